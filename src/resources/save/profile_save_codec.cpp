@@ -1,0 +1,195 @@
+#include "src/resources/save/profile_save_codec.hpp"
+
+#include <cctype>
+#include <cstring>
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/os.hpp"
+
+namespace {
+
+std::string_view trim_view(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+// True when the text, trimmed, is a JSON object; the object goes to `parsed` when asked.
+bool parses_to_object(std::string_view text, Json* parsed, std::string& reason) {
+    Json value;
+    std::string error;
+    if (!JsonUtil::parse(trim_view(text), value, &error)) {
+        reason = error.empty() ? "not valid JSON" : error;
+        return false;
+    }
+    if (!value.is_object()) {
+        reason = std::string("the top level is a JSON ") + value.type_name() + ", not an object";
+        return false;
+    }
+    if (parsed) *parsed = std::move(value);
+    return true;
+}
+
+const char* const DECRYPT_FAILED = "ProfileSaveCodec: Encrypted profile save could not be decrypted.";
+
+std::string fail_encrypted(const std::string& detail) {
+    push_warning(std::string(DECRYPT_FAILED) + " (" + detail + ")");
+    return "";
+}
+
+} // namespace
+
+bool ProfileSaveCodec::encrypt_on_write() {
+    const std::string name = OS::get_name();
+    return name == "Android" || name == "iOS";
+}
+
+std::string ProfileSaveCodec::stringify_profile(const Json& payload) {
+    return JsonUtil::stringify(payload, !encrypt_on_write());
+}
+
+ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(Bytes& key) {
+    key.clear();
+    if (FileAccess::exists(DEVICE_KEY_PATH)) {
+        std::string error;
+        Bytes bytes;
+        if (!FileAccess::read_bytes(DEVICE_KEY_PATH, bytes, &error) || bytes.size() != KEY_SIZE) {
+            push_warning(std::string("ProfileSaveCodec: the device key file is unreadable or not ") +
+                         std::to_string(KEY_SIZE) + " bytes long (" +
+                         (error.empty() ? std::to_string(bytes.size()) + " bytes" : error) +
+                         "); it is kept as it is, and encrypted saves can neither be read nor written");
+            return KeyStatus::UNUSABLE;
+        }
+        key = std::move(bytes);
+        return KeyStatus::OK;
+    }
+    Bytes fresh = Crypto::random_bytes(KEY_SIZE);
+    if (fresh.size() != KEY_SIZE) {
+        push_warning("ProfileSaveCodec: the secure random source failed; no device key was made");
+        return KeyStatus::CANNOT_STORE;
+    }
+    std::string error;
+    const std::string_view raw(reinterpret_cast<const char*>(fresh.data()), fresh.size());
+    if (!FileAccess::write_atomic(DEVICE_KEY_PATH, raw, &error)) {
+        // A key that does not outlive the run would leave this run's saves unreadable at the next start,
+        // so encrypted writes are refused instead.
+        push_warning("ProfileSaveCodec: cannot store a new device key (" + error + "); encrypted saves are refused");
+        return KeyStatus::CANNOT_STORE;
+    }
+    key = std::move(fresh);
+    return KeyStatus::CREATED;
+}
+
+Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext) {
+    Bytes key;
+    const KeyStatus status = get_device_key(key);
+    if (status != KeyStatus::OK && status != KeyStatus::CREATED) return {};
+    Bytes iv = Crypto::random_bytes(IV_SIZE);
+    if (iv.size() != IV_SIZE) {
+        push_warning("ProfileSaveCodec: the secure random source failed; the save was not encrypted");
+        return {};
+    }
+    Bytes plain(plaintext.begin(), plaintext.end());
+    const size_t pad = BLOCK_SIZE - (plain.size() % BLOCK_SIZE);
+    plain.insert(plain.end(), pad, uint8_t(pad));
+    Bytes cipher;
+    std::string error;
+    if (!Crypto::aes256_cbc_encrypt(key, iv, plain, /*pkcs7=*/false, cipher, &error)) {
+        push_warning("ProfileSaveCodec: encryption failed: " + error);
+        return {};
+    }
+    Bytes out;
+    out.reserve(MAGIC_SIZE + IV_SIZE + cipher.size());
+    out.insert(out.end(), MAGIC, MAGIC + MAGIC_SIZE);
+    out.insert(out.end(), iv.begin(), iv.end());
+    out.insert(out.end(), cipher.begin(), cipher.end());
+    return out;
+}
+
+std::string ProfileSaveCodec::decode_payload(const Bytes& data, Json* parsed) {
+    if (data.empty()) {
+        push_warning("ProfileSaveCodec: the save data is empty");
+        return "";
+    }
+    const bool encrypted =
+        data.size() >= MAGIC_SIZE + IV_SIZE && std::memcmp(data.data(), MAGIC, MAGIC_SIZE) == 0;
+    if (!encrypted) {
+        std::string text(data.begin(), data.end());
+        std::string reason;
+        if (!parses_to_object(text, parsed, reason)) {
+            push_warning("ProfileSaveCodec: the save data is not a JSON object: " + reason);
+            return "";
+        }
+        return text;
+    }
+
+    const Bytes iv(data.begin() + MAGIC_SIZE, data.begin() + MAGIC_SIZE + IV_SIZE);
+    const Bytes cipher(data.begin() + MAGIC_SIZE + IV_SIZE, data.end());
+    if (cipher.empty() || cipher.size() % BLOCK_SIZE != 0) {
+        return fail_encrypted("the cipher text is not a whole number of blocks");
+    }
+    Bytes key;
+    const KeyStatus status = get_device_key(key);
+    if (status != KeyStatus::OK && status != KeyStatus::CREATED) return fail_encrypted("no usable device key");
+    Bytes plain;
+    std::string error;
+    if (!Crypto::aes256_cbc_decrypt(key, iv, cipher, /*pkcs7=*/false, plain, &error)) {
+        push_warning("ProfileSaveCodec: Profile save decrypt start failed: " + error);
+        return fail_encrypted("decryption failed");
+    }
+    if (plain.empty() || plain.size() % BLOCK_SIZE != 0) return fail_encrypted("bad padding");
+    const uint8_t pad = plain.back();
+    if (pad < 1 || pad > BLOCK_SIZE || pad > plain.size()) return fail_encrypted("bad padding");
+    for (size_t i = plain.size() - pad; i < plain.size(); ++i) {
+        if (plain[i] != pad) return fail_encrypted("bad padding (wrong key or damaged file)");
+    }
+    plain.resize(plain.size() - pad);
+    if (plain.empty()) return fail_encrypted("nothing inside");
+    std::string text(plain.begin(), plain.end());
+    std::string reason;
+    if (!parses_to_object(text, parsed, reason)) return fail_encrypted("not a JSON object: " + reason);
+    return text;
+}
+
+std::string ProfileSaveCodec::read_file_text(std::string_view path, Json* parsed) {
+    if (!FileAccess::exists(path)) return "";
+    const int64_t size = FileAccess::file_size(path);
+    if (size > MAX_FILE_BYTES) {
+        push_warning("ProfileSaveCodec: " + std::string(path) + " is " + std::to_string(size) +
+                     " bytes, larger than any profile; it is not read");
+        return "";
+    }
+    Bytes bytes;
+    std::string error;
+    if (!FileAccess::read_bytes(path, bytes, &error)) {
+        push_warning("ProfileSaveCodec: cannot read " + std::string(path) + ": " + error);
+        return "";
+    }
+    return decode_payload(bytes, parsed);
+}
+
+bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view json_text) {
+    std::string payload;
+    if (encrypt_on_write()) {
+        const Bytes encoded = encode_encrypted(json_text);
+        if (encoded.empty()) return false;
+        payload.assign(encoded.begin(), encoded.end());
+    } else {
+        payload.assign(json_text);
+    }
+    std::string error;
+    if (FileAccess::write_atomic(path, payload, &error)) return true;
+    if (error.find("rename failed") == std::string::npos) {
+        push_warning("ProfileSaveCodec: Profile save temp write failed: " + error);
+        return false;
+    }
+    // The temporary file was complete but could not replace the save: write the save itself.
+    push_warning("ProfileSaveCodec: Profile save rename failed: " + error + ", falling back to direct write.");
+    std::string direct_error;
+    if (!FileAccess::write_text(path, payload, &direct_error)) {
+        push_warning("ProfileSaveCodec: Profile save direct write failed: " + direct_error);
+        return false;
+    }
+    return true;
+}

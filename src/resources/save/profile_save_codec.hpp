@@ -1,0 +1,44 @@
+#pragma once
+// Turns the profile's JSON text into the bytes of a save file and back. Phones (OS name "Android" or
+// "iOS") write "QMENC1" + a fresh 16-byte IV + AES-256-CBC cipher text (PKCS#7) under a random per-device
+// key kept beside the save; every other platform writes the JSON text itself. Every reader accepts both.
+// The codec keeps no state in memory.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/crypto.hpp"
+#include "engine/core/json.hpp"
+
+class ProfileSaveCodec {
+public:
+    static constexpr const char* MAGIC = "QMENC1";
+    static constexpr size_t MAGIC_SIZE = 6;
+    static constexpr size_t IV_SIZE = 16;
+    static constexpr size_t BLOCK_SIZE = 16;
+    static constexpr size_t KEY_SIZE = 32;
+    static constexpr const char* DEVICE_KEY_PATH = "user://.profile_save_device_key";
+    // A save file larger than this is not a profile; it is refused before it is read into memory.
+    static constexpr int64_t MAX_FILE_BYTES = int64_t(64) << 20;
+
+    static bool encrypt_on_write();
+    // Compact on phones, one tab per level elsewhere; keys sorted either way.
+    static std::string stringify_profile(const Json& payload);
+    // "" when the file is missing, unreadable or not a profile. With `parsed`, also hands out the parsed
+    // object, so callers need not parse the text again.
+    static std::string read_file_text(std::string_view path, Json* parsed = nullptr);
+    // Encodes for this platform and writes "<path>.tmp", then renames it over the file (a direct write when
+    // the rename fails). False when nothing usable was written.
+    static bool write_file_text(std::string_view path, std::string_view json_text);
+    // The JSON text of a profile, or "" when the bytes are not a readable profile.
+    static std::string decode_payload(const Bytes& data, Json* parsed = nullptr);
+    // The encrypted layout for the text; empty when there is no usable device key.
+    static Bytes encode_encrypted(std::string_view plaintext);
+
+    enum class KeyStatus { OK, CREATED, UNUSABLE, CANNOT_STORE };
+    // The device key. A missing key file is created with a new random key. An existing file that cannot be
+    // read or is not exactly 32 bytes is never replaced: that would make every save on the device, and its
+    // backup, unreadable for good. Such a file gives UNUSABLE.
+    static KeyStatus get_device_key(Bytes& key);
+};

@@ -1,0 +1,642 @@
+#include "src/resources/save/profile_storage_manager.hpp"
+
+#include <algorithm>
+
+#include "engine/core/deferred.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/os.hpp"
+#include "engine/core/time.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "src/resources/save/game_version.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/save/profile_lookup.hpp"
+#include "src/resources/save/profile_migrations.hpp"
+#include "src/resources/save/profile_save_codec.hpp"
+
+namespace {
+
+using K = ProfileKeys;
+namespace Names = ProfileServiceNames;
+
+constexpr uint64_t msec(double seconds) { return uint64_t(seconds * 1000.0); }
+
+// The engine clock, never 0, so that 0 can keep meaning "none recorded".
+uint64_t now_msec() { return std::max<uint64_t>(1, Time::get_ticks_msec()); }
+
+void raise_version(Json& profile) {
+    if (JsonUtil::get_int(profile, K::VERSION, 0) < K::SAVE_VERSION || !profile.contains(K::VERSION)) {
+        profile[K::VERSION] = K::SAVE_VERSION;
+    }
+}
+
+struct DefaultProvider {
+    const char* id;
+    const char* service;
+    bool pre_write_sync;
+};
+
+const DefaultProvider DEFAULT_PROVIDERS[] = {
+    {"player_progression", Names::PLAYER_PROGRESSION, false},
+    {"skill_tree", Names::SKILL_TREE, false},
+    {"quest", Names::QUEST, false},
+    {"placed_objects", Names::PLACED_OBJECTS, true},
+    {"daily_ad", Names::DAILY_AD, false},
+    {"ad_milestone", Names::AD_MILESTONE, false},
+    {"pet", Names::PET, false},
+    {"farm", Names::FARM, false},
+    {"workbench", Names::WORKBENCH, false},
+    {"cooking", Names::COOKING, false},
+    {"butchery", Names::BUTCHERY, false},
+    {"achievement", Names::ACHIEVEMENT, false},
+};
+
+} // namespace
+
+const std::vector<std::string>& ProfileStorageManager::reload_order() {
+    static const std::vector<std::string> order = {"player_progression", "skill_tree", "pet",      "farm",
+                                                   "workbench",          "cooking",    "butchery", "quest",
+                                                   "daily_ad",           "ad_milestone", "placed_objects",
+                                                   "achievement"};
+    return order;
+}
+
+const std::vector<std::string>& ProfileStorageManager::assemble_order() {
+    static const std::vector<std::string> order = {"player_progression", "skill_tree", "quest",   "placed_objects",
+                                                   "daily_ad",           "ad_milestone", "pet",   "farm",
+                                                   "workbench",          "cooking",    "butchery", "achievement",
+                                                   "forge_session"};
+    return order;
+}
+
+ProfileStorageManager::ProfileStorageManager() {
+    set_name(Names::STORE);
+    _register_default_providers();
+}
+
+ProfileStorageManager::~ProfileStorageManager() = default;
+
+int64_t ProfileStorageManager::hash_text(const std::string& text) {
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    const int64_t value = int64_t(h);
+    return value == -1 ? 0 : value;
+}
+
+void ProfileStorageManager::_register_default_providers() {
+    if (_providers_registered) return;
+    _providers_registered = true;
+    for (const DefaultProvider& p : DEFAULT_PROVIDERS) {
+        const char* service = p.service;
+        PatchGetter getter = [service]() {
+            auto* provider = find_profile_service<ProfileDataProvider>(service);
+            return provider ? provider->get_profile_patch() : Json::object();
+        };
+        Callback reload = [service]() {
+            if (auto* provider = find_profile_service<ProfileDataProvider>(service)) provider->reload_from_profile();
+        };
+        Callback sync;
+        if (p.pre_write_sync) {
+            sync = [service]() {
+                if (auto* provider = find_profile_service<ProfileDataProvider>(service)) {
+                    provider->sync_before_profile_write();
+                }
+            };
+        }
+        register_provider(p.id, std::move(getter), std::move(reload), std::move(sync));
+    }
+    // The forge session key belongs to the forge, but only the profile holds it.
+    register_provider(K::FORGE_SESSION, [this]() {
+        Json patch = Json::object();
+        auto it = _profile.find(K::FORGE_SESSION);
+        if (it != _profile.end() && it->is_object()) patch[K::FORGE_SESSION] = *it;
+        return patch;
+    });
+}
+
+void ProfileStorageManager::register_provider(const std::string& id, PatchGetter get_patch, Callback reload_fn,
+                                              Callback pre_write_sync) {
+    _providers[id] = ProviderEntry{id, std::move(get_patch), std::move(reload_fn), std::move(pre_write_sync)};
+}
+
+void ProfileStorageManager::set_write_hooks(InventoryCollector inventory_collector, CoinsGetter coins_getter,
+                                            Callback after_profile_loaded, Callback invalidate_caches) {
+    _inventory_collector = std::move(inventory_collector);
+    _coins_getter = std::move(coins_getter);
+    _after_profile_loaded = std::move(after_profile_loaded);
+    _invalidate_caches = std::move(invalidate_caches);
+}
+
+void ProfileStorageManager::_enter_tree() {
+    // The debounce keeps counting while the game is paused; the 60 s check below does not.
+    set_process_mode(PROCESS_MODE_ALWAYS);
+    set_process(true);
+}
+
+void ProfileStorageManager::_process(double /*delta*/) {
+    const uint64_t now = now_msec();
+    if (_debounce_deadline_msec != 0 && now >= _debounce_deadline_msec) {
+        _debounce_deadline_msec = 0;
+        _on_debounce_timeout();
+    }
+    SceneTree* tree = get_tree();
+    if (tree && tree->is_paused()) return;
+    if (_profile_disk_dirty && _profile_disk_first_dirty_msec != 0 &&
+        now - _profile_disk_first_dirty_msec >= msec(PROFILE_DISK_MAX_DELAY_SEC)) {
+        _flush(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------- loading
+
+void ProfileStorageManager::ensure_loaded() {
+    if (_loaded) return;
+    _load();
+}
+
+Json ProfileStorageManager::get_profile() {
+    ensure_loaded();
+    return _profile;
+}
+
+Json& ProfileStorageManager::get_profile_mutable() {
+    ensure_loaded();
+    return _profile;
+}
+
+void ProfileStorageManager::_load() {
+    _loaded = true; // calls made while loading see the profile as loaded
+    if (_load_from_cloud_if_newer()) return;
+
+    if (!FileAccess::exists(K::SAVE_PATH)) {
+        _profile = Json::object();
+        return;
+    }
+    Json parsed;
+    const std::string text = ProfileSaveCodec::read_file_text(K::SAVE_PATH, &parsed);
+    if (text.empty()) {
+        push_warning(std::string("ProfileStorageManager: Failed to read profile file: ") + K::SAVE_PATH);
+        _profile = Json::object();
+        if (backup_exists()) {
+            _pending_backup_restore_available = true;
+            _corruption_fallback = true;
+            _fallback_skip_logged = false;
+            backup_restore_available.emit();
+        } else {
+            _toast(MSG_READ_FAILED);
+        }
+        return;
+    }
+    _profile = std::move(parsed);
+    ProfileMigrations::apply_on_load(_profile);
+    raise_version(_profile);
+    const std::string migrated = ProfileSaveCodec::stringify_profile(_profile);
+    _remember_saved(migrated, hash_text(migrated));
+    _corruption_fallback = false;
+    _run_after_load_hook();
+}
+
+bool ProfileStorageManager::_load_from_cloud_if_newer() {
+    ProfileCloudFile* cloud = _cloud();
+    if (!cloud || !cloud->cloud_save_enabled() || !cloud->cloud_file_exists()) return false;
+    const std::string text = cloud->cloud_file_read();
+    Json cloud_profile;
+    if (text.empty() || !JsonUtil::parse(text, cloud_profile) || !cloud_profile.is_object()) return false;
+
+    // The cloud copy is only written at forced writes, so a local save can be ahead of it (the game stopped
+    // after debounced writes). The profile that has been written more often is the newer one.
+    if (FileAccess::exists(K::SAVE_PATH)) {
+        Json local;
+        if (!ProfileSaveCodec::read_file_text(K::SAVE_PATH, &local).empty()) {
+            const int64_t local_count = JsonUtil::get_int(local, K::SAVE_WRITE_COUNT, 0);
+            const int64_t cloud_count = JsonUtil::get_int(cloud_profile, K::SAVE_WRITE_COUNT, 0);
+            if (local_count > cloud_count) {
+                print_line("ProfileStorageManager: the local save is newer than the Steam cloud copy (" +
+                           std::to_string(local_count) + " writes against " + std::to_string(cloud_count) +
+                           "); the local save is kept.");
+                return false;
+            }
+        }
+    }
+
+    _profile = std::move(cloud_profile);
+    ProfileMigrations::apply_on_load(_profile);
+    _corruption_fallback = false;
+    _pending_backup_restore_available = false;
+    print_line("ProfileStorageManager: 已从 Steam 云存档恢复游戏进度（本地无存档，以云端为准）。");
+    _write(_profile, true);
+    _run_after_load_hook();
+    return true;
+}
+
+void ProfileStorageManager::_run_after_load_hook() {
+    if (_after_profile_loaded) _after_profile_loaded();
+}
+
+void ProfileStorageManager::invalidate_loaded_state() {
+    _loaded = false;
+    if (auto* containers = find_profile_service<ProfileHydrationFlag>(Names::CONTAINERS)) {
+        containers->reset_global_profile_hydration();
+    }
+    if (auto* placed = find_profile_service<PlacedObjectsLoadedFlag>(Names::PLACED_OBJECTS)) {
+        placed->reset_profile_objects_loaded();
+    }
+    if (_invalidate_caches) _invalidate_caches();
+}
+
+// ---------------------------------------------------------------------------------------------- changes
+
+bool ProfileStorageManager::patch_keys(const Json& patch, bool force_sync) {
+    ensure_loaded();
+    if (patch.is_object()) {
+        for (auto it = patch.begin(); it != patch.end(); ++it) _profile[it.key()] = it.value();
+    }
+    raise_version(_profile);
+    _mark_dirty();
+    if (force_sync) return _flush(true);
+    _restart_debounce();
+    return true;
+}
+
+void ProfileStorageManager::schedule_autosave() {
+    if (!_profile_disk_write_enabled) return;
+    _mark_dirty();
+    _restart_debounce();
+}
+
+bool ProfileStorageManager::flush_autosave_now() {
+    _mark_dirty();
+    return _flush(true);
+}
+
+bool ProfileStorageManager::flush_full_sync() {
+    _stop_debounce();
+    _profile_disk_dirty = false;
+    _profile_disk_first_dirty_msec = 0;
+    Json assembled = _assemble();
+    _forget_last_saved();
+    const bool ok = _write(assembled, true);
+    if (ok) {
+        _profile_disk_last_write_msec = now_msec();
+    } else {
+        _mark_dirty(); // keep the change waiting, so a later write tries again
+    }
+    return ok;
+}
+
+void ProfileStorageManager::_mark_dirty() {
+    _profile_disk_dirty = true;
+    if (_profile_disk_first_dirty_msec == 0) _profile_disk_first_dirty_msec = now_msec();
+}
+
+void ProfileStorageManager::_restart_debounce() {
+    if (!_profile_disk_write_enabled) return;
+    _debounce_deadline_msec = now_msec() + msec(PROFILE_DISK_DEBOUNCE_SEC);
+}
+
+void ProfileStorageManager::_on_debounce_timeout() {
+    if (!_profile_disk_dirty) return;
+    const uint64_t now = now_msec();
+    const uint64_t interval = msec(PROFILE_DISK_MIN_INTERVAL_SEC);
+    if (_profile_disk_last_write_msec > 0 && now - _profile_disk_last_write_msec < interval) {
+        const uint64_t rest = interval - (now - _profile_disk_last_write_msec);
+        _debounce_deadline_msec = now + std::max(rest, msec(PROFILE_DISK_MIN_REARM_SEC));
+        return;
+    }
+    _flush(false);
+}
+
+bool ProfileStorageManager::_flush(bool forced) {
+    if (!forced && !_profile_disk_dirty) return true;
+    _stop_debounce();
+    Json assembled = _assemble();
+    _profile_disk_dirty = false;
+    _profile_disk_first_dirty_msec = 0;
+    const bool ok = _write(assembled, forced);
+    if (ok) {
+        _profile_disk_last_write_msec = now_msec();
+    } else {
+        _mark_dirty(); // nothing reached the disk: the change stays waiting for the next write
+    }
+    return ok;
+}
+
+Json ProfileStorageManager::_assemble() {
+    ensure_loaded();
+    _assembling_for_write = true;
+    if (_inventory_collector) {
+        Json inventory = _inventory_collector();
+        if (inventory.is_object()) {
+            for (auto it = inventory.begin(); it != inventory.end(); ++it) _profile[it.key()] = std::move(it.value());
+        }
+    }
+    for (const std::string& id : assemble_order()) {
+        auto it = _providers.find(id);
+        if (it != _providers.end() && it->second.pre_write_sync) it->second.pre_write_sync();
+    }
+    for (const std::string& id : assemble_order()) {
+        auto it = _providers.find(id);
+        if (it == _providers.end() || !it->second.get_patch) continue;
+        Json patch = it->second.get_patch();
+        if (!patch.is_object()) continue;
+        for (auto p = patch.begin(); p != patch.end(); ++p) {
+            if (!_profile.contains(p.key())) _profile[p.key()] = std::move(p.value());
+        }
+    }
+    if (_coins_getter) _profile[K::COINS] = _coins_getter();
+    const std::string version = GameVersion::get_current();
+    if (!version.empty()) _profile[K::GAME_VERSION] = version;
+    raise_version(_profile);
+    _assembling_for_write = false;
+    return _profile;
+}
+
+// ---------------------------------------------------------------------------------------------- writing
+
+void ProfileStorageManager::_remember_saved(const std::string& text, int64_t hash) {
+    _last_saved_content_hash = hash;
+    _last_saved_content_text = text;
+}
+
+bool ProfileStorageManager::_matches_last_saved(const std::string& text, int64_t hash) const {
+    return _last_saved_content_hash != -1 && hash == _last_saved_content_hash && text == _last_saved_content_text;
+}
+
+void ProfileStorageManager::_report_fallback_skip(bool forced) {
+    if (!_fallback_skip_logged) {
+        _fallback_skip_logged = true;
+        push_warning("ProfileStorageManager: the save file could not be read and a backup exists; nothing is "
+                     "written until the backup restore offer is answered");
+    }
+    if (forced) _toast(MSG_FALLBACK_NOT_SAVED);
+}
+
+bool ProfileStorageManager::_write(const Json& profile, bool forced) {
+    if (_corruption_fallback) {
+        // Writing now would replace the damaged save (and later its backup) with an empty profile, and
+        // claiming success would let the game go on as if progress were kept.
+        _report_fallback_skip(forced);
+        return false;
+    }
+    Json copy = profile.is_object() ? profile : Json::object();
+    raise_version(copy);
+    std::string text = ProfileSaveCodec::stringify_profile(copy);
+    int64_t hash = hash_text(text);
+    _loaded = true;
+    if (_matches_last_saved(text, hash)) {
+        _profile = std::move(copy);
+        return true;
+    }
+    // A real change: count the write, so the newer of the local save and the cloud copy can be told.
+    copy[K::SAVE_WRITE_COUNT] = std::max<int64_t>(0, JsonUtil::get_int(copy, K::SAVE_WRITE_COUNT, 0)) + 1;
+    text = ProfileSaveCodec::stringify_profile(copy);
+    hash = hash_text(text);
+    _profile = std::move(copy);
+
+    if (!forced) {
+        _queue_end_of_frame_write(text, hash);
+        return true;
+    }
+    ++_profile_sync_save_epoch;
+    _drop_deferred_write();
+    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text)) {
+        push_warning(std::string("ProfileStorageManager: Failed to open profile file for write: ") + K::SAVE_PATH);
+        _toast(MSG_WRITE_FAILED);
+        return false;
+    }
+    const std::string back = ProfileSaveCodec::read_file_text(K::SAVE_PATH);
+    if (back.empty() || back != text) {
+        push_warning(std::string("ProfileStorageManager: Profile save write verification failed: ") + K::SAVE_PATH);
+        _toast(MSG_VERIFY_FAILED);
+        return false;
+    }
+    _remember_saved(text, hash);
+    _upload_to_cloud(text);
+    return true;
+}
+
+void ProfileStorageManager::_queue_end_of_frame_write(const std::string& text, int64_t hash) {
+    _deferred_write_json = text;
+    _deferred_write_hash = hash;
+    if (_deferred_write_scheduled) {
+        _deferred_write_has_followup = true;
+        return;
+    }
+    _deferred_write_scheduled = true;
+    _deferred_write_has_followup = false;
+    _deferred_write_epoch = _profile_sync_save_epoch;
+    WeakRef<ProfileStorageManager> self(this);
+    call_deferred([self]() {
+        if (ProfileStorageManager* store = self.get()) store->_end_of_frame_write();
+    });
+}
+
+void ProfileStorageManager::_drop_deferred_write() {
+    _deferred_write_scheduled = false;
+    _deferred_write_has_followup = false;
+    _deferred_write_json.clear();
+    _deferred_write_hash = -1;
+}
+
+void ProfileStorageManager::_end_of_frame_write() {
+    if (!_deferred_write_scheduled) return;
+    if (_deferred_write_epoch != _profile_sync_save_epoch) {
+        _drop_deferred_write();
+        return;
+    }
+    _deferred_write_scheduled = false;
+    const std::string text = std::move(_deferred_write_json);
+    const int64_t hash = _deferred_write_hash;
+    _deferred_write_json.clear();
+    _deferred_write_has_followup = false;
+    if (text.empty()) return;
+    if (_corruption_fallback) {
+        _report_fallback_skip(false);
+        _mark_dirty();
+        return;
+    }
+    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text)) {
+        push_warning(std::string("ProfileStorageManager: Failed to write profile file deferred: ") + K::SAVE_PATH);
+        _toast(MSG_WRITE_FAILED);
+        _deferred_write_hash = -1;
+        _mark_dirty(); // the change is still only in memory; try again later
+        return;
+    }
+    _remember_saved(text, hash);
+    _deferred_write_hash = -1;
+}
+
+void ProfileStorageManager::_upload_to_cloud(const std::string& text) {
+    ProfileCloudFile* cloud = _cloud();
+    if (!cloud || !cloud->cloud_save_enabled() || text.empty()) return;
+    if (_profile.is_object() && _profile.empty()) {
+        print_line("ProfileStorageManager: 跳过上传空存档到 Steam 云，避免覆盖有效云存档。");
+        return;
+    }
+    cloud->cloud_file_write(text);
+}
+
+ProfileCloudFile* ProfileStorageManager::_cloud() const {
+    return find_profile_service<ProfileCloudFile>(Names::STEAM);
+}
+
+// ---------------------------------------------------------------------------------------------- whole profiles
+
+bool ProfileStorageManager::reload_from_disk(const BoolCallback& apply_inventories_fn, bool reload_providers) {
+    invalidate_loaded_state();
+    ensure_loaded();
+    const bool result = apply_inventories_fn ? apply_inventories_fn() : false;
+    if (reload_providers) _reload_all_providers();
+    return result;
+}
+
+void ProfileStorageManager::reload_providers_only() { _reload_all_providers(); }
+
+void ProfileStorageManager::_reload_all_providers() {
+    for (const std::string& id : reload_order()) {
+        auto it = _providers.find(id);
+        if (it != _providers.end() && it->second.reload_fn) it->second.reload_fn();
+    }
+}
+
+bool ProfileStorageManager::import_profile(const Json& profile) {
+    if (_corruption_fallback) {
+        _report_fallback_skip(true);
+        return false;
+    }
+    _drop_deferred_write();
+    Json prepared = ProfileMigrations::normalize_cloud_profile_dict(profile);
+    prepared = ProfileMigrations::prepare_cloud_profile_for_import(prepared);
+    raise_version(prepared);
+    _profile = prepared;
+    _loaded = true;
+    _forget_last_saved();
+    _run_after_load_hook();
+    _reload_all_providers();
+    return _write(_profile, true);
+}
+
+Json ProfileStorageManager::export_profile_after_flush(const Callback& flush_fn) {
+    if (flush_fn) flush_fn();
+    return get_profile();
+}
+
+bool ProfileStorageManager::write_profile_direct(const Json& profile, bool force_sync) {
+    if (_corruption_fallback) {
+        _report_fallback_skip(force_sync);
+        return false;
+    }
+    Json copy = profile.is_object() ? profile : Json::object();
+    raise_version(copy);
+    _loaded = true;
+    _profile = copy;
+    return _write(copy, force_sync);
+}
+
+void ProfileStorageManager::set_autosave_enabled(bool enabled) {
+    _profile_disk_write_enabled = enabled;
+    if (enabled) return;
+    _stop_debounce();
+    _profile_disk_dirty = false;
+    _profile_disk_first_dirty_msec = 0;
+    _drop_deferred_write();
+}
+
+// ---------------------------------------------------------------------------------------------- backup
+
+bool ProfileStorageManager::backup_exists() const { return FileAccess::exists(K::BACKUP_SAVE_PATH); }
+
+bool ProfileStorageManager::is_save_valid() const {
+    return FileAccess::exists(K::SAVE_PATH) && !ProfileSaveCodec::read_file_text(K::SAVE_PATH).empty();
+}
+
+bool ProfileStorageManager::create_backup() {
+    if (!FileAccess::exists(K::SAVE_PATH) || FileAccess::file_size(K::SAVE_PATH) <= 0) return false;
+    Bytes bytes;
+    std::string error;
+    if (!FileAccess::read_bytes(K::SAVE_PATH, bytes, &error) || bytes.empty()) {
+        push_warning(std::string("ProfileStorageManager: Failed to create backup file: ") + K::BACKUP_SAVE_PATH +
+                     " (" + error + ")");
+        return false;
+    }
+    // Written through a temporary file, so a failed copy never destroys the backup already there.
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!FileAccess::write_atomic(K::BACKUP_SAVE_PATH, raw, &error)) {
+        push_warning(std::string("ProfileStorageManager: Backup write failed: ") + error);
+        return false;
+    }
+    return true;
+}
+
+bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes) {
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string error;
+    if (FileAccess::write_atomic(K::SAVE_PATH, raw, &error)) return true;
+    if (error.find("rename failed") == std::string::npos) {
+        push_warning("ProfileStorageManager: Restore temp write failed: " + error);
+        return false;
+    }
+    push_warning("ProfileStorageManager: Restore rename failed: " + error + ", fallback to direct write.");
+    if (!FileAccess::write_bytes(K::SAVE_PATH, bytes, &error)) {
+        push_warning("ProfileStorageManager: Failed to write restored save: " + error);
+        return false;
+    }
+    return true;
+}
+
+bool ProfileStorageManager::restore_from_backup() {
+    if (!backup_exists()) return false;
+    Bytes bytes;
+    FileAccess::read_bytes(K::BACKUP_SAVE_PATH, bytes);
+    if (bytes.empty()) {
+        push_warning("ProfileStorageManager: Backup file is empty, cannot restore.");
+        return false;
+    }
+    if (ProfileSaveCodec::decode_payload(bytes).empty()) {
+        push_warning("ProfileStorageManager: Backup file is corrupted, cannot restore.");
+        return false;
+    }
+    // Nothing written before the restore may land on top of it.
+    _drop_deferred_write();
+    _stop_debounce();
+    _profile_disk_dirty = false;
+    _profile_disk_first_dirty_msec = 0;
+    if (!_write_save_bytes(bytes)) return false;
+
+    invalidate_loaded_state();
+    ensure_loaded();
+    if (_profile.empty()) {
+        push_warning("ProfileStorageManager: Restored profile is empty after reload.");
+        return false;
+    }
+    _corruption_fallback = false;
+    _reload_all_providers();
+    _toast(MSG_RESTORED);
+    return true;
+}
+
+bool ProfileStorageManager::consume_backup_restore_offer() {
+    const bool offer = _pending_backup_restore_available;
+    _pending_backup_restore_available = false;
+    return offer;
+}
+
+void ProfileStorageManager::clear_corruption_fallback() {
+    _corruption_fallback = false;
+    _fallback_skip_logged = false;
+}
+
+// ---------------------------------------------------------------------------------------------- platform
+
+void ProfileStorageManager::notify_window_close_requested() { flush_sync(); }
+
+void ProfileStorageManager::notify_application_backgrounded() {
+    if (OS::is_phone()) flush_sync();
+}
+
+void ProfileStorageManager::_toast(const std::string& text) {
+    if (_toast_handler) _toast_handler(text);
+}

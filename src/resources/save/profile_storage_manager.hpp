@@ -1,0 +1,171 @@
+#pragma once
+// ProfileStorageManager: the global service (node "ProfileStorageManager" under the root) that owns the one
+// player profile. It loads lazily on first use (the Steam cloud copy when that is newer, else the local
+// save), runs the load migrations, hands out copies or the live object, applies patches, decides when to
+// write (debounced, end-of-frame and forced writes on the engine clock), assembles the profile from the
+// player manager's inventories and the services that own parts of it ("providers"), checks forced writes
+// by reading them back, mirrors them to the Steam cloud file, and keeps a backup for a damaged save.
+//
+// Contract for the services around it:
+// - Providers: a service node implements ProfileDataProvider (profile_provider.hpp) and is found by its
+//   name under the root for the default ids, or anything registers a provider with register_provider().
+//   A patch getter returns an object of top-level keys; at an assembled write only keys that the profile
+//   does not hold yet are taken, so services change their keys through patch_keys().
+// - Write hooks (the player manager, in its start step): set_write_hooks(collector, coins, after_load,
+//   invalidate). The collector's object is stored key by key at every assembly, replacing values.
+// - Results: every write answers false when nothing reached the disk, with a log line and a toast.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/crypto.hpp"
+#include "engine/core/json.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/scene/node.hpp"
+#include "src/resources/save/profile_provider.hpp"
+
+class ProfileStorageManager : public Node {
+    QM_CLASS(ProfileStorageManager, Node)
+public:
+    static constexpr double PROFILE_DISK_DEBOUNCE_SEC = 15.0;
+    static constexpr double PROFILE_DISK_MAX_DELAY_SEC = 60.0;
+    static constexpr double PROFILE_DISK_MIN_INTERVAL_SEC = 15.0;
+    static constexpr double PROFILE_DISK_MIN_REARM_SEC = 0.25;
+
+    // Player-facing texts (translation keys).
+    static constexpr const char* MSG_READ_FAILED = "存档读取失败，可能是文件损坏";
+    static constexpr const char* MSG_WRITE_FAILED = "存档保存失败，请检查设备存储空间";
+    static constexpr const char* MSG_VERIFY_FAILED = "存档写入校验失败，请重试";
+    static constexpr const char* MSG_RESTORED = "已从备份存档恢复游戏进度";
+    static constexpr const char* MSG_FALLBACK_NOT_SAVED = "存档已损坏，当前进度无法保存，请在主菜单选择是否恢复备份";
+
+    using PatchGetter = std::function<Json()>;
+    using Callback = std::function<void()>;
+    using InventoryCollector = std::function<Json()>;
+    using CoinsGetter = std::function<int64_t()>;
+    using BoolCallback = std::function<bool()>;
+    // Receives a player-facing source text to show as a WARNING toast for 3.5 s.
+    using ToastHandler = std::function<void(const std::string& text)>;
+
+    struct ProviderEntry {
+        std::string id;
+        PatchGetter get_patch;
+        Callback reload_fn;      // may be unset
+        Callback pre_write_sync; // may be unset
+    };
+
+    // Provider ids, and the orders in which they are called.
+    static const std::vector<std::string>& reload_order();
+    static const std::vector<std::string>& assemble_order();
+
+    ProfileStorageManager();
+    ~ProfileStorageManager() override;
+
+    // Loading and access.
+    void ensure_loaded();
+    Json get_profile();          // a deep copy
+    Json& get_profile_mutable(); // the live object: fetch it anew for each use, never keep it
+    bool is_loaded() const { return _loaded; }
+    void invalidate_loaded_state();
+
+    // Changes and writes.
+    bool patch_keys(const Json& patch, bool force_sync = false);
+    void schedule_autosave();
+    bool flush_autosave_now();
+    bool flush_full_sync();
+    bool flush_sync() { return flush_full_sync(); }
+    bool reload_from_disk(const BoolCallback& apply_inventories_fn, bool reload_providers = true);
+    void reload_providers_only();
+    bool import_profile(const Json& profile);
+    Json export_profile_after_flush(const Callback& flush_fn);
+    bool write_profile_direct(const Json& profile, bool force_sync = true);
+    void set_autosave_enabled(bool enabled);
+    bool is_autosave_enabled() const { return _profile_disk_write_enabled; }
+    bool is_dirty() const { return _profile_disk_dirty; }
+
+    // Hooks and providers.
+    void set_write_hooks(InventoryCollector inventory_collector, CoinsGetter coins_getter,
+                         Callback after_profile_loaded = {}, Callback invalidate_caches = {});
+    bool is_assembling_for_write() const { return _assembling_for_write; }
+    void register_provider(const std::string& id, PatchGetter get_patch, Callback reload_fn = {},
+                           Callback pre_write_sync = {});
+    bool has_provider(const std::string& id) const { return _providers.count(id) != 0; }
+    void set_toast_handler(ToastHandler handler) { _toast_handler = std::move(handler); }
+
+    // Backup and the damaged-save fallback.
+    bool create_backup();
+    bool backup_exists() const;
+    bool is_save_valid() const;
+    bool restore_from_backup();
+    bool consume_backup_restore_offer();
+    bool is_corruption_fallback() const { return _corruption_fallback; }
+    void clear_corruption_fallback();
+
+    // The platform tells the store of these; both write at once (backgrounding only on phones).
+    void notify_window_close_requested();
+    void notify_application_backgrounded();
+
+    // Emitted when a load finds the save unreadable while a backup file exists.
+    Signal<> backup_restore_available;
+
+    void _enter_tree() override;
+    void _process(double delta) override;
+
+    // Stable 64-bit hash of a JSON text; never -1.
+    static int64_t hash_text(const std::string& text);
+
+private:
+    void _register_default_providers();
+    void _load();
+    bool _load_from_cloud_if_newer();
+    void _run_after_load_hook();
+    void _mark_dirty();
+    void _restart_debounce();
+    void _stop_debounce() { _debounce_deadline_msec = 0; }
+    void _on_debounce_timeout();
+    bool _flush(bool forced);
+    Json _assemble();
+    bool _write(const Json& profile, bool forced);
+    void _queue_end_of_frame_write(const std::string& text, int64_t hash);
+    void _end_of_frame_write();
+    void _drop_deferred_write();
+    void _upload_to_cloud(const std::string& text);
+    void _forget_last_saved() { _last_saved_content_hash = -1; _last_saved_content_text.clear(); }
+    void _remember_saved(const std::string& text, int64_t hash);
+    bool _matches_last_saved(const std::string& text, int64_t hash) const;
+    void _reload_all_providers();
+    void _toast(const std::string& text);
+    void _report_fallback_skip(bool forced);
+    bool _write_save_bytes(const Bytes& bytes);
+    ProfileCloudFile* _cloud() const;
+
+    Json _profile = Json::object();
+    bool _loaded = false;
+    bool _pending_backup_restore_available = false;
+    bool _corruption_fallback = false;
+    bool _fallback_skip_logged = false;
+    bool _profile_disk_write_enabled = true;
+    bool _profile_disk_dirty = false;
+    uint64_t _profile_disk_first_dirty_msec = 0;
+    uint64_t _profile_disk_last_write_msec = 0;
+    uint64_t _debounce_deadline_msec = 0; // the debounce timer; 0 when stopped
+    bool _assembling_for_write = false;
+    int64_t _last_saved_content_hash = -1;
+    std::string _last_saved_content_text; // compared as well, so a hash collision never skips a change
+    bool _deferred_write_scheduled = false;
+    bool _deferred_write_has_followup = false;
+    std::string _deferred_write_json;
+    int64_t _deferred_write_hash = -1;
+    uint64_t _deferred_write_epoch = 0;
+    uint64_t _profile_sync_save_epoch = 0;
+    std::map<std::string, ProviderEntry> _providers;
+    bool _providers_registered = false;
+    InventoryCollector _inventory_collector;
+    CoinsGetter _coins_getter;
+    Callback _after_profile_loaded;
+    Callback _invalidate_caches;
+    ToastHandler _toast_handler;
+};
