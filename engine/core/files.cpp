@@ -1,0 +1,330 @@
+#include "engine/core/files.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string g_res_root;
+std::string g_user_root;
+bool g_user_root_set = false;
+
+std::string default_user_root() {
+    if (const char* dir = std::getenv("QUELMOR_USER_DIR"); dir && *dir) return dir;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/quelmor";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/quelmor";
+    return "./user_data";
+}
+
+void set_error(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+// Splits the part after the scheme and folds "." and ".."; false when it climbs above the root.
+bool fold_segments(std::string_view rest, std::vector<std::string>& parts) {
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t j = rest.find('/', i);
+        if (j == std::string_view::npos) j = rest.size();
+        std::string_view seg = rest.substr(i, j - i);
+        if (seg == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            if (seg.find('\\') != std::string_view::npos || seg.find('\0') != std::string_view::npos) return false;
+            parts.emplace_back(seg);
+        }
+        i = j + 1;
+    }
+    return true;
+}
+} // namespace
+
+void FileAccess::set_res_root(std::string dir) { g_res_root = std::move(dir); }
+void FileAccess::set_user_root(std::string dir) {
+    g_user_root = std::move(dir);
+    g_user_root_set = !g_user_root.empty();
+}
+std::string FileAccess::get_res_root() {
+    if (g_res_root.empty()) {
+        if (const char* dir = std::getenv("QUELMOR_RES_DIR"); dir && *dir)
+            g_res_root = dir;
+        else
+            g_res_root = QUELMOR_DATA_DIR;
+    }
+    return g_res_root;
+}
+std::string FileAccess::get_user_root() { return g_user_root_set ? g_user_root : default_user_root(); }
+
+void FileAccess::init_roots(const char* argv0) {
+    if (const char* dir = std::getenv("QUELMOR_RES_DIR"); dir && *dir) {
+        g_res_root = dir;
+        return;
+    }
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec && argv0) exe = fs::absolute(argv0, ec);
+    if (!ec) {
+        fs::path beside = exe.parent_path() / "data";
+        if (fs::is_directory(beside / "resources", ec)) {
+            g_res_root = beside.string();
+            return;
+        }
+    }
+    g_res_root = QUELMOR_DATA_DIR;
+}
+
+std::string FileAccess::normalize(std::string_view path) {
+    std::string_view scheme;
+    if (is_res_path(path))
+        scheme = "res://";
+    else if (is_user_path(path))
+        scheme = "user://";
+    else
+        return "";
+    std::vector<std::string> parts;
+    if (!fold_segments(path.substr(scheme.size()), parts)) return "";
+    std::string out(scheme);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += '/';
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string FileAccess::globalize(std::string_view path, std::string* error) {
+    std::string root;
+    size_t skip = 0;
+    if (is_res_path(path)) {
+        root = get_res_root();
+        skip = 6;
+    } else if (is_user_path(path)) {
+        root = get_user_root();
+        skip = 7;
+    } else {
+        set_error(error, "FileAccess: path must start with res:// or user://: " + std::string(path));
+        return "";
+    }
+    std::vector<std::string> parts;
+    if (!fold_segments(path.substr(skip), parts)) {
+        set_error(error, "FileAccess: path leaves its root: " + std::string(path));
+        return "";
+    }
+    std::string out = root;
+    for (const auto& p : parts) {
+        out += '/';
+        out += p;
+    }
+    return out;
+}
+
+bool FileAccess::exists(std::string_view path) {
+    std::string real = globalize(path);
+    std::error_code ec;
+    return !real.empty() && fs::is_regular_file(real, ec);
+}
+
+bool FileAccess::dir_exists(std::string_view path) {
+    std::string real = globalize(path);
+    std::error_code ec;
+    return !real.empty() && fs::is_directory(real, ec);
+}
+
+bool FileAccess::read_bytes(std::string_view path, Bytes& out, std::string* error) {
+    out.clear();
+    std::string real = globalize(path, error);
+    if (real.empty()) return false;
+    std::ifstream in(real, std::ios::binary);
+    if (!in) {
+        set_error(error, "FileAccess: cannot open " + std::string(path));
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0) {
+        set_error(error, "FileAccess: cannot read " + std::string(path));
+        return false;
+    }
+    out.resize(size_t(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
+        set_error(error, "FileAccess: short read of " + std::string(path));
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool FileAccess::read_text(std::string_view path, std::string& out, std::string* error) {
+    Bytes b;
+    if (!read_bytes(path, b, error)) {
+        out.clear();
+        return false;
+    }
+    out.assign(b.begin(), b.end());
+    return true;
+}
+
+namespace {
+bool write_file(const std::string& real, std::string_view bytes, bool sync, std::string* error) {
+    std::error_code ec;
+    fs::path parent = fs::path(real).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    int fd = ::open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        set_error(error, "FileAccess: cannot open for writing: " + real + " (" + std::strerror(errno) + ")");
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            set_error(error, "FileAccess: write failed: " + real + " (" + std::strerror(errno) + ")");
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) {
+            set_error(error, "FileAccess: short write: " + real);
+            ::close(fd);
+            return false;
+        }
+        done += size_t(n);
+    }
+    if (sync && ::fsync(fd) != 0) {
+        set_error(error, "FileAccess: flush failed: " + real + " (" + std::strerror(errno) + ")");
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        set_error(error, "FileAccess: close failed: " + real);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool FileAccess::write_bytes(std::string_view path, const Bytes& bytes, std::string* error) {
+    return write_text(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+bool FileAccess::write_text(std::string_view path, std::string_view text, std::string* error) {
+    if (is_res_path(path)) {
+        set_error(error, "FileAccess: res:// is read-only: " + std::string(path));
+        return false;
+    }
+    std::string real = globalize(path, error);
+    if (real.empty()) return false;
+    return write_file(real, text, false, error);
+}
+
+bool FileAccess::write_atomic(std::string_view path, std::string_view bytes, std::string* error) {
+    if (is_res_path(path)) {
+        set_error(error, "FileAccess: res:// is read-only: " + std::string(path));
+        return false;
+    }
+    std::string real = globalize(path, error);
+    if (real.empty()) return false;
+    std::string tmp = real + ".tmp";
+    std::error_code ec;
+    if (!write_file(tmp, bytes, true, error)) {
+        if (fs::is_regular_file(tmp, ec)) fs::remove(tmp, ec);
+        return false;
+    }
+    fs::rename(tmp, real, ec);
+    if (ec) {
+        set_error(error, "FileAccess: rename failed: " + real + " (" + ec.message() + ")");
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool FileAccess::rename(std::string_view from, std::string_view to, std::string* error) {
+    std::string a = globalize(from, error), b = globalize(to, error);
+    if (a.empty() || b.empty()) return false;
+    if (is_res_path(to) || is_res_path(from)) {
+        set_error(error, "FileAccess: res:// is read-only");
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(a, b, ec);
+    if (ec) set_error(error, "FileAccess: rename failed: " + ec.message());
+    return !ec;
+}
+
+bool FileAccess::copy(std::string_view from, std::string_view to, std::string* error) {
+    Bytes b;
+    if (!read_bytes(from, b, error)) return false;
+    return write_atomic(to, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), error);
+}
+
+bool FileAccess::remove(std::string_view path, std::string* error) {
+    if (is_res_path(path)) {
+        set_error(error, "FileAccess: res:// is read-only");
+        return false;
+    }
+    std::string real = globalize(path, error);
+    if (real.empty()) return false;
+    std::error_code ec;
+    bool removed = fs::remove(real, ec);
+    if (ec) set_error(error, "FileAccess: remove failed: " + ec.message());
+    return removed && !ec;
+}
+
+bool FileAccess::make_dir_recursive(std::string_view path, std::string* error) {
+    std::string real = globalize(path, error);
+    if (real.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(real, ec);
+    if (ec) set_error(error, "FileAccess: cannot create folder: " + ec.message());
+    return !ec;
+}
+
+std::vector<std::string> FileAccess::list_dir(std::string_view path, bool recursive) {
+    std::vector<std::string> out;
+    std::string real = globalize(path);
+    std::error_code ec;
+    if (real.empty() || !fs::is_directory(real, ec)) return out;
+    if (recursive) {
+        for (auto it = fs::recursive_directory_iterator(real, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->is_regular_file(ec)) out.push_back(fs::relative(it->path(), real, ec).generic_string());
+        }
+    } else {
+        for (auto it = fs::directory_iterator(real, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            out.push_back(it->path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int64_t FileAccess::modified_time(std::string_view path) {
+    std::string real = globalize(path);
+    std::error_code ec;
+    if (real.empty()) return 0;
+    auto t = fs::last_write_time(real, ec);
+    if (ec) return 0;
+    auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        t - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+    return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+}
+
+int64_t FileAccess::file_size(std::string_view path) {
+    std::string real = globalize(path);
+    std::error_code ec;
+    if (real.empty()) return -1;
+    auto s = fs::file_size(real, ec);
+    return ec ? -1 : int64_t(s);
+}

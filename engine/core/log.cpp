@@ -1,0 +1,47 @@
+#include "engine/core/log.hpp"
+
+#include <cstdio>
+
+namespace {
+LogCapture* g_capture = nullptr;
+}
+
+LogCapture::LogCapture(bool echo) : _previous(g_capture), _echo(echo) { g_capture = this; }
+
+LogCapture::~LogCapture() { g_capture = _previous; }
+
+bool LogCapture::contains(std::string_view needle) const {
+    for (const auto& e : _entries)
+        if (e.text.find(needle) != std::string::npos) return true;
+    return false;
+}
+
+bool LogCapture::contains(LogLevel level, std::string_view needle) const {
+    for (const auto& e : _entries)
+        if (e.level == level && e.text.find(needle) != std::string::npos) return true;
+    return false;
+}
+
+int LogCapture::count(LogLevel level) const {
+    int n = 0;
+    for (const auto& e : _entries)
+        if (e.level == level) ++n;
+    return n;
+}
+
+void log_message(LogLevel level, std::string_view text) {
+    bool echo = true;
+    if (g_capture) {
+        g_capture->_entries.push_back({level, std::string(text)});
+        echo = g_capture->_echo;
+    }
+    if (!echo) return;
+    const char* prefix = level == LogLevel::ERROR ? "ERROR: " : (level == LogLevel::WARNING ? "WARNING: " : "");
+    std::FILE* out = level == LogLevel::INFO ? stdout : stderr;
+    std::fprintf(out, "%s%.*s\n", prefix, int(text.size()), text.data());
+    std::fflush(out);
+}
+
+void print_line(std::string_view text) { log_message(LogLevel::INFO, text); }
+void push_warning(std::string_view text) { log_message(LogLevel::WARNING, text); }
+void push_error(std::string_view text) { log_message(LogLevel::ERROR, text); }

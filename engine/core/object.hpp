@@ -1,0 +1,91 @@
+#pragma once
+// Object identity and lifetime: never-reused ids, validity tests and weak references.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct ObjectID {
+    uint64_t value = 0;
+    constexpr ObjectID() = default;
+    constexpr explicit ObjectID(uint64_t v) : value(v) {}
+    constexpr bool is_valid() const { return value != 0; }
+    constexpr bool operator==(const ObjectID& o) const { return value == o.value; }
+    constexpr bool operator!=(const ObjectID& o) const { return value != o.value; }
+    constexpr bool operator<(const ObjectID& o) const { return value < o.value; }
+};
+
+struct ObjectIDHash {
+    size_t operator()(const ObjectID& id) const noexcept { return std::hash<uint64_t>()(id.value); }
+};
+
+template <class T>
+using Ref = std::shared_ptr<T>;
+
+// Declares the run-time class name of a class; subclasses override it.
+#define QM_CLASS(Name, Base)                                              \
+public:                                                                   \
+    using super_type = Base;                                              \
+    static constexpr const char* class_static_name() { return #Name; }    \
+    std::string get_class() const override { return #Name; }              \
+                                                                          \
+private:
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    ObjectID get_instance_id() const { return _id; }
+    virtual std::string get_class() const { return "Object"; }
+    static constexpr const char* class_static_name() { return "Object"; }
+
+private:
+    ObjectID _id;
+};
+
+class ObjectDB {
+public:
+    static Object* get_instance(ObjectID id);
+    static bool is_valid(ObjectID id) { return get_instance(id) != nullptr; }
+    static size_t live_count();
+};
+
+inline bool is_instance_valid(ObjectID id) { return ObjectDB::is_valid(id); }
+bool is_instance_valid(const Object* object);
+
+template <class T, class U>
+T* as(U* p) {
+    return dynamic_cast<T*>(p);
+}
+template <class T, class U>
+const T* as(const U* p) {
+    return dynamic_cast<const T*>(p);
+}
+
+// A reference to an object that may be freed: get() answers nullptr once it is gone.
+template <class T>
+class WeakRef {
+public:
+    WeakRef() = default;
+    WeakRef(T* p) : _id(p ? static_cast<const Object*>(p)->get_instance_id() : ObjectID()), _ptr(p) {}
+    T* get() const { return (_ptr && ObjectDB::get_instance(_id)) ? _ptr : nullptr; }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    ObjectID id() const { return _id; }
+    void reset() { *this = WeakRef(); }
+    bool operator==(const WeakRef& o) const { return _id == o._id; }
+
+private:
+    ObjectID _id;
+    T* _ptr = nullptr;
+};
+
+// Looks an id up and casts it; nullptr when freed or of another class.
+template <class T>
+T* object_from_id(ObjectID id) {
+    return dynamic_cast<T*>(ObjectDB::get_instance(id));
+}

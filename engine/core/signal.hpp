@@ -1,0 +1,191 @@
+#pragma once
+// Signals: synchronous calls in connection order, owner-bound connections that die with their owner,
+// one-shot and deferred connections. Handlers may connect, disconnect or free the emitter mid-emission.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+
+#include "engine/core/deferred.hpp"
+#include "engine/core/object.hpp"
+
+enum ConnectFlags : uint32_t {
+    CONNECT_DEFAULT = 0,
+    CONNECT_DEFERRED = 1,
+    CONNECT_ONE_SHOT = 4,
+};
+
+namespace signal_detail {
+struct StateBase {
+    virtual ~StateBase() = default;
+    virtual bool disconnect(uint64_t id) = 0;
+    virtual bool is_connected(uint64_t id) const = 0;
+};
+} // namespace signal_detail
+
+// A handle to one connection; it outlives the signal safely.
+class Connection {
+public:
+    Connection() = default;
+    Connection(std::weak_ptr<signal_detail::StateBase> state, uint64_t id) : _state(std::move(state)), _id(id) {}
+    bool is_connected() const {
+        auto s = _state.lock();
+        return s && s->is_connected(_id);
+    }
+    bool disconnect() {
+        auto s = _state.lock();
+        return s && s->disconnect(_id);
+    }
+    bool is_valid() const { return _id != 0; }
+
+private:
+    std::weak_ptr<signal_detail::StateBase> _state;
+    uint64_t _id = 0;
+};
+
+template <class... Args>
+class Signal {
+public:
+    using Handler = std::function<void(Args...)>;
+
+    Signal() : _state(std::make_shared<State>()) {}
+    ~Signal() { _state->destroyed = true; }
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+
+    Connection connect(Handler fn, const Object* owner = nullptr, uint32_t flags = CONNECT_DEFAULT) {
+        Slot s;
+        s.id = ++_state->next_id;
+        s.fn = std::move(fn);
+        s.flags = flags;
+        if (owner) {
+            s.owner = owner->get_instance_id();
+            s.has_owner = true;
+        }
+        _state->slots.push_back(std::move(s));
+        ++_state->live;
+        return Connection(_state, _state->slots.back().id);
+    }
+
+    bool disconnect(Connection& c) { return c.disconnect(); }
+    bool is_connected(const Connection& c) const { return c.is_connected(); }
+
+    void disconnect_all() {
+        for (auto& s : _state->slots) s.alive = false;
+        _state->live = 0;
+        _state->compact();
+    }
+
+    // Drops every connection owned by `owner`.
+    void disconnect_owner(const Object* owner) {
+        if (!owner) return;
+        ObjectID id = owner->get_instance_id();
+        for (auto& s : _state->slots)
+            if (s.alive && s.has_owner && s.owner == id) {
+                s.alive = false;
+                --_state->live;
+            }
+        _state->compact();
+    }
+
+    int get_connection_count() const {
+        int n = 0;
+        for (const auto& s : _state->slots)
+            if (s.alive && (!s.has_owner || ObjectDB::is_valid(s.owner))) ++n;
+        return n;
+    }
+    bool has_connections() const { return get_connection_count() > 0; }
+
+    void emit(Args... args) const {
+        std::shared_ptr<State> state = _state; // keeps the slots alive if the signal dies mid-emission
+        if (state->live == 0) return;
+        ++state->emitting;
+        const size_t count = state->slots.size(); // connections made during emission wait for the next one
+        for (size_t i = 0; i < count && !state->destroyed; ++i) {
+            Slot& s = state->slots[i];
+            if (!s.alive) continue;
+            if (s.has_owner && !ObjectDB::is_valid(s.owner)) {
+                s.alive = false;
+                --state->live;
+                continue;
+            }
+            if (s.flags & CONNECT_ONE_SHOT) {
+                s.alive = false;
+                --state->live;
+            }
+            if (s.flags & CONNECT_DEFERRED) {
+                queue_deferred(s, args...);
+                continue;
+            }
+            if (s.flags & CONNECT_ONE_SHOT) {
+                Handler fn = std::move(s.fn); // the slot is dead now; keep the handler for this call
+                fn(args...);
+            } else {
+                s.fn(args...);
+            }
+        }
+        --state->emitting;
+        state->compact();
+    }
+
+    void operator()(Args... args) const { emit(args...); }
+
+private:
+    struct Slot {
+        uint64_t id = 0;
+        Handler fn;
+        ObjectID owner;
+        bool has_owner = false;
+        bool alive = true;
+        uint32_t flags = 0;
+    };
+
+    struct State : signal_detail::StateBase {
+        std::deque<Slot> slots; // a deque keeps references valid while handlers connect
+        uint64_t next_id = 0;
+        int emitting = 0;
+        int live = 0;
+        bool destroyed = false;
+
+        bool disconnect(uint64_t id) override {
+            for (auto& s : slots)
+                if (s.id == id && s.alive) {
+                    s.alive = false;
+                    --live;
+                    compact();
+                    return true;
+                }
+            return false;
+        }
+        bool is_connected(uint64_t id) const override {
+            for (const auto& s : slots)
+                if (s.id == id) return s.alive && (!s.has_owner || ObjectDB::is_valid(s.owner));
+            return false;
+        }
+        void compact() {
+            if (emitting > 0) return;
+            for (auto it = slots.begin(); it != slots.end();) {
+                if (!it->alive)
+                    it = slots.erase(it);
+                else
+                    ++it;
+            }
+        }
+    };
+
+    static void queue_deferred(const Slot& s, Args... args) {
+        Handler fn = s.fn;
+        ObjectID owner = s.owner;
+        bool has_owner = s.has_owner;
+        MessageQueue::push([fn = std::move(fn), owner, has_owner,
+                            tup = std::tuple<std::decay_t<Args>...>(args...)]() mutable {
+            if (has_owner && !ObjectDB::is_valid(owner)) return;
+            std::apply(fn, tup);
+        });
+    }
+
+    std::shared_ptr<State> _state;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// Where frames go and where input comes from: a real window, or nothing at all (headless).
+
+#include <memory>
+#include <string>
+
+class SceneTree;
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    virtual bool init(std::string* error) = 0;
+    // Feeds window and input events to the tree; answers false when the window asked to close.
+    virtual bool poll_events(SceneTree& tree) = 0;
+    // Draws the tree's current frame.
+    virtual void present(SceneTree& tree) = 0;
+    // Writes the last frame as a PNG; false when this backend cannot.
+    virtual bool save_screenshot(SceneTree& tree, const std::string& path, std::string* error);
+    virtual bool is_headless() const = 0;
+    virtual void shutdown() {}
+};
+
+// Draws nothing and reads no input: tests, CI and --headless.
+class HeadlessBackend : public DisplayBackend {
+public:
+    bool init(std::string*) override { return true; }
+    bool poll_events(SceneTree&) override { return true; }
+    void present(SceneTree&) override {}
+    bool is_headless() const override { return true; }
+};
+
+// The drawing backends (engine/render fills them in). Each answers nullptr when unavailable.
+std::unique_ptr<DisplayBackend> create_window_backend();
+std::unique_ptr<DisplayBackend> create_offscreen_backend();

@@ -1,0 +1,102 @@
+#include "engine/main/main_loop.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/main/display_backend.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+namespace {
+std::unique_ptr<DisplayBackend> pick_backend(const LaunchOptions& o, std::string& why) {
+    if (!o.screenshot.empty()) {
+        if (auto b = create_offscreen_backend()) return b;
+        why = "no offscreen renderer is available for --screenshot";
+        return nullptr;
+    }
+    if (o.headless) return std::make_unique<HeadlessBackend>();
+    if (auto w = create_window_backend()) return w;
+    why = "no window renderer is available";
+    return nullptr;
+}
+} // namespace
+
+int engine_main(int argc, char** argv, const GameHooks& hooks) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    LaunchOptions options = LaunchOptions::parse(args);
+    if (options.show_help) {
+        std::fputs(LaunchOptions::usage().c_str(), stdout);
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "quelmor: %s\n%s", options.error.c_str(), LaunchOptions::usage().c_str());
+        return 2;
+    }
+    FileAccess::init_roots(argc > 0 ? argv[0] : nullptr);
+
+    std::string why;
+    std::unique_ptr<DisplayBackend> backend = pick_backend(options, why);
+    if (!backend) {
+        std::fprintf(stderr, "quelmor: %s\n", why.c_str());
+        return 1;
+    }
+    if (!backend->init(&why)) {
+        std::fprintf(stderr, "quelmor: cannot open the display: %s\n", why.c_str());
+        return 1;
+    }
+
+    int exit_code = 0;
+    {
+        SceneTree tree;
+        if (hooks.boot) {
+            std::string failure = hooks.boot(tree, options);
+            if (!failure.empty()) {
+                std::fprintf(stderr, "quelmor: start-up failed: %s\n", failure.c_str());
+                backend->shutdown();
+                return 1;
+            }
+        }
+        // Offscreen and headless runs step a fixed 1/60 s per frame, so runs are repeatable.
+        const bool fixed_step = backend->is_headless() || !options.screenshot.empty();
+        if (fixed_step) Time::use_virtual_clock(true);
+        auto last = std::chrono::steady_clock::now();
+        int frame = 0;
+        while (!tree.is_quit_requested()) {
+            if (options.frames >= 0 && frame >= options.frames) break;
+            if (!backend->poll_events(tree)) break;
+            double delta;
+            if (fixed_step) {
+                delta = 1.0 / 60.0;
+                Time::advance_virtual_usec(16667);
+            } else {
+                auto now = std::chrono::steady_clock::now();
+                delta = std::chrono::duration<double>(now - last).count();
+                last = now;
+                if (delta > 0.25) delta = 0.25; // a stall (debugger, window drag) is not game time
+            }
+            tree.iteration(delta);
+            backend->present(tree);
+            ++frame;
+        }
+        if (!tree.is_quit_requested() || tree.get_exit_code() == 0) exit_code = tree.get_exit_code();
+        if (!options.screenshot.empty()) {
+            if (!backend->save_screenshot(tree, options.screenshot, &why)) {
+                std::fprintf(stderr, "quelmor: screenshot failed: %s\n", why.c_str());
+                exit_code = 1;
+            } else {
+                print_line("quelmor: wrote " + options.screenshot);
+            }
+        }
+        if (hooks.shutdown) hooks.shutdown(tree);
+    }
+    backend->shutdown();
+    return exit_code;
+}

@@ -1,0 +1,353 @@
+#include "engine/scene/node.hpp"
+
+#include <algorithm>
+
+#include "engine/core/log.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/scene/tween.hpp"
+
+Node::Node() : _name("Node") {}
+
+Node::~Node() {
+    // Children go first, deepest first, so none of them sees a half-destroyed parent.
+    while (!_children.empty()) {
+        std::unique_ptr<Node> last = std::move(_children.back());
+        _children.pop_back();
+        last->_parent = nullptr;
+        last.reset();
+    }
+    if (_tree) {
+        // Deleted without leaving the tree first (tree teardown): drop the bookkeeping quietly.
+        for (const auto& g : _groups) _tree->_group_remove(g, this);
+        _tree->_invalidate_process_lists();
+        _tree = nullptr;
+    }
+}
+
+void Node::set_name(std::string name) {
+    if (name.empty()) name = get_class();
+    for (char& c : name)
+        if (c == '/' || c == ':' || c == '@' || c == '%' || c == '"') c = '_';
+    if (_parent) {
+        // Names are unique among siblings.
+        for (const auto& sibling : _parent->_children)
+            if (sibling.get() != this && sibling->_name == name) {
+                _name.clear();
+                name = _parent->_unique_child_name(name);
+                break;
+            }
+    }
+    if (name == _name) return;
+    _name = std::move(name);
+    renamed.emit();
+}
+
+std::string Node::_unique_child_name(const std::string& base) const {
+    auto taken = [&](const std::string& n) {
+        for (const auto& c : _children)
+            if (c->_name == n) return true;
+        return false;
+    };
+    if (!taken(base)) return base;
+    for (int i = 2;; ++i) {
+        std::string candidate = base + std::to_string(i);
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+std::string Node::get_path() const {
+    if (!_tree) return "";
+    std::vector<const Node*> chain;
+    for (const Node* n = this; n; n = n->_parent) chain.push_back(n);
+    std::string out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) out += "/" + (*it)->_name;
+    return out;
+}
+
+Node* Node::get_child(int index) const {
+    int n = int(_children.size());
+    if (index < 0) index += n;
+    if (index < 0 || index >= n) return nullptr;
+    return _children[size_t(index)].get();
+}
+
+std::vector<Node*> Node::get_children() const {
+    std::vector<Node*> out;
+    out.reserve(_children.size());
+    for (const auto& c : _children) out.push_back(c.get());
+    return out;
+}
+
+int Node::get_index() const {
+    if (!_parent) return -1;
+    for (size_t i = 0; i < _parent->_children.size(); ++i)
+        if (_parent->_children[i].get() == this) return int(i);
+    return -1;
+}
+
+Node* Node::add_child(std::unique_ptr<Node> child) {
+    if (!child) return nullptr;
+    if (child->_parent) {
+        push_error("Node: add_child of a node that already has a parent: " + child->_name);
+        return nullptr;
+    }
+    if (child.get() == this || child->is_ancestor_of(this)) {
+        push_error("Node: add_child would make a cycle: " + child->_name);
+        return nullptr;
+    }
+    Node* raw = child.get();
+    raw->_name = _unique_child_name(raw->_name.empty() ? raw->get_class() : raw->_name);
+    raw->_parent = this;
+    _children.push_back(std::move(child));
+    if (_tree) {
+        raw->_propagate_enter_tree(_tree);
+        child_entered_tree.emit(raw);
+        if (is_instance_valid(raw) && raw->_tree) raw->_propagate_ready();
+    }
+    return raw;
+}
+
+std::unique_ptr<Node> Node::remove_child(Node* child) {
+    if (!child || child->_parent != this) {
+        push_error("Node: remove_child of a node that is not a child");
+        return nullptr;
+    }
+    if (_tree) {
+        child_exiting_tree.emit(child);
+        child->_propagate_exit_tree();
+    }
+    auto it = std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == child; });
+    if (it == _children.end()) return nullptr; // removed by a handler meanwhile
+    std::unique_ptr<Node> out = std::move(*it);
+    _children.erase(it);
+    out->_parent = nullptr;
+    return out;
+}
+
+void Node::move_child(Node* child, int to_index) {
+    if (!child || child->_parent != this) return;
+    int from = child->get_index();
+    int n = int(_children.size());
+    if (to_index < 0) to_index += n;
+    to_index = std::clamp(to_index, 0, n - 1);
+    if (from == to_index) return;
+    std::unique_ptr<Node> moving = std::move(_children[size_t(from)]);
+    _children.erase(_children.begin() + from);
+    _children.insert(_children.begin() + to_index, std::move(moving));
+    if (_tree) _tree->_invalidate_process_lists();
+}
+
+void Node::reparent(Node* new_parent, bool keep_global_transform) {
+    if (!new_parent || !_parent || new_parent == _parent) return;
+    if (keep_global_transform) _reparent_keep_transform(new_parent);
+    std::unique_ptr<Node> self = _parent->remove_child(this);
+    if (self) new_parent->add_child(std::move(self));
+}
+
+bool Node::is_ancestor_of(const Node* other) const {
+    for (const Node* n = other ? other->_parent : nullptr; n; n = n->_parent)
+        if (n == this) return true;
+    return false;
+}
+
+Node* Node::get_node_or_null(std::string_view path) const {
+    const Node* current = this;
+    if (path.empty()) return nullptr;
+    if (path[0] == '/') {
+        if (!_tree) return nullptr;
+        current = nullptr;
+        path.remove_prefix(1);
+        // First segment names the root.
+        size_t slash = path.find('/');
+        std::string_view first = path.substr(0, slash);
+        Node* root = _tree->get_root();
+        if (first != root->get_name()) return nullptr;
+        current = root;
+        if (slash == std::string_view::npos) return const_cast<Node*>(current);
+        path.remove_prefix(slash + 1);
+    }
+    while (!path.empty() && current) {
+        size_t slash = path.find('/');
+        std::string_view seg = path.substr(0, slash);
+        if (seg == "..") {
+            current = current->_parent;
+        } else if (seg == "." || seg.empty()) {
+            // stay
+        } else if (seg[0] == '%') {
+            // Scene-unique name: first descendant of the owning instance with that name.
+            const Node* scope = current->get_owner() ? current->get_owner() : current;
+            current = scope->find_child(seg.substr(1), true);
+        } else {
+            const Node* next = nullptr;
+            for (const auto& c : current->_children)
+                if (c->_name == seg) {
+                    next = c.get();
+                    break;
+                }
+            current = next;
+        }
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Node*>(current);
+}
+
+Node* Node::get_node(std::string_view path) const {
+    Node* n = get_node_or_null(path);
+    if (!n) push_error("Node: node not found: " + std::string(path) + " (from " + _name + ")");
+    return n;
+}
+
+Node* Node::find_child(std::string_view name, bool recursive) const {
+    for (const auto& c : _children)
+        if (c->_name == name) return c.get();
+    if (recursive)
+        for (const auto& c : _children)
+            if (Node* found = c->find_child(name, true)) return found;
+    return nullptr;
+}
+
+void Node::add_to_group(const std::string& group) {
+    if (is_in_group(group)) return;
+    _groups.push_back(group);
+    if (_tree) _tree->_group_add(group, this);
+}
+
+void Node::remove_from_group(const std::string& group) {
+    auto it = std::find(_groups.begin(), _groups.end(), group);
+    if (it == _groups.end()) return;
+    _groups.erase(it);
+    if (_tree) _tree->_group_remove(group, this);
+}
+
+bool Node::is_in_group(const std::string& group) const {
+    return std::find(_groups.begin(), _groups.end(), group) != _groups.end();
+}
+
+void Node::set_meta(const std::string& name, Variant value) {
+    if (value.is_nil())
+        _meta.erase(name);
+    else
+        _meta[name] = std::move(value);
+}
+
+Variant Node::get_meta(const std::string& name, const Variant& def) const {
+    auto it = _meta.find(name);
+    return it == _meta.end() ? def : it->second;
+}
+
+void Node::set_process_mode(ProcessMode mode) {
+    if (_process_mode == mode) return;
+    _process_mode = mode;
+    if (_tree) _propagate_process_state_changed();
+}
+
+bool Node::can_process() const {
+    if (!_tree) return false;
+    bool paused = _tree->is_paused();
+    for (const Node* n = this; n; n = n->_parent) {
+        switch (n->_process_mode) {
+        case PROCESS_MODE_DISABLED: return false;
+        case PROCESS_MODE_ALWAYS: return true;
+        case PROCESS_MODE_PAUSABLE: return !paused;
+        case PROCESS_MODE_WHEN_PAUSED: return paused;
+        case PROCESS_MODE_INHERIT: break;
+        }
+    }
+    return !paused;
+}
+
+void Node::set_process(bool enabled) {
+    if (_process_enabled == enabled) return;
+    _process_enabled = enabled;
+    if (_tree) _tree->_invalidate_process_lists();
+}
+
+void Node::set_physics_process(bool enabled) {
+    if (_physics_enabled == enabled) return;
+    _physics_enabled = enabled;
+    if (_tree) _tree->_invalidate_process_lists();
+}
+
+void Node::set_process_priority(int priority) {
+    if (_process_priority == priority) return;
+    _process_priority = priority;
+    if (_tree) _tree->_invalidate_process_lists();
+}
+
+void Node::queue_free() {
+    if (_queued_for_deletion) return;
+    _queued_for_deletion = true;
+    for (auto& c : _children) c->_queued_for_deletion = true;
+    SceneTree* tree = _tree ? _tree : SceneTree::get_singleton();
+    if (tree) tree->_queue_delete(this);
+}
+
+Ref<Tween> Node::create_tween() {
+    SceneTree* tree = _tree ? _tree : SceneTree::get_singleton();
+    if (!tree) {
+        push_error("Node: create_tween needs a scene tree");
+        return std::make_shared<Tween>();
+    }
+    Ref<Tween> t = tree->create_tween();
+    t->bind_node(this);
+    return t;
+}
+
+void Node::_propagate_enter_tree(SceneTree* tree) {
+    _tree = tree;
+    for (const auto& g : _groups) tree->_group_add(g, this);
+    tree->_node_entered(this);
+    ObjectID self = get_instance_id();
+    _enter_tree();
+    if (!ObjectDB::is_valid(self)) return;
+    tree_entered.emit();
+    if (!ObjectDB::is_valid(self)) return;
+    tree->node_added.emit(this);
+    if (!ObjectDB::is_valid(self) || _tree != tree) return;
+    // Copy: handlers may add children while we walk.
+    std::vector<WeakRef<Node>> kids;
+    for (const auto& c : _children) kids.emplace_back(c.get());
+    for (auto& k : kids)
+        if (Node* c = k.get(); c && c->_parent == this && !c->_tree) c->_propagate_enter_tree(tree);
+    if (!_ready_done) _ready_pending = true;
+}
+
+void Node::_propagate_ready() {
+    std::vector<WeakRef<Node>> kids;
+    for (const auto& c : _children) kids.emplace_back(c.get());
+    for (auto& k : kids)
+        if (Node* c = k.get(); c && c->_tree) c->_propagate_ready();
+    if (_ready_pending && _tree) {
+        _ready_pending = false;
+        _ready_done = true;
+        ObjectID self = get_instance_id();
+        _ready();
+        if (ObjectDB::is_valid(self)) ready.emit();
+    }
+}
+
+void Node::_propagate_exit_tree() {
+    if (!_tree) return;
+    ObjectID self = get_instance_id();
+    tree_exiting.emit();
+    if (!ObjectDB::is_valid(self)) return;
+    std::vector<WeakRef<Node>> kids;
+    for (auto it = _children.rbegin(); it != _children.rend(); ++it) kids.emplace_back(it->get());
+    for (auto& k : kids)
+        if (Node* c = k.get()) c->_propagate_exit_tree();
+    SceneTree* tree = _tree;
+    _exit_tree();
+    if (!ObjectDB::is_valid(self)) return;
+    tree->_node_exiting(this);
+    for (const auto& g : _groups) tree->_group_remove(g, this);
+    _tree = nullptr;
+    _ready_pending = false;
+    tree->node_removed.emit(this);
+    if (ObjectDB::is_valid(self)) tree_exited.emit();
+}
+
+void Node::_propagate_process_state_changed() {
+    _process_state_changed();
+    for (const auto& c : _children) c->_propagate_process_state_changed();
+}

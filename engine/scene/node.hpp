@@ -1,0 +1,169 @@
+#pragma once
+// Nodes: the scene tree's elements. A node owns its children; queue_free() deletes at the end of the frame.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/core/variant.hpp"
+
+class SceneTree;
+class InputEvent;
+class Tween;
+
+class Node : public Object {
+    QM_CLASS(Node, Object)
+public:
+    enum ProcessMode { PROCESS_MODE_INHERIT, PROCESS_MODE_PAUSABLE, PROCESS_MODE_WHEN_PAUSED, PROCESS_MODE_ALWAYS,
+                       PROCESS_MODE_DISABLED };
+
+    Node();
+    ~Node() override;
+
+    // Names and paths.
+    void set_name(std::string name);
+    const std::string& get_name() const { return _name; }
+    std::string get_path() const; // "/root/Game/Player"; "" outside the tree
+
+    // Children.
+    Node* get_parent() const { return _parent; }
+    int get_child_count() const { return int(_children.size()); }
+    Node* get_child(int index) const; // negative counts from the end; nullptr when out of range
+    std::vector<Node*> get_children() const;
+    int get_index() const;
+    // Adds a child (renaming it "Name2", "Name3"... on a clash) and answers it.
+    Node* add_child(std::unique_ptr<Node> child);
+    template <class T>
+    T* add_child(std::unique_ptr<T> child) {
+        return static_cast<T*>(add_child(std::unique_ptr<Node>(std::move(child))));
+    }
+    template <class T, class... A>
+    T* make_child(A&&... args) {
+        return add_child(std::make_unique<T>(std::forward<A>(args)...));
+    }
+    // Detaches a child without freeing it; it keeps its state and does not run _ready again when re-added.
+    std::unique_ptr<Node> remove_child(Node* child);
+    void move_child(Node* child, int to_index);
+    // Moves this node under `new_parent`; Node2D keeps its global transform when asked.
+    void reparent(Node* new_parent, bool keep_global_transform = true);
+    bool is_ancestor_of(const Node* other) const;
+
+    // "A/B", "../C", "/root/Name". nullptr when missing (get_node also logs).
+    Node* get_node(std::string_view path) const;
+    Node* get_node_or_null(std::string_view path) const;
+    template <class T>
+    T* get_node_as(std::string_view path) const {
+        return dynamic_cast<T*>(get_node_or_null(path));
+    }
+    bool has_node(std::string_view path) const { return get_node_or_null(path) != nullptr; }
+    Node* find_child(std::string_view name, bool recursive = true) const;
+    template <class T>
+    T* find_child_of_type(bool recursive = true) const;
+    // Owner: the root of the scene instance this node was built in.
+    void set_owner(Node* owner) { _owner = WeakRef<Node>(owner); }
+    Node* get_owner() const { return _owner.get(); }
+    const std::string& get_scene_file_path() const { return _scene_file_path; }
+    void set_scene_file_path(std::string p) { _scene_file_path = std::move(p); }
+
+    // Groups (join order is kept tree-wide).
+    void add_to_group(const std::string& group);
+    void remove_from_group(const std::string& group);
+    bool is_in_group(const std::string& group) const;
+    const std::vector<std::string>& get_groups() const { return _groups; }
+
+    // Metadata.
+    void set_meta(const std::string& name, Variant value);
+    Variant get_meta(const std::string& name, const Variant& def = Variant()) const;
+    bool has_meta(const std::string& name) const { return _meta.count(name) != 0; }
+    void remove_meta(const std::string& name) { _meta.erase(name); }
+
+    // Processing.
+    void set_process_mode(ProcessMode mode);
+    ProcessMode get_process_mode() const { return _process_mode; }
+    bool can_process() const; // under the tree's pause state and the inherited process mode
+    void set_process(bool enabled);
+    bool is_processing() const { return _process_enabled; }
+    void set_physics_process(bool enabled);
+    bool is_physics_processing() const { return _physics_enabled; }
+    void set_process_input(bool enabled) { _input_enabled = enabled; }
+    bool is_processing_input() const { return _input_enabled; }
+    void set_process_unhandled_input(bool enabled) { _unhandled_input_enabled = enabled; }
+    bool is_processing_unhandled_input() const { return _unhandled_input_enabled; }
+    void set_process_priority(int priority);
+    int get_process_priority() const { return _process_priority; }
+
+    // Lifetime.
+    void queue_free();
+    bool is_queued_for_deletion() const { return _queued_for_deletion; }
+    bool is_inside_tree() const { return _tree != nullptr; }
+    bool is_node_ready() const { return _ready_done; }
+    // Asks for _ready to run again the next time the node enters the tree.
+    void request_ready() { _ready_done = false; }
+    SceneTree* get_tree() const { return _tree; }
+    Ref<Tween> create_tween();
+
+    // Callbacks for subclasses.
+    virtual void _enter_tree() {}
+    virtual void _ready() {}
+    virtual void _exit_tree() {}
+    virtual void _process(double /*delta*/) {}
+    virtual void _physics_process(double /*delta*/) {}
+    virtual void _input(InputEvent& /*event*/) {}
+    virtual void _unhandled_input(InputEvent& /*event*/) {}
+    // Called when the effective process mode or the pause state may have changed under this node.
+    virtual void _process_state_changed() {}
+
+    Signal<> tree_entered;
+    Signal<> ready;
+    Signal<> tree_exiting;
+    Signal<> tree_exited;
+    Signal<> renamed;
+    Signal<Node*> child_entered_tree;
+    Signal<Node*> child_exiting_tree;
+
+protected:
+    // Hook for reparent(): Node2D and Control carry their global transform across.
+    virtual void _reparent_keep_transform(Node* /*new_parent*/) {}
+
+private:
+    friend class SceneTree;
+    void _propagate_enter_tree(SceneTree* tree);
+    void _propagate_ready();
+    void _propagate_exit_tree();
+    void _propagate_process_state_changed();
+    std::string _unique_child_name(const std::string& base) const;
+
+    std::string _name;
+    Node* _parent = nullptr;
+    SceneTree* _tree = nullptr;
+    std::vector<std::unique_ptr<Node>> _children;
+    std::vector<std::string> _groups;
+    std::map<std::string, Variant> _meta;
+    WeakRef<Node> _owner;
+    std::string _scene_file_path;
+    ProcessMode _process_mode = PROCESS_MODE_INHERIT;
+    int _process_priority = 0;
+    bool _process_enabled = true;
+    bool _physics_enabled = true;
+    bool _input_enabled = true;
+    bool _unhandled_input_enabled = true;
+    bool _queued_for_deletion = false;
+    bool _ready_done = false;
+    bool _ready_pending = false;
+};
+
+template <class T>
+T* Node::find_child_of_type(bool recursive) const {
+    for (const auto& c : _children)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (recursive)
+        for (const auto& c : _children)
+            if (T* t = c->find_child_of_type<T>(true)) return t;
+    return nullptr;
+}

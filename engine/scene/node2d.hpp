@@ -1,0 +1,52 @@
+#pragma once
+// A canvas item placed in 2D: position, rotation and scale relative to the parent.
+
+#include "engine/scene/canvas_item.hpp"
+
+class Node2D : public CanvasItem {
+    QM_CLASS(Node2D, CanvasItem)
+public:
+    void set_position(Vector2 p) { _position = p; _transform_changed(); }
+    Vector2 get_position() const { return _position; }
+    void set_rotation(float r) { _rotation = r; _transform_changed(); }
+    float get_rotation() const { return _rotation; }
+    void set_rotation_degrees(float d) { set_rotation(float(Math::deg_to_rad(d))); }
+    float get_rotation_degrees() const { return float(Math::rad_to_deg(_rotation)); }
+    void set_scale(Vector2 s) { _scale = s; _transform_changed(); }
+    Vector2 get_scale() const { return _scale; }
+    void translate(Vector2 by) { set_position(_position + by); }
+    void rotate(float by) { set_rotation(_rotation + by); }
+
+    Transform2D get_transform() const { return Transform2D(_rotation, _scale, _position); }
+    void set_transform(const Transform2D& t);
+    // Up to the nearest top-level item or the root.
+    Transform2D get_global_transform() const;
+    void set_global_transform(const Transform2D& t);
+    Vector2 get_global_position() const { return get_global_transform().origin; }
+    void set_global_position(Vector2 p);
+    float get_global_rotation() const { return get_global_transform().get_rotation(); }
+    void set_global_rotation(float r);
+    Vector2 get_global_scale() const { return get_global_transform().get_scale(); }
+    Vector2 to_local(Vector2 global_point) const { return get_global_transform().affine_inverse().xform(global_point); }
+    Vector2 to_global(Vector2 local_point) const { return get_global_transform().xform(local_point); }
+    void look_at(Vector2 global_point);
+
+    // The parent's global transform (identity at the top).
+    static Transform2D parent_global_transform(const Node* node);
+
+    // Fires when this node's own transform changes (not its parents').
+    Signal<> transform_changed;
+
+protected:
+    void _reparent_keep_transform(Node* new_parent) override;
+    virtual void _on_transform_changed() {}
+
+private:
+    void _transform_changed() {
+        _on_transform_changed();
+        transform_changed.emit();
+    }
+    Vector2 _position;
+    float _rotation = 0.0f;
+    Vector2 _scale{1.0f, 1.0f};
+};

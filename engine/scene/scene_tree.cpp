@@ -1,0 +1,340 @@
+#include "engine/scene/scene_tree.hpp"
+
+#include <algorithm>
+
+#include "engine/core/deferred.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/scene/input_event.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/tween.hpp"
+
+namespace {
+SceneTree* g_singleton = nullptr;
+}
+
+SceneTree::SceneTree() {
+    _previous_singleton = g_singleton;
+    g_singleton = this;
+    _root = std::make_unique<Node>();
+    _root->set_name("root");
+    _root->set_process_mode(Node::PROCESS_MODE_PAUSABLE);
+    _root->_propagate_enter_tree(this);
+    _root->_propagate_ready();
+}
+
+SceneTree::~SceneTree() {
+    _root->_propagate_exit_tree();
+    _root.reset();
+    _timers.clear();
+    _tweens.clear();
+    MessageQueue::clear();
+    if (g_singleton == this) g_singleton = _previous_singleton;
+}
+
+SceneTree* SceneTree::get_singleton() { return g_singleton; }
+
+void SceneTree::set_paused(bool paused) {
+    if (_paused == paused) return;
+    _paused = paused;
+    _root->_propagate_process_state_changed();
+    pause_changed.emit(paused);
+}
+
+std::vector<Node*> SceneTree::get_nodes_in_group(const std::string& group) const {
+    auto it = _groups.find(group);
+    if (it == _groups.end()) return {};
+    return it->second;
+}
+
+Node* SceneTree::get_first_node_in_group(const std::string& group) const {
+    auto it = _groups.find(group);
+    return (it == _groups.end() || it->second.empty()) ? nullptr : it->second.front();
+}
+
+bool SceneTree::has_group(const std::string& group) const {
+    auto it = _groups.find(group);
+    return it != _groups.end() && !it->second.empty();
+}
+
+void SceneTree::call_group(const std::string& group, const std::function<void(Node*)>& fn) {
+    std::vector<WeakRef<Node>> members;
+    for (Node* n : get_nodes_in_group(group)) members.emplace_back(n);
+    for (auto& m : members)
+        if (Node* n = m.get()) fn(n);
+}
+
+void SceneTree::call_deferred(std::function<void()> fn) { MessageQueue::push(std::move(fn)); }
+
+Ref<SceneTreeTimer> SceneTree::create_timer(double seconds, bool process_always, bool process_in_physics,
+                                            bool ignore_time_scale) {
+    auto t = std::make_shared<SceneTreeTimer>();
+    t->_time_left = seconds;
+    t->_process_always = process_always;
+    t->_process_in_physics = process_in_physics;
+    t->_ignore_time_scale = ignore_time_scale;
+    _timers.push_back(t);
+    return t;
+}
+
+Ref<Tween> SceneTree::create_tween() {
+    auto t = std::make_shared<Tween>();
+    _tweens.push_back(t);
+    return t;
+}
+
+void SceneTree::_rebuild_process_lists() {
+    _process_list.clear();
+    _physics_list.clear();
+    // Pre-order walk gives tree order; a stable sort by priority keeps it among equals.
+    std::vector<Node*> stack{_root.get()};
+    std::vector<Node*> order;
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        order.push_back(n);
+        for (auto it = n->_children.rbegin(); it != n->_children.rend(); ++it) stack.push_back(it->get());
+    }
+    for (Node* n : order) {
+        if (n->_process_enabled) _process_list.push_back({n, n->get_instance_id()});
+        if (n->_physics_enabled) _physics_list.push_back({n, n->get_instance_id()});
+    }
+    auto by_priority = [](const Entry& a, const Entry& b) {
+        return a.node->_process_priority < b.node->_process_priority;
+    };
+    std::stable_sort(_process_list.begin(), _process_list.end(), by_priority);
+    std::stable_sort(_physics_list.begin(), _physics_list.end(), by_priority);
+    _lists_dirty = false;
+}
+
+void SceneTree::_update_timers(double delta, double real_delta, bool physics) {
+    if (_timers.empty()) return;
+    std::vector<Ref<SceneTreeTimer>> fired;
+    for (auto& t : _timers) {
+        if (t->_done || t->_process_in_physics != physics) continue;
+        if (_paused && !t->_process_always) continue;
+        t->_time_left -= t->_ignore_time_scale ? real_delta : delta;
+        if (t->_time_left <= 0.0) {
+            t->_time_left = 0.0;
+            t->_done = true;
+            fired.push_back(t);
+        }
+    }
+    _timers.erase(std::remove_if(_timers.begin(), _timers.end(), [](const auto& t) { return t->_done; }),
+                  _timers.end());
+    for (auto& t : fired) t->timeout.emit();
+}
+
+void SceneTree::_update_tweens(double delta, double real_delta, bool physics) {
+    if (_tweens.empty()) return;
+    // Copy: callbacks may create tweens.
+    std::vector<Ref<Tween>> current = _tweens;
+    for (auto& t : current) {
+        bool in_physics = t->get_process_mode() == Tween::TWEEN_PROCESS_PHYSICS;
+        if (in_physics != physics || !t->is_valid()) continue;
+        if (!t->should_process(_paused)) continue;
+        t->step(t->ignores_time_scale() ? real_delta : delta);
+    }
+    _tweens.erase(std::remove_if(_tweens.begin(), _tweens.end(), [](const auto& t) { return !t->is_valid(); }),
+                  _tweens.end());
+}
+
+void SceneTree::_physics_step() {
+    if (_lists_dirty) _rebuild_process_lists();
+    _in_physics = true;
+    double delta = PHYSICS_DELTA;
+    std::vector<Entry> list = _physics_list;
+    for (const Entry& e : list) {
+        if (!ObjectDB::is_valid(e.id) || !e.node->_physics_enabled || !e.node->_tree) continue;
+        if (!e.node->can_process()) continue;
+        e.node->_physics_process(delta);
+    }
+    for (size_t i = 0; i < _physics_hooks.size(); ++i) _physics_hooks[i].step(delta);
+    _update_timers(delta, delta / (_time_scale > 0 ? _time_scale : 1.0), true);
+    _update_tweens(delta, delta / (_time_scale > 0 ? _time_scale : 1.0), true);
+    physics_frame.emit();
+    _in_physics = false;
+    ++_physics_frames;
+    MessageQueue::flush();
+}
+
+void SceneTree::_process_step(double delta, double real_delta) {
+    if (_lists_dirty) _rebuild_process_lists();
+    std::vector<Entry> list = _process_list;
+    for (const Entry& e : list) {
+        if (!ObjectDB::is_valid(e.id) || !e.node->_process_enabled || !e.node->_tree) continue;
+        if (!e.node->can_process()) continue;
+        e.node->_process(delta);
+    }
+    for (size_t i = 0; i < _process_hooks.size(); ++i) _process_hooks[i].step(delta);
+    _update_timers(delta, real_delta, false);
+    _update_tweens(delta, real_delta, false);
+    process_frame.emit();
+}
+
+void SceneTree::iteration(double delta) {
+    if (delta < 0) delta = 0;
+    double scaled = delta * _time_scale;
+    _physics_accum += scaled;
+    int steps = 0;
+    while (_physics_accum + 1e-9 >= PHYSICS_DELTA && steps < MAX_PHYSICS_STEPS_PER_FRAME) {
+        _physics_accum -= PHYSICS_DELTA;
+        _physics_step();
+        ++steps;
+    }
+    if (steps == MAX_PHYSICS_STEPS_PER_FRAME && _physics_accum > PHYSICS_DELTA) _physics_accum = 0.0;
+    if (_physics_accum < 0) _physics_accum = 0;
+    _process_step(scaled, delta);
+    ++_process_frames;
+    for (size_t i = 0; i < _end_hooks.size(); ++i) _end_hooks[i].end();
+    flush_end_of_frame();
+}
+
+void SceneTree::flush_end_of_frame() {
+    // Deferred calls may queue deletions and deletions may queue calls (exit handlers): run both until quiet.
+    for (int guard = 0; guard < 64; ++guard) {
+        size_t ran = MessageQueue::flush();
+        bool deleted = !_delete_queue.empty();
+        _flush_deletions();
+        if (ran == 0 && !deleted) break;
+    }
+}
+
+void SceneTree::step(int frames, double delta) {
+    for (int i = 0; i < frames && !_quit; ++i) {
+        if (Time::is_virtual_clock()) Time::advance_virtual_usec(uint64_t(delta * 1e6 + 0.5));
+        iteration(delta);
+    }
+}
+
+void SceneTree::advance(double seconds) {
+    int frames = int(seconds * 60.0 + 0.5);
+    step(frames, 1.0 / 60.0);
+}
+
+void SceneTree::_queue_delete(Node* node) { _delete_queue.push_back(node->get_instance_id()); }
+
+void SceneTree::_flush_deletions() {
+    while (!_delete_queue.empty()) {
+        std::vector<ObjectID> batch;
+        batch.swap(_delete_queue);
+        for (ObjectID id : batch) {
+            Node* n = object_from_id<Node>(id);
+            if (!n) continue; // already gone with its parent
+            if (n == _root.get()) {
+                push_error("SceneTree: the root cannot be freed");
+                continue;
+            }
+            if (Node* parent = n->get_parent()) {
+                std::unique_ptr<Node> owned = parent->remove_child(n);
+                owned.reset();
+            }
+            // A parentless node is owned by whoever made it; it stays marked for deletion.
+        }
+    }
+}
+
+void SceneTree::_node_entered(Node* node) {
+    (void)node;
+    _lists_dirty = true;
+}
+
+void SceneTree::_node_exiting(Node* node) {
+    if (node->get_instance_id() == _current_scene) _current_scene = ObjectID();
+    _lists_dirty = true;
+}
+
+void SceneTree::_group_add(const std::string& group, Node* node) {
+    auto& members = _groups[group];
+    if (std::find(members.begin(), members.end(), node) == members.end()) members.push_back(node);
+}
+
+void SceneTree::_group_remove(const std::string& group, Node* node) {
+    auto it = _groups.find(group);
+    if (it == _groups.end()) return;
+    auto& members = it->second;
+    members.erase(std::remove(members.begin(), members.end(), node), members.end());
+}
+
+void SceneTree::_dispatch_input(Node* node, InputEvent& event, bool unhandled) {
+    // Last child first, deepest first: what is drawn on top hears first.
+    std::vector<WeakRef<Node>> kids;
+    for (auto it = node->_children.rbegin(); it != node->_children.rend(); ++it) kids.emplace_back(it->get());
+    for (auto& k : kids) {
+        if (event.is_handled()) return;
+        if (Node* c = k.get()) _dispatch_input(c, event, unhandled);
+    }
+    if (event.is_handled() || !node->can_process()) return;
+    if (unhandled) {
+        if (node->_unhandled_input_enabled) node->_unhandled_input(event);
+    } else if (node->_input_enabled) {
+        node->_input(event);
+    }
+}
+
+void SceneTree::push_input(InputEvent& event) {
+    _dispatch_input(_root.get(), event, false);
+    if (event.is_handled()) return;
+    if (_gui_input && _gui_input(event)) event.set_handled(true);
+    if (event.is_handled()) return;
+    _dispatch_input(_root.get(), event, true);
+}
+
+int SceneTree::add_physics_step_hook(std::function<void(double)> fn) {
+    int id = _next_hook++;
+    _physics_hooks.push_back({id, std::move(fn), nullptr});
+    return id;
+}
+
+int SceneTree::add_process_hook(std::function<void(double)> fn) {
+    int id = _next_hook++;
+    _process_hooks.push_back({id, std::move(fn), nullptr});
+    return id;
+}
+
+int SceneTree::add_frame_end_hook(std::function<void()> fn) {
+    int id = _next_hook++;
+    _end_hooks.push_back({id, nullptr, std::move(fn)});
+    return id;
+}
+
+void SceneTree::remove_hook(int id) {
+    for (auto* list : {&_physics_hooks, &_process_hooks, &_end_hooks})
+        list->erase(std::remove_if(list->begin(), list->end(), [id](const Hook& h) { return h.id == id; }),
+                    list->end());
+}
+
+Node* SceneTree::get_current_scene() const { return object_from_id<Node>(_current_scene); }
+
+void SceneTree::set_current_scene(Node* node) { _current_scene = node ? node->get_instance_id() : ObjectID(); }
+
+bool SceneTree::change_scene_to_file(const std::string& path, std::string* error) {
+    std::unique_ptr<Node> scene = SceneRegistry::instantiate(path, error);
+    if (!scene) return false;
+    // The swap happens at the end of the frame, like any structural change made mid-frame.
+    auto holder = std::make_shared<std::unique_ptr<Node>>(std::move(scene));
+    MessageQueue::push([this, holder]() {
+        if (Node* old = get_current_scene()) {
+            std::unique_ptr<Node> gone = old->get_parent()->remove_child(old);
+            gone.reset();
+        }
+        Node* added = _root->add_child(std::move(*holder));
+        set_current_scene(added);
+    });
+    return true;
+}
+
+bool SceneTree::reload_current_scene(std::string* error) {
+    Node* cur = get_current_scene();
+    if (!cur || cur->get_scene_file_path().empty()) {
+        if (error) *error = "SceneTree: no current scene to reload";
+        return false;
+    }
+    return change_scene_to_file(cur->get_scene_file_path(), error);
+}
+
+void SceneTree::quit(int exit_code) {
+    _quit = true;
+    _exit_code = exit_code;
+}

@@ -1,0 +1,157 @@
+#pragma once
+// The scene tree: root, pause, groups, timers, tweens, deferred calls and the frame loop.
+// Headless tests drive it with step()/advance(); the main loop drives it with iteration().
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/core/signal.hpp"
+
+class Node;
+class InputEvent;
+class Tween;
+
+class SceneTreeTimer {
+public:
+    double get_time_left() const { return _time_left; }
+    void set_time_left(double t) { _time_left = t; }
+    bool is_done() const { return _done; }
+    Signal<> timeout;
+
+private:
+    friend class SceneTree;
+    double _time_left = 0.0;
+    bool _process_always = true;
+    bool _process_in_physics = false;
+    bool _ignore_time_scale = false;
+    bool _done = false;
+};
+
+class SceneTree {
+public:
+    static constexpr int PHYSICS_TICKS_PER_SECOND = 60;
+    static constexpr double PHYSICS_DELTA = 1.0 / PHYSICS_TICKS_PER_SECOND;
+    static constexpr int MAX_PHYSICS_STEPS_PER_FRAME = 8;
+
+    SceneTree();
+    ~SceneTree();
+    SceneTree(const SceneTree&) = delete;
+    SceneTree& operator=(const SceneTree&) = delete;
+
+    // The most recently created tree still alive.
+    static SceneTree* get_singleton();
+
+    Node* get_root() const { return _root.get(); }
+
+    void set_paused(bool paused);
+    bool is_paused() const { return _paused; }
+
+    // Groups, in join order.
+    std::vector<Node*> get_nodes_in_group(const std::string& group) const;
+    Node* get_first_node_in_group(const std::string& group) const;
+    bool has_group(const std::string& group) const;
+    void call_group(const std::string& group, const std::function<void(Node*)>& fn);
+
+    void call_deferred(std::function<void()> fn);
+    Ref<SceneTreeTimer> create_timer(double seconds, bool process_always = true, bool process_in_physics = false,
+                                     bool ignore_time_scale = false);
+    Ref<Tween> create_tween();
+
+    // Frame loop. iteration() runs one frame of `delta` seconds: fixed 60 Hz physics steps for the time
+    // that has built up, then one process step, then the deferred calls and the deletion queue.
+    void iteration(double delta);
+    // Runs `frames` frames of `delta` each; with the virtual clock on, moves it along too.
+    void step(int frames, double delta = 1.0 / 60.0);
+    // Runs frames of 1/60 s until `seconds` have passed.
+    void advance(double seconds);
+    // Runs deferred calls and deletions now (tests).
+    void flush_end_of_frame();
+
+    uint64_t get_physics_frames() const { return _physics_frames; }
+    uint64_t get_process_frames() const { return _process_frames; }
+    bool is_in_physics_step() const { return _in_physics; }
+    double get_physics_interpolation_fraction() const { return _physics_accum / PHYSICS_DELTA; }
+    void set_time_scale(double s) { _time_scale = s < 0 ? 0 : s; }
+    double get_time_scale() const { return _time_scale; }
+
+    // Input: _input on nodes (last child first), then the GUI, then _unhandled_input.
+    void push_input(InputEvent& event);
+    using GuiInputHandler = std::function<bool(InputEvent&)>;
+    void set_gui_input_handler(GuiInputHandler handler) { _gui_input = std::move(handler); }
+
+    // Hooks for engine servers (physics, navigation, rendering). Each answers an id for removal.
+    int add_physics_step_hook(std::function<void(double)> fn);
+    int add_process_hook(std::function<void(double)> fn);
+    int add_frame_end_hook(std::function<void()> fn);
+    void remove_hook(int id);
+
+    // Scenes by path (SceneRegistry): the current scene is the root's child made from a path.
+    bool change_scene_to_file(const std::string& path, std::string* error = nullptr);
+    bool reload_current_scene(std::string* error = nullptr);
+    Node* get_current_scene() const;
+    void set_current_scene(Node* node);
+
+    void quit(int exit_code = 0);
+    bool is_quit_requested() const { return _quit; }
+    int get_exit_code() const { return _exit_code; }
+
+    Signal<Node*> node_added;
+    Signal<Node*> node_removed;
+    Signal<> process_frame;
+    Signal<> physics_frame;
+    Signal<bool> pause_changed;
+
+    // Bookkeeping used by Node.
+    void _queue_delete(Node* node);
+    void _node_entered(Node* node);
+    void _node_exiting(Node* node);
+    void _group_add(const std::string& group, Node* node);
+    void _group_remove(const std::string& group, Node* node);
+    void _invalidate_process_lists() { _lists_dirty = true; }
+
+private:
+    struct Hook {
+        int id;
+        std::function<void(double)> step;
+        std::function<void()> end;
+    };
+    struct Entry {
+        Node* node;
+        ObjectID id;
+    };
+
+    void _rebuild_process_lists();
+    void _physics_step();
+    void _process_step(double delta, double real_delta);
+    void _update_timers(double delta, double real_delta, bool physics);
+    void _update_tweens(double delta, double real_delta, bool physics);
+    void _flush_deletions();
+    void _dispatch_input(Node* node, InputEvent& event, bool unhandled);
+
+    std::unique_ptr<Node> _root;
+    ObjectID _current_scene;
+    std::unordered_map<std::string, std::vector<Node*>> _groups;
+    std::vector<Entry> _process_list;
+    std::vector<Entry> _physics_list;
+    bool _lists_dirty = true;
+    std::vector<ObjectID> _delete_queue;
+    std::vector<Ref<SceneTreeTimer>> _timers;
+    std::vector<Ref<Tween>> _tweens;
+    std::vector<Hook> _physics_hooks, _process_hooks, _end_hooks;
+    int _next_hook = 1;
+    GuiInputHandler _gui_input;
+    SceneTree* _previous_singleton = nullptr;
+    double _physics_accum = 0.0;
+    double _time_scale = 1.0;
+    uint64_t _physics_frames = 0;
+    uint64_t _process_frames = 0;
+    bool _paused = false;
+    bool _in_physics = false;
+    bool _quit = false;
+    int _exit_code = 0;
+};

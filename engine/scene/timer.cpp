@@ -1,0 +1,42 @@
+#include "engine/scene/timer.hpp"
+
+#include "engine/scene/scene_tree.hpp"
+
+Timer::Timer() { set_name("Timer"); }
+
+void Timer::_ready() {
+    if (_autostart) start();
+}
+
+void Timer::start(double time) {
+    _time_left = time > 0 ? time : _wait_time;
+}
+
+void Timer::stop() { _time_left = -1.0; }
+
+void Timer::_process(double delta) {
+    if (_callback == TIMER_PROCESS_IDLE) _tick(delta);
+}
+
+void Timer::_physics_process(double delta) {
+    if (_callback == TIMER_PROCESS_PHYSICS) _tick(delta);
+}
+
+void Timer::_tick(double delta) {
+    if (_paused || _time_left <= 0.0) return;
+    if (_ignore_time_scale && get_tree() && get_tree()->get_time_scale() > 0)
+        delta /= get_tree()->get_time_scale();
+    _time_left -= delta;
+    if (_time_left > 0.0) return;
+    ObjectID self = get_instance_id();
+    if (_one_shot) {
+        _time_left = -1.0;
+    } else {
+        // Keep the overshoot so a repeating timer does not drift.
+        double over = -_time_left;
+        _time_left = _wait_time - over;
+        if (_time_left <= 0.0) _time_left = _wait_time;
+    }
+    timeout.emit();
+    (void)self;
+}
