@@ -390,6 +390,9 @@ bool parse_music(Reader& r, const Json& root, SynthPreset& out) {
 			for (size_t n = 0; n < st.freqs.size(); ++n) {
 				SynthVoice v = tmpl;
 				double hz = (fixed || st.freqs[n] == 0.0) ? tmpl.freq : st.freqs[n] * shift;
+				if (hz <= 0.0 && (tmpl.wave == SynthVoice::NOISE || tmpl.wave == SynthVoice::CRACKLE)) {
+					hz = 1.0; // unpitched: the frequency is not used
+				}
 				if (hz <= 0.0) {
 					r.fail(sub.where + ": instrument \"" + inst_name + "\" has no \"freq\" for a hit");
 					return false;
@@ -466,6 +469,28 @@ struct Svf {
 	}
 };
 
+// A sine/cosine pair advanced by rotation: cheaper than calling sin and cos for every sample.
+struct Lfo {
+	double s = 0.0, c = 1.0, rs = 0.0, rc = 1.0;
+	int count = 0;
+	Lfo(double rate_hz, int sample_rate) {
+		rs = std::sin(TAU * rate_hz / sample_rate);
+		rc = std::cos(TAU * rate_hz / sample_rate);
+	}
+	void step() {
+		double ns = s * rc + c * rs;
+		double nc = c * rc - s * rs;
+		s = ns;
+		c = nc;
+		if (++count == 4096) { // keep the pair on the unit circle
+			double n = 1.0 / std::sqrt(s * s + c * c);
+			s *= n;
+			c *= n;
+			count = 0;
+		}
+	}
+};
+
 double poly_blep(double t, double dt) {
 	if (t < dt) {
 		t /= dt;
@@ -531,6 +556,11 @@ void render_voice(const SynthVoice& v, size_t offset, double held_sec, int rate,
 		noises.emplace_back(mix_seed(v.seed, static_cast<uint32_t>(u)));
 	}
 	double crackle = 0.0;
+	Lfo vibrato(v.vibrato_rate, rate);
+	Lfo tremolo(v.tremolo_rate, rate);
+	const size_t sweep_samples = static_cast<size_t>(sweep_sec * rate);
+	const double sweep_mul = std::pow(f1 / f0, 1.0 / std::max<double>(static_cast<double>(sweep_samples), 1.0));
+	double f_sweep = f0;
 	const double unison_gain = 1.0 / std::sqrt(static_cast<double>(v.unison));
 
 	for (size_t i = 0; i < total; ++i) {
@@ -538,11 +568,18 @@ void render_voice(const SynthVoice& v, size_t offset, double held_sec, int rate,
 		// Pitch.
 		double f = f0;
 		if (f1 != f0) {
-			double x = std::min(t / sweep_sec, 1.0);
-			f = v.sweep_linear ? f0 + (f1 - f0) * x : f0 * std::pow(f1 / f0, x);
+			if (v.sweep_linear) {
+				f = f0 + (f1 - f0) * std::min(t / sweep_sec, 1.0);
+			} else {
+				f = f_sweep;
+				if (i < sweep_samples) {
+					f_sweep *= sweep_mul;
+				}
+			}
 		}
 		if (v.vibrato_depth > 0.0) {
-			f *= std::pow(2.0, v.vibrato_depth * std::sin(TAU * v.vibrato_rate * t) / 12.0);
+			f *= std::exp2(v.vibrato_depth * vibrato.s / 12.0);
+			vibrato.step();
 		}
 		const double index =
 			v.fm_index + (index_end - v.fm_index) * std::min(t / std::max(held_sec, 1e-6), 1.0);
@@ -599,7 +636,8 @@ void render_voice(const SynthVoice& v, size_t offset, double held_sec, int rate,
 			a = off_level * x * x;
 		}
 		if (v.tremolo_depth > 0.0) {
-			a *= 1.0 - v.tremolo_depth * (0.5 - 0.5 * std::cos(TAU * v.tremolo_rate * t));
+			a *= 1.0 - v.tremolo_depth * (0.5 - 0.5 * tremolo.c);
+			tremolo.step();
 		}
 		s *= a * v.gain;
 		if (v.filter.type != SynthFilter::NONE) {
