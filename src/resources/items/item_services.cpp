@@ -1,0 +1,100 @@
+#include "src/resources/items/item_services.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/resources/items/gear/gear_fields.hpp"
+#include "src/resources/items/gear/item_data_affixed.hpp"
+
+namespace {
+PlayerManagerHooks* g_player_manager = nullptr;
+PlacedObjectHooks* g_placed_objects = nullptr;
+AchievementHooks* g_achievements = nullptr;
+InventoryFeedbackHooks* g_feedback = nullptr;
+const ItemGearHooks* g_gear = nullptr;
+const ItemGearHooks g_default_gear;
+
+constexpr double LEGACY_AFFIX_POWER_BONUS_PER_QUENCH = 0.2;
+}  // namespace
+
+std::string ItemGearHooks::get_item_name(const ItemData& item) const {
+	if (item.name.empty()) {
+		const ItemData* base = GearFields::wrapper_base(&item);
+		return base != nullptr ? translate(base->name) : std::string();
+	}
+	return translate(item.name);
+}
+
+std::string ItemGearHooks::identity_label(const ItemData& item) const {
+	if (GearFields::is_wrapper(&item)) {
+		const ItemData* base = GearFields::wrapper_base(&item);
+		if (base != nullptr && !base->name.empty()) {
+			return base->name;
+		}
+	}
+	return item.name;
+}
+
+void ItemGearHooks::refresh_item_presentation(ItemData& item) const {
+	const ItemData* base = GearFields::wrapper_base(&item);
+	if (base == nullptr) {
+		return;
+	}
+	item.name = base->name;
+	item.description = base->description;
+	item.texture = base->texture;
+	item.value = base->value;
+}
+
+std::vector<double> ItemGearHooks::resolve_item_quench_bonuses(const ItemData& item) const {
+	std::vector<double> bonuses = item.forged_quench_bonuses;
+	int64_t count = std::max<int64_t>(0, item.forged_quench_count);
+	while (static_cast<int64_t>(bonuses.size()) < count) {
+		bonuses.push_back(LEGACY_AFFIX_POWER_BONUS_PER_QUENCH);
+	}
+	if (bonuses.empty()) {
+		double power = std::max(1.0, GearFields::own_affix_power(&item));
+		if (power > 1.001) {
+			int64_t n = std::llround((power - 1.0) / LEGACY_AFFIX_POWER_BONUS_PER_QUENCH);
+			bonuses.assign(static_cast<size_t>(std::max<int64_t>(1, n)), LEGACY_AFFIX_POWER_BONUS_PER_QUENCH);
+		}
+	}
+	return bonuses;
+}
+
+void ItemGearHooks::apply_quench_metadata(ItemData& item, const std::vector<double>& bonuses) const {
+	double sum = 0.0;
+	for (double b : bonuses) sum += b;
+	GearFields::set_own_affix_power(&item, 1.0 + sum);
+	item.forged_quench_count = static_cast<int64_t>(bonuses.size());
+	item.forged_quench_bonuses = bonuses;
+	if (GearFields::is_wrapper(&item)) {
+		refresh_item_presentation(item);
+	}
+}
+
+const ItemDataEquip* ItemGearHooks::resolve_equip(const ItemData& item) const {
+	if (auto wrapper = dynamic_cast<const ItemDataAffixedEquip*>(&item)) {
+		return wrapper->base_equip.get();
+	}
+	return dynamic_cast<const ItemDataEquip*>(&item);
+}
+
+PlayerManagerHooks* ItemServices::player_manager() { return g_player_manager; }
+void ItemServices::set_player_manager(PlayerManagerHooks* hooks) { g_player_manager = hooks; }
+PlacedObjectHooks* ItemServices::placed_objects() { return g_placed_objects; }
+void ItemServices::set_placed_objects(PlacedObjectHooks* hooks) { g_placed_objects = hooks; }
+AchievementHooks* ItemServices::achievements() { return g_achievements; }
+void ItemServices::set_achievements(AchievementHooks* hooks) { g_achievements = hooks; }
+InventoryFeedbackHooks* ItemServices::feedback() { return g_feedback; }
+void ItemServices::set_feedback(InventoryFeedbackHooks* hooks) { g_feedback = hooks; }
+const ItemGearHooks& ItemServices::gear() { return g_gear != nullptr ? *g_gear : g_default_gear; }
+void ItemServices::set_gear(const ItemGearHooks* hooks) { g_gear = hooks; }
+
+void ItemServices::reset() {
+	g_player_manager = nullptr;
+	g_placed_objects = nullptr;
+	g_achievements = nullptr;
+	g_feedback = nullptr;
+	g_gear = nullptr;
+}
