@@ -1,0 +1,336 @@
+#include "src/resources/services/locale_manager.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/deferred.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+namespace {
+
+// Nodes that implement the two interfaces themselves.
+class InterfaceAdapter : public LocaleControlAdapter {
+public:
+    Kind kind_of(Node* node) const override {
+        if (dynamic_cast<LocalizableListControl*>(node)) return Kind::LIST;
+        if (dynamic_cast<LocalizableTextControl*>(node)) return Kind::TEXT;
+        return Kind::NONE;
+    }
+    std::string get_text(Node* node) const override {
+        auto* c = dynamic_cast<LocalizableTextControl*>(node);
+        return c ? c->get_text() : "";
+    }
+    void set_text(Node* node, const std::string& text) const override {
+        if (auto* c = dynamic_cast<LocalizableTextControl*>(node)) c->set_text(text);
+    }
+    int get_item_count(Node* node) const override {
+        auto* c = dynamic_cast<LocalizableListControl*>(node);
+        return c ? c->get_localizable_item_count() : 0;
+    }
+    std::string get_item_text(Node* node, int index) const override {
+        auto* c = dynamic_cast<LocalizableListControl*>(node);
+        return c ? c->get_localizable_item_text(index) : "";
+    }
+    void set_item_text(Node* node, int index, const std::string& text) const override {
+        if (auto* c = dynamic_cast<LocalizableListControl*>(node)) c->set_localizable_item_text(index, text);
+    }
+};
+
+std::vector<std::shared_ptr<const LocaleControlAdapter>>& adapters() {
+    static std::vector<std::shared_ptr<const LocaleControlAdapter>> list = {std::make_shared<InterfaceAdapter>()};
+    return list;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// Strips blanks, drops one pair of surrounding quotes, and turns backslash-n into a line break.
+std::string clean_cell(std::string_view cell) {
+    while (!cell.empty() && is_blank(cell.front())) cell.remove_prefix(1);
+    while (!cell.empty() && is_blank(cell.back())) cell.remove_suffix(1);
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
+    std::string out;
+    out.reserve(cell.size());
+    for (size_t i = 0; i < cell.size(); ++i) {
+        if (cell[i] == '\\' && i + 1 < cell.size() && cell[i + 1] == 'n') {
+            out.push_back('\n');
+            ++i;
+        } else {
+            out.push_back(cell[i]);
+        }
+    }
+    return out;
+}
+
+// Splits one line at commas outside quoted stretches. Quote characters stay in the cells; a doubled quote
+// inside a stretch gives one quote.
+std::vector<std::string> split_cells(std::string_view line) {
+    std::vector<std::string> cells;
+    std::string current;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < line.size() && line[i + 1] == '"') {
+                    current.push_back('"');
+                    ++i;
+                } else {
+                    current.push_back('"');
+                    quoted = false;
+                }
+            } else {
+                current.push_back(c);
+            }
+        } else if (c == ',') {
+            cells.push_back(std::move(current));
+            current.clear();
+        } else {
+            if (c == '"') quoted = true;
+            current.push_back(c);
+        }
+    }
+    cells.push_back(std::move(current));
+    return cells;
+}
+
+std::string meta_text(const Variant& v) { return v.is<std::string>() ? v.get<std::string>() : std::string(); }
+
+} // namespace
+
+LocaleManager::LocaleManager(const std::string& csv_path) {
+    set_name(NODE_NAME);
+    set_process_mode(PROCESS_MODE_ALWAYS);
+    if (!FileAccess::exists(csv_path)) {
+        push_warning("LocaleManager: 翻译文件缺失：" + csv_path);
+    } else {
+        std::string text;
+        std::string error;
+        if (!FileAccess::read_text(csv_path, text, &error)) {
+            push_warning("LocaleManager: 无法读取翻译文件：" + csv_path + " (" + error + ")");
+        } else {
+            _tables = parse_table(text);
+        }
+    }
+    // Connected first, so controls are refreshed before any other listener of the change runs.
+    locale_changed.connect([this](const std::string&) { _on_locale_changed(); }, this);
+}
+
+const std::vector<std::string>& LocaleManager::get_supported_locales() {
+    static const std::vector<std::string> locales = {"zh_CN", "zh_TW", "en"};
+    return locales;
+}
+
+LocaleManager::Tables LocaleManager::parse_table(std::string_view csv_text) {
+    Tables tables;
+    std::vector<std::string> columns;
+    bool header_seen = false;
+    size_t start = 0;
+    while (start <= csv_text.size()) {
+        size_t end = csv_text.find('\n', start);
+        if (end == std::string_view::npos) end = csv_text.size();
+        std::string line(csv_text.substr(start, end - start));
+        start = end + 1;
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        if (!header_seen) {
+            header_seen = true;
+            const std::vector<std::string> cells = split_cells(line);
+            for (size_t i = 1; i < cells.size(); ++i) {
+                columns.push_back(clean_cell(cells[i]));
+                tables[columns.back()];
+            }
+            continue;
+        }
+        if (line.empty() || line.front() == '#') continue;
+        const std::vector<std::string> cells = split_cells(line);
+        if (cells.size() < 2) continue;
+        const std::string key = clean_cell(cells[0]);
+        for (size_t i = 1; i < cells.size() && i - 1 < columns.size(); ++i) {
+            tables[columns[i - 1]][key] = clean_cell(cells[i]);
+        }
+    }
+    return tables;
+}
+
+std::string LocaleManager::fill_placeholders(std::string text, const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string marker = "{" + std::to_string(i) + "}";
+        size_t pos = 0;
+        while ((pos = text.find(marker, pos)) != std::string::npos) {
+            text.replace(pos, marker.size(), args[i]);
+            pos += args[i].size();
+        }
+    }
+    return text;
+}
+
+std::string LocaleManager::translate(const std::string& key) const {
+    if (key.empty()) return "";
+    auto lookup = [&](const std::string& locale) -> const std::string* {
+        auto t = _tables.find(locale);
+        if (t == _tables.end()) return nullptr;
+        auto e = t->second.find(key);
+        return e == t->second.end() ? nullptr : &e->second;
+    };
+    if (const std::string* s = lookup(_current_locale)) return *s;
+    if (const std::string* s = lookup(DEFAULT_LOCALE)) return *s;
+    return key;
+}
+
+std::string LocaleManager::translate_fmt(const std::string& key, const std::vector<std::string>& args) const {
+    return fill_placeholders(translate(key), args);
+}
+
+bool LocaleManager::is_known_key(const std::string& key) const {
+    auto t = _tables.find(DEFAULT_LOCALE);
+    return t != _tables.end() && t->second.count(key) != 0;
+}
+
+std::string LocaleManager::get_locale_display(const std::string& locale) const {
+    if (locale == "zh_CN") return translate("简体中文");
+    if (locale == "zh_TW") return translate("繁體中文");
+    if (locale == "en") return translate("English");
+    return translate(locale);
+}
+
+void LocaleManager::set_locale(const std::string& locale) {
+    const auto& supported = get_supported_locales();
+    const std::string code =
+        std::find(supported.begin(), supported.end(), locale) != supported.end() ? locale : DEFAULT_LOCALE;
+    if (code == _current_locale) return;
+    _current_locale = code;
+    locale_changed.emit(_current_locale);
+}
+
+// ---------------------------------------------------------------------------------------------- controls
+
+void LocaleManager::add_control_adapter(std::shared_ptr<const LocaleControlAdapter> adapter) {
+    if (adapter) adapters().push_back(std::move(adapter));
+}
+
+void LocaleManager::clear_control_adapters() { adapters().resize(1); }
+
+LocaleManager::Access LocaleManager::_access(Node* node) {
+    if (!node) return {};
+    for (const auto& adapter : adapters()) {
+        const LocaleControlAdapter::Kind kind = adapter->kind_of(node);
+        if (kind != LocaleControlAdapter::Kind::NONE) return {adapter.get(), kind};
+    }
+    return {};
+}
+
+std::vector<std::string> LocaleManager::_list_sources(Node* node) const {
+    std::vector<std::string> sources;
+    const Variant mark = node->get_meta(SOURCE_META);
+    if (mark.is<VariantArray>()) {
+        for (const Variant& v : mark.get<VariantArray>()) sources.push_back(meta_text(v));
+    }
+    return sources;
+}
+
+void LocaleManager::localize_node(Node* node) {
+    const Access access = _access(node);
+    if (access.kind == LocaleControlAdapter::Kind::LIST) {
+        const int count = access.adapter->get_item_count(node);
+        if (count <= 0) return;
+        std::vector<std::string> sources = _list_sources(node);
+        if (sources.empty()) {
+            VariantArray mark;
+            for (int i = 0; i < count; ++i) {
+                sources.push_back(access.adapter->get_item_text(node, i));
+                mark.emplace_back(sources.back());
+            }
+            node->set_meta(SOURCE_META, Variant(std::move(mark)));
+        }
+        const int n = std::min<int>(count, int(sources.size()));
+        for (int i = 0; i < n; ++i) {
+            if (is_known_key(sources[size_t(i)])) access.adapter->set_item_text(node, i, translate(sources[size_t(i)]));
+        }
+        return;
+    }
+    if (access.kind == LocaleControlAdapter::Kind::TEXT) {
+        const std::string key = access.adapter->get_text(node);
+        if (!is_known_key(key)) return;
+        if (!node->has_meta(SOURCE_META)) node->set_meta(SOURCE_META, Variant(key));
+        access.adapter->set_text(node, translate(key));
+    }
+}
+
+void LocaleManager::refresh_node(Node* node) {
+    const Access access = _access(node);
+    if (access.kind == LocaleControlAdapter::Kind::LIST) {
+        const std::vector<std::string> sources = _list_sources(node);
+        const int n = std::min<int>(access.adapter->get_item_count(node), int(sources.size()));
+        for (int i = 0; i < n; ++i) {
+            if (is_known_key(sources[size_t(i)])) access.adapter->set_item_text(node, i, translate(sources[size_t(i)]));
+        }
+        return;
+    }
+    if (access.kind == LocaleControlAdapter::Kind::TEXT && node->has_meta(SOURCE_META)) {
+        access.adapter->set_text(node, translate(meta_text(node->get_meta(SOURCE_META))));
+    }
+}
+
+namespace {
+void for_each_descendant(Node* root, const std::function<void(Node*)>& fn) {
+    if (!root) return;
+    for (Node* child : root->get_children()) {
+        fn(child);
+        for_each_descendant(child, fn);
+    }
+}
+} // namespace
+
+void LocaleManager::localize_tree(Node* root) {
+    for_each_descendant(root, [this](Node* n) { localize_node(n); });
+}
+
+void LocaleManager::refresh_tree(Node* root) {
+    for_each_descendant(root, [this](Node* n) { refresh_node(n); });
+}
+
+void LocaleManager::localize_current_scene() {
+    SceneTree* tree = get_tree();
+    if (tree && tree->get_current_scene()) localize_tree(tree->get_current_scene());
+}
+
+void LocaleManager::_enter_tree() {
+    SceneTree* tree = get_tree();
+    if (!tree) return;
+    _node_added_connection = tree->node_added.connect([this](Node* node) { _on_node_added(node); }, this);
+}
+
+void LocaleManager::_exit_tree() { _node_added_connection.disconnect(); }
+
+void LocaleManager::_on_node_added(Node* node) {
+    if (_access(node).kind == LocaleControlAdapter::Kind::NONE) return;
+    WeakRef<Node> target(node);
+    WeakRef<LocaleManager> self(this);
+    call_deferred([target, self]() {
+        Node* n = target.get();
+        LocaleManager* manager = self.get();
+        if (n && manager && !n->is_queued_for_deletion()) manager->localize_node(n);
+    });
+}
+
+void LocaleManager::_on_locale_changed() {
+    SceneTree* tree = get_tree();
+    Node* root = tree ? tree->get_root() : nullptr;
+    if (!root) return;
+    for (Node* child : root->get_children()) {
+        refresh_node(child);
+        refresh_tree(child);
+    }
+}
+
+std::string LocaleManager::tr(const std::string& key) {
+    SceneTree* tree = SceneTree::get_singleton();
+    Node* root = tree ? tree->get_root() : nullptr;
+    auto* manager = root ? dynamic_cast<LocaleManager*>(root->get_node_or_null(NODE_NAME)) : nullptr;
+    return manager ? manager->translate(key) : key;
+}
+
+std::string LocaleManager::tr_fmt(const std::string& key, const std::vector<std::string>& args) {
+    return fill_placeholders(tr(key), args);
+}

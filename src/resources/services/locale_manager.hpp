@@ -1,0 +1,111 @@
+#pragma once
+// LocaleManager: the global translation service (node "LocaleManager" under the root). Code passes each
+// player-facing text in its source language (nearly always simplified Chinese) as the key; the service
+// looks it up in the packaged table res://resources/i18n/translations.txt, one column per locale, with the
+// fallback current locale -> "zh_CN" -> the key itself. Interface controls are translated by themselves
+// when they join the tree and again when the locale changes; each keeps its source text in the metadata
+// entry "i18n_src".
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/signal.hpp"
+#include "engine/scene/node.hpp"
+
+// A control with one translatable text (labels, buttons). Game-side controls may implement it directly.
+class LocalizableTextControl {
+public:
+    virtual ~LocalizableTextControl() = default;
+    virtual std::string get_text() const = 0;
+    virtual void set_text(const std::string& text) = 0;
+};
+
+// A control holding a list of translatable texts (an option list's items, a tab container's titles).
+class LocalizableListControl {
+public:
+    virtual ~LocalizableListControl() = default;
+    virtual int get_localizable_item_count() const = 0;
+    virtual std::string get_localizable_item_text(int index) const = 0;
+    virtual void set_localizable_item_text(int index, const std::string& text) = 0;
+};
+
+// Tells the service how to read and write the texts of one family of controls. The controls of the
+// interface toolkit get theirs registered at start-up; nodes implementing the two interfaces above are
+// always understood.
+class LocaleControlAdapter {
+public:
+    enum class Kind { NONE, TEXT, LIST };
+    virtual ~LocaleControlAdapter() = default;
+    // Only a type test: it runs for every node that joins the tree.
+    virtual Kind kind_of(Node* node) const = 0;
+    virtual std::string get_text(Node* /*node*/) const { return ""; }
+    virtual void set_text(Node* /*node*/, const std::string& /*text*/) const {}
+    virtual int get_item_count(Node* /*node*/) const { return 0; }
+    virtual std::string get_item_text(Node* /*node*/, int /*index*/) const { return ""; }
+    virtual void set_item_text(Node* /*node*/, int /*index*/, const std::string& /*text*/) const {}
+};
+
+class LocaleManager : public Node {
+    QM_CLASS(LocaleManager, Node)
+public:
+    static constexpr const char* NODE_NAME = "LocaleManager";
+    static constexpr const char* CSV_PATH = "res://resources/i18n/translations.txt";
+    static constexpr const char* DEFAULT_LOCALE = "zh_CN";
+    static constexpr const char* SOURCE_META = "i18n_src";
+    // Locale code -> key -> text.
+    using Table = std::unordered_map<std::string, std::string>;
+    using Tables = std::unordered_map<std::string, Table>;
+
+    // Loads the table at once, so translation works before the service joins the tree.
+    explicit LocaleManager(const std::string& csv_path = CSV_PATH);
+
+    static const std::vector<std::string>& get_supported_locales();
+    static std::string get_default_locale() { return DEFAULT_LOCALE; }
+    // The table file's rows: header "key,zh_CN,zh_TW,en", "#" comments, quoted cells, "\n" for a line break.
+    static Tables parse_table(std::string_view csv_text);
+    // Fills "{0}", "{1}"... in order with the arguments; placeholders without an argument stay.
+    static std::string fill_placeholders(std::string text, const std::vector<std::string>& args);
+
+    std::string translate(const std::string& key) const;
+    std::string translate_fmt(const std::string& key, const std::vector<std::string>& args) const;
+    bool is_known_key(const std::string& key) const;
+    const std::string& get_current_locale() const { return _current_locale; }
+    std::string get_locale_display(const std::string& locale) const;
+    void set_locale(const std::string& locale);
+    const Tables& get_tables() const { return _tables; }
+
+    void localize_node(Node* node);
+    void refresh_node(Node* node);
+    void localize_tree(Node* root);
+    void refresh_tree(Node* root);
+    void localize_current_scene();
+
+    // For code that cannot reach the service directly: the service under the root, else the key itself.
+    static std::string tr(const std::string& key);
+    static std::string tr_fmt(const std::string& key, const std::vector<std::string>& args);
+
+    static void add_control_adapter(std::shared_ptr<const LocaleControlAdapter> adapter);
+    static void clear_control_adapters(); // back to the built-in one (tests)
+
+    Signal<const std::string&> locale_changed;
+
+    void _enter_tree() override;
+    void _exit_tree() override;
+
+private:
+    struct Access {
+        const LocaleControlAdapter* adapter = nullptr;
+        LocaleControlAdapter::Kind kind = LocaleControlAdapter::Kind::NONE;
+    };
+    static Access _access(Node* node);
+    void _on_node_added(Node* node);
+    void _on_locale_changed();
+    std::vector<std::string> _list_sources(Node* node) const;
+
+    Tables _tables;
+    std::string _current_locale = DEFAULT_LOCALE;
+    Connection _node_added_connection;
+};
