@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "src/resources/items/gear/gear_fields.hpp"
+#include "engine/scene/autoload.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
+#include "src/resources/services/locale_manager.hpp"
 
 namespace {
 PlayerManagerHooks* g_player_manager = nullptr;
@@ -16,6 +18,11 @@ const ItemGearHooks g_default_gear;
 
 constexpr double LEGACY_AFFIX_POWER_BONUS_PER_QUENCH = 0.2;
 }  // namespace
+
+std::string ItemGearHooks::translate(const std::string& text) const {
+	const LocaleManager* locale = autoload<LocaleManager>(LocaleManager::NODE_NAME);
+	return locale != nullptr ? locale->translate(text) : text;
+}
 
 std::string ItemGearHooks::get_item_name(const ItemData& item) const {
 	if (item.name.empty()) {

@@ -163,8 +163,8 @@ public:
 class ItemGearHooks {
 public:
 	virtual ~ItemGearHooks() = default;
-	// Text in the current language (the translator's lookup).
-	virtual std::string translate(const std::string& text) const { return text; }
+	// Text in the current language (the translator's lookup; the text itself without translator).
+	virtual std::string translate(const std::string& text) const;
 	// The display name in the current language, affix prefixes included.
 	virtual std::string get_item_name(const ItemData& item) const;
 	// The name part of identity keys. It must not depend on the language in use, so that two
