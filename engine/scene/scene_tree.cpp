@@ -115,7 +115,7 @@ void SceneTree::_update_timers(double delta, double real_delta, bool physics) {
         if (t->_done || t->_process_in_physics != physics) continue;
         if (_paused && !t->_process_always) continue;
         t->_time_left -= t->_ignore_time_scale ? real_delta : delta;
-        if (t->_time_left <= 0.0) {
+        if (t->_time_left <= 1e-9) {
             t->_time_left = 0.0;
             t->_done = true;
             fired.push_back(t);

@@ -27,7 +27,7 @@ void Timer::_tick(double delta) {
     if (_ignore_time_scale && get_tree() && get_tree()->get_time_scale() > 0)
         delta /= get_tree()->get_time_scale();
     _time_left -= delta;
-    if (_time_left > 0.0) return;
+    if (_time_left > 1e-9) return; // frame steps do not add up exactly
     ObjectID self = get_instance_id();
     if (_one_shot) {
         _time_left = -1.0;

@@ -62,7 +62,7 @@ double apply(TransitionType trans, EaseType ease, double t) {
 
 bool IntervalTweener::step(double& delta) {
     double remaining = _time - _elapsed;
-    if (delta < remaining) {
+    if (delta < remaining - TWEEN_EPSILON) {
         _elapsed += delta;
         delta = 0.0;
         return false;
@@ -74,7 +74,7 @@ bool IntervalTweener::step(double& delta) {
 
 bool CallbackTweener::step(double& delta) {
     double remaining = _delay - _elapsed;
-    if (delta < remaining) {
+    if (delta < remaining - TWEEN_EPSILON) {
         _elapsed += delta;
         delta = 0.0;
         return false;
@@ -153,6 +153,7 @@ bool Tween::should_process(bool tree_paused) const {
     case TWEEN_PAUSE_BOUND:
         if (_bound) {
             Node* n = _bound_node.get();
+            if (!n) _dead = true; // the node it animates is gone
             return n && n->can_process();
         }
         return !tree_paused;

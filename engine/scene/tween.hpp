@@ -29,6 +29,9 @@ T tween_interpolate(const T& a, const T& b, double t) {
         return a.lerp(b, float(t));
 }
 
+// Steps of 1/60 s do not add up exactly; a step this close to its end counts as finished.
+inline constexpr double TWEEN_EPSILON = 1e-9;
+
 class Tweener {
 public:
     virtual ~Tweener() = default;
@@ -69,7 +72,7 @@ public:
             _target = _relative ? T(_from + _to) : _to;
         }
         double remaining = _duration - _elapsed;
-        if (delta < remaining) {
+        if (delta < remaining - TWEEN_EPSILON) {
             _elapsed += delta;
             delta = 0.0;
             double p = _duration > 0 ? _elapsed / _duration : 1.0;
@@ -202,7 +205,7 @@ private:
     bool _parallel_next = false;
     bool _chain_next = false;
     bool _running = true;
-    bool _dead = false;
+    mutable bool _dead = false;
     bool _started = false;
     bool _bound = false;
     WeakRef<Node> _bound_node;

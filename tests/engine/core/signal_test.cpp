@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/deferred.hpp"
+#include "engine/core/signal.hpp"
+
+namespace {
+struct Owner : Object {};
+
+TEST(Signal, CallsInConnectionOrderAndStopsForDeadOwners) {
+    Signal<int> s;
+    std::vector<std::string> calls;
+    auto owner = std::make_unique<Owner>();
+    s.connect([&](int v) { calls.push_back("a" + std::to_string(v)); });
+    s.connect([&](int v) { calls.push_back("owned" + std::to_string(v)); }, owner.get());
+    s.connect([&](int v) { calls.push_back("c" + std::to_string(v)); });
+    s.emit(1);
+    owner.reset();
+    s.emit(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "owned1", "c1", "a2", "c2"}));
+    EXPECT_EQ(s.get_connection_count(), 2);
+}
+
+TEST(Signal, HandlersMayDisconnectAndConnectDuringEmission) {
+    Signal<> s;
+    std::vector<std::string> calls;
+    Connection second;
+    Connection first = s.connect([&] {
+        calls.push_back("first");
+        first.disconnect();  // itself
+        second.disconnect(); // a later one: must not run in this emission
+        s.connect([&] { calls.push_back("late"); });
+    });
+    second = s.connect([&] { calls.push_back("second"); });
+    s.emit();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
+    s.emit();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "late"}));
+    EXPECT_FALSE(first.is_connected());
+    EXPECT_FALSE(second.is_connected());
+}
+
+TEST(Signal, EmitterFreedByItsOwnHandlerIsSafe) {
+    auto s = std::make_unique<Signal<>>();
+    int after = 0;
+    s->connect([&] { s.reset(); });
+    s->connect([&] { ++after; });
+    s->emit();
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(s, nullptr);
+}
+
+TEST(Signal, OneShotRunsOnceEvenWhenReemittedFromItself) {
+    Signal<> s;
+    int n = 0;
+    s.connect(
+        [&] {
+            ++n;
+            s.emit();
+        },
+        nullptr, CONNECT_ONE_SHOT);
+    s.emit();
+    s.emit();
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(s.get_connection_count(), 0);
+}
+
+TEST(Signal, DeferredConnectionsRunAtFlushInOrderWithCopiedArguments) {
+    MessageQueue::clear();
+    Signal<const std::string&> s;
+    std::vector<std::string> calls;
+    auto owner = std::make_unique<Owner>();
+    s.connect([&](const std::string& v) { calls.push_back("deferred:" + v); }, nullptr, CONNECT_DEFERRED);
+    s.connect([&](const std::string& v) { calls.push_back("dead:" + v); }, owner.get(), CONNECT_DEFERRED);
+    s.connect([&](const std::string& v) { calls.push_back("now:" + v); });
+    {
+        std::string temp = "x";
+        s.emit(temp);
+        temp = "changed";
+    }
+    owner.reset(); // dies before the flush: its deferred call is dropped
+    call_deferred([&] { calls.push_back("queued-after"); });
+    EXPECT_EQ(calls, (std::vector<std::string>{"now:x"}));
+    MessageQueue::flush();
+    EXPECT_EQ(calls, (std::vector<std::string>{"now:x", "deferred:x", "queued-after"}));
+}
+
+TEST(Signal, ConnectionHandleOutlivesTheSignal) {
+    Connection c;
+    {
+        Signal<> s;
+        c = s.connect([] {});
+        EXPECT_TRUE(c.is_connected());
+    }
+    EXPECT_FALSE(c.is_connected());
+    EXPECT_FALSE(c.disconnect());
+}
+} // namespace

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/time.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/node2d.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/scene/timer.hpp"
+
+namespace {
+// Records its lifecycle calls into a shared log.
+struct Probe : Node {
+    std::vector<std::string>* log = nullptr;
+    int processed = 0;
+    int physics = 0;
+    explicit Probe(std::string name, std::vector<std::string>* l = nullptr) : log(l) { set_name(std::move(name)); }
+    void _enter_tree() override { note("enter"); }
+    void _ready() override { note("ready"); }
+    void _exit_tree() override { note("exit"); }
+    void _process(double) override { ++processed; }
+    void _physics_process(double) override { ++physics; }
+    void note(const char* what) {
+        if (log) log->push_back(get_name() + ":" + what);
+    }
+};
+
+TEST(SceneTree, EnterTopDownReadyBottomUpExitBottomUpAndReadyOnlyOnce) {
+    SceneTree tree;
+    std::vector<std::string> log;
+    auto parent = std::make_unique<Probe>("P", &log);
+    parent->make_child<Probe>("A", &log);
+    parent->make_child<Probe>("B", &log);
+    Probe* p = tree.get_root()->add_child(std::move(parent));
+    EXPECT_EQ(log, (std::vector<std::string>{"P:enter", "A:enter", "B:enter", "A:ready", "B:ready", "P:ready"}));
+    log.clear();
+    std::unique_ptr<Node> detached = tree.get_root()->remove_child(p);
+    EXPECT_EQ(log, (std::vector<std::string>{"B:exit", "A:exit", "P:exit"}));
+    EXPECT_FALSE(detached->is_inside_tree());
+    log.clear();
+    tree.get_root()->add_child(std::move(detached)); // a detached subtree comes back without a second _ready
+    EXPECT_EQ(log, (std::vector<std::string>{"P:enter", "A:enter", "B:enter"}));
+}
+
+TEST(SceneTree, PathsNamesAndGroupsInJoinOrder) {
+    SceneTree tree;
+    Node* game = tree.get_root()->make_child<Node>();
+    game->set_name("Game");
+    Node* a = game->make_child<Node>();
+    a->set_name("Item");
+    Node* b = game->make_child<Node>();
+    b->set_name("Item"); // clashes get a number
+    EXPECT_EQ(b->get_name(), "Item2");
+    EXPECT_EQ(b->get_path(), "/root/Game/Item2");
+    EXPECT_EQ(a->get_node_or_null("../Item2"), b);
+    EXPECT_EQ(a->get_node_or_null("/root/Game"), game);
+    EXPECT_EQ(game->get_node_or_null("Missing/Thing"), nullptr);
+    b->add_to_group("enemy");
+    a->add_to_group("enemy");
+    EXPECT_EQ(tree.get_nodes_in_group("enemy"), (std::vector<Node*>{b, a}));
+    EXPECT_EQ(tree.get_first_node_in_group("enemy"), b);
+    b->queue_free();
+    EXPECT_TRUE(b->is_queued_for_deletion());
+    tree.step(1);
+    EXPECT_EQ(tree.get_nodes_in_group("enemy"), (std::vector<Node*>{a}));
+}
+
+TEST(SceneTree, ProcessModesUnderPause) {
+    struct Case {
+        Node::ProcessMode parent_mode, child_mode;
+        bool paused, expect;
+    };
+    const Case cases[] = {
+        {Node::PROCESS_MODE_INHERIT, Node::PROCESS_MODE_INHERIT, false, true},
+        {Node::PROCESS_MODE_INHERIT, Node::PROCESS_MODE_INHERIT, true, false},
+        {Node::PROCESS_MODE_ALWAYS, Node::PROCESS_MODE_INHERIT, true, true},
+        {Node::PROCESS_MODE_ALWAYS, Node::PROCESS_MODE_PAUSABLE, true, false},
+        {Node::PROCESS_MODE_INHERIT, Node::PROCESS_MODE_WHEN_PAUSED, true, true},
+        {Node::PROCESS_MODE_INHERIT, Node::PROCESS_MODE_WHEN_PAUSED, false, false},
+        {Node::PROCESS_MODE_DISABLED, Node::PROCESS_MODE_INHERIT, false, false},
+        {Node::PROCESS_MODE_DISABLED, Node::PROCESS_MODE_ALWAYS, true, true},
+    };
+    for (const auto& c : cases) {
+        SceneTree tree;
+        Node* parent = tree.get_root()->make_child<Node>();
+        parent->set_process_mode(c.parent_mode);
+        Probe* child = parent->make_child<Probe>("C");
+        child->set_process_mode(c.child_mode);
+        tree.set_paused(c.paused);
+        tree.step(3);
+        EXPECT_EQ(child->processed > 0, c.expect) << int(c.parent_mode) << "/" << int(c.child_mode) << c.paused;
+        EXPECT_EQ(child->physics > 0, c.expect);
+    }
+}
+
+TEST(SceneTree, DeferredCallsRunAtFrameEndInOrderAndQueuedFreeWaits) {
+    SceneTree tree;
+    std::vector<int> order;
+    struct Caller : Node {
+        std::vector<int>* order;
+        explicit Caller(std::vector<int>* o) : order(o) {}
+        void _process(double) override {
+            get_tree()->call_deferred([o = order] { o->push_back(2); });
+            get_tree()->call_deferred([o = order, t = get_tree()] {
+                o->push_back(3);
+                t->call_deferred([o] { o->push_back(4); }); // queued while flushing: same frame
+            });
+            order->push_back(1);
+        }
+    };
+    Caller* c = tree.get_root()->make_child<Caller>(&order);
+    tree.step(1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+    c->set_process(false);
+
+    // queue_free from inside processing: every sibling still runs this frame, then it is gone.
+    struct Freer : Node {
+        std::vector<WeakRef<Node>> victims;
+        void _process(double) override {
+            for (auto& v : victims)
+                if (Node* n = v.get()) n->queue_free();
+        }
+    };
+    Freer* f = tree.get_root()->make_child<Freer>();
+    Probe* a = tree.get_root()->make_child<Probe>("A");
+    Probe* b = tree.get_root()->make_child<Probe>("B");
+    f->victims = {WeakRef<Node>(a), WeakRef<Node>(b)};
+    WeakRef<Probe> wa(a), wb(b);
+    tree.step(1);
+    EXPECT_EQ(wa.get(), nullptr);
+    EXPECT_EQ(wb.get(), nullptr);
+    EXPECT_FALSE(is_instance_valid(wa.id()));
+}
+
+TEST(SceneTree, FixedPhysicsStepsFollowTheFrameTime) {
+    SceneTree tree;
+    Probe* p = tree.get_root()->make_child<Probe>("P");
+    bool seen_in_physics = false;
+    tree.add_physics_step_hook([&](double) { seen_in_physics = tree.is_in_physics_step(); });
+    tree.step(30, 1.0 / 30.0); // one second at 30 fps
+    EXPECT_EQ(tree.get_physics_frames(), 60u);
+    EXPECT_EQ(p->physics, 60);
+    EXPECT_EQ(p->processed, 30);
+    EXPECT_TRUE(seen_in_physics);
+    EXPECT_FALSE(tree.is_in_physics_step());
+    tree.set_time_scale(0.5);
+    tree.step(60, 1.0 / 60.0);
+    EXPECT_EQ(tree.get_physics_frames(), 90u);
+}
+
+TEST(SceneTree, TimersOnTheVirtualClockRespectPause) {
+    SceneTree tree;
+    uint64_t start = Time::get_ticks_msec();
+    int fired_always = 0, fired_pausable = 0;
+    tree.create_timer(0.5, true)->timeout.connect([&] { ++fired_always; });
+    tree.create_timer(0.5, false)->timeout.connect([&] { ++fired_pausable; });
+    Timer* repeat = tree.get_root()->make_child<Timer>();
+    repeat->set_wait_time(0.25);
+    int ticks = 0;
+    repeat->timeout.connect([&] { ++ticks; });
+    repeat->start();
+    tree.set_paused(true);
+    tree.advance(1.0);
+    EXPECT_EQ(fired_always, 1);
+    EXPECT_EQ(fired_pausable, 0);
+    EXPECT_EQ(ticks, 0); // the timer node pauses with the tree
+    tree.set_paused(false);
+    tree.advance(1.0);
+    EXPECT_EQ(fired_pausable, 1);
+    EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(Time::get_ticks_msec() - start, 2000u);
+    repeat->set_one_shot(true);
+    repeat->start(0.1);
+    tree.advance(1.0);
+    EXPECT_EQ(ticks, 5);
+    EXPECT_TRUE(repeat->is_stopped());
+}
+
+TEST(SceneTree, WeakRefsAndReparentKeepingTheGlobalTransform) {
+    SceneTree tree;
+    Node2D* a = tree.get_root()->make_child<Node2D>();
+    a->set_position({100, 0});
+    Node2D* b = tree.get_root()->make_child<Node2D>();
+    b->set_position({0, 50});
+    b->set_scale({2, 2});
+    Node2D* child = a->make_child<Node2D>();
+    child->set_position({10, 10});
+    EXPECT_EQ(child->get_global_position(), (Vector2{110, 10}));
+    child->reparent(b);
+    EXPECT_EQ(child->get_parent(), b);
+    EXPECT_TRUE(child->get_global_position().is_equal_approx({110, 10}));
+    WeakRef<Node2D> weak(child);
+    EXPECT_EQ(weak.get(), child);
+    std::unique_ptr<Node> gone = b->remove_child(child);
+    gone.reset();
+    EXPECT_EQ(weak.get(), nullptr);
+    EXPECT_FALSE(is_instance_valid(weak.id()));
+}
+
+TEST(SceneTree, NodeAddedFiresForEverySubtreeMember) {
+    SceneTree tree;
+    std::vector<std::string> added;
+    tree.node_added.connect([&](Node* n) { added.push_back(n->get_name()); });
+    auto p = std::make_unique<Probe>("P");
+    p->make_child<Probe>("Q");
+    tree.get_root()->add_child(std::move(p));
+    EXPECT_EQ(added, (std::vector<std::string>{"P", "Q"}));
+}
+} // namespace
