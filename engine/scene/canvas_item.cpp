@@ -1,5 +1,8 @@
 #include "engine/scene/canvas_item.hpp"
 
+#include "engine/render/viewport.hpp"
+#include "engine/scene/canvas_layer.hpp"
+
 void CanvasItem::set_visible(bool v) {
     if (_visible == v) return;
     _visible = v;
@@ -35,4 +38,41 @@ int CanvasItem::get_effective_z_index() const {
         if (!ci->_z_as_relative) break;
     }
     return Math::clamp(z, -4096, 4096);
+}
+
+Transform2D CanvasItem::get_global_transform() const {
+    Transform2D local = get_transform();
+    if (_top_level) return local;
+    for (const Node* n = get_parent(); n; n = n->get_parent()) {
+        if (dynamic_cast<const CanvasLayer*>(n)) break;
+        if (const auto* ci = dynamic_cast<const CanvasItem*>(n)) return ci->get_global_transform() * local;
+    }
+    return local;
+}
+
+CanvasLayer* CanvasItem::get_canvas_layer_node() const {
+    for (Node* n = get_parent(); n; n = n->get_parent())
+        if (auto* layer = dynamic_cast<CanvasLayer*>(n)) return layer;
+    return nullptr;
+}
+
+Transform2D CanvasItem::get_canvas_transform() const {
+    if (CanvasLayer* layer = get_canvas_layer_node()) return layer->get_final_transform();
+    return Viewport::main().get_canvas_transform();
+}
+
+Rect2 CanvasItem::get_viewport_rect() const { return Viewport::main().get_visible_rect(); }
+
+CanvasEffects& CanvasItem::effects() {
+    if (!_effects) _effects = std::make_unique<CanvasEffects>();
+    return *_effects;
+}
+
+void CanvasItem::update_draw_commands() {
+    _redraw_pending = false;
+    _commands.clear();
+    _draw();
+    draw.emit();
+    _commands.set_transform(Transform2D());
+    _commands.set_blend_mode(BlendMode::MIX);
 }

@@ -2,7 +2,13 @@
 // Anything drawn: visibility, tints and draw order. Drawing itself goes through engine/render.
 
 #include "engine/core/math.hpp"
+#include "engine/render/canvas_commands.hpp"
+#include "engine/render/canvas_effects.hpp"
 #include "engine/scene/node.hpp"
+
+#include <memory>
+
+class CanvasLayer;
 
 class CanvasItem : public Node {
     QM_CLASS(CanvasItem, Node)
@@ -42,11 +48,130 @@ public:
     // Custom drawing; subclasses draw here through the draw_* API.
     virtual void _draw() {}
 
+    // Placement relative to the parent canvas item (Node2D and Control override it).
+    virtual Transform2D get_transform() const { return Transform2D(); }
+    // Relative to the item's canvas (its CanvasLayer, or the world), up to the nearest top-level item.
+    virtual Transform2D get_global_transform() const;
+    // Canvas to view: the camera's transform for the world, the layer's own for a CanvasLayer.
+    Transform2D get_canvas_transform() const;
+    // Item to view (the 480x270 logical screen).
+    Transform2D get_global_transform_with_canvas() const { return get_canvas_transform() * get_global_transform(); }
+    // The nearest CanvasLayer above, or null for the world canvas.
+    CanvasLayer* get_canvas_layer_node() const;
+    // The logical view rectangle: (0, 0) to 480x270.
+    Rect2 get_viewport_rect() const;
+
+    // Drawing. Valid inside _draw() (or a "draw" signal handler); everything is kept until the next
+    // redraw. Coordinates are the item's own.
+    void draw_set_transform(Vector2 position, float rotation = 0.0f, Vector2 scale = {1.0f, 1.0f}) {
+        _commands.set_transform(position, rotation, scale);
+    }
+    void draw_set_transform_matrix(const Transform2D& xform) { _commands.set_transform(xform); }
+    void draw_set_blend_mode(BlendMode mode) { _commands.set_blend_mode(mode); }
+    void draw_line(Vector2 from, Vector2 to, Color color, float width = -1.0f, bool antialiased = false) {
+        _commands.draw_line(from, to, color, width, antialiased);
+    }
+    void draw_dashed_line(Vector2 from, Vector2 to, Color color, float width = -1.0f, float dash = 2.0f) {
+        _commands.draw_dashed_line(from, to, color, width, dash);
+    }
+    void draw_polyline(const std::vector<Vector2>& points, Color color, float width = -1.0f, bool antialiased = false) {
+        _commands.draw_polyline(points, color, width, antialiased);
+    }
+    void draw_polyline_colors(const std::vector<Vector2>& points, const std::vector<Color>& colors,
+                              float width = -1.0f, bool antialiased = false) {
+        _commands.draw_polyline_colors(points, colors, width, antialiased);
+    }
+    void draw_multiline(const std::vector<Vector2>& points, Color color, float width = -1.0f) {
+        _commands.draw_multiline(points, color, width);
+    }
+    void draw_rect(Rect2 rect, Color color, bool filled = true, float width = -1.0f) {
+        _commands.draw_rect(rect, color, filled, width);
+    }
+    void draw_circle(Vector2 center, float radius, Color color, bool filled = true, float width = -1.0f) {
+        _commands.draw_circle(center, radius, color, filled, width);
+    }
+    void draw_arc(Vector2 center, float radius, float start_angle, float end_angle, int point_count, Color color,
+                  float width = -1.0f, bool antialiased = false) {
+        _commands.draw_arc(center, radius, start_angle, end_angle, point_count, color, width, antialiased);
+    }
+    void draw_ring(Vector2 center, float inner_radius, float outer_radius, Color color, int point_count = 32) {
+        _commands.draw_ring(center, inner_radius, outer_radius, color, point_count);
+    }
+    void draw_colored_polygon(const std::vector<Vector2>& points, Color color, const std::vector<Vector2>& uvs = {},
+                              const Ref<Texture2D>& texture = nullptr) {
+        _commands.draw_colored_polygon(points, color, uvs, texture);
+    }
+    void draw_polygon(const std::vector<Vector2>& points, const std::vector<Color>& colors,
+                      const std::vector<Vector2>& uvs = {}, const Ref<Texture2D>& texture = nullptr) {
+        _commands.draw_polygon(points, colors, uvs, texture);
+    }
+    void draw_triangles(const std::vector<Vector2>& points, const std::vector<Color>& colors,
+                        const std::vector<Vector2>& uvs, const std::vector<int>& indices,
+                        const Ref<Texture2D>& texture = nullptr) {
+        _commands.draw_triangles(points, colors, uvs, indices, texture);
+    }
+    void draw_texture(const Ref<Texture2D>& texture, Vector2 position, Color modulate = Color(1, 1, 1, 1)) {
+        _commands.draw_texture(texture, position, modulate);
+    }
+    void draw_texture_rect(const Ref<Texture2D>& texture, Rect2 rect, bool tile = false,
+                           Color modulate = Color(1, 1, 1, 1), bool transpose = false) {
+        _commands.draw_texture_rect(texture, rect, tile, modulate, transpose);
+    }
+    void draw_texture_rect_region(const Ref<Texture2D>& texture, Rect2 rect, Rect2 src_rect,
+                                  Color modulate = Color(1, 1, 1, 1), bool transpose = false) {
+        _commands.draw_texture_rect_region(texture, rect, src_rect, modulate, transpose);
+    }
+    void draw_string(const Ref<Font>& font, Vector2 position, std::string_view text,
+                     HorizontalAlignment align = HorizontalAlignment::LEFT, float width = -1.0f, int font_size = 16,
+                     Color modulate = Color(1, 1, 1, 1)) {
+        _commands.draw_string(font, position, text, align, width, font_size, modulate);
+    }
+    void draw_string_outline(const Ref<Font>& font, Vector2 position, std::string_view text,
+                             HorizontalAlignment align, float width, int font_size, int outline_size,
+                             Color modulate = Color(1, 1, 1, 1)) {
+        _commands.draw_string_outline(font, position, text, align, width, font_size, outline_size, modulate);
+    }
+    void draw_multiline_string(const Ref<Font>& font, Vector2 position, std::string_view text,
+                               HorizontalAlignment align = HorizontalAlignment::LEFT, float width = -1.0f,
+                               int font_size = 16, int max_lines = -1, Color modulate = Color(1, 1, 1, 1),
+                               TextWrap wrap = TextWrap::WORD_SMART) {
+        _commands.draw_multiline_string(font, position, text, align, width, font_size, max_lines, modulate, wrap);
+    }
+    Vector2 draw_text(Vector2 top_left, std::string_view text, const TextDrawOptions& options) {
+        return _commands.draw_text(top_left, text, options);
+    }
+    void draw_text_lines(Vector2 top_left, std::string_view text, const std::vector<TextLine>& lines,
+                         const TextDrawOptions& options) {
+        _commands.draw_text_lines(top_left, text, lines, options);
+    }
+
+    // Draw options (flash, outline, glow, dissolve, blend). effects() creates them on first use.
+    CanvasEffects& effects();
+    const CanvasEffects* get_effects() const { return _effects.get(); }
+    void clear_effects() { _effects.reset(); }
+
+    // For the renderer: runs _draw() (and the draw signal) into a fresh command list.
+    void update_draw_commands();
+    const CanvasCommandBuffer& get_draw_commands() const { return _commands; }
+    // Clipping of children (Control's clip_contents): answers true with the rect in item coordinates.
+    virtual bool _get_clip_rect(Rect2& /*local_rect*/) const { return false; }
+    // Items whose drawing depends on what is in view (tile maps) set this and implement the hook
+    // below, which answers the command lists to draw for `visible_local` (item coordinates).
+    bool is_view_dependent() const { return _view_dependent; }
+    virtual void _collect_view_commands(const Rect2& /*visible_local*/,
+                                        std::vector<const CanvasCommandBuffer*>& /*out*/) {}
+
+protected:
+    void set_view_dependent(bool v) { _view_dependent = v; }
+
     Signal<> visibility_changed;
     Signal<> draw;
     Signal<> hidden;
 
 private:
+    CanvasCommandBuffer _commands;
+    std::unique_ptr<CanvasEffects> _effects;
+    bool _view_dependent = false;
     Color _modulate{1, 1, 1, 1};
     Color _self_modulate{1, 1, 1, 1};
     int _z_index = 0;

@@ -17,10 +17,10 @@ public:
     void translate(Vector2 by) { set_position(_position + by); }
     void rotate(float by) { set_rotation(_rotation + by); }
 
-    Transform2D get_transform() const { return Transform2D(_rotation, _scale, _position); }
+    Transform2D get_transform() const override { return Transform2D(_rotation, _scale, _position); }
     void set_transform(const Transform2D& t);
     // Up to the nearest top-level item or the root.
-    Transform2D get_global_transform() const;
+    Transform2D get_global_transform() const override;
     void set_global_transform(const Transform2D& t);
     Vector2 get_global_position() const { return get_global_transform().origin; }
     void set_global_position(Vector2 p);

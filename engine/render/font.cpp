@@ -1,0 +1,243 @@
+#include "engine/render/font.hpp"
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/os.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
+namespace {
+
+std::atomic<uint32_t> g_next_font_id{1};
+Ref<Font> g_default;
+bool g_default_searched = false;
+
+bool ensure_ttf() {
+    if (TTF_WasInit()) return true;
+    return TTF_Init() == 0;
+}
+
+int clamp_size(int size) { return Math::clamp(size, 1, 512); }
+
+bool is_font_file(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    auto ends = [&](const char* s) {
+        size_t n = std::char_traits<char>::length(s);
+        return lower.size() >= n && lower.compare(lower.size() - n, n, s) == 0;
+    };
+    return ends(".ttf") || ends(".ttc") || ends(".otf");
+}
+
+// Whether the file opens and holds the common Chinese characters the game shows.
+bool has_chinese(const std::string& file) {
+    if (!ensure_ttf()) return false;
+    TTF_Font* f = TTF_OpenFontIndex(file.c_str(), 12, 0);
+    if (!f) return false;
+    bool ok = TTF_GlyphIsProvided32(f, U'中') && TTF_GlyphIsProvided32(f, U'金') && TTF_GlyphIsProvided32(f, 'A');
+    TTF_CloseFont(f);
+    return ok;
+}
+
+} // namespace
+
+Font::~Font() {
+    if (TTF_WasInit())
+        for (auto& [k, f] : _faces) TTF_CloseFont(f);
+}
+
+Ref<Font> Font::load(std::string_view path, std::string* error, int index) {
+    if (!ensure_ttf()) {
+        if (error) *error = std::string("Font: SDL_ttf failed to start: ") + TTF_GetError();
+        return nullptr;
+    }
+    std::string file(path);
+    if (file.find("://") != std::string::npos) {
+        std::string err;
+        file = FileAccess::globalize(path, &err);
+        if (file.empty()) {
+            if (error) *error = "Font: refused path " + std::string(path) + (err.empty() ? "" : ": " + err);
+            return nullptr;
+        }
+    }
+    TTF_Font* probe = TTF_OpenFontIndex(file.c_str(), 12, index);
+    if (!probe) {
+        if (error) *error = "Font: cannot open " + std::string(path) + ": " + TTF_GetError();
+        return nullptr;
+    }
+    Ref<Font> font(new Font());
+    font->_file = file;
+    font->_index = index;
+    font->_id = g_next_font_id.fetch_add(1);
+    font->_faces[12] = probe;
+    return font;
+}
+
+std::string Font::find_default_font_file(std::string* error) {
+    std::vector<std::string> candidates;
+    // 1. Fonts shipped with the game.
+    if (FileAccess::dir_exists("res://fonts")) {
+        for (const std::string& name : FileAccess::list_dir("res://fonts", true))
+            if (is_font_file(name)) candidates.push_back(FileAccess::globalize("res://fonts/" + name));
+    }
+    // 2. Well-known system CJK fonts, the preferred one first.
+    static const char* known[] = {
+        "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+        "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/opentype/unifont/unifont.otf",
+        "/usr/share/fonts/truetype/unifont/unifont.ttf",
+        "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+    };
+    for (const char* k : known) candidates.push_back(k);
+    // 3. Anything else in the system font folders.
+    std::vector<std::string> dirs = {"/usr/share/fonts", "/usr/local/share/fonts"};
+    std::string home = OS::get_environment("HOME");
+    if (!home.empty()) {
+        dirs.push_back(home + "/.local/share/fonts");
+        dirs.push_back(home + "/.fonts");
+    }
+    std::error_code ec;
+    for (const std::string& d : dirs) {
+        std::vector<std::string> found;
+        for (auto it = std::filesystem::recursive_directory_iterator(d, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator() && found.size() < 400; it.increment(ec)) {
+            if (it->is_regular_file(ec) && is_font_file(it->path().filename().string()))
+                found.push_back(it->path().string());
+        }
+        std::sort(found.begin(), found.end());
+        candidates.insert(candidates.end(), found.begin(), found.end());
+        ec.clear();
+    }
+    for (const std::string& c : candidates) {
+        if (c.empty() || !std::filesystem::is_regular_file(c, ec)) continue;
+        if (has_chinese(c)) return c;
+    }
+    if (error)
+        *error = "Font: no font with Chinese characters found in data/fonts/ or the system font folders "
+                 "(/usr/share/fonts, ~/.local/share/fonts); install fonts-wqy-microhei or put a .ttf/.ttc/.otf "
+                 "file into data/fonts/";
+    return {};
+}
+
+Ref<Font> Font::get_default() {
+    if (g_default || g_default_searched) return g_default;
+    g_default_searched = true;
+    std::string error;
+    std::string file = find_default_font_file(&error);
+    if (file.empty()) {
+        push_error(error);
+        return nullptr;
+    }
+    g_default = load(file, &error);
+    if (!g_default) push_error(error);
+    return g_default;
+}
+
+void Font::set_default(Ref<Font> font) {
+    g_default = std::move(font);
+    g_default_searched = true;
+}
+
+TTF_Font* Font::get_face(int pixel_size, int outline) const {
+    pixel_size = clamp_size(pixel_size);
+    outline = Math::clamp(outline, 0, 64);
+    uint32_t key = uint32_t(pixel_size) | (uint32_t(outline) << 16);
+    auto it = _faces.find(key);
+    if (it != _faces.end()) return it->second;
+    TTF_Font* f = ensure_ttf() ? TTF_OpenFontIndex(_file.c_str(), pixel_size, _index) : nullptr;
+    if (f) {
+        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        if (outline > 0) TTF_SetFontOutline(f, outline);
+    }
+    _faces[key] = f; // a failure is remembered too, so it is not retried every frame
+    return f;
+}
+
+const Font::SizeInfo& Font::size_info(int size) const {
+    size = clamp_size(size);
+    auto it = _sizes.find(size);
+    if (it != _sizes.end()) return *it->second;
+    auto info = std::make_unique<SizeInfo>();
+    TTF_Font* f = get_face(size);
+    if (f) {
+        info->ascent = float(TTF_FontAscent(f));
+        info->descent = float(-TTF_FontDescent(f));
+    } else {
+        info->ascent = float(size) * 0.8f;
+        info->descent = float(size) * 0.2f;
+    }
+    for (int c = 0; c < 128; ++c) {
+        int adv = 0;
+        if (f && c >= 32 && TTF_GlyphMetrics32(f, Uint32(c), nullptr, nullptr, nullptr, nullptr, &adv) == 0)
+            info->ascii[c] = float(adv);
+        else
+            info->ascii[c] = c == '\t' ? float(size) * 2.0f : 0.0f;
+    }
+    const SizeInfo& ref = *info;
+    _sizes[size] = std::move(info);
+    return ref;
+}
+
+float Font::get_ascent(int size) const { return size_info(size).ascent; }
+float Font::get_descent(int size) const { return size_info(size).descent; }
+float Font::get_height(int size) const {
+    const SizeInfo& s = size_info(size);
+    return s.ascent + s.descent;
+}
+
+bool Font::has_char(char32_t cp) const {
+    TTF_Font* f = get_face(12);
+    return f && TTF_GlyphIsProvided32(f, Uint32(cp));
+}
+
+float Font::get_char_advance(char32_t cp, int size) const {
+    const SizeInfo& s = size_info(size);
+    if (cp < 128) return s.ascii[cp];
+    auto it = s.other.find(cp);
+    if (it != s.other.end()) return it->second;
+    int adv = 0;
+    TTF_Font* f = get_face(size);
+    float v = 0.0f;
+    if (f && TTF_GlyphMetrics32(f, Uint32(cp), nullptr, nullptr, nullptr, nullptr, &adv) == 0) v = float(adv);
+    const_cast<SizeInfo&>(s).other.emplace(cp, v);
+    return v;
+}
+
+float Font::get_string_width(std::string_view text, int size) const {
+    float w = 0.0f;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = Utf8::decode(text, pos);
+        if (cp == '\n' || cp == '\r') continue;
+        w += get_char_advance(cp, size);
+    }
+    return w;
+}
+
+Vector2 Font::get_string_size(std::string_view text, int size) const {
+    return {get_string_width(text, size), get_height(size)};
+}
+
+std::vector<TextLine> Font::break_lines(std::string_view text, int size, float width, TextWrap wrap) const {
+    const SizeInfo& s = size_info(size);
+    (void)s;
+    return break_text_lines(text, width, wrap, [this, size](char32_t cp) { return get_char_advance(cp, size); });
+}
+
+Vector2 Font::get_multiline_string_size(std::string_view text, int size, float width, TextWrap wrap,
+                                        int max_lines, float line_spacing) const {
+    std::vector<TextLine> lines = break_lines(text, size, width, wrap);
+    size_t n = lines.size();
+    if (max_lines > 0 && n > size_t(max_lines)) n = size_t(max_lines);
+    float w = 0.0f;
+    for (size_t i = 0; i < n; ++i) w = std::max(w, lines[i].width);
+    float h = n == 0 ? 0.0f : float(n) * get_height(size) + float(n - 1) * line_spacing;
+    return {w, h};
+}

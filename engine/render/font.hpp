@@ -1,0 +1,72 @@
+#pragma once
+// Fonts through SDL_ttf. Sizes are logical pixels (7-16 in the game's interface); each size opens its
+// own face once and caches glyph advances, so measuring text is cheap. Drawing renders glyphs at the
+// size they cover on screen, so text stays sharp when the view is scaled up.
+//
+// The default font is the first font with Chinese glyphs found in data/fonts/ (res://fonts/), then in
+// the system font folders (fonts-wqy-microhei); without one, get_default() logs a clear error once and
+// answers null.
+
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/render/text_layout.hpp"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+typedef struct _TTF_Font TTF_Font;
+
+class Font {
+public:
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // A font file: "res://fonts/x.ttf" or an absolute path; face `index` of a collection (.ttc).
+    static Ref<Font> load(std::string_view path, std::string* error = nullptr, int index = 0);
+    static Ref<Font> get_default();
+    static void set_default(Ref<Font> font); // tests and the theme may replace it
+    // The file get_default() would use, or "" with `error` explaining what was searched.
+    static std::string find_default_font_file(std::string* error = nullptr);
+
+    const std::string& get_file() const { return _file; }
+    uint32_t get_id() const { return _id; }
+
+    float get_ascent(int size) const;
+    float get_descent(int size) const; // positive: pixels below the baseline
+    float get_height(int size) const;  // ascent + descent: the height of one line
+    bool has_char(char32_t cp) const;
+    float get_char_advance(char32_t cp, int size) const;
+    float get_string_width(std::string_view text, int size) const; // one line, '\n' ignored
+    Vector2 get_string_size(std::string_view text, int size) const; // one line: width x line height
+
+    // Lines of `text` wrapped to `width` (no wrap when width <= 0 or wrap is OFF).
+    std::vector<TextLine> break_lines(std::string_view text, int size, float width,
+                                      TextWrap wrap = TextWrap::WORD_SMART) const;
+    // Size of the wrapped text: the widest line by the number of lines (at most `max_lines` when > 0)
+    // times the line height plus `line_spacing` between lines.
+    Vector2 get_multiline_string_size(std::string_view text, int size, float width = -1.0f,
+                                      TextWrap wrap = TextWrap::WORD_SMART, int max_lines = -1,
+                                      float line_spacing = 0.0f) const;
+
+    // Backend access: the face at a pixel size with an outline thickness (opened on demand).
+    TTF_Font* get_face(int pixel_size, int outline = 0) const;
+
+private:
+    Font() = default;
+    struct SizeInfo {
+        float ascent = 0, descent = 0;
+        float ascii[128];
+        std::unordered_map<char32_t, float> other;
+    };
+    const SizeInfo& size_info(int size) const;
+
+    std::string _file;
+    int _index = 0;
+    uint32_t _id = 0;
+    mutable std::unordered_map<uint32_t, TTF_Font*> _faces; // key: pixel size | outline << 16
+    mutable std::unordered_map<int, std::unique_ptr<SizeInfo>> _sizes;
+};

@@ -1,0 +1,197 @@
+#include "engine/render/image.hpp"
+
+#include "engine/core/files.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+namespace {
+uint8_t to_byte(float v) {
+    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return uint8_t(v * 255.0f + 0.5f);
+}
+} // namespace
+
+Image::Image(int width, int height, Color fill_color) {
+    if (width <= 0 || height <= 0) return;
+    _width = width;
+    _height = height;
+    _pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    if (fill_color.a != 0.0f || fill_color.r != 0.0f || fill_color.g != 0.0f || fill_color.b != 0.0f)
+        fill(fill_color);
+}
+
+Color Image::get_pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= _width || y >= _height) return Color(0, 0, 0, 0);
+    const uint8_t* p = &_pixels[(size_t(y) * _width + x) * 4];
+    return Color::from_rgba8(p[0], p[1], p[2], p[3]);
+}
+
+uint32_t Image::get_pixel_rgba8(int x, int y) const {
+    if (x < 0 || y < 0 || x >= _width || y >= _height) return 0;
+    const uint8_t* p = &_pixels[(size_t(y) * _width + x) * 4];
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+void Image::set_pixel(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= _width || y >= _height) return;
+    uint8_t* p = &_pixels[(size_t(y) * _width + x) * 4];
+    p[0] = to_byte(c.r);
+    p[1] = to_byte(c.g);
+    p[2] = to_byte(c.b);
+    p[3] = to_byte(c.a);
+}
+
+void Image::fill(Color c) { fill_rect(Rect2i(0, 0, _width, _height), c); }
+
+void Image::fill_rect(Rect2i rect, Color c) {
+    const uint8_t v[4] = {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)};
+    int x0 = std::max(0, rect.position.x), y0 = std::max(0, rect.position.y);
+    int x1 = std::min(_width, rect.position.x + rect.size.x), y1 = std::min(_height, rect.position.y + rect.size.y);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) std::memcpy(&_pixels[(size_t(y) * _width + x) * 4], v, 4);
+}
+
+Image Image::get_region(Rect2i rect) const {
+    int x0 = std::max(0, rect.position.x), y0 = std::max(0, rect.position.y);
+    int x1 = std::min(_width, rect.position.x + rect.size.x), y1 = std::min(_height, rect.position.y + rect.size.y);
+    if (x1 <= x0 || y1 <= y0) return Image();
+    Image out(x1 - x0, y1 - y0);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(&out._pixels[size_t(y - y0) * out._width * 4], &_pixels[(size_t(y) * _width + x0) * 4],
+                    size_t(x1 - x0) * 4);
+    return out;
+}
+
+Image Image::resized_nearest(int width, int height) const {
+    if (width <= 0 || height <= 0 || is_empty()) return Image();
+    Image out(width, height);
+    for (int y = 0; y < height; ++y) {
+        int sy = int((int64_t(y) * _height) / height);
+        for (int x = 0; x < width; ++x) {
+            int sx = int((int64_t(x) * _width) / width);
+            std::memcpy(&out._pixels[(size_t(y) * width + x) * 4], &_pixels[(size_t(sy) * _width + sx) * 4], 4);
+        }
+    }
+    return out;
+}
+
+void Image::blit_rect(const Image& src, Rect2i r, Vector2i dst) {
+    for (int y = 0; y < r.size.y; ++y) {
+        int sy = r.position.y + y, dy = dst.y + y;
+        if (sy < 0 || sy >= src._height || dy < 0 || dy >= _height) continue;
+        for (int x = 0; x < r.size.x; ++x) {
+            int sx = r.position.x + x, dx = dst.x + x;
+            if (sx < 0 || sx >= src._width || dx < 0 || dx >= _width) continue;
+            std::memcpy(&_pixels[(size_t(dy) * _width + dx) * 4], &src._pixels[(size_t(sy) * src._width + sx) * 4], 4);
+        }
+    }
+}
+
+void Image::blend_rect(const Image& src, Rect2i r, Vector2i dst) {
+    for (int y = 0; y < r.size.y; ++y) {
+        int sy = r.position.y + y, dy = dst.y + y;
+        if (sy < 0 || sy >= src._height || dy < 0 || dy >= _height) continue;
+        for (int x = 0; x < r.size.x; ++x) {
+            int sx = r.position.x + x, dx = dst.x + x;
+            if (sx < 0 || sx >= src._width || dx < 0 || dx >= _width) continue;
+            const uint8_t* s = &src._pixels[(size_t(sy) * src._width + sx) * 4];
+            uint8_t* d = &_pixels[(size_t(dy) * _width + dx) * 4];
+            float sa = s[3] / 255.0f, da = d[3] / 255.0f;
+            float oa = sa + da * (1.0f - sa);
+            if (oa <= 0.0f) {
+                std::memset(d, 0, 4);
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                float c = (s[k] / 255.0f * sa + d[k] / 255.0f * da * (1.0f - sa)) / oa;
+                d[k] = to_byte(c);
+            }
+            d[3] = to_byte(oa);
+        }
+    }
+}
+
+bool Image::is_invisible() const {
+    for (size_t i = 3; i < _pixels.size(); i += 4)
+        if (_pixels[i] != 0) return false;
+    return true;
+}
+
+Image Image::from_surface(SDL_Surface* surface) {
+    if (!surface || surface->w <= 0 || surface->h <= 0) return Image();
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!conv) return Image();
+    Image out(conv->w, conv->h);
+    SDL_LockSurface(conv);
+    for (int y = 0; y < conv->h; ++y)
+        std::memcpy(&out._pixels[size_t(y) * conv->w * 4], static_cast<uint8_t*>(conv->pixels) + size_t(y) * conv->pitch,
+                    size_t(conv->w) * 4);
+    SDL_UnlockSurface(conv);
+    SDL_FreeSurface(conv);
+    return out;
+}
+
+SDL_Surface* Image::to_surface() const {
+    if (is_empty()) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, _width, _height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    SDL_LockSurface(s);
+    for (int y = 0; y < _height; ++y)
+        std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch, &_pixels[size_t(y) * _width * 4],
+                    size_t(_width) * 4);
+    SDL_UnlockSurface(s);
+    return s;
+}
+
+namespace {
+// Scheme paths go through the file roots; plain paths are used as given (command-line output files).
+std::string resolve_path(const std::string& path, std::string* error) {
+    if (path.find("://") == std::string::npos) return path;
+    return FileAccess::globalize(path, error);
+}
+} // namespace
+
+bool Image::save_png(const std::string& path, std::string* error) const {
+    if (is_empty()) {
+        if (error) *error = "Image: nothing to save (empty picture)";
+        return false;
+    }
+    std::string err;
+    std::string file = resolve_path(path, &err);
+    if (file.empty()) {
+        if (error) *error = "Image: refused path " + path + (err.empty() ? "" : ": " + err);
+        return false;
+    }
+    SDL_Surface* s = to_surface();
+    if (!s) {
+        if (error) *error = std::string("Image: cannot make a surface: ") + SDL_GetError();
+        return false;
+    }
+    int rc = IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        if (error) *error = "Image: cannot write " + file + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool Image::load(const std::string& path, Image& out, std::string* error) {
+    std::string err;
+    std::string file = resolve_path(path, &err);
+    if (file.empty()) {
+        if (error) *error = "Image: refused path " + path + (err.empty() ? "" : ": " + err);
+        return false;
+    }
+    SDL_Surface* s = IMG_Load(file.c_str());
+    if (!s) {
+        if (error) *error = "Image: cannot load " + path + ": " + IMG_GetError();
+        return false;
+    }
+    out = from_surface(s);
+    SDL_FreeSurface(s);
+    return !out.is_empty();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A CPU-side RGBA8 picture: pixel reads and writes, regions, nearest-neighbour resizing, blits, PNG.
+
+#include "engine/core/math.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_Surface;
+
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height, Color fill = Color(0, 0, 0, 0));
+
+    bool is_empty() const { return _width <= 0 || _height <= 0; }
+    int get_width() const { return _width; }
+    int get_height() const { return _height; }
+    Vector2i get_size() const { return {_width, _height}; }
+
+    // Out-of-range reads give transparent black; out-of-range writes are ignored.
+    Color get_pixel(int x, int y) const;
+    void set_pixel(int x, int y, Color c);
+    uint32_t get_pixel_rgba8(int x, int y) const; // 0xRRGGBBAA
+    void fill(Color c);
+    void fill_rect(Rect2i rect, Color c);
+
+    Image get_region(Rect2i rect) const;             // clipped to the picture
+    Image resized_nearest(int width, int height) const;
+    // Copies `src_rect` of `src` so that its corner lands on `dst`; clipped on both sides.
+    void blit_rect(const Image& src, Rect2i src_rect, Vector2i dst);
+    // As blit_rect, but blends by the source alpha.
+    void blend_rect(const Image& src, Rect2i src_rect, Vector2i dst);
+    bool is_invisible() const; // every pixel fully transparent
+
+    const uint8_t* data() const { return _pixels.data(); }
+    uint8_t* data() { return _pixels.data(); }
+
+    // Conversions to and from SDL surfaces (any format in; RGBA32 out). Null when empty.
+    static Image from_surface(SDL_Surface* surface);
+    SDL_Surface* to_surface() const; // caller frees
+
+    bool save_png(const std::string& path, std::string* error = nullptr) const; // path: user:// or plain file
+    static bool load(const std::string& path, Image& out, std::string* error = nullptr);
+
+private:
+    int _width = 0;
+    int _height = 0;
+    std::vector<uint8_t> _pixels; // R, G, B, A per pixel, rows top to bottom
+};

@@ -1,0 +1,314 @@
+#include "engine/render/render_device.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/render/font.hpp"
+#include "engine/render/texture.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int ATLAS_SIZE = 1024;
+
+SDL_BlendMode to_sdl(BlendMode b) {
+    switch (b) {
+    case BlendMode::ADD: return SDL_BLENDMODE_ADD;
+    case BlendMode::MUL: return SDL_BLENDMODE_MOD;
+    default: return SDL_BLENDMODE_BLEND;
+    }
+}
+
+Uint8 to_byte(float v) {
+    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return Uint8(v * 255.0f + 0.5f);
+}
+
+uint64_t glyph_key(uint32_t font_id, int size, int outline, char32_t cp) {
+    return (uint64_t(font_id & 0xFFF) << 52) | (uint64_t(size & 0x3FF) << 42) | (uint64_t(outline & 0x3F) << 36) |
+           uint64_t(cp & 0x1FFFFF);
+}
+
+} // namespace
+
+RenderDevice::~RenderDevice() {
+    // Textures belong to the renderer and go with it.
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_surface) SDL_FreeSurface(_surface);
+}
+
+bool RenderDevice::_init_common(std::string* error) {
+    (void)error;
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    _batch_vertices.reserve(4096);
+    _batch_indices.reserve(8192);
+    return true;
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::create_offscreen(Vector2i size, std::string* error) {
+    if (size.x <= 0 || size.y <= 0 || size.x > 16384 || size.y > 16384) {
+        if (error) *error = "RenderDevice: bad offscreen size " + std::to_string(size.x) + "x" + std::to_string(size.y);
+        return nullptr;
+    }
+    std::unique_ptr<RenderDevice> d(new RenderDevice());
+    d->_surface = SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!d->_surface) {
+        if (error) *error = std::string("RenderDevice: cannot make the offscreen surface: ") + SDL_GetError();
+        return nullptr;
+    }
+    d->_renderer = SDL_CreateSoftwareRenderer(d->_surface);
+    if (!d->_renderer) {
+        if (error) *error = std::string("RenderDevice: cannot start the software renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (!d->_init_common(error)) return nullptr;
+    return d;
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::create_for_window(SDL_Window* window, bool vsync, std::string* error) {
+    if (!window) {
+        if (error) *error = "RenderDevice: no window";
+        return nullptr;
+    }
+    std::unique_ptr<RenderDevice> d(new RenderDevice());
+    d->_window = window;
+    Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    d->_renderer = SDL_CreateRenderer(window, -1, flags);
+    if (!d->_renderer) d->_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!d->_renderer) {
+        if (error) *error = std::string("RenderDevice: cannot create a renderer for the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (!d->_init_common(error)) return nullptr;
+    return d;
+}
+
+Vector2i RenderDevice::get_output_size() const {
+    int w = 0, h = 0;
+    if (_renderer) SDL_GetRendererOutputSize(_renderer, &w, &h);
+    return {w, h};
+}
+
+void RenderDevice::clear(Color c) {
+    flush();
+    SDL_SetRenderTarget(_renderer, nullptr);
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    _has_clip = false;
+    SDL_SetRenderDrawColor(_renderer, to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a));
+    SDL_RenderClear(_renderer);
+}
+
+void RenderDevice::present() {
+    flush();
+    if (!_surface) SDL_RenderPresent(_renderer);
+}
+
+bool RenderDevice::read_pixels(Image& out) {
+    flush();
+    Vector2i size = get_output_size();
+    if (size.x <= 0 || size.y <= 0) return false;
+    out = Image(size.x, size.y);
+    if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), size.x * 4) != 0) {
+        out = Image();
+        return false;
+    }
+    return true;
+}
+
+bool RenderDevice::save_png(const std::string& path, std::string* error) {
+    Image img;
+    if (!read_pixels(img)) {
+        if (error) *error = std::string("RenderDevice: cannot read the frame back: ") + SDL_GetError();
+        return false;
+    }
+    return img.save_png(path, error);
+}
+
+void RenderDevice::set_clip(const Rect2i* clip) {
+    bool same = clip ? (_has_clip && _clip == *clip) : !_has_clip;
+    if (same) return;
+    flush();
+    if (clip) {
+        _has_clip = true;
+        _clip = *clip;
+        SDL_Rect r{clip->position.x, clip->position.y, std::max(0, clip->size.x), std::max(0, clip->size.y)};
+        SDL_RenderSetClipRect(_renderer, &r);
+    } else {
+        _has_clip = false;
+        SDL_RenderSetClipRect(_renderer, nullptr);
+    }
+}
+
+void RenderDevice::push_triangles(SDL_Texture* texture, BlendMode blend, const Vertex* vertices, int vertex_count,
+                                  const uint32_t* indices, int index_count) {
+    if (vertex_count <= 0 || index_count < 3) return;
+    if (texture != _batch_texture || blend != _batch_blend || _batch_vertices.size() + size_t(vertex_count) > 60000)
+        flush();
+    _batch_texture = texture;
+    _batch_blend = blend;
+    int base = int(_batch_vertices.size());
+    for (int i = 0; i < vertex_count; ++i) {
+        const Vertex& v = vertices[i];
+        SDL_Vertex sv;
+        sv.position = {v.x, v.y};
+        sv.color = {to_byte(v.color.r), to_byte(v.color.g), to_byte(v.color.b), to_byte(v.color.a)};
+        sv.tex_coord = {v.u, v.v};
+        _batch_vertices.push_back(sv);
+    }
+    for (int i = 0; i < index_count; ++i) _batch_indices.push_back(base + int(indices[i]));
+}
+
+void RenderDevice::flush() {
+    if (_batch_indices.empty()) {
+        _batch_vertices.clear();
+        return;
+    }
+    if (_batch_texture) SDL_SetTextureBlendMode(_batch_texture, to_sdl(_batch_blend));
+    else SDL_SetRenderDrawBlendMode(_renderer, to_sdl(_batch_blend));
+    SDL_RenderGeometry(_renderer, _batch_texture, _batch_vertices.data(), int(_batch_vertices.size()),
+                       _batch_indices.data(), int(_batch_indices.size()));
+    ++_draw_calls;
+    _batch_vertices.clear();
+    _batch_indices.clear();
+}
+
+SDL_Texture* RenderDevice::get_texture(const Ref<Texture2D>& texture) {
+    if (!texture) return nullptr;
+    Upload& up = _uploads[texture->get_id()];
+    if (up.texture && up.version == texture->get_version()) return up.texture;
+    const Image& px = texture->get_pixels();
+    if (px.is_empty()) return nullptr;
+    if (up.texture) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(up.texture, nullptr, nullptr, &w, &h);
+        if (w != px.get_width() || h != px.get_height()) {
+            flush();
+            SDL_DestroyTexture(up.texture);
+            up.texture = nullptr;
+        }
+    }
+    if (!up.texture) {
+        up.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, px.get_width(),
+                                       px.get_height());
+        if (!up.texture) {
+            push_error(std::string("RenderDevice: cannot upload texture ") + texture->get_path() + ": " + SDL_GetError());
+            _uploads.erase(texture->get_id());
+            return nullptr;
+        }
+    } else {
+        flush(); // the batch may still use the old pixels
+    }
+    SDL_UpdateTexture(up.texture, nullptr, px.data(), px.get_width() * 4);
+    SDL_SetTextureScaleMode(up.texture,
+                            texture->get_filter() == TextureFilter::LINEAR ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    up.source = texture;
+    up.version = texture->get_version();
+    return up.texture;
+}
+
+void RenderDevice::collect_garbage() {
+    if (++_gc_counter < 120) return;
+    _gc_counter = 0;
+    flush();
+    for (auto it = _uploads.begin(); it != _uploads.end();) {
+        if (it->second.source.expired()) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = _uploads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+const RenderDevice::Glyph& RenderDevice::get_glyph(const Font& font, int pixel_size, int outline_px, char32_t cp) {
+    uint64_t key = glyph_key(font.get_id(), pixel_size, outline_px, cp);
+    auto it = _glyphs.find(key);
+    if (it != _glyphs.end()) return it->second;
+    Glyph& g = _glyphs[key];
+    TTF_Font* face = font.get_face(pixel_size, outline_px);
+    if (!face) return g;
+    SDL_Surface* s = TTF_RenderGlyph32_Blended(face, Uint32(cp), SDL_Color{255, 255, 255, 255});
+    if (!s) return g;
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    if (!conv) return g;
+    int minx = 0;
+    int maxx = 0, miny = 0, maxy = 0, adv = 0;
+    TTF_GlyphMetrics32(face, Uint32(cp), &minx, &maxx, &miny, &maxy, &adv);
+    const int w = conv->w, h = conv->h;
+    if (w <= 0 || h <= 0 || w + 2 > ATLAS_SIZE || h + 2 > ATLAS_SIZE) {
+        SDL_FreeSurface(conv);
+        return g;
+    }
+    // Shelf packing with a one pixel gap.
+    Atlas* atlas = _atlases.empty() ? nullptr : &_atlases.back();
+    if (atlas && atlas->shelf_x + w + 1 > ATLAS_SIZE) {
+        atlas->shelf_x = 0;
+        atlas->shelf_y += atlas->shelf_h + 1;
+        atlas->shelf_h = 0;
+    }
+    if (!atlas || atlas->shelf_y + h + 1 > ATLAS_SIZE) {
+        Atlas a;
+        a.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, ATLAS_SIZE, ATLAS_SIZE);
+        if (!a.texture) {
+            SDL_FreeSurface(conv);
+            return g;
+        }
+        std::vector<uint8_t> zero(size_t(ATLAS_SIZE) * ATLAS_SIZE * 4, 0);
+        SDL_UpdateTexture(a.texture, nullptr, zero.data(), ATLAS_SIZE * 4);
+        SDL_SetTextureBlendMode(a.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(a.texture, SDL_ScaleModeLinear);
+        _atlases.push_back(a);
+        atlas = &_atlases.back();
+    }
+    flush(); // the atlas changes under the batch
+    SDL_Rect dst{atlas->shelf_x, atlas->shelf_y, w, h};
+    SDL_LockSurface(conv);
+    SDL_UpdateTexture(atlas->texture, &dst, conv->pixels, conv->pitch);
+    SDL_UnlockSurface(conv);
+    SDL_FreeSurface(conv);
+    g.atlas = atlas->texture;
+    g.u0 = float(dst.x) / ATLAS_SIZE;
+    g.v0 = float(dst.y) / ATLAS_SIZE;
+    g.u1 = float(dst.x + w) / ATLAS_SIZE;
+    g.v1 = float(dst.y + h) / ATLAS_SIZE;
+    g.width = w;
+    g.height = h;
+    // The bitmap of one glyph starts at the pen, or left of it when the glyph overhangs.
+    g.offset_x = (minx < 0 ? minx : 0) - outline_px;
+    g.offset_y = -outline_px;
+    g.empty = false;
+    atlas->shelf_x += w + 1;
+    atlas->shelf_h = std::max(atlas->shelf_h, h);
+    return g;
+}
+
+SDL_Texture* RenderDevice::get_target(int slot, Vector2i size) {
+    auto it = _targets.find(slot);
+    if (it != _targets.end() && it->second.second == size) return it->second.first;
+    flush();
+    if (it != _targets.end() && it->second.first) SDL_DestroyTexture(it->second.first);
+    SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, size.x, size.y);
+    _targets[slot] = {t, size};
+    return t;
+}
+
+void RenderDevice::set_target(SDL_Texture* target) {
+    flush();
+    SDL_SetRenderTarget(_renderer, target);
+    if (_has_clip) {
+        SDL_Rect r{_clip.position.x, _clip.position.y, _clip.size.x, _clip.size.y};
+        SDL_RenderSetClipRect(_renderer, &r);
+    }
+}
+
+void RenderDevice::draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst) {
+    if (!target) return;
+    flush();
+    SDL_SetTextureBlendMode(target, to_sdl(blend));
+    SDL_Rect r{dst.position.x, dst.position.y, dst.size.x, dst.size.y};
+    SDL_RenderCopy(_renderer, target, nullptr, &r);
+    ++_draw_calls;
+}

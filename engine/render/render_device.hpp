@@ -1,0 +1,111 @@
+#pragma once
+// The drawing backend: one SDL_Renderer, either on a window or on an offscreen software surface that
+// needs no display (tests, CI, screenshots). Both take the same triangle batches, so a screenshot shows
+// exactly what the window shows.
+
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/render/canvas_commands.hpp"
+#include "engine/render/image.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Window;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Vertex;
+class Texture2D;
+class Font;
+
+class RenderDevice {
+public:
+    ~RenderDevice();
+    RenderDevice(const RenderDevice&) = delete;
+    RenderDevice& operator=(const RenderDevice&) = delete;
+
+    static std::unique_ptr<RenderDevice> create_offscreen(Vector2i size, std::string* error = nullptr);
+    static std::unique_ptr<RenderDevice> create_for_window(SDL_Window* window, bool vsync, std::string* error = nullptr);
+
+    bool is_offscreen() const { return _surface != nullptr; }
+    Vector2i get_output_size() const;
+    SDL_Renderer* get_sdl_renderer() const { return _renderer; }
+
+    void clear(Color color);
+    void present(); // window: show the frame; offscreen: nothing
+    bool read_pixels(Image& out);
+    bool save_png(const std::string& path, std::string* error = nullptr);
+
+    // Triangles in output pixels. Consecutive calls with the same texture, blend and clip are merged.
+    struct Vertex {
+        float x, y;
+        Color color;
+        float u, v;
+    };
+    void push_triangles(SDL_Texture* texture, BlendMode blend, const Vertex* vertices, int vertex_count,
+                        const uint32_t* indices, int index_count);
+    // Output-pixel clip for what follows; null for none.
+    void set_clip(const Rect2i* clip);
+    void flush();
+
+    // The uploaded copy of a texture (re-uploaded when its pixels change).
+    SDL_Texture* get_texture(const Ref<Texture2D>& texture);
+
+    struct Glyph {
+        SDL_Texture* atlas = nullptr;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0; // normalised atlas coordinates
+        int width = 0, height = 0;            // bitmap size in pixels
+        int offset_x = 0, offset_y = 0;       // bitmap corner from the pen's line-box corner, pixels
+        bool empty = true;
+    };
+    // A glyph rendered at `pixel_size` with an outline of `outline_px` (0 = none), white with alpha.
+    const Glyph& get_glyph(const Font& font, int pixel_size, int outline_px, char32_t cp);
+
+    // A render target of the given size (kept and reused), and switching to it and back (null).
+    SDL_Texture* get_target(int slot, Vector2i size);
+    void set_target(SDL_Texture* target);
+    void draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst);
+
+    // Frees uploads of textures that no longer exist. Called once a frame.
+    void collect_garbage();
+
+    uint64_t get_draw_calls() const { return _draw_calls; }
+    void reset_stats() { _draw_calls = 0; }
+
+private:
+    RenderDevice() = default;
+    bool _init_common(std::string* error);
+
+    SDL_Renderer* _renderer = nullptr;
+    SDL_Surface* _surface = nullptr; // offscreen only
+    SDL_Window* _window = nullptr;
+
+    // Current batch.
+    std::vector<SDL_Vertex> _batch_vertices;
+    std::vector<int> _batch_indices;
+    SDL_Texture* _batch_texture = nullptr;
+    BlendMode _batch_blend = BlendMode::MIX;
+    bool _has_clip = false;
+    Rect2i _clip;
+    uint64_t _draw_calls = 0;
+
+    struct Upload {
+        std::weak_ptr<Texture2D> source;
+        SDL_Texture* texture = nullptr;
+        uint64_t version = 0;
+    };
+    std::unordered_map<uint64_t, Upload> _uploads; // by texture id
+    int _gc_counter = 0;
+
+    struct Atlas {
+        SDL_Texture* texture = nullptr;
+        int shelf_x = 0, shelf_y = 0, shelf_h = 0;
+    };
+    std::vector<Atlas> _atlases;
+    std::unordered_map<uint64_t, Glyph> _glyphs; // key: font id, size, outline, code point
+    std::unordered_map<int, std::pair<SDL_Texture*, Vector2i>> _targets;
+};

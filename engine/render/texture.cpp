@@ -1,0 +1,270 @@
+#include "engine/render/texture.hpp"
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <atomic>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+std::atomic<uint64_t> g_next_texture_id{1};
+int g_oversample = 1;
+
+struct CacheKey {
+    std::string path;
+    int w, h, oversample;
+    bool operator==(const CacheKey& o) const {
+        return path == o.path && w == o.w && h == o.h && oversample == o.oversample;
+    }
+};
+struct CacheKeyHash {
+    size_t operator()(const CacheKey& k) const noexcept {
+        size_t h = std::hash<std::string>()(k.path);
+        h ^= std::hash<int>()(k.w * 73856093 ^ k.h * 19349663 ^ k.oversample * 83492791) + 0x9e3779b9 + (h << 6);
+        return h;
+    }
+};
+
+std::unordered_map<CacheKey, Ref<Texture2D>, CacheKeyHash>& cache() {
+    static std::unordered_map<CacheKey, Ref<Texture2D>, CacheKeyHash> c;
+    return c;
+}
+std::unordered_set<std::string>& reported() {
+    static std::unordered_set<std::string> r;
+    return r;
+}
+
+bool has_extension(std::string_view path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+}
+
+bool ends_with_ci(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        char a = s[s.size() - suffix.size() + i];
+        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+        if (a != suffix[i]) return false;
+    }
+    return true;
+}
+
+SDL_Surface* load_svg(const std::string& file, int w, int h) {
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (!rw) return nullptr;
+    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_RWclose(rw);
+    return s;
+}
+
+// Pseudo-random smooth noise in [0, 1) for dissolves; the same everywhere for the same input.
+float hash01(int x, int y) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return float(h & 0xFFFFFF) / float(0x1000000);
+}
+float value_noise(float x, float y) {
+    int xi = int(std::floor(x)), yi = int(std::floor(y));
+    float fx = x - float(xi), fy = y - float(yi);
+    float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    float a = hash01(xi, yi), b = hash01(xi + 1, yi), c = hash01(xi, yi + 1), d = hash01(xi + 1, yi + 1);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+
+} // namespace
+
+Texture2D::Texture2D(Image pixels, Vector2i logical_size, std::string path)
+    : _pixels(std::move(pixels)), _logical_size(logical_size), _path(std::move(path)),
+      _id(g_next_texture_id.fetch_add(1)) {
+    if (_logical_size.x <= 0 || _logical_size.y <= 0) _logical_size = _pixels.get_size();
+}
+
+Ref<Texture2D> Texture2D::create_from_image(const Image& image) { return std::make_shared<Texture2D>(image); }
+
+Vector2 Texture2D::get_pixel_scale() const {
+    if (_logical_size.x <= 0 || _logical_size.y <= 0) return {1.0f, 1.0f};
+    return {float(_pixels.get_width()) / float(_logical_size.x), float(_pixels.get_height()) / float(_logical_size.y)};
+}
+
+Image Texture2D::get_image() const {
+    if (_pixels.get_size() == _logical_size) return _pixels;
+    if (!_source_file.empty()) {
+        if (SDL_Surface* s = load_svg(_source_file, _logical_size.x, _logical_size.y)) {
+            Image img = Image::from_surface(s);
+            SDL_FreeSurface(s);
+            if (img.get_size() == _logical_size) return img;
+        }
+    }
+    return _pixels.resized_nearest(_logical_size.x, _logical_size.y);
+}
+
+void Texture2D::update(const Image& pixels, Vector2i logical_size) {
+    _pixels = pixels;
+    if (logical_size.x > 0 && logical_size.y > 0) _logical_size = logical_size;
+    if (_logical_size.x <= 0 || _logical_size.y <= 0) _logical_size = _pixels.get_size();
+    _source_file.clear();
+    ++_version;
+    _silhouette.reset();
+    _dissolved.clear();
+}
+
+Ref<Texture2D> Texture2D::get_silhouette() const {
+    if (_silhouette) return _silhouette;
+    Image img = _pixels;
+    uint8_t* p = img.data();
+    for (size_t i = 0, n = size_t(img.get_width()) * img.get_height(); i < n; ++i) {
+        p[i * 4 + 0] = 255;
+        p[i * 4 + 1] = 255;
+        p[i * 4 + 2] = 255;
+    }
+    auto t = std::make_shared<Texture2D>(std::move(img), _logical_size, _path + "#silhouette");
+    t->_filter = _filter;
+    _silhouette = t;
+    return t;
+}
+
+Ref<Texture2D> Texture2D::get_dissolved(float amount, float noise_scale, Color edge, float edge_width) const {
+    amount = Math::clamp(amount, 0.0f, 1.0f);
+    int step = int(std::lround(amount * 32.0f));
+    if (step <= 0) return nullptr; // nothing cut away: draw the texture itself
+    if (noise_scale <= 0.0f) noise_scale = 1.0f;
+    auto byte = [](float v) { return uint64_t(uint8_t(Math::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    uint64_t key = uint64_t(step);
+    key = key * 1000003u + uint64_t(std::lround(noise_scale * 1000.0f));
+    key = key * 1000003u + uint64_t(std::lround(edge_width * 1000.0f));
+    key = key * 1000003u + ((byte(edge.r) << 16) | (byte(edge.g) << 8) | byte(edge.b));
+    auto it = _dissolved.find(key);
+    if (it != _dissolved.end()) return it->second;
+    if (_dissolved.size() > 48) _dissolved.clear();
+    float threshold = float(step) / 32.0f;
+    Image img = _pixels;
+    Vector2 ps = get_pixel_scale();
+    uint8_t* p = img.data();
+    const uint8_t er = uint8_t(Math::clamp(edge.r, 0.0f, 1.0f) * 255), eg = uint8_t(Math::clamp(edge.g, 0.0f, 1.0f) * 255),
+                  eb = uint8_t(Math::clamp(edge.b, 0.0f, 1.0f) * 255);
+    for (int y = 0; y < img.get_height(); ++y) {
+        for (int x = 0; x < img.get_width(); ++x) {
+            uint8_t* px = &p[(size_t(y) * img.get_width() + x) * 4];
+            if (px[3] == 0) continue;
+            // Noise in logical pixels so the pattern does not depend on the oversampling.
+            float n = value_noise(float(x) / ps.x * noise_scale * 0.25f, float(y) / ps.y * noise_scale * 0.25f);
+            if (n < threshold) {
+                px[3] = 0;
+            } else if (edge_width > 0.0f && n < threshold + edge_width) {
+                px[0] = er;
+                px[1] = eg;
+                px[2] = eb;
+            }
+        }
+    }
+    auto t = std::make_shared<Texture2D>(std::move(img), _logical_size, _path + "#dissolve");
+    t->_filter = _filter;
+    _dissolved[key] = t;
+    return t;
+}
+
+std::string TextureLoader::resolve_file(std::string_view path) {
+    std::string p(path);
+    auto try_file = [](const std::string& candidate) -> std::string {
+        std::string err;
+        std::string file = FileAccess::globalize(candidate, &err);
+        if (file.empty()) return {};
+        SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+        if (!rw) return {};
+        SDL_RWclose(rw);
+        return file;
+    };
+    if (has_extension(p)) return try_file(p);
+    std::string f = try_file(p + ".svg");
+    if (!f.empty()) return f;
+    return try_file(p + ".png");
+}
+
+bool TextureLoader::exists(std::string_view path) { return !resolve_file(path).empty(); }
+
+void TextureLoader::set_oversample(int factor) { g_oversample = Math::clamp(factor, 1, 4); }
+int TextureLoader::get_oversample() { return g_oversample; }
+void TextureLoader::clear_cache() {
+    cache().clear();
+    reported().clear();
+}
+
+Ref<Texture2D> TextureLoader::make_placeholder(Vector2i size) {
+    if (size.x <= 0 || size.y <= 0) size = {16, 16};
+    Image img(size.x, size.y);
+    const Color magenta(1.0f, 0.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f, 1.0f);
+    int cell = std::max(1, std::min(size.x, size.y) / 4);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) img.set_pixel(x, y, ((x / cell + y / cell) % 2 == 0) ? magenta : black);
+    auto t = std::make_shared<Texture2D>(std::move(img), size, "placeholder");
+    t->_placeholder = true;
+    return t;
+}
+
+Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
+    CacheKey key{std::string(path), std::max(0, size.x), std::max(0, size.y), g_oversample};
+    auto& c = cache();
+    auto it = c.find(key);
+    if (it != c.end()) return it->second;
+
+    std::string file = resolve_file(path);
+    std::string reason;
+    Ref<Texture2D> tex;
+    if (file.empty()) {
+        reason = "no such file";
+    } else if (ends_with_ci(file, ".svg")) {
+        SDL_Surface* natural = load_svg(file, 0, 0);
+        if (!natural) {
+            reason = IMG_GetError();
+        } else {
+            Vector2i logical = {natural->w, natural->h};
+            if (key.w > 0 && key.h > 0) {
+                logical = {key.w, key.h};
+            } else if (key.w > 0) {
+                logical = {key.w, std::max(1, int(std::lround(double(natural->h) * key.w / natural->w)))};
+            } else if (key.h > 0) {
+                logical = {std::max(1, int(std::lround(double(natural->w) * key.h / natural->h))), key.h};
+            }
+            SDL_Surface* fine = natural;
+            if (logical.x * g_oversample != natural->w || logical.y * g_oversample != natural->h) {
+                fine = load_svg(file, logical.x * g_oversample, logical.y * g_oversample);
+                if (!fine) fine = natural;
+            }
+            Image img = Image::from_surface(fine);
+            if (fine != natural) SDL_FreeSurface(fine);
+            SDL_FreeSurface(natural);
+            if (img.is_empty()) {
+                reason = "empty picture";
+            } else {
+                tex = std::make_shared<Texture2D>(std::move(img), logical, std::string(path));
+                tex->_source_file = file;
+                if (g_oversample > 1) tex->_filter = TextureFilter::LINEAR;
+            }
+        }
+    } else {
+        SDL_Surface* s = IMG_Load(file.c_str());
+        if (!s) {
+            reason = IMG_GetError();
+        } else {
+            Image img = Image::from_surface(s);
+            SDL_FreeSurface(s);
+            if (img.is_empty()) reason = "empty picture";
+            else tex = std::make_shared<Texture2D>(std::move(img), Vector2i{0, 0}, std::string(path));
+        }
+    }
+    if (!tex) {
+        if (reported().insert(std::string(path)).second)
+            push_error("Texture2D: cannot load " + std::string(path) + ": " + reason);
+        tex = make_placeholder(key.w > 0 && key.h > 0 ? Vector2i{key.w, key.h} : Vector2i{16, 16});
+    }
+    c[key] = tex;
+    return tex;
+}
