@@ -1,0 +1,217 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/crypto.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "profile_test_support.hpp"
+#include "src/resources/save/profile_save_codec.hpp"
+
+namespace {
+
+constexpr const char* SAVE = "user://player_inventory_save.json";
+
+Bytes read_all(const std::string& path) {
+    Bytes out;
+    FileAccess::read_bytes(path, out);
+    return out;
+}
+
+void write_raw(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(FileAccess::write_bytes(path, bytes)); }
+
+class ProfileSaveCodecTest : public ::testing::Test {
+protected:
+    ScopedUserDir dir;
+    const Json profile = {{"version", 1}, {"coins", 120}, {"name", "勇者"}, {"slots", {nullptr, {{"a", 1}}}}};
+};
+
+TEST_F(ProfileSaveCodecTest, DesktopWritesSortedTabIndentedPlainJson) {
+    EXPECT_FALSE(ProfileSaveCodec::encrypt_on_write());
+    const std::string text = ProfileSaveCodec::stringify_profile(profile);
+    EXPECT_NE(text.find("\n\t\"coins\": 120"), std::string::npos) << text;
+    EXPECT_LT(text.find("\"coins\""), text.find("\"version\""));
+    ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, text));
+    EXPECT_EQ(Crypto::to_string(read_all(SAVE)), text);
+    Json parsed;
+    EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE, &parsed), text);
+    EXPECT_EQ(parsed, profile);
+    EXPECT_FALSE(FileAccess::exists(std::string(SAVE) + ".tmp"));
+}
+
+TEST_F(ProfileSaveCodecTest, PhoneWritesCompactEncryptedFileUnderANewDeviceKey) {
+    ScopedOsName phone("Android");
+    EXPECT_TRUE(ProfileSaveCodec::encrypt_on_write());
+    const std::string text = ProfileSaveCodec::stringify_profile(profile);
+    EXPECT_EQ(text.find(' '), std::string::npos);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(text.find('\t'), std::string::npos);
+    ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, text));
+    const Bytes file = read_all(SAVE);
+    ASSERT_GE(file.size(), 38u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "QMENC1");
+    EXPECT_EQ((file.size() - 22) % 16, 0u);
+    EXPECT_EQ(read_all(ProfileSaveCodec::DEVICE_KEY_PATH).size(), 32u);
+    EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), text);
+}
+
+TEST_F(ProfileSaveCodecTest, EncryptedLayoutDecodesByHand) {
+    ScopedOsName phone("iOS");
+    const std::string text = ProfileSaveCodec::stringify_profile(profile);
+    ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, text));
+    const Bytes file = read_all(SAVE);
+    const Bytes key = read_all(ProfileSaveCodec::DEVICE_KEY_PATH);
+    const Bytes iv(file.begin() + 6, file.begin() + 22);
+    const Bytes cipher(file.begin() + 22, file.end());
+    Bytes plain;
+    ASSERT_TRUE(Crypto::aes256_cbc_decrypt(key, iv, cipher, /*pkcs7=*/false, plain));
+    ASSERT_FALSE(plain.empty());
+    const uint8_t pad = plain.back();
+    ASSERT_GE(pad, 1);
+    ASSERT_LE(pad, 16);
+    for (size_t i = plain.size() - pad; i < plain.size(); ++i) ASSERT_EQ(plain[i], pad);
+    plain.resize(plain.size() - pad);
+    EXPECT_EQ(Crypto::to_string(plain), text);
+}
+
+TEST_F(ProfileSaveCodecTest, HandMadeEncryptedFileIsReadOnDesktopAndPlainFileOnPhone) {
+    // A file built outside the codec, from a known key and IV, as a phone would have written it.
+    const Bytes key = Crypto::from_hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    const Bytes iv = Crypto::from_hex("f0e0d0c0b0a090807060504030201000");
+    write_raw(ProfileSaveCodec::DEVICE_KEY_PATH, key);
+    const std::string text = "{\"coins\":7,\"version\":1}";
+    Bytes cipher;
+    ASSERT_TRUE(Crypto::aes256_cbc_encrypt(key, iv, Crypto::to_bytes(text), /*pkcs7=*/true, cipher));
+    Bytes file = Crypto::to_bytes("QMENC1");
+    file.insert(file.end(), iv.begin(), iv.end());
+    file.insert(file.end(), cipher.begin(), cipher.end());
+    write_raw(SAVE, file);
+    EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), text);
+
+    // The desktop's next write uses its own plain form; a phone reads that too.
+    ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, text));
+    EXPECT_EQ(Crypto::to_string(read_all(SAVE)), text);
+    ScopedOsName phone("Android");
+    EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), text);
+}
+
+TEST_F(ProfileSaveCodecTest, PaddingFreshIvAndSurroundingWhitespace) {
+    ScopedOsName phone("Android");
+    const std::string sixteen = "{\"a\":\"12345678\"}"; // 16 bytes
+    ASSERT_EQ(sixteen.size(), 16u);
+    const Bytes first = ProfileSaveCodec::encode_encrypted(sixteen);
+    EXPECT_EQ(first.size(), 22u + 32u); // a whole block of padding
+    const Bytes second = ProfileSaveCodec::encode_encrypted(sixteen);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ProfileSaveCodec::decode_payload(first), sixteen);
+    EXPECT_EQ(ProfileSaveCodec::decode_payload(second), sixteen);
+
+    const std::string spaced = "  \n{\"a\": 1}\n\t ";
+    EXPECT_EQ(ProfileSaveCodec::decode_payload(ProfileSaveCodec::encode_encrypted(spaced)), spaced);
+    EXPECT_EQ(ProfileSaveCodec::decode_payload(Crypto::to_bytes(spaced)), spaced);
+}
+
+TEST_F(ProfileSaveCodecTest, UnreadableSaveDataGivesEmptyTextWithAClassLog) {
+    ScopedOsName phone("Android");
+    const std::string valid = "{\"coins\":5,\"inventory_slots\":[null,{\"item_path\":\"res://x\"}]}";
+    const Bytes encrypted = ProfileSaveCodec::encode_encrypted(valid);
+    ASSERT_FALSE(encrypted.empty());
+    std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    Bytes binary;
+    for (int i = 0; i < 4096; ++i) binary.push_back(uint8_t((i * 7919) & 0xFF));
+    Bytes magic_only = Crypto::to_bytes("QMENC1");
+    magic_only.resize(21, 0x41);
+    Bytes ragged = encrypted;
+    ragged.pop_back();
+    Bytes bit_flip = encrypted;
+    bit_flip.back() ^= 0x55;
+
+    struct Case {
+        const char* name;
+        Bytes data;
+        bool decrypt_log;
+    };
+    const Case cases[] = {
+        {"empty", {}, false},
+        {"truncated plain", Crypto::to_bytes(valid.substr(0, valid.size() / 2)), false},
+        {"binary", binary, false},
+        {"array", Crypto::to_bytes("[1,2,3]"), false},
+        {"number", Crypto::to_bytes("42"), false},
+        {"string", Crypto::to_bytes("\"text\""), false},
+        {"deeply nested", Crypto::to_bytes(deep), false},
+        {"magic but 21 bytes", magic_only, false},
+        {"truncated encrypted", Bytes(encrypted.begin(), encrypted.begin() + 22 + 16), true},
+        {"cipher not whole blocks", ragged, true},
+        {"damaged cipher", bit_flip, true},
+        {"magic and iv only", Bytes(encrypted.begin(), encrypted.begin() + 22), true},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(ProfileSaveCodec::decode_payload(c.data), "") << c.name;
+        ASSERT_FALSE(log.entries().empty()) << c.name;
+        EXPECT_EQ(log.entries().front().text.rfind("ProfileSaveCodec: ", 0), 0u) << c.name;
+        EXPECT_EQ(log.contains("could not be decrypted"), c.decrypt_log) << c.name;
+    }
+}
+
+TEST_F(ProfileSaveCodecTest, SaveUnderAnotherDevicesKeyIsUnreadable) {
+    ScopedOsName phone("Android");
+    ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":1}"));
+    const Bytes other_key(32, 0x42);
+    write_raw(ProfileSaveCodec::DEVICE_KEY_PATH, other_key);
+    LogCapture log;
+    EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "");
+    EXPECT_TRUE(log.contains("ProfileSaveCodec: Encrypted profile save could not be decrypted."));
+    EXPECT_EQ(read_all(ProfileSaveCodec::DEVICE_KEY_PATH), other_key);
+}
+
+TEST_F(ProfileSaveCodecTest, DamagedKeyFileIsNeverReplaced) {
+    ScopedOsName phone("Android");
+    ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":1}"));
+    const Bytes save_before = read_all(SAVE);
+    for (size_t size : {size_t(0), size_t(31), size_t(33)}) {
+        const Bytes damaged(size, 0x17);
+        write_raw(ProfileSaveCodec::DEVICE_KEY_PATH, damaged);
+        LogCapture log;
+        EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "") << size;
+        EXPECT_FALSE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":2}")) << size;
+        EXPECT_TRUE(log.contains("ProfileSaveCodec: the device key file is unreadable or not 32 bytes")) << size;
+        EXPECT_EQ(read_all(ProfileSaveCodec::DEVICE_KEY_PATH), damaged) << size;
+        EXPECT_EQ(read_all(SAVE), save_before) << size;
+    }
+}
+
+TEST_F(ProfileSaveCodecTest, MissingKeyFileIsCreatedAndTheOldSaveStaysUnreadable) {
+    ScopedOsName phone("Android");
+    ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":1}"));
+    const Bytes old_key = read_all(ProfileSaveCodec::DEVICE_KEY_PATH);
+    ASSERT_TRUE(FileAccess::remove(ProfileSaveCodec::DEVICE_KEY_PATH));
+    LogCapture log;
+    EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "");
+    const Bytes new_key = read_all(ProfileSaveCodec::DEVICE_KEY_PATH);
+    EXPECT_EQ(new_key.size(), 32u);
+    EXPECT_NE(new_key, old_key);
+}
+
+TEST_F(ProfileSaveCodecTest, OversizedFileIsRefusedUnread) {
+    {
+        std::ofstream out(dir.real("player_inventory_save.json"), std::ios::binary);
+        out << "{}";
+    }
+    std::filesystem::resize_file(dir.real("player_inventory_save.json"),
+                                 std::uintmax_t(ProfileSaveCodec::MAX_FILE_BYTES) + 1);
+    LogCapture log;
+    EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "");
+    EXPECT_TRUE(log.contains("ProfileSaveCodec: "));
+}
+
+TEST_F(ProfileSaveCodecTest, WriteFailsWhenTheTemporaryFileCannotBeMadeAndKeepsTheOldSave) {
+    ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":1}"));
+    std::filesystem::create_directories(dir.real("player_inventory_save.json.tmp") + "/blocker");
+    EXPECT_FALSE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":2}"));
+    EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "{\"coins\":1}");
+    EXPECT_EQ(ProfileSaveCodec::read_file_text("user://missing.json"), "");
+}
+
+} // namespace
