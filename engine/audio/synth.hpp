@@ -45,83 +45,83 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "engine/core/json.hpp"
 
 struct SynthEnvelope {
-	double attack = 0.002;
-	double decay = 0.0;
-	double sustain = 1.0;
-	double release = 0.01;
+    double attack = 0.002;
+    double decay = 0.0;
+    double sustain = 1.0;
+    double release = 0.01;
 };
 
 struct SynthFilter {
-	enum Type { NONE, LOWPASS, HIGHPASS, BANDPASS };
-	Type type = NONE;
-	double cutoff = 1000.0;
-	double cutoff_end = -1.0; // < 0: no sweep
-	double q = 0.707;
+    enum Type { NONE, LOWPASS, HIGHPASS, BANDPASS };
+    Type type = NONE;
+    double cutoff = 1000.0;
+    double cutoff_end = -1.0; // < 0: no sweep
+    double q = 0.707;
 };
 
 struct SynthVoice {
-	enum Wave { SINE, SQUARE, SAW, TRIANGLE, NOISE, CRACKLE };
-	Wave wave = SINE;
-	double start = 0.0;
-	double length = -1.0; // < 0: until the end of the sound
-	double gain = 1.0;
-	double freq = 440.0;
-	double freq_end = -1.0; // < 0: no sweep
-	double sweep_time = -1.0;
-	bool sweep_linear = false;
-	double duty = 0.5;
-	double vibrato_rate = 0.0;
-	double vibrato_depth = 0.0;
-	double tremolo_rate = 0.0;
-	double tremolo_depth = 0.0;
-	SynthEnvelope env;
-	SynthFilter filter;
-	int unison = 1;
-	double detune = 0.0;
-	double fm_ratio = 0.0;
-	double fm_index = 0.0;
-	double fm_index_end = -1.0;
-	double drive = 0.0;
-	double density = 200.0;
-	int repeat_count = 1;
-	double repeat_every = 0.0;
-	double send = -1.0; // < 0: the echo's default send
-	uint32_t seed = 1;
+    enum Wave { SINE, SQUARE, SAW, TRIANGLE, NOISE, CRACKLE };
+    Wave wave = SINE;
+    double start = 0.0;
+    double length = -1.0; // < 0: until the end of the sound
+    double gain = 1.0;
+    double freq = 440.0;
+    double freq_end = -1.0; // < 0: no sweep
+    double sweep_time = -1.0;
+    bool sweep_linear = false;
+    double duty = 0.5;
+    double vibrato_rate = 0.0;
+    double vibrato_depth = 0.0;
+    double tremolo_rate = 0.0;
+    double tremolo_depth = 0.0;
+    SynthEnvelope env;
+    SynthFilter filter;
+    int unison = 1;
+    double detune = 0.0;
+    double fm_ratio = 0.0;
+    double fm_index = 0.0;
+    double fm_index_end = -1.0;
+    double drive = 0.0;
+    double density = 200.0;
+    int repeat_count = 1;
+    double repeat_every = 0.0;
+    double send = -1.0; // < 0: the echo's default send
+    uint32_t seed = 1;
 };
 
 struct SynthEcho {
-	double delay = 0.0; // 0: no echo
-	double feedback = 0.3;
-	double send = 0.0;
-	double damp = 0.0;
+    double delay = 0.0; // 0: no echo
+    double feedback = 0.3;
+    double send = 0.0;
+    double damp = 0.0;
 };
 
 struct SynthPreset {
-	bool music = false;
-	bool loop = false;
-	double length = 0.0;
-	double peak_db = -1.0;
-	SynthEcho echo;
-	std::vector<SynthVoice> voices; // music notes are expanded into voices
+    bool music = false;
+    bool loop = false;
+    double length = 0.0;
+    double peak_db = -1.0;
+    SynthEcho echo;
+    std::vector<SynthVoice> voices; // music notes are expanded into voices
 };
 
 class Synth {
 public:
-	static constexpr int SAMPLE_RATE = 44100;
-	static constexpr double MAX_LENGTH_SEC = 60.0;
-	static constexpr size_t MAX_VOICES = 8192;
+    static constexpr int SAMPLE_RATE = 44100;
+    static constexpr double MAX_LENGTH_SEC = 60.0;
+    static constexpr size_t MAX_VOICES = 8192;
 
-	// Reads a preset; on failure returns false and sets `error` to a short reason naming the field.
-	static bool parse(const nlohmann::json& data, SynthPreset& out, std::string& error);
-	// Parses the JSON text first; a syntax error is reported with its position.
-	static bool parse_text(const std::string& text, SynthPreset& out, std::string& error);
+    // Reads a preset; on failure returns false and sets `error` to a short reason naming the field.
+    static bool parse(const Json& data, SynthPreset& out, std::string& error);
+    // Parses the JSON text first; a syntax error is reported with its position.
+    static bool parse_text(const std::string& text, SynthPreset& out, std::string& error);
 
-	// Renders mono samples in -1..1 at `sample_rate`; exactly length * rate samples.
-	static std::vector<float> render(const SynthPreset& preset, int sample_rate = SAMPLE_RATE);
+    // Renders mono samples in -1..1 at `sample_rate`; exactly length * rate samples.
+    static std::vector<float> render(const SynthPreset& preset, int sample_rate = SAMPLE_RATE);
 
-	// Frequency of a note name such as "A4", "C#5", "Eb3"; false when the name is not a note.
-	static bool note_frequency(const std::string& name, double& out_hz);
+    // Frequency of a note name such as "A4", "C#5", "Eb3"; false when the name is not a note.
+    static bool note_frequency(const std::string& name, double& out_hz);
 };

@@ -1,0 +1,89 @@
+#include "engine/audio/audio_stream.hpp"
+
+#include <cmath>
+#include <future>
+#include <mutex>
+#include <optional>
+
+struct AudioPcm {
+    mutable std::mutex mutex;
+    bool ready = false;
+    std::vector<float> data;
+    int mix_rate = Synth::SAMPLE_RATE;
+    int channels = 1;
+    size_t frames = 0;
+    std::optional<SynthPreset> preset;
+    std::future<std::vector<float>> pending;
+
+    const std::vector<float>& get() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!ready) {
+            if (pending.valid()) {
+                data = pending.get();
+            } else if (preset) {
+                data = Synth::render(*preset, mix_rate);
+            }
+            preset.reset();
+            ready = true;
+        }
+        return data;
+    }
+};
+
+Ref<AudioStream> AudioStream::from_samples(std::vector<float> samples, int mix_rate, int channels) {
+    auto s = std::make_shared<AudioStream>();
+    s->_pcm = std::make_shared<AudioPcm>();
+    s->_pcm->channels = channels == 2 ? 2 : 1;
+    s->_pcm->mix_rate = mix_rate > 0 ? mix_rate : Synth::SAMPLE_RATE;
+    s->_pcm->frames = samples.size() / static_cast<size_t>(s->_pcm->channels);
+    samples.resize(s->_pcm->frames * static_cast<size_t>(s->_pcm->channels));
+    s->_pcm->data = std::move(samples);
+    s->_pcm->ready = true;
+    return s;
+}
+
+Ref<AudioStream> AudioStream::from_preset(const SynthPreset& preset) {
+    auto s = std::make_shared<AudioStream>();
+    s->_pcm = std::make_shared<AudioPcm>();
+    s->_pcm->frames = static_cast<size_t>(std::llround(preset.length * Synth::SAMPLE_RATE));
+    s->_pcm->preset = preset;
+    s->_loop = preset.loop;
+    return s;
+}
+
+std::shared_ptr<Resource> AudioStream::duplicate(bool) const {
+    auto s = std::make_shared<AudioStream>();
+    s->_pcm = _pcm;
+    s->_loop = _loop;
+    return s;
+}
+
+double AudioStream::get_length() const {
+    return _pcm ? static_cast<double>(_pcm->frames) / _pcm->mix_rate : 0.0;
+}
+
+int AudioStream::get_mix_rate() const { return _pcm ? _pcm->mix_rate : Synth::SAMPLE_RATE; }
+
+int AudioStream::get_channels() const { return _pcm ? _pcm->channels : 1; }
+
+size_t AudioStream::get_frame_count() const { return _pcm ? _pcm->frames : 0; }
+
+const std::vector<float>& AudioStream::get_data() const {
+    static const std::vector<float> empty;
+    return _pcm ? _pcm->get() : empty;
+}
+
+bool AudioStream::is_rendered() const {
+    if (!_pcm) return true;
+    std::lock_guard<std::mutex> lock(_pcm->mutex);
+    return _pcm->ready;
+}
+
+void AudioStream::render_in_background() const {
+    if (!_pcm) return;
+    std::lock_guard<std::mutex> lock(_pcm->mutex);
+    if (_pcm->ready || _pcm->pending.valid() || !_pcm->preset) return;
+    SynthPreset preset = *_pcm->preset;
+    int rate = _pcm->mix_rate;
+    _pcm->pending = std::async(std::launch::async, [preset, rate] { return Synth::render(preset, rate); });
+}

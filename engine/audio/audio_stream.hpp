@@ -1,0 +1,46 @@
+#pragma once
+// Sound data held in memory: 32-bit float PCM, mono or stereo, at any rate (the mixer resamples).
+// A stream made from a synthesiser preset renders on first use (or in the background when asked);
+// copies made with duplicate() share the samples, so a looping copy costs no memory.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/synth.hpp"
+#include "engine/core/object.hpp"
+#include "engine/scene/resource.hpp"
+
+struct AudioPcm; // the shared sample store
+
+class AudioStream : public Resource {
+public:
+    // Samples interleaved by channel; `channels` is 1 or 2.
+    static Ref<AudioStream> from_samples(std::vector<float> samples, int mix_rate = Synth::SAMPLE_RATE,
+                                         int channels = 1);
+    // Renders when the samples are first needed; loops when the preset does.
+    static Ref<AudioStream> from_preset(const SynthPreset& preset);
+
+    std::string get_class() const override { return "AudioStream"; }
+    std::shared_ptr<Resource> duplicate(bool deep = false) const override;
+
+    void set_loop(bool loop) { _loop = loop; }
+    bool is_looping() const { return _loop; }
+
+    double get_length() const; // seconds
+    int get_mix_rate() const;
+    int get_channels() const;
+    size_t get_frame_count() const;
+
+    // The samples (interleaved); a preset renders here the first time, on the calling thread.
+    const std::vector<float>& get_data() const;
+    bool is_rendered() const;
+    // Starts rendering a preset on a worker thread; get_data() then waits for it.
+    void render_in_background() const;
+
+    const std::shared_ptr<AudioPcm>& _get_pcm() const { return _pcm; }
+
+private:
+    std::shared_ptr<AudioPcm> _pcm;
+    bool _loop = false;
+};
