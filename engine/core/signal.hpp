@@ -176,12 +176,15 @@ private:
         }
     };
 
+    // Reference arguments (events) are passed on as references: deferred handlers of such signals
+    // must not outlive the emitter's argument.
     static void queue_deferred(const Slot& s, Args... args) {
         Handler fn = s.fn;
         ObjectID owner = s.owner;
         bool has_owner = s.has_owner;
         MessageQueue::push([fn = std::move(fn), owner, has_owner,
-                            tup = std::tuple<std::decay_t<Args>...>(args...)]() mutable {
+                            tup = std::tuple<std::conditional_t<std::is_reference_v<Args>, Args, std::decay_t<Args>>...>(
+                                args...)]() mutable {
             if (has_owner && !ObjectDB::is_valid(owner)) return;
             std::apply(fn, tup);
         });
