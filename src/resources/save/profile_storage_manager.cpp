@@ -194,7 +194,7 @@ void ProfileStorageManager::_load() {
     ProfileMigrations::apply_on_load(_profile);
     raise_version(_profile);
     const std::string migrated = ProfileSaveCodec::stringify_profile(_profile);
-    _remember_saved(migrated, hash_text(migrated));
+    _remember_saved(migrated, _hash(migrated));
     _corruption_fallback = false;
     _run_after_load_hook();
 }
@@ -384,7 +384,7 @@ bool ProfileStorageManager::_write(const Json& profile, bool forced) {
     Json copy = profile.is_object() ? profile : Json::object();
     raise_version(copy);
     std::string text = ProfileSaveCodec::stringify_profile(copy);
-    int64_t hash = hash_text(text);
+    int64_t hash = _hash(text);
     _loaded = true;
     if (_matches_last_saved(text, hash)) {
         _profile = std::move(copy);
@@ -393,7 +393,7 @@ bool ProfileStorageManager::_write(const Json& profile, bool forced) {
     // A real change: count the write, so the newer of the local save and the cloud copy can be told.
     copy[K::SAVE_WRITE_COUNT] = std::max<int64_t>(0, JsonUtil::get_int(copy, K::SAVE_WRITE_COUNT, 0)) + 1;
     text = ProfileSaveCodec::stringify_profile(copy);
-    hash = hash_text(text);
+    hash = _hash(text);
     _profile = std::move(copy);
 
     if (!forced) {

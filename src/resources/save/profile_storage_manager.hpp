@@ -116,6 +116,9 @@ public:
 
     // Stable 64-bit hash of a JSON text; never -1.
     static int64_t hash_text(const std::string& text);
+    // Tests replace the hash to prove that a collision never skips a real change.
+    using TextHash = int64_t (*)(const std::string&);
+    void set_text_hash_for_tests(TextHash fn) { _text_hash = fn; }
 
 private:
     void _register_default_providers();
@@ -141,6 +144,7 @@ private:
     void _report_fallback_skip(bool forced);
     bool _write_save_bytes(const Bytes& bytes);
     ProfileCloudFile* _cloud() const;
+    int64_t _hash(const std::string& text) const { return _text_hash ? _text_hash(text) : hash_text(text); }
 
     Json _profile = Json::object();
     bool _loaded = false;
@@ -168,4 +172,5 @@ private:
     Callback _after_profile_loaded;
     Callback _invalidate_caches;
     ToastHandler _toast_handler;
+    TextHash _text_hash = nullptr;
 };

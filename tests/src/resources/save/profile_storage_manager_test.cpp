@@ -1,0 +1,464 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/deferred.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "platform/steam/steam_client.hpp"
+#include "profile_test_support.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/save/profile_migrations.hpp"
+#include "src/resources/save/profile_save_codec.hpp"
+#include "src/resources/save/profile_storage_manager.hpp"
+
+namespace {
+
+constexpr const char* SAVE = ProfileKeys::SAVE_PATH;
+constexpr const char* BACKUP = ProfileKeys::BACKUP_SAVE_PATH;
+
+// The Steam service's cloud file, kept in a folder.
+class FolderCloudService : public Node, public ProfileCloudFile {
+public:
+    FolderCloudService() : client("user://steam_remote", 76561198000000042ull) {
+        set_name("SteamIntegration");
+        client.init();
+    }
+    bool cloud_save_enabled() override { return client.is_running(); }
+    bool cloud_file_exists() override { return client.file_exists(name()); }
+    std::string cloud_file_read() override {
+        Bytes bytes;
+        return client.file_read(name(), bytes) ? Crypto::to_string(bytes) : "";
+    }
+    bool cloud_file_write(const std::string& content) override {
+        ++writes;
+        return !content.empty() && client.file_write(name(), Crypto::to_bytes(content));
+    }
+    std::string name() const { return SteamClient::profile_file_name(client.get_user_id()); }
+    FolderSteamClient client;
+    int writes = 0;
+};
+
+// A service that owns part of the profile.
+class FakeProvider : public Node, public ProfileDataProvider {
+public:
+    explicit FakeProvider(const std::string& name) { set_name(name); }
+    Json get_profile_patch() override {
+        ++patch_calls;
+        return patch;
+    }
+    void reload_from_profile() override { ++reload_calls; }
+    Json patch = Json::object();
+    int patch_calls = 0;
+    int reload_calls = 0;
+};
+
+class ProfileStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { make_store(); }
+    void TearDown() override {
+        ProfileMigrations::reset_hooks();
+        MessageQueue::clear();
+    }
+
+    void make_store() {
+        if (store) store->queue_free();
+        tree.flush_end_of_frame();
+        store = tree.get_root()->make_child<ProfileStorageManager>();
+        store->set_toast_handler([this](const std::string& text) { toasts.push_back(text); });
+    }
+
+    static Json disk() {
+        Json parsed;
+        ProfileSaveCodec::read_file_text(SAVE, &parsed);
+        return parsed;
+    }
+    static void write_disk(const Json& profile) {
+        ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, ProfileSaveCodec::stringify_profile(profile)));
+    }
+    static void write_raw(const char* path, const std::string& bytes) {
+        ASSERT_TRUE(FileAccess::write_text(path, bytes));
+    }
+    static int64_t disk_writes() { return JsonUtil::get_int(disk(), ProfileKeys::SAVE_WRITE_COUNT, 0); }
+    void seconds(double s) { tree.advance(s); }
+
+    ScopedUserDir dir;
+    SceneTree tree;
+    ProfileStorageManager* store = nullptr;
+    std::vector<std::string> toasts;
+};
+
+TEST_F(ProfileStoreTest, FirstRunCreatesSavesAndReloadsAProfile) {
+    int after_load = 0;
+    store->set_write_hooks(nullptr, [] { return int64_t(300); }, [&] { ++after_load; });
+    EXPECT_TRUE(store->get_profile().empty());
+    EXPECT_EQ(after_load, 0);
+    EXPECT_FALSE(store->is_save_valid());
+
+    EXPECT_TRUE(store->patch_keys(Json{{"best_survival_day", 4}, {"mystery_key", {1, 2}}}, true));
+    EXPECT_TRUE(store->is_save_valid());
+    const Json saved = disk();
+    EXPECT_EQ(saved["best_survival_day"], 4);
+    EXPECT_EQ(saved["coins"], 300);
+    EXPECT_EQ(saved["version"], 1);
+    EXPECT_EQ(saved["game_version"], QUELMOR_VERSION);
+    EXPECT_EQ(saved["save_write_count"], 1);
+
+    make_store();
+    store->set_write_hooks(nullptr, nullptr, [&] { ++after_load; });
+    EXPECT_EQ(store->get_profile()["mystery_key"], (Json{1, 2}));
+    EXPECT_EQ(after_load, 1);
+    // Unknown keys survive the next write as well.
+    EXPECT_TRUE(store->flush_full_sync());
+    EXPECT_EQ(disk()["mystery_key"], (Json{1, 2}));
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(ProfileStoreTest, DebouncedWriteWaitsForFifteenQuietSeconds) {
+    store->patch_keys(Json{{"a", 1}});
+    seconds(14.9);
+    EXPECT_FALSE(FileAccess::exists(SAVE));
+    store->patch_keys(Json{{"a", 2}}); // pushes the write back
+    seconds(14.9);
+    EXPECT_FALSE(FileAccess::exists(SAVE));
+    seconds(0.2);
+    EXPECT_EQ(disk()["a"], 2);
+}
+
+TEST_F(ProfileStoreTest, ChangesEveryTenSecondsAreWrittenSixtySecondsAfterTheFirst) {
+    std::vector<double> write_times;
+    int64_t last_count = 0;
+    double t = 0;
+    for (int step = 0; step < 120; ++step) {
+        if (step % 10 == 0) store->patch_keys(Json{{"tick", step}});
+        seconds(1.0);
+        t += 1.0;
+        const int64_t count = FileAccess::exists(SAVE) ? disk_writes() : 0;
+        if (count != last_count) {
+            write_times.push_back(t);
+            last_count = count;
+        }
+    }
+    ASSERT_EQ(write_times.size(), 2u);
+    EXPECT_NEAR(write_times[0], 60.0, 1.01);
+    EXPECT_NEAR(write_times[1], 120.0, 1.01);
+}
+
+TEST_F(ProfileStoreTest, SixtySecondCheckPausesWithTheGameButTheDebounceDoesNot) {
+    store->set_autosave_enabled(false);
+    store->patch_keys(Json{{"a", 1}}); // dirty, no timer
+    tree.set_paused(true);
+    seconds(70);
+    EXPECT_FALSE(FileAccess::exists(SAVE));
+    tree.set_paused(false);
+    seconds(0.1);
+    EXPECT_EQ(disk()["a"], 1);
+
+    store->set_autosave_enabled(true);
+    tree.set_paused(true);
+    store->patch_keys(Json{{"a", 2}});
+    seconds(15.1);
+    EXPECT_EQ(disk()["a"], 2);
+}
+
+TEST_F(ProfileStoreTest, UnforcedWritesOfOneFrameBecomeOneWriteOfTheNewestText) {
+    store->write_profile_direct(Json{{"a", 1}}, false);
+    store->write_profile_direct(Json{{"a", 2}}, false);
+    EXPECT_FALSE(FileAccess::exists(SAVE));
+    tree.step(1);
+    EXPECT_EQ(disk()["a"], 2);
+
+    // A forced write later in the same frame drops the queued one.
+    store->write_profile_direct(Json{{"a", 3}}, false);
+    store->write_profile_direct(Json{{"a", 4}}, true);
+    EXPECT_EQ(disk()["a"], 4);
+    tree.step(1);
+    EXPECT_EQ(disk()["a"], 4);
+}
+
+TEST_F(ProfileStoreTest, UnchangedForcedFlushSkipsButFullSyncAlwaysWrites) {
+    ASSERT_TRUE(store->flush_autosave_now());
+    ASSERT_TRUE(FileAccess::remove(SAVE));
+    EXPECT_TRUE(store->flush_autosave_now());
+    EXPECT_FALSE(FileAccess::exists(SAVE));
+    EXPECT_TRUE(store->flush_full_sync());
+    ASSERT_TRUE(FileAccess::remove(SAVE));
+    EXPECT_TRUE(store->flush_full_sync());
+    EXPECT_TRUE(FileAccess::exists(SAVE));
+}
+
+TEST_F(ProfileStoreTest, HashCollisionNeverSkipsARealChange) {
+    store->set_text_hash_for_tests([](const std::string&) { return int64_t(7); });
+    ASSERT_TRUE(store->patch_keys(Json{{"a", 1}}, true));
+    ASSERT_TRUE(store->patch_keys(Json{{"a", 2}}, true));
+    EXPECT_EQ(disk()["a"], 2);
+}
+
+TEST_F(ProfileStoreTest, ProvidersAreCalledInTheirOrdersAndOnlyFillMissingKeys) {
+    std::vector<std::string> assembled, reloaded, synced;
+    for (const std::string& id : ProfileStorageManager::assemble_order()) {
+        store->register_provider(
+            id,
+            [&assembled, id] {
+                assembled.push_back(id);
+                return Json{{"owned_by_" + id, id}, {"shared", id}};
+            },
+            [&reloaded, id] { reloaded.push_back(id); }, [&synced, id] { synced.push_back(id); });
+    }
+    store->register_provider("not_in_any_order", [&] {
+        assembled.push_back("stray");
+        return Json{{"stray", true}};
+    });
+    store->set_write_hooks([] { return Json{{"inventory_slots", {nullptr}}, {"shared", "collector"}}; },
+                           [] { return int64_t(55); });
+    store->patch_keys(Json{{"owned_by_pet", "patched value"}});
+    ASSERT_TRUE(store->flush_full_sync());
+    EXPECT_EQ(assembled, ProfileStorageManager::assemble_order());
+    EXPECT_EQ(synced, ProfileStorageManager::assemble_order());
+    const Json saved = disk();
+    EXPECT_EQ(saved["owned_by_pet"], "patched value"); // the profile's value wins over the getter
+    EXPECT_EQ(saved["owned_by_farm"], "farm");         // a key never written is filled
+    EXPECT_EQ(saved["shared"], "collector");           // the collector replaces values
+    EXPECT_EQ(saved["coins"], 55);
+    EXPECT_FALSE(saved.contains("stray"));
+
+    store->reload_providers_only();
+    std::vector<std::string> expected_reload = ProfileStorageManager::reload_order();
+    EXPECT_EQ(reloaded, expected_reload);
+}
+
+TEST_F(ProfileStoreTest, DefaultProvidersReachServiceNodesByName) {
+    auto* pets = tree.get_root()->make_child<FakeProvider>("PetManager");
+    pets->patch = Json{{"pet_collection", {{"cat", 1}}}};
+    ASSERT_TRUE(store->flush_full_sync());
+    EXPECT_EQ(disk()["pet_collection"], (Json{{"cat", 1}}));
+    EXPECT_EQ(pets->patch_calls, 1);
+    EXPECT_TRUE(store->reload_from_disk([] { return true; }));
+    EXPECT_EQ(pets->reload_calls, 1);
+    EXPECT_FALSE(store->reload_from_disk(nullptr, false));
+    EXPECT_EQ(pets->reload_calls, 1);
+}
+
+TEST_F(ProfileStoreTest, UnreadableSaveWithBackupEntersFallbackThatNeverClaimsSuccess) {
+    write_disk(Json{{"coins", 900}, {"version", 1}});
+    ASSERT_TRUE(store->create_backup());
+    write_raw(SAVE, "{\"coins\": 9");
+    int offers = 0;
+    store->backup_restore_available.connect([&] { ++offers; });
+
+    LogCapture log;
+    EXPECT_TRUE(store->get_profile().empty());
+    EXPECT_TRUE(store->is_corruption_fallback());
+    EXPECT_EQ(offers, 1);
+    EXPECT_TRUE(log.contains("ProfileStorageManager: Failed to read profile file"));
+
+    // Nothing reaches the disk, and the caller (a scene change) is told so.
+    EXPECT_FALSE(store->patch_keys(Json{{"coins", 1}}, true));
+    EXPECT_FALSE(store->flush_full_sync());
+    EXPECT_FALSE(store->write_profile_direct(Json{{"coins", 2}}));
+    EXPECT_FALSE(store->import_profile(Json{{"coins", 3}}));
+    std::string raw;
+    FileAccess::read_text(SAVE, raw);
+    EXPECT_EQ(raw, "{\"coins\": 9");
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back(), ProfileStorageManager::MSG_FALLBACK_NOT_SAVED);
+
+    EXPECT_TRUE(store->consume_backup_restore_offer());
+    EXPECT_FALSE(store->consume_backup_restore_offer());
+    EXPECT_TRUE(store->restore_from_backup());
+    EXPECT_FALSE(store->is_corruption_fallback());
+    EXPECT_EQ(store->get_profile()["coins"], 900);
+    EXPECT_EQ(toasts.back(), ProfileStorageManager::MSG_RESTORED);
+    EXPECT_TRUE(store->backup_exists());
+}
+
+TEST_F(ProfileStoreTest, DecliningTheRestoreLetsTheNextWriteReplaceTheDamagedSave) {
+    write_disk(Json{{"coins", 900}});
+    ASSERT_TRUE(store->create_backup());
+    write_raw(SAVE, "garbage");
+    store->ensure_loaded();
+    ASSERT_TRUE(store->is_corruption_fallback());
+    store->clear_corruption_fallback();
+    EXPECT_TRUE(store->patch_keys(Json{{"coins", 5}}, true));
+    EXPECT_EQ(disk()["coins"], 5);
+    // The backup is the player's old progress and stays as it was.
+    Json backup;
+    ProfileSaveCodec::read_file_text(BACKUP, &backup);
+    EXPECT_EQ(backup["coins"], 900);
+}
+
+TEST_F(ProfileStoreTest, BadSaveFilesGiveAnEmptyProfileAndKeepTheBackup) {
+    const std::string deep = "{\"a\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+    const std::string binary("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe", 20);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"truncated", "{\"coins\": 12, \"inventory_slots\": [nul"},
+        {"empty", ""},
+        {"binary", binary},
+        {"array", "[{\"coins\": 1}]"},
+        {"deeply nested", deep},
+    };
+    for (const auto& [name, bytes] : cases) {
+        write_disk(Json{{"coins", 900}});
+        ASSERT_TRUE(store->create_backup());
+        const std::string backup_before = [] {
+            std::string s;
+            FileAccess::read_text(BACKUP, s);
+            return s;
+        }();
+        write_raw(SAVE, bytes);
+        make_store();
+        LogCapture log;
+        EXPECT_TRUE(store->get_profile().empty()) << name;
+        EXPECT_TRUE(store->is_corruption_fallback()) << name;
+        EXPECT_TRUE(log.contains("ProfileStorageManager: Failed to read profile file")) << name;
+        std::string backup_after;
+        FileAccess::read_text(BACKUP, backup_after);
+        EXPECT_EQ(backup_after, backup_before) << name;
+        store->clear_corruption_fallback();
+    }
+}
+
+TEST_F(ProfileStoreTest, WronglyTypedSaveLoadsWithDefaults) {
+    write_disk(Json{{"version", "one"},
+                    {"inventory_slots", "not a list"},
+                    {"backpack_size", Json::array()},
+                    {"placed_objects", {1, "x", {{"placeable_id", 5}, {"slots", Json::array()}}}},
+                    {"workbench_data", {{"box_tier", "high"}}},
+                    {"coins", "many"}});
+    const Json p = store->get_profile();
+    EXPECT_EQ(p["version"], 1);
+    EXPECT_EQ(p["inventory_slots"], Json::array());
+    EXPECT_EQ(p["placed_objects"].size(), 1u);
+    EXPECT_EQ(p["placed_objects"][0]["slots"].size(), 16u);
+    EXPECT_EQ(p["workbench_data"]["box_tier"], 0);
+    EXPECT_FALSE(store->is_corruption_fallback());
+}
+
+TEST_F(ProfileStoreTest, UnreadableSaveWithoutBackupToldToThePlayer) {
+    write_raw(SAVE, "not json");
+    EXPECT_TRUE(store->get_profile().empty());
+    EXPECT_FALSE(store->is_corruption_fallback());
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], ProfileStorageManager::MSG_READ_FAILED);
+    EXPECT_TRUE(store->patch_keys(Json{{"coins", 1}}, true));
+    EXPECT_EQ(disk()["coins"], 1);
+}
+
+TEST_F(ProfileStoreTest, FailedForcedWriteReportsFailureAndIsRetried) {
+    ASSERT_TRUE(store->patch_keys(Json{{"a", 1}}, true));
+    const std::string blocker = dir.real("player_inventory_save.json.tmp");
+    std::filesystem::create_directories(blocker + "/x");
+    EXPECT_FALSE(store->patch_keys(Json{{"a", 2}}, true));
+    EXPECT_EQ(toasts.back(), ProfileStorageManager::MSG_WRITE_FAILED);
+    EXPECT_EQ(disk()["a"], 1);
+    EXPECT_TRUE(store->is_dirty());
+    std::filesystem::remove_all(blocker);
+    seconds(61);
+    EXPECT_EQ(disk()["a"], 2);
+}
+
+TEST_F(ProfileStoreTest, PhoneSaveIsEncryptedAndTheBackupStaysAByteCopy) {
+    ScopedOsName phone("Android");
+    ASSERT_TRUE(store->patch_keys(Json{{"coins", 77}}, true));
+    std::string raw;
+    FileAccess::read_text(SAVE, raw);
+    EXPECT_EQ(raw.rfind("QMENC1", 0), 0u);
+    ASSERT_TRUE(store->create_backup());
+    Bytes a, b;
+    FileAccess::read_bytes(SAVE, a);
+    FileAccess::read_bytes(BACKUP, b);
+    EXPECT_EQ(a, b);
+    make_store();
+    EXPECT_EQ(store->get_profile()["coins"], 77);
+}
+
+TEST_F(ProfileStoreTest, CreateBackupNeedsASave) {
+    EXPECT_FALSE(store->create_backup());
+    write_raw(SAVE, "");
+    EXPECT_FALSE(store->create_backup());
+    EXPECT_FALSE(store->restore_from_backup());
+    write_raw(BACKUP, "[1]");
+    LogCapture log;
+    EXPECT_FALSE(store->restore_from_backup());
+    EXPECT_TRUE(log.contains("ProfileStorageManager: Backup file is corrupted, cannot restore."));
+}
+
+TEST_F(ProfileStoreTest, WindowCloseWritesAndBackgroundingWritesOnlyOnPhones) {
+    store->patch_keys(Json{{"a", 1}});
+    store->notify_application_backgrounded();
+    EXPECT_FALSE(FileAccess::exists(SAVE));
+    store->notify_window_close_requested();
+    EXPECT_EQ(disk()["a"], 1);
+    {
+        ScopedOsName phone("iOS");
+        store->patch_keys(Json{{"a", 2}});
+        store->notify_application_backgrounded();
+        EXPECT_EQ(disk()["a"], 2);
+    }
+}
+
+TEST_F(ProfileStoreTest, ImportWhileAutosaveIsOffWritesForcedAndRunsHooks) {
+    std::vector<std::string> calls;
+    store->set_write_hooks(nullptr, nullptr, [&] { calls.push_back("after_load"); });
+    store->register_provider("pet", [] { return Json::object(); }, [&] { calls.push_back("reload pet"); });
+    store->set_autosave_enabled(false);
+    EXPECT_TRUE(store->import_profile(Json{{"data", {{"inventory_slots", Json::array()}, {"coins", 42}}}}));
+    EXPECT_EQ(disk()["coins"], 42);
+    EXPECT_EQ(disk()["version"], 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"after_load", "reload pet"}));
+}
+
+class ProfileCloudTest : public ProfileStoreTest {
+protected:
+    void SetUp() override {
+        ProfileStoreTest::SetUp();
+        cloud = tree.get_root()->make_child<FolderCloudService>();
+    }
+    void write_cloud(const Json& profile) { ASSERT_TRUE(cloud->client.file_write(cloud->name(), Crypto::to_bytes(profile.dump()))); }
+    Json read_cloud() {
+        Json parsed;
+        JsonUtil::parse(cloud->cloud_file_read(), parsed);
+        return parsed;
+    }
+    FolderCloudService* cloud = nullptr;
+};
+
+TEST_F(ProfileCloudTest, NewerCloudCopyReplacesTheLocalSave) {
+    write_disk(Json{{"coins", 1}, {"save_write_count", 3}});
+    write_cloud(Json{{"coins", 2}, {"save_write_count", 7}});
+    EXPECT_EQ(store->get_profile()["coins"], 2);
+    EXPECT_EQ(disk()["coins"], 2);
+    EXPECT_EQ(read_cloud()["coins"], 2); // written back after the forced write
+}
+
+TEST_F(ProfileCloudTest, OlderCloudCopyNeverReplacesNewerLocalProgress) {
+    write_disk(Json{{"coins", 500}, {"save_write_count", 9}});
+    write_cloud(Json{{"coins", 2}, {"save_write_count", 4}});
+    LogCapture log;
+    EXPECT_EQ(store->get_profile()["coins"], 500);
+    EXPECT_EQ(disk()["coins"], 500);
+    EXPECT_TRUE(log.contains("ProfileStorageManager: the local save is newer than the Steam cloud copy"));
+    // The next forced write brings the cloud copy up to date.
+    ASSERT_TRUE(store->patch_keys(Json{{"coins", 501}}, true));
+    EXPECT_EQ(read_cloud()["coins"], 501);
+    EXPECT_EQ(read_cloud()["save_write_count"], 10);
+}
+
+TEST_F(ProfileCloudTest, CloudTextThatIsNoObjectIsPassedOverAndUnforcedWritesAreNotUploaded) {
+    write_disk(Json{{"coins", 5}});
+    ASSERT_TRUE(cloud->client.file_write(cloud->name(), Crypto::to_bytes("[1,2]")));
+    EXPECT_EQ(store->get_profile()["coins"], 5);
+    store->patch_keys(Json{{"coins", 6}});
+    seconds(16);
+    EXPECT_EQ(disk()["coins"], 6);
+    EXPECT_EQ(cloud->writes, 0);
+    // A local save that cannot be read does not stop a valid cloud copy from being used.
+    write_raw(SAVE, "broken");
+    write_cloud(Json{{"coins", 8}});
+    make_store();
+    EXPECT_EQ(store->get_profile()["coins"], 8);
+}
+
+} // namespace
