@@ -1,0 +1,123 @@
+#pragma once
+// The interface manager: routes input to controls, tracks the pointer, keyboard focus, hover,
+// tooltips and drag and drop, and knows the size of the view the controls are laid out in.
+//
+// Routing: a pointer event goes to the topmost control under the pointer that does not ignore it
+// (canvas layers by layer number, then z index, then tree order). A control with the STOP filter
+// consumes the event; with PASS it goes on to the parent control; IGNORE controls never receive it.
+// The wheel goes on through STOP controls until a control accepts it. While a button is held the
+// control that took the press keeps the pointer. Keys, text and actions go to the focused control and
+// its parents. Events that no control consumed reach _unhandled_input.
+//
+// Controls only receive input while they can process, so popups set to run while paused keep working
+// while the game stands still.
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/core/variant.hpp"
+
+class Control;
+class InputEvent;
+class Node;
+class SceneTree;
+
+class Gui {
+public:
+    static constexpr float DRAG_THRESHOLD = 10.0f; // pixels a press moves before a drag starts
+    static constexpr uint64_t TOOLTIP_DELAY_MSEC = 500;
+
+    static Gui& get();
+
+    // Layer number a node draws on (0 when under no canvas layer); and whether that layer is shown.
+    static int canvas_layer_of(const Node* node, bool* layer_visible = nullptr);
+    // Lays every root control out again (the view changed size).
+    void relayout_roots();
+
+    // Routes one event; answers true when a control consumed it. The scene tree calls this between
+    // _input and _unhandled_input.
+    bool input(InputEvent& event);
+
+    // The topmost control under a view point that takes pointer events; null when none.
+    Control* find_control_at(Vector2 view_point) const;
+    Control* get_hovered_control() const;
+    Control* get_focus_owner() const;
+
+    // Drag and drop.
+    bool is_dragging() const { return _dragging; }
+    const Variant& get_drag_data() const { return _drag_data; }
+    // Whether the last drag ended with a drop.
+    bool is_drag_successful() const { return _drag_success; }
+    void cancel_drag();
+    Control* get_drag_preview() const;
+
+    // Tooltip shown now (null when none).
+    Control* get_tooltip_control() const;
+
+    // Open popups close when the pointer is pressed outside them.
+    void _push_popup(Control* popup);
+    void _remove_popup(Control* popup);
+
+    // Called by controls.
+    void _control_entered(Control* c);
+    void _control_exited(Control* c);
+    void _control_hidden(Control* c);
+    void _control_gone(Control* c);
+    void _set_focus(Control* c);
+    void _accept_event();
+    void _start_drag(Control* source, const Variant& data, std::unique_ptr<Control> preview);
+    void _set_drag_preview(std::unique_ptr<Control> preview);
+    // Checks the hover time for tooltips; runs at the end of each frame.
+    void _frame_end();
+    // Forgets everything (tests).
+    void reset();
+
+private:
+    Gui();
+    void _ensure_installed(SceneTree* tree);
+    std::vector<Control*> _sorted_roots() const;
+    Control* _find_in(Control* c, Vector2 view_point) const;
+    Control* _find_in_node(Node* n, Vector2 view_point) const;
+    // Delivers to `target` and up its parents; answers true when consumed.
+    bool _deliver(Control* target, InputEvent& event, bool pointer);
+    void _update_hover(Control* over);
+    void _drag_motion(Vector2 pos);
+    void _finish_drag(Vector2 pos, bool drop);
+    bool _focus_navigate(InputEvent& event);
+    void _hide_tooltip();
+    Node* _overlay();
+
+    bool _viewport_hooked = false;
+    std::vector<WeakRef<Control>> _roots;
+    WeakRef<Control> _mouse_focus;
+    int _mouse_focus_mask = 0;
+    WeakRef<Control> _hovered;
+    WeakRef<Control> _focus;
+    std::map<int, WeakRef<Control>> _touch_focus;
+    std::vector<WeakRef<Control>> _popups;
+    bool _accepted = false;
+
+    // Drag and drop.
+    bool _drag_attempt = false;
+    WeakRef<Control> _drag_from;
+    Vector2 _drag_press_pos;
+    bool _dragging = false;
+    bool _drag_success = false;
+    Variant _drag_data;
+    WeakRef<Control> _drag_source;
+    WeakRef<Control> _drag_preview;
+    WeakRef<Control> _drop_target;
+
+    // Tooltips.
+    uint64_t _hover_since_msec = 0;
+    Vector2 _last_mouse;
+    WeakRef<Control> _tooltip;
+    WeakRef<Control> _tooltip_owner;
+
+    ObjectID _installed_root;
+    WeakRef<Node> _overlay_layer;
+};
