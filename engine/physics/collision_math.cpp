@@ -1,0 +1,410 @@
+#include "engine/physics/collision_math.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+Aabb2D ConvexCore::aabb() const {
+    Aabb2D box = Aabb2D::from_point(points[0]);
+    for (int i = 1; i < count; ++i) box.expand_to(points[i]);
+    return box.grown(radius);
+}
+
+Vector2 ConvexCore::centre() const {
+    Vector2 sum;
+    for (int i = 0; i < count; ++i) sum += points[i];
+    return count > 0 ? sum / float(count) : sum;
+}
+
+Vector2 ConvexCore::support(Vector2 dir) const {
+    int best = 0;
+    float best_d = points[0].dot(dir);
+    for (int i = 1; i < count; ++i) {
+        float d = points[i].dot(dir);
+        if (d > best_d) {
+            best_d = d;
+            best = i;
+        }
+    }
+    Vector2 p = points[best];
+    if (radius > 0.0f) p += dir.normalized() * radius;
+    return p;
+}
+
+namespace Collision2D {
+namespace {
+
+constexpr float EPS = 1e-6f;
+
+// Number of edges of a core: a point has one degenerate edge, a segment one, a polygon n.
+inline int edge_count(const ConvexCore& c) { return c.count >= 3 ? c.count : 1; }
+inline Vector2 edge_a(const ConvexCore& c, int i) { return c.points[i]; }
+inline Vector2 edge_b(const ConvexCore& c, int i) {
+    return c.count >= 3 ? c.points[(i + 1) % c.count] : c.points[c.count - 1];
+}
+
+inline void project(const ConvexCore& c, Vector2 axis, float& lo, float& hi) {
+    lo = hi = c.points[0].dot(axis);
+    for (int i = 1; i < c.count; ++i) {
+        float d = c.points[i].dot(axis);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+}
+
+// Candidate separating axes of a core: edge normals; a segment adds its direction so that
+// the caps are covered too.
+int axes_of(const ConvexCore& c, Vector2* out) {
+    if (c.count == 1) return 0;
+    if (c.count == 2) {
+        Vector2 d = c.points[1] - c.points[0];
+        float len = d.length();
+        if (len < EPS) return 0;
+        d = d / len;
+        out[0] = Vector2(d.y, -d.x);
+        out[1] = d;
+        return 2;
+    }
+    int n = 0;
+    for (int i = 0; i < c.count; ++i) {
+        Vector2 e = c.points[(i + 1) % c.count] - c.points[i];
+        float len = e.length();
+        if (len < EPS) continue;
+        out[n++] = Vector2(e.y / len, -e.x / len);
+    }
+    return n;
+}
+
+// Exact distance between cores known to be apart: the closest pair is a vertex of one core
+// against an edge of the other.
+float disjoint_distance(const ConvexCore& a, const ConvexCore& b, Vector2& pa, Vector2& pb) {
+    float best = FLT_MAX;
+    for (int i = 0; i < a.count; ++i) {
+        Vector2 p = a.points[i];
+        for (int e = 0; e < edge_count(b); ++e) {
+            Vector2 q = closest_on_segment(edge_a(b, e), edge_b(b, e), p);
+            float d = (p - q).length_squared();
+            if (d < best) {
+                best = d;
+                pa = p;
+                pb = q;
+            }
+        }
+    }
+    for (int i = 0; i < b.count; ++i) {
+        Vector2 q = b.points[i];
+        for (int e = 0; e < edge_count(a); ++e) {
+            Vector2 p = closest_on_segment(edge_a(a, e), edge_b(a, e), q);
+            float d = (p - q).length_squared();
+            if (d < best) {
+                best = d;
+                pa = p;
+                pb = q;
+            }
+        }
+    }
+    return std::sqrt(best);
+}
+
+bool point_in_polygon(const ConvexCore& c, Vector2 p) {
+    for (int i = 0; i < c.count; ++i) {
+        Vector2 a = c.points[i];
+        Vector2 b = c.points[(i + 1) % c.count];
+        if ((b - a).cross(p - a) < 0.0f) return false;
+    }
+    return true;
+}
+
+// Distance from p to the core's point set (0 inside a polygon).
+float core_point_distance(const ConvexCore& c, Vector2 p, Vector2* closest = nullptr) {
+    if (c.count >= 3 && point_in_polygon(c, p)) {
+        if (closest) *closest = p;
+        return 0.0f;
+    }
+    float best = FLT_MAX;
+    Vector2 best_q;
+    for (int e = 0; e < edge_count(c); ++e) {
+        Vector2 q = closest_on_segment(edge_a(c, e), edge_b(c, e), p);
+        float d = (p - q).length_squared();
+        if (d < best) {
+            best = d;
+            best_q = q;
+        }
+    }
+    if (closest) *closest = best_q;
+    return std::sqrt(best);
+}
+
+bool ray_circle(Vector2 centre, float r, Vector2 from, Vector2 dir, float& t_out, Vector2& n_out) {
+    Vector2 m = from - centre;
+    float a = dir.dot(dir);
+    if (a < EPS * EPS) return false;
+    float b = m.dot(dir);
+    float c = m.dot(m) - r * r;
+    if (c > 0.0f && b > 0.0f) return false;
+    float disc = b * b - a * c;
+    if (disc < 0.0f) return false;
+    float t = (-b - std::sqrt(disc)) / a;
+    if (t < 0.0f) return false;  // started inside: handled by the caller
+    t_out = t;
+    n_out = (from + dir * t - centre).normalized();
+    return true;
+}
+
+// Cyrus-Beck clipping of the segment against a convex CCW polygon.
+bool ray_polygon(const ConvexCore& c, Vector2 from, Vector2 dir, float& t_out, Vector2& n_out) {
+    float t_enter = 0.0f, t_exit = 1.0f;
+    Vector2 n_enter;
+    bool entered = false;
+    for (int i = 0; i < c.count; ++i) {
+        Vector2 a = c.points[i];
+        Vector2 e = c.points[(i + 1) % c.count] - a;
+        float len = e.length();
+        if (len < EPS) continue;
+        Vector2 n(e.y / len, -e.x / len);
+        float denom = n.dot(dir);
+        float dist = n.dot(from - a);  // > 0 outside this edge
+        if (std::fabs(denom) < 1e-12f) {
+            if (dist > 0.0f) return false;
+            continue;
+        }
+        float t = -dist / denom;
+        if (denom < 0.0f) {
+            if (t > t_enter) {
+                t_enter = t;
+                n_enter = n;
+                entered = true;
+            }
+        } else if (t < t_exit) {
+            t_exit = t;
+        }
+        if (t_enter > t_exit) return false;
+    }
+    if (!entered) return false;  // started inside
+    t_out = t_enter;
+    n_out = n_enter;
+    return true;
+}
+
+bool ray_segment(Vector2 a, Vector2 b, Vector2 from, Vector2 dir, float& t_out, Vector2& n_out) {
+    Vector2 e = b - a;
+    float denom = dir.cross(e);
+    if (std::fabs(denom) < 1e-12f) return false;  // parallel: a ray along a segment does not hit it
+    Vector2 w = a - from;
+    float t = w.cross(e) / denom;
+    float u = w.cross(dir) / denom;
+    if (t < 0.0f || t > 1.0f || u < 0.0f || u > 1.0f) return false;
+    Vector2 n = Vector2(e.y, -e.x).normalized();
+    if (n.dot(dir) > 0.0f) n = -n;
+    t_out = t;
+    n_out = n;
+    return true;
+}
+
+}  // namespace
+
+Vector2 closest_on_segment(Vector2 a, Vector2 b, Vector2 p) {
+    Vector2 ab = b - a;
+    float len2 = ab.length_squared();
+    if (len2 < EPS * EPS) return a;
+    float t = (p - a).dot(ab) / len2;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return a + ab * t;
+}
+
+Separation separation(const ConvexCore& a, const ConvexCore& b) {
+    Separation out;
+    Vector2 axes[2 * ConvexCore::MAX_POINTS + 4];
+    int n = axes_of(a, axes);
+    n += axes_of(b, axes + n);
+
+    bool apart = (n == 0);  // two points: decided by their distance
+    float best_depth = FLT_MAX;
+    Vector2 best_axis(0.0f, -1.0f);
+    for (int i = 0; i < n && !apart; ++i) {
+        float alo, ahi, blo, bhi;
+        project(a, axes[i], alo, ahi);
+        project(b, axes[i], blo, bhi);
+        if (alo > bhi || blo > ahi) {
+            apart = true;
+            break;
+        }
+        // Way out for a along +axis and along -axis.
+        float plus = bhi - alo;
+        float minus = ahi - blo;
+        if (plus < best_depth) {
+            best_depth = plus;
+            best_axis = axes[i];
+        }
+        if (minus < best_depth) {
+            best_depth = minus;
+            best_axis = -axes[i];
+        }
+    }
+
+    if (apart) {
+        Vector2 pa, pb;
+        float d = disjoint_distance(a, b, pa, pb);
+        Vector2 normal;
+        if (d > EPS) {
+            normal = (pa - pb) / d;
+        } else {
+            // Touching cores (or two coinciding points): any stable direction will do.
+            Vector2 c = a.centre() - b.centre();
+            normal = c.length_squared() > EPS * EPS ? c.normalized() : Vector2(0.0f, -1.0f);
+        }
+        out.distance = d - a.radius - b.radius;
+        out.normal = normal;
+        out.point_a = pa - normal * a.radius;
+        out.point_b = pb + normal * b.radius;
+        return out;
+    }
+
+    out.distance = -best_depth - a.radius - b.radius;
+    out.normal = best_axis;
+    out.point_a = a.support(-best_axis);
+    out.point_b = out.point_a + best_axis * (-out.distance);
+    return out;
+}
+
+bool overlaps(const ConvexCore& a, const ConvexCore& b) { return separation(a, b).distance < 0.0f; }
+
+bool contains_point(const ConvexCore& core, Vector2 point) {
+    return core_point_distance(core, point) <= core.radius;
+}
+
+bool ray_cast(const ConvexCore& core, Vector2 from, Vector2 to, bool hit_from_inside, RayHit& out) {
+    if (contains_point(core, from)) {
+        if (!hit_from_inside) return false;
+        out.fraction = 0.0f;
+        out.normal = Vector2();
+        out.inside = true;
+        return true;
+    }
+    Vector2 dir = to - from;
+    float best = FLT_MAX;
+    Vector2 best_n;
+    float t;
+    Vector2 n;
+    if (core.count == 1) {
+        if (ray_circle(core.points[0], core.radius, from, dir, t, n) && t <= 1.0f) {
+            best = t;
+            best_n = n;
+        }
+    } else if (core.count == 2) {
+        Vector2 a = core.points[0], b = core.points[1];
+        if (core.radius > 0.0f) {
+            // Capsule: the two end circles and the body rectangle between them.
+            for (Vector2 c : {a, b}) {
+                if (ray_circle(c, core.radius, from, dir, t, n) && t <= 1.0f && t < best) {
+                    best = t;
+                    best_n = n;
+                }
+            }
+            Vector2 side = (b - a).normalized();
+            Vector2 off = Vector2(side.y, -side.x) * core.radius;
+            if (side.length_squared() > 0.0f) {
+                ConvexCore body;
+                body.count = 4;
+                body.points[0] = a + off;
+                body.points[1] = b + off;
+                body.points[2] = b - off;
+                body.points[3] = a - off;
+                if ((body.points[1] - body.points[0]).cross(body.points[2] - body.points[1]) < 0.0f) {
+                    std::swap(body.points[0], body.points[3]);
+                    std::swap(body.points[1], body.points[2]);
+                }
+                if (ray_polygon(body, from, dir, t, n) && t < best) {
+                    best = t;
+                    best_n = n;
+                }
+            }
+        } else if (ray_segment(a, b, from, dir, t, n)) {
+            best = t;
+            best_n = n;
+        }
+    } else if (ray_polygon(core, from, dir, t, n)) {
+        best = t;
+        best_n = n;
+    }
+    if (best > 1.0f) return false;
+    out.fraction = best;
+    out.normal = best_n;
+    out.inside = false;
+    return true;
+}
+
+bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, CastHit& out) {
+    // Conservative advancement. Under pure translation the distance between two convex sets is
+    // a convex function of time, so each step to the root of its tangent never overshoots.
+    constexpr float TOLERANCE = 0.005f;
+    constexpr int MAX_ITERATIONS = 24;
+    ConvexCore moving = a;
+    float t = 0.0f;
+    Separation s = separation(moving, b);
+    if (s.distance < target) {
+        if (motion.dot(s.normal) >= 0.0f) return false;  // already close, but leaving
+        out.fraction = 0.0f;
+        out.normal = s.normal;
+        out.point = s.point_b;
+        out.started_inside = true;
+        return true;
+    }
+    for (int i = 0; i < MAX_ITERATIONS; ++i) {
+        if (s.distance - target <= TOLERANCE) break;
+        float approach = -motion.dot(s.normal);
+        if (approach <= 1e-9f) return false;
+        float step = (s.distance - target) / approach;
+        t += step;
+        if (t > 1.0f) return false;
+        moving = a;
+        moving.translate(motion * t);
+        s = separation(moving, b);
+        if (s.distance < target) {
+            // Rounding brought it a hair too close: back off to the last safe spot on this line.
+            float back = (target - s.distance) / std::max(approach, 1e-6f);
+            t = std::max(0.0f, t - back);
+            moving = a;
+            moving.translate(motion * t);
+            s = separation(moving, b);
+            break;
+        }
+    }
+    out.fraction = t;
+    out.normal = s.normal;
+    out.point = s.point_b;
+    out.started_inside = false;
+    return true;
+}
+
+int convex_hull(const Vector2* points, int count, Vector2* out, int out_capacity) {
+    if (count <= 0) return 0;
+    std::vector<Vector2> pts(points, points + count);
+    std::sort(pts.begin(), pts.end(), [](const Vector2& l, const Vector2& r) {
+        return l.x != r.x ? l.x < r.x : l.y < r.y;
+    });
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    if (pts.size() == 1) {
+        out[0] = pts[0];
+        return 1;
+    }
+    // Andrew's monotone chain; keeps strictly convex turns only.
+    std::vector<Vector2> hull(pts.size() * 2);
+    size_t k = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && (hull[k - 1] - hull[k - 2]).cross(pts[i] - hull[k - 2]) <= 0.0f) --k;
+        hull[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && (hull[k - 1] - hull[k - 2]).cross(pts[i] - hull[k - 2]) <= 0.0f) --k;
+        hull[k++] = pts[i];
+    }
+    size_t n = k - 1;  // the last point repeats the first
+    if (n < 2) n = 2;  // all collinear: the two extremes
+    if (int(n) > out_capacity) return -1;
+    for (size_t i = 0; i < n; ++i) out[i] = hull[i];
+    return int(n);
+}
+
+}  // namespace Collision2D

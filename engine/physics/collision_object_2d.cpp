@@ -1,0 +1,130 @@
+#include "engine/physics/collision_object_2d.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/log.hpp"
+#include "engine/physics/physics_world_2d.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+CollisionObject2D::CollisionObject2D() {
+    // Signals rather than the _enter_tree/_exit_tree overrides, so that subclasses that
+    // override those without calling up still take part in the world.
+    tree_entered.connect([this]() { _update_presence(); }, this);
+    tree_exiting.connect(
+            [this]() {
+                _unwatch_ancestors();
+                if (_world && _slot != NO_SLOT) _world->_unregister(this);
+            },
+            this);
+}
+
+CollisionObject2D::~CollisionObject2D() {
+    _unwatch_ancestors();
+    if (_world && _slot != NO_SLOT) _world->_unregister(this);
+}
+
+bool CollisionObject2D::_process_disabled() const {
+    for (const Node* n = this; n; n = n->get_parent()) {
+        ProcessMode m = n->get_process_mode();
+        if (m == PROCESS_MODE_DISABLED) return true;
+        if (m != PROCESS_MODE_INHERIT) return false;
+    }
+    return false;
+}
+
+void CollisionObject2D::_update_presence() {
+    bool want = is_inside_tree() && !_process_disabled();
+    if (want && _slot == NO_SLOT) {
+        PhysicsWorld2D* world = PhysicsWorld2D::get(get_tree());
+        if (!world) return;
+        world->_register(this);
+        _watch_ancestors();
+    } else if (!want && _slot != NO_SLOT) {
+        _unwatch_ancestors();
+        if (_world) _world->_unregister(this);
+    }
+}
+
+void CollisionObject2D::_watch_ancestors() {
+    _unwatch_ancestors();
+    // Own moves arrive through _on_transform_changed; a moving ancestor moves us too.
+    for (Node* n = get_parent(); n; n = n->get_parent()) {
+        if (auto* n2 = dynamic_cast<Node2D*>(n)) {
+            _ancestor_links.push_back(n2->transform_changed.connect(
+                    [this]() {
+                        if (_world && _slot != NO_SLOT) _world->_mark_moved(_slot);
+                    },
+                    this));
+            if (n2->is_top_level()) break;
+        }
+    }
+}
+
+void CollisionObject2D::_unwatch_ancestors() {
+    for (Connection& c : _ancestor_links) c.disconnect();
+    _ancestor_links.clear();
+}
+
+void CollisionObject2D::_on_transform_changed() {
+    if (_world && _slot != NO_SLOT) _world->_mark_moved(_slot);
+}
+
+void CollisionObject2D::_process_state_changed() {
+    if (is_inside_tree()) _update_presence();
+}
+
+void CollisionObject2D::_shapes_changed() {
+    if (_world && _slot != NO_SLOT) _world->_mark_shapes_changed(_slot);
+}
+
+void CollisionObject2D::_physics_state_changed() {
+    if (_world && _slot != NO_SLOT) _world->_mark_state_changed(_slot);
+}
+
+void CollisionObject2D::set_collision_layer(uint32_t layer) {
+    if (_layer == layer) return;
+    _layer = layer;
+    _physics_state_changed();
+}
+
+void CollisionObject2D::set_collision_mask(uint32_t mask) {
+    if (_mask == mask) return;
+    _mask = mask;
+    _physics_state_changed();
+}
+
+namespace {
+bool valid_layer_number(int n, const char* what) {
+    if (n >= 1 && n <= 32) return true;
+    push_error(std::string("CollisionObject2D: ") + what + " layer number must be between 1 and 32, got " +
+               std::to_string(n));
+    return false;
+}
+}  // namespace
+
+void CollisionObject2D::set_collision_layer_value(int layer_number, bool value) {
+    if (!valid_layer_number(layer_number, "collision")) return;
+    uint32_t bit = 1u << (layer_number - 1);
+    set_collision_layer(value ? (_layer | bit) : (_layer & ~bit));
+}
+
+bool CollisionObject2D::get_collision_layer_value(int layer_number) const {
+    if (!valid_layer_number(layer_number, "collision")) return false;
+    return (_layer >> (layer_number - 1)) & 1u;
+}
+
+void CollisionObject2D::set_collision_mask_value(int layer_number, bool value) {
+    if (!valid_layer_number(layer_number, "mask")) return;
+    uint32_t bit = 1u << (layer_number - 1);
+    set_collision_mask(value ? (_mask | bit) : (_mask & ~bit));
+}
+
+bool CollisionObject2D::get_collision_mask_value(int layer_number) const {
+    if (!valid_layer_number(layer_number, "mask")) return false;
+    return (_mask >> (layer_number - 1)) & 1u;
+}
+
+bool CollisionObject2D::_has_collision_exception(ObjectID id) const {
+    return std::find(_exceptions.begin(), _exceptions.end(), id) != _exceptions.end();
+}

@@ -1,0 +1,879 @@
+#include "engine/physics/physics_world_2d.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/core/log.hpp"
+#include "engine/physics/area_2d.hpp"
+#include "engine/physics/collision_object_2d.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/physics_body_2d.hpp"
+#include "engine/physics/ray_cast_2d.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+namespace {
+
+std::unordered_map<const SceneTree*, std::weak_ptr<PhysicsWorld2D>>& registry() {
+    static std::unordered_map<const SceneTree*, std::weak_ptr<PhysicsWorld2D>> worlds;
+    return worlds;
+}
+
+bool contains_sorted(const std::vector<uint32_t>& v, uint32_t x) { return std::binary_search(v.begin(), v.end(), x); }
+
+void insert_sorted(std::vector<uint32_t>& v, uint32_t x) {
+    auto it = std::lower_bound(v.begin(), v.end(), x);
+    if (it == v.end() || *it != x) v.insert(it, x);
+}
+
+void erase_sorted(std::vector<uint32_t>& v, uint32_t x) {
+    auto it = std::lower_bound(v.begin(), v.end(), x);
+    if (it != v.end() && *it == x) v.erase(it);
+}
+
+bool excluded(const std::vector<ObjectID>& exclude, ObjectID id) {
+    for (const ObjectID& e : exclude)
+        if (e == id) return true;
+    return false;
+}
+
+Aabb2D segment_box(Vector2 a, Vector2 b) {
+    Aabb2D box = Aabb2D::from_point(a);
+    box.expand_to(b);
+    return box;
+}
+
+}  // namespace
+
+PhysicsWorld2D* PhysicsWorld2D::get(SceneTree* tree) {
+    if (!tree) return nullptr;
+    auto& worlds = registry();
+    auto it = worlds.find(tree);
+    if (it != worlds.end()) {
+        if (auto w = it->second.lock()) return w.get();
+    }
+    auto world = std::make_shared<PhysicsWorld2D>(tree);
+    worlds[tree] = world;
+    // The tree's hook list owns the world, so it lives exactly as long as the tree.
+    world->_hook_id = tree->add_physics_step_hook([world](double delta) { world->step(delta); });
+    return world.get();
+}
+
+PhysicsWorld2D* PhysicsWorld2D::for_node(const Node* node) {
+    if (!node || !node->is_inside_tree()) return nullptr;
+    return get(node->get_tree());
+}
+
+PhysicsWorld2D::PhysicsWorld2D(SceneTree* tree)
+        : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DEFAULT_CELL_SIZE) {}
+
+PhysicsWorld2D::~PhysicsWorld2D() {
+    auto& worlds = registry();
+    auto it = worlds.find(_tree);
+    if (it != worlds.end() && it->second.expired()) worlds.erase(it);
+    // Objects still registered (never happens with a tree that tears itself down) forget us.
+    for (Record& r : _records)
+        if (r.alive && r.object) r.object->_set_physics_slot(nullptr, CollisionObject2D::NO_SLOT);
+}
+
+// ---------------------------------------------------------------- records
+
+uint32_t PhysicsWorld2D::_new_slot() {
+    uint32_t slot;
+    if (!_free.empty()) {
+        slot = _free.back();
+        _free.pop_back();
+        _records[slot] = Record();
+    } else {
+        slot = uint32_t(_records.size());
+        _records.emplace_back();
+    }
+    _records[slot].alive = true;
+    ++_live_records;
+    return slot;
+}
+
+void PhysicsWorld2D::_free_slot(uint32_t slot) {
+    Record& r = _records[slot];
+    if (r.in_hash) (r.in_static_hash ? _static_hash : _dynamic_hash).remove(slot);
+    r = Record();
+    _free.push_back(slot);
+    --_live_records;
+}
+
+void PhysicsWorld2D::_register(CollisionObject2D* object) {
+    if (!object || object->is_in_physics()) return;
+    uint32_t slot = _new_slot();
+    Record& r = _records[slot];
+    r.object = object;
+    r.collider = object;
+    r.collider_id = object->get_instance_id();
+    switch (object->get_physics_kind()) {
+    case PhysicsObjectKind::AREA: r.kind = Kind::AREA; break;
+    case PhysicsObjectKind::STATIC: r.kind = Kind::STATIC; break;
+    case PhysicsObjectKind::CHARACTER: r.kind = Kind::CHARACTER; break;
+    case PhysicsObjectKind::RIGID: r.kind = Kind::RIGID; break;
+    }
+    r.layer = object->get_collision_layer();
+    r.mask = object->get_collision_mask();
+    r.monitoring = object->_is_monitoring();
+    r.monitorable = object->_is_monitorable();
+    object->_set_physics_slot(this, slot);
+    if (r.kind == Kind::RIGID) _rigid_slots.push_back(slot);
+    _queue_sync(slot);
+}
+
+void PhysicsWorld2D::_unregister(CollisionObject2D* object) {
+    if (!object || object->get_physics_world() != this) return;
+    uint32_t slot = object->_get_physics_slot();
+    object->_set_physics_slot(nullptr, CollisionObject2D::NO_SLOT);
+    if (slot >= _records.size() || !_records[slot].alive || _records[slot].object != object) return;
+    std::vector<Exit> exits;
+    _drop_record(slot, exits);
+    _emit_exits(exits);
+}
+
+void PhysicsWorld2D::_drop_record(uint32_t slot, std::vector<Exit>& exits) {
+    Record& r = _records[slot];
+    std::vector<uint32_t> watchers = r.watchers;
+    for (uint32_t a : watchers) _remove_seen(a, slot, &exits);
+    std::vector<uint32_t> seen = _records[slot].seen;
+    for (uint32_t s : seen) _remove_seen(slot, s, &exits);
+    for (Event& e : _events)
+        if (e.area_slot == slot) e.done = true;
+    if (_records[slot].kind == Kind::RIGID) {
+        auto it = std::find(_rigid_slots.begin(), _rigid_slots.end(), slot);
+        if (it != _rigid_slots.end()) _rigid_slots.erase(it);
+    }
+    _free_slot(slot);
+}
+
+void PhysicsWorld2D::_queue_sync(uint32_t slot) {
+    Record& r = _records[slot];
+    if (r.queued_sync) return;
+    r.queued_sync = true;
+    _sync_queue.push_back(slot);
+}
+
+void PhysicsWorld2D::_mark_moved(uint32_t slot) {
+    if (slot >= _records.size() || !_records[slot].alive) return;
+    _records[slot].transform_dirty = true;
+    _queue_sync(slot);
+}
+
+void PhysicsWorld2D::_mark_shapes_changed(uint32_t slot) {
+    if (slot >= _records.size() || !_records[slot].alive) return;
+    _records[slot].shapes_dirty = true;
+    _queue_sync(slot);
+}
+
+void PhysicsWorld2D::_mark_state_changed(uint32_t slot) {
+    if (slot >= _records.size() || !_records[slot].alive) return;
+    _queue_sync(slot);
+}
+
+void PhysicsWorld2D::_collect_shapes(Record& r) {
+    r.shapes.clear();
+    if (!r.object) return;
+    int index = 0;
+    for (Node* child : r.object->get_children()) {
+        if (auto* cs = dynamic_cast<CollisionShape2D*>(child)) {
+            if (!cs->is_disabled() && cs->get_shape()) {
+                ShapeSlot s;
+                s.shape = cs->get_shape();
+                s.local = cs->get_transform();
+                s.index = index;
+                r.shapes.push_back(std::move(s));
+            }
+            ++index;
+        } else if (auto* cp = dynamic_cast<CollisionPolygon2D*>(child)) {
+            if (!cp->is_disabled()) {
+                for (const Ref<Shape2D>& piece : cp->get_pieces()) {
+                    ShapeSlot s;
+                    s.shape = piece;
+                    s.local = cp->get_transform();
+                    s.index = index;
+                    r.shapes.push_back(std::move(s));
+                }
+            }
+            ++index;
+        }
+    }
+}
+
+void PhysicsWorld2D::_rebuild_cores(Record& r) {
+    if (r.object) r.xform = r.object->get_global_transform();
+    bool first = true;
+    for (ShapeSlot& s : r.shapes) {
+        if (r.object) s.shape->build_core(r.xform * s.local, s.core);
+        s.aabb = s.core.aabb();
+        r.aabb = first ? s.aabb : r.aabb.merged(s.aabb);
+        first = false;
+    }
+}
+
+void PhysicsWorld2D::_place_in_hash(uint32_t slot) {
+    Record& r = _records[slot];
+    bool is_static = r.kind == Kind::STATIC || r.kind == Kind::RAW_STATIC;
+    if (r.shapes.empty()) {
+        if (r.in_hash) (r.in_static_hash ? _static_hash : _dynamic_hash).remove(slot);
+        r.in_hash = false;
+        return;
+    }
+    if (r.in_hash && r.in_static_hash != is_static) {
+        (r.in_static_hash ? _static_hash : _dynamic_hash).remove(slot);
+        r.in_hash = false;
+    }
+    (is_static ? _static_hash : _dynamic_hash).update(slot, r.aabb);
+    r.in_hash = true;
+    r.in_static_hash = is_static;
+}
+
+void PhysicsWorld2D::_sync_record(uint32_t slot) {
+    Record& r = _records[slot];
+    r.queued_sync = false;
+    if (!r.alive) return;
+    if (r.object) {
+        r.layer = r.object->get_collision_layer();
+        r.mask = r.object->get_collision_mask();
+        r.monitoring = r.object->_is_monitoring();
+        r.monitorable = r.object->_is_monitorable();
+    }
+    bool rebuild = r.transform_dirty;
+    if (r.shapes_dirty) {
+        _collect_shapes(r);
+        rebuild = true;
+    }
+    r.shapes_dirty = false;
+    r.transform_dirty = false;
+    if (rebuild) {
+        _rebuild_cores(r);
+        _place_in_hash(slot);
+    }
+    if (!r.queued_detect) {
+        r.queued_detect = true;
+        _detect_queue.push_back(slot);
+    }
+}
+
+void PhysicsWorld2D::_sync() {
+    // Syncing never runs user code, but a record may be queued again while we walk: loop.
+    while (!_sync_queue.empty()) {
+        std::vector<uint32_t> queue;
+        queue.swap(_sync_queue);
+        for (uint32_t slot : queue)
+            if (slot < _records.size()) _sync_record(slot);
+    }
+}
+
+// ---------------------------------------------------------------- raw static shapes
+
+uint64_t PhysicsWorld2D::add_static_shape(Node2D* collider, const Shape2D& shape, const Transform2D& global_xform,
+                                          uint32_t layer, uint32_t mask) {
+    if (!collider) {
+        push_error("PhysicsWorld2D: a static shape needs the node it belongs to");
+        return 0;
+    }
+    uint32_t slot = _new_slot();
+    Record& r = _records[slot];
+    r.kind = Kind::RAW_STATIC;
+    r.collider = collider;
+    r.collider_id = collider->get_instance_id();
+    r.layer = layer;
+    r.mask = mask;
+    r.xform = global_xform;
+    ShapeSlot s;
+    shape.build_core(global_xform, s.core);
+    r.shapes.push_back(s);
+    r.shapes_dirty = false;
+    r.transform_dirty = false;
+    r.raw_handle = _next_raw_handle++;
+    _rebuild_cores(r);
+    _place_in_hash(slot);
+    _raw_index.emplace_back(r.raw_handle, slot);
+    r.queued_detect = true;
+    _detect_queue.push_back(slot);
+    return r.raw_handle;
+}
+
+void PhysicsWorld2D::remove_static_shape(uint64_t handle) {
+    auto it = std::lower_bound(_raw_index.begin(), _raw_index.end(), std::make_pair(handle, uint32_t(0)));
+    if (it == _raw_index.end() || it->first != handle) return;
+    uint32_t slot = it->second;
+    _raw_index.erase(it);
+    std::vector<Exit> exits;
+    _drop_record(slot, exits);
+    _emit_exits(exits);
+}
+
+void PhysicsWorld2D::remove_static_shapes_of(const Node2D* collider) {
+    if (!collider) return;
+    ObjectID id = collider->get_instance_id();
+    std::vector<Exit> exits;
+    for (size_t i = 0; i < _raw_index.size();) {
+        uint32_t slot = _raw_index[i].second;
+        if (_records[slot].collider_id == id) {
+            _raw_index.erase(_raw_index.begin() + long(i));
+            _drop_record(slot, exits);
+        } else {
+            ++i;
+        }
+    }
+    _emit_exits(exits);
+}
+
+size_t PhysicsWorld2D::get_static_shape_count() const { return _raw_index.size(); }
+
+// ---------------------------------------------------------------- pair tests
+
+bool PhysicsWorld2D::_records_overlap(const Record& a, const Record& b) const {
+    if (!a.aabb.overlaps(b.aabb)) return false;
+    for (const ShapeSlot& sa : a.shapes)
+        for (const ShapeSlot& sb : b.shapes) {
+            if (!sa.aabb.overlaps(sb.aabb)) continue;
+            if (Collision2D::overlaps(sa.core, sb.core)) return true;
+        }
+    return false;
+}
+
+bool PhysicsWorld2D::_area_sees(const Record& a, uint32_t a_slot, const Record& o, uint32_t o_slot) const {
+    if (a_slot == o_slot || !o.alive || !a.monitoring) return false;
+    if (!_active(a) || !_active(o)) return false;
+    if (o.kind == Kind::AREA && !o.monitorable) return false;
+    if ((a.mask & o.layer) == 0 && (o.mask & a.layer) == 0) return false;
+    return true;
+}
+
+bool PhysicsWorld2D::_query_accepts(const Record& r, uint32_t mask, bool bodies, bool areas,
+                                    const std::vector<ObjectID>& exclude) const {
+    if (!_active(r)) return false;
+    if (r.kind == Kind::AREA ? !areas : !bodies) return false;
+    if ((r.layer & mask) == 0) return false;
+    if (excluded(exclude, r.collider_id)) return false;
+    if (r.kind == Kind::RAW_STATIC && !ObjectDB::is_valid(r.collider_id)) return false;
+    return true;
+}
+
+template <class Fn>
+void PhysicsWorld2D::_query_all(const Aabb2D& box, Fn&& fn) {
+    _static_hash.query(box, fn);
+    _dynamic_hash.query(box, fn);
+}
+
+// ---------------------------------------------------------------- overlap pass
+
+void PhysicsWorld2D::_add_seen(uint32_t area_slot, uint32_t other_slot) {
+    Record& a = _records[area_slot];
+    Record& o = _records[other_slot];
+    insert_sorted(a.seen, other_slot);
+    insert_sorted(o.watchers, area_slot);
+    for (NodeOverlap& n : a.nodes) {
+        if (n.id != o.collider_id) continue;
+        if (++n.count == 1 && n.leaving) {
+            n.leaving = false;
+            _cancel_event(area_slot, n.id, false);
+        }
+        return;
+    }
+    NodeOverlap n;
+    n.id = o.collider_id;
+    n.node = o.collider;
+    n.is_area = o.kind == Kind::AREA;
+    n.count = 1;
+    a.nodes.push_back(n);
+    _events.push_back({area_slot, o.collider_id, true, false});
+}
+
+void PhysicsWorld2D::_remove_seen(uint32_t area_slot, uint32_t other_slot, std::vector<Exit>* exits_now) {
+    Record& a = _records[area_slot];
+    Record& o = _records[other_slot];
+    erase_sorted(a.seen, other_slot);
+    erase_sorted(o.watchers, area_slot);
+    for (size_t i = 0; i < a.nodes.size(); ++i) {
+        NodeOverlap& n = a.nodes[i];
+        if (n.id != o.collider_id) continue;
+        if (--n.count > 0) return;
+        if (!n.reported) {
+            // Never reported: drop it quietly along with its waiting enter.
+            _cancel_event(area_slot, n.id, true);
+            a.nodes.erase(a.nodes.begin() + long(i));
+        } else if (exits_now) {
+            if (n.leaving) _cancel_event(area_slot, n.id, false);
+            exits_now->push_back({a.object ? a.object->get_instance_id() : ObjectID(), n.node, n.is_area});
+            a.nodes.erase(a.nodes.begin() + long(i));
+        } else if (!n.leaving) {
+            n.leaving = true;
+            _events.push_back({area_slot, n.id, false, false});
+        }
+        return;
+    }
+}
+
+void PhysicsWorld2D::_cancel_event(uint32_t area_slot, ObjectID other, bool enter) {
+    for (Event& e : _events)
+        if (!e.done && e.area_slot == area_slot && e.other == other && e.enter == enter) e.done = true;
+}
+
+bool PhysicsWorld2D::_has_pending_event(uint32_t area_slot, ObjectID other, bool enter) const {
+    for (const Event& e : _events)
+        if (!e.done && e.area_slot == area_slot && e.other == other && e.enter == enter) return true;
+    return false;
+}
+
+void PhysicsWorld2D::_recompute_area(uint32_t slot) {
+    std::vector<uint32_t> now;
+    {
+        const Record& a = _records[slot];
+        if (a.monitoring && _active(a)) {
+            _query_all(a.aabb, [&](uint32_t other) {
+                const Record& o = _records[other];
+                if (_area_sees(a, slot, o, other) && _records_overlap(a, o)) now.push_back(other);
+            });
+        }
+    }
+    std::sort(now.begin(), now.end());
+    std::vector<uint32_t> before = _records[slot].seen;
+    for (uint32_t s : before)
+        if (!std::binary_search(now.begin(), now.end(), s)) _remove_seen(slot, s, nullptr);
+    for (uint32_t s : now)
+        if (!contains_sorted(before, s)) _add_seen(slot, s);
+}
+
+void PhysicsWorld2D::_test_pair(uint32_t area_slot, uint32_t other_slot) {
+    const Record& a = _records[area_slot];
+    const Record& o = _records[other_slot];
+    bool now = _area_sees(a, area_slot, o, other_slot) && _records_overlap(a, o);
+    bool was = contains_sorted(a.seen, other_slot);
+    if (now && !was)
+        _add_seen(area_slot, other_slot);
+    else if (!now && was)
+        _remove_seen(area_slot, other_slot, nullptr);
+}
+
+void PhysicsWorld2D::_detect() {
+    _sync();
+    std::vector<uint32_t> changed;
+    changed.swap(_detect_queue);
+    if (changed.empty()) return;
+    std::vector<char> recomputed(_records.size(), 0);
+    for (uint32_t slot : changed) {
+        Record& r = _records[slot];
+        r.queued_detect = false;
+        if (!r.alive || r.kind != Kind::AREA) continue;
+        _recompute_area(slot);
+        recomputed[slot] = 1;
+    }
+    std::vector<uint32_t> areas;
+    for (uint32_t slot : changed) {
+        const Record& r = _records[slot];
+        if (!r.alive) continue;
+        // Areas that saw this record, and monitoring areas near where it is now.
+        areas = r.watchers;
+        if (!r.shapes.empty()) {
+            _dynamic_hash.query(r.aabb, [&](uint32_t other) {
+                const Record& o = _records[other];
+                if (o.kind == Kind::AREA && o.monitoring && !contains_sorted(r.watchers, other)) areas.push_back(other);
+            });
+        }
+        for (uint32_t a : areas) {
+            if (a == slot || (a < recomputed.size() && recomputed[a])) continue;
+            if (!_records[a].alive || _records[a].kind != Kind::AREA) continue;
+            _test_pair(a, slot);
+        }
+    }
+}
+
+void PhysicsWorld2D::_emit_events() {
+    for (size_t i = 0; i < _events.size(); ++i) {
+        if (_events[i].done) continue;
+        _events[i].done = true;
+        const Event e = _events[i];
+        Record& a = _records[e.area_slot];
+        if (!a.alive || a.kind != Kind::AREA) continue;
+        auto* area = static_cast<Area2D*>(a.object);
+        ObjectID area_id = area->get_instance_id();
+        for (size_t k = 0; k < a.nodes.size(); ++k) {
+            NodeOverlap& n = a.nodes[k];
+            if (n.id != e.other) continue;
+            Node2D* node = n.node;
+            bool is_area = n.is_area;
+            if (e.enter) {
+                if (n.reported || n.leaving) break;
+                n.reported = true;
+                if (!ObjectDB::is_valid(n.id)) break;
+                area->_report_overlap(node, is_area, true);
+            } else {
+                if (!n.leaving) break;
+                a.nodes.erase(a.nodes.begin() + long(k));
+                if (!ObjectDB::is_valid(e.other)) break;
+                area->_report_overlap(node, is_area, false);
+            }
+            break;
+        }
+        if (!ObjectDB::is_valid(area_id)) continue;
+    }
+    _events.clear();
+}
+
+void PhysicsWorld2D::_emit_exits(const std::vector<Exit>& exits) {
+    for (const Exit& x : exits) {
+        auto* area = object_from_id<Area2D>(x.area);
+        if (!area || !x.other) continue;
+        area->_report_overlap(x.other, x.is_area, false);
+    }
+}
+
+std::vector<Node2D*> PhysicsWorld2D::_area_overlaps(uint32_t slot, bool areas) const {
+    std::vector<Node2D*> out;
+    if (slot >= _records.size() || !_records[slot].alive) return out;
+    for (const NodeOverlap& n : _records[slot].nodes)
+        if (n.reported && !n.leaving && n.is_area == areas && ObjectDB::is_valid(n.id)) out.push_back(n.node);
+    return out;
+}
+
+bool PhysicsWorld2D::_area_overlaps_node(uint32_t slot, ObjectID id) const {
+    if (slot >= _records.size() || !_records[slot].alive) return false;
+    for (const NodeOverlap& n : _records[slot].nodes)
+        if (n.id == id) return n.reported && !n.leaving;
+    return false;
+}
+
+// ---------------------------------------------------------------- step
+
+void PhysicsWorld2D::_register_ray(RayCast2D* ray) {
+    if (!ray) return;
+    ObjectID id = ray->get_instance_id();
+    if (std::find(_rays.begin(), _rays.end(), id) == _rays.end()) _rays.push_back(id);
+}
+
+void PhysicsWorld2D::_unregister_ray(RayCast2D* ray) {
+    if (!ray) return;
+    auto it = std::find(_rays.begin(), _rays.end(), ray->get_instance_id());
+    if (it != _rays.end()) _rays.erase(it);
+}
+
+void PhysicsWorld2D::_update_rays() {
+    std::vector<ObjectID> rays = _rays;
+    for (ObjectID id : rays)
+        if (auto* ray = object_from_id<RayCast2D>(id)) ray->_world_update();
+}
+
+void PhysicsWorld2D::_step_rigid(double delta) {
+    std::vector<ObjectID> bodies;
+    bodies.reserve(_rigid_slots.size());
+    for (uint32_t slot : _rigid_slots)
+        if (_records[slot].alive && _records[slot].object) bodies.push_back(_records[slot].collider_id);
+    for (ObjectID id : bodies)
+        if (auto* body = object_from_id<RigidBody2D>(id)) body->_integrate(delta);
+}
+
+void PhysicsWorld2D::step(double delta) {
+    // A paused tree stops the world: nothing moves and no overlap is reported until it resumes.
+    if (_tree && _tree->is_paused()) return;
+    ++_steps;
+    _sync();
+    _step_rigid(delta);
+    _in_detection = true;
+    _detect();
+    _in_detection = false;
+    _emit_events();
+    _update_rays();
+}
+
+// ---------------------------------------------------------------- queries
+
+PhysicsRayResult PhysicsWorld2D::intersect_ray(const PhysicsRayQueryParameters2D& p) {
+    _sync();
+    PhysicsRayResult best;
+    float best_t = FLT_MAX;
+    Aabb2D box = segment_box(p.from, p.to);
+    auto visit = [&](uint32_t slot) {
+        const Record& r = _records[slot];
+        if (!_query_accepts(r, p.collision_mask, p.collide_with_bodies, p.collide_with_areas, p.exclude)) return;
+        if (!r.aabb.overlaps(box)) return;
+        for (const ShapeSlot& s : r.shapes) {
+            if (!s.aabb.overlaps(box)) continue;
+            RayHit hit;
+            if (!Collision2D::ray_cast(s.core, p.from, p.to, p.hit_from_inside, hit)) continue;
+            if (hit.fraction < best_t) {
+                best_t = hit.fraction;
+                best.hit = true;
+                best.position = p.from + (p.to - p.from) * hit.fraction;
+                best.normal = hit.normal;
+                best.collider_id = r.collider_id;
+                best.collider = r.collider;
+                best.shape = s.index;
+            }
+        }
+    };
+    if (p.collide_with_bodies) _static_hash.query(box, visit);
+    _dynamic_hash.query(box, visit);
+    return best;
+}
+
+std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_point(const PhysicsPointQueryParameters2D& p, int max_results) {
+    _sync();
+    std::vector<PhysicsShapeResult> out;
+    if (max_results <= 0) return out;
+    Aabb2D box = Aabb2D::from_point(p.position);
+    auto visit = [&](uint32_t slot) {
+        if (int(out.size()) >= max_results) return;
+        const Record& r = _records[slot];
+        if (!_query_accepts(r, p.collision_mask, p.collide_with_bodies, p.collide_with_areas, p.exclude)) return;
+        if (!r.aabb.contains_point(p.position)) return;
+        for (const ShapeSlot& s : r.shapes) {
+            if (!s.aabb.contains_point(p.position) || !Collision2D::contains_point(s.core, p.position)) continue;
+            out.push_back({r.collider_id, r.collider, s.index});
+            return;
+        }
+    };
+    if (p.collide_with_bodies) _static_hash.query(box, visit);
+    _dynamic_hash.query(box, visit);
+    return out;
+}
+
+std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_shape(const PhysicsShapeQueryParameters2D& p, int max_results) {
+    _sync();
+    std::vector<PhysicsShapeResult> out;
+    if (max_results <= 0 || !p.shape) return out;
+    ConvexCore core;
+    p.shape->build_core(p.transform, core);
+    core.radius += std::max(0.0f, p.margin);
+    Aabb2D box = core.aabb();
+    auto visit = [&](uint32_t slot) {
+        if (int(out.size()) >= max_results) return;
+        const Record& r = _records[slot];
+        if (!_query_accepts(r, p.collision_mask, p.collide_with_bodies, p.collide_with_areas, p.exclude)) return;
+        if (!r.aabb.overlaps(box)) return;
+        for (const ShapeSlot& s : r.shapes) {
+            if (int(out.size()) >= max_results) return;
+            if (!s.aabb.overlaps(box) || !Collision2D::overlaps(core, s.core)) continue;
+            out.push_back({r.collider_id, r.collider, s.index});
+        }
+    };
+    if (p.collide_with_bodies) _static_hash.query(box, visit);
+    _dynamic_hash.query(box, visit);
+    return out;
+}
+
+PhysicsCastResult PhysicsWorld2D::cast_motion(const PhysicsShapeQueryParameters2D& p) {
+    _sync();
+    PhysicsCastResult best;
+    if (!p.shape) return best;
+    ConvexCore core;
+    p.shape->build_core(p.transform, core);
+    core.radius += std::max(0.0f, p.margin);
+    Aabb2D start = core.aabb();
+    Aabb2D box = start.merged(start.translated(p.motion)).grown(0.01f);
+    const float length = p.motion.length();
+    auto visit = [&](uint32_t slot) {
+        const Record& r = _records[slot];
+        if (!_query_accepts(r, p.collision_mask, p.collide_with_bodies, p.collide_with_areas, p.exclude)) return;
+        if (!r.aabb.overlaps(box)) return;
+        for (const ShapeSlot& s : r.shapes) {
+            if (!s.aabb.overlaps(box)) continue;
+            float unsafe;
+            Vector2 normal, point;
+            Separation sep = Collision2D::separation(core, s.core);
+            if (sep.distance < 0.0f) {
+                unsafe = 0.0f;  // overlapping at the start
+                normal = sep.normal;
+                point = sep.point_b;
+            } else {
+                CastHit hit;
+                if (!Collision2D::cast_motion(core, p.motion, s.core, 0.0f, hit)) continue;
+                unsafe = hit.fraction;
+                normal = hit.normal;
+                point = hit.point;
+            }
+            if (best.hit && unsafe >= best.unsafe_fraction) continue;
+            best.hit = true;
+            best.unsafe_fraction = unsafe;
+            best.normal = normal;
+            best.point = point;
+            best.collider = {r.collider_id, r.collider, s.index};
+        }
+    };
+    if (p.collide_with_bodies) _static_hash.query(box, visit);
+    _dynamic_hash.query(box, visit);
+    if (best.hit) {
+        // Back off a hair so that the safe position does not touch.
+        float back = length > 0.0f ? 0.01f / length : 0.0f;
+        best.safe_fraction = std::max(0.0f, best.unsafe_fraction - back);
+        best.unsafe_fraction = std::min(1.0f, best.unsafe_fraction + back);
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------- body motion
+
+bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const {
+    if (!_active(other) || other.kind == Kind::AREA) return false;
+    if (other.collider_id == mover.collider_id) return false;
+    if ((mover.mask & other.layer) == 0) return false;
+    if (mover_object && mover_object->_has_collision_exception(other.collider_id)) return false;
+    if (other.object && other.object->_has_collision_exception(mover.collider_id)) return false;
+    if (other.kind == Kind::RAW_STATIC && !ObjectDB::is_valid(other.collider_id)) return false;
+    return true;
+}
+
+bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D& from, Vector2 motion, float margin,
+                                      PhysicsMotionResult& out, bool recovery_as_collision, Vector2* recovery) {
+    out = PhysicsMotionResult();
+    out.travel = motion;
+    if (recovery) *recovery = Vector2();
+    if (!body || body->get_physics_world() != this) return false;
+    _sync();
+    uint32_t slot = body->_get_physics_slot();
+    if (slot >= _records.size() || !_records[slot].alive) return false;
+    const Record& rec = _records[slot];
+    if (rec.shapes.empty()) return false;
+
+    // The body's shapes placed at `from`.
+    std::vector<ConvexCore> cores;
+    cores.reserve(rec.shapes.size());
+    bool at_rest = from == rec.xform;
+    Vector2 shift = from.origin - rec.xform.origin;
+    bool pure_shift = from.x == rec.xform.x && from.y == rec.xform.y;
+    for (const ShapeSlot& s : rec.shapes) {
+        ConvexCore c = s.core;
+        if (!at_rest) {
+            if (pure_shift)
+                c.translate(shift);
+            else
+                s.shape->build_core(from * s.local, c);
+        }
+        cores.push_back(c);
+    }
+    auto cores_box = [&]() {
+        Aabb2D box = cores[0].aabb();
+        for (size_t i = 1; i < cores.size(); ++i) box = box.merged(cores[i].aabb());
+        return box;
+    };
+
+    std::vector<uint32_t> candidates;
+    auto gather = [&](const Aabb2D& box) {
+        candidates.clear();
+        _query_all(box, [&](uint32_t other) {
+            if (other == slot) return;
+            const Record& o = _records[other];
+            if (!o.aabb.overlaps(box)) return;
+            if (_body_blocks(rec, body, o)) candidates.push_back(other);
+        });
+    };
+
+    // 1. Push out of anything the body already overlaps (or stands closer to than the margin).
+    Vector2 pushed;
+    float deepest = 0.0f;
+    uint32_t deepest_slot = NO_SLOT;
+    int deepest_shape = 0;
+    Vector2 deepest_normal, deepest_point;
+    gather(cores_box().grown(margin));
+    for (int iteration = 0; iteration < 4 && !candidates.empty(); ++iteration) {
+        Vector2 push;
+        bool any = false;
+        for (uint32_t other : candidates) {
+            const Record& o = _records[other];
+            for (const ShapeSlot& so : o.shapes)
+                for (const ConvexCore& c : cores) {
+                    Separation sep = Collision2D::separation(c, so.core);
+                    if (sep.distance >= margin * 0.5f) continue;
+                    float need = margin - sep.distance;
+                    // Keep the largest push along each direction instead of adding up overlaps.
+                    float have = push.dot(sep.normal);
+                    if (have < need) push += sep.normal * (need - have);
+                    any = true;
+                    if (-sep.distance > deepest || deepest_slot == NO_SLOT) {
+                        deepest = std::max(deepest, -sep.distance);
+                        deepest_slot = other;
+                        deepest_shape = so.index;
+                        deepest_normal = sep.normal;
+                        deepest_point = sep.point_b;
+                    }
+                }
+        }
+        if (!any) break;
+        for (ConvexCore& c : cores) c.translate(push);
+        pushed += push;
+    }
+    if (recovery) *recovery = pushed;
+
+    // 2. Sweep along the motion.
+    Aabb2D start_box = cores_box();
+    gather(start_box.merged(start_box.translated(motion)).grown(margin + 0.01f));
+    float best_fraction = 1.0f;
+    bool hit = false;
+    CastHit best;
+    uint32_t best_slot = NO_SLOT;
+    int best_shape = 0;
+    if (motion.length_squared() > 0.0f) {
+        for (uint32_t other : candidates) {
+            const Record& o = _records[other];
+            for (const ShapeSlot& so : o.shapes)
+                for (const ConvexCore& c : cores) {
+                    CastHit h;
+                    if (!Collision2D::cast_motion(c, motion, so.core, margin, h)) continue;
+                    if (h.fraction < best_fraction || !hit) {
+                        if (hit && h.fraction >= best_fraction) continue;
+                        best_fraction = h.fraction;
+                        best = h;
+                        best_slot = other;
+                        best_shape = so.index;
+                        hit = true;
+                    }
+                }
+        }
+    }
+
+    out.travel = pushed + motion * (hit ? best_fraction : 1.0f);
+    out.remainder = hit ? motion * (1.0f - best_fraction) : Vector2();
+    out.fraction = hit ? best_fraction : 1.0f;
+    out.depth = deepest;
+    if (hit) {
+        const Record& o = _records[best_slot];
+        out.collided = true;
+        out.normal = best.normal;
+        out.position = best.point;
+        out.collider_id = o.collider_id;
+        out.collider = o.collider;
+        out.collider_shape = best_shape;
+        out.collider_velocity = o.object ? o.object->_get_physics_velocity() : Vector2();
+        return true;
+    }
+    if (recovery_as_collision && deepest_slot != NO_SLOT && pushed.length_squared() > 0.0f) {
+        const Record& o = _records[deepest_slot];
+        out.collided = true;
+        out.normal = deepest_normal;
+        out.position = deepest_point;
+        out.collider_id = o.collider_id;
+        out.collider = o.collider;
+        out.collider_shape = deepest_shape;
+        out.collider_velocity = o.object ? o.object->_get_physics_velocity() : Vector2();
+        return true;
+    }
+    return false;
+}
+
+std::vector<ObjectID> PhysicsWorld2D::body_touching(CollisionObject2D* body, float margin) {
+    std::vector<ObjectID> out;
+    if (!body || body->get_physics_world() != this) return out;
+    _sync();
+    uint32_t slot = body->_get_physics_slot();
+    if (slot >= _records.size() || !_records[slot].alive) return out;
+    const Record& rec = _records[slot];
+    if (rec.shapes.empty()) return out;
+    Aabb2D box = rec.aabb.grown(margin);
+    _query_all(box, [&](uint32_t other) {
+        if (other == slot) return;
+        const Record& o = _records[other];
+        if (!o.aabb.overlaps(box) || !_body_blocks(rec, body, o)) return;
+        for (const ShapeSlot& so : o.shapes)
+            for (const ShapeSlot& s : rec.shapes)
+                if (Collision2D::separation(s.core, so.core).distance <= margin) {
+                    if (std::find(out.begin(), out.end(), o.collider_id) == out.end()) out.push_back(o.collider_id);
+                    return;
+                }
+    });
+    return out;
+}

@@ -1,0 +1,263 @@
+#pragma once
+// The collision world of one SceneTree: every area, body and raw static shape inside it, two
+// spatial hashes (static things, and everything that moves), the queries, body motion, and the
+// once-per-physics-step overlap pass that reports areas' enter and exit events.
+//
+// Timing. Bodies move while nodes run _physics_process (move_and_slide) and when the world
+// steps rigid bodies, right after. Then the overlap pass looks at what changed since the last
+// pass and reports enters and exits, each exactly once. State changed while signals are being
+// reported (monitoring, layers, shapes) is picked up by the next pass. A node leaving the tree
+// reports its exits at once, while it still exists.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/physics/collision_math.hpp"
+#include "engine/physics/shape_2d.hpp"
+#include "engine/physics/spatial_hash.hpp"
+
+class SceneTree;
+class Node;
+class Node2D;
+class CollisionObject2D;
+class RayCast2D;
+
+struct PhysicsShapeResult {
+    ObjectID collider_id;
+    Node2D* collider = nullptr;
+    int shape = 0;
+};
+
+struct PhysicsRayResult {
+    bool hit = false;
+    Vector2 position;
+    Vector2 normal;  // zero for a hit from inside
+    ObjectID collider_id;
+    Node2D* collider = nullptr;
+    int shape = 0;
+};
+
+struct PhysicsRayQueryParameters2D {
+    Vector2 from;
+    Vector2 to;
+    uint32_t collision_mask = 0xFFFFFFFFu;
+    std::vector<ObjectID> exclude;
+    bool collide_with_bodies = true;
+    bool collide_with_areas = false;
+    bool hit_from_inside = false;
+};
+
+struct PhysicsPointQueryParameters2D {
+    Vector2 position;
+    uint32_t collision_mask = 0xFFFFFFFFu;
+    std::vector<ObjectID> exclude;
+    bool collide_with_bodies = true;
+    bool collide_with_areas = false;
+};
+
+struct PhysicsShapeQueryParameters2D {
+    Ref<Shape2D> shape;
+    Transform2D transform;
+    Vector2 motion;       // for cast_motion
+    float margin = 0.0f;  // grows the shape
+    uint32_t collision_mask = 0xFFFFFFFFu;
+    std::vector<ObjectID> exclude;
+    bool collide_with_bodies = true;
+    bool collide_with_areas = false;
+};
+
+struct PhysicsCastResult {
+    bool hit = false;
+    float safe_fraction = 1.0f;    // the shape can move this far without touching anything
+    float unsafe_fraction = 1.0f;  // and touches something here
+    Vector2 point;
+    Vector2 normal;
+    PhysicsShapeResult collider;
+};
+
+// One blocked move of a body.
+struct PhysicsMotionResult {
+    bool collided = false;
+    Vector2 travel;     // how far the body got
+    Vector2 remainder;  // what was left of the motion
+    Vector2 position;   // contact point
+    Vector2 normal;     // from the collider towards the body
+    float fraction = 1.0f;
+    ObjectID collider_id;
+    Node2D* collider = nullptr;
+    int collider_shape = 0;
+    Vector2 collider_velocity;
+    float depth = 0.0f;  // overlap found at the start (recovery)
+};
+
+class PhysicsWorld2D : public std::enable_shared_from_this<PhysicsWorld2D> {
+public:
+    static constexpr float DEFAULT_CELL_SIZE = 64.0f;
+
+    // The world of a tree, made on first use; it lives as long as the tree.
+    static PhysicsWorld2D* get(SceneTree* tree);
+    // The world of the tree `node` is in; nullptr outside a tree.
+    static PhysicsWorld2D* for_node(const Node* node);
+
+    explicit PhysicsWorld2D(SceneTree* tree);
+    ~PhysicsWorld2D();
+    PhysicsWorld2D(const PhysicsWorld2D&) = delete;
+    PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
+
+    SceneTree* get_tree() const { return _tree; }
+
+    // World gravity (px/s^2) that rigid bodies scale by their gravity_scale (0 by default).
+    void set_gravity(Vector2 g) { _gravity = g; }
+    Vector2 get_gravity() const { return _gravity; }
+    Vector2 get_gravity_at(Vector2 /*point*/) const { return _gravity; }
+
+    // Queries. Each reflects the world as it is now (objects moved this step included).
+    PhysicsRayResult intersect_ray(const PhysicsRayQueryParameters2D& params);
+    std::vector<PhysicsShapeResult> intersect_point(const PhysicsPointQueryParameters2D& params, int max_results = 32);
+    std::vector<PhysicsShapeResult> intersect_shape(const PhysicsShapeQueryParameters2D& params, int max_results = 32);
+    // Sweeps the shape along params.motion: how far it gets before touching anything.
+    PhysicsCastResult cast_motion(const PhysicsShapeQueryParameters2D& params);
+
+    // Static shapes that belong to a node that is not itself a collision object (a tile layer's
+    // cells). The node is reported as the collider. Answers a handle, 0 when refused.
+    uint64_t add_static_shape(Node2D* collider, const Shape2D& shape, const Transform2D& global_xform,
+                              uint32_t layer, uint32_t mask = 0);
+    void remove_static_shape(uint64_t handle);
+    // Removes every static shape added for `collider`.
+    void remove_static_shapes_of(const Node2D* collider);
+    size_t get_static_shape_count() const;
+
+    // Body motion (CharacterBody2D, RigidBody2D). Moves nothing: answers what would happen.
+    // `from` is the body's global transform to start at. Overlaps at the start are first pushed
+    // out (the push goes to *recovery); with recovery_as_collision such a push counts as a hit.
+    bool body_test_motion(CollisionObject2D* body, const Transform2D& from, Vector2 motion, float margin,
+                          PhysicsMotionResult& out, bool recovery_as_collision = false, Vector2* recovery = nullptr);
+    // Bodies this body touches or nearly touches (within `margin`), for contact reports.
+    std::vector<ObjectID> body_touching(CollisionObject2D* body, float margin);
+
+    // Runs one physics step: rigid bodies, the overlap pass and its signals, ray casts.
+    void step(double delta);
+    uint64_t get_step_count() const { return _steps; }
+
+    size_t get_object_count() const { return _live_records; }
+
+    // Engine-internal, used by the node classes.
+    void _register(CollisionObject2D* object);
+    void _unregister(CollisionObject2D* object);
+    void _mark_moved(uint32_t slot);
+    void _mark_shapes_changed(uint32_t slot);
+    void _mark_state_changed(uint32_t slot);
+    void _register_ray(RayCast2D* ray);
+    void _unregister_ray(RayCast2D* ray);
+    // The objects an area currently reports (entered and not yet exited), in entry order.
+    std::vector<Node2D*> _area_overlaps(uint32_t slot, bool areas) const;
+    bool _area_overlaps_node(uint32_t slot, ObjectID id) const;
+
+private:
+    enum class Kind : uint8_t { AREA, STATIC, CHARACTER, RIGID, RAW_STATIC };
+    static constexpr uint32_t NO_SLOT = 0xFFFFFFFFu;
+
+    struct ShapeSlot {
+        Ref<Shape2D> shape;
+        Transform2D local;
+        uint64_t version = 0;
+        int index = 0;
+        ConvexCore core;
+        Aabb2D aabb;
+    };
+    // What an area reports about one node (a node may own several records: a tile layer).
+    struct NodeOverlap {
+        ObjectID id;
+        Node2D* node = nullptr;
+        bool is_area = false;
+        int count = 0;
+        bool reported = false;  // its enter has been emitted
+        bool leaving = false;   // count fell to 0; its exit is waiting to be emitted
+    };
+    struct Record {
+        CollisionObject2D* object = nullptr;
+        Node2D* collider = nullptr;
+        ObjectID collider_id;
+        Kind kind = Kind::STATIC;
+        uint32_t layer = 1, mask = 1;
+        bool alive = false;
+        bool monitoring = false, monitorable = false;
+        bool queued_sync = false, queued_detect = false;
+        bool shapes_dirty = true, transform_dirty = true;
+        bool in_hash = false;
+        bool in_static_hash = false;
+        Transform2D xform;
+        std::vector<ShapeSlot> shapes;
+        Aabb2D aabb;
+        std::vector<uint32_t> seen;      // records this area overlaps (areas only)
+        std::vector<uint32_t> watchers;  // areas that overlap this record
+        std::vector<NodeOverlap> nodes;  // node-level view of `seen` (areas only)
+        uint64_t raw_handle = 0;
+    };
+    struct Event {
+        uint32_t area_slot;
+        ObjectID other;
+        bool enter;
+        bool done;
+    };
+    struct Exit {
+        ObjectID area;
+        Node2D* other;
+        bool is_area;
+    };
+
+    uint32_t _new_slot();
+    void _free_slot(uint32_t slot);
+    void _queue_sync(uint32_t slot);
+    void _sync();
+    void _sync_record(uint32_t slot);
+    void _collect_shapes(Record& r);
+    void _rebuild_cores(Record& r);
+    void _place_in_hash(uint32_t slot);
+
+    bool _is_body(const Record& r) const { return r.kind != Kind::AREA; }
+    bool _active(const Record& r) const { return r.alive && !r.shapes.empty(); }
+    bool _area_sees(const Record& a, uint32_t a_slot, const Record& other, uint32_t other_slot) const;
+    bool _records_overlap(const Record& a, const Record& b) const;
+    bool _query_accepts(const Record& r, uint32_t mask, bool bodies, bool areas, const std::vector<ObjectID>& exclude) const;
+
+    template <class Fn>
+    void _query_all(const Aabb2D& box, Fn&& fn);
+
+    void _detect();
+    void _recompute_area(uint32_t slot);
+    void _test_pair(uint32_t area_slot, uint32_t other_slot);
+    void _add_seen(uint32_t area_slot, uint32_t other_slot);
+    void _remove_seen(uint32_t area_slot, uint32_t other_slot, std::vector<Exit>* exits_now);
+    void _emit_events();
+    void _emit_exits(const std::vector<Exit>& exits);
+    void _cancel_event(uint32_t area_slot, ObjectID other, bool enter);
+    bool _has_pending_event(uint32_t area_slot, ObjectID other, bool enter) const;
+    void _drop_record(uint32_t slot, std::vector<Exit>& exits);
+
+    bool _body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const;
+    void _update_rays();
+    void _step_rigid(double delta);
+
+    SceneTree* _tree = nullptr;
+    std::vector<Record> _records;
+    std::vector<uint32_t> _free;
+    size_t _live_records = 0;
+    SpatialHash2D _static_hash;
+    SpatialHash2D _dynamic_hash;
+    std::vector<uint32_t> _sync_queue;
+    std::vector<uint32_t> _detect_queue;
+    std::vector<Event> _events;
+    std::vector<uint32_t> _rigid_slots;
+    std::vector<ObjectID> _rays;
+    uint64_t _next_raw_handle = 1;
+    std::vector<std::pair<uint64_t, uint32_t>> _raw_index;  // handle -> slot, sorted by handle
+    Vector2 _gravity{0.0f, 980.0f};
+    uint64_t _steps = 0;
+    bool _in_detection = false;
+    int _hook_id = 0;
+};

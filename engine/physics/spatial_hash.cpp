@@ -1,0 +1,154 @@
+#include "engine/physics/spatial_hash.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+inline uint64_t mix(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return k;
+}
+
+inline int cell_of(float v, float inv) {
+    float c = std::floor(v * inv);
+    // Keep far-off or broken coordinates inside the int range.
+    if (!(c > -1.0e9f)) return -1000000000;
+    if (!(c < 1.0e9f)) return 1000000000;
+    return int(c);
+}
+
+}  // namespace
+
+SpatialHash2D::SpatialHash2D(float cell_size)
+        : _cell_size(cell_size > 1.0f ? cell_size : 1.0f), _inv_cell(1.0f / _cell_size) {
+    _buckets.resize(1024);
+}
+
+SpatialHash2D::CellRange SpatialHash2D::_range(const Aabb2D& box) const {
+    CellRange r;
+    r.x0 = cell_of(box.min_x, _inv_cell);
+    r.y0 = cell_of(box.min_y, _inv_cell);
+    r.x1 = cell_of(box.max_x, _inv_cell);
+    r.y1 = cell_of(box.max_y, _inv_cell);
+    if (r.x1 < r.x0) std::swap(r.x0, r.x1);
+    if (r.y1 < r.y0) std::swap(r.y0, r.y1);
+    return r;
+}
+
+const SpatialHash2D::Bucket* SpatialHash2D::_find(int cx, int cy) const {
+    uint64_t key = _key(cx, cy);
+    size_t mask = _buckets.size() - 1;
+    for (size_t i = size_t(mix(key)) & mask;; i = (i + 1) & mask) {
+        const Bucket& b = _buckets[i];
+        if (!b.used) return nullptr;
+        if (b.key == key) return &b;
+    }
+}
+
+SpatialHash2D::Bucket& SpatialHash2D::_find_or_add(int cx, int cy) {
+    if ((_bucket_used + 1) * 10 > _buckets.size() * 7) _grow();
+    uint64_t key = _key(cx, cy);
+    size_t mask = _buckets.size() - 1;
+    for (size_t i = size_t(mix(key)) & mask;; i = (i + 1) & mask) {
+        Bucket& b = _buckets[i];
+        if (!b.used) {
+            b.used = true;
+            b.key = key;
+            ++_bucket_used;
+            return b;
+        }
+        if (b.key == key) return b;
+    }
+}
+
+void SpatialHash2D::_grow() {
+    std::vector<Bucket> old;
+    old.swap(_buckets);
+    _buckets.resize(old.size() * 2);
+    _bucket_used = 0;
+    size_t mask = _buckets.size() - 1;
+    for (Bucket& b : old) {
+        // Emptied buckets are dropped here, which keeps long-running worlds compact.
+        if (!b.used || b.ids.empty()) continue;
+        for (size_t i = size_t(mix(b.key)) & mask;; i = (i + 1) & mask) {
+            if (!_buckets[i].used) {
+                _buckets[i] = std::move(b);
+                ++_bucket_used;
+                break;
+            }
+        }
+    }
+}
+
+void SpatialHash2D::_add_cells(uint32_t id, const CellRange& r) {
+    for (int cy = r.y0; cy <= r.y1; ++cy)
+        for (int cx = r.x0; cx <= r.x1; ++cx) _find_or_add(cx, cy).ids.push_back(id);
+}
+
+void SpatialHash2D::_remove_cells(uint32_t id, const CellRange& r) {
+    for (int cy = r.y0; cy <= r.y1; ++cy)
+        for (int cx = r.x0; cx <= r.x1; ++cx) {
+            Bucket* b = const_cast<Bucket*>(_find(cx, cy));
+            if (!b) continue;
+            auto it = std::find(b->ids.begin(), b->ids.end(), id);
+            if (it != b->ids.end()) {
+                *it = b->ids.back();
+                b->ids.pop_back();
+            }
+        }
+}
+
+void SpatialHash2D::insert(uint32_t id, const Aabb2D& box) {
+    if (id >= _entries.size()) _entries.resize(size_t(id) + 1);
+    Entry& e = _entries[id];
+    if (e.present) {
+        update(id, box);
+        return;
+    }
+    e.present = true;
+    e.box = box;
+    e.range = _range(box);
+    e.oversized = e.range.cell_count() > MAX_ENTRY_CELLS;
+    if (e.oversized)
+        _oversized.push_back(id);
+    else
+        _add_cells(id, e.range);
+    ++_count;
+}
+
+void SpatialHash2D::update(uint32_t id, const Aabb2D& box) {
+    if (!contains(id)) {
+        insert(id, box);
+        return;
+    }
+    Entry& e = _entries[id];
+    e.box = box;
+    CellRange r = _range(box);
+    if (r == e.range) return;
+    bool oversized = r.cell_count() > MAX_ENTRY_CELLS;
+    if (e.oversized) {
+        _oversized.erase(std::find(_oversized.begin(), _oversized.end(), id));
+    } else {
+        _remove_cells(id, e.range);
+    }
+    e.range = r;
+    e.oversized = oversized;
+    if (oversized)
+        _oversized.push_back(id);
+    else
+        _add_cells(id, r);
+}
+
+void SpatialHash2D::remove(uint32_t id) {
+    if (!contains(id)) return;
+    Entry& e = _entries[id];
+    if (e.oversized)
+        _oversized.erase(std::find(_oversized.begin(), _oversized.end(), id));
+    else
+        _remove_cells(id, e.range);
+    e.present = false;
+    --_count;
+}
