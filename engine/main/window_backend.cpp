@@ -1,8 +1,16 @@
-// The SDL window: opens it, feeds window events to the tree and shows frames.
+// The SDL window: opens it, feeds window and input events to the tree and draws each frame through the
+// canvas renderer. The 480x270 view is stretched uniformly into the window.
 #include <SDL.h>
 
+#include <cmath>
+
 #include "engine/core/log.hpp"
+#include "engine/input/sdl_input.hpp"
 #include "engine/main/display_backend.hpp"
+#include "engine/render/canvas_renderer.hpp"
+#include "engine/render/render_device.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/render/viewport.hpp"
 #include "engine/scene/scene_tree.hpp"
 
 namespace {
@@ -13,48 +21,78 @@ public:
             if (error) *error = SDL_GetError();
             return false;
         }
-        _window = SDL_CreateWindow("Quelmor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1500, 900,
+        Vector2i size = Viewport::main().get_window_size();
+        _window = SDL_CreateWindow("Quelmor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!_window) {
             if (error) *error = SDL_GetError();
             return false;
         }
-        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
-        if (!_renderer) {
-            if (error) *error = SDL_GetError();
-            return false;
-        }
+        _device = RenderDevice::create_for_window(_window, true, error);
+        if (!_device) return false;
+        _update_view();
         return true;
     }
+
     bool poll_events(SceneTree&) override {
+        _update_view();
         SDL_Event e;
+        bool keep = true;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) return false;
+            if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                              e.window.event == SDL_WINDOWEVENT_RESIZED))
+                _update_view();
+            if (_input.handle(e)) keep = false;
         }
-        return true;
+        return keep;
     }
-    void present(SceneTree&) override {
-        SDL_SetRenderDrawColor(_renderer, 0x14, 0x16, 0x1A, 0xFF);
-        SDL_RenderClear(_renderer);
-        SDL_RenderPresent(_renderer);
+
+    void present(SceneTree& tree) override {
+        _update_view();
+        _renderer.build(tree.get_root(), _list);
+        _renderer.render(_list, *_device, double(SDL_GetTicks64()) / 1000.0);
+        _device->present();
     }
+
+    bool save_screenshot(SceneTree& tree, const std::string& path, std::string* error) override {
+        _renderer.build(tree.get_root(), _list);
+        _renderer.render(_list, *_device, double(SDL_GetTicks64()) / 1000.0);
+        return _device->save_png(path, error);
+    }
+
     bool is_headless() const override { return false; }
+
     void shutdown() override {
-        if (_renderer) SDL_DestroyRenderer(_renderer);
+        _device.reset();
         if (_window) SDL_DestroyWindow(_window);
-        _renderer = nullptr;
         _window = nullptr;
         SDL_Quit();
     }
 
 private:
+    // Keeps the view's stretch, the input mapping and the texture sharpness in step with the window.
+    void _update_view() {
+        if (!_window || !_device) return;
+        Vector2i drawable = _device->get_output_size();
+        if (drawable.x <= 0 || drawable.y <= 0) return;
+        Viewport& vp = Viewport::main();
+        vp.set_window_size(drawable);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(_window, &ww, &wh);
+        // Mouse coordinates come in window points; the drawable may have more pixels (high DPI).
+        float sx = ww > 0 ? float(drawable.x) / float(ww) : 1.0f, sy = wh > 0 ? float(drawable.y) / float(wh) : 1.0f;
+        Transform2D points_to_pixels(Vector2(sx, 0.0f), Vector2(0.0f, sy), Vector2());
+        _input.set_window_to_view(vp.get_stretch_transform().affine_inverse() * points_to_pixels);
+        _input.set_window_size({ww, wh});
+        TextureLoader::set_oversample(int(std::ceil(vp.get_stretch_scale() - 0.01f)));
+    }
+
     SDL_Window* _window = nullptr;
-    SDL_Renderer* _renderer = nullptr;
+    std::unique_ptr<RenderDevice> _device;
+    CanvasRenderer _renderer;
+    DrawList _list;
+    SdlInputTranslator _input;
 };
 } // namespace
 
 std::unique_ptr<DisplayBackend> create_window_backend() { return std::make_unique<SdlWindowBackend>(); }
-
-// Offscreen drawing arrives with the renderer.
-std::unique_ptr<DisplayBackend> create_offscreen_backend() { return nullptr; }

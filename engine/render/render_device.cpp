@@ -93,11 +93,12 @@ Vector2i RenderDevice::get_output_size() const {
 
 void RenderDevice::clear(Color c) {
     flush();
-    SDL_SetRenderTarget(_renderer, nullptr);
     SDL_RenderSetClipRect(_renderer, nullptr);
     _has_clip = false;
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(_renderer, to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a));
     SDL_RenderClear(_renderer);
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
 }
 
 void RenderDevice::present() {

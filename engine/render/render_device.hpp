@@ -35,7 +35,7 @@ public:
     Vector2i get_output_size() const;
     SDL_Renderer* get_sdl_renderer() const { return _renderer; }
 
-    void clear(Color color);
+    void clear(Color color); // the current target, whole
     void present(); // window: show the frame; offscreen: nothing
     bool read_pixels(Image& out);
     bool save_png(const std::string& path, std::string* error = nullptr);

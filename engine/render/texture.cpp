@@ -233,9 +233,12 @@ Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
             } else if (key.h > 0) {
                 logical = {std::max(1, int(std::lround(double(natural->w) * key.h / natural->h))), key.h};
             }
+            // Keep oversampled sheets within 4096 px a side.
+            int over = g_oversample;
+            while (over > 1 && std::max(logical.x, logical.y) * over > 4096) --over;
             SDL_Surface* fine = natural;
-            if (logical.x * g_oversample != natural->w || logical.y * g_oversample != natural->h) {
-                fine = load_svg(file, logical.x * g_oversample, logical.y * g_oversample);
+            if (logical.x * over != natural->w || logical.y * over != natural->h) {
+                fine = load_svg(file, logical.x * over, logical.y * over);
                 if (!fine) fine = natural;
             }
             Image img = Image::from_surface(fine);
@@ -246,7 +249,7 @@ Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
             } else {
                 tex = std::make_shared<Texture2D>(std::move(img), logical, std::string(path));
                 tex->_source_file = file;
-                if (g_oversample > 1) tex->_filter = TextureFilter::LINEAR;
+                if (over > 1) tex->_filter = TextureFilter::LINEAR;
             }
         }
     } else {

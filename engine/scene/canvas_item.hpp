@@ -161,8 +161,13 @@ public:
     virtual void _collect_view_commands(const Rect2& /*visible_local*/,
                                         std::vector<const CanvasCommandBuffer*>& /*out*/) {}
 
+    // What the renderer does with the item besides drawing its commands.
+    enum class DrawRole : uint8_t { ITEM, LIGHT, CANVAS_MODULATE };
+    DrawRole get_draw_role() const { return _draw_role; }
+
 protected:
     void set_view_dependent(bool v) { _view_dependent = v; }
+    void set_draw_role(DrawRole r) { _draw_role = r; }
 
     Signal<> visibility_changed;
     Signal<> draw;
@@ -172,6 +177,7 @@ private:
     CanvasCommandBuffer _commands;
     std::unique_ptr<CanvasEffects> _effects;
     bool _view_dependent = false;
+    DrawRole _draw_role = DrawRole::ITEM;
     Color _modulate{1, 1, 1, 1};
     Color _self_modulate{1, 1, 1, 1};
     int _z_index = 0;

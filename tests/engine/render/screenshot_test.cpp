@@ -1,0 +1,221 @@
+// Renders small scenes offscreen and checks a few pixels (no golden pictures).
+#include "engine/render/render_test_support.hpp"
+
+#include "engine/core/files.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/render/font.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/camera_2d.hpp"
+#include "engine/scene/light_2d.hpp"
+#include "engine/scene/sprite_2d.hpp"
+
+namespace {
+
+const Color RED(1, 0, 0, 1), GREEN(0, 1, 0, 1), BLUE(0, 0, 1, 1), BLACK(0, 0, 0, 1);
+
+class ScreenshotTest : public RenderFixture {};
+
+TEST_F(ScreenshotTest, ShapesSpritesAndLayersLandWhereExpected) {
+    auto* r = add<RectItem>(root(), RED, Vector2(20, 20));
+    r->set_position({10, 10});
+    // A 4x4 texture, left half green, right half blue, drawn 4x as big.
+    Image img(4, 4, GREEN);
+    img.fill_rect(Rect2i(2, 0, 2, 4), BLUE);
+    auto* s = add<Sprite2D>(root());
+    s->set_texture(Texture2D::create_from_image(img));
+    s->set_position({100, 100});
+    s->set_scale({4, 4});
+    // An overlay layer covers part of the red square even though the world item is later in the tree.
+    auto* layer = add<CanvasLayer>(root());
+    layer->set_layer(5);
+    auto* over = add<RectItem>(layer, BLUE, Vector2(5, 5));
+    over->set_position({10, 10});
+    root()->move_child(layer, 0);
+
+    Image out = render();
+    ASSERT_EQ(out.get_size(), Vector2i(480, 270));
+    EXPECT_TRUE(ColorNear(out.get_pixel(20, 20), RED));
+    EXPECT_TRUE(ColorNear(out.get_pixel(12, 12), BLUE)); // overlay on top
+    EXPECT_TRUE(ColorNear(out.get_pixel(35, 35), BLACK));
+    EXPECT_TRUE(ColorNear(out.get_pixel(93, 100), GREEN)); // centred sprite, left half
+    EXPECT_TRUE(ColorNear(out.get_pixel(106, 100), BLUE));
+    EXPECT_TRUE(ColorNear(out.get_pixel(109, 100), BLACK));
+}
+
+TEST_F(ScreenshotTest, ViewIsStretchedUniformlyAndCentredInTheWindow) {
+    auto* r = add<RectItem>(root(), RED, Vector2(10, 10));
+    r->set_position({0, 0});
+    // 960x600: scale 2, the 540 px high picture sits 30 px below the top.
+    Image out = render({960, 600});
+    EXPECT_TRUE(ColorNear(out.get_pixel(5, 35), RED));
+    EXPECT_TRUE(ColorNear(out.get_pixel(19, 49), RED));
+    EXPECT_TRUE(ColorNear(out.get_pixel(21, 51), BLACK));
+    EXPECT_TRUE(ColorNear(out.get_pixel(5, 10), BLACK)); // letterbox bar
+}
+
+TEST_F(ScreenshotTest, ModulateMultipliesDownTheTreeAndAboveOneBrightens) {
+    auto* parent = add<RectItem>(root(), Color(0.5f, 0.5f, 0.5f, 1), Vector2(10, 10));
+    parent->set_modulate(Color(1, 0.5f, 1, 1));
+    parent->set_self_modulate(Color(1, 1, 0, 1)); // only the parent's own square loses blue
+    auto* child = add<RectItem>(parent, Color(0.5f, 0.5f, 0.5f, 1), Vector2(10, 10));
+    child->set_position({20, 0});
+    auto* bright = add<RectItem>(root(), Color(0.4f, 0.4f, 0.4f, 1), Vector2(10, 10));
+    bright->set_position({40, 0});
+    bright->set_modulate(Color(2.0f, 1.0f, 1.5f, 1));
+
+    Image out = render();
+    EXPECT_TRUE(ColorNear(out.get_pixel(5, 5), Color(0.5f, 0.25f, 0.0f, 1)));
+    EXPECT_TRUE(ColorNear(out.get_pixel(25, 5), Color(0.5f, 0.25f, 0.5f, 1)));
+    EXPECT_TRUE(ColorNear(out.get_pixel(45, 5), Color(0.8f, 0.4f, 0.6f, 1)));
+}
+
+TEST_F(ScreenshotTest, CameraMovesTheWorldButNotOverlayLayers) {
+    auto* world = add<RectItem>(root(), RED, Vector2(10, 10));
+    world->set_position({300, 200});
+    auto* cam = add<Camera2D>(root());
+    cam->set_position({300, 200}); // the square's corner comes to the middle of the view
+    auto* layer = add<CanvasLayer>(root());
+    auto* hud = add<RectItem>(layer, GREEN, Vector2(10, 10));
+    hud->set_position({0, 0});
+
+    Image out = render();
+    EXPECT_TRUE(ColorNear(out.get_pixel(245, 140), RED));
+    EXPECT_TRUE(ColorNear(out.get_pixel(235, 130), BLACK));
+    EXPECT_TRUE(ColorNear(out.get_pixel(5, 5), GREEN));
+}
+
+TEST_F(ScreenshotTest, NightTintDarkensAndPointLightsBrightenAroundThemselves) {
+    auto* ground = add<RectItem>(root(), Color(1, 1, 1, 1), Vector2(480, 270));
+    (void)ground;
+    auto* tint = add<CanvasModulate>(root());
+    tint->set_color(Color(0.2f, 0.2f, 0.4f, 1));
+    auto* light = add<PointLight2D>(root());
+    light->set_position({100, 100});
+    light->set_color(Color(1, 0.8f, 0.4f, 1));
+    light->set_energy(1.0f);
+    auto* hud_layer = add<CanvasLayer>(root());
+    add<RectItem>(hud_layer, Color(1, 1, 1, 1), Vector2(4, 4));
+
+    Image out = render();
+    EXPECT_TRUE(ColorNear(out.get_pixel(400, 250), Color(0.2f, 0.2f, 0.4f, 1)));
+    Color lit = out.get_pixel(100, 100);
+    EXPECT_GT(lit.r, 0.8f);
+    EXPECT_GT(lit.g, 0.7f);
+    // The overlay layer is drawn after the world's light map and stays untouched.
+    EXPECT_TRUE(ColorNear(out.get_pixel(1, 1), Color(1, 1, 1, 1)));
+}
+
+TEST_F(ScreenshotTest, HitFlashAndOutlineAreDrawOptions) {
+    Image img(8, 8, Color(0.2f, 0.2f, 0.2f, 1));
+    auto tex = Texture2D::create_from_image(img);
+    auto* flashed = add<Sprite2D>(root());
+    flashed->set_texture(tex);
+    flashed->set_centered(false);
+    flashed->set_position({10, 10});
+    flashed->effects().flash_amount = 1.0f;
+    flashed->effects().flash_color = Color(1, 1, 1, 1);
+    auto* outlined = add<Sprite2D>(root());
+    outlined->set_texture(tex);
+    outlined->set_centered(false);
+    outlined->set_position({40, 10});
+    outlined->effects().outline_width = 1.0f;
+    outlined->effects().outline_color = RED;
+
+    Image out = render();
+    EXPECT_TRUE(ColorNear(out.get_pixel(13, 13), Color(1, 1, 1, 1)));
+    EXPECT_TRUE(ColorNear(out.get_pixel(43, 13), Color(0.2f, 0.2f, 0.2f, 1)));
+    EXPECT_TRUE(ColorNear(out.get_pixel(39, 13), RED));
+    EXPECT_TRUE(ColorNear(out.get_pixel(37, 13), BLACK));
+}
+
+TEST_F(ScreenshotTest, DissolveCutsAwayTheSpriteWithTheAmount) {
+    Image img(32, 32, Color(1, 1, 1, 1));
+    auto tex = Texture2D::create_from_image(img);
+    auto* s = add<Sprite2D>(root());
+    s->set_texture(tex);
+    s->set_centered(false);
+    auto count_lit = [&](float amount) {
+        s->effects().dissolve_amount = amount;
+        s->effects().dissolve_edge_width = 0.0f;
+        Image out = render();
+        int lit = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) lit += out.get_pixel(x, y).r > 0.5f;
+        return lit;
+    };
+    EXPECT_EQ(count_lit(0.0f), 32 * 32);
+    int half = count_lit(0.5f);
+    EXPECT_GT(half, 100);
+    EXPECT_LT(half, 32 * 32 - 100);
+    EXPECT_EQ(count_lit(1.0f), 0);
+}
+
+TEST_F(ScreenshotTest, TextDrawsGlyphPixelsInTheTextColour) {
+    if (!Font::get_default()) GTEST_SKIP() << "no CJK font on this machine";
+    class TextItem : public Node2D {
+    public:
+        void _draw() override {
+            TextDrawOptions o;
+            o.font_size = 16;
+            o.color = Color(0, 1, 0, 1);
+            draw_text({0, 0}, "中文 Text", o);
+        }
+    };
+    add<TextItem>(root());
+    Image out = render();
+    int green = 0, other = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 100; ++x) {
+            Color c = out.get_pixel(x, y);
+            if (c.g > 0.6f && c.r < 0.2f) ++green;
+            else if (c.r > 0.2f || c.b > 0.2f) ++other;
+        }
+    EXPECT_GT(green, 40);
+    EXPECT_EQ(other, 0);
+    // Nothing right of the measured width.
+    float w = Font::get_default()->get_string_width("中文 Text", 16);
+    for (int y = 0; y < 20; ++y)
+        for (int x = int(w) + 3; x < 120; ++x) EXPECT_LT(out.get_pixel(x, y).g, 0.1f) << x << "," << y;
+}
+
+TEST_F(ScreenshotTest, MissingTextureLogsOnceAndDrawsThePlaceholder) {
+    TextureLoader::clear_cache();
+    LogCapture log;
+    auto a = TextureLoader::load("res://assets/no/such/picture");
+    auto b = TextureLoader::load("res://assets/no/such/picture");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->is_placeholder());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(log.count(LogLevel::ERROR), 1);
+    EXPECT_TRUE(log.contains("res://assets/no/such/picture"));
+    // Paths leaving the data folder are refused the same way.
+    auto c = TextureLoader::load("res://../../etc/passwd.png");
+    EXPECT_TRUE(c->is_placeholder());
+
+    auto* s = add<Sprite2D>(root());
+    s->set_texture(a);
+    s->set_centered(false);
+    s->set_scale({2, 2});
+    Image out = render();
+    EXPECT_TRUE(ColorNear(out.get_pixel(1, 1), Color(1, 0, 1, 1)));  // magenta corner cell
+    EXPECT_TRUE(ColorNear(out.get_pixel(9, 1), BLACK));              // next cell
+    EXPECT_TRUE(ColorNear(out.get_pixel(9, 9), Color(1, 0, 1, 1)));
+}
+
+TEST_F(ScreenshotTest, SvgIsRasterisedAtTheAskedSize) {
+    ASSERT_TRUE(FileAccess::write_text("user://box.svg",
+                                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\" viewBox=\"0 0 8 8\">"
+                                       "<rect x=\"0\" y=\"0\" width=\"4\" height=\"8\" fill=\"#FF0000\"/></svg>"));
+    auto natural = TextureLoader::load("user://box");
+    ASSERT_FALSE(natural->is_placeholder());
+    EXPECT_EQ(natural->get_size(), Vector2(8, 8));
+    auto big = TextureLoader::load("user://box", {32, 32});
+    EXPECT_EQ(big->get_size(), Vector2(32, 32));
+    Image pic = big->get_image();
+    EXPECT_TRUE(ColorNear(pic.get_pixel(5, 16), RED));
+    EXPECT_LT(pic.get_pixel(25, 16).a, 0.1f);
+}
+
+} // namespace
