@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/audio_server.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
@@ -52,6 +53,8 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
         std::fprintf(stderr, "quelmor: cannot open the display: %s\n", why.c_str());
         return 1;
     }
+    // Sound only with a window: headless and screenshot runs keep the silent null backend.
+    if (!backend->is_headless() && options.screenshot.empty()) AudioServer::get_singleton().open_device();
 
     int exit_code = 0;
     {
@@ -60,6 +63,7 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
             std::string failure = hooks.boot(tree, options);
             if (!failure.empty()) {
                 std::fprintf(stderr, "quelmor: start-up failed: %s\n", failure.c_str());
+                AudioServer::get_singleton().close_device();
                 backend->shutdown();
                 return 1;
             }
@@ -97,6 +101,7 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
         }
         if (hooks.shutdown) hooks.shutdown(tree);
     }
+    AudioServer::get_singleton().close_device();
     backend->shutdown();
     return exit_code;
 }
