@@ -165,13 +165,14 @@ public:
     enum class DrawRole : uint8_t { ITEM, LIGHT, CANVAS_MODULATE };
     DrawRole get_draw_role() const { return _draw_role; }
 
-protected:
-    void set_view_dependent(bool v) { _view_dependent = v; }
-    void set_draw_role(DrawRole r) { _draw_role = r; }
 
     Signal<> visibility_changed;
     Signal<> draw;
     Signal<> hidden;
+
+protected:
+    void set_view_dependent(bool v) { _view_dependent = v; }
+    void set_draw_role(DrawRole r) { _draw_role = r; }
 
 private:
     CanvasCommandBuffer _commands;

@@ -1,0 +1,161 @@
+#include "engine/scene/animated_sprite_2d.hpp"
+
+#include <cmath>
+
+void AnimatedSprite2D::set_sprite_frames(Ref<SpriteFrames> frames) {
+    _frames = std::move(frames);
+    if (_frames && !_frames->has_animation(_animation)) {
+        auto names = _frames->get_animation_names();
+        _animation = names.empty() ? "default" : names.front();
+    }
+    _frame = Math::clamp(_frame, 0, std::max(0, _count() - 1));
+    _progress = 0.0f;
+    queue_redraw();
+    sprite_frames_changed.emit();
+}
+
+void AnimatedSprite2D::set_animation(const std::string& name) {
+    if (name == _animation) return;
+    _animation = name;
+    _frame = 0;
+    _progress = 0.0f;
+    queue_redraw();
+    animation_changed.emit();
+    frame_changed.emit();
+}
+
+void AnimatedSprite2D::play(const std::string& name, float custom_speed, bool from_end) {
+    std::string target = name.empty() ? _animation : name;
+    if (!_frames || !_frames->has_animation(target)) {
+        _playing = false;
+        return;
+    }
+    _custom_speed = custom_speed == 0.0f ? 1.0f : custom_speed;
+    bool changed = target != _animation;
+    if (changed) set_animation(target);
+    if (from_end && (changed || !_playing)) set_frame_and_progress(std::max(0, _count() - 1), 1.0f);
+    _playing = true;
+}
+
+void AnimatedSprite2D::stop() {
+    _playing = false;
+    set_frame_and_progress(0, 0.0f);
+}
+
+void AnimatedSprite2D::set_frame(int frame) { set_frame_and_progress(frame, 0.0f); }
+
+void AnimatedSprite2D::set_frame_and_progress(int frame, float progress) {
+    int f = Math::clamp(frame, 0, std::max(0, _count() - 1));
+    bool changed = f != _frame;
+    _frame = f;
+    _progress = Math::clamp(progress, 0.0f, 1.0f);
+    if (changed) {
+        queue_redraw();
+        frame_changed.emit();
+    }
+}
+
+void AnimatedSprite2D::_ready() {
+    if (!_autoplay.empty()) play(_autoplay);
+}
+
+void AnimatedSprite2D::_process(double delta) {
+    if (!_playing || !_frames) return;
+    const int count = _count();
+    if (count == 0) return;
+    float fps = _frames->get_animation_speed(_animation);
+    float speed = fps * _speed_scale * _custom_speed;
+    if (speed == 0.0f) return;
+    double remaining = delta;
+    int guard = 0;
+    while (remaining > 0.0 && _playing && guard++ < 1000) {
+        float dur = std::max(1e-4f, _frames->get_frame_duration(_animation, _frame));
+        double rate = double(speed) / dur; // progress per second
+        if (rate > 0) {
+            double to_end = (1.0 - _progress) / rate;
+            if (remaining < to_end) {
+                _progress += float(remaining * rate);
+                break;
+            }
+            remaining -= to_end;
+            if (_frame + 1 < count) {
+                _frame++;
+                _progress = 0.0f;
+                queue_redraw();
+                frame_changed.emit();
+            } else if (_frames->get_animation_loop(_animation)) {
+                _frame = 0;
+                _progress = 0.0f;
+                queue_redraw();
+                animation_looped.emit();
+                frame_changed.emit();
+            } else {
+                _progress = 1.0f;
+                _playing = false;
+                animation_finished.emit();
+            }
+        } else {
+            double to_start = _progress / -rate;
+            if (remaining < to_start) {
+                _progress += float(remaining * rate);
+                break;
+            }
+            remaining -= to_start;
+            if (_frame > 0) {
+                _frame--;
+                _progress = 1.0f;
+                queue_redraw();
+                frame_changed.emit();
+            } else if (_frames->get_animation_loop(_animation)) {
+                _frame = count - 1;
+                _progress = 1.0f;
+                queue_redraw();
+                animation_looped.emit();
+                frame_changed.emit();
+            } else {
+                _progress = 0.0f;
+                _playing = false;
+                animation_finished.emit();
+            }
+        }
+    }
+}
+
+Rect2 AnimatedSprite2D::_rect_for(const SpriteFrames::Frame& f) const {
+    Vector2 size = (f.region.size.x > 0 && f.region.size.y > 0) ? f.region.size
+                                                                  : (f.texture ? f.texture->get_size() : Vector2());
+    Vector2 pos = _offset;
+    if (f.has_origin) {
+        Vector2 o = f.origin;
+        if (_flip_h) o.x = size.x - o.x;
+        if (_flip_v) o.y = size.y - o.y;
+        pos -= o;
+    } else if (_centered) {
+        pos -= size * 0.5f;
+    }
+    return Rect2(pos, size);
+}
+
+Rect2 AnimatedSprite2D::get_rect() const {
+    const SpriteFrames::Frame* f = _frames ? _frames->get_frame(_animation, _frame) : nullptr;
+    return f ? _rect_for(*f) : Rect2();
+}
+
+Vector2 AnimatedSprite2D::get_frame_zero_size() const {
+    return _frames ? _frames->get_frame_size(_animation, 0) : Vector2();
+}
+
+void AnimatedSprite2D::_draw() {
+    const SpriteFrames::Frame* f = _frames ? _frames->get_frame(_animation, _frame) : nullptr;
+    if (!f || !f->texture) return;
+    Rect2 src = (f->region.size.x > 0 && f->region.size.y > 0) ? f->region : Rect2({0, 0}, f->texture->get_size());
+    if (_flip_h) {
+        src.position.x += src.size.x;
+        src.size.x = -src.size.x;
+    }
+    if (_flip_v) {
+        src.position.y += src.size.y;
+        src.size.y = -src.size.y;
+    }
+    draw_texture_rect_region(f->texture, _rect_for(*f), src);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// One layer of tiles on a grid. Each used cell names a source of the tile set, the tile's atlas
+// coordinates and an alternative. Cells are drawn in chunks of 16 x 16; only chunks that overlap the
+// view are drawn, and a chunk is rebuilt only after one of its cells or the tile set changed.
+
+#include "engine/scene/node2d.hpp"
+#include "engine/scene/tile_set.hpp"
+
+#include <unordered_map>
+
+class TileMapLayer : public Node2D {
+    QM_CLASS(TileMapLayer, Node2D)
+public:
+    static constexpr int CHUNK_CELLS = 16;
+
+    TileMapLayer() { set_view_dependent(true); }
+
+    void set_tile_set(Ref<TileSet> ts);
+    Ref<TileSet> get_tile_set() const { return _tile_set; }
+    void set_enabled(bool e);
+    bool is_enabled() const { return _enabled; }
+
+    // A source id of -1 (or atlas coordinates of (-1, -1)) erases the cell.
+    void set_cell(Vector2i coords, int source_id = -1, Vector2i atlas_coords = {-1, -1}, int alternative = 0);
+    void erase_cell(Vector2i coords) { set_cell(coords, -1); }
+    void clear();
+    int get_cell_source_id(Vector2i coords) const;               // -1 when empty
+    Vector2i get_cell_atlas_coords(Vector2i coords) const;       // (-1, -1) when empty
+    int get_cell_alternative_tile(Vector2i coords) const;        // -1 when empty
+    const TileData* get_cell_tile_data(Vector2i coords) const;   // null when empty or unknown
+    bool has_cell(Vector2i coords) const { return _cells.count(coords) != 0; }
+    std::vector<Vector2i> get_used_cells() const;                // row by row
+    // Cells using the given source / atlas coordinates / alternative (-1 or (-1,-1) matches any).
+    std::vector<Vector2i> get_used_cells_by_id(int source_id = -1, Vector2i atlas_coords = {-1, -1},
+                                               int alternative = -1) const;
+    Rect2i get_used_rect() const;
+    int get_used_cell_count() const { return int(_cells.size()); }
+
+    // Layer coordinates to the cell holding them, and a cell to its centre.
+    Vector2i local_to_map(Vector2 local) const;
+    Vector2 map_to_local(Vector2i coords) const;
+    Vector2i get_tile_size() const { return _tile_set ? _tile_set->get_tile_size() : Vector2i(16, 16); }
+
+    // Cells drawn in the last frame (tests and statistics).
+    int get_drawn_cell_count() const { return _drawn_cells; }
+
+    void _collect_view_commands(const Rect2& visible_local, std::vector<const CanvasCommandBuffer*>& out) override;
+
+    Signal<> changed;
+
+private:
+    struct Cell {
+        int source = -1;
+        Vector2i atlas{-1, -1};
+        int alternative = 0;
+    };
+    struct Chunk {
+        CanvasCommandBuffer commands;
+        int cells = 0;
+        bool dirty = true;
+    };
+    static Vector2i chunk_of(Vector2i c);
+    void _rebuild(Vector2i chunk_coords, Chunk& chunk);
+
+    Ref<TileSet> _tile_set;
+    bool _enabled = true;
+    std::unordered_map<Vector2i, Cell, Vector2iHash> _cells;
+    std::unordered_map<Vector2i, Chunk, Vector2iHash> _chunks;
+    uint64_t _tile_set_version = 0;
+    int _drawn_cells = 0;
+};
