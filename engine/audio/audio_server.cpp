@@ -286,14 +286,21 @@ AudioServer::Voice* AudioServer::_find(VoiceId id) const {
 AudioServer::VoiceId AudioServer::start_voice(const Ref<AudioStream>& stream, double from_sec, double gain,
                                               double pitch, double pan, const std::string& bus, bool paused) {
     if (!stream) return 0;
-    // Rendering a preset can take a moment: do it before taking the lock the device thread needs.
-    const std::vector<float>& data = stream->get_data();
+    // Without a device nothing is heard, so a preset not yet rendered is only timed (headless runs
+    // start fast). With one, rendering can take a moment: it happens before taking the lock the
+    // device thread needs.
+    const float* data = nullptr;
+    size_t frames = stream->get_frame_count();
     const int channels = stream->get_channels();
-    const size_t frames = data.size() / static_cast<size_t>(channels);
+    if (is_device_open() || stream->is_rendered()) {
+        const std::vector<float>& pcm = stream->get_data();
+        data = pcm.data();
+        frames = pcm.size() / static_cast<size_t>(channels);
+    }
     if (frames == 0) return 0;
     Voice v;
     v.stream = stream;
-    v.data = data.data();
+    v.data = data;
     v.frames = frames;
     v.channels = channels;
     v.rate = stream->get_mix_rate();

@@ -141,6 +141,20 @@ TEST_F(AudioServerTest, NullBackendMovesVoicesAlongTheClock) {
     EXPECT_EQ(server().start_voice(nullptr, 0.0, 1.0, 1.0, 0.0, "SFX"), 0u);
 }
 
+TEST_F(AudioServerTest, WithoutADeviceAPresetIsTimedWithoutRendering) {
+    SynthPreset preset;
+    std::string error;
+    ASSERT_TRUE(Synth::parse_text(R"({"length": 0.5, "voices": [{"wave": "noise"}]})", preset, error)) << error;
+    Ref<AudioStream> stream = AudioStream::from_preset(preset);
+    auto id = server().start_voice(stream, 0.0, 1.0, 1.0, 0.0, "SFX");
+    advance(0.3);
+    EXPECT_TRUE(server().is_voice_playing(id));
+    EXPECT_NEAR(server().get_voice_position(id), 0.3, 1e-3);
+    advance(0.3);
+    EXPECT_FALSE(server().is_voice_playing(id));
+    EXPECT_FALSE(stream->is_rendered());
+}
+
 TEST_F(AudioServerTest, MixAppliesVoiceGainBusesAndPan) {
     std::vector<float> out(2 * 256);
     auto id = server().start_voice(constant(0.5f, 1.0), 0.0, 0.5, 1.0, 0.0, "SFX");
