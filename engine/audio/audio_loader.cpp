@@ -33,11 +33,11 @@ std::string extension_of(const std::string& path) {
 }
 
 // Converts raw audio of any SDL format into float samples with at most two channels.
-Ref<AudioStream> convert(const SDL_AudioSpec& spec, const uint8_t* data, uint32_t len, std::string& why) {
-    const int channels = spec.channels >= 2 ? 2 : 1;
+Ref<AudioStream> convert(const SDL_AudioSpec& fmt, const uint8_t* data, uint32_t len, std::string& why) {
+    const int channels = fmt.channels >= 2 ? 2 : 1;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
-                          static_cast<Uint8>(channels), spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, fmt.format, fmt.channels, fmt.freq, AUDIO_F32SYS,
+                          static_cast<Uint8>(channels), fmt.freq) < 0) {
         why = std::string("unsupported sample format: ") + SDL_GetError();
         return nullptr;
     }
@@ -56,7 +56,7 @@ Ref<AudioStream> convert(const SDL_AudioSpec& spec, const uint8_t* data, uint32_
         why = "the recording holds no samples";
         return nullptr;
     }
-    return AudioStream::from_samples(std::move(samples), spec.freq, channels);
+    return AudioStream::from_samples(std::move(samples), fmt.freq, channels);
 }
 } // namespace
 
@@ -72,15 +72,15 @@ Ref<AudioStream> AudioLoader::from_preset_text(const std::string& text, std::str
 
 Ref<AudioStream> AudioLoader::decode_wav(const Bytes& bytes, std::string* error) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_AudioSpec spec;
+    SDL_AudioSpec fmt;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) {
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &fmt, &buf, &len)) {
         if (error) *error = std::string("not a readable WAV file: ") + SDL_GetError();
         return nullptr;
     }
     std::string why;
-    Ref<AudioStream> s = convert(spec, buf, len, why);
+    Ref<AudioStream> s = convert(fmt, buf, len, why);
     SDL_FreeWAV(buf);
     if (!s && error) *error = why;
     return s;
@@ -97,15 +97,15 @@ Ref<AudioStream> AudioLoader::decode_ogg(const Bytes& bytes, std::string* error)
         if (error) *error = std::string("not a readable Ogg file: ") + Mix_GetError();
         return nullptr;
     }
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec fmt{};
     int freq = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&freq, &format, &channels);
-    spec.freq = freq;
-    spec.format = format;
-    spec.channels = static_cast<Uint8>(channels);
+    fmt.freq = freq;
+    fmt.format = format;
+    fmt.channels = static_cast<Uint8>(channels);
     std::string why;
-    Ref<AudioStream> s = convert(spec, chunk->abuf, chunk->alen, why);
+    Ref<AudioStream> s = convert(fmt, chunk->abuf, chunk->alen, why);
     Mix_FreeChunk(chunk);
     if (!s && error) *error = why;
     return s;

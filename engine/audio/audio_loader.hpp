@@ -17,7 +17,7 @@ public:
     // load(AUDIO_DIR + name).
     static Ref<AudioStream> load_named(const std::string& name, std::string* error = nullptr);
 
-    // The pieces, for tests and tools.
+    // The single steps, for tests and tools.
     static Ref<AudioStream> from_preset_text(const std::string& text, std::string* error = nullptr);
     static Ref<AudioStream> decode_wav(const Bytes& bytes, std::string* error = nullptr);
     // Ogg Vorbis decodes through SDL_mixer, which needs the sound device open.
