@@ -5,7 +5,9 @@
 #include <typeinfo>
 
 #include "engine/core/log.hpp"
+#include "engine/core/files.hpp"
 #include "engine/scene/resource_loader.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "src/resources/items/consumables/item_data_food.hpp"
 #include "src/resources/items/gear/gear_fields.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
@@ -222,12 +224,18 @@ std::shared_ptr<ItemData> read_light(const Json& entry) {
 	return item;
 }
 
+// A packaged sound: a recording (.ogg, .wav) or a synthesis preset (.json) under the audio folder.
 bool sound_path_usable(const std::string& path) {
-	return !path.empty() && ItemTemplates::is_res_path_under(path, "res://assets/Audio/") && ResourceLoader::exists(path);
+	if (path.empty() || !ItemTemplates::is_res_path_under(path, "res://assets/Audio/")) return false;
+	for (const char* ext : {".ogg", ".wav", ".json"}) {
+		if (FileAccess::exists(path + ext)) return true;
+	}
+	return false;
 }
 
+// A scene registered under its packaged path.
 bool scene_path_usable(const std::string& path) {
-	return !path.empty() && ItemTemplates::is_res_path_under(path, "res://scenes/") && ResourceLoader::exists(path);
+	return !path.empty() && ItemTemplates::is_res_path_under(path, "res://scenes/") && SceneRegistry::has(path);
 }
 
 std::shared_ptr<ItemData> read_gear(const Json& entry, const std::string& kind) {
