@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/physics/area_2d.hpp"
+#include "engine/physics/physics_world_2d.hpp"
+#include "engine/physics/physics_test_support.hpp"
+
+using namespace physics_test;
+
+namespace {
+
+class AreaTest : public ::testing::Test {
+protected:
+    OverlapLog log;  // outlives the tree, which reports exits while it tears down
+    SceneTree tree;
+    Node* root() { return tree.get_root(); }
+    void step(int n = 1) { tree.step(n); }
+};
+
+// Every way an overlap can end reports the exit once, and only once.
+TEST_F(AreaTest, EnterAndExitAreReportedExactlyOnceHoweverTheOverlapEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(Area2D*, StaticBody2D*, SceneTree&)> end;
+        bool exit_at_once;  // reported during the call, not at the next step
+    };
+    std::vector<std::unique_ptr<Node>> keep;
+    const Case cases[] = {
+            {"body moves away", [](Area2D*, StaticBody2D* b, SceneTree&) { b->set_position({500, 0}); }, false},
+            {"area moves away", [](Area2D* a, StaticBody2D*, SceneTree&) { a->set_position({-500, 0}); }, false},
+            {"body shape disabled", [](Area2D*, StaticBody2D* b, SceneTree&) { shape_of(b)->set_disabled(true); }, false},
+            {"area shape disabled", [](Area2D* a, StaticBody2D*, SceneTree&) { shape_of(a)->set_disabled(true); }, false},
+            {"monitoring off", [](Area2D* a, StaticBody2D*, SceneTree&) { a->set_monitoring(false); }, false},
+            {"layers no longer meet", [](Area2D* a, StaticBody2D* b, SceneTree&) {
+                 a->set_collision_layer(32);
+                 a->set_collision_mask(8);
+                 b->set_collision_layer(16);
+             }, false},
+            {"body shape removed", [&keep](Area2D*, StaticBody2D* b, SceneTree&) {
+                 keep.push_back(b->remove_child(shape_of(b)));
+             }, false},
+            {"body processing disabled", [](Area2D*, StaticBody2D* b, SceneTree&) {
+                 b->set_process_mode(Node::PROCESS_MODE_DISABLED);
+             }, true},
+            {"body leaves the tree", [&keep](Area2D*, StaticBody2D* b, SceneTree&) {
+                 keep.push_back(b->get_parent()->remove_child(b));
+             }, true},
+            {"area leaves the tree", [&keep](Area2D* a, StaticBody2D*, SceneTree&) {
+                 keep.push_back(a->get_parent()->remove_child(a));
+             }, true},
+            {"body freed", [](Area2D*, StaticBody2D* b, SceneTree&) { b->queue_free(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = OverlapLog();
+        Node* scene = root()->make_child<Node>();
+        auto* area = add_with_shape<Area2D>(scene, {0, 0}, circle(20));
+        area->set_name("Area");
+        log.watch(area);
+        auto* body = add_with_shape<StaticBody2D>(scene, {200, 0}, box(10, 10));
+        body->set_name("Wall");
+        step();
+        EXPECT_EQ(log.enters, 0);
+
+        body->set_position({10, 0});
+        EXPECT_EQ(log.enters, 0);  // found in the next overlap pass, not at once
+        step();
+        EXPECT_EQ(log.events, std::vector<std::string>{"+body Wall"});
+        EXPECT_TRUE(area->overlaps_body(body));
+        step(3);
+        EXPECT_EQ(log.enters, 1);
+
+        c.end(area, body, tree);
+        if (c.exit_at_once) {
+            EXPECT_EQ(log.exits, 1);
+        }
+        step(3);
+        EXPECT_EQ(log.events, (std::vector<std::string>{"+body Wall", "-body Wall"}));
+        scene->queue_free();
+        step();
+        keep.clear();
+        EXPECT_EQ(log.exits, 1);
+    }
+}
+
+TEST_F(AreaTest, LayersAndMasksDecideWhoSeesWhom) {
+    struct Case {
+        const char* name;
+        uint32_t a_layer, a_mask;
+        bool a_monitoring, a_monitorable;
+        uint32_t b_layer, b_mask;
+        bool b_monitoring, b_monitorable;
+        bool a_sees_b, b_sees_a;
+    };
+    const Case cases[] = {
+            {"a's mask holds b's layer", 1, 2, true, true, 2, 0, true, true, true, true},
+            {"b's mask holds a's layer", 1, 0, true, true, 2, 1, true, true, true, true},
+            {"no bit in common", 1, 4, true, true, 2, 8, true, true, false, false},
+            // A hurt area: layer 256, mask 0, watches but cannot be seen; a hit area masks 256.
+            {"hurt area and hit area", 256, 0, true, false, 2, 256, true, true, true, false},
+            {"neither monitors", 1, 1, false, true, 1, 1, false, true, false, false},
+            {"32nd bit", 0x80000000u, 0, true, true, 1, 0x80000000u, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* scene = root()->make_child<Node>();
+        auto* a = add_with_shape<Area2D>(scene, {0, 0}, circle(10), c.a_layer, c.a_mask);
+        auto* b = add_with_shape<Area2D>(scene, {5, 0}, circle(10), c.b_layer, c.b_mask);
+        a->set_monitoring(c.a_monitoring);
+        a->set_monitorable(c.a_monitorable);
+        b->set_monitoring(c.b_monitoring);
+        b->set_monitorable(c.b_monitorable);
+        int a_saw = 0, b_saw = 0;
+        a->area_entered.connect([&](Area2D* other) { a_saw += other == b; });
+        b->area_entered.connect([&](Area2D* other) { b_saw += other == a; });
+        step(2);
+        EXPECT_EQ(a_saw, c.a_sees_b ? 1 : 0);
+        EXPECT_EQ(b_saw, c.b_sees_a ? 1 : 0);
+        EXPECT_EQ(a->overlaps_area(b), c.a_sees_b);
+        a->area_entered.disconnect_all();
+        b->area_entered.disconnect_all();
+        scene->queue_free();
+        step();
+    }
+
+    // Bodies follow the same rule; an area with mask 0 still sees a body that masks its layer.
+    auto* area = add_with_shape<Area2D>(root(), {0, 0}, circle(10), 4, 0);
+    auto* body = add_with_shape<StaticBody2D>(root(), {0, 0}, circle(5), 1, 4);
+    auto* ignored = add_with_shape<StaticBody2D>(root(), {0, 0}, circle(5), 1, 1);
+    step();
+    EXPECT_EQ(area->get_overlapping_bodies(), std::vector<Node2D*>{body});
+    EXPECT_FALSE(area->overlaps_body(ignored));
+}
+
+TEST_F(AreaTest, SwitchingOnInsideAndScalingAtRunTimeAreNoticed) {
+    auto* body = add_with_shape<StaticBody2D>(root(), {0, 0}, box(10, 10));
+    body->set_name("Crate");
+    auto* area = add_with_shape<Area2D>(root(), {0, 0}, circle(10));
+    shape_of(area)->set_disabled(true);
+    area->set_monitoring(false);
+    log.watch(area);
+    step(2);
+    EXPECT_EQ(log.enters, 0);
+
+    // A hit window opening over a target that already stands inside.
+    area->set_monitoring(true);
+    shape_of(area)->set_disabled(false);
+    step();
+    EXPECT_EQ(log.events, std::vector<std::string>{"+body Crate"});
+
+    // Growing the area (a landing that doubles its scale) reaches a body farther out.
+    auto* far = add_with_shape<StaticBody2D>(root(), {22, 0}, box(4, 4));
+    far->set_name("Far");
+    step();
+    EXPECT_EQ(log.enters, 1);
+    area->set_scale({2.2f, 2.2f});
+    step();
+    EXPECT_EQ(log.enters, 2);
+    // Editing the shared shape record counts too.
+    std::static_pointer_cast<CircleShape2D>(shape_of(area)->get_shape())->set_radius(3.0f);
+    step();
+    EXPECT_EQ(log.events.back(), "-body Far");
+}
+
+TEST_F(AreaTest, ChangesMadeWhileReportingTakeEffectAfterwards) {
+    auto* area = add_with_shape<Area2D>(root(), {0, 0}, circle(20));
+    log.watch(area);
+    auto* a = add_with_shape<StaticBody2D>(root(), {200, 0}, circle(5));
+    a->set_name("A");
+    auto* b = add_with_shape<StaticBody2D>(root(), {200, 0}, circle(5));
+    b->set_name("B");
+    std::unique_ptr<Node> removed;
+    // On the first enter: stop monitoring, and take the other body out of the tree.
+    area->body_entered.connect([&](Node2D* who) {
+        area->set_monitoring(false);
+        Node2D* other = who == a ? static_cast<Node2D*>(b) : a;
+        if (other->get_parent()) removed = other->get_parent()->remove_child(other);
+    });
+    a->set_position({0, 0});
+    b->set_position({0, 0});
+    step();
+    // The first body entered; the second was removed before its enter was reported, so it
+    // is neither reported as entering nor as leaving.
+    ASSERT_EQ(log.enters, 1);
+    EXPECT_EQ(log.exits, 0);
+    step();
+    EXPECT_EQ(log.exits, 1);  // monitoring off, picked up by the next pass
+    step(2);
+    EXPECT_EQ(log.enters, 1);
+    EXPECT_EQ(log.exits, 1);
+}
+
+TEST_F(AreaTest, RawStaticShapesOfOneNodeCountAsOneBody) {
+    auto* tiles = root()->make_child<Node2D>();
+    tiles->set_name("Walls");
+    PhysicsWorld2D* world = PhysicsWorld2D::for_node(tiles);
+    ASSERT_NE(world, nullptr);
+    RectangleShape2D cell(Vector2(16, 16));
+    uint64_t left = world->add_static_shape(tiles, cell, Transform2D::translation({-8, 0}), 4);
+    uint64_t right = world->add_static_shape(tiles, cell, Transform2D::translation({8, 0}), 4);
+    ASSERT_NE(left, 0u);
+    auto* area = add_with_shape<Area2D>(root(), {0, 0}, circle(12), 1, 4);
+    log.watch(area);
+    step();
+    EXPECT_EQ(log.events, std::vector<std::string>{"+body Walls"});
+    world->remove_static_shape(left);
+    step();
+    EXPECT_EQ(log.exits, 0);  // still touching the right cell
+    world->remove_static_shape(right);
+    EXPECT_EQ(log.exits, 1);  // removing the last one reports at once
+    EXPECT_EQ(world->get_static_shape_count(), 0u);
+
+    // Queries report the owning node as the collider.
+    world->add_static_shape(tiles, cell, Transform2D::translation({100, 0}), 4);
+    PhysicsRayQueryParameters2D ray;
+    ray.from = {0, 0};
+    ray.to = {200, 0};
+    PhysicsRayResult hit = world->intersect_ray(ray);
+    ASSERT_TRUE(hit.hit);
+    EXPECT_EQ(hit.collider, tiles);
+    world->remove_static_shapes_of(tiles);
+    EXPECT_FALSE(world->intersect_ray(ray).hit);
+}
+
+TEST_F(AreaTest, PausedTreeHoldsReportsAndDetachedSubtreeLeavesTheWorld) {
+    auto* area = add_with_shape<Area2D>(root(), {0, 0}, circle(10));
+    log.watch(area);
+    Node2D* island = root()->make_child<Node2D>();
+    auto* rock = add_with_shape<StaticBody2D>(island, {100, 0}, circle(5));
+    rock->set_name("Rock");
+    tree.set_paused(true);
+    rock->set_position({0, 0});
+    step(3);
+    EXPECT_EQ(log.enters, 0);
+    tree.set_paused(false);
+    step();
+    EXPECT_EQ(log.enters, 1);
+
+    // Taken out (a trip away from the island) and back: exit, then enter again.
+    std::unique_ptr<Node> detached = root()->remove_child(island);
+    EXPECT_EQ(log.exits, 1);
+    EXPECT_FALSE(rock->is_in_physics());
+    step(2);
+    root()->add_child(std::move(detached));
+    step();
+    EXPECT_EQ(log.events, (std::vector<std::string>{"+body Rock", "-body Rock", "+body Rock"}));
+}
+
+}  // namespace
