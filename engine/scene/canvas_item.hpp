@@ -145,6 +145,9 @@ public:
         _commands.draw_text_lines(top_left, text, lines, options);
     }
 
+    // Direct access to the command list being recorded (wide paths with joints and caps, meshes).
+    CanvasCommandBuffer& draw_path_commands() { return _commands; }
+
     // Draw options (flash, outline, glow, dissolve, blend). effects() creates them on first use.
     CanvasEffects& effects();
     const CanvasEffects* get_effects() const { return _effects.get(); }

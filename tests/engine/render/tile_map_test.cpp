@@ -1,0 +1,83 @@
+// Tile map layers: cells, conversions, used cells, run-time tile set edits and visible-only drawing.
+#include "engine/render/render_test_support.hpp"
+
+#include "engine/scene/camera_2d.hpp"
+#include "engine/scene/tile_map_layer.hpp"
+
+namespace {
+
+class TileMapTest : public RenderFixture {
+protected:
+    void SetUp() override {
+        RenderFixture::SetUp();
+        Image atlas(32, 16, Color(1, 0, 0, 1));
+        atlas.fill_rect(Rect2i(16, 0, 16, 16), Color(0, 0, 1, 1));
+        source = std::make_shared<TileSetAtlasSource>();
+        source->set_texture(Texture2D::create_from_image(atlas));
+        source->create_tile({0, 0});
+        source->create_tile({1, 0});
+        set = std::make_shared<TileSet>();
+        source_id = set->add_source(source);
+        layer = add<TileMapLayer>(root());
+        layer->set_tile_set(set);
+    }
+    Ref<TileSetAtlasSource> source;
+    Ref<TileSet> set;
+    int source_id = -1;
+    TileMapLayer* layer = nullptr;
+};
+
+TEST_F(TileMapTest, CellsConversionsAndUsedCells) {
+    layer->set_cell({0, 0}, source_id, {0, 0});
+    layer->set_cell({-1, 2}, source_id, {1, 0});
+    layer->set_cell({3, 1}, source_id, {1, 0});
+    EXPECT_EQ(layer->get_cell_source_id({0, 0}), source_id);
+    EXPECT_EQ(layer->get_cell_atlas_coords({-1, 2}), Vector2i(1, 0));
+    EXPECT_EQ(layer->get_cell_source_id({5, 5}), -1);
+    EXPECT_EQ(layer->get_used_cells(), (std::vector<Vector2i>{{0, 0}, {3, 1}, {-1, 2}}));
+    EXPECT_EQ(layer->get_used_cells_by_id(-1, {1, 0}), (std::vector<Vector2i>{{3, 1}, {-1, 2}}));
+    EXPECT_EQ(layer->get_used_rect(), Rect2i(-1, 0, 5, 3));
+    EXPECT_EQ(layer->local_to_map({-0.5f, 31.9f}), Vector2i(-1, 1));
+    EXPECT_EQ(layer->map_to_local({-1, 1}), Vector2(-8, 24));
+    layer->erase_cell({0, 0});
+    EXPECT_FALSE(layer->has_cell({0, 0}));
+    layer->set_cell({3, 1}, -1); // source -1 erases too
+    EXPECT_EQ(layer->get_used_cell_count(), 1);
+}
+
+TEST_F(TileMapTest, DrawsTilesAndFollowsTileSetEdits) {
+    layer->set_cell({0, 0}, source_id, {0, 0});
+    layer->set_cell({1, 0}, source_id, {1, 0});
+    Image out = render();
+    EXPECT_TRUE(ColorNear(out.get_pixel(8, 8), Color(1, 0, 0, 1)));
+    EXPECT_TRUE(ColorNear(out.get_pixel(24, 8), Color(0, 0, 1, 1)));
+    // An alternative with a tint, made at run time.
+    int alt = source->create_alternative_tile({0, 0});
+    ASSERT_GT(alt, 0);
+    source->get_tile_data({0, 0}, alt)->set_modulate(Color(0.5f, 1, 1, 1));
+    layer->set_cell({0, 0}, source_id, {0, 0}, alt);
+    out = render();
+    EXPECT_TRUE(ColorNear(out.get_pixel(8, 8), Color(0.5f, 0, 0, 1)));
+    // Editing the tile data of a placed tile redraws it.
+    source->get_tile_data({1, 0})->set_modulate(Color(0, 0, 0.5f, 1));
+    out = render();
+    EXPECT_TRUE(ColorNear(out.get_pixel(24, 8), Color(0, 0, 0.5f, 1)));
+}
+
+TEST_F(TileMapTest, OnlyChunksInViewAreDrawn) {
+    // A 200x200 cell map (3200 px square) with the camera in one corner.
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) layer->set_cell({x, y}, source_id, {(x + y) % 2, 0});
+    auto* cam = add<Camera2D>(root());
+    cam->set_position({240, 135});
+    CanvasRenderer r;
+    DrawList list;
+    r.build(root(), list);
+    EXPECT_GT(layer->get_drawn_cell_count(), 30 * 17);
+    EXPECT_LT(layer->get_drawn_cell_count(), 4 * 16 * 16 * 4);
+    cam->set_position({100000, 100000});
+    r.build(root(), list);
+    EXPECT_EQ(layer->get_drawn_cell_count(), 0);
+}
+
+} // namespace
