@@ -5,15 +5,26 @@
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "src/resources/save/profile_services.hpp"
+#include "src/resources/save/profile_storage_manager.hpp"
 
 std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
+    Node* root = tree.get_root();
+    // Global services, in their fixed order: translation, the event bus and the profile store first, so
+    // everything after them can read the profile and register its providers.
+    register_profile_services(root);
+
     const std::string first = options.scene.empty() ? std::string(GAME_FIRST_SCENE) : options.scene;
     std::string error;
     std::unique_ptr<Node> scene = SceneRegistry::instantiate(first, &error);
     if (!scene) return error;
-    Node* added = tree.get_root()->add_child(std::move(scene));
+    Node* added = root->add_child(std::move(scene));
     tree.set_current_scene(added);
     return "";
 }
 
-void game_shutdown(SceneTree& tree) { (void)tree; }
+void game_shutdown(SceneTree& tree) {
+    // Closing the window (or reaching the frame limit) saves synchronously before the tree goes away.
+    if (auto* store = dynamic_cast<ProfileStorageManager*>(tree.get_root()->get_node_or_null("ProfileStorageManager")))
+        store->notify_window_close_requested();
+}

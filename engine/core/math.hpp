@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Math {
 inline constexpr double PI = 3.14159265358979323846;
@@ -58,9 +59,10 @@ struct Vector2 {
     float y = 0.0f;
 
     constexpr Vector2() = default;
-    constexpr Vector2(float px, float py) : x(px), y(py) {}
-    constexpr Vector2(double px, double py) : x(float(px)), y(float(py)) {}
-    constexpr Vector2(int px, int py) : x(float(px)), y(float(py)) {}
+    // Any pair of numbers (int, float, double, mixed) converts to float coordinates.
+    template <class A, class B,
+              class = std::enable_if_t<std::is_arithmetic_v<A> && std::is_arithmetic_v<B>>>
+    constexpr Vector2(A px, B py) : x(float(px)), y(float(py)) {}
 
     constexpr Vector2 operator+(const Vector2& o) const { return {x + o.x, y + o.y}; }
     constexpr Vector2 operator-(const Vector2& o) const { return {x - o.x, y - o.y}; }
