@@ -344,17 +344,23 @@ bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float
     float t = 0.0f;
     Separation s = separation(moving, b);
     if (s.distance < target) {
-        if (motion.dot(s.normal) >= 0.0f) return false;  // already close, but leaving
+        // Already close. Leaving, or moving along the surface (allowing for rounding in the
+        // direction of a slide), is free; only a real step inwards is blocked.
+        float inwards = -motion.dot(s.normal);
+        if (inwards <= 1e-3f * motion.length() + 1e-7f) return false;
         out.fraction = 0.0f;
         out.normal = s.normal;
         out.point = s.point_b;
         out.started_inside = true;
         return true;
     }
+    const float parallel = 1e-3f * motion.length() + 1e-7f;
     for (int i = 0; i < MAX_ITERATIONS; ++i) {
-        if (s.distance - target <= TOLERANCE) break;
+        // The distance never shrinks once the motion stops closing in (convexity), so a body
+        // gliding along a surface it nearly touches is not stopped.
         float approach = -motion.dot(s.normal);
-        if (approach <= 1e-9f) return false;
+        if (approach <= parallel) return false;
+        if (s.distance - target <= TOLERANCE) break;
         float step = (s.distance - target) / approach;
         t += step;
         if (t > 1.0f) return false;

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/physics/physics_test_support.hpp"
+
+using namespace physics_test;
+
+namespace {
+
+class BodyTest : public ::testing::Test {
+protected:
+    SceneTree tree;
+    Node* root() { return tree.get_root(); }
+
+    CharacterBody2D* character(Vector2 at, float radius = 10.0f) {
+        return add_with_shape<CharacterBody2D>(root(), at, circle(radius));
+    }
+    StaticBody2D* wall(Vector2 centre, Vector2 size, uint32_t layer = 1) {
+        return add_with_shape<StaticBody2D>(root(), centre, box(size.x, size.y), layer, 0);
+    }
+    // Runs move_and_slide once per physics step, like a body's _physics_process would.
+    void slide_steps(CharacterBody2D* c, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            c->move_and_slide();
+            tree.step(1);
+        }
+    }
+};
+
+TEST_F(BodyTest, SlidesAlongAWallItMeetsAtAnAngle) {
+    StaticBody2D* floor = wall({0, 30}, {400, 20});  // top face at y = 20
+    CharacterBody2D* c = character({0, 0});
+    c->velocity = {120, 120};
+    c->move_and_slide();
+    c->velocity = {120, 120};
+    slide_steps(c, 30);
+    // Blocked downwards at the margin, still moving sideways at the full speed it had along the wall.
+    EXPECT_NEAR(c->get_position().y, 10.0f - c->get_safe_margin(), 0.02f);
+    EXPECT_GT(c->get_position().x, 60.0f);
+    ASSERT_EQ(c->get_slide_collision_count(), 0);  // the last moves run along it without touching in
+
+    c->velocity = {120, 120};
+    ASSERT_TRUE(c->move_and_slide());
+    KinematicCollision2D hit = c->get_slide_collision(0);
+    EXPECT_EQ(hit.get_collider(), floor);
+    EXPECT_NEAR(hit.normal.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, -1.0f, 1e-3f);
+    // The part of the velocity into the wall is gone.
+    EXPECT_NEAR(c->velocity.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(c->velocity.x, 120.0f, 1e-3f);
+    EXPECT_EQ(c->get_slide_collision(5).get_collider(), nullptr);
+}
+
+TEST_F(BodyTest, StopsHeadOnAndRoundsTheEndOfAWall) {
+    wall({-100, 30}, {200, 20});  // from x = -200 to 0
+    CharacterBody2D* c = character({-50, 0});
+    c->velocity = {0, 200};
+    slide_steps(c, 10);
+    EXPECT_NEAR(c->get_position().x, -50.0f, 1e-3f);  // straight in: no creeping sideways
+    EXPECT_NEAR(c->get_position().y, 10.0f - c->get_safe_margin(), 0.02f);
+
+    // Pressed into the wall while moving right: it slides to the end and round the corner.
+    for (int i = 0; i < 90; ++i) {
+        c->velocity = {150, 60};
+        c->move_and_slide();
+        tree.step(1);
+    }
+    EXPECT_GT(c->get_position().x, 40.0f);
+    EXPECT_GT(c->get_position().y, 30.0f);  // below the wall's top once past its end
+}
+
+TEST_F(BodyTest, InnerCornerHoldsAndThinWallsDoNotLetFastBodiesThrough) {
+    wall({0, 60}, {200, 10});   // floor, top at 55
+    wall({60, 0}, {10, 200});   // right wall, left face at 55
+    CharacterBody2D* c = character({0, 0});
+    for (int i = 0; i < 60; ++i) {
+        c->velocity = {300, 300};
+        c->move_and_slide();
+        tree.step(1);
+    }
+    EXPECT_LT(c->get_position().x, 45.0f + 0.01f);
+    EXPECT_LT(c->get_position().y, 45.0f + 0.01f);
+    EXPECT_GT(c->get_position().x, 44.0f);
+
+    // 6000 px/s covers 100 px a step, far more than the 2 px wall.
+    StaticBody2D* thin = wall({300, 0}, {2, 400});
+    CharacterBody2D* bullet = character({200, 0}, 3.0f);
+    bullet->velocity = {6000, 0};
+    ASSERT_TRUE(bullet->move_and_slide());
+    EXPECT_LT(bullet->get_position().x, 299.0f - 3.0f + 0.01f);
+    EXPECT_EQ(bullet->get_last_slide_collision()->get_collider(), thin);
+}
+
+TEST_F(BodyTest, MasksExceptionsAndOtherBodies) {
+    StaticBody2D* glass = wall({50, 0}, {10, 100}, 2);  // on layer 2 only
+    CharacterBody2D* c = character({0, 0});
+    c->set_collision_mask(1);
+    c->velocity = {600, 0};
+    c->move_and_slide();
+    EXPECT_NEAR(c->get_position().x, 10.0f, 1e-3f);  // passes: the mask does not hold layer 2
+    c->set_position({0, 0});
+    c->set_collision_mask(3);
+    c->move_and_slide();
+    EXPECT_LT(c->get_position().x, 35.0f);
+
+    // An exception either way lets it through (passable props).
+    c->set_position({0, 0});
+    c->add_collision_exception_with(glass);
+    c->move_and_slide();
+    EXPECT_NEAR(c->get_position().x, 10.0f, 1e-3f);
+    EXPECT_EQ(c->get_collision_exceptions(), std::vector<Node*>{glass});
+    c->remove_collision_exception_with(glass);
+
+    // Another character blocks, and its velocity is reported.
+    CharacterBody2D* other = character({0, 100});
+    other->velocity = {5, 0};
+    c->set_position({0, 75});
+    c->velocity = {0, 600};
+    c->move_and_slide();
+    EXPECT_NEAR(c->get_position().y, 80.0f - c->get_safe_margin(), 0.02f);
+    ASSERT_EQ(c->get_slide_collision_count(), 1);
+    EXPECT_EQ(c->get_slide_collision(0).collider, other);
+    EXPECT_EQ(c->get_slide_collision(0).collider_velocity, Vector2(5, 0));
+}
+
+TEST_F(BodyTest, TestMoveAndMoveAndCollide) {
+    StaticBody2D* w = wall({100, 0}, {20, 100});
+    CharacterBody2D* c = character({0, 0});
+    KinematicCollision2D hit;
+    EXPECT_TRUE(c->test_move(c->get_global_transform(), {200, 0}, &hit));
+    EXPECT_EQ(hit.get_collider(), w);
+    EXPECT_NEAR(hit.travel.x, 80.0f - c->get_safe_margin(), 0.02f);
+    EXPECT_FALSE(c->test_move(c->get_global_transform(), {0, 200}));
+    EXPECT_FALSE(c->test_move(Transform2D::translation({0, 200}), {200, 0}));  // from elsewhere: clear
+    EXPECT_EQ(c->get_position(), Vector2(0, 0));  // nothing moved
+
+    auto col = c->move_and_collide({50, 0});
+    EXPECT_FALSE(col.has_value());
+    EXPECT_NEAR(c->get_position().x, 50.0f, 1e-4f);
+    col = c->move_and_collide({50, 0});
+    ASSERT_TRUE(col.has_value());
+    EXPECT_NEAR(col->remainder.x, 50.0f - (30.0f - c->get_safe_margin()), 0.02f);
+
+    // Dropped inside the wall, it is pushed out; with recovery counted as a hit, that is reported.
+    c->set_position({95, 0});
+    EXPECT_TRUE(c->test_move(c->get_global_transform(), Vector2(), nullptr, 0.08f, true));
+    c->move_and_collide(Vector2());
+    EXPECT_NEAR(c->get_position().x, 90.0f - 10.0f - c->get_safe_margin(), 0.02f);  // out by the nearer face
+}
+
+TEST_F(BodyTest, RigidBodiesBounceRestAndReportContacts) {
+    struct Case {
+        float bounce;
+        float expected_vx;
+    };
+    for (Case c : {Case{1.0f, -300.0f}, Case{0.5f, -150.0f}, Case{0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.bounce);
+        Node* scene = root()->make_child<Node>();
+        add_with_shape<StaticBody2D>(scene, {100, 0}, box(20, 200));
+        auto* ball = add_with_shape<RigidBody2D>(scene, {0, 0}, circle(10));
+        ball->set_physics_material_override(std::make_shared<PhysicsMaterial>(PhysicsMaterial{0.0f, c.bounce}));
+        ball->set_linear_velocity({300, 0});
+        tree.step(30);
+        EXPECT_NEAR(ball->get_linear_velocity().x, c.expected_vx, 1.0f);
+        EXPECT_LT(ball->get_position().x, 80.0f);
+        scene->queue_free();
+        tree.step(1);
+    }
+
+    // Gravity scale 0 by default: a top-down body does not fall.
+    auto* still = add_with_shape<RigidBody2D>(root(), {500, 0}, circle(5));
+    tree.step(20);
+    EXPECT_EQ(still->get_position(), Vector2(500, 0));
+
+    // With gravity it falls onto a floor, reports the contact once, settles and sleeps.
+    add_with_shape<StaticBody2D>(root(), {1000, 100}, box(200, 20));  // top at 90
+    auto* marble = add_with_shape<RigidBody2D>(root(), {1000, 0}, circle(8));
+    marble->set_gravity_scale(1.0f);
+    marble->set_contact_monitor(true);
+    marble->set_max_contacts_reported(8);
+    int contacts = 0;
+    marble->body_entered.connect([&](Node2D*) { ++contacts; });
+    tree.step(120);
+    EXPECT_NEAR(marble->get_position().y, 82.0f, 0.2f);
+    EXPECT_EQ(contacts, 1);
+    EXPECT_EQ(marble->get_contact_count(), 1);
+    EXPECT_TRUE(marble->is_sleeping());
+
+    // An impulse wakes it; a frozen body stays put.
+    marble->apply_central_impulse({0, -200});
+    EXPECT_FALSE(marble->is_sleeping());
+    EXPECT_NEAR(marble->get_linear_velocity().y, -200.0f, 1e-3f);
+    marble->set_freeze_enabled(true);
+    Vector2 at = marble->get_position();
+    tree.step(10);
+    EXPECT_EQ(marble->get_position(), at);
+}
+
+TEST_F(BodyTest, RigidBodiesTradeMomentumAndDoNotTunnel) {
+    auto* a = add_with_shape<RigidBody2D>(root(), {0, 0}, circle(10));
+    auto* b = add_with_shape<RigidBody2D>(root(), {100, 0}, circle(10));
+    auto elastic = std::make_shared<PhysicsMaterial>(PhysicsMaterial{0.0f, 0.5f});
+    a->set_physics_material_override(elastic);
+    b->set_physics_material_override(elastic);
+    a->set_linear_velocity({200, 0});
+    tree.step(30);
+    // Equal masses, full bounce between them: the moving one stops and the other goes on.
+    EXPECT_NEAR(a->get_linear_velocity().x, 0.0f, 2.0f);
+    EXPECT_NEAR(b->get_linear_velocity().x, 200.0f, 2.0f);
+
+    add_with_shape<StaticBody2D>(root(), {600, 300}, box(2, 400));
+    auto* fast = add_with_shape<RigidBody2D>(root(), {400, 300}, circle(2));
+    fast->set_linear_velocity({9000, 0});
+    tree.step(3);
+    EXPECT_LT(fast->get_position().x, 600.0f);
+}
+
+}  // namespace
