@@ -79,7 +79,10 @@ void Control::_size_changed() {
             if (auto* c = dynamic_cast<Control*>(child); c && !c->is_top_level()) c->_size_changed();
         }
         if (auto* container = dynamic_cast<Container*>(this)) container->queue_sort();
+        // Handlers may change the minimum size (wrapped text at a new width): let them lay out again.
+        _in_size_changed = false;
         resized.emit();
+        return;
     }
     _in_size_changed = false;
 }
