@@ -56,6 +56,8 @@ public:
 	// Wallet.
 	virtual void add_coins(int64_t amount) = 0;
 	virtual Signal<int64_t>* coins_changed_signal() { return nullptr; }
+	// The wallet's balance now.
+	virtual int64_t get_coins() const { return 0; }
 
 	// Player and equipment.
 	virtual PlayerInventoryHolder* get_player() const { return nullptr; }
