@@ -1,5 +1,6 @@
 #include "src/resources/save/profile_save_codec.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -15,12 +16,39 @@ std::string_view trim_view(std::string_view s) {
     return s;
 }
 
-// True when the text, trimmed, is a JSON object; the object goes to `parsed` when asked.
+constexpr int MAX_DEPTH = 512;
+
+// The deepest nesting of arrays and objects, counted outside strings.
+int nesting_depth(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// True when the text, trimmed, is a JSON object; the object goes to `parsed` when asked. The depth is
+// checked by a quick scan first, so the full parse can run without a per-value callback.
 bool parses_to_object(std::string_view text, Json* parsed, std::string& reason) {
-    Json value;
-    std::string error;
-    if (!JsonUtil::parse(trim_view(text), value, &error)) {
-        reason = error.empty() ? "not valid JSON" : error;
+    text = trim_view(text);
+    if (nesting_depth(text) > MAX_DEPTH) {
+        reason = "nesting deeper than " + std::to_string(MAX_DEPTH);
+        return false;
+    }
+    Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) {
+        reason = "not valid JSON";
         return false;
     }
     if (!value.is_object()) {
@@ -107,7 +135,20 @@ Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext) {
     return out;
 }
 
-std::string ProfileSaveCodec::decode_payload(const Bytes& data, Json* parsed) {
+namespace {
+std::string decode(const Bytes& data, Json* parsed, bool check_json);
+}
+
+std::string ProfileSaveCodec::decode_payload(const Bytes& data, Json* parsed) { return decode(data, parsed, true); }
+
+std::string ProfileSaveCodec::decode_payload_unchecked(const Bytes& data) { return decode(data, nullptr, false); }
+
+namespace {
+std::string decode(const Bytes& data, Json* parsed, bool check_json) {
+    using C = ProfileSaveCodec;
+    constexpr size_t MAGIC_SIZE = C::MAGIC_SIZE, IV_SIZE = C::IV_SIZE, BLOCK_SIZE = C::BLOCK_SIZE;
+    const char* const MAGIC = C::MAGIC;
+    using KeyStatus = C::KeyStatus;
     if (data.empty()) {
         push_warning("ProfileSaveCodec: the save data is empty");
         return "";
@@ -117,7 +158,7 @@ std::string ProfileSaveCodec::decode_payload(const Bytes& data, Json* parsed) {
     if (!encrypted) {
         std::string text(data.begin(), data.end());
         std::string reason;
-        if (!parses_to_object(text, parsed, reason)) {
+        if (check_json && !parses_to_object(text, parsed, reason)) {
             push_warning("ProfileSaveCodec: the save data is not a JSON object: " + reason);
             return "";
         }
@@ -130,7 +171,7 @@ std::string ProfileSaveCodec::decode_payload(const Bytes& data, Json* parsed) {
         return fail_encrypted("the cipher text is not a whole number of blocks");
     }
     Bytes key;
-    const KeyStatus status = get_device_key(key);
+    const KeyStatus status = C::get_device_key(key);
     if (status != KeyStatus::OK && status != KeyStatus::CREATED) return fail_encrypted("no usable device key");
     Bytes plain;
     std::string error;
@@ -148,8 +189,16 @@ std::string ProfileSaveCodec::decode_payload(const Bytes& data, Json* parsed) {
     if (plain.empty()) return fail_encrypted("nothing inside");
     std::string text(plain.begin(), plain.end());
     std::string reason;
-    if (!parses_to_object(text, parsed, reason)) return fail_encrypted("not a JSON object: " + reason);
+    if (check_json && !parses_to_object(text, parsed, reason)) return fail_encrypted("not a JSON object: " + reason);
     return text;
+}
+} // namespace
+
+std::string ProfileSaveCodec::read_file_decoded(std::string_view path) {
+    if (!FileAccess::exists(path) || FileAccess::file_size(path) > MAX_FILE_BYTES) return "";
+    Bytes bytes;
+    if (!FileAccess::read_bytes(path, bytes)) return "";
+    return decode_payload_unchecked(bytes);
 }
 
 std::string ProfileSaveCodec::read_file_text(std::string_view path, Json* parsed) {

@@ -28,11 +28,15 @@ public:
     // "" when the file is missing, unreadable or not a profile. With `parsed`, also hands out the parsed
     // object, so callers need not parse the text again.
     static std::string read_file_text(std::string_view path, Json* parsed = nullptr);
+    // The decoded text of a file without the JSON object test, for comparing a file just written with the
+    // text it was written from. "" when the file is missing or does not decode.
+    static std::string read_file_decoded(std::string_view path);
     // Encodes for this platform and writes "<path>.tmp", then renames it over the file (a direct write when
     // the rename fails). False when nothing usable was written.
     static bool write_file_text(std::string_view path, std::string_view json_text);
     // The JSON text of a profile, or "" when the bytes are not a readable profile.
     static std::string decode_payload(const Bytes& data, Json* parsed = nullptr);
+    static std::string decode_payload_unchecked(const Bytes& data);
     // The encrypted layout for the text; empty when there is no usable device key.
     static Bytes encode_encrypted(std::string_view plaintext);
 

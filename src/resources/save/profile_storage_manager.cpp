@@ -278,7 +278,7 @@ bool ProfileStorageManager::flush_full_sync() {
     _profile_disk_first_dirty_msec = 0;
     Json assembled = _assemble();
     _forget_last_saved();
-    const bool ok = _write(assembled, true);
+    const bool ok = _write(std::move(assembled), true);
     if (ok) {
         _profile_disk_last_write_msec = now_msec();
     } else {
@@ -315,7 +315,7 @@ bool ProfileStorageManager::_flush(bool forced) {
     Json assembled = _assemble();
     _profile_disk_dirty = false;
     _profile_disk_first_dirty_msec = 0;
-    const bool ok = _write(assembled, forced);
+    const bool ok = _write(std::move(assembled), forced);
     if (ok) {
         _profile_disk_last_write_msec = now_msec();
     } else {
@@ -374,21 +374,25 @@ void ProfileStorageManager::_report_fallback_skip(bool forced) {
     if (forced) _toast(MSG_FALLBACK_NOT_SAVED);
 }
 
-bool ProfileStorageManager::_write(const Json& profile, bool forced) {
+bool ProfileStorageManager::_write(Json profile, bool forced) {
     if (_corruption_fallback) {
         // Writing now would replace the damaged save (and later its backup) with an empty profile, and
         // claiming success would let the game go on as if progress were kept.
         _report_fallback_skip(forced);
         return false;
     }
-    Json copy = profile.is_object() ? profile : Json::object();
+    Json copy = profile.is_object() ? std::move(profile) : Json::object();
     raise_version(copy);
-    std::string text = ProfileSaveCodec::stringify_profile(copy);
-    int64_t hash = _hash(text);
     _loaded = true;
-    if (_matches_last_saved(text, hash)) {
-        _profile = std::move(copy);
-        return true;
+    std::string text;
+    int64_t hash = -1;
+    if (_last_saved_content_hash != -1) {
+        text = ProfileSaveCodec::stringify_profile(copy);
+        hash = _hash(text);
+        if (_matches_last_saved(text, hash)) {
+            _profile = std::move(copy);
+            return true;
+        }
     }
     // A real change: count the write, so the newer of the local save and the cloud copy can be told.
     copy[K::SAVE_WRITE_COUNT] = std::max<int64_t>(0, JsonUtil::get_int(copy, K::SAVE_WRITE_COUNT, 0)) + 1;
@@ -407,7 +411,8 @@ bool ProfileStorageManager::_write(const Json& profile, bool forced) {
         _toast(MSG_WRITE_FAILED);
         return false;
     }
-    const std::string back = ProfileSaveCodec::read_file_text(K::SAVE_PATH);
+    // The text is known to be a JSON object, so comparing the decoded file with it is the whole check.
+    const std::string back = ProfileSaveCodec::read_file_decoded(K::SAVE_PATH);
     if (back.empty() || back != text) {
         push_warning(std::string("ProfileStorageManager: Profile save write verification failed: ") + K::SAVE_PATH);
         _toast(MSG_VERIFY_FAILED);

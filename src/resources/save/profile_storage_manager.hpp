@@ -131,7 +131,7 @@ private:
     void _on_debounce_timeout();
     bool _flush(bool forced);
     Json _assemble();
-    bool _write(const Json& profile, bool forced);
+    bool _write(Json profile, bool forced);
     void _queue_end_of_frame_write(const std::string& text, int64_t hash);
     void _end_of_frame_write();
     void _drop_deferred_write();
