@@ -1,0 +1,252 @@
+#include "src/resources/services/game_notification_hub.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/scene_tree.hpp"
+#include "engine/scene/tween.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "src/resources/items/item_services.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/ui_style.hpp"
+
+GameNotificationHub::GameNotificationHub() {
+    set_name(NODE_NAME);
+    set_layer(LAYER);
+    set_process_mode(PROCESS_MODE_ALWAYS);
+    auto* list = make_child<VBoxContainer>();
+    list->set_name("ToastList");
+    list->set_anchor(Control::SIDE_LEFT, 0.5f);
+    list->set_anchor(Control::SIDE_RIGHT, 0.5f);
+    list->set_offset(Control::SIDE_LEFT, -130.0f);
+    list->set_offset(Control::SIDE_RIGHT, 130.0f);
+    list->set_offset(Control::SIDE_TOP, 26.0f);
+    list->set_separation(4);
+    list->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    _list = WeakRef<VBoxContainer>(list);
+}
+
+GameNotificationHub::~GameNotificationHub() {
+    for (auto& [id, tween] : _tweens) tween->kill();
+}
+
+GameNotificationHub* GameNotificationHub::get_instance() {
+    SceneTree* tree = SceneTree::get_singleton();
+    if (!tree) return nullptr;
+    return dynamic_cast<GameNotificationHub*>(tree->get_root()->get_node_or_null(NODE_NAME));
+}
+
+void GameNotificationHub::toast(const std::string& message, int kind, double duration_sec) {
+    if (GameNotificationHub* hub = get_instance()) hub->enqueue(message, kind, duration_sec);
+}
+
+void GameNotificationHub::_ready() { set_process_mode(PROCESS_MODE_ALWAYS); }
+
+void GameNotificationHub::_exit_tree() {
+    for (auto& [id, tween] : _tweens) tween->kill();
+    _tweens.clear();
+    _active.clear();
+}
+
+Color GameNotificationHub::kind_color(int kind) {
+    switch (kind) {
+        case WARNING: return Color(1.0f, 0.76f, 0.35f, 1.0f);
+        case SUCCESS: return Color(0.45f, 0.92f, 0.62f, 1.0f);
+        default: return Color(0.88f, 0.9f, 0.94f, 1.0f);
+    }
+}
+
+// ---- Queue ---------------------------------------------------------------------------------------
+
+void GameNotificationHub::enqueue(const std::string& message, int kind, double duration_sec) {
+    _pending.push_back({LocaleManager::tr(message), kind, duration_sec});
+    while (int(_pending.size()) > MAX_PENDING) _pending.pop_front();
+    _schedule_pump();
+}
+
+void GameNotificationHub::_schedule_pump() {
+    WeakRef<GameNotificationHub> self(this);
+    auto run = [self] {
+        if (GameNotificationHub* hub = self.get()) hub->_run_deferred_pump();
+    };
+    if (is_inside_tree())
+        get_tree()->call_deferred(run);
+    else
+        call_deferred(run);
+}
+
+void GameNotificationHub::_run_deferred_pump() {
+    if (_pumping) return;
+    _pumping = true;
+    _pump();
+    _pumping = false;
+}
+
+void GameNotificationHub::_pump() {
+    while (!_pending.empty()) {
+        while (int(_active.size()) >= MAX_VISIBLE) _evict_oldest();
+        PendingEntry entry = std::move(_pending.front());
+        _pending.pop_front();
+        _mount_toast(entry);
+    }
+}
+
+void GameNotificationHub::_evict_oldest() {
+    if (_active.empty()) return;
+    WeakRef<PanelContainer> oldest = _active.front();
+    _active.erase(_active.begin());
+    PanelContainer* panel = oldest.get();
+    if (!panel) return;
+    auto it = _tweens.find(oldest.id().value);
+    if (it != _tweens.end()) {
+        it->second->kill(); // its end step never runs
+        _tweens.erase(it);
+    }
+    panel->remove_meta(TWEEN_META);
+    panel->queue_free();
+}
+
+void GameNotificationHub::_mount_toast(const PendingEntry& entry) {
+    PanelContainer* panel = _build_toast_panel(entry);
+    std::unique_ptr<Node> owned(panel);
+    if (VBoxContainer* list = _list.get())
+        list->add_child(std::move(owned));
+    else
+        add_child(std::move(owned));
+    _active.push_back(WeakRef<PanelContainer>(panel));
+    panel->set_modulate(Color(1, 1, 1, 0));
+    if (!is_inside_tree()) return;
+    WeakRef<PanelContainer> weak(panel);
+    auto set_alpha = [weak](double a) {
+        if (PanelContainer* p = weak.get()) p->set_modulate(Color(1, 1, 1, float(a)));
+    };
+    std::shared_ptr<Tween> tween = get_tree()->create_tween();
+    tween->bind_node(this);
+    tween->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
+    tween->tween_method<double>(set_alpha, 0.0, 1.0, FADE_IN_SEC);
+    tween->tween_interval(std::max(0.0, entry.duration));
+    tween->tween_method<double>(set_alpha, 1.0, 0.0, FADE_OUT_SEC);
+    const ObjectID id = panel->get_instance_id();
+    WeakRef<GameNotificationHub> self(this);
+    tween->tween_callback([self, id] {
+        if (GameNotificationHub* hub = self.get()) hub->_finalize_toast(id);
+    });
+    _tweens[id.value] = tween;
+    panel->set_meta(TWEEN_META, true);
+}
+
+void GameNotificationHub::_finalize_toast(ObjectID id) {
+    _tweens.erase(id.value);
+    _active.erase(std::remove_if(_active.begin(), _active.end(),
+                                 [&](const WeakRef<PanelContainer>& w) { return w.id() == id || !w.get(); }),
+                  _active.end());
+    if (auto* panel = dynamic_cast<PanelContainer*>(ObjectDB::get_instance(id))) {
+        panel->remove_meta(TWEEN_META);
+        panel->queue_free();
+    }
+    _schedule_pump();
+}
+
+PanelContainer* GameNotificationHub::_build_toast_panel(const PendingEntry& entry) {
+    auto* panel = new PanelContainer();
+    panel->set_name("Toast");
+    panel->add_theme_stylebox_override(
+        "panel", UiStyle::box(Color(0.08f, 0.085f, 0.1f, 0.93f), Color(0.42f, 0.44f, 0.52f, 0.85f), 1, 5, 10, 6));
+    auto* label = panel->make_child<Label>();
+    label->set_name("Text");
+    label->set_text(entry.text);
+    label->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    label->set_vertical_alignment(VerticalAlignment::CENTER);
+    label->set_autowrap_mode(TextWrap::WORD_SMART);
+    label->set_custom_minimum_size({200, 0});
+    UiStyle::style_label(label, 10, kind_color(entry.kind));
+    // The source text is already translated: keep the automatic localisation away from it.
+    label->set_meta(LocaleManager::SOURCE_META, entry.text);
+    panel->set_mouse_filter_recursive(Control::MOUSE_FILTER_IGNORE);
+    return panel;
+}
+
+std::vector<PanelContainer*> GameNotificationHub::get_active_toasts() const {
+    std::vector<PanelContainer*> out;
+    for (const auto& w : _active)
+        if (PanelContainer* p = w.get(); p && !p->is_queued_for_deletion()) out.push_back(p);
+    return out;
+}
+
+std::string GameNotificationHub::get_toast_text(const Control* panel) {
+    if (!panel) return "";
+    if (auto* label = dynamic_cast<Label*>(panel->find_child("Text", true))) return label->get_text();
+    return "";
+}
+
+// ---- Fixed texts -----------------------------------------------------------------------------------
+
+std::string GameNotificationHub::_fmt(const std::string& key, const std::vector<std::string>& args) const {
+    return LocaleManager::tr_fmt(key, args);
+}
+
+void GameNotificationHub::notify_trade_coin_shortfall(int64_t needed) {
+    PlayerManagerHooks* wallet = ItemServices::player_manager();
+    const int64_t coins = wallet ? wallet->get_coins() : 0;
+    enqueue(_fmt("金币不足（需要 {0}，当前 {1}）", {std::to_string(needed), std::to_string(coins)}), WARNING, 2.6);
+}
+
+void GameNotificationHub::notify_trade_purchase(const std::string& item_name, int64_t quantity, int64_t paid) {
+    const std::string name = item_name.empty() ? "物品" : item_name;
+    if (quantity > 1)
+        enqueue(_fmt("购买成功：{0} ×{1}（{2} 金币）", {name, std::to_string(quantity), std::to_string(paid)}), SUCCESS, 2.2);
+    else
+        enqueue(_fmt("购买成功：{0}（{1} 金币）", {name, std::to_string(paid)}), SUCCESS, 2.0);
+}
+
+void GameNotificationHub::notify_trade_sell(const std::string& item_name, int64_t quantity, int64_t earned) {
+    const std::string name = item_name.empty() ? "物品" : item_name;
+    if (quantity > 1)
+        enqueue(_fmt("出售成功：{0} ×{1}（+{2} 金币）", {name, std::to_string(quantity), std::to_string(earned)}), SUCCESS, 2.2);
+    else
+        enqueue(_fmt("出售成功：{0}（+{1} 金币）", {name, std::to_string(earned)}), SUCCESS, 2.0);
+}
+
+void GameNotificationHub::notify_trade_no_drop_merchant_to_world() {
+    enqueue("交易中不能把商人货架上的物品丢在地上", WARNING, 2.4);
+}
+void GameNotificationHub::notify_trade_invalid_container_pair() {
+    enqueue("交易中只能与商人、背包或装备栏交换物品（不能放进箱子等处）", WARNING, 2.6);
+}
+void GameNotificationHub::notify_trade_merchant_bag_full() { enqueue("商人背包已满，无法再收购。", WARNING, 2.6); }
+void GameNotificationHub::notify_trade_merchant_slot_cannot_take_sell() {
+    enqueue("该格放不下：请拖到商人空格，或能与物品整堆合并的格子。", WARNING, 2.7);
+}
+void GameNotificationHub::notify_trade_buy_bad_target_slot() {
+    enqueue("该装备栏格无法放置此物品，请放到对应栏位或背包。", WARNING, 2.6);
+}
+void GameNotificationHub::notify_inventory_quick_transfer_no_space() {
+    enqueue("没有可用的空格或整堆合并位放置物品。", WARNING, 2.6);
+}
+void GameNotificationHub::notify_inventory_full() { enqueue("背包已满，无法拾取物品。", WARNING, 2.4); }
+
+void GameNotificationHub::notify_cooking_success(const std::string& item_name, int64_t quantity) {
+    const std::string name = item_name.empty() ? "食物" : item_name;
+    if (quantity > 1)
+        enqueue(_fmt("烹饪成功：{0} ×{1}", {name, std::to_string(quantity)}), SUCCESS, 2.2);
+    else
+        enqueue(_fmt("烹饪成功：{0}", {name}), SUCCESS, 2.0);
+}
+
+void GameNotificationHub::notify_quick_use_no_healing_consumable() { enqueue("背包中没有回血物品。", WARNING, 2.2); }
+void GameNotificationHub::notify_quick_use_healing_at_full_hp() { enqueue("生命值已满，无法使用回血物品。", WARNING, 2.2); }
+
+void GameNotificationHub::notify_quick_use_healing_on_cooldown(double remaining_sec) {
+    if (remaining_sec > 0.05)
+        enqueue(_fmt("回血物品冷却中（{0} 秒）。", {std::to_string(int64_t(std::ceil(remaining_sec)))}), WARNING, 2.2);
+    else
+        enqueue("回血物品冷却中。", WARNING, 2.2);
+}
+
+void GameNotificationHub::notify_world_drop_forbidden() { enqueue("此处无法丢弃物品", WARNING, 2.4); }
+
+void GameNotificationHub::notify_progression_crash_recovery(int64_t xp_granted) {
+    if (xp_granted <= 0) return;
+    enqueue(_fmt("检测到上次异常退出，已补偿经验 +{0}", {std::to_string(xp_granted)}), SUCCESS, 3.5);
+}
