@@ -7,6 +7,10 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/scroll_container.hpp"
+#include "engine/ui/widgets.hpp"
 
 namespace {
 
@@ -38,8 +42,50 @@ public:
     }
 };
 
+// The interface toolkit's controls: labels, rich-text labels and buttons of every kind carry one text;
+// option lists carry their items and tab containers their titles. Text fields hold what the player typed
+// and are left alone.
+class ToolkitAdapter : public LocaleControlAdapter {
+public:
+    Kind kind_of(Node* node) const override {
+        if (dynamic_cast<OptionButton*>(node) || dynamic_cast<TabContainer*>(node)) return Kind::LIST;
+        if (dynamic_cast<Label*>(node) || dynamic_cast<RichTextLabel*>(node) || dynamic_cast<Button*>(node)) {
+            return Kind::TEXT;
+        }
+        return Kind::NONE;
+    }
+    std::string get_text(Node* node) const override {
+        if (auto* l = dynamic_cast<Label*>(node)) return l->get_text();
+        if (auto* r = dynamic_cast<RichTextLabel*>(node)) return r->get_text();
+        if (auto* b = dynamic_cast<Button*>(node)) return b->get_text();
+        return "";
+    }
+    void set_text(Node* node, const std::string& text) const override {
+        if (auto* l = dynamic_cast<Label*>(node)) l->set_text(text);
+        else if (auto* r = dynamic_cast<RichTextLabel*>(node)) r->set_text(text);
+        else if (auto* b = dynamic_cast<Button*>(node)) b->set_text(text);
+    }
+    int get_item_count(Node* node) const override {
+        if (auto* o = dynamic_cast<OptionButton*>(node)) return o->get_item_count();
+        if (auto* t = dynamic_cast<TabContainer*>(node)) return t->get_tab_count();
+        return 0;
+    }
+    std::string get_item_text(Node* node, int index) const override {
+        if (auto* o = dynamic_cast<OptionButton*>(node)) return o->get_item_text(index);
+        if (auto* t = dynamic_cast<TabContainer*>(node)) return t->get_tab_title(index);
+        return "";
+    }
+    void set_item_text(Node* node, int index, const std::string& text) const override {
+        if (auto* o = dynamic_cast<OptionButton*>(node)) o->set_item_text(index, text);
+        else if (auto* t = dynamic_cast<TabContainer*>(node)) t->set_tab_title(index, text);
+    }
+};
+
+constexpr size_t BUILT_IN_ADAPTERS = 2;
+
 std::vector<std::shared_ptr<const LocaleControlAdapter>>& adapters() {
-    static std::vector<std::shared_ptr<const LocaleControlAdapter>> list = {std::make_shared<InterfaceAdapter>()};
+    static std::vector<std::shared_ptr<const LocaleControlAdapter>> list = {std::make_shared<InterfaceAdapter>(),
+                                                                           std::make_shared<ToolkitAdapter>()};
     return list;
 }
 
@@ -209,7 +255,7 @@ void LocaleManager::add_control_adapter(std::shared_ptr<const LocaleControlAdapt
     if (adapter) adapters().push_back(std::move(adapter));
 }
 
-void LocaleManager::clear_control_adapters() { adapters().resize(1); }
+void LocaleManager::clear_control_adapters() { adapters().resize(BUILT_IN_ADAPTERS); }
 
 LocaleManager::Access LocaleManager::_access(Node* node) {
     if (!node) return {};

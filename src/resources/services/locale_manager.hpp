@@ -32,9 +32,9 @@ public:
     virtual void set_localizable_item_text(int index, const std::string& text) = 0;
 };
 
-// Tells the service how to read and write the texts of one family of controls. The controls of the
-// interface toolkit get theirs registered at start-up; nodes implementing the two interfaces above are
-// always understood.
+// Tells the service how to read and write the texts of one family of controls. The toolkit's labels,
+// rich-text labels, buttons, option lists and tab containers, and nodes implementing the two interfaces
+// above, are always understood; other control families can add an adapter.
 class LocaleControlAdapter {
 public:
     enum class Kind { NONE, TEXT, LIST };
@@ -88,7 +88,7 @@ public:
     static std::string tr_fmt(const std::string& key, const std::vector<std::string>& args);
 
     static void add_control_adapter(std::shared_ptr<const LocaleControlAdapter> adapter);
-    static void clear_control_adapters(); // back to the built-in one (tests)
+    static void clear_control_adapters(); // back to the built-in ones (tests)
 
     Signal<const std::string&> locale_changed;
 

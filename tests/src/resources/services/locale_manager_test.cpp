@@ -8,6 +8,8 @@
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 
 namespace {
 
@@ -159,6 +161,26 @@ TEST_F(LocaleManagerTest, ControlsTranslateThemselvesOnEntryAndOnLocaleChange) {
     EXPECT_EQ(known->text, "背包");
     EXPECT_EQ(unknown->text, "Backpack");
     EXPECT_EQ(options->items, (std::vector<std::string>{"背包", "金幣", "金币"}));
+}
+
+TEST_F(LocaleManagerTest, ToolkitLabelsButtonsAndOptionListsAreLocalised) {
+    locale->set_locale("zh_TW");
+    Node* scene = tree.get_root()->make_child<Node>();
+    auto* label = scene->make_child<Label>("金币");
+    auto* button = scene->make_child<Button>();
+    button->set_text("背包");
+    auto* options = scene->make_child<OptionButton>();
+    options->add_item("背包");
+    options->add_item("金币");
+    tree.step(1);
+    EXPECT_EQ(label->get_text(), "金幣");
+    EXPECT_EQ(button->get_text(), "背包");
+    EXPECT_EQ(options->get_item_text(1), "金幣");
+    locale->set_locale("en");
+    EXPECT_EQ(label->get_text(), "Coins");
+    EXPECT_EQ(button->get_text(), "Backpack");
+    EXPECT_EQ(options->get_item_text(0), "Backpack");
+    EXPECT_EQ(options->get_item_text(1), "Coins");
 }
 
 TEST(LocaleManagerMissingTableTest, MissingTableLeavesKeysAsTheyAre) {
