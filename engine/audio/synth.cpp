@@ -3,6 +3,7 @@
 #include "engine/core/json.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -77,6 +78,18 @@ struct Reader {
         return true;
     }
 
+    // A field name outside `known` is most likely a typo that would otherwise be ignored silently.
+    void known_keys(const Json& obj, std::initializer_list<const char*> known) {
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || it.key() == k;
+            if (!ok) {
+                fail("unknown field \"" + it.key() + "\"");
+                return;
+            }
+        }
+    }
+
     const Json* object(const Json& obj, const char* key) {
         auto it = obj.find(key);
         if (it == obj.end()) {
@@ -96,6 +109,12 @@ void read_voice(Reader& r, const Json& v, SynthVoice& out, bool instrument) {
     if (!v.is_object()) {
         r.fail("must be an object");
         return;
+    }
+    r.known_keys(v, {"wave", "start", "length", "gain", "gain_db", "freq", "freq_end", "sweep", "sweep_time",
+                     "curve", "duty", "vibrato", "tremolo", "env", "filter", "unison", "detune", "fm", "drive",
+                     "density", "repeat", "send", "seed", instrument ? "fixed" : "wave"});
+    if (instrument && v.contains("start")) {
+        r.fail("\"start\" belongs to the steps of a track, not to an instrument");
     }
     std::string wave;
     if (r.text(v, "wave", wave)) {
@@ -136,20 +155,24 @@ void read_voice(Reader& r, const Json& v, SynthVoice& out, bool instrument) {
     }
     r.number(v, "duty", out.duty, 0.01, 0.99);
     if (const Json* vib = r.object(v, "vibrato")) {
+        r.known_keys(*vib, {"rate", "depth"});
         r.number(*vib, "rate", out.vibrato_rate, 0.0, 100.0);
         r.number(*vib, "depth", out.vibrato_depth, 0.0, 24.0);
     }
     if (const Json* trem = r.object(v, "tremolo")) {
+        r.known_keys(*trem, {"rate", "depth"});
         r.number(*trem, "rate", out.tremolo_rate, 0.0, 200.0);
         r.number(*trem, "depth", out.tremolo_depth, 0.0, 1.0);
     }
     if (const Json* env = r.object(v, "env")) {
+        r.known_keys(*env, {"attack", "decay", "sustain", "release"});
         r.number(*env, "attack", out.env.attack, 0.0, Synth::MAX_LENGTH_SEC);
         r.number(*env, "decay", out.env.decay, 0.0, Synth::MAX_LENGTH_SEC);
         r.number(*env, "sustain", out.env.sustain, 0.0, 1.0);
         r.number(*env, "release", out.env.release, 0.0, 10.0);
     }
     if (const Json* f = r.object(v, "filter")) {
+        r.known_keys(*f, {"type", "cutoff", "cutoff_end", "q"});
         std::string type = "lowpass";
         r.text(*f, "type", type);
         if (type == "lowpass") {
@@ -168,6 +191,7 @@ void read_voice(Reader& r, const Json& v, SynthVoice& out, bool instrument) {
     r.integer(v, "unison", out.unison, 1, 8);
     r.number(v, "detune", out.detune, 0.0, 1200.0);
     if (const Json* fm = r.object(v, "fm")) {
+        r.known_keys(*fm, {"ratio", "index", "index_end"});
         r.number(*fm, "ratio", out.fm_ratio, 0.0, 32.0);
         r.number(*fm, "index", out.fm_index, 0.0, 50.0);
         r.number(*fm, "index_end", out.fm_index_end, 0.0, 50.0);
@@ -175,6 +199,7 @@ void read_voice(Reader& r, const Json& v, SynthVoice& out, bool instrument) {
     r.number(v, "drive", out.drive, 0.0, 50.0);
     r.number(v, "density", out.density, 0.0, 20000.0);
     if (const Json* rep = r.object(v, "repeat")) {
+        r.known_keys(*rep, {"count", "every"});
         r.integer(*rep, "count", out.repeat_count, 1, 256);
         r.number(*rep, "every", out.repeat_every, 0.001, Synth::MAX_LENGTH_SEC);
     }
@@ -197,7 +222,11 @@ void read_echo(Reader& r, const Json& root, SynthEcho& echo, double step_sec) {
     }
     Reader sub;
     sub.where = "echo";
+    sub.known_keys(*e, {"delay", "delay_steps", "feedback", "send", "damp"});
     sub.number(*e, "delay", echo.delay, 0.001, 5.0);
+    if (step_sec <= 0.0 && e->contains("delay_steps")) {
+        sub.fail("\"delay_steps\" needs a music preset; use \"delay\" in seconds");
+    }
     if (step_sec > 0.0 && e->contains("delay_steps")) {
         double steps = 0.0;
         sub.number(*e, "delay_steps", steps, 1.0, 64.0);
@@ -314,6 +343,7 @@ bool parse_music(Reader& r, const Json& root, SynthPreset& out) {
             r.fail(sub.where + ": must be an object");
             return false;
         }
+        sub.known_keys(t, {"instrument", "gain", "send", "legato", "transpose", "steps"});
         std::string inst_name;
         if (!sub.text(t, "instrument", inst_name)) {
             sub.fail("\"instrument\" is missing");
@@ -721,6 +751,12 @@ bool Synth::parse(const Json& data, SynthPreset& out, std::string& error) {
     r.text(data, "type", type);
     if (!r.failed() && type != "sfx" && type != "music") {
         r.fail("unknown type \"" + type + "\" (sfx, music)");
+    }
+    if (type == "music") {
+        r.known_keys(data, {"type", "bpm", "beats_per_bar", "steps_per_beat", "bars", "peak_db", "seed", "echo",
+                            "instruments", "tracks"});
+    } else {
+        r.known_keys(data, {"type", "length", "loop", "peak_db", "seed", "echo", "voices"});
     }
     r.number(data, "peak_db", out.peak_db, -60.0, 0.0);
     int seed = 1;
