@@ -13,6 +13,7 @@
 #include "engine/scene/resource_loader.hpp"
 
 namespace {
+constexpr double LONG_PRESET_SEC = 2.0;
 std::mutex g_cache_mutex;
 std::map<std::string, Ref<AudioStream>>& cache() {
     static std::map<std::string, Ref<AudioStream>> c;
@@ -155,6 +156,12 @@ Ref<AudioStream> AudioLoader::load(const std::string& path, std::string* error) 
     if (!stream) return fail(problems.empty() ? "no recording or preset of that name" : problems);
     if (!problems.empty()) push_warning("AudioLoader: " + path + ": " + problems + " (using the next file)");
     stream->set_path(path);
+    // With a device, long presets (the music) render on a worker thread from here on, so their first
+    // play does not stall a frame. Short effects render on first use in a few milliseconds.
+    if (!stream->is_rendered() && stream->get_length() > LONG_PRESET_SEC &&
+        AudioServer::get_singleton().is_device_open()) {
+        stream->render_in_background();
+    }
     std::lock_guard<std::mutex> lock(g_cache_mutex);
     cache()[path] = stream;
     return stream;
