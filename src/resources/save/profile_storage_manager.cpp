@@ -13,6 +13,7 @@
 #include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 
 namespace {
 
@@ -643,5 +644,10 @@ void ProfileStorageManager::notify_application_backgrounded() {
 }
 
 void ProfileStorageManager::_toast(const std::string& text) {
-    if (_toast_handler) _toast_handler(text);
+    if (_toast_handler) {
+        _toast_handler(text);
+        return;
+    }
+    // The toast service translates the text; early in start-up it is not there yet and the toast is dropped.
+    GameNotificationHub::toast(text, GameNotificationHub::WARNING, TOAST_SECONDS);
 }

@@ -47,7 +47,9 @@ public:
     using InventoryCollector = std::function<Json()>;
     using CoinsGetter = std::function<int64_t()>;
     using BoolCallback = std::function<bool()>;
-    // Receives a player-facing source text to show as a WARNING toast for 3.5 s.
+    static constexpr double TOAST_SECONDS = 3.5;
+    // Receives a player-facing source text to show as a WARNING toast for 3.5 s. Unset, the toast goes to
+    // the toast service ("NotificationHub"), or nowhere when that is not there yet.
     using ToastHandler = std::function<void(const std::string& text)>;
 
     struct ProviderEntry {

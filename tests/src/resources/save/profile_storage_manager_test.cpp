@@ -13,6 +13,7 @@
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 
 namespace {
 
@@ -459,6 +460,26 @@ TEST_F(ProfileCloudTest, CloudTextThatIsNoObjectIsPassedOverAndUnforcedWritesAre
     write_cloud(Json{{"coins", 8}});
     make_store();
     EXPECT_EQ(store->get_profile()["coins"], 8);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProfileStoreToastTest, ToastsGoToTheNotificationHubAndAreDroppedWithoutIt) {
+    ScopedUserDir dir;
+    SceneTree tree;
+    auto* store = tree.get_root()->make_child<ProfileStorageManager>();
+    ASSERT_TRUE(FileAccess::write_text(ProfileKeys::SAVE_PATH, "broken"));
+    store->ensure_loaded(); // no hub yet: the read-failure toast is dropped without error
+    auto* hub = tree.get_root()->make_child<GameNotificationHub>();
+    ASSERT_EQ(hub->get_name(), "NotificationHub");
+    std::filesystem::create_directories(dir.real("player_inventory_save.json.tmp") + "/x");
+    EXPECT_FALSE(store->patch_keys(Json{{"a", 1}}, true));
+    ASSERT_EQ(hub->get_pending().size(), 1u);
+    EXPECT_EQ(hub->get_pending().front().text, ProfileStorageManager::MSG_WRITE_FAILED);
+    EXPECT_EQ(hub->get_pending().front().kind, int(GameNotificationHub::WARNING));
+    EXPECT_DOUBLE_EQ(hub->get_pending().front().duration, 3.5);
 }
 
 } // namespace
