@@ -307,7 +307,10 @@ void Control::set_clip_contents(bool clip) {
 
 void Control::_on_tree_entered() {
     Gui::get()._control_entered(this);
+    // Children may have been added or changed while out of the tree: measure again.
+    _min_valid = false;
     _size_changed();
+    _notify_parent_layout();
 }
 
 void Control::_on_tree_exiting() {

@@ -193,4 +193,16 @@ TEST_F(LayoutTest, MinimumSizeWinsOverAnchorsAndPivotTransformsAroundIt) {
     EXPECT_EQ(c->to_local({125, 125}), Vector2(25, 25));
 }
 
+TEST_F(LayoutTest, SubtreeBuiltOutsideTheTreeIsMeasuredWhenItEnters) {
+    auto box_owner = std::make_unique<VBoxContainer>();
+    VBoxContainer* v = box_owner.get();
+    v->set_separation(0);
+    EXPECT_EQ(v->get_combined_minimum_size(), Vector2()); // measured while still empty
+    for (int i = 0; i < 3; ++i) box(v, {10, 20});
+    layer->add_child(std::move(box_owner));
+    settle();
+    EXPECT_EQ(v->get_size(), Vector2(10, 60));
+    EXPECT_EQ(v->get_child_count(), 3);
+}
+
 } // namespace
