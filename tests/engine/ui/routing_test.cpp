@@ -330,4 +330,32 @@ TEST_F(RoutingTest, EscapeCancelsADragAndForceDragStartsOne) {
     EXPECT_EQ(from->ended, 1);
 }
 
+TEST_F(RoutingTest, TooltipsAppearAfterHoveringStillAndCustomOnesReplaceThem) {
+    CanvasLayer* l = layer(1);
+    struct Custom : Probe {
+        using Probe::Probe;
+        std::unique_ptr<Control> _make_custom_tooltip(const std::string&) override {
+            auto c = std::make_unique<Control>();
+            c->set_name("CustomTip");
+            return c;
+        }
+    };
+    Probe* plain = probe(l, Rect2(0, 0, 50, 50), "plain");
+    plain->set_tooltip_text("治疗药水 Healing potion");
+    auto* custom = l->add_child(std::make_unique<Custom>("custom"));
+    custom->set_rect(Rect2(100, 0, 50, 50));
+    custom->set_tooltip_text(" ");
+    move({10, 10}, 0);
+    tree.step(10);
+    EXPECT_EQ(Gui::get().get_tooltip_control(), nullptr); // not yet
+    tree.step(30);
+    ASSERT_NE(Gui::get().get_tooltip_control(), nullptr);
+    move({110, 10}, 0);
+    tree.step(40);
+    ASSERT_NE(Gui::get().get_tooltip_control(), nullptr);
+    EXPECT_EQ(Gui::get().get_tooltip_control()->get_name(), "CustomTip");
+    click({110, 10});
+    EXPECT_EQ(Gui::get().get_tooltip_control(), nullptr);
+}
+
 } // namespace
