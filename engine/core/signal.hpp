@@ -176,15 +176,20 @@ private:
         }
     };
 
-    // Reference arguments (events) are passed on as references: deferred handlers of such signals
-    // must not outlive the emitter's argument.
+    // Deferred calls keep copies of their arguments, so a handler never sees a value that changed or died
+    // after the emission. Only arguments that cannot be copied (abstract input events) stay references:
+    // deferred handlers of such signals must not outlive the emitter's argument.
+    template <class A>
+    using Stored = std::conditional_t<std::is_reference_v<A> && !(std::is_copy_constructible_v<std::decay_t<A>> &&
+                                                                  !std::is_abstract_v<std::decay_t<A>>),
+                                      A, std::decay_t<A>>;
+
     static void queue_deferred(const Slot& s, Args... args) {
         Handler fn = s.fn;
         ObjectID owner = s.owner;
         bool has_owner = s.has_owner;
         MessageQueue::push([fn = std::move(fn), owner, has_owner,
-                            tup = std::tuple<std::conditional_t<std::is_reference_v<Args>, Args, std::decay_t<Args>>...>(
-                                args...)]() mutable {
+                            tup = std::tuple<Stored<Args>...>(args...)]() mutable {
             if (has_owner && !ObjectDB::is_valid(owner)) return;
             std::apply(fn, tup);
         });
