@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/time.hpp"
+#include "engine/input/input_events.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
+
+namespace {
+struct TouchScrollTest : ::testing::Test {
+    std::unique_ptr<SceneTree> tree;
+    TouchDragScrollContainer* scroll = nullptr;
+    VBoxContainer* box = nullptr;
+    Button* button = nullptr;
+    int fired = 0;
+
+    void SetUp() override {
+        tree = std::make_unique<SceneTree>();
+        auto owned = std::make_unique<TouchDragScrollContainer>();
+        box = owned->make_child<VBoxContainer>(); // built before it joins the tree, as scenes are
+        box->set_custom_minimum_size({100, 2000});
+        scroll = tree->get_root()->add_child(std::move(owned));
+        scroll->set_size({100, 100});
+        tree->step(1);
+        button = box->make_child<Button>("按钮");
+        button->pressed.connect([this] { ++fired; });
+        tree->step(1);
+    }
+    // A press on `target`, as the interface manager would deliver it.
+    void press_touch(Control* target) {
+        InputEventScreenTouch down(0, true, {10, 10});
+        target->gui_input.emit(down);
+    }
+    void drag(Vector2 rel, Vector2 velocity = {}) {
+        InputEventScreenDrag e(0, {10, 10}, rel, velocity);
+        scroll->_input(e);
+    }
+    bool release_touch(bool canceled = false) {
+        InputEventScreenTouch up(0, false, {10, 10});
+        up.canceled = canceled;
+        scroll->_input(up);
+        return up.is_handled();
+    }
+};
+
+TEST_F(TouchScrollTest, ThresholdsDependOnWhereThePressStarted) {
+    press_touch(button);
+    EXPECT_TRUE(scroll->is_tracking());
+    EXPECT_TRUE(button->get_meta(TouchDragScrollContainer::BOUND_META, Variant(false)).as_bool());
+    drag({0, -20}); // below the 24 px of a button
+    EXPECT_FALSE(scroll->is_dragging());
+    EXPECT_FALSE(release_touch()); // the release reaches the button
+    EXPECT_FLOAT_EQ(scroll->get_v_scroll(), 0.0f);
+
+    press_touch(button);
+    drag({0, -20});
+    drag({0, -5}); // 25 px: the whole motion scrolls at once
+    EXPECT_TRUE(scroll->is_dragging());
+    EXPECT_FLOAT_EQ(scroll->get_v_scroll(), 25.0f);
+    EXPECT_EQ(button->get_mouse_filter(), Control::MOUSE_FILTER_IGNORE);
+    EXPECT_TRUE(release_touch(true)); // consumed, and a cancelled touch does not coast
+    EXPECT_FALSE(scroll->is_coasting());
+    EXPECT_EQ(button->get_mouse_filter(), Control::MOUSE_FILTER_STOP);
+
+    press_touch(scroll);
+    drag({0, -8}); // 8 px on the list itself
+    EXPECT_TRUE(scroll->is_dragging());
+    drag({0, 40}); // past the top: held at 0
+    EXPECT_FLOAT_EQ(scroll->get_v_scroll(), 0.0f);
+    release_touch(true);
+}
+
+TEST_F(TouchScrollTest, MouseReleaseSpeedIsMeasuredOverTheLastSamples) {
+    InputEventMouseButton down(MouseButton::LEFT, true, {10, 300});
+    scroll->gui_input.emit(down);
+    Vector2 pos{10, 300};
+    auto move = [&](float dy) {
+        pos.y += dy;
+        InputEventMouseMotion m(pos, {0, dy}, MOUSE_BUTTON_MASK_LEFT);
+        scroll->_input(m);
+    };
+    move(-10); // reaches the 8 px threshold: a scroll of 10
+    Time::advance_virtual_usec(20000);
+    move(-10);
+    Time::advance_virtual_usec(20000);
+    move(-10);
+    EXPECT_NEAR(scroll->compute_release_scroll_velocity().y, 750.0f, 1.0f);
+    Time::advance_virtual_usec(500000); // a pause before letting go does not lower it
+    EXPECT_NEAR(scroll->compute_release_scroll_velocity().y, 750.0f, 1.0f);
+    InputEventMouseButton up(MouseButton::LEFT, false, pos);
+    scroll->_input(up);
+    EXPECT_TRUE(up.is_handled());
+    EXPECT_TRUE(scroll->is_coasting());
+}
+
+TEST_F(TouchScrollTest, CoastingDecaysLikeThePhysicsSays) {
+    InputEventMouseButton down(MouseButton::LEFT, true, {10, 300});
+    scroll->gui_input.emit(down);
+    Vector2 pos{10, 300};
+    auto move = [&](float dy) {
+        pos.y += dy;
+        InputEventMouseMotion m(pos, {0, dy}, MOUSE_BUTTON_MASK_LEFT);
+        scroll->_input(m);
+    };
+    for (int i = 0; i < 3; ++i) { // 24 px over 40 ms: 600 px/s
+        if (i) Time::advance_virtual_usec(20000);
+        move(-8);
+    }
+    InputEventMouseButton up(MouseButton::LEFT, false, pos);
+    scroll->_input(up);
+    ASSERT_TRUE(scroll->is_coasting());
+    EXPECT_NEAR(scroll->get_inertia_velocity().y, 600.0f, 1.0f);
+    const float start = scroll->get_v_scroll();
+    int ticks = 0;
+    while (scroll->is_coasting() && ticks < 1000) {
+        scroll->apply_inertia_step();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 64);
+    EXPECT_NEAR(scroll->get_v_scroll() - start, 105.0f, 2.0f);
+
+    // A slow release does not coast; a press stops a coasting list at once.
+    InputEventMouseButton again(MouseButton::LEFT, true, pos);
+    scroll->gui_input.emit(again);
+    move(-8);
+    Time::advance_virtual_usec(200000);
+    move(-0.5f);
+    Time::advance_virtual_usec(100000);
+    move(-0.5f); // 1 px over 0.1 s at the end: too slow to coast
+    InputEventMouseButton up2(MouseButton::LEFT, false, pos);
+    scroll->_input(up2);
+    EXPECT_FALSE(scroll->is_coasting());
+    press_touch(scroll);
+    drag({0, -10}, {0, -900});
+    release_touch();
+    ASSERT_TRUE(scroll->is_coasting());
+    press_touch(button);
+    EXPECT_FALSE(scroll->is_coasting());
+}
+} // namespace
