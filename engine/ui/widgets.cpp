@@ -581,7 +581,7 @@ void RichTextLabel::_layout() const {
     if (!_dirty && width == _layout_width) return;
     _dirty = false;
     _layout_width = width;
-    _pieces.clear();
+    _runs.clear();
     _lines = _spans.empty() ? 0 : 1;
     Ref<Font> f = get_theme_font();
     if (!f) return;
@@ -635,7 +635,7 @@ void RichTextLabel::_layout() const {
                 x = 0;
                 if (trimmed.empty()) continue; // spaces at a break vanish
             }
-            _pieces.push_back({si, unit, x, w, line});
+            _runs.push_back({si, unit, x, w, line});
             x += w;
         }
     }
@@ -667,7 +667,7 @@ void RichTextLabel::_draw() {
     int size = get_theme_font_size();
     float lh = f->get_height(size) + float(get_theme_constant("line_spacing"));
     Color def = get_theme_color("default_color");
-    for (const Piece& p : _pieces) {
+    for (const TextRun& p : _runs) {
         const Span& s = _spans[p.span];
         TextDrawOptions opt;
         opt.font = f;

@@ -194,7 +194,7 @@ public:
     std::vector<std::string> get_theme_type_chain() const override { return {"RichTextLabel", "Control"}; }
 
 private:
-    struct Piece {
+    struct TextRun {
         size_t span;
         std::string text;
         float x;
@@ -207,7 +207,7 @@ private:
     std::vector<Span> _spans;
     bool _fit_content = false;
     bool _wrap = true;
-    mutable std::vector<Piece> _pieces;
+    mutable std::vector<TextRun> _runs;
     mutable int _lines = 0;
     mutable float _layout_width = -1.0f;
     mutable bool _dirty = true;
