@@ -1,0 +1,240 @@
+// Registration, the save payload and its guard, restores, sizes and the one-time repairs.
+#include <gtest/gtest.h>
+
+#include "player_test_support.hpp"
+#include "src/scenes/entities/player/inventory_save_guard.hpp"
+
+using namespace player_test;
+using K = ProfileKeys;
+
+namespace {
+
+class Inventories : public PlayerWorld {
+protected:
+    FakeBody body;
+
+    // Loads a saved game into a running session and fills the inventories from it.
+    void start_session(const Json& save) {
+        if (!save.is_null()) write_save(save);
+        start();
+        containers->begin_session(InventoryContainerManager::SessionContext::IN_GAME);
+        containers->bind_player_from_node(&body);
+        manager->sync_session_after_scene_enter();
+    }
+};
+
+} // namespace
+
+TEST_F(Inventories, RegistrationDuringASessionKeepsTheGlobalBackpack) {
+    start();
+    containers->begin_session(InventoryContainerManager::SessionContext::IN_GAME);
+    auto global = containers->get_backpack();
+    auto other = inventory({}, 3);
+    {
+        LogCapture log;
+        manager->register_player_inventory(other);
+        EXPECT_TRUE(log.contains("refusing to replace global backpack"));
+    }
+    EXPECT_EQ(manager->get_registered_player_inventory(), global);
+    EXPECT_EQ(global->get_slot_count(), 32);
+
+    containers->end_session();
+    manager->register_player_inventory(nullptr);
+    EXPECT_EQ(manager->get_registered_player_inventory(), nullptr);
+    manager->set_player(&body);
+    EXPECT_EQ(manager->_resolve_save_player_inventory(), body.backpack);
+
+    auto warehouse = inventory({}, 32);
+    manager->register_warehouse_inventory(warehouse);
+    manager->unregister_warehouse_inventory(inventory({}, 1));
+    EXPECT_EQ(manager->get_registered_warehouse_inventory(), warehouse);
+    auto box = inventory({}, 32);
+    manager->register_planting_box_inventory(box);
+    EXPECT_EQ(manager->get_farm_item_inventories(box).size(), 1u);
+    const auto bench = manager->get_workbench_material_inventories(body.backpack);
+    ASSERT_EQ(bench.size(), 3u);
+    EXPECT_EQ(bench[0], box);
+    EXPECT_EQ(bench[2], warehouse);
+    EXPECT_EQ(manager->get_workbench_material_inventories(warehouse).size(), 2u);
+
+    int calls = 0;
+    auto trash = std::make_shared<std::function<void()>>([&calls] { ++calls; });
+    manager->register_player_trash_clear_callback(trash);
+    manager->unregister_player_trash_clear_callback(std::make_shared<std::function<void()>>([] {}));
+    manager->_clear_registered_player_trash_ui();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Inventories, PayloadCarriesSlotsSizesWalletAndClampedPermanentValues) {
+    write_save({{K::VERSION, 1},
+                {K::PERMANENT_ATTACK_FLAT, 15},
+                {K::PERMANENT_MAX_HEALTH_FLAT, -4},
+                {K::WAREHOUSE_SLOTS, Json::array({entry(GEM)})},
+                {K::BACKPACK_SIZE, 40}});
+    start(false);
+    manager->coins = 777;
+    auto backpack = inventory({slot(WOOD, 3)}, 36);
+    backpack->slot_datas[0]->fish_weight_kg = 1.2345;
+    backpack->slot_datas[0]->fish_length_cm = 30;
+    auto equip = std::make_shared<InventoryDataEquip>();
+    equip->ensure_slot_count();
+    const Json payload = manager->build_inventory_save_payload(backpack, equip);
+    EXPECT_EQ(payload[K::VERSION], 1);
+    EXPECT_EQ(payload[K::INVENTORY_SLOTS].size(), 36u);
+    EXPECT_EQ(payload[K::BACKPACK_SIZE], 40);
+    EXPECT_EQ(payload[K::WAREHOUSE_SLOTS], Json::array({entry(GEM)}));
+    EXPECT_EQ(payload[K::WAREHOUSE_SIZE], 32);
+    EXPECT_EQ(payload[K::PLANTING_BOX_SLOTS], Json::array());
+    EXPECT_EQ(payload[K::COINS], 777);
+    EXPECT_EQ(payload[K::PERMANENT_ATTACK_FLAT], 10);
+    EXPECT_EQ(payload[K::PERMANENT_MAX_HEALTH_FLAT], 0);
+    // The fish held in an inventory becomes the record.
+    EXPECT_EQ(manager->get_best_fish_catch_weight_grams(), 1235);
+    EXPECT_TRUE(manager->build_inventory_save_payload(backpack, nullptr).empty());
+}
+
+// The backpack that holds only the starter sword after the player moved everything else away must be
+// saved: keeping the old list would bring the moved items back on reload.
+TEST_F(Inventories, SwordOnlyBackpackReplacesTheSavedBackpackOnceFilled) {
+    start_session({{K::VERSION, 1},
+                   {K::INVENTORY_SLOTS, Json::array({entry(SWORD), entry(WOOD, 5), entry(STONE, 2)})},
+                   {K::STARTER_SWORD_GRANTED, true}});
+    ASSERT_TRUE(containers->is_profile_hydrated());
+    auto backpack = containers->get_backpack();
+    auto warehouse = containers->get_warehouse();
+    warehouse->slot_datas[0] = backpack->slot_datas[1];
+    warehouse->slot_datas[1] = backpack->slot_datas[2];
+    backpack->slot_datas[1] = nullptr;
+    backpack->slot_datas[2] = nullptr;
+    ASSERT_TRUE(manager->save_complete_profile_before_scene_change());
+    Json saved = read_save();
+    EXPECT_EQ(paths(saved[K::INVENTORY_SLOTS]), std::vector<std::string>{SWORD});
+    EXPECT_EQ(paths(saved[K::WAREHOUSE_SLOTS]), (std::vector<std::string>{WOOD, STONE}));
+
+    // Reloading gives each item once.
+    ASSERT_TRUE(manager->reload_persisted_profile());
+    EXPECT_EQ(count_items(containers->get_backpack()), 1);
+    EXPECT_EQ(count_items(containers->get_warehouse()), 2);
+}
+
+TEST_F(Inventories, BeforeHydrationAnEmptyOrFreshBackpackKeepsTheSavedOne) {
+    write_save({{K::VERSION, 1},
+                {K::INVENTORY_SLOTS, Json::array({entry(WOOD, 5), entry(STONE, 2)})},
+                {K::WAREHOUSE_SLOTS, Json::array({entry(GEM)})},
+                {K::WAREHOUSE_SIZE, 40},
+                {K::STARTER_SWORD_GRANTED, true}});
+    start();
+    // The body's own inventories are still the fresh ones; the write fires before the scene hydrates.
+    body.backpack = inventory({slot(SWORD)});
+    manager->set_player(&body);
+    manager->add_coins(10);
+    ASSERT_TRUE(manager->merge_profile_and_save(Json{{"probe", 1}}, true));
+    const Json saved = read_save();
+    EXPECT_EQ(paths(saved[K::INVENTORY_SLOTS]), (std::vector<std::string>{WOOD, STONE}));
+    EXPECT_EQ(paths(saved[K::WAREHOUSE_SLOTS]), std::vector<std::string>{GEM});
+    EXPECT_EQ(saved[K::WAREHOUSE_SIZE], 40);
+    EXPECT_EQ(saved[K::COINS], 310);
+}
+
+TEST_F(Inventories, RestoreReadsLenientSlotListsAndSignalsTheWallet) {
+    start(false);
+    auto backpack = inventory({}, 32);
+    auto equip = std::make_shared<InventoryDataEquip>();
+    manager->register_player_inventory(backpack);
+    manager->register_equip_inventory(equip);
+    auto warehouse = inventory({slot(GEM)}, 32);
+    manager->register_warehouse_inventory(warehouse);
+    int coin_signals = 0;
+    manager->coins_changed.connect([&coin_signals](int64_t) { ++coin_signals; });
+    int trash = 0;
+    manager->register_player_trash_clear_callback(std::make_shared<std::function<void()>>([&trash] { ++trash; }));
+
+    const Json data = {{K::INVENTORY_SLOTS, Json{{"0", entry(WOOD)}, {"1", entry(STONE)}, {"2", nullptr}, {"10", entry(GEM)}}},
+                       {K::EQUIP_SLOTS, std::string("[{\"item_path\":\"res://resources/equip/helmet/铁盔\"}]")},
+                       {K::WAREHOUSE_SLOTS, 5},
+                       {K::COINS, 300}};
+    {
+        LogCapture log;
+        ASSERT_TRUE(manager->apply_profile_inventories_from_data(data));
+        EXPECT_TRUE(log.contains("PlayerManager: skipped inventory apply because saved slots are not an array"));
+    }
+    // Keys in numeric order: 0, 1, 2, 10.
+    ASSERT_TRUE(backpack->slot_datas[0] && backpack->slot_datas[1] && backpack->slot_datas[3]);
+    EXPECT_EQ(backpack->slot_datas[0]->get_item_data()->get_template_path(), WOOD);
+    EXPECT_EQ(backpack->slot_datas[1]->get_item_data()->get_template_path(), STONE);
+    EXPECT_EQ(backpack->slot_datas[2], nullptr);
+    EXPECT_EQ(backpack->slot_datas[3]->get_item_data()->get_template_path(), GEM);
+    EXPECT_EQ(equip->get_slot_count(), 6);
+    ASSERT_TRUE(equip->slot_datas[0]);
+    EXPECT_EQ(count_items(warehouse), 1); // a number leaves the inventory as it was
+    EXPECT_EQ(coin_signals, 1);           // signalled even though the value did not change
+    EXPECT_EQ(trash, 1);
+
+    // A key present with null clears the inventory, as an empty list does.
+    ASSERT_TRUE(manager->apply_profile_inventories_from_data({{K::INVENTORY_SLOTS, nullptr}}));
+    EXPECT_EQ(count_items(backpack), 0);
+    manager->register_equip_inventory(nullptr);
+    EXPECT_FALSE(manager->apply_profile_inventories_from_data(data));
+}
+
+TEST_F(Inventories, SizesFollowTheProfileAndRefuseToDropItems) {
+    Json save = {{K::VERSION, 1}, {K::BACKPACK_SIZE, 40}, {K::INVENTORY_SLOTS, Json::array()}};
+    for (int i = 0; i < 50; ++i) save[K::INVENTORY_SLOTS].push_back(nullptr);
+    save[K::WORKBENCH_DATA] = {{"box_tier", 2}};
+    save[K::PLANTING_BOX_SLOTS] = Json::array({nullptr});
+    write_save(save);
+    start(false);
+    EXPECT_EQ(manager->get_backpack_size(), 50);
+    manager->repair_persisted_backpack_size();
+    EXPECT_EQ(manager->get_persisted_profile()[K::BACKPACK_SIZE], 50);
+    EXPECT_EQ(manager->get_planting_box_size(), 48);
+    EXPECT_EQ(manager->get_warehouse_size(), 32);
+
+    auto warehouse = inventory({}, 32);
+    manager->register_warehouse_inventory(warehouse);
+    std::vector<int64_t> sizes;
+    manager->warehouse_size_changed.connect([&sizes](int64_t s) { sizes.push_back(s); });
+    EXPECT_TRUE(manager->add_warehouse_slots(0));
+    EXPECT_TRUE(sizes.empty());
+    EXPECT_TRUE(manager->add_warehouse_slots(16));
+    EXPECT_EQ(sizes, std::vector<int64_t>{48});
+    EXPECT_EQ(warehouse->get_slot_count(), 48);
+    EXPECT_EQ(manager->get_persisted_profile()[K::WAREHOUSE_SIZE], 48);
+
+    auto backpack = inventory({}, 50);
+    backpack->slot_datas[49] = slot(GEM);
+    manager->register_player_inventory(backpack);
+    std::vector<int64_t> backpack_sizes;
+    manager->backpack_size_changed.connect([&backpack_sizes](int64_t s) { backpack_sizes.push_back(s); });
+    EXPECT_FALSE(manager->try_set_backpack_size(40));
+    EXPECT_TRUE(backpack_sizes.empty());
+    EXPECT_EQ(backpack->get_slot_count(), 50);
+    EXPECT_FALSE(manager->apply_backpack_size_to(nullptr));
+}
+
+// The cap repair runs once per profile and never deletes an item: items past the cap move into free
+// slots below it, and whatever still does not fit keeps its slots.
+TEST_F(Inventories, WarehouseCapRepairKeepsEveryItem) {
+    Json slots = Json::array();
+    for (int i = 0; i < 80; ++i) slots.push_back(i < 60 ? Json(entry(STONE)) : (i % 2 ? Json(entry(GEM)) : Json(nullptr)));
+    write_save({{K::VERSION, 1}, {K::WAREHOUSE_SIZE, 80}, {K::WAREHOUSE_SLOTS, slots}});
+    start(false);
+    auto warehouse = inventory({}, 80);
+    for (int i = 0; i < 80; ++i) warehouse->slot_datas[size_t(i)] = slots[size_t(i)].is_null() ? nullptr : slot(STONE);
+    manager->register_warehouse_inventory(warehouse);
+    // The register step already loaded the profile and ran the repair on the saved list.
+    const Json profile = manager->get_persisted_profile();
+    EXPECT_TRUE(profile[K::WAREHOUSE_CAP_64_REPAIRED].get<bool>());
+    EXPECT_EQ(InventorySaveGuard::count_saved_slot_items(profile[K::WAREHOUSE_SLOTS]), 70);
+    EXPECT_EQ(profile[K::WAREHOUSE_SIZE], 70);
+
+    // The live warehouse: the same rule.
+    Json& live = store->get_profile_mutable();
+    live.erase(K::WAREHOUSE_CAP_64_REPAIRED);
+    live[K::WAREHOUSE_SIZE] = 80;
+    live[K::WAREHOUSE_SLOTS] = slots;
+    EXPECT_TRUE(manager->repair_warehouse_size_cap_once());
+    EXPECT_EQ(count_items(warehouse), 70);
+    EXPECT_EQ(warehouse->get_slot_count(), 70);
+    EXPECT_FALSE(manager->repair_warehouse_size_cap_once());
+}
