@@ -356,7 +356,7 @@ void InventoryContainerManager::_connect_all_global_autosave() {
 void InventoryContainerManager::_on_bound_inventory_updated(InventoryData* inventory) {
 	if (!_autosave_enabled || !_profile_hydrated) return;
 	std::shared_ptr<InventoryData> ref;
-	if (inventory != nullptr) ref = std::static_pointer_cast<InventoryData>(inventory->shared_from_this());
+	if (inventory != nullptr) ref = std::static_pointer_cast<InventoryData>(inventory->weak_from_this().lock());
 	notify_persistent_inventory_changed(ref);
 }
 

@@ -296,7 +296,8 @@ void read_consumable_fields(ItemDataConsumable& item, const Json& entry, const c
 	item.name = JsonUtil::get_string(entry, "name", default_name);
 	item.description = JsonUtil::get_string(entry, "description", "");
 	item.stackable = JsonUtil::get_bool(entry, "stackable", false);
-	item.max_stack_size = JsonUtil::get_int(entry, "max_stack_size", 99);
+	// A saved stack size below 1 would make every unit of the stack count as spent.
+	item.max_stack_size = std::max<int64_t>(1, JsonUtil::get_int(entry, "max_stack_size", 99));
 	item.value = JsonUtil::get_int(entry, "value", 0);
 	std::string texture = JsonUtil::get_string(entry, "texture_path", "");
 	if (!texture.empty()) {

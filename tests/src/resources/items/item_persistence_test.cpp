@@ -210,6 +210,12 @@ TEST_F(Persistence, BadEntriesReadAsEmptyOrClampedSlots) {
 		ASSERT_TRUE(s && s->has_item());
 		EXPECT_EQ(s->get_quantity(), c.expected);
 	}
+	for (const Json& size : {Json(0), Json(-5), Json("x")}) {
+		SCOPED_TRACE(size.dump());
+		SlotRef rebuilt = ItemPersistence::deserialize_slot(
+			Json{{"kind", "consumable"}, {"name", "药"}, {"stackable", true}, {"max_stack_size", size}, {"quantity", 3}});
+		EXPECT_GE(rebuilt->get_quantity(), 1);
+	}
 	SlotRef gem = ItemPersistence::deserialize_slot(Json{{"item_path", GEM}, {"quantity", 40}});
 	EXPECT_EQ(gem->get_quantity(), 1);
 	// Wrong types of the other fields fall back to their defaults.
