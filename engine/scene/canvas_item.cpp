@@ -40,15 +40,16 @@ int CanvasItem::get_effective_z_index() const {
     return Math::clamp(z, -4096, 4096);
 }
 
-Transform2D CanvasItem::get_global_transform() const {
-    Transform2D local = get_transform();
-    if (_top_level) return local;
+Transform2D CanvasItem::get_parent_global_transform() const {
+    if (_top_level) return Transform2D();
     for (const Node* n = get_parent(); n; n = n->get_parent()) {
         if (dynamic_cast<const CanvasLayer*>(n)) break;
-        if (const auto* ci = dynamic_cast<const CanvasItem*>(n)) return ci->get_global_transform() * local;
+        if (const auto* ci = dynamic_cast<const CanvasItem*>(n)) return ci->get_global_transform();
     }
-    return local;
+    return Transform2D();
 }
+
+Transform2D CanvasItem::get_global_transform() const { return get_parent_global_transform() * get_transform(); }
 
 CanvasLayer* CanvasItem::get_canvas_layer_node() const {
     for (Node* n = get_parent(); n; n = n->get_parent())

@@ -52,6 +52,9 @@ public:
     virtual Transform2D get_transform() const { return Transform2D(); }
     // Relative to the item's canvas (its CanvasLayer, or the world), up to the nearest top-level item.
     virtual Transform2D get_global_transform() const;
+    // The global transform of the nearest canvas item above (Node2D or Control), identity at the top of a
+    // canvas or for a top-level item.
+    Transform2D get_parent_global_transform() const;
     // Canvas to view: the camera's transform for the world, the layer's own for a CanvasLayer.
     Transform2D get_canvas_transform() const;
     // Item to view (the 480x270 logical screen).

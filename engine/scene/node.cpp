@@ -28,30 +28,27 @@ void Node::set_name(std::string name) {
     if (name.empty()) name = get_class();
     for (char& c : name)
         if (c == '/' || c == ':' || c == '@' || c == '%' || c == '"') c = '_';
+    if (name == _name) return;
     if (_parent) {
         // Names are unique among siblings.
-        for (const auto& sibling : _parent->_children)
-            if (sibling.get() != this && sibling->_name == name) {
-                _name.clear();
-                name = _parent->_unique_child_name(name);
-                break;
-            }
+        _parent->_child_by_name.erase(_name);
+        name = _parent->_unique_child_name(name);
+        _parent->_child_by_name[name] = this;
     }
-    if (name == _name) return;
     _name = std::move(name);
     renamed.emit();
 }
 
 std::string Node::_unique_child_name(const std::string& base) const {
-    auto taken = [&](const std::string& n) {
-        for (const auto& c : _children)
-            if (c->_name == n) return true;
-        return false;
-    };
-    if (!taken(base)) return base;
-    for (int i = 2;; ++i) {
-        std::string candidate = base + std::to_string(i);
-        if (!taken(candidate)) return candidate;
+    if (!_child_by_name.count(base)) return base;
+    int& next = _next_suffix[base];
+    if (next < 2) next = 2;
+    for (;; ++next) {
+        std::string candidate = base + std::to_string(next);
+        if (!_child_by_name.count(candidate)) {
+            ++next;
+            return candidate;
+        }
     }
 }
 
@@ -98,6 +95,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     Node* raw = child.get();
     raw->_name = _unique_child_name(raw->_name.empty() ? raw->get_class() : raw->_name);
     raw->_parent = this;
+    _child_by_name[raw->_name] = raw;
     _children.push_back(std::move(child));
     if (_tree) {
         raw->_propagate_enter_tree(_tree);
@@ -120,6 +118,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (it == _children.end()) return nullptr; // removed by a handler meanwhile
     std::unique_ptr<Node> out = std::move(*it);
     _children.erase(it);
+    _child_by_name.erase(out->_name);
     out->_parent = nullptr;
     return out;
 }
@@ -135,6 +134,7 @@ void Node::move_child(Node* child, int to_index) {
     _children.erase(_children.begin() + from);
     _children.insert(_children.begin() + to_index, std::move(moving));
     if (_tree) _tree->_invalidate_process_lists();
+    child_order_changed.emit();
 }
 
 void Node::reparent(Node* new_parent, bool keep_global_transform) {
@@ -178,13 +178,8 @@ Node* Node::get_node_or_null(std::string_view path) const {
             const Node* scope = current->get_owner() ? current->get_owner() : current;
             current = scope->find_child(seg.substr(1), true);
         } else {
-            const Node* next = nullptr;
-            for (const auto& c : current->_children)
-                if (c->_name == seg) {
-                    next = c.get();
-                    break;
-                }
-            current = next;
+            auto found = current->_child_by_name.find(std::string(seg));
+            current = found == current->_child_by_name.end() ? nullptr : found->second;
         }
         if (slash == std::string_view::npos) break;
         path.remove_prefix(slash + 1);
@@ -199,8 +194,7 @@ Node* Node::get_node(std::string_view path) const {
 }
 
 Node* Node::find_child(std::string_view name, bool recursive) const {
-    for (const auto& c : _children)
-        if (c->_name == name) return c.get();
+    if (auto found = _child_by_name.find(std::string(name)); found != _child_by_name.end()) return found->second;
     if (recursive)
         for (const auto& c : _children)
             if (Node* found = c->find_child(name, true)) return found;

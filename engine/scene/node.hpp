@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/object.hpp"
@@ -126,6 +127,8 @@ public:
     Signal<> renamed;
     Signal<Node*> child_entered_tree;
     Signal<Node*> child_exiting_tree;
+    // Children were reordered (move_child); containers lay out again.
+    Signal<> child_order_changed;
 
 protected:
     // Hook for reparent(): Node2D and Control carry their global transform across.
@@ -143,6 +146,8 @@ private:
     Node* _parent = nullptr;
     SceneTree* _tree = nullptr;
     std::vector<std::unique_ptr<Node>> _children;
+    std::unordered_map<std::string, Node*> _child_by_name; // children's names are unique
+    mutable std::unordered_map<std::string, int> _next_suffix; // where the search for a free "NameN" resumes
     std::vector<std::string> _groups;
     std::map<std::string, Variant> _meta;
     WeakRef<Node> _owner;

@@ -3,20 +3,13 @@
 #include <cmath>
 
 Transform2D Node2D::parent_global_transform(const Node* node) {
-    for (const Node* n = node ? node->get_parent() : nullptr; n; n = n->get_parent()) {
-        if (const auto* n2 = dynamic_cast<const Node2D*>(n)) return n2->get_global_transform();
-        if (const auto* ci = dynamic_cast<const CanvasItem*>(n)) {
-            if (ci->is_top_level()) break;
-        }
-    }
+    if (const auto* ci = dynamic_cast<const CanvasItem*>(node)) return ci->get_parent_global_transform();
+    for (const Node* n = node ? node->get_parent() : nullptr; n; n = n->get_parent())
+        if (const auto* ci = dynamic_cast<const CanvasItem*>(n)) return ci->get_global_transform();
     return Transform2D();
 }
 
-Transform2D Node2D::get_global_transform() const {
-    Transform2D local = get_transform();
-    if (is_top_level()) return local;
-    return parent_global_transform(this) * local;
-}
+Transform2D Node2D::get_global_transform() const { return CanvasItem::get_global_transform(); }
 
 void Node2D::set_transform(const Transform2D& t) {
     _position = t.origin;
@@ -26,17 +19,17 @@ void Node2D::set_transform(const Transform2D& t) {
 }
 
 void Node2D::set_global_transform(const Transform2D& t) {
-    Transform2D parent = is_top_level() ? Transform2D() : parent_global_transform(this);
+    Transform2D parent = get_parent_global_transform();
     set_transform(parent.affine_inverse() * t);
 }
 
 void Node2D::set_global_position(Vector2 p) {
-    Transform2D parent = is_top_level() ? Transform2D() : parent_global_transform(this);
+    Transform2D parent = get_parent_global_transform();
     set_position(parent.affine_inverse().xform(p));
 }
 
 void Node2D::set_global_rotation(float r) {
-    Transform2D parent = is_top_level() ? Transform2D() : parent_global_transform(this);
+    Transform2D parent = get_parent_global_transform();
     set_rotation(r - parent.get_rotation());
 }
 
@@ -47,12 +40,11 @@ void Node2D::look_at(Vector2 global_point) {
 
 void Node2D::_reparent_keep_transform(Node* new_parent) {
     Transform2D global = get_global_transform();
-    // The nearest Node2D at or above the new parent carries the transform this node will sit under.
+    // Under the new parent this node sits beneath the new parent itself, or the nearest canvas item above it.
     Transform2D target_parent;
-    for (const Node* n = new_parent; n; n = n->get_parent())
-        if (const auto* n2 = dynamic_cast<const Node2D*>(n)) {
-            target_parent = n2->get_global_transform();
-            break;
-        }
+    if (const auto* ci = dynamic_cast<const CanvasItem*>(new_parent))
+        target_parent = ci->get_global_transform();
+    else
+        target_parent = parent_global_transform(new_parent);
     set_transform(target_parent.affine_inverse() * global);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,5 +208,28 @@ TEST(SceneTree, NodeAddedFiresForEverySubtreeMember) {
     p->make_child<Probe>("Q");
     tree.get_root()->add_child(std::move(p));
     EXPECT_EQ(added, (std::vector<std::string>{"P", "Q"}));
+}
+} // namespace
+
+namespace {
+TEST(SceneTree, SiblingNamesStayUniqueThroughAddsRenamesAndRemovals) {
+    SceneTree tree;
+    Node* parent = tree.get_root()->make_child<Node>();
+    std::vector<Node*> kids;
+    for (int i = 0; i < 3000; ++i) kids.push_back(parent->make_child<Node>());
+    std::set<std::string> names;
+    for (Node* k : kids) names.insert(k->get_name());
+    EXPECT_EQ(names.size(), kids.size());
+    EXPECT_EQ(kids[0]->get_name(), "Node");
+    EXPECT_EQ(kids[1]->get_name(), "Node2");
+    kids[5]->set_name("Node"); // taken: gets a free number instead
+    EXPECT_NE(kids[5]->get_name(), "Node");
+    EXPECT_EQ(parent->get_node_or_null(kids[5]->get_name()), kids[5]);
+    std::unique_ptr<Node> gone = parent->remove_child(kids[0]);
+    const std::string old_name = kids[7]->get_name();
+    kids[7]->set_name("Node"); // free again
+    EXPECT_EQ(kids[7]->get_name(), "Node");
+    EXPECT_EQ(parent->find_child("Node", false), kids[7]);
+    EXPECT_EQ(parent->get_node_or_null(old_name), nullptr); // and its old name is free now
 }
 } // namespace
