@@ -1,6 +1,7 @@
 #include "src/game_boot.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
 #include "engine/main/launch_options.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
@@ -13,6 +14,11 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // Global services, in their fixed order: translation, the event bus and the profile store first, so
     // everything after them can read the profile and register its providers.
     register_profile_services(root);
+    if (auto* store = dynamic_cast<ProfileStorageManager*>(root->get_node_or_null("ProfileStorageManager"))) {
+        // A phone sent to the background saves at once (it may never come back). Closing the window saves
+        // in game_shutdown, after the last frame.
+        Input::get_singleton().app_paused.connect([store] { store->notify_application_backgrounded(); }, store);
+    }
 
     const std::string first = options.scene.empty() ? std::string(GAME_FIRST_SCENE) : options.scene;
     std::string error;
