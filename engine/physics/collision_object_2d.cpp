@@ -13,14 +13,12 @@ CollisionObject2D::CollisionObject2D() {
     tree_entered.connect([this]() { _update_presence(); }, this);
     tree_exiting.connect(
             [this]() {
-                _unwatch_ancestors();
                 if (_world && _slot != NO_SLOT) _world->_unregister(this);
             },
             this);
 }
 
 CollisionObject2D::~CollisionObject2D() {
-    _unwatch_ancestors();
     if (_world && _slot != NO_SLOT) _world->_unregister(this);
 }
 
@@ -39,31 +37,9 @@ void CollisionObject2D::_update_presence() {
         PhysicsWorld2D* world = PhysicsWorld2D::get(get_tree());
         if (!world) return;
         world->_register(this);
-        _watch_ancestors();
     } else if (!want && _slot != NO_SLOT) {
-        _unwatch_ancestors();
         if (_world) _world->_unregister(this);
     }
-}
-
-void CollisionObject2D::_watch_ancestors() {
-    _unwatch_ancestors();
-    // Own moves arrive through _on_transform_changed; a moving ancestor moves us too.
-    for (Node* n = get_parent(); n; n = n->get_parent()) {
-        if (auto* n2 = dynamic_cast<Node2D*>(n)) {
-            _ancestor_links.push_back(n2->transform_changed.connect(
-                    [this]() {
-                        if (_world && _slot != NO_SLOT) _world->_mark_moved(_slot);
-                    },
-                    this));
-            if (n2->is_top_level()) break;
-        }
-    }
-}
-
-void CollisionObject2D::_unwatch_ancestors() {
-    for (Connection& c : _ancestor_links) c.disconnect();
-    _ancestor_links.clear();
 }
 
 void CollisionObject2D::_on_transform_changed() {

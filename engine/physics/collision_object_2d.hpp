@@ -61,13 +61,10 @@ protected:
 
 private:
     void _update_presence();
-    void _watch_ancestors();
-    void _unwatch_ancestors();
     bool _process_disabled() const;
 
     PhysicsWorld2D* _world = nullptr;
     uint32_t _slot = NO_SLOT;
     uint32_t _layer = 1;
     uint32_t _mask = 1;
-    std::vector<Connection> _ancestor_links;
 };

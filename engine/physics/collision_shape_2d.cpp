@@ -9,16 +9,18 @@ CollisionShape2D::CollisionShape2D() {
 
 CollisionShape2D::CollisionShape2D(Ref<Shape2D> shape) : CollisionShape2D() { set_shape(std::move(shape)); }
 
-CollisionShape2D::~CollisionShape2D() { _shape_link.disconnect(); }
+CollisionShape2D::~CollisionShape2D() {
+    if (_shape) _shape->remove_listener(this);
+}
 
 void CollisionShape2D::_notify_owner() {
     if (auto* owner = dynamic_cast<CollisionObject2D*>(get_parent())) owner->_shapes_changed();
 }
 
 void CollisionShape2D::set_shape(Ref<Shape2D> shape) {
-    _shape_link.disconnect();
+    if (_shape) _shape->remove_listener(this);
     _shape = std::move(shape);
-    if (_shape) _shape_link = _shape->changed.connect([this]() { _notify_owner(); }, this);
+    if (_shape) _shape->add_listener(this);
     _notify_owner();
 }
 

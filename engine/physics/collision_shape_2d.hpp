@@ -11,7 +11,7 @@
 
 class CollisionObject2D;
 
-class CollisionShape2D : public Node2D {
+class CollisionShape2D : public Node2D, public ShapeListener {
     QM_CLASS(CollisionShape2D, Node2D)
 public:
     CollisionShape2D();
@@ -26,13 +26,14 @@ public:
     void set_debug_color(Color c) { _debug_color = c; }
     Color get_debug_color() const { return _debug_color; }
 
+    void _on_shape_changed() override { _notify_owner(); }
+
 protected:
     void _on_transform_changed() override;
 
 private:
     void _notify_owner();
     Ref<Shape2D> _shape;
-    Connection _shape_link;
     bool _disabled = false;
     Color _debug_color{0.0f, 0.6f, 0.7f, 0.42f};
 };

@@ -72,6 +72,7 @@ PhysicsWorld2D::~PhysicsWorld2D() {
     auto& worlds = registry();
     auto it = worlds.find(_tree);
     if (it != worlds.end() && it->second.expired()) worlds.erase(it);
+    for (auto& [id, watch] : _ancestor_watch) watch.link.disconnect();
     // Objects still registered (never happens with a tree that tears itself down) forget us.
     for (Record& r : _records)
         if (r.alive && r.object) r.object->_set_physics_slot(nullptr, CollisionObject2D::NO_SLOT);
@@ -121,7 +122,43 @@ void PhysicsWorld2D::_register(CollisionObject2D* object) {
     r.monitorable = object->_is_monitorable();
     object->_set_physics_slot(this, slot);
     if (r.kind == Kind::RIGID) _rigid_slots.push_back(slot);
+    _watch_ancestors(slot);
     _queue_sync(slot);
+}
+
+void PhysicsWorld2D::_watch_ancestors(uint32_t slot) {
+    Record& r = _records[slot];
+    if (!r.object) return;
+    // Own moves arrive through _on_transform_changed; a moving ancestor moves the object too.
+    for (Node* n = r.object->get_parent(); n; n = n->get_parent()) {
+        auto* n2 = dynamic_cast<Node2D*>(n);
+        if (!n2) continue;
+        ObjectID id = n2->get_instance_id();
+        AncestorWatch& w = _ancestor_watch[id];
+        if (w.slots.empty()) {
+            w.link = n2->transform_changed.connect([this, id]() {
+                auto it = _ancestor_watch.find(id);
+                if (it == _ancestor_watch.end()) return;
+                for (uint32_t s : it->second.slots) _mark_moved(s);
+            });
+        }
+        w.slots.insert(slot);
+        _records[slot].ancestors.push_back(id);
+        if (n2->is_top_level()) break;
+    }
+}
+
+void PhysicsWorld2D::_unwatch_ancestors(uint32_t slot) {
+    for (ObjectID id : _records[slot].ancestors) {
+        auto it = _ancestor_watch.find(id);
+        if (it == _ancestor_watch.end()) continue;
+        it->second.slots.erase(slot);
+        if (it->second.slots.empty()) {
+            it->second.link.disconnect();
+            _ancestor_watch.erase(it);
+        }
+    }
+    _records[slot].ancestors.clear();
 }
 
 void PhysicsWorld2D::_unregister(CollisionObject2D* object) {
@@ -135,6 +172,7 @@ void PhysicsWorld2D::_unregister(CollisionObject2D* object) {
 }
 
 void PhysicsWorld2D::_drop_record(uint32_t slot, std::vector<Exit>& exits) {
+    _unwatch_ancestors(slot);
     Record& r = _records[slot];
     std::vector<uint32_t> watchers = r.watchers;
     for (uint32_t a : watchers) _remove_seen(a, slot, &exits);
@@ -456,15 +494,15 @@ void PhysicsWorld2D::_detect() {
     std::vector<uint32_t> changed;
     changed.swap(_detect_queue);
     if (changed.empty()) return;
-    std::vector<char> recomputed(_records.size(), 0);
+    const uint64_t pass = ++_pass;
     for (uint32_t slot : changed) {
         Record& r = _records[slot];
         r.queued_detect = false;
         if (!r.alive || r.kind != Kind::AREA) continue;
         _recompute_area(slot);
-        recomputed[slot] = 1;
+        _records[slot].recomputed_pass = pass;
     }
-    std::vector<uint32_t> areas;
+    std::vector<uint32_t>& areas = _scratch_areas;
     for (uint32_t slot : changed) {
         const Record& r = _records[slot];
         if (!r.alive) continue;
@@ -473,15 +511,20 @@ void PhysicsWorld2D::_detect() {
         if (!r.shapes.empty()) {
             _dynamic_hash.query(r.aabb, [&](uint32_t other) {
                 const Record& o = _records[other];
-                if (o.kind == Kind::AREA && o.monitoring && !contains_sorted(r.watchers, other)) areas.push_back(other);
+                if (o.kind == Kind::AREA && o.monitoring && o.recomputed_pass != pass && o.aabb.overlaps(r.aabb) &&
+                    !contains_sorted(r.watchers, other))
+                    areas.push_back(other);
             });
         }
         for (uint32_t a : areas) {
-            if (a == slot || (a < recomputed.size() && recomputed[a])) continue;
+            if (a == slot || _records[a].recomputed_pass == pass) continue;
             if (!_records[a].alive || _records[a].kind != Kind::AREA) continue;
             _test_pair(a, slot);
         }
     }
+    // Keep the queue's storage for the next pass.
+    changed.clear();
+    if (_detect_queue.empty()) _detect_queue.swap(changed);
 }
 
 void PhysicsWorld2D::_emit_events() {
@@ -731,8 +774,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     if (rec.shapes.empty()) return false;
 
     // The body's shapes placed at `from`.
-    std::vector<ConvexCore> cores;
-    cores.reserve(rec.shapes.size());
+    std::vector<ConvexCore>& cores = _scratch_cores;
+    cores.clear();
     bool at_rest = from == rec.xform;
     Vector2 shift = from.origin - rec.xform.origin;
     bool pure_shift = from.x == rec.xform.x && from.y == rec.xform.y;
@@ -752,7 +795,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         return box;
     };
 
-    std::vector<uint32_t> candidates;
+    std::vector<uint32_t>& candidates = _scratch_candidates;
     auto gather = [&](const Aabb2D& box) {
         candidates.clear();
         _query_all(box, [&](uint32_t other) {
@@ -763,13 +806,16 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         });
     };
 
+    // Everything the body could meet on the way, gathered once for both phases.
+    const Aabb2D start_box = cores_box();
+    gather(start_box.merged(start_box.translated(motion)).grown(2.0f * margin + 0.01f));
+
     // 1. Push out of anything the body already overlaps (or stands closer to than the margin).
     Vector2 pushed;
     float deepest = 0.0f;
     uint32_t deepest_slot = NO_SLOT;
     int deepest_shape = 0;
     Vector2 deepest_normal, deepest_point;
-    gather(cores_box().grown(margin));
     for (int iteration = 0; iteration < 4 && !candidates.empty(); ++iteration) {
         Vector2 push;
         bool any = false;
@@ -777,6 +823,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
             const Record& o = _records[other];
             for (const ShapeSlot& so : o.shapes)
                 for (const ConvexCore& c : cores) {
+                    if (!so.aabb.overlaps(c.aabb().grown(margin))) continue;
                     Separation sep = Collision2D::separation(c, so.core);
                     if (sep.distance >= margin * 0.5f) continue;
                     float need = margin - sep.distance;
@@ -800,29 +847,30 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     if (recovery) *recovery = pushed;
 
     // 2. Sweep along the motion.
-    Aabb2D start_box = cores_box();
-    gather(start_box.merged(start_box.translated(motion)).grown(margin + 0.01f));
     float best_fraction = 1.0f;
     bool hit = false;
     CastHit best;
     uint32_t best_slot = NO_SLOT;
     int best_shape = 0;
     if (motion.length_squared() > 0.0f) {
-        for (uint32_t other : candidates) {
-            const Record& o = _records[other];
-            for (const ShapeSlot& so : o.shapes)
-                for (const ConvexCore& c : cores) {
+        for (const ConvexCore& c : cores) {
+            const Aabb2D c_box = c.aabb();
+            const Aabb2D swept = c_box.merged(c_box.translated(motion)).grown(margin + 0.01f);
+            for (uint32_t other : candidates) {
+                const Record& o = _records[other];
+                if (!o.aabb.overlaps(swept)) continue;
+                for (const ShapeSlot& so : o.shapes) {
+                    if (!so.aabb.overlaps(swept)) continue;
                     CastHit h;
                     if (!Collision2D::cast_motion(c, motion, so.core, margin, h)) continue;
-                    if (h.fraction < best_fraction || !hit) {
-                        if (hit && h.fraction >= best_fraction) continue;
-                        best_fraction = h.fraction;
-                        best = h;
-                        best_slot = other;
-                        best_shape = so.index;
-                        hit = true;
-                    }
+                    if (hit && h.fraction >= best_fraction) continue;
+                    best_fraction = h.fraction;
+                    best = h;
+                    best_slot = other;
+                    best_shape = so.index;
+                    hit = true;
                 }
+            }
         }
     }
 

@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/signal.hpp"
 #include "engine/physics/collision_math.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/physics/spatial_hash.hpp"
@@ -197,6 +200,13 @@ private:
         std::vector<uint32_t> watchers;  // areas that overlap this record
         std::vector<NodeOverlap> nodes;  // node-level view of `seen` (areas only)
         uint64_t raw_handle = 0;
+        std::vector<ObjectID> ancestors;  // watched for moves
+        uint64_t recomputed_pass = 0;
+    };
+    // One connection per ancestor node, shared by every object below it.
+    struct AncestorWatch {
+        Connection link;
+        std::unordered_set<uint32_t> slots;
     };
     struct Event {
         uint32_t area_slot;
@@ -240,6 +250,8 @@ private:
     void _drop_record(uint32_t slot, std::vector<Exit>& exits);
 
     bool _body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const;
+    void _watch_ancestors(uint32_t slot);
+    void _unwatch_ancestors(uint32_t slot);
     void _update_rays();
     void _step_rigid(double delta);
 
@@ -254,10 +266,16 @@ private:
     std::vector<Event> _events;
     std::vector<uint32_t> _rigid_slots;
     std::vector<ObjectID> _rays;
+    std::unordered_map<ObjectID, AncestorWatch, ObjectIDHash> _ancestor_watch;
     uint64_t _next_raw_handle = 1;
     std::vector<std::pair<uint64_t, uint32_t>> _raw_index;  // handle -> slot, sorted by handle
     Vector2 _gravity{0.0f, 980.0f};
     uint64_t _steps = 0;
+    uint64_t _pass = 0;
+    // Scratch space of body_test_motion and the overlap pass (neither runs user code).
+    std::vector<ConvexCore> _scratch_cores;
+    std::vector<uint32_t> _scratch_candidates;
+    std::vector<uint32_t> _scratch_areas;
     bool _in_detection = false;
     int _hook_id = 0;
 };

@@ -36,7 +36,8 @@ public:
     void clear_exceptions() { _exceptions.clear(); }
 
     void force_raycast_update();
-    bool is_colliding() const { return _result.hit; }
+    // The last cast hit something that still exists.
+    bool is_colliding() const { return _result.hit && is_instance_valid(_result.collider_id); }
     // nullptr when nothing was hit or the collider has been freed since.
     Node2D* get_collider() const;
     ObjectID get_collider_id() const { return _result.collider_id; }

@@ -5,12 +5,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/physics/collision_math.hpp"
+
+// Told when a shape it uses is edited (CollisionShape2D).
+class ShapeListener {
+public:
+    virtual ~ShapeListener() = default;
+    virtual void _on_shape_changed() = 0;
+};
 
 class Shape2D {
 public:
@@ -27,6 +35,9 @@ public:
     uint64_t get_version() const { return _version; }
     // Emitted on every edit.
     Signal<> changed;
+    // Listeners are kept in a set, so thousands of nodes can share one shape cheaply.
+    void add_listener(ShapeListener* l) { _listeners.insert(l); }
+    void remove_listener(ShapeListener* l) { _listeners.erase(l); }
 
     // Extra distance at which bodies using this shape already count as touching. Kept for
     // callers that tune it; the world uses its own safe margin.
@@ -36,10 +47,12 @@ public:
 protected:
     void _changed() {
         ++_version;
+        for (ShapeListener* l : _listeners) l->_on_shape_changed();
         changed.emit();
     }
 
 private:
+    std::unordered_set<ShapeListener*> _listeners;
     uint64_t _version = 1;
     float _bias = 0.0f;
 };
