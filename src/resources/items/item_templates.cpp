@@ -10,15 +10,6 @@
 namespace {
 
 template <class T>
-void register_item_kind(const char* name) {
-	ResourceLoader::register_kind(name, [](const Json& data, const std::string&) -> Ref<Resource> {
-		auto item = std::make_shared<T>();
-		item->read_template(data);
-		return item;
-	});
-}
-
-template <class T>
 void register_inventory_kind(const char* name) {
 	ResourceLoader::register_kind(name, [](const Json& data, const std::string&) -> Ref<Resource> {
 		auto inventory = std::make_shared<T>();
@@ -26,6 +17,11 @@ void register_inventory_kind(const char* name) {
 		return inventory;
 	});
 }
+
+const bool g_kinds_registered_at_start = [] {
+	ItemTemplates::ensure_kinds_registered();
+	return true;
+}();
 
 }  // namespace
 
@@ -35,22 +31,22 @@ void ItemTemplates::ensure_kinds_registered() {
 		return;
 	}
 	done = true;
-	register_item_kind<ItemData>("ItemData");
-	register_item_kind<ItemDataPlaceable>("ItemDataPlaceable");
-	register_item_kind<ItemDataConsumable>("ItemDataConsumable");
-	register_item_kind<ItemDataConsumableBuff>("ItemDataConsumableBuff");
-	register_item_kind<ItemDataFood>("ItemDataFood");
-	register_item_kind<ItemDataTool>("ItemDataTool");
-	register_item_kind<ItemDataFishingRod>("ItemDataFishingRod");
-	register_item_kind<ItemDataEquip>("ItemDataEquip");
-	register_item_kind<ItemDataEquipHelmet>("ItemDataEquipHelmet");
-	register_item_kind<ItemDataEquipArmor>("ItemDataEquipArmor");
-	register_item_kind<ItemDataEquipNecklace>("ItemDataEquipNecklace");
-	register_item_kind<ItemDataEquipGloves>("ItemDataEquipGloves");
-	register_item_kind<ItemDataEquipPants>("ItemDataEquipPants");
-	register_item_kind<ItemDataEquipShoes>("ItemDataEquipShoes");
-	register_item_kind<ItemDataAffixedTool>("ItemDataAffixedTool");
-	register_item_kind<ItemDataAffixedEquip>("ItemDataAffixedEquip");
+	ItemTemplates::register_item_kind<ItemData>("ItemData");
+	ItemTemplates::register_item_kind<ItemDataPlaceable>("ItemDataPlaceable");
+	ItemTemplates::register_item_kind<ItemDataConsumable>("ItemDataConsumable");
+	ItemTemplates::register_item_kind<ItemDataConsumableBuff>("ItemDataConsumableBuff");
+	ItemTemplates::register_item_kind<ItemDataFood>("ItemDataFood");
+	ItemTemplates::register_item_kind<ItemDataTool>("ItemDataTool");
+	ItemTemplates::register_item_kind<ItemDataFishingRod>("ItemDataFishingRod");
+	ItemTemplates::register_item_kind<ItemDataEquip>("ItemDataEquip");
+	ItemTemplates::register_item_kind<ItemDataEquipHelmet>("ItemDataEquipHelmet");
+	ItemTemplates::register_item_kind<ItemDataEquipArmor>("ItemDataEquipArmor");
+	ItemTemplates::register_item_kind<ItemDataEquipNecklace>("ItemDataEquipNecklace");
+	ItemTemplates::register_item_kind<ItemDataEquipGloves>("ItemDataEquipGloves");
+	ItemTemplates::register_item_kind<ItemDataEquipPants>("ItemDataEquipPants");
+	ItemTemplates::register_item_kind<ItemDataEquipShoes>("ItemDataEquipShoes");
+	ItemTemplates::register_item_kind<ItemDataAffixedTool>("ItemDataAffixedTool");
+	ItemTemplates::register_item_kind<ItemDataAffixedEquip>("ItemDataAffixedEquip");
 	register_inventory_kind<InventoryData>("InventoryData");
 	register_inventory_kind<InventoryDataEquip>("InventoryDataEquip");
 }

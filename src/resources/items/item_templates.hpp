@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/scene/resource_loader.hpp"
 #include "src/resources/items/item_data.hpp"
 
 // Loads packaged item templates by path. Paths that come from saves or downloaded profiles are
@@ -10,8 +11,19 @@
 // only as the expected kind.
 class ItemTemplates {
 public:
-	// Registers every item kind of the item model with the resource loader (idempotent).
+	// Registers every item kind of the item model with the resource loader (idempotent; also done
+	// at start-up).
 	static void ensure_kinds_registered();
+	// Registers one more item kind under its template "class" name. Kinds defined elsewhere (fish,
+	// bait, pets, special items) register themselves this way at start-up.
+	template <class T>
+	static void register_item_kind(const char* class_name) {
+		ResourceLoader::register_kind(class_name, [](const Json& data, const std::string&) -> std::shared_ptr<Resource> {
+			auto item = std::make_shared<T>();
+			item->read_template(data);
+			return item;
+		});
+	}
 
 	// A normalised packaged path: "res://" then non-empty segments without "." or "..", no
 	// backslashes, control characters or repeated slashes.
