@@ -1,0 +1,116 @@
+#include "src/scenes/dev/core_ui.hpp"
+
+#include <memory>
+
+#include "engine/render/viewport.hpp"
+#include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "src/resources/items/item_services.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/ui/core_ui_services.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+#include "src/scenes/ui/coin_ui/coin_ui.hpp"
+#include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
+#include "src/scenes/ui/settings_panel/settings_panel.hpp"
+
+QM_REGISTER_SCENE(CoreUiDevScene::SCENE_PATH, CoreUiDevScene)
+
+namespace {
+// A wallet for the scene when the game's player manager is not running.
+class DevWallet : public PlayerManagerHooks {
+public:
+    void add_coins(int64_t amount) override {
+        coins += amount;
+        changed.emit(coins);
+    }
+    Signal<int64_t>* coins_changed_signal() override { return &changed; }
+    int64_t get_coins() const override { return coins; }
+    void use_slot_data(const std::shared_ptr<SlotData>&) override {}
+    int64_t coins = 1280;
+    Signal<int64_t> changed;
+};
+DevWallet* g_dev_wallet = nullptr;
+
+CanvasLayer* layer(Node* parent, int order) {
+    auto* l = parent->make_child<CanvasLayer>();
+    l->set_layer(order);
+    l->set_process_mode(Node::PROCESS_MODE_ALWAYS);
+    return l;
+}
+} // namespace
+
+CoreUiDevScene::CoreUiDevScene() { set_name("CoreUiDevScene"); }
+
+CoreUiDevScene::~CoreUiDevScene() {
+    if (g_dev_wallet && ItemServices::player_manager() == g_dev_wallet) ItemServices::set_player_manager(nullptr);
+}
+
+void CoreUiDevScene::_ready() {
+    register_core_ui_services(get_tree()->get_root());
+    if (!ItemServices::player_manager()) {
+        static DevWallet wallet;
+        g_dev_wallet = &wallet;
+        ItemServices::set_player_manager(&wallet);
+    }
+
+    // A backdrop so the pieces read as they would over a level.
+    auto* backdrop = make_child<ColorRect>(Color::from_html("#2B4A3A"));
+    backdrop->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT, Control::PRESET_MODE_KEEP_SIZE);
+    backdrop->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+
+    // The coin counter, top left, above the action list's dimming.
+    CanvasLayer* hud = layer(this, 96);
+    auto* coins = hud->make_child<CoinUi>();
+    coins->set_position({8, 6});
+
+    // Settings panel on the right.
+    CanvasLayer* settings_layer = layer(this, 95);
+    auto* settings = settings_layer->make_child<SettingsPanel>();
+    settings->set_anchors_preset(Control::PRESET_TOP_LEFT);
+    settings->set_position({170, 50});
+    settings->set_size({306, 220});
+    settings->open();
+
+    // An action list on the left.
+    ActionSelectPopup::Config config;
+    config.title = "物品操作";
+    config.hint = "选择要进行的操作";
+    config.operations = {ActionSelectPopup::op("lock", "锁定物品"), ActionSelectPopup::op("info", "查看属性"),
+                         ActionSelectPopup::op("reforge", "重铸")};
+    config.operations[2].disabled = true;
+    config.operations[2].disabled_hint = "需要重铸石";
+    config.operations[2].description = "需要重铸石";
+    config.pause_game = false;
+    ActionSelectPopup* popup = ActionSelectPopup::open(this, config);
+    if (auto* l = dynamic_cast<CanvasLayer*>(popup->get_parent())) l->set_offset({-150, -40});
+    if (auto* dim = dynamic_cast<Control*>(popup->get_node_or_null("Dim"))) {
+        dim->set_offset(Control::SIDE_RIGHT, 150);
+        dim->set_offset(Control::SIDE_BOTTOM, 40);
+    }
+    if (auto* panel = dynamic_cast<Control*>(popup->find_child("Panel", true))) panel->set_custom_minimum_size({150, 0});
+
+    // A confirm dialog, bottom left.
+    CanvasLayer* dialog_layer = layer(this, 100);
+    auto* dialog = dialog_layer->make_child<PanelConfirmDialog>();
+    dialog->message_label->set_custom_minimum_size({140, 0});
+    dialog->show_dialog("进入地牢", "确定要进入地牢吗？", "确定");
+    dialog->set_anchors_preset(Control::PRESET_TOP_LEFT);
+    dialog->set_position({6, 184});
+
+    // Toasts over the settings panel's top edge, and a gain under the counter.
+    if (Node* list = GameNotificationHub::get_instance() ? GameNotificationHub::get_instance()->get_node_or_null("ToastList") : nullptr)
+        if (auto* c = dynamic_cast<Control*>(list)) {
+            c->set_anchor(Control::SIDE_LEFT, 0.0f);
+            c->set_anchor(Control::SIDE_RIGHT, 0.0f);
+            c->set_offset(Control::SIDE_LEFT, 175.0f);
+            c->set_offset(Control::SIDE_RIGHT, 471.0f);
+            c->set_offset(Control::SIDE_TOP, 2.0f);
+        }
+    GameNotificationHub::toast("背包已满，无法拾取物品。", GameNotificationHub::WARNING, 30.0);
+    if (GameNotificationHub* hub = GameNotificationHub::get_instance()) hub->notify_trade_purchase("", 1, 60);
+    if (PlayerManagerHooks* wallet = ItemServices::player_manager()) wallet->add_coins(60);
+}

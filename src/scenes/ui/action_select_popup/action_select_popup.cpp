@@ -1,0 +1,253 @@
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+
+#include <algorithm>
+
+#include "engine/core/os.hpp"
+#include "engine/input/input_events.hpp"
+#include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "engine/ui/widgets.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/popup_pause_guard.hpp"
+#include "src/resources/ui/ui_style.hpp"
+#include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
+
+namespace {
+std::string tr_nonempty(const std::string& text) { return text.empty() ? text : LocaleManager::tr(text); }
+
+bool is_backdrop_press(const InputEvent& e) {
+    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e)) return mb->pressed && mb->button_index == MouseButton::LEFT;
+    if (auto* t = dynamic_cast<const InputEventScreenTouch*>(&e)) return t->pressed;
+    return false;
+}
+} // namespace
+
+ActionSelectPopup::ActionSelectPopup() {
+    set_name("ActionSelectPopup");
+    set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
+    set_mouse_filter(MOUSE_FILTER_IGNORE);
+    _dim = make_child<ColorRect>(UiStyle::BACKDROP);
+    _dim->set_name("Dim");
+    _dim->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
+    _dim->gui_input.connect([this](InputEvent& e) {
+        if (!is_backdrop_press(e)) return;
+        e.set_handled(true);
+        if (_config.dismiss_on_backdrop) _on_cancel_pressed();
+    }, this);
+    auto* center = make_child<CenterContainer>();
+    center->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
+    center->set_mouse_filter(MOUSE_FILTER_IGNORE);
+    _panel = center->make_child<PanelContainer>();
+    _panel->set_name("Panel");
+    UiStyle::style_panel(_panel, 8);
+    _panel->set_custom_minimum_size({200, 0});
+    _panel->gui_input.connect([](InputEvent& e) {
+        // The panel keeps presses and motion over its empty parts from the game beneath.
+        if (OS::is_phone()) return;
+        if (dynamic_cast<InputEventMouseButton*>(&e) || dynamic_cast<InputEventMouseMotion*>(&e)) e.set_handled(true);
+    }, this);
+    auto* column = _panel->make_child<VBoxContainer>();
+    column->set_separation(5);
+    _title = column->make_child<Label>();
+    _title->set_name("TitleLabel");
+    _title->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    UiStyle::style_label(_title, 11, UiStyle::TITLE);
+    _hint = column->make_child<Label>();
+    _hint->set_name("HintLabel");
+    _hint->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    _hint->set_autowrap_mode(TextWrap::WORD_SMART);
+    UiStyle::style_label(_hint, 8, UiStyle::TEXT_DIM);
+    auto scroll = std::make_unique<TouchDragScrollContainer>();
+    scroll->set_name("OptionsScroll");
+    scroll->set_horizontal_scroll_mode(ScrollContainer::SCROLL_MODE_DISABLED);
+    _options = scroll->make_child<VBoxContainer>();
+    _options->set_name("OptionsBox");
+    _options->set_separation(3);
+    _options->set_h_size_flags(SIZE_EXPAND_FILL);
+    _scroll = column->add_child(std::move(scroll));
+    _cancel_row = column->make_child<VBoxContainer>();
+    _cancel_row->set_name("CancelRow");
+}
+
+ActionSelectPopup::~ActionSelectPopup() = default;
+
+ActionSelectPopup::Operation ActionSelectPopup::op(const std::string& action_id, const std::string& label,
+                                                   std::function<void()> callback, const VariantMap& extras) {
+    Operation o;
+    o.extras = extras;
+    o.id = action_id;
+    o.label = label;
+    if (callback) o.callback = std::move(callback);
+    return o;
+}
+
+ActionSelectPopup* ActionSelectPopup::open(Node* parent, const Config& config) {
+    if (!parent) return nullptr;
+    auto layer = std::make_unique<CanvasLayer>();
+    layer->set_name(LAYER_NAME);
+    layer->set_layer(LAYER_ORDER);
+    layer->set_process_mode(PROCESS_MODE_ALWAYS);
+    CanvasLayer* added = parent->add_child(std::move(layer));
+    auto* popup = added->add_child(std::make_unique<ActionSelectPopup>());
+    popup->setup(config);
+    PopupPauseGuard::apply_process_always(popup);
+    WeakRef<CanvasLayer> weak_layer(added);
+    popup->tree_exiting.connect([weak_layer] {
+        if (CanvasLayer* l = weak_layer.get(); l && !l->is_queued_for_deletion()) l->queue_free();
+    }, added);
+    return popup;
+}
+
+void ActionSelectPopup::_ready() {
+    set_process_mode(PROCESS_MODE_ALWAYS);
+    set_mouse_filter(MOUSE_FILTER_IGNORE);
+}
+
+void ActionSelectPopup::setup(const Config& config) {
+    _config = config;
+    _operations.clear();
+    for (const Operation& o : config.operations) {
+        if (o.id.empty()) continue;
+        Operation copy = o;
+        if (copy.label.empty()) copy.label = copy.id;
+        _operations.push_back(std::move(copy));
+    }
+    if (config.pause_game && !_owns_pause) {
+        PopupPauseGuard::push_pause(this);
+        _owns_pause = PopupPauseGuard::get_depth() > 0 && is_inside_tree();
+    }
+    _title->set_text(LocaleManager::tr(config.title.value_or("选择操作")));
+    _hint->set_text(tr_nonempty(config.hint));
+    _hint->set_visible(!config.hint.empty());
+    _populate_options();
+    _build_cancel_button();
+    PopupPauseGuard::apply_process_always(this);
+}
+
+std::vector<Button*> ActionSelectPopup::get_option_buttons() const {
+    std::vector<Button*> out;
+    for (Node* n : _options->get_children())
+        if (auto* b = dynamic_cast<Button*>(n); b && !b->is_queued_for_deletion()) out.push_back(b);
+    return out;
+}
+
+Button* ActionSelectPopup::get_cancel_button() const {
+    for (Node* n : _cancel_row->get_children())
+        if (auto* b = dynamic_cast<Button*>(n); b && !b->is_queued_for_deletion()) return b;
+    return nullptr;
+}
+
+void ActionSelectPopup::_populate_options() {
+    for (Node* n : _options->get_children()) {
+        _options->remove_child(n); // freed now: the new entries take their places at once
+    }
+    for (const Operation& o : _operations) _options->add_child(std::unique_ptr<Node>(_create_option_button(o)));
+    _scroll->set_visible(!_operations.empty());
+    const float rows = float(std::min<size_t>(_operations.size(), 5));
+    _scroll->set_custom_minimum_size({0, rows * 26.0f + std::max(0.0f, rows - 1.0f) * 3.0f});
+    _scroll->bind_content_container(_options);
+    for (Button* b : get_option_buttons()) _scroll->register_draggable_surface(b);
+}
+
+Button* ActionSelectPopup::_create_option_button(const Operation& o) {
+    auto* button = new Button();
+    button->set_name("Option_" + o.id);
+    UiStyle::style_button(button, 9);
+    button->set_custom_minimum_size({0, 26});
+    button->set_h_size_flags(SIZE_EXPAND_FILL);
+    button->set_focus_mode(FOCUS_NONE);
+    button->set_process_mode(PROCESS_MODE_ALWAYS);
+    if (o.disabled) button->set_disabled_look(true); // greyed, yet pressable to show its hint
+    auto* center = button->make_child<CenterContainer>();
+    center->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
+    auto* row = center->make_child<HBoxContainer>();
+    row->set_separation(6);
+    const Color label_color = o.disabled ? COLOR_DISABLED : (o.danger ? COLOR_DANGER : UiStyle::TEXT);
+    if (o.icon) {
+        auto* icon = row->make_child<TextureRect>();
+        icon->set_texture(o.icon);
+        icon->set_custom_minimum_size({14, 14});
+        icon->set_expand_mode(TextureRect::EXPAND_IGNORE_SIZE);
+        icon->set_stretch_mode(TextureRect::STRETCH_KEEP_ASPECT_CENTERED);
+        if (o.disabled) icon->set_modulate(COLOR_DISABLED);
+    }
+    auto* column = row->make_child<VBoxContainer>();
+    column->set_separation(0);
+    auto* label = column->make_child<Label>(o.label);
+    label->set_name("Label");
+    label->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    UiStyle::style_label(label, 9, label_color);
+    if (!o.description.empty()) {
+        auto* desc = column->make_child<Label>(o.description);
+        desc->set_name("Description");
+        desc->set_horizontal_alignment(HorizontalAlignment::CENTER);
+        UiStyle::style_label(desc, 7, o.disabled ? COLOR_DISABLED : COLOR_DESCRIPTION);
+    }
+    center->set_mouse_filter_recursive(MOUSE_FILTER_IGNORE);
+    const std::string id = o.id;
+    button->pressed.connect([this, id] { _on_option_pressed(id); }, this);
+    return button;
+}
+
+void ActionSelectPopup::_build_cancel_button() {
+    for (Node* n : _cancel_row->get_children()) n->queue_free();
+    _cancel_row->set_visible(_config.show_cancel);
+    if (!_config.show_cancel) return;
+    auto* button = _cancel_row->make_child<Button>(_config.cancel_text.value_or(LocaleManager::tr("取消")));
+    button->set_name("CancelButton");
+    UiStyle::style_button(button, 9);
+    button->set_custom_minimum_size({0, 22});
+    button->set_h_size_flags(SIZE_EXPAND_FILL);
+    button->set_process_mode(PROCESS_MODE_ALWAYS);
+    button->pressed.connect([this] { _on_cancel_pressed(); }, this);
+    _scroll->register_interactive_control(button);
+}
+
+void ActionSelectPopup::_on_option_pressed(const std::string& id) {
+    if (_closing) return;
+    auto it = std::find_if(_operations.begin(), _operations.end(), [&](const Operation& o) { return o.id == id; });
+    if (it == _operations.end()) return;
+    if (it->disabled) {
+        const std::string hint = !it->disabled_hint.empty() ? it->disabled_hint : it->disabled_reason;
+        if (!hint.empty()) GameNotificationHub::toast(LocaleManager::tr(hint), GameNotificationHub::WARNING, 2.0);
+        return;
+    }
+    const Operation chosen = *it; // the handlers may change the list
+    WeakRef<ActionSelectPopup> self(this);
+    action_selected.emit(chosen.id, chosen);
+    if (chosen.callback) chosen.callback();
+    if (ActionSelectPopup* s = self.get(); s && s->_config.close_on_action) s->_close();
+}
+
+void ActionSelectPopup::_on_cancel_pressed() {
+    if (_closing) return;
+    WeakRef<ActionSelectPopup> self(this);
+    cancelled.emit();
+    if (ActionSelectPopup* s = self.get()) s->_close();
+}
+
+void ActionSelectPopup::_close() {
+    if (_closing) return;
+    _closing = true;
+    queue_free();
+}
+
+void ActionSelectPopup::_input(InputEvent& event) {
+    if (_closing || !is_visible_in_tree()) return;
+    if (event.is_action_pressed("ui_cancel")) {
+        event.set_handled(true);
+        _on_cancel_pressed();
+    }
+}
+
+void ActionSelectPopup::_exit_tree() {
+    if (_owns_pause) {
+        _owns_pause = false;
+        PopupPauseGuard::pop_pause(this);
+    }
+}

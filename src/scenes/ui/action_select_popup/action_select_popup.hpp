@@ -1,0 +1,101 @@
+#pragma once
+// ActionSelectPopup: a list of operations for an item, a building or a character ("锁定物品",
+// "查看属性" ...). It opens itself on its own overlay layer (order 90), pauses the game through the
+// counted guard unless told not to, and closes by being freed: after a chosen operation, on cancel, on the
+// interface cancel action or a press on the dimmed backdrop.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/signal.hpp"
+#include "engine/core/variant.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/ui/control.hpp"
+
+class Label;
+class Button;
+class VBoxContainer;
+class HBoxContainer;
+class PanelContainer;
+class ColorRect;
+class TouchDragScrollContainer;
+
+class ActionSelectPopup : public Control {
+    QM_CLASS(ActionSelectPopup, Control)
+public:
+    static constexpr const char* LAYER_NAME = "ActionSelectLayer";
+    static constexpr int LAYER_ORDER = 90;
+    static inline const Color COLOR_DANGER{1.0f, 0.62f, 0.62f, 1.0f};
+    static inline const Color COLOR_DISABLED{0.55f, 0.58f, 0.62f, 1.0f};
+    static inline const Color COLOR_DESCRIPTION{0.72f, 0.76f, 0.82f, 1.0f};
+
+    // One entry. Extra values travel along unchanged in `extras` and come back with action_selected.
+    struct Operation {
+        std::string id;
+        std::string label; // the id when empty
+        std::function<void()> callback;
+        bool disabled = false;
+        std::string disabled_hint;
+        std::string disabled_reason;
+        bool danger = false;
+        Ref<Texture2D> icon;
+        std::string description;
+        VariantMap extras;
+    };
+    struct Config {
+        std::optional<std::string> title; // "选择操作"
+        std::string hint;
+        std::vector<Operation> operations;
+        bool pause_game = true;
+        bool show_cancel = true;
+        std::optional<std::string> cancel_text; // "取消", translated
+        bool close_on_action = true;
+        bool dismiss_on_backdrop = true;
+    };
+
+    ActionSelectPopup();
+    ~ActionSelectPopup() override;
+
+    static ActionSelectPopup* open(Node* parent, const Config& config);
+    static Operation op(const std::string& action_id, const std::string& label, std::function<void()> callback = nullptr,
+                        const VariantMap& extras = {});
+
+    void setup(const Config& config);
+    const std::vector<Operation>& get_operations() const { return _operations; }
+    bool owns_pause() const { return _owns_pause; }
+    // The entry buttons, in list order.
+    std::vector<Button*> get_option_buttons() const;
+    Button* get_cancel_button() const;
+    void press_option(const std::string& action_id) { _on_option_pressed(action_id); }
+    void cancel() { _on_cancel_pressed(); }
+
+    Signal<const std::string&, const Operation&> action_selected;
+    Signal<> cancelled;
+
+    void _ready() override;
+    void _input(InputEvent& event) override;
+    void _exit_tree() override;
+
+private:
+    void _populate_options();
+    Button* _create_option_button(const Operation& op);
+    void _build_cancel_button();
+    void _on_option_pressed(const std::string& id);
+    void _on_cancel_pressed();
+    void _close();
+
+    Config _config;
+    std::vector<Operation> _operations;
+    bool _owns_pause = false;
+    bool _closing = false;
+
+    ColorRect* _dim = nullptr;
+    PanelContainer* _panel = nullptr;
+    Label* _title = nullptr;
+    Label* _hint = nullptr;
+    TouchDragScrollContainer* _scroll = nullptr;
+    VBoxContainer* _options = nullptr;
+    VBoxContainer* _cancel_row = nullptr;
+};

@@ -1,0 +1,213 @@
+#include "src/scenes/ui/coin_ui/coin_ui.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/scene/tween.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/widgets.hpp"
+#include "src/resources/items/item_services.hpp"
+#include "src/resources/services/audio_manager.hpp"
+#include "src/resources/ui/ui_style.hpp"
+
+QM_REGISTER_SCENE(CoinUi::SCENE_PATH, CoinUi)
+QM_REGISTER_SCENE(CoinFlyUi::SCENE_PATH, CoinFlyUi)
+
+namespace {
+Ref<Texture2D> coin_texture() { return TextureLoader::load("res://assets/Icons/items/coin", {16, 16}); }
+} // namespace
+
+CoinUi::CoinUi() {
+    set_name("CoinUi");
+    set_separation(3);
+    _icon = make_child<TextureRect>();
+    _icon->set_name("Icon");
+    _icon->set_texture(coin_texture());
+    _icon->set_custom_minimum_size({16, 16});
+    _icon->set_expand_mode(TextureRect::EXPAND_IGNORE_SIZE);
+    _icon->set_stretch_mode(TextureRect::STRETCH_KEEP_ASPECT_CENTERED);
+    _icon->set_v_size_flags(SIZE_SHRINK_CENTER);
+    _amount = make_child<Label>("0");
+    _amount->set_name("AmountLabel");
+    _amount->set_meta("i18n_src", std::string()); // a number: never translated
+    _amount->set_vertical_alignment(VerticalAlignment::CENTER);
+    UiStyle::style_label(_amount, 11, Color(1.0f, 0.9f, 0.45f, 1.0f));
+    _amount->add_theme_constant_override("outline_size", 2);
+    _amount->add_theme_color_override("font_outline_color", Color(0, 0, 0, 0.85f));
+}
+
+void CoinUi::_ready() {
+    add_to_group("coin_ui");
+    _icon->set_pivot_offset(_icon->get_combined_minimum_size() * 0.5f);
+    PlayerManagerHooks* wallet = ItemServices::player_manager();
+    if (wallet) {
+        if (Signal<int64_t>* sig = wallet->coins_changed_signal())
+            sig->connect([this](int64_t coins) { on_coins_changed(coins); }, this);
+        _previous = wallet->get_coins();
+    }
+    on_coins_changed(_previous);
+}
+
+Vector2 CoinUi::get_collect_global_position() const {
+    if (_icon && is_inside_tree()) return _icon->get_global_rect().get_center();
+    return get_global_rect().get_center();
+}
+
+void CoinUi::on_coins_changed(int64_t coins) {
+    if (!_amount || !_icon) return;
+    _amount->set_text(std::to_string(coins));
+    const int64_t gained = coins - _previous;
+    _previous = coins;
+    if (gained > 0) _show_gain(gained);
+    const int64_t now = int64_t(Time::get_ticks_msec());
+    if (now - _last_pop_msec < int64_t(POP_MIN_INTERVAL_MSEC)) return;
+    _last_pop_msec = now;
+    ++_pops;
+    _pop(_amount);
+    _pop(_icon);
+}
+
+void CoinUi::_pop(Control* element) {
+    if (!is_inside_tree()) return;
+    element->set_pivot_offset(element->get_size() * 0.5f);
+    element->set_scale({1, 1});
+    WeakRef<Control> weak(element);
+    auto set = [weak](double s) {
+        if (Control* c = weak.get()) c->set_scale({float(s), float(s)});
+    };
+    auto tween = create_tween();
+    tween->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
+    tween->tween_method<double>(set, 1.0, 1.25, 0.08);
+    tween->tween_method<double>(set, 1.25, 1.0, 0.1);
+}
+
+void CoinUi::_show_gain(int64_t gained) {
+    if (_gain_tween) _gain_tween->kill();
+    if (Label* old = _gain.get()) old->queue_free();
+    auto* label = make_child<Label>("+" + std::to_string(gained));
+    label->set_meta("i18n_src", std::string());
+    label->set_top_level(false);
+    UiStyle::style_label(label, 11, Color(1.0f, 0.85f, 0.3f, 1.0f));
+    label->add_theme_color_override("font_outline_color", Color(0, 0, 0, 0.85f));
+    label->add_theme_constant_override("outline_size", 2);
+    label->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    label->set_custom_minimum_size({std::max(1.0f, std::floor(get_size().x)), 0});
+    label->set_modulate(Color(1, 1, 1, 0));
+    _gain = WeakRef<Label>(label);
+    if (!is_inside_tree()) return;
+    // Placed by hand under the counter, outside the row's layout.
+    auto place = [weak = WeakRef<Label>(label), this](double dy) {
+        if (Label* l = weak.get()) {
+            l->set_position({0, get_size().y + 2.0f - float(dy)});
+            l->set_size(l->get_combined_minimum_size());
+        }
+    };
+    place(0);
+    WeakRef<Label> weak(label);
+    _gain_tween = create_tween();
+    _gain_tween->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
+    _gain_tween->tween_method<double>([weak](double a) {
+        if (Label* l = weak.get()) l->set_modulate(Color(1, 1, 1, float(a)));
+    }, 0.0, 1.0, 0.1);
+    _gain_tween->tween_method<double>(place, 0.0, 20.0, 2.0);
+    _gain_tween->tween_method<double>([weak](double a) {
+        if (Label* l = weak.get()) l->set_modulate(Color(1, 1, 1, float(a)));
+    }, 1.0, 0.0, 0.3);
+    _gain_tween->tween_callback([weak] {
+        if (Label* l = weak.get()) l->queue_free();
+    });
+}
+
+// ---- CoinFlyUi -------------------------------------------------------------------------------------
+
+CoinFlyUi::CoinFlyUi() {
+    set_name("CoinFlyUi");
+    set_custom_minimum_size({16, 16});
+    set_process_mode(PROCESS_MODE_ALWAYS);
+    _icon = make_child<TextureRect>();
+    _icon->set_name("Icon");
+    _icon->set_texture(coin_texture());
+    _icon->set_expand_mode(TextureRect::EXPAND_IGNORE_SIZE);
+    _icon->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
+}
+
+void CoinFlyUi::remove_icon_for_test() {
+    if (_icon) {
+        remove_child(_icon);
+        _icon = nullptr;
+    }
+}
+
+void CoinFlyUi::start_fly(Vector2 from_canvas, Vector2 to_canvas, int64_t amount) {
+    if (_started) return;
+    _started = true;
+    _amount = amount;
+    WeakRef<CoinFlyUi> self(this);
+    auto launch = [self, from_canvas, to_canvas] {
+        CoinFlyUi* fly = self.get();
+        if (!fly) return;
+        // One more frame, so the sizes of the layout are known.
+        SceneTree* tree = fly->get_tree();
+        if (!tree) {
+            fly->queue_free();
+            return;
+        }
+        auto timer = tree->create_timer(0.0, true);
+        timer->timeout.connect([self, from_canvas, to_canvas] {
+            if (CoinFlyUi* f = self.get()) f->_launch(from_canvas, to_canvas);
+        });
+    };
+    if (is_inside_tree() && is_node_ready())
+        launch();
+    else
+        ready.connect(launch, this, CONNECT_ONE_SHOT);
+}
+
+void CoinFlyUi::_launch(Vector2 from, Vector2 to) {
+    if (!is_inside_tree()) {
+        _credit();
+        queue_free();
+        return;
+    }
+    if (!_icon) {
+        push_warning("CoinFlyUi: Icon node missing.");
+        queue_free();
+        return;
+    }
+    set_mouse_filter_recursive(MOUSE_FILTER_IGNORE);
+    set_z_index(200);
+    const Vector2 size = get_combined_minimum_size();
+    set_size(size);
+    set_scale({1, 1});
+    set_pivot_offset(size * 0.5f);
+    _icon->set_pivot_offset(_icon->get_size() * 0.5f);
+    _icon->set_scale({ICON_START_SCALE, ICON_START_SCALE});
+    set_global_position(from - size * 0.5f);
+    WeakRef<CoinFlyUi> self(this);
+    auto tween = create_tween();
+    tween->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
+    tween->set_parallel(true);
+    tween->tween_method<Vector2>([self, size](Vector2 p) {
+        if (CoinFlyUi* f = self.get()) f->set_global_position(p - size * 0.5f);
+    }, from, to, FLY_DURATION).set_trans(TweenEasing::TRANS_BACK).set_ease(TweenEasing::EASE_IN);
+    tween->tween_method<double>([self](double s) {
+        if (CoinFlyUi* f = self.get(); f && f->_icon) f->_icon->set_scale({float(s), float(s)});
+    }, ICON_START_SCALE, ICON_END_SCALE, FLY_DURATION).set_trans(TweenEasing::TRANS_QUAD).set_ease(TweenEasing::EASE_OUT);
+    tween->chain();
+    tween->tween_callback([self] {
+        CoinFlyUi* f = self.get();
+        if (!f) return;
+        f->_credit();
+        if (AudioManager* audio = AudioManager::get_instance()) audio->play_coin_gain_sfx();
+        f->queue_free();
+    });
+}
+
+void CoinFlyUi::_credit() {
+    if (_credited || _amount <= 0) return;
+    _credited = true;
+    if (PlayerManagerHooks* wallet = ItemServices::player_manager()) wallet->add_coins(_amount);
+}
+
+void CoinFlyUi::_exit_tree() { _credit(); }

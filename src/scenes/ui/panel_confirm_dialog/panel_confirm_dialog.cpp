@@ -1,0 +1,92 @@
+#include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
+
+#include "engine/scene/scene_registry.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/ui_style.hpp"
+
+QM_REGISTER_SCENE(PanelConfirmDialog::SCENE_PATH, PanelConfirmDialog)
+
+namespace {
+// Shows `text` translated and keeps the source, so a later change of language translates it again.
+void set_translated(Node* node, const std::string& text) {
+    const std::string shown = LocaleManager::tr(text);
+    node->set_meta(LocaleManager::SOURCE_META, text);
+    if (auto* l = dynamic_cast<Label*>(node)) l->set_text(shown);
+    if (auto* b = dynamic_cast<Button*>(node)) b->set_text(shown);
+}
+} // namespace
+
+PanelConfirmDialog::PanelConfirmDialog() {
+    set_name("PanelConfirmDialog");
+    UiStyle::style_panel(this, 10);
+    set_anchors_preset(PRESET_CENTER);
+    auto* box = make_child<VBoxContainer>();
+    box->set_separation(8);
+    title_label = box->make_child<Label>();
+    title_label->set_name("TitleLabel");
+    title_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    UiStyle::style_label(title_label, 11, UiStyle::TITLE);
+    message_label = box->make_child<Label>();
+    message_label->set_name("MessageLabel");
+    message_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    message_label->set_autowrap_mode(TextWrap::WORD_SMART);
+    message_label->set_custom_minimum_size({220, 0});
+    UiStyle::style_label(message_label, 9);
+    auto* row = box->make_child<HBoxContainer>();
+    row->set_separation(6);
+    row->set_alignment(BoxContainer::ALIGNMENT_CENTER);
+    cancel_button = row->make_child<Button>("取消");
+    cancel_button->set_name("CancelButton");
+    extra_button = row->make_child<Button>();
+    extra_button->set_name("ExtraButton");
+    confirm_button = row->make_child<Button>("确定");
+    confirm_button->set_name("ConfirmButton");
+    for (Button* b : {cancel_button, extra_button, confirm_button}) {
+        UiStyle::style_button(b, 9);
+        b->set_custom_minimum_size({64, 20});
+    }
+    extra_button->hide();
+    hide();
+    set_mouse_filter(MOUSE_FILTER_IGNORE);
+    confirm_button->pressed.connect([this] { _on_confirm(); }, this);
+    cancel_button->pressed.connect([this] {
+        hide_dialog();
+        cancelled.emit();
+    }, this);
+    extra_button->pressed.connect([this] {
+        hide_dialog();
+        extra_pressed.emit();
+    }, this);
+}
+
+void PanelConfirmDialog::_ready() {}
+
+void PanelConfirmDialog::show_dialog(const std::string& title, const std::string& message, const std::string& confirm_text,
+                                     bool can_confirm, bool info_only, const std::string& extra_text) {
+    set_translated(title_label, title);
+    set_translated(message_label, message);
+    set_translated(confirm_button, confirm_text);
+    confirm_button->set_disabled(!can_confirm);
+    cancel_button->set_visible(!info_only);
+    if (!extra_text.empty()) set_translated(extra_button, extra_text);
+    extra_button->set_visible(!info_only && !extra_text.empty());
+    set_translated(cancel_button, "取消");
+    set_mouse_filter(MOUSE_FILTER_STOP);
+    show();
+    // Centre at the size the new texts need.
+    set_size(get_combined_minimum_size());
+    set_anchors_and_offsets_preset(PRESET_CENTER);
+}
+
+void PanelConfirmDialog::hide_dialog() {
+    hide();
+    set_mouse_filter(MOUSE_FILTER_IGNORE);
+}
+
+void PanelConfirmDialog::_on_confirm() {
+    if (confirm_button->is_disabled()) return;
+    hide_dialog();
+    confirmed.emit();
+}
