@@ -9,6 +9,7 @@
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/control.hpp"
 #include "src/resources/save/profile_lookup.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
@@ -125,8 +126,8 @@ void CoinCollectFlight::_start_fly(Vector2 from_canvas, int64_t amount) {
     Node* layer = get_cached_coin_ui_layer();
     const Vector2 target = get_cached_coin_ui_canvas_position();
     std::unique_ptr<Node> widget_node;
-    if (layer != nullptr && layer->is_inside_tree() && SceneRegistry::has(COIN_FLY_UI)) {
-        widget_node = SceneRegistry::instantiate(COIN_FLY_UI);
+    if (layer != nullptr && layer->is_inside_tree() && SceneRegistry::has(_fly_scene_path)) {
+        widget_node = SceneRegistry::instantiate(_fly_scene_path);
     }
     auto* widget = widget_node ? dynamic_cast<CoinFlyWidget*>(widget_node.get()) : nullptr;
     if (widget == nullptr) {
@@ -169,12 +170,29 @@ void CoinCollectFlight::flush_pending_credits() {
 
 // ---------------------------------------------------------------------------------------------- target
 
+namespace {
+
+// The counter's on-screen rectangle: its own answer, else the rectangle of the control it is.
+bool counter_rect(Node* node, Rect2& rect) {
+    if (auto* counter = dynamic_cast<CoinCounterTarget*>(node)) {
+        if (!counter->is_coin_counter_usable()) return false;
+        rect = counter->get_coin_counter_screen_rect();
+        return true;
+    }
+    if (auto* control = dynamic_cast<Control*>(node)) {
+        rect = control->get_global_rect();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CoinCollectFlight::is_usable_coin_ui(Node* node) {
     if (node == nullptr || !node->is_inside_tree() || node->is_queued_for_deletion()) return false;
-    auto* counter = dynamic_cast<CoinCounterTarget*>(node);
-    if (counter == nullptr || !counter->is_coin_counter_usable()) return false;
     if (auto* item = dynamic_cast<CanvasItem*>(node); item != nullptr && !item->is_visible_in_tree()) return false;
-    const Rect2 rect = counter->get_coin_counter_screen_rect();
+    Rect2 rect;
+    if (!counter_rect(node, rect)) return false;
     return rect.size.x * rect.size.x + rect.size.y * rect.size.y > 4.0f;
 }
 
@@ -186,9 +204,8 @@ Node* CoinCollectFlight::resolve_coin_fly_layer(Node* node) {
 }
 
 double CoinCollectFlight::coin_ui_pick_score(Node* node) {
-    auto* counter = dynamic_cast<CoinCounterTarget*>(node);
-    if (counter == nullptr) return 0.0;
-    const Rect2 rect = counter->get_coin_counter_screen_rect();
+    Rect2 rect;
+    if (!counter_rect(node, rect)) return 0.0;
     double score = double(rect.size.x) * rect.size.x + double(rect.size.y) * rect.size.y;
     for (Node* at = node; at != nullptr; at = at->get_parent()) {
         if (dynamic_cast<CanvasLayer*>(at) != nullptr) {
@@ -234,7 +251,8 @@ Node* CoinCollectFlight::get_cached_coin_ui_layer() {
 
 Vector2 CoinCollectFlight::get_cached_coin_ui_canvas_position() {
     Node* node = get_cached_coin_ui();
-    auto* counter = dynamic_cast<CoinCounterTarget*>(node);
-    if (counter == nullptr) return Vector2{0.0f, 0.0f};
-    return counter->get_collect_global_position();
+    if (auto* counter = dynamic_cast<CoinCounterTarget*>(node)) return counter->get_collect_global_position();
+    Rect2 rect;
+    if (node != nullptr && counter_rect(node, rect)) return rect.get_center();
+    return Vector2{0.0f, 0.0f};
 }

@@ -5,6 +5,7 @@
 // credited at once with a throttled sound. Every coin is credited exactly once.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -53,6 +54,9 @@ public:
     static double coin_ui_pick_score(Node* node);
     static Node* resolve_coin_fly_layer(Node* node);
 
+    // The widget scene a flight instantiates (COIN_FLY_UI unless a test names its own).
+    void set_fly_scene_path(std::string path) { _fly_scene_path = std::move(path); }
+
     int64_t get_active_fly_count() const { return _active_coin_fly_count; }
     size_t get_pending_count() const { return _pending.size(); }
     size_t get_queue_count() const { return _queue.size(); }
@@ -74,4 +78,5 @@ private:
     WeakRef<Node> _cached_coin_ui;
     WeakRef<Node> _cached_coin_ui_layer;
     int64_t _last_batch_coin_sfx_msec = -999999;
+    std::string _fly_scene_path = COIN_FLY_UI;
 };
