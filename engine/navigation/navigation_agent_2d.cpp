@@ -1,0 +1,161 @@
+#include "engine/navigation/navigation_agent_2d.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/physics/collision_math.hpp"
+
+NavigationAgent2D::NavigationAgent2D() {
+    tree_entered.connect(
+            [this]() {
+                _server = NavigationServer2D::get(get_tree());
+                if (_server) _server->_register_agent(this);
+            },
+            this);
+    tree_exiting.connect(
+            [this]() {
+                if (_server) _server->_unregister_agent(this);
+                _server = nullptr;
+            },
+            this);
+}
+
+NavigationAgent2D::~NavigationAgent2D() {
+    if (_server) _server->_unregister_agent(this);
+}
+
+void NavigationAgent2D::set_target_position(Vector2 target) {
+    _target = target;
+    _target_set = true;
+    _finished = false;
+    _target_reached = false;
+}
+
+void NavigationAgent2D::set_enabled(bool enabled) {
+    _enabled = enabled;
+    if (!enabled) {
+        _path.clear();
+        _finished = true;
+        _velocity_requested = false;
+    }
+}
+
+void NavigationAgent2D::set_avoidance_enabled(bool on) {
+    _avoidance = on;
+    if (!on) _velocity_requested = false;
+}
+
+Vector2 NavigationAgent2D::_agent_position() const {
+    Node2D* body = _body();
+    return body ? body->get_global_position() : Vector2();
+}
+
+float NavigationAgent2D::distance_to_target() const { return _agent_position().distance_to(_target); }
+
+void NavigationAgent2D::set_velocity(Vector2 velocity) {
+    _wanted = velocity;
+    _velocity_requested = _avoidance && _enabled;
+}
+
+void NavigationAgent2D::_deliver_safe_velocity(Vector2 safe) {
+    _velocity_requested = false;
+    _safe = safe;
+    velocity_computed.emit(safe);
+}
+
+void NavigationAgent2D::_plan(NavigationMap& map) {
+    _path = map.get_path(_agent_position(), _target, true, _clearance);
+    _index = _path.size() > 1 ? 1 : 0;
+    _path_iteration = map.get_iteration_id();
+    _planned_target = _target;
+    _finished = _path.empty();
+    _target_reached = false;
+    path_changed.emit();
+}
+
+void NavigationAgent2D::_set_finished() {
+    if (_finished) return;
+    _finished = true;
+    ObjectID self = get_instance_id();
+    if (_path.empty() || _path.back().distance_to(_target) <= _target_desired || distance_to_target() <= _target_desired) {
+        _target_reached = true;
+        target_reached.emit();
+        if (!ObjectDB::is_valid(self)) return;
+    }
+    navigation_finished.emit();
+}
+
+void NavigationAgent2D::_update() {
+    if (!_enabled || !_server || !_body() || !_target_set) {
+        _finished = true;
+        return;
+    }
+    Ref<NavigationMap> map = _server->find_map(this);
+    if (!map || map->get_iteration_id() == 0) {
+        _path.clear();
+        return;
+    }
+    const Vector2 pos = _agent_position();
+    bool replan = _path.empty() || _path_iteration != map->get_iteration_id() || !(_planned_target == _target);
+    if (!replan && !_finished && _index > 0 && _index < _path.size()) {
+        Vector2 on = Collision2D::closest_on_segment(_path[_index - 1], _path[_index], pos);
+        if (on.distance_to(pos) > _path_max) replan = true;
+    }
+    if (replan) {
+        if (_finished && !_path.empty() && _planned_target == _target && _path_iteration == map->get_iteration_id()) return;
+        _plan(*map);
+        if (_path.empty()) return;
+    }
+    if (_finished) return;
+    while (_index < _path.size()) {
+        bool last = _index + 1 == _path.size();
+        float d = pos.distance_to(_path[_index]);
+        if (last) {
+            if (d <= _target_desired) _set_finished();
+            break;
+        }
+        if (d > _path_desired) break;
+        ++_index;
+    }
+}
+
+Vector2 NavigationAgent2D::get_next_path_position() {
+    _update();
+    if (_path.empty()) return _agent_position();
+    return _path[std::min(_index, _path.size() - 1)];
+}
+
+bool NavigationAgent2D::is_navigation_finished() {
+    _update();
+    return _finished;
+}
+
+bool NavigationAgent2D::is_target_reachable() {
+    _update();
+    return !_path.empty() && _path.back().distance_to(_target) <= _target_desired;
+}
+
+Vector2 NavigationAgent2D::get_final_position() {
+    _update();
+    return _path.empty() ? _agent_position() : _path.back();
+}
+
+NavigationObstacle2D::NavigationObstacle2D() {
+    tree_entered.connect(
+            [this]() {
+                _server = NavigationServer2D::get(get_tree());
+                if (_server) _server->_register_obstacle(this);
+            },
+            this);
+    tree_exiting.connect(
+            [this]() {
+                if (_server) _server->_unregister_obstacle(this);
+                _server = nullptr;
+            },
+            this);
+}
+
+NavigationObstacle2D::~NavigationObstacle2D() {
+    if (_server) _server->_unregister_obstacle(this);
+}

@@ -1,0 +1,417 @@
+#include "engine/navigation/navigation_map.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+
+#include "engine/core/log.hpp"
+
+NavigationMap::NavigationMap(Vector2 cell_size, Vector2 origin) : _origin(origin) {
+    _cell = Vector2(std::max(1.0f, cell_size.x), std::max(1.0f, cell_size.y));
+}
+
+void NavigationMap::set_cell_size(Vector2 size) {
+    Vector2 s(std::max(1.0f, size.x), std::max(1.0f, size.y));
+    if (s == _cell) return;
+    _cell = s;
+    clear();
+}
+
+void NavigationMap::set_origin(Vector2 origin) {
+    if (origin == _origin) return;
+    _origin = origin;
+    clear();
+}
+
+Vector2i NavigationMap::world_to_cell(Vector2 p) const {
+    float fx = std::floor((p.x - _origin.x) / _cell.x);
+    float fy = std::floor((p.y - _origin.y) / _cell.y);
+    fx = std::clamp(fx, -1.0e9f, 1.0e9f);
+    fy = std::clamp(fy, -1.0e9f, 1.0e9f);
+    return Vector2i(int(fx), int(fy));
+}
+
+Vector2 NavigationMap::cell_to_world(Vector2i c) const {
+    return Vector2(_origin.x + (float(c.x) + 0.5f) * _cell.x, _origin.y + (float(c.y) + 0.5f) * _cell.y);
+}
+
+Rect2 NavigationMap::cell_rect(Vector2i c) const {
+    return Rect2(_origin.x + float(c.x) * _cell.x, _origin.y + float(c.y) * _cell.y, _cell.x, _cell.y);
+}
+
+void NavigationMap::set_cell(Vector2i cell, bool walkable, int source) {
+    if (source < 0 || source >= MAX_SOURCES) {
+        push_error("NavigationMap: source must be between 0 and " + std::to_string(MAX_SOURCES - 1));
+        return;
+    }
+    _pending.push_back({cell, uint8_t(1u << source), walkable});
+}
+
+void NavigationMap::set_cells(const std::vector<Vector2i>& cells, bool walkable, int source) {
+    for (const Vector2i& c : cells) set_cell(c, walkable, source);
+}
+
+void NavigationMap::add_polygon(const std::vector<Vector2>& polygon, int source) {
+    if (polygon.size() < 3) return;
+    float min_x = FLT_MAX, min_y = FLT_MAX, max_x = -FLT_MAX, max_y = -FLT_MAX;
+    for (const Vector2& p : polygon) {
+        min_x = std::min(min_x, p.x);
+        min_y = std::min(min_y, p.y);
+        max_x = std::max(max_x, p.x);
+        max_y = std::max(max_y, p.y);
+    }
+    Vector2i lo = world_to_cell({min_x, min_y}), hi = world_to_cell({max_x, max_y});
+    for (int y = lo.y; y <= hi.y; ++y)
+        for (int x = lo.x; x <= hi.x; ++x) {
+            Vector2 c = cell_to_world({x, y});
+            // Even-odd rule on the cell centre.
+            bool inside = false;
+            for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+                const Vector2& a = polygon[i];
+                const Vector2& b = polygon[j];
+                if ((a.y > c.y) != (b.y > c.y) && c.x < (b.x - a.x) * (c.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+            }
+            if (inside) set_cell({x, y}, true, source);
+        }
+}
+
+void NavigationMap::clear_source(int source) {
+    if (source < 0 || source >= MAX_SOURCES) return;
+    uint8_t bit = uint8_t(1u << source);
+    _pending.erase(std::remove_if(_pending.begin(), _pending.end(), [bit](const Edit& e) { return e.bit == bit; }),
+                   _pending.end());
+    _pending_clear_mask |= bit;
+}
+
+void NavigationMap::clear() {
+    _pending.clear();
+    _pending_clear_mask = 0xFF;
+}
+
+void NavigationMap::_grow_to(Vector2i c) {
+    if (_in_rect(c)) return;
+    Rect2i old = _rect;
+    int x0, y0, x1, y1;  // inclusive-exclusive bounds of the new rect
+    if (old.size.x <= 0 || old.size.y <= 0) {
+        x0 = c.x - 16;
+        y0 = c.y - 16;
+        x1 = c.x + 16;
+        y1 = c.y + 16;
+    } else {
+        x0 = old.position.x;
+        y0 = old.position.y;
+        x1 = old.position.x + old.size.x;
+        y1 = old.position.y + old.size.y;
+        // Grow by half again on the side that needs it, so a streamed level reallocates rarely.
+        int gx = std::max(16, old.size.x / 2), gy = std::max(16, old.size.y / 2);
+        if (c.x < x0) x0 = std::min(c.x, x0 - gx);
+        if (c.x >= x1) x1 = std::max(c.x + 1, x1 + gx);
+        if (c.y < y0) y0 = std::min(c.y, y0 - gy);
+        if (c.y >= y1) y1 = std::max(c.y + 1, y1 + gy);
+    }
+    Rect2i rect(x0, y0, x1 - x0, y1 - y0);
+    std::vector<uint8_t> cells(size_t(rect.size.x) * size_t(rect.size.y), 0);
+    for (int y = 0; y < old.size.y; ++y) {
+        const uint8_t* src = _cells.data() + size_t(y) * size_t(old.size.x);
+        uint8_t* dst = cells.data() + size_t(old.position.y + y - rect.position.y) * size_t(rect.size.x) +
+                       size_t(old.position.x - rect.position.x);
+        std::copy(src, src + old.size.x, dst);
+    }
+    _rect = rect;
+    _cells.swap(cells);
+}
+
+bool NavigationMap::force_update() {
+    bool changed = false;
+    if (_pending_clear_mask != 0) {
+        uint8_t keep = uint8_t(~_pending_clear_mask);
+        for (uint8_t& c : _cells) {
+            if (c == 0) continue;
+            uint8_t now = c & keep;
+            if (now != c) changed = true;
+            if (now == 0) --_walkable_count;
+            c = now;
+        }
+        if (_pending_clear_mask == 0xFF && _walkable_count == 0) {
+            _cells.clear();
+            _rect = Rect2i();
+        }
+        _pending_clear_mask = 0;
+    }
+    for (const Edit& e : _pending) {
+        if (e.set) {
+            _grow_to(e.cell);
+            uint8_t& c = _cells[_index(e.cell)];
+            if (c & e.bit) continue;
+            if (c == 0) ++_walkable_count;
+            c |= e.bit;
+            changed = true;
+        } else {
+            if (!_in_rect(e.cell)) continue;
+            uint8_t& c = _cells[_index(e.cell)];
+            if (!(c & e.bit)) continue;
+            c &= uint8_t(~e.bit);
+            if (c == 0) --_walkable_count;
+            changed = true;
+        }
+    }
+    _pending.clear();
+    if (changed || _iteration == 0) ++_iteration;
+    return changed;
+}
+
+bool NavigationMap::is_cell_walkable(Vector2i cell) const { return _in_rect(cell) && _cells[_index(cell)] != 0; }
+
+// ---------------------------------------------------------------- closest point
+
+bool NavigationMap::_find_closest_cell(Vector2 p, float max_distance, Vector2i& cell, Vector2& point) const {
+    if (_walkable_count == 0) return false;
+    Vector2i c = world_to_cell(p);
+    if (is_cell_walkable(c)) {
+        cell = c;
+        point = p;
+        return true;
+    }
+    const float min_cell = std::min(_cell.x, _cell.y);
+    const int rx0 = _rect.position.x, ry0 = _rect.position.y;
+    const int rx1 = _rect.position.x + _rect.size.x - 1, ry1 = _rect.position.y + _rect.size.y - 1;
+    int max_r;
+    if (max_distance > 0.0f) {
+        max_r = int(std::ceil(max_distance / min_cell)) + 1;
+    } else {
+        int64_t far_x = std::max<int64_t>(std::abs(int64_t(c.x) - rx0), std::abs(int64_t(c.x) - rx1));
+        int64_t far_y = std::max<int64_t>(std::abs(int64_t(c.y) - ry0), std::abs(int64_t(c.y) - ry1));
+        max_r = int(std::min<int64_t>(std::max(far_x, far_y) + 1, 1 << 24));
+    }
+    float best = FLT_MAX;
+    auto consider = [&](int x, int y) {
+        if (_cells[_index({x, y})] == 0) return;
+        Rect2 r = cell_rect({x, y});
+        Vector2 q(std::clamp(p.x, r.position.x, r.position.x + r.size.x), std::clamp(p.y, r.position.y, r.position.y + r.size.y));
+        // Stay a hair inside the cell, so the point maps back onto it.
+        q.x = std::clamp(q.x, r.position.x + 1e-3f * r.size.x, r.position.x + r.size.x * (1.0f - 1e-3f));
+        q.y = std::clamp(q.y, r.position.y + 1e-3f * r.size.y, r.position.y + r.size.y * (1.0f - 1e-3f));
+        float d = (q - p).length_squared();
+        if (d < best) {
+            best = d;
+            cell = {x, y};
+            point = q;
+        }
+    };
+    for (int r = 1; r <= max_r; ++r) {
+        // The ring of cells r steps away (Chebyshev), clipped to the used rect.
+        int top = c.y - r, bottom = c.y + r, left = c.x - r, right = c.x + r;
+        int xa = std::max(left, rx0), xb = std::min(right, rx1);
+        if (xa <= xb) {
+            if (top >= ry0 && top <= ry1)
+                for (int x = xa; x <= xb; ++x) consider(x, top);
+            if (bottom >= ry0 && bottom <= ry1)
+                for (int x = xa; x <= xb; ++x) consider(x, bottom);
+        }
+        int ya = std::max(top + 1, ry0), yb = std::min(bottom - 1, ry1);
+        if (ya <= yb) {
+            if (left >= rx0 && left <= rx1)
+                for (int y = ya; y <= yb; ++y) consider(left, y);
+            if (right >= rx0 && right <= rx1)
+                for (int y = ya; y <= yb; ++y) consider(right, y);
+        }
+        // Cells of the next ring are at least r cells away from p.
+        float reach = float(r) * min_cell;
+        if (best < FLT_MAX && reach * reach > best) break;
+        if (left < rx0 && right > rx1 && top < ry0 && bottom > ry1) break;  // covered everything
+    }
+    if (best == FLT_MAX) return false;
+    if (max_distance > 0.0f && best > max_distance * max_distance) return false;
+    return true;
+}
+
+bool NavigationMap::get_closest_point(Vector2 p, Vector2& out, float max_distance) const {
+    Vector2i cell;
+    return _find_closest_cell(p, max_distance, cell, out);
+}
+
+Vector2 NavigationMap::get_closest_point(Vector2 p) const {
+    Vector2 out;
+    return get_closest_point(p, out) ? out : Vector2();
+}
+
+// ---------------------------------------------------------------- line of sight
+
+bool NavigationMap::_segment_clear(Vector2 a, Vector2 b) const {
+    // Walk every cell the segment passes through (in cell units); a diagonal step through a
+    // corner needs both cells beside the corner.
+    const float ax = (a.x - _origin.x) / _cell.x, ay = (a.y - _origin.y) / _cell.y;
+    const float bx = (b.x - _origin.x) / _cell.x, by = (b.y - _origin.y) / _cell.y;
+    int x = int(std::floor(ax)), y = int(std::floor(ay));
+    const int ex = int(std::floor(bx)), ey = int(std::floor(by));
+    if (!_walkable_fast(x, y)) return false;
+    const float dx = bx - ax, dy = by - ay;
+    const int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
+    const int sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+    const float tdx = sx != 0 ? std::fabs(1.0f / dx) : FLT_MAX;
+    const float tdy = sy != 0 ? std::fabs(1.0f / dy) : FLT_MAX;
+    float tx = sx > 0 ? (float(x + 1) - ax) * tdx : (sx < 0 ? (ax - float(x)) * tdx : FLT_MAX);
+    float ty = sy > 0 ? (float(y + 1) - ay) * tdy : (sy < 0 ? (ay - float(y)) * tdy : FLT_MAX);
+    int guard = std::abs(ex - x) + std::abs(ey - y) + 2;
+    while ((x != ex || y != ey) && guard-- > 0) {
+        if (std::fabs(tx - ty) < 1e-6f) {
+            if (!_walkable_fast(x + sx, y) || !_walkable_fast(x, y + sy)) return false;
+            x += sx;
+            y += sy;
+            tx += tdx;
+            ty += tdy;
+        } else if (tx < ty) {
+            x += sx;
+            tx += tdx;
+        } else {
+            y += sy;
+            ty += tdy;
+        }
+        if (!_walkable_fast(x, y)) return false;
+    }
+    return true;
+}
+
+bool NavigationMap::is_line_walkable(Vector2 a, Vector2 b, float clearance) const {
+    if (!_segment_clear(a, b)) return false;
+    clearance = std::min(clearance, 0.45f * std::min(_cell.x, _cell.y));
+    if (clearance <= 0.0f) return true;
+    Vector2 d = b - a;
+    if (d.length_squared() < 1e-8f) return true;
+    Vector2 n = Vector2(-d.y, d.x).normalized() * clearance;
+    return _segment_clear(a + n, b + n) && _segment_clear(a - n, b - n);
+}
+
+// ---------------------------------------------------------------- paths
+
+std::vector<Vector2> NavigationMap::get_path(Vector2 from, Vector2 to, bool optimize, float clearance) const {
+    std::vector<Vector2> path;
+    Vector2i start, goal;
+    Vector2 start_point, goal_point;
+    if (!_find_closest_cell(from, -1.0f, start, start_point)) return path;
+    if (!_find_closest_cell(to, -1.0f, goal, goal_point)) return path;
+    if (start == goal) {
+        path.push_back(start_point);
+        if (!(goal_point == start_point)) path.push_back(goal_point);
+        return path;
+    }
+
+    // Search window: the box round both ends, widened by the margin, inside the used rect.
+    const int x0 = std::max(_rect.position.x, std::min(start.x, goal.x) - _search_margin);
+    const int y0 = std::max(_rect.position.y, std::min(start.y, goal.y) - _search_margin);
+    const int x1 = std::min(_rect.position.x + _rect.size.x, std::max(start.x, goal.x) + _search_margin + 1);
+    const int y1 = std::min(_rect.position.y + _rect.size.y, std::max(start.y, goal.y) + _search_margin + 1);
+    const int w = x1 - x0, h = y1 - y0;
+    const size_t n = size_t(w) * size_t(h);
+    if (_g.size() < n) {
+        _g.resize(n);
+        _parent.resize(n);
+        _stamp.assign(n, 0);
+        _search_id = 0;
+    }
+    if (_search_id >= 0x7FFFFFF0u) {
+        std::fill(_stamp.begin(), _stamp.end(), 0);
+        _search_id = 0;
+    }
+    ++_search_id;
+    const uint32_t seen = _search_id * 2, closed = _search_id * 2 + 1;
+
+    const float cw = _cell.x, ch = _cell.y;
+    const float diag = std::sqrt(cw * cw + ch * ch);
+    const bool square = cw == ch;
+    auto heuristic = [&](int x, int y) {
+        float dx = float(std::abs(x - goal.x)) * cw, dy = float(std::abs(y - goal.y)) * ch;
+        if (square) return std::max(dx, dy) + (1.41421356f - 1.0f) * std::min(dx, dy);
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    auto local = [&](int x, int y) { return size_t(y - y0) * size_t(w) + size_t(x - x0); };
+    auto open_cell = [&](int x, int y) {
+        return x >= x0 && y >= y0 && x < x1 && y < y1 && _cells[_index({x, y})] != 0;
+    };
+
+    struct Item {
+        float f;
+        int32_t idx;
+        bool operator>(const Item& o) const { return f > o.f; }
+    };
+    std::vector<Item> heap;
+    heap.reserve(1024);
+    size_t s = local(start.x, start.y);
+    _g[s] = 0.0f;
+    _parent[s] = -1;
+    _stamp[s] = seen;
+    heap.push_back({heuristic(start.x, start.y), int32_t(s)});
+    int32_t best_idx = int32_t(s);
+    float best_h = heuristic(start.x, start.y);
+    const size_t goal_idx = local(goal.x, goal.y);
+    bool reached = false;
+    static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    static const int DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<Item>());
+        Item it = heap.back();
+        heap.pop_back();
+        size_t cur = size_t(it.idx);
+        if (_stamp[cur] == closed) continue;
+        _stamp[cur] = closed;
+        if (cur == goal_idx) {
+            reached = true;
+            break;
+        }
+        int cx = int(cur % size_t(w)) + x0, cy = int(cur / size_t(w)) + y0;
+        float hc = heuristic(cx, cy);
+        if (hc < best_h) {
+            best_h = hc;
+            best_idx = int32_t(cur);
+        }
+        const float gc = _g[cur];
+        for (int k = 0; k < 8; ++k) {
+            int nx = cx + DX[k], ny = cy + DY[k];
+            if (!open_cell(nx, ny)) continue;
+            if (k >= 4 && (!open_cell(cx + DX[k], cy) || !open_cell(cx, cy + DY[k]))) continue;  // no corner cutting
+            size_t ni = local(nx, ny);
+            if (_stamp[ni] == closed) continue;
+            float step = k < 2 ? cw : (k < 4 ? ch : diag);
+            float ng = gc + step;
+            if (_stamp[ni] == seen && ng >= _g[ni]) continue;
+            _stamp[ni] = seen;
+            _g[ni] = ng;
+            _parent[ni] = int32_t(cur);
+            // A slightly heavier heuristic breaks ties towards the goal.
+            heap.push_back({ng + heuristic(nx, ny) * 1.0001f, int32_t(ni)});
+            std::push_heap(heap.begin(), heap.end(), std::greater<Item>());
+        }
+    }
+
+    const size_t end = reached ? goal_idx : size_t(best_idx);
+    std::vector<Vector2i> cells;
+    for (int32_t i = int32_t(end); i >= 0; i = _parent[size_t(i)]) cells.push_back({int(size_t(i) % size_t(w)) + x0, int(size_t(i) / size_t(w)) + y0});
+    std::reverse(cells.begin(), cells.end());
+
+    std::vector<Vector2> raw;
+    raw.reserve(cells.size());
+    raw.push_back(start_point);
+    for (size_t i = 1; i + 1 < cells.size(); ++i) raw.push_back(cell_to_world(cells[i]));
+    if (reached) {
+        raw.push_back(goal_point);
+    } else {
+        // Unreachable: end at the point of the nearest reached cell that is closest to the target.
+        Rect2 r = cell_rect(cells.back());
+        Vector2 q(std::clamp(to.x, r.position.x + 0.01f, r.position.x + r.size.x - 0.01f),
+                  std::clamp(to.y, r.position.y + 0.01f, r.position.y + r.size.y - 0.01f));
+        raw.push_back(q);
+    }
+    if (!optimize || raw.size() <= 2) return raw;
+
+    // Pull the string tight: keep a corner only where the straight way is blocked.
+    path.push_back(raw[0]);
+    Vector2 anchor = raw[0];
+    for (size_t i = 1; i + 1 < raw.size(); ++i) {
+        if (is_line_walkable(anchor, raw[i + 1], clearance)) continue;
+        path.push_back(raw[i]);
+        anchor = raw[i];
+    }
+    path.push_back(raw.back());
+    return path;
+}

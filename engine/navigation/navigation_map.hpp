@@ -1,0 +1,107 @@
+#pragma once
+// A level's walkable area as a grid of cells. Several sources can mark cells walkable (a tile
+// layer's navigation tiles, outlines of open ground); a cell is walkable while any source marks
+// it. Edits wait until the map is updated, which happens once at the end of a frame (or at once
+// with force_update()); each update that changed something raises the iteration id, which is 0
+// until the map has been built for the first time.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math.hpp"
+
+class NavigationMap {
+public:
+    static constexpr int MAX_SOURCES = 8;
+
+    explicit NavigationMap(Vector2 cell_size = Vector2(16.0f, 16.0f), Vector2 origin = Vector2());
+
+    // Cell (0, 0) covers origin .. origin + cell_size. Changing either clears the map.
+    void set_cell_size(Vector2 size);
+    Vector2 get_cell_size() const { return _cell; }
+    void set_origin(Vector2 origin);
+    Vector2 get_origin() const { return _origin; }
+
+    Vector2i world_to_cell(Vector2 p) const;
+    Vector2 cell_to_world(Vector2i c) const;  // the cell's centre
+    Rect2 cell_rect(Vector2i c) const;
+
+    // Edits (applied at the next update). `source` is 0..MAX_SOURCES-1.
+    void set_cell(Vector2i cell, bool walkable, int source = 0);
+    void set_cells(const std::vector<Vector2i>& cells, bool walkable, int source = 0);
+    // Marks walkable every cell whose centre lies inside the polygon (any winding, concave allowed).
+    void add_polygon(const std::vector<Vector2>& polygon, int source = 1);
+    // Unmarks every cell of a source.
+    void clear_source(int source);
+    void clear();
+
+    bool has_pending_changes() const { return !_pending.empty() || _pending_clear_mask != 0; }
+    // Applies the edits now. Answers true when the walkable area changed.
+    bool force_update();
+    uint64_t get_iteration_id() const { return _iteration; }
+
+    // State as of the last update.
+    bool is_cell_walkable(Vector2i cell) const;
+    bool is_point_walkable(Vector2 p) const { return is_cell_walkable(world_to_cell(p)); }
+    int get_walkable_cell_count() const { return _walkable_count; }
+    // Bounds of every cell ever made walkable (cells, not pixels); empty before any.
+    Rect2i get_used_rect() const { return _rect; }
+
+    // The nearest point of the walkable area; false when there is none (within max_distance, if
+    // given a positive one).
+    bool get_closest_point(Vector2 p, Vector2& out, float max_distance = -1.0f) const;
+    Vector2 get_closest_point(Vector2 p) const;
+
+    // A path from `from` to `to` over walkable cells: the start snapped onto the walkable area,
+    // corners where the way turns, and the end at the walkable point nearest `to` (or, when `to`
+    // cannot be reached, at the reachable point nearest it). Empty when `from` has no walkable
+    // ground near it. With `optimize`, straight stretches are pulled tight round the corners;
+    // `clearance` keeps those shortcuts that far from blocked cells (at most 0.45 of a cell).
+    std::vector<Vector2> get_path(Vector2 from, Vector2 to, bool optimize = true, float clearance = 0.0f) const;
+
+    // Whether the straight line between two points crosses only walkable cells.
+    bool is_line_walkable(Vector2 a, Vector2 b, float clearance = 0.0f) const;
+
+    // Search window limit: paths look at most this many cells beyond the box around their two ends.
+    void set_search_margin(int cells) { _search_margin = cells < 4 ? 4 : cells; }
+    int get_search_margin() const { return _search_margin; }
+
+private:
+    struct Edit {
+        Vector2i cell;
+        uint8_t bit;
+        bool set;
+    };
+
+    bool _in_rect(Vector2i c) const {
+        return c.x >= _rect.position.x && c.y >= _rect.position.y && c.x < _rect.position.x + _rect.size.x &&
+               c.y < _rect.position.y + _rect.size.y;
+    }
+    size_t _index(Vector2i c) const {
+        return size_t(c.y - _rect.position.y) * size_t(_rect.size.x) + size_t(c.x - _rect.position.x);
+    }
+    void _grow_to(Vector2i c);
+    bool _walkable_fast(int x, int y) const {
+        Vector2i c(x, y);
+        return _in_rect(c) && _cells[_index(c)] != 0;
+    }
+    bool _find_closest_cell(Vector2 p, float max_distance, Vector2i& cell, Vector2& point) const;
+    bool _segment_clear(Vector2 a, Vector2 b) const;
+
+    Vector2 _cell;
+    Vector2 _origin;
+    Rect2i _rect;
+    std::vector<uint8_t> _cells;  // source bits over _rect
+    int _walkable_count = 0;
+    std::vector<Edit> _pending;
+    uint8_t _pending_clear_mask = 0;
+    uint64_t _iteration = 0;
+    int _search_margin = 48;
+
+    // Search scratch, reused between queries.
+    mutable std::vector<float> _g;
+    mutable std::vector<int32_t> _parent;
+    mutable std::vector<uint32_t> _stamp;
+    mutable std::vector<uint8_t> _closed;
+    mutable uint32_t _search_id = 0;
+};

@@ -1,0 +1,219 @@
+#include "engine/navigation/navigation_server_2d.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/navigation/navigation_agent_2d.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+namespace {
+
+std::unordered_map<const SceneTree*, std::weak_ptr<NavigationServer2D>>& registry() {
+    static std::unordered_map<const SceneTree*, std::weak_ptr<NavigationServer2D>> servers;
+    return servers;
+}
+
+}  // namespace
+
+NavigationServer2D* NavigationServer2D::get(SceneTree* tree) {
+    if (!tree) return nullptr;
+    auto& servers = registry();
+    auto it = servers.find(tree);
+    if (it != servers.end())
+        if (auto s = it->second.lock()) return s.get();
+    auto server = std::make_shared<NavigationServer2D>(tree);
+    servers[tree] = server;
+    // The tree's hooks own the server, so it lives exactly as long as the tree.
+    tree->add_frame_end_hook([server]() { server->update_maps(); });
+    tree->add_physics_step_hook([server](double delta) { server->_step_avoidance(delta); });
+    return server.get();
+}
+
+NavigationServer2D* NavigationServer2D::for_node(const Node* node) {
+    if (!node || !node->is_inside_tree()) return nullptr;
+    return get(node->get_tree());
+}
+
+NavigationServer2D::NavigationServer2D(SceneTree* tree) : _tree(tree) {}
+
+NavigationServer2D::~NavigationServer2D() {
+    auto& servers = registry();
+    auto it = servers.find(_tree);
+    if (it != servers.end() && it->second.expired()) servers.erase(it);
+}
+
+void NavigationServer2D::_prune() {
+    _worlds.erase(std::remove_if(_worlds.begin(), _worlds.end(), [](const World& w) { return !ObjectDB::is_valid(w.node); }),
+                  _worlds.end());
+}
+
+Ref<NavigationMap> NavigationServer2D::map_for_world(Node* world_node) {
+    if (!world_node) return nullptr;
+    ObjectID id = world_node->get_instance_id();
+    for (const World& w : _worlds)
+        if (w.node == id) return w.map;
+    _prune();
+    _worlds.push_back({id, std::make_shared<NavigationMap>()});
+    return _worlds.back().map;
+}
+
+bool NavigationServer2D::is_world(const Node* node) const {
+    if (!node) return false;
+    for (const World& w : _worlds)
+        if (w.node == node->get_instance_id()) return true;
+    return false;
+}
+
+Ref<NavigationMap> NavigationServer2D::find_map(const Node* node) {
+    for (const Node* n = node; n; n = n->get_parent())
+        for (const World& w : _worlds)
+            if (w.node == n->get_instance_id()) return w.map;
+    if (!node || !node->is_inside_tree() || node->get_tree() != _tree) return nullptr;
+    if (!_tree_map) _tree_map = std::make_shared<NavigationMap>();
+    return _tree_map;
+}
+
+void NavigationServer2D::update_maps() {
+    _prune();
+    for (const World& w : _worlds)
+        if (w.map->has_pending_changes()) w.map->force_update();
+    if (_tree_map && _tree_map->has_pending_changes()) _tree_map->force_update();
+}
+
+void NavigationServer2D::_register_agent(NavigationAgent2D* agent) {
+    ObjectID id = agent->get_instance_id();
+    if (std::find(_agents.begin(), _agents.end(), id) == _agents.end()) _agents.push_back(id);
+}
+
+void NavigationServer2D::_unregister_agent(NavigationAgent2D* agent) {
+    auto it = std::find(_agents.begin(), _agents.end(), agent->get_instance_id());
+    if (it != _agents.end()) _agents.erase(it);
+}
+
+void NavigationServer2D::_register_obstacle(NavigationObstacle2D* obstacle) {
+    ObjectID id = obstacle->get_instance_id();
+    if (std::find(_obstacles.begin(), _obstacles.end(), id) == _obstacles.end()) _obstacles.push_back(id);
+}
+
+void NavigationServer2D::_unregister_obstacle(NavigationObstacle2D* obstacle) {
+    auto it = std::find(_obstacles.begin(), _obstacles.end(), obstacle->get_instance_id());
+    if (it != _obstacles.end()) _obstacles.erase(it);
+}
+
+namespace {
+
+struct Mover {
+    Vector2 position;
+    Vector2 velocity;
+    float radius;
+    const NavigationMap* map;
+};
+
+// Earliest time at which two discs, now `rel` apart and closing at `rel_v`, touch; FLT_MAX if never.
+float time_to_contact(Vector2 rel, Vector2 rel_v, float r) {
+    float c = rel.length_squared() - r * r;
+    if (c < 0.0f) return 0.0f;  // already touching
+    float a = rel_v.length_squared();
+    float b = rel.dot(rel_v);
+    if (a < 1e-8f || b <= 0.0f) return FLT_MAX;
+    float disc = b * b - a * c;
+    if (disc < 0.0f) return FLT_MAX;
+    return (b - std::sqrt(disc)) / a;
+}
+
+}  // namespace
+
+void NavigationServer2D::_step_avoidance(double /*delta*/) {
+    if (_tree && _tree->is_paused()) return;
+    std::vector<NavigationAgent2D*> agents;
+    std::vector<Mover> movers;
+    for (ObjectID id : _agents) {
+        auto* a = object_from_id<NavigationAgent2D>(id);
+        if (!a || !a->is_inside_tree() || !a->is_avoidance_enabled() || !a->is_enabled()) continue;
+        agents.push_back(a);
+        movers.push_back({a->_agent_position(), a->_current_velocity(), a->get_radius(), find_map(a).get()});
+    }
+    bool any_request = false;
+    for (NavigationAgent2D* a : agents) any_request |= a->_has_velocity_request();
+    if (!any_request) return;
+    std::vector<Mover> obstacles;
+    for (ObjectID id : _obstacles) {
+        auto* o = object_from_id<NavigationObstacle2D>(id);
+        if (!o || !o->is_inside_tree() || !o->is_avoidance_enabled() || o->get_radius() <= 0.0f) continue;
+        obstacles.push_back({o->get_global_position(), o->get_velocity(), o->get_radius(), find_map(o).get()});
+    }
+
+    std::vector<Vector2> safe(agents.size());
+    std::vector<std::pair<float, const Mover*>> near;
+    for (size_t i = 0; i < agents.size(); ++i) {
+        NavigationAgent2D* a = agents[i];
+        if (!a->_has_velocity_request()) continue;
+        const Mover& me = movers[i];
+        Vector2 wanted = a->get_velocity().limit_length(a->get_max_speed());
+        near.clear();
+        float reach = a->get_neighbor_distance();
+        auto gather = [&](const Mover& m) {
+            if (&m == &me || m.map != me.map) return;
+            float d = (m.position - me.position).length();
+            if (d <= reach + m.radius) near.emplace_back(d, &m);
+        };
+        for (const Mover& m : movers) gather(m);
+        for (const Mover& m : obstacles) gather(m);
+        if (near.empty() || a->get_max_neighbors() == 0) {
+            safe[i] = wanted;
+            continue;
+        }
+        std::sort(near.begin(), near.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+        if (int(near.size()) > a->get_max_neighbors()) near.resize(size_t(a->get_max_neighbors()));
+
+        // Try a fan of velocities; keep the one closest to the wish that stays clear of contact
+        // within the time horizon (near contacts cost more than far ones).
+        const float horizon = a->get_time_horizon();
+        const float speed = std::max(a->get_max_speed(), wanted.length());
+        auto cost = [&](Vector2 v) {
+            float c = (v - wanted).length();
+            for (const auto& [d, m] : near) {
+                // Another agent steers too: count half of the change on each side.
+                Vector2 other_v = m->velocity;
+                Vector2 rel_v = v - other_v;
+                float t = time_to_contact(m->position - me.position, rel_v, me.radius + m->radius);
+                if (t < horizon) c += speed * (horizon / std::max(t, 0.05f) - 0.5f);
+            }
+            return c;
+        };
+        Vector2 best = wanted;
+        float best_cost = cost(wanted);
+        const int directions = 16;
+        for (int k = 0; k < directions && best_cost > 0.0f; ++k) {
+            Vector2 dir = Vector2::from_angle(float(k) * 6.2831853f / float(directions));
+            for (float f : {1.0f, 0.5f}) {
+                Vector2 v = dir * (speed * f);
+                float c = cost(v);
+                if (c < best_cost) {
+                    best_cost = c;
+                    best = v;
+                }
+            }
+        }
+        for (float turn : {0.5f, -0.5f, 1.0f, -1.0f}) {
+            Vector2 v = wanted.rotated(turn);
+            float c = cost(v);
+            if (c < best_cost) {
+                best_cost = c;
+                best = v;
+            }
+        }
+        if (cost(Vector2()) < best_cost) best = Vector2();
+        safe[i] = best.limit_length(a->get_max_speed());
+    }
+    // Hand the results over only now: handlers move their bodies.
+    std::vector<ObjectID> ids;
+    for (NavigationAgent2D* a : agents) ids.push_back(a->get_instance_id());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        auto* a = object_from_id<NavigationAgent2D>(ids[i]);
+        if (a && a->_has_velocity_request()) a->_deliver_safe_velocity(safe[i]);
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Navigation of one SceneTree: the maps of its levels, their once-per-frame updates, and the
+// agents' avoidance step.
+//
+// One map per level: a node marks itself as a navigation world with map_for_world(node) (a
+// level root does), and every node below it finds that map with find_map(). Nodes outside any
+// marked world use the tree's own map, kept on the root. A level detached from the tree takes
+// its map along, so it never serves another level meanwhile.
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/navigation/navigation_map.hpp"
+
+class SceneTree;
+class Node;
+class NavigationAgent2D;
+class NavigationObstacle2D;
+
+class NavigationServer2D {
+public:
+    static NavigationServer2D* get(SceneTree* tree);
+    static NavigationServer2D* for_node(const Node* node);
+
+    explicit NavigationServer2D(SceneTree* tree);
+    ~NavigationServer2D();
+    NavigationServer2D(const NavigationServer2D&) = delete;
+    NavigationServer2D& operator=(const NavigationServer2D&) = delete;
+
+    // The map of a world node, made on first use; it lives until that node is freed.
+    Ref<NavigationMap> map_for_world(Node* world_node);
+    // The map of the nearest marked world at or above `node`; the tree's map when there is none.
+    // nullptr for a node outside the tree that has no marked world above it.
+    Ref<NavigationMap> find_map(const Node* node);
+    bool is_world(const Node* node) const;
+
+    // Applies pending edits of every map now (the end of each frame does this by itself).
+    void update_maps();
+
+    // Engine-internal.
+    void _register_agent(NavigationAgent2D* agent);
+    void _unregister_agent(NavigationAgent2D* agent);
+    void _register_obstacle(NavigationObstacle2D* obstacle);
+    void _unregister_obstacle(NavigationObstacle2D* obstacle);
+    void _step_avoidance(double delta);
+
+private:
+    struct World {
+        ObjectID node;
+        Ref<NavigationMap> map;
+    };
+    void _prune();
+
+    SceneTree* _tree;
+    std::vector<World> _worlds;
+    Ref<NavigationMap> _tree_map;
+    std::vector<ObjectID> _agents;
+    std::vector<ObjectID> _obstacles;
+};
