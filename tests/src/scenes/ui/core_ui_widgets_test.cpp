@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input/input_events.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "src/resources/items/item_services.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/popup_pause_guard.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+#include "src/scenes/ui/cloud_save_loading_overlay/cloud_save_loading_overlay.hpp"
+#include "src/scenes/ui/coin_ui/coin_ui.hpp"
+#include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
+
+namespace {
+struct FakeWallet : PlayerManagerHooks {
+    int64_t coins = 100;
+    int credits = 0;
+    Signal<int64_t> changed;
+    void add_coins(int64_t amount) override {
+        coins += amount;
+        ++credits;
+        changed.emit(coins);
+    }
+    Signal<int64_t>* coins_changed_signal() override { return &changed; }
+    int64_t get_coins() const override { return coins; }
+    void use_slot_data(const std::shared_ptr<SlotData>&) override {}
+};
+
+struct CoreUiTest : ::testing::Test {
+    std::unique_ptr<SceneTree> tree;
+    Node* scene = nullptr;
+    LocaleManager* locale = nullptr;
+    FakeWallet wallet;
+    void SetUp() override {
+        PopupPauseGuard::reset();
+        tree = std::make_unique<SceneTree>();
+        locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
+        locale->set_name(LocaleManager::NODE_NAME);
+        tree->get_root()->add_child(std::make_unique<GameNotificationHub>());
+        scene = tree->get_root()->make_child<Node>();
+        ItemServices::set_player_manager(&wallet);
+        tree->step(1);
+    }
+    void TearDown() override {
+        tree.reset();
+        ItemServices::set_player_manager(nullptr);
+        PopupPauseGuard::reset();
+    }
+};
+
+TEST_F(CoreUiTest, ConfirmDialogAnswersHideFirstAndTranslateLateTexts) {
+    auto* dialog = scene->make_child<PanelConfirmDialog>();
+    tree->step(1);
+    locale->set_locale("en");
+    dialog->show_dialog("进入地牢", "确定要进入地牢吗？"); // set long after it joined the tree
+    EXPECT_EQ(dialog->title_label->get_text(), locale->translate("进入地牢"));
+    EXPECT_EQ(dialog->confirm_button->get_text(), locale->translate("确定"));
+    EXPECT_NE(dialog->confirm_button->get_text(), "确定");
+    EXPECT_EQ(dialog->get_mouse_filter(), Control::MOUSE_FILTER_STOP);
+
+    std::vector<std::string> log;
+    dialog->confirmed.connect([&] {
+        log.push_back(dialog->is_visible() ? "confirmed-visible" : "confirmed");
+        dialog->show_dialog("a", "b"); // a handler may ask again at once
+    });
+    dialog->cancelled.connect([&] { log.push_back("cancelled"); });
+    dialog->confirm_button->pressed.emit();
+    EXPECT_EQ(log, (std::vector<std::string>{"confirmed"}));
+    EXPECT_TRUE(dialog->is_visible());
+
+    dialog->show_dialog("t", "m", "确定", false);
+    dialog->confirm_button->pressed.emit(); // disabled: nothing
+    EXPECT_TRUE(dialog->is_visible());
+    dialog->cancel_button->pressed.emit();
+    EXPECT_FALSE(dialog->is_visible());
+    EXPECT_EQ(dialog->get_mouse_filter(), Control::MOUSE_FILTER_IGNORE);
+    EXPECT_EQ(log.back(), "cancelled");
+
+    dialog->show_dialog("t", "m", "知道了", true, true, "重试");
+    EXPECT_FALSE(dialog->cancel_button->is_visible());
+    EXPECT_FALSE(dialog->extra_button->is_visible());
+    EXPECT_EQ(dialog->extra_button->get_text(), locale->translate("重试"));
+}
+
+TEST_F(CoreUiTest, ActionListsShareThePauseAndChooseOrRefuse) {
+    int ran = 0;
+    ActionSelectPopup::Config config;
+    config.operations = {ActionSelectPopup::op("lock", "锁定物品", [&] { ++ran; }),
+                         ActionSelectPopup::op("", "无效"), ActionSelectPopup::op("reforge", "重铸")};
+    config.operations[2].disabled = true;
+    config.operations[2].disabled_reason = "需要重铸石";
+    ActionSelectPopup* first = ActionSelectPopup::open(scene, config);
+    ASSERT_EQ(first->get_operations().size(), 2u); // the record without an id is dropped
+    EXPECT_TRUE(tree->is_paused());
+    ActionSelectPopup* second = ActionSelectPopup::open(scene, config);
+
+    std::string chosen;
+    first->action_selected.connect([&](const std::string& id, const ActionSelectPopup::Operation&) { chosen = id; });
+    first->press_option("reforge"); // disabled: a toast, nothing else
+    tree->step(1);
+    EXPECT_TRUE(chosen.empty());
+    auto toasts = GameNotificationHub::get_instance()->get_active_toasts();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(GameNotificationHub::get_toast_text(toasts[0]), "需要重铸石");
+
+    first->press_option("lock");
+    EXPECT_EQ(chosen, "lock");
+    EXPECT_EQ(ran, 1);
+    tree->step(1); // freed at the end of the frame, its layer with it
+    EXPECT_TRUE(tree->is_paused()); // the second still holds the pause
+    InputEventAction cancel;
+    cancel.action = "ui_cancel";
+    cancel.pressed = true;
+    second->_input(cancel); // cancels whatever show_cancel and dismiss_on_backdrop say
+    EXPECT_TRUE(cancel.is_handled());
+    tree->step(2);
+    EXPECT_FALSE(tree->is_paused());
+    EXPECT_EQ(scene->get_child_count(), 0);
+
+    config.pause_game = false;
+    config.close_on_action = false;
+    ActionSelectPopup* open_one = ActionSelectPopup::open(scene, config);
+    EXPECT_FALSE(tree->is_paused());
+    open_one->press_option("lock");
+    tree->step(1);
+    EXPECT_EQ(ran, 2);
+    EXPECT_TRUE(is_instance_valid(open_one));
+    // Freeing the parent closes the popup; a paused host stays paused.
+    tree->set_paused(true);
+    config.pause_game = true;
+    ActionSelectPopup::open(scene, config);
+    scene->queue_free();
+    tree->step(1);
+    EXPECT_EQ(PopupPauseGuard::get_depth(), 0);
+    EXPECT_TRUE(tree->is_paused());
+}
+
+TEST_F(CoreUiTest, CoinCounterPopsOnceForABurstAndFliesCreditExactlyOnce) {
+    auto* counter = scene->make_child<CoinUi>();
+    tree->step(1);
+    EXPECT_TRUE(counter->is_in_group("coin_ui"));
+    EXPECT_EQ(counter->get_pop_count(), 1); // the start shows the balance with a pop
+    tree->advance(0.2);
+    const int pops = counter->get_pop_count();
+    wallet.add_coins(5);
+    ASSERT_NE(counter->get_gain_label(), nullptr);
+    EXPECT_EQ(counter->get_gain_label()->get_text(), "+5");
+    wallet.add_coins(3);
+    EXPECT_EQ(counter->get_gain_label()->get_text(), "+3"); // only the latest gain
+    EXPECT_EQ(counter->get_pop_count(), pops + 1);       // within 100 ms: one pop
+    tree->advance(0.2);
+    wallet.coins = 200;
+    counter->on_coins_changed(90); // a drop: no text, a pop
+    EXPECT_EQ(counter->get_pop_count(), pops + 2);
+
+    wallet.credits = 0;
+    auto* fly = scene->make_child<CoinFlyUi>();
+    fly->start_fly({0, 0}, {100, 100}, 7);
+    fly->start_fly({0, 0}, {100, 100}, 9); // ignored
+    tree->advance(0.6);
+    EXPECT_EQ(wallet.credits, 1);
+    EXPECT_FALSE(is_instance_valid(fly));
+
+    auto* early = scene->make_child<CoinFlyUi>();
+    early->start_fly({0, 0}, {100, 100}, 4);
+    early->queue_free(); // its screen closes before it lands
+    tree->step(1);
+    EXPECT_EQ(wallet.credits, 2);
+
+    auto* broken = scene->make_child<CoinFlyUi>();
+    broken->remove_icon_for_test();
+    broken->start_fly({0, 0}, {1, 1}, 2);
+    tree->step(3);
+    EXPECT_EQ(wallet.credits, 3);
+    auto* nothing = scene->make_child<CoinFlyUi>();
+    nothing->start_fly({0, 0}, {1, 1}, 0);
+    tree->advance(0.6);
+    EXPECT_EQ(wallet.credits, 3);
+}
+
+TEST_F(CoreUiTest, CloudOverlayTranslatesItsMessageAndCyclesTheDots) {
+    auto* overlay = scene->make_child<CloudSaveLoadingOverlay>();
+    tree->step(1);
+    EXPECT_EQ(CloudSaveLoadingOverlay::base_message("  等待...  "), "等待");
+    EXPECT_EQ(CloudSaveLoadingOverlay::base_message("等待…"), "等待");
+    locale->set_locale("en");
+    overlay->show_loading("正在下载云存档，请稍候");
+    const std::string base = locale->translate("正在下载云存档，请稍候");
+    ASSERT_NE(base, "正在下载云存档，请稍候");
+    EXPECT_EQ(overlay->get_status_text(), base + "…");
+    EXPECT_EQ(overlay->get_mouse_filter(), Control::MOUSE_FILTER_STOP);
+    tree->set_paused(true);
+    const char* endings[] = {".", "..", "...", "…"};
+    for (const char* ending : endings) {
+        tree->advance(0.45);
+        EXPECT_EQ(overlay->get_status_text(), base + ending);
+    }
+    overlay->hide_loading();
+    EXPECT_FALSE(overlay->is_visible());
+    EXPECT_EQ(overlay->get_mouse_filter(), Control::MOUSE_FILTER_IGNORE);
+}
+} // namespace
