@@ -78,6 +78,10 @@ public:
     int64_t get_current_health() const override { return health; }
     int64_t get_max_health() const override { return max_health; }
     void heal(int64_t amount) override { health = std::min(max_health, health + amount); }
+    int hands = 0;
+    void equip_hand() override { ++hands; }
+    bool can_take_damage = false;
+    void set_can_take_damage(bool can) override { can_take_damage = can; }
     void set_defence(int64_t d) override {
         defence = d;
         ++refreshes;
