@@ -1857,18 +1857,24 @@ bool PlayerManager::try_spend_coins(int64_t amount) {
 Vector2 PlayerManager::_world_to_screen(Vector2 world) const {
     SceneTree* tree = get_tree();
     if (tree == nullptr) return world;
-    // The current camera, searched in the current scene.
-    std::vector<Node*> stack;
-    if (Node* scene = tree->get_current_scene()) stack.push_back(scene);
-    while (!stack.empty()) {
-        Node* node = stack.back();
-        stack.pop_back();
-        if (auto* camera = dynamic_cast<Camera2D*>(node); camera != nullptr && camera->is_current()) {
-            return camera->get_camera_canvas_transform().xform(world);
+    auto* camera = dynamic_cast<Camera2D*>(_current_camera.get());
+    if (camera == nullptr || !camera->is_current() || !camera->is_inside_tree()) {
+        // Look the current camera up in the current scene once, then keep it while it stays current.
+        camera = nullptr;
+        std::vector<Node*> stack;
+        if (Node* scene = tree->get_current_scene()) stack.push_back(scene);
+        while (!stack.empty() && camera == nullptr) {
+            Node* node = stack.back();
+            stack.pop_back();
+            if (auto* found = dynamic_cast<Camera2D*>(node); found != nullptr && found->is_current()) {
+                camera = found;
+                break;
+            }
+            for (Node* child : node->get_children()) stack.push_back(child);
         }
-        for (Node* child : node->get_children()) stack.push_back(child);
+        _current_camera = WeakRef<Node>(camera);
     }
-    return world;
+    return camera != nullptr ? camera->get_camera_canvas_transform().xform(world) : world;
 }
 
 void PlayerManager::play_coin_collect_fx(Vector2 from_world_pos, int64_t amount) {

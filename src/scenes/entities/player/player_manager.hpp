@@ -468,4 +468,5 @@ private:
     CoinCollectFlight _coin_flight{*this};
     std::function<void(const std::string&, double)> _toast_handler;
     bool _hooks_registered = false;
+    mutable WeakRef<Node> _current_camera;
 };
