@@ -16,6 +16,7 @@
 #include "engine/core/math.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/scene/node.hpp"
+#include "src/scenes/entities/player/player_manager_links.hpp"
 
 class AudioStreamPlayer;
 class Timer;
@@ -38,7 +39,7 @@ public:
     virtual bool is_boss() const = 0;
 };
 
-class AudioManager : public Node {
+class AudioManager : public Node, public CoinGainSound {
     QM_CLASS(AudioManager, Node)
 public:
     static constexpr const char* NODE_NAME = "AudioManager";
@@ -113,7 +114,7 @@ public:
     void play_beast_roar_sfx(double volume_scale = 1.0);
     void play_enemy_death_sfx(Node* enemy = nullptr);
     void play_coin_insert_sfx();
-    void play_coin_gain_sfx();
+    void play_coin_gain_sfx() override;
     void play_marble_bounce_sfx(double impact_speed = 120.0);
     void play_item_pickup_sfx();
     void play_forge_hammer_sfx();

@@ -15,6 +15,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/scene/node.hpp"
 #include "src/resources/services/game_events.hpp"
+#include "src/scenes/entities/player/player_manager_links.hpp"
 
 class PointLight2D;
 class Node2D;
@@ -46,7 +47,7 @@ public:
     virtual void apply_pickup_quality_visuals() = 0;
 };
 
-class GameSettings : public Node, public HitFeedbackBoostSetting {
+class GameSettings : public Node, public HitFeedbackBoostSetting, public CoinFlySetting {
     QM_CLASS(GameSettings, Node)
 public:
     static constexpr const char* NODE_NAME = "GameSettings";
@@ -154,7 +155,7 @@ public:
     bool is_clouds_enabled() const { return get_quality_profile().clouds_enabled; }
     bool is_pickup_float_enabled() const { return get_quality_profile().pickup_float_enabled; }
     bool is_pickup_stack_visuals_enabled() const { return get_quality_profile().pickup_stack_visuals_enabled; }
-    bool is_coin_fly_enabled() const { return get_quality_profile().coin_fly_enabled; }
+    bool is_coin_fly_enabled() const override { return get_quality_profile().coin_fly_enabled; }
     bool is_world_point_light_allowed() const { return get_quality_profile().world_lights_enabled; }
     bool is_mineral_point_light_allowed() const { return get_quality_profile().mineral_lights_enabled; }
     bool is_curse_formation_simplified() const { return get_quality_profile().curse_formation_simplified; }

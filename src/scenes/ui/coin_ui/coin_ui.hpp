@@ -10,19 +10,22 @@
 #include "engine/core/math.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/ui/container.hpp"
+#include "src/scenes/entities/player/player_manager_links.hpp"
 
 class Label;
 class TextureRect;
 class Tween;
 
-class CoinUi : public HBoxContainer {
+class CoinUi : public HBoxContainer, public CoinCounterTarget {
     QM_CLASS(CoinUi, HBoxContainer)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/coin_ui/coin_ui";
     static constexpr uint64_t POP_MIN_INTERVAL_MSEC = 100;
 
     CoinUi();
-    Vector2 get_collect_global_position() const;
+    Vector2 get_collect_global_position() const override;
+    bool is_coin_counter_usable() const override { return is_inside_tree() && is_visible_in_tree(); }
+    Rect2 get_coin_counter_screen_rect() const override { return get_global_rect(); }
     void on_coins_changed(int64_t coins);
     Label* get_gain_label() const { return _gain.get(); }
     int get_pop_count() const { return _pops; }
@@ -42,7 +45,7 @@ private:
     std::shared_ptr<Tween> _gain_tween;
 };
 
-class CoinFlyUi : public Control {
+class CoinFlyUi : public Control, public CoinFlyWidget {
     QM_CLASS(CoinFlyUi, Control)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/coin_ui/coin_fly_ui";
@@ -51,7 +54,7 @@ public:
     static constexpr float ICON_END_SCALE = 1.4f;
 
     CoinFlyUi();
-    void start_fly(Vector2 from_canvas, Vector2 to_canvas, int64_t amount = 1);
+    void start_fly(Vector2 from_canvas, Vector2 to_canvas, int64_t amount = 1) override;
     bool is_credited() const { return _credited; }
     // Tests build a fly without its icon.
     void remove_icon_for_test();
