@@ -8,12 +8,19 @@
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/ui/core_ui_services.hpp"
+#include "src/scenes/entities/player/player_services_boot.hpp"
 
 std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     Node* root = tree.get_root();
     // Global services, in their fixed order: translation, the event bus and the profile store first, so
     // everything after them can read the profile and register its providers.
     register_profile_services(root);
+    // Settings (hands the saved language to the translator), audio and toasts.
+    register_core_ui_services(root);
+    // The player manager registers its write hooks with the store before anything reads the profile; the
+    // container service follows it.
+    register_player_services(root);
     if (auto* store = dynamic_cast<ProfileStorageManager*>(root->get_node_or_null("ProfileStorageManager"))) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.
