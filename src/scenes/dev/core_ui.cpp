@@ -112,5 +112,6 @@ void CoreUiDevScene::_ready() {
         }
     GameNotificationHub::toast("背包已满，无法拾取物品。", GameNotificationHub::WARNING, 30.0);
     if (GameNotificationHub* hub = GameNotificationHub::get_instance()) hub->notify_trade_purchase("", 1, 60);
-    if (PlayerManagerHooks* wallet = ItemServices::player_manager()) wallet->add_coins(60);
+    // Only the scene's own wallet gains coins: the real one belongs to the saved profile.
+    if (g_dev_wallet && ItemServices::player_manager() == g_dev_wallet) g_dev_wallet->add_coins(60);
 }
