@@ -104,19 +104,8 @@ Tween& Tween::bind_node(Node* node) {
 }
 
 void Tween::_append(std::shared_ptr<Tweener> t) {
-    if (auto* p = dynamic_cast<PropertyTweener<double>*>(t.get())) {
-        if (_has_default_trans) p->set_trans(_trans);
-        if (_has_default_ease) p->set_ease(_ease);
-    } else if (auto* pf = dynamic_cast<PropertyTweener<float>*>(t.get())) {
-        if (_has_default_trans) pf->set_trans(_trans);
-        if (_has_default_ease) pf->set_ease(_ease);
-    } else if (auto* pv = dynamic_cast<PropertyTweener<Vector2>*>(t.get())) {
-        if (_has_default_trans) pv->set_trans(_trans);
-        if (_has_default_ease) pv->set_ease(_ease);
-    } else if (auto* pc = dynamic_cast<PropertyTweener<Color>*>(t.get())) {
-        if (_has_default_trans) pc->set_trans(_trans);
-        if (_has_default_ease) pc->set_ease(_ease);
-    }
+    if (auto* eased = dynamic_cast<EasedTweener*>(t.get()))
+        eased->set_default_easing(_trans, _has_default_trans, _ease, _has_default_ease);
     bool join = !_steps.empty() && !_chain_next && (_parallel_next || _default_parallel);
     if (join) {
         _steps.back().push_back(std::move(t));

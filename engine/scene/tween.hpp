@@ -41,8 +41,21 @@ public:
     Signal<> finished;
 };
 
+// A tweener with a transition and an ease; the tween's defaults apply to it when it is added.
+class EasedTweener : public Tweener {
+public:
+    void set_default_easing(TweenEasing::TransitionType t, bool has_trans, TweenEasing::EaseType e, bool has_ease) {
+        if (has_trans) _trans = t;
+        if (has_ease) _ease = e;
+    }
+
+protected:
+    TweenEasing::TransitionType _trans = TweenEasing::TRANS_LINEAR;
+    TweenEasing::EaseType _ease = TweenEasing::EASE_IN_OUT;
+};
+
 template <class T>
-class PropertyTweener : public Tweener {
+class PropertyTweener : public EasedTweener {
 public:
     PropertyTweener(std::function<void(T)> setter, std::function<T()> getter, T to, double duration)
         : _setter(std::move(setter)), _getter(std::move(getter)), _to(to), _duration(duration) {}
@@ -94,8 +107,6 @@ private:
     double _duration;
     double _elapsed = 0.0;
     double _delay = 0.0;
-    TweenEasing::TransitionType _trans = TweenEasing::TRANS_LINEAR;
-    TweenEasing::EaseType _ease = TweenEasing::EASE_IN_OUT;
     bool _has_from = false;
     bool _relative = false;
     bool _started = false;

@@ -137,3 +137,18 @@ TEST(AnimationPlayer, ValueAndMethodTracksFireInTheirWindows) {
     EXPECT_TRUE(monitoring); // a disabled track leaves the property alone
 }
 } // namespace
+
+namespace {
+TEST(Tween, DefaultEasingAppliesToEveryValueKind) {
+    SceneTree tree;
+    double d = 0;
+    Vector2 v;
+    Ref<Tween> t = tree.create_tween();
+    t->set_trans(TweenEasing::TRANS_QUAD).set_ease(TweenEasing::EASE_IN).set_parallel();
+    t->tween_method<double>([&](double x) { d = x; }, 0.0, 1.0, 1.0);
+    t->tween_method<Vector2>([&](Vector2 x) { v = x; }, Vector2{0, 0}, Vector2{4, 4}, 1.0);
+    tree.advance(0.5);
+    EXPECT_NEAR(d, 0.25, 0.02);
+    EXPECT_NEAR(v.x, 1.0, 0.1);
+}
+} // namespace
