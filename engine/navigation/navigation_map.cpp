@@ -330,6 +330,10 @@ std::vector<Vector2> NavigationMap::get_path(Vector2 from, Vector2 to, bool opti
         return x >= x0 && y >= y0 && x < x1 && y < y1 && _cells[_index({x, y})] != 0;
     };
 
+    // Short searches stay exact (a hair of extra weight only breaks ties towards the goal). Long
+    // ones lean on the heuristic: paths come out a few percent longer, found many times faster.
+    const float weight = n <= 64 * 64 ? 1.0001f : 1.2f;
+
     struct Item {
         float f;
         int32_t idx;
@@ -378,8 +382,7 @@ std::vector<Vector2> NavigationMap::get_path(Vector2 from, Vector2 to, bool opti
             _stamp[ni] = seen;
             _g[ni] = ng;
             _parent[ni] = int32_t(cur);
-            // A slightly heavier heuristic breaks ties towards the goal.
-            heap.push_back({ng + heuristic(nx, ny) * 1.0001f, int32_t(ni)});
+            heap.push_back({ng + heuristic(nx, ny) * weight, int32_t(ni)});
             std::push_heap(heap.begin(), heap.end(), std::greater<Item>());
         }
     }

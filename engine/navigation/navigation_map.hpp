@@ -57,6 +57,8 @@ public:
     // cannot be reached, at the reachable point nearest it). Empty when `from` has no walkable
     // ground near it. With `optimize`, straight stretches are pulled tight round the corners;
     // `clearance` keeps those shortcuts that far from blocked cells (at most 0.45 of a cell).
+    // Searches over more than 64 x 64 cells trade exactness for speed: such paths may come out a
+    // few percent longer than the shortest one.
     std::vector<Vector2> get_path(Vector2 from, Vector2 to, bool optimize = true, float clearance = 0.0f) const;
 
     // Whether the straight line between two points crosses only walkable cells.

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "engine/navigation/navigation_agent_2d.hpp"
+#include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+namespace {
+
+class NavigationAgentTest : public ::testing::Test {
+protected:
+    SceneTree tree;
+    NavigationServer2D* server() { return NavigationServer2D::get(&tree); }
+
+    // Walkable 20 x 20 cells of 16 px with a wall at column 10, open in rows 17..19.
+    void build_level(NavigationMap& map) {
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (x != 10 || y >= 17) map.set_cell({x, y}, true);
+    }
+
+    // Steps a walker along its agent at `speed` px/s; answers the steps it took to finish.
+    int walk(Node2D* walker, NavigationAgent2D* agent, float speed, int max_steps) {
+        for (int i = 0; i < max_steps; ++i) {
+            if (agent->is_navigation_finished()) return i;
+            Vector2 next = agent->get_next_path_position();
+            Vector2 pos = walker->get_global_position();
+            walker->set_global_position(pos.move_toward(next, speed / 60.0f));
+            tree.step(1);
+        }
+        return -1;
+    }
+};
+
+TEST_F(NavigationAgentTest, FollowsThePathAndFinishesAtTheTarget) {
+    Node2D* level = tree.get_root()->make_child<Node2D>();
+    Ref<NavigationMap> map = server()->map_for_world(level);
+    build_level(*map);
+    EXPECT_EQ(map->get_iteration_id(), 0u);
+    tree.step(1);  // the end of the frame builds it
+    EXPECT_EQ(map->get_iteration_id(), 1u);
+
+    Node2D* walker = level->make_child<Node2D>();
+    walker->set_position({40, 40});
+    auto* agent = walker->make_child<NavigationAgent2D>();
+    agent->set_path_desired_distance(4.0f);
+    agent->set_target_desired_distance(6.0f);
+    int reached = 0, finished = 0, changed = 0;
+    agent->target_reached.connect([&]() { ++reached; });
+    agent->navigation_finished.connect([&]() { ++finished; });
+    agent->path_changed.connect([&]() { ++changed; });
+    agent->set_target_position({280, 40});
+    EXPECT_FALSE(agent->is_navigation_finished());
+    EXPECT_EQ(changed, 1);
+    EXPECT_NEAR(agent->distance_to_target(), 240.0f, 1e-3f);
+    // Round the bottom of the wall, not through it.
+    const auto& path = agent->get_current_navigation_path();
+    ASSERT_GE(path.size(), 3u);
+    float lowest = 0.0f;
+    for (const Vector2& p : path) lowest = std::max(lowest, p.y);
+    EXPECT_GT(lowest, 17 * 16.0f);
+
+    int steps = walk(walker, agent, 200.0f, 600);
+    ASSERT_GT(steps, 0);
+    EXPECT_LE(walker->get_position().distance_to({280, 40}), 6.0f);
+    EXPECT_EQ(reached, 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(agent->is_target_reached());
+    EXPECT_TRUE(agent->is_target_reachable());
+
+    // Opening the wall changes the map: the agent plans again, on the new iteration.
+    walker->set_position({40, 40});
+    agent->set_target_position({280, 41});
+    agent->get_next_path_position();
+    uint64_t planned_on = agent->get_path_map_iteration();
+    for (int y = 0; y < 17; ++y) map->set_cell({10, y}, true);
+    tree.step(1);
+    EXPECT_GT(map->get_iteration_id(), planned_on);
+    agent->get_next_path_position();
+    EXPECT_EQ(agent->get_path_map_iteration(), map->get_iteration_id());
+    EXPECT_EQ(agent->get_current_navigation_path().size(), 2u);  // straight across now
+}
+
+TEST_F(NavigationAgentTest, EachLevelUsesItsOwnMap) {
+    Node2D* island = tree.get_root()->make_child<Node2D>();
+    Node2D* dungeon = tree.get_root()->make_child<Node2D>();
+    Ref<NavigationMap> island_map = server()->map_for_world(island);
+    Ref<NavigationMap> dungeon_map = server()->map_for_world(dungeon);
+    ASSERT_NE(island_map, dungeon_map);
+    Node* enemy = dungeon->make_child<Node2D>()->make_child<Node>();
+    EXPECT_EQ(server()->find_map(enemy), dungeon_map);
+    EXPECT_EQ(server()->map_for_world(island), island_map);  // the same map again
+
+    // The island detached for a trip keeps its map to itself.
+    Node* tree_stub = island->make_child<Node2D>();
+    std::unique_ptr<Node> away = tree.get_root()->remove_child(island);
+    EXPECT_EQ(server()->find_map(tree_stub), island_map);
+    EXPECT_EQ(server()->find_map(enemy), dungeon_map);
+    // Outside any level: the tree's own map.
+    Node* loose = tree.get_root()->make_child<Node>();
+    Ref<NavigationMap> tree_map = server()->find_map(loose);
+    ASSERT_NE(tree_map, nullptr);
+    EXPECT_NE(tree_map, island_map);
+    EXPECT_NE(tree_map, dungeon_map);
+
+    // A freed level's map goes with it.
+    tree.get_root()->add_child(std::move(away));
+    island->queue_free();
+    tree.step(1);
+    EXPECT_FALSE(server()->is_world(island));
+}
+
+TEST_F(NavigationAgentTest, AvoidanceSteersAgentsPastEachOther) {
+    Node2D* level = tree.get_root()->make_child<Node2D>();
+    Ref<NavigationMap> map = server()->map_for_world(level);
+    for (int y = -10; y < 10; ++y)
+        for (int x = -20; x < 20; ++x) map->set_cell({x, y}, true);
+    tree.step(1);
+
+    Node2D* a = level->make_child<Node2D>();
+    Node2D* b = level->make_child<Node2D>();
+    a->set_position({-150, 0});
+    b->set_position({150, 0});
+    NavigationAgent2D* agents[2] = {a->make_child<NavigationAgent2D>(), b->make_child<NavigationAgent2D>()};
+    Node2D* bodies[2] = {a, b};
+    Vector2 targets[2] = {{150, 0}, {-150, 0}};
+    float closest = 1e9f;
+    for (int i = 0; i < 2; ++i) {
+        agents[i]->set_radius(14.0f);
+        agents[i]->set_max_speed(80.0f);
+        agents[i]->set_avoidance_enabled(true);
+        agents[i]->set_target_position(targets[i]);
+        Node2D* body = bodies[i];
+        agents[i]->velocity_computed.connect([body](Vector2 v) { body->set_position(body->get_position() + v / 60.0f); });
+    }
+    int computed = 0;
+    agents[0]->velocity_computed.connect([&](Vector2) { ++computed; });
+    for (int step = 0; step < 400; ++step) {
+        for (int i = 0; i < 2; ++i) {
+            Vector2 next = agents[i]->get_next_path_position();
+            Vector2 pos = bodies[i]->get_position();
+            agents[i]->set_velocity(agents[i]->is_navigation_finished() ? Vector2() : (next - pos).normalized() * 80.0f);
+        }
+        tree.step(1);
+        closest = std::min(closest, a->get_position().distance_to(b->get_position()));
+    }
+    EXPECT_GT(computed, 100);
+    EXPECT_GT(closest, 24.0f);  // never ran into each other (28 is touching)
+    EXPECT_LT(a->get_position().distance_to(targets[0]), 20.0f);
+    EXPECT_LT(b->get_position().distance_to(targets[1]), 20.0f);
+
+    // With avoidance off nothing comes back.
+    agents[0]->set_avoidance_enabled(false);
+    int before = computed;
+    agents[0]->set_velocity({10, 0});
+    tree.step(2);
+    EXPECT_EQ(computed, before);
+}
+
+TEST_F(NavigationAgentTest, NoMapYetOrSwitchedOff) {
+    Node2D* level = tree.get_root()->make_child<Node2D>();
+    server()->map_for_world(level);  // made, never built: iteration 0
+    Node2D* walker = level->make_child<Node2D>();
+    walker->set_position({5, 5});
+    auto* agent = walker->make_child<NavigationAgent2D>();
+    agent->set_target_position({100, 100});
+    EXPECT_EQ(agent->get_next_path_position(), Vector2(5, 5));
+    EXPECT_TRUE(agent->get_current_navigation_path().empty());
+    agent->set_enabled(false);
+    EXPECT_TRUE(agent->is_navigation_finished());
+}
+
+}  // namespace

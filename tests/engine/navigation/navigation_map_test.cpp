@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/navigation/navigation_map.hpp"
+
+namespace {
+
+// Builds a map from rows of text: '.' walkable, '#' blocked. Cells are 16 px.
+NavigationMap map_from(const std::vector<std::string>& rows) {
+    NavigationMap map;
+    for (int y = 0; y < int(rows.size()); ++y)
+        for (int x = 0; x < int(rows[size_t(y)].size()); ++x)
+            if (rows[size_t(y)][size_t(x)] != '#') map.set_cell({x, y}, true);
+    map.force_update();
+    return map;
+}
+
+Vector2 centre(int x, int y) { return Vector2(x * 16.0f + 8.0f, y * 16.0f + 8.0f); }
+
+float path_length(const std::vector<Vector2>& p) {
+    float len = 0.0f;
+    for (size_t i = 1; i < p.size(); ++i) len += p[i - 1].distance_to(p[i]);
+    return len;
+}
+
+// Every leg of the path crosses walkable cells only.
+void expect_walkable(const NavigationMap& map, const std::vector<Vector2>& p) {
+    for (size_t i = 1; i < p.size(); ++i) EXPECT_TRUE(map.is_line_walkable(p[i - 1], p[i])) << "leg " << i;
+}
+
+TEST(NavigationMapTest, PathsThroughMazes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        Vector2i from, to;
+        float min_length, max_length;  // in px
+        size_t max_points;
+    };
+    const std::vector<Case> cases = {
+            {"open field goes straight", {"..........", "..........", ".........."}, {0, 0}, {9, 2}, 146.0f, 148.0f, 2},
+            {"around a wall", {"....#.....", "....#.....", "....#.....", ".........."}, {1, 0}, {7, 0}, 120.0f, 150.0f, 4},
+            {"serpentine",
+             {".#...#...", ".#.#.#.#.", ".#.#.#.#.", ".#.#.#.#.", "...#...#."},
+             {0, 0},
+             {8, 0},
+             384.0f,
+             560.0f,
+             12},
+            {"no corner cutting", {"..#", "#..", "..."}, {0, 0}, {2, 2}, 40.0f, 60.0f, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavigationMap map = map_from(c.rows);
+        std::vector<Vector2> path = map.get_path(centre(c.from.x, c.from.y), centre(c.to.x, c.to.y));
+        ASSERT_GE(path.size(), 2u);
+        EXPECT_EQ(path.front(), centre(c.from.x, c.from.y));
+        EXPECT_EQ(path.back(), centre(c.to.x, c.to.y));
+        EXPECT_GE(path_length(path), c.min_length);
+        EXPECT_LE(path_length(path), c.max_length);
+        EXPECT_LE(path.size(), c.max_points);
+        expect_walkable(map, path);
+        // Unoptimised: one point per cell, each step to a neighbour.
+        std::vector<Vector2> raw = map.get_path(centre(c.from.x, c.from.y), centre(c.to.x, c.to.y), false);
+        EXPECT_GE(raw.size(), path.size());
+        for (size_t i = 1; i < raw.size(); ++i) EXPECT_LE(raw[i - 1].distance_to(raw[i]), 16.0f * 1.415f);
+    }
+}
+
+TEST(NavigationMapTest, UnreachableAndOffMapEndsSnapToTheWalkableArea) {
+    NavigationMap map = map_from({"...#...", "...#...", "...#..."});
+    // The right half is walled off: the path ends at the reachable cell nearest the target.
+    std::vector<Vector2> path = map.get_path(centre(0, 1), centre(6, 1));
+    ASSERT_FALSE(path.empty());
+    EXPECT_LT(path.back().x, 3 * 16.0f);
+    EXPECT_GT(path.back().x, 2 * 16.0f);
+    // A start inside the wall is snapped out of it; a target far off the map comes back onto it.
+    path = map.get_path(centre(3, 1), {2000.0f, 24.0f});
+    ASSERT_FALSE(path.empty());
+    EXPECT_FALSE(map.is_cell_walkable(map.world_to_cell(centre(3, 1))));
+    EXPECT_TRUE(map.is_point_walkable(path.front()));
+    EXPECT_TRUE(map.is_point_walkable(path.back()));
+    // An empty map has no path at all.
+    NavigationMap empty;
+    empty.force_update();
+    EXPECT_TRUE(empty.get_path({0, 0}, {100, 100}).empty());
+}
+
+TEST(NavigationMapTest, ClosestPointWithinADistance) {
+    NavigationMap map = map_from({"#####", "#...#", "#####"});  // walkable x 16..64, y 16..32
+    struct Case {
+        Vector2 p;
+        float max_distance;
+        bool found;
+        Vector2 expected;
+    };
+    const Case cases[] = {
+            {{40, 24}, -1.0f, true, {40, 24}},       // inside: itself
+            {{40, 0}, -1.0f, true, {40, 16}},        // above: straight down onto the edge
+            {{100, 24}, -1.0f, true, {64, 24}},      // right of it
+            {{1000, 1000}, -1.0f, true, {64, 32}},   // far away: the nearest corner
+            {{100, 24}, 40.0f, true, {64, 24}},      // within the limit
+            {{100, 24}, 30.0f, false, {}},           // beyond it
+            {{40, -140}, 160.0f, true, {40, 16}},    // the 160 px snap
+            {{40, -150}, 160.0f, false, {}},          // just past it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << " within " << c.max_distance);
+        Vector2 out;
+        ASSERT_EQ(map.get_closest_point(c.p, out, c.max_distance), c.found);
+        if (!c.found) continue;
+        EXPECT_NEAR(out.x, c.expected.x, 0.05f);
+        EXPECT_NEAR(out.y, c.expected.y, 0.05f);
+        EXPECT_TRUE(map.is_point_walkable(out));
+    }
+    NavigationMap empty;
+    Vector2 out;
+    EXPECT_FALSE(empty.get_closest_point({0, 0}, out));
+}
+
+TEST(NavigationMapTest, EditsWaitForTheUpdateAndRaiseTheIteration) {
+    NavigationMap map;
+    EXPECT_EQ(map.get_iteration_id(), 0u);  // not ready
+    map.set_cells({{0, 0}, {1, 0}, {2, 0}}, true);
+    EXPECT_FALSE(map.is_cell_walkable({1, 0}));  // not yet applied
+    EXPECT_TRUE(map.has_pending_changes());
+    EXPECT_TRUE(map.force_update());
+    EXPECT_EQ(map.get_iteration_id(), 1u);
+    EXPECT_TRUE(map.is_cell_walkable({1, 0}));
+    EXPECT_EQ(map.get_path(centre(0, 0), centre(2, 0)).size(), 2u);
+
+    // A second source over the same cell keeps it walkable until both let go.
+    map.set_cell({1, 0}, true, 3);
+    map.set_cell({1, 0}, false, 0);
+    map.force_update();
+    EXPECT_TRUE(map.is_cell_walkable({1, 0}));
+    EXPECT_EQ(map.get_iteration_id(), 2u);
+    map.clear_source(3);
+    map.force_update();
+    EXPECT_FALSE(map.is_cell_walkable({1, 0}));
+    EXPECT_TRUE(map.get_path(centre(0, 0), centre(2, 0)).size() <= 1u ||
+                map.get_path(centre(0, 0), centre(2, 0)).back().x < 16.0f);
+
+    // An update with nothing new keeps the iteration; a no-op edit too.
+    uint64_t before = map.get_iteration_id();
+    EXPECT_FALSE(map.force_update());
+    map.set_cell({0, 0}, true);
+    EXPECT_FALSE(map.force_update());
+    EXPECT_EQ(map.get_iteration_id(), before);
+
+    // Growing far away (a streamed chunk) keeps what was there; negative cells work.
+    map.set_cell({-500, -300}, true);
+    map.set_cell({400, 900}, true);
+    map.force_update();
+    EXPECT_TRUE(map.is_cell_walkable({0, 0}));
+    EXPECT_TRUE(map.is_cell_walkable({-500, -300}));
+    EXPECT_TRUE(map.is_cell_walkable({400, 900}));
+    EXPECT_EQ(map.get_walkable_cell_count(), 4);
+
+    // Polygons: cells whose centre lies inside, concave outlines included.
+    NavigationMap ground;
+    ground.add_polygon({{0, 0}, {64, 0}, {64, 16}, {16, 16}, {16, 64}, {0, 64}}, 1);
+    ground.force_update();
+    EXPECT_EQ(ground.get_walkable_cell_count(), 4 + 3);
+    EXPECT_TRUE(ground.is_cell_walkable({3, 0}));
+    EXPECT_TRUE(ground.is_cell_walkable({0, 3}));
+    EXPECT_FALSE(ground.is_cell_walkable({1, 1}));
+}
+
+}  // namespace
