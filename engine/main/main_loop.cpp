@@ -11,6 +11,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/main/display_backend.hpp"
+#include "engine/main/display_settings.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -89,6 +90,15 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
             tree.iteration(delta);
             backend->present(tree);
             ++frame;
+            if (!fixed_step) {
+                // The frame-rate cap from the settings (0: none beyond the display's own sync).
+                const int max_fps = DisplaySettings::get_max_fps();
+                if (max_fps > 0) {
+                    const auto period = std::chrono::duration<double>(1.0 / max_fps);
+                    const auto next = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+                    std::this_thread::sleep_until(next);
+                }
+            }
         }
         if (!tree.is_quit_requested() || tree.get_exit_code() == 0) exit_code = tree.get_exit_code();
         if (!options.screenshot.empty()) {

@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/input/sdl_input.hpp"
 #include "engine/main/display_backend.hpp"
+#include "engine/main/display_settings.hpp"
 #include "engine/render/canvas_renderer.hpp"
 #include "engine/render/render_device.hpp"
 #include "engine/render/texture.hpp"
@@ -30,6 +31,8 @@ public:
         }
         _device = RenderDevice::create_for_window(_window, true, error);
         if (!_device) return false;
+        // Window mode, size and place requests from the settings go to this window from now on.
+        DisplaySettings::set_window(_window);
         _update_view();
         return true;
     }
@@ -63,6 +66,7 @@ public:
     bool is_headless() const override { return false; }
 
     void shutdown() override {
+        DisplaySettings::set_window(nullptr);
         _device.reset();
         if (_window) SDL_DestroyWindow(_window);
         _window = nullptr;
