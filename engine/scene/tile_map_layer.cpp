@@ -46,6 +46,7 @@ void TileMapLayer::set_cell(Vector2i coords, int source_id, Vector2i atlas, int 
             ch.dirty = true;
         }
     }
+    cell_changed.emit(coords);
     changed.emit();
 }
 

@@ -47,6 +47,9 @@ public:
     void _collect_view_commands(const Rect2& visible_local, std::vector<const CanvasCommandBuffer*>& out) override;
 
     Signal<> changed;
+    // One cell was set or erased (emitted just before `changed`), for the collision and
+    // navigation worlds that follow a layer cell by cell.
+    Signal<Vector2i> cell_changed;
 
 private:
     struct Cell {
