@@ -25,6 +25,7 @@
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/entities/player/cloud_profile_sanitizer.hpp"
 #include "src/scenes/entities/player/inventory_save_guard.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
@@ -221,8 +222,8 @@ void PlayerManager::_notify_save_warning(const std::string& message) {
         _toast_handler(message, SAVE_WARNING_TOAST_SEC);
         return;
     }
-    if (auto* hub = service<WarningToastSink>(PlayerServiceNames::NOTIFICATIONS)) {
-        hub->enqueue_warning(message, SAVE_WARNING_TOAST_SEC);
+    if (GameNotificationHub* hub = GameNotificationHub::get_instance()) {
+        hub->enqueue(message, GameNotificationHub::WARNING, SAVE_WARNING_TOAST_SEC);
     }
 }
 

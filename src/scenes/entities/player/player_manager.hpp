@@ -108,7 +108,7 @@ public:
     void flush_profile_autosave_now();
     bool is_movement_input_blocked() const { return is_player_stats_panel_open; }
     void _notify_save_warning(const std::string& message);
-    // Where warning toasts go; unset, they go to the toast hub's node when it exists.
+    // Where warning toasts go; unset, they go to the toast hub (GameNotificationHub) when it runs.
     void set_toast_handler(std::function<void(const std::string&, double)> handler) { _toast_handler = std::move(handler); }
 
     // The write hooks handed to the profile store.

@@ -137,13 +137,6 @@ public:
     virtual void refresh_from_player(Node* player) = 0;
 };
 
-// The toast hub: shows a player-facing source text (translated by the hub) as a WARNING toast.
-class WarningToastSink {
-public:
-    virtual ~WarningToastSink() = default;
-    virtual void enqueue_warning(const std::string& message, double duration_sec) = 0;
-};
-
 // The audio service's coin sound.
 class CoinGainSound {
 public:
@@ -190,7 +183,6 @@ namespace PlayerServiceNames {
 inline constexpr const char* PLAYER_MANAGER = "PlayerManager";
 inline constexpr const char* AUDIO = "AudioManager";
 inline constexpr const char* SETTINGS = "GameSettings";
-inline constexpr const char* NOTIFICATIONS = "NotificationHub";
 inline constexpr const char* PEEK_EYE = "PeekEyeService";
 inline constexpr const char* BOSS_SET_EFFECTS = "BossSetEffects";
 inline constexpr const char* EQUIP_AFFIX_EFFECTS = "EquipAffixEffects";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/scene_registry.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 #include "player_test_support.hpp"
 
 using namespace player_test;
@@ -189,4 +190,22 @@ TEST_F(SceneChange, IslandChallengeSessionSuspendsTheEnterSync) {
     manager->sync_session_after_scene_enter();
     EXPECT_TRUE(containers->is_profile_hydrated());
     EXPECT_EQ(count_items(containers->get_backpack()), 1);
+}
+
+// Without a handler of its own the warning goes to the toast hub, as a WARNING shown for 3.5 s.
+TEST_F(SceneChange, CancelWarningReachesTheToastHub) {
+    start();
+    auto* hub = tree->get_root()->make_child<GameNotificationHub>();
+    manager->add_coins(1);
+    std::filesystem::create_directories(user->real("player_inventory_save.json"));
+    LogCapture log;
+    manager->change_scene_to_file(MENU_SCENE);
+    bool found = false;
+    for (const auto& pending : hub->get_pending()) {
+        if (pending.text == PlayerManager::MSG_SCENE_CHANGE_CANCELLED && pending.kind == GameNotificationHub::WARNING &&
+            pending.duration == 3.5) {
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
 }
