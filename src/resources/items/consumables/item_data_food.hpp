@@ -16,4 +16,12 @@ class ItemDataFood : public ItemDataConsumableBuff {
 	int64_t permanent_max_health_flat = 0;
 
 	void read_template(const Json& data) override;
+
+	// Healing is the base heal, a percent heal or heal over time.
+	bool is_healing_consumable() const override;
+	// A food that also grants a permanent gain or a buff may be eaten at full health.
+	bool blocks_use_at_full_hp() const override;
+	// The largest of the use cooldown, the heal-over-time duration and the buff duration.
+	double get_effective_use_cooldown_sec() const override;
+	bool has_permanent_gain() const;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
+#include "src/resources/items/consumables/item_data_food.hpp"
 #include "src/resources/items/item_name_catalog.hpp"
 #include "src/resources/items/material_economy.hpp"
 #include "src/resources/items/rare/rare_gather_drops.hpp"
@@ -29,6 +30,41 @@ struct Target : ItemUseTarget {
 };
 
 class Consumables : public ItemTest {};
+
+TEST_F(Consumables, FoodFullHealthGateAndCooldownFollowWhatTheFoodGives) {
+	struct Case {
+		const char* what;
+		int64_t heal, heal_per_sec;
+		double heal_percent, hot_sec;
+		int64_t perm_attack;
+		const char* buff;
+		double use_cd, buff_sec;
+		bool healing, blocks;
+		double cooldown;
+	};
+	const Case cases[] = {
+		{"plain heal", 20, 0, 0.0, 0.0, 0, "", 1.0, 60.0, true, true, 1.0},
+		{"percent heal", 0, 0, 0.3, 0.0, 0, "", 0.0, 60.0, true, true, 0.0},
+		{"heal over time", 0, 5, 0.0, 8.0, 0, "", 2.0, 60.0, true, true, 8.0},
+		{"heal with a permanent gain", 20, 0, 0.0, 0.0, 2, "", 1.0, 60.0, true, false, 1.0},
+		{"heal with a buff", 20, 0, 0.0, 0.0, 0, "swift", 1.0, 30.0, true, false, 30.0},
+		{"nothing healing", 0, 0, 0.0, 0.0, 0, "", 0.5, 60.0, false, false, 0.5},
+	};
+	for (const Case& c : cases) {
+		ItemDataFood food;
+		food.heal_value = c.heal;
+		food.heal_per_sec = c.heal_per_sec;
+		food.heal_percent = c.heal_percent;
+		food.hot_duration_sec = c.hot_sec;
+		food.permanent_attack_flat = c.perm_attack;
+		food.buff_id = c.buff;
+		food.use_cooldown_sec = c.use_cd;
+		food.duration_sec = c.buff_sec;
+		EXPECT_EQ(food.is_healing_consumable(), c.healing) << c.what;
+		EXPECT_EQ(food.blocks_use_at_full_hp(), c.blocks) << c.what;
+		EXPECT_DOUBLE_EQ(food.get_effective_use_cooldown_sec(), c.cooldown) << c.what;
+	}
+}
 
 TEST_F(Consumables, TiersAndUnknownValues) {
 	EXPECT_EQ(ConsumableTier::display_name(ConsumableTier::COMMON), "普通");
