@@ -1,8 +1,10 @@
 #pragma once
 // Night tint and point lights. A CanvasModulate tints everything on its canvas; each enabled
 // PointLight2D adds its colour times its energy through its texture (a soft round gradient unless one
-// is given) on top of that tint, and the sum multiplies what was drawn. Shadows are kept as settings for
-// the game's light budget; the lights themselves cast none.
+// is given) on top of that tint, and the sum multiplies what its canvas drew (other canvases are not
+// touched). A light with shadows on is blocked by the tile occluders of the occlusion layers whose light
+// mask shares a bit with its shadow mask; inside a shadow it keeps only `shadow_color`'s share of itself
+// (black, the default, blocks it whole; alpha is not used).
 
 #include "engine/render/texture.hpp"
 #include "engine/scene/node2d.hpp"
@@ -38,6 +40,8 @@ public:
     bool is_shadow_enabled() const { return _shadow_enabled; }
     void set_shadow_color(Color c) { _shadow_color = c; }
     Color get_shadow_color() const { return _shadow_color; }
+    void set_shadow_item_cull_mask(uint32_t m) { _shadow_mask = m; }
+    uint32_t get_shadow_item_cull_mask() const { return _shadow_mask; }
 
     // The default soft round gradient (white, alpha falling to 0 at the rim).
     static Ref<Texture2D> get_default_texture();
@@ -52,4 +56,5 @@ private:
     float _texture_scale = 1.0f;
     bool _shadow_enabled = false;
     Color _shadow_color{0, 0, 0, 0};
+    uint32_t _shadow_mask = 1;
 };

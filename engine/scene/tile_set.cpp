@@ -205,7 +205,19 @@ int TileSet::add_navigation_layer() {
     notify_changed();
     return _navigation_layers++;
 }
-int TileSet::add_occlusion_layer() {
+int TileSet::add_occlusion_layer(uint32_t light_mask) {
+    _occlusion_masks.resize(size_t(_occlusion_layers), 1u);
+    _occlusion_masks.push_back(light_mask);
     notify_changed();
     return _occlusion_layers++;
+}
+void TileSet::set_occlusion_layer_light_mask(int l, uint32_t mask) {
+    if (l < 0 || l >= _occlusion_layers) return;
+    _occlusion_masks.resize(size_t(_occlusion_layers), 1u);
+    _occlusion_masks[size_t(l)] = mask;
+    notify_changed();
+}
+uint32_t TileSet::get_occlusion_layer_light_mask(int l) const {
+    if (l < 0 || l >= _occlusion_layers) return 0;
+    return size_t(l) < _occlusion_masks.size() ? _occlusion_masks[size_t(l)] : 1u;
 }

@@ -115,8 +115,11 @@ public:
     uint32_t get_physics_layer_collision_mask(int layer) const;
     int add_navigation_layer();
     int get_navigation_layers_count() const { return _navigation_layers; }
-    int add_occlusion_layer();
+    // An occlusion layer's occluders cast shadows of the lights whose shadow mask shares a bit with it.
+    int add_occlusion_layer(uint32_t light_mask = 1);
     int get_occlusion_layers_count() const { return _occlusion_layers; }
+    void set_occlusion_layer_light_mask(int layer, uint32_t mask);
+    uint32_t get_occlusion_layer_light_mask(int layer) const; // 0 for an unknown layer
 
     // Changes with any edit of any tile set, source or tile data.
     static uint64_t get_version();
@@ -128,4 +131,5 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> _physics;
     int _navigation_layers = 0;
     int _occlusion_layers = 0;
+    std::vector<uint32_t> _occlusion_masks;
 };
