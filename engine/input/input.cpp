@@ -6,6 +6,7 @@
 #include "engine/core/log.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/input/input_map.hpp"
+#include "engine/render/viewport.hpp"
 #include "engine/scene/scene_tree.hpp"
 
 Input& Input::get_singleton() {
@@ -94,8 +95,14 @@ void Input::_update_state(const InputEvent& event) {
         return;
     } else if (const auto* st = dynamic_cast<const InputEventScreenTouch*>(&event)) {
         _touch_last[st->index] = st->position;
-        if (st->pressed) _touches[st->index] = st->position;
-        else _touches.erase(st->index);
+        auto in_order = std::find(_touch_order.begin(), _touch_order.end(), st->index);
+        if (st->pressed) {
+            _touches[st->index] = st->position;
+            if (in_order == _touch_order.end()) _touch_order.push_back(st->index);
+        } else {
+            _touches.erase(st->index);
+            if (in_order != _touch_order.end()) _touch_order.erase(in_order);
+        }
         return;
     } else if (const auto* sd = dynamic_cast<const InputEventScreenDrag*>(&event)) {
         _touch_last[sd->index] = sd->position;
@@ -130,6 +137,30 @@ void Input::_update_state(const InputEvent& event) {
 }
 
 void Input::parse_input_event(InputEvent& event) {
+    // A move of one of the first two fingers down is also a pinch step: measured before the state
+    // takes the new position, sent after the drag itself.
+    bool pinch = false;
+    InputEventPinchGesture gesture;
+    if (const auto* sd = dynamic_cast<const InputEventScreenDrag*>(&event); sd && _touch_order.size() >= 2) {
+        int a = _touch_order[0], b = _touch_order[1];
+        auto ia = _touches.find(a), ib = _touches.find(b);
+        if ((sd->index == a || sd->index == b) && ia != _touches.end() && ib != _touches.end()) {
+            Vector2 pa = ia->second, pb = ib->second;
+            float before = pa.distance_to(pb);
+            (sd->index == a ? pa : pb) = sd->position;
+            float after = pa.distance_to(pb);
+            // Fingers (nearly) on top of each other give no usable ratio.
+            if (before >= 1.0f && after != before) {
+                pinch = true;
+                gesture = InputEventPinchGesture((pa + pb) * 0.5f, after / before, after);
+            }
+        }
+    }
+    _parse(event);
+    if (pinch) _dispatch(gesture);
+}
+
+void Input::_parse(InputEvent& event) {
     _update_state(event);
 
     // Emulation: a touch also moves and clicks the pointer, a held left button also drags finger 0.
@@ -295,9 +326,18 @@ bool Input::is_mouse_button_pressed(MouseButton button) const {
 
 int Input::get_mouse_button_mask() const { return _mouse_mask; }
 Vector2 Input::get_mouse_position() const { return _mouse_position; }
+Vector2 Input::get_mouse_world_position() const { return Viewport::main().view_to_world(_mouse_position); }
 Vector2 Input::get_last_mouse_velocity() const { return _mouse_velocity; }
 
-void Input::set_mouse_cursor_visible(bool visible) { _cursor_visible = visible; }
+void Input::set_mouse_cursor_visible(bool visible) {
+    _cursor_visible = visible;
+    if (_cursor_backend) _cursor_backend(visible);
+}
+
+void Input::set_cursor_backend(std::function<void(bool)> fn) {
+    _cursor_backend = std::move(fn);
+    if (_cursor_backend) _cursor_backend(_cursor_visible);
+}
 
 bool Input::is_touch_pressed(int index) const { return _touches.count(index) != 0; }
 
@@ -336,7 +376,12 @@ void Input::notify_window_resized(Vector2i size) {
 
 void Input::notify_close_requested() { close_requested.emit(); }
 
-void Input::notify_go_back_requested() { go_back_requested.emit(); }
+void Input::notify_go_back_requested() {
+    go_back_requested.emit();
+    // A handler may have switched quitting off; without a tree there is nothing to quit.
+    if (!_quit_on_go_back) return;
+    if (SceneTree* tree = SceneTree::get_singleton()) tree->quit();
+}
 
 void Input::notify_focus(bool focused) {
     if (focused) {
@@ -364,6 +409,7 @@ void Input::release_all() {
     _keys.clear();
     _mouse_mask = 0;
     _touches.clear();
+    _touch_order.clear();
 }
 
 void Input::reset() {
@@ -374,6 +420,7 @@ void Input::reset() {
     _mouse_velocity = {};
     _touches.clear();
     _touch_last.clear();
+    _touch_order.clear();
     _emulate_touch_from_mouse = false;
     _emulate_mouse_from_touch = true;
     _cursor_visible = true;
@@ -384,4 +431,5 @@ void Input::reset() {
     _quit_on_go_back = true;
     _dispatcher = nullptr;
     _text_backend = nullptr;
+    _cursor_backend = nullptr;
 }

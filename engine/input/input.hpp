@@ -52,14 +52,21 @@ public:
     bool is_mouse_button_pressed(MouseButton button) const;
     int get_mouse_button_mask() const;
     Vector2 get_mouse_position() const; // in view coordinates
+    // The pointer in world coordinates, through the current camera's canvas transform.
+    Vector2 get_mouse_world_position() const;
     Vector2 get_last_mouse_velocity() const;
+    // The system cursor; the game hides it and draws its own. The backend shows or hides it.
     void set_mouse_cursor_visible(bool visible);
     bool is_mouse_cursor_visible() const { return _cursor_visible; }
+    void set_cursor_backend(std::function<void(bool visible)> fn);
 
     // Fingers.
     bool is_touch_pressed(int index) const;
     Vector2 get_touch_position(int index) const; // the last known position; zero for an unknown finger
     std::vector<int> get_touch_indices() const;   // fingers down, sorted
+    // Fingers down in the order they came down; the first two make the pinch gestures: whenever one
+    // of them moves an InputEventPinchGesture follows the drag event.
+    const std::vector<int>& get_touch_order() const { return _touch_order; }
 
     // A held left mouse button also arrives as finger 0 (for trying touch controls on a desktop).
     void set_emulate_touch_from_mouse(bool on) { _emulate_touch_from_mouse = on; }
@@ -95,7 +102,8 @@ public:
     void notify_app_paused();
     void notify_app_resumed();
     Vector2i get_window_size() const { return _window_size; }
-    // While set, a go-back request does not quit the game (the game decides).
+    // On (the default), a go-back request quits the game after go_back_requested has been emitted;
+    // the game switches it off and decides itself what going back means.
     void set_quit_on_go_back(bool on) { _quit_on_go_back = on; }
     bool is_quit_on_go_back() const { return _quit_on_go_back; }
 
@@ -119,6 +127,7 @@ private:
         bool exact = true; // the last change came from an exact match
     };
 
+    void _parse(InputEvent& event);
     void _update_state(const InputEvent& event);
     void _apply_action(const std::string& action, bool pressed, float strength, float raw, bool exact);
     void _dispatch(InputEvent& event);
@@ -136,6 +145,7 @@ private:
     Vector2 _mouse_velocity;
     std::map<int, Vector2> _touches;
     std::map<int, Vector2> _touch_last; // last position of every finger seen
+    std::vector<int> _touch_order;      // fingers down, first down first
     bool _emulate_touch_from_mouse = false;
     bool _emulate_mouse_from_touch = true;
     bool _cursor_visible = true;
@@ -147,4 +157,5 @@ private:
     bool _emulating = false;
     std::function<void(InputEvent&)> _dispatcher;
     std::function<void(bool, const Rect2&)> _text_backend;
+    std::function<void(bool)> _cursor_backend;
 };

@@ -1,5 +1,6 @@
 #include "engine/input/input_events.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -111,6 +112,21 @@ std::unique_ptr<InputEvent> InputEventScreenDrag::xformed_by(const Transform2D& 
 
 std::string InputEventScreenDrag::as_text() const {
     return "Drag " + std::to_string(index) + " at " + fmt_vec(position);
+}
+
+std::unique_ptr<InputEvent> InputEventPinchGesture::xformed_by(const Transform2D& xform) const {
+    auto e = std::make_unique<InputEventPinchGesture>(*this);
+    e->position = xform.xform(position);
+    // The distance is a length: it follows the transform's mean scale.
+    Vector2 s = xform.get_scale();
+    e->distance = distance * 0.5f * (std::abs(s.x) + std::abs(s.y));
+    return e;
+}
+
+std::string InputEventPinchGesture::as_text() const {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", double(factor));
+    return std::string("Pinch x") + buf + " at " + fmt_vec(position);
 }
 
 std::string key_get_name(Key key) {

@@ -150,6 +150,24 @@ public:
     std::string as_text() const override { return "Composition " + text; }
 };
 
+// Two fingers moving apart or together. `factor` is the ratio of the two fingers' distance after the
+// move to their distance before it (above 1 they spread, below 1 they pinch); `position` is their
+// midpoint after the move and `distance` their distance after it. Made by Input from the first two
+// fingers that are down (in the order they came down) whenever one of them moves.
+class InputEventPinchGesture : public InputEvent {
+public:
+    InputEventPinchGesture() = default;
+    InputEventPinchGesture(Vector2 pos, float f, float d = 0.0f) : position(pos), factor(f), distance(d) {}
+
+    Vector2 position;
+    float factor = 1.0f;
+    float distance = 0.0f;
+
+    std::unique_ptr<InputEvent> clone() const override { return std::make_unique<InputEventPinchGesture>(*this); }
+    std::unique_ptr<InputEvent> xformed_by(const Transform2D& xform) const override;
+    std::string as_text() const override;
+};
+
 // An action pressed or released by code (touch buttons, the virtual joystick).
 class InputEventAction : public InputEvent {
 public:

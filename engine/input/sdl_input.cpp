@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/core/os.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
@@ -47,9 +48,14 @@ SdlInputTranslator::SdlInputTranslator() {
         }
     });
     SDL_StopTextInput(); // SDL starts with text input on; the game turns it on for text fields only
+    Input::get_singleton().set_cursor_backend(
+        [](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
 }
 
-SdlInputTranslator::~SdlInputTranslator() { Input::get_singleton().set_text_input_backend(nullptr); }
+SdlInputTranslator::~SdlInputTranslator() {
+    Input::get_singleton().set_text_input_backend(nullptr);
+    Input::get_singleton().set_cursor_backend(nullptr);
+}
 
 Vector2 SdlInputTranslator::_velocity(Track& t, Vector2 pos) {
     uint64_t now = Time::get_ticks_usec();
@@ -107,7 +113,9 @@ bool SdlInputTranslator::handle(const SDL_Event& e) {
         k.echo = e.key.repeat != 0;
         fill_modifiers(k, e.key.keysym.mod);
         input.parse_input_event(k);
-        if (k.keycode == Key::BACK && k.pressed && !k.echo) input.notify_go_back_requested();
+        // The phone's back key is also the system's go-back request. A desktop keyboard's "browser
+        // back" key gives the same key code and must not close the game.
+        if (k.keycode == Key::BACK && k.pressed && !k.echo && OS::is_phone()) input.notify_go_back_requested();
         return false;
     }
     case SDL_TEXTINPUT: {

@@ -247,7 +247,8 @@ Control* Gui::find_control_at(Vector2 view_point) const {
 // ---- Delivery -----------------------------------------------------------------------------------
 
 bool Gui::_deliver(Control* target, InputEvent& event, bool pointer) {
-    bool wheel = false;
+    // The wheel and pinch gestures go on through STOP controls until one accepts them.
+    bool wheel = dynamic_cast<InputEventPinchGesture*>(&event) != nullptr;
     if (auto* mb = dynamic_cast<InputEventMouseButton*>(&event)) wheel = mouse_button_is_wheel(mb->button_index);
     Node* n = target;
     while (n) {
@@ -419,6 +420,11 @@ bool Gui::input(InputEvent& event) {
         auto it = _touch_focus.find(sd->index);
         Control* target = it != _touch_focus.end() ? it->second.get() : find_control_at(sd->position);
         return target && _deliver(target, event, true);
+    }
+
+    if (auto* pg = dynamic_cast<InputEventPinchGesture*>(&event)) {
+        Control* over = find_control_at(pg->position);
+        return over && _deliver(over, event, true);
     }
 
     // Keys, text and actions: the focused control and its parents.

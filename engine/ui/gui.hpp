@@ -5,7 +5,8 @@
 // Routing: a pointer event goes to the topmost control under the pointer that does not ignore it
 // (canvas layers by layer number, then z index, then tree order). A control with the STOP filter
 // consumes the event; with PASS it goes on to the parent control; IGNORE controls never receive it.
-// The wheel goes on through STOP controls until a control accepts it. While a button is held the
+// The wheel and two-finger pinches go on through STOP controls until a control accepts them. While a
+// button is held the
 // control that took the press keeps the pointer. Keys, text and actions go to the focused control and
 // its parents. Events that no control consumed reach _unhandled_input.
 //
