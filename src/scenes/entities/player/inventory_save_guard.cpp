@@ -33,8 +33,9 @@ std::string first_path(const Json& entry) {
 
 bool InventorySaveGuard::inventory_has_any_item(const InventoryData* inventory) {
     if (inventory == nullptr) return false;
+    // An entry this version cannot read still holds the player's item: it counts.
     for (const SlotRef& slot : inventory->slot_datas) {
-        if (slot && slot->has_item()) return true;
+        if (slot && (slot->has_item() || slot->holds_unreadable_entry())) return true;
     }
     return false;
 }

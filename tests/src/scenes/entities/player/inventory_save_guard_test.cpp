@@ -92,3 +92,13 @@ TEST(InventorySaveGuard, GuardRulesBeforeAndAfterHydration) {
     EXPECT_TRUE(InventorySaveGuard::protect(payload(sword_only()), one, false).contains(K::INVENTORY_SLOTS));
     EXPECT_TRUE(InventorySaveGuard::protect(Json::object(), profile, false).empty());
 }
+
+TEST(InventorySaveGuard, AnEntryThisVersionCannotReadStillCountsAsAnItem) {
+    auto unreadable = std::make_shared<SlotData>();
+    unreadable->set_unreadable_entry(Json{{"item_path", "res://resources/items/from_a_later_version"}, {"kind", 99}});
+    auto inv = std::make_shared<InventoryData>();
+    inv->slot_datas = {nullptr, unreadable, nullptr};
+    EXPECT_TRUE(InventorySaveGuard::inventory_has_any_item(inv.get()));
+    inv->slot_datas = {nullptr, std::make_shared<SlotData>(), nullptr};
+    EXPECT_FALSE(InventorySaveGuard::inventory_has_any_item(inv.get()));
+}
