@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "engine/navigation/navigation_agent_2d.hpp"
+#include "engine/navigation/tile_map_navigation.hpp"
+#include "engine/scene/tile_map_layer.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
 
@@ -37,9 +39,56 @@ NavigationServer2D* NavigationServer2D::for_node(const Node* node) {
     return get(node->get_tree());
 }
 
-NavigationServer2D::NavigationServer2D(SceneTree* tree) : _tree(tree) {}
+NavigationServer2D::NavigationServer2D(SceneTree* tree) : _tree(tree) {
+    if (!tree) return;
+    _node_added_link = tree->node_added.connect([this](Node* n) {
+        if (auto* layer = dynamic_cast<TileMapLayer*>(n)) _attach_tile_layer(layer);
+    });
+    _node_removed_link = tree->node_removed.connect([this](Node* n) {
+        if (dynamic_cast<TileMapLayer*>(n)) _detach_tile_layer(n);
+    });
+    std::vector<Node*> stack{tree->get_root()};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (!n) continue;
+        if (auto* layer = dynamic_cast<TileMapLayer*>(n)) _attach_tile_layer(layer);
+        for (Node* c : n->get_children()) stack.push_back(c);
+    }
+}
+
+void NavigationServer2D::_attach_tile_layer(TileMapLayer* layer) {
+    _detach_tile_layer(layer);
+    Ref<NavigationMap> map = find_map(layer);
+    if (!map) return;
+    // Each layer with navigation tiles gets a source of its own on its map (past eight, the
+    // last one is shared).
+    auto allocate = [this, map]() {
+        for (int source = 0; source < NavigationMap::MAX_SOURCES - 1; ++source) {
+            bool used = false;
+            for (const auto& t : _tile_layers)
+                if (t && t->map() == map && t->source() == source) used = true;
+            if (!used) return source;
+        }
+        return NavigationMap::MAX_SOURCES - 1;
+    };
+    _tile_layers.push_back(std::make_unique<TileMapNavigation>(map, layer, allocate));
+}
+
+void NavigationServer2D::_detach_tile_layer(const Node* layer) {
+    ObjectID id = layer->get_instance_id();
+    for (size_t i = 0; i < _tile_layers.size(); ++i)
+        if (_tile_layers[i]->layer_id() == id) {
+            std::unique_ptr<TileMapNavigation> gone = std::move(_tile_layers[i]);
+            _tile_layers.erase(_tile_layers.begin() + long(i));
+            return;
+        }
+}
 
 NavigationServer2D::~NavigationServer2D() {
+    _node_added_link.disconnect();
+    _node_removed_link.disconnect();
+    _tile_layers.clear();
     auto& servers = registry();
     auto it = servers.find(_tree);
     if (it != servers.end() && it->second.expired()) servers.erase(it);
@@ -78,6 +127,7 @@ Ref<NavigationMap> NavigationServer2D::find_map(const Node* node) {
 
 void NavigationServer2D::update_maps() {
     _prune();
+    for (auto& layer : _tile_layers) layer->check_tile_set_version();
     for (const World& w : _worlds)
         if (w.map->has_pending_changes()) w.map->force_update();
     if (_tree_map && _tree_map->has_pending_changes()) _tree_map->force_update();

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
+#include "engine/core/signal.hpp"
 #include "engine/navigation/navigation_map.hpp"
 
 class SceneTree;
 class Node;
 class NavigationAgent2D;
 class NavigationObstacle2D;
+class TileMapLayer;
+class TileMapNavigation;
 
 class NavigationServer2D {
 public:
@@ -35,6 +38,9 @@ public:
     Ref<NavigationMap> find_map(const Node* node);
     bool is_world(const Node* node) const;
 
+    // Tile layers (with navigation layers in their tile set) that feed a map.
+    size_t get_tile_layer_count() const { return _tile_layers.size(); }
+
     // Applies pending edits of every map now (the end of each frame does this by itself).
     void update_maps();
 
@@ -51,10 +57,14 @@ private:
         Ref<NavigationMap> map;
     };
     void _prune();
+    void _attach_tile_layer(TileMapLayer* layer);
+    void _detach_tile_layer(const Node* layer);
 
     SceneTree* _tree;
     std::vector<World> _worlds;
     Ref<NavigationMap> _tree_map;
     std::vector<ObjectID> _agents;
     std::vector<ObjectID> _obstacles;
+    std::vector<std::unique_ptr<TileMapNavigation>> _tile_layers;
+    Connection _node_added_link, _node_removed_link;
 };

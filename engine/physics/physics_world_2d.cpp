@@ -11,6 +11,8 @@
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/physics/ray_cast_2d.hpp"
+#include "engine/physics/tile_map_collision.hpp"
+#include "engine/scene/tile_map_layer.hpp"
 #include "engine/scene/scene_tree.hpp"
 
 namespace {
@@ -66,12 +68,48 @@ PhysicsWorld2D* PhysicsWorld2D::for_node(const Node* node) {
 }
 
 PhysicsWorld2D::PhysicsWorld2D(SceneTree* tree)
-        : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DEFAULT_CELL_SIZE) {}
+        : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DEFAULT_CELL_SIZE) {
+    if (!tree) return;
+    // Tile layers bring their collision polygons along: those already in the tree and every one
+    // that enters later.
+    _node_added_link = tree->node_added.connect([this](Node* n) {
+        if (auto* layer = dynamic_cast<TileMapLayer*>(n)) _attach_tile_layer(layer);
+    });
+    _node_removed_link = tree->node_removed.connect([this](Node* n) {
+        if (dynamic_cast<TileMapLayer*>(n)) _detach_tile_layer(n);
+    });
+    std::vector<Node*> stack{tree->get_root()};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (!n) continue;
+        if (auto* layer = dynamic_cast<TileMapLayer*>(n)) _attach_tile_layer(layer);
+        for (Node* c : n->get_children()) stack.push_back(c);
+    }
+}
+
+void PhysicsWorld2D::_attach_tile_layer(TileMapLayer* layer) {
+    _detach_tile_layer(layer);
+    _tile_layers.push_back(std::make_unique<TileMapCollision>(this, layer));
+}
+
+void PhysicsWorld2D::_detach_tile_layer(const Node* layer) {
+    ObjectID id = layer->get_instance_id();
+    for (size_t i = 0; i < _tile_layers.size(); ++i)
+        if (_tile_layers[i]->layer_id() == id) {
+            std::unique_ptr<TileMapCollision> gone = std::move(_tile_layers[i]);
+            _tile_layers.erase(_tile_layers.begin() + long(i));
+            return;
+        }
+}
 
 PhysicsWorld2D::~PhysicsWorld2D() {
     auto& worlds = registry();
     auto it = worlds.find(_tree);
     if (it != worlds.end() && it->second.expired()) worlds.erase(it);
+    _node_added_link.disconnect();
+    _node_removed_link.disconnect();
+    _tile_layers.clear();
     for (auto& [id, watch] : _ancestor_watch) watch.link.disconnect();
     // Objects still registered (never happens with a tree that tears itself down) forget us.
     for (Record& r : _records)
@@ -615,6 +653,7 @@ void PhysicsWorld2D::step(double delta) {
     // A paused tree stops the world: nothing moves and no overlap is reported until it resumes.
     if (_tree && _tree->is_paused()) return;
     ++_steps;
+    for (auto& layer : _tile_layers) layer->check_tile_set_version();
     _sync();
     _step_rigid(delta);
     _in_detection = true;

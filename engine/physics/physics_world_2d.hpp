@@ -28,6 +28,8 @@ class Node;
 class Node2D;
 class CollisionObject2D;
 class RayCast2D;
+class TileMapCollision;
+class TileMapLayer;
 
 struct PhysicsShapeResult {
     ObjectID collider_id;
@@ -147,6 +149,8 @@ public:
     uint64_t get_step_count() const { return _steps; }
 
     size_t get_object_count() const { return _live_records; }
+    // Tile layers whose collision polygons are in the world.
+    size_t get_tile_layer_count() const { return _tile_layers.size(); }
 
     // Engine-internal, used by the node classes.
     void _register(CollisionObject2D* object);
@@ -253,6 +257,8 @@ private:
     void _watch_ancestors(uint32_t slot);
     void _unwatch_ancestors(uint32_t slot);
     void _update_rays();
+    void _attach_tile_layer(TileMapLayer* layer);
+    void _detach_tile_layer(const Node* layer);
     void _step_rigid(double delta);
 
     SceneTree* _tree = nullptr;
@@ -267,6 +273,8 @@ private:
     std::vector<uint32_t> _rigid_slots;
     std::vector<ObjectID> _rays;
     std::unordered_map<ObjectID, AncestorWatch, ObjectIDHash> _ancestor_watch;
+    std::vector<std::unique_ptr<TileMapCollision>> _tile_layers;
+    Connection _node_added_link, _node_removed_link;
     uint64_t _next_raw_handle = 1;
     std::vector<std::pair<uint64_t, uint32_t>> _raw_index;  // handle -> slot, sorted by handle
     Vector2 _gravity{0.0f, 980.0f};
