@@ -267,6 +267,16 @@ Ref<Theme> build_default_theme() {
     t->set_color("selection_color", "LineEdit", Color(0.3f, 0.45f, 0.8f, 0.6f));
     t->set_color("font_composition_color", "LineEdit", Color(1.0f, 0.9f, 0.6f));
 
+    t->set_stylebox("normal", "TextEdit", flat(Color(0.05f, 0.055f, 0.07f), 1, edge, 3, 4, 3));
+    t->set_stylebox("focus", "TextEdit", flat(Color(0.05f, 0.055f, 0.07f), 1, accent, 3, 4, 3));
+    t->set_stylebox("scroll", "TextEdit", flat(Color(0, 0, 0, 0.25f), 0, edge, 2, 0, 0));
+    t->set_stylebox("grabber", "TextEdit", flat(Color(0.5f, 0.53f, 0.6f, 0.7f), 0, edge, 2, 0, 0));
+    t->set_color("font_color", "TextEdit", text);
+    t->set_color("caret_color", "TextEdit", Color(0.95f, 0.95f, 1.0f));
+    t->set_color("selection_color", "TextEdit", Color(0.3f, 0.45f, 0.8f, 0.6f));
+    t->set_constant("line_spacing", "TextEdit", 1);
+    t->set_constant("scrollbar_width", "TextEdit", 4);
+
     t->set_stylebox("background", "ProgressBar", flat(Color(0.05f, 0.055f, 0.07f), 1, edge, 2, 0, 0));
     t->set_stylebox("fill", "ProgressBar", flat(Color(0.3f, 0.75f, 0.45f), 0, edge, 2, 0, 0));
     t->set_color("font_color", "ProgressBar", text);
