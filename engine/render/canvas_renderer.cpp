@@ -1,13 +1,20 @@
 #include "engine/render/canvas_renderer.hpp"
 
+#include "engine/core/time.hpp"
 #include "engine/render/font.hpp"
+#include "engine/render/parallax_background.hpp"
 #include "engine/render/render_device.hpp"
+#include "engine/render/sub_viewport.hpp"
+#include "engine/render/world_environment.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/canvas_item.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/light_2d.hpp"
+#include "engine/scene/tile_map_layer.hpp"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,12 +60,27 @@ int CanvasRenderer::_new_canvas(DrawList& out, int layer, const Transform2D& tra
 }
 
 void CanvasRenderer::build(Node* root, DrawList& out) {
-    out.clear();
-    _order = 0;
     Viewport& vp = Viewport::main();
     if (Camera2D* cam = vp.get_camera()) vp.set_canvas_transform(cam->get_camera_canvas_transform());
-    _world_canvas = _new_canvas(out, 0, vp.get_canvas_transform());
-    if (root) _visit(root, Ctx{_world_canvas, Transform2D(), Color(1, 1, 1, 1), 0, -1}, out);
+    _build(root, out, vp.get_canvas_transform(), vp.get_visible_rect(), true);
+}
+
+void CanvasRenderer::build_view(Node* root, Vector2i size, DrawList& out) {
+    _build(root, out, Transform2D(), Rect2({0, 0}, size.to_vector2()), false);
+}
+
+void CanvasRenderer::_build(Node* root, DrawList& out, const Transform2D& world_transform, const Rect2& view_rect,
+                            bool visit_root) {
+    out.clear();
+    _order = 0;
+    _world_transform = world_transform;
+    _view_rect = view_rect;
+    _subviews.clear();
+    _world_canvas = _new_canvas(out, 0, world_transform);
+    const Ctx top{_world_canvas, Transform2D(), Color(1, 1, 1, 1), 0, -1};
+    if (root && visit_root) _visit(root, top, out);
+    else if (root)
+        for (int i = 0, n = root->get_child_count(); i < n; ++i) _visit(root->get_child(i), top, out);
     for (CanvasDraw& c : out.canvases) {
         std::sort(c.items.begin(), c.items.end(), [](const DrawItem& a, const DrawItem& b) {
             return a.z != b.z ? a.z < b.z : a.order < b.order;
@@ -67,6 +89,13 @@ void CanvasRenderer::build(Node* root, DrawList& out) {
     std::stable_sort(out.canvases.begin(), out.canvases.end(), [](const CanvasDraw& a, const CanvasDraw& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.tree_order < b.tree_order;
     });
+    // Offscreen views draw their own pictures now, so the frame shows them as they are this frame.
+    if (!_subviews.empty()) {
+        std::vector<SubViewport*> views;
+        views.swap(_subviews);
+        const double time = double(Time::get_ticks_usec()) / 1e6;
+        for (SubViewport* v : views) v->_frame_update(time);
+    }
 }
 
 void CanvasRenderer::_visit(Node* node, const Ctx& ctx, DrawList& out) {
@@ -76,10 +105,42 @@ void CanvasRenderer::_visit(Node* node, const Ctx& ctx, DrawList& out) {
     }
     if (auto* layer = dynamic_cast<CanvasLayer*>(node)) {
         if (!layer->is_visible()) return;
+        auto* parallax = dynamic_cast<ParallaxBackground*>(layer);
+        if (parallax) parallax->update_scroll(_world_transform);
         int c = _new_canvas(out, layer->get_layer(), layer->get_final_transform());
         Ctx inner{c, Transform2D(), Color(1, 1, 1, 1), 0, -1};
-        for (int i = 0, n = node->get_child_count(); i < n; ++i) _visit(node->get_child(i), inner, out);
+        for (int i = 0, n = node->get_child_count(); i < n; ++i) {
+            Node* child = node->get_child(i);
+            auto* pl = parallax ? dynamic_cast<ParallaxLayer*>(child) : nullptr;
+            if (pl && (pl->get_mirroring().x > 0.0f || pl->get_mirroring().y > 0.0f)) {
+                // A mirrored layer is drawn again one period apart until the view is covered.
+                Transform2D inv = out.canvases[size_t(c)].transform.affine_inverse();
+                Vector2 view_in_layer = inv.basis_xform(_view_rect.size);
+                view_in_layer = {std::fabs(view_in_layer.x), std::fabs(view_in_layer.y)};
+                for (Vector2 off : pl->get_repeat_offsets(view_in_layer)) {
+                    Ctx copy = inner;
+                    copy.xform = Transform2D(Vector2(1, 0), Vector2(0, 1), off);
+                    _visit(child, copy, out);
+                }
+                continue;
+            }
+            _visit(child, inner, out);
+        }
         return;
+    }
+    if (auto* view = dynamic_cast<SubViewport*>(node)) {
+        // Its children draw only into its own picture.
+        _subviews.push_back(view);
+        return;
+    }
+    if (!out.glow.enabled) {
+        if (auto* env = dynamic_cast<WorldEnvironment*>(node)) {
+            if (Ref<Environment> e = env->get_environment(); e && e->is_glow_enabled()) {
+                out.glow.enabled = true;
+                out.glow.intensity = e->get_glow_intensity();
+                out.glow.bloom = e->get_glow_bloom();
+            }
+        }
     }
     for (int i = 0, n = node->get_child_count(); i < n; ++i) _visit(node->get_child(i), ctx, out);
 }
@@ -103,6 +164,9 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
             l.energy = light->get_energy();
             l.texture = light->get_texture() ? light->get_texture() : PointLight2D::get_default_texture();
             l.texture_scale = light->get_texture_scale();
+            l.shadow = light->is_shadow_enabled();
+            l.shadow_color = light->get_shadow_color();
+            l.shadow_mask = light->get_shadow_item_cull_mask();
             canvas.lights.push_back(std::move(l));
         }
         break;
@@ -111,7 +175,14 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
         canvas.tinted = true;
         canvas.tint = static_cast<CanvasModulate*>(item)->get_color();
         break;
-    default: break;
+    default:
+        if (item->is_view_dependent()) {
+            auto* tiles = dynamic_cast<TileMapLayer*>(item);
+            if (tiles && tiles->is_enabled() && tiles->get_tile_set() &&
+                tiles->get_tile_set()->get_occlusion_layers_count() > 0)
+                canvas.occluders.push_back({tiles, me.xform});
+        }
+        break;
     }
 
     Rect2 local_clip;
@@ -152,8 +223,7 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
         d.z = me.z;
         d.clip = me.clip;
         if (item->is_view_dependent()) {
-            Rect2 view = Viewport::main().get_visible_rect();
-            Rect2 local = xform_rect((cv.transform * me.xform).affine_inverse(), view);
+            Rect2 local = xform_rect((cv.transform * me.xform).affine_inverse(), _view_rect);
             std::vector<const CanvasCommandBuffer*> bufs;
             item->_collect_view_commands(local, bufs);
             for (const CanvasCommandBuffer* b : bufs) {
@@ -192,85 +262,429 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
 // ---------------------------------------------------------------------------------------------------
 // Drawing
 
+namespace {
+
+// Render target slots of the device.
+enum : int {
+    SLOT_LIGHT_MAP = 0,
+    SLOT_LIT_ITEMS = 1,
+    SLOT_LIT_RESULT = 2,
+    SLOT_SHADOW = 3,
+    SLOT_SCENE = 4,
+    SLOT_GLOW = 5, // and up
+};
+
+const uint32_t QUAD[6] = {0, 1, 2, 0, 2, 3};
+
+void fill_rect(RenderDevice& device, Rect2i r, Color c, BlendMode blend = BlendMode::MIX) {
+    const float x0 = float(r.position.x), y0 = float(r.position.y), x1 = float(r.end().x), y1 = float(r.end().y);
+    RenderDevice::Vertex v[4] = {{x0, y0, c, 0, 0}, {x1, y0, c, 0, 0}, {x1, y1, c, 0, 0}, {x0, y1, c, 0, 0}};
+    device.push_triangles(nullptr, blend, v, 4, QUAD, 6);
+}
+
+Rect2i pixel_bounds(const Vector2* pts, int n) {
+    float x0 = pts[0].x, y0 = pts[0].y, x1 = x0, y1 = y0;
+    for (int i = 1; i < n; ++i) {
+        x0 = std::min(x0, pts[i].x);
+        y0 = std::min(y0, pts[i].y);
+        x1 = std::max(x1, pts[i].x);
+        y1 = std::max(y1, pts[i].y);
+    }
+    Rect2i r(int(std::floor(x0)), int(std::floor(y0)), 0, 0);
+    r.size = {int(std::ceil(x1)) - r.position.x, int(std::ceil(y1)) - r.position.y};
+    return r;
+}
+
+Rect2i intersect(Rect2i a, Rect2i b) {
+    int x0 = std::max(a.position.x, b.position.x), y0 = std::max(a.position.y, b.position.y);
+    int x1 = std::min(a.end().x, b.end().x), y1 = std::min(a.end().y, b.end().y);
+    return Rect2i(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+// The light's textured quad in output pixels.
+void light_corners(const LightDraw& l, const Transform2D& canvas_to_pixels, Vector2 out[4]) {
+    Vector2 half = l.texture->get_size() * (l.texture_scale * 0.5f);
+    Transform2D m = canvas_to_pixels * l.xform;
+    out[0] = m.xform(Vector2(-half.x, -half.y));
+    out[1] = m.xform(Vector2(half.x, -half.y));
+    out[2] = m.xform(Vector2(half.x, half.y));
+    out[3] = m.xform(Vector2(-half.x, half.y));
+}
+
+// Adds the light's texture in its colour times energy (times `scale`), as many passes as the energy needs.
+void push_light(RenderDevice& device, SDL_Texture* tex, const LightDraw& l, const Vector2 corners[4], Color scale) {
+    float energy = l.energy;
+    for (int rep = 0; rep < 4 && energy > 0.0f; ++rep) {
+        float e = std::min(1.0f, energy);
+        energy -= 1.0f;
+        Color c(l.color.r * e * scale.r, l.color.g * e * scale.g, l.color.b * e * scale.b, l.color.a);
+        RenderDevice::Vertex v[4] = {{corners[0].x, corners[0].y, c, 0, 0},
+                                     {corners[1].x, corners[1].y, c, 1, 0},
+                                     {corners[2].x, corners[2].y, c, 1, 1},
+                                     {corners[3].x, corners[3].y, c, 0, 1}};
+        device.push_triangles(tex, BlendMode::ADD, v, 4, QUAD, 6);
+    }
+}
+
+// Adds `amount` (may exceed 1) of a target over `dst`.
+void add_target(RenderDevice& device, SDL_Texture* t, Rect2i dst, float amount) {
+    for (int rep = 0; rep < 8 && amount > 0.001f; ++rep) {
+        float a = std::min(1.0f, amount);
+        amount -= a;
+        device.draw_target(t, BlendMode::ADD, dst, Color(a, a, a, 1));
+    }
+}
+
+} // namespace
+
 void CanvasRenderer::render(const DrawList& list, RenderDevice& device, double time) {
     Viewport& vp = Viewport::main();
-    Vector2i out_size = device.get_output_size();
-    vp.set_window_size(out_size);
-    const Transform2D stretch = vp.get_stretch_transform();
+    vp.set_window_size(device.get_output_size());
+    ViewSetup view;
+    view.stretch = vp.get_stretch_transform();
+    Rect2 r = vp.get_view_rect_in_window();
+    view.view_px = Rect2i(int(std::lround(r.position.x)), int(std::lround(r.position.y)), int(std::lround(r.size.x)),
+                          int(std::lround(r.size.y)));
+    view.clear = vp.get_clear_color();
+    _render(list, device, time, view);
+}
+
+void CanvasRenderer::render_view(const DrawList& list, RenderDevice& device, double time, Color clear) {
+    ViewSetup view;
+    Vector2i size = device.get_output_size();
+    view.view_px = Rect2i(0, 0, size.x, size.y);
+    view.clear = clear;
+    view.letterbox = false;
+    _render(list, device, time, view);
+}
+
+void CanvasRenderer::_bind_base(RenderDevice& device) {
+    device.set_clip(nullptr);
+    device.set_target(_base);
+}
+
+void CanvasRenderer::_render(const DrawList& list, RenderDevice& device, double time, const ViewSetup& view) {
+    const Vector2i out_size = device.get_output_size();
+    const Rect2i full(0, 0, out_size.x, out_size.y);
+    _base = nullptr;
     device.set_target(nullptr);
     device.set_clip(nullptr);
-    device.clear(Color(0, 0, 0, 1));
-    Rect2 view = vp.get_view_rect_in_window();
-    Rect2i view_px(int(std::lround(view.position.x)), int(std::lround(view.position.y)), int(std::lround(view.size.x)),
-                   int(std::lround(view.size.y)));
-    {
-        // The view's own background (bars outside it stay black).
-        Color bg = vp.get_clear_color();
-        RenderDevice::Vertex v[4] = {
-            {float(view_px.position.x), float(view_px.position.y), bg, 0, 0},
-            {float(view_px.end().x), float(view_px.position.y), bg, 0, 0},
-            {float(view_px.end().x), float(view_px.end().y), bg, 0, 0},
-            {float(view_px.position.x), float(view_px.end().y), bg, 0, 0},
-        };
-        const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
-        device.push_triangles(nullptr, BlendMode::MIX, v, 4, idx, 6);
-    }
-    for (const CanvasDraw& canvas : list.canvases) {
-        const Transform2D canvas_to_pixels = stretch * canvas.transform;
-        const bool lit = canvas.tinted || !canvas.lights.empty();
-        for (int pass = 0; pass < (lit ? 2 : 1); ++pass) {
-            for (const DrawItem& item : canvas.items) {
-                bool unshaded = item.effects && item.effects->unshaded;
-                if (lit && unshaded != (pass == 1)) continue;
-                if (item.clip >= 0) {
-                    Rect2 r = xform_rect(canvas_to_pixels, canvas.clips[size_t(item.clip)]);
-                    Rect2i ri(int(std::floor(r.position.x)), int(std::floor(r.position.y)), 0, 0);
-                    ri.size = {int(std::ceil(r.end().x)) - ri.position.x, int(std::ceil(r.end().y)) - ri.position.y};
-                    device.set_clip(&ri);
-                } else {
-                    device.set_clip(&view_px);
-                }
-                _draw_item(item, canvas_to_pixels * item.xform, canvas_to_pixels, device, time);
-            }
-            if (lit && pass == 0) {
-                device.set_clip(nullptr);
-                _draw_lights(canvas, canvas_to_pixels, device);
-            }
+    auto clear_view = [&]() {
+        if (view.letterbox) {
+            device.clear(Color(0, 0, 0, 1));
+            // The view's own background (bars outside it stay black).
+            fill_rect(device, view.view_px, view.clear);
+        } else {
+            device.clear(view.clear);
+        }
+    };
+    clear_view();
+    // With glow the world and what lies below it are drawn into a picture first, to take the glow from.
+    SDL_Texture* scene = nullptr;
+    const GlowDraw& glow = list.glow;
+    if (glow.enabled && (glow.intensity > 0.0f || glow.bloom > 0.0f)) {
+        scene = device.get_target(SLOT_SCENE, out_size, true);
+        if (scene) {
+            _base = scene;
+            _bind_base(device);
+            clear_view();
         }
     }
+    auto finish_scene = [&]() {
+        if (!scene) return;
+        _base = nullptr;
+        _bind_base(device);
+        device.draw_target(scene, BlendMode::MIX, full, Color(1, 1, 1, 1));
+        _apply_glow(glow, scene, device);
+        scene = nullptr;
+    };
+    for (const CanvasDraw& canvas : list.canvases) {
+        if (scene && canvas.layer > 0) finish_scene();
+        const Transform2D canvas_to_pixels = view.stretch * canvas.transform;
+        const bool lit = canvas.tinted || !canvas.lights.empty();
+        if (lit && !canvas.items.empty()) {
+            _draw_lit_canvas(canvas, canvas_to_pixels, device, time, view.view_px);
+        } else {
+            _draw_canvas_items(canvas, canvas_to_pixels, device, time, view.view_px, -1);
+        }
+    }
+    finish_scene();
     device.set_clip(nullptr);
     device.flush();
     device.collect_garbage();
 }
 
-void CanvasRenderer::_draw_lights(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels, RenderDevice& device) {
+void CanvasRenderer::_draw_canvas_items(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels,
+                                        RenderDevice& device, double time, const Rect2i& view_px, int only_unshaded) {
+    for (const DrawItem& item : canvas.items) {
+        if (only_unshaded >= 0) {
+            bool unshaded = item.effects && item.effects->unshaded;
+            if (unshaded != (only_unshaded == 1)) continue;
+        }
+        if (item.clip >= 0) {
+            Rect2 r = xform_rect(canvas_to_pixels, canvas.clips[size_t(item.clip)]);
+            Rect2i ri(int(std::floor(r.position.x)), int(std::floor(r.position.y)), 0, 0);
+            ri.size = {int(std::ceil(r.end().x)) - ri.position.x, int(std::ceil(r.end().y)) - ri.position.y};
+            ri = intersect(ri, view_px);
+            device.set_clip(&ri);
+        } else {
+            device.set_clip(&view_px);
+        }
+        _draw_item(item, canvas_to_pixels * item.xform, canvas_to_pixels, device, time);
+    }
+    device.set_clip(nullptr);
+}
+
+// A lit canvas: its shaded items are drawn into a clear picture W (colour premultiplied by coverage a),
+// which is multiplied by the light map L and laid over what lies below (S) as S * (1 - a) + W * L:
+// first W in black by its alpha, then W * L added. Unshaded items follow on top.
+void CanvasRenderer::_draw_lit_canvas(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels,
+                                      RenderDevice& device, double time, const Rect2i& view_px) {
+    const Vector2i size = device.get_output_size();
+    const Rect2i full(0, 0, size.x, size.y);
+    SDL_Texture* items = device.get_target(SLOT_LIT_ITEMS, size, false);
+    SDL_Texture* lit = device.get_target(SLOT_LIT_RESULT, size, false);
+    if (!items || !lit) {
+        // No render targets: draw unlit rather than nothing.
+        _draw_canvas_items(canvas, canvas_to_pixels, device, time, view_px, -1);
+        return;
+    }
+    device.set_clip(nullptr);
+    device.set_target(items);
+    device.clear(Color(0, 0, 0, 0));
+    _draw_canvas_items(canvas, canvas_to_pixels, device, time, view_px, 0);
+
+    SDL_Texture* light_map = _draw_light_map(canvas, canvas_to_pixels, device);
+    device.set_clip(nullptr);
+    device.set_target(lit);
+    device.clear(Color(1, 1, 1, 1));
+    device.draw_target(items, BlendMode::MUL, full, Color(1, 1, 1, 1));
+    if (light_map) device.draw_target(light_map, BlendMode::MUL, full, Color(1, 1, 1, 1));
+
+    _bind_base(device);
+    device.draw_target(items, BlendMode::MIX, full, Color(0, 0, 0, 1));
+    device.draw_target(lit, BlendMode::ADD, full, Color(1, 1, 1, 1));
+    _draw_canvas_items(canvas, canvas_to_pixels, device, time, view_px, 1);
+}
+
+SDL_Texture* CanvasRenderer::_draw_light_map(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels,
+                                             RenderDevice& device) {
     Vector2i size = device.get_output_size();
-    SDL_Texture* target = device.get_target(0, size);
-    if (!target) return;
+    SDL_Texture* target = device.get_target(SLOT_LIGHT_MAP, size, false);
+    if (!target) return nullptr;
+    device.set_clip(nullptr);
     device.set_target(target);
     device.clear(canvas.tinted ? canvas.tint : Color(1, 1, 1, 1));
     for (const LightDraw& l : canvas.lights) {
         SDL_Texture* tex = device.get_texture(l.texture);
         if (!tex) continue;
-        Vector2 half = l.texture->get_size() * (l.texture_scale * 0.5f);
-        Transform2D m = canvas_to_pixels * l.xform;
-        Vector2 corners[4] = {m.xform(Vector2(-half.x, -half.y)), m.xform(Vector2(half.x, -half.y)),
-                              m.xform(Vector2(half.x, half.y)), m.xform(Vector2(-half.x, half.y))};
-        float energy = l.energy;
-        for (int rep = 0; rep < 4 && energy > 0.0f; ++rep) {
-            float e = std::min(1.0f, energy);
-            energy -= 1.0f;
-            Color c(l.color.r * e, l.color.g * e, l.color.b * e, l.color.a);
-            RenderDevice::Vertex v[4] = {{corners[0].x, corners[0].y, c, 0, 0},
-                                         {corners[1].x, corners[1].y, c, 1, 0},
-                                         {corners[2].x, corners[2].y, c, 1, 1},
-                                         {corners[3].x, corners[3].y, c, 0, 1}};
-            const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
-            device.push_triangles(tex, BlendMode::ADD, v, 4, idx, 6);
+        if (l.shadow && !canvas.occluders.empty()) {
+            _add_shadowed_light(canvas, l, canvas_to_pixels, device, target, tex);
+            continue;
+        }
+        Vector2 corners[4];
+        light_corners(l, canvas_to_pixels, corners);
+        push_light(device, tex, l, corners, Color(1, 1, 1, 1));
+    }
+    device.flush();
+    return target;
+}
+
+// The light drawn apart in a scratch picture, its shadows painted black there, then added to the light
+// map; a shadow colour other than black adds back that share of the unshadowed light.
+void CanvasRenderer::_add_shadowed_light(const CanvasDraw& canvas, const LightDraw& l,
+                                         const Transform2D& canvas_to_pixels, RenderDevice& device,
+                                         SDL_Texture* light_map, SDL_Texture* tex) {
+    const Vector2i size = device.get_output_size();
+    Vector2 corners[4];
+    light_corners(l, canvas_to_pixels, corners);
+    Rect2i box = intersect(pixel_bounds(corners, 4), Rect2i(0, 0, size.x, size.y));
+    if (box.size.x <= 0 || box.size.y <= 0) return;
+
+    // The light's reach on the canvas, and the occluder edges inside it.
+    Vector2 half = l.texture->get_size() * (l.texture_scale * 0.5f);
+    Vector2 local[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
+    Rect2 reach(l.xform.xform(local[0]), {0, 0});
+    for (int i = 1; i < 4; ++i) reach = reach.expand(l.xform.xform(local[i]));
+    _edges.clear();
+    collect_occluder_edges(canvas, l.shadow_mask, reach, _edges);
+    if (_edges.empty()) {
+        push_light(device, tex, l, corners, Color(1, 1, 1, 1));
+        return;
+    }
+    SDL_Texture* scratch = device.get_target(SLOT_SHADOW, size, false);
+    if (!scratch) {
+        push_light(device, tex, l, corners, Color(1, 1, 1, 1));
+        return;
+    }
+    device.set_target(scratch);
+    device.set_clip(&box);
+    fill_rect(device, box, Color(0, 0, 0, 1));
+    push_light(device, tex, l, corners, Color(1, 1, 1, 1));
+    // Each edge throws a quad away from the light, long enough to leave the light's box.
+    const Vector2 p = (canvas_to_pixels * l.xform).origin;
+    const float far = (box.size.to_vector2().length() + 4.0f) * 2.0f;
+    const Color black(0, 0, 0, 1);
+    thread_local std::vector<RenderDevice::Vertex> verts;
+    thread_local std::vector<uint32_t> idx;
+    verts.clear();
+    idx.clear();
+    for (size_t i = 0; i + 1 < _edges.size(); i += 2) {
+        Vector2 a = canvas_to_pixels.xform(_edges[i]), b = canvas_to_pixels.xform(_edges[i + 1]);
+        Vector2 da = a - p, db = b - p;
+        if (da.length_squared() < 1e-6f || db.length_squared() < 1e-6f) continue;
+        Vector2 a2 = a + da.normalized() * far, b2 = b + db.normalized() * far;
+        uint32_t base = uint32_t(verts.size());
+        verts.push_back({a.x, a.y, black, 0, 0});
+        verts.push_back({b.x, b.y, black, 0, 0});
+        verts.push_back({b2.x, b2.y, black, 0, 0});
+        verts.push_back({a2.x, a2.y, black, 0, 0});
+        for (uint32_t k : QUAD) idx.push_back(base + k);
+        if (verts.size() > 16000) {
+            device.push_triangles(nullptr, BlendMode::MIX, verts.data(), int(verts.size()), idx.data(), int(idx.size()));
+            verts.clear();
+            idx.clear();
         }
     }
-    device.set_target(nullptr);
-    device.draw_target(target, BlendMode::MUL, Rect2i(0, 0, size.x, size.y));
+    if (!idx.empty())
+        device.push_triangles(nullptr, BlendMode::MIX, verts.data(), int(verts.size()), idx.data(), int(idx.size()));
+    device.set_target(light_map);
+    const Color s(Math::clamp(l.shadow_color.r, 0.0f, 1.0f), Math::clamp(l.shadow_color.g, 0.0f, 1.0f),
+                  Math::clamp(l.shadow_color.b, 0.0f, 1.0f), 1.0f);
+    device.draw_target(scratch, BlendMode::ADD, box, Color(1 - s.r, 1 - s.g, 1 - s.b, 1), &box);
+    if (s.r > 0.0f || s.g > 0.0f || s.b > 0.0f) push_light(device, tex, l, corners, s);
+    device.flush();
+    device.set_clip(nullptr);
+}
+
+namespace {
+
+struct EdgeKey {
+    int64_t ax, ay, bx, by;
+    bool operator<(const EdgeKey& o) const {
+        if (ax != o.ax) return ax < o.ax;
+        if (ay != o.ay) return ay < o.ay;
+        if (bx != o.bx) return bx < o.bx;
+        return by < o.by;
+    }
+    bool operator==(const EdgeKey& o) const { return ax == o.ax && ay == o.ay && bx == o.bx && by == o.by; }
+};
+
+} // namespace
+
+void CanvasRenderer::collect_occluder_edges(const CanvasDraw& canvas, uint32_t shadow_mask, const Rect2& light_rect,
+                                            std::vector<Vector2>& out) {
+    struct Edge {
+        EdgeKey key; // undirected, quantised to 1/8 px in layer coordinates
+        bool forward;
+        Vector2 a, b;
+    };
+    thread_local std::vector<Edge> edges;
+    for (const OccluderSource& src : canvas.occluders) {
+        const TileMapLayer* layer = src.layer;
+        Ref<TileSet> ts = layer->get_tile_set();
+        if (!ts) continue;
+        const int layers = ts->get_occlusion_layers_count();
+        uint32_t used_layers = 0;
+        for (int i = 0; i < layers && i < 32; ++i)
+            if (ts->get_occlusion_layer_light_mask(i) & shadow_mask) used_layers |= 1u << i;
+        if (!used_layers) continue;
+        // The light's reach in the layer's cells, one cell of slack for polygons past their cell.
+        Rect2 local = xform_rect(src.xform.affine_inverse(), light_rect);
+        Vector2i c0 = layer->local_to_map(local.position) - Vector2i(1, 1);
+        Vector2i c1 = layer->local_to_map(local.end()) + Vector2i(1, 1);
+        if (int64_t(c1.x - c0.x + 1) * int64_t(c1.y - c0.y + 1) > 512 * 512) continue; // a light far too big
+        edges.clear();
+        for (int y = c0.y; y <= c1.y; ++y) {
+            for (int x = c0.x; x <= c1.x; ++x) {
+                const TileData* data = layer->get_cell_tile_data({x, y});
+                if (!data) continue;
+                const Vector2 centre = layer->map_to_local({x, y});
+                for (int li = 0; li < layers && li < 32; ++li) {
+                    if (!(used_layers & (1u << li))) continue;
+                    const Polygon& poly = data->get_occluder(li);
+                    if (poly.size() < 2) continue;
+                    auto place = [&](Vector2 q) {
+                        if (data->get_transpose()) q = {q.y, q.x};
+                        if (data->get_flip_h()) q.x = -q.x;
+                        if (data->get_flip_v()) q.y = -q.y;
+                        return centre + q;
+                    };
+                    for (size_t k = 0; k < poly.size(); ++k) {
+                        Vector2 a = place(poly[k]), b = place(poly[(k + 1) % poly.size()]);
+                        EdgeKey ka{std::llround(a.x * 8.0f), std::llround(a.y * 8.0f), std::llround(b.x * 8.0f),
+                                   std::llround(b.y * 8.0f)};
+                        bool forward = true;
+                        if (EdgeKey{ka.bx, ka.by, ka.ax, ka.ay} < ka) {
+                            ka = EdgeKey{ka.bx, ka.by, ka.ax, ka.ay};
+                            forward = false;
+                        }
+                        if (ka.ax == ka.bx && ka.ay == ka.by) continue;
+                        edges.push_back({ka, forward, a, b});
+                    }
+                }
+            }
+        }
+        // An edge that two neighbouring occluders share (once each way) lies inside their union.
+        std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.key < b.key; });
+        for (size_t i = 0; i < edges.size();) {
+            size_t j = i;
+            int balance = 0;
+            while (j < edges.size() && edges[j].key == edges[i].key) {
+                balance += edges[j].forward ? 1 : -1;
+                ++j;
+            }
+            if (balance != 0 || j - i == 1) {
+                out.push_back(src.xform.xform(edges[i].a));
+                out.push_back(src.xform.xform(edges[i].b));
+            }
+            i = j;
+        }
+    }
+}
+
+// Glow: the scene at a quarter size, raised to the 4th power so that only bright parts stay, blurred
+// by halving twice more and added back stretched; bloom adds the blurred scene itself.
+void CanvasRenderer::_apply_glow(const GlowDraw& glow, SDL_Texture* scene, RenderDevice& device) {
+    const Vector2i size = device.get_output_size();
+    const Rect2i full(0, 0, size.x, size.y);
+    auto sz = [&](int div) { return Vector2i(std::max(1, size.x / div), std::max(1, size.y / div)); };
+    auto whole = [](Vector2i s) { return Rect2i(0, 0, s.x, s.y); };
+    device.set_clip(nullptr);
+    SDL_Texture* half = device.get_target(SLOT_GLOW + 0, sz(2), true);
+    SDL_Texture* quarter = device.get_target(SLOT_GLOW + 1, sz(4), true);
+    SDL_Texture* sq = device.get_target(SLOT_GLOW + 2, sz(4), true);
+    SDL_Texture* bright = device.get_target(SLOT_GLOW + 3, sz(4), true);
+    SDL_Texture* b8 = device.get_target(SLOT_GLOW + 4, sz(8), true);
+    SDL_Texture* b16 = device.get_target(SLOT_GLOW + 5, sz(16), true);
+    if (!half || !quarter || !sq || !bright || !b8 || !b16) return;
+    auto copy = [&](SDL_Texture* from, SDL_Texture* to, Vector2i to_size) {
+        device.set_target(to);
+        device.clear(Color(0, 0, 0, 1));
+        device.draw_target(from, BlendMode::MIX, whole(to_size), Color(1, 1, 1, 1));
+    };
+    copy(scene, half, sz(2));
+    copy(half, quarter, sz(4));
+    auto blur_and_add = [&](SDL_Texture* src, float amount) {
+        copy(src, b8, sz(8));
+        copy(b8, b16, sz(16));
+        device.set_target(_base);
+        add_target(device, b8, full, amount * 0.5f);
+        add_target(device, b16, full, amount * 0.5f);
+    };
+    if (glow.intensity > 0.0f) {
+        device.set_target(sq);
+        device.clear(Color(1, 1, 1, 1));
+        device.draw_target(quarter, BlendMode::MUL, whole(sz(4)), Color(1, 1, 1, 1));
+        device.draw_target(quarter, BlendMode::MUL, whole(sz(4)), Color(1, 1, 1, 1));
+        device.set_target(bright);
+        device.clear(Color(1, 1, 1, 1));
+        device.draw_target(sq, BlendMode::MUL, whole(sz(4)), Color(1, 1, 1, 1));
+        device.draw_target(sq, BlendMode::MUL, whole(sz(4)), Color(1, 1, 1, 1));
+        blur_and_add(bright, glow.intensity);
+    }
+    if (glow.bloom > 0.0f) blur_and_add(quarter, glow.bloom);
+    device.set_target(_base);
 }
 
 void CanvasRenderer::_draw_item(const DrawItem& item, const Transform2D& m, const Transform2D& canvas_to_pixels,

@@ -6,7 +6,11 @@
 // children that show behind their parent; a y-sorted parent orders its children (each with its subtree)
 // by their y. Modulate multiplies down the tree, self-modulate only the item itself; tints above 1.0
 // brighten (an added second pass). CanvasModulate tints its canvas and point lights add light to that
-// tint; the light map then multiplies over what was drawn.
+// tint; the light map multiplies only what that canvas drew (its items are drawn apart and laid over
+// the canvases below), so HUD layers and backgrounds keep their colours at night. Lights with shadows
+// are blocked by the tile occluders of their canvas. A WorldEnvironment with glow adds glow to the
+// world canvas and the canvases below it. ParallaxBackground layers are placed from the camera, and
+// SubViewports draw their children into their own textures instead of the screen.
 
 #include "engine/core/math.hpp"
 #include "engine/render/canvas_commands.hpp"
@@ -15,10 +19,14 @@
 #include <cstdint>
 #include <vector>
 
+struct SDL_Texture;
+
 class Node;
 class CanvasItem;
 class RenderDevice;
 class Texture2D;
+class TileMapLayer;
+class SubViewport;
 
 struct DrawItem {
     const CanvasItem* item = nullptr;
@@ -37,6 +45,15 @@ struct LightDraw {
     float energy = 1.0f;
     Ref<Texture2D> texture;
     float texture_scale = 1.0f;
+    bool shadow = false;
+    Color shadow_color{0, 0, 0, 0};
+    uint32_t shadow_mask = 1;
+};
+
+// A tile layer whose tiles carry occluders, with its placement on the canvas.
+struct OccluderSource {
+    const TileMapLayer* layer = nullptr;
+    Transform2D xform; // layer to canvas
 };
 
 struct CanvasDraw {
@@ -46,16 +63,27 @@ struct CanvasDraw {
     bool tinted = false;
     Color tint{1, 1, 1, 1};
     std::vector<LightDraw> lights;
+    std::vector<OccluderSource> occluders;
     std::vector<DrawItem> items;
     std::vector<Rect2> clips; // canvas coordinates
 };
 
+struct GlowDraw {
+    bool enabled = false;
+    float intensity = 0.0f;
+    float bloom = 0.0f;
+};
+
 struct DrawList {
     std::vector<CanvasDraw> canvases; // in draw order
+    GlowDraw glow;
     size_t item_count() const;
     // Every item in draw order (tests).
     std::vector<const CanvasItem*> items_in_order() const;
-    void clear() { canvases.clear(); }
+    void clear() {
+        canvases.clear();
+        glow = GlowDraw();
+    }
 };
 
 class CanvasRenderer {
@@ -66,7 +94,37 @@ public:
     // `time` (seconds) drives pulsing glows.
     void render(const DrawList& list, RenderDevice& device, double time);
 
+    // For offscreen views: the children of `root` as a picture of `size` (no camera, no stretch).
+    void build_view(Node* root, Vector2i size, DrawList& out);
+    // Draws such a list over the whole device, cleared to `clear` first.
+    void render_view(const DrawList& list, RenderDevice& device, double time, Color clear);
+
+    // Shadow edges that reach `light_rect` (canvas coordinates): occluder outlines of `canvas` for a
+    // light with `shadow_mask`, edges shared by two occluders dropped. Pairs of points, canvas
+    // coordinates. Exposed for tests.
+    static void collect_occluder_edges(const CanvasDraw& canvas, uint32_t shadow_mask, const Rect2& light_rect,
+                                       std::vector<Vector2>& out);
+
 private:
+    struct ViewSetup {
+        Transform2D stretch;
+        Rect2i view_px;
+        Color clear;
+        bool letterbox = true;
+    };
+    void _build(Node* root, DrawList& out, const Transform2D& world_transform, const Rect2& view_rect,
+                bool visit_root);
+    void _render(const DrawList& list, RenderDevice& device, double time, const ViewSetup& view);
+    void _draw_canvas_items(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels, RenderDevice& device,
+                            double time, const Rect2i& view_px, int only_unshaded);
+    void _draw_lit_canvas(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels, RenderDevice& device,
+                          double time, const Rect2i& view_px);
+    SDL_Texture* _draw_light_map(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels, RenderDevice& device);
+    void _add_shadowed_light(const CanvasDraw& canvas, const LightDraw& light, const Transform2D& canvas_to_pixels,
+                             RenderDevice& device, SDL_Texture* light_map, SDL_Texture* tex);
+    void _apply_glow(const GlowDraw& glow, SDL_Texture* scene, RenderDevice& device);
+    void _bind_base(RenderDevice& device);
+
     struct Ctx {
         int canvas;
         Transform2D xform;
@@ -84,10 +142,14 @@ private:
     void _draw_commands(const DrawItem& item, const Transform2D& m, RenderDevice& device, Pass pass, Color flat,
                         Vector2 pixel_offset, BlendMode blend_override, bool override_blend, float dissolve,
                         bool& needs_over);
-    void _draw_lights(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels, RenderDevice& device);
 
     uint32_t _order = 0;
     int _world_canvas = 0;
+    Transform2D _world_transform; // world to view of the build running now
+    Rect2 _view_rect;             // the view of the build running now
+    std::vector<SubViewport*> _subviews;
+    SDL_Texture* _base = nullptr; // where canvases are drawn (null: the device's output)
+    std::vector<Vector2> _edges;  // scratch
     std::vector<std::pair<float, Node*>> _sort_scratch;
     std::vector<float> _vx; // scratch
 };

@@ -296,6 +296,12 @@ SDL_Texture* RenderDevice::get_target(int slot, Vector2i size) {
     return t;
 }
 
+SDL_Texture* RenderDevice::get_target(int slot, Vector2i size, bool linear) {
+    SDL_Texture* t = get_target(slot, size);
+    if (t) SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    return t;
+}
+
 void RenderDevice::set_target(SDL_Texture* target) {
     flush();
     SDL_SetRenderTarget(_renderer, target);
@@ -311,5 +317,20 @@ void RenderDevice::draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst)
     SDL_SetTextureBlendMode(target, to_sdl(blend));
     SDL_Rect r{dst.position.x, dst.position.y, dst.size.x, dst.size.y};
     SDL_RenderCopy(_renderer, target, nullptr, &r);
+    ++_draw_calls;
+}
+
+void RenderDevice::draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst, Color modulate, const Rect2i* src) {
+    if (!target || dst.size.x <= 0 || dst.size.y <= 0) return;
+    flush();
+    SDL_SetTextureBlendMode(target, to_sdl(blend));
+    SDL_SetTextureColorMod(target, to_byte(modulate.r), to_byte(modulate.g), to_byte(modulate.b));
+    SDL_SetTextureAlphaMod(target, to_byte(modulate.a));
+    SDL_Rect r{dst.position.x, dst.position.y, dst.size.x, dst.size.y};
+    SDL_Rect s{0, 0, 0, 0};
+    if (src) s = SDL_Rect{src->position.x, src->position.y, src->size.x, src->size.y};
+    SDL_RenderCopy(_renderer, target, src ? &s : nullptr, &r);
+    SDL_SetTextureColorMod(target, 255, 255, 255);
+    SDL_SetTextureAlphaMod(target, 255);
     ++_draw_calls;
 }

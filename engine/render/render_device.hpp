@@ -67,8 +67,12 @@ public:
 
     // A render target of the given size (kept and reused), and switching to it and back (null).
     SDL_Texture* get_target(int slot, Vector2i size);
+    // As above, sampled smoothly when drawn at another size (blurs, glows).
+    SDL_Texture* get_target(int slot, Vector2i size, bool linear);
     void set_target(SDL_Texture* target);
     void draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst);
+    // Draws `src` of the target (whole when null) into `dst`, its colour times `modulate` (0..1).
+    void draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst, Color modulate, const Rect2i* src = nullptr);
 
     // Frees uploads of textures that no longer exist. Called once a frame.
     void collect_garbage();
