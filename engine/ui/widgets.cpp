@@ -70,6 +70,80 @@ void ProgressBar::_draw() {
     }
 }
 
+Ref<StyleBoxFlat> ProgressBar::get_own_fill_style() {
+    if (_own_fill) return _own_fill;
+    Ref<StyleBox> theme_fill = get_theme_stylebox("fill");
+    if (auto flat = std::dynamic_pointer_cast<StyleBoxFlat>(theme_fill))
+        _own_fill = std::static_pointer_cast<StyleBoxFlat>(flat->duplicate());
+    else
+        _own_fill = std::make_shared<StyleBoxFlat>();
+    add_theme_stylebox_override("fill", _own_fill);
+    queue_redraw();
+    return _own_fill;
+}
+
+void ProgressBar::set_fill_color(Color c) {
+    get_own_fill_style()->bg_color = c;
+    queue_redraw();
+}
+
+Color ProgressBar::get_fill_color() const {
+    auto flat = std::dynamic_pointer_cast<StyleBoxFlat>(get_theme_stylebox("fill"));
+    return flat ? flat->bg_color : Color(0, 0, 0, 0);
+}
+
+// ---- TextureProgressBar ---------------------------------------------------------------------------
+
+TextureProgressBar::TextureProgressBar() { set_mouse_filter(MOUSE_FILTER_PASS); }
+
+Vector2 TextureProgressBar::get_minimum_size() const {
+    Vector2 m;
+    for (const Ref<Texture2D>* t : {&_under, &_progress, &_over})
+        if (*t) m = Vector2(std::max(m.x, (*t)->get_size().x), std::max(m.y, (*t)->get_size().y));
+    return m;
+}
+
+void TextureProgressBar::compute_progress_rects(Rect2& dest, Rect2& source) const {
+    Vector2 size = get_size();
+    Vector2 tex = _progress ? _progress->get_size() : Vector2();
+    float r = float(std::clamp(get_as_ratio(), 0.0, 1.0));
+    dest = Rect2({0, 0}, size);
+    source = Rect2({0, 0}, tex);
+    switch (_fill_mode) {
+    case FILL_LEFT_TO_RIGHT:
+        dest.size.x = size.x * r;
+        source.size.x = tex.x * r;
+        break;
+    case FILL_RIGHT_TO_LEFT:
+        dest.size.x = size.x * r;
+        dest.position.x = size.x - dest.size.x;
+        source.size.x = tex.x * r;
+        source.position.x = tex.x - source.size.x;
+        break;
+    case FILL_TOP_TO_BOTTOM:
+        dest.size.y = size.y * r;
+        source.size.y = tex.y * r;
+        break;
+    case FILL_BOTTOM_TO_TOP:
+        dest.size.y = size.y * r;
+        dest.position.y = size.y - dest.size.y;
+        source.size.y = tex.y * r;
+        source.position.y = tex.y - source.size.y;
+        break;
+    }
+}
+
+void TextureProgressBar::_draw() {
+    Rect2 rect({0, 0}, get_size());
+    if (_under) draw_texture_rect(_under, rect, false, _tint_under);
+    if (_progress) {
+        Rect2 dest, src;
+        compute_progress_rects(dest, src);
+        if (dest.size.x > 0.0f && dest.size.y > 0.0f) draw_texture_rect_region(_progress, dest, src, _tint_progress);
+    }
+    if (_over) draw_texture_rect(_over, rect, false, _tint_over);
+}
+
 // ---- HSlider --------------------------------------------------------------------------------------
 
 HSlider::HSlider() { set_focus_mode(FOCUS_ALL); }

@@ -34,20 +34,60 @@ private:
     double _min = 0.0, _max = 100.0, _step = 1.0, _value = 0.0;
 };
 
-// A bar filled by its value. Style boxes "background" and "fill" (per instance through an override,
-// the fill colour can follow the value); optional percentage text.
+// A bar filled by its value. Style boxes "background" and "fill"; optional percentage text.
+// A bar can own its fill style, so that its colour can change (a health bar going from green to red)
+// without touching other bars: get_own_fill_style() makes it on first use (a copy of the theme's
+// "fill" when that is a flat style, else a new flat style) and installs it as the bar's override;
+// set_fill_color() sets its colour and redraws. Who edits the style box directly calls queue_redraw().
 class ProgressBar : public Range {
     QM_CLASS(ProgressBar, Range)
 public:
     ProgressBar();
     void set_show_percentage(bool show) { _show_percentage = show; update_minimum_size(); }
     bool is_percentage_shown() const { return _show_percentage; }
+    Ref<StyleBoxFlat> get_own_fill_style();
+    void set_fill_color(Color c);
+    Color get_fill_color() const; // the colour the fill is drawn with now
     Vector2 get_minimum_size() const override;
     void _draw() override;
     std::vector<std::string> get_theme_type_chain() const override { return {"ProgressBar", "Control"}; }
 
 private:
     bool _show_percentage = false;
+    Ref<StyleBoxFlat> _own_fill;
+};
+
+// A bar drawn from textures: the "under" texture behind, the part of the "progress" texture that the
+// value fills, and the "over" texture in front, each stretched over the bar and tinted. The bar is as
+// large as its largest texture unless sized otherwise.
+class TextureProgressBar : public Range {
+    QM_CLASS(TextureProgressBar, Range)
+public:
+    enum FillMode { FILL_LEFT_TO_RIGHT, FILL_RIGHT_TO_LEFT, FILL_TOP_TO_BOTTOM, FILL_BOTTOM_TO_TOP };
+
+    TextureProgressBar();
+    void set_under_texture(Ref<Texture2D> t) { _under = std::move(t); update_minimum_size(); queue_redraw(); }
+    void set_progress_texture(Ref<Texture2D> t) { _progress = std::move(t); update_minimum_size(); queue_redraw(); }
+    void set_over_texture(Ref<Texture2D> t) { _over = std::move(t); update_minimum_size(); queue_redraw(); }
+    const Ref<Texture2D>& get_under_texture() const { return _under; }
+    const Ref<Texture2D>& get_progress_texture() const { return _progress; }
+    const Ref<Texture2D>& get_over_texture() const { return _over; }
+    void set_fill_mode(FillMode mode) { _fill_mode = mode; queue_redraw(); }
+    FillMode get_fill_mode() const { return _fill_mode; }
+    void set_tint_under(Color c) { _tint_under = c; queue_redraw(); }
+    void set_tint_progress(Color c) { _tint_progress = c; queue_redraw(); }
+    void set_tint_over(Color c) { _tint_over = c; queue_redraw(); }
+    Color get_tint_progress() const { return _tint_progress; }
+    // Where the filled part of the progress texture goes (local) and which part of it is shown.
+    void compute_progress_rects(Rect2& dest, Rect2& source) const;
+
+    Vector2 get_minimum_size() const override;
+    void _draw() override;
+
+private:
+    Ref<Texture2D> _under, _progress, _over;
+    FillMode _fill_mode = FILL_LEFT_TO_RIGHT;
+    Color _tint_under{1, 1, 1, 1}, _tint_progress{1, 1, 1, 1}, _tint_over{1, 1, 1, 1};
 };
 
 // A horizontal slider: click or drag the grabber, or use the wheel and the arrow keys.
