@@ -40,6 +40,26 @@ bool excluded(const std::vector<ObjectID>& exclude, ObjectID id) {
     return false;
 }
 
+// Slab test: does the segment a -> a + d touch the box?
+bool segment_hits_box(Vector2 a, Vector2 d, const Aabb2D& box) {
+    float t0 = 0.0f, t1 = 1.0f;
+    const float lo[2] = {box.min_x, box.min_y}, hi[2] = {box.max_x, box.max_y};
+    const float o[2] = {a.x, a.y}, v[2] = {d.x, d.y};
+    for (int i = 0; i < 2; ++i) {
+        if (std::fabs(v[i]) < 1e-12f) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return false;
+            continue;
+        }
+        float inv = 1.0f / v[i];
+        float ta = (lo[i] - o[i]) * inv, tb = (hi[i] - o[i]) * inv;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
 Aabb2D segment_box(Vector2 a, Vector2 b) {
     Aabb2D box = Aabb2D::from_point(a);
     box.expand_to(b);
@@ -491,12 +511,6 @@ void PhysicsWorld2D::_cancel_event(uint32_t area_slot, ObjectID other, bool ente
         if (!e.done && e.area_slot == area_slot && e.other == other && e.enter == enter) e.done = true;
 }
 
-bool PhysicsWorld2D::_has_pending_event(uint32_t area_slot, ObjectID other, bool enter) const {
-    for (const Event& e : _events)
-        if (!e.done && e.area_slot == area_slot && e.other == other && e.enter == enter) return true;
-    return false;
-}
-
 void PhysicsWorld2D::_recompute_area(uint32_t slot) {
     std::vector<uint32_t> now;
     {
@@ -656,9 +670,7 @@ void PhysicsWorld2D::step(double delta) {
     for (auto& layer : _tile_layers) layer->check_tile_set_version();
     _sync();
     _step_rigid(delta);
-    _in_detection = true;
     _detect();
-    _in_detection = false;
     _emit_events();
     _update_rays();
 }
@@ -670,12 +682,13 @@ PhysicsRayResult PhysicsWorld2D::intersect_ray(const PhysicsRayQueryParameters2D
     PhysicsRayResult best;
     float best_t = FLT_MAX;
     Aabb2D box = segment_box(p.from, p.to);
+    const Vector2 dir = p.to - p.from;
     auto visit = [&](uint32_t slot) {
         const Record& r = _records[slot];
+        if (!r.aabb.overlaps(box) || !segment_hits_box(p.from, dir, r.aabb)) return;
         if (!_query_accepts(r, p.collision_mask, p.collide_with_bodies, p.collide_with_areas, p.exclude)) return;
-        if (!r.aabb.overlaps(box)) return;
         for (const ShapeSlot& s : r.shapes) {
-            if (!s.aabb.overlaps(box)) continue;
+            if (r.shapes.size() > 1 && !segment_hits_box(p.from, dir, s.aabb)) continue;
             RayHit hit;
             if (!Collision2D::ray_cast(s.core, p.from, p.to, p.hit_from_inside, hit)) continue;
             if (hit.fraction < best_t) {

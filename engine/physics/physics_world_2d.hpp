@@ -250,7 +250,6 @@ private:
     void _emit_events();
     void _emit_exits(const std::vector<Exit>& exits);
     void _cancel_event(uint32_t area_slot, ObjectID other, bool enter);
-    bool _has_pending_event(uint32_t area_slot, ObjectID other, bool enter) const;
     void _drop_record(uint32_t slot, std::vector<Exit>& exits);
 
     bool _body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const;
@@ -284,6 +283,5 @@ private:
     std::vector<ConvexCore> _scratch_cores;
     std::vector<uint32_t> _scratch_candidates;
     std::vector<uint32_t> _scratch_areas;
-    bool _in_detection = false;
     int _hook_id = 0;
 };
