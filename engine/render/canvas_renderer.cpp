@@ -62,6 +62,7 @@ int CanvasRenderer::_new_canvas(DrawList& out, int layer, const Transform2D& tra
 void CanvasRenderer::build(Node* root, DrawList& out) {
     Viewport& vp = Viewport::main();
     if (Camera2D* cam = vp.get_camera()) vp.set_canvas_transform(cam->get_camera_canvas_transform());
+    else vp._set_camera(nullptr); // a camera freed while current leaves no listener behind
     _build(root, out, vp.get_canvas_transform(), vp.get_visible_rect(), true);
 }
 

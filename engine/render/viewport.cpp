@@ -1,5 +1,6 @@
 #include "engine/render/viewport.hpp"
 
+#include "engine/audio/audio_server.hpp"
 #include "engine/core/object.hpp"
 #include "engine/scene/camera_2d.hpp"
 
@@ -62,11 +63,15 @@ Camera2D* Viewport::get_camera() const {
 }
 
 void Viewport::_set_camera(Camera2D* camera) {
+    const bool had_camera = _camera_id != 0;
     _camera = camera;
     _camera_id = camera ? camera->get_instance_id().value : 0;
+    // Without a camera there is no listener: positional sounds play unattenuated.
+    if (!camera && had_camera) AudioServer::get_singleton().clear_listener();
 }
 
 void Viewport::reset() {
+    if (_camera_id != 0) AudioServer::get_singleton().clear_listener();
     _size = {DEFAULT_WIDTH, DEFAULT_HEIGHT};
     _window_size = {1500, 900};
     _canvas_transform = Transform2D();

@@ -1,5 +1,6 @@
 #include "engine/scene/camera_2d.hpp"
 
+#include "engine/audio/audio_server.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/scene_tree.hpp"
 
@@ -68,7 +69,10 @@ Transform2D Camera2D::get_camera_canvas_transform() const {
 }
 
 void Camera2D::force_update_scroll() {
-    if (is_current()) Viewport::main().set_canvas_transform(get_camera_canvas_transform());
+    if (!is_current()) return;
+    Viewport::main().set_canvas_transform(get_camera_canvas_transform());
+    // Positional sounds are heard from the middle of the screen.
+    AudioServer::get_singleton().set_listener_position(get_screen_center_position());
 }
 
 void Camera2D::_advance(double delta) {

@@ -1,6 +1,7 @@
 // Camera2D: canvas transform, zoom, offset, limits, smoothing and screen/world conversion.
 #include "engine/render/render_test_support.hpp"
 
+#include "engine/audio/audio_server.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/canvas_layer.hpp"
 
@@ -87,6 +88,31 @@ TEST_F(CameraTest, SmoothingFollowsOverTimeAndResets) {
     cam->set_position({500, 0});
     cam->reset_smoothing();
     EXPECT_EQ(cam->get_screen_center_position(), Vector2(500, 0));
+}
+
+TEST_F(CameraTest, TheCurrentCameraFeedsTheSoundListenerEveryFrame) {
+    AudioServer& audio = AudioServer::get_singleton();
+    audio.clear_listener();
+    auto* cam = camera({300, 200});
+    cam->set_limit_left(0);
+    cam->set_limit_top(0);
+    cam->set_offset({5, -5});
+    tree.step(1);
+    // The middle of the screen in the world: the limits push the centre to (300, 200) here, then the offset.
+    ASSERT_TRUE(audio.get_listener_position().has_value());
+    EXPECT_TRUE(audio.get_listener_position()->is_equal_approx(Vector2(305, 195)));
+    cam->set_position({100, 50}); // the top-left limit holds the centre at (240, 135)
+    tree.step(1);
+    EXPECT_TRUE(audio.get_listener_position()->is_equal_approx(Vector2(245, 130)));
+    // A second camera that is not current does not move the listener.
+    auto* other = camera({5000, 5000});
+    tree.step(1);
+    EXPECT_FALSE(other->is_current());
+    EXPECT_TRUE(audio.get_listener_position()->is_equal_approx(Vector2(245, 130)));
+    // With no camera left there is no listener.
+    root()->remove_child(other);
+    root()->remove_child(cam);
+    EXPECT_FALSE(audio.get_listener_position().has_value());
 }
 
 } // namespace
