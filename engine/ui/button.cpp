@@ -520,10 +520,19 @@ Vector2 OptionPopup::get_minimum_size() const {
     if (!o) return pad;
     Ref<Font> font = get_theme_font();
     int size = get_theme_font_size();
+    // Icons take the width they are drawn at: their own, at most the owner's icon_max_width.
+    int max_icon = o->get_theme_constant("icon_max_width");
+    float lim = float(max_icon > 0 ? max_icon : 16);
+    float ih = item_height();
     float w = 0;
     for (const auto& it : o->_get_items()) {
         float tw = font ? font->get_string_width(it.text, size) : 0.0f;
-        if (it.icon) tw += 16.0f + 4.0f;
+        if (it.icon) {
+            Vector2 is = it.icon->get_size();
+            if (is.x > lim) is = is * (lim / is.x);
+            if (is.y > ih) is = is * (ih / is.y);
+            tw += is.x + 4.0f;
+        }
         w = std::max(w, tw);
     }
     return Vector2(std::ceil(w + 20.0f), item_height() * float(o->get_item_count())) + pad;

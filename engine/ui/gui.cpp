@@ -198,48 +198,71 @@ std::vector<Control*> Gui::_sorted_roots() const {
     return out;
 }
 
-Control* Gui::_find_in_node(Node* n, Vector2 view_point) const {
-    auto* ci = dynamic_cast<CanvasItem*>(n);
-    if (!ci || !ci->is_visible()) return nullptr;
-    if (auto* c = dynamic_cast<Control*>(n)) return _find_in(c, view_point);
-    // A non-control canvas item between controls: look through its children.
-    std::vector<Node*> kids = n->get_children();
-    std::stable_sort(kids.begin(), kids.end(), [](Node* a, Node* b) {
-        auto* ca = dynamic_cast<CanvasItem*>(a);
-        auto* cb = dynamic_cast<CanvasItem*>(b);
-        return (ca ? ca->get_z_index() : 0) < (cb ? cb->get_z_index() : 0);
-    });
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-        auto* kc = dynamic_cast<CanvasItem*>(*it);
-        if (!kc || kc->is_top_level()) continue;
-        if (Control* hit = _find_in_node(*it, view_point)) return hit;
+// What is drawn on top: the higher canvas layer (then the later layer node), then the higher
+// effective z index, then the later in tree order (children after their parents).
+struct Gui::HitKey {
+    int layer = 0;
+    std::vector<int> canvas_path;
+    int z = 0;
+    std::vector<int> path;
+    bool operator<(const HitKey& o) const {
+        if (layer != o.layer) return layer < o.layer;
+        if (canvas_path != o.canvas_path) return canvas_path < o.canvas_path;
+        if (z != o.z) return z < o.z;
+        return path < o.path;
     }
+};
+
+namespace {
+const Node* canvas_node_of(const Node* n) {
+    for (; n; n = n->get_parent())
+        if (dynamic_cast<const CanvasLayer*>(n)) return n;
     return nullptr;
 }
+} // namespace
 
-Control* Gui::_find_in(Control* c, Vector2 view_point) const {
-    if (!c->is_visible()) return nullptr;
-    Vector2 local = c->to_local(view_point);
-    if (c->is_clipping_contents() && !c->has_point(local)) return nullptr;
-    std::vector<Node*> kids = c->get_children();
-    std::stable_sort(kids.begin(), kids.end(), [](Node* a, Node* b) {
-        auto* ca = dynamic_cast<CanvasItem*>(a);
-        auto* cb = dynamic_cast<CanvasItem*>(b);
-        return (ca ? ca->get_z_index() : 0) < (cb ? cb->get_z_index() : 0);
-    });
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-        auto* kc = dynamic_cast<CanvasItem*>(*it);
-        if (!kc || kc->is_top_level()) continue;
-        if (Control* hit = _find_in_node(*it, view_point)) return hit;
+void Gui::_collect_hits(Node* n, Vector2 view_point, Control*& best, HitKey& best_key) const {
+    auto* ci = dynamic_cast<CanvasItem*>(n);
+    if (!ci || !ci->is_visible()) return;
+    auto* c = dynamic_cast<Control*>(n);
+    bool inside = false;
+    if (c) {
+        Vector2 local = c->to_local(view_point);
+        inside = c->has_point(local);
+        if (c->is_clipping_contents() && !inside) return;
     }
-    if (c->get_mouse_filter() != Control::MOUSE_FILTER_IGNORE && c->has_point(local)) return c;
-    return nullptr;
+    for (Node* k : n->get_children()) {
+        auto* kc = dynamic_cast<CanvasItem*>(k);
+        if (!kc || kc->is_top_level()) continue; // top-level items are roots of their own
+        _collect_hits(k, view_point, best, best_key);
+    }
+    if (!c || !inside || c->get_mouse_filter() == Control::MOUSE_FILTER_IGNORE) return;
+    HitKey key;
+    key.layer = canvas_layer_of(c);
+    if (const Node* canvas = canvas_node_of(c)) key.canvas_path = tree_path(canvas);
+    key.z = c->get_effective_z_index();
+    key.path = tree_path(c);
+    if (!best || best_key < key) {
+        best = c;
+        best_key = std::move(key);
+    }
 }
 
 Control* Gui::find_control_at(Vector2 view_point) const {
-    for (Control* root : _sorted_roots()) {
-        if (root == _drag_preview.get() || root == _tooltip.get()) continue;
-        if (Control* hit = _find_in(root, view_point)) return hit;
+    // Roots come topmost layer first; the first layer with a hit holds the answer, and inside it the
+    // control drawn on top wins, whichever root it belongs to (an absolute z lifts a nested control
+    // above its parent's siblings).
+    std::vector<Control*> roots = _sorted_roots();
+    Control* best = nullptr;
+    HitKey best_key;
+    for (size_t i = 0; i < roots.size();) {
+        int layer = canvas_layer_of(roots[i]);
+        for (; i < roots.size() && canvas_layer_of(roots[i]) == layer; ++i) {
+            Control* root = roots[i];
+            if (root == _drag_preview.get() || root == _tooltip.get()) continue;
+            _collect_hits(root, view_point, best, best_key);
+        }
+        if (best) return best;
     }
     return nullptr;
 }

@@ -3,12 +3,12 @@
 // tooltips and drag and drop, and knows the size of the view the controls are laid out in.
 //
 // Routing: a pointer event goes to the topmost control under the pointer that does not ignore it
-// (canvas layers by layer number, then z index, then tree order). A control with the STOP filter
+// (canvas layers by layer number, then effective z index, absolute or relative, then tree order:
+// the order controls are drawn in). A control with the STOP filter
 // consumes the event; with PASS it goes on to the parent control; IGNORE controls never receive it.
 // The wheel and two-finger pinches go on through STOP controls until a control accepts them. While a
-// button is held the
-// control that took the press keeps the pointer. Keys, text and actions go to the focused control and
-// its parents. Events that no control consumed reach _unhandled_input.
+// button is held the control that took the press keeps the pointer. Keys, text and actions go to the
+// focused control and its parents. Events that no control consumed reach _unhandled_input.
 //
 // Controls only receive input while they can process, so popups set to run while paused keep working
 // while the game stands still.
@@ -81,8 +81,8 @@ private:
     Gui();
     void _ensure_installed(SceneTree* tree);
     std::vector<Control*> _sorted_roots() const;
-    Control* _find_in(Control* c, Vector2 view_point) const;
-    Control* _find_in_node(Node* n, Vector2 view_point) const;
+    struct HitKey;
+    void _collect_hits(Node* n, Vector2 view_point, Control*& best, HitKey& best_key) const;
     // Delivers to `target` and up its parents; answers true when consumed.
     bool _deliver(Control* target, InputEvent& event, bool pointer);
     void _update_hover(Control* over);
