@@ -27,8 +27,9 @@ void NavigationMap::set_origin(Vector2 origin) {
 Vector2i NavigationMap::world_to_cell(Vector2 p) const {
     float fx = std::floor((p.x - _origin.x) / _cell.x);
     float fy = std::floor((p.y - _origin.y) / _cell.y);
-    fx = std::clamp(fx, -1.0e9f, 1.0e9f);
-    fy = std::clamp(fy, -1.0e9f, 1.0e9f);
+    // Far-off or broken coordinates stay inside the int range.
+    fx = fx == fx ? std::clamp(fx, -1.0e9f, 1.0e9f) : 0.0f;
+    fy = fy == fy ? std::clamp(fy, -1.0e9f, 1.0e9f) : 0.0f;
     return Vector2i(int(fx), int(fy));
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/navigation/navigation_agent_2d.hpp"
+#include "engine/navigation/navigation_region_2d.hpp"
 #include "engine/navigation/tile_map_navigation.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "engine/scene/node.hpp"
@@ -61,16 +62,16 @@ void NavigationServer2D::_attach_tile_layer(TileMapLayer* layer) {
     _detach_tile_layer(layer);
     Ref<NavigationMap> map = find_map(layer);
     if (!map) return;
-    // Each layer with navigation tiles gets a source of its own on its map (past eight, the
-    // last one is shared).
+    // Each layer with navigation tiles gets a source of its own on its map (past seven, the
+    // last of them is shared; regions keep the top source).
     auto allocate = [this, map]() {
-        for (int source = 0; source < NavigationMap::MAX_SOURCES - 1; ++source) {
+        for (int source = 0; source < REGION_SOURCE - 1; ++source) {
             bool used = false;
             for (const auto& t : _tile_layers)
                 if (t && t->map() == map && t->source() == source) used = true;
             if (!used) return source;
         }
-        return NavigationMap::MAX_SOURCES - 1;
+        return REGION_SOURCE - 1;
     };
     _tile_layers.push_back(std::make_unique<TileMapNavigation>(map, layer, allocate));
 }
@@ -125,9 +126,51 @@ Ref<NavigationMap> NavigationServer2D::find_map(const Node* node) {
     return _tree_map;
 }
 
+void NavigationServer2D::_register_region(NavigationRegion2D* region) {
+    Ref<NavigationMap> map = find_map(region);
+    if (!map) return;
+    _regions.push_back({region->get_instance_id(), map});
+    _region_changed(region);
+}
+
+void NavigationServer2D::_unregister_region(NavigationRegion2D* region) {
+    ObjectID id = region->get_instance_id();
+    for (size_t i = 0; i < _regions.size(); ++i)
+        if (_regions[i].id == id) {
+            Ref<NavigationMap> map = _regions[i].map;
+            _regions.erase(_regions.begin() + long(i));
+            if (std::find(_dirty_region_maps.begin(), _dirty_region_maps.end(), map) == _dirty_region_maps.end())
+                _dirty_region_maps.push_back(map);
+            return;
+        }
+}
+
+void NavigationServer2D::_region_changed(NavigationRegion2D* region) {
+    for (const RegionEntry& e : _regions)
+        if (e.id == region->get_instance_id()) {
+            if (std::find(_dirty_region_maps.begin(), _dirty_region_maps.end(), e.map) == _dirty_region_maps.end())
+                _dirty_region_maps.push_back(e.map);
+            return;
+        }
+}
+
+void NavigationServer2D::_rebuild_regions(const Ref<NavigationMap>& map) {
+    // Regions share one source, so any change redraws all of that map's regions.
+    map->clear_source(REGION_SOURCE);
+    for (const RegionEntry& e : _regions) {
+        if (e.map != map) continue;
+        auto* region = object_from_id<NavigationRegion2D>(e.id);
+        if (!region || !region->is_enabled()) continue;
+        for (const auto& outline : region->_global_outlines()) map->add_polygon(outline, REGION_SOURCE);
+    }
+}
+
 void NavigationServer2D::update_maps() {
     _prune();
     for (auto& layer : _tile_layers) layer->check_tile_set_version();
+    std::vector<Ref<NavigationMap>> dirty;
+    dirty.swap(_dirty_region_maps);
+    for (const auto& map : dirty) _rebuild_regions(map);
     for (const World& w : _worlds)
         if (w.map->has_pending_changes()) w.map->force_update();
     if (_tree_map && _tree_map->has_pending_changes()) _tree_map->force_update();

@@ -18,6 +18,7 @@ class SceneTree;
 class Node;
 class NavigationAgent2D;
 class NavigationObstacle2D;
+class NavigationRegion2D;
 class TileMapLayer;
 class TileMapNavigation;
 
@@ -50,6 +51,12 @@ public:
     void _register_obstacle(NavigationObstacle2D* obstacle);
     void _unregister_obstacle(NavigationObstacle2D* obstacle);
     void _step_avoidance(double delta);
+    void _register_region(NavigationRegion2D* region);
+    void _unregister_region(NavigationRegion2D* region);
+    void _region_changed(NavigationRegion2D* region);
+
+    // Regions mark their map with this source; tile layers use the ones below it.
+    static constexpr int REGION_SOURCE = NavigationMap::MAX_SOURCES - 1;
 
 private:
     struct World {
@@ -66,5 +73,12 @@ private:
     std::vector<ObjectID> _agents;
     std::vector<ObjectID> _obstacles;
     std::vector<std::unique_ptr<TileMapNavigation>> _tile_layers;
+    struct RegionEntry {
+        ObjectID id;
+        Ref<NavigationMap> map;
+    };
+    std::vector<RegionEntry> _regions;
+    std::vector<Ref<NavigationMap>> _dirty_region_maps;
+    void _rebuild_regions(const Ref<NavigationMap>& map);
     Connection _node_added_link, _node_removed_link;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/navigation/navigation_agent_2d.hpp"
+#include "engine/navigation/navigation_region_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 
@@ -154,6 +155,35 @@ TEST_F(NavigationAgentTest, AvoidanceSteersAgentsPastEachOther) {
     agents[0]->set_velocity({10, 0});
     tree.step(2);
     EXPECT_EQ(computed, before);
+}
+
+TEST_F(NavigationAgentTest, RegionsGiveLevelsWithoutTilesTheirGround) {
+    Node2D* level = tree.get_root()->make_child<Node2D>();
+    Ref<NavigationMap> map = server()->map_for_world(level);
+    auto* region = level->make_child<NavigationRegion2D>();
+    region->set_position({100, 0});
+    // An L of ground: 64 x 16 along the top and 16 x 64 down the left, in the region's coordinates.
+    region->set_outlines({{{0, 0}, {64, 0}, {64, 16}, {16, 16}, {16, 64}, {0, 64}}});
+    tree.step(1);
+    EXPECT_EQ(map->get_iteration_id(), 1u);
+    EXPECT_EQ(map->get_walkable_cell_count(), 7);
+    EXPECT_TRUE(map->is_point_walkable({150, 8}));
+    EXPECT_FALSE(map->is_point_walkable({50, 8}));
+
+    // Moving it moves the ground; switching it off or removing it takes the ground away.
+    region->set_position({0, 0});
+    tree.step(1);
+    EXPECT_TRUE(map->is_point_walkable({50, 8}));
+    EXPECT_FALSE(map->is_point_walkable({150, 8}));
+    region->set_enabled(false);
+    tree.step(1);
+    EXPECT_EQ(map->get_walkable_cell_count(), 0);
+    region->set_enabled(true);
+    tree.step(1);
+    EXPECT_EQ(map->get_walkable_cell_count(), 7);
+    region->queue_free();
+    tree.step(2);
+    EXPECT_EQ(map->get_walkable_cell_count(), 0);
 }
 
 TEST_F(NavigationAgentTest, NoMapYetOrSwitchedOff) {
