@@ -2,6 +2,7 @@
 // Signals: synchronous calls in connection order, owner-bound connections that die with their owner,
 // one-shot and deferred connections. Handlers may connect, disconnect or free the emitter mid-emission.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -74,9 +75,8 @@ public:
     bool is_connected(const Connection& c) const { return c.is_connected(); }
 
     void disconnect_all() {
-        for (auto& s : _state->slots) s.alive = false;
-        _state->live = 0;
-        _state->compact();
+        for (auto& s : _state->slots) _state->kill(s);
+        _state->compact(true);
     }
 
     // Drops every connection owned by `owner`.
@@ -84,10 +84,7 @@ public:
         if (!owner) return;
         ObjectID id = owner->get_instance_id();
         for (auto& s : _state->slots)
-            if (s.alive && s.has_owner && s.owner == id) {
-                s.alive = false;
-                --_state->live;
-            }
+            if (s.alive && s.has_owner && s.owner == id) _state->kill(s);
         _state->compact();
     }
 
@@ -108,14 +105,10 @@ public:
             Slot& s = state->slots[i];
             if (!s.alive) continue;
             if (s.has_owner && !ObjectDB::is_valid(s.owner)) {
-                s.alive = false;
-                --state->live;
+                state->kill(s);
                 continue;
             }
-            if (s.flags & CONNECT_ONE_SHOT) {
-                s.alive = false;
-                --state->live;
-            }
+            if (s.flags & CONNECT_ONE_SHOT) state->kill(s);
             if (s.flags & CONNECT_DEFERRED) {
                 queue_deferred(s, args...);
                 continue;
@@ -144,35 +137,43 @@ private:
     };
 
     struct State : signal_detail::StateBase {
-        std::deque<Slot> slots; // a deque keeps references valid while handlers connect
+        std::deque<Slot> slots; // a deque keeps references valid while handlers connect; ids ascend
         uint64_t next_id = 0;
         int emitting = 0;
         int live = 0;
+        size_t dead = 0; // slots marked dead but not yet erased
         bool destroyed = false;
 
+        Slot* find(uint64_t id) {
+            auto it = std::lower_bound(slots.begin(), slots.end(), id,
+                                       [](const Slot& s, uint64_t v) { return s.id < v; });
+            return (it != slots.end() && it->id == id) ? &*it : nullptr;
+        }
+        void kill(Slot& s) {
+            if (!s.alive) return;
+            s.alive = false;
+            --live;
+            ++dead;
+        }
         bool disconnect(uint64_t id) override {
-            for (auto& s : slots)
-                if (s.id == id && s.alive) {
-                    s.alive = false;
-                    --live;
-                    compact();
-                    return true;
-                }
-            return false;
+            Slot* s = find(id);
+            if (!s || !s->alive) return false;
+            kill(*s);
+            compact();
+            return true;
         }
         bool is_connected(uint64_t id) const override {
-            for (const auto& s : slots)
-                if (s.id == id) return s.alive && (!s.has_owner || ObjectDB::is_valid(s.owner));
-            return false;
+            auto* self = const_cast<State*>(this);
+            const Slot* s = self->find(id);
+            return s && s->alive && (!s->has_owner || ObjectDB::is_valid(s->owner));
         }
-        void compact() {
-            if (emitting > 0) return;
-            for (auto it = slots.begin(); it != slots.end();) {
-                if (!it->alive)
-                    it = slots.erase(it);
-                else
-                    ++it;
-            }
+        // Erases dead slots once they are a good share of the list, so mass disconnects stay linear.
+        void compact(bool force = false) {
+            if (emitting > 0 || dead == 0) return;
+            if (!force && dead < 16 && dead * 4 < slots.size()) return;
+            slots.erase(std::remove_if(slots.begin(), slots.end(), [](const Slot& s) { return !s.alive; }),
+                        slots.end());
+            dead = 0;
         }
     };
 

@@ -113,8 +113,9 @@ public:
     virtual void _enter_tree() {}
     virtual void _ready() {}
     virtual void _exit_tree() {}
-    virtual void _process(double /*delta*/) {}
-    virtual void _physics_process(double /*delta*/) {}
+    // A node that does not override these is dropped from the tree's per-frame lists after its first call.
+    virtual void _process(double /*delta*/) { _process_unused = true; }
+    virtual void _physics_process(double /*delta*/) { _physics_unused = true; }
     virtual void _input(InputEvent& /*event*/) {}
     virtual void _unhandled_input(InputEvent& /*event*/) {}
     // Called when the effective process mode or the pause state may have changed under this node.
@@ -161,6 +162,8 @@ private:
     bool _queued_for_deletion = false;
     bool _ready_done = false;
     bool _ready_pending = false;
+    bool _process_unused = false;
+    bool _physics_unused = false;
 };
 
 template <class T>

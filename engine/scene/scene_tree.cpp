@@ -97,8 +97,8 @@ void SceneTree::_rebuild_process_lists() {
         for (auto it = n->_children.rbegin(); it != n->_children.rend(); ++it) stack.push_back(it->get());
     }
     for (Node* n : order) {
-        if (n->_process_enabled) _process_list.push_back({n, n->get_instance_id()});
-        if (n->_physics_enabled) _physics_list.push_back({n, n->get_instance_id()});
+        if (n->_process_enabled && !n->_process_unused) _process_list.push_back({n, n->get_instance_id()});
+        if (n->_physics_enabled && !n->_physics_unused) _physics_list.push_back({n, n->get_instance_id()});
     }
     auto by_priority = [](const Entry& a, const Entry& b) {
         return a.node->_process_priority < b.node->_process_priority;
@@ -144,11 +144,13 @@ void SceneTree::_physics_step() {
     if (_lists_dirty) _rebuild_process_lists();
     _in_physics = true;
     double delta = PHYSICS_DELTA;
-    std::vector<Entry> list = _physics_list;
-    for (const Entry& e : list) {
+    // The list is only rebuilt at the start of a step, so indexing it stays valid while nodes come and go.
+    for (size_t i = 0; i < _physics_list.size(); ++i) {
+        const Entry e = _physics_list[i];
         if (!ObjectDB::is_valid(e.id) || !e.node->_physics_enabled || !e.node->_tree) continue;
         if (!e.node->can_process()) continue;
         e.node->_physics_process(delta);
+        if (ObjectDB::is_valid(e.id) && e.node->_physics_unused) _lists_dirty = true;
     }
     for (size_t i = 0; i < _physics_hooks.size(); ++i) _physics_hooks[i].step(delta);
     _update_timers(delta, delta / (_time_scale > 0 ? _time_scale : 1.0), true);
@@ -161,11 +163,12 @@ void SceneTree::_physics_step() {
 
 void SceneTree::_process_step(double delta, double real_delta) {
     if (_lists_dirty) _rebuild_process_lists();
-    std::vector<Entry> list = _process_list;
-    for (const Entry& e : list) {
+    for (size_t i = 0; i < _process_list.size(); ++i) {
+        const Entry e = _process_list[i];
         if (!ObjectDB::is_valid(e.id) || !e.node->_process_enabled || !e.node->_tree) continue;
         if (!e.node->can_process()) continue;
         e.node->_process(delta);
+        if (ObjectDB::is_valid(e.id) && e.node->_process_unused) _lists_dirty = true;
     }
     for (size_t i = 0; i < _process_hooks.size(); ++i) _process_hooks[i].step(delta);
     _update_timers(delta, real_delta, false);

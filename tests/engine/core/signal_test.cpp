@@ -99,3 +99,23 @@ TEST(Signal, ConnectionHandleOutlivesTheSignal) {
     EXPECT_FALSE(c.disconnect());
 }
 } // namespace
+
+namespace {
+TEST(Signal, MassDisconnectKeepsTheRestInOrderAndCountsRight) {
+    Signal<> s;
+    std::vector<int> calls;
+    std::vector<Connection> conns;
+    for (int i = 0; i < 1000; ++i) conns.push_back(s.connect([&calls, i] { calls.push_back(i); }));
+    for (int i = 0; i < 1000; i += 2) EXPECT_TRUE(conns[size_t(i)].disconnect());
+    EXPECT_FALSE(conns[0].disconnect()); // twice is a no-op
+    EXPECT_EQ(s.get_connection_count(), 500);
+    EXPECT_FALSE(conns[10].is_connected());
+    EXPECT_TRUE(conns[11].is_connected());
+    s.emit();
+    ASSERT_EQ(calls.size(), 500u);
+    for (size_t k = 0; k < calls.size(); ++k) EXPECT_EQ(calls[k], int(2 * k + 1));
+    s.disconnect_all();
+    EXPECT_EQ(s.get_connection_count(), 0);
+    EXPECT_FALSE(conns[11].is_connected());
+}
+} // namespace
