@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_loader.hpp"
 #include "engine/core/rng.hpp"
 #include "engine/physics/area_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/physics/physics_world_2d.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
+#include "src/resources/services/audio_manager.hpp"
 
 QM_REGISTER_SCENE(PhysicsSandboxDevScene::SCENE_PATH, PhysicsSandboxDevScene)
 
@@ -25,6 +28,13 @@ const Color WALKER_COLOR = Color::from_html("#E8C170");
 const Color BALL_COLOR = Color::from_html("#7FC8F8");
 const Color PAD_OFF = Color::from_html("#2E4A3A");
 const Color PAD_ON = Color::from_html("#8BE37A");
+
+// Plays a named game sound where it happens, through the game's audio service when it runs.
+void play_at(const char* name, Vector2 where, double pitch = 1.0) {
+    AudioManager* audio = autoload<AudioManager>();
+    if (!audio) return;
+    if (Ref<AudioStream> stream = AudioLoader::load_named(name)) audio->play_sfx_2d(stream, where, 0.6, pitch);
+}
 
 // Draws the node's shapes in its own coordinates.
 void draw_shapes(CanvasItem* item, Node* object, Color color, bool filled) {
@@ -86,8 +96,15 @@ public:
     }
 };
 
+// Ticks like a marble whenever it hits something.
 class SandboxBall : public RigidBody2D {
 public:
+    SandboxBall() {
+        set_contact_monitor(true);
+        set_max_contacts_reported(4);
+        body_entered.connect([this](Node2D*) { play_at(get_index() % 2 ? "球碰撞" : "球碰撞2", get_global_position()); },
+                             this);
+    }
     void _draw() override { draw_shapes(this, this, BALL_COLOR, true); }
 };
 
@@ -97,7 +114,7 @@ public:
     int inside = 0;
     SandboxPad() {
         body_entered.connect([this](Node2D*) {
-            ++inside;
+            if (inside++ == 0) play_at("拾取物品", get_global_position());
             queue_redraw();
         }, this);
         body_exited.connect([this](Node2D*) {
