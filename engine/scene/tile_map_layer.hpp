@@ -36,6 +36,14 @@ public:
     Rect2i get_used_rect() const;
     int get_used_cell_count() const { return int(_cells.size()); }
 
+    // Terrain painting: gives each of `cells` a tile of `terrain` in `terrain_set` whose sides and corners
+    // best meet its neighbours, and re-picks the neighbours already painted from that set so they
+    // connect. A cell gets no tile when the set has none of that terrain (so a layer can stay empty and
+    // the caller fall back). With `ignore_empty_terrains`, neighbours without a terrain count for any
+    // side. Answers how many cells were painted.
+    int set_cells_terrain_connect(const std::vector<Vector2i>& cells, int terrain_set, int terrain,
+                                  bool ignore_empty_terrains = true);
+
     // Layer coordinates to the cell holding them, and a cell to its centre.
     Vector2i local_to_map(Vector2 local) const;
     Vector2 map_to_local(Vector2i coords) const;

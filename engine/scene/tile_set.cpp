@@ -1,5 +1,6 @@
 #include "engine/scene/tile_set.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -16,6 +17,14 @@ void TileData::set_flip_v(bool f) { _flip_v = f; TileSet::notify_changed(); }
 void TileData::set_transpose(bool t) { _transpose = t; TileSet::notify_changed(); }
 void TileData::set_texture_origin(Vector2i o) { _texture_origin = o; TileSet::notify_changed(); }
 void TileData::set_z_index(int z) { _z_index = z; TileSet::notify_changed(); }
+
+void TileData::set_terrain_set(int set) { _terrain_set = std::max(-1, set); TileSet::notify_changed(); }
+void TileData::set_terrain(int terrain) { _terrain = std::max(-1, terrain); TileSet::notify_changed(); }
+void TileData::set_terrain_peering_bit(CellNeighbor side, int terrain) {
+    if (size_t(side) >= 8) return;
+    _peering[size_t(side)] = std::max(-1, terrain);
+    TileSet::notify_changed();
+}
 
 int TileData::get_collision_polygons_count(int layer) const {
     auto it = _collision.find(layer);
@@ -220,4 +229,28 @@ void TileSet::set_occlusion_layer_light_mask(int l, uint32_t mask) {
 uint32_t TileSet::get_occlusion_layer_light_mask(int l) const {
     if (l < 0 || l >= _occlusion_layers) return 0;
     return size_t(l) < _occlusion_masks.size() ? _occlusion_masks[size_t(l)] : 1u;
+}
+
+int TileSet::add_terrain_set(TerrainMode mode) {
+    _terrain_sets.push_back({mode, 0});
+    notify_changed();
+    return int(_terrain_sets.size()) - 1;
+}
+void TileSet::set_terrain_set_mode(int set, TerrainMode mode) {
+    if (set < 0 || set >= int(_terrain_sets.size())) return;
+    _terrain_sets[size_t(set)].mode = mode;
+    notify_changed();
+}
+TerrainMode TileSet::get_terrain_set_mode(int set) const {
+    if (set < 0 || set >= int(_terrain_sets.size())) return TerrainMode::MATCH_CORNERS_AND_SIDES;
+    return _terrain_sets[size_t(set)].mode;
+}
+int TileSet::add_terrain(int set) {
+    if (set < 0 || set >= int(_terrain_sets.size())) return -1;
+    notify_changed();
+    return _terrain_sets[size_t(set)].terrains++;
+}
+int TileSet::get_terrains_count(int set) const {
+    if (set < 0 || set >= int(_terrain_sets.size())) return 0;
+    return _terrain_sets[size_t(set)].terrains;
 }

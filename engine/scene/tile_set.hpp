@@ -12,6 +12,20 @@
 
 using Polygon = std::vector<Vector2>;
 
+// How tiles of a terrain set connect: by the terrains of their sides, of their corners, or both.
+enum class TerrainMode : uint8_t { MATCH_CORNERS_AND_SIDES, MATCH_CORNERS, MATCH_SIDES };
+// The eight neighbours of a square cell, clockwise from the right side.
+enum class CellNeighbor : uint8_t {
+    RIGHT_SIDE,
+    BOTTOM_RIGHT_CORNER,
+    BOTTOM_SIDE,
+    BOTTOM_LEFT_CORNER,
+    LEFT_SIDE,
+    TOP_LEFT_CORNER,
+    TOP_SIDE,
+    TOP_RIGHT_CORNER,
+};
+
 class TileData {
 public:
     Color get_modulate() const { return _modulate; }
@@ -39,6 +53,15 @@ public:
     const Polygon& get_occluder(int layer) const;
     void set_occluder(int layer, Polygon points);
 
+    // Terrain painting: the terrain set and terrain of the tile's middle (-1: none), and the terrain
+    // each side or corner expects to meet (-1: empty).
+    int get_terrain_set() const { return _terrain_set; }
+    void set_terrain_set(int set);
+    int get_terrain() const { return _terrain; }
+    void set_terrain(int terrain);
+    int get_terrain_peering_bit(CellNeighbor side) const { return _peering[size_t(side)]; }
+    void set_terrain_peering_bit(CellNeighbor side, int terrain);
+
 private:
     Color _modulate{1, 1, 1, 1};
     bool _flip_h = false, _flip_v = false, _transpose = false;
@@ -47,6 +70,9 @@ private:
     std::map<int, std::vector<Polygon>> _collision;
     std::map<int, Polygon> _navigation;
     std::map<int, Polygon> _occluders;
+    int _terrain_set = -1;
+    int _terrain = -1;
+    int _peering[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 class TileSetAtlasSource {
@@ -121,6 +147,14 @@ public:
     void set_occlusion_layer_light_mask(int layer, uint32_t mask);
     uint32_t get_occlusion_layer_light_mask(int layer) const; // 0 for an unknown layer
 
+    // Terrain sets, each with its connection mode and its terrains (answers the new index).
+    int add_terrain_set(TerrainMode mode = TerrainMode::MATCH_CORNERS_AND_SIDES);
+    int get_terrain_sets_count() const { return int(_terrain_sets.size()); }
+    void set_terrain_set_mode(int set, TerrainMode mode);
+    TerrainMode get_terrain_set_mode(int set) const;
+    int add_terrain(int set); // -1 for an unknown set
+    int get_terrains_count(int set) const;
+
     // Changes with any edit of any tile set, source or tile data.
     static uint64_t get_version();
     static void notify_changed();
@@ -132,4 +166,9 @@ private:
     int _navigation_layers = 0;
     int _occlusion_layers = 0;
     std::vector<uint32_t> _occlusion_masks;
+    struct TerrainSet {
+        TerrainMode mode = TerrainMode::MATCH_CORNERS_AND_SIDES;
+        int terrains = 0;
+    };
+    std::vector<TerrainSet> _terrain_sets;
 };
