@@ -1,0 +1,41 @@
+#pragma once
+// PauseMenu: the in-game menu of the game scene: resume, gameplay guide, settings and back to the main
+// menu. Its host pauses the game and shows it; the menu only reports which button was pressed. It
+// processes only while the game is paused, and while it is visible Escape or the interface cancel
+// action asks to resume.
+
+#include "engine/core/signal.hpp"
+#include "engine/ui/control.hpp"
+
+class Button;
+class Label;
+class PanelContainer;
+
+class PauseMenu : public Control {
+    QM_CLASS(PauseMenu, Control)
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/ui/pause_menu/pause_menu";
+
+    PauseMenu();
+
+    // Gives keyboard focus to the resume button (nothing when it is gone).
+    void focus_first_button();
+
+    Signal<> resume_requested;
+    Signal<> guide_requested;
+    Signal<> settings_requested;
+    Signal<> quit_requested;
+
+    Button* resume_button = nullptr;
+    Button* guide_button = nullptr;
+    Button* settings_button = nullptr;
+    Button* quit_button = nullptr;
+
+    void _ready() override;
+    void _unhandled_input(InputEvent& event) override;
+
+private:
+    PanelContainer* _panel = nullptr;
+    Label* _title = nullptr;
+    WeakRef<Button> _resume;
+};
