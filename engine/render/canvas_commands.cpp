@@ -134,6 +134,8 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
     if (texture && tile_texture && texture->get_height() > 0)
         tex_len = float(texture->get_width()) * (width / float(texture->get_height()));
     auto u_at = [&](float d) { return texture ? (tile_texture ? d / std::max(tex_len, 1e-6f) : d / total) : 0.0f; };
+    // Joints and caps take one coordinate, folded into the texture's one repeat.
+    auto u_fold = [&](float u) { return tile_texture ? u - std::floor(u) : u; };
 
     uint32_t base;
     auto add_quad = [&](Vector2 a0, Vector2 a1, Vector2 b0, Vector2 b1, Color ca, Color cb, float ua, float ub) {
@@ -163,7 +165,22 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
         float ua = u_at(dist[s]), ub = u_at(dist[s + 1]);
         if (!closed && s == 0 && begin_cap == LineCap::BOX) a -= dir * hw;
         if (!closed && s == segs - 1 && end_cap == LineCap::BOX) b += dir * hw;
-        add_quad(a + nrm * hw, a - nrm * hw, b + nrm * hw, b - nrm * hw, cols[i0], cols[i1], ua, ub);
+        if (texture && tile_texture && ub - ua > 1e-6f) {
+            // Texture coordinates must stay inside 0..1, so a tiled segment is cut where each repeat ends.
+            const Vector2 p0 = a + nrm * hw, p1 = a - nrm * hw, q0 = b + nrm * hw, q1 = b - nrm * hw;
+            float u = ua, t = 0.0f;
+            for (int piece = 0; piece < 4096 && u < ub - 1e-6f; ++piece) {
+                const float start = std::floor(u);
+                const float next = std::min(ub, start + 1.0f);
+                const float t2 = (next - ua) / (ub - ua);
+                add_quad(p0.lerp(q0, t), p1.lerp(q1, t), p0.lerp(q0, t2), p1.lerp(q1, t2), cols[i0].lerp(cols[i1], t),
+                         cols[i0].lerp(cols[i1], t2), u - start, next - start);
+                u = next;
+                t = t2;
+            }
+        } else {
+            add_quad(a + nrm * hw, a - nrm * hw, b + nrm * hw, b - nrm * hw, cols[i0], cols[i1], ua, ub);
+        }
         if (antialiased && !texture) {
             Vector2 f = nrm * (hw + AA_FRINGE);
             quad(a + f, a + nrm * hw, b + nrm * hw, b + f, transparent(cols[i0]), cols[i0], cols[i1],
@@ -186,7 +203,7 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
         // The outer side is left of the path when it turns right (cross < 0).
         float side = turn < 0.0f ? 1.0f : -1.0f;
         Vector2 o0 = n0 * side, o1 = n1 * side;
-        float u = u_at(dist[i]);
+        float u = u_fold(u_at(dist[i]));
         Color c = cols[i];
         if (joint == LineJoint::ROUND) {
             float sweep = std::atan2(o0.cross(o1), o0.dot(o1));
@@ -218,7 +235,7 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
         }
         if (end_cap == LineCap::ROUND) {
             Vector2 d = (pts[n - 1] - pts[n - 2]).normalized();
-            add_fan(pts[n - 1], cols[n - 1], u_at(total), Vector2{d.y, -d.x}, float(Math::PI), 8);
+            add_fan(pts[n - 1], cols[n - 1], u_fold(u_at(total)), Vector2{d.y, -d.x}, float(Math::PI), 8);
         }
     }
 }

@@ -787,7 +787,13 @@ void CanvasRenderer::_draw_commands(const DrawItem& item, const Transform2D& m, 
                 const CanvasVertex& cv = verts[v];
                 Vector2 p = m.xform(cv.position) + offset;
                 Color c = vertex_color(cv.color);
-                out.push_back({p.x, p.y, c, cv.uv.x, cv.uv.y});
+                // The backend refuses a whole batch with a coordinate outside the texture; clamp instead.
+                float u = cv.uv.x, w = cv.uv.y;
+                if (sdl_tex && (u < 0.0f || u > 1.0f || w < 0.0f || w > 1.0f)) {
+                    u = Math::clamp(u, 0.0f, 1.0f);
+                    w = Math::clamp(w, 0.0f, 1.0f);
+                }
+                out.push_back({p.x, p.y, c, u, w});
             }
             for (uint32_t i = 0; i < cmd.index_count; ++i) out_idx.push_back(idx[cmd.first_index + i] - lo);
             if (pass == Pass::OVER && !needs_over) continue;

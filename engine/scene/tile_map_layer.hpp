@@ -39,8 +39,8 @@ public:
     // Terrain painting: gives each of `cells` a tile of `terrain` in `terrain_set` whose sides and corners
     // best meet its neighbours, and re-picks the neighbours already painted from that set so they
     // connect. A cell gets no tile when the set has none of that terrain (so a layer can stay empty and
-    // the caller fall back). With `ignore_empty_terrains`, neighbours without a terrain count for any
-    // side. Answers how many cells were painted.
+    // the caller fall back). With `ignore_empty_terrains`, a side facing a cell without a terrain only
+    // prefers a tile open there and never rules one out. Answers how many cells were painted.
     int set_cells_terrain_connect(const std::vector<Vector2i>& cells, int terrain_set, int terrain,
                                   bool ignore_empty_terrains = true);
 

@@ -99,8 +99,9 @@ int TileMapLayer::set_cells_terrain_connect(const std::vector<Vector2i>& cells, 
             int score = 0;
             for (int b = 0; b < 8; ++b) {
                 if (!bit_used(mode, b)) continue;
-                if (cand.bits[b] == expect[b]) score += 2;
-                else if (!(ignore_empty_terrains && expect[b] < 0)) score -= 1;
+                const bool empty = expect[b] < 0;
+                if (cand.bits[b] == expect[b]) score += empty && ignore_empty_terrains ? 1 : 2;
+                else if (!(empty && ignore_empty_terrains)) score -= 1;
             }
             if (!best || score > best_score) {
                 best = &cand;

@@ -166,3 +166,49 @@ TEST_F(SceneEffectsTest, OpaqueSubViewportTakesItsClearColour) {
 }
 
 } // namespace
+
+namespace {
+
+class PathDrawTest : public RenderFixture {};
+
+// A line whose texture repeats along it (the drain beam's tiled gradient) draws every repeat, and a
+// polygon whose texture coordinates leave the texture still draws (clamped) without losing its batch.
+TEST_F(PathDrawTest, TiledLineTexturesAndOutOfRangeCoordinatesStillDraw) {
+    Image grad(8, 4);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 4; ++y) grad.set_pixel(x, y, Color(1, 1, 1, 0.25f + 0.75f * float(x) / 7.0f));
+    class Beam : public Node2D {
+    public:
+        Ref<Texture2D> tex;
+        void _draw() override {
+            draw_path_commands().draw_path({{10, 20}, {200, 20}, {300, 60}}, {Color(1, 0, 0, 1)}, 8, false,
+                                           LineJoint::ROUND, LineCap::ROUND, LineCap::ROUND, tex, true, true);
+        }
+    };
+    class Quad : public Node2D {
+    public:
+        Ref<Texture2D> tex;
+        void _draw() override {
+            draw_colored_polygon({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, Color(1, 1, 1, 1), {{0, 0}, {40, 0}, {40, 40}, {0, 40}},
+                                 tex);
+        }
+    };
+    auto tex = Texture2D::create_from_image(grad);
+    auto* beam = add<Beam>(root());
+    beam->tex = tex;
+    auto* quad = add<Quad>(root());
+    quad->tex = Texture2D::create_from_image(Image(4, 4, Color(0, 0, 1, 1)));
+    quad->set_position({100, 150});
+
+    Image out = render();
+    // Along the straight part every 16 px (one repeat of 8 x 4 at width 8) has a bright end.
+    for (int x = 20; x < 190; x += 16) {
+        float best = 0.0f;
+        for (int k = 0; k < 16; ++k) best = std::max(best, out.get_pixel(x + k, 20).r);
+        EXPECT_GT(best, 0.8f) << x;
+    }
+    EXPECT_GT(out.get_pixel(250, 40).r, 0.2f); // the second segment too
+    EXPECT_GT(out.get_pixel(110, 160).b, 0.9f);
+}
+
+} // namespace
