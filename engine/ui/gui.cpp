@@ -221,30 +221,28 @@ const Node* canvas_node_of(const Node* n) {
 }
 } // namespace
 
-void Gui::_collect_hits(Node* n, Vector2 view_point, Control*& best, HitKey& best_key) const {
+void Gui::_collect_hits(Node* n, const Transform2D& to_view, Vector2 view_point, Control*& best, int& best_z) const {
     auto* ci = dynamic_cast<CanvasItem*>(n);
     if (!ci || !ci->is_visible()) return;
-    auto* c = dynamic_cast<Control*>(n);
-    bool inside = false;
-    if (c) {
-        Vector2 local = c->to_local(view_point);
-        inside = c->has_point(local);
+    if (auto* c = dynamic_cast<Control*>(n)) {
+        Vector2 local = to_view.affine_inverse().xform(view_point);
+        bool inside = c->has_point(local);
         if (c->is_clipping_contents() && !inside) return;
+        // Visited in tree order: a later control with the same z is drawn over the earlier one.
+        if (inside && c->get_mouse_filter() != Control::MOUSE_FILTER_IGNORE) {
+            int z = c->get_effective_z_index();
+            if (!best || z >= best_z) {
+                best = c;
+                best_z = z;
+            }
+        }
     }
-    for (Node* k : n->get_children()) {
+    const int count = n->get_child_count();
+    for (int i = 0; i < count; ++i) {
+        Node* k = n->get_child(i);
         auto* kc = dynamic_cast<CanvasItem*>(k);
         if (!kc || kc->is_top_level()) continue; // top-level items are roots of their own
-        _collect_hits(k, view_point, best, best_key);
-    }
-    if (!c || !inside || c->get_mouse_filter() == Control::MOUSE_FILTER_IGNORE) return;
-    HitKey key;
-    key.layer = canvas_layer_of(c);
-    if (const Node* canvas = canvas_node_of(c)) key.canvas_path = tree_path(canvas);
-    key.z = c->get_effective_z_index();
-    key.path = tree_path(c);
-    if (!best || best_key < key) {
-        best = c;
-        best_key = std::move(key);
+        _collect_hits(k, to_view * kc->get_transform(), view_point, best, best_z);
     }
 }
 
@@ -260,7 +258,19 @@ Control* Gui::find_control_at(Vector2 view_point) const {
         for (; i < roots.size() && canvas_layer_of(roots[i]) == layer; ++i) {
             Control* root = roots[i];
             if (root == _drag_preview.get() || root == _tooltip.get()) continue;
-            _collect_hits(root, view_point, best, best_key);
+            Control* hit = nullptr;
+            int z = 0;
+            _collect_hits(root, root->get_global_transform_with_canvas(), view_point, hit, z);
+            if (!hit) continue;
+            HitKey key;
+            key.layer = layer;
+            if (const Node* canvas = canvas_node_of(root)) key.canvas_path = tree_path(canvas);
+            key.z = z;
+            key.path = tree_path(hit);
+            if (!best || best_key < key) {
+                best = hit;
+                best_key = std::move(key);
+            }
         }
         if (best) return best;
     }

@@ -82,7 +82,9 @@ private:
     void _ensure_installed(SceneTree* tree);
     std::vector<Control*> _sorted_roots() const;
     struct HitKey;
-    void _collect_hits(Node* n, Vector2 view_point, Control*& best, HitKey& best_key) const;
+    // The topmost control under `view_point` in the subtree of `n` (whose item-to-view transform is
+    // `to_view`), with its effective z.
+    void _collect_hits(Node* n, const Transform2D& to_view, Vector2 view_point, Control*& best, int& best_z) const;
     // Delivers to `target` and up its parents; answers true when consumed.
     bool _deliver(Control* target, InputEvent& event, bool pointer);
     void _update_hover(Control* over);
