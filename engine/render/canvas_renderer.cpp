@@ -265,6 +265,9 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
 
 namespace {
 
+// Meshes with at least this many indices are culled triangle by triangle against the clip.
+constexpr uint32_t CULL_MIN_INDICES = 96;
+
 // Render target slots of the device.
 enum : int {
     SLOT_LIGHT_MAP = 0,
@@ -428,8 +431,10 @@ void CanvasRenderer::_draw_canvas_items(const CanvasDraw& canvas, const Transfor
             ri.size = {int(std::ceil(r.end().x)) - ri.position.x, int(std::ceil(r.end().y)) - ri.position.y};
             ri = intersect(ri, view_px);
             device.set_clip(&ri);
+            _cull = ri;
         } else {
             device.set_clip(&view_px);
+            _cull = view_px;
         }
         _draw_item(item, canvas_to_pixels * item.xform, canvas_to_pixels, device, time);
     }
@@ -795,8 +800,37 @@ void CanvasRenderer::_draw_commands(const DrawItem& item, const Transform2D& m, 
                 }
                 out.push_back({p.x, p.y, c, u, w});
             }
-            for (uint32_t i = 0; i < cmd.index_count; ++i) out_idx.push_back(idx[cmd.first_index + i] - lo);
             if (pass == Pass::OVER && !needs_over) continue;
+            if (cmd.index_count >= CULL_MIN_INDICES) {
+                // Big meshes (tile chunks) pass on only the triangles that reach the clip, and the
+                // vertices those use.
+                const float x0 = float(_cull.position.x), y0 = float(_cull.position.y);
+                const float x1 = float(_cull.end().x), y1 = float(_cull.end().y);
+                thread_local std::vector<uint32_t> remap;
+                thread_local std::vector<RenderDevice::Vertex> kept;
+                remap.assign(out.size(), UINT32_MAX);
+                kept.clear();
+                for (uint32_t i = 0; i + 2 < cmd.index_count; i += 3) {
+                    const uint32_t t[3] = {idx[cmd.first_index + i] - lo, idx[cmd.first_index + i + 1] - lo,
+                                           idx[cmd.first_index + i + 2] - lo};
+                    const RenderDevice::Vertex &a = out[t[0]], &b = out[t[1]], &c = out[t[2]];
+                    if ((a.x < x0 && b.x < x0 && c.x < x0) || (a.x > x1 && b.x > x1 && c.x > x1) ||
+                        (a.y < y0 && b.y < y0 && c.y < y0) || (a.y > y1 && b.y > y1 && c.y > y1))
+                        continue;
+                    for (uint32_t v : t) {
+                        if (remap[v] == UINT32_MAX) {
+                            remap[v] = uint32_t(kept.size());
+                            kept.push_back(out[v]);
+                        }
+                        out_idx.push_back(remap[v]);
+                    }
+                }
+                if (!out_idx.empty())
+                    device.push_triangles(sdl_tex, blend, kept.data(), int(kept.size()), out_idx.data(),
+                                          int(out_idx.size()));
+                continue;
+            }
+            for (uint32_t i = 0; i < cmd.index_count; ++i) out_idx.push_back(idx[cmd.first_index + i] - lo);
             device.push_triangles(sdl_tex, blend, out.data(), int(out.size()), out_idx.data(), int(out_idx.size()));
             continue;
         }

@@ -149,6 +149,7 @@ private:
     Rect2 _view_rect;             // the view of the build running now
     std::vector<SubViewport*> _subviews;
     SDL_Texture* _base = nullptr; // where canvases are drawn (null: the device's output)
+    Rect2i _cull;                 // output pixels an item can reach (its clip)
     std::vector<Vector2> _edges;  // scratch
     std::vector<std::pair<float, Node*>> _sort_scratch;
     std::vector<float> _vx; // scratch

@@ -212,3 +212,41 @@ TEST_F(PathDrawTest, TiledLineTexturesAndOutOfRangeCoordinatesStillDraw) {
 }
 
 } // namespace
+
+namespace {
+
+class MeshCullTest : public RenderFixture {};
+
+// Big meshes are culled triangle by triangle: what reaches the view must still be drawn, including a
+// triangle whose corners all lie outside it, while vertex colours are kept.
+TEST_F(MeshCullTest, BigMeshesKeepEveryTriangleThatReachesTheView) {
+    class Mesh : public Node2D {
+    public:
+        void _draw() override {
+            std::vector<Vector2> pts;
+            std::vector<Color> colors;
+            std::vector<int> idx;
+            for (int i = 0; i < 40; ++i) { // small triangles in a row, half of them left of the view
+                float x = -400.0f + float(i) * 20.0f;
+                pts.insert(pts.end(), {{x, 10}, {x + 10, 10}, {x, 20}});
+                Color c = i % 2 ? Color(1, 0, 0, 1) : Color(0, 0, 1, 1);
+                colors.insert(colors.end(), {c, c, c});
+            }
+            // One huge triangle round the whole view, corners far outside.
+            pts.insert(pts.end(), {{-2000, 100}, {3000, 100}, {240, 5000}});
+            colors.insert(colors.end(), 3, Color(0, 1, 0, 1));
+            for (int i = 0; i < int(pts.size()); ++i) idx.push_back(i);
+            draw_triangles(pts, colors, {}, idx);
+        }
+    };
+    add<Mesh>(root());
+    Image out = render();
+    EXPECT_TRUE(ColorNear(out.get_pixel(2, 12), Color(0, 0, 1, 1)));   // triangle 20 at x 0
+    EXPECT_TRUE(ColorNear(out.get_pixel(22, 12), Color(1, 0, 0, 1)));  // triangle 21
+    EXPECT_TRUE(ColorNear(out.get_pixel(382, 12), Color(1, 0, 0, 1))); // the last one
+    EXPECT_TRUE(ColorNear(out.get_pixel(240, 200), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(ColorNear(out.get_pixel(5, 260), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(ColorNear(out.get_pixel(240, 50), Color(0, 0, 0, 1)));
+}
+
+} // namespace
