@@ -1,5 +1,6 @@
 #include "src/scenes/dev/ui_gallery.hpp"
 
+#include "engine/render/image.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/ui/button.hpp"
@@ -7,12 +8,33 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/text_edit.hpp"
 #include "engine/ui/widgets.hpp"
+#include "platform/touch/touch_screen_button.hpp"
+#include "platform/touch/virtual_joystick.hpp"
 
 namespace {
 const char* ICON_COIN = "res://assets/Icons/items/gold.svg";
 const char* ICON_POTION = "res://assets/Icons/items/consumables/普通治疗药水.svg";
 const char* ICON_ROCK = "res://assets/Icons/items/rock.svg";
+
+// A bar picture: a rounded frame (under) or a left-to-right gradient (progress).
+Ref<Texture2D> bar_texture(bool progress) {
+    const int w = 64, h = 8;
+    Image img(w, h, Color(0, 0, 0, 0));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
+            if (corner) continue;
+            bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            Color c = progress ? Color(0.25f, 0.55f, 0.95f).lerp(Color(0.45f, 0.95f, 0.75f), float(x) / float(w - 1))
+                               : (edge ? Color(0.42f, 0.44f, 0.52f) : Color(0.05f, 0.055f, 0.07f));
+            if (progress && (y == 0 || y == h - 1)) continue;
+            img.set_pixel(x, y, c);
+        }
+    }
+    return Texture2D::create_from_image(img);
+}
 
 Label* heading(Node* parent, const std::string& text) {
     auto* l = parent->make_child<Label>(text);
@@ -85,6 +107,15 @@ UiGallery::UiGallery() {
     hp->add_theme_stylebox_override("fill", fill);
     hp->set_custom_minimum_size({0, 6});
     hp->set_value(30);
+    // A health bar whose own fill goes from red to green with its value.
+    auto* health = col2->make_child<ProgressBar>();
+    health->set_custom_minimum_size({0, 6});
+    health->set_value(55);
+    health->set_fill_color(Color(0.9f, 0.25f, 0.2f).lerp(Color(0.35f, 0.85f, 0.35f), float(health->get_as_ratio())));
+    auto* phase = col2->make_child<TextureProgressBar>();
+    phase->set_under_texture(bar_texture(false));
+    phase->set_progress_texture(bar_texture(true));
+    phase->set_value(70);
     auto* slider_row = col2->make_child<HBoxContainer>();
     slider_row->make_child<Label>("音量 Volume");
     auto* slider = slider_row->make_child<HSlider>();
@@ -101,14 +132,23 @@ UiGallery::UiGallery() {
         tex->set_stretch_mode(TextureRect::STRETCH_KEEP_ASPECT_CENTERED);
         tex->set_custom_minimum_size({16, 16});
     }
-    auto* center = col2->make_child<CenterContainer>();
-    center->set_v_size_flags(SIZE_EXPAND_FILL);
-    auto* panel = center->make_child<Panel>();
-    panel->set_custom_minimum_size({120, 30});
-    auto* panel_label = panel->make_child<Label>("面板 Panel");
-    panel_label->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    panel_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    panel_label->set_vertical_alignment(VerticalAlignment::CENTER);
+    // The phone controls: the joystick (drawn without art: ring and tip) and a round touch button.
+    auto* phone = col2->make_child<HBoxContainer>();
+    phone->set_v_size_flags(SIZE_EXPAND_FILL);
+    auto* stick_box = phone->make_child<Control>();
+    stick_box->set_custom_minimum_size({60, 60});
+    auto* stick = stick_box->make_child<VirtualJoystick>();
+    stick->set_name("Virtual joystick left");
+    stick->set_scale({0.6f, 0.6f});
+    auto* attack = phone->make_child<Panel>();
+    attack->set_name("Attack");
+    attack->set_custom_minimum_size({40, 40});
+    attack->set_v_size_flags(SIZE_SHRINK_CENTER);
+    auto* attack_button = attack->make_child<TouchScreenButton>();
+    attack_button->set_texture_normal(TextureLoader::load(ICON_COIN, {24, 24}));
+    attack_button->set_position({8, 8});
+    attack_button->set_shape(std::make_shared<CircleShape2D>(20.0f));
+    attack_button->set_action("attack");
     auto* swatches = col2->make_child<HBoxContainer>();
     for (Color c : {Color(1.0f, 0.76f, 0.35f), Color(0.45f, 0.92f, 0.62f), Color(0.88f, 0.9f, 0.94f),
                     Color(1.0f, 0.62f, 0.62f)}) {
@@ -120,7 +160,6 @@ UiGallery::UiGallery() {
     auto* col3 = columns->make_child<VBoxContainer>();
     col3->set_h_size_flags(SIZE_EXPAND_FILL);
     auto* tabs = col3->make_child<TabContainer>();
-    tabs->set_v_size_flags(SIZE_EXPAND_FILL);
     auto* audio = tabs->make_child<VBoxContainer>();
     audio->set_name("音频 Audio");
     audio->make_child<Label>("主音量 Master 76%");
@@ -141,6 +180,14 @@ UiGallery::UiGallery() {
         auto* b = list->make_child<Button>(e);
         b->set_focus_mode(FOCUS_NONE);
     }
+
+    // A read-only report: wrapped, scrolled, with everything selected for copying.
+    auto* report = col3->make_child<TextEdit>();
+    report->set_v_size_flags(SIZE_EXPAND_FILL);
+    report->set_text("错误报告 Error report\n存档读取失败：profile.json 第 12 行\nThe save could not be read; a backup "
+                     "was kept.\n复制后发送给开发者。Copy and send it to us.");
+    report->set_caret_line(0);
+    report->select_all();
 }
 
 QM_REGISTER_SCENE("res://scenes/dev/ui_gallery", UiGallery)
