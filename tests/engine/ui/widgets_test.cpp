@@ -229,6 +229,27 @@ TEST_F(WidgetsTest, LineEditLimitsLengthTakesImeTextAndSubmits) {
     EXPECT_FALSE(Input::get_singleton().is_text_input_active());
 }
 
+TEST_F(WidgetsTest, LineEditTellsWhenItGainsAndLosesFocus) {
+    // A code box keeps itself above the on-screen keyboard while focused and moves back after.
+    auto* code = layer->make_child<LineEdit>();
+    code->set_rect(Rect2(0, 0, 120, 18));
+    auto* other = layer->make_child<Button>("确定");
+    other->set_rect(Rect2(0, 40, 60, 18));
+    std::vector<std::string> events;
+    code->focus_entered.connect([&] { events.push_back("in"); });
+    code->focus_exited.connect([&] { events.push_back("out"); });
+    press({5, 5});
+    release({5, 5});
+    press({5, 5}); // a second click on the focused box is not a new focus
+    release({5, 5});
+    press({5, 45});
+    release({5, 45});
+    code->grab_focus();
+    code->release_focus();
+    EXPECT_EQ(events, (std::vector<std::string>{"in", "out", "in", "out"}));
+    EXPECT_FALSE(Input::get_singleton().is_text_input_active());
+}
+
 TEST_F(WidgetsTest, ScrollContainerOffsetsWheelAndScrollIntoView) {
     auto* s = layer->make_child<ScrollContainer>();
     s->set_horizontal_scroll_mode(ScrollContainer::SCROLL_MODE_DISABLED);
