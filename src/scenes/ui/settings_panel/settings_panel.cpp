@@ -48,7 +48,9 @@ HSlider* add_slider(Node* parent, const char* name) {
     s->set_name(name);
     s->set_min(0);
     s->set_max(100);
-    s->set_step(1);
+    // No snapping: the slider shows the audio service's level exactly (0.755 is 75.5); the wheel and the
+    // arrow keys move it by 5.
+    s->set_step(0);
     s->set_h_size_flags(Control::SIZE_EXPAND_FILL);
     s->set_v_size_flags(Control::SIZE_SHRINK_CENTER);
     return s;
