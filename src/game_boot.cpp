@@ -13,6 +13,8 @@
 
 std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     Node* root = tree.get_root();
+    // The phone's back key and the system's go-back request are the game's to handle, never a quit.
+    Input::get_singleton().set_quit_on_go_back(false);
     // Global services, in their fixed order: translation, the event bus and the profile store first, so
     // everything after them can read the profile and register its providers.
     register_profile_services(root);
