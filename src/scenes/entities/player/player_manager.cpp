@@ -2084,7 +2084,8 @@ void PlayerManager::reset_combat_engagement_state(PlayerInventoryHolder* p) {
     if (!body->has_health_component() || body->get_current_health() <= 0) return;
     body->show_health_bar();
     body->change_health_bar_value(body->get_current_health());
-    body->request_idle_state();
+    // Only a body that stands in DEAD is asked back to IDLE; a living body keeps its roll, attack or walk.
+    if (body->is_in_dead_state()) body->request_idle_state();
 }
 
 Vector2 PlayerManager::get_global_position() const {

@@ -60,6 +60,9 @@ public:
 
     // Combat state.
     virtual void set_can_take_damage(bool can) { (void)can; }
+    // Whether the body's state machine stands in its DEAD state.
+    virtual bool is_in_dead_state() const { return false; }
+    // Asks the state machine to switch to IDLE (which it ignores while DEAD).
     virtual void request_idle_state() {}
     virtual Vector2 get_body_global_position() const { return {}; }
 };

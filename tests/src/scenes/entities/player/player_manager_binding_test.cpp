@@ -86,6 +86,33 @@ TEST_F(Binding, FoodsGiveTheirPermanentGainsAndSaveThemOnce) {
 }
 
 TEST_F(Binding, CombatStateAndPosition) {
+    // Reviving the combat state: the dead flag and damage always come back; a body with health shows its
+    // bar at its health; only a body standing in DEAD is asked back to IDLE (a living one keeps its state).
+    struct Case {
+        const char* name;
+        int64_t health;
+        bool dead_state;
+        int bar_shows, idle_requests;
+    } cases[] = {
+        {"no health left, dead", 0, true, 0, 0},
+        {"alive, walking", 40, false, 1, 0},
+        {"health back, still dead", 40, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        FakeBody* revived = tree->get_root()->make_child<FakeBody>();
+        revived->health = c.health;
+        revived->dead_state = c.dead_state;
+        manager->is_player_dead = true;
+        manager->reset_combat_engagement_state(revived);
+        EXPECT_FALSE(manager->is_player_dead) << c.name;
+        EXPECT_TRUE(revived->can_take_damage) << c.name;
+        EXPECT_EQ(revived->bar_shows, c.bar_shows) << c.name;
+        EXPECT_EQ(revived->bar_value, c.bar_shows ? c.health : -1) << c.name;
+        EXPECT_EQ(revived->idle_requests, c.idle_requests) << c.name;
+        revived->queue_free();
+    }
+    tree->step(1);
+
     manager->is_player_dead = true;
     body->health = 0;
     manager->reset_combat_engagement_state(body);

@@ -83,6 +83,13 @@ public:
     void equip_hand() override { ++hands; }
     bool can_take_damage = false;
     void set_can_take_damage(bool can) override { can_take_damage = can; }
+    bool dead_state = false;
+    int idle_requests = 0, bar_shows = 0;
+    int64_t bar_value = -1;
+    bool is_in_dead_state() const override { return dead_state; }
+    void request_idle_state() override { ++idle_requests; }
+    void show_health_bar() override { ++bar_shows; }
+    void change_health_bar_value(int64_t value) override { bar_value = value; }
     void set_defence(int64_t d) override {
         defence = d;
         ++refreshes;
