@@ -1,7 +1,8 @@
 #pragma once
 // The one list of names the profile store, its migrations and the player manager share: the save and
 // backup files, the schema version, every top-level profile key, and the default container sizes and caps.
-// Keys owned by a single service (progression, quests, farm, ...) are named by that service itself.
+// The keys that a single service owns (progression, quests, farm, ...) are listed as well, so that every
+// top-level key of the profile has one name here; those services alone decide their values.
 
 #include <cstdint>
 #include <map>
@@ -23,7 +24,13 @@ struct ProfileKeys {
     static constexpr int64_t DALI_PILL_PERMANENT_ATTACK_MAX = 10;
     // Default slot count of a placed storage object by its placeable id; other ids get
     // DEFAULT_PLACED_STORAGE_SLOTS.
-    static const std::map<std::string, int64_t>& placed_storage_slot_defaults();
+    static inline const std::map<std::string, int64_t> PLACED_STORAGE_SLOT_DEFAULTS = {
+        {"storage_chest", 32},
+        {"legendary_storage_chest", 64},
+        {"fish_barrel", 64},
+        {"roulette_wheel", 1},
+    };
+    static const std::map<std::string, int64_t>& placed_storage_slot_defaults() { return PLACED_STORAGE_SLOT_DEFAULTS; }
 
     // Top-level keys.
     static constexpr const char* VERSION = "version";
@@ -86,4 +93,92 @@ struct ProfileKeys {
     static constexpr const char* AD_MILESTONE_WAREHOUSE_BONUS = "ad_milestone_warehouse_bonus";
     static constexpr const char* SAVE_UNIONID = "save_unionid";
     static constexpr const char* STARTER_SWORD_GRANTED = "starter_sword_granted";
+
+    // Older names of the slot lists, read by the cloud normalisation when the current key is missing.
+    static constexpr const char* LEGACY_PLAYER_INVENTORY_SLOTS = "player_inventory_slots";
+    static constexpr const char* LEGACY_BACKPACK_SLOTS = "backpack_slots";
+    static constexpr const char* LEGACY_INVENTORY = "inventory";
+    static constexpr const char* LEGACY_EQUIP_INVENTORY_SLOTS = "equip_inventory_slots";
+    static constexpr const char* LEGACY_EQUIPMENT_SLOTS = "equipment_slots";
+    static constexpr const char* LEGACY_WAREHOUSE_INVENTORY_SLOTS = "warehouse_inventory_slots";
+    static constexpr const char* LEGACY_WAREHOUSE = "warehouse";
+
+    // Keys written by the services that own them (through the player manager's patch operation) and
+    // gathered by the store's providers at every assembled write. The owning services decide the values.
+    // Provider `player_progression`.
+    static constexpr const char* PLAYER_LEVEL = "player_level";
+    static constexpr const char* PLAYER_XP = "player_xp";
+    static constexpr const char* RUN_ACTIVE = "run_active";
+    static constexpr const char* RUN_CLEAN_EXIT = "run_clean_exit";
+    static constexpr const char* RUN_CHECKPOINT_PENDING_XP = "run_checkpoint_pending_xp";
+    static constexpr const char* RUN_CHECKPOINT_KILLS = "run_checkpoint_kills";
+    static constexpr const char* RUN_CHECKPOINT_ELAPSED_SEC = "run_checkpoint_elapsed_sec";
+    static constexpr const char* RUN_CHECKPOINT_CONTEXT_SCALE = "run_checkpoint_context_scale";
+    static constexpr const char* RUN_CHECKPOINT_IS_DUNGEON = "run_checkpoint_is_dungeon";
+    // Provider `skill_tree`.
+    static constexpr const char* SKILL_TREE_RANKS = "skill_tree_ranks";
+    static constexpr const char* SKILL_TREE_RESET_COUNT = "skill_tree_reset_count";
+    // Provider `quest`.
+    static constexpr const char* QUEST_STATES = "quest_states";
+    static constexpr const char* QUEST_COMPLETIONS = "quest_completions";
+    // Provider `achievement`.
+    static constexpr const char* ACHIEVEMENT_UNLOCKED = "achievement_unlocked";
+    static constexpr const char* ACHIEVEMENT_PROGRESS = "achievement_progress";
+    static constexpr const char* ACHIEVEMENT_TAP_INCREMENT_REPORTED = "achievement_tap_increment_reported";
+    static constexpr const char* ACHIEVEMENT_CONSECUTIVE_SURVIVAL_DAYS = "achievement_consecutive_survival_days";
+    static constexpr const char* ACHIEVEMENT_HUB_REENTRY_PENDING = "achievement_hub_reentry_pending";
+    static constexpr const char* ACHIEVEMENT_TAP_INCREMENT_REPAIR_V1 = "achievement_tap_increment_repair_v1";
+    // Provider `daily_ad`: the 15 values and the 5 claim flags.
+    static constexpr const char* DAILY_AD_LAST_TRUSTED_UNIX = "daily_ad_last_trusted_unix";
+    static constexpr const char* DAILY_AD_LAST_UTC_DAY = "daily_ad_last_utc_day";
+    static constexpr const char* DAILY_AD_DOT_DISMISSED_DAY = "daily_ad_dot_dismissed_day";
+    static constexpr const char* DAILY_AD_TIME_CHEAT_BLOCKED = "daily_ad_time_cheat_blocked";
+    static constexpr const char* DAILY_AD_FREE_PERMANENT = "daily_ad_free_permanent";
+    static constexpr const char* DAILY_AD_XP_WATCH_COUNT = "daily_ad_xp_watch_count";
+    static constexpr const char* DAILY_AD_XP_BONUS_PERCENT = "daily_ad_xp_bonus_percent";
+    static constexpr const char* DAILY_AD_REFORGE_STONE_WATCH_COUNT = "daily_ad_reforge_stone_watch_count";
+    static constexpr const char* DAILY_AD_FREE_USES = "daily_ad_free_uses";
+    static constexpr const char* DAILY_AD_RANDOM_BONUS_WATCH_COUNT = "daily_ad_random_bonus_watch_count";
+    static constexpr const char* DAILY_AD_PHONE_WHEEL_SPIN_COUNT = "daily_ad_phone_wheel_spin_count";
+    static constexpr const char* DAILY_AD_RANDOM_BONUS_GOLD_PERCENT = "daily_ad_random_bonus_gold_percent";
+    static constexpr const char* DAILY_AD_RANDOM_BONUS_EQUIP_DROP_PERCENT = "daily_ad_random_bonus_equip_drop_percent";
+    static constexpr const char* DAILY_AD_RANDOM_BONUS_ATTACK_PERCENT = "daily_ad_random_bonus_attack_percent";
+    static constexpr const char* DAILY_AD_RANDOM_BONUS_HP_PERCENT = "daily_ad_random_bonus_hp_percent";
+    static constexpr const char* DAILY_AD_FISHING_CLAIMED = "daily_ad_fishing_claimed";
+    static constexpr const char* DAILY_AD_SOUP_CLAIMED = "daily_ad_soup_claimed";
+    static constexpr const char* DAILY_AD_FEAST_CLAIMED = "daily_ad_feast_claimed";
+    static constexpr const char* DAILY_AD_LEGENDARY_STORAGE_CHEST_CLAIMED = "daily_ad_legendary_storage_chest_claimed";
+    static constexpr const char* DAILY_AD_COLLECTOR_CLAIMED = "daily_ad_collector_claimed";
+    // Older daily-advert keys that the daily-advert migration still reads.
+    static constexpr const char* DAILY_AD_RANDOM_BONUS_TYPE = "daily_ad_random_bonus_type";
+    static constexpr const char* DAILY_AD_RANDOM_BONUS_TYPE_DAY = "daily_ad_random_bonus_type_day";
+    static constexpr const char* DAILY_AD_RANDOM_BONUS_PERCENT = "daily_ad_random_bonus_percent";
+    static constexpr const char* DAILY_AD_RANDOM_BONUS_SWORDFISH_DROP_PERCENT =
+        "daily_ad_random_bonus_swordfish_drop_percent";
+    static constexpr const char* DAILY_AD_RANDOM_BONUS_CHEST_LEGENDARY_WEAPON_PERCENT =
+        "daily_ad_random_bonus_chest_legendary_weapon_percent";
+    static constexpr const char* DAILY_AD_MIGRATION_20260703_APPLIED = "daily_ad_migration_20260703_applied";
+    // Provider `farm` (besides FARM_DATA).
+    static constexpr const char* DAUGHTER_FARM_ASSIST_PLANTING_REQUESTED = "daughter_farm_assist_planting_requested";
+    static constexpr const char* DAUGHTER_FARM_ASSIST_LIVESTOCK_REQUESTED = "daughter_farm_assist_livestock_requested";
+    static constexpr const char* LADY_LIVESTOCK_ASSIST_REQUESTED = "lady_livestock_assist_requested";
+    static constexpr const char* LADY_LIVESTOCK_ASSIST_SPECIES = "lady_livestock_assist_species";
+    // Older single flag, read when the two newer ones are missing.
+    static constexpr const char* DAUGHTER_FARM_ASSIST_REQUESTED = "daughter_farm_assist_requested";
+    // Provider `butchery`.
+    static constexpr const char* BUTCHER_LIVESTOCK_ASSIST_REQUESTED = "butcher_livestock_assist_requested";
+    static constexpr const char* BUTCHER_FISH_ASSIST_REQUESTED = "butcher_fish_assist_requested";
+    static constexpr const char* BUTCHER_FISH_QUEUE = "butcher_fish_queue";
+    static constexpr const char* BUTCHER_LIVESTOCK_QUEUE = "butcher_livestock_queue";
+    static constexpr const char* BUTCHER_ACTIVE_JOB = "butcher_active_job";
+    // Provider `pet`: PET_COLLECTION; `workbench`: WORKBENCH_DATA; `cooking`: COOKING_DATA;
+    // `placed_objects`: PLACED_OBJECTS; `forge_session`: FORGE_SESSION; `ad_milestone`:
+    // REWARDED_AD_LIFETIME_TOTAL and AD_MILESTONE_CLAIMED_TIER (above).
+
+    // Fields of WORKBENCH_DATA that the load migrations clamp.
+    static constexpr const char* WORKBENCH_BOX_TIER = "box_tier";
+    static constexpr const char* WORKBENCH_CROP_TIER = "crop_tier";
+    static constexpr const char* WORKBENCH_RANCH_TIER = "ranch_tier";
+    static constexpr const char* WORKBENCH_LIVESTOCK_TIER = "livestock_tier";
+    static constexpr const char* WORKBENCH_CRAFT_COUNTS = "craft_counts";
 };

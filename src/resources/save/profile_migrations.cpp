@@ -82,9 +82,9 @@ struct LegacyNames {
 
 const std::vector<LegacyNames>& legacy_names() {
     static const std::vector<LegacyNames> names = {
-        {K::INVENTORY_SLOTS, {"player_inventory_slots", "backpack_slots", "inventory"}},
-        {K::EQUIP_SLOTS, {"equip_inventory_slots", "equipment_slots"}},
-        {K::WAREHOUSE_SLOTS, {"warehouse_inventory_slots", "warehouse"}},
+        {K::INVENTORY_SLOTS, {K::LEGACY_PLAYER_INVENTORY_SLOTS, K::LEGACY_BACKPACK_SLOTS, K::LEGACY_INVENTORY}},
+        {K::EQUIP_SLOTS, {K::LEGACY_EQUIP_INVENTORY_SLOTS, K::LEGACY_EQUIPMENT_SLOTS}},
+        {K::WAREHOUSE_SLOTS, {K::LEGACY_WAREHOUSE_INVENTORY_SLOTS, K::LEGACY_WAREHOUSE}},
     };
     return names;
 }
@@ -134,7 +134,8 @@ void ProfileMigrations::normalize_workbench_tiers(Json& profile) {
     if (!profile.is_object()) return;
     auto it = profile.find(K::WORKBENCH_DATA);
     if (it == profile.end() || !it->is_object()) return;
-    for (const char* tier : {"box_tier", "crop_tier", "ranch_tier", "livestock_tier"}) {
+    for (const char* tier :
+         {K::WORKBENCH_BOX_TIER, K::WORKBENCH_CROP_TIER, K::WORKBENCH_RANCH_TIER, K::WORKBENCH_LIVESTOCK_TIER}) {
         auto t = it->find(tier);
         if (t != it->end()) *t = std::max<int64_t>(0, JsonUtil::to_int(*t, 0));
     }
@@ -181,7 +182,7 @@ Json ProfileMigrations::normalize_placed_object_entry(const Json& entry) {
 int64_t ProfileMigrations::infer_placed_storage_slot_count(const Json& entry) {
     std::string id = "storage_chest";
     if (const Json* v = find_key(entry, "placeable_id")) id = JsonUtil::to_string(*v, "");
-    const auto& defaults = K::placed_storage_slot_defaults();
+    const auto& defaults = K::PLACED_STORAGE_SLOT_DEFAULTS;
     auto it = defaults.find(id);
     const int64_t def = it == defaults.end() ? K::DEFAULT_PLACED_STORAGE_SLOTS : it->second;
     return std::max(def, array_length(entry, "slots"));
@@ -273,7 +274,7 @@ int64_t ProfileMigrations::infer_planting_box_size(const Json& profile) {
     int64_t capacity = K::DEFAULT_PLANTING_BOX_SIZE;
     const Json* workbench = find_key(profile, K::WORKBENCH_DATA);
     if (!workbench || workbench->is_object()) {
-        const int64_t tier = workbench ? JsonUtil::get_int(*workbench, "box_tier", 0) : 0;
+        const int64_t tier = workbench ? JsonUtil::get_int(*workbench, K::WORKBENCH_BOX_TIER, 0) : 0;
         // WorkbenchUpgradeCatalog::get_box_slot_capacity: 32 + 8 per box tier.
         capacity = 32 + 8 * std::clamp<int64_t>(tier, 0, SANE_LIMIT);
     }
