@@ -88,6 +88,17 @@ TEST_F(Inventories, PayloadCarriesSlotsSizesWalletAndClampedPermanentValues) {
     EXPECT_EQ(payload[K::COINS], 777);
     EXPECT_EQ(payload[K::PERMANENT_ATTACK_FLAT], 10);
     EXPECT_EQ(payload[K::PERMANENT_MAX_HEALTH_FLAT], 0);
+    // Other services read the payload under the manager's key names.
+    using PM = PlayerManager;
+    for (const char* key : {PM::PROFILE_KEY_VERSION, PM::PROFILE_KEY_INVENTORY_SLOTS, PM::PROFILE_KEY_EQUIP_SLOTS,
+                            PM::PROFILE_KEY_WAREHOUSE_SLOTS, PM::PROFILE_KEY_PLANTING_BOX_SLOTS, PM::PROFILE_KEY_BACKPACK_SIZE,
+                            PM::PROFILE_KEY_WAREHOUSE_SIZE, PM::PROFILE_KEY_COINS, PM::PROFILE_KEY_PERMANENT_ATTACK_FLAT,
+                            PM::PROFILE_KEY_PERMANENT_ATTACK_BONUS, PM::PROFILE_KEY_PERMANENT_ATTACK_PERCENT,
+                            PM::PROFILE_KEY_PERMANENT_MAX_HEALTH_FLAT, PM::PROFILE_KEY_PERMANENT_MAX_HEALTH_PERCENT,
+                            PM::PROFILE_KEY_SCARECROW_MAX_HP, PM::PROFILE_KEY_AD_MILESTONE_WAREHOUSE_BONUS}) {
+        EXPECT_TRUE(payload.contains(key)) << key;
+    }
+    EXPECT_EQ(payload.size(), 15u);
     // The fish held in an inventory becomes the record.
     EXPECT_EQ(manager->get_best_fish_catch_weight_grams(), 1235);
     EXPECT_TRUE(manager->build_inventory_save_payload(backpack, nullptr).empty());
