@@ -1,5 +1,7 @@
 #include "src/resources/items/item_services.hpp"
 
+#include "src/components/inventory_component/inventory_feedback.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,7 +95,9 @@ PlacedObjectHooks* ItemServices::placed_objects() { return g_placed_objects; }
 void ItemServices::set_placed_objects(PlacedObjectHooks* hooks) { g_placed_objects = hooks; }
 AchievementHooks* ItemServices::achievements() { return g_achievements; }
 void ItemServices::set_achievements(AchievementHooks* hooks) { g_achievements = hooks; }
-InventoryFeedbackHooks* ItemServices::feedback() { return g_feedback; }
+InventoryFeedbackHooks* ItemServices::feedback() {
+	return g_feedback != nullptr ? g_feedback : &InventoryFeedback::get_default();
+}
 void ItemServices::set_feedback(InventoryFeedbackHooks* hooks) { g_feedback = hooks; }
 const ItemGearHooks& ItemServices::gear() { return g_gear != nullptr ? *g_gear : g_default_gear; }
 void ItemServices::set_gear(const ItemGearHooks* hooks) { g_gear = hooks; }

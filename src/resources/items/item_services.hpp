@@ -194,6 +194,8 @@ public:
 	static void set_placed_objects(PlacedObjectHooks* hooks);
 	static AchievementHooks* achievements();
 	static void set_achievements(AchievementHooks* hooks);
+	// Never null: falls back to the game's own feedback (sounds of the audio service, the confirm
+	// dialog on the running scene tree).
 	static InventoryFeedbackHooks* feedback();
 	static void set_feedback(InventoryFeedbackHooks* hooks);
 	// Never null: falls back to the plain defaults.
