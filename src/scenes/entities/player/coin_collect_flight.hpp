@@ -36,44 +36,44 @@ public:
     // Queues a world pickup (already converted to a screen point).
     void queue_pickup(Vector2 from_canvas, int64_t amount);
     // Credits at once every waiting pickup and every queued flight, without a sound.
-    void flush_pending_credits();
+    void flush_pending_coin_credits();
 
     // The batch flush that runs at the end of the frame.
-    void _flush_pending();
-    void _enqueue_fly(Vector2 from_canvas, int64_t amount, bool force_visual);
-    void _drain_queue_if_needed();
-    void _start_fly(Vector2 from_canvas, int64_t amount);
-    void _on_fly_finished();
-    void _start_next_queued();
+    void _flush_pending_coin_collect_fx();
+    void _enqueue_coin_fly(Vector2 from_canvas, int64_t amount, bool force_visual);
+    void _drain_coin_fly_queue_if_needed();
+    void _start_coin_fly(Vector2 from_canvas, int64_t amount);
+    void _on_coin_fly_ui_finished();
+    void _start_next_queued_coin_fly();
 
     // The flight target: the best usable node of the group "coin_ui", its layer and its point.
-    Node* get_cached_coin_ui();
-    Node* get_cached_coin_ui_layer();
-    Vector2 get_cached_coin_ui_canvas_position();
-    static bool is_usable_coin_ui(Node* node);
-    static double coin_ui_pick_score(Node* node);
-    static Node* resolve_coin_fly_layer(Node* node);
+    Node* _get_cached_coin_ui();
+    Node* _get_cached_coin_ui_layer();
+    Vector2 _get_cached_coin_ui_canvas_position();
+    static bool _is_usable_coin_ui(Node* node);
+    static double _coin_ui_pick_score(Node* node);
+    static Node* _resolve_coin_fly_layer(Node* node);
 
     // The widget scene a flight instantiates (COIN_FLY_UI unless a test names its own).
     void set_fly_scene_path(std::string path) { _fly_scene_path = std::move(path); }
 
     int64_t get_active_fly_count() const { return _active_coin_fly_count; }
-    size_t get_pending_count() const { return _pending.size(); }
-    size_t get_queue_count() const { return _queue.size(); }
-    bool is_flush_scheduled() const { return _flush_scheduled; }
+    size_t get_pending_count() const { return _pending_coin_collect_entries.size(); }
+    size_t get_queue_count() const { return _coin_fly_queue.size(); }
+    bool is_flush_scheduled() const { return _coin_collect_flush_scheduled; }
 
 private:
     void _schedule_flush();
     void _credit(int64_t amount);
-    void _play_sfx_throttled();
-    void _play_sfx();
+    void _play_world_coin_gain_sfx_throttled();
+    void _play_world_coin_gain_sfx();
     bool _fly_enabled() const;
     int64_t _backlog() const;
 
     PlayerManager& _owner;
-    std::vector<Entry> _pending;
-    std::vector<Entry> _queue;
-    bool _flush_scheduled = false;
+    std::vector<Entry> _pending_coin_collect_entries;
+    std::vector<Entry> _coin_fly_queue;
+    bool _coin_collect_flush_scheduled = false;
     int64_t _active_coin_fly_count = 0;
     WeakRef<Node> _cached_coin_ui;
     WeakRef<Node> _cached_coin_ui_layer;

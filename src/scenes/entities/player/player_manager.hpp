@@ -455,7 +455,7 @@ public:
     Signal<int64_t>* coins_changed_signal() override { return &coins_changed; }
     int64_t get_coins() const override { return coins; }
     void play_coin_collect_fx(Vector2 from_world_pos, int64_t amount = 1);
-    void flush_pending_coin_credits() { _coin_flight.flush_pending_credits(); }
+    void flush_pending_coin_credits() { _coin_flight.flush_pending_coin_credits(); }
     void _apply_cached_coins();
     CoinCollectFlight& get_coin_flight() { return _coin_flight; }
 

@@ -151,12 +151,12 @@ TEST_F(CoinFlight, PendingCoinsAreCreditedBeforeASave) {
 TEST_F(CoinFlight, TargetPrefersTheHudCounter) {
     auto* world_counter = tree->get_root()->make_child<FakeCounter>(Rect2(0, 0, 60, 60));
     Node* hud = layer->get_child(0);
-    EXPECT_EQ(manager->get_coin_flight().get_cached_coin_ui(), hud);
+    EXPECT_EQ(manager->get_coin_flight()._get_cached_coin_ui(), hud);
     // The cached target is kept while usable; once it is gone the best remaining one is taken.
     world_counter->rect = Rect2(0, 0, 100, 100);
-    EXPECT_EQ(manager->get_coin_flight().get_cached_coin_ui(), hud);
+    EXPECT_EQ(manager->get_coin_flight()._get_cached_coin_ui(), hud);
     hud->queue_free();
     tree->step(1);
-    EXPECT_EQ(manager->get_coin_flight().get_cached_coin_ui(), world_counter);
-    EXPECT_DOUBLE_EQ(CoinCollectFlight::coin_ui_pick_score(world_counter), 20000.0);
+    EXPECT_EQ(manager->get_coin_flight()._get_cached_coin_ui(), world_counter);
+    EXPECT_DOUBLE_EQ(CoinCollectFlight::_coin_ui_pick_score(world_counter), 20000.0);
 }
