@@ -229,6 +229,8 @@ bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view j
     }
     std::string error;
     if (FileAccess::write_atomic(path, payload, &error)) return true;
+    // A file that cannot even be opened is the caller's to report; only errors after writing are logged here.
+    if (is_open_failure(error)) return false;
     if (error.find("rename failed") == std::string::npos) {
         push_warning("ProfileSaveCodec: Profile save temp write failed: " + error);
         return false;
@@ -237,8 +239,14 @@ bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view j
     push_warning("ProfileSaveCodec: Profile save rename failed: " + error + ", falling back to direct write.");
     std::string direct_error;
     if (!FileAccess::write_text(path, payload, &direct_error)) {
-        push_warning("ProfileSaveCodec: Profile save direct write failed: " + direct_error);
+        if (!is_open_failure(direct_error)) {
+            push_warning("ProfileSaveCodec: Profile save direct write failed: " + direct_error);
+        }
         return false;
     }
     return true;
+}
+
+bool ProfileSaveCodec::is_open_failure(const std::string& file_error) {
+    return file_error.find("cannot open for writing") != std::string::npos;
 }

@@ -37,6 +37,8 @@ public:
     // The JSON text of a profile, or "" when the bytes are not a readable profile.
     static std::string decode_payload(const Bytes& data, Json* parsed = nullptr);
     static std::string decode_payload_unchecked(const Bytes& data);
+    // True when a file error of FileAccess says the file could not be opened at all (nothing was written).
+    static bool is_open_failure(const std::string& file_error);
     // The encrypted layout for the text; empty when there is no usable device key.
     static Bytes encode_encrypted(std::string_view plaintext);
 

@@ -209,9 +209,22 @@ TEST_F(ProfileSaveCodecTest, OversizedFileIsRefusedUnread) {
 TEST_F(ProfileSaveCodecTest, WriteFailsWhenTheTemporaryFileCannotBeMadeAndKeepsTheOldSave) {
     ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":1}"));
     std::filesystem::create_directories(dir.real("player_inventory_save.json.tmp") + "/blocker");
+    LogCapture log;
     EXPECT_FALSE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":2}"));
+    EXPECT_TRUE(log.entries().empty()) << log.entries().front().text; // nothing was written: no message
     EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "{\"coins\":1}");
     EXPECT_EQ(ProfileSaveCodec::read_file_text("user://missing.json"), "");
+}
+
+TEST_F(ProfileSaveCodecTest, FailedRenameFallsBackToADirectWriteThatCannotOpenAFolder) {
+    // The save's name is taken by a folder: the rename fails, and so does opening it for the direct write.
+    std::filesystem::create_directories(dir.real("player_inventory_save.json") + "/inside");
+    LogCapture log;
+    EXPECT_FALSE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":2}"));
+    EXPECT_TRUE(log.contains("ProfileSaveCodec: Profile save rename failed: "));
+    EXPECT_TRUE(log.contains(", falling back to direct write."));
+    EXPECT_FALSE(log.contains("direct write failed"));
+    EXPECT_FALSE(FileAccess::exists(std::string(SAVE) + ".tmp"));
 }
 
 } // namespace
