@@ -214,7 +214,7 @@ Json ProfileMigrations::coerce_saved_slots_value(const Json& raw) {
         if (trimmed.empty()) return Json::array();
         Json parsed;
         if (!JsonUtil::parse(trimmed, parsed)) return Json::array();
-        if (parsed.is_string()) return Json::array(); // text inside text is not a slot list
+        // Text inside the text is coerced again; each round is shorter, so this ends.
         return coerce_saved_slots_value(parsed);
     }
     return Json::array();

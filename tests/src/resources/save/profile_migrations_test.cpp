@@ -100,8 +100,11 @@ TEST_F(ProfileMigrationsTest, SlotValueCoercion) {
     EXPECT_EQ(ProfileMigrations::coerce_saved_slots_value(Json{{"x", 1}, {"2", 2}, {"10", 3}}), (Json{2, 3, 1}));
     EXPECT_EQ(ProfileMigrations::coerce_saved_slots_value(Json(" [null, {}] ")).size(), 2u);
     EXPECT_EQ(ProfileMigrations::coerce_saved_slots_value(Json("{\"1\":\"a\",\"0\":\"b\"}")), (Json{"b", "a"}));
+    // JSON text that holds JSON text is read again.
+    EXPECT_EQ(ProfileMigrations::coerce_saved_slots_value(Json("\"[1]\"")), Json{1});
+    EXPECT_EQ(ProfileMigrations::coerce_saved_slots_value(Json(Json(Json("[null]").dump()).dump())), Json{nullptr});
     for (const Json& empty : {Json(""), Json("   "), Json(5), Json(true), Json(nullptr), Json("not json ["),
-                              Json("\"[1]\"")}) {
+                              Json("\"\""), Json("\"x\"")}) {
         EXPECT_EQ(ProfileMigrations::coerce_saved_slots_value(empty), Json::array()) << empty.dump();
     }
 
