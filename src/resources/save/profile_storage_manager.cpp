@@ -391,6 +391,9 @@ bool ProfileStorageManager::_write(Json profile, bool forced) {
         text = ProfileSaveCodec::stringify_profile(copy);
         hash = _hash(text);
         if (_matches_last_saved(text, hash)) {
+            // The file already holds this text. A write queued earlier in the frame holds an older change
+            // and would land on top of it.
+            _drop_deferred_write();
             _profile = std::move(copy);
             return true;
         }
@@ -564,14 +567,17 @@ bool ProfileStorageManager::create_backup() {
     Bytes bytes;
     std::string error;
     if (!FileAccess::read_bytes(K::SAVE_PATH, bytes, &error) || bytes.empty()) {
-        push_warning(std::string("ProfileStorageManager: Failed to create backup file: ") + K::BACKUP_SAVE_PATH +
-                     " (" + error + ")");
+        push_warning(std::string("ProfileStorageManager: cannot read the save file for the backup: ") + error);
         return false;
     }
     // Written through a temporary file, so a failed copy never destroys the backup already there.
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!FileAccess::write_atomic(K::BACKUP_SAVE_PATH, raw, &error)) {
-        push_warning(std::string("ProfileStorageManager: Backup write failed: ") + error);
+        if (ProfileSaveCodec::is_open_failure(error)) {
+            push_warning(std::string("ProfileStorageManager: Failed to create backup file: ") + K::BACKUP_SAVE_PATH);
+        } else {
+            push_warning(std::string("ProfileStorageManager: Backup write failed: ") + error);
+        }
         return false;
     }
     return true;
@@ -581,13 +587,18 @@ bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes) {
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string error;
     if (FileAccess::write_atomic(K::SAVE_PATH, raw, &error)) return true;
+    if (ProfileSaveCodec::is_open_failure(error)) {
+        push_warning("ProfileStorageManager: Failed to write restored save.");
+        return false;
+    }
     if (error.find("rename failed") == std::string::npos) {
         push_warning("ProfileStorageManager: Restore temp write failed: " + error);
         return false;
     }
     push_warning("ProfileStorageManager: Restore rename failed: " + error + ", fallback to direct write.");
-    if (!FileAccess::write_bytes(K::SAVE_PATH, bytes, &error)) {
-        push_warning("ProfileStorageManager: Failed to write restored save: " + error);
+    std::string direct_error;
+    if (!FileAccess::write_bytes(K::SAVE_PATH, bytes, &direct_error)) {
+        push_warning("ProfileStorageManager: Restore direct write failed: " + direct_error);
         return false;
     }
     return true;

@@ -177,6 +177,16 @@ TEST_F(ProfileStoreTest, UnforcedWritesOfOneFrameBecomeOneWriteOfTheNewestText) 
     EXPECT_EQ(disk()["a"], 4);
     tree.step(1);
     EXPECT_EQ(disk()["a"], 4);
+
+    // A change undone within the frame: the newest text is already on disk, so the queued one is dropped.
+    const Json saved = disk();
+    for (bool forced : {false, true}) {
+        store->write_profile_direct(Json{{"a", 5}}, false);
+        EXPECT_TRUE(store->write_profile_direct(saved, forced));
+        tree.step(1);
+        EXPECT_EQ(disk(), saved) << forced;
+        EXPECT_EQ(store->get_profile(), saved) << forced;
+    }
 }
 
 TEST_F(ProfileStoreTest, UnchangedForcedFlushSkipsButFullSyncAlwaysWrites) {
@@ -384,6 +394,43 @@ TEST_F(ProfileStoreTest, CreateBackupNeedsASave) {
     LogCapture log;
     EXPECT_FALSE(store->restore_from_backup());
     EXPECT_TRUE(log.contains("ProfileStorageManager: Backup file is corrupted, cannot restore."));
+}
+
+TEST_F(ProfileStoreTest, BackupAndRestoreWriteFailuresAreReportedAndKeepTheFallback) {
+    struct Case {
+        const char* name;
+        const char* blocked; // a folder put where a file must be written
+        bool restore;
+        std::vector<const char*> logs;
+    };
+    const Case cases[] = {
+        {"backup cannot be opened", "player_inventory_save_backup.json.tmp", false,
+         {"ProfileStorageManager: Failed to create backup file: user://player_inventory_save_backup.json"}},
+        {"restore temporary file cannot be opened", "player_inventory_save.json.tmp", true,
+         {"ProfileStorageManager: Failed to write restored save."}},
+        {"restore rename and direct write fail", "player_inventory_save.json", true,
+         {"ProfileStorageManager: Restore rename failed: ", ", fallback to direct write.",
+          "ProfileStorageManager: Restore direct write failed: "}},
+    };
+    for (const Case& c : cases) {
+        ScopedUserDir own_dir;
+        make_store();
+        write_disk(Json{{"coins", 900}});
+        if (c.restore) {
+            ASSERT_TRUE(store->create_backup()) << c.name;
+            write_raw(SAVE, "damaged");
+            store->ensure_loaded();
+            ASSERT_TRUE(store->is_corruption_fallback()) << c.name;
+            ASSERT_TRUE(FileAccess::remove(SAVE)) << c.name;
+        }
+        std::filesystem::create_directories(own_dir.real(c.blocked) + "/x");
+        LogCapture log;
+        EXPECT_FALSE(c.restore ? store->restore_from_backup() : store->create_backup()) << c.name;
+        for (const char* line : c.logs) EXPECT_TRUE(log.contains(line)) << c.name << ": " << line;
+        if (c.restore) {
+            EXPECT_TRUE(store->is_corruption_fallback()) << c.name;
+        }
+    }
 }
 
 TEST_F(ProfileStoreTest, WindowCloseWritesAndBackgroundingWritesOnlyOnPhones) {
