@@ -365,7 +365,9 @@ void PlayerManager::register_warehouse_inventory(const InventoryRef& inventory) 
     _registered_warehouse_inventory = inventory;
     InventoryContainerManager* containers = _containers();
     if (containers != nullptr && containers->is_session_active()) {
-        containers->register_warehouse(inventory);
+        // No inventory is handed over: the service would drop its own and make a fresh empty one, which
+        // the next save would store over the saved items.
+        if (inventory) containers->register_warehouse(inventory);
         return;
     }
     if (inventory) apply_warehouse_size_to(inventory);
@@ -375,7 +377,9 @@ void PlayerManager::register_planting_box_inventory(const InventoryRef& inventor
     _registered_planting_box_inventory = inventory;
     InventoryContainerManager* containers = _containers();
     if (containers != nullptr && containers->is_session_active()) {
-        containers->register_planting_box(inventory);
+        // No inventory is handed over: the service would drop its own and make a fresh empty one, which
+        // the next save would store over the saved items.
+        if (inventory) containers->register_planting_box(inventory);
         return;
     }
     if (inventory) apply_planting_box_size_to(inventory);
@@ -677,9 +681,16 @@ bool PlayerManager::persist_menu_inventories(const EquipRef& equip_inventory, co
     InventoryRef backpack = player_inventory ? player_inventory : _registered_player_inventory;
     InventoryRef warehouse = warehouse_inventory ? warehouse_inventory : _registered_warehouse_inventory;
     InventoryRef box = planting_box_inventory ? planting_box_inventory : _registered_planting_box_inventory;
-    if (!backpack || !warehouse || !equip_inventory) return false;
+    if (!backpack || !warehouse || !equip_inventory) {
+        push_warning("PlayerManager: menu inventories not saved: the backpack, the warehouse or the equipment "
+                     "inventory is missing");
+        return false;
+    }
     Json payload = _protect_empty_persistent_slots_payload(build_inventory_save_payload(backpack, equip_inventory, warehouse, box));
-    if (payload.empty()) return false;
+    if (payload.empty()) {
+        push_warning("PlayerManager: menu inventories not saved: nothing to store");
+        return false;
+    }
     return merge_profile_and_save(payload, false);
 }
 
@@ -692,10 +703,16 @@ bool PlayerManager::persist_player_inventories_immediately(PlayerInventoryHolder
     _align_save_inventory_registration();
     InventoryRef backpack = _resolve_save_player_inventory();
     EquipRef equip = _resolve_save_equip_inventory();
-    if (!backpack || !equip) return false;
+    if (!backpack || !equip) {
+        push_warning("PlayerManager: inventories not saved: no backpack or equipment inventory is registered");
+        return false;
+    }
     Json payload = _protect_empty_persistent_slots_payload(build_inventory_save_payload(
         backpack, equip, _resolve_save_warehouse_inventory(), _resolve_save_planting_box_inventory()));
-    if (payload.empty()) return false;
+    if (payload.empty()) {
+        push_warning("PlayerManager: inventories not saved: nothing to store");
+        return false;
+    }
     return merge_profile_and_save(payload, force_sync);
 }
 
@@ -714,7 +731,10 @@ void PlayerManager::_apply_profile_slots_to_inventory(const InventoryRef& invent
 bool PlayerManager::apply_profile_inventories_from_data(const Json& data) {
     InventoryRef backpack = get_registered_player_inventory();
     EquipRef equip = get_registered_equip_inventory();
-    if (!backpack || !equip) return false;
+    if (!backpack || !equip) {
+        push_warning("PlayerManager: inventories not restored: no backpack or equipment inventory is registered");
+        return false;
+    }
     repair_persisted_warehouse_size();
     repair_persisted_backpack_size();
     apply_backpack_size_to(backpack);
@@ -888,7 +908,10 @@ bool PlayerManager::import_cloud_profile(const Json& profile) {
     auto* pet = service<PetCollectionSaveControl>(Names::PET);
     if (pet) pet->cancel_pending_collection_save();
     if (InventoryContainerManager* containers = _containers()) containers->reset_global_profile_hydration();
-    if (!store->import_profile(work)) return false;
+    if (!store->import_profile(work)) {
+        push_warning("PlayerManager: the imported cloud profile could not be written; it is kept in memory");
+        return false;
+    }
     if (pet) pet->reload_from_profile();
     return true;
 }
@@ -957,6 +980,7 @@ bool PlayerManager::reload_session_after_cloud_import(const Json& profile_snapsh
         push_warning("PlayerManager: cloud import inventory verification failed, retrying reconcile");
         _apply_profile_slots_to_empty_persistent_containers();
         if (!_verify_cloud_inventory_restored(work)) {
+            push_warning("PlayerManager: cloud import left persistent inventories empty while the profile has items");
             reload_placed();
             return false;
         }
@@ -1061,7 +1085,10 @@ bool PlayerManager::clear_local_save_for_account_switch(const std::string& new_u
     coins = STARTING_COINS;
     Json fresh = {{K::VERSION, PLAYER_INVENTORY_SAVE_VERSION}, {K::COINS, STARTING_COINS}};
     if (!account.empty()) fresh[K::SAVE_UNIONID] = account;
-    if (!save_persisted_profile(fresh, true)) return false;
+    if (!save_persisted_profile(fresh, true)) {
+        push_warning("PlayerManager: the fresh save for the new store account could not be written");
+        return false;
+    }
     return reload_persisted_profile();
 }
 
@@ -1098,7 +1125,11 @@ int64_t PlayerManager::get_planting_box_size() {
 bool PlayerManager::_apply_size_to(const InventoryRef& inventory, int64_t size) {
     if (!inventory) return false;
     if (inventory->get_slot_count() == size) return true;
-    if (!inventory->can_resize_slot_count(size)) return false;
+    if (!inventory->can_resize_slot_count(size)) {
+        push_warning("PlayerManager: an inventory keeps its " + std::to_string(inventory->get_slot_count()) +
+                     " slots: a slot at or past " + std::to_string(size) + " holds an item");
+        return false;
+    }
     return inventory->resize_slot_count(size);
 }
 
@@ -1117,7 +1148,11 @@ bool PlayerManager::apply_planting_box_size_to(const InventoryRef& inventory) {
 bool PlayerManager::_try_set_size(bool backpack, int64_t new_size, const InventoryRef& given) {
     new_size = std::max<int64_t>(1, new_size);
     InventoryRef inventory = given ? given : (backpack ? _registered_player_inventory : _registered_warehouse_inventory);
-    if (inventory && !inventory->can_resize_slot_count(new_size)) return false;
+    if (inventory && !inventory->can_resize_slot_count(new_size)) {
+        push_warning(std::string("PlayerManager: ") + (backpack ? "backpack" : "warehouse") + " size " +
+                     std::to_string(new_size) + " refused: a slot at or past it holds an item");
+        return false;
+    }
     const int64_t current = backpack ? get_backpack_size() : get_warehouse_size();
     if (new_size != current) {
         _store_patch(Json{{backpack ? K::BACKPACK_SIZE : K::WAREHOUSE_SIZE, new_size}});

@@ -185,7 +185,9 @@ TEST_F(Inventories, RestoreReadsLenientSlotListsAndSignalsTheWallet) {
     ASSERT_TRUE(manager->apply_profile_inventories_from_data({{K::INVENTORY_SLOTS, nullptr}}));
     EXPECT_EQ(count_items(backpack), 0);
     manager->register_equip_inventory(nullptr);
+    LogCapture log;
     EXPECT_FALSE(manager->apply_profile_inventories_from_data(data));
+    EXPECT_TRUE(log.contains("PlayerManager: inventories not restored"));
 }
 
 TEST_F(Inventories, SizesFollowTheProfileAndRefuseToDropItems) {
@@ -217,7 +219,11 @@ TEST_F(Inventories, SizesFollowTheProfileAndRefuseToDropItems) {
     manager->register_player_inventory(backpack);
     std::vector<int64_t> backpack_sizes;
     manager->backpack_size_changed.connect([&backpack_sizes](int64_t s) { backpack_sizes.push_back(s); });
-    EXPECT_FALSE(manager->try_set_backpack_size(40));
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager->try_set_backpack_size(40));
+        EXPECT_TRUE(log.contains("PlayerManager: backpack size 40 refused"));
+    }
     EXPECT_TRUE(backpack_sizes.empty());
     EXPECT_EQ(backpack->get_slot_count(), 50);
     EXPECT_FALSE(manager->apply_backpack_size_to(nullptr));
@@ -248,4 +254,73 @@ TEST_F(Inventories, WarehouseCapRepairKeepsEveryItem) {
     EXPECT_EQ(count_items(warehouse), 70);
     EXPECT_EQ(warehouse->get_slot_count(), 70);
     EXPECT_FALSE(manager->repair_warehouse_size_cap_once());
+}
+
+// During a session a registration without an inventory leaves the service's warehouse and planting box in
+// place: replacing them by fresh empty ones would let the next save wipe what they hold.
+TEST_F(Inventories, RegisteringNoWarehouseDuringASessionKeepsTheGlobalOnes) {
+    start_session({{K::VERSION, 1},
+                   {K::INVENTORY_SLOTS, Json::array({entry(WOOD)})},
+                   {K::WAREHOUSE_SLOTS, Json::array({entry(GEM)})},
+                   {K::PLANTING_BOX_SLOTS, Json::array({entry(STONE, 4)})},
+                   {K::STARTER_SWORD_GRANTED, true}});
+    ASSERT_TRUE(containers->is_profile_hydrated());
+    auto warehouse = containers->get_warehouse();
+    auto box = containers->get_planting_box();
+    ASSERT_EQ(count_items(warehouse), 1);
+    ASSERT_EQ(count_items(box), 1);
+    manager->register_warehouse_inventory(nullptr);
+    manager->register_planting_box_inventory(nullptr);
+    EXPECT_EQ(containers->get_warehouse(), warehouse);
+    EXPECT_EQ(containers->get_planting_box(), box);
+    EXPECT_EQ(manager->get_registered_warehouse_inventory(), warehouse);
+    ASSERT_TRUE(manager->save_complete_profile_before_scene_change());
+    const Json saved = read_save();
+    EXPECT_EQ(paths(saved[K::WAREHOUSE_SLOTS]), std::vector<std::string>{GEM});
+    EXPECT_EQ(paths(saved[K::PLANTING_BOX_SLOTS]), std::vector<std::string>{STONE});
+}
+
+// The menu save stores the given (else the kept) inventories as an unforced patch; the immediate save
+// resolves them by the save chain and can write at once; both refuse, with a warning, without their
+// inventories.
+TEST_F(Inventories, MenuAndImmediateSavesStoreTheLiveInventories) {
+    start(false);
+    auto backpack = inventory({slot(WOOD, 2)});
+    auto equip = std::make_shared<InventoryDataEquip>();
+    equip->ensure_slot_count();
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager->persist_player_inventories_immediately(nullptr, true));
+        EXPECT_TRUE(log.contains("PlayerManager: inventories not saved"));
+    }
+    manager->register_player_inventory(backpack);
+    manager->register_equip_inventory(equip);
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager->persist_menu_inventories(equip));
+        EXPECT_TRUE(log.contains("PlayerManager: menu inventories not saved"));
+    }
+    manager->register_warehouse_inventory(inventory({slot(GEM)}));
+    ASSERT_TRUE(manager->persist_menu_inventories(equip));
+    EXPECT_FALSE(FileAccess::exists(K::SAVE_PATH));
+    Json profile = manager->get_persisted_profile();
+    EXPECT_EQ(paths(profile[K::INVENTORY_SLOTS]), std::vector<std::string>{WOOD});
+    EXPECT_EQ(paths(profile[K::WAREHOUSE_SLOTS]), std::vector<std::string>{GEM});
+    // A given backpack wins over the kept one.
+    ASSERT_TRUE(manager->persist_menu_inventories(equip, inventory({slot(STONE)})));
+    EXPECT_EQ(paths(manager->get_persisted_profile()[K::INVENTORY_SLOTS]), std::vector<std::string>{STONE});
+
+    backpack->slot_datas[1] = slot(GEM);
+    ASSERT_TRUE(manager->persist_player_inventories_immediately(nullptr, true));
+    EXPECT_EQ(paths(read_save()[K::INVENTORY_SLOTS]), (std::vector<std::string>{WOOD, GEM}));
+}
+
+TEST_F(Inventories, ImmediateSaveDuringASessionHandsTheBodyTheGlobalInventories) {
+    start_session({{K::VERSION, 1}, {K::INVENTORY_SLOTS, Json::array({entry(WOOD)})}, {K::STARTER_SWORD_GRANTED, true}});
+    FakeBody other;
+    ASSERT_NE(other.backpack, containers->get_backpack());
+    ASSERT_TRUE(manager->persist_player_inventories_immediately(&other, true));
+    EXPECT_EQ(other.backpack, containers->get_backpack());
+    EXPECT_EQ(other.equip, containers->get_equip());
+    EXPECT_EQ(paths(read_save()[K::INVENTORY_SLOTS]), std::vector<std::string>{WOOD});
 }
