@@ -378,13 +378,25 @@ void AudioManager::stop_music(double fade_sec) {
     AudioStreamPlayer* p = _active_music;
     if (!p) return;
     _active_music = nullptr;
+    // Mid crossfade the other player still sounds; its pending stop goes with the old fade, so it is
+    // stopped (or faded out) here together with the active one.
+    AudioStreamPlayer* other = p == _music_a ? _music_b : _music_a;
+    std::vector<AudioStreamPlayer*> players{p};
+    if (other && other->is_playing()) players.push_back(other);
+    _kill_fade();
     if (fade_sec <= 0.0 || !is_inside_tree()) {
-        _kill_fade();
-        p->stop();
+        for (AudioStreamPlayer* q : players) q->stop();
         return;
     }
-    _fade_player(p, SILENT_DB, fade_sec);
-    _fade->tween_callback([p] { p->stop(); });
+    _fade = get_tree()->create_tween();
+    _fade->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
+    _fade->set_parallel(true);
+    for (AudioStreamPlayer* q : players)
+        _fade->tween_method<double>([q](double db) { q->set_volume_db(db); }, q->get_volume_db(), SILENT_DB, fade_sec);
+    _fade->chain();
+    _fade->tween_callback([players] {
+        for (AudioStreamPlayer* q : players) q->stop();
+    });
 }
 
 void AudioManager::play_bgm(int scene, double fade_sec, bool force) {

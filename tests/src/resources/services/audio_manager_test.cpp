@@ -244,6 +244,34 @@ TEST_F(AudioManagerTest, MusicSwitchedOffRemembersRequestsAndStartsThemAtOnce) {
     EXPECT_NEAR(audio->get_active_music_player()->get_volume_db(), AudioManager::linear_to_db(0.5), 1e-9);
 }
 
+TEST_F(AudioManagerTest, StoppingMidCrossfadeSilencesTheTrackFadingOutToo) {
+    start();
+    auto both_silent = [&] { return !player("MusicPlayerA")->is_playing() && !player("MusicPlayerB")->is_playing(); };
+    // Switched off at once: neither the incoming nor the outgoing track may keep sounding.
+    audio->play_bgm(AudioManager::DUNGEON, 0.8, true);
+    tree->advance(1.0);
+    audio->play_bgm(AudioManager::OTHER_WORLD, 0.8, true);
+    tree->advance(0.3);
+    ASSERT_TRUE(player("MusicPlayerA")->is_playing() && player("MusicPlayerB")->is_playing());
+    audio->set_music_enabled(false);
+    EXPECT_TRUE(both_silent());
+    tree->advance(1.0);
+    EXPECT_TRUE(both_silent());
+    // On again with a request: exactly one track sounds.
+    audio->set_music_enabled(true);
+    audio->play_bgm(AudioManager::MAIN_MENU, 0.8, true);
+    tree->advance(1.0);
+    EXPECT_EQ(int(player("MusicPlayerA")->is_playing()) + int(player("MusicPlayerB")->is_playing()), 1);
+    // A fading stop mid crossfade fades both out and then stops both.
+    audio->play_bgm(AudioManager::DUNGEON, 0.8, true);
+    tree->advance(0.3);
+    audio->stop_music(0.5);
+    tree->advance(0.25);
+    EXPECT_FALSE(both_silent());
+    tree->advance(0.5);
+    EXPECT_TRUE(both_silent());
+}
+
 TEST_F(AudioManagerTest, EffectsSwitchStopsEverythingAndMutesTheBus) {
     start();
     audio->play_hit_sfx();
