@@ -80,6 +80,18 @@ ActionSelectPopup::Operation ActionSelectPopup::op(const std::string& action_id,
                                                    std::function<void()> callback, const VariantMap& extras) {
     Operation o;
     o.extras = extras;
+    // Record keys passed among the extras take effect like the fields they name.
+    auto text = [&](const char* key, std::string& field) {
+        if (auto it = extras.find(key); it != extras.end() && it->second.is<std::string>()) field = it->second.as_string();
+    };
+    auto flag = [&](const char* key, bool& field) {
+        if (auto it = extras.find(key); it != extras.end() && it->second.is<bool>()) field = it->second.as_bool();
+    };
+    flag("disabled", o.disabled);
+    flag("danger", o.danger);
+    text("disabled_hint", o.disabled_hint);
+    text("disabled_reason", o.disabled_reason);
+    text("description", o.description);
     o.id = action_id;
     o.label = label;
     if (callback) o.callback = std::move(callback);

@@ -141,6 +141,43 @@ TEST_F(CoreUiTest, ActionListsShareThePauseAndChooseOrRefuse) {
     EXPECT_TRUE(tree->is_paused());
 }
 
+TEST_F(CoreUiTest, RecordKeysAmongTheExtrasTakeEffectAndTravelAlong) {
+    int ran = 0;
+    const VariantMap extras{{"id", Variant(std::string("other"))},   {"label", Variant(std::string("查看属性"))},
+                            {"disabled", Variant(true)},             {"disabled_hint", Variant(std::string("需要重铸石"))},
+                            {"danger", Variant(true)},               {"description", Variant(std::string("选择要进行的操作"))},
+                            {"slot", Variant(int64_t(7))}};
+    const ActionSelectPopup::Operation o = ActionSelectPopup::op("reforge", "重铸", [&] { ++ran; }, extras);
+    EXPECT_EQ(o.id, "reforge"); // the arguments win over the extras
+    EXPECT_EQ(o.label, "重铸");
+    EXPECT_TRUE(o.disabled);
+    EXPECT_TRUE(o.danger);
+    EXPECT_EQ(o.disabled_hint, "需要重铸石");
+    EXPECT_EQ(o.description, "选择要进行的操作");
+    EXPECT_EQ(o.extras.at("slot").as_int(), 7);
+    // Values of the wrong type leave the defaults.
+    const ActionSelectPopup::Operation plain =
+        ActionSelectPopup::op("a", "甲", nullptr, {{"disabled", Variant(std::string("yes"))}, {"danger", Variant(int64_t(1))}});
+    EXPECT_FALSE(plain.disabled);
+    EXPECT_FALSE(plain.danger);
+
+    // In a list the extras' disabled flag refuses the entry and shows its hint.
+    ActionSelectPopup::Config config;
+    config.operations = {o};
+    ActionSelectPopup* popup = ActionSelectPopup::open(scene, config);
+    std::string selected;
+    popup->action_selected.connect([&](const std::string& id, const ActionSelectPopup::Operation&) { selected = id; });
+    popup->press_option("reforge");
+    tree->step(1);
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(selected.empty());
+    auto toasts = GameNotificationHub::get_instance()->get_active_toasts();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(GameNotificationHub::get_toast_text(toasts[0]), "需要重铸石");
+    popup->cancel();
+    tree->step(1);
+}
+
 TEST_F(CoreUiTest, CoinCounterPopsOnceForABurstAndFliesCreditExactlyOnce) {
     auto* counter = scene->make_child<CoinUi>();
     tree->step(1);
