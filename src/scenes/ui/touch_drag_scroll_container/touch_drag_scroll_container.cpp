@@ -19,6 +19,11 @@ TouchDragScrollContainer::TouchDragScrollContainer() {
     gui_input.connect([this](InputEvent& e) { _handle_input(e, this); }, this);
 }
 
+Vector2 TouchDragScrollContainer::_to_interface(Vector2 screen_motion) const {
+    // Screen motion into the list's own units: the canvas's scale and rotation undone, not its offset.
+    return get_canvas_transform().affine_inverse().basis_xform(screen_motion);
+}
+
 double TouchDragScrollContainer::_now() { return double(Time::get_ticks_msec()) / 1000.0; }
 
 bool TouchDragScrollContainer::is_coasting() const { return _inertia_timer && !_inertia_timer->is_stopped(); }
@@ -130,8 +135,9 @@ void TouchDragScrollContainer::_input(InputEvent& event) {
     if (!_pointer_active) return;
     if (auto* drag = dynamic_cast<InputEventScreenDrag*>(&event)) {
         if (_active_touch_index >= 0 && drag->index != _active_touch_index) return;
-        if (!drag->relative.is_zero_approx()) _apply_drag_step(drag->relative);
-        _last_drag_scroll_velocity = -drag->velocity;
+        const Vector2 rel = _to_interface(drag->relative);
+        if (!rel.is_zero_approx()) _apply_drag_step(rel);
+        _last_drag_scroll_velocity = -_to_interface(drag->velocity);
         return;
     }
     if (auto* motion = dynamic_cast<InputEventMouseMotion*>(&event)) {
@@ -141,7 +147,7 @@ void TouchDragScrollContainer::_input(InputEvent& event) {
             _has_canvas_pointer_pos = true;
             return;
         }
-        const Vector2 diff = motion->global_position - _last_canvas_pointer_pos;
+        const Vector2 diff = _to_interface(motion->global_position - _last_canvas_pointer_pos);
         _last_canvas_pointer_pos = motion->global_position;
         if (!diff.is_zero_approx()) _apply_drag_step(diff);
         return;

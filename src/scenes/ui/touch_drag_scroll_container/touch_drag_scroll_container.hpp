@@ -62,6 +62,7 @@ private:
     void _start_inertia(Vector2 velocity);
     void _stop_inertia();
     void _bind_interactive_child(Control* ctrl);
+    Vector2 _to_interface(Vector2 screen_motion) const;
     static double _now();
 
     bool _pointer_active = false;

@@ -4,6 +4,7 @@
 
 #include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
+#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
@@ -139,5 +140,77 @@ TEST_F(TouchScrollTest, CoastingDecaysLikeThePhysicsSays) {
     ASSERT_TRUE(scroll->is_coasting());
     press_touch(button);
     EXPECT_FALSE(scroll->is_coasting());
+}
+
+TEST_F(TouchScrollTest, ReleaseSpeedTakesTheFingerSpeedOnlyWhenItAgreesAndIsFaster) {
+    // One drag step of 10 px: the samples alone give 10 px / 0.008 s = 1250 px/s down the list.
+    struct Case {
+        Vector2 finger_velocity; // as the platform reports it: the finger moves up, the list down
+        float expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, 1250.0f},      // no finger speed: the samples
+        {{0, -2000}, 2000.0f},  // same way and faster: the finger
+        {{0, -500}, 1250.0f},   // same way but slower: the samples
+        {{0, 900}, 1250.0f},    // the other way: the samples
+    };
+    for (const Case& c : cases) {
+        press_touch(scroll);
+        drag({0, -10}, c.finger_velocity);
+        EXPECT_NEAR(scroll->compute_release_scroll_velocity().y, c.expected, 0.5f) << c.finger_velocity.y;
+        release_touch(true);
+    }
+    // Two samples in the same millisecond are divided by 0.008 s as well.
+    press_touch(scroll);
+    drag({0, -10});
+    drag({0, -10});
+    EXPECT_NEAR(scroll->compute_release_scroll_velocity().y, 2500.0f, 0.5f);
+    release_touch(true);
+}
+
+TEST_F(TouchScrollTest, MotionIsMeasuredInTheListsOwnUnitsUnderAScaledCanvas) {
+    auto* layer = tree->get_root()->make_child<CanvasLayer>();
+    layer->set_scale({2, 2});
+    auto owned = std::make_unique<TouchDragScrollContainer>();
+    owned->make_child<VBoxContainer>()->set_custom_minimum_size({100, 2000});
+    TouchDragScrollContainer* scaled = layer->add_child(std::move(owned));
+    scaled->set_size({100, 100});
+    tree->step(1);
+    InputEventScreenTouch down(0, true, {10, 10});
+    scaled->gui_input.emit(down);
+    InputEventScreenDrag e(0, {10, 10}, {0, -40}, {0, -1200});
+    scaled->_input(e); // 40 screen pixels are 20 of the list's
+    EXPECT_FLOAT_EQ(scaled->get_v_scroll(), 20.0f);
+    EXPECT_NEAR(scaled->compute_release_scroll_velocity().y, 2500.0f, 0.5f); // 20 px in one sample
+    InputEventScreenTouch up(0, false, {10, 10});
+    up.canceled = true;
+    scaled->_input(up);
+    // The mouse path: positions on the screen, differences in the list's units.
+    InputEventMouseButton press(MouseButton::LEFT, true, {10, 100});
+    scaled->gui_input.emit(press);
+    InputEventMouseMotion m(Vector2(10, 60), {0, -40}, MOUSE_BUTTON_MASK_LEFT);
+    scaled->_input(m);
+    EXPECT_FLOAT_EQ(scaled->get_v_scroll(), 40.0f);
+}
+
+TEST_F(TouchScrollTest, CoastingStopsAtTheEndAndRunsWhilePaused) {
+    press_touch(scroll);
+    drag({0, -1890}); // near the end (1900)
+    release_touch();
+    ASSERT_TRUE(scroll->is_coasting());
+    scroll->apply_inertia_step();
+    EXPECT_FLOAT_EQ(scroll->get_v_scroll(), 1900.0f);
+    EXPECT_FALSE(scroll->is_coasting()); // the end stops that axis, and nothing is left
+
+    tree->set_paused(true);
+    press_touch(scroll);
+    drag({0, 300});
+    drag({0, 20}, {0, 900}); // the list moves up at 900 px/s
+    const float before = scroll->get_v_scroll();
+    release_touch();
+    ASSERT_TRUE(scroll->is_coasting());
+    tree->advance(0.2);
+    EXPECT_LT(scroll->get_v_scroll(), before - 50.0f); // the coasting timer kept running
+    tree->set_paused(false);
 }
 } // namespace
