@@ -8,8 +8,8 @@
 
 #include "engine/core/json.hpp"
 
-// A service that owns top-level profile keys (player progression, skill tree, quests, placed objects,
-// daily adverts, advert milestones, pets, farm, workbench, cooking, butchery, achievements).
+// A service that owns top-level profile keys (quests, placed objects, daily adverts, advert milestones,
+// pets, farm, workbench, cooking, butchery, achievements).
 class ProfileDataProvider {
 public:
     virtual ~ProfileDataProvider() = default;
@@ -19,9 +19,22 @@ public:
     virtual Json get_profile_patch() = 0;
     // Re-reads the service's state from the profile (ProfileStorageManager::get_profile).
     virtual void reload_from_profile() = 0;
-    // Brings live state into the service's own profile records before every assembled write. Only the
-    // placed objects need it.
-    virtual void sync_before_profile_write() {}
+};
+
+// The player progression and the skill tree: the same contract, with the patch getter under its own name.
+class ProgressionProfileProvider {
+public:
+    virtual ~ProgressionProfileProvider() = default;
+    virtual Json get_progression_profile_patch() = 0;
+    virtual void reload_from_profile() = 0;
+};
+
+// The placed-object service's pre-write step, run at every assembled write before any patch getter: the
+// contents of its live containers go into their records.
+class PlacedObjectsProfileSync {
+public:
+    virtual ~PlacedObjectsProfileSync() = default;
+    virtual void sync_runtime_inventories_to_profile() = 0;
 };
 
 // The placed-object service: forgets that its records were read, so the next reload reads them again.

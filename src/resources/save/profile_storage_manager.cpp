@@ -34,22 +34,23 @@ void raise_version(Json& profile) {
 struct DefaultProvider {
     const char* id;
     const char* service;
+    bool progression; // the service is a ProgressionProfileProvider rather than a ProfileDataProvider
     bool pre_write_sync;
 };
 
 const DefaultProvider DEFAULT_PROVIDERS[] = {
-    {"player_progression", Names::PLAYER_PROGRESSION, false},
-    {"skill_tree", Names::SKILL_TREE, false},
-    {"quest", Names::QUEST, false},
-    {"placed_objects", Names::PLACED_OBJECTS, true},
-    {"daily_ad", Names::DAILY_AD, false},
-    {"ad_milestone", Names::AD_MILESTONE, false},
-    {"pet", Names::PET, false},
-    {"farm", Names::FARM, false},
-    {"workbench", Names::WORKBENCH, false},
-    {"cooking", Names::COOKING, false},
-    {"butchery", Names::BUTCHERY, false},
-    {"achievement", Names::ACHIEVEMENT, false},
+    {"player_progression", Names::PLAYER_PROGRESSION, true, false},
+    {"skill_tree", Names::SKILL_TREE, true, false},
+    {"quest", Names::QUEST, false, false},
+    {"placed_objects", Names::PLACED_OBJECTS, false, true},
+    {"daily_ad", Names::DAILY_AD, false, false},
+    {"ad_milestone", Names::AD_MILESTONE, false, false},
+    {"pet", Names::PET, false, false},
+    {"farm", Names::FARM, false, false},
+    {"workbench", Names::WORKBENCH, false, false},
+    {"cooking", Names::COOKING, false, false},
+    {"butchery", Names::BUTCHERY, false, false},
+    {"achievement", Names::ACHIEVEMENT, false, false},
 };
 
 } // namespace
@@ -92,18 +93,32 @@ void ProfileStorageManager::_register_default_providers() {
     _providers_registered = true;
     for (const DefaultProvider& p : DEFAULT_PROVIDERS) {
         const char* service = p.service;
-        PatchGetter getter = [service]() {
-            auto* provider = find_profile_service<ProfileDataProvider>(service);
-            return provider ? provider->get_profile_patch() : Json::object();
-        };
-        Callback reload = [service]() {
-            if (auto* provider = find_profile_service<ProfileDataProvider>(service)) provider->reload_from_profile();
-        };
+        PatchGetter getter;
+        Callback reload;
+        if (p.progression) {
+            getter = [service]() {
+                auto* provider = find_profile_service<ProgressionProfileProvider>(service);
+                return provider ? provider->get_progression_profile_patch() : Json::object();
+            };
+            reload = [service]() {
+                if (auto* provider = find_profile_service<ProgressionProfileProvider>(service)) {
+                    provider->reload_from_profile();
+                }
+            };
+        } else {
+            getter = [service]() {
+                auto* provider = find_profile_service<ProfileDataProvider>(service);
+                return provider ? provider->get_profile_patch() : Json::object();
+            };
+            reload = [service]() {
+                if (auto* provider = find_profile_service<ProfileDataProvider>(service)) provider->reload_from_profile();
+            };
+        }
         Callback sync;
         if (p.pre_write_sync) {
             sync = [service]() {
-                if (auto* provider = find_profile_service<ProfileDataProvider>(service)) {
-                    provider->sync_before_profile_write();
+                if (auto* placed = find_profile_service<PlacedObjectsProfileSync>(service)) {
+                    placed->sync_runtime_inventories_to_profile();
                 }
             };
         }

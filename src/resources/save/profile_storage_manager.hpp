@@ -7,8 +7,10 @@
 // by reading them back, mirrors them to the Steam cloud file, and keeps a backup for a damaged save.
 //
 // Contract for the services around it:
-// - Providers: a service node implements ProfileDataProvider (profile_provider.hpp) and is found by its
-//   name under the root for the default ids, or anything registers a provider with register_provider().
+// - Providers: a service node implements ProfileDataProvider (the progression and the skill tree:
+//   ProgressionProfileProvider; the placed objects also PlacedObjectsProfileSync; profile_provider.hpp) and
+//   is found by its name under the root for the default ids, or anything registers a provider with
+//   register_provider().
 //   A patch getter returns an object of top-level keys; at an assembled write only keys that the profile
 //   does not hold yet are taken, so services change their keys through patch_keys().
 // - Write hooks (the player manager, in its start step): set_write_hooks(collector, coins, after_load,

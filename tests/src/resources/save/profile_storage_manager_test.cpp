@@ -56,6 +56,27 @@ public:
     int reload_calls = 0;
 };
 
+// The player progression's and the skill tree's contract.
+class FakeProgression : public Node, public ProgressionProfileProvider {
+public:
+    explicit FakeProgression(const std::string& name) { set_name(name); }
+    Json get_progression_profile_patch() override { return patch; }
+    void reload_from_profile() override { ++reload_calls; }
+    Json patch = Json::object();
+    int reload_calls = 0;
+};
+
+// The placed-object service: its live containers go into its records before its patch is asked for.
+class FakePlacedObjects : public FakeProvider, public PlacedObjectsProfileSync {
+public:
+    FakePlacedObjects() : FakeProvider("PlacedObjectManager") {}
+    void sync_runtime_inventories_to_profile() override {
+        ++sync_calls;
+        patch = Json{{"placed_objects", {{{"id", "p1"}, {"slots", {sync_calls}}}}}};
+    }
+    int sync_calls = 0;
+};
+
 class ProfileStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { make_store(); }
@@ -250,6 +271,22 @@ TEST_F(ProfileStoreTest, DefaultProvidersReachServiceNodesByName) {
     EXPECT_EQ(pets->reload_calls, 1);
     EXPECT_FALSE(store->reload_from_disk(nullptr, false));
     EXPECT_EQ(pets->reload_calls, 1);
+
+    auto* progression = tree.get_root()->make_child<FakeProgression>("PlayerProgression");
+    progression->patch = Json{{"player_level", 3}, {"player_xp", 40}};
+    auto* skills = tree.get_root()->make_child<FakeProgression>("SkillTreeManager");
+    skills->patch = Json{{"skill_tree_ranks", {{"dash", 2}}}, {"skill_tree_reset_count", 0}};
+    auto* placed = tree.get_root()->make_child<FakePlacedObjects>();
+    ASSERT_TRUE(store->flush_full_sync());
+    const Json saved = disk();
+    EXPECT_EQ(saved["player_level"], 3);
+    EXPECT_EQ(saved["skill_tree_ranks"], (Json{{"dash", 2}}));
+    EXPECT_EQ(placed->sync_calls, 1);
+    EXPECT_EQ(saved["placed_objects"][0]["slots"], Json{1}); // synced before the getter ran
+    store->reload_providers_only();
+    EXPECT_EQ(progression->reload_calls, 1);
+    EXPECT_EQ(skills->reload_calls, 1);
+    EXPECT_EQ(placed->reload_calls, 1);
 }
 
 TEST_F(ProfileStoreTest, UnreadableSaveWithBackupEntersFallbackThatNeverClaimsSuccess) {
