@@ -22,6 +22,10 @@ protected:
         StoreServices::set(nullptr);
         PlayerWorld::TearDown();
     }
+    void start_session_only() {
+        containers->begin_session(InventoryContainerManager::SessionContext::MAIN_MENU);
+        containers->bind_player_from_node(&body);
+    }
     void start_session() {
         start();
         containers->begin_session(InventoryContainerManager::SessionContext::MAIN_MENU);
@@ -101,6 +105,51 @@ TEST_F(Cloud, HostileProfilesAreClampedOrRefused) {
     EXPECT_TRUE(manager->merge_cloud_profile_with_local(huge).empty());
     EXPECT_FALSE(manager->import_cloud_profile(Json::object()));
     EXPECT_EQ(manager->coins, 0);
+}
+
+// A service that lays its live state over the export copy and notes the order of the enrichers.
+class FakeEnricher : public Node, public ProfileExportEnricher, public PetCollectionSaveControl, public ProfileDataProvider {
+    QM_CLASS(FakeEnricher, Node)
+public:
+    int flushes = 0;
+    Json patch = Json::object();
+    explicit FakeEnricher(const char* name) { set_name(name); }
+    Json enrich_profile_for_export(const Json& profile) override {
+        Json copy = profile;
+        copy["enriched_by"].push_back(get_name());
+        if (get_name() == ProfileServiceNames::PET) copy[K::PET_COLLECTION] = "live pets";
+        return copy;
+    }
+    void flush_pending_collection_save() override { ++flushes; }
+    void cancel_pending_collection_save() override {}
+    void reload_from_profile() override {}
+    Json get_profile_patch() override { return patch; }
+};
+
+// The export copy carries the live state of every enricher, in their order, and the live inventories even
+// when the writes before it failed.
+TEST_F(Cloud, ExportCarriesTheEnrichedLiveStateAlsoWhenTheSaveFails) {
+    start_session();
+    Node* root = tree->get_root();
+    auto* pets = root->make_child<FakeEnricher>(ProfileServiceNames::PET);
+    auto* quests = root->make_child<FakeEnricher>(ProfileServiceNames::QUEST);
+    root->make_child<FakeEnricher>(ProfileServiceNames::AD_MILESTONE);
+    root->make_child<FakeEnricher>(ProfileServiceNames::DAILY_AD);
+    quests->patch = {{"quest_states", {{"q1", 2}}}};
+    containers->get_backpack()->slot_datas[3] = slot(GEM);
+    manager->add_coins(9);
+    std::filesystem::remove(user->real("player_inventory_save.json"));
+    std::filesystem::create_directories(user->real("player_inventory_save.json"));
+
+    LogCapture log;
+    const Json exported = manager->get_profile_for_cloud_export();
+    EXPECT_EQ(pets->flushes, 1);
+    EXPECT_EQ(exported[K::PET_COLLECTION], "live pets");
+    EXPECT_EQ(exported["enriched_by"], Json::array({ProfileServiceNames::PET, ProfileServiceNames::QUEST,
+                                                    ProfileServiceNames::AD_MILESTONE, ProfileServiceNames::DAILY_AD}));
+    EXPECT_EQ(exported["quest_states"], quests->patch["quest_states"]);
+    EXPECT_EQ(exported[K::COINS], 309);
+    EXPECT_EQ(paths(exported[K::INVENTORY_SLOTS]), (std::vector<std::string>{SWORD, GEM}));
 }
 
 TEST_F(Cloud, ExportFlushesAndCarriesTheLiveState) {
@@ -183,4 +232,28 @@ TEST_F(Cloud, AccountSwitchStartsFreshAndDropsTheOldBackup) {
     ASSERT_TRUE(manager->clear_local_save_for_account_switch());
     EXPECT_EQ(manager->get_save_unionid(), "");
     EXPECT_FALSE(read_save().contains(K::SAVE_UNIONID));
+}
+
+// The rehydration after an import needs an open container session and no home-island challenge.
+TEST_F(Cloud, RehydrationRefusesOutsideASessionAndDuringTheIslandChallenge) {
+    write_save({{K::VERSION, 1}, {K::INVENTORY_SLOTS, Json::array({entry(STONE)})}, {K::STARTER_SWORD_GRANTED, true}});
+    start();
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager->reload_session_after_cloud_import());
+        EXPECT_TRUE(log.contains("PlayerManager: cloud import requires an active inventory session"));
+    }
+    start_session_only();
+    manager->begin_my_island_challenge_session();
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager->reload_session_after_cloud_import(Json{{K::INVENTORY_SLOTS, Json::array({entry(GEM)})}}));
+        EXPECT_TRUE(log.contains("PlayerManager: cloud import skipped during island challenge session"));
+    }
+    EXPECT_EQ(paths(manager->get_persisted_profile()[K::INVENTORY_SLOTS]), std::vector<std::string>{STONE});
+    manager->end_my_island_challenge_session();
+    // Without a snapshot the live profile is the source.
+    ASSERT_TRUE(manager->reload_session_after_cloud_import());
+    EXPECT_TRUE(containers->is_profile_hydrated());
+    EXPECT_EQ(containers->get_backpack()->slot_datas[0]->get_item_data()->get_template_path(), STONE);
 }
