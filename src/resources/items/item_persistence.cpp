@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 #include <typeinfo>
 
 #include "engine/core/log.hpp"
@@ -238,6 +239,19 @@ bool scene_path_usable(const std::string& path) {
 	return !path.empty() && ItemTemplates::is_res_path_under(path, "res://scenes/") && SceneRegistry::has(path);
 }
 
+// A copy of a packaged affixed template remembers that template in `template_item_path`, which
+// the writer saves as the base path: such a path names the wrapper template, whose own base is the
+// tool or equipment to build on.
+template <class Wrapper>
+auto affixed_template_base(const std::string& path) {
+	auto wrapper = ItemTemplates::load_as<Wrapper>(path, WHO);
+	if constexpr (std::is_same_v<Wrapper, ItemDataAffixedTool>) {
+		return wrapper ? wrapper->base_tool : nullptr;
+	} else {
+		return wrapper ? wrapper->base_equip : nullptr;
+	}
+}
+
 std::shared_ptr<ItemData> read_gear(const Json& entry, const std::string& kind) {
 	std::string base_path = ItemPersistence::resolve_base_path(entry);
 	if (base_path.empty()) return nullptr;
@@ -245,6 +259,7 @@ std::shared_ptr<ItemData> read_gear(const Json& entry, const std::string& kind) 
 	std::shared_ptr<ItemData> item;
 	if (tool_form) {
 		auto base = ItemTemplates::load_as<ItemDataTool>(base_path, WHO);
+		if (!base && kind == ItemPersistence::KIND_AFFIXED_TOOL) base = affixed_template_base<ItemDataAffixedTool>(base_path);
 		if (!base) return nullptr;
 		if (kind == ItemPersistence::KIND_AFFIXED_TOOL) {
 			auto wrapper = std::make_shared<ItemDataAffixedTool>();
@@ -255,6 +270,7 @@ std::shared_ptr<ItemData> read_gear(const Json& entry, const std::string& kind) 
 		}
 	} else {
 		auto base = ItemTemplates::load_as<ItemDataEquip>(base_path, WHO);
+		if (!base && kind == ItemPersistence::KIND_AFFIXED_EQUIP) base = affixed_template_base<ItemDataAffixedEquip>(base_path);
 		if (!base) return nullptr;
 		if (kind == ItemPersistence::KIND_AFFIXED_EQUIP) {
 			auto wrapper = std::make_shared<ItemDataAffixedEquip>();
@@ -373,7 +389,9 @@ std::shared_ptr<ItemData> read_legacy(const Json& entry) {
 		std::string base_path = JsonUtil::get_string(entry, tool ? "base_tool_path" : "base_equip_path", "");
 		if (base_path.empty()) base_path = templ;
 		if (!template_path_usable(base_path)) return nullptr;
-		std::string own_template = JsonUtil::has(entry, "template_item_path") ? templ : base_path;
+		// The entry's own template path is kept only when it names a packaged template: a stale one
+		// would be saved as the base path next time and the item could not be read again.
+		std::string own_template = JsonUtil::has(entry, "template_item_path") && template_path_usable(templ) ? templ : base_path;
 		if (tool) {
 			auto base = ItemTemplates::load_as<ItemDataTool>(base_path, WHO);
 			if (!base) return nullptr;

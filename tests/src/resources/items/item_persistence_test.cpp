@@ -6,6 +6,8 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/node.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
+#include "src/resources/items/gear/gear_fields.hpp"
+#include "src/resources/items/item_lock_util.hpp"
 #include "src/resources/items/item_persistence.hpp"
 #include "item_test_fixture.hpp"
 
@@ -348,6 +350,47 @@ TEST_F(Persistence, LegacyEntries) {
 	ASSERT_TRUE(armor);
 	EXPECT_NEAR(armor->affix_power_mult, 1.2, 1e-9);
 	EXPECT_FALSE(ItemPersistence::deserialize_item(Json{{"type", "ItemDataTool"}, {"template_item_path", HELMET}}));
+}
+
+TEST_F(Persistence, WrappersMadeFromAffixedTemplatesOrOlderEntriesSurviveTheNextSave) {
+	const std::string keen = "res://resources/tools/affixed/weapons/锋利长剑";
+	write(keen, item("ItemDataAffixedTool", "锋利长剑", {{"base_tool", SWORD}, {"affix_id", "keen"}}));
+	const std::string sturdy = "res://resources/equip/affixed/坚固铁盔";
+	write(sturdy, item("ItemDataAffixedEquip", "坚固铁盔", {{"base_equip", HELMET}, {"affix_id", "sturdy"}}));
+	LogCapture log;
+	struct Case {
+		const char* what;
+		std::shared_ptr<ItemData> item;
+		std::string template_path;
+		std::shared_ptr<ItemData> base;
+	};
+	const std::vector<Case> cases = {
+		{"copy of an affixed tool template", copy_of(keen), keen, load(SWORD)},
+		{"copy of an affixed equipment template", copy_of(sturdy), sturdy, load(HELMET)},
+		{"older wrapper with a stale template path",
+		 ItemPersistence::deserialize_item(Json{{"type", "ItemDataAffixedTool"}, {"base_tool_path", SWORD},
+		                                        {"template_item_path", "res://resources/tools/renamed_long_ago"}}),
+		 SWORD, load(SWORD)},
+		{"older wrapper with a refused template path",
+		 ItemPersistence::deserialize_item(
+			 Json{{"type", "ItemDataAffixedEquip"}, {"base_equip_path", HELMET}, {"template_item_path", "user://x"}}),
+		 HELMET, load(HELMET)},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_TRUE(c.item);
+		// Two save and load cycles: the second reads what the first one wrote.
+		auto once = ItemPersistence::deserialize_item(ItemPersistence::serialize_item(c.item));
+		ASSERT_TRUE(once);
+		auto twice = ItemPersistence::deserialize_item(ItemPersistence::serialize_item(once));
+		ASSERT_TRUE(twice);
+		EXPECT_EQ(twice->template_item_path, c.template_path);
+		EXPECT_EQ(GearFields::wrapper_base(twice.get()), c.base.get());
+		EXPECT_TRUE(ItemLockUtil::items_match(c.item.get(), twice.get()));
+	}
+	EXPECT_TRUE(log.contains("ItemPersistence: refused saved item path 'user://x'"));
+	// A forged form names a plain tool; an affixed template there is the wrong kind.
+	EXPECT_FALSE(ItemPersistence::deserialize_item(Json{{"kind", "forged_tool"}, {"base_path", keen}}));
 }
 
 TEST_F(Persistence, BrokenEntryCount) {
