@@ -77,6 +77,17 @@ TEST_F(PackagedItems, TablesNameExistingTemplates) {
 	for (const auto& row : CollectibleEconomy::rows()) {
 		EXPECT_EQ(CollectibleEconomy::value_for_item(ItemTemplates::load_item(row.path, "test").get()), row.value);
 	}
+	// Every rare material the table names ships, except the reforge stone's older path, which only
+	// old saves still hold.
+	for (const auto& [path, entry] : RareMaterialEconomy::table()) {
+		if (path == "res://resources/items/consumables/重铸之石") continue;
+		SCOPED_TRACE(path);
+		auto item = ItemTemplates::load_item(path, "test");
+		ASSERT_TRUE(item);
+		EXPECT_TRUE(RareMaterialEconomy::is_rare_material(item.get()));
+		EXPECT_EQ(RareMaterialEconomy::value_for_item(item.get()), entry.value);
+		EXPECT_EQ(item->value, entry.value);
+	}
 }
 
 TEST_F(PackagedItems, StartingInventories) {
