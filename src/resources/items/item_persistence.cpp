@@ -318,7 +318,8 @@ void read_consumable_fields(ItemDataConsumable& item, const Json& entry, const c
 	std::string texture = JsonUtil::get_string(entry, "texture_path", "");
 	if (!texture.empty()) {
 		if (ItemTemplates::is_res_path_under(texture, "res://assets/Icons/")) {
-			item.texture = texture;
+			// Loaded only when a packaged icon is there; a missing one means no icon.
+			if (FileAccess::exists(texture + ".svg") || FileAccess::exists(texture + ".png")) item.texture = texture;
 		} else {
 			push_warning(std::string(WHO) + ": refused saved icon path '" + texture + "'");
 		}

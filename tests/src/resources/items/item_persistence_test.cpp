@@ -296,6 +296,9 @@ TEST_F(Persistence, PathsFromSavesLoadOnlyPackagedTemplates) {
 	auto icon = ItemPersistence::deserialize_item(Json{{"kind", "consumable"}, {"texture_path", "res://../secret"}});
 	EXPECT_TRUE(icon->texture.empty());
 	EXPECT_TRUE(log.contains("refused saved icon path"));
+	auto missing_icon = ItemPersistence::deserialize_item(Json{{"kind", "consumable"}, {"texture_path", "res://assets/Icons/items/x"}});
+	EXPECT_TRUE(missing_icon->texture.empty());
+	write("res://assets/Icons/items/x", Json::object(), ".svg");
 	auto ok_icon = ItemPersistence::deserialize_item(Json{{"kind", "consumable"}, {"texture_path", "res://assets/Icons/items/x"}});
 	EXPECT_EQ(ok_icon->texture, "res://assets/Icons/items/x");
 	write("res://assets/Audio/挥舞剑", Json{{"kind", "whoosh"}});
