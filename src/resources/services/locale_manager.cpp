@@ -163,10 +163,7 @@ LocaleManager::LocaleManager(const std::string& csv_path) {
     locale_changed.connect([this](const std::string&) { _on_locale_changed(); }, this);
 }
 
-const std::vector<std::string>& LocaleManager::get_supported_locales() {
-    static const std::vector<std::string> locales = {"zh_CN", "zh_TW", "en"};
-    return locales;
-}
+const std::vector<std::string>& LocaleManager::get_supported_locales() { return SUPPORTED_LOCALES; }
 
 LocaleManager::Tables LocaleManager::parse_table(std::string_view csv_text) {
     Tables tables;
@@ -319,21 +316,45 @@ void LocaleManager::refresh_node(Node* node) {
 }
 
 namespace {
-void for_each_descendant(Node* root, const std::function<void(Node*)>& fn) {
-    if (!root) return;
+void collect_descendants(Node* root, std::vector<WeakRef<Node>>& out) {
     for (Node* child : root->get_children()) {
-        fn(child);
-        for_each_descendant(child, fn);
+        out.emplace_back(child);
+        collect_descendants(child, out);
     }
 }
 } // namespace
 
+// Every descendant of `root` (not the root), kind by kind: text labels, rich-text labels, buttons of every
+// kind (option lists included), option lists, tab containers, then the other controls the service
+// understands. An option list is thus visited twice, to the same effect.
+void LocaleManager::_for_each_control_by_kind(Node* root, const std::function<void(Node*)>& fn) {
+    if (!root) return;
+    std::vector<WeakRef<Node>> nodes;
+    collect_descendants(root, nodes);
+    auto pass = [&](const std::function<bool(Node*)>& wanted) {
+        for (const WeakRef<Node>& ref : nodes) {
+            Node* n = ref.get();
+            if (n && wanted(n)) fn(n);
+        }
+    };
+    auto is_toolkit = [](Node* n) {
+        return dynamic_cast<Label*>(n) || dynamic_cast<RichTextLabel*>(n) || dynamic_cast<Button*>(n) ||
+               dynamic_cast<TabContainer*>(n);
+    };
+    pass([](Node* n) { return dynamic_cast<Label*>(n) != nullptr; });
+    pass([](Node* n) { return dynamic_cast<RichTextLabel*>(n) != nullptr; });
+    pass([](Node* n) { return dynamic_cast<Button*>(n) != nullptr; });
+    pass([](Node* n) { return dynamic_cast<OptionButton*>(n) != nullptr; });
+    pass([](Node* n) { return dynamic_cast<TabContainer*>(n) != nullptr; });
+    pass([&](Node* n) { return !is_toolkit(n) && _access(n).kind != LocaleControlAdapter::Kind::NONE; });
+}
+
 void LocaleManager::localize_tree(Node* root) {
-    for_each_descendant(root, [this](Node* n) { localize_node(n); });
+    _for_each_control_by_kind(root, [this](Node* n) { localize_node(n); });
 }
 
 void LocaleManager::refresh_tree(Node* root) {
-    for_each_descendant(root, [this](Node* n) { refresh_node(n); });
+    _for_each_control_by_kind(root, [this](Node* n) { refresh_node(n); });
 }
 
 void LocaleManager::localize_current_scene() {

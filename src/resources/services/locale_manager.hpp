@@ -6,6 +6,7 @@
 // when they join the tree and again when the locale changes; each keeps its source text in the metadata
 // entry "i18n_src".
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,8 @@ public:
     static constexpr const char* CSV_PATH = "res://resources/i18n/translations.txt";
     static constexpr const char* DEFAULT_LOCALE = "zh_CN";
     static constexpr const char* SOURCE_META = "i18n_src";
+    // The locales in the order of the language list.
+    static inline const std::vector<std::string> SUPPORTED_LOCALES = {"zh_CN", "zh_TW", "en"};
     // Locale code -> key -> text.
     using Table = std::unordered_map<std::string, std::string>;
     using Tables = std::unordered_map<std::string, Table>;
@@ -101,6 +104,7 @@ private:
         LocaleControlAdapter::Kind kind = LocaleControlAdapter::Kind::NONE;
     };
     static Access _access(Node* node);
+    static void _for_each_control_by_kind(Node* root, const std::function<void(Node*)>& fn);
     void _on_node_added(Node* node);
     void _on_locale_changed();
     std::vector<std::string> _list_sources(Node* node) const;

@@ -10,6 +10,7 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/widgets.hpp"
 
 namespace {
 
@@ -181,6 +182,32 @@ TEST_F(LocaleManagerTest, ToolkitLabelsButtonsAndOptionListsAreLocalised) {
     EXPECT_EQ(button->get_text(), "Backpack");
     EXPECT_EQ(options->get_item_text(0), "Backpack");
     EXPECT_EQ(options->get_item_text(1), "Coins");
+}
+
+TEST_F(LocaleManagerTest, TreeWalksGoKindByKindAndSkipTheRoot) {
+    Node* scene = tree.get_root()->make_child<Node>();
+    // In tree order: a game control, a button, a rich-text label, a label.
+    auto* own = scene->make_child<TestLabel>("金币");
+    auto* button = scene->make_child<Button>();
+    button->set_text("背包");
+    auto* rich = scene->make_child<RichTextLabel>();
+    rich->set_text("金币");
+    Node* holder = scene->make_child<Node>();
+    auto* label = holder->make_child<Label>("背包");
+    tree.step(1); // the entry localisation (zh_CN: nothing changes)
+    std::vector<std::string> order;
+    button->minimum_size_changed.connect([&] { order.push_back("button"); });
+    rich->minimum_size_changed.connect([&] { order.push_back("rich"); });
+    label->minimum_size_changed.connect([&] { order.push_back("label"); });
+
+    locale->set_locale("en");
+    EXPECT_EQ(order, (std::vector<std::string>{"label", "rich", "button"}));
+    EXPECT_EQ(own->text, "Coins");
+
+    // The root of a walk is not visited.
+    auto* root_label = tree.get_root()->make_child<Label>("背包");
+    locale->localize_tree(root_label);
+    EXPECT_EQ(root_label->get_text(), "背包");
 }
 
 TEST(LocaleManagerMissingTableTest, MissingTableLeavesKeysAsTheyAre) {
