@@ -322,7 +322,12 @@ bool InventoryData::can_pick_up_slot_data(const SlotRef& slot) const {
 		return true;
 	}
 	if (!item->stackable) {
-		return _first_free_position() >= 0;
+		// One free position per unit (a pile of several is placed unit by unit).
+		int64_t free = 0;
+		for (const SlotRef& own : slot_datas) {
+			if (is_free_position(own) && ++free >= slot->get_quantity()) return true;
+		}
+		return false;
 	}
 	int64_t remaining = slot->get_quantity();
 	int64_t max = item->max_stack_size;
@@ -344,13 +349,24 @@ bool InventoryData::can_pick_up_slot_data(const SlotRef& slot) const {
 bool InventoryData::_place_stack(SlotData& slot) {
 	const std::shared_ptr<ItemData> item = slot.get_item_data();
 	if (!item->stackable) {
-		int64_t free = _first_free_position();
-		if (free < 0) {
-			return false;
+		// One unit per free position: a pile of several (a pickup quantity) must not shrink to one
+		// unit on the way in.
+		while (slot.get_quantity() > 0) {
+			int64_t free = _first_free_position();
+			if (free < 0) {
+				return false;
+			}
+			SlotRef copy = slot.duplicate_deep();
+			copy->set_unreadable_entry(Json());
+			copy->set_quantity(1);
+			slot_datas[static_cast<size_t>(free)] = copy;
+			if (slot.get_quantity() > 1) {
+				slot.set_pickup_quantity(slot.get_quantity() - 1);
+			} else {
+				slot.set_quantity(0);
+			}
+			announce_update();
 		}
-		slot_datas[static_cast<size_t>(free)] = slot.duplicate_deep();
-		slot.set_quantity(0);
-		announce_update();
 		return true;
 	}
 	int64_t max = std::max<int64_t>(1, item->max_stack_size);

@@ -80,6 +80,23 @@ TEST_F(Inventory, BadOffersPlaceNothing) {
 	EXPECT_EQ(inv->pick_up_item(load(IRON), -3), 0);
 	EXPECT_EQ(inv->pick_up_item(nullptr, 3), 0);
 	EXPECT_EQ(total_units(*inv), 0);
+	// A pile of several units of an item that does not stack takes one position per unit, as far as
+	// there is room; nothing is lost on the way.
+	struct PileCase {
+		int64_t size;
+		bool fits;
+		int64_t left;
+	};
+	for (const PileCase& c : {PileCase{3, true, 0}, PileCase{2, false, 1}}) {
+		SCOPED_TRACE(c.size);
+		auto room = inventory(c.size);
+		auto swords = slot(GEM, 1);
+		swords->set_pickup_quantity(3);
+		EXPECT_EQ(room->can_pick_up_slot_data(swords), c.fits);
+		EXPECT_EQ(room->pick_up_slot_data(swords), c.fits);
+		EXPECT_EQ(quantities(*room), std::vector<int64_t>(static_cast<size_t>(c.size), 1));
+		EXPECT_EQ(swords->get_quantity(), c.left);
+	}
 	// A pile bigger than a stack (set_pickup_quantity) is laid out in full stacks.
 	auto pile = slot(IRON, 1);
 	pile->set_pickup_quantity(150);
