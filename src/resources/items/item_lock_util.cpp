@@ -1,6 +1,7 @@
 #include "src/resources/items/item_lock_util.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/resources/items/consumables/item_data_consumable.hpp"
@@ -167,12 +168,11 @@ SelectionTarget ItemLockUtil::resolve_selection_target(const InventoryList& inve
 			start = colon + 1;
 		}
 		if (parts.size() >= 3) {
+			// A decimal whole number; anything else counts as no index.
 			auto to_int = [](const std::string& text) -> int64_t {
-				Json parsed;
-				if (!JsonUtil::parse(text, parsed) || !parsed.is_number()) {
-					return -1;
-				}
-				return JsonUtil::to_int(parsed, -1);
+				int64_t value = -1;
+				auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+				return result.ec == std::errc() && result.ptr == text.data() + text.size() ? value : -1;
 			};
 			if (inv_idx < 0) inv_idx = to_int(parts[1]);
 			if (slot_idx < 0) slot_idx = to_int(parts[2]);

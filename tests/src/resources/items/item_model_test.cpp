@@ -283,6 +283,14 @@ TEST_F(ItemModel, ChooserEntriesResolveToOneSlot) {
 	SelectionEntry bad;
 	bad.key = "inst:x:y";
 	EXPECT_TRUE(ItemLockUtil::resolve_selection_target(list, bad).is_empty());
+	SelectionEntry padded;
+	padded.key = "inst:01:05";
+	t = ItemLockUtil::resolve_selection_target(list, padded);
+	EXPECT_EQ(t.inventory, list[1]);
+	EXPECT_EQ(t.slot_idx, 5);
+	SelectionEntry short_key;
+	short_key.key = "inst:2";
+	EXPECT_TRUE(ItemLockUtil::resolve_selection_target(list, short_key).is_empty());
 	EXPECT_EQ(ItemLockUtil::unlock_selection_entry(list, nothing), 0);
 }
 
