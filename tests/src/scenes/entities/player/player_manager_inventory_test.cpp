@@ -324,3 +324,112 @@ TEST_F(Inventories, ImmediateSaveDuringASessionHandsTheBodyTheGlobalInventories)
     EXPECT_EQ(other.equip, containers->get_equip());
     EXPECT_EQ(paths(read_save()[K::INVENTORY_SLOTS]), std::vector<std::string>{WOOD});
 }
+
+namespace {
+// The workbench's live planting box capacity.
+class FakeWorkbench : public Node, public PlantingBoxCapacitySource {
+    QM_CLASS(FakeWorkbench, Node)
+public:
+    int64_t tier = 0;
+    FakeWorkbench() { set_name(ProfileServiceNames::WORKBENCH); }
+    int64_t get_planting_box_capacity() const override { return 32 + 8 * tier; }
+};
+} // namespace
+
+// The starter sword comes once per profile, into the first slot of an empty backpack; a backpack that
+// already holds items only gets the flag, and a sword that finds no room leaves the flag for the next try.
+TEST_F(Inventories, StarterSwordIsGrantedOncePerProfile) {
+    start(false);
+    struct Case {
+        const char* name;
+        bool flag_before;
+        std::vector<SlotRef> slots;
+        int64_t size;
+        bool granted;
+        bool flag_after;
+        const char* first;
+    } cases[] = {
+        {"new game", false, {}, 32, true, true, SWORD},
+        {"holds items", false, {nullptr, slot(WOOD)}, 32, false, true, nullptr},
+        {"already granted", true, {}, 32, false, true, nullptr},
+        {"no room", false, {}, 0, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        store->get_profile_mutable()[K::STARTER_SWORD_GRANTED] = c.flag_before;
+        auto backpack = inventory(c.slots, c.size);
+        int updates = 0;
+        backpack->inventory_updated.connect([&updates](InventoryData*) { ++updates; });
+        EXPECT_EQ(manager->grant_starter_sword_if_needed(backpack), c.granted) << c.name;
+        EXPECT_EQ(manager->is_starter_sword_granted(), c.flag_after) << c.name;
+        EXPECT_EQ(updates, c.granted ? 1 : 0) << c.name;
+        if (c.first) {
+            ASSERT_TRUE(backpack->slot_datas[0] && backpack->slot_datas[0]->has_item()) << c.name;
+            EXPECT_EQ(backpack->slot_datas[0]->get_item_data()->get_template_path(), c.first) << c.name;
+            EXPECT_EQ(count_items(backpack), 1) << c.name;
+        }
+    }
+    EXPECT_FALSE(manager->grant_starter_sword_if_needed(nullptr));
+}
+
+TEST_F(Inventories, SizeRulesCapsAndResizes) {
+    write_save({{K::VERSION, 1},
+                {K::WAREHOUSE_SIZE, 100},
+                {K::DUANWU_WAREHOUSE_EXPAND, true},
+                {K::AD_MILESTONE_WAREHOUSE_BONUS, 8},
+                {K::WORKBENCH_DATA, {{"box_tier", 2}}}});
+    start(false);
+    // The first load caps the warehouse at 64 + 16 + 8; later loads never cut again.
+    EXPECT_EQ(manager->get_persisted_profile()[K::WAREHOUSE_SIZE], 88);
+    EXPECT_EQ(manager->get_warehouse_size(), 88);
+    EXPECT_FALSE(manager->repair_warehouse_size_cap_once());
+
+    // The planting box: the saved tier's capacity, or the live workbench's when larger.
+    EXPECT_EQ(manager->get_planting_box_size(), 48);
+    auto* workbench = tree->get_root()->make_child<FakeWorkbench>();
+    workbench->tier = 3;
+    EXPECT_EQ(manager->get_planting_box_size(), 56);
+    workbench->tier = 0;
+    EXPECT_EQ(manager->get_planting_box_size(), 48);
+
+    // Setting a size: the backpack resizes (and signals) at every call, the warehouse only on a change.
+    auto backpack = inventory({}, 32);
+    auto warehouse = inventory({}, 88);
+    manager->register_player_inventory(backpack);
+    manager->register_warehouse_inventory(warehouse);
+    int backpack_updates = 0, warehouse_updates = 0;
+    backpack->inventory_updated.connect([&backpack_updates](InventoryData*) { ++backpack_updates; });
+    warehouse->inventory_updated.connect([&warehouse_updates](InventoryData*) { ++warehouse_updates; });
+    EXPECT_TRUE(manager->try_set_backpack_size(32));
+    EXPECT_TRUE(manager->try_set_warehouse_size(88));
+    EXPECT_EQ(backpack_updates, 1);
+    EXPECT_EQ(warehouse_updates, 0);
+    // A size below 32 is stored, yet reads back as 32.
+    EXPECT_TRUE(manager->try_set_backpack_size(20));
+    EXPECT_EQ(backpack->get_slot_count(), 20);
+    EXPECT_EQ(manager->get_persisted_profile()[K::BACKPACK_SIZE], 20);
+    EXPECT_EQ(manager->get_backpack_size(), 32);
+    EXPECT_TRUE(manager->add_backpack_slots(-4));
+    EXPECT_EQ(manager->get_persisted_profile()[K::BACKPACK_SIZE], 28);
+}
+
+// Without a host, a session or a bound body the save chain gives what was registered, and nothing when
+// nothing was: the write then keeps the saved inventories.
+TEST_F(Inventories, SaveChainWithoutAnyBindingKeepsTheSavedInventories) {
+    write_save({{K::VERSION, 1}, {K::INVENTORY_SLOTS, Json::array({entry(WOOD)})}, {K::STARTER_SWORD_GRANTED, true}});
+    start(false);
+    EXPECT_EQ(manager->_resolve_save_player_inventory(), nullptr);
+    EXPECT_EQ(manager->_resolve_save_equip_inventory(), nullptr);
+    EXPECT_TRUE(manager->_collect_inventory_patch_for_storage().empty());
+    manager->add_coins(5);
+    manager->flush_profile_autosave_now();
+    EXPECT_EQ(paths(read_save()[K::INVENTORY_SLOTS]), std::vector<std::string>{WOOD});
+    EXPECT_EQ(read_save()[K::COINS], 305);
+
+    auto backpack = inventory({slot(GEM)});
+    auto equip = std::make_shared<InventoryDataEquip>();
+    manager->register_player_inventory(backpack);
+    manager->register_equip_inventory(equip);
+    EXPECT_EQ(manager->_resolve_save_player_inventory(), backpack);
+    EXPECT_EQ(manager->_resolve_save_equip_inventory(), equip);
+    EXPECT_EQ(manager->get_active_equip_inventory(), equip);
+}

@@ -85,6 +85,15 @@ TEST_F(Records, BestRecordsOnlyRise) {
     EXPECT_TRUE(manager->record_fish_catch_weight_kg(2.5));
     EXPECT_FALSE(manager->record_fish_catch_weight_kg(2.5));
     EXPECT_DOUBLE_EQ(manager->get_best_fish_catch_weight_kg(), 2.5);
+
+    // A heavier fish held in the backpack becomes the record in the same write that saves the backpack.
+    auto backpack = inventory({slot(WOOD)});
+    backpack->slot_datas[0]->fish_weight_kg = 3.25;
+    backpack->slot_datas[0]->fish_length_cm = 40;
+    manager->register_player_inventory(backpack);
+    manager->register_equip_inventory(std::make_shared<InventoryDataEquip>());
+    manager->flush_profile_autosave_now();
+    EXPECT_EQ(read_save()[K::BEST_FISH_WEIGHT_GRAMS], 3250);
 }
 
 TEST_F(Records, IslandMilestonesDaysAndNpcs) {
