@@ -55,6 +55,37 @@ TEST_F(Binding, EquipmentChangesRefreshTheBoundBody) {
     EXPECT_EQ(manager->get_active_equip_inventory(), nullptr);
 }
 
+// The refresh's health step: the bar is set up again only for a new maximum, and shown at the current
+// health only when the maximum or the current value changed.
+TEST_F(Binding, RefreshTouchesTheHealthBarOnlyWhenHealthChanged) {
+    struct Case {
+        const char* name;
+        int64_t next_max, next_health;
+        std::vector<int64_t> setups;
+        int changes;
+    } cases[] = {
+        {"nothing changed", -1, -1, {}, 0},
+        {"new maximum", 150, 150, {150}, 1},
+        {"current only", -1, 80, {}, 1},
+    };
+    body->with_bar = true;
+    manager->set_player(body);
+    for (const Case& c : cases) {
+        body->max_health = 100;
+        body->health = 100;
+        body->bar_setups.clear();
+        body->bar_changes = 0;
+        body->next_max = c.next_max;
+        body->next_health = c.next_health;
+        manager->refresh_defence_from_equipment();
+        EXPECT_EQ(body->bar_setups, c.setups) << c.name;
+        EXPECT_EQ(body->bar_changes, c.changes) << c.name;
+        if (c.changes) {
+            EXPECT_EQ(body->bar_value, body->health) << c.name;
+        }
+    }
+}
+
 TEST_F(Binding, FoodsGiveTheirPermanentGainsAndSaveThemOnce) {
     manager->set_player(body);
     manager->use_slot_data(nullptr);
@@ -83,6 +114,19 @@ TEST_F(Binding, FoodsGiveTheirPermanentGainsAndSaveThemOnce) {
     manager->use_slot_data(std::make_shared<SlotData>(food, 1));
     EXPECT_EQ(manager->get_permanent_attack_flat(), 10);
     EXPECT_EQ(body->health, 70);
+
+    // A food raising the maximum health: recomputed and shown on the bar first, so its heal reaches the
+    // raised maximum.
+    auto feast = std::make_shared<ItemDataFood>();
+    feast->name = "大餐";
+    feast->heal_value = 200;
+    feast->permanent_max_health_flat = 20;
+    body->with_bar = true;
+    body->next_max = 120;
+    manager->use_slot_data(std::make_shared<SlotData>(feast, 1));
+    EXPECT_EQ(manager->get_permanent_max_health_flat(), 20);
+    EXPECT_EQ(body->bar_setups, std::vector<int64_t>{120});
+    EXPECT_EQ(body->health, 120);
 }
 
 TEST_F(Binding, CombatStateAndPosition) {

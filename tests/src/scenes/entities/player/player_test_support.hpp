@@ -89,7 +89,21 @@ public:
     bool is_in_dead_state() const override { return dead_state; }
     void request_idle_state() override { ++idle_requests; }
     void show_health_bar() override { ++bar_shows; }
-    void change_health_bar_value(int64_t value) override { bar_value = value; }
+    void change_health_bar_value(int64_t value) override {
+        bar_value = value;
+        ++bar_changes;
+    }
+    // The health bar and what the skill tree's recomputation of the maximum gives (-1: unchanged).
+    bool with_bar = false;
+    int bar_changes = 0;
+    std::vector<int64_t> bar_setups;
+    int64_t next_max = -1, next_health = -1;
+    bool has_health_bar() const override { return with_bar; }
+    void setup_health_bar(int64_t max) override { bar_setups.push_back(max); }
+    void apply_skill_tree_max_health() override {
+        if (next_max >= 0) max_health = next_max;
+        if (next_health >= 0) health = next_health;
+    }
     void set_defence(int64_t d) override {
         defence = d;
         ++refreshes;
