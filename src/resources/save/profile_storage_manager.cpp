@@ -585,6 +585,12 @@ bool ProfileStorageManager::create_backup() {
         push_warning(std::string("ProfileStorageManager: cannot read the save file for the backup: ") + error);
         return false;
     }
+    // The backup may be the only readable copy of the player's progress: a save that does not decode to a
+    // profile never replaces it.
+    if (_corruption_fallback || ProfileSaveCodec::decode_payload(bytes).empty()) {
+        push_warning("ProfileStorageManager: the save file is not a readable profile; the backup is left as it is");
+        return false;
+    }
     // Written through a temporary file, so a failed copy never destroys the backup already there.
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!FileAccess::write_atomic(K::BACKUP_SAVE_PATH, raw, &error)) {

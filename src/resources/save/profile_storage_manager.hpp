@@ -100,6 +100,8 @@ public:
     void set_toast_handler(ToastHandler handler) { _toast_handler = std::move(handler); }
 
     // Backup and the damaged-save fallback.
+    // Copies the save file's bytes to the backup file; refused (false) while the save is not a readable
+    // profile, so a damaged save never replaces a good backup.
     bool create_backup();
     bool backup_exists() const;
     bool is_save_valid() const;

@@ -426,6 +426,21 @@ TEST_F(ProfileStoreTest, CreateBackupNeedsASave) {
     EXPECT_FALSE(store->create_backup());
     write_raw(SAVE, "");
     EXPECT_FALSE(store->create_backup());
+
+    // A damaged save never replaces a good backup.
+    write_disk(Json{{"coins", 900}});
+    ASSERT_TRUE(store->create_backup());
+    write_raw(SAVE, "{\"coins\": 9");
+    {
+        LogCapture log;
+        EXPECT_FALSE(store->create_backup());
+        EXPECT_TRUE(log.contains("ProfileStorageManager: the save file is not a readable profile"));
+    }
+    Json backup;
+    ProfileSaveCodec::read_file_text(BACKUP, &backup);
+    EXPECT_EQ(backup["coins"], 900);
+    ASSERT_TRUE(FileAccess::remove(BACKUP));
+    ASSERT_TRUE(FileAccess::remove(SAVE));
     EXPECT_FALSE(store->restore_from_backup());
     write_raw(BACKUP, "[1]");
     LogCapture log;
