@@ -47,6 +47,19 @@ void OptionPopupUtil::configure_option_button(OptionButton* option) {
         option->set_meta(OPAQUE_HOOK_META, Variant(true));
         // The list is made when it opens (the press runs before this signal).
         option->pressed.connect([option] { make_opaque(open_popup_of(option)); }, option);
+        // A list opened another way (show_popup from code, keyboard or pad) gets the same box: a new
+        // list joins the tree before the button records it, so it is looked up at the end of that frame.
+        if (SceneTree* tree = option->is_inside_tree() ? option->get_tree() : SceneTree::get_singleton()) {
+            WeakRef<OptionButton> weak(option);
+            tree->node_added.connect(
+                [weak, tree](Node* node) {
+                    if (!dynamic_cast<OptionPopup*>(node)) return;
+                    tree->call_deferred([weak] {
+                        if (OptionButton* o = weak.get()) make_opaque(open_popup_of(o));
+                    });
+                },
+                option);
+        }
     }
 }
 

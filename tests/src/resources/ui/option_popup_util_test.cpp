@@ -198,4 +198,36 @@ TEST_F(OptionListTest, EntriesAreTranslatedFittedAndUnmarkedAndTheListIsOpaque) 
     ASSERT_NE(box, nullptr);
     EXPECT_FLOAT_EQ(box->bg_color.a, 1.0f);
 }
+
+TEST_F(OptionListTest, AListOpenedFromCodeIsOpaqueToo) {
+    OptionPopupUtil::configure_option_button(option);
+    OptionPopupUtil::add_entry(option, "武器", 1);
+    OptionPopupUtil::add_entry(option, "Not a key", 2);
+    auto list_box = [&]() -> std::shared_ptr<StyleBoxFlat> {
+        for (Node* layer : tree->get_root()->get_children())
+            for (Node* n : layer->get_children())
+                if (auto* p = dynamic_cast<OptionPopup*>(n); p && p->is_visible())
+                    return std::dynamic_pointer_cast<StyleBoxFlat>(p->get_theme_stylebox("panel"));
+        return nullptr;
+    };
+    for (int round = 0; round < 2; ++round) { // opened, closed and opened again
+        option->show_popup();
+        tree->step(1);
+        ASSERT_TRUE(option->is_popup_open());
+        auto box = list_box();
+        ASSERT_NE(box, nullptr) << round;
+        EXPECT_FLOAT_EQ(box->bg_color.a, 1.0f) << round;
+        option->hide_popup();
+        tree->step(1);
+    }
+    // An option button that is not configured keeps the toolkit's own list look.
+    auto* plain = tree->get_root()->make_child<OptionButton>();
+    plain->add_item("a");
+    tree->step(1);
+    plain->show_popup();
+    tree->step(1);
+    auto box = list_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_LT(box->bg_color.a, 1.0f);
+}
 } // namespace
