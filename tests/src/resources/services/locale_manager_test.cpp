@@ -105,7 +105,10 @@ TEST(LocaleTableTest, PackagedTableHasEveryTextInAllThreeLocales) {
     }
     for (const char* text : {ProfileStorageManager::MSG_READ_FAILED, ProfileStorageManager::MSG_WRITE_FAILED,
                              ProfileStorageManager::MSG_VERIFY_FAILED, ProfileStorageManager::MSG_RESTORED,
-                             ProfileStorageManager::MSG_FALLBACK_NOT_SAVED, "简体中文", "繁體中文", "English"}) {
+                             ProfileStorageManager::MSG_FALLBACK_NOT_SAVED, "简体中文", "繁體中文", "English",
+                             "ProfileStorageManager: 已从 Steam 云存档恢复游戏进度（本地无存档，以云端为准）。",
+                             "ProfileStorageManager: 跳过上传空存档到 Steam 云，避免覆盖有效云存档。",
+                             "LocaleManager: 翻译文件缺失：%s", "LocaleManager: 无法读取翻译文件：%s"}) {
         EXPECT_TRUE(manager.is_known_key(text)) << text;
     }
 }
