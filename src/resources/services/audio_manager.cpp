@@ -320,11 +320,13 @@ void AudioManager::_kill_fade() {
     }
 }
 
-void AudioManager::_fade_player(AudioStreamPlayer* p, double to_db, double sec) {
-    _kill_fade();
-    _fade = get_tree()->create_tween();
-    _fade->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
-    _fade->tween_method<double>([p](double db) { p->set_volume_db(db); }, p->get_volume_db(), to_db, sec);
+std::function<void(double)> AudioManager::_fade_in_step(AudioStreamPlayer* p) {
+    // Linear in decibels from silence to the music level as it is at each step, so a level changed
+    // during the fade is where the fade ends.
+    WeakRef<AudioManager> self(this);
+    return [self, p](double t) {
+        if (AudioManager* s = self.get()) p->set_volume_db(Math::lerp(SILENT_DB, s->_music_db(), t));
+    };
 }
 
 void AudioManager::play_music(const Ref<AudioStream>& stream, double fade_sec, double from_position) {
@@ -358,13 +360,16 @@ void AudioManager::play_music(const Ref<AudioStream>& stream, double fade_sec, d
         _fade->set_parallel(true);
         _fade->tween_method<double>([previous](double db) { previous->set_volume_db(db); }, previous->get_volume_db(),
                                     SILENT_DB, fade_sec);
-        _fade->tween_method<double>([next](double db) { next->set_volume_db(db); }, SILENT_DB, _music_db(), fade_sec);
+        _fade->tween_method<double>(_fade_in_step(next), 0.0, 1.0, fade_sec);
         _fade->chain();
         _fade->tween_callback([previous] { previous->stop(); });
         return;
     }
     if (fade_sec > 0.0) {
-        _fade_player(next, _music_db(), fade_sec);
+        _kill_fade();
+        _fade = get_tree()->create_tween();
+        _fade->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
+        _fade->tween_method<double>(_fade_in_step(next), 0.0, 1.0, fade_sec);
     } else {
         next->set_volume_db(_music_db());
     }

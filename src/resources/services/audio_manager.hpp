@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -185,7 +186,7 @@ private:
     void _play_named_2d(const std::string& sound, Vector2 position);
     void _start_drain(AudioStreamPlayer* p);
     void _kill_fade();
-    void _fade_player(AudioStreamPlayer* p, double to_db, double sec);
+    std::function<void(double)> _fade_in_step(AudioStreamPlayer* p);
     void _stop_all_effects();
     static double _random_pitch(double lo, double hi);
 

@@ -272,6 +272,29 @@ TEST_F(AudioManagerTest, StoppingMidCrossfadeSilencesTheTrackFadingOutToo) {
     EXPECT_TRUE(both_silent());
 }
 
+TEST_F(AudioManagerTest, AMusicLevelChangedDuringAFadeIsWhereTheFadeEnds) {
+    start();
+    struct Case {
+        bool crossfade; // a track already plays, so the new one crosses over it
+        double level;
+    };
+    for (const Case& c : {Case{false, 0.5}, Case{true, 0.25}}) {
+        audio->set_music_volume_linear(1.0);
+        audio->stop_music(0.0);
+        if (c.crossfade) {
+            audio->play_bgm(AudioManager::DUNGEON, 0.0, true);
+            tree->advance(0.1);
+        }
+        audio->play_bgm(AudioManager::OTHER_WORLD, 0.8, true);
+        tree->advance(0.3);
+        audio->set_music_volume_linear(c.level); // the slider moves mid fade
+        tree->advance(1.0);
+        EXPECT_EQ(music_now(), audio->get_track(AudioManager::OTHER_WORLD)) << c.crossfade;
+        EXPECT_NEAR(audio->get_active_music_player()->get_volume_db(), AudioManager::linear_to_db(c.level), 1e-6)
+            << c.crossfade;
+    }
+}
+
 TEST_F(AudioManagerTest, EffectsSwitchStopsEverythingAndMutesTheBus) {
     start();
     audio->play_hit_sfx();
