@@ -1,0 +1,164 @@
+#pragma once
+// What the player's buff and stats components ask of the player body, of its wielded tool and of the
+// global services whose standing bonuses they fold in. Each service is a node under the root, found by
+// the name given here and tested for its interface; a missing one adds nothing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/json.hpp"
+
+class ItemData;
+class ItemDataEquip;
+class ItemDataTool;
+class Node;
+
+// The player body as its combat components see it.
+class PlayerCombatBody {
+public:
+    static constexpr double MAX_DAMAGE_REDUCTION = 0.8;
+    static constexpr double SPEED_RUN = 85.0;
+    static constexpr double MAX_MOVE_SPEED_MULT = 2.0;
+    static constexpr double ROLL_RELOAD_COST = 3.0;
+
+    virtual ~PlayerCombatBody() = default;
+    virtual void set_defence(int64_t defence) = 0;
+    virtual void set_defence_buff_bonus(int64_t bonus) = 0;
+    // Re-applies move speed and the tool's attack speed from buffs and the stat snapshot.
+    virtual void refresh_stats_from_buffs() = 0;
+    // The item the body holds as its tool, and the wielded weapon scene (none for neither).
+    virtual std::shared_ptr<ItemData> get_equipped_tool_data() const { return nullptr; }
+    virtual Node* get_current_tool_node() const { return nullptr; }
+    // The body's combined multipliers.
+    virtual double get_damage_reduction_percent() const { return 0.0; }
+    virtual double get_attack_speed_multiplier() const { return 1.0; }
+    virtual double get_move_speed_multiplier() const { return 1.0; }
+    virtual double get_roll_reload_multiplier() const { return 1.0; }
+    virtual double get_skill_cooldown_multiplier() const { return 1.0; }
+};
+
+// The wielded weapon scene.
+class WieldedToolNode {
+public:
+    virtual ~WieldedToolNode() = default;
+    virtual std::shared_ptr<ItemData> get_current_tool_data() const = 0;
+};
+
+// A tool whose attack speed already includes the wielder's multiplier.
+class EffectiveAttackSpeedSource {
+public:
+    virtual ~EffectiveAttackSpeedSource() = default;
+    virtual double get_effective_attack_speed() const = 0;
+};
+
+// A tool with a plain base attack speed.
+class AttackSpeedHolder {
+public:
+    virtual ~AttackSpeedHolder() = default;
+    virtual double get_attack_speed() const = 0;
+};
+
+// A component that rebuilds the player's numbers on request (the stats component).
+class StatsRefreshable {
+public:
+    virtual ~StatsRefreshable() = default;
+    virtual void refresh() = 0;
+};
+
+// The skill tree (node "SkillTreeManager"). Kinds are the skill tree's weapon kinds; 0 is general.
+class SkillTreeBonusSource {
+public:
+    static constexpr const char* NODE_NAME = "SkillTreeManager";
+    static constexpr int64_t GENERAL = 0;
+    virtual ~SkillTreeBonusSource() = default;
+    virtual int64_t weapon_kind_from_player(Node* player) const = 0;
+    virtual double get_attack_flat_bonus(int64_t kind) const = 0;
+    virtual double get_attack_percent_bonus(int64_t kind) const = 0;
+    virtual double get_lifesteal_percent_bonus(int64_t kind) const = 0;
+    virtual double get_skill_cooldown_reduction_percent_bonus(int64_t kind) const = 0;
+    virtual int64_t get_defence_bonus() const = 0;
+    virtual double get_move_speed_percent_bonus() const = 0;
+    virtual double get_damage_reduction_percent_bonus() const = 0;
+};
+
+// The active pets (node "PetManager"): "attack_flat", "attack_percent", "lifesteal", "crit_chance",
+// "defence" and "damage_reduction", summed over the active pets.
+class PetBonusSource {
+public:
+    static constexpr const char* NODE_NAME = "PetManager";
+    virtual ~PetBonusSource() = default;
+    virtual Json get_combined_bonuses() const = 0;
+};
+
+// Today's attack bonus from the advert reward (node "DailyAdManager"), a fraction.
+class DailyAttackBonusSource {
+public:
+    static constexpr const char* NODE_NAME = "DailyAdManager";
+    virtual ~DailyAttackBonusSource() = default;
+    virtual double get_daily_random_attack_percent_bonus() const = 0;
+};
+
+// The cached boss-set bonuses of the worn gear (node "BossSetEffects").
+class BossSetBonusSource {
+public:
+    static constexpr const char* NODE_NAME = "BossSetEffects";
+    virtual ~BossSetBonusSource() = default;
+    virtual double get_lifesteal_percent() const { return 0.0; }
+    virtual int64_t get_defence_bonus() const { return 0; }
+    virtual double get_damage_reduction() const { return 0.0; }
+    virtual double get_move_speed_mult() const { return 1.0; }
+    virtual double get_attack_speed_mult() const { return 1.0; }
+};
+
+// The permanent upgrades kept in the profile. The player manager answers them; a node named
+// "PlayerManager" that offers this interface answers instead (tests).
+class PermanentUpgradeSource {
+public:
+    virtual ~PermanentUpgradeSource() = default;
+    virtual double get_permanent_attack_total() = 0;
+    virtual double get_permanent_attack_percent_bonus() = 0;
+    virtual int64_t get_permanent_attack_flat() = 0;
+    virtual double get_permanent_attack_bonus() = 0;
+    virtual int64_t get_permanent_max_health_flat() = 0;
+};
+
+// The gear rules the combat numbers use. The gear code installs the full rules (affixes, stars,
+// enhancement); the defaults read the plain item fields.
+class CombatGearRules {
+public:
+    static constexpr double GATLING_MAX_COMBAT_BONUS_PERCENT = 0.5;
+
+    virtual ~CombatGearRules() = default;
+    // The gatling gun and the electric pickaxe: their combat bonuses are halved or capped.
+    virtual bool has_limited_combat_bonus_efficiency(const ItemData& item) const;
+    virtual int64_t get_effective_base_damage(const ItemDataTool& tool) const;
+    virtual int64_t get_effective_defence(const ItemDataEquip& equip) const;
+    virtual double get_equip_damage_reduction(const ItemDataEquip& equip) const;
+    virtual double get_equip_move_speed_mult(const ItemDataEquip& equip) const;
+    // The armour piece an inventory item stands for (an affixed wrapper's base), none for other items.
+    virtual const ItemDataEquip* resolve_equip(const ItemData& item) const;
+    // The translated display name with its affix.
+    virtual std::string get_item_name(const ItemData& item) const;
+
+    // Never null: the installed rules, else the defaults.
+    static const CombatGearRules& get();
+    static void set(const CombatGearRules* rules);
+
+    static double cap_gatling_bonus_fraction(double bonus);
+    static double cap_gatling_multiplier(double mult);
+    static double scale_gatling_bonus_amount(double bonus);
+    static int64_t scale_gatling_flat_bonus(int64_t bonus);
+    static double scale_gatling_lifesteal_efficiency(double ratio);
+};
+
+// The services above under the running tree's root (none without a tree or service).
+namespace PlayerCombatServices {
+Node* find(const Node* from, const char* name);
+template <class T>
+T* get(const Node* from) {
+    return dynamic_cast<T*>(find(from, T::NODE_NAME));
+}
+// The permanent upgrades: the player manager, or a node "PlayerManager" offering the interface.
+PermanentUpgradeSource* permanent_upgrades(const Node* from);
+} // namespace PlayerCombatServices
