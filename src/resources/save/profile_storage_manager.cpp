@@ -209,8 +209,9 @@ void ProfileStorageManager::_load() {
     _profile = std::move(parsed);
     ProfileMigrations::apply_on_load(_profile);
     raise_version(_profile);
-    const std::string migrated = ProfileSaveCodec::stringify_profile(_profile);
-    _remember_saved(migrated, _hash(migrated));
+    // What the file holds is the text read from it: a write that changes nothing is skipped, while a
+    // profile that the migrations changed is written in its new shape at the next write.
+    _remember_saved(text, _hash(text));
     _corruption_fallback = false;
     _run_after_load_hook();
 }

@@ -221,6 +221,25 @@ TEST_F(ProfileStoreTest, UnchangedForcedFlushSkipsButFullSyncAlwaysWrites) {
     EXPECT_TRUE(FileAccess::exists(SAVE));
 }
 
+TEST_F(ProfileStoreTest, ALoadedSaveCountsAsWrittenOnlyInTheShapeTheFileHolds) {
+    // A save already in the current shape: an autosave that changes nothing is skipped.
+    write_disk(Json{{"version", ProfileKeys::SAVE_VERSION}, {"game_version", QUELMOR_VERSION},
+                    {"save_write_count", 5}, {"coins", 10}});
+    make_store();
+    store->ensure_loaded();
+    EXPECT_TRUE(store->flush_autosave_now());
+    EXPECT_EQ(disk_writes(), 5);
+
+    // An older save that the load brings up to date is written in its new shape at the next autosave.
+    write_disk(Json{{"save_write_count", 5}, {"coins", 10}});
+    make_store();
+    store->ensure_loaded();
+    EXPECT_TRUE(store->flush_autosave_now());
+    tree.flush_end_of_frame();
+    EXPECT_EQ(disk_writes(), 6);
+    EXPECT_EQ(disk()["version"], ProfileKeys::SAVE_VERSION);
+}
+
 TEST_F(ProfileStoreTest, HashCollisionNeverSkipsARealChange) {
     store->set_text_hash_for_tests([](const std::string&) { return int64_t(7); });
     ASSERT_TRUE(store->patch_keys(Json{{"a", 1}}, true));
