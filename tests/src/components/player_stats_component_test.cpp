@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/time.hpp"
+#include "engine/scene/node2d.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "src/components/health_component.hpp"
+#include "src/components/inventory_component/inventory_data_equip.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/components/player_buff_component.hpp"
+#include "src/components/player_stats_component.hpp"
+#include "src/resources/items/consumables/item_data_consumable_buff.hpp"
+#include "src/resources/items/gear/item_data_equip.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/item_services.hpp"
+
+namespace {
+
+class StatsBody : public Node2D, public PlayerCombatBody, public PlayerInventoryHolder {
+public:
+    int64_t defence = -1, defence_buff_bonus = -1;
+    int pushes = 0;
+    double attack_speed = 1.0, move_speed = 1.0, roll_reload = 1.0, reduction = 0.0;
+    Node* tool = nullptr;
+    std::shared_ptr<InventoryDataEquip> equip = std::make_shared<InventoryDataEquip>();
+    StatsBody() { add_to_group("player"); }
+    void set_defence(int64_t d) override { defence = d; }
+    void set_defence_buff_bonus(int64_t b) override { defence_buff_bonus = b; }
+    void refresh_stats_from_buffs() override { ++pushes; }
+    Node* get_current_tool_node() const override { return tool; }
+    double get_damage_reduction_percent() const override { return reduction; }
+    double get_attack_speed_multiplier() const override { return attack_speed; }
+    double get_move_speed_multiplier() const override { return move_speed; }
+    double get_roll_reload_multiplier() const override { return roll_reload; }
+    std::shared_ptr<InventoryData> get_inventory_data() const override { return nullptr; }
+    void set_inventory_data(std::shared_ptr<InventoryData>) override {}
+    std::shared_ptr<InventoryDataEquip> get_equip_inventory_data() const override { return equip; }
+    void set_equip_inventory_data(std::shared_ptr<InventoryDataEquip> e) override { equip = std::move(e); }
+};
+
+class Sword : public Node2D, public WieldedToolNode, public EffectiveAttackSpeedSource {
+public:
+    std::shared_ptr<ItemData> data;
+    const StatsBody* wielder = nullptr;
+    double base_speed = 1.0;
+    std::shared_ptr<ItemData> get_current_tool_data() const override { return data; }
+    double get_effective_attack_speed() const override { return base_speed * wielder->attack_speed; }
+};
+
+class Pets : public Node, public PetBonusSource {
+public:
+    Json bonuses = Json::object();
+    Pets() { set_name(NODE_NAME); }
+    Json get_combined_bonuses() const override { return bonuses; }
+};
+
+class Sets : public Node, public BossSetBonusSource {
+public:
+    double reduction = 0.0, move = 1.0, attack = 1.0;
+    int64_t defence = 0;
+    Sets() { set_name(NODE_NAME); }
+    int64_t get_defence_bonus() const override { return defence; }
+    double get_damage_reduction() const override { return reduction; }
+    double get_move_speed_mult() const override { return move; }
+    double get_attack_speed_mult() const override { return attack; }
+};
+
+// Armour rules that read an affix reduction and move factor off the description.
+class AffixRules : public CombatGearRules {
+public:
+    double get_equip_damage_reduction(const ItemDataEquip& e) const override { return e.range_multiplier - 1.0; }
+};
+
+class StatsTest : public ::testing::Test {
+protected:
+    SceneTree tree;
+    StatsBody* body = nullptr;
+    PlayerStatsComponent* stats = nullptr;
+    HealthComponent* health = nullptr;
+    PlayerBuffComponent* buffs = nullptr;
+    int announced = 0;
+
+    void SetUp() override {
+        Time::use_virtual_clock(true);
+        body = tree.get_root()->make_child<StatsBody>();
+        health = adopt(std::make_unique<HealthComponent>());
+        buffs = adopt(std::make_unique<PlayerBuffComponent>());
+        stats = adopt(std::make_unique<PlayerStatsComponent>());
+        stats->stats_changed.connect([this](std::shared_ptr<const PlayerStatSnapshot>) { ++announced; });
+        tree.step(1);
+    }
+    void TearDown() override { CombatGearRules::set(nullptr); }
+    template <class T>
+    T* adopt(std::unique_ptr<T> c) {
+        c->set_owner(body);
+        return body->add_child(std::move(c));
+    }
+    void wear(int slot, int64_t defence, double affix_reduction = 0.0) {
+        body->equip->ensure_slot_count();
+        auto piece = std::make_shared<ItemDataEquipArmor>();
+        piece->defence = defence;
+        piece->range_multiplier = 1.0 + affix_reduction;
+        body->equip->slot_datas[size_t(slot)] = std::make_shared<SlotData>();
+        body->equip->slot_datas[size_t(slot)]->set_item_data(piece);
+    }
+    Sword* wield(const std::string& name, int64_t base_damage) {
+        auto* sword = body->make_child<Sword>();
+        auto data = std::make_shared<ItemDataTool>();
+        data->name = name;
+        data->base_damage = base_damage;
+        sword->data = data;
+        sword->wielder = body;
+        body->tool = sword;
+        return sword;
+    }
+    void buff(int64_t flat, double pct, double move = 1.0, int64_t defence = 0) {
+        auto it = std::make_shared<ItemDataConsumableBuff>();
+        it->buff_id = "b" + std::to_string(flat) + std::to_string(defence);
+        it->attack_damage_flat = flat;
+        it->attack_damage_percent = pct;
+        it->move_speed_mult = move;
+        it->defence_bonus = defence;
+        it->duration_sec = 60;
+        buffs->apply_consumable_buff(*it);
+    }
+};
+
+TEST_F(StatsTest, TheFirstRefreshFollowsEnteringAndEveryHealthBuffAndEquipmentChangeRefreshesAgain) {
+    EXPECT_GE(announced, 1);
+    EXPECT_EQ(stats->get_snapshot()->max_health, 100);
+    EXPECT_EQ(stats->get_snapshot()->current_health, 100);
+    int before = announced;
+    health->take_true_damage(30);
+    EXPECT_EQ(announced, before + 1);
+    EXPECT_EQ(stats->get_snapshot()->current_health, 70);
+    before = announced;
+    buff(0, 0.0, 1.0, 4);
+    EXPECT_EQ(announced, before + 2) << "the buff component's owner refresh and then its signal";
+    EXPECT_EQ(body->defence_buff_bonus, 4);
+    before = announced;
+    wear(0, 5);
+    body->equip->inventory_updated.emit(body->equip.get());
+    EXPECT_EQ(announced, before + 1);
+    EXPECT_EQ(body->defence, 5);
+    EXPECT_EQ(stats->get_total_defence(), 9);
+}
+
+TEST_F(StatsTest, AHandedOutSnapshotNeverChanges) {
+    auto first = stats->get_snapshot();
+    wear(1, 12);
+    stats->refresh();
+    EXPECT_EQ(first->equip_defence, 0);
+    EXPECT_EQ(stats->get_snapshot()->equip_defence, 12);
+}
+
+TEST_F(StatsTest, WithoutAToolTheBareHandIsShown) {
+    body->attack_speed = 1.2;
+    stats->refresh();
+    auto s = stats->get_snapshot();
+    EXPECT_EQ(s->weapon_name, "徒手");
+    EXPECT_EQ(s->weapon_base_damage, 0);
+    EXPECT_EQ(s->final_attack_damage, 0);
+    EXPECT_EQ(s->crit_attack_damage, 0);
+    EXPECT_DOUBLE_EQ(s->weapon_attack_speed_mult, 1.2);
+}
+
+TEST_F(StatsTest, TheWeaponsHitCarriesTheFlatAndPercentBonuses) {
+    wield("长剑", 20);
+    buff(5, 0.2);
+    body->attack_speed = 1.2;
+    stats->refresh();
+    auto s = stats->get_snapshot();
+    EXPECT_EQ(s->weapon_base_damage, 20);
+    EXPECT_EQ(s->final_attack_damage, 30);
+    EXPECT_EQ(s->crit_attack_damage, 45);
+    EXPECT_DOUBLE_EQ(s->weapon_attack_speed_mult, 1.2);
+    EXPECT_DOUBLE_EQ(s->attack_damage_flat, 5.0);
+
+    wield("", 10);
+    stats->refresh();
+    EXPECT_EQ(stats->get_snapshot()->weapon_name, "武器");
+}
+
+TEST_F(StatsTest, DefenceReductionAndSpeedsFollowTheirOrderOfApplication) {
+    struct Case {
+        const char* name;
+        int64_t equip;
+        int64_t buff_defence;
+        double pet_reduction;
+        double affix_reduction;
+        double set_reduction;
+        double move_mult;
+        int64_t total_defence;
+        double equip_reduction_percent;
+        double move_bonus_percent;
+        int64_t run;
+    };
+    const Case cases[] = {
+            {"pets raise the sum", 30, 10, 0.2, 0.0, 0.0, 1.0, 48, 0.0, 0.0, 85},
+            {"affixes cap before the set adds", 0, 0, 0.0, 0.9, 0.1, 1.0, 0, 80.0, 0.0, 85},
+            {"affixes under the cap", 0, 0, 0.0, 0.3, 0.1, 1.0, 0, 40.0, 0.0, 85},
+            {"a slow shows no negative bonus", 0, 0, 0.0, 0.0, 0.0, 0.5, 0, 0.0, 0.0, 42},
+            {"run speed caps at twice", 0, 0, 0.0, 0.0, 0.0, 2.5, 0, 0.0, 150.0, 170},
+    };
+    static AffixRules rules;
+    CombatGearRules::set(&rules);
+    auto* pets = tree.get_root()->make_child<Pets>();
+    auto* sets = tree.get_root()->make_child<Sets>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        body->equip = std::make_shared<InventoryDataEquip>();
+        if (c.equip > 0 || c.affix_reduction > 0) wear(1, c.equip, c.affix_reduction);
+        buffs->deserialize_buffs(Json::object());
+        if (c.buff_defence > 0) buff(0, 0.0, 1.0, c.buff_defence);
+        if (c.move_mult != 1.0) buff(1, 0.0, c.move_mult);
+        body->move_speed = c.move_mult;
+        pets->bonuses = {{"damage_reduction", c.pet_reduction}};
+        sets->reduction = c.set_reduction;
+        stats->refresh();
+        auto s = stats->get_snapshot();
+        EXPECT_EQ(s->total_defence, c.total_defence);
+        EXPECT_NEAR(s->equip_damage_reduction_percent, c.equip_reduction_percent, 1e-9);
+        EXPECT_NEAR(stats->get_equip_damage_reduction_fraction(), c.equip_reduction_percent / 100.0, 1e-9);
+        EXPECT_NEAR(s->move_speed_bonus_percent, c.move_bonus_percent, 1e-9);
+        EXPECT_EQ(s->move_speed_run, c.run);
+    }
+    sets->attack = 1.25;
+    sets->move = 1.1;
+    stats->refresh();
+    EXPECT_NEAR(stats->get_snapshot()->equip_attack_speed_bonus_percent, 25.0, 1e-9);
+    EXPECT_NEAR(stats->get_snapshot()->attack_speed_bonus_percent, 25.0, 1e-9);
+    EXPECT_NEAR(stats->get_snapshot()->equip_move_speed_bonus_percent, 10.0, 1e-9);
+}
+
+TEST_F(StatsTest, AnOwnerThatIsNoPlayerBodyKeepsTheDefaults) {
+    auto* plain = tree.get_root()->make_child<Node2D>();
+    auto c = std::make_unique<PlayerStatsComponent>();
+    c->set_owner(plain);
+    auto* loose = plain->add_child(std::move(c));
+    int calls = 0;
+    loose->stats_changed.connect([&](std::shared_ptr<const PlayerStatSnapshot>) { ++calls; });
+    tree.step(1);
+    loose->refresh();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(loose->get_snapshot()->weapon_name, "");
+    EXPECT_DOUBLE_EQ(loose->get_equip_damage_reduction_fraction(), 0.0);
+    EXPECT_DOUBLE_EQ(loose->get_snapshot()->skill_cooldown_mult, 1.0);
+}
+
+} // namespace
