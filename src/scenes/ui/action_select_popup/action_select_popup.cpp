@@ -100,18 +100,10 @@ ActionSelectPopup::Operation ActionSelectPopup::op(const std::string& action_id,
 
 ActionSelectPopup* ActionSelectPopup::open(Node* parent, const Config& config) {
     if (!parent) return nullptr;
-    auto layer = std::make_unique<CanvasLayer>();
-    layer->set_name(LAYER_NAME);
-    layer->set_layer(LAYER_ORDER);
-    layer->set_process_mode(PROCESS_MODE_ALWAYS);
-    CanvasLayer* added = parent->add_child(std::move(layer));
-    auto* popup = added->add_child(std::make_unique<ActionSelectPopup>());
+    auto made = std::make_unique<ActionSelectPopup>();
+    ActionSelectPopup* popup = made.get();
+    PopupPauseGuard::open_on_own_layer(parent, std::move(made), LAYER_NAME, LAYER_ORDER);
     popup->setup(config);
-    PopupPauseGuard::apply_process_always(popup);
-    WeakRef<CanvasLayer> weak_layer(added);
-    popup->tree_exiting.connect([weak_layer] {
-        if (CanvasLayer* l = weak_layer.get(); l && !l->is_queued_for_deletion()) l->queue_free();
-    }, added);
     return popup;
 }
 

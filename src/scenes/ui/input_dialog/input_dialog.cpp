@@ -104,19 +104,10 @@ InputDialog* InputDialog::open(Node* parent) { return open(parent, Config()); }
 
 InputDialog* InputDialog::open(Node* parent, const Config& config) {
     if (!parent) return nullptr;
-    auto layer = std::make_unique<CanvasLayer>();
-    layer->set_name(LAYER_NAME);
-    layer->set_layer(LAYER_ORDER);
-    layer->set_process_mode(PROCESS_MODE_ALWAYS);
-    CanvasLayer* added = parent->add_child(std::move(layer));
-    auto* dialog = added->add_child(std::make_unique<InputDialog>());
+    auto made = std::make_unique<InputDialog>();
+    InputDialog* dialog = made.get();
+    PopupPauseGuard::open_on_own_layer(parent, std::move(made), LAYER_NAME, LAYER_ORDER);
     dialog->setup(config);
-    PopupPauseGuard::apply_process_always(dialog);
-    // The layer lives exactly as long as the dialog.
-    WeakRef<CanvasLayer> weak_layer(added);
-    dialog->tree_exiting.connect([weak_layer] {
-        if (CanvasLayer* l = weak_layer.get(); l && !l->is_queued_for_deletion()) l->queue_free();
-    }, added);
     return dialog;
 }
 
