@@ -1,5 +1,7 @@
 #include "engine/navigation/navigation_server_2d.hpp"
 
+#include "engine/scene/node_watch.hpp"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -42,20 +44,8 @@ NavigationServer2D* NavigationServer2D::for_node(const Node* node) {
 
 NavigationServer2D::NavigationServer2D(SceneTree* tree) : _tree(tree) {
     if (!tree) return;
-    _node_added_link = tree->node_added.connect([this](Node* n) {
-        if (auto* layer = dynamic_cast<TileMapLayer*>(n)) _attach_tile_layer(layer);
-    });
-    _node_removed_link = tree->node_removed.connect([this](Node* n) {
-        if (dynamic_cast<TileMapLayer*>(n)) _detach_tile_layer(n);
-    });
-    std::vector<Node*> stack{tree->get_root()};
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        if (!n) continue;
-        if (auto* layer = dynamic_cast<TileMapLayer*>(n)) _attach_tile_layer(layer);
-        for (Node* c : n->get_children()) stack.push_back(c);
-    }
+    _tile_layer_watch = watch_nodes_of_type<TileMapLayer>(
+        tree, [this](TileMapLayer* layer) { _attach_tile_layer(layer); }, [this](Node* n) { _detach_tile_layer(n); });
 }
 
 void NavigationServer2D::_attach_tile_layer(TileMapLayer* layer) {
@@ -87,8 +77,7 @@ void NavigationServer2D::_detach_tile_layer(const Node* layer) {
 }
 
 NavigationServer2D::~NavigationServer2D() {
-    _node_added_link.disconnect();
-    _node_removed_link.disconnect();
+    _tile_layer_watch.stop();
     _tile_layers.clear();
     auto& servers = registry();
     auto it = servers.find(_tree);

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "engine/scene/node_watch.hpp"
 // Navigation of one SceneTree: the maps of its levels, their once-per-frame updates, and the
 // agents' avoidance step.
 //
@@ -80,5 +82,5 @@ private:
     std::vector<RegionEntry> _regions;
     std::vector<Ref<NavigationMap>> _dirty_region_maps;
     void _rebuild_regions(const Ref<NavigationMap>& map);
-    Connection _node_added_link, _node_removed_link;
+    NodeWatch _tile_layer_watch;
 };

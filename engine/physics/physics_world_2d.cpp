@@ -1,5 +1,7 @@
 #include "engine/physics/physics_world_2d.hpp"
 
+#include "engine/scene/node_watch.hpp"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -92,20 +94,8 @@ PhysicsWorld2D::PhysicsWorld2D(SceneTree* tree)
     if (!tree) return;
     // Tile layers bring their collision polygons along: those already in the tree and every one
     // that enters later.
-    _node_added_link = tree->node_added.connect([this](Node* n) {
-        if (auto* layer = dynamic_cast<TileMapLayer*>(n)) _attach_tile_layer(layer);
-    });
-    _node_removed_link = tree->node_removed.connect([this](Node* n) {
-        if (dynamic_cast<TileMapLayer*>(n)) _detach_tile_layer(n);
-    });
-    std::vector<Node*> stack{tree->get_root()};
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        if (!n) continue;
-        if (auto* layer = dynamic_cast<TileMapLayer*>(n)) _attach_tile_layer(layer);
-        for (Node* c : n->get_children()) stack.push_back(c);
-    }
+    _tile_layer_watch = watch_nodes_of_type<TileMapLayer>(
+        tree, [this](TileMapLayer* layer) { _attach_tile_layer(layer); }, [this](Node* n) { _detach_tile_layer(n); });
 }
 
 void PhysicsWorld2D::_attach_tile_layer(TileMapLayer* layer) {
@@ -127,8 +117,7 @@ PhysicsWorld2D::~PhysicsWorld2D() {
     auto& worlds = registry();
     auto it = worlds.find(_tree);
     if (it != worlds.end() && it->second.expired()) worlds.erase(it);
-    _node_added_link.disconnect();
-    _node_removed_link.disconnect();
+    _tile_layer_watch.stop();
     _tile_layers.clear();
     for (auto& [id, watch] : _ancestor_watch) watch.link.disconnect();
     // Objects still registered (never happens with a tree that tears itself down) forget us.

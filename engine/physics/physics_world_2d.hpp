@@ -1,4 +1,6 @@
 #pragma once
+
+#include "engine/scene/node_watch.hpp"
 // The collision world of one SceneTree: every area, body and raw static shape inside it, two
 // spatial hashes (static things, and everything that moves), the queries, body motion, and the
 // once-per-physics-step overlap pass that reports areas' enter and exit events.
@@ -273,7 +275,7 @@ private:
     std::vector<ObjectID> _rays;
     std::unordered_map<ObjectID, AncestorWatch, ObjectIDHash> _ancestor_watch;
     std::vector<std::unique_ptr<TileMapCollision>> _tile_layers;
-    Connection _node_added_link, _node_removed_link;
+    NodeWatch _tile_layer_watch;
     uint64_t _next_raw_handle = 1;
     std::vector<std::pair<uint64_t, uint32_t>> _raw_index;  // handle -> slot, sorted by handle
     Vector2 _gravity{0.0f, 980.0f};

@@ -1,0 +1,42 @@
+#pragma once
+// Follows every node of one class in a tree: those already there and each one that enters or leaves later.
+// Engine servers use it to pick up tile layers wherever levels put them.
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/signal.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+struct NodeWatch {
+    Connection added;
+    Connection removed;
+    void stop() {
+        added.disconnect();
+        removed.disconnect();
+    }
+};
+
+// `on_enter` runs for each T in the tree now and for each T that enters later; `on_exit` for each T that
+// leaves. Stop the watch (or let the tree go) before the callbacks' owner dies.
+template <class T>
+NodeWatch watch_nodes_of_type(SceneTree* tree, std::function<void(T*)> on_enter, std::function<void(Node*)> on_exit) {
+    NodeWatch watch;
+    if (!tree) return watch;
+    watch.added = tree->node_added.connect([on_enter](Node* n) {
+        if (auto* t = dynamic_cast<T*>(n)) on_enter(t);
+    });
+    watch.removed = tree->node_removed.connect([on_exit](Node* n) {
+        if (dynamic_cast<T*>(n)) on_exit(n);
+    });
+    std::vector<Node*> stack{tree->get_root()};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (!n) continue;
+        if (auto* t = dynamic_cast<T*>(n)) on_enter(t);
+        for (Node* c : n->get_children()) stack.push_back(c);
+    }
+    return watch;
+}
