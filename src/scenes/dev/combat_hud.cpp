@@ -7,6 +7,8 @@
 #include "engine/ui/panel.hpp"
 #include "src/components/damage_floater_util.hpp"
 #include "src/components/damage_label.hpp"
+#include "src/scenes/ui/cooldown_strip/cooldown_block.hpp"
+#include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 
 QM_REGISTER_SCENE(CombatHudDevScene::SCENE_PATH, CombatHudDevScene)
 
@@ -17,7 +19,8 @@ void CombatHudDevScene::_ready() {
     backdrop->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT, Control::PRESET_MODE_KEEP_SIZE);
     backdrop->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     const std::string page = OS::get_environment(PAGE_ENV);
-    if (page.empty() || page == "1") _build_numbers_page();
+    if (page == "2") return _build_cooldown_page();
+    _build_numbers_page();
 }
 
 void CombatHudDevScene::_build_numbers_page() {
@@ -47,5 +50,17 @@ void CombatHudDevScene::_build_numbers_page() {
             label->gravity = {0, 0};
             label->set_process(false);
         }
+    }
+}
+
+void CombatHudDevScene::_build_cooldown_page() {
+    auto* strip = make_child<CooldownUi>();
+    strip->set_position({180, 230});
+    const char* icons[] = {CooldownUi::DEFAULT_ROLL_ICON, "res://assets/Icons/tools/weapons/sword/长剑", ""};
+    const double left[] = {2.2, 6.0, 9.5};
+    for (int i = 0; i < 3; ++i) {
+        auto* block = strip->get_box()->make_child<CooldownBlock>();
+        block->set_icon_path(icons[i]);
+        block->update_external_progress(left[i], 10.0);
     }
 }
