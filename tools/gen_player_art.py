@@ -318,25 +318,39 @@ def tucked_body(p):
     return parts, (hx, hy)
 
 
-def frame_transform(p, parts):
+def frame_transform(p, parts, head):
     """Turn of the pose: the roll spins round the ball's middle, the death falls back on the heels.
-    Either way the lowest point rests on the ground line."""
+    Either way the body's lowest point rests on the ground line; the shift is worked out over every
+    hair as well, so that each hair sheet gets the same one as the body."""
     if p["rot"] == 0 and not p["tuck"]:
         return IDENTITY
-    if p["tuck"]:
-        m = rotate_about(p["rot"], 17, 21)
+    if p["tuck"]:  # the ball turns round its middle
+        m = rotate_about(p["rot"], 16, 21)
         dx = 0
     else:
         m = rotate_about(p["rot"], 16, 28)
         dx = round(6 * abs(p["rot"]) / 90)
-    low = max(bounds(transform(m, s))[3] for s, _, _ in parts)
-    dy = round(GROUND - low) - p.get("bounce", 0)
+    own = [transform(m, s) for s, _, _ in parts]
+    shapes = list(own)
+    for style in HAIRS:
+        shapes += [s for s, _, _ in hair_frame(style, m, head)]
+    box = [bounds(s) for s in shapes]
+    left, right, low = min(b[0] for b in box), max(b[2] for b in box), max(b[3] for b in box)
+    # Keep the ink 1 px clear of the cell's sides.
+    if right + dx > 29.5:
+        dx -= math.ceil(right + dx - 29.5)
+    if left + dx < 2.5:
+        dx += math.ceil(2.5 - left - dx)
+    # The body rests on the ground; hair may spread up to 2 px past it (onto the floor) but no lower.
+    dy = round(GROUND - max(bounds(s)[3] for s in own)) - p.get("bounce", 0)
+    if low + dy > GROUND + 2:
+        dy -= math.ceil(low + dy - GROUND - 2)
     return compose(translate(dx, dy), m)
 
 
 def body_frame(p):
     parts, head = (tucked_body if p["tuck"] else upright_body)(p)
-    m = frame_transform(p, parts)
+    m = frame_transform(p, parts, head)
     return [(transform(m, s), c, o) for s, c, o in parts], m, head
 
 
@@ -391,7 +405,7 @@ def hair_style(style):
         ]
     if style == "Spikey":
         return "blond", [
-            (poly((2, 6), (-1, 6), (-3, 4), (-1, 3), (-2, 1), (0, 0), (1, -3), (3, -1), (4, -4), (6, -1), (7, -4),
+            (poly((2, 6), (-1, 6), (-3, 4), (-1, 3), (-2, 1), (0, 0), (1, -2), (3, -1), (4, -3), (6, -1), (7, -3),
                   (9, -1), (12, -2), (11, 1), (11, 3), (3, 3)), B, True),
             (rect(4, 2, 7, 1), S, False),
             (rect(-1, 5, 3, 1), S, False),
