@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input/input_events.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/gui.hpp"
+#include "engine/ui/label.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
+
+namespace {
+struct DeathMenuTest : ::testing::Test {
+    std::unique_ptr<SceneTree> tree;
+    LocaleManager* locale = nullptr;
+    DeathMenu* menu = nullptr;
+    std::vector<std::string> heard;
+
+    void SetUp() override {
+        Gui::get().reset();
+        tree = std::make_unique<SceneTree>();
+        locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
+        locale->set_name(LocaleManager::NODE_NAME);
+        menu = tree->get_root()->make_child<DeathMenu>();
+        menu->Reload_button_requested.connect([this] { heard.push_back("reload"); });
+        menu->back_main_menu_requested.connect([this] { heard.push_back("back"); });
+        tree->step(1);
+    }
+    void TearDown() override {
+        tree.reset();
+        Gui::get().reset();
+    }
+    void click(Button* button) {
+        const Vector2 at = button->get_global_rect().get_center();
+        InputEventMouseButton down(MouseButton::LEFT, true, at), up(MouseButton::LEFT, false, at);
+        tree->push_input(down);
+        tree->push_input(up);
+    }
+};
+
+TEST_F(DeathMenuTest, HiddenAtStartAndButtonsReportOnlyWhilePaused) {
+    EXPECT_FALSE(menu->is_visible());
+    EXPECT_EQ(menu->get_process_mode(), Node::PROCESS_MODE_WHEN_PAUSED);
+    menu->show();
+    tree->step(1);
+    click(menu->get_reload_button());
+    EXPECT_TRUE(heard.empty()) << "the game is running: the menu takes no input";
+    tree->set_paused(true);
+    tree->step(1);
+    click(menu->get_reload_button());
+    click(menu->get_back_main_menu_button());
+    EXPECT_EQ(heard, (std::vector<std::string>{"reload", "back"}));
+    EXPECT_TRUE(tree->is_paused()) << "the game scene lifts the pause";
+    menu->focus_first_button();
+    EXPECT_TRUE(menu->get_reload_button()->has_focus());
+}
+
+TEST_F(DeathMenuTest, SummaryLinesFollowWhatTheRunEarned) {
+    struct Case {
+        const char* what;
+        Json summary;
+        std::string text; // "" = hidden
+    };
+    const Case cases[] = {
+        {"empty", Json::object(), ""},
+        {"no xp", Json{{"total_xp", 0}, {"kill_xp", 5}, {"kills", 2}}, ""},
+        {"not a dictionary", Json::array({1, 2}), ""},
+        {"survival only", Json{{"total_xp", 30}, {"survival_xp", 30}}, "本局经验 +30\n生存 +30"},
+        {"survival and a level", Json{{"total_xp", 30}, {"survival_xp", 30}, {"levels_gained", 1}},
+         "本局经验 +30\n生存 +30\n等级提升 +1"},
+        {"everything",
+         Json{{"total_xp", 95}, {"kill_xp", 60}, {"kills", 12}, {"survival_xp", 35}, {"levels_gained", 2},
+              {"elapsed_sec", 300}, {"is_dungeon", false}},
+         "本局经验 +95\n击杀 12（+60）\n生存 +35\n等级提升 +2"},
+        {"kill xp with the kill count missing", Json{{"total_xp", 8}, {"kill_xp", 8}}, "本局经验 +8\n击杀 0（+8）"},
+    };
+    Label* label = menu->get_run_summary_label();
+    ASSERT_NE(label, nullptr);
+    for (const Case& c : cases) {
+        menu->show_run_summary(c.summary);
+        EXPECT_EQ(label->get_text(), c.text) << c.what;
+        EXPECT_EQ(label->is_visible(), !c.text.empty()) << c.what;
+    }
+}
+
+TEST_F(DeathMenuTest, SummaryLinesAreTranslatedBeforeTheNumbersGoIn) {
+    locale->set_locale("en");
+    menu->show_run_summary(Json{{"total_xp", 95}, {"kill_xp", 60}, {"kills", 12}, {"levels_gained", 2}});
+    EXPECT_EQ(menu->get_run_summary_label()->get_text(), "Run XP +95\nKills 12 (+60)\nLevels +2");
+    EXPECT_EQ(menu->get_reload_button()->get_text(), "Try again");
+}
+
+TEST_F(DeathMenuTest, AMissingSummaryLabelOnlySkipsTheSummary) {
+    Label* label = menu->get_run_summary_label();
+    label->get_parent()->remove_child(label).reset();
+    menu->show_run_summary(Json{{"total_xp", 10}});
+    EXPECT_EQ(menu->get_run_summary_label(), nullptr);
+    EXPECT_EQ(DeathMenu::format_run_summary(Json{{"total_xp", 10}}), "本局经验 +10");
+}
+} // namespace
