@@ -167,9 +167,16 @@ HIP_Y = 25
 
 
 def pose(**kw):
+    """Offsets of a frame. A pose without legs stands square (legs side by side); legs given as
+    (stride, lift) step from the hips' middle, so +2 / -2 puts the near foot ahead and the far one behind,
+    and 0 / 0 brings them together as they pass."""
     p = dict(bx=0, by=0, hx=0, hy=0, near_leg=(0, 0), far_leg=(0, 0), near_arm=(0, 0), far_arm=(0, 0),
              eyes="open", rot=0, tuck=False)
+    striding = "near_leg" in kw or "far_leg" in kw
     p.update(kw)
+    if striding:
+        p["near_leg"] = (p["near_leg"][0] + 1, p["near_leg"][1])
+        p["far_leg"] = (p["far_leg"][0] - 1, p["far_leg"][1])
     return p
 
 
