@@ -9,6 +9,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/timer.hpp"
 #include "src/components/player_combat_links.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/items/consumables/item_data_consumable.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -34,6 +35,10 @@ CooldownUi::CooldownUi() {
     _box->set_mouse_filter(MOUSE_FILTER_IGNORE);
 }
 
+namespace {
+constexpr const char* AFFIX_TOOLTIP_FORMAT = "%s · %s 秒";
+} // namespace
+
 std::string CooldownUi::affix_tooltip(const std::string& name, double remaining_sec) {
     char seconds[32];
     const double whole = std::round(remaining_sec);
@@ -41,7 +46,14 @@ std::string CooldownUi::affix_tooltip(const std::string& name, double remaining_
         std::snprintf(seconds, sizeof seconds, "%lld", static_cast<long long>(whole));
     else
         std::snprintf(seconds, sizeof seconds, "%.1f", std::round(remaining_sec * 10.0) / 10.0);
-    return name + " · " + seconds + " 秒";
+    // Shown to the player, so the pattern goes through the translator like every other text.
+    std::string text = LocaleManager::tr(AFFIX_TOOLTIP_FORMAT);
+    for (const std::string& part : {name, std::string(seconds)}) {
+        const size_t at = text.find("%s");
+        if (at == std::string::npos) break;
+        text.replace(at, 2, part);
+    }
+    return text;
 }
 
 void CooldownUi::_enter_tree() {

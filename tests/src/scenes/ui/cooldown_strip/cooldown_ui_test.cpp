@@ -171,3 +171,9 @@ TEST(CooldownBlockTest, ATimerDrivenBlockFreesItselfAndAPollDrivenOneNever) {
 }
 
 } // namespace
+
+TEST(CooldownTooltip, SecondsRoundToATenthAndWholeNumbersDropTheDecimal) {
+    EXPECT_EQ(CooldownUi::affix_tooltip("火焰", 4.26), "火焰 · 4.3 秒");
+    EXPECT_EQ(CooldownUi::affix_tooltip("火焰", 5.0), "火焰 · 5 秒");
+    EXPECT_EQ(CooldownUi::affix_tooltip("火焰", 4.96), "火焰 · 5.0 秒");
+}
