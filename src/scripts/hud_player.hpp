@@ -1,5 +1,5 @@
 #pragma once
-// Which player body the HUD pieces follow: the player manager's live player when it has one inside the
+// Which player body the HUD elements follow: the player manager's live player when it has one inside the
 // tree, else the first node of the group "player".
 
 class Node;
