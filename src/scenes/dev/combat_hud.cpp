@@ -7,6 +7,11 @@
 #include "engine/ui/panel.hpp"
 #include "src/components/damage_floater_util.hpp"
 #include "src/components/damage_label.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/components/buff_status_snapshot.hpp"
+#include "src/scenes/ui/buff_strip/buff_status_block.hpp"
+#include "src/scenes/ui/buff_strip/buff_status_ui.hpp"
+#include "src/scenes/ui/buff_strip/buff_tooltip.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_block.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 
@@ -20,6 +25,7 @@ void CombatHudDevScene::_ready() {
     backdrop->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     const std::string page = OS::get_environment(PAGE_ENV);
     if (page == "2") return _build_cooldown_page();
+    if (page == "3") return _build_buff_page();
     _build_numbers_page();
 }
 
@@ -63,4 +69,47 @@ void CombatHudDevScene::_build_cooldown_page() {
         block->set_icon_path(icons[i]);
         block->update_external_progress(left[i], 10.0);
     }
+}
+
+void CombatHudDevScene::_build_buff_page() {
+    auto* strip = make_child<BuffStatusUi>();
+    strip->set_position({8, 8});
+    // Still pictures: the entries are measured against a fixed game time.
+    auto entry = [](const char* id, const char* name, bool debuff, double left, double duration) {
+        BuffStatusSnapshot s;
+        s.buff_id = id;
+        s.display_name = LocaleManager::tr(name);
+        s.is_debuff = debuff;
+        s._game_time_msec = 0;
+        s.expires_at_msec = static_cast<int64_t>(left * 1000.0);
+        s.duration_sec = duration;
+        return s;
+    };
+    BuffStatusSnapshot strength = entry("strength", "普通力量药水", false, 42.5, 60.0);
+    strength.icon = "res://assets/Icons/items/consumables/普通力量药水";
+    strength.description = LocaleManager::tr("60秒内攻击力提高10%。");
+    strength.attack_damage_percent = 0.1;
+    BuffStatusSnapshot swift = entry("swift", "高级疾风药水", false, 12.3, 30.0);
+    swift.icon = "res://assets/Icons/items/consumables/高级疾风药水";
+    swift.tier = ConsumableTier::ADVANCED;
+    swift.move_speed_mult = 1.2;
+    swift.roll_reload_mult = 0.8;
+    BuffStatusSnapshot wall = entry("iron_wall", "普通铁壁药水", false, 5.0, 45.0);
+    wall.icon = "res://assets/Icons/items/consumables/普通铁壁药水";
+    wall.defence_bonus = 3;
+    BuffStatusSnapshot slow = entry("frost_slow", "", true, 3.4, 6.0);
+    slow.display_name.clear();
+    slow.icon = strip->fallback_icon;
+    slow.move_speed_mult = 0.5;
+    for (const BuffStatusSnapshot& s : {strength, swift, wall, slow}) {
+        auto* row = s.is_debuff ? strip->get_debuffs_row() : strip->get_buffs_row();
+        row->make_child<BuffStatusBlock>()->setup(s);
+    }
+    strip->sync();
+
+    // The tooltip the pointer would open over the first block.
+    auto tooltip = std::make_unique<BuffTooltip>();
+    tooltip->set_snapshot(strength);
+    tooltip->set_position({14, 52});
+    add_child(std::move(tooltip));
 }
