@@ -99,10 +99,12 @@ Ref<NavigationMap> NavigationServer2D::map_for_world(Node* world_node) {
     return _worlds.back().map;
 }
 
-bool NavigationServer2D::is_world(const Node* node) const {
-    if (!node) return false;
+bool NavigationServer2D::is_world(const Node* node) const { return node && is_world(node->get_instance_id()); }
+
+bool NavigationServer2D::is_world(ObjectID id) const {
+    if (!ObjectDB::is_valid(id)) return false; // a freed level is no world, even before the next prune
     for (const World& w : _worlds)
-        if (w.node == node->get_instance_id()) return true;
+        if (w.node == id) return true;
     return false;
 }
 

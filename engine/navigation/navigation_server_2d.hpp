@@ -40,6 +40,8 @@ public:
     // nullptr for a node outside the tree that has no marked world above it.
     Ref<NavigationMap> find_map(const Node* node);
     bool is_world(const Node* node) const;
+    // By id, so a level that may already be freed can be asked about.
+    bool is_world(ObjectID id) const;
 
     // Tile layers (with navigation layers in their tile set) that feed a map.
     size_t get_tile_layer_count() const { return _tile_layers.size(); }

@@ -26,7 +26,8 @@ struct CacheKey {
 struct CacheKeyHash {
     size_t operator()(const CacheKey& k) const noexcept {
         size_t h = std::hash<std::string>()(k.path);
-        h ^= std::hash<int>()(k.w * 73856093 ^ k.h * 19349663 ^ k.oversample * 83492791) + 0x9e3779b9 + (h << 6);
+        const uint32_t mixed = uint32_t(k.w) * 73856093u ^ uint32_t(k.h) * 19349663u ^ uint32_t(k.oversample) * 83492791u;
+        h ^= std::hash<uint32_t>()(mixed) + 0x9e3779b9 + (h << 6);
         return h;
     }
 };

@@ -105,9 +105,11 @@ TEST_F(NavigationAgentTest, EachLevelUsesItsOwnMap) {
 
     // A freed level's map goes with it.
     tree.get_root()->add_child(std::move(away));
+    const ObjectID island_id = island->get_instance_id();
+    EXPECT_TRUE(server()->is_world(island_id));
     island->queue_free();
     tree.step(1);
-    EXPECT_FALSE(server()->is_world(island));
+    EXPECT_FALSE(server()->is_world(island_id));
 }
 
 TEST_F(NavigationAgentTest, AvoidanceSteersAgentsPastEachOther) {

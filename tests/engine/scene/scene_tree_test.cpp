@@ -29,8 +29,8 @@ struct Probe : Node {
 };
 
 TEST(SceneTree, EnterTopDownReadyBottomUpExitBottomUpAndReadyOnlyOnce) {
+    std::vector<std::string> log; // outlives the tree, whose teardown still reports exits
     SceneTree tree;
-    std::vector<std::string> log;
     auto parent = std::make_unique<Probe>("P", &log);
     parent->make_child<Probe>("A", &log);
     parent->make_child<Probe>("B", &log);

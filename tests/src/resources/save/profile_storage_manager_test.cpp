@@ -358,7 +358,8 @@ TEST_F(ProfileStoreTest, DecliningTheRestoreLetsTheNextWriteReplaceTheDamagedSav
 
 TEST_F(ProfileStoreTest, BadSaveFilesGiveAnEmptyProfileAndKeepTheBackup) {
     const std::string deep = "{\"a\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
-    const std::string binary("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe", 20);
+    static const char binary_bytes[] = "\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe";
+    const std::string binary(binary_bytes, sizeof binary_bytes - 1);
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"truncated", "{\"coins\": 12, \"inventory_slots\": [nul"},
         {"empty", ""},
