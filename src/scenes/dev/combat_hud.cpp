@@ -14,6 +14,7 @@
 #include "src/scenes/ui/buff_strip/buff_tooltip.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_block.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
+#include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
 
 QM_REGISTER_SCENE(CombatHudDevScene::SCENE_PATH, CombatHudDevScene)
 
@@ -26,6 +27,7 @@ void CombatHudDevScene::_ready() {
     const std::string page = OS::get_environment(PAGE_ENV);
     if (page == "2") return _build_cooldown_page();
     if (page == "3") return _build_buff_page();
+    if (page == "4") return _build_stats_page();
     _build_numbers_page();
 }
 
@@ -112,4 +114,40 @@ void CombatHudDevScene::_build_buff_page() {
     tooltip->set_snapshot(strength);
     tooltip->set_position({14, 52});
     add_child(std::move(tooltip));
+}
+
+void CombatHudDevScene::_build_stats_page() {
+    PlayerStatSnapshot s;
+    s.current_health = 86;
+    s.max_health = 120;
+    s.equip_defence = 14;
+    s.buff_defence = 3;
+    s.total_defence = 17;
+    s.damage_reduction_percent = 45.0;
+    s.equip_damage_reduction_percent = 30.0;
+    s.weapon_name = LocaleManager::tr("长剑");
+    s.weapon_base_damage = 20;
+    s.attack_damage_flat = 5.0;
+    s.attack_damage_percent = 0.2;
+    s.final_attack_damage = 30;
+    s.crit_attack_damage = 45;
+    s.weapon_attack_speed_mult = 1.25;
+    s.attack_speed_bonus_percent = 25.0;
+    s.equip_attack_speed_bonus_percent = 10.0;
+    s.crit_chance_percent = 12.0;
+    s.lifesteal_percent = 5.0;
+    s.move_speed_run = 102;
+    s.move_speed_bonus_percent = 20.0;
+    s.equip_move_speed_bonus_percent = 8.0;
+    s.roll_reload_sec = 2.55;
+    s.roll_reload_reduction_percent = 15.0;
+    s.skill_cooldown_mult = 0.8;
+    s.skill_cooldown_reduction_percent = 20.0;
+    s.permanent_attack_flat = 3;
+    s.permanent_attack_bonus = 2.5;
+    s.permanent_max_health_flat = 20;
+    s.active_buff_count = 2;
+    auto* panel = make_child<PlayerStatsPanel>();
+    panel->fill(s);
+    panel->show();
 }

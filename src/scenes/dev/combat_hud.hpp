@@ -1,7 +1,7 @@
 #pragma once
 // Developer scene res://scenes/dev/combat_hud: the combat HUD pieces over a plain backdrop, for
 // screenshots. QUELMOR_DEV_PAGE picks the page: 1 (or unset) floating combat numbers;
-// 2 the cooldown strip; 3 the buff strip with a tooltip open.
+// 2 the cooldown strip; 3 the buff strip with a tooltip open; 4 the stats panel with a sample snapshot.
 
 #include "engine/scene/node.hpp"
 
@@ -17,4 +17,5 @@ private:
     void _build_numbers_page();
     void _build_cooldown_page();
     void _build_buff_page();
+    void _build_stats_page();
 };
