@@ -7,6 +7,7 @@
 #include "engine/ui/widgets.hpp"
 #include "src/components/player_buff_component.hpp"
 #include "src/resources/buffs/buff_display_util.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_test_support.hpp"
 #include "src/scenes/ui/buff_strip/buff_status_block.hpp"
 #include "src/scenes/ui/buff_strip/buff_status_ui.hpp"
@@ -21,6 +22,18 @@ const bool registered_not_a_block = [] {
     SceneRegistry::register_scene(NOT_A_BLOCK_SCENE, [] { return std::make_unique<Panel>(); });
     return true;
 }();
+
+TEST(BuffDisplayUtil, StatNamesFollowTheLanguageAndNumbersStay) {
+    SceneTree tree;
+    auto* locale = tree.get_root()->add_child(std::make_unique<LocaleManager>());
+    locale->set_name(LocaleManager::NODE_NAME);
+    locale->set_locale("en");
+    BuffStatusSnapshot s;
+    s.attack_damage_flat = 5;
+    s.move_speed_mult = 0.5;
+    s.crit_chance = 0.2;
+    EXPECT_EQ(BuffDisplayUtil::format_stat_lines(s), (std::vector<std::string>{"Attack +5", "Speed -50%", "Crit 20%"}));
+}
 
 TEST(BuffDisplayUtil, DurationsShowWholeSecondsPlainAndOthersWithOneDecimal) {
     const struct {
