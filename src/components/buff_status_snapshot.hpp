@@ -7,15 +7,17 @@
 
 #include "src/resources/items/consumables/consumable_tier.hpp"
 
-struct BuffStatusSnapshot {
+// One timed buff or debuff as the buff component keeps it.
+struct BuffEntry {
     std::string buff_id;
+    ConsumableTier::Tier tier = ConsumableTier::COMMON;
+    int64_t expires_at_msec = 0;
+    int64_t started_at_msec = 0;
+    double duration_sec = 0.0;
     std::string display_name;
     std::string description;
     std::string icon;  // texture path, empty for none
     bool is_debuff = false;
-    int64_t started_at_msec = 0;
-    int64_t expires_at_msec = 0;
-    double duration_sec = 0.0;
     int64_t attack_damage_flat = 0;
     double attack_damage_percent = 0.0;
     double attack_speed_mult = 1.0;
@@ -26,7 +28,10 @@ struct BuffStatusSnapshot {
     double lifesteal_percent = 0.0;
     double crit_chance = 0.0;
     int64_t defence_bonus = 0;
-    ConsumableTier::Tier tier = ConsumableTier::COMMON;
+};
+
+// The entry as handed out, with the game time it was taken at.
+struct BuffStatusSnapshot : BuffEntry {
     int64_t _game_time_msec = -1;
 
     // Seconds left, measured against the game time it was taken at (the engine clock when none).

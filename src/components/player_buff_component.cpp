@@ -20,25 +20,7 @@ int64_t expiry_after(int64_t now, double seconds) { return now + int64_t(std::ce
 
 BuffStatusSnapshot snapshot_of(const PlayerBuffComponent::ActiveBuff& b, int64_t game_time) {
     BuffStatusSnapshot s;
-    s.buff_id = b.buff_id;
-    s.display_name = b.display_name;
-    s.description = b.description;
-    s.icon = b.icon;
-    s.is_debuff = b.is_debuff;
-    s.started_at_msec = b.started_at_msec;
-    s.expires_at_msec = b.expires_at_msec;
-    s.duration_sec = b.duration_sec;
-    s.attack_damage_flat = b.attack_damage_flat;
-    s.attack_damage_percent = b.attack_damage_percent;
-    s.attack_speed_mult = b.attack_speed_mult;
-    s.move_speed_mult = b.move_speed_mult;
-    s.roll_reload_mult = b.roll_reload_mult;
-    s.damage_reduction_percent = b.damage_reduction_percent;
-    s.skill_cooldown_mult = b.skill_cooldown_mult;
-    s.lifesteal_percent = b.lifesteal_percent;
-    s.crit_chance = b.crit_chance;
-    s.defence_bonus = b.defence_bonus;
-    s.tier = b.tier;
+    static_cast<BuffEntry&>(s) = b;
     s._game_time_msec = game_time;
     return s;
 }

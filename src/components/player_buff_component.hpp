@@ -34,27 +34,7 @@ public:
     static constexpr double SKILL_COOLDOWN_MULT_MIN_LIMITED = 0.5;
     static constexpr double SKILL_TREE_COOLDOWN_REDUCTION_MAX = 0.5;
 
-    struct ActiveBuff {
-        std::string buff_id;
-        ConsumableTier::Tier tier = ConsumableTier::COMMON;
-        int64_t expires_at_msec = 0;
-        int64_t started_at_msec = 0;
-        double duration_sec = 0.0;
-        std::string display_name;
-        std::string description;
-        std::string icon;  // texture path, empty for none
-        bool is_debuff = false;
-        int64_t attack_damage_flat = 0;
-        double attack_damage_percent = 0.0;
-        double attack_speed_mult = 1.0;
-        double move_speed_mult = 1.0;
-        double roll_reload_mult = 1.0;
-        double damage_reduction_percent = 0.0;
-        double skill_cooldown_mult = 1.0;
-        double lifesteal_percent = 0.0;
-        double crit_chance = 0.0;
-        int64_t defence_bonus = 0;
-    };
+    using ActiveBuff = BuffEntry;
 
     PlayerBuffComponent();
 
