@@ -218,8 +218,9 @@ double AudioManager::_sfx_db(double scale) const {
 void AudioManager::load_settings() {
     if (!FileAccess::exists(SETTINGS_PATH)) return;
     std::string text;
-    if (!FileAccess::read_text(SETTINGS_PATH, text)) {
-        push_warning(std::string("AudioManager: Failed to read audio settings: ") + SETTINGS_PATH);
+    std::string error;
+    if (!FileAccess::read_text(SETTINGS_PATH, text, &error, MAX_SETTINGS_FILE_BYTES)) {
+        push_warning(std::string("AudioManager: Failed to read audio settings: ") + SETTINGS_PATH + " (" + error + ")");
         return;
     }
     Json data;

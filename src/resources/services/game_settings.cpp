@@ -134,8 +134,9 @@ std::string GameSettings::normalize_language(const std::string& locale) {
 void GameSettings::load_settings() {
     if (!FileAccess::exists(SETTINGS_PATH)) return;
     std::string text;
-    if (!FileAccess::read_text(SETTINGS_PATH, text)) {
-        push_warning(std::string("GameSettings: Failed to read game settings: ") + SETTINGS_PATH);
+    std::string error;
+    if (!FileAccess::read_text(SETTINGS_PATH, text, &error, MAX_SETTINGS_FILE_BYTES)) {
+        push_warning(std::string("GameSettings: Failed to read game settings: ") + SETTINGS_PATH + " (" + error + ")");
         return;
     }
     Json data;

@@ -31,7 +31,6 @@ struct GameCameraTest : ::testing::Test {
     void SetUp() override {
         FileAccess::remove(GameSettings::SETTINGS_PATH);
         OS::set_name_override("");
-        Input::get_singleton().reset();
         Viewport::main().reset();
         tree = std::make_unique<SceneTree>();
         settings = tree->get_root()->add_child(std::make_unique<GameSettings>());
@@ -48,7 +47,6 @@ struct GameCameraTest : ::testing::Test {
     }
     void TearDown() override {
         tree.reset();
-        Input::get_singleton().reset();
         Viewport::main().reset();
         OS::set_name_override("");
         FileAccess::remove(GameSettings::SETTINGS_PATH);

@@ -1146,7 +1146,7 @@ bool PlayerManager::apply_planting_box_size_to(const InventoryRef& inventory) {
 }
 
 bool PlayerManager::_try_set_size(bool backpack, int64_t new_size, const InventoryRef& given) {
-    new_size = std::max<int64_t>(1, new_size);
+    new_size = std::clamp<int64_t>(new_size, 1, K::MAX_INVENTORY_SLOTS);
     InventoryRef inventory = given ? given : (backpack ? _registered_player_inventory : _registered_warehouse_inventory);
     if (inventory && !inventory->can_resize_slot_count(new_size)) {
         push_warning(std::string("PlayerManager: ") + (backpack ? "backpack" : "warehouse") + " size " +
@@ -1172,11 +1172,13 @@ bool PlayerManager::try_set_warehouse_size(int64_t new_size, const InventoryRef&
 
 bool PlayerManager::add_backpack_slots(int64_t amount, const InventoryRef& inventory) {
     if (amount == 0) return true;
+    amount = std::clamp<int64_t>(amount, -K::MAX_INVENTORY_SLOTS, K::MAX_INVENTORY_SLOTS);
     return try_set_backpack_size(get_backpack_size() + amount, inventory);
 }
 
 bool PlayerManager::add_warehouse_slots(int64_t amount, const InventoryRef& inventory) {
     if (amount == 0) return true;
+    amount = std::clamp<int64_t>(amount, -K::MAX_INVENTORY_SLOTS, K::MAX_INVENTORY_SLOTS);
     return try_set_warehouse_size(get_warehouse_size() + amount, inventory);
 }
 

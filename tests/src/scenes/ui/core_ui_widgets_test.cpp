@@ -11,7 +11,7 @@
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
-#include "src/resources/ui/popup_pause_guard.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/cloud_save_loading_overlay/cloud_save_loading_overlay.hpp"
 #include "src/scenes/ui/coin_ui/coin_ui.hpp"
@@ -38,7 +38,6 @@ struct CoreUiTest : ::testing::Test {
     LocaleManager* locale = nullptr;
     FakeWallet wallet;
     void SetUp() override {
-        PopupPauseGuard::reset();
         tree = std::make_unique<SceneTree>();
         locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
         locale->set_name(LocaleManager::NODE_NAME);
@@ -50,7 +49,6 @@ struct CoreUiTest : ::testing::Test {
     void TearDown() override {
         tree.reset();
         ItemServices::set_player_manager(nullptr);
-        PopupPauseGuard::reset();
     }
 };
 
@@ -137,7 +135,7 @@ TEST_F(CoreUiTest, ActionListsShareThePauseAndChooseOrRefuse) {
     ActionSelectPopup::open(scene, config);
     scene->queue_free();
     tree->step(1);
-    EXPECT_EQ(PopupPauseGuard::get_depth(), 0);
+    EXPECT_EQ(ScreenStack::of(tree.get())->get_pause_depth(), 0);
     EXPECT_TRUE(tree->is_paused());
 }
 
