@@ -1,0 +1,43 @@
+#pragma once
+// Every scene-tree group the game uses, by one name each. Use these instead of string literals at the
+// call site, so that a search finds every member and every reader of a group.
+
+namespace GameGroups {
+// The live player body (exactly one while a level runs).
+inline constexpr const char* PLAYER = "player";
+// Every combat actor other than the player and its pets: monsters, bosses, clones, the scarecrow,
+// the heaven realm's gate, statue, towers and wall.
+inline constexpr const char* ENEMY = "enemy";
+// Bosses of the outer island's boss nights.
+inline constexpr const char* ISLAND_BOSS = "island_boss";
+// Nodes the player can interact with (chests, stands, portals, NPCs), and the zones that offer them.
+inline constexpr const char* INTERACTABLE = "interactable";
+inline constexpr const char* INTERACTABLE_ZONE = "interactable_zone";
+// World pickups (coins and items lying on the ground).
+inline constexpr const char* PICKUP = "pickup";
+// The game scene host (one while a run is played).
+inline constexpr const char* GAME = "game";
+// The layer whose children are drawn sorted by their y position.
+inline constexpr const char* YSORT = "ysort";
+// Gatherable props of the island.
+inline constexpr const char* TREES = "trees";
+inline constexpr const char* ROCK = "rock";
+inline constexpr const char* ISLAND_GENERATED_PROP = "island_generated_prop";
+inline constexpr const char* PASSABLE_PROP = "passable_prop";
+// The island's streamer that keeps the navigation map of the loaded chunks.
+inline constexpr const char* ISLAND_NAV_STREAMER = "island_nav_streamer";
+// The training scarecrow of the home base.
+inline constexpr const char* TRAINING_SCARECROW = "training_scarecrow";
+// Hostile player clones (raid defenders).
+inline constexpr const char* RAID_DEFENDER = "raid_defender";
+// The HUD coin counter, target of the coin flight.
+inline constexpr const char* COIN_UI = "coin_ui";
+// The player's following camera (the newest one in the tree is the one that shakes).
+inline constexpr const char* GAME_CAMERA = "game_camera";
+// The pickup feed on the HUD.
+inline constexpr const char* PICKUP_FEED_UI = "pickup_feed_ui";
+// Containers outside the player's own inventories (chests, stands, racks).
+inline constexpr const char* EXTERNAL_INVENTORY = "external_inventory";
+// Flying blades of the sword skill.
+inline constexpr const char* FLYING_SWORD = "flying_sword";
+} // namespace GameGroups

@@ -1,0 +1,59 @@
+#pragma once
+// Projectile: the base of everything that flies and hits on its own once launched — arrows, bullets,
+// laser bolts, staff bolts, element orbs, sword qi, flying swords and the enemies' shots. It moves in
+// its physics step, sweeps its hit area along the motion (so a fast shot never skips a thin target) and
+// ends itself when it hits, leaves its range or outlives its time.
+//
+// The base runs that loop; a kind overrides the hooks:
+//   physics step: `advance(delta)` moves it (default: straight along `direction` at `speed`), then
+//   `sweep(from, to)` applies hits (default: none), then the range and lifetime checks call `finish()`.
+
+#include <cstdint>
+
+#include "engine/scene/node2d.hpp"
+#include "src/components/combat_links.hpp"
+
+class HitArea2D;
+
+class Projectile : public Node2D, public SpawnCriticalSource {
+    QM_CLASS(Projectile, Node2D)
+
+public:
+    Projectile() = default;
+
+    void _physics_process(double delta) override;
+
+    // Launch values; a spawner sets them before the projectile enters the tree.
+    Vector2 direction{1.0f, 0.0f};  // unit vector
+    double speed = 300.0;           // px per second
+    int64_t damage = 1;
+    double max_distance = 0.0;      // 0: no range limit
+    double lifetime_sec = 0.0;      // 0: no time limit
+    bool spawn_critical = false;
+
+    bool get_spawn_critical() const override { return spawn_critical; }
+    bool is_finished() const { return _finished; }
+    double get_travelled_distance() const { return _travelled; }
+
+    // The hit area the projectile carries (child "HitArea2D" by convention), none without one.
+    virtual HitArea2D* get_hit_area() const { return nullptr; }
+
+    // Ends the flight once: `on_finished()` runs, then the projectile frees itself at the end of the
+    // frame unless the hook keeps it (an effect that fades out frees itself later).
+    void finish();
+
+protected:
+    // Moves the projectile for one physics step. Default: straight along `direction`.
+    virtual void advance(double delta);
+    // Applies the hits along the step's motion from `from` to `to` (global positions). Default: none.
+    virtual void sweep(Vector2 from, Vector2 to) {
+        (void)from;
+        (void)to;
+    }
+    // Called once when the flight ends; return true to keep the node (it then frees itself). Default: free.
+    virtual bool on_finished() { return false; }
+
+    bool _finished = false;
+    double _travelled = 0.0;
+    double _age = 0.0;
+};

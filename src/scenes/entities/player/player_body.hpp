@@ -1,0 +1,104 @@
+#pragma once
+// PlayerBody: the base of the node the player walks, fights and dies with (`Player`, and whatever body
+// a later mode gives the player). It is what the player manager, the container service, the combat
+// components and the HUD talk to; each of those sees the body through the hooks below, which the
+// concrete body overrides. Every hook has a default that a body without the matching component would
+// answer, so a test body overrides only what its test needs.
+//
+// Life cycle, as the game scene drives it:
+//   1. the level's factory builds the body; `_ready` builds its components (health, buffs, stats,
+//      hurt area, tool pivot) and joins the group GameGroups::PLAYER;
+//   2. the game scene binds it (`PlayerManager::set_player`, inventories, HUD, camera);
+//   3. on a level swap the old body is freed after the game scene kept its buffs (`serialize_buffs`)
+//      and the next body takes them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/physics/physics_body_2d.hpp"
+#include "src/components/combat_links.hpp"
+#include "src/components/player_combat_links.hpp"
+#include "src/resources/items/item_services.hpp"
+#include "src/scenes/entities/player/player_manager_links.hpp"
+
+class InventoryData;
+class InventoryDataEquip;
+class ItemDataTool;
+
+class PlayerBody : public CharacterBody2D,
+                   public PlayerInventoryHolder,
+                   public PlayerBodyHooks,
+                   public PlayerCombatBody,
+                   public PlayerDamageTarget,
+                   public KnockBackTarget,
+                   public DamageIntakeStats,
+                   public OutgoingDamageSource,
+                   public WeaponLifestealReceiver {
+    QM_CLASS(PlayerBody, CharacterBody2D)
+
+public:
+    PlayerBody() = default;
+
+    // ---------------------------------------------------------------- inventories
+    // The backpack and the worn equipment the body carries; the container service hands them over.
+    std::shared_ptr<InventoryData> get_inventory_data() const override { return _inventory; }
+    void set_inventory_data(std::shared_ptr<InventoryData> inventory) override { _inventory = std::move(inventory); }
+    std::shared_ptr<InventoryDataEquip> get_equip_inventory_data() const override { return _equip_inventory; }
+    void set_equip_inventory_data(std::shared_ptr<InventoryDataEquip> inventory) override {
+        _equip_inventory = std::move(inventory);
+    }
+    bool is_holder_valid() const override { return is_inside_tree() && !is_queued_for_deletion(); }
+
+    // ---------------------------------------------------------------- stats
+    // Called by the stats component after it rebuilt the defence from gear and buffs. Default: stores it.
+    void set_defence(int64_t defence) override { _defence = defence; }
+    void set_defence_buff_bonus(int64_t bonus) override { _defence_buff_bonus = bonus; }
+    int64_t get_total_defence() const override { return _defence + _defence_buff_bonus; }
+    // Re-applies move and attack speed after a buff or gear change. Default: nothing to apply.
+    void refresh_stats_from_buffs() override {}
+    // Fraction 0..MAX_DAMAGE_REDUCTION taken off incoming damage. Default: none.
+    double get_damage_reduction_percent() const override { return 0.0; }
+    double get_skill_cooldown_multiplier() const override { return 1.0; }
+
+    // ---------------------------------------------------------------- combat
+    // Incoming damage from an enemy hit, a bullet or a hazard. `invincible_time` is the grace period the
+    // hit grants; `ignore_invincible` lets damage over time pass through it. Default: ignored.
+    void take_damage(int64_t amount, double invincible_time, bool ignore_invincible, Node* attacker) override {
+        (void)amount;
+        (void)invincible_time;
+        (void)ignore_invincible;
+        (void)attacker;
+    }
+    // A push away from `source_position`. Default: none.
+    void knock_back(Vector2 source_position, double power) override {
+        (void)source_position;
+        (void)power;
+    }
+    // The body's outgoing hit for a rolled raw damage (buffs, critical). Default: the raw damage.
+    DamageHitResult compute_outgoing_damage_detailed(int64_t raw) override {
+        DamageHitResult r;
+        r.damage = raw;
+        return r;
+    }
+    // Heal from what the weapon dealt (lifesteal). Default: none.
+    void apply_lifesteal_from_weapon_damage(int64_t dealt) override { (void)dealt; }
+
+    // ---------------------------------------------------------------- weapons
+    // Puts the tool (an `ItemDataTool`, or none for the bare hand) into the body's hand.
+    virtual void equip_tool(const std::shared_ptr<ItemDataTool>& tool) { (void)tool; }
+    // Called by a sword when its third slash ends (the finisher's follow-up). Default: nothing.
+    virtual void complete_sword_combo_finisher() {}
+    // Where the body aims, as a unit vector (mouse, touch aim assist or facing). Default: right.
+    virtual Vector2 get_aim_direction() const { return {1.0f, 0.0f}; }
+    // Where the body's hands are in world space (weapons spawn their shots from here).
+    virtual Vector2 get_hand_global_position() const { return get_global_position(); }
+
+    Vector2 get_body_global_position() const override { return get_global_position(); }
+
+protected:
+    std::shared_ptr<InventoryData> _inventory;
+    std::shared_ptr<InventoryDataEquip> _equip_inventory;
+    int64_t _defence = 0;
+    int64_t _defence_buff_bonus = 0;
+};
