@@ -13,6 +13,7 @@
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
+#include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 
 std::string claim_user_folder() {
@@ -49,6 +50,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // The player manager registers its write hooks with the store before anything reads the profile; the
     // container service follows it.
     register_player_services(root);
+    // The list of live world pickups (area effects gather from it; it caps their number).
+    root->add_child(std::make_unique<PickupRegistry>());
     if (auto* store = dynamic_cast<ProfileStorageManager*>(root->get_node_or_null("ProfileStorageManager"))) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.
