@@ -6,6 +6,7 @@
 
 using namespace player_test;
 using K = ProfileKeys;
+using Region = PlayerManager::Region;
 
 namespace {
 
@@ -132,27 +133,27 @@ TEST_F(Records, IslandMilestonesDaysAndNpcs) {
 TEST_F(Records, RegionRecordsAndLookups) {
     // A camp saved in an earlier run answers true, also after another camp was marked in this run first.
     store->get_profile_mutable()[K::DEEP_JUNGLE_CLEARED_CAMPS] = Json::array({"old_camp"});
-    manager->mark_deep_jungle_camp_cleared("new_camp");
-    EXPECT_TRUE(manager->is_deep_jungle_camp_cleared("old_camp"));
-    EXPECT_TRUE(manager->is_deep_jungle_camp_cleared(" new_camp "));
-    EXPECT_FALSE(manager->is_deep_jungle_camp_cleared(""));
+    manager->mark_region_camp_cleared(Region::DEEP_JUNGLE, "new_camp");
+    EXPECT_TRUE(manager->is_region_camp_cleared(Region::DEEP_JUNGLE, "old_camp"));
+    EXPECT_TRUE(manager->is_region_camp_cleared(Region::DEEP_JUNGLE, " new_camp "));
+    EXPECT_FALSE(manager->is_region_camp_cleared(Region::DEEP_JUNGLE, ""));
 
-    manager->save_deep_jungle_chest_state("chest", {slot(WOOD, 3), nullptr});
-    EXPECT_EQ(manager->get_deep_jungle_chest_state("chest").size(), 2u);
-    manager->mark_deep_jungle_chest_looted("chest");
-    EXPECT_TRUE(manager->is_deep_jungle_chest_looted("chest"));
-    EXPECT_TRUE(manager->get_deep_jungle_chest_state("chest").empty());
+    manager->save_region_chest_state(Region::DEEP_JUNGLE, "chest", {slot(WOOD, 3), nullptr});
+    EXPECT_EQ(manager->get_region_chest_state(Region::DEEP_JUNGLE, "chest").size(), 2u);
+    manager->mark_region_chest_looted(Region::DEEP_JUNGLE, "chest");
+    EXPECT_TRUE(manager->is_region_chest_looted(Region::DEEP_JUNGLE, "chest"));
+    EXPECT_TRUE(manager->get_region_chest_state(Region::DEEP_JUNGLE, "chest").empty());
 
     store->get_profile_mutable()[K::OTHER_WORLD_CHEST_STATES] = "broken";
-    manager->clear_other_world_chest_state("x");
+    manager->clear_region_chest_state(Region::OTHER_WORLD, "x");
     EXPECT_EQ(profile()[K::OTHER_WORLD_CHEST_STATES], "broken");
-    manager->save_other_world_chest_state("x", {slot(GEM)});
+    manager->save_region_chest_state(Region::OTHER_WORLD, "x", {slot(GEM)});
     EXPECT_EQ(profile()[K::OTHER_WORLD_CHEST_STATES].size(), 1u);
 
-    manager->reset_deep_jungle_world_state();
-    EXPECT_FALSE(manager->is_deep_jungle_camp_cleared("old_camp"));
-    manager->mark_heaven_camp_cleared("h1");
-    EXPECT_EQ(manager->get_heaven_cleared_camps(), std::vector<std::string>{"h1"});
+    manager->reset_region_world_state(Region::DEEP_JUNGLE);
+    EXPECT_FALSE(manager->is_region_camp_cleared(Region::DEEP_JUNGLE, "old_camp"));
+    manager->mark_region_camp_cleared(Region::HEAVEN, "h1");
+    EXPECT_EQ(manager->get_region_cleared_camps(Region::HEAVEN), std::vector<std::string>{"h1"});
 }
 
 TEST_F(Records, HeavenAndMenuPreferences) {
