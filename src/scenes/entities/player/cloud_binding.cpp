@@ -54,7 +54,9 @@ Json CloudBinding::get_profile_for_cloud_export() {
     return copy;
 }
 
-Json CloudBinding::normalize_cloud_profile_dict(const Json& raw) { return ProfileMigrations::normalize_cloud_profile_dict(raw); }
+Json CloudBinding::normalize_cloud_profile_dict(const Json& raw) {
+    return ProfileMigrations::normalize_cloud_profile_dict(raw);
+}
 
 Json CloudBinding::merge_cloud_profile_with_local(const Json& cloud_profile) {
     Json merged = ProfileMigrations::merge_cloud_profile_with_local(cloud_profile);
@@ -103,8 +105,9 @@ bool CloudBinding::import_cloud_profile(const Json& profile) {
 
 void CloudBinding::_clear_registered_persistent_inventories_for_cloud_rehydrate() {
     using InventoryRef = PlayerManager::InventoryRef;
-    for (InventoryRef inventory : {_owner.get_registered_player_inventory(), InventoryRef(_owner.get_registered_equip_inventory()),
-                                   _owner.get_registered_warehouse_inventory(), _owner.get_registered_planting_box_inventory()}) {
+    for (InventoryRef inventory :
+         {_owner.get_registered_player_inventory(), InventoryRef(_owner.get_registered_equip_inventory()),
+          _owner.get_registered_warehouse_inventory(), _owner.get_registered_planting_box_inventory()}) {
         if (!inventory) continue;
         for (SlotRef& slot : inventory->slot_datas) slot = nullptr;
         inventory->emit_inventory_updated();
@@ -256,7 +259,8 @@ bool CloudBinding::clear_local_save_for_account_switch(const std::string& new_un
         return false;
     }
     std::string error;
-    if (FileAccess::exists(PlayerManager::PLAYER_PROFILE_SAVE_PATH) && !FileAccess::remove(PlayerManager::PLAYER_PROFILE_SAVE_PATH, &error)) {
+    const char* save_path = PlayerManager::PLAYER_PROFILE_SAVE_PATH;
+    if (FileAccess::exists(save_path) && !FileAccess::remove(save_path, &error)) {
         push_warning("PlayerManager: the old save could not be deleted: " + error);
         return false;
     }

@@ -78,7 +78,8 @@ bool InventorySizes::apply_planting_box_size_to(const InventoryRef& inventory) {
 
 bool InventorySizes::_try_set_size(bool backpack, int64_t new_size, const InventoryRef& given) {
     new_size = std::clamp<int64_t>(new_size, 1, K::MAX_INVENTORY_SLOTS);
-    InventoryRef inventory = given ? given : (backpack ? _owner._inventories.kept_player_inventory() : _owner._inventories.kept_warehouse_inventory());
+    const PersistentInventories& kept = _owner._inventories;
+    InventoryRef inventory = given ? given : (backpack ? kept.kept_player_inventory() : kept.kept_warehouse_inventory());
     if (inventory && !inventory->can_resize_slot_count(new_size)) {
         push_warning(std::string("PlayerManager: ") + (backpack ? "backpack" : "warehouse") + " size " +
                      std::to_string(new_size) + " refused: a slot at or past it holds an item");

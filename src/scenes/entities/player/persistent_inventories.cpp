@@ -148,7 +148,8 @@ std::shared_ptr<InventoryDataEquip> PersistentInventories::get_active_equip_inve
     return _registered_equip_inventory;
 }
 
-std::vector<PersistentInventories::InventoryRef> PersistentInventories::get_farm_item_inventories(const InventoryRef& backpack) {
+std::vector<PersistentInventories::InventoryRef>
+PersistentInventories::get_farm_item_inventories(const InventoryRef& backpack) {
     std::vector<InventoryRef> list;
     InventoryRef box = get_registered_planting_box_inventory();
     if (box && box != backpack) list.push_back(box);
@@ -156,7 +157,8 @@ std::vector<PersistentInventories::InventoryRef> PersistentInventories::get_farm
     return list;
 }
 
-std::vector<PersistentInventories::InventoryRef> PersistentInventories::get_workbench_material_inventories(const InventoryRef& backpack) {
+std::vector<PersistentInventories::InventoryRef>
+PersistentInventories::get_workbench_material_inventories(const InventoryRef& backpack) {
     std::vector<InventoryRef> list = get_farm_item_inventories(backpack);
     InventoryRef warehouse = get_registered_warehouse_inventory();
     if (warehouse && std::find(list.begin(), list.end(), warehouse) == list.end()) list.push_back(warehouse);
@@ -381,7 +383,8 @@ bool PersistentInventories::persist_menu_inventories(const EquipRef& equip_inven
                      "inventory is missing");
         return false;
     }
-    Json payload = _protect_empty_persistent_slots_payload(build_inventory_save_payload(backpack, equip_inventory, warehouse, box));
+    Json payload =
+        _protect_empty_persistent_slots_payload(build_inventory_save_payload(backpack, equip_inventory, warehouse, box));
     if (payload.empty()) {
         push_warning("PlayerManager: menu inventories not saved: nothing to store");
         return false;

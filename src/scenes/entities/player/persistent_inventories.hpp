@@ -46,7 +46,9 @@ public:
     InventoryRef reset_blacksmith_shop_inventory();
     InventoryRef get_blacksmith_shop_inventory();
     // The callback is kept by identity (the same shared function object unregisters it).
-    void register_player_trash_clear_callback(const TrashClearCallback& callback) { _player_trash_clear_callback = callback; }
+    void register_player_trash_clear_callback(const TrashClearCallback& callback) {
+        _player_trash_clear_callback = callback;
+    }
     void unregister_player_trash_clear_callback(const TrashClearCallback& callback);
     void _clear_registered_player_trash_ui();
     Node* _resolve_game_persistent_inventory_host() const;
