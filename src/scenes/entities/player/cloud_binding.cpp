@@ -2,11 +2,11 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/autoload.hpp"
 #include "platform/store/store_services.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
@@ -28,7 +28,7 @@ const Json& value_or_null(const Json& obj, const char* key) {
 
 template <class T>
 T* service(const char* name) {
-    return find_profile_service<T>(name);
+    return autoload<T>(name);
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/core/log.hpp"
+#include "engine/scene/autoload.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/resources/items/item_templates.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/scenes/entities/player/cloud_profile_sanitizer.hpp"
@@ -20,7 +20,7 @@ namespace Names = ProfileServiceNames;
 
 template <class T>
 T* service(const char* name) {
-    return find_profile_service<T>(name);
+    return autoload<T>(name);
 }
 
 } // namespace

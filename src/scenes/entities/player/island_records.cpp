@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/autoload.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/resources/save/profile_keys.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 #include "src/scenes/entities/player/player_profile_access.hpp"
@@ -15,7 +15,7 @@ using K = ProfileKeys;
 using Access = PlayerProfileAccess;
 
 PlayerAchievementNotices* achievements() {
-    return find_profile_service<PlayerAchievementNotices>(ProfileServiceNames::ACHIEVEMENT);
+    return autoload<PlayerAchievementNotices>(ProfileServiceNames::ACHIEVEMENT);
 }
 } // namespace
 

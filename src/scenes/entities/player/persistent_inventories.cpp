@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/core/log.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/resources/items/item_persistence.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/scenes/entities/player/inventory_save_guard.hpp"
@@ -29,7 +29,7 @@ const Json& value_or_null(const Json& obj, const char* key) {
 
 template <class T>
 T* service(const char* name) {
-    return find_profile_service<T>(name);
+    return autoload<T>(name);
 }
 
 } // namespace
