@@ -40,6 +40,9 @@ class PlayerBody : public CharacterBody2D,
 public:
     PlayerBody() = default;
 
+    // The live player: the player manager's bound body, else the first body of the player group.
+    static PlayerBody* live_player();
+
     // ---------------------------------------------------------------- inventories
     // The backpack and the worn equipment the body carries; the container service hands them over.
     std::shared_ptr<InventoryData> get_inventory_data() const override { return _inventory; }
@@ -95,6 +98,18 @@ public:
     virtual Vector2 get_hand_global_position() const { return get_global_position(); }
 
     Vector2 get_body_global_position() const override { return get_global_position(); }
+
+    // ---------------------------------------------------------------- world
+    // Switches the light the body carries at night (the island's clock calls it at dusk and dawn).
+    virtual void enable_point_light(bool enabled) { (void)enabled; }
+    // +1 when the body faces right, -1 when it faces left (felled trees and mined rocks mirror to it).
+    virtual int get_facing_direction() const { return 1; }
+    // Harvest damage of a gathering tool of `efficiency` (axe, pickaxe). Default: the efficiency rounded,
+    // at least 1.
+    virtual int64_t compute_gather_damage(double efficiency) const;
+    // Chance that one chop fells a tree whatever its health, and that a mined yield is doubled.
+    virtual double get_chopping_cleave_chance() const { return 0.0; }
+    virtual double get_mining_fortune_drop_chance() const { return 0.0; }
 
 protected:
     std::shared_ptr<InventoryData> _inventory;
