@@ -27,6 +27,14 @@ public:
 	virtual bool is_player() const { return false; }
 	virtual void heal(int64_t amount) { (void)amount; }
 	virtual void equip_hand() {}
+	// Wields `tool`; `source` is the inventory item it came from (the tool itself, or the affixed
+	// wrapper it was resolved from), none for a target that is not the player.
+	virtual void equip_tool(const std::shared_ptr<ItemDataTool>& tool, const std::shared_ptr<ItemData>& source) {
+		(void)tool, (void)source;
+	}
+	// Wears the piece's visual; none takes the current one off.
+	virtual void equip_helmet(const std::shared_ptr<ItemDataEquip>& helmet) { (void)helmet; }
+	virtual void equip_armor(const std::shared_ptr<ItemDataEquip>& armor) { (void)armor; }
 	// Hands a buff consumable to the player's buff component; false when the target has none.
 	virtual bool apply_consumable_buff(const ItemDataConsumableBuff& buff) {
 		(void)buff;
