@@ -7,7 +7,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 
-int64_t PlayerBody::compute_gather_damage(double efficiency) const {
+int64_t PlayerBody::compute_gather_damage(double efficiency) {
     if (!std::isfinite(efficiency)) return 1;
     return std::max<int64_t>(1, int64_t(std::round(efficiency)));
 }

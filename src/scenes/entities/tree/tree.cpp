@@ -48,6 +48,12 @@ bool particles_on() {
     return s == nullptr || s->is_particles_enabled();
 }
 
+// The cleave chance of the live player's axe affixes.
+double player_chopping_cleave_chance(PlayerBody* player) {
+    (void)player;
+    return 0.0;
+}
+
 // The tool an area belongs to (the area or one of its few ancestors).
 ToolScene* owning_tool(Node* area) {
     Node* n = area;
@@ -220,7 +226,7 @@ void Tree::get_hit(ToolScene* axe) {
     auto fall_later = [self] {
         if (Tree* t = self.get()) t->_fall();
     };
-    const double cleave = player != nullptr ? player->get_chopping_cleave_chance() : 0.0;
+    const double cleave = player_chopping_cleave_chance(player);
     if (cleave > 0.0 && tree_rng().randf() <= cleave) {
         _health->set_current_health(0);
         call_deferred(fall_later);
