@@ -24,6 +24,7 @@
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/entities/player/cloud_profile_sanitizer.hpp"
 #include "src/scenes/entities/player/inventory_save_guard.hpp"
@@ -1952,7 +1953,7 @@ PlayerBodyHooks* PlayerManager::_target_body() const {
     if (PlayerBodyHooks* body = get_player_body()) return body;
     SceneTree* tree = get_tree() ? get_tree() : SceneTree::get_singleton();
     if (tree == nullptr) return nullptr;
-    Node* first = tree->get_first_node_in_group("player");
+    Node* first = tree->get_first_node_in_group(GameGroups::PLAYER);
     if (first == nullptr || first->is_queued_for_deletion()) return nullptr;
     return dynamic_cast<PlayerBodyHooks*>(first);
 }
@@ -2129,7 +2130,7 @@ Vector2 PlayerManager::get_global_position() const {
     }
     SceneTree* tree = get_tree() ? get_tree() : SceneTree::get_singleton();
     if (tree != nullptr) {
-        if (Node* first = tree->get_first_node_in_group("player"); first != nullptr && first->is_inside_tree()) {
+        if (Node* first = tree->get_first_node_in_group(GameGroups::PLAYER); first != nullptr && first->is_inside_tree()) {
             if (auto* body = dynamic_cast<PlayerBodyHooks*>(first)) return body->get_body_global_position();
         }
     }
