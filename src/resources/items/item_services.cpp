@@ -27,7 +27,11 @@ std::string ItemGearHooks::translate(const std::string& text) const {
 	return locale != nullptr ? locale->translate(text) : text;
 }
 
-std::string ItemGearHooks::get_item_name(const ItemData& item) const { return ItemDisplay::get_item_name(&item); }
+std::string ItemGearHooks::get_item_name(const ItemData& item) const {
+	const std::string raw = ItemDisplay::get_raw_item_name(&item);
+	const std::string whole = translate(raw);
+	return whole != raw ? whole : ItemDisplay::localize_name(raw);
+}
 
 std::string ItemGearHooks::identity_label(const ItemData& item) const {
 	if (GearFields::is_wrapper(&item)) {
