@@ -19,6 +19,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "src/components/combat_links.hpp"
+#include "src/components/player_combat_links.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 
