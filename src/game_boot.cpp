@@ -9,6 +9,7 @@
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
+#include "src/scenes/entities/enemies/enemy_services_boot.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 
 std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
@@ -23,6 +24,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // The player manager registers its write hooks with the store before anything reads the profile; the
     // container service follows it.
     register_player_services(root);
+    // The enemies' boss drop pity and corpse cap.
+    register_enemy_services(root);
     if (auto* store = dynamic_cast<ProfileStorageManager*>(root->get_node_or_null("ProfileStorageManager"))) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.
