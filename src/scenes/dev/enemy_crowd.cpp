@@ -22,49 +22,12 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
-#include "src/scenes/entities/enemies/enemy_loot_links.hpp"
 #include "src/scenes/entities/enemies/enemy_roster_table.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
 QM_REGISTER_SCENE(EnemyCrowdDevScene::SCENE_PATH, EnemyCrowdDevScene)
 
 namespace {
-
-// Stands in for the world pickup until it lands: the item's icon (a coin for coin piles) that slides
-// out along its launch and stops; it is not collected.
-class StandInPickup : public Node2D, public WorldPickupNode {
-    QM_CLASS(StandInPickup, Node2D)
-public:
-    void set_slot_data(std::shared_ptr<SlotData> slot) override {
-        _slot = std::move(slot);
-        std::string icon = "res://assets/Icons/items/coin";
-        if (_slot && _slot->get_item_data() && !_slot->get_item_data()->texture.empty())
-            icon = _slot->get_item_data()->texture;
-        _icon = TextureLoader::load(icon);
-        queue_redraw();
-    }
-    void set_coin_credit_amount(int64_t amount) override { _coins = amount; }
-    void launch(Vector2 direction, double speed) override { _velocity = direction * float(speed) * 1.6f; }
-    void _process(double delta) override {
-        _age += delta;
-        set_position(get_position() + _velocity * float(delta));
-        _velocity = _velocity * float(std::max(0.0, 1.0 - 4.0 * delta));
-        if (_age > 20.0) queue_free();
-    }
-    void _draw() override {
-        draw_circle({0, 1}, 3.5f, Color(0, 0, 0, 0.3f));
-        if (_icon) draw_texture(_icon, {-8, -12});
-    }
-
-private:
-    std::shared_ptr<SlotData> _slot;
-    Ref<Texture2D> _icon;
-    Vector2 _velocity;
-    int64_t _coins = 0;
-    double _age = 0.0;
-};
-
-QM_REGISTER_SCENE(EnemyCrowdDevScene::STAND_IN_PICKUP, StandInPickup)
 
 // The key-moved target in the player's group, standing in for the player body until it lands.
 class CrowdTarget : public PlayerBody {
@@ -217,12 +180,10 @@ void EnemyCrowdDevScene::_ready() {
 
 void EnemyCrowdDevScene::spawn_grunts(int count) {
     RandomNumberGenerator& rng = RandomNumberGenerator::global();
-    const bool stand_in = !SceneRegistry::has(Enemy::PICK_UP);
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<Node> node = SceneRegistry::instantiate(DevGrunt::SCENE_PATH);
         auto* grunt = dynamic_cast<Enemy*>(node.get());
         if (grunt == nullptr) return;
-        if (stand_in) grunt->pick_up_scene = STAND_IN_PICKUP;
         grunt->aggro_range = 600.0;  // the whole yard joins the chase
         Vector2 at;
         for (int tries = 0; tries < 30; ++tries) {

@@ -18,7 +18,6 @@ class EnemyCrowdDevScene : public Level {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/dev/enemy_crowd";
     static constexpr const char* PAGE_ENV = "QUELMOR_DEV_PAGE";
-    static constexpr const char* STAND_IN_PICKUP = "res://scenes/dev/enemy_crowd/stand_in_pickup";
     static constexpr float YARD_W = 480.0f;
     static constexpr float YARD_H = 270.0f;
 

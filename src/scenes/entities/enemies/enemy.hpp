@@ -114,8 +114,6 @@ public:
     double nav_repath_distance_px = 14.0;
     std::string death_packed;            // scene path of the death burst; empty for none
     std::string corpse_packed;           // scene path of the corpse; empty for none
-    // Where the pickups come from; a stand-in scene may take its place while the world pickup is missing.
-    std::string pick_up_scene = PICK_UP;
 
     // ---------------------------------------------------------------- fields others read or set
     Vector2 spawn_point;

@@ -18,14 +18,19 @@
 #include "src/resources/services/game_settings.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/enemy_loot_links.hpp"
+#include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/levels/level.hpp"
 
 namespace {
 
-std::unique_ptr<Node> make_pickup(const std::string& path) {
-    if (!SceneRegistry::has(path)) return nullptr;
-    return SceneRegistry::instantiate(path);
+// A world pickup from the pickup scene; none when the scene is not registered.
+std::unique_ptr<PickUp> make_pickup() {
+    std::unique_ptr<Node> node = SceneRegistry::instantiate(Enemy::PICK_UP);
+    if (dynamic_cast<PickUp*>(node.get()) == nullptr) return nullptr;
+    return std::unique_ptr<PickUp>(static_cast<PickUp*>(node.release()));
 }
+
+Vector2 unit_at(double angle) { return Vector2(float(std::cos(angle)), float(std::sin(angle))); }
 
 } // namespace
 
@@ -71,16 +76,11 @@ void Enemy::_spawn_special_loot_pickup(const std::shared_ptr<ItemData>& item) {
     if (copy == nullptr) return;
     Node* parent = get_parent();
     if (parent == nullptr) return;
-    auto slot = std::make_shared<SlotData>(copy, 1);
-    std::unique_ptr<Node> node = make_pickup(pick_up_scene);
+    std::unique_ptr<PickUp> node = make_pickup();
     if (node == nullptr) return;
-    auto* pickup = dynamic_cast<WorldPickupNode*>(node.get());
-    if (pickup != nullptr) pickup->set_slot_data(slot);
-    _place_in_world(std::move(node), parent, get_global_position());
-    if (pickup != nullptr) {
-        const double angle = randf_range(0.0, Math::TAU);
-        pickup->launch(Vector2(float(std::cos(angle)), float(std::sin(angle))), randf_range(30.0, 55.0));
-    }
+    node->set_slot_data(std::make_shared<SlotData>(copy, 1));
+    auto* pickup = static_cast<PickUp*>(_place_in_world(std::move(node), parent, get_global_position()));
+    pickup->launch(unit_at(randf_range(0.0, Math::TAU)), randf_range(30.0, 55.0));
 }
 
 bool Enemy::_is_in_heaven() const {
@@ -109,15 +109,11 @@ void Enemy::_spawn_multi_item_pickup(const std::string& item_path, int64_t count
     Node* parent = get_parent();
     if (item == nullptr || parent == nullptr) return;
     for (int64_t i = 0; i < count; ++i) {
-        std::unique_ptr<Node> node = make_pickup(pick_up_scene);
+        std::unique_ptr<PickUp> node = make_pickup();
         if (node == nullptr) return;
-        auto* pickup = dynamic_cast<WorldPickupNode*>(node.get());
-        if (pickup != nullptr) pickup->set_slot_data(std::make_shared<SlotData>(item, 1));
-        _place_in_world(std::move(node), parent, get_global_position());
-        if (pickup != nullptr) {
-            const double angle = randf_range(0.0, Math::TAU);
-            pickup->launch(Vector2(float(std::cos(angle)), float(std::sin(angle))), randf_range(30.0, 55.0));
-        }
+        node->set_slot_data(std::make_shared<SlotData>(item, 1));
+        auto* pickup = static_cast<PickUp*>(_place_in_world(std::move(node), parent, get_global_position()));
+        pickup->launch(unit_at(randf_range(0.0, Math::TAU)), randf_range(30.0, 55.0));
     }
 }
 
@@ -160,20 +156,15 @@ void Enemy::_spawn_stacked_coin_pickup(Node* parent_node, int64_t amount) {
     std::shared_ptr<ItemData> coin = ItemTemplates::load_item(COIN_ITEM, "Enemy");
     if (coin == nullptr) return;
     for (int i = 0; i < n; ++i) {
-        std::unique_ptr<Node> node = make_pickup(pick_up_scene);
+        std::unique_ptr<PickUp> node = make_pickup();
         if (node == nullptr) return;
         auto slot = std::make_shared<SlotData>(coin, 1);
         slot->set_pickup_quantity(std::min<int64_t>(piles[i], 3));
-        auto* pickup = dynamic_cast<WorldPickupNode*>(node.get());
-        if (pickup != nullptr) {
-            pickup->set_coin_credit_amount(piles[i]);
-            pickup->set_slot_data(slot);
-        }
-        _place_in_world(std::move(node), parent_node, get_global_position());
-        if (pickup != nullptr) {
-            const double angle = Math::TAU / double(n) * double(i) + randf_range(-0.35, 0.35);
-            pickup->launch(Vector2(float(std::cos(angle)), float(std::sin(angle))), randf_range(25.0, 50.0));
-        }
+        node->coin_credit_amount = piles[i];
+        node->set_slot_data(slot);
+        auto* pickup = static_cast<PickUp*>(_place_in_world(std::move(node), parent_node, get_global_position()));
+        const double angle = Math::TAU / double(n) * double(i) + randf_range(-0.35, 0.35);
+        pickup->launch(unit_at(angle), randf_range(25.0, 50.0));
     }
 }
 

@@ -8,17 +8,13 @@
 //   IngredientDropRoller      cooking ingredients by kind
 //   FestivalDropRoller        the festival food while its window is open
 //   DailyGoldMultiplierSource today's coin multiplier from the adverts
-//
-// WorldPickupNode is what a dropped pickup offers (the world items' pickup scene implements it).
 
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/math.hpp"
 
 class Enemy;
 class ItemData;
-class SlotData;
 
 class ExclusiveLootRoller {
 public:
@@ -55,14 +51,4 @@ public:
     virtual ~DailyGoldMultiplierSource() = default;
     // 1 + today's gold bonus percent / 100.
     virtual double get_daily_random_gold_multiplier() const = 0;
-};
-
-class WorldPickupNode {
-public:
-    virtual ~WorldPickupNode() = default;
-    virtual void set_slot_data(std::shared_ptr<SlotData> slot) = 0;
-    // The coins a coin pile credits (0: its slot quantity).
-    virtual void set_coin_credit_amount(int64_t amount) = 0;
-    // Throws the pickup along a unit direction at `speed` px/s.
-    virtual void launch(Vector2 direction, double speed) = 0;
 };

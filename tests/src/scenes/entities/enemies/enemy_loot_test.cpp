@@ -11,7 +11,6 @@
 #include "src/scenes/entities/enemies/other_world_enemy_util.hpp"
 #include "tests/src/scenes/entities/enemies/enemy_test_support.hpp"
 
-using enemy_test::CountingPickup;
 using enemy_test::World;
 
 namespace {
@@ -36,10 +35,10 @@ public:
     double get_daily_random_gold_multiplier() const override { return gold_mult; }
 };
 
-std::vector<CountingPickup*> pickups(World& w) {
-    std::vector<CountingPickup*> out;
+std::vector<PickUp*> pickups(World& w) {
+    std::vector<PickUp*> out;
     for (Node* c : w.level->get_children())
-        if (auto* p = dynamic_cast<CountingPickup*>(c)) out.push_back(p);
+        if (auto* p = dynamic_cast<PickUp*>(c)) out.push_back(p);
     return out;
 }
 
@@ -71,10 +70,9 @@ TEST(EnemyCoins, ThePilesCreditTheirAmountAndShowAtMostThreeCoins) {
     g->_spawn_stacked_coin_pickup(w.level, 100);
     auto piles = pickups(w);
     ASSERT_EQ(piles.size(), 3u);
-    EXPECT_EQ(piles[0]->coins, 34);
-    EXPECT_EQ(piles[0]->slot->get_quantity(), 3);
-    EXPECT_TRUE(ItemData::is_coin_currency(piles[0]->slot->get_item_data()));
-    EXPECT_EQ(piles[0]->launches, 1);
+    EXPECT_EQ(piles[0]->coin_credit_amount, 34);
+    EXPECT_EQ(piles[0]->get_slot_data()->get_quantity(), 3);
+    EXPECT_TRUE(ItemData::is_coin_currency(piles[0]->get_slot_data()->get_item_data()));
 }
 
 TEST(EnemyCoins, TheDailyMultiplierRoundsHalvesUpAndANegativeAmountStillDropsOne) {
@@ -86,14 +84,14 @@ TEST(EnemyCoins, TheDailyMultiplierRoundsHalvesUpAndANegativeAmountStillDropsOne
     g->coin_drop_amount = -50;
     g->drop_loot();
     int64_t total = 0;
-    for (CountingPickup* p : pickups(w)) total += p->coins;
+    for (PickUp* p : pickups(w)) total += p->coin_credit_amount;
     EXPECT_EQ(total, 2);  // max(1, -50 + r) = 1, x 1.5 = 1.5 -> 2
     tables->gold_mult = std::nan("");
-    for (CountingPickup* p : pickups(w)) p->queue_free();
+    for (PickUp* p : pickups(w)) p->queue_free();
     w.tree.step(1);
     g->drop_loot();
     total = 0;
-    for (CountingPickup* p : pickups(w)) total += p->coins;
+    for (PickUp* p : pickups(w)) total += p->coin_credit_amount;
     EXPECT_EQ(total, 1);  // a multiplier that is not a number is ignored
 }
 
@@ -116,16 +114,16 @@ TEST(EnemyLoot, RollsPerRankAndTheBossPityGivesOnePieceWhenNoneDropped) {
     plain->_try_drop_special_loot();
     EXPECT_EQ(tables->special_rolls, 1);
     EXPECT_EQ(pickups(w).size(), 1u);
-    for (CountingPickup* p : pickups(w)) p->queue_free();
+    for (PickUp* p : pickups(w)) p->queue_free();
     w.tree.step(1);
 
     DevGrunt* boss = ready(w, true);
     boss->_try_drop_special_loot();  // the egg, then the pity's piece
     auto got = pickups(w);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0]->slot->get_item_data(), egg);  // plain items stay shared
-    EXPECT_NE(got[1]->slot->get_item_data(), piece);  // gear is its own copy
-    for (CountingPickup* p : got) p->queue_free();
+    EXPECT_EQ(got[0]->get_slot_data()->get_item_data(), egg);  // plain items stay shared
+    EXPECT_NE(got[1]->get_slot_data()->get_item_data(), piece);  // gear is its own copy
+    for (PickUp* p : got) p->queue_free();
     w.tree.step(1);
 
     tables->exclusive = piece;  // the roll itself gave boss equipment: no second piece
@@ -160,15 +158,14 @@ TEST(EnemyLoot, HeavenDropsMagicCoresForBossesOnlyInHeaven) {
     marker->add_to_group(GameGroups::HEAVEN);
     boss->_try_drop_heaven_exclusive();
     int cores = 0;
-    for (CountingPickup* p : pickups(w))
-        if (p->slot->get_item_data()->get_source_path() == Enemy::HEAVEN_MAGIC_CORE_PATH) ++cores;
+    for (PickUp* p : pickups(w))
+        if (p->get_slot_data()->get_item_data()->get_source_path() == Enemy::HEAVEN_MAGIC_CORE_PATH) ++cores;
     EXPECT_GE(cores, 1);
     EXPECT_LE(cores, 3);
 }
 
 TEST(EnemyLoot, AnEnemyWithoutAParentDropsNothing) {
     Enemy e;
-    e.pick_up_scene = enemy_test::COUNTING_PICKUP;
     e.drop_loot();
     e._spawn_multi_item_pickup(Enemy::HEAVEN_MAGIC_CORE_PATH, 2);
     e._spawn_multi_item_pickup("res://resources/items/rare/missing_thing", 2);

@@ -1,6 +1,6 @@
 #pragma once
 // A small world for the enemy tests: a level with its corpse layer, a target in the player's group,
-// the event bus, the corpse cap and a pickup that counts what it was given.
+// the event bus and the corpse cap.
 
 #include <memory>
 #include <string>
@@ -18,21 +18,10 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
 #include "src/scenes/entities/enemies/enemy_loot_links.hpp"
+#include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/levels/level.hpp"
 
 namespace enemy_test {
-
-inline constexpr const char* COUNTING_PICKUP = "res://tests/enemies/counting_pickup";
-
-class CountingPickup : public Node2D, public WorldPickupNode {
-public:
-    std::shared_ptr<SlotData> slot;
-    int64_t coins = 0;
-    int launches = 0;
-    void set_slot_data(std::shared_ptr<SlotData> s) override { slot = std::move(s); }
-    void set_coin_credit_amount(int64_t amount) override { coins = amount; }
-    void launch(Vector2, double) override { ++launches; }
-};
 
 class TestLevel : public Level {
 public:
@@ -56,11 +45,6 @@ struct World {
     int deaths = 0;
 
     World() {
-        static const bool registered = [] {
-            SceneRegistry::register_scene(COUNTING_PICKUP, [] { return std::unique_ptr<Node>(new CountingPickup()); });
-            return true;
-        }();
-        (void)registered;
         Time::use_virtual_clock(true);
         RandomNumberGenerator::global().set_seed(7);
         Node* root = tree.get_root();
@@ -76,7 +60,6 @@ struct World {
 
     DevGrunt* spawn(Vector2 at = {0, 0}, bool boss = false) {
         auto g = std::make_unique<DevGrunt>();
-        g->pick_up_scene = COUNTING_PICKUP;
         g->set_position(at);
         g->set_is_boss(boss);
         return level->add_child(std::move(g));
@@ -84,7 +67,7 @@ struct World {
     int count_pickups() const {
         int n = 0;
         for (Node* c : level->get_children())
-            if (dynamic_cast<CountingPickup*>(c) != nullptr && !c->is_queued_for_deletion()) ++n;
+            if (dynamic_cast<PickUp*>(c) != nullptr && !c->is_queued_for_deletion()) ++n;
         return n;
     }
     int count_corpses() const { return int(tree.get_nodes_in_group(GameGroups::CORPSE).size()); }
