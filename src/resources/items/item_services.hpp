@@ -8,6 +8,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
+#include "src/resources/save/world_region.hpp"
 
 class ItemData;
 class ItemDataConsumable;
@@ -87,18 +88,12 @@ public:
 
 	// Saving.
 	virtual void schedule_profile_autosave() {}
-	virtual void save_deep_jungle_chest_state(const std::string& key, const std::vector<std::shared_ptr<SlotData>>& slots) {
-		(void)key, (void)slots;
+	// A streamed region's chest: its contents saved, or the chest looted for good.
+	virtual void save_region_chest_state(WorldRegion region, const std::string& key,
+	                                     const std::vector<std::shared_ptr<SlotData>>& slots) {
+		(void)region, (void)key, (void)slots;
 	}
-	virtual void save_other_world_chest_state(const std::string& key, const std::vector<std::shared_ptr<SlotData>>& slots) {
-		(void)key, (void)slots;
-	}
-	virtual void save_heaven_chest_state(const std::string& key, const std::vector<std::shared_ptr<SlotData>>& slots) {
-		(void)key, (void)slots;
-	}
-	virtual void mark_deep_jungle_chest_looted(const std::string& key) { (void)key; }
-	virtual void mark_other_world_chest_looted(const std::string& key) { (void)key; }
-	virtual void mark_heaven_chest_looted(const std::string& key) { (void)key; }
+	virtual void mark_region_chest_looted(WorldRegion region, const std::string& key) { (void)region, (void)key; }
 
 	// Registration of the four persistent inventories and their sizes.
 	virtual void register_player_inventory(const std::shared_ptr<InventoryData>& inventory) { (void)inventory; }

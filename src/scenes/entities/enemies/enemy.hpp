@@ -44,11 +44,7 @@ class Enemy : public CharacterBody2D,
               public DamageableTarget,
               public CombatDamageTarget,
               public KnockBackTarget,
-              public PlayerDamageMarkTarget,
-              public HurtAreaHolder,
-              public BossFlag,
-              public AudioEnemyInfo,
-              public DefenceHolder {
+              public AudioEnemyInfo {
     QM_CLASS(Enemy, CharacterBody2D)
 
 public:
@@ -130,12 +126,48 @@ public:
     void set_player(Node2D* target) { _player = WeakRef<Node2D>(target); }
     // Set by spawners before the enemy enters the tree (its aggro range and arena phase depend on it).
     void set_is_boss(bool boss) { _is_boss = boss; }
+    // A boss heals at half rate while burning, chases from anywhere and has its own armour and drops.
     bool is_boss() const override { return _is_boss; }
     bool is_elite() const { return _is_elite; }
     bool is_death_cleanup_done() const { return _death_cleanup_done; }
     void set_death_cleanup_done(bool done) { _death_cleanup_done = done; }
     bool is_set_up() const { return _set_up; }
-    int64_t get_defence() const override { return 0; }
+
+    // ---------------------------------------------------------------- hooks of the hit pipeline
+    // Called by its hurt area after a player hit dealt `dealt` > 0 (clones reflect thorns). Default: nothing.
+    virtual void notify_damaged_by_player(int64_t dealt, Node* player) {
+        (void)dealt;
+        (void)player;
+    }
+    // The plain defence the damage formula takes off a hit. Default: none.
+    virtual int64_t get_defence() const { return 0; }
+
+    // ---------------------------------------------------------------- as an attacker (clones, bosses)
+    // Called after this enemy's hit dealt `dealt` > 0 to the player, or (an ally clone) to an enemy; a
+    // clone or boss heals from it. Default: nothing.
+    virtual void apply_attack_lifesteal_from_player_hit(int64_t dealt) { (void)dealt; }
+    // Called after this enemy's hit dealt `dealt` > 0 to the player, unless the hit area switches
+    // weapon affixes off; a clone's weapon affixes proc. `staff_projectile` is the raid defender's staff
+    // bolt that carried the hit, else none. Default: nothing.
+    virtual void apply_weapon_hit_affixes_on_player(int64_t dealt, Vector2 hit_position, Node* staff_projectile) {
+        (void)dealt;
+        (void)hit_position;
+        (void)staff_projectile;
+    }
+    // An ally clone of the justice skill: its hits on enemies proc its weapon affixes. Default: no.
+    virtual bool is_justice_summon() const { return false; }
+    // Called after this ally clone's (or raid defender's) hit dealt `dealt` > 0 to `target`. Default: nothing.
+    virtual void apply_weapon_hit_affixes_on_enemy(Node* target, int64_t dealt, Vector2 hit_position,
+                                                   Node* staff_projectile, bool staff_exclusive) {
+        (void)target;
+        (void)dealt;
+        (void)hit_position;
+        (void)staff_projectile;
+        (void)staff_exclusive;
+    }
+    // Called after one of this enemy's bullets (whose hit area names it as its burn source) hurt the
+    // player. Default: nothing.
+    virtual void apply_bullet_burn_to_player(Node* player) { (void)player; }
 
     // Children (null when the scene has none).
     AnimationPlayer* animation_player = nullptr;
@@ -148,7 +180,8 @@ public:
     Node2D* alert_sprite = nullptr;
     HealthComponent* health_component = nullptr;
     CustomHealthBar* health_bar = nullptr;
-    Node2D* get_hurt_area() const override;
+    // Where a staff split from a hit on this enemy starts: the hurt area (none: the enemy's position).
+    virtual Node2D* get_hurt_area() const;
 
     // ================================================================ the 34 hooks, in calling order
     // 1. Leaving the tree: stops the alert and elite pulse animations. A re-entry later runs no set-up again.
@@ -258,7 +291,8 @@ public:
 
     // ---------------------------------------------------------------- damage intake, elites
     bool was_damaged_by_player() const { return _damaged_by_player; }
-    void mark_damaged_by_player() override { _damaged_by_player = true; }
+    // Called by its hurt area before a player hit of more than 0 is applied. Default: remembers it.
+    virtual void mark_damaged_by_player() { _damaged_by_player = true; }
     bool uses_sustained_super_armor() const;
     bool is_super_armor_active() const;
     bool _is_hyper_armor_active() const;
