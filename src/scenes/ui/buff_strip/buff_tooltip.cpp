@@ -64,14 +64,8 @@ void BuffTooltip::_fill() {
                                 : LocaleManager::tr(BUFF_KIND) + ConsumableTier::display_name(s.tier));
     _desc->set_text(s.description);
     _desc->set_visible(!s.description.empty());
-    std::string time = LocaleManager::tr(TIME_FORMAT);
-    for (const std::string& part : {BuffDisplayUtil::format_duration_sec(s.remaining_sec()),
-                                    BuffDisplayUtil::format_duration_sec(std::max(0.001, s.duration_sec))}) {
-        const size_t at = time.find("%s");
-        if (at == std::string::npos) break;
-        time.replace(at, 2, part);
-    }
-    _time->set_text(time);
+    _time->set_text(LocaleManager::tr_fmt(TIME_FORMAT, {BuffDisplayUtil::format_duration_sec(s.remaining_sec()),
+                                                        BuffDisplayUtil::format_duration_sec(std::max(0.001, s.duration_sec))}));
     const std::vector<std::string> lines = BuffDisplayUtil::format_stat_lines(s);
     std::string joined;
     for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;

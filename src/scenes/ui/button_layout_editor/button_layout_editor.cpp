@@ -335,9 +335,7 @@ void ButtonLayoutEditor::done_editing() {
 void ButtonLayoutEditor::open_size_popup(Control* target) {
     if (!is_live(target) || size_popup == nullptr) return;
     _resize_target = WeakRef<Control>(target);
-    std::string title = LocaleManager::tr("%s 大小");
-    if (size_t at = title.find("%s"); at != std::string::npos) title.replace(at, 2, target->get_name());
-    set_label(title_label, title);
+    set_label(title_label, LocaleManager::tr_fmt("%s 大小", {target->get_name()}));
     const double scale = target->get_scale().x;
     const double alpha = target->get_modulate().a;
     // Filling the sliders changes nothing on the control.

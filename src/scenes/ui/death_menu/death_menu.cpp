@@ -16,16 +16,10 @@ QM_REGISTER_SCENE(DeathMenu::SCENE_PATH, DeathMenu)
 namespace {
 // Translates a line and fills its "%d" places in order.
 std::string line(const char* key, const std::vector<int64_t>& values) {
-    std::string text = LocaleManager::tr(key);
-    size_t from = 0;
-    for (int64_t v : values) {
-        const size_t at = text.find("%d", from);
-        if (at == std::string::npos) break;
-        const std::string number = std::to_string(v);
-        text.replace(at, 2, number);
-        from = at + number.size();
-    }
-    return text;
+    std::vector<std::string> numbers;
+    numbers.reserve(values.size());
+    for (int64_t v : values) numbers.push_back(std::to_string(v));
+    return LocaleManager::tr_fmt(key, numbers);
 }
 } // namespace
 

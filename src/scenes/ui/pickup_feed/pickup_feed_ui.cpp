@@ -130,12 +130,8 @@ void PickupFeedUi::push_pickup(const std::shared_ptr<ItemData>& item_data, int64
     if (!reportable(item_data, quantity) || !feed_enabled()) return;
     _make_room();
     std::string name = ItemServices::gear().get_item_name(*item_data);
-    if (quantity > 1) {
-        std::string pattern = LocaleManager::tr("%s x%d");
-        if (size_t s = pattern.find("%s"); s != std::string::npos) pattern.replace(s, 2, name);
-        if (size_t d = pattern.find("%d"); d != std::string::npos) pattern.replace(d, 2, std::to_string(quantity));
-        name = pattern;
-    }
+    // One pass: a player-typed name holding "%d" keeps it.
+    if (quantity > 1) name = LocaleManager::tr_fmt("%s x%d", {name, std::to_string(quantity)});
     _add_row(make_row(ITEM_LOOK, PickupVisuals::icon_texture(item_data.get()), name, false));
 }
 

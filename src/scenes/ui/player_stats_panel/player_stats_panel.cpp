@@ -34,7 +34,7 @@ std::string fixed(double v, int decimals) {
 std::string whole(int64_t v) { return std::to_string(v); }
 
 // A translated pattern filled with one value.
-std::string fragment(const char* pattern, const std::string& value) { return fill(LocaleManager::tr(pattern), value); }
+std::string fragment(const char* pattern, const std::string& value) { return LocaleManager::tr_fmt(pattern, {value}); }
 
 // "装备 +e%" and "增益 +b%" for the parts above 0.
 std::string equip_and_buff(double total_percent, double equip_percent) {
@@ -59,34 +59,6 @@ std::string seconds(double s) {
 std::string cooldown_factor(double m) {
     if (m >= 1.0) return "×1.0";
     return "×" + fixed(m, is_approx_tenth(m) ? 1 : 2);
-}
-
-std::string fill(const std::string& pattern, const std::string& value) {
-    std::string out;
-    out.reserve(pattern.size() + value.size());
-    bool filled = false;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '%') {
-            out += pattern[i];
-            continue;
-        }
-        if (pattern.compare(i, 2, "%%") == 0) {
-            out += '%';
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        if (pattern.compare(i, 2, "%d") == 0) len = 2;
-        else if (pattern.compare(i, 4, "%.1f") == 0 || pattern.compare(i, 4, "%.2f") == 0) len = 4;
-        if (len != 0 && !filled) {
-            out += value;
-            filled = true;
-            i += len - 1;
-            continue;
-        }
-        out += '%';
-    }
-    return out;
 }
 
 std::string join(std::initializer_list<std::string> parts) {
