@@ -15,6 +15,7 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_visuals.hpp"
 
@@ -69,13 +70,15 @@ Control* make_row(const RowLook& look, const Ref<Texture2D>& icon, const std::st
     // Item rows carry a name already in the player's language; notices may be table keys, which the
     // translator turns into the current language as the row enters the screen.
     if (!translate) label->set_meta("i18n_src", std::string());
-    UiStyle::style_label(label, 10, look.text);
+    label->add_theme_font_size_override("font_size", 10);
+    label->add_theme_color_override("font_color", look.text);
     return row.release();
 }
 } // namespace
 
 PickupFeedUi::PickupFeedUi() {
     set_name("PickupFeedUi");
+    GameTheme::apply(this);
     set_mouse_filter(MOUSE_FILTER_IGNORE);
     set_process_mode(PROCESS_MODE_ALWAYS);
     set_z_index(DRAW_ORDER);
