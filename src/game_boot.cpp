@@ -4,6 +4,7 @@
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/main/launch_options.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -51,8 +52,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // container service follows it.
     register_player_services(root);
     // The list of live world pickups (area effects gather from it; it caps their number).
-    root->add_child(std::make_unique<PickupRegistry>());
-    if (auto* store = dynamic_cast<ProfileStorageManager*>(root->get_node_or_null("ProfileStorageManager"))) {
+    add_autoload<PickupRegistry>(root);
+    if (auto* store = autoload<ProfileStorageManager>()) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.
         Input::get_singleton().app_paused.connect([store] { store->notify_application_backgrounded(); }, store);
@@ -67,8 +68,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     return "";
 }
 
-void game_shutdown(SceneTree& tree) {
+void game_shutdown(SceneTree& /*tree*/) {
     // Closing the window (or reaching the frame limit) saves synchronously before the tree goes away.
-    if (auto* store = dynamic_cast<ProfileStorageManager*>(tree.get_root()->get_node_or_null("ProfileStorageManager")))
+    if (auto* store = autoload<ProfileStorageManager>())
         store->notify_window_close_requested();
 }

@@ -1,5 +1,6 @@
 #include "src/components/inventory_component/inventory_feedback.hpp"
 
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/ui/screen_stack.hpp"
@@ -12,11 +13,11 @@ InventoryFeedback& InventoryFeedback::get_default() {
 }
 
 void InventoryFeedback::play_item_pickup_sfx() {
-	if (AudioManager* audio = AudioManager::get_instance()) audio->play_item_pickup_sfx();
+	if (AudioManager* audio = autoload<AudioManager>()) audio->play_item_pickup_sfx();
 }
 
 void InventoryFeedback::play_item_move_sfx() {
-	if (AudioManager* audio = AudioManager::get_instance()) audio->play_item_move_sfx();
+	if (AudioManager* audio = autoload<AudioManager>()) audio->play_item_move_sfx();
 }
 
 bool InventoryFeedback::push_pickup(const std::shared_ptr<ItemData>& item, int64_t quantity) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
+#include "src/resources/save/world_region.hpp"
 
 class ItemData;
 class ItemDataConsumable;
@@ -27,6 +28,14 @@ public:
 	virtual bool is_player() const { return false; }
 	virtual void heal(int64_t amount) { (void)amount; }
 	virtual void equip_hand() {}
+	// Wields `tool`; `source` is the inventory item it came from (the tool itself, or the affixed
+	// wrapper it was resolved from), none for a target that is not the player.
+	virtual void equip_tool(const std::shared_ptr<ItemDataTool>& tool, const std::shared_ptr<ItemData>& source) {
+		(void)tool, (void)source;
+	}
+	// Wears the piece's visual; none takes the current one off.
+	virtual void equip_helmet(const std::shared_ptr<ItemDataEquip>& helmet) { (void)helmet; }
+	virtual void equip_armor(const std::shared_ptr<ItemDataEquip>& armor) { (void)armor; }
 	// Hands a buff consumable to the player's buff component; false when the target has none.
 	virtual bool apply_consumable_buff(const ItemDataConsumableBuff& buff) {
 		(void)buff;
@@ -79,18 +88,12 @@ public:
 
 	// Saving.
 	virtual void schedule_profile_autosave() {}
-	virtual void save_deep_jungle_chest_state(const std::string& key, const std::vector<std::shared_ptr<SlotData>>& slots) {
-		(void)key, (void)slots;
+	// A streamed region's chest: its contents saved, or the chest looted for good.
+	virtual void save_region_chest_state(WorldRegion region, const std::string& key,
+	                                     const std::vector<std::shared_ptr<SlotData>>& slots) {
+		(void)region, (void)key, (void)slots;
 	}
-	virtual void save_other_world_chest_state(const std::string& key, const std::vector<std::shared_ptr<SlotData>>& slots) {
-		(void)key, (void)slots;
-	}
-	virtual void save_heaven_chest_state(const std::string& key, const std::vector<std::shared_ptr<SlotData>>& slots) {
-		(void)key, (void)slots;
-	}
-	virtual void mark_deep_jungle_chest_looted(const std::string& key) { (void)key; }
-	virtual void mark_other_world_chest_looted(const std::string& key) { (void)key; }
-	virtual void mark_heaven_chest_looted(const std::string& key) { (void)key; }
+	virtual void mark_region_chest_looted(WorldRegion region, const std::string& key) { (void)region, (void)key; }
 
 	// Registration of the four persistent inventories and their sizes.
 	virtual void register_player_inventory(const std::shared_ptr<InventoryData>& inventory) { (void)inventory; }
@@ -160,14 +163,14 @@ public:
 	}
 };
 
-// Gear, forge and translation services that the item model consults. Gear kinds and the forge
-// fill these; the defaults are the plain behaviour for items without affixes.
+// Gear, forge and translation services that the item model consults. The defaults name, value and
+// refresh gear through the item display facade (`ItemDisplay`) and the gear kinds; tests replace them.
 class ItemGearHooks {
 public:
 	virtual ~ItemGearHooks() = default;
 	// Text in the current language (the translator's lookup; the text itself without translator).
 	virtual std::string translate(const std::string& text) const;
-	// The display name in the current language, affix prefixes included.
+	// The display name in the current language, affix prefixes included (`ItemDisplay::get_item_name`).
 	virtual std::string get_item_name(const ItemData& item) const;
 	// The name part of identity keys. It must not depend on the language in use, so that two
 	// items whose translated names happen to be equal never stack: the raw name (the translation
@@ -180,25 +183,31 @@ public:
 	virtual std::vector<double> resolve_item_quench_bonuses(const ItemData& item) const;
 	// Sets affix power, quench count and bonus list from the bonuses.
 	virtual void apply_quench_metadata(ItemData& item, const std::vector<double>& bonuses) const;
-	// The equipment an affixed wrapper resolves to (its base piece), a plain piece itself.
+	// The equipment an affixed wrapper resolves to (its base piece), a plain piece itself: enough to
+	// pick the slot. The worn numbers come from `ItemDisplay::resolve_equip`, a stamped copy.
 	virtual const ItemDataEquip* resolve_equip(const ItemData& item) const;
 };
 
 // Where the item code finds the services above. Each slot is empty until its owner installs
-// itself; the item code then skips the work that needs it.
+// itself; the item code then skips the work that needs it. These are static hook slots, not
+// autoload<T>() look-ups, only because the item layer sits below their owners and must not see them.
 class ItemServices {
 public:
+	// A slot: the item layer must not see the player manager (a scene of the player) it serves.
 	static PlayerManagerHooks* player_manager();
 	static void set_player_manager(PlayerManagerHooks* hooks);
+	// A slot: the item layer must not see the placed-object manager of the levels.
 	static PlacedObjectHooks* placed_objects();
 	static void set_placed_objects(PlacedObjectHooks* hooks);
+	// A slot: the item layer must not see the achievement service.
 	static AchievementHooks* achievements();
 	static void set_achievements(AchievementHooks* hooks);
-	// Never null: falls back to the game's own feedback (sounds of the audio service, the confirm
-	// dialog on the running scene tree).
+	// A slot for the HUD's pickup feed, which the item layer must not see. Never null: falls back to
+	// the game's own feedback (sounds of the audio service, the confirm dialog on the screen stack).
 	static InventoryFeedbackHooks* feedback();
 	static void set_feedback(InventoryFeedbackHooks* hooks);
-	// Never null: falls back to the plain defaults.
+	// The gear kinds' rules for affixed items, installed by them (the plain item model must not see
+	// them). Never null: falls back to the plain defaults.
 	static const ItemGearHooks& gear();
 	static void set_gear(const ItemGearHooks* hooks);
 	// Empties every slot (tests).

@@ -1,4 +1,5 @@
 #include "src/resources/services/game_settings.hpp"
+#include "engine/scene/autoload.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tween.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/locale_manager.hpp"
 
 const std::array<const char*, 3> GameSettings::QUALITY_LABELS = {"低", "中", "高"};
@@ -46,7 +48,7 @@ bool read_bool(const Json& data, const char* key, bool def) {
 
 bool inside_player(const Node* node) {
     for (const Node* n = node; n; n = n->get_parent())
-        if (n->is_in_group("player")) return true;
+        if (n->is_in_group(GameGroups::PLAYER)) return true;
     return false;
 }
 
@@ -71,11 +73,6 @@ GameSettings::~GameSettings() {
     for (LightEntry& e : _lights) e.exit_connection.disconnect();
 }
 
-GameSettings* GameSettings::get_instance() {
-    SceneTree* tree = SceneTree::get_singleton();
-    if (!tree) return nullptr;
-    return dynamic_cast<GameSettings*>(tree->get_root()->get_node_or_null(NODE_NAME));
-}
 
 // ---- Getters ------------------------------------------------------------------------------------
 
@@ -200,7 +197,7 @@ void GameSettings::_save_settings() const {
 void GameSettings::_ready() {
     set_process_mode(PROCESS_MODE_ALWAYS);
     load_settings();
-    if (auto* locale = dynamic_cast<LocaleManager*>(get_tree()->get_root()->get_node_or_null(LocaleManager::NODE_NAME)))
+    if (auto* locale = autoload<LocaleManager>())
         locale->set_locale(language);
     WeakRef<GameSettings> self(this);
     get_tree()->call_deferred([self] {
@@ -303,7 +300,7 @@ void GameSettings::set_language(const std::string& locale) {
     language = code;
     _save_settings();
     if (is_inside_tree())
-        if (auto* lm = dynamic_cast<LocaleManager*>(get_tree()->get_root()->get_node_or_null(LocaleManager::NODE_NAME)))
+        if (auto* lm = autoload<LocaleManager>())
             lm->set_locale(language);
     settings_changed.emit();
 }
@@ -341,7 +338,7 @@ void GameSettings::apply_graphics_quality_to_scene(Node* root) {
         if (light && light->has_meta(META_BASE) && !inside_player(light)) _sync_light(light);
     });
     if (SceneTree* tree = root->get_tree()) {
-        for (Node* pickup : tree->get_nodes_in_group("pickup")) {
+        for (Node* pickup : tree->get_nodes_in_group(GameGroups::PICKUP)) {
             if (!pickup->is_node_ready() || pickup->is_queued_for_deletion()) continue;
             if (auto* visuals = dynamic_cast<PickupQualityVisuals*>(pickup)) {
                 visuals->apply_pickup_quality_visuals();
@@ -496,7 +493,7 @@ void GameSettings::_schedule_culling_pass() {
 Node2D* GameSettings::_live_player() const {
     SceneTree* tree = is_inside_tree() ? get_tree() : SceneTree::get_singleton();
     if (!tree) return nullptr;
-    for (Node* n : tree->get_nodes_in_group("player"))
+    for (Node* n : tree->get_nodes_in_group(GameGroups::PLAYER))
         if (auto* body = dynamic_cast<Node2D*>(n); body && body->is_inside_tree() && !body->is_queued_for_deletion())
             return body;
     return nullptr;

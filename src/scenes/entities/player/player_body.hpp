@@ -16,29 +16,114 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/signal.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "src/components/combat_links.hpp"
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 
+class HealthComponent;
 class InventoryData;
 class InventoryDataEquip;
+class ItemData;
 class ItemDataTool;
+
+// What the body asks of services that other parts of the game provide. Each is a node under the root,
+// found by its NODE_NAME and tested for the interface; a missing one is skipped as the comment says.
+
+// The placed-object service (placing a building from the backpack). Without it: never placing.
+class PlacementModeSource {
+public:
+    static constexpr const char* NODE_NAME = "PlacedObjectManager";
+    virtual ~PlacementModeSource() = default;
+    virtual bool is_placement_mode_active() const = 0;
+    // Places the object being positioned; false when the spot refuses it.
+    virtual bool confirm_placement() = 0;
+};
+
+// The skill tree's side of the body. Without it: no roll-reload, regeneration or gather bonus, and the
+// maximum health stays what the health component holds.
+class SkillTreeBodyLink {
+public:
+    static constexpr const char* NODE_NAME = "SkillTreeManager";
+    virtual ~SkillTreeBodyLink() = default;
+    // Fraction 0..1 taken off the roll reload (the body limits it to 0.5).
+    virtual double get_roll_reload_reduction_percent_bonus() const { return 0.0; }
+    // Health healed per second by skills.
+    virtual double get_health_regen_bonus() const { return 0.0; }
+    virtual double get_gather_efficiency_bonus(int64_t weapon_kind) const {
+        (void)weapon_kind;
+        return 0.0;
+    }
+    virtual int64_t weapon_kind_of(Node* player) const {
+        (void)player;
+        return 0;
+    }
+    // Sets the maximum health from the skill tree.
+    virtual void apply_to_health_component(HealthComponent* health) { (void)health; }
+    // Emitted when the learnt skills change.
+    Signal<> skills_changed;
+};
+
+// Something in the world the player can interact with (chests, stands, portals, NPCs, the training
+// post). It is in the group GameGroups::INTERACTABLE; the body keeps `can_interact` true on the one
+// target it chose and false on the others.
+class PlayerInteractable {
+public:
+    virtual ~PlayerInteractable() = default;
+    virtual void set_can_interact(bool can) = 0;
+    virtual void interact() = 0;
+    // Called when the player walks out of reach (a chest closes). Default: nothing.
+    virtual void close_chest() {}
+};
+
+// The phone's left virtual stick: its output vector (zero at rest).
+class VirtualJoystickOutput {
+public:
+    virtual ~VirtualJoystickOutput() = default;
+    virtual Vector2 get_output() const = 0;
+};
+
+// A touch control whose pressed state the body reads (the attack button, or its touch-screen button).
+class TouchPressedSource {
+public:
+    virtual ~TouchPressedSource() = default;
+    virtual bool is_touch_pressed() const = 0;
+};
+
+// The weapon affix service's effects on the player (burns and poison). Without it: healing at full
+// rate and nothing to clear on death.
+class PlayerAffixDebuffLink {
+public:
+    static constexpr const char* NODE_NAME = "WeaponAffixEffects";
+    virtual ~PlayerAffixDebuffLink() = default;
+    // Factor on every heal of the player (below 1 while a boss burn is on it).
+    virtual double get_player_healing_mult(Node* player) const {
+        (void)player;
+        return 1.0;
+    }
+    // Ends the poison and burns on the player.
+    virtual void clear_player_poison(Node* player) { (void)player; }
+};
 
 class PlayerBody : public CharacterBody2D,
                    public PlayerInventoryHolder,
                    public PlayerBodyHooks,
-                   public PlayerCombatBody,
-                   public PlayerDamageTarget,
                    public KnockBackTarget,
-                   public DamageIntakeStats,
-                   public OutgoingDamageSource,
-                   public WeaponLifestealReceiver {
+                   public OutgoingDamageSource {
     QM_CLASS(PlayerBody, CharacterBody2D)
 
 public:
+    static constexpr double MAX_DAMAGE_REDUCTION = 0.8;
+    static constexpr double SPEED_RUN = 85.0;
+    static constexpr double MAX_MOVE_SPEED_MULT = 2.0;
+    static constexpr double ROLL_RELOAD_COST = 3.0;
+
     PlayerBody() = default;
+
+    // The live player: the player manager's bound body, else the first body of the player group.
+    static PlayerBody* live_player();
 
     // ---------------------------------------------------------------- inventories
     // The backpack and the worn equipment the body carries; the container service hands them over.
@@ -53,18 +138,26 @@ public:
     // ---------------------------------------------------------------- stats
     // Called by the stats component after it rebuilt the defence from gear and buffs. Default: stores it.
     void set_defence(int64_t defence) override { _defence = defence; }
-    void set_defence_buff_bonus(int64_t bonus) override { _defence_buff_bonus = bonus; }
-    int64_t get_total_defence() const override { return _defence + _defence_buff_bonus; }
-    // Re-applies move and attack speed after a buff or gear change. Default: nothing to apply.
-    void refresh_stats_from_buffs() override {}
+    virtual void set_defence_buff_bonus(int64_t bonus) { _defence_buff_bonus = bonus; }
+    // The defence the damage formula takes off an incoming hit.
+    virtual int64_t get_total_defence() const { return _defence + _defence_buff_bonus; }
+    // Re-applies move speed and the tool's attack speed after a buff or gear change. Default: nothing.
+    virtual void refresh_stats_from_buffs() {}
     // Fraction 0..MAX_DAMAGE_REDUCTION taken off incoming damage. Default: none.
-    double get_damage_reduction_percent() const override { return 0.0; }
+    virtual double get_damage_reduction_percent() const { return 0.0; }
     double get_skill_cooldown_multiplier() const override { return 1.0; }
+    // The body's combined multipliers, read by the stats component and the tool. Defaults: neutral.
+    virtual double get_attack_speed_multiplier() const { return 1.0; }
+    virtual double get_move_speed_multiplier() const { return 1.0; }
+    virtual double get_roll_reload_multiplier() const { return 1.0; }
+    // The item the body holds as its tool, and the wielded tool scene (none for neither).
+    virtual std::shared_ptr<ItemData> get_equipped_tool_data() const { return nullptr; }
+    virtual Node* get_current_tool_node() const { return nullptr; }
 
     // ---------------------------------------------------------------- combat
     // Incoming damage from an enemy hit, a bullet or a hazard. `invincible_time` is the grace period the
     // hit grants; `ignore_invincible` lets damage over time pass through it. Default: ignored.
-    void take_damage(int64_t amount, double invincible_time, bool ignore_invincible, Node* attacker) override {
+    virtual void take_damage(int64_t amount, double invincible_time, bool ignore_invincible, Node* attacker) {
         (void)amount;
         (void)invincible_time;
         (void)ignore_invincible;
@@ -82,7 +175,7 @@ public:
         return r;
     }
     // Heal from what the weapon dealt (lifesteal). Default: none.
-    void apply_lifesteal_from_weapon_damage(int64_t dealt) override { (void)dealt; }
+    virtual void apply_lifesteal_from_weapon_damage(int64_t dealt) { (void)dealt; }
 
     // ---------------------------------------------------------------- weapons
     // Puts the tool (an `ItemDataTool`, or none for the bare hand) into the body's hand.
@@ -95,6 +188,15 @@ public:
     virtual Vector2 get_hand_global_position() const { return get_global_position(); }
 
     Vector2 get_body_global_position() const override { return get_global_position(); }
+
+    // ---------------------------------------------------------------- world
+    // Switches the light the body carries at night (the island's clock calls it at dusk and dawn).
+    virtual void enable_point_light(bool enabled) { (void)enabled; }
+    // +1 when the body faces right, -1 when it faces left (felled trees and mined rocks mirror to it).
+    virtual int get_facing_direction() const { return 1; }
+    // Harvest damage of a gathering tool of `efficiency` (axe, pickaxe). Default: the efficiency rounded,
+    // at least 1.
+    virtual int64_t compute_gather_damage(double efficiency);
 
 protected:
     std::shared_ptr<InventoryData> _inventory;

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tween.hpp"
@@ -9,6 +10,7 @@
 #include "engine/ui/widgets.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/services/audio_manager.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(CoinUi::SCENE_PATH, CoinUi)
@@ -38,7 +40,7 @@ CoinUi::CoinUi() {
 }
 
 void CoinUi::_ready() {
-    add_to_group("coin_ui");
+    add_to_group(GameGroups::COIN_UI);
     _icon->set_pivot_offset(_icon->get_combined_minimum_size() * 0.5f);
     PlayerManagerHooks* wallet = ItemServices::player_manager();
     if (wallet) {
@@ -199,7 +201,7 @@ void CoinFlyUi::_launch(Vector2 from, Vector2 to) {
         CoinFlyUi* f = self.get();
         if (!f) return;
         f->_credit();
-        if (AudioManager* audio = AudioManager::get_instance()) audio->play_coin_gain_sfx();
+        if (AudioManager* audio = autoload<AudioManager>()) audio->play_coin_gain_sfx();
         f->queue_free();
     });
 }
