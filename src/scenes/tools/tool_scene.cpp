@@ -20,3 +20,5 @@ double ToolScene::get_effective_attack_speed() const {
     if (auto* body = dynamic_cast<PlayerBody*>(get_wielder())) speed *= body->get_attack_speed_multiplier();
     return speed;
 }
+
+double ToolScene::get_gather_efficiency() const { return current_tool_data ? current_tool_data->efficiency : 0.0; }

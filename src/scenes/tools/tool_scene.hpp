@@ -71,6 +71,17 @@ public:
         (void)hit_damage;
     }
 
+    // ---------------------------------------------------------------- gathering
+    // What the tool gathers: trees take chops only from an axe, rocks hits only from a pickaxe.
+    enum class GatherKind { NONE, AXE, PICKAXE };
+    virtual GatherKind get_gather_kind() const { return GatherKind::NONE; }
+    // The pickaxe's running swing counter: a rock counts one hit per swing.
+    virtual int64_t get_mining_swing_id() const { return 0; }
+    // The tool's gathering efficiency (the tool data's efficiency; 0 without tool data).
+    virtual double get_gather_efficiency() const;
+    // The tool data's chance that a mined yield is doubled.
+    virtual double get_fortune_drop_chance() const { return 0.0; }
+
     // ---------------------------------------------------------------- weapon skill
     // Whether the tool has a weapon skill at all (the axe, pickaxe and bare hand have none).
     virtual bool has_weapon_skill() const { return false; }

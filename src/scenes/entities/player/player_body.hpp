@@ -122,6 +122,9 @@ public:
 
     PlayerBody() = default;
 
+    // The live player: the player manager's bound body, else the first body of the player group.
+    static PlayerBody* live_player();
+
     // ---------------------------------------------------------------- inventories
     // The backpack and the worn equipment the body carries; the container service hands them over.
     std::shared_ptr<InventoryData> get_inventory_data() const override { return _inventory; }
@@ -185,6 +188,15 @@ public:
     virtual Vector2 get_hand_global_position() const { return get_global_position(); }
 
     Vector2 get_body_global_position() const override { return get_global_position(); }
+
+    // ---------------------------------------------------------------- world
+    // Switches the light the body carries at night (the island's clock calls it at dusk and dawn).
+    virtual void enable_point_light(bool enabled) { (void)enabled; }
+    // +1 when the body faces right, -1 when it faces left (felled trees and mined rocks mirror to it).
+    virtual int get_facing_direction() const { return 1; }
+    // Harvest damage of a gathering tool of `efficiency` (axe, pickaxe). Default: the efficiency rounded,
+    // at least 1.
+    virtual int64_t compute_gather_damage(double efficiency);
 
 protected:
     std::shared_ptr<InventoryData> _inventory;
