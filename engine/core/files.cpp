@@ -10,7 +10,10 @@
 #include <fstream>
 #include <system_error>
 
+#include <map>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -141,13 +144,13 @@ bool FileAccess::dir_exists(std::string_view path) {
     return !real.empty() && fs::is_directory(real, ec);
 }
 
-bool FileAccess::read_bytes(std::string_view path, Bytes& out, std::string* error) {
+bool FileAccess::read_bytes(std::string_view path, Bytes& out, std::string* error, int64_t max_bytes) {
     out.clear();
     std::string real = globalize(path, error);
     if (real.empty()) return false;
     std::ifstream in(real, std::ios::binary);
     if (!in) {
-        set_error(error, "FileAccess: cannot open " + std::string(path));
+        set_error(error, "FileAccess: cannot open " + std::string(path) + " (" + std::strerror(errno) + ")");
         return false;
     }
     in.seekg(0, std::ios::end);
@@ -155,6 +158,11 @@ bool FileAccess::read_bytes(std::string_view path, Bytes& out, std::string* erro
     in.seekg(0, std::ios::beg);
     if (size < 0) {
         set_error(error, "FileAccess: cannot read " + std::string(path));
+        return false;
+    }
+    if (max_bytes >= 0 && int64_t(size) > max_bytes) {
+        set_error(error, "FileAccess: " + std::string(path) + " is " + std::to_string(size) +
+                             " bytes long, more than the " + std::to_string(max_bytes) + " allowed; it is not read");
         return false;
     }
     out.resize(size_t(size));
@@ -166,9 +174,9 @@ bool FileAccess::read_bytes(std::string_view path, Bytes& out, std::string* erro
     return true;
 }
 
-bool FileAccess::read_text(std::string_view path, std::string& out, std::string* error) {
+bool FileAccess::read_text(std::string_view path, std::string& out, std::string* error, int64_t max_bytes) {
     Bytes b;
-    if (!read_bytes(path, b, error)) {
+    if (!read_bytes(path, b, error, max_bytes)) {
         out.clear();
         return false;
     }
@@ -213,6 +221,27 @@ bool write_file(const std::string& real, std::string_view bytes, bool sync, std:
     }
     return true;
 }
+
+// Flushes a folder's entries to disk, so that a rename into it survives a power cut.
+bool sync_folder(const fs::path& folder, std::string* error) {
+    const std::string dir = folder.empty() ? std::string(".") : folder.string();
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        set_error(error, "FileAccess: cannot open the folder " + dir + " to flush it (" + std::strerror(errno) + ")");
+        return false;
+    }
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    const int saved = errno;
+    ::close(fd);
+    if (rc != 0) {
+        set_error(error, "FileAccess: folder flush failed: " + dir + " (" + std::strerror(saved) + ")");
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool FileAccess::write_bytes(std::string_view path, const Bytes& bytes, std::string* error) {
@@ -229,14 +258,15 @@ bool FileAccess::write_text(std::string_view path, std::string_view text, std::s
     return write_file(real, text, false, error);
 }
 
-bool FileAccess::write_atomic(std::string_view path, std::string_view bytes, std::string* error) {
+bool FileAccess::write_atomic(std::string_view path, std::string_view bytes, std::string* error,
+                              std::string_view temp_suffix) {
     if (is_res_path(path)) {
         set_error(error, "FileAccess: res:// is read-only: " + std::string(path));
         return false;
     }
     std::string real = globalize(path, error);
     if (real.empty()) return false;
-    std::string tmp = real + ".tmp";
+    std::string tmp = real + std::string(temp_suffix.empty() ? std::string_view(".tmp") : temp_suffix);
     std::error_code ec;
     if (!write_file(tmp, bytes, true, error)) {
         if (fs::is_regular_file(tmp, ec)) fs::remove(tmp, ec);
@@ -248,7 +278,8 @@ bool FileAccess::write_atomic(std::string_view path, std::string_view bytes, std
         fs::remove(tmp, ec);
         return false;
     }
-    return true;
+    // The bytes are on disk; without this the rename itself can still roll back to the old file.
+    return sync_folder(fs::path(real).parent_path(), error);
 }
 
 bool FileAccess::rename(std::string_view from, std::string_view to, std::string* error) {
@@ -260,8 +291,11 @@ bool FileAccess::rename(std::string_view from, std::string_view to, std::string*
     }
     std::error_code ec;
     fs::rename(a, b, ec);
-    if (ec) set_error(error, "FileAccess: rename failed: " + ec.message());
-    return !ec;
+    if (ec) {
+        set_error(error, "FileAccess: rename failed: " + ec.message());
+        return false;
+    }
+    return sync_folder(fs::path(b).parent_path(), error);
 }
 
 bool FileAccess::copy(std::string_view from, std::string_view to, std::string* error) {
@@ -327,4 +361,41 @@ int64_t FileAccess::file_size(std::string_view path) {
     if (real.empty()) return -1;
     auto s = fs::file_size(real, ec);
     return ec ? -1 : int64_t(s);
+}
+
+FileAccess::LockResult FileAccess::hold_process_lock(std::string_view path, std::string* error) {
+    if (is_res_path(path)) {
+        set_error(error, "FileAccess: res:// is read-only");
+        return LockResult::FAILED;
+    }
+    const std::string real = globalize(path, error);
+    if (real.empty()) return LockResult::FAILED;
+    // The descriptors stay open until the process ends; the system drops the locks with them. A process
+    // made by fork() inherits the table but not the right to the lock: it must take its own.
+    struct Held {
+        int fd;
+        pid_t pid;
+    };
+    static std::map<std::string, Held> held;
+    if (auto it = held.find(real); it != held.end() && it->second.pid == ::getpid()) return LockResult::HELD;
+    std::error_code ec;
+    const fs::path parent = fs::path(real).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    const int fd = ::open(real.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        set_error(error, "FileAccess: cannot open the lock file " + real + " (" + std::strerror(errno) + ")");
+        return LockResult::FAILED;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        if (saved == EWOULDBLOCK) {
+            set_error(error, "FileAccess: another process holds the lock " + real);
+            return LockResult::BUSY;
+        }
+        set_error(error, "FileAccess: cannot lock " + real + " (" + std::strerror(saved) + ")");
+        return LockResult::FAILED;
+    }
+    held[real] = Held{fd, ::getpid()};
+    return LockResult::HELD;
 }

@@ -20,13 +20,18 @@ public:
 
     static bool exists(std::string_view path);
     static bool dir_exists(std::string_view path);
-    static bool read_text(std::string_view path, std::string& out, std::string* error = nullptr);
-    static bool read_bytes(std::string_view path, Bytes& out, std::string* error = nullptr);
+    // With `max_bytes` at 0 or above, a file longer than that is refused unread (an error, `out` empty).
+    static bool read_text(std::string_view path, std::string& out, std::string* error = nullptr,
+                          int64_t max_bytes = -1);
+    static bool read_bytes(std::string_view path, Bytes& out, std::string* error = nullptr, int64_t max_bytes = -1);
     static bool write_text(std::string_view path, std::string_view text, std::string* error = nullptr);
     static bool write_bytes(std::string_view path, const Bytes& bytes, std::string* error = nullptr);
-    // Writes "<path>.tmp", flushes it to disk and renames it over `path`. On any failure the old file is
-    // left as it was and the temporary file is removed.
-    static bool write_atomic(std::string_view path, std::string_view bytes, std::string* error = nullptr);
+    // Writes "<path><temp_suffix>", flushes it to disk, renames it over `path` and flushes the folder, so
+    // that neither the bytes nor the rename can roll back after a power cut. On any failure before the
+    // rename the old file is left as it was and the temporary file is removed.
+    static bool write_atomic(std::string_view path, std::string_view bytes, std::string* error = nullptr,
+                             std::string_view temp_suffix = ".tmp");
+    // Renames within one root and flushes the folder afterwards.
     static bool rename(std::string_view from, std::string_view to, std::string* error = nullptr);
     static bool copy(std::string_view from, std::string_view to, std::string* error = nullptr);
     static bool remove(std::string_view path, std::string* error = nullptr);
@@ -37,6 +42,13 @@ public:
     // Seconds since the epoch; 0 when the file is missing.
     static int64_t modified_time(std::string_view path);
     static int64_t file_size(std::string_view path);
+
+    // Takes an exclusive lock on the file at `path` (created when missing) and holds it until the process
+    // ends; the system lets it go however the process ends. BUSY when another process holds it, FAILED
+    // (with `error` set) when the file cannot be opened or locked at all. Asking again for a lock this
+    // process already holds answers HELD.
+    enum class LockResult { HELD, BUSY, FAILED };
+    static LockResult hold_process_lock(std::string_view path, std::string* error = nullptr);
 
     // Roots. The user root is QUELMOR_USER_DIR, else $XDG_DATA_HOME/quelmor, else ~/.local/share/quelmor.
     static void set_res_root(std::string dir);

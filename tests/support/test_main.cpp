@@ -1,4 +1,5 @@
-// Every test process runs headless in a fresh temporary user folder, on the virtual clock.
+// Every test process runs headless in a fresh temporary user folder, on the virtual clock, with the
+// process singletons reset around every test.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/time.hpp"
+#include "process_reset_listener.hpp"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     FileAccess::set_user_root(user_dir);
     Time::use_virtual_clock(true);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessResetListener);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;
     fs::remove_all(user_dir, ec);

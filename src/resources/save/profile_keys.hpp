@@ -13,6 +13,13 @@ struct ProfileKeys {
     static constexpr const char* SAVE_PATH = "user://player_inventory_save.json";
     static constexpr const char* BACKUP_SAVE_PATH = "user://player_inventory_save_backup.json";
     static constexpr int64_t SAVE_VERSION = 1;
+    // A save that cannot be read is moved aside before anything replaces it, under
+    // "player_inventory_save.damaged-<UTC time>.json" beside it; the newest few are kept.
+    static constexpr const char* DAMAGED_SAVE_PREFIX = "player_inventory_save.damaged-";
+    static constexpr const char* DAMAGED_SAVE_SUFFIX = ".json";
+    static constexpr int64_t DAMAGED_SAVES_KEPT = 3;
+    // Held by the running game for its whole life, so a second copy never shares the user folder.
+    static constexpr const char* USER_FOLDER_LOCK_PATH = "user://.game_running.lock";
 
     // Sizes and caps.
     static constexpr int64_t DEFAULT_BACKPACK_SIZE = 32;
@@ -22,6 +29,9 @@ struct ProfileKeys {
     static constexpr int64_t WAREHOUSE_MAX_CAP = 64;
     static constexpr int64_t DUANWU_WAREHOUSE_BONUS_SLOTS = 16;
     static constexpr int64_t DALI_PILL_PERMANENT_ATTACK_MAX = 10;
+    // No inventory grows past this many slots: sizes read from a local save or a cloud profile are
+    // brought under it (a larger one cannot come from a real game and would exhaust memory).
+    static constexpr int64_t MAX_INVENTORY_SLOTS = 1024;
     // Default slot count of a placed storage object by its placeable id; other ids get
     // DEFAULT_PLACED_STORAGE_SLOTS.
     static inline const std::map<std::string, int64_t> PLACED_STORAGE_SLOT_DEFAULTS = {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/scene/autoload.hpp"
 #include "src/resources/save/profile_keys.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_provider.hpp"
 
 namespace {
@@ -92,7 +92,7 @@ const std::vector<LegacyNames>& legacy_names() {
 const std::array<const char*, 6> CLOUD_WRAPPER_KEYS = {"profile", "save", "saveData", "data", "archive", "content"};
 
 Json prepare_with_service(const char* name, const Json& profile) {
-    auto* preparer = find_profile_service<CloudProfileImportPreparer>(name);
+    auto* preparer = autoload<CloudProfileImportPreparer>(name);
     if (!preparer) return profile;
     Json prepared = preparer->prepare_profile_for_cloud_import(profile);
     return prepared.is_object() ? prepared : profile;
@@ -244,30 +244,35 @@ void ProfileMigrations::apply_size_repairs(Json& profile) {
     profile.update(repair_persisted_warehouse_size(profile));
 }
 
-Json ProfileMigrations::repair_persisted_backpack_size(const Json& profile) {
-    const int64_t inferred = infer_backpack_size(profile);
-    if (inferred > stored_size(profile, K::BACKPACK_SIZE, K::DEFAULT_BACKPACK_SIZE)) {
-        return Json{{K::BACKPACK_SIZE, inferred}};
-    }
+namespace {
+// The size repair of one inventory: raised to the inferred size, or brought down to the slot cap when the
+// stored size is past it (such a size cannot come from a real game, and resizing to it would exhaust
+// memory at every start).
+Json repair_size(const Json& profile, const char* key, int64_t def, int64_t inferred) {
+    const int64_t stored = stored_size(profile, key, def);
+    if (inferred > stored || stored > K::MAX_INVENTORY_SLOTS) return Json{{key, inferred}};
     return Json::object();
+}
+} // namespace
+
+Json ProfileMigrations::repair_persisted_backpack_size(const Json& profile) {
+    return repair_size(profile, K::BACKPACK_SIZE, K::DEFAULT_BACKPACK_SIZE, infer_backpack_size(profile));
 }
 
 Json ProfileMigrations::repair_persisted_warehouse_size(const Json& profile) {
-    const int64_t inferred = infer_warehouse_size(profile);
-    if (inferred > stored_size(profile, K::WAREHOUSE_SIZE, K::DEFAULT_WAREHOUSE_SIZE)) {
-        return Json{{K::WAREHOUSE_SIZE, inferred}};
-    }
-    return Json::object();
+    return repair_size(profile, K::WAREHOUSE_SIZE, K::DEFAULT_WAREHOUSE_SIZE, infer_warehouse_size(profile));
 }
 
 int64_t ProfileMigrations::infer_backpack_size(const Json& profile) {
-    return std::max({stored_size(profile, K::BACKPACK_SIZE, K::DEFAULT_BACKPACK_SIZE), K::DEFAULT_BACKPACK_SIZE,
-                     array_length(profile, K::INVENTORY_SLOTS)});
+    return std::min(K::MAX_INVENTORY_SLOTS,
+                    std::max({stored_size(profile, K::BACKPACK_SIZE, K::DEFAULT_BACKPACK_SIZE),
+                              K::DEFAULT_BACKPACK_SIZE, array_length(profile, K::INVENTORY_SLOTS)}));
 }
 
 int64_t ProfileMigrations::infer_warehouse_size(const Json& profile) {
-    return std::max({stored_size(profile, K::WAREHOUSE_SIZE, K::DEFAULT_WAREHOUSE_SIZE), K::DEFAULT_WAREHOUSE_SIZE,
-                     array_length(profile, K::WAREHOUSE_SLOTS)});
+    return std::min(K::MAX_INVENTORY_SLOTS,
+                    std::max({stored_size(profile, K::WAREHOUSE_SIZE, K::DEFAULT_WAREHOUSE_SIZE),
+                              K::DEFAULT_WAREHOUSE_SIZE, array_length(profile, K::WAREHOUSE_SLOTS)}));
 }
 
 int64_t ProfileMigrations::infer_planting_box_size(const Json& profile) {

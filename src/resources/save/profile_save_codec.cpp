@@ -109,14 +109,19 @@ ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(Bytes& key) {
     return KeyStatus::CREATED;
 }
 
-Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext) {
+Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext, std::string* why) {
+    auto refuse = [why](const char* reason) {
+        if (why) *why = reason;
+        return Bytes{};
+    };
     Bytes key;
     const KeyStatus status = get_device_key(key);
-    if (status != KeyStatus::OK && status != KeyStatus::CREATED) return {};
+    if (status == KeyStatus::UNUSABLE) return refuse("the device key file is unusable");
+    if (status == KeyStatus::CANNOT_STORE) return refuse("no device key could be stored");
     Bytes iv = Crypto::random_bytes(IV_SIZE);
     if (iv.size() != IV_SIZE) {
         push_warning("ProfileSaveCodec: the secure random source failed; the save was not encrypted");
-        return {};
+        return refuse("the secure random source failed");
     }
     Bytes plain(plaintext.begin(), plaintext.end());
     const size_t pad = BLOCK_SIZE - (plain.size() % BLOCK_SIZE);
@@ -125,7 +130,7 @@ Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext) {
     std::string error;
     if (!Crypto::aes256_cbc_encrypt(key, iv, plain, /*pkcs7=*/false, cipher, &error)) {
         push_warning("ProfileSaveCodec: encryption failed: " + error);
-        return {};
+        return refuse("the encryption failed");
     }
     Bytes out;
     out.reserve(MAGIC_SIZE + IV_SIZE + cipher.size());
@@ -197,7 +202,7 @@ std::string decode(const Bytes& data, Json* parsed, bool check_json) {
 std::string ProfileSaveCodec::read_file_decoded(std::string_view path) {
     if (!FileAccess::exists(path) || FileAccess::file_size(path) > MAX_FILE_BYTES) return "";
     Bytes bytes;
-    if (!FileAccess::read_bytes(path, bytes)) return "";
+    if (!FileAccess::read_bytes(path, bytes, nullptr, MAX_FILE_BYTES)) return "";
     return decode_payload_unchecked(bytes);
 }
 
@@ -211,18 +216,23 @@ std::string ProfileSaveCodec::read_file_text(std::string_view path, Json* parsed
     }
     Bytes bytes;
     std::string error;
-    if (!FileAccess::read_bytes(path, bytes, &error)) {
+    if (!FileAccess::read_bytes(path, bytes, &error, MAX_FILE_BYTES)) {
         push_warning("ProfileSaveCodec: cannot read " + std::string(path) + ": " + error);
         return "";
     }
     return decode_payload(bytes, parsed);
 }
 
-bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view json_text) {
+bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view json_text, std::string* cause) {
+    auto fail = [cause](std::string why) {
+        if (cause) *cause = std::move(why);
+        return false;
+    };
     std::string payload;
     if (encrypt_on_write()) {
-        const Bytes encoded = encode_encrypted(json_text);
-        if (encoded.empty()) return false;
+        std::string why;
+        const Bytes encoded = encode_encrypted(json_text, &why);
+        if (encoded.empty()) return fail(why.empty() ? std::string("the save could not be encrypted") : why);
         payload.assign(encoded.begin(), encoded.end());
     } else {
         payload.assign(json_text);
@@ -230,19 +240,20 @@ bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view j
     std::string error;
     if (FileAccess::write_atomic(path, payload, &error)) return true;
     // A file that cannot even be opened is the caller's to report; only errors after writing are logged here.
-    if (is_open_failure(error)) return false;
+    if (is_open_failure(error)) return fail(error);
     if (error.find("rename failed") == std::string::npos) {
         push_warning("ProfileSaveCodec: Profile save temp write failed: " + error);
-        return false;
+        return fail(error);
     }
-    // The temporary file was complete but could not replace the save: write the save itself.
+    // The temporary file was complete but could not replace the save. Writing the save in place would
+    // truncate the only copy first, so the direct write goes through a second temporary name instead.
     push_warning("ProfileSaveCodec: Profile save rename failed: " + error + ", falling back to direct write.");
     std::string direct_error;
-    if (!FileAccess::write_text(path, payload, &direct_error)) {
+    if (!FileAccess::write_atomic(path, payload, &direct_error, DIRECT_TEMP_SUFFIX)) {
         if (!is_open_failure(direct_error)) {
             push_warning("ProfileSaveCodec: Profile save direct write failed: " + direct_error);
         }
-        return false;
+        return fail(direct_error);
     }
     return true;
 }

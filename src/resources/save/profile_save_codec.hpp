@@ -31,16 +31,19 @@ public:
     // The decoded text of a file without the JSON object test, for comparing a file just written with the
     // text it was written from. "" when the file is missing or does not decode.
     static std::string read_file_decoded(std::string_view path);
-    // Encodes for this platform and writes "<path>.tmp", then renames it over the file (a direct write when
-    // the rename fails). False when nothing usable was written.
-    static bool write_file_text(std::string_view path, std::string_view json_text);
+    // Encodes for this platform and writes "<path>.tmp", then renames it over the file. When that rename
+    // fails, the "direct write" goes through a second temporary name, "<path>.direct.tmp", and its own
+    // rename: the only copy of a save is never truncated in place. False when nothing usable was written,
+    // with the cause in `cause` (the file layer's error, or why the text could not be encrypted).
+    static bool write_file_text(std::string_view path, std::string_view json_text, std::string* cause = nullptr);
+    static constexpr const char* DIRECT_TEMP_SUFFIX = ".direct.tmp";
     // The JSON text of a profile, or "" when the bytes are not a readable profile.
     static std::string decode_payload(const Bytes& data, Json* parsed = nullptr);
     static std::string decode_payload_unchecked(const Bytes& data);
     // True when a file error of FileAccess says the file could not be opened at all (nothing was written).
     static bool is_open_failure(const std::string& file_error);
-    // The encrypted layout for the text; empty when there is no usable device key.
-    static Bytes encode_encrypted(std::string_view plaintext);
+    // The encrypted layout for the text; empty when there is no usable device key (the reason in `why`).
+    static Bytes encode_encrypted(std::string_view plaintext, std::string* why = nullptr);
 
     enum class KeyStatus { OK, CREATED, UNUSABLE, CANNOT_STORE };
     // The device key. A missing key file is created with a new random key. An existing file that cannot be

@@ -1,16 +1,19 @@
 #include "src/resources/save/profile_storage_manager.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 
 #include "engine/core/deferred.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
 #include "engine/core/time.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/save/game_version.hpp"
 #include "src/resources/save/profile_keys.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
@@ -97,27 +100,27 @@ void ProfileStorageManager::_register_default_providers() {
         Callback reload;
         if (p.progression) {
             getter = [service]() {
-                auto* provider = find_profile_service<ProgressionProfileProvider>(service);
+                auto* provider = autoload<ProgressionProfileProvider>(service);
                 return provider ? provider->get_progression_profile_patch() : Json::object();
             };
             reload = [service]() {
-                if (auto* provider = find_profile_service<ProgressionProfileProvider>(service)) {
+                if (auto* provider = autoload<ProgressionProfileProvider>(service)) {
                     provider->reload_from_profile();
                 }
             };
         } else {
             getter = [service]() {
-                auto* provider = find_profile_service<ProfileDataProvider>(service);
+                auto* provider = autoload<ProfileDataProvider>(service);
                 return provider ? provider->get_profile_patch() : Json::object();
             };
             reload = [service]() {
-                if (auto* provider = find_profile_service<ProfileDataProvider>(service)) provider->reload_from_profile();
+                if (auto* provider = autoload<ProfileDataProvider>(service)) provider->reload_from_profile();
             };
         }
         Callback sync;
         if (p.pre_write_sync) {
             sync = [service]() {
-                if (auto* placed = find_profile_service<PlacedObjectsProfileSync>(service)) {
+                if (auto* placed = autoload<PlacedObjectsProfileSync>(service)) {
                     placed->sync_runtime_inventories_to_profile();
                 }
             };
@@ -196,12 +199,20 @@ void ProfileStorageManager::_load() {
     if (text.empty()) {
         push_warning(std::string("ProfileStorageManager: Failed to read profile file: ") + K::SAVE_PATH);
         _profile = Json::object();
-        if (backup_exists()) {
+        // The offer (and the fallback that holds every write back for it) is only made for a backup that
+        // can be restored; a damaged backup would block every write behind an offer that cannot succeed.
+        if (_backup_is_restorable()) {
             _pending_backup_restore_available = true;
             _corruption_fallback = true;
             _fallback_skip_logged = false;
             backup_restore_available.emit();
         } else {
+            if (backup_exists()) {
+                push_warning(std::string("ProfileStorageManager: the backup ") + K::BACKUP_SAVE_PATH +
+                             " cannot be read either; no restore is offered");
+            }
+            // The next write replaces the save; its bytes are kept aside first.
+            _move_damaged_save_aside();
             _toast(MSG_READ_FAILED);
         }
         return;
@@ -255,10 +266,10 @@ void ProfileStorageManager::_run_after_load_hook() {
 
 void ProfileStorageManager::invalidate_loaded_state() {
     _loaded = false;
-    if (auto* containers = find_profile_service<ProfileHydrationFlag>(Names::CONTAINERS)) {
+    if (auto* containers = autoload<ProfileHydrationFlag>(Names::CONTAINERS)) {
         containers->reset_global_profile_hydration();
     }
-    if (auto* placed = find_profile_service<PlacedObjectsLoadedFlag>(Names::PLACED_OBJECTS)) {
+    if (auto* placed = autoload<PlacedObjectsLoadedFlag>(Names::PLACED_OBJECTS)) {
         placed->reset_profile_objects_loaded();
     }
     if (_invalidate_caches) _invalidate_caches();
@@ -426,8 +437,10 @@ bool ProfileStorageManager::_write(Json profile, bool forced) {
     }
     ++_profile_sync_save_epoch;
     _drop_deferred_write();
-    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text)) {
-        push_warning(std::string("ProfileStorageManager: Failed to open profile file for write: ") + K::SAVE_PATH);
+    std::string cause;
+    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text, &cause)) {
+        push_warning(std::string("ProfileStorageManager: Failed to open profile file for write: ") + K::SAVE_PATH +
+                     " (" + cause + ")");
         _toast(MSG_WRITE_FAILED);
         return false;
     }
@@ -483,8 +496,10 @@ void ProfileStorageManager::_end_of_frame_write() {
         _mark_dirty();
         return;
     }
-    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text)) {
-        push_warning(std::string("ProfileStorageManager: Failed to write profile file deferred: ") + K::SAVE_PATH);
+    std::string cause;
+    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text, &cause)) {
+        push_warning(std::string("ProfileStorageManager: Failed to write profile file deferred: ") + K::SAVE_PATH +
+                     " (" + cause + ")");
         _toast(MSG_WRITE_FAILED);
         _deferred_write_hash = -1;
         _mark_dirty(); // the change is still only in memory; try again later
@@ -505,7 +520,7 @@ void ProfileStorageManager::_upload_to_cloud(const std::string& text) {
 }
 
 ProfileCloudFile* ProfileStorageManager::_cloud() const {
-    return find_profile_service<ProfileCloudFile>(Names::STEAM);
+    return autoload<ProfileCloudFile>(Names::STEAM);
 }
 
 // ---------------------------------------------------------------------------------------------- whole profiles
@@ -578,11 +593,58 @@ bool ProfileStorageManager::is_save_valid() const {
     return FileAccess::exists(K::SAVE_PATH) && !ProfileSaveCodec::read_file_text(K::SAVE_PATH).empty();
 }
 
+bool ProfileStorageManager::_backup_is_restorable() const {
+    return backup_exists() && !ProfileSaveCodec::read_file_text(K::BACKUP_SAVE_PATH).empty();
+}
+
+std::string ProfileStorageManager::_move_damaged_save_aside() {
+    if (!FileAccess::exists(K::SAVE_PATH)) return "";
+    // "player_inventory_save.damaged-20261231T061509.123Z.json": the UTC time of the move, to the
+    // millisecond, so that the names sort by age. A name already taken moves on by a millisecond.
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    int64_t millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
+    std::string target;
+    for (int attempt = 0; attempt < 1000; ++attempt, ++millis) {
+        char fraction[8];
+        std::snprintf(fraction, sizeof fraction, ".%03dZ", int(millis % 1000));
+        target = std::string("user://") + K::DAMAGED_SAVE_PREFIX + stamp + fraction + K::DAMAGED_SAVE_SUFFIX;
+        if (!FileAccess::exists(target)) break;
+    }
+    std::string error;
+    if (!FileAccess::rename(K::SAVE_PATH, target, &error)) {
+        push_warning(std::string("ProfileStorageManager: the damaged save ") + K::SAVE_PATH +
+                     " could not be moved aside (" + error + ")");
+        return "";
+    }
+    push_warning(std::string("ProfileStorageManager: the damaged save was moved aside to ") + target);
+    // The newest few are kept; older ones go.
+    std::vector<std::string> damaged;
+    for (const std::string& name : FileAccess::list_dir("user://")) {
+        const std::string_view n(name);
+        const std::string_view suffix(K::DAMAGED_SAVE_SUFFIX);
+        if (n.rfind(K::DAMAGED_SAVE_PREFIX, 0) == 0 && n.size() >= suffix.size() &&
+            n.substr(n.size() - suffix.size()) == suffix) {
+            damaged.push_back(name);
+        }
+    }
+    std::sort(damaged.begin(), damaged.end());
+    for (size_t i = 0; i + size_t(K::DAMAGED_SAVES_KEPT) < damaged.size(); ++i) {
+        FileAccess::remove("user://" + damaged[i]);
+    }
+    return target;
+}
+
 bool ProfileStorageManager::create_backup() {
     if (!FileAccess::exists(K::SAVE_PATH) || FileAccess::file_size(K::SAVE_PATH) <= 0) return false;
     Bytes bytes;
     std::string error;
-    if (!FileAccess::read_bytes(K::SAVE_PATH, bytes, &error) || bytes.empty()) {
+    if (!FileAccess::read_bytes(K::SAVE_PATH, bytes, &error, ProfileSaveCodec::MAX_FILE_BYTES) || bytes.empty()) {
         push_warning(std::string("ProfileStorageManager: cannot read the save file for the backup: ") + error);
         return false;
     }
@@ -618,8 +680,9 @@ bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes) {
         return false;
     }
     push_warning("ProfileStorageManager: Restore rename failed: " + error + ", fallback to direct write.");
+    // Through a second temporary name: writing the save in place would truncate it first.
     std::string direct_error;
-    if (!FileAccess::write_bytes(K::SAVE_PATH, bytes, &direct_error)) {
+    if (!FileAccess::write_atomic(K::SAVE_PATH, raw, &direct_error, ProfileSaveCodec::DIRECT_TEMP_SUFFIX)) {
         push_warning("ProfileStorageManager: Restore direct write failed: " + direct_error);
         return false;
     }
@@ -629,7 +692,7 @@ bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes) {
 bool ProfileStorageManager::restore_from_backup() {
     if (!backup_exists()) return false;
     Bytes bytes;
-    FileAccess::read_bytes(K::BACKUP_SAVE_PATH, bytes);
+    FileAccess::read_bytes(K::BACKUP_SAVE_PATH, bytes, nullptr, ProfileSaveCodec::MAX_FILE_BYTES);
     if (bytes.empty()) {
         push_warning("ProfileStorageManager: Backup file is empty, cannot restore.");
         return false;
@@ -643,6 +706,8 @@ bool ProfileStorageManager::restore_from_backup() {
     _stop_debounce();
     _profile_disk_dirty = false;
     _profile_disk_first_dirty_msec = 0;
+    // The restore replaces the damaged save: its bytes are kept aside first.
+    if (FileAccess::exists(K::SAVE_PATH) && !is_save_valid()) _move_damaged_save_aside();
     if (!_write_save_bytes(bytes)) return false;
 
     invalidate_loaded_state();
@@ -664,6 +729,8 @@ bool ProfileStorageManager::consume_backup_restore_offer() {
 }
 
 void ProfileStorageManager::clear_corruption_fallback() {
+    // The player declined the restore: the next write replaces the damaged save, so its bytes go aside.
+    if (_corruption_fallback && FileAccess::exists(K::SAVE_PATH) && !is_save_valid()) _move_damaged_save_aside();
     _corruption_fallback = false;
     _fallback_skip_logged = false;
 }

@@ -32,6 +32,7 @@
 class ProfileStorageManager : public Node {
     QM_CLASS(ProfileStorageManager, Node)
 public:
+    static constexpr const char* NODE_NAME = ProfileServiceNames::STORE;
     static constexpr double PROFILE_DISK_DEBOUNCE_SEC = 15.0;
     static constexpr double PROFILE_DISK_MAX_DELAY_SEC = 60.0;
     static constexpr double PROFILE_DISK_MIN_INTERVAL_SEC = 15.0;
@@ -149,6 +150,11 @@ private:
     void _toast(const std::string& text);
     void _report_fallback_skip(bool forced);
     bool _write_save_bytes(const Bytes& bytes);
+    bool _backup_is_restorable() const;
+    // Renames the save to "player_inventory_save.damaged-<UTC time>.json" beside it, keeps the newest
+    // DAMAGED_SAVES_KEPT of those, logs the new path and answers it ("" when there was nothing to move or
+    // the rename failed). Nothing reads these files; a restore or a repair tool can find them.
+    std::string _move_damaged_save_aside();
     ProfileCloudFile* _cloud() const;
     int64_t _hash(const std::string& text) const { return _text_hash ? _text_hash(text) : hash_text(text); }
 

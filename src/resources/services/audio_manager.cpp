@@ -1,4 +1,5 @@
 #include "src/resources/services/audio_manager.hpp"
+#include "engine/scene/autoload.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -32,11 +33,6 @@ AudioManager::AudioManager() { set_name(NODE_NAME); }
 
 AudioManager::~AudioManager() { _kill_fade(); }
 
-AudioManager* AudioManager::get_instance() {
-    SceneTree* tree = SceneTree::get_singleton();
-    if (!tree) return nullptr;
-    return dynamic_cast<AudioManager*>(tree->get_root()->get_node_or_null(NODE_NAME));
-}
 
 double AudioManager::linear_to_db(double linear) {
     if (!(linear > 0.0001)) return SILENT_DB;
@@ -218,8 +214,9 @@ double AudioManager::_sfx_db(double scale) const {
 void AudioManager::load_settings() {
     if (!FileAccess::exists(SETTINGS_PATH)) return;
     std::string text;
-    if (!FileAccess::read_text(SETTINGS_PATH, text)) {
-        push_warning(std::string("AudioManager: Failed to read audio settings: ") + SETTINGS_PATH);
+    std::string error;
+    if (!FileAccess::read_text(SETTINGS_PATH, text, &error, MAX_SETTINGS_FILE_BYTES)) {
+        push_warning(std::string("AudioManager: Failed to read audio settings: ") + SETTINGS_PATH + " (" + error + ")");
         return;
     }
     Json data;

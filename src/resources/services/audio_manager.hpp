@@ -45,6 +45,8 @@ class AudioManager : public Node, public CoinGainSound {
 public:
     static constexpr const char* NODE_NAME = "AudioManager";
     static constexpr const char* SETTINGS_PATH = "user://audio_settings.json";
+    // A settings file is a few kilobytes; a larger one is not read (it would stall the start for seconds).
+    static constexpr int64_t MAX_SETTINGS_FILE_BYTES = int64_t(1) << 20;
     static constexpr const char* BUS_MASTER = "Master";
     static constexpr const char* BUS_MUSIC = "Music";
     static constexpr const char* BUS_SFX = "SFX";
@@ -70,8 +72,6 @@ public:
     AudioManager();
     ~AudioManager() override;
 
-    // The service under the root, or null.
-    static AudioManager* get_instance();
     // -80 dB at 0.0001 or less, else 20 log10(v).
     static double linear_to_db(double linear);
     // The sound a tool's attack makes ("" for none); first match wins.

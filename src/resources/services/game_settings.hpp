@@ -52,6 +52,8 @@ class GameSettings : public Node, public HitFeedbackBoostSetting, public CoinFly
 public:
     static constexpr const char* NODE_NAME = "GameSettings";
     static constexpr const char* SETTINGS_PATH = "user://game_settings.json";
+    // A settings file is a few kilobytes; a larger one is not read (it would stall the start for seconds).
+    static constexpr int64_t MAX_SETTINGS_FILE_BYTES = int64_t(1) << 20;
 
     enum GraphicsQuality { LOW = 0, MEDIUM = 1, HIGH = 2 };
     enum WindowMode { WINDOWED = 0, FULLSCREEN = 1, BORDERLESS_FULLSCREEN = 2 };
@@ -131,8 +133,6 @@ public:
 
     Signal<> settings_changed;
 
-    // The service under the root, or null.
-    static GameSettings* get_instance();
 
     // ---- Getters ---------------------------------------------------------------------------------
     bool is_camera_shake_enabled() const { return !disable_camera_shake; }

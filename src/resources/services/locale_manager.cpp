@@ -6,6 +6,7 @@
 #include "engine/core/deferred.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -197,15 +198,33 @@ LocaleManager::Tables LocaleManager::parse_table(std::string_view csv_text) {
 }
 
 std::string LocaleManager::fill_placeholders(std::string text, const std::vector<std::string>& args) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string marker = "{" + std::to_string(i) + "}";
-        size_t pos = 0;
-        while ((pos = text.find(marker, pos)) != std::string::npos) {
-            text.replace(pos, marker.size(), args[i]);
-            pos += args[i].size();
+    // One pass over the text: a filled-in argument is never searched again, so an argument that holds
+    // "{1}" stays as it is instead of being filled by the next one.
+    if (args.empty()) return text;
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '{') {
+            size_t j = i + 1;
+            size_t index = 0;
+            bool digits = false;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && j - i <= 9) {
+                index = index * 10 + size_t(text[j] - '0');
+                digits = true;
+                ++j;
+            }
+            // Only the plain form "{N}" (no leading zero) is a placeholder, as before.
+            const bool plain = digits && (j - i == 2 || text[i + 1] != '0');
+            if (plain && j < text.size() && text[j] == '}' && index < args.size()) {
+                out += args[index];
+                i = j + 1;
+                continue;
+            }
         }
+        out += text[i++];
     }
-    return text;
+    return out;
 }
 
 std::string LocaleManager::translate(const std::string& key) const {
@@ -392,9 +411,7 @@ void LocaleManager::_on_locale_changed() {
 }
 
 std::string LocaleManager::tr(const std::string& key) {
-    SceneTree* tree = SceneTree::get_singleton();
-    Node* root = tree ? tree->get_root() : nullptr;
-    auto* manager = root ? dynamic_cast<LocaleManager*>(root->get_node_or_null(NODE_NAME)) : nullptr;
+    const LocaleManager* manager = autoload<LocaleManager>();
     return manager ? manager->translate(key) : key;
 }
 

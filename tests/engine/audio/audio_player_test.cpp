@@ -20,7 +20,6 @@ class AudioPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AudioServer::get_singleton().stop_all_voices();
-        AudioServer::get_singleton().reset_buses();
         AudioServer::get_singleton().clear_listener();
     }
     void TearDown() override { SetUp(); }

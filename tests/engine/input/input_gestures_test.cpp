@@ -20,13 +20,11 @@ namespace {
 class InputGesturesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::get_singleton().reset();
         InputMap::get_singleton().load_defaults();
         Viewport::main().reset();
         Input::get_singleton().set_event_dispatcher([this](InputEvent& e) { dispatched.push_back(e.clone()); });
     }
     void TearDown() override {
-        Input::get_singleton().reset();
         Input::get_singleton().go_back_requested.disconnect_all();
         Viewport::main().reset();
         OS::set_name_override("");

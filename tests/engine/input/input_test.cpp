@@ -14,11 +14,9 @@ namespace {
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::get_singleton().reset();
         InputMap::get_singleton().load_defaults();
         Input::get_singleton().set_event_dispatcher([this](InputEvent& e) { dispatched.push_back(e.clone()); });
     }
-    void TearDown() override { Input::get_singleton().reset(); }
 
     void key(Key k, bool pressed, int mods = 0) {
         InputEventKey e(k, pressed, mods);

@@ -38,10 +38,8 @@ class RoutingOrderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Viewport::main().reset();
-        Input::get_singleton().reset();
         InputMap::get_singleton().load_defaults();
     }
-    void TearDown() override { Input::get_singleton().reset(); }
     CanvasLayer* layer(int n) {
         auto* l = tree.get_root()->make_child<CanvasLayer>();
         l->set_layer(n);

@@ -48,14 +48,12 @@ class RoutingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Viewport::main().reset();
-        Input::get_singleton().reset();
         InputMap::get_singleton().load_defaults();
         g_log = &log;
         sink = tree.get_root()->make_child<Sink>();
     }
     void TearDown() override {
         Gui::get().cancel_drag();
-        Input::get_singleton().reset();
         g_log = nullptr;
     }
     CanvasLayer* layer(int n) {

@@ -23,7 +23,6 @@ class TextEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Viewport::main().reset();
-        Input::get_singleton().reset();
         InputMap::get_singleton().load_defaults();
         OS::set_clipboard("before");
         layer = tree.get_root()->make_child<CanvasLayer>();
@@ -31,7 +30,6 @@ protected:
         box->set_rect(Rect2(10, 10, 200, 80));
         box->set_text(REPORT);
     }
-    void TearDown() override { Input::get_singleton().reset(); }
     void send(InputEvent& e) { Input::get_singleton().parse_input_event(e); }
     void click(Vector2 at, bool shift = false, bool double_click = false) {
         InputEventMouseButton down(MouseButton::LEFT, true, at);

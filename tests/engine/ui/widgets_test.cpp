@@ -25,11 +25,9 @@ class WidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Viewport::main().reset();
-        Input::get_singleton().reset();
         InputMap::get_singleton().load_defaults();
         layer = tree.get_root()->make_child<CanvasLayer>();
     }
-    void TearDown() override { Input::get_singleton().reset(); }
     void send(InputEvent& e) { Input::get_singleton().parse_input_event(e); }
     void press(Vector2 at) {
         InputEventMouseButton e(MouseButton::LEFT, true, at);

@@ -28,7 +28,6 @@ class TouchControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Viewport::main().reset();
-        Input::get_singleton().reset();
         InputMap::get_singleton().load_defaults();
         hud = tree.get_root()->make_child<CanvasLayer>();
         hud->set_layer(10);
@@ -38,7 +37,6 @@ protected:
         mobile->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     }
     void TearDown() override {
-        Input::get_singleton().reset();
         OS::set_name_override("");
         OnScreenKeyboard::set(nullptr);
     }

@@ -6,6 +6,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "src/components/inventory_component/inventory_feedback.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "../resources/items/item_test_fixture.hpp"
 
@@ -26,7 +27,7 @@ protected:
 		ItemTest::TearDown();
 	}
 	CanvasLayer* confirm_layer() {
-		return tree ? dynamic_cast<CanvasLayer*>(tree->get_root()->find_child(InventoryFeedback::CONFIRM_LAYER_NAME, false))
+		return tree ? dynamic_cast<CanvasLayer*>(tree->get_root()->find_child(InventoryFeedback::CONFIRM_LAYER_NAME, true))
 		            : nullptr;
 	}
 	PanelConfirmDialog* dialog() {
@@ -62,7 +63,7 @@ TEST_F(Feedback, ScrollsAskOnTheirOwnLayerAndEitherAnswerFreesIt) {
 		inv->use_slot_data(0);
 		CanvasLayer* layer = confirm_layer();
 		ASSERT_NE(layer, nullptr);
-		EXPECT_EQ(layer->get_layer(), InventoryFeedback::CONFIRM_LAYER_ORDER);
+		EXPECT_EQ(layer->get_layer(), ScreenStack::layer_order(ScreenStack::Layer::CONFIRMS));
 		EXPECT_EQ(layer->get_process_mode(), Node::PROCESS_MODE_ALWAYS);
 		PanelConfirmDialog* shown = dialog();
 		ASSERT_NE(shown, nullptr);

@@ -59,13 +59,11 @@ struct CursorTest : ::testing::Test {
     std::unique_ptr<SceneTree> tree;
     void SetUp() override {
         OS::set_name_override("");
-        Input::get_singleton().reset();
         tree = std::make_unique<SceneTree>();
     }
     void TearDown() override {
         tree.reset();
         OS::set_name_override("");
-        Input::get_singleton().reset();
     }
 };
 
@@ -109,7 +107,6 @@ struct ButtonEffectTest : ::testing::Test {
     const float tilt = float(Math::deg_to_rad(3.0));
 
     void SetUp() override {
-        Gui::get().reset();
         RandomNumberGenerator::global().set_seed(7);
         tree = std::make_unique<SceneTree>();
         button = tree->get_root()->make_child<Button>("OK");
@@ -118,7 +115,6 @@ struct ButtonEffectTest : ::testing::Test {
     }
     void TearDown() override {
         tree.reset();
-        Gui::get().reset();
     }
     // Runs the tweens for `seconds` of frames.
     void run(double seconds) { tree->step(int(std::ceil(seconds * 60.0)) + 1); }

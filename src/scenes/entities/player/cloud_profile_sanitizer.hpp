@@ -8,11 +8,12 @@
 #include <string>
 
 #include "engine/core/json.hpp"
+#include "src/resources/save/profile_keys.hpp"
 
 class CloudProfileSanitizer {
 public:
     // Bounds. No inventory grows past MAX_SLOTS; the wallet and the records stay far below the others.
-    static constexpr int64_t MAX_SLOTS = 1024;
+    static constexpr int64_t MAX_SLOTS = ProfileKeys::MAX_INVENTORY_SLOTS;
     static constexpr int64_t MAX_COINS = 1'000'000'000'000;
     static constexpr int64_t MAX_RECORD = 1'000'000'000;
     static constexpr int64_t MAX_STACK_QUANTITY = 1'000'000;

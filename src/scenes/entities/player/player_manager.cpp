@@ -21,7 +21,6 @@
 #include "src/resources/items/item_lock_util.hpp"
 #include "src/resources/items/item_persistence.hpp"
 #include "src/resources/items/item_templates.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
@@ -84,7 +83,7 @@ Json to_json_list(const std::vector<int64_t>& list) {
 
 template <class T>
 T* service(const char* name) {
-    return find_profile_service<T>(name);
+    return autoload<T>(name);
 }
 
 } // namespace
@@ -100,8 +99,6 @@ PlayerManager::~PlayerManager() {
     _equip_inv_connection.disconnect();
     if (ItemServices::player_manager() == this) ItemServices::set_player_manager(nullptr);
 }
-
-PlayerManager* PlayerManager::get_singleton() { return autoload<PlayerManager>(NODE_NAME); }
 
 void PlayerManager::_enter_tree() {
     set_process_mode(PROCESS_MODE_ALWAYS);
@@ -222,7 +219,7 @@ void PlayerManager::_notify_save_warning(const std::string& message) {
         _toast_handler(message, SAVE_WARNING_TOAST_SEC);
         return;
     }
-    if (GameNotificationHub* hub = GameNotificationHub::get_instance()) {
+    if (GameNotificationHub* hub = autoload<GameNotificationHub>()) {
         hub->enqueue(message, GameNotificationHub::WARNING, SAVE_WARNING_TOAST_SEC);
     }
 }
@@ -1146,7 +1143,7 @@ bool PlayerManager::apply_planting_box_size_to(const InventoryRef& inventory) {
 }
 
 bool PlayerManager::_try_set_size(bool backpack, int64_t new_size, const InventoryRef& given) {
-    new_size = std::max<int64_t>(1, new_size);
+    new_size = std::clamp<int64_t>(new_size, 1, K::MAX_INVENTORY_SLOTS);
     InventoryRef inventory = given ? given : (backpack ? _registered_player_inventory : _registered_warehouse_inventory);
     if (inventory && !inventory->can_resize_slot_count(new_size)) {
         push_warning(std::string("PlayerManager: ") + (backpack ? "backpack" : "warehouse") + " size " +
@@ -1172,11 +1169,13 @@ bool PlayerManager::try_set_warehouse_size(int64_t new_size, const InventoryRef&
 
 bool PlayerManager::add_backpack_slots(int64_t amount, const InventoryRef& inventory) {
     if (amount == 0) return true;
+    amount = std::clamp<int64_t>(amount, -K::MAX_INVENTORY_SLOTS, K::MAX_INVENTORY_SLOTS);
     return try_set_backpack_size(get_backpack_size() + amount, inventory);
 }
 
 bool PlayerManager::add_warehouse_slots(int64_t amount, const InventoryRef& inventory) {
     if (amount == 0) return true;
+    amount = std::clamp<int64_t>(amount, -K::MAX_INVENTORY_SLOTS, K::MAX_INVENTORY_SLOTS);
     return try_set_warehouse_size(get_warehouse_size() + amount, inventory);
 }
 

@@ -13,7 +13,7 @@
 #include "engine/ui/widgets.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
-#include "src/resources/ui/popup_pause_guard.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
 
@@ -102,7 +102,7 @@ ActionSelectPopup* ActionSelectPopup::open(Node* parent, const Config& config) {
     if (!parent) return nullptr;
     auto made = std::make_unique<ActionSelectPopup>();
     ActionSelectPopup* popup = made.get();
-    PopupPauseGuard::open_on_own_layer(parent, std::move(made), LAYER_NAME, LAYER_ORDER);
+    if (!ScreenStack::open_popup_for(parent, std::move(made), ScreenStack::Layer::ACTION_LIST, LAYER_NAME)) return nullptr;
     popup->setup(config);
     return popup;
 }
@@ -121,16 +121,18 @@ void ActionSelectPopup::setup(const Config& config) {
         if (copy.label.empty()) copy.label = copy.id;
         _operations.push_back(std::move(copy));
     }
-    if (config.pause_game && !_owns_pause) {
-        PopupPauseGuard::push_pause(this);
-        _owns_pause = PopupPauseGuard::get_depth() > 0 && is_inside_tree();
+    if (ScreenStack* stack = ScreenStack::of(this); stack && !stack->has_screen(this)) {
+        ScreenStack::ScreenOptions options;
+        if (config.pause_game) options.pause_reason = PAUSE_REASON;
+        options.on_back = [this] { _on_cancel_pressed(); };
+        stack->push_screen(this, std::move(options));
     }
     _title->set_text(LocaleManager::tr(config.title.value_or("选择操作")));
     _hint->set_text(tr_nonempty(config.hint));
     _hint->set_visible(!config.hint.empty());
     _populate_options();
     _build_cancel_button();
-    PopupPauseGuard::apply_process_always(this);
+    ScreenStack::apply_process_always(this);
 }
 
 std::vector<Button*> ActionSelectPopup::get_option_buttons() const {
@@ -238,6 +240,8 @@ void ActionSelectPopup::_on_cancel_pressed() {
 void ActionSelectPopup::_close() {
     if (_closing) return;
     _closing = true;
+    // The pause goes back at once, not when the popup leaves the tree at the end of the frame.
+    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
     queue_free();
 }
 
@@ -249,9 +253,7 @@ void ActionSelectPopup::_input(InputEvent& event) {
     }
 }
 
-void ActionSelectPopup::_exit_tree() {
-    if (_owns_pause) {
-        _owns_pause = false;
-        PopupPauseGuard::pop_pause(this);
-    }
+bool ActionSelectPopup::owns_pause() const {
+    const ScreenStack* stack = ScreenStack::of(this);
+    return stack && stack->holds_pause(this);
 }

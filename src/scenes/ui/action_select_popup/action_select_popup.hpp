@@ -1,7 +1,7 @@
 #pragma once
 // ActionSelectPopup: a list of operations for an item, a building or a character ("锁定物品",
-// "查看属性" ...). It opens itself on its own overlay layer (order 90), pauses the game through the
-// counted guard unless told not to, and closes by being freed: after a chosen operation, on cancel, on the
+// "查看属性" ...). It opens itself on its own overlay layer (the screen stack's action list layer), pauses
+// the game through the screen stack unless told not to, and closes by being freed: after a chosen operation, on cancel, on the
 // interface cancel action or a press on the dimmed backdrop.
 
 #include <functional>
@@ -26,7 +26,7 @@ class ActionSelectPopup : public Control {
     QM_CLASS(ActionSelectPopup, Control)
 public:
     static constexpr const char* LAYER_NAME = "ActionSelectLayer";
-    static constexpr int LAYER_ORDER = 90;
+    static constexpr const char* PAUSE_REASON = "action_select";
     static inline const Color COLOR_DANGER{1.0f, 0.62f, 0.62f, 1.0f};
     static inline const Color COLOR_DISABLED{0.55f, 0.58f, 0.62f, 1.0f};
     static inline const Color COLOR_DESCRIPTION{0.72f, 0.76f, 0.82f, 1.0f};
@@ -64,7 +64,8 @@ public:
 
     void setup(const Config& config);
     const std::vector<Operation>& get_operations() const { return _operations; }
-    bool owns_pause() const { return _owns_pause; }
+    // Whether the popup holds a pause reason in the screen stack.
+    bool owns_pause() const;
     // The entry buttons, in list order.
     std::vector<Button*> get_option_buttons() const;
     Button* get_cancel_button() const;
@@ -76,7 +77,6 @@ public:
 
     void _ready() override;
     void _input(InputEvent& event) override;
-    void _exit_tree() override;
 
 private:
     void _populate_options();
@@ -88,7 +88,6 @@ private:
 
     Config _config;
     std::vector<Operation> _operations;
-    bool _owns_pause = false;
     bool _closing = false;
 
     ColorRect* _dim = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/input/input_events.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -15,6 +16,7 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(ButtonLayoutEditor::SCENE_PATH, ButtonLayoutEditor)
@@ -199,10 +201,8 @@ void ButtonLayoutEditor::open(Node* mobile_ui, const std::vector<std::string>& b
     _button_names = button_names;
     _prev_mobile_visible = node_visible(mobile_ui);
     set_node_visible(mobile_ui, true);
-    if (SceneTree* tree = get_tree()) {
-        _was_paused = tree->is_paused();
-        tree->set_paused(true);
-    }
+    if (ScreenStack* stack = ScreenStack::of(this))
+        stack->push_screen(this, {PAUSE_REASON, [this] { cancel_editing(); }});
     _begin_editing();
     show();
 }
@@ -273,7 +273,7 @@ void ButtonLayoutEditor::_end_editing() {
 void ButtonLayoutEditor::_close() {
     _end_editing();
     if (Node* layer = _mobile_ui.get()) set_node_visible(layer, _prev_mobile_visible);
-    if (SceneTree* tree = get_tree()) tree->set_paused(_was_paused);
+    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
     if (size_popup) size_popup->hide();
     _resize_target = WeakRef<Control>();
     hide();
@@ -284,7 +284,7 @@ void ButtonLayoutEditor::_close() {
 
 void ButtonLayoutEditor::save_layout() {
     if (!_editing) return;
-    if (GameSettings* settings = GameSettings::get_instance()) settings->set_button_layout(build_layout());
+    if (GameSettings* settings = autoload<GameSettings>()) settings->set_button_layout(build_layout());
     GameNotificationHub::toast("按钮布局已保存", GameNotificationHub::INFO);
 }
 
@@ -295,7 +295,7 @@ void ButtonLayoutEditor::reset_layout() {
         c->set_scale({1, 1});
         c->set_modulate(Color(1, 1, 1, 1));
     }
-    if (GameSettings* settings = GameSettings::get_instance()) {
+    if (GameSettings* settings = autoload<GameSettings>()) {
         settings->set_button_layout(Json::object());
         settings->set_button_scale(1.0);
     }
@@ -326,7 +326,7 @@ void ButtonLayoutEditor::cancel_editing() {
 
 void ButtonLayoutEditor::done_editing() {
     if (!_editing) return;
-    if (GameSettings* settings = GameSettings::get_instance()) settings->set_button_layout(build_layout());
+    if (GameSettings* settings = autoload<GameSettings>()) settings->set_button_layout(build_layout());
     _close();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // ButtonLayoutEditor: the phone player's editor for the touch controls of the game HUD. A full-screen
-// overlay that the game scene makes once, hidden, and opens from the settings panel. While it is open the
-// game is paused and every editable control is shown and inert; the player drags controls and taps one
+// overlay that the game scene makes once, hidden, and opens from the settings panel. While it is open it is
+// the screen stack's top screen (the back button cancels), the game is paused through the stack and every
+// editable control is shown and inert; the player drags controls and taps one
 // for a popup with a size slider and an opacity slider. Save writes the layout and stays, Done writes it
 // and closes, Cancel puts everything back and closes, Reset writes the empty (default) layout at once.
 //
@@ -28,6 +29,7 @@ class ButtonLayoutEditor : public Control {
     QM_CLASS(ButtonLayoutEditor, Control)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/button_layout_editor/button_layout_editor";
+    static constexpr const char* PAUSE_REASON = "button_layout_editor";
     static constexpr const char* JOYSTICK_NAME = "Virtual joystick left";
     static constexpr const char* ORIG_SHAPE_META = "_layout_orig_shape";
     static constexpr float TAP_MOVE_THRESHOLD = 6.0f;
@@ -105,7 +107,6 @@ private:
     WeakRef<Node> _mobile_ui;
     std::vector<std::string> _button_names;
     bool _editing = false;
-    bool _was_paused = false;
     bool _prev_mobile_visible = true;
     std::vector<WeakRef<Control>> _edit_entries;
     std::map<ObjectID, bool> _orig_visibility;

@@ -8,6 +8,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(DeathMenu::SCENE_PATH, DeathMenu)
@@ -102,6 +103,19 @@ void DeathMenu::show_run_summary(const Json& summary) {
     const std::string text = format_run_summary(summary);
     label->set_text(text);
     label->set_visible(!text.empty());
+}
+
+void DeathMenu::open_menu(const Json& summary) {
+    // The back button is swallowed: the player answers with one of the two buttons.
+    if (ScreenStack* stack = ScreenStack::of(this)) stack->push_screen(this, {PAUSE_REASON, [] {}});
+    show_run_summary(summary);
+    show();
+    focus_first_button();
+}
+
+void DeathMenu::close_menu() {
+    hide();
+    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
 }
 
 void DeathMenu::focus_first_button() {

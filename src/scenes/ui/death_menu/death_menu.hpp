@@ -1,8 +1,9 @@
 #pragma once
-// DeathMenu: the panel the game scene shows, with the game paused, when the player has died: try again,
-// back to the main menu, and a few lines on what the run earned. The menu only shows the summary and
-// reports which button was pressed; the game scene does the work. It takes input only while the game is
-// paused.
+// DeathMenu: the panel the game scene opens with open_menu() when the player has died: try again, back
+// to the main menu, and a few lines on what the run earned. It is then the screen stack's top screen and
+// pauses the game through it (the back button does nothing: the player picks one of the two); close_menu()
+// gives the pause back. The menu only shows the summary and reports which button was pressed; the game
+// scene does the work. It takes input only while the game is paused.
 
 #include <string>
 
@@ -19,6 +20,13 @@ public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/death_menu/death_menu";
 
     DeathMenu();
+
+    static constexpr const char* PAUSE_REASON = "death_menu";
+
+    // Fills the summary, shows the menu on top of the screen stack, pauses the game and focuses reload.
+    void open_menu(const Json& summary);
+    // Hides the menu and gives its pause back.
+    void close_menu();
 
     // Fills and shows the summary from the last run settlement, or empties and hides it when the run
     // earned no XP. Missing keys count as 0.

@@ -12,7 +12,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/widgets.hpp"
 #include "src/resources/services/locale_manager.hpp"
-#include "src/resources/ui/popup_pause_guard.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 namespace {
@@ -106,7 +106,7 @@ InputDialog* InputDialog::open(Node* parent, const Config& config) {
     if (!parent) return nullptr;
     auto made = std::make_unique<InputDialog>();
     InputDialog* dialog = made.get();
-    PopupPauseGuard::open_on_own_layer(parent, std::move(made), LAYER_NAME, LAYER_ORDER);
+    if (!ScreenStack::open_popup_for(parent, std::move(made), ScreenStack::Layer::TEXT_INPUT, LAYER_NAME)) return nullptr;
     dialog->setup(config);
     return dialog;
 }
@@ -117,9 +117,11 @@ void InputDialog::_ready() {
 }
 
 void InputDialog::setup(const Config& config) {
-    if (config.pause_game && !_owns_pause && is_inside_tree()) {
-        PopupPauseGuard::push_pause(this);
-        _owns_pause = true;
+    if (ScreenStack* stack = ScreenStack::of(this); stack && !stack->has_screen(this)) {
+        ScreenStack::ScreenOptions options;
+        if (config.pause_game) options.pause_reason = PAUSE_REASON;
+        options.on_back = [this] { cancel(); };
+        stack->push_screen(this, std::move(options));
     }
     _title->set_text(LocaleManager::tr(config.title.value_or("输入")));
     _hint->set_text(tr_nonempty(config.hint));
@@ -134,7 +136,7 @@ void InputDialog::setup(const Config& config) {
         _field->set_text(config.current_text);
         _field->set_caret_column(int(_field->get_text().size())); // clamped to the text's length
     }
-    PopupPauseGuard::apply_process_always(this);
+    ScreenStack::apply_process_always(this);
     if (SceneTree* tree = is_inside_tree() ? get_tree() : nullptr) {
         WeakRef<LineEdit> field(_field);
         tree->call_deferred([field] {
@@ -186,11 +188,8 @@ void InputDialog::cancel() {
 void InputDialog::_close() {
     if (_closing) return;
     _closing = true;
-    // The count goes back at once, not when the dialog leaves the tree at the end of the frame.
-    if (_owns_pause) {
-        _owns_pause = false;
-        PopupPauseGuard::pop_pause(this);
-    }
+    // The pause goes back at once, not when the dialog leaves the tree at the end of the frame.
+    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
     queue_free();
 }
 
@@ -202,10 +201,7 @@ void InputDialog::_input(InputEvent& event) {
     }
 }
 
-void InputDialog::_exit_tree() {
-    // Freed with its parent while still open: the count is given back here, never twice.
-    if (_owns_pause) {
-        _owns_pause = false;
-        PopupPauseGuard::pop_pause(this);
-    }
+bool InputDialog::owns_pause() const {
+    const ScreenStack* stack = ScreenStack::of(this);
+    return stack && stack->holds_pause(this);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // InputDialog: asks the player for a short text (a nameplate, a weapon's name). It opens itself on its
-// own overlay layer (order 95), pauses the game through the counted guard unless told not to, and closes
-// by being freed: after an accepted text, on cancel, on the interface cancel action or a press on the
+// own overlay layer (the screen stack's text input layer), pauses the game through the screen stack unless
+// told not to, and closes by being freed: after an accepted text, on cancel, on the interface cancel action or a press on the
 // dimmed backdrop. An empty or blank text is refused with a status line unless empty texts are allowed.
 
 #include <optional>
@@ -20,7 +20,7 @@ class InputDialog : public Control {
     QM_CLASS(InputDialog, Control)
 public:
     static constexpr const char* LAYER_NAME = "InputDialogLayer";
-    static constexpr int LAYER_ORDER = 95;
+    static constexpr const char* PAUSE_REASON = "input_dialog";
     static constexpr int DEFAULT_MAX_LENGTH = 24;
 
     struct Config {
@@ -52,7 +52,8 @@ public:
     // The cancel button's action (backdrop press and the cancel input do the same).
     void cancel();
 
-    bool owns_pause() const { return _owns_pause; }
+    // Whether the dialog holds a pause reason in the screen stack.
+    bool owns_pause() const;
     bool is_closing() const { return _closing; }
     LineEdit* get_line_edit() const { return _field; }
     Label* get_title_label() const { return _title; }
@@ -67,12 +68,10 @@ public:
 
     void _ready() override;
     void _input(InputEvent& event) override;
-    void _exit_tree() override;
 
 private:
     void _close();
 
-    bool _owns_pause = false;
     bool _allow_empty = false;
     bool _dismiss_on_backdrop = true;
     bool _closing = false;

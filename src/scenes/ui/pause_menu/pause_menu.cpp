@@ -6,6 +6,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(PauseMenu::SCENE_PATH, PauseMenu)
@@ -49,6 +50,17 @@ PauseMenu::PauseMenu() {
 void PauseMenu::_ready() {
     set_process_mode(PROCESS_MODE_WHEN_PAUSED);
     hide();
+}
+
+void PauseMenu::open_menu() {
+    if (ScreenStack* stack = ScreenStack::of(this)) stack->push_screen(this, {PAUSE_REASON, [this] { resume_requested.emit(); }});
+    show();
+    focus_first_button();
+}
+
+void PauseMenu::close_menu() {
+    hide();
+    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
 }
 
 void PauseMenu::focus_first_button() {

@@ -1,7 +1,8 @@
 #pragma once
 // PauseMenu: the in-game menu of the game scene: resume, gameplay guide, settings and back to the main
-// menu. Its host pauses the game and shows it; the menu only reports which button was pressed. It
-// processes only while the game is paused, and while it is visible Escape or the interface cancel
+// menu. Its host opens it with open_menu() (a screen of the screen stack that pauses the game; the back
+// button asks to resume) and closes it with close_menu(); the menu only reports which button was pressed.
+// It processes only while the game is paused, and while it is visible Escape or the interface cancel
 // action asks to resume.
 
 #include "engine/core/signal.hpp"
@@ -17,6 +18,13 @@ public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/pause_menu/pause_menu";
 
     PauseMenu();
+
+    static constexpr const char* PAUSE_REASON = "pause_menu";
+
+    // Shows the menu on top of the screen stack, pauses the game through it and focuses resume.
+    void open_menu();
+    // Hides the menu and gives its pause back (a pause that was there before stays).
+    void close_menu();
 
     // Gives keyboard focus to the resume button (nothing when it is gone).
     void focus_first_button();

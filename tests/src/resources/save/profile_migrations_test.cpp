@@ -149,6 +149,28 @@ TEST_F(ProfileMigrationsTest, SizeInferenceAndRepairs) {
     EXPECT_EQ(ProfileMigrations::infer_planting_box_size(Json{{"workbench_data", {{"box_tier", 1e300}}}}) > 32, true);
 }
 
+// No real game grows an inventory past the slot cap: a larger stored size is read, and repaired, as the cap.
+TEST_F(ProfileMigrationsTest, SizesPastTheSlotCapAreReadAndRepairedAsTheCap) {
+    constexpr int64_t CAP = ProfileKeys::MAX_INVENTORY_SLOTS;
+    const std::vector<std::pair<Json, int64_t>> cases = {
+        {INT64_MAX, CAP}, {50'000'000, CAP}, {1e300, CAP}, {CAP + 1, CAP}, {CAP, CAP}, {-3, 32}, {INT64_MIN, 32},
+    };
+    for (const auto& [size, expected] : cases) {
+        Json p = {{"backpack_size", size}, {"warehouse_size", size}};
+        EXPECT_EQ(ProfileMigrations::infer_backpack_size(p), expected) << size;
+        EXPECT_EQ(ProfileMigrations::infer_warehouse_size(p), expected) << size;
+        ProfileMigrations::apply_on_load(p);
+        if (expected == CAP) {
+            EXPECT_EQ(p["backpack_size"], CAP) << size;
+            EXPECT_EQ(p["warehouse_size"], CAP) << size;
+        } else {
+            EXPECT_EQ(p["backpack_size"], size) << size; // read as the default; nothing to repair
+        }
+    }
+    // A slot list longer than the cap does not raise the size past it either.
+    EXPECT_EQ(ProfileMigrations::infer_backpack_size(Json{{"inventory_slots", slots_with_items(CAP + 5, {})}}), CAP);
+}
+
 TEST_F(ProfileMigrationsTest, WarehouseCapRepairMovesItemsInsteadOfDeletingThem) {
     // 80 slots with items spread beyond the cap of 64; enough free slots below the cap.
     Json p = {{"warehouse_slots", slots_with_items(80, {0, 5, 63, 64, 70, 79})}, {"warehouse_size", 70}};

@@ -216,15 +216,20 @@ TEST_F(ProfileSaveCodecTest, WriteFailsWhenTheTemporaryFileCannotBeMadeAndKeepsT
     EXPECT_EQ(ProfileSaveCodec::read_file_text("user://missing.json"), "");
 }
 
-TEST_F(ProfileSaveCodecTest, FailedRenameFallsBackToADirectWriteThatCannotOpenAFolder) {
-    // The save's name is taken by a folder: the rename fails, and so does opening it for the direct write.
+TEST_F(ProfileSaveCodecTest, FailedRenameFallsBackToADirectWriteThroughASecondTemporaryFile) {
+    // The save's name is taken by a folder: the rename fails, and so does the direct write's own rename
+    // (it never truncates the save in place). Neither temporary file is left behind.
     std::filesystem::create_directories(dir.real("player_inventory_save.json") + "/inside");
     LogCapture log;
-    EXPECT_FALSE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":2}"));
+    std::string cause;
+    EXPECT_FALSE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":2}", &cause));
     EXPECT_TRUE(log.contains("ProfileSaveCodec: Profile save rename failed: "));
     EXPECT_TRUE(log.contains(", falling back to direct write."));
-    EXPECT_FALSE(log.contains("direct write failed"));
+    EXPECT_TRUE(log.contains("ProfileSaveCodec: Profile save direct write failed: "));
+    EXPECT_NE(cause.find("rename failed"), std::string::npos) << cause;
     EXPECT_FALSE(FileAccess::exists(std::string(SAVE) + ".tmp"));
+    EXPECT_FALSE(FileAccess::exists(std::string(SAVE) + ProfileSaveCodec::DIRECT_TEMP_SUFFIX));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.real("player_inventory_save.json") + "/inside"));
 }
 
 } // namespace

@@ -23,7 +23,6 @@ struct AudioManagerTest : ::testing::Test {
     void SetUp() override {
         FileAccess::remove(AudioManager::SETTINGS_PATH);
         AudioServer::get_singleton().stop_all_voices();
-        AudioServer::get_singleton().reset_buses();
         tree = std::make_unique<SceneTree>();
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include "engine/scene/light_2d.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
 
@@ -164,6 +165,34 @@ TEST_F(GameSettingsTest, WrongTypesAndBrokenFilesFallBackToDefaults) {
         EXPECT_EQ(s.fps_override, 120);
         EXPECT_TRUE(s.vibrate_enabled);
     }
+}
+
+// A settings file of many megabytes took half a minute to read at start-up: one past the cap is not read at
+// all, and the settings keep their defaults; the log says why.
+TEST_F(GameSettingsTest, OversizedSettingsFilesAreNotReadAtStartUp) {
+    const std::string pad(size_t(GameSettings::MAX_SETTINGS_FILE_BYTES), ' ');
+    write_file("{\"language\": \"en\", \"vibrate_enabled\": false}" + pad);
+    {
+        LogCapture log;
+        GameSettings s;
+        s.load_settings();
+        EXPECT_TRUE(log.contains("GameSettings: Failed to read game settings: user://game_settings.json ("));
+        EXPECT_TRUE(log.contains("it is not read"));
+        EXPECT_EQ(s.language, "zh_CN");
+        EXPECT_TRUE(s.vibrate_enabled);
+    }
+    ASSERT_TRUE(FileAccess::write_text(AudioManager::SETTINGS_PATH, "{\"master\": 0.4}" + pad + pad));
+    LogCapture log;
+    AudioManager audio;
+    audio.load_settings();
+    EXPECT_TRUE(log.contains("AudioManager: Failed to read audio settings: user://audio_settings.json ("));
+    EXPECT_DOUBLE_EQ(audio.get_master_volume_linear(), 1.0);
+    FileAccess::remove(AudioManager::SETTINGS_PATH);
+    // Just under the cap is still read.
+    write_file("{\"language\": \"en\"}" + pad.substr(0, pad.size() - 32));
+    GameSettings s;
+    s.load_settings();
+    EXPECT_EQ(s.language, "en");
 }
 
 TEST_F(GameSettingsTest, SettersWriteTheWholeFileAndEmitOnlyOnChange) {

@@ -129,6 +129,25 @@ TEST_F(LocaleManagerTest, LookupFallsBackToSimplifiedChineseThenTheKey) {
     EXPECT_EQ(LocaleManager::tr("金币"), "Coins");
 }
 
+TEST(LocalePlaceholderTest, FilledTextIsNeverFilledAgain) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A name the player typed holds a later placeholder: it stays as typed.
+        {"{0} 获得 {1}", {"{1}", "金币"}, "{1} 获得 金币"},
+        {"{0}{1}", {"{1}{0}", "x"}, "{1}{0}x"},
+        {"{1} {0} {1}", {"a", "b"}, "b a b"},
+        {"{0} {2}", {"a"}, "a {2}"},       // no argument: left as it is
+        {"{01} {x} {} {0", {"a"}, "{01} {x} {} {0"}, // not placeholders
+        {"{10}", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"}, "ten"},
+        {"没有参数 {0}", {}, "没有参数 {0}"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocaleManager::fill_placeholders(c.text, c.args), c.expected) << c.text;
+}
+
 TEST_F(LocaleManagerTest, SwitchingLocaleEmitsOnlyOnChange) {
     locale->set_locale("zh_CN");
     EXPECT_TRUE(changes.empty());

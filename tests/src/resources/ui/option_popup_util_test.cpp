@@ -146,7 +146,6 @@ struct OptionListTest : ::testing::Test {
     LocaleManager* locale = nullptr;
     OptionButton* option = nullptr;
     void SetUp() override {
-        Gui::get().reset();
         tree = std::make_unique<SceneTree>();
         locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
         locale->set_name(LocaleManager::NODE_NAME);
@@ -156,7 +155,6 @@ struct OptionListTest : ::testing::Test {
     }
     void TearDown() override {
         tree.reset();
-        Gui::get().reset();
     }
 };
 

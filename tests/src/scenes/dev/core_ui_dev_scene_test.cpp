@@ -11,7 +11,7 @@
 #include "engine/ui/gui.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/services/locale_manager.hpp"
-#include "src/resources/ui/popup_pause_guard.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/dev/core_ui.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
@@ -35,8 +35,6 @@ TEST(CoreUiDevSceneTest, EveryPageShowsItsPieces) {
     };
     const Page pages[] = {{"", 1, 0, 0, 0, 1}, {"2", 0, 1, 1, 2, 0}, {"3", 0, 0, 0, 0, 1}, {"4", 0, 0, 0, 0, 1}};
     for (const Page& p : pages) {
-        PopupPauseGuard::reset();
-        Gui::get().reset();
         setenv(CoreUiDevScene::PAGE_ENV, p.env, 1);
         {
             LogCapture log;
@@ -58,10 +56,8 @@ TEST(CoreUiDevSceneTest, EveryPageShowsItsPieces) {
                 EXPECT_GE(count_of<OptionPopup>(root), 1) << "the quality list is open";
             }
         }
-        Gui::get().reset();
     }
     unsetenv(CoreUiDevScene::PAGE_ENV);
-    PopupPauseGuard::reset();
     EXPECT_EQ(ItemServices::player_manager(), nullptr) << "the scene's own wallet leaves with it";
 }
 } // namespace

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "engine/input/input_events.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
-#include "src/resources/ui/popup_pause_guard.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/cloud_save_loading_overlay/cloud_save_loading_overlay.hpp"
 #include "src/scenes/ui/coin_ui/coin_ui.hpp"
@@ -38,7 +39,6 @@ struct CoreUiTest : ::testing::Test {
     LocaleManager* locale = nullptr;
     FakeWallet wallet;
     void SetUp() override {
-        PopupPauseGuard::reset();
         tree = std::make_unique<SceneTree>();
         locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
         locale->set_name(LocaleManager::NODE_NAME);
@@ -50,7 +50,6 @@ struct CoreUiTest : ::testing::Test {
     void TearDown() override {
         tree.reset();
         ItemServices::set_player_manager(nullptr);
-        PopupPauseGuard::reset();
     }
 };
 
@@ -105,7 +104,7 @@ TEST_F(CoreUiTest, ActionListsShareThePauseAndChooseOrRefuse) {
     first->press_option("reforge"); // disabled: a toast, nothing else
     tree->step(1);
     EXPECT_TRUE(chosen.empty());
-    auto toasts = GameNotificationHub::get_instance()->get_active_toasts();
+    auto toasts = autoload<GameNotificationHub>()->get_active_toasts();
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(GameNotificationHub::get_toast_text(toasts[0]), "需要重铸石");
 
@@ -137,7 +136,7 @@ TEST_F(CoreUiTest, ActionListsShareThePauseAndChooseOrRefuse) {
     ActionSelectPopup::open(scene, config);
     scene->queue_free();
     tree->step(1);
-    EXPECT_EQ(PopupPauseGuard::get_depth(), 0);
+    EXPECT_EQ(ScreenStack::of(tree.get())->get_pause_depth(), 0);
     EXPECT_TRUE(tree->is_paused());
 }
 
@@ -171,7 +170,7 @@ TEST_F(CoreUiTest, RecordKeysAmongTheExtrasTakeEffectAndTravelAlong) {
     tree->step(1);
     EXPECT_EQ(ran, 0);
     EXPECT_TRUE(selected.empty());
-    auto toasts = GameNotificationHub::get_instance()->get_active_toasts();
+    auto toasts = autoload<GameNotificationHub>()->get_active_toasts();
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(GameNotificationHub::get_toast_text(toasts[0]), "需要重铸石");
     popup->cancel();

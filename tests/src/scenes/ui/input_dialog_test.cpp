@@ -14,7 +14,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/widgets.hpp"
 #include "src/resources/services/locale_manager.hpp"
-#include "src/resources/ui/popup_pause_guard.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/input_dialog/input_dialog.hpp"
 
 namespace {
@@ -25,8 +25,6 @@ struct InputDialogTest : ::testing::Test {
     std::vector<std::string> answers; // "confirmed:<text>" or "cancelled"
 
     void SetUp() override {
-        PopupPauseGuard::reset();
-        Gui::get().reset();
         tree = std::make_unique<SceneTree>();
         locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
         locale->set_name(LocaleManager::NODE_NAME);
@@ -35,8 +33,6 @@ struct InputDialogTest : ::testing::Test {
     }
     void TearDown() override {
         tree.reset();
-        Gui::get().reset();
-        PopupPauseGuard::reset();
     }
     InputDialog* open(const InputDialog::Config& config = {}) {
         InputDialog* d = InputDialog::open(scene, config);
@@ -150,7 +146,7 @@ TEST_F(InputDialogTest, ConfirmStripsTheTextAndRefusesBlankUnlessAllowed) {
             tree->step(1);
         }
     }
-    EXPECT_EQ(PopupPauseGuard::get_depth(), 0);
+    EXPECT_EQ(ScreenStack::of(tree.get())->get_pause_depth(), 0);
 }
 
 TEST_F(InputDialogTest, EnterInTheFieldActsAsTheConfirmButton) {
@@ -215,11 +211,11 @@ TEST_F(InputDialogTest, BackdropPressesAndTheCancelActionCancel) {
 TEST_F(InputDialogTest, ThePauseCountIsSharedAndGivenBackExactlyOnce) {
     InputDialog* first = open();
     InputDialog* second = open();
-    EXPECT_EQ(PopupPauseGuard::get_depth(), 2);
+    EXPECT_EQ(ScreenStack::of(tree.get())->get_pause_depth(), 2);
     first->cancel();
-    EXPECT_EQ(PopupPauseGuard::get_depth(), 1); // at once, before the dialog leaves the tree
+    EXPECT_EQ(ScreenStack::of(tree.get())->get_pause_depth(), 1); // at once, before the dialog leaves the tree
     tree->step(1);
-    EXPECT_EQ(PopupPauseGuard::get_depth(), 1); // and not again when it leaves
+    EXPECT_EQ(ScreenStack::of(tree.get())->get_pause_depth(), 1); // and not again when it leaves
     EXPECT_TRUE(tree->is_paused());
     second->get_line_edit()->set_text("名字");
     second->confirm();
@@ -229,10 +225,10 @@ TEST_F(InputDialogTest, ThePauseCountIsSharedAndGivenBackExactlyOnce) {
     Node* host = scene->make_child<Node>();
     tree->set_paused(true);
     InputDialog::open(host);
-    EXPECT_EQ(PopupPauseGuard::get_depth(), 1);
+    EXPECT_EQ(ScreenStack::of(tree.get())->get_pause_depth(), 1);
     host->queue_free();
     tree->step(1);
-    EXPECT_EQ(PopupPauseGuard::get_depth(), 0);
+    EXPECT_EQ(ScreenStack::of(tree.get())->get_pause_depth(), 0);
     EXPECT_TRUE(tree->is_paused());
     EXPECT_EQ(scene->get_child_count(), 0);
     EXPECT_EQ(InputDialog::open(nullptr), nullptr);

@@ -9,6 +9,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/gui.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 
 namespace {
@@ -19,7 +20,6 @@ struct PauseMenuTest : ::testing::Test {
     std::vector<std::string> heard;
 
     void SetUp() override {
-        Gui::get().reset();
         tree = std::make_unique<SceneTree>();
         locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
         locale->set_name(LocaleManager::NODE_NAME);
@@ -32,12 +32,10 @@ struct PauseMenuTest : ::testing::Test {
     }
     void TearDown() override {
         tree.reset();
-        Gui::get().reset();
     }
     // What the game scene does to open it.
     void open_paused() {
-        tree->set_paused(true);
-        menu->show();
+        menu->open_menu();
         tree->step(1);
     }
 };
@@ -94,6 +92,26 @@ TEST_F(PauseMenuTest, EscapeAndTheCancelActionAskToResumeOnlyWhilePausedAndVisib
         tree->push_input(*e);
         EXPECT_EQ(heard.size(), c.resumes ? 1u : 0u) << c.what;
         EXPECT_EQ(e->is_handled(), c.resumes) << c.what;
+    }
+}
+
+TEST_F(PauseMenuTest, OpenedThroughTheScreenStackItPausesAndTheBackButtonAsksToResume) {
+    for (const bool paused_before : {false, true}) {
+        SCOPED_TRACE(paused_before ? "paused before" : "running before");
+        heard.clear();
+        tree->set_paused(paused_before);
+        menu->open_menu();
+        ScreenStack* stack = ScreenStack::of(menu);
+        EXPECT_TRUE(tree->is_paused());
+        EXPECT_TRUE(menu->is_visible());
+        EXPECT_TRUE(menu->resume_button->has_focus());
+        EXPECT_EQ(stack->get_top_screen(), menu);
+        EXPECT_TRUE(stack->go_back());
+        EXPECT_EQ(heard, std::vector<std::string>{"resume"});
+        menu->close_menu();
+        EXPECT_FALSE(menu->is_visible());
+        EXPECT_EQ(tree->is_paused(), paused_before);
+        EXPECT_EQ(stack->get_top_screen(), nullptr);
     }
 }
 

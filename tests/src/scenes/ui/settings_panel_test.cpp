@@ -51,10 +51,8 @@ struct SettingsPanelTest : ::testing::Test {
         FileAccess::remove(GameSettings::SETTINGS_PATH);
         FileAccess::remove(AudioManager::SETTINGS_PATH);
         AudioServer::get_singleton().stop_all_voices();
-        AudioServer::get_singleton().reset_buses();
         DisplaySettings::reset();
         OS::set_name_override("");
-        Gui::get().reset();
         tree = std::make_unique<SceneTree>();
         locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
         locale->set_name(LocaleManager::NODE_NAME);
@@ -62,7 +60,6 @@ struct SettingsPanelTest : ::testing::Test {
     }
     void TearDown() override {
         tree.reset();
-        Gui::get().reset();
         OS::set_name_override("");
         AudioServer::get_singleton().stop_all_voices();
         FileAccess::remove(GameSettings::SETTINGS_PATH);

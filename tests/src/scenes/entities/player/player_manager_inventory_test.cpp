@@ -412,6 +412,55 @@ TEST_F(Inventories, SizeRulesCapsAndResizes) {
     EXPECT_EQ(manager->get_persisted_profile()[K::BACKPACK_SIZE], 28);
 }
 
+// A saved size that no real game writes (the largest integer crashed every start when the backpack was
+// registered; fifty million cost a gigabyte) starts capped at the slot limit and is written back capped,
+// so the next start is the same; a negative one counts as the default.
+TEST_F(Inventories, HugeAndNegativeSavedSizesStartCappedAndAreWrittenCapped) {
+    struct Case {
+        const char* name;
+        Json size;
+        int64_t slots;
+    };
+    const Case cases[] = {
+        {"largest integer", INT64_MAX, K::MAX_INVENTORY_SLOTS},
+        {"fifty million", 50'000'000, K::MAX_INVENTORY_SLOTS},
+        {"huge real", 1e300, K::MAX_INVENTORY_SLOTS},
+        {"one past the cap", K::MAX_INVENTORY_SLOTS + 1, K::MAX_INVENTORY_SLOTS},
+        {"at the cap", K::MAX_INVENTORY_SLOTS, K::MAX_INVENTORY_SLOTS},
+        {"negative", -7, K::DEFAULT_BACKPACK_SIZE},
+        {"smallest integer", INT64_MIN, K::DEFAULT_BACKPACK_SIZE},
+    };
+    for (const Case& c : cases) {
+        tree.reset();
+        user.reset();
+        user = std::make_unique<ScopedUserDir>();
+        tree = std::make_unique<SceneTree>();
+        write_save({{K::VERSION, 1},
+                    {K::BACKPACK_SIZE, c.size},
+                    {K::WAREHOUSE_SIZE, c.size},
+                    {K::WAREHOUSE_CAP_64_REPAIRED, true},
+                    {K::STARTER_SWORD_GRANTED, true}});
+        auto player = std::make_unique<FakeBody>();
+        start();
+        containers->begin_session(InventoryContainerManager::SessionContext::IN_GAME);
+        containers->bind_player_from_node(player.get());
+        manager->sync_session_after_scene_enter();
+        EXPECT_EQ(containers->get_backpack()->get_slot_count(), c.slots) << c.name;
+        EXPECT_EQ(containers->get_warehouse()->get_slot_count(), c.slots) << c.name;
+        EXPECT_EQ(manager->get_backpack_size(), c.slots) << c.name;
+        // Growing past the cap is refused the same way.
+        EXPECT_TRUE(manager->add_backpack_slots(INT64_MAX)) << c.name;
+        EXPECT_EQ(containers->get_backpack()->get_slot_count(), K::MAX_INVENTORY_SLOTS) << c.name;
+        EXPECT_TRUE(manager->try_set_backpack_size(c.slots)) << c.name;
+        ASSERT_TRUE(store->flush_full_sync()) << c.name;
+        const Json saved = read_save();
+        EXPECT_EQ(saved[K::BACKPACK_SIZE], c.slots) << c.name;
+        EXPECT_EQ(saved[K::WAREHOUSE_SIZE], c.slots) << c.name;
+        containers->end_session();
+        tree.reset();
+    }
+}
+
 // Without a host, a session or a bound body the save chain gives what was registered, and nothing when
 // nothing was: the write then keeps the saved inventories.
 TEST_F(Inventories, SaveChainWithoutAnyBindingKeepsTheSavedInventories) {

@@ -44,9 +44,7 @@ struct LayoutEditorTest : ::testing::Test {
     void SetUp() override {
         FileAccess::remove(GameSettings::SETTINGS_PATH);
         OS::set_name_override("Android");
-        Gui::get().reset();
         Viewport::main().reset();
-        Input::get_singleton().reset();
         tree = std::make_unique<SceneTree>();
         auto* locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
         locale->set_name(LocaleManager::NODE_NAME);
@@ -77,8 +75,6 @@ struct LayoutEditorTest : ::testing::Test {
     }
     void TearDown() override {
         tree.reset();
-        Input::get_singleton().reset();
-        Gui::get().reset();
         OS::set_name_override("");
         FileAccess::remove(GameSettings::SETTINGS_PATH);
     }

@@ -10,6 +10,7 @@
 #include "engine/ui/gui.hpp"
 #include "engine/ui/label.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 
 namespace {
@@ -20,7 +21,6 @@ struct DeathMenuTest : ::testing::Test {
     std::vector<std::string> heard;
 
     void SetUp() override {
-        Gui::get().reset();
         tree = std::make_unique<SceneTree>();
         locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
         locale->set_name(LocaleManager::NODE_NAME);
@@ -31,7 +31,6 @@ struct DeathMenuTest : ::testing::Test {
     }
     void TearDown() override {
         tree.reset();
-        Gui::get().reset();
     }
     void click(Button* button) {
         const Vector2 at = button->get_global_rect().get_center();
@@ -56,6 +55,26 @@ TEST_F(DeathMenuTest, HiddenAtStartAndButtonsReportOnlyWhilePaused) {
     EXPECT_TRUE(tree->is_paused()) << "the game scene lifts the pause";
     menu->focus_first_button();
     EXPECT_TRUE(menu->get_reload_button()->has_focus());
+}
+
+TEST_F(DeathMenuTest, OpenedThroughTheScreenStackItPausesAndSwallowsTheBackButton) {
+    menu->open_menu(Json{{"total_xp", 40}, {"survival_xp", 40}});
+    ScreenStack* stack = ScreenStack::of(menu);
+    EXPECT_TRUE(tree->is_paused());
+    EXPECT_TRUE(menu->is_visible());
+    EXPECT_TRUE(menu->get_run_summary_label()->is_visible());
+    EXPECT_TRUE(menu->get_reload_button()->has_focus());
+    EXPECT_TRUE(stack->go_back()) << "claimed, but nothing is pressed";
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(menu->is_visible());
+    menu->close_menu();
+    EXPECT_FALSE(tree->is_paused());
+    EXPECT_FALSE(menu->is_visible());
+    // Freed while open, it gives the pause back too.
+    menu->open_menu(Json::object());
+    menu->queue_free();
+    tree->step(1);
+    EXPECT_FALSE(tree->is_paused());
 }
 
 TEST_F(DeathMenuTest, SummaryLinesFollowWhatTheRunEarned) {

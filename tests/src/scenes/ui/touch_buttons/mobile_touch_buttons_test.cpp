@@ -57,8 +57,6 @@ struct TouchButtonsTest : ::testing::Test {
     Node* hud = nullptr;
 
     void SetUp() override {
-        Gui::get().reset();
-        Input::get_singleton().reset();
         tree = std::make_unique<SceneTree>();
         hud = tree->get_root()->make_child<Node>();
         player = tree->get_root()->make_child<FakePlayer>();
@@ -66,8 +64,6 @@ struct TouchButtonsTest : ::testing::Test {
     }
     void TearDown() override {
         tree.reset();
-        Input::get_singleton().reset();
-        Gui::get().reset();
     }
     Ref<Texture2D> hand() const { return MobileInteractIconUtil::load_icon(MobileInteractIconUtil::HAND_ICON); }
     void touch(Vector2 at, bool down, int finger = 0) {

@@ -1,0 +1,202 @@
+// The screen stack: the pause as a stack of reasons, the top screen and the back button, the overlay
+// layers in their draw order, and popups on their own layers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input/input.hpp"
+#include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/control.hpp"
+#include "src/resources/ui/screen_stack.hpp"
+
+namespace {
+struct ScreenStackTest : ::testing::Test {
+    SceneTree tree;
+    ScreenStack* stack = nullptr;
+    Node* scene = nullptr;
+    Node* a = nullptr;
+    Node* b = nullptr;
+    void SetUp() override {
+        stack = ScreenStack::of(&tree);
+        scene = tree.get_root()->make_child<Node>();
+        a = scene->make_child<Node>();
+        b = scene->make_child<Node>();
+    }
+    // A panel that stays under `parent` and is shown through the stack.
+    Control* panel(Node* parent) { return parent->make_child<Control>(); }
+};
+
+TEST_F(ScreenStackTest, OneStackPerTreeFoundUnderItsNodeName) {
+    EXPECT_EQ(ScreenStack::of(a), stack);
+    EXPECT_EQ(tree.get_root()->get_node_or_null(ScreenStack::NODE_NAME), stack);
+    EXPECT_EQ(ScreenStack::of(static_cast<Node*>(nullptr)), nullptr);
+    Node loose;
+    EXPECT_EQ(ScreenStack::of(&loose), nullptr);
+}
+
+TEST_F(ScreenStackTest, NestedReasonsPauseFromTheFirstAndResumeAfterTheLast) {
+    stack->push_pause("dialog", a);
+    EXPECT_TRUE(tree.is_paused());
+    stack->push_pause("popup", b);
+    stack->pop_pause("dialog", a);
+    EXPECT_TRUE(tree.is_paused());
+    EXPECT_EQ(stack->get_pause_reasons(), std::vector<std::string>{"popup"});
+    stack->pop_pause("popup", b);
+    EXPECT_FALSE(tree.is_paused());
+    EXPECT_EQ(stack->get_pause_depth(), 0);
+}
+
+TEST_F(ScreenStackTest, APauseThatWasThereBeforeIsNotLifted) {
+    tree.set_paused(true);
+    stack->push_pause("dialog", a);
+    stack->push_pause("popup", b);
+    stack->pop_pause("popup", b);
+    stack->pop_pause("dialog", a);
+    EXPECT_TRUE(tree.is_paused());
+    EXPECT_FALSE(stack->owns_tree_pause());
+    tree.set_paused(false);
+    stack->push_pause("dialog", a);
+    EXPECT_TRUE(stack->owns_tree_pause());
+    stack->pop_pause("dialog", a);
+    EXPECT_FALSE(tree.is_paused());
+}
+
+TEST_F(ScreenStackTest, OnlyTheHolderOfAReasonGivesItBack) {
+    Node loose;
+    stack->push_pause("dialog", &loose); // outside the tree: not counted
+    stack->push_pause("dialog", nullptr);
+    EXPECT_EQ(stack->get_pause_depth(), 0);
+    EXPECT_FALSE(tree.is_paused());
+    stack->push_pause("dialog", a);
+    stack->pop_pause("dialog", b);  // b holds nothing
+    stack->pop_pause("popup", a);   // a holds another reason
+    EXPECT_TRUE(tree.is_paused());
+    stack->pop_pause("dialog", a);
+    stack->pop_pause("dialog", a); // one more than pushed
+    EXPECT_EQ(stack->get_pause_depth(), 0);
+    EXPECT_FALSE(tree.is_paused());
+    // A holder that leaves the tree gives back what it still holds, once.
+    stack->push_pause("cut_scene", a);
+    stack->push_pause("cut_scene", a);
+    stack->push_pause("dialog", b);
+    a->queue_free();
+    tree.step(1);
+    EXPECT_EQ(stack->get_pause_reasons(), std::vector<std::string>{"dialog"});
+    stack->pop_pause("dialog", b);
+    EXPECT_FALSE(tree.is_paused());
+}
+
+TEST_F(ScreenStackTest, APanelOpenedAndClosedLeavesThePauseAsItWas) {
+    enum class Close { POP, FREE_PANEL, FREE_PARENT, FREE_OPENER_OF_POPUP };
+    struct Case {
+        const char* what;
+        bool paused_before;
+        Close close;
+    };
+    const Case cases[] = {
+        {"running, closed", false, Close::POP},
+        {"paused, closed", true, Close::POP},
+        {"running, panel freed", false, Close::FREE_PANEL},
+        {"running, freed with its parent", false, Close::FREE_PARENT},
+        {"paused, freed with its parent", true, Close::FREE_PARENT},
+        {"running, popup's opener freed", false, Close::FREE_OPENER_OF_POPUP},
+        {"paused, popup's opener freed", true, Close::FREE_OPENER_OF_POPUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.set_paused(c.paused_before);
+        Node* parent = scene->make_child<Node>();
+        Control* shown = nullptr;
+        const ScreenStack::ScreenOptions options{"panel", nullptr};
+        if (c.close == Close::FREE_OPENER_OF_POPUP) {
+            shown = stack->open_popup(parent, std::make_unique<Control>(), ScreenStack::Layer::DIALOGS, "PanelLayer", &options);
+        } else {
+            shown = panel(parent);
+            stack->push_screen(shown, options);
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(tree.is_paused());
+        EXPECT_EQ(stack->get_top_screen(), shown);
+        switch (c.close) {
+        case Close::POP: stack->pop_screen(shown); break;
+        case Close::FREE_PANEL: shown->queue_free(); break;
+        case Close::FREE_PARENT:
+        case Close::FREE_OPENER_OF_POPUP: parent->queue_free(); break;
+        }
+        tree.step(1);
+        EXPECT_EQ(tree.is_paused(), c.paused_before);
+        EXPECT_EQ(stack->get_pause_depth(), 0);
+        EXPECT_EQ(stack->get_top_screen(), nullptr);
+        if (c.close != Close::POP) {
+            EXPECT_EQ(stack->get_child_count(), 0) << "the popup's layer went with it";
+        }
+        if (is_instance_valid(parent)) parent->queue_free();
+        tree.step(1);
+    }
+}
+
+TEST_F(ScreenStackTest, TheBackButtonActsOnTheTopScreenOnly) {
+    std::vector<std::string> heard;
+    stack->back_unclaimed.connect([&] { heard.push_back("unclaimed"); });
+    Control* lower = panel(scene);
+    Control* upper = panel(scene);
+    stack->push_screen(lower, {"", [&] { heard.push_back("lower"); }});
+    stack->push_screen(upper, {"", [&] {
+                                   heard.push_back("upper");
+                                   stack->pop_screen(upper);
+                               }});
+    EXPECT_EQ(stack->get_screen_count(), 2);
+    Input::get_singleton().notify_go_back_requested(); // the phone's back key
+    EXPECT_EQ(stack->get_top_screen(), lower);
+    EXPECT_TRUE(stack->go_back());
+    stack->push_screen(lower, {}); // again, without a back action: the press is swallowed
+    EXPECT_TRUE(stack->go_back());
+    stack->pop_screen(lower);
+    EXPECT_FALSE(stack->go_back());
+    EXPECT_EQ(heard, (std::vector<std::string>{"upper", "lower", "unclaimed"}));
+}
+
+TEST_F(ScreenStackTest, LayersFollowTheDrawOrderAndNewerPopupsDrawAbove) {
+    CanvasLayer* dialogs = stack->get_layer(ScreenStack::Layer::DIALOGS);
+    CanvasLayer* hud = stack->get_layer(ScreenStack::Layer::HUD);
+    EXPECT_EQ(stack->get_layer(ScreenStack::Layer::HUD), hud);
+    EXPECT_EQ(dialogs->get_layer(), 100);
+    EXPECT_EQ(dialogs->get_name(), "DialogsLayer");
+    Control* root = stack->get_layer_root(ScreenStack::Layer::HUD);
+    EXPECT_EQ(root->get_parent(), hud);
+    EXPECT_EQ(root->get_mouse_filter(), Control::MOUSE_FILTER_IGNORE);
+    Control* text = stack->open_popup(a, std::make_unique<Control>(), ScreenStack::Layer::TEXT_INPUT, "Text");
+    Control* confirm_1 = stack->open_popup(a, std::make_unique<Control>(), ScreenStack::Layer::CONFIRMS, "Confirm1");
+    Control* chooser = stack->open_popup(a, std::make_unique<Control>(), ScreenStack::Layer::CHOOSERS, "Chooser");
+    Control* confirm_2 = stack->open_popup(a, std::make_unique<Control>(), ScreenStack::Layer::CONFIRMS, "Confirm2");
+    std::vector<std::string> order;
+    for (Node* child : stack->get_children()) order.push_back(child->get_name());
+    EXPECT_EQ(order, (std::vector<std::string>{"HudLayer", "Chooser", "Text", "Confirm1", "Confirm2", "DialogsLayer"}));
+    for (Control* p : {text, confirm_1, chooser, confirm_2}) {
+        auto* layer = dynamic_cast<CanvasLayer*>(p->get_parent());
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->get_layer(), 95);
+        EXPECT_EQ(layer->get_process_mode(), Node::PROCESS_MODE_ALWAYS);
+        EXPECT_EQ(p->get_process_mode(), Node::PROCESS_MODE_ALWAYS);
+    }
+    EXPECT_EQ(stack->get_top_screen(), nullptr) << "a popup opened without options is no screen";
+    EXPECT_EQ(stack->open_popup(a, nullptr, ScreenStack::Layer::CONFIRMS, "None"), nullptr);
+}
+
+TEST_F(ScreenStackTest, ProcessAlwaysReachesEveryDescendant) {
+    Node* child = a->make_child<Node>();
+    Node* grandchild = child->make_child<Node>();
+    ScreenStack::apply_process_always(a);
+    tree.set_paused(true);
+    for (Node* n : {a, child, grandchild}) {
+        EXPECT_EQ(n->get_process_mode(), Node::PROCESS_MODE_ALWAYS);
+        EXPECT_TRUE(n->can_process());
+    }
+    EXPECT_FALSE(b->can_process());
+}
+} // namespace
