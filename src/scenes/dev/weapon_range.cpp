@@ -17,8 +17,10 @@
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/dev/weapon_range_targets.hpp"
-#include "src/scenes/dev/weapon_range_wielder.hpp"
-#include "src/scenes/entities/player/player_manager.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/viewport.hpp"
+#include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
 
 QM_REGISTER_SCENE(WeaponRangeDevScene::SCENE_PATH, WeaponRangeDevScene)
@@ -49,26 +51,27 @@ const std::vector<WeaponRangeDevScene::Loadout>& WeaponRangeDevScene::loadouts()
 WeaponRangeDevScene::WeaponRangeDevScene() { set_name("WeaponRange"); }
 
 void WeaponRangeDevScene::_ready() {
-    _level = make_child<Node2D>();
-    _level->set_name("Level");
-    auto* effects = _level->make_child<Node2D>();
+    auto* effects = make_child<Node2D>();
     effects->set_name(DamageFloaterUtil::WORLD_EFFECTS_NODE);
     effects->set_z_index(DamageFloaterUtil::FLOATER_Z_INDEX);
-    _ysort = _level->make_child<Node2D>();
-    _ysort->set_name("YSort");
-    _ysort->set_y_sort_enabled(true);
+    auto* ysort = make_child<Node2D>();
+    ysort->set_name("YSort");
+    ysort->set_y_sort_enabled(true);
+    ysort->make_child<Node2D>()->set_name("Enemies");
+    make_child<Node2D>()->set_name("CorpseLayer");
+    adopt_common_nodes();
     build_walls();
-
-    _wielder = _ysort->make_child<WeaponRangeWielder>();
-    _wielder->set_position(Vector2(-110.0f, 10.0f));
-    auto* camera = _wielder->make_child<Camera2D>();
-    camera->set_position(Vector2(0.0f, -8.0f));
-    camera->make_current();
-    if (auto* manager = autoload<PlayerManager>()) manager->set_player(_wielder);
 
     add_dummy(Vector2(-70.0f, 10.0f));
     for (int i = 0; i < 5; ++i) add_dummy(Vector2(-40.0f + float(i) * 14.0f, -60.0f));
     for (int i = 0; i < 20; ++i) add_dummy(Vector2(60.0f + float(i % 5) * 14.0f, 20.0f + float(i / 5) * 16.0f));
+
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(Player::SCENE_PATH);
+    if (auto* player = dynamic_cast<Player*>(made.get())) {
+        player->set_position(get_player_spawn_position());
+        _player_id = player->get_instance_id();
+        _y_sort->add_child(std::move(made));
+    }
 
     auto* hud = make_child<CanvasLayer>();
     hud->set_layer(10);
@@ -80,14 +83,24 @@ void WeaponRangeDevScene::_ready() {
     if (!page.empty()) {
         const int n = std::atoi(page.c_str());
         if (n >= 1 && size_t(n) <= loadouts().size()) first = size_t(n - 1);
-        _wielder->auto_attack = true;
+        aim_assist = true;
+        auto_attack = true;
     }
     select_loadout(first);
+    Level::_ready();
     queue_redraw();
 }
 
+Player* WeaponRangeDevScene::get_player_node() const { return dynamic_cast<Player*>(ObjectDB::get_instance(_player_id)); }
+
+void WeaponRangeDevScene::_exit_tree() {
+    if (_holding) Input::get_singleton().action_release("attack");
+    _holding = false;
+    Level::_exit_tree();
+}
+
 WeaponRangeDummy* WeaponRangeDevScene::add_dummy(Vector2 at) {
-    auto* dummy = _ysort->make_child<WeaponRangeDummy>();
+    auto* dummy = _enemies->make_child<WeaponRangeDummy>();
     dummy->set_position(at);
     _dummies.push_back(dummy);
     return dummy;
@@ -103,7 +116,7 @@ void WeaponRangeDevScene::build_walls() {
                          {{-w - t * 0.5f, 0.0f}, {t, 2 * h}},
                          {{w + t * 0.5f, 0.0f}, {t, 2 * h}}};
     for (const Box& b : boxes) {
-        auto* wall = _level->make_child<StaticBody2D>();
+        auto* wall = make_child<StaticBody2D>();
         wall->set_name("Wall");
         wall->set_position(b.centre);
         wall->set_collision_layer(PhysicsLayers::WALLS);
@@ -127,7 +140,8 @@ void WeaponRangeDevScene::_draw() {
 }
 
 bool WeaponRangeDevScene::select_loadout(size_t index) {
-    if (index >= loadouts().size() || _wielder == nullptr) return false;
+    Player* player = get_player_node();
+    if (index >= loadouts().size() || player == nullptr) return false;
     const Loadout& l = loadouts()[index];
     std::shared_ptr<ItemDataTool> item;
     if (!l.template_path.empty()) {
@@ -139,18 +153,19 @@ bool WeaponRangeDevScene::select_loadout(size_t index) {
         item->affix_id = l.affix_id;
         item->forged_quench_count = l.quench_count;
         if (!l.name_override.empty()) item->name = l.name_override;
+        item->attack_speed *= _speed_factor;
     }
     _selected = index;
-    _wielder->equip_tool(item);
+    _item = item;
+    if (item) player->equip_tool(item);
+    else player->equip_hand();
     refresh_label();
     return true;
 }
 
-void WeaponRangeDevScene::set_speed_multiplier(double mult) {
-    if (_wielder == nullptr) return;
-    _wielder->speed_multiplier = mult;
-    if (ToolScene* tool = _wielder->get_tool()) tool->apply_attack_speed();
-    refresh_label();
+void WeaponRangeDevScene::set_speed_factor(double factor) {
+    _speed_factor = factor;
+    select_loadout(_selected);
 }
 
 void WeaponRangeDevScene::_unhandled_input(InputEvent& event) {
@@ -161,15 +176,32 @@ void WeaponRangeDevScene::_unhandled_input(InputEvent& event) {
             select_loadout(i);
             return;
         }
-    if (key->keycode == Key::Z) set_speed_multiplier(1.0);
-    if (key->keycode == Key::X) set_speed_multiplier(2.0);
-    if (key->keycode == Key::C) set_speed_multiplier(3.0);
-    if (key->keycode == Key::F) _wielder->aim_assist = !_wielder->aim_assist;
-    if (key->keycode == Key::G) _wielder->auto_attack = !_wielder->auto_attack;
+    if (key->keycode == Key::Z) set_speed_factor(1.0);
+    if (key->keycode == Key::X) set_speed_factor(2.0);
+    if (key->keycode == Key::C) set_speed_factor(3.0);
+    if (key->keycode == Key::F) aim_assist = !aim_assist;
+    if (key->keycode == Key::G) auto_attack = !auto_attack;
     refresh_label();
 }
 
+void WeaponRangeDevScene::steer_pointer() {
+    Player* player = get_player_node();
+    if (player == nullptr) return;
+    if (aim_assist) {
+        if (Node2D* dummy = WeaponAiWielderUtil::find_nearest_enemy_within(player, 400.0)) {
+            InputEventMouseMotion motion(Viewport::main().world_to_view(WeaponAiWielderUtil::get_enemy_aim_point(dummy)), {});
+            Input::get_singleton().parse_input_event(motion);
+        }
+    }
+    if (auto_attack != _holding) {
+        if (auto_attack) Input::get_singleton().action_press("attack");
+        else Input::get_singleton().action_release("attack");
+        _holding = auto_attack;
+    }
+}
+
 void WeaponRangeDevScene::_process(double delta) {
+    steer_pointer();
     _label_clock += delta;
     if (_label_clock < 0.1) return;
     _label_clock = 0.0;
@@ -177,12 +209,13 @@ void WeaponRangeDevScene::_process(double delta) {
 }
 
 void WeaponRangeDevScene::refresh_label() {
-    if (_label == nullptr || _wielder == nullptr) return;
-    ToolScene* tool = _wielder->get_tool();
+    Player* player = get_player_node();
+    if (_label == nullptr || player == nullptr) return;
+    ToolScene* tool = player->get_current_tool();
     char line[160];
     std::snprintf(line, sizeof line, "[%zu] %s   x%.0f   swings %lld%s%s", _selected + 1,
-                  loadouts()[_selected].label.c_str(), _wielder->speed_multiplier,
-                  static_cast<long long>(tool != nullptr ? tool->get_melee_swing_id() : 0),
-                  _wielder->aim_assist ? "   aim" : "", _wielder->auto_attack ? "   auto" : "");
+                  loadouts()[_selected].label.c_str(), _speed_factor,
+                  static_cast<long long>(tool != nullptr ? tool->get_melee_swing_id() : 0), aim_assist ? "   aim" : "",
+                  auto_attack ? "   auto" : "");
     _label->set_text(line);
 }

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "engine/input/keys.hpp"
-#include "engine/scene/node2d.hpp"
+#include "src/scenes/levels/level.hpp"
 
 class ItemDataTool;
 class Label;
+class Player;
 class WeaponRangeDummy;
-class WeaponRangeWielder;
 
-class WeaponRangeDevScene : public Node2D {
-    QM_CLASS(WeaponRangeDevScene, Node2D)
+class WeaponRangeDevScene : public Level {
+    QM_CLASS(WeaponRangeDevScene, Level)
 
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/dev/weapon_range";
@@ -42,30 +42,41 @@ public:
     WeaponRangeDevScene();
 
     static const std::vector<Loadout>& loadouts();
-    // Equips loadout `index` (a fresh copy of its template with its affix); false when it has no item.
+    // Equips loadout `index` (a fresh copy of its template with its affix, at the range's speed); false
+    // when it has no item.
     bool select_loadout(size_t index);
-    void set_speed_multiplier(double mult);
+    // Scales the wielded item's attack speed (x1, x2, x3) and re-equips it.
+    void set_speed_factor(double factor);
+    double get_speed_factor() const { return _speed_factor; }
+    // Points the pointer at the nearest dummy every frame; holds the attack.
+    bool aim_assist = false;
+    bool auto_attack = false;
 
-    WeaponRangeWielder* get_wielder() const { return _wielder; }
+    Player* get_player_node() const;
     const std::vector<WeaponRangeDummy*>& get_dummies() const { return _dummies; }
-    Node2D* get_level() const { return _level; }
     size_t get_selected() const { return _selected; }
+    const std::shared_ptr<ItemDataTool>& get_item() const { return _item; }
+
+    Vector2 get_player_spawn_position() const override { return {-110.0f, 10.0f}; }
 
     void _ready() override;
     void _process(double delta) override;
+    void _exit_tree() override;
     void _unhandled_input(InputEvent& event) override;
     void _draw() override;
 
 private:
     void build_walls();
     WeaponRangeDummy* add_dummy(Vector2 at);
+    void steer_pointer();
     void refresh_label();
 
-    Node2D* _level = nullptr;
-    Node2D* _ysort = nullptr;
-    WeaponRangeWielder* _wielder = nullptr;
+    ObjectID _player_id;
     std::vector<WeaponRangeDummy*> _dummies;
+    std::shared_ptr<ItemDataTool> _item;
     Label* _label = nullptr;
     size_t _selected = 0;
+    double _speed_factor = 1.0;
+    bool _holding = false;
     double _label_clock = 0.0;
 };

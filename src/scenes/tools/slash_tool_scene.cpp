@@ -4,6 +4,19 @@
 #include "engine/scene/timer.hpp"
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
+void SlashToolScene::play_attack_animation() {
+    if (_animation_player == nullptr) return;
+    const char* clip = combo_stage >= 3 ? ANIM_SLASH3 : combo_stage == 2 ? ANIM_SLASH2 : ANIM_SLASH;
+    if (!_animation_player->has_animation(clip)) clip = ANIM_SLASH;
+    if (!_animation_player->has_animation(clip)) return;
+    if (combo_stage >= 3) _animation_player->stop();
+    _animation_player->play(clip);
+}
+
+bool SlashToolScene::can_chain_combo_from_current_swing() const {
+    return _combo_timer != nullptr && !_combo_timer->is_stopped();
+}
+
 bool SlashToolScene::can_use_skill() const {
     if (_burst_active || !current_tool_data) return false;
     return WeaponAiWielderUtil::can_use_weapon_skill(get_wielder(), current_tool_data.get());

@@ -35,6 +35,12 @@ public:
     // Strikes in one burst (`SKILL_SHOT_COUNT`).
     virtual int get_skill_shot_count() const { return 3; }
 
+    // Plays the clip of `combo_stage` ("slash", "slash2", "slash3"; the running clip is stopped first
+    // for the finisher).
+    void play_attack_animation() override;
+    // A stage chains only while "ComboTimer" runs (started by the slash clips' call keys).
+    bool can_chain_combo_from_current_swing() const override;
+
     // False while a burst runs or without tool data; else the wielder's skill gate.
     bool can_use_skill() const override;
     bool try_start_skill_burst() override;

@@ -1,8 +1,8 @@
 #pragma once
 // ToolItemStats: what the tool scenes read of their item, in one place, with the bad-input rules the
 // scenes need: an attack speed or range multiplier that is not a finite positive number counts as 1.0,
-// a damage below 1 as 1. Every value is computed from the item on each call (affix, stars, enhance
-// through the gear rules), never stored by a tool.
+// a damage below 1 as 1. Every value is the item's own effective value (affix, stars, enhance, quench
+// counts through `ItemDataTool` and `ToolAffix`), computed on each call and never stored by a tool.
 
 #include <cstdint>
 
@@ -26,13 +26,10 @@ int64_t flying_sword_damage(const ItemDataTool& item, int64_t reference_damage);
 double flying_sword_speed(const ItemDataTool& item);
 double flying_sword_fallback_travel(const ItemDataTool& item);
 double flying_sword_target_range(const ItemDataTool& item);
-inline constexpr int64_t FLYING_SWORD_MAX_ACTIVE = 8;
 
 // Spear lunge and blossom.
 bool has_spear_lunge(const ItemDataTool& item);
 double spear_lunge_dash_px(const ItemDataTool& item);
-inline constexpr double SPEAR_LUNGE_BASE_DASH_PX = 18.0;
-inline constexpr double SPEAR_LUNGE_DASH_SPEED_MULT = 0.6;
 bool has_spear_blossom(const ItemDataTool& item);
 double spear_blossom_spread_deg(const ItemDataTool& item);
 int64_t spear_blossom_damage(const ItemDataTool& item, int64_t reference_damage);

@@ -138,6 +138,10 @@ double ToolScene::get_attack_cooldown_sec(int for_combo_stage) const {
     return base_cooldown;
 }
 
+void ToolScene::play_attack_animation() {
+    if (_animation_player != nullptr && _animation_player->has_animation(ANIM_ATTACK)) _animation_player->play(ANIM_ATTACK);
+}
+
 // ------------------------------------------------------------------------------------------ attack ends
 
 void ToolScene::finish_attack_visual() {

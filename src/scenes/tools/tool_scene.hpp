@@ -33,6 +33,7 @@
 
 #include "engine/scene/node2d.hpp"
 #include "src/components/player_combat_links.hpp"
+#include "src/resources/items/gear/tool_scene_identity.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_links.hpp"
 
@@ -49,7 +50,8 @@ class ToolScene : public Node2D,
                   public EffectiveAttackSpeedSource,
                   public AttackSpeedHolder,
                   public AudioAttackTool,
-                  public ToolSkillCooldownSource {
+                  public ToolSkillCooldownSource,
+                  public ToolSceneIdentity {
     QM_CLASS(ToolScene, Node2D)
 
 public:
@@ -77,6 +79,9 @@ public:
     AttackToolKind get_attack_tool_kind() const override { return AttackToolKind::OTHER; }
     // Number of skins in the in-hand sheet (`SKIN_FRAME_COUNT` of the tool). Default: 1.
     virtual int get_skin_frame_count() const { return 1; }
+    // The class bits the item rules read (`ToolSceneIdentity`): each tool adds its own bit to its
+    // base's, so a variant of the sword answers as a sword. Default: none.
+    uint32_t get_tool_class_bits() const override { return 0; }
 
     // ---------------------------------------------------------------- set-up and stats
     // Called once by the wielder right after the tool entered its hand; `tool_data` may be none. Common
@@ -118,10 +123,13 @@ public:
     // Seconds between attacks at speed 1 for a combo stage (1..3, 0 when not a stage). Default:
     // `base_cooldown` for every stage; variants override it.
     virtual double get_attack_cooldown_sec(int for_combo_stage = 0) const;
-    // Whether the swing now playing may chain into the next stage. Default: yes (the combo timer decides).
+    // Whether the swing now playing may chain into the next stage (the wielder also needs the attack
+    // held and its cooldown run out). Default: yes.
     virtual bool can_chain_combo_from_current_swing() const { return true; }
-    // Ranged tools: plays one attack; `shoot_projectile` releases its shot. Default: nothing.
-    virtual void play_attack_animation() {}
+    // Plays one attack of the current stage: the wielder calls it for every slash stage, chop and
+    // punch after setting the speed scale. Default: "attack" when the tool has it. Slash tools play
+    // the clip of `combo_stage`; ranged tools their shot (`shoot_projectile` releases it).
+    virtual void play_attack_animation();
     virtual void shoot_projectile() {}
     // Called when the wielder leaves its attack state normally. Common form: nothing out of the tree;
     // one request at a time; at the end of the frame the animation stops, "RESET" plays when present

@@ -19,6 +19,7 @@ public:
     Axe();
 
     Kind get_tool_kind() const override { return Kind::CHOP; }
+    uint32_t get_tool_class_bits() const override { return ToolScene::get_tool_class_bits() | AXE; }
     AttackToolKind get_attack_tool_kind() const override { return AttackToolKind::AXE; }
     int get_skin_frame_count() const override { return SKIN_FRAME_COUNT; }
     // Only a player wielder's multiplier counts.

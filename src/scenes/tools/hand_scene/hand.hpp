@@ -20,6 +20,7 @@ public:
     Hand();
 
     Kind get_tool_kind() const override { return Kind::GENERIC; }
+    uint32_t get_tool_class_bits() const override { return ToolScene::get_tool_class_bits() | HAND; }
     // The bare hand never takes item data or a wielder.
     void setup(Node* wielder, std::shared_ptr<ItemDataTool> tool_data) override {
         (void)wielder;

@@ -11,6 +11,7 @@
 #include "engine/scene/timer.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/gear/tool_affix.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/effects/flying_sword/flying_sword.hpp"
 #include "src/scenes/effects/sword_qi/sword_qi.hpp"
@@ -40,7 +41,7 @@ Sword::Sword() {
     Sprite2D* sprite = add_sprite(this, TEXTURE, SKIN_FRAME_COUNT, Vector2(2.0f, 4.0f));
     HitArea2D* hit = add_hit_area(sprite, std::make_shared<RectangleShape2D>(Vector2(20.0f, 22.0f)), Vector2(12.0f, 0.0f),
                                   PhysicsLayers::PLAYER_HIT_MASK);
-    Timer* cooldown = add_timer(this, "CooldownTimer", 0.5);
+    Timer* cooldown = add_timer(this, "CooldownTimer", COOLDOWN_SEC);
     Timer* combo = add_timer(this, "ComboTimer", base_combo_time);
     AnimationPlayer* anim = add_animation_player(this);
     adopt_nodes(anim, cooldown, combo, sprite, hit);
@@ -56,14 +57,14 @@ void Sword::build_animations(Sprite2D* sprite, HitArea2D* hit) {
 
     // Wind up behind, then one sweep across the front through the window.
     auto slash = make_clip(SLASH_LENGTH);
-    add_rotation_track(*slash, sprite, "Sprite", {{0.0, -100.0f}, {0.16, -50.0f}, {0.25, 10.0f}, {0.33, 60.0f}, {0.4444, 70.0f}});
+    add_rotation_track(*slash, sprite, "Sprite", {{0.0, -100.0f}, {0.16, -50.0f}, {0.25, 10.0f}, {0.33, 60.0f}, {SLASH_LENGTH, 70.0f}});
     add_window_track(*slash, hit, "Sprite/HitArea2D", SLASH_WINDOW.start, SLASH_WINDOW.end);
     add_call(*slash, "ComboTimer", COMBO_KEY_SEC, start_combo);
     anim->add_animation(ANIM_SLASH, slash);
 
     // The back-hand sweep the other way.
     auto slash2 = make_clip(SLASH_LENGTH);
-    add_rotation_track(*slash2, sprite, "Sprite", {{0.0, 75.0f}, {0.16, 45.0f}, {0.28, -10.0f}, {0.39, -60.0f}, {0.4444, -70.0f}});
+    add_rotation_track(*slash2, sprite, "Sprite", {{0.0, 75.0f}, {0.16, 45.0f}, {0.28, -10.0f}, {0.39, -60.0f}, {SLASH_LENGTH, -70.0f}});
     add_window_track(*slash2, hit, "Sprite/HitArea2D", SLASH2_WINDOW.start, SLASH2_WINDOW.end);
     add_call(*slash2, "ComboTimer", COMBO_KEY_SEC, start_combo);
     anim->add_animation(ANIM_SLASH2, slash2);
@@ -169,7 +170,7 @@ Node* Sword::spawn_sword_qi() {
 
 Node* Sword::spawn_flying_sword() {
     if (!current_tool_data || !ToolItemStats::has_flying_sword(*current_tool_data)) return nullptr;
-    if (FlyingSword::get_active_count(get_tree()) >= ToolItemStats::FLYING_SWORD_MAX_ACTIVE) return nullptr;
+    if (FlyingSword::get_active_count(get_tree()) >= ToolAffix::LEGENDARY_FLYING_SWORD_MAX_ACTIVE) return nullptr;
     Node* owner = nullptr;
     Node* parent = nullptr;
     if (!resolve_spawn_owner(owner, parent)) return nullptr;

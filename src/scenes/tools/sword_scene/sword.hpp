@@ -30,15 +30,19 @@ public:
     static constexpr HitWindow SLASH3_WINDOW{0.38888887, 0.5};
     static constexpr HitWindow SKILL_WINDOW{0.013333335, 0.7};
     // Clip lengths: each covers its window; "slash3" carries its dash key at the window's start.
-    static constexpr double SLASH_LENGTH = 0.4444;
+    static constexpr double SLASH_LENGTH = 0.5;
     static constexpr double SLASH3_LENGTH = 0.5556;
     static constexpr double SKILL_LENGTH = 0.75;
     static constexpr double RETURN_LENGTH = 0.2;
-    static constexpr double COMBO_KEY_SEC = 0.40;
+    // The slash clips start "ComboTimer" here; the cooldown between stages runs out at the same moment,
+    // so a held attack chains from this point until the combo window closes.
+    static constexpr double COMBO_KEY_SEC = 0.36;
+    static constexpr double COOLDOWN_SEC = 0.36;
 
     Sword();
 
     AttackToolKind get_attack_tool_kind() const override { return AttackToolKind::SWORD; }
+    uint32_t get_tool_class_bits() const override { return ToolScene::get_tool_class_bits() | SWORD; }
     int get_skin_frame_count() const override { return SKIN_FRAME_COUNT; }
     int get_skill_shot_count() const override { return SKILL_SHOT_COUNT; }
     double get_skill_attack_speed_factor() const override { return SKILL_SPEED_MULT; }

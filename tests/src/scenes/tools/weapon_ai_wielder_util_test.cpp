@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/time.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -35,9 +36,14 @@ protected:
     std::shared_ptr<ItemDataTool> sword = std::make_shared<ItemDataTool>();
     void SetUp() override {
         PlayerWorld::SetUp();
+        Time::use_virtual_clock(true);
         start(false);
         sword->template_item_path = SWORD;
         tree->step(1);
+    }
+    void TearDown() override {
+        Time::use_virtual_clock(false);
+        PlayerWorld::TearDown();
     }
 };
 
