@@ -78,6 +78,14 @@ Node* ToolScene::get_wielder() const {
 
 std::shared_ptr<ItemData> ToolScene::get_current_tool_data() const { return current_tool_data; }
 
+double ToolScene::get_gather_efficiency() const {
+    return current_tool_data ? current_tool_data->get_effective_efficiency() : 0.0;
+}
+
+double ToolScene::get_fortune_drop_chance() const {
+    return current_tool_data ? current_tool_data->get_legendary_fortune_chance() : 0.0;
+}
+
 void ToolScene::apply_persistent_skin() {
     if (!current_tool_data) return;
     const int count = std::max(1, get_skin_frame_count());

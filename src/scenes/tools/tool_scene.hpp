@@ -46,9 +46,6 @@ class Sprite2D;
 class Timer;
 
 class ToolScene : public Node2D,
-                  public WieldedToolNode,
-                  public EffectiveAttackSpeedSource,
-                  public AttackSpeedHolder,
                   public AudioAttackTool,
                   public ToolSkillCooldownSource,
                   public ToolSceneIdentity {
@@ -90,7 +87,8 @@ public:
     virtual void setup(Node* wielder, std::shared_ptr<ItemDataTool> tool_data);
     Node* get_wielder() const;
     const std::shared_ptr<ItemDataTool>& get_current_tool_data_tool() const { return current_tool_data; }
-    std::shared_ptr<ItemData> get_current_tool_data() const override;
+    // The item the tool stands for (read by the stats and buff components and the cooldown strip).
+    virtual std::shared_ptr<ItemData> get_current_tool_data() const;
 
     // Re-derives the stats from the item: hit damage, attack speed (through the setter) and the node's
     // scale from the range multiplier, then the attack speed. Called by `setup` and by the player on
@@ -100,9 +98,9 @@ public:
     virtual void apply_attack_speed();
     // Stores max(0.1, value) (a non-finite value counts as 1.0) and re-applies the speed.
     void set_attack_speed(double value);
-    double get_attack_speed() const override { return _attack_speed; }
+    virtual double get_attack_speed() const { return _attack_speed; }
     // `attack_speed` x the skill factor while a burst runs x the wielder's multiplier.
-    double get_effective_attack_speed() const override;
+    virtual double get_effective_attack_speed() const;
     // The wielder's attack-speed multiplier as this tool counts it. Default: `WeaponAiWielderUtil`'s
     // (the player's, a raid defender's own, 1 for anyone else). Spear, axe and pickaxe count only the
     // player's.
@@ -146,6 +144,23 @@ public:
         (void)enemy;
         (void)damage;
     }
+    // Called after a player hit whose hit area names this tool as its burn source dealt `hit_damage` to
+    // `enemy` (the lava fish sword sets it on fire). Default: nothing.
+    virtual void apply_lava_burn_to_enemy(Node* enemy, int64_t hit_damage) {
+        (void)enemy;
+        (void)hit_damage;
+    }
+
+    // ---------------------------------------------------------------- gathering
+    // What the tool gathers: trees take chops only from an axe, rocks hits only from a pickaxe.
+    enum class GatherKind { NONE, AXE, PICKAXE };
+    virtual GatherKind get_gather_kind() const { return GatherKind::NONE; }
+    // The pickaxe's running swing counter: a rock counts one hit per swing.
+    virtual int64_t get_mining_swing_id() const { return 0; }
+    // The tool's gathering efficiency (the tool data's effective efficiency; 0 without tool data).
+    virtual double get_gather_efficiency() const;
+    // The tool data's chance that a mined yield is doubled (the fortune affix).
+    virtual double get_fortune_drop_chance() const;
 
     // ---------------------------------------------------------------- weapon skill
     // Whether the tool has a weapon skill at all (the phone's skill button shows exactly then).

@@ -9,6 +9,7 @@
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 
@@ -25,7 +26,7 @@ bool WeaponAiWielderUtil::is_raid_defender(const Node* wielder) {
 bool WeaponAiWielderUtil::is_justice_summon(const Node* wielder) {
     if (!valid(wielder)) return false;
     if (auto* ai = dynamic_cast<const AiWeaponWielder*>(wielder)) return ai->is_justice_summon();
-    if (auto* src = dynamic_cast<const EnemyHitAffixSource*>(wielder)) return src->is_justice_summon();
+    if (auto* enemy = dynamic_cast<const Enemy*>(wielder)) return enemy->is_justice_summon();
     return false;
 }
 

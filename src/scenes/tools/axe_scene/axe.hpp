@@ -22,6 +22,7 @@ public:
     uint32_t get_tool_class_bits() const override { return ToolScene::get_tool_class_bits() | AXE; }
     AttackToolKind get_attack_tool_kind() const override { return AttackToolKind::AXE; }
     int get_skin_frame_count() const override { return SKIN_FRAME_COUNT; }
+    GatherKind get_gather_kind() const override { return GatherKind::AXE; }
     // Only a player wielder's multiplier counts.
     double get_wielder_attack_speed_multiplier() const override;
     HitWindow get_hit_window(const std::string& animation) const override;
