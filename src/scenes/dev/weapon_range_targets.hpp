@@ -1,40 +1,35 @@
 #pragma once
 // The targets of the weapon range (res://scenes/dev/weapon_range): straw dummies that stand idle and
-// show every hit as a floating number. A dummy is an `Enemy` (group "enemy", a "HealthComponent" and a
-// "HurtArea2D" on the enemies' hurt layer) that never attacks and heals back to full when it runs low,
-// so a long session never empties the range.
+// show every hit as a floating number. A dummy is a full `Enemy` (the usual children from
+// EnemySceneKit, the enemy's damage intake, numbers and stagger) that never chases or attacks and heals
+// back to full when it runs low, so a long session never empties the range.
 
 #include <cstdint>
 
 #include "src/scenes/entities/enemies/enemy.hpp"
 
-class HealthComponent;
-class HurtArea2D;
-
 class WeaponRangeDummy : public Enemy {
     QM_CLASS(WeaponRangeDummy, Enemy)
 
 public:
+    static constexpr const char* SHEET = "res://assets/Enemies/range_dummy/range_dummy";
     static constexpr int64_t MAX_HEALTH = 100000;
 
     WeaponRangeDummy();
 
-    bool is_damageable() const override { return true; }
-    void take_damage(int64_t amount, bool is_critical) override;
-    Node2D* get_hurt_area() const override;
+    void take_damage(int64_t amount, bool is_critical = false) override;
+    void _update_state_idle(double delta) override;
+    bool can_start_attack() override { return false; }
+    // A post in the ground: it does not slide away.
+    void knock_back(Vector2 source_position, double power = 1.0) override {
+        (void)source_position;
+        (void)power;
+    }
 
     int get_hits_taken() const { return _hits; }
     int64_t get_damage_taken() const { return _damage; }
-    HealthComponent* get_health() const { return _health; }
-
-    void _ready() override;
-    void _process(double delta) override;
-    void _draw() override;
 
 private:
-    HealthComponent* _health = nullptr;
-    HurtArea2D* _hurt = nullptr;
     int _hits = 0;
     int64_t _damage = 0;
-    float _flash = 0.0f;
 };

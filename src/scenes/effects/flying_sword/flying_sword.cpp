@@ -217,7 +217,7 @@ void FlyingSword::advance(double delta) {
 Node2D* FlyingSword::valid_target() const {
     auto* target = dynamic_cast<Node2D*>(ObjectDB::get_instance(_target_id));
     if (target == nullptr || target->is_queued_for_deletion() || !target->is_inside_tree()) return nullptr;
-    if (auto* enemy = dynamic_cast<Enemy*>(target); enemy != nullptr && enemy->get_active_state() == Enemy::State::DEAD)
+    if (auto* enemy = dynamic_cast<Enemy*>(target); enemy != nullptr && enemy->active_state == Enemy::State::DEAD)
         return nullptr;
     if (auto* h = dynamic_cast<HealthComponent*>(target->get_node_or_null("HealthComponent"));
         h != nullptr && h->get_current_health() <= 0)
