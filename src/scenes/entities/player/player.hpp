@@ -300,9 +300,6 @@ public:
     double _void_fall_velocity_x = 0.0;
     double _void_fall_velocity_y = 0.0;
 
-    // The player-side cooldown of the wielded tool's normal attacks: the next one may start at 0.
-    double tool_cooldown_left = 0.0;
-
     // Engine ticks in milliseconds; tests replace it to drive the roll buffer.
     static int64_t now_msec();
 
@@ -347,7 +344,9 @@ private:
     void _start_skill_strike();
     void _start_chop_swing();
     void _start_generic_attack();
-    void _restart_tool_cooldown(double seconds);
+    // Restarts the tool's "CooldownTimer" (with a new wait time when above 0); stopped means ready.
+    void _restart_tool_cooldown(double wait_sec);
+    bool _tool_cooldown_stopped() const;
     void _set_sword_cooldown(int stage, double s);
     double _tool_speed() const;
     void _face_attack_target();
