@@ -12,6 +12,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/resources/services/text_format.hpp"
 
 namespace {
 
@@ -197,36 +198,6 @@ LocaleManager::Tables LocaleManager::parse_table(std::string_view csv_text) {
     return tables;
 }
 
-std::string LocaleManager::fill_placeholders(std::string text, const std::vector<std::string>& args) {
-    // One pass over the text: a filled-in argument is never searched again, so an argument that holds
-    // "{1}" stays as it is instead of being filled by the next one.
-    if (args.empty()) return text;
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '{') {
-            size_t j = i + 1;
-            size_t index = 0;
-            bool digits = false;
-            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && j - i <= 9) {
-                index = index * 10 + size_t(text[j] - '0');
-                digits = true;
-                ++j;
-            }
-            // Only the plain form "{N}" (no leading zero) is a placeholder, as before.
-            const bool plain = digits && (j - i == 2 || text[i + 1] != '0');
-            if (plain && j < text.size() && text[j] == '}' && index < args.size()) {
-                out += args[index];
-                i = j + 1;
-                continue;
-            }
-        }
-        out += text[i++];
-    }
-    return out;
-}
-
 std::string LocaleManager::translate(const std::string& key) const {
     if (key.empty()) return "";
     auto lookup = [&](const std::string& locale) -> const std::string* {
@@ -241,7 +212,7 @@ std::string LocaleManager::translate(const std::string& key) const {
 }
 
 std::string LocaleManager::translate_fmt(const std::string& key, const std::vector<std::string>& args) const {
-    return fill_placeholders(translate(key), args);
+    return TextFormat::fill(translate(key), args);
 }
 
 bool LocaleManager::is_known_key(const std::string& key) const {
@@ -291,6 +262,10 @@ std::vector<std::string> LocaleManager::_list_sources(Node* node) const {
     return sources;
 }
 
+bool LocaleManager::is_never_translated(const Node* node) {
+    return node != nullptr && node->has_meta(SOURCE_META) && meta_text(node->get_meta(SOURCE_META)).empty();
+}
+
 void LocaleManager::localize_node(Node* node) {
     const Access access = _access(node);
     if (access.kind == LocaleControlAdapter::Kind::LIST) {
@@ -312,6 +287,7 @@ void LocaleManager::localize_node(Node* node) {
         return;
     }
     if (access.kind == LocaleControlAdapter::Kind::TEXT) {
+        if (is_never_translated(node)) return;
         const std::string key = access.adapter->get_text(node);
         if (!is_known_key(key)) return;
         if (!node->has_meta(SOURCE_META)) node->set_meta(SOURCE_META, Variant(key));
@@ -329,7 +305,8 @@ void LocaleManager::refresh_node(Node* node) {
         }
         return;
     }
-    if (access.kind == LocaleControlAdapter::Kind::TEXT && node->has_meta(SOURCE_META)) {
+    // A text that must not be translated (a number, a name, a status set by code) keeps its text.
+    if (access.kind == LocaleControlAdapter::Kind::TEXT && node->has_meta(SOURCE_META) && !is_never_translated(node)) {
         access.adapter->set_text(node, translate(meta_text(node->get_meta(SOURCE_META))));
     }
 }
@@ -416,5 +393,5 @@ std::string LocaleManager::tr(const std::string& key) {
 }
 
 std::string LocaleManager::tr_fmt(const std::string& key, const std::vector<std::string>& args) {
-    return fill_placeholders(tr(key), args);
+    return TextFormat::fill(tr(key), args);
 }

@@ -55,6 +55,8 @@ public:
     static constexpr const char* NODE_NAME = "LocaleManager";
     static constexpr const char* CSV_PATH = "res://resources/i18n/translations.txt";
     static constexpr const char* DEFAULT_LOCALE = "zh_CN";
+    // A control's source text; an empty mark means "never translate": the text is the code's own (a
+    // number, a player's name, a status line) and no localisation or language change touches it.
     static constexpr const char* SOURCE_META = "i18n_src";
     // The locales in the order of the language list.
     static inline const std::vector<std::string> SUPPORTED_LOCALES = {"zh_CN", "zh_TW", "en"};
@@ -69,10 +71,9 @@ public:
     static std::string get_default_locale() { return DEFAULT_LOCALE; }
     // The table file's rows: header "key,zh_CN,zh_TW,en", "#" comments, quoted cells, "\n" for a line break.
     static Tables parse_table(std::string_view csv_text);
-    // Fills "{0}", "{1}"... in order with the arguments; placeholders without an argument stay.
-    static std::string fill_placeholders(std::string text, const std::vector<std::string>& args);
 
     std::string translate(const std::string& key) const;
+    // The translation with its placeholders filled by TextFormat::fill ("{0}" rows and "%s"/"%d" rows).
     std::string translate_fmt(const std::string& key, const std::vector<std::string>& args) const;
     bool is_known_key(const std::string& key) const;
     const std::string& get_current_locale() const { return _current_locale; }
@@ -80,6 +81,8 @@ public:
     void set_locale(const std::string& locale);
     const Tables& get_tables() const { return _tables; }
 
+    // Whether `node` carries the empty "never translate" mark.
+    static bool is_never_translated(const Node* node);
     void localize_node(Node* node);
     void refresh_node(Node* node);
     void localize_tree(Node* root);

@@ -11,6 +11,7 @@
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(CoinUi::SCENE_PATH, CoinUi)
@@ -22,6 +23,7 @@ Ref<Texture2D> coin_texture() { return TextureLoader::load("res://assets/Icons/i
 
 CoinUi::CoinUi() {
     set_name("CoinUi");
+    GameTheme::apply(this);
     set_separation(3);
     _icon = make_child<TextureRect>();
     _icon->set_name("Icon");
@@ -34,7 +36,8 @@ CoinUi::CoinUi() {
     _amount->set_name("AmountLabel");
     _amount->set_meta("i18n_src", std::string()); // a number: never translated
     _amount->set_vertical_alignment(VerticalAlignment::CENTER);
-    UiStyle::style_label(_amount, 11, Color(1.0f, 0.9f, 0.45f, 1.0f));
+    _amount->add_theme_font_size_override("font_size", 11);
+    _amount->add_theme_color_override("font_color", Color(1.0f, 0.9f, 0.45f, 1.0f));
     _amount->add_theme_constant_override("outline_size", 2);
     _amount->add_theme_color_override("font_outline_color", Color(0, 0, 0, 0.85f));
 }
@@ -87,10 +90,14 @@ void CoinUi::_pop(Control* element) {
 void CoinUi::_show_gain(int64_t gained) {
     if (_gain_tween) _gain_tween->kill();
     if (Label* old = _gain.get()) old->queue_free();
-    auto* label = make_child<Label>("+" + std::to_string(gained));
+    auto made = std::make_unique<Label>("+" + std::to_string(gained));
+    // Outside the row's layout (top level before it joins, so the row never lays it out): the counter
+    // keeps its width while a gain shows.
+    made->set_top_level(true);
+    Label* label = add_child(std::move(made));
     label->set_meta("i18n_src", std::string());
-    label->set_top_level(false);
-    UiStyle::style_label(label, 11, Color(1.0f, 0.85f, 0.3f, 1.0f));
+    label->add_theme_font_size_override("font_size", 11);
+    label->add_theme_color_override("font_color", Color(1.0f, 0.85f, 0.3f, 1.0f));
     label->add_theme_color_override("font_outline_color", Color(0, 0, 0, 0.85f));
     label->add_theme_constant_override("outline_size", 2);
     label->set_horizontal_alignment(HorizontalAlignment::CENTER);
@@ -98,11 +105,11 @@ void CoinUi::_show_gain(int64_t gained) {
     label->set_modulate(Color(1, 1, 1, 0));
     _gain = WeakRef<Label>(label);
     if (!is_inside_tree()) return;
-    // Placed by hand under the counter, outside the row's layout.
+    // Placed by hand under the counter (in canvas space, as a top-level item), rising as it fades.
     auto place = [weak = WeakRef<Label>(label), this](double dy) {
         if (Label* l = weak.get()) {
-            l->set_position({0, get_size().y + 2.0f - float(dy)});
             l->set_size(l->get_combined_minimum_size());
+            l->set_global_position(get_global_position() + Vector2(0.0f, get_size().y + 2.0f - float(dy)));
         }
     };
     place(0);
