@@ -11,10 +11,13 @@
 #include <cstdint>
 
 #include "engine/scene/node2d.hpp"
+#include "src/resources/items/gear/tool_scene_identity.hpp"
 
 class HitArea2D;
 
-class Projectile : public Node2D {
+// The gear rules ask a gun's projectile whether it is the standard bullet (ProjectileSceneIdentity):
+// `GunProjectile` answers true.
+class Projectile : public Node2D, public ProjectileSceneIdentity {
     QM_CLASS(Projectile, Node2D)
 
 public:

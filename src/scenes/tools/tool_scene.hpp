@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/scene/node2d.hpp"
+#include "src/resources/items/gear/tool_scene_identity.hpp"
 
 class AnimationPlayer;
 class HitArea2D;
@@ -16,7 +17,9 @@ class ItemDataTool;
 class ItemData;
 class Timer;
 
-class ToolScene : public Node2D {
+// The gear rules tell tool kinds by `get_tool_class_bits` (ToolSceneIdentity): each tool class adds its
+// bit to its base class's bits.
+class ToolScene : public Node2D, public ToolSceneIdentity {
     QM_CLASS(ToolScene, Node2D)
 
 public:
