@@ -195,14 +195,18 @@ const std::vector<std::pair<std::string, std::string>>& TapGiftRewardService::re
 }
 
 const std::vector<std::string>& TapGiftRewardService::pet_egg_item_paths() {
-    static const std::vector<std::string> paths = [] {
-        std::vector<std::string> out;
-        for (const char* species : {"牛头人", "火莽", "石像鬼", "暗黑", "水晶骑士", "嗜血魔君", "腐化领主", "元素法师", "地狱猫"}) {
-            for (const char* variant : {"战", "灵", "盾", "混"})
-                out.push_back(std::string(PET_EGG_FOLDER) + species + variant + "宠蛋");
-        }
-        return out;
-    }();
+    // Species in their order, each with its four variants (war, spirit, shield, mixed).
+    static const std::vector<std::string> paths = {
+        "res://resources/items/pets/eggs/牛头人战宠蛋", "res://resources/items/pets/eggs/牛头人灵宠蛋", "res://resources/items/pets/eggs/牛头人盾宠蛋", "res://resources/items/pets/eggs/牛头人混宠蛋",
+        "res://resources/items/pets/eggs/火莽战宠蛋", "res://resources/items/pets/eggs/火莽灵宠蛋", "res://resources/items/pets/eggs/火莽盾宠蛋", "res://resources/items/pets/eggs/火莽混宠蛋",
+        "res://resources/items/pets/eggs/石像鬼战宠蛋", "res://resources/items/pets/eggs/石像鬼灵宠蛋", "res://resources/items/pets/eggs/石像鬼盾宠蛋", "res://resources/items/pets/eggs/石像鬼混宠蛋",
+        "res://resources/items/pets/eggs/暗黑战宠蛋", "res://resources/items/pets/eggs/暗黑灵宠蛋", "res://resources/items/pets/eggs/暗黑盾宠蛋", "res://resources/items/pets/eggs/暗黑混宠蛋",
+        "res://resources/items/pets/eggs/水晶骑士战宠蛋", "res://resources/items/pets/eggs/水晶骑士灵宠蛋", "res://resources/items/pets/eggs/水晶骑士盾宠蛋", "res://resources/items/pets/eggs/水晶骑士混宠蛋",
+        "res://resources/items/pets/eggs/嗜血魔君战宠蛋", "res://resources/items/pets/eggs/嗜血魔君灵宠蛋", "res://resources/items/pets/eggs/嗜血魔君盾宠蛋", "res://resources/items/pets/eggs/嗜血魔君混宠蛋",
+        "res://resources/items/pets/eggs/腐化领主战宠蛋", "res://resources/items/pets/eggs/腐化领主灵宠蛋", "res://resources/items/pets/eggs/腐化领主盾宠蛋", "res://resources/items/pets/eggs/腐化领主混宠蛋",
+        "res://resources/items/pets/eggs/元素法师战宠蛋", "res://resources/items/pets/eggs/元素法师灵宠蛋", "res://resources/items/pets/eggs/元素法师盾宠蛋", "res://resources/items/pets/eggs/元素法师混宠蛋",
+        "res://resources/items/pets/eggs/地狱猫战宠蛋", "res://resources/items/pets/eggs/地狱猫灵宠蛋", "res://resources/items/pets/eggs/地狱猫盾宠蛋", "res://resources/items/pets/eggs/地狱猫混宠蛋",
+    };
     return paths;
 }
 

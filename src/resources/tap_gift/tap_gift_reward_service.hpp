@@ -31,7 +31,6 @@ public:
     static constexpr const char* DEFAULT_ERROR_MESSAGE = "兑换失败，请稍后重试";
     static constexpr int64_t MAX_PRIZE_AMOUNT = 1000000000;
     static constexpr int64_t MAX_UNITS_PER_PRIZE = 999;
-    static constexpr const char* PET_EGG_FOLDER = "res://resources/items/pets/eggs/";
 
     // Texts (translation keys).
     static constexpr const char* SUMMARY_NOTHING = "兑换成功，但未解析到可发放的奖励";
