@@ -3,8 +3,10 @@
 
 #include <memory>
 
+#include "bench/bench_memory.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 
 namespace {
@@ -25,7 +27,7 @@ void BM_SceneTreeFrame10kNodes(benchmark::State& state) {
     for (auto _ : state) {
         tree.iteration(1.0 / 60.0);
     }
-    state.SetLabel("10,000 processing nodes, one physics step and one process step per frame");
+    state.SetLabel("10,000 processing nodes, one physics step and one process step per frame; target < 250 us");
 }
 BENCHMARK(BM_SceneTreeFrame10kNodes)->Unit(benchmark::kMicrosecond);
 
@@ -45,6 +47,33 @@ void BM_SignalEmit100Connections(benchmark::State& state) {
         s.emit(++v);
     }
     benchmark::DoNotOptimize(sum);
+    state.SetLabel("target < 400 ns");
 }
 BENCHMARK(BM_SignalEmit100Connections)->Unit(benchmark::kNanosecond);
+
+// An emission nobody listens to: the common case for most of a node's signals.
+void BM_SignalEmitUnconnected(benchmark::State& state) {
+    Signal<int> s;
+    int v = 0;
+    for (auto _ : state) {
+        s.emit(++v);
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_SignalEmitUnconnected)->Unit(benchmark::kNanosecond);
+
+// What a bare Node2D holds on the heap, its signals included (no connections), and what making one
+// and freeing it costs.
+void BM_Node2DHeap(benchmark::State& state) {
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const size_t before = bench_memory::live_bytes();
+        auto node = std::make_unique<Node2D>();
+        bytes = bench_memory::live_bytes() - before;
+        benchmark::DoNotOptimize(node.get());
+    }
+    state.counters["heap_B"] = double(bytes);
+    state.SetLabel("target < 1 KB of heap");
+}
+BENCHMARK(BM_Node2DHeap)->Unit(benchmark::kNanosecond);
 } // namespace

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_map.hpp"
 
@@ -30,19 +32,33 @@ void BM_PathAcross256(benchmark::State& state) {
 }
 BENCHMARK(BM_PathAcross256)->Unit(benchmark::kMicrosecond);
 
-// The same field cut by long walls with one gap each: the search has to wander.
-void BM_PathAcross256Maze(benchmark::State& state) {
+// A field of `size` x `size` cells cut by long walls with one gap each, at alternate ends: the
+// search has to wander far outside the box round its two ends. The path must end at the goal.
+void maze_path(benchmark::State& state, int size) {
     NavigationMap map;
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) {
-            bool wall = (x % 32 == 16) && ((x / 32) % 2 == 0 ? y < 240 : y > 15);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            bool wall = (x % 32 == 16) && ((x / 32) % 2 == 0 ? y < size - 16 : y > 15);
             if (!wall) map.set_cell({x, y}, true);
         }
     map.force_update();
-    const Vector2 from = map.cell_to_world({0, 0}), to = map.cell_to_world({255, 128});
-    for (auto _ : state) benchmark::DoNotOptimize(map.get_path(from, to));
+    const Vector2i goal(size - 1, size / 2);
+    const Vector2 from = map.cell_to_world({0, 0}), to = map.cell_to_world(goal);
+    std::vector<Vector2> path;
+    for (auto _ : state) {
+        path = map.get_path(from, to);
+        benchmark::DoNotOptimize(path.data());
+    }
+    if (path.empty() || map.world_to_cell(path.back()) != goal) state.SkipWithError("the path does not reach the goal");
+    state.counters["points"] = double(path.size());
+    state.SetLabel(size == 256 ? "target < 2 ms" : "target < 30 ms");
 }
+
+void BM_PathAcross256Maze(benchmark::State& state) { maze_path(state, 256); }
 BENCHMARK(BM_PathAcross256Maze)->Unit(benchmark::kMicrosecond);
+
+void BM_PathAcross1024Maze(benchmark::State& state) { maze_path(state, 1024); }
+BENCHMARK(BM_PathAcross1024Maze)->Unit(benchmark::kMillisecond);
 
 void BM_ClosestPointSnap(benchmark::State& state) {
     NavigationMap map;

@@ -2,6 +2,7 @@
 // and rasterising it offscreen.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_memory.hpp"
 #include "engine/render/canvas_renderer.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/render_device.hpp"
@@ -61,11 +62,15 @@ struct BusyScene {
 };
 
 void BM_BuildDrawList5000Sprites500Labels(benchmark::State& state) {
+    bench_memory::MemoryProbe probe;
     BusyScene scene;
     CanvasRenderer renderer;
     DrawList list;
     renderer.build(scene.tree.get_root(), list); // first build records every item once
     int frame = 0;
+    // A couple of frames to settle the reused buffers, then count what a steady frame allocates.
+    for (int i = 0; i < 2; ++i) renderer.build(scene.tree.get_root(), list);
+    probe.start_loop();
     for (auto _ : state) {
         // Things move every frame (y-sort re-orders), nothing redraws.
         ++frame;
@@ -74,7 +79,8 @@ void BM_BuildDrawList5000Sprites500Labels(benchmark::State& state) {
         renderer.build(scene.tree.get_root(), list);
         benchmark::DoNotOptimize(list.canvases.data());
     }
-    state.SetLabel("5,000 y-sorted sprites and 500 outlined labels; budget 2 ms");
+    probe.report(state);
+    state.SetLabel("5,000 y-sorted sprites and 500 outlined labels; target < 0.45 ms, 0 allocations");
 }
 BENCHMARK(BM_BuildDrawList5000Sprites500Labels)->Unit(benchmark::kMicrosecond);
 
@@ -153,17 +159,21 @@ struct NightScene {
 };
 
 void BM_BuildDrawListNight50Lights(benchmark::State& state) {
+    bench_memory::MemoryProbe probe;
     NightScene scene;
     CanvasRenderer renderer;
     DrawList list;
     renderer.build(scene.tree.get_root(), list);
     int frame = 0;
+    for (int i = 0; i < 2; ++i) renderer.build(scene.tree.get_root(), list);
+    probe.start_loop();
     for (auto _ : state) {
         scene.move(++frame);
         renderer.build(scene.tree.get_root(), list);
         benchmark::DoNotOptimize(list.canvases.data());
     }
-    state.SetLabel("96x64 tiles with wall occluders, 1,000 sprites, 50 lights (5 shadowed)");
+    probe.report(state);
+    state.SetLabel("96x64 tiles with wall occluders, 1,000 sprites, 50 lights (5 shadowed); target < 0.1 ms, 0 allocations");
 }
 BENCHMARK(BM_BuildDrawListNight50Lights)->Unit(benchmark::kMicrosecond);
 

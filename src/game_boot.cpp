@@ -4,6 +4,7 @@
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/main/launch_options.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -13,6 +14,7 @@
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
+#include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 
 std::string claim_user_folder() {
@@ -49,7 +51,9 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // The player manager registers its write hooks with the store before anything reads the profile; the
     // container service follows it.
     register_player_services(root);
-    if (auto* store = dynamic_cast<ProfileStorageManager*>(root->get_node_or_null("ProfileStorageManager"))) {
+    // The list of live world pickups (area effects gather from it; it caps their number).
+    add_autoload<PickupRegistry>(root);
+    if (auto* store = autoload<ProfileStorageManager>()) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.
         Input::get_singleton().app_paused.connect([store] { store->notify_application_backgrounded(); }, store);
@@ -64,8 +68,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     return "";
 }
 
-void game_shutdown(SceneTree& tree) {
+void game_shutdown(SceneTree& /*tree*/) {
     // Closing the window (or reaching the frame limit) saves synchronously before the tree goes away.
-    if (auto* store = dynamic_cast<ProfileStorageManager*>(tree.get_root()->get_node_or_null("ProfileStorageManager")))
+    if (auto* store = autoload<ProfileStorageManager>())
         store->notify_window_close_requested();
 }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/deferred.hpp"
 #include "engine/core/object.hpp"
@@ -52,12 +52,16 @@ class Signal {
 public:
     using Handler = std::function<void(Args...)>;
 
-    Signal() : _state(std::make_shared<State>()) {}
-    ~Signal() { _state->destroyed = true; }
+    // Nothing is allocated until the first connection.
+    Signal() = default;
+    ~Signal() {
+        if (_state) _state->destroyed = true;
+    }
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
 
     Connection connect(Handler fn, const Object* owner = nullptr, uint32_t flags = CONNECT_DEFAULT) {
+        if (!_state) _state = std::make_shared<State>();
         Slot s;
         s.id = ++_state->next_id;
         s.fn = std::move(fn);
@@ -66,39 +70,48 @@ public:
             s.owner = owner->get_instance_id();
             s.has_owner = true;
         }
-        _state->slots.push_back(std::move(s));
+        const uint64_t id = s.id;
+        // While an emission walks the slots they must not move: new connections wait beside them.
+        (_state->emitting > 0 ? _state->pending : _state->slots).push_back(std::move(s));
         ++_state->live;
-        return Connection(_state, _state->slots.back().id);
+        return Connection(_state, id);
     }
 
     bool disconnect(Connection& c) { return c.disconnect(); }
     bool is_connected(const Connection& c) const { return c.is_connected(); }
 
     void disconnect_all() {
+        if (!_state) return;
         for (auto& s : _state->slots) _state->kill(s);
+        for (auto& s : _state->pending) _state->kill(s);
         _state->compact(true);
     }
 
     // Drops every connection owned by `owner`.
     void disconnect_owner(const Object* owner) {
-        if (!owner) return;
+        if (!owner || !_state) return;
         ObjectID id = owner->get_instance_id();
         for (auto& s : _state->slots)
+            if (s.alive && s.has_owner && s.owner == id) _state->kill(s);
+        for (auto& s : _state->pending)
             if (s.alive && s.has_owner && s.owner == id) _state->kill(s);
         _state->compact();
     }
 
     int get_connection_count() const {
+        if (!_state) return 0;
         int n = 0;
         for (const auto& s : _state->slots)
+            if (s.alive && (!s.has_owner || ObjectDB::is_valid(s.owner))) ++n;
+        for (const auto& s : _state->pending)
             if (s.alive && (!s.has_owner || ObjectDB::is_valid(s.owner))) ++n;
         return n;
     }
     bool has_connections() const { return get_connection_count() > 0; }
 
     void emit(Args... args) const {
+        if (!_state || _state->live == 0) return;
         std::shared_ptr<State> state = _state; // keeps the slots alive if the signal dies mid-emission
-        if (state->live == 0) return;
         ++state->emitting;
         const size_t count = state->slots.size(); // connections made during emission wait for the next one
         for (size_t i = 0; i < count && !state->destroyed; ++i) {
@@ -137,7 +150,8 @@ private:
     };
 
     struct State : signal_detail::StateBase {
-        std::deque<Slot> slots; // a deque keeps references valid while handlers connect; ids ascend
+        std::vector<Slot> slots;   // ids ascend; never grows while an emission walks it
+        std::vector<Slot> pending; // connected during an emission; joins `slots` when the last one ends
         uint64_t next_id = 0;
         int emitting = 0;
         int live = 0;
@@ -145,9 +159,12 @@ private:
         bool destroyed = false;
 
         Slot* find(uint64_t id) {
-            auto it = std::lower_bound(slots.begin(), slots.end(), id,
-                                       [](const Slot& s, uint64_t v) { return s.id < v; });
-            return (it != slots.end() && it->id == id) ? &*it : nullptr;
+            for (std::vector<Slot>* list : {&slots, &pending}) {
+                auto it = std::lower_bound(list->begin(), list->end(), id,
+                                           [](const Slot& s, uint64_t v) { return s.id < v; });
+                if (it != list->end() && it->id == id) return &*it;
+            }
+            return nullptr;
         }
         void kill(Slot& s) {
             if (!s.alive) return;
@@ -169,7 +186,12 @@ private:
         }
         // Erases dead slots once they are a good share of the list, so mass disconnects stay linear.
         void compact(bool force = false) {
-            if (emitting > 0 || dead == 0) return;
+            if (emitting > 0) return;
+            if (!pending.empty()) {
+                for (Slot& s : pending) slots.push_back(std::move(s));
+                pending.clear();
+            }
+            if (dead == 0) return;
             if (!force && dead < 16 && dead * 4 < slots.size()) return;
             slots.erase(std::remove_if(slots.begin(), slots.end(), [](const Slot& s) { return !s.alive; }),
                         slots.end());

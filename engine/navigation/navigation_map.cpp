@@ -298,95 +298,22 @@ std::vector<Vector2> NavigationMap::get_path(Vector2 from, Vector2 to, bool opti
         return path;
     }
 
-    // Search window: the box round both ends, widened by the margin, inside the used rect.
-    const int x0 = std::max(_rect.position.x, std::min(start.x, goal.x) - _search_margin);
-    const int y0 = std::max(_rect.position.y, std::min(start.y, goal.y) - _search_margin);
-    const int x1 = std::min(_rect.position.x + _rect.size.x, std::max(start.x, goal.x) + _search_margin + 1);
-    const int y1 = std::min(_rect.position.y + _rect.size.y, std::max(start.y, goal.y) + _search_margin + 1);
-    const int w = x1 - x0, h = y1 - y0;
-    const size_t n = size_t(w) * size_t(h);
-    if (_g.size() < n) {
-        _g.resize(n);
-        _parent.resize(n);
-        _stamp.assign(n, 0);
-        _search_id = 0;
+    // A search looks inside a window round both ends, widened by the margin. When it fails while
+    // the window cut off some of the way, the window doubles (and at last covers the whole map)
+    // before the path falls back to the reachable point nearest the target.
+    for (int margin = _search_margin;; margin *= 2) {
+        Window win = _search_window(start, goal, margin);
+        const bool whole = win.x0 == _rect.position.x && win.y0 == _rect.position.y &&
+                           win.x1 == _rect.position.x + _rect.size.x && win.y1 == _rect.position.y + _rect.size.y;
+        bool clipped = false;
+        if (_search(start, goal, win, clipped) || !clipped || whole) break;
+        if (margin > (1 << 24)) break;
     }
-    if (_search_id >= 0x7FFFFFF0u) {
-        std::fill(_stamp.begin(), _stamp.end(), 0);
-        _search_id = 0;
-    }
-    ++_search_id;
-    const uint32_t seen = _search_id * 2, closed = _search_id * 2 + 1;
-
-    const float cw = _cell.x, ch = _cell.y;
-    const float diag = std::sqrt(cw * cw + ch * ch);
-    const bool square = cw == ch;
-    auto heuristic = [&](int x, int y) {
-        float dx = float(std::abs(x - goal.x)) * cw, dy = float(std::abs(y - goal.y)) * ch;
-        if (square) return std::max(dx, dy) + (1.41421356f - 1.0f) * std::min(dx, dy);
-        return std::sqrt(dx * dx + dy * dy);
-    };
-    auto local = [&](int x, int y) { return size_t(y - y0) * size_t(w) + size_t(x - x0); };
-    auto open_cell = [&](int x, int y) {
-        return x >= x0 && y >= y0 && x < x1 && y < y1 && _cells[_index({x, y})] != 0;
-    };
-
-    // Short searches stay exact (a hair of extra weight only breaks ties towards the goal). Long
-    // ones lean on the heuristic: paths come out a few percent longer, found many times faster.
-    const float weight = n <= 64 * 64 ? 1.0001f : 1.2f;
-
-    struct Item {
-        float f;
-        int32_t idx;
-        bool operator>(const Item& o) const { return f > o.f; }
-    };
-    std::vector<Item> heap;
-    heap.reserve(1024);
-    size_t s = local(start.x, start.y);
-    _g[s] = 0.0f;
-    _parent[s] = -1;
-    _stamp[s] = seen;
-    heap.push_back({heuristic(start.x, start.y), int32_t(s)});
-    int32_t best_idx = int32_t(s);
-    float best_h = heuristic(start.x, start.y);
-    const size_t goal_idx = local(goal.x, goal.y);
-    bool reached = false;
-    static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1};
-    static const int DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), std::greater<Item>());
-        Item it = heap.back();
-        heap.pop_back();
-        size_t cur = size_t(it.idx);
-        if (_stamp[cur] == closed) continue;
-        _stamp[cur] = closed;
-        if (cur == goal_idx) {
-            reached = true;
-            break;
-        }
-        int cx = int(cur % size_t(w)) + x0, cy = int(cur / size_t(w)) + y0;
-        float hc = heuristic(cx, cy);
-        if (hc < best_h) {
-            best_h = hc;
-            best_idx = int32_t(cur);
-        }
-        const float gc = _g[cur];
-        for (int k = 0; k < 8; ++k) {
-            int nx = cx + DX[k], ny = cy + DY[k];
-            if (!open_cell(nx, ny)) continue;
-            if (k >= 4 && (!open_cell(cx + DX[k], cy) || !open_cell(cx, cy + DY[k]))) continue;  // no corner cutting
-            size_t ni = local(nx, ny);
-            if (_stamp[ni] == closed) continue;
-            float step = k < 2 ? cw : (k < 4 ? ch : diag);
-            float ng = gc + step;
-            if (_stamp[ni] == seen && ng >= _g[ni]) continue;
-            _stamp[ni] = seen;
-            _g[ni] = ng;
-            _parent[ni] = int32_t(cur);
-            heap.push_back({ng + heuristic(nx, ny) * weight, int32_t(ni)});
-            std::push_heap(heap.begin(), heap.end(), std::greater<Item>());
-        }
-    }
+    const Window win = _last_window;
+    const int x0 = win.x0, y0 = win.y0, w = win.x1 - win.x0;
+    const bool reached = _last_reached;
+    const size_t goal_idx = size_t(goal.y - y0) * size_t(w) + size_t(goal.x - x0);
+    const int32_t best_idx = _last_best;
 
     const size_t end = reached ? goal_idx : size_t(best_idx);
     std::vector<Vector2i> cells;
@@ -418,4 +345,104 @@ std::vector<Vector2> NavigationMap::get_path(Vector2 from, Vector2 to, bool opti
     }
     path.push_back(raw.back());
     return path;
+}
+
+NavigationMap::Window NavigationMap::_search_window(Vector2i start, Vector2i goal, int margin) const {
+    Window win;
+    const int64_t m = margin;
+    win.x0 = int(std::max<int64_t>(_rect.position.x, int64_t(std::min(start.x, goal.x)) - m));
+    win.y0 = int(std::max<int64_t>(_rect.position.y, int64_t(std::min(start.y, goal.y)) - m));
+    win.x1 = int(std::min<int64_t>(int64_t(_rect.position.x) + _rect.size.x, int64_t(std::max(start.x, goal.x)) + m + 1));
+    win.y1 = int(std::min<int64_t>(int64_t(_rect.position.y) + _rect.size.y, int64_t(std::max(start.y, goal.y)) + m + 1));
+    return win;
+}
+
+bool NavigationMap::_search(Vector2i start, Vector2i goal, const Window& win, bool& clipped) const {
+    const int x0 = win.x0, y0 = win.y0, x1 = win.x1, y1 = win.y1;
+    const int w = x1 - x0, h = y1 - y0;
+    const size_t n = size_t(w) * size_t(h);
+    if (_g.size() < n) {
+        _g.resize(n);
+        _parent.resize(n);
+        _stamp.assign(n, 0);
+        _search_id = 0;
+    }
+    if (_search_id >= 0x7FFFFFF0u) {
+        std::fill(_stamp.begin(), _stamp.end(), 0);
+        _search_id = 0;
+    }
+    ++_search_id;
+    const uint32_t seen = _search_id * 2, closed = _search_id * 2 + 1;
+
+    const float cw = _cell.x, ch = _cell.y;
+    const float diag = std::sqrt(cw * cw + ch * ch);
+    const bool square = cw == ch;
+    auto heuristic = [&](int x, int y) {
+        float dx = float(std::abs(x - goal.x)) * cw, dy = float(std::abs(y - goal.y)) * ch;
+        if (square) return std::max(dx, dy) + (1.41421356f - 1.0f) * std::min(dx, dy);
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    auto local = [&](int x, int y) { return size_t(y - y0) * size_t(w) + size_t(x - x0); };
+    auto open_cell = [&](int x, int y) {
+        if (x >= x0 && y >= y0 && x < x1 && y < y1) return _cells[_index({x, y})] != 0;
+        // Walkable ground beyond the window: a wider search might find the way there.
+        if (_walkable_fast(x, y)) clipped = true;
+        return false;
+    };
+
+    // Short searches stay exact (a hair of extra weight only breaks ties towards the goal). Long
+    // ones lean on the heuristic: paths come out a few percent longer, found many times faster.
+    const float weight = n <= 64 * 64 ? 1.0001f : 1.2f;
+
+    std::vector<HeapItem>& heap = _heap;
+    heap.clear();
+    size_t s = local(start.x, start.y);
+    _g[s] = 0.0f;
+    _parent[s] = -1;
+    _stamp[s] = seen;
+    heap.push_back({heuristic(start.x, start.y), int32_t(s)});
+    int32_t best_idx = int32_t(s);
+    float best_h = heuristic(start.x, start.y);
+    const size_t goal_idx = local(goal.x, goal.y);
+    bool reached = false;
+    static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    static const int DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<HeapItem>());
+        HeapItem it = heap.back();
+        heap.pop_back();
+        size_t cur = size_t(it.idx);
+        if (_stamp[cur] == closed) continue;
+        _stamp[cur] = closed;
+        if (cur == goal_idx) {
+            reached = true;
+            break;
+        }
+        int cx = int(cur % size_t(w)) + x0, cy = int(cur / size_t(w)) + y0;
+        float hc = heuristic(cx, cy);
+        if (hc < best_h) {
+            best_h = hc;
+            best_idx = int32_t(cur);
+        }
+        const float gc = _g[cur];
+        for (int k = 0; k < 8; ++k) {
+            int nx = cx + DX[k], ny = cy + DY[k];
+            if (!open_cell(nx, ny)) continue;
+            if (k >= 4 && (!open_cell(cx + DX[k], cy) || !open_cell(cx, cy + DY[k]))) continue;  // no corner cutting
+            size_t ni = local(nx, ny);
+            if (_stamp[ni] == closed) continue;
+            float step = k < 2 ? cw : (k < 4 ? ch : diag);
+            float ng = gc + step;
+            if (_stamp[ni] == seen && ng >= _g[ni]) continue;
+            _stamp[ni] = seen;
+            _g[ni] = ng;
+            _parent[ni] = int32_t(cur);
+            heap.push_back({ng + heuristic(nx, ny) * weight, int32_t(ni)});
+            std::push_heap(heap.begin(), heap.end(), std::greater<HeapItem>());
+        }
+    }
+    _last_window = win;
+    _last_reached = reached;
+    _last_best = best_idx;
+    return reached;
 }

@@ -64,7 +64,8 @@ public:
     // Whether the straight line between two points crosses only walkable cells.
     bool is_line_walkable(Vector2 a, Vector2 b, float clearance = 0.0f) const;
 
-    // Search window limit: paths look at most this many cells beyond the box around their two ends.
+    // Search window: paths first look this many cells beyond the box around their two ends; a
+    // search that finds no way while walkable ground lay beyond the window looks again wider.
     void set_search_margin(int cells) { _search_margin = cells < 4 ? 4 : cells; }
     int get_search_margin() const { return _search_margin; }
 
@@ -88,6 +89,19 @@ private:
         return _in_rect(c) && _cells[_index(c)] != 0;
     }
     bool _find_closest_cell(Vector2 p, float max_distance, Vector2i& cell, Vector2& point) const;
+    // The cells one search looks at: [x0, x1) x [y0, y1).
+    struct Window {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    struct HeapItem {
+        float f;
+        int32_t idx;
+        bool operator>(const HeapItem& o) const { return f > o.f; }
+    };
+    Window _search_window(Vector2i start, Vector2i goal, int margin) const;
+    // A* from start to goal inside the window; `clipped` turns true when walkable ground beyond the
+    // window's edge was left out. Leaves its result in _last_*.
+    bool _search(Vector2i start, Vector2i goal, const Window& win, bool& clipped) const;
     bool _segment_clear(Vector2 a, Vector2 b) const;
 
     Vector2 _cell;
@@ -106,4 +120,8 @@ private:
     mutable std::vector<uint32_t> _stamp;
     mutable std::vector<uint8_t> _closed;
     mutable uint32_t _search_id = 0;
+    mutable std::vector<HeapItem> _heap;
+    mutable Window _last_window;
+    mutable bool _last_reached = false;
+    mutable int32_t _last_best = -1;
 };

@@ -8,6 +8,7 @@
 #include "engine/scene/scene_tree.hpp"
 
 CollisionObject2D::CollisionObject2D() {
+    _add_kind(KIND_COLLISION_OBJECT);
     // Signals rather than the _enter_tree/_exit_tree overrides, so that subclasses that
     // override those without calling up still take part in the world.
     tree_entered.connect([this]() { _update_presence(); }, this);
@@ -43,6 +44,10 @@ void CollisionObject2D::_update_presence() {
 }
 
 void CollisionObject2D::_on_transform_changed() {
+    if (_world && _slot != NO_SLOT) _world->_mark_moved(_slot);
+}
+
+void CollisionObject2D::_global_transform_invalidated() {
     if (_world && _slot != NO_SLOT) _world->_mark_moved(_slot);
 }
 

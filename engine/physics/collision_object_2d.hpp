@@ -48,11 +48,14 @@ public:
     virtual bool _is_monitorable() const { return false; }
     virtual Vector2 _get_physics_velocity() const { return Vector2(); }
     bool _has_collision_exception(ObjectID id) const;
+    bool _has_collision_exceptions() const { return !_exceptions.empty(); }
     // A child shape changed (added, removed, edited, moved, switched on or off).
     void _shapes_changed();
 
 protected:
     void _on_transform_changed() override;
+    // A moving ancestor (or a new place in the tree) moves the object too.
+    void _global_transform_invalidated() override;
     void _process_state_changed() override;
     // Layers, masks or monitoring changed: the world reads them again at its next sync.
     void _physics_state_changed();

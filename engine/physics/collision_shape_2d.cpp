@@ -3,6 +3,7 @@
 #include "engine/physics/collision_object_2d.hpp"
 
 CollisionShape2D::CollisionShape2D() {
+    _add_kind(KIND_COLLISION_SHAPE);
     tree_entered.connect([this]() { _notify_owner(); }, this);
     tree_exiting.connect([this]() { _notify_owner(); }, this);
 }
@@ -33,6 +34,7 @@ void CollisionShape2D::set_disabled(bool disabled) {
 void CollisionShape2D::_on_transform_changed() { _notify_owner(); }
 
 CollisionPolygon2D::CollisionPolygon2D() {
+    _add_kind(KIND_COLLISION_POLYGON);
     tree_entered.connect([this]() { _notify_owner(); }, this);
     tree_exiting.connect([this]() { _notify_owner(); }, this);
 }

@@ -18,12 +18,16 @@ void PhysicsBody2D::add_collision_exception_with(Node* body) {
     ObjectID id = body->get_instance_id();
     if (_has_collision_exception(id)) return;
     _exceptions.push_back(id);
+    _physics_state_changed();
 }
 
 void PhysicsBody2D::remove_collision_exception_with(Node* body) {
     if (!body) return;
     auto it = std::find(_exceptions.begin(), _exceptions.end(), body->get_instance_id());
-    if (it != _exceptions.end()) _exceptions.erase(it);
+    if (it != _exceptions.end()) {
+        _exceptions.erase(it);
+        _physics_state_changed();
+    }
 }
 
 std::vector<Node*> PhysicsBody2D::get_collision_exceptions() const {

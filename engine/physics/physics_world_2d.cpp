@@ -119,7 +119,6 @@ PhysicsWorld2D::~PhysicsWorld2D() {
     if (it != worlds.end() && it->second.expired()) worlds.erase(it);
     _tile_layer_watch.stop();
     _tile_layers.clear();
-    for (auto& [id, watch] : _ancestor_watch) watch.link.disconnect();
     // Objects still registered (never happens with a tree that tears itself down) forget us.
     for (Record& r : _records)
         if (r.alive && r.object) r.object->_set_physics_slot(nullptr, CollisionObject2D::NO_SLOT);
@@ -167,45 +166,11 @@ void PhysicsWorld2D::_register(CollisionObject2D* object) {
     r.mask = object->get_collision_mask();
     r.monitoring = object->_is_monitoring();
     r.monitorable = object->_is_monitorable();
+    r.has_exceptions = object->_has_collision_exceptions();
     object->_set_physics_slot(this, slot);
     if (r.kind == Kind::RIGID) _rigid_slots.push_back(slot);
-    _watch_ancestors(slot);
+    // Moves of the object and of its ancestors arrive through its global transform going stale.
     _queue_sync(slot);
-}
-
-void PhysicsWorld2D::_watch_ancestors(uint32_t slot) {
-    Record& r = _records[slot];
-    if (!r.object) return;
-    // Own moves arrive through _on_transform_changed; a moving ancestor moves the object too.
-    for (Node* n = r.object->get_parent(); n; n = n->get_parent()) {
-        auto* n2 = dynamic_cast<Node2D*>(n);
-        if (!n2) continue;
-        ObjectID id = n2->get_instance_id();
-        AncestorWatch& w = _ancestor_watch[id];
-        if (w.slots.empty()) {
-            w.link = n2->transform_changed.connect([this, id]() {
-                auto it = _ancestor_watch.find(id);
-                if (it == _ancestor_watch.end()) return;
-                for (uint32_t s : it->second.slots) _mark_moved(s);
-            });
-        }
-        w.slots.insert(slot);
-        _records[slot].ancestors.push_back(id);
-        if (n2->is_top_level()) break;
-    }
-}
-
-void PhysicsWorld2D::_unwatch_ancestors(uint32_t slot) {
-    for (ObjectID id : _records[slot].ancestors) {
-        auto it = _ancestor_watch.find(id);
-        if (it == _ancestor_watch.end()) continue;
-        it->second.slots.erase(slot);
-        if (it->second.slots.empty()) {
-            it->second.link.disconnect();
-            _ancestor_watch.erase(it);
-        }
-    }
-    _records[slot].ancestors.clear();
 }
 
 void PhysicsWorld2D::_unregister(CollisionObject2D* object) {
@@ -219,7 +184,6 @@ void PhysicsWorld2D::_unregister(CollisionObject2D* object) {
 }
 
 void PhysicsWorld2D::_drop_record(uint32_t slot, std::vector<Exit>& exits) {
-    _unwatch_ancestors(slot);
     Record& r = _records[slot];
     std::vector<uint32_t> watchers = r.watchers;
     for (uint32_t a : watchers) _remove_seen(a, slot, &exits);
@@ -262,8 +226,10 @@ void PhysicsWorld2D::_collect_shapes(Record& r) {
     r.shapes.clear();
     if (!r.object) return;
     int index = 0;
-    for (Node* child : r.object->get_children()) {
-        if (auto* cs = dynamic_cast<CollisionShape2D*>(child)) {
+    for (int i = 0, n = r.object->get_child_count(); i < n; ++i) {
+        Node* child = r.object->get_child(i);
+        if (child->is_kind(Node::KIND_COLLISION_SHAPE)) {
+            auto* cs = static_cast<CollisionShape2D*>(child);
             if (!cs->is_disabled() && cs->get_shape()) {
                 ShapeSlot s;
                 s.shape = cs->get_shape();
@@ -272,7 +238,8 @@ void PhysicsWorld2D::_collect_shapes(Record& r) {
                 r.shapes.push_back(std::move(s));
             }
             ++index;
-        } else if (auto* cp = dynamic_cast<CollisionPolygon2D*>(child)) {
+        } else if (child->is_kind(Node::KIND_COLLISION_POLYGON)) {
+            auto* cp = static_cast<CollisionPolygon2D*>(child);
             if (!cp->is_disabled()) {
                 for (const Ref<Shape2D>& piece : cp->get_pieces()) {
                     ShapeSlot s;
@@ -287,11 +254,23 @@ void PhysicsWorld2D::_collect_shapes(Record& r) {
     }
 }
 
-void PhysicsWorld2D::_rebuild_cores(Record& r) {
-    if (r.object) r.xform = r.object->get_global_transform();
+void PhysicsWorld2D::_rebuild_cores(Record& r, bool shapes_changed) {
+    Vector2 shift;
+    bool translate_only = false;
+    if (r.object) {
+        const Transform2D now = r.object->get_global_transform();
+        // A move that keeps rotation and scale only shifts the cores; anything else builds them again.
+        translate_only = !shapes_changed && r.cores_built && now.x == r.xform.x && now.y == r.xform.y;
+        shift = now.origin - r.xform.origin;
+        r.xform = now;
+        r.cores_built = true;
+    }
     bool first = true;
     for (ShapeSlot& s : r.shapes) {
-        if (r.object) s.shape->build_core(r.xform * s.local, s.core);
+        if (translate_only)
+            s.core.translate(shift);
+        else if (r.object)
+            s.shape->build_core(r.xform * s.local, s.core);
         s.aabb = s.core.aabb();
         r.aabb = first ? s.aabb : r.aabb.merged(s.aabb);
         first = false;
@@ -324,16 +303,18 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
         r.mask = r.object->get_collision_mask();
         r.monitoring = r.object->_is_monitoring();
         r.monitorable = r.object->_is_monitorable();
+        r.has_exceptions = r.object->_has_collision_exceptions();
     }
     bool rebuild = r.transform_dirty;
-    if (r.shapes_dirty) {
+    const bool shapes_changed = r.shapes_dirty;
+    if (shapes_changed) {
         _collect_shapes(r);
         rebuild = true;
     }
     r.shapes_dirty = false;
     r.transform_dirty = false;
     if (rebuild) {
-        _rebuild_cores(r);
+        _rebuild_cores(r, shapes_changed);
         _place_in_hash(slot);
     }
     if (!r.queued_detect) {
@@ -345,10 +326,12 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
 void PhysicsWorld2D::_sync() {
     // Syncing never runs user code, but a record may be queued again while we walk: loop.
     while (!_sync_queue.empty()) {
-        std::vector<uint32_t> queue;
-        queue.swap(_sync_queue);
+        std::vector<uint32_t>& queue = _sync_walk;
+        queue.clear();
+        queue.swap(_sync_queue); // both keep their storage from step to step
         for (uint32_t slot : queue)
             if (slot < _records.size()) _sync_record(slot);
+        queue.clear();
     }
 }
 
@@ -374,7 +357,7 @@ uint64_t PhysicsWorld2D::add_static_shape(Node2D* collider, const Shape2D& shape
     r.shapes_dirty = false;
     r.transform_dirty = false;
     r.raw_handle = _next_raw_handle++;
-    _rebuild_cores(r);
+    _rebuild_cores(r, true);
     _place_in_hash(slot);
     _raw_index.emplace_back(r.raw_handle, slot);
     r.queued_detect = true;
@@ -501,7 +484,8 @@ void PhysicsWorld2D::_cancel_event(uint32_t area_slot, ObjectID other, bool ente
 }
 
 void PhysicsWorld2D::_recompute_area(uint32_t slot) {
-    std::vector<uint32_t> now;
+    std::vector<uint32_t>& now = _scratch_now;
+    now.clear();
     {
         const Record& a = _records[slot];
         if (a.monitoring && _active(a)) {
@@ -512,7 +496,8 @@ void PhysicsWorld2D::_recompute_area(uint32_t slot) {
         }
     }
     std::sort(now.begin(), now.end());
-    std::vector<uint32_t> before = _records[slot].seen;
+    std::vector<uint32_t>& before = _scratch_before;
+    before = _records[slot].seen;
     for (uint32_t s : before)
         if (!std::binary_search(now.begin(), now.end(), s)) _remove_seen(slot, s, nullptr);
     for (uint32_t s : now)
@@ -638,12 +623,14 @@ void PhysicsWorld2D::_unregister_ray(RayCast2D* ray) {
 }
 
 void PhysicsWorld2D::_update_rays() {
+    if (_rays.empty()) return;
     std::vector<ObjectID> rays = _rays;
     for (ObjectID id : rays)
         if (auto* ray = object_from_id<RayCast2D>(id)) ray->_world_update();
 }
 
 void PhysicsWorld2D::_step_rigid(double delta) {
+    if (_rigid_slots.empty()) return;
     std::vector<ObjectID> bodies;
     bodies.reserve(_rigid_slots.size());
     for (uint32_t slot : _rigid_slots)
@@ -796,8 +783,8 @@ bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* 
     if (!_active(other) || other.kind == Kind::AREA) return false;
     if (other.collider_id == mover.collider_id) return false;
     if ((mover.mask & other.layer) == 0) return false;
-    if (mover_object && mover_object->_has_collision_exception(other.collider_id)) return false;
-    if (other.object && other.object->_has_collision_exception(mover.collider_id)) return false;
+    if (mover.has_exceptions && mover_object && mover_object->_has_collision_exception(other.collider_id)) return false;
+    if (other.has_exceptions && other.object && other.object->_has_collision_exception(mover.collider_id)) return false;
     if (other.kind == Kind::RAW_STATIC && !ObjectDB::is_valid(other.collider_id)) return false;
     return true;
 }

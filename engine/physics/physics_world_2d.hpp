@@ -199,6 +199,8 @@ private:
         bool shapes_dirty = true, transform_dirty = true;
         bool in_hash = false;
         bool in_static_hash = false;
+        bool has_exceptions = false;  // the object keeps collision exceptions (read from it only then)
+        bool cores_built = false;     // the cores match `xform`
         Transform2D xform;
         std::vector<ShapeSlot> shapes;
         Aabb2D aabb;
@@ -206,13 +208,7 @@ private:
         std::vector<uint32_t> watchers;  // areas that overlap this record
         std::vector<NodeOverlap> nodes;  // node-level view of `seen` (areas only)
         uint64_t raw_handle = 0;
-        std::vector<ObjectID> ancestors;  // watched for moves
         uint64_t recomputed_pass = 0;
-    };
-    // One connection per ancestor node, shared by every object below it.
-    struct AncestorWatch {
-        Connection link;
-        std::unordered_set<uint32_t> slots;
     };
     struct Event {
         uint32_t area_slot;
@@ -232,7 +228,7 @@ private:
     void _sync();
     void _sync_record(uint32_t slot);
     void _collect_shapes(Record& r);
-    void _rebuild_cores(Record& r);
+    void _rebuild_cores(Record& r, bool shapes_changed);
     void _place_in_hash(uint32_t slot);
 
     bool _is_body(const Record& r) const { return r.kind != Kind::AREA; }
@@ -255,8 +251,6 @@ private:
     void _drop_record(uint32_t slot, std::vector<Exit>& exits);
 
     bool _body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const;
-    void _watch_ancestors(uint32_t slot);
-    void _unwatch_ancestors(uint32_t slot);
     void _update_rays();
     void _attach_tile_layer(TileMapLayer* layer);
     void _detach_tile_layer(const Node* layer);
@@ -273,7 +267,6 @@ private:
     std::vector<Event> _events;
     std::vector<uint32_t> _rigid_slots;
     std::vector<ObjectID> _rays;
-    std::unordered_map<ObjectID, AncestorWatch, ObjectIDHash> _ancestor_watch;
     std::vector<std::unique_ptr<TileMapCollision>> _tile_layers;
     NodeWatch _tile_layer_watch;
     uint64_t _next_raw_handle = 1;
@@ -285,5 +278,8 @@ private:
     std::vector<ConvexCore> _scratch_cores;
     std::vector<uint32_t> _scratch_candidates;
     std::vector<uint32_t> _scratch_areas;
+    std::vector<uint32_t> _scratch_now;
+    std::vector<uint32_t> _scratch_before;
+    std::vector<uint32_t> _sync_walk;
     int _hook_id = 0;
 };

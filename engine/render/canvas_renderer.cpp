@@ -51,12 +51,20 @@ Color clamp01(Color c) {
 } // namespace
 
 int CanvasRenderer::_new_canvas(DrawList& out, int layer, const Transform2D& transform) {
-    CanvasDraw c;
+    // Canvases of the last frame are reused with their storage, so a steady frame allocates nothing.
+    const size_t index = _canvas_count++;
+    if (index == out.canvases.size()) out.canvases.emplace_back();
+    CanvasDraw& c = out.canvases[index];
     c.layer = layer;
-    c.tree_order = uint32_t(out.canvases.size());
+    c.tree_order = uint32_t(index);
     c.transform = transform;
-    out.canvases.push_back(std::move(c));
-    return int(out.canvases.size()) - 1;
+    c.tinted = false;
+    c.tint = Color(1, 1, 1, 1);
+    c.lights.clear();
+    c.occluders.clear();
+    c.items.clear();
+    c.clips.clear();
+    return int(index);
 }
 
 void CanvasRenderer::build(Node* root, DrawList& out) {
@@ -72,7 +80,8 @@ void CanvasRenderer::build_view(Node* root, Vector2i size, DrawList& out) {
 
 void CanvasRenderer::_build(Node* root, DrawList& out, const Transform2D& world_transform, const Rect2& view_rect,
                             bool visit_root) {
-    out.clear();
+    out.glow = GlowDraw();
+    _canvas_count = 0;
     _order = 0;
     _world_transform = world_transform;
     _view_rect = view_rect;
@@ -82,14 +91,18 @@ void CanvasRenderer::_build(Node* root, DrawList& out, const Transform2D& world_
     if (root && visit_root) _visit(root, top, out);
     else if (root)
         for (int i = 0, n = root->get_child_count(); i < n; ++i) _visit(root->get_child(i), top, out);
+    out.canvases.resize(_canvas_count);
+    auto item_before = [](const DrawItem& a, const DrawItem& b) { return a.z != b.z ? a.z < b.z : a.order < b.order; };
     for (CanvasDraw& c : out.canvases) {
-        std::sort(c.items.begin(), c.items.end(), [](const DrawItem& a, const DrawItem& b) {
-            return a.z != b.z ? a.z < b.z : a.order < b.order;
-        });
+        // Items arrive in tree order: only z indices can put them out of it.
+        if (!std::is_sorted(c.items.begin(), c.items.end(), item_before))
+            std::sort(c.items.begin(), c.items.end(), item_before);
     }
-    std::stable_sort(out.canvases.begin(), out.canvases.end(), [](const CanvasDraw& a, const CanvasDraw& b) {
+    auto canvas_before = [](const CanvasDraw& a, const CanvasDraw& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.tree_order < b.tree_order;
-    });
+    };
+    if (!std::is_sorted(out.canvases.begin(), out.canvases.end(), canvas_before))
+        std::sort(out.canvases.begin(), out.canvases.end(), canvas_before);
     // Offscreen views draw their own pictures now, so the frame shows them as they are this frame.
     if (!_subviews.empty()) {
         std::vector<SubViewport*> views;
@@ -100,19 +113,21 @@ void CanvasRenderer::_build(Node* root, DrawList& out, const Transform2D& world_
 }
 
 void CanvasRenderer::_visit(Node* node, const Ctx& ctx, DrawList& out) {
-    if (auto* ci = dynamic_cast<CanvasItem*>(node)) {
-        _visit_item(ci, ctx, out);
+    if (node->is_kind(Node::KIND_CANVAS_ITEM)) {
+        _visit_item(static_cast<CanvasItem*>(node), ctx, out);
         return;
     }
-    if (auto* layer = dynamic_cast<CanvasLayer*>(node)) {
+    if (node->is_kind(Node::KIND_CANVAS_LAYER)) {
+        auto* layer = static_cast<CanvasLayer*>(node);
         if (!layer->is_visible()) return;
-        auto* parallax = dynamic_cast<ParallaxBackground*>(layer);
+        auto* parallax =
+                layer->is_kind(Node::KIND_PARALLAX_BACKGROUND) ? static_cast<ParallaxBackground*>(layer) : nullptr;
         if (parallax) parallax->update_scroll(_world_transform);
         int c = _new_canvas(out, layer->get_layer(), layer->get_final_transform());
         Ctx inner{c, Transform2D(), Color(1, 1, 1, 1), 0, -1};
         for (int i = 0, n = node->get_child_count(); i < n; ++i) {
             Node* child = node->get_child(i);
-            auto* pl = parallax ? dynamic_cast<ParallaxLayer*>(child) : nullptr;
+            auto* pl = parallax && child->is_kind(Node::KIND_PARALLAX_LAYER) ? static_cast<ParallaxLayer*>(child) : nullptr;
             if (pl && (pl->get_mirroring().x > 0.0f || pl->get_mirroring().y > 0.0f)) {
                 // A mirrored layer is drawn again one period apart until the view is covered.
                 Transform2D inv = out.canvases[size_t(c)].transform.affine_inverse();
@@ -129,13 +144,14 @@ void CanvasRenderer::_visit(Node* node, const Ctx& ctx, DrawList& out) {
         }
         return;
     }
-    if (auto* view = dynamic_cast<SubViewport*>(node)) {
+    if (node->is_kind(Node::KIND_SUB_VIEWPORT)) {
         // Its children draw only into its own picture.
-        _subviews.push_back(view);
+        _subviews.push_back(static_cast<SubViewport*>(node));
         return;
     }
-    if (!out.glow.enabled) {
-        if (auto* env = dynamic_cast<WorldEnvironment*>(node)) {
+    if (!out.glow.enabled && node->is_kind(Node::KIND_WORLD_ENVIRONMENT)) {
+        {
+            auto* env = static_cast<WorldEnvironment*>(node);
             if (Ref<Environment> e = env->get_environment(); e && e->is_glow_enabled()) {
                 out.glow.enabled = true;
                 out.glow.intensity = e->get_glow_intensity();
@@ -178,7 +194,7 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
         break;
     default:
         if (item->is_view_dependent()) {
-            auto* tiles = dynamic_cast<TileMapLayer*>(item);
+            auto* tiles = item->is_kind(Node::KIND_TILE_MAP_LAYER) ? static_cast<TileMapLayer*>(item) : nullptr;
             if (tiles && tiles->is_enabled() && tiles->get_tile_set() &&
                 tiles->get_tile_set()->get_occlusion_layers_count() > 0)
                 canvas.occluders.push_back({tiles, me.xform});
@@ -195,24 +211,48 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
     }
 
     const int n = item->get_child_count();
-    // Children in drawing order: y-sorted ones by their y in the canvas, ties in tree order.
-    std::vector<Node*> kids;
-    kids.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) kids.push_back(item->get_child(i));
+    // Children in drawing order: y-sorted ones by their y in the canvas, ties in tree order. The
+    // order lives on one stack shared by every level of the walk (indices, never references).
+    const size_t base = _kids.size();
     if (item->is_y_sort_enabled() && n > 1) {
-        std::vector<std::pair<float, Node*>> keyed;
-        keyed.reserve(kids.size());
-        for (Node* k : kids) {
+        _keys.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            Node* k = item->get_child(i);
             float y = 0.0f;
-            if (auto* kc = dynamic_cast<CanvasItem*>(k))
-                y = (kc->is_top_level() ? kc->get_transform() : me.xform * kc->get_transform()).origin.y;
+            if (const CanvasItem* kc = as_canvas_item(k))
+                y = kc->is_top_level() ? kc->get_transform().origin.y : me.xform.xform(kc->get_transform().origin).y;
             else
                 y = me.xform.origin.y;
-            keyed.emplace_back(y, k);
+            _keys[size_t(i)] = y;
         }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < kids.size(); ++i) kids[i] = keyed[i].second;
+        // Last frame's order, mended by insertion: a frame where little moved costs one pass.
+        std::vector<uint32_t>& order = item->_y_sort_order;
+        if (order.size() != size_t(n)) {
+            order.resize(size_t(n));
+            for (int i = 0; i < n; ++i) order[size_t(i)] = uint32_t(i);
+        }
+        const float* keys = _keys.data();
+        auto before = [keys](uint32_t a, uint32_t b) { return keys[a] < keys[b] || (keys[a] == keys[b] && a < b); };
+        for (size_t i = 1; i < order.size(); ++i) {
+            const uint32_t v = order[i];
+            size_t j = i;
+            if (!before(v, order[j - 1])) continue;
+            if (i > 64 && before(v, order[i - 64])) {
+                // Far out of place (a new child, a jump): sort the whole list instead.
+                std::sort(order.begin(), order.end(), before);
+                break;
+            }
+            while (j > 0 && before(v, order[j - 1])) {
+                order[j] = order[j - 1];
+                --j;
+            }
+            order[j] = v;
+        }
+        for (uint32_t i : order) _kids.push_back(item->get_child(int(i)));
+    } else {
+        for (int i = 0; i < n; ++i) _kids.push_back(item->get_child(i));
     }
+    const size_t end = _kids.size();
 
     auto emit_self = [&]() {
         CanvasDraw& cv = out.canvases[size_t(me.canvas)];
@@ -225,7 +265,8 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
         d.clip = me.clip;
         if (item->is_view_dependent()) {
             Rect2 local = xform_rect((cv.transform * me.xform).affine_inverse(), _view_rect);
-            std::vector<const CanvasCommandBuffer*> bufs;
+            std::vector<const CanvasCommandBuffer*>& bufs = _view_buffers;
+            bufs.clear();
             item->_collect_view_commands(local, bufs);
             for (const CanvasCommandBuffer* b : bufs) {
                 if (!b || b->empty()) continue;
@@ -243,21 +284,24 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
     };
 
     bool any_behind = false;
-    for (Node* k : kids) {
-        auto* kc = dynamic_cast<CanvasItem*>(k);
+    for (size_t i = base; i < end; ++i) {
+        Node* k = _kids[i];
+        const CanvasItem* kc = as_canvas_item(k);
         if (kc && kc->is_show_behind_parent()) {
             any_behind = true;
             _visit(k, me, out);
         }
     }
     emit_self();
-    for (Node* k : kids) {
+    for (size_t i = base; i < end; ++i) {
+        Node* k = _kids[i];
         if (any_behind) {
-            auto* kc = dynamic_cast<CanvasItem*>(k);
+            const CanvasItem* kc = as_canvas_item(k);
             if (kc && kc->is_show_behind_parent()) continue;
         }
         _visit(k, me, out);
     }
+    _kids.resize(base);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -151,6 +151,9 @@ private:
     SDL_Texture* _base = nullptr; // where canvases are drawn (null: the device's output)
     Rect2i _cull;                 // output pixels an item can reach (its clip)
     std::vector<Vector2> _edges;  // scratch
-    std::vector<std::pair<float, Node*>> _sort_scratch;
+    size_t _canvas_count = 0;                           // canvases of the build running now
+    std::vector<Node*> _kids;                           // children in drawing order, one run per level
+    std::vector<float> _keys;                           // y-sort keys of the children being ordered
+    std::vector<const CanvasCommandBuffer*> _view_buffers; // scratch of view-dependent items
     std::vector<float> _vx; // scratch
 };

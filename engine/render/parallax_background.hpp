@@ -15,6 +15,7 @@
 class ParallaxLayer : public Node2D {
     QM_CLASS(ParallaxLayer, Node2D)
 public:
+    ParallaxLayer() { _add_kind(KIND_PARALLAX_LAYER); }
     void set_motion_scale(Vector2 s) { _motion_scale = s; }
     Vector2 get_motion_scale() const { return _motion_scale; }
     // Added to the layer's place (world pixels, scaled with the zoom).
@@ -40,7 +41,10 @@ private:
 class ParallaxBackground : public CanvasLayer {
     QM_CLASS(ParallaxBackground, CanvasLayer)
 public:
-    ParallaxBackground() { set_layer(-100); }
+    ParallaxBackground() {
+        set_layer(-100);
+        _add_kind(KIND_PARALLAX_BACKGROUND);
+    }
 
     // Extra scroll in view pixels (what moves the background when there is no camera).
     void set_scroll_offset(Vector2 o) { _scroll_offset = o; }

@@ -5,6 +5,7 @@
 #include "engine/render/render_device.hpp"
 
 SubViewport::SubViewport() {
+    _add_kind(KIND_SUB_VIEWPORT);
     _texture = Texture2D::create_from_image(Image(_size.x, _size.y));
     _texture->set_filter(TextureFilter::NEAREST);
 }

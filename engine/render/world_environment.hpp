@@ -26,6 +26,7 @@ private:
 class WorldEnvironment : public Node {
     QM_CLASS(WorldEnvironment, Node)
 public:
+    WorldEnvironment() { _add_kind(KIND_WORLD_ENVIRONMENT); }
     void set_environment(Ref<Environment> e) { _environment = std::move(e); }
     Ref<Environment> get_environment() const { return _environment; }
 

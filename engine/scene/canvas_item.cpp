@@ -13,7 +13,7 @@ void CanvasItem::set_visible(bool v) {
 
 bool CanvasItem::is_visible_in_tree() const {
     for (const Node* n = this; n; n = n->get_parent()) {
-        if (const auto* ci = dynamic_cast<const CanvasItem*>(n)) {
+        if (const auto* ci = as_canvas_item(n)) {
             if (!ci->_visible) return false;
             if (ci->_top_level && ci != this) break;
         }
@@ -24,7 +24,7 @@ bool CanvasItem::is_visible_in_tree() const {
 Color CanvasItem::get_global_modulate() const {
     Color c = _modulate;
     for (const Node* n = get_parent(); n; n = n->get_parent())
-        if (const auto* ci = dynamic_cast<const CanvasItem*>(n)) c = c * ci->_modulate;
+        if (const auto* ci = as_canvas_item(n)) c = c * ci->_modulate;
     return c;
 }
 
@@ -32,7 +32,7 @@ int CanvasItem::get_effective_z_index() const {
     int z = _z_index;
     if (!_z_as_relative) return z;
     for (const Node* n = get_parent(); n; n = n->get_parent()) {
-        const auto* ci = dynamic_cast<const CanvasItem*>(n);
+        const auto* ci = as_canvas_item(n);
         if (!ci) break;
         z += ci->_z_index;
         if (!ci->_z_as_relative) break;
@@ -43,17 +43,25 @@ int CanvasItem::get_effective_z_index() const {
 Transform2D CanvasItem::get_parent_global_transform() const {
     if (_top_level) return Transform2D();
     for (const Node* n = get_parent(); n; n = n->get_parent()) {
-        if (dynamic_cast<const CanvasLayer*>(n)) break;
-        if (const auto* ci = dynamic_cast<const CanvasItem*>(n)) return ci->get_global_transform();
+        if (n->is_kind(KIND_CANVAS_LAYER)) break;
+        if (const auto* ci = as_canvas_item(n)) return ci->get_global_transform();
     }
     return Transform2D();
 }
 
-Transform2D CanvasItem::get_global_transform() const { return get_parent_global_transform() * get_transform(); }
+Transform2D CanvasItem::_compute_global_transform() const { return get_parent_global_transform() * get_transform(); }
+
+Transform2D CanvasItem::get_global_transform() const {
+    if (!_global_xform_valid) {
+        _global_xform = _compute_global_transform();
+        _global_xform_valid = true;
+    }
+    return _global_xform;
+}
 
 CanvasLayer* CanvasItem::get_canvas_layer_node() const {
     for (Node* n = get_parent(); n; n = n->get_parent())
-        if (auto* layer = dynamic_cast<CanvasLayer*>(n)) return layer;
+        if (n->is_kind(KIND_CANVAS_LAYER)) return static_cast<CanvasLayer*>(n);
     return nullptr;
 }
 

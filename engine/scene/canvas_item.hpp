@@ -13,6 +13,8 @@ class CanvasLayer;
 class CanvasItem : public Node {
     QM_CLASS(CanvasItem, Node)
 public:
+    CanvasItem() { _add_kind(KIND_CANVAS_ITEM); }
+
     void set_visible(bool v);
     bool is_visible() const { return _visible; }
     // Visible itself and every CanvasItem above it.
@@ -36,7 +38,11 @@ public:
     bool is_y_sort_enabled() const { return _y_sort; }
     void set_show_behind_parent(bool b) { _show_behind_parent = b; }
     bool is_show_behind_parent() const { return _show_behind_parent; }
-    void set_top_level(bool t) { _top_level = t; }
+    void set_top_level(bool t) {
+        if (_top_level == t) return;
+        _top_level = t;
+        _invalidate_global_transform();
+    }
     bool is_top_level() const { return _top_level; }
     void set_light_mask(uint32_t m) { _light_mask = m; }
     uint32_t get_light_mask() const { return _light_mask; }
@@ -51,6 +57,7 @@ public:
     // Placement relative to the parent canvas item (Node2D and Control override it).
     virtual Transform2D get_transform() const { return Transform2D(); }
     // Relative to the item's canvas (its CanvasLayer, or the world), up to the nearest top-level item.
+    // Cached until this item's transform, an ancestor's or its place in the tree changes.
     virtual Transform2D get_global_transform() const;
     // The global transform of the nearest canvas item above (Node2D or Control), identity at the top of a
     // canvas or for a top-level item.
@@ -177,10 +184,16 @@ public:
     Signal<> hidden;
 
 protected:
+    // Works the global transform out afresh; get_global_transform() caches the answer.
+    virtual Transform2D _compute_global_transform() const;
     void set_view_dependent(bool v) { _view_dependent = v; }
     void set_draw_role(DrawRole r) { _draw_role = r; }
 
 private:
+    friend class CanvasRenderer;
+    // The renderer's last y-sorted order of the children (indices), mended each frame.
+    std::vector<uint32_t> _y_sort_order;
+    mutable Transform2D _global_xform;
     CanvasCommandBuffer _commands;
     std::unique_ptr<CanvasEffects> _effects;
     bool _view_dependent = false;
@@ -196,3 +209,11 @@ private:
     bool _top_level = false;
     bool _redraw_pending = true;
 };
+
+// The node as a canvas item, or null; a kind check rather than a cast.
+inline CanvasItem* as_canvas_item(Node* n) {
+    return n && n->is_kind(Node::KIND_CANVAS_ITEM) ? static_cast<CanvasItem*>(n) : nullptr;
+}
+inline const CanvasItem* as_canvas_item(const Node* n) {
+    return n && n->is_kind(Node::KIND_CANVAS_ITEM) ? static_cast<const CanvasItem*>(n) : nullptr;
+}

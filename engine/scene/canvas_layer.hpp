@@ -8,6 +8,7 @@
 class CanvasLayer : public Node {
     QM_CLASS(CanvasLayer, Node)
 public:
+    CanvasLayer() { _add_kind(KIND_CANVAS_LAYER); }
     void set_layer(int layer) { _layer = Math::clamp(layer, -128, 128); }
     int get_layer() const { return _layer; }
     void set_visible(bool v);

@@ -24,6 +24,16 @@ Node::~Node() {
     }
 }
 
+void Node::_invalidate_global_transform() {
+    if (is_kind(KIND_CANVAS_ITEM)) {
+        if (!_global_xform_valid) return;
+        _global_xform_valid = false;
+        _global_transform_invalidated();
+    }
+    for (const auto& c : _children)
+        if (!c->is_kind(KIND_CANVAS_LAYER)) c->_invalidate_global_transform();
+}
+
 void Node::set_name(std::string name) {
     if (name.empty()) name = get_class();
     for (char& c : name)
@@ -97,6 +107,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     raw->_parent = this;
     _child_by_name[raw->_name] = raw;
     _children.push_back(std::move(child));
+    raw->_invalidate_global_transform();
     if (_tree) {
         raw->_propagate_enter_tree(_tree);
         child_entered_tree.emit(raw);
@@ -120,6 +131,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     _children.erase(it);
     _child_by_name.erase(out->_name);
     out->_parent = nullptr;
+    out->_invalidate_global_transform();
     return out;
 }
 

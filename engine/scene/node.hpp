@@ -131,7 +131,35 @@ public:
     // Children were reordered (move_child); containers lay out again.
     Signal<> child_order_changed;
 
+    // What a node is, known without a cast: the renderer, the physics world, input routing and group
+    // calls ask this every frame. Each engine class adds its bit in its constructor.
+    enum NodeKind : uint16_t {
+        KIND_CANVAS_ITEM = 1u << 0,
+        KIND_NODE_2D = 1u << 1,
+        KIND_CONTROL = 1u << 2,
+        KIND_CANVAS_LAYER = 1u << 3,
+        KIND_COLLISION_OBJECT = 1u << 4,
+        KIND_COLLISION_SHAPE = 1u << 5,
+        KIND_COLLISION_POLYGON = 1u << 6,
+        KIND_TILE_MAP_LAYER = 1u << 7,
+        KIND_SUB_VIEWPORT = 1u << 8,
+        KIND_WORLD_ENVIRONMENT = 1u << 9,
+        KIND_PARALLAX_BACKGROUND = 1u << 10,
+        KIND_PARALLAX_LAYER = 1u << 11,
+        KIND_CONTAINER = 1u << 12,
+    };
+    bool is_kind(uint16_t kind) const { return (_kinds & kind) != 0; }
+
 protected:
+    void _add_kind(uint16_t kind) { _kinds = uint16_t(_kinds | kind); }
+    // Canvas items cache their global transform; this marks it stale on this node and on every
+    // canvas item below that derives its own from it (not below a CanvasLayer, which starts a new
+    // canvas). A node already stale stops the walk: everything below it is stale too.
+    void _invalidate_global_transform();
+    // Called on each canvas item whose global transform just went stale.
+    virtual void _global_transform_invalidated() {}
+    mutable bool _global_xform_valid = false;
+
     // Hook for reparent(): Node2D and Control carry their global transform across.
     virtual void _reparent_keep_transform(Node* /*new_parent*/) {}
 
@@ -164,6 +192,7 @@ private:
     bool _ready_pending = false;
     bool _process_unused = false;
     bool _physics_unused = false;
+    uint16_t _kinds = 0;
 };
 
 template <class T>

@@ -3,9 +3,9 @@
 #include <cmath>
 
 Transform2D Node2D::parent_global_transform(const Node* node) {
-    if (const auto* ci = dynamic_cast<const CanvasItem*>(node)) return ci->get_parent_global_transform();
+    if (const auto* ci = as_canvas_item(node)) return ci->get_parent_global_transform();
     for (const Node* n = node ? node->get_parent() : nullptr; n; n = n->get_parent())
-        if (const auto* ci = dynamic_cast<const CanvasItem*>(n)) return ci->get_global_transform();
+        if (const auto* ci = as_canvas_item(n)) return ci->get_global_transform();
     return Transform2D();
 }
 
@@ -15,6 +15,7 @@ void Node2D::set_transform(const Transform2D& t) {
     _position = t.origin;
     _rotation = t.get_rotation();
     _scale = t.get_scale();
+    _local_valid = false;
     _transform_changed();
 }
 
@@ -42,7 +43,7 @@ void Node2D::_reparent_keep_transform(Node* new_parent) {
     Transform2D global = get_global_transform();
     // Under the new parent this node sits beneath the new parent itself, or the nearest canvas item above it.
     Transform2D target_parent;
-    if (const auto* ci = dynamic_cast<const CanvasItem*>(new_parent))
+    if (const auto* ci = as_canvas_item(new_parent))
         target_parent = ci->get_global_transform();
     else
         target_parent = parent_global_transform(new_parent);

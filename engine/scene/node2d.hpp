@@ -6,18 +6,37 @@
 class Node2D : public CanvasItem {
     QM_CLASS(Node2D, CanvasItem)
 public:
-    void set_position(Vector2 p) { _position = p; _transform_changed(); }
+    Node2D() { _add_kind(KIND_NODE_2D); }
+    void set_position(Vector2 p) {
+        _position = p;
+        _local.origin = p; // the rest of the cached local matrix stays as it is
+        _transform_changed();
+    }
     Vector2 get_position() const { return _position; }
-    void set_rotation(float r) { _rotation = r; _transform_changed(); }
+    void set_rotation(float r) {
+        _rotation = r;
+        _local_valid = false;
+        _transform_changed();
+    }
     float get_rotation() const { return _rotation; }
     void set_rotation_degrees(float d) { set_rotation(float(Math::deg_to_rad(d))); }
     float get_rotation_degrees() const { return float(Math::rad_to_deg(_rotation)); }
-    void set_scale(Vector2 s) { _scale = s; _transform_changed(); }
+    void set_scale(Vector2 s) {
+        _scale = s;
+        _local_valid = false;
+        _transform_changed();
+    }
     Vector2 get_scale() const { return _scale; }
     void translate(Vector2 by) { set_position(_position + by); }
     void rotate(float by) { set_rotation(_rotation + by); }
 
-    Transform2D get_transform() const override { return Transform2D(_rotation, _scale, _position); }
+    Transform2D get_transform() const override {
+        if (!_local_valid) {
+            _local = Transform2D(_rotation, _scale, _position);
+            _local_valid = true;
+        }
+        return _local;
+    }
     void set_transform(const Transform2D& t);
     // Up to the nearest top-level item or the root.
     Transform2D get_global_transform() const override;
@@ -43,9 +62,12 @@ protected:
 
 private:
     void _transform_changed() {
+        _invalidate_global_transform();
         _on_transform_changed();
         transform_changed.emit();
     }
+    mutable Transform2D _local;
+    mutable bool _local_valid = true; // identity matches the defaults
     Vector2 _position;
     float _rotation = 0.0f;
     Vector2 _scale{1.0f, 1.0f};

@@ -13,7 +13,10 @@ class TileMapLayer : public Node2D {
 public:
     static constexpr int CHUNK_CELLS = 16;
 
-    TileMapLayer() { set_view_dependent(true); }
+    TileMapLayer() {
+        set_view_dependent(true);
+        _add_kind(KIND_TILE_MAP_LAYER);
+    }
 
     void set_tile_set(Ref<TileSet> ts);
     Ref<TileSet> get_tile_set() const { return _tile_set; }

@@ -6,6 +6,7 @@
 #include "engine/core/deferred.hpp"
 
 Container::Container() {
+    _add_kind(KIND_CONTAINER);
     set_mouse_filter(MOUSE_FILTER_PASS);
     resized.connect([this] { queue_sort(); }, this);
     tree_entered.connect([this] { queue_sort(); }, this);

@@ -11,10 +11,12 @@
 #include "engine/ui/gui.hpp"
 
 Control* parent_control(const Node* node) {
-    return node ? dynamic_cast<Control*>(node->get_parent()) : nullptr;
+    Node* parent = node ? node->get_parent() : nullptr;
+    return parent && parent->is_kind(Node::KIND_CONTROL) ? static_cast<Control*>(parent) : nullptr;
 }
 
 Control::Control() {
+    _add_kind(KIND_CONTROL);
     tree_entered.connect([this] { _on_tree_entered(); }, this);
     tree_exiting.connect([this] { _on_tree_exiting(); }, this);
     child_entered_tree.connect([this](Node* child) { _on_child_entered(child); }, this);
@@ -72,13 +74,15 @@ void Control::_size_changed() {
     bool size_changed = new_size != _size;
     _pos = new_pos;
     _size = new_size;
+    if (pos_changed) _invalidate_global_transform();
     if (pos_changed || size_changed) queue_redraw();
     if (size_changed) {
         // Children anchored to this control follow it.
         for (Node* child : get_children()) {
-            if (auto* c = dynamic_cast<Control*>(child); c && !c->is_top_level()) c->_size_changed();
+            if (child->is_kind(KIND_CONTROL) && !static_cast<Control*>(child)->is_top_level())
+                static_cast<Control*>(child)->_size_changed();
         }
-        if (auto* container = dynamic_cast<Container*>(this)) container->queue_sort();
+        if (is_kind(KIND_CONTAINER)) static_cast<Container*>(this)->queue_sort();
         // Handlers may change the minimum size (wrapped text at a new width): let them lay out again.
         _in_size_changed = false;
         resized.emit();
@@ -195,8 +199,11 @@ void Control::set_size(Vector2 size) { set_rect({_pos, size}); }
 void Control::_set_size_internal(Vector2 size) { set_size(size); }
 
 void Control::_fit_in_rect(const Rect2& rect) {
-    _rotation = 0.0f;
-    _scale = {1, 1};
+    if (_rotation != 0.0f || _scale != Vector2(1, 1)) {
+        _rotation = 0.0f;
+        _scale = {1, 1};
+        _invalidate_global_transform();
+    }
     set_rect(rect);
 }
 
@@ -266,9 +273,21 @@ void Control::set_stretch_ratio(float ratio) {
     _notify_parent_layout();
 }
 
-void Control::set_pivot_offset(Vector2 pivot) { _pivot = pivot; queue_redraw(); }
-void Control::set_scale(Vector2 scale) { _scale = scale; queue_redraw(); }
-void Control::set_rotation(float radians) { _rotation = radians; queue_redraw(); }
+void Control::set_pivot_offset(Vector2 pivot) {
+    _pivot = pivot;
+    _invalidate_global_transform();
+    queue_redraw();
+}
+void Control::set_scale(Vector2 scale) {
+    _scale = scale;
+    _invalidate_global_transform();
+    queue_redraw();
+}
+void Control::set_rotation(float radians) {
+    _rotation = radians;
+    _invalidate_global_transform();
+    queue_redraw();
+}
 
 Transform2D Control::get_transform() const {
     // Translate to the position, then rotate and scale around the pivot.
@@ -277,13 +296,14 @@ Transform2D Control::get_transform() const {
     return Transform2D(rs.x, rs.y, origin);
 }
 
-Transform2D Control::get_global_transform() const {
+Transform2D Control::get_global_transform() const { return CanvasItem::get_global_transform(); }
+
+Transform2D Control::_compute_global_transform() const {
     Transform2D local = get_transform();
     if (is_top_level()) return local;
     for (const Node* n = get_parent(); n; n = n->get_parent()) {
-        if (const auto* c = dynamic_cast<const Control*>(n)) return c->get_global_transform() * local;
-        if (const auto* n2 = dynamic_cast<const Node2D*>(n)) return n2->get_global_transform() * local;
-        if (!dynamic_cast<const CanvasItem*>(n)) break;
+        if (!n->is_kind(KIND_CANVAS_ITEM)) break;
+        if (n->is_kind(KIND_CONTROL | KIND_NODE_2D)) return static_cast<const CanvasItem*>(n)->get_global_transform() * local;
     }
     return local;
 }

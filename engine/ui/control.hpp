@@ -108,6 +108,11 @@ public:
     // Local transform in the parent, and the transform from local pixels to the canvas and to the view.
     Transform2D get_transform() const override;
     Transform2D get_global_transform() const override;
+
+protected:
+    Transform2D _compute_global_transform() const override;
+
+public:
     // View-coordinate point to local pixels.
     Vector2 to_local(Vector2 view_point) const;
 

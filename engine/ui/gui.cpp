@@ -23,7 +23,8 @@ Gui::Gui() = default;
 int Gui::canvas_layer_of(const Node* node, bool* layer_visible) {
     if (layer_visible) *layer_visible = true;
     for (const Node* n = node; n; n = n->get_parent()) {
-        if (const auto* layer = dynamic_cast<const CanvasLayer*>(n)) {
+        if (n->is_kind(Node::KIND_CANVAS_LAYER)) {
+            const auto* layer = static_cast<const CanvasLayer*>(n);
             if (layer_visible) *layer_visible = layer->is_visible();
             return layer->get_layer();
         }
@@ -80,9 +81,9 @@ namespace {
 bool is_gui_root(const Control* c) {
     if (c->is_top_level()) return true;
     for (const Node* n = c->get_parent(); n; n = n->get_parent()) {
-        const auto* ci = dynamic_cast<const CanvasItem*>(n);
+        const auto* ci = as_canvas_item(n);
         if (!ci) return true;
-        if (dynamic_cast<const Control*>(n)) return false;
+        if (n->is_kind(Node::KIND_CONTROL)) return false;
         if (ci->is_top_level()) return true;
     }
     return true;
@@ -216,15 +217,16 @@ struct Gui::HitKey {
 namespace {
 const Node* canvas_node_of(const Node* n) {
     for (; n; n = n->get_parent())
-        if (dynamic_cast<const CanvasLayer*>(n)) return n;
+        if (n->is_kind(Node::KIND_CANVAS_LAYER)) return n;
     return nullptr;
 }
 } // namespace
 
 void Gui::_collect_hits(Node* n, const Transform2D& to_view, Vector2 view_point, Control*& best, int& best_z) const {
-    auto* ci = dynamic_cast<CanvasItem*>(n);
+    auto* ci = as_canvas_item(n);
     if (!ci || !ci->is_visible()) return;
-    if (auto* c = dynamic_cast<Control*>(n)) {
+    if (n->is_kind(Node::KIND_CONTROL)) {
+        auto* c = static_cast<Control*>(n);
         Vector2 local = to_view.affine_inverse().xform(view_point);
         bool inside = c->has_point(local);
         if (c->is_clipping_contents() && !inside) return;
@@ -240,7 +242,7 @@ void Gui::_collect_hits(Node* n, const Transform2D& to_view, Vector2 view_point,
     const int count = n->get_child_count();
     for (int i = 0; i < count; ++i) {
         Node* k = n->get_child(i);
-        auto* kc = dynamic_cast<CanvasItem*>(k);
+        auto* kc = as_canvas_item(k);
         if (!kc || kc->is_top_level()) continue; // top-level items are roots of their own
         _collect_hits(k, to_view * kc->get_transform(), view_point, best, best_z);
     }
@@ -285,7 +287,7 @@ bool Gui::_deliver(Control* target, InputEvent& event, bool pointer) {
     if (auto* mb = dynamic_cast<InputEventMouseButton*>(&event)) wheel = mouse_button_is_wheel(mb->button_index);
     Node* n = target;
     while (n) {
-        auto* c = dynamic_cast<Control*>(n);
+        auto* c = n->is_kind(Node::KIND_CONTROL) ? static_cast<Control*>(n) : nullptr;
         if (c) {
             ObjectID id = c->get_instance_id();
             if (c->get_mouse_filter() != Control::MOUSE_FILTER_IGNORE || !pointer) {
@@ -310,7 +312,7 @@ bool Gui::_deliver(Control* target, InputEvent& event, bool pointer) {
                 event.set_handled(true);
                 return true;
             }
-        } else if (!dynamic_cast<CanvasItem*>(n)) {
+        } else if (!n->is_kind(Node::KIND_CANVAS_ITEM)) {
             break;
         } else if (static_cast<CanvasItem*>(n)->is_top_level()) {
             break;
@@ -476,9 +478,10 @@ bool Gui::input(InputEvent& event) {
 
 namespace {
 void collect_focusable(Node* n, std::vector<Control*>& out) {
-    auto* ci = dynamic_cast<CanvasItem*>(n);
+    auto* ci = as_canvas_item(n);
     if (ci && !ci->is_visible()) return;
-    if (auto* c = dynamic_cast<Control*>(n)) {
+    if (n->is_kind(Node::KIND_CONTROL)) {
+        auto* c = static_cast<Control*>(n);
         if (c->get_focus_mode() == Control::FOCUS_ALL && c->can_process()) out.push_back(c);
     }
     for (Node* k : n->get_children()) collect_focusable(k, out);
@@ -500,7 +503,7 @@ bool Gui::_focus_navigate(InputEvent& event) {
     // Candidates: focusable controls on the same canvas layer as the focused one.
     std::vector<Control*> all;
     Node* scope = f;
-    while (scope->get_parent() && !dynamic_cast<CanvasLayer*>(scope)) scope = scope->get_parent();
+    while (scope->get_parent() && !scope->is_kind(Node::KIND_CANVAS_LAYER)) scope = scope->get_parent();
     collect_focusable(scope, all);
     if (all.empty()) return false;
     Control* to = nullptr;

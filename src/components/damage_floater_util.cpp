@@ -1,6 +1,7 @@
 #include "src/components/damage_floater_util.hpp"
 
 #include "engine/core/deferred.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -22,9 +23,8 @@ Vector2 global_position_of(Node* node) {
 } // namespace
 
 bool DamageFloaterUtil::is_display_enabled(const Node* host) {
-    SceneTree* tree = tree_of(host);
-    if (tree == nullptr || tree->get_root() == nullptr) return true;
-    auto* settings = dynamic_cast<GameSettings*>(tree->get_root()->get_node_or_null(SETTINGS_NODE));
+    if (tree_of(host) == nullptr) return true;
+    const auto* settings = autoload<GameSettings>();
     return settings == nullptr || settings->is_damage_display_enabled();
 }
 

@@ -20,7 +20,6 @@ public:
     static constexpr int FLOATER_Z_INDEX = 128;
     static constexpr const char* WORLD_EFFECTS_NODE = "WorldEffects";
     static constexpr const char* SPAWN_ANCHOR_META = "spawn_anchor";
-    static constexpr const char* SETTINGS_NODE = "GameSettings";
 
     DamageFloaterUtil() = delete;
 

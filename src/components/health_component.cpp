@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/combat_links.hpp"
 #include "src/resources/services/audio_manager.hpp"
@@ -93,9 +94,7 @@ void HealthComponent::heal(int64_t heal_value) {
 }
 
 void HealthComponent::play_hit_sfx() {
-    SceneTree* tree = get_tree();
-    if (tree == nullptr || tree->get_root() == nullptr) return;
-    auto* audio = dynamic_cast<AudioManager*>(tree->get_root()->get_node_or_null(AudioManager::NODE_NAME));
+    auto* audio = is_inside_tree() ? autoload<AudioManager>() : nullptr;
     if (audio == nullptr) return;
     Node* owner = get_health_owner();
     if (owner != nullptr && owner->is_in_group("enemy") && !owner->is_in_group("player"))

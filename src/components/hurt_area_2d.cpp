@@ -5,6 +5,7 @@
 
 #include "engine/core/deferred.hpp"
 #include "engine/input/input.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/combat_hit_dispatch.hpp"
 #include "src/components/combat_links.hpp"
@@ -38,9 +39,7 @@ int64_t health_now(ObjectID health_id) {
 }
 
 WeaponHitEffects* weapon_hit_effects(const Node* from) {
-    SceneTree* tree = from->get_tree();
-    if (tree == nullptr || tree->get_root() == nullptr) return nullptr;
-    return dynamic_cast<WeaponHitEffects*>(tree->get_root()->get_node_or_null(WeaponHitEffects::NODE_NAME));
+    return from->is_inside_tree() ? autoload<WeaponHitEffects>() : nullptr;
 }
 
 bool parent_suppresses_staff_affixes(const Node* parent) {

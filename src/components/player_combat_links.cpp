@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/items/gear/item_data_equip.hpp"
@@ -71,14 +72,8 @@ double CombatGearRules::scale_gatling_lifesteal_efficiency(double ratio) {
     return std::max(0.0, ratio) * GATLING_MAX_COMBAT_BONUS_PERCENT;
 }
 
-Node* PlayerCombatServices::find(const Node* from, const char* name) {
-    SceneTree* tree = from != nullptr ? from->get_tree() : nullptr;
-    if (tree == nullptr || tree->get_root() == nullptr) return nullptr;
-    return tree->get_root()->get_node_or_null(name);
-}
-
 PermanentUpgradeSource* PlayerCombatServices::permanent_upgrades(const Node* from) {
-    Node* node = find(from, PlayerManager::NODE_NAME);
+    Node* node = from != nullptr && from->is_inside_tree() ? autoload<Node>(PlayerManager::NODE_NAME) : nullptr;
     if (auto* own = dynamic_cast<PermanentUpgradeSource*>(node)) return own;
     auto* pm = dynamic_cast<PlayerManager*>(node);
     if (pm == nullptr) return nullptr;

@@ -152,13 +152,8 @@ public:
     static double scale_gatling_lifesteal_efficiency(double ratio);
 };
 
-// The services above under the running tree's root (none without a tree or service).
+// The services above are reached with autoload<T>() (each interface names its service node).
 namespace PlayerCombatServices {
-Node* find(const Node* from, const char* name);
-template <class T>
-T* get(const Node* from) {
-    return dynamic_cast<T*>(find(from, T::NODE_NAME));
-}
 // The permanent upgrades: the player manager, or a node "PlayerManager" offering the interface.
 PermanentUpgradeSource* permanent_upgrades(const Node* from);
 } // namespace PlayerCombatServices

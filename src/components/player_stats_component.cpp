@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/deferred.hpp"
+#include "engine/scene/autoload.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/components/player_buff_component.hpp"
@@ -78,7 +79,7 @@ double PlayerStatsComponent::get_equip_damage_reduction_fraction() const {
         affix += CombatGearRules::get().get_equip_damage_reduction(piece);
     });
     double total = std::clamp(affix, 0.0, PlayerCombatBody::MAX_DAMAGE_REDUCTION);
-    if (auto* sets = PlayerCombatServices::get<BossSetBonusSource>(this)) total += sets->get_damage_reduction();
+    if (auto* sets = autoload<BossSetBonusSource>()) total += sets->get_damage_reduction();
     return std::clamp(total, 0.0, PlayerCombatBody::MAX_DAMAGE_REDUCTION);
 }
 
@@ -100,7 +101,7 @@ void PlayerStatsComponent::refresh() {
 PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerCombatBody& body) const {
     PlayerStatSnapshot s;
     const CombatGearRules& rules = CombatGearRules::get();
-    auto* sets = PlayerCombatServices::get<BossSetBonusSource>(this);
+    auto* sets = autoload<BossSetBonusSource>();
 
     if (auto* health = child_of_type<HealthComponent>(owner)) {
         s.current_health = health->get_current_health();
@@ -133,7 +134,7 @@ PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerCombatBody& b
     }
 
     s.total_defence = s.equip_defence + s.buff_defence;
-    if (auto* pets = PlayerCombatServices::get<PetBonusSource>(this)) {
+    if (auto* pets = autoload<PetBonusSource>()) {
         const Json bonuses = pets->get_combined_bonuses();
         const double r = bonuses.is_object() ? JsonUtil::get_float(bonuses, "damage_reduction", 0.0) : 0.0;
         if (r > 0.0) s.total_defence = round_half_away(double(s.equip_defence + s.buff_defence) * (1.0 + r));

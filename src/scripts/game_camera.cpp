@@ -4,11 +4,12 @@
 
 #include "engine/core/os.hpp"
 #include "engine/input/input.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_settings.hpp"
 
 namespace {
-GameCamera* g_instance = nullptr;
-
 // Eases `from` towards `to` by a fraction that depends only on the elapsed time.
 Vector2 ease_towards(Vector2 from, Vector2 to, float delta, float speed) {
     const float f = 1.0f - std::exp(-delta * speed);
@@ -23,21 +24,28 @@ GameCamera::GameCamera() {
     noise_texture = std::make_shared<NoiseGenerator>(1, 0.02);
 }
 
-GameCamera::~GameCamera() {
-    if (g_instance == this) g_instance = nullptr;
+GameCamera::~GameCamera() = default;
+
+GameCamera* GameCamera::current() {
+    SceneTree* tree = SceneTree::get_singleton();
+    if (tree == nullptr) return nullptr;
+    // The newest camera in the tree takes over.
+    const std::vector<Node*> cameras = tree->get_nodes_in_group(GameGroups::GAME_CAMERA);
+    for (auto it = cameras.rbegin(); it != cameras.rend(); ++it)
+        if (auto* camera = dynamic_cast<GameCamera*>(*it); camera && !camera->is_queued_for_deletion()) return camera;
+    return nullptr;
 }
 
-GameCamera* GameCamera::get_instance() { return g_instance; }
-
 bool GameCamera::_shake_setting_on() {
-    const GameSettings* settings = GameSettings::get_instance();
+    const GameSettings* settings = autoload<GameSettings>();
     // Without the settings service the saved default holds: shake off.
     return settings != nullptr && settings->is_camera_shake_enabled();
 }
 
 void GameCamera::shake(float shake_percent) {
-    if (!_shake_setting_on() || g_instance == nullptr) return;
-    g_instance->current_shake_percentage = Math::clamp(shake_percent, 0.0f, 1.0f);
+    GameCamera* camera = current();
+    if (!_shake_setting_on() || camera == nullptr) return;
+    camera->current_shake_percentage = Math::clamp(shake_percent, 0.0f, 1.0f);
 }
 
 Node2D* GameCamera::get_player() const { return dynamic_cast<Node2D*>(get_parent()); }
@@ -110,10 +118,10 @@ void GameCamera::_physics_process(double delta) {
 
 void GameCamera::_enter_tree() {
     Camera2D::_enter_tree();
-    g_instance = this;
+    add_to_group(GameGroups::GAME_CAMERA);
 }
 
 void GameCamera::_exit_tree() {
-    if (g_instance == this) g_instance = nullptr;
+    remove_from_group(GameGroups::GAME_CAMERA);
     Camera2D::_exit_tree();
 }

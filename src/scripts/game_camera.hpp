@@ -47,8 +47,8 @@ public:
     float noise_offset_y = 0.0f;
     float current_shake_percentage = 0.0f;
 
-    // The camera now in the tree, or null.
-    static GameCamera* get_instance();
+    // The newest camera in the tree (the game-camera group), or null.
+    static GameCamera* current();
     // Starts a shake of strength 0..1 on the camera in the tree (replacing one under way). Ignored
     // without a camera or while camera shake is switched off.
     static void shake(float shake_percent);

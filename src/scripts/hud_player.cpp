@@ -1,5 +1,6 @@
 #include "src/scripts/hud_player.hpp"
 
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 
@@ -8,7 +9,7 @@ namespace HudPlayer {
 Node* resolve(const Node* from) {
     SceneTree* tree = from && from->get_tree() ? from->get_tree() : SceneTree::get_singleton();
     if (tree == nullptr) return nullptr;
-    auto* manager = dynamic_cast<PlayerManager*>(tree->get_root()->get_node_or_null(PlayerManager::NODE_NAME));
+    auto* manager = autoload<PlayerManager>();
     if (manager != nullptr) {
         auto* body = dynamic_cast<Node*>(manager->get_player());
         if (body != nullptr && body->is_inside_tree() && !body->is_queued_for_deletion()) return body;

@@ -1,9 +1,11 @@
 #include "src/components/inventory_component/inventory_feedback.hpp"
 
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
+#include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
 
 InventoryFeedback& InventoryFeedback::get_default() {
 	static InventoryFeedback feedback;
@@ -11,11 +13,18 @@ InventoryFeedback& InventoryFeedback::get_default() {
 }
 
 void InventoryFeedback::play_item_pickup_sfx() {
-	if (AudioManager* audio = AudioManager::get_instance()) audio->play_item_pickup_sfx();
+	if (AudioManager* audio = autoload<AudioManager>()) audio->play_item_pickup_sfx();
 }
 
 void InventoryFeedback::play_item_move_sfx() {
-	if (AudioManager* audio = AudioManager::get_instance()) audio->play_item_move_sfx();
+	if (AudioManager* audio = autoload<AudioManager>()) audio->play_item_move_sfx();
+}
+
+bool InventoryFeedback::push_pickup(const std::shared_ptr<ItemData>& item, int64_t quantity) {
+	PickupFeedUi* feed = PickupFeedUi::resolve_active();
+	if (feed == nullptr) return false;
+	feed->push_pickup(item, quantity);
+	return true;
 }
 
 bool InventoryFeedback::show_consumable_confirm(const std::string& title, const std::string& message,

@@ -49,9 +49,6 @@ InventoryContainerManager::~InventoryContainerManager() {
 	_disconnect_all_autosave();
 }
 
-InventoryContainerManager* InventoryContainerManager::get_singleton() {
-	return autoload<InventoryContainerManager>(NODE_NAME);
-}
 
 void InventoryContainerManager::set_blacksmith_stock_factory(InventoryFactory factory) {
 	blacksmith_factory() = std::move(factory);

@@ -42,8 +42,6 @@ public:
 	InventoryContainerManager();
 	~InventoryContainerManager() override;
 
-	// The service under the root, or none.
-	static InventoryContainerManager* get_singleton();
 
 	void _enter_tree() override;
 	void _exit_tree() override;

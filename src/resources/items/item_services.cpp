@@ -22,7 +22,7 @@ constexpr double LEGACY_AFFIX_POWER_BONUS_PER_QUENCH = 0.2;
 }  // namespace
 
 std::string ItemGearHooks::translate(const std::string& text) const {
-	const LocaleManager* locale = autoload<LocaleManager>(LocaleManager::NODE_NAME);
+	const LocaleManager* locale = autoload<LocaleManager>();
 	return locale != nullptr ? locale->translate(text) : text;
 }
 

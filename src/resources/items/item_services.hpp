@@ -27,6 +27,14 @@ public:
 	virtual bool is_player() const { return false; }
 	virtual void heal(int64_t amount) { (void)amount; }
 	virtual void equip_hand() {}
+	// Wields `tool`; `source` is the inventory item it came from (the tool itself, or the affixed
+	// wrapper it was resolved from), none for a target that is not the player.
+	virtual void equip_tool(const std::shared_ptr<ItemDataTool>& tool, const std::shared_ptr<ItemData>& source) {
+		(void)tool, (void)source;
+	}
+	// Wears the piece's visual; none takes the current one off.
+	virtual void equip_helmet(const std::shared_ptr<ItemDataEquip>& helmet) { (void)helmet; }
+	virtual void equip_armor(const std::shared_ptr<ItemDataEquip>& armor) { (void)armor; }
 	// Hands a buff consumable to the player's buff component; false when the target has none.
 	virtual bool apply_consumable_buff(const ItemDataConsumableBuff& buff) {
 		(void)buff;
@@ -185,20 +193,25 @@ public:
 };
 
 // Where the item code finds the services above. Each slot is empty until its owner installs
-// itself; the item code then skips the work that needs it.
+// itself; the item code then skips the work that needs it. These are static hook slots, not
+// autoload<T>() look-ups, only because the item layer sits below their owners and must not see them.
 class ItemServices {
 public:
+	// A slot: the item layer must not see the player manager (a scene of the player) it serves.
 	static PlayerManagerHooks* player_manager();
 	static void set_player_manager(PlayerManagerHooks* hooks);
+	// A slot: the item layer must not see the placed-object manager of the levels.
 	static PlacedObjectHooks* placed_objects();
 	static void set_placed_objects(PlacedObjectHooks* hooks);
+	// A slot: the item layer must not see the achievement service.
 	static AchievementHooks* achievements();
 	static void set_achievements(AchievementHooks* hooks);
-	// Never null: falls back to the game's own feedback (sounds of the audio service, the confirm
-	// dialog on the running scene tree).
+	// A slot for the HUD's pickup feed, which the item layer must not see. Never null: falls back to
+	// the game's own feedback (sounds of the audio service, the confirm dialog on the screen stack).
 	static InventoryFeedbackHooks* feedback();
 	static void set_feedback(InventoryFeedbackHooks* hooks);
-	// Never null: falls back to the plain defaults.
+	// The gear kinds' rules for affixed items, installed by them (the plain item model must not see
+	// them). Never null: falls back to the plain defaults.
 	static const ItemGearHooks& gear();
 	static void set_gear(const ItemGearHooks* hooks);
 	// Empties every slot (tests).

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/scene/autoload.hpp"
 #include "src/resources/save/profile_keys.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_provider.hpp"
 
 namespace {
@@ -92,7 +92,7 @@ const std::vector<LegacyNames>& legacy_names() {
 const std::array<const char*, 6> CLOUD_WRAPPER_KEYS = {"profile", "save", "saveData", "data", "archive", "content"};
 
 Json prepare_with_service(const char* name, const Json& profile) {
-    auto* preparer = find_profile_service<CloudProfileImportPreparer>(name);
+    auto* preparer = autoload<CloudProfileImportPreparer>(name);
     if (!preparer) return profile;
     Json prepared = preparer->prepare_profile_for_cloud_import(profile);
     return prepared.is_object() ? prepared : profile;

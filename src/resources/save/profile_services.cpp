@@ -1,6 +1,7 @@
 #include "src/resources/save/profile_services.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/node.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
@@ -9,16 +10,13 @@
 
 void register_profile_services(Node* root) {
     if (!root) return;
-    if (!root->get_node_or_null(LocaleManager::NODE_NAME)) root->add_child(std::make_unique<LocaleManager>());
-    if (!root->get_node_or_null(GameEvents::NODE_NAME)) root->add_child(std::make_unique<GameEvents>());
-    if (!root->get_node_or_null(ProfileServiceNames::STORE)) {
-        root->add_child(std::make_unique<ProfileStorageManager>());
-    }
+    add_autoload<LocaleManager>(root);
+    add_autoload<GameEvents>(root);
+    add_autoload<ProfileStorageManager>(root);
 }
 
 std::string run_profile_round_trip(Node* root) {
-    auto* store = root ? dynamic_cast<ProfileStorageManager*>(root->get_node_or_null(ProfileServiceNames::STORE))
-                       : nullptr;
+    auto* store = root ? autoload<ProfileStorageManager>() : nullptr;
     if (!store) return "ProfileStorageManager: the profile store is not running";
     store->ensure_loaded();
     if (store->is_corruption_fallback()) {

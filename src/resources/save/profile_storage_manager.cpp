@@ -10,10 +10,10 @@
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
 #include "engine/core/time.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/save/game_version.hpp"
 #include "src/resources/save/profile_keys.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
@@ -100,27 +100,27 @@ void ProfileStorageManager::_register_default_providers() {
         Callback reload;
         if (p.progression) {
             getter = [service]() {
-                auto* provider = find_profile_service<ProgressionProfileProvider>(service);
+                auto* provider = autoload<ProgressionProfileProvider>(service);
                 return provider ? provider->get_progression_profile_patch() : Json::object();
             };
             reload = [service]() {
-                if (auto* provider = find_profile_service<ProgressionProfileProvider>(service)) {
+                if (auto* provider = autoload<ProgressionProfileProvider>(service)) {
                     provider->reload_from_profile();
                 }
             };
         } else {
             getter = [service]() {
-                auto* provider = find_profile_service<ProfileDataProvider>(service);
+                auto* provider = autoload<ProfileDataProvider>(service);
                 return provider ? provider->get_profile_patch() : Json::object();
             };
             reload = [service]() {
-                if (auto* provider = find_profile_service<ProfileDataProvider>(service)) provider->reload_from_profile();
+                if (auto* provider = autoload<ProfileDataProvider>(service)) provider->reload_from_profile();
             };
         }
         Callback sync;
         if (p.pre_write_sync) {
             sync = [service]() {
-                if (auto* placed = find_profile_service<PlacedObjectsProfileSync>(service)) {
+                if (auto* placed = autoload<PlacedObjectsProfileSync>(service)) {
                     placed->sync_runtime_inventories_to_profile();
                 }
             };
@@ -266,10 +266,10 @@ void ProfileStorageManager::_run_after_load_hook() {
 
 void ProfileStorageManager::invalidate_loaded_state() {
     _loaded = false;
-    if (auto* containers = find_profile_service<ProfileHydrationFlag>(Names::CONTAINERS)) {
+    if (auto* containers = autoload<ProfileHydrationFlag>(Names::CONTAINERS)) {
         containers->reset_global_profile_hydration();
     }
-    if (auto* placed = find_profile_service<PlacedObjectsLoadedFlag>(Names::PLACED_OBJECTS)) {
+    if (auto* placed = autoload<PlacedObjectsLoadedFlag>(Names::PLACED_OBJECTS)) {
         placed->reset_profile_objects_loaded();
     }
     if (_invalidate_caches) _invalidate_caches();
@@ -520,7 +520,7 @@ void ProfileStorageManager::_upload_to_cloud(const std::string& text) {
 }
 
 ProfileCloudFile* ProfileStorageManager::_cloud() const {
-    return find_profile_service<ProfileCloudFile>(Names::STEAM);
+    return autoload<ProfileCloudFile>(Names::STEAM);
 }
 
 // ---------------------------------------------------------------------------------------------- whole profiles

@@ -32,6 +32,7 @@
 class ProfileStorageManager : public Node {
     QM_CLASS(ProfileStorageManager, Node)
 public:
+    static constexpr const char* NODE_NAME = ProfileServiceNames::STORE;
     static constexpr double PROFILE_DISK_DEBOUNCE_SEC = 15.0;
     static constexpr double PROFILE_DISK_MAX_DELAY_SEC = 60.0;
     static constexpr double PROFILE_DISK_MIN_INTERVAL_SEC = 15.0;

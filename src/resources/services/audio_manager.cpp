@@ -1,4 +1,5 @@
 #include "src/resources/services/audio_manager.hpp"
+#include "engine/scene/autoload.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -32,11 +33,6 @@ AudioManager::AudioManager() { set_name(NODE_NAME); }
 
 AudioManager::~AudioManager() { _kill_fade(); }
 
-AudioManager* AudioManager::get_instance() {
-    SceneTree* tree = SceneTree::get_singleton();
-    if (!tree) return nullptr;
-    return dynamic_cast<AudioManager*>(tree->get_root()->get_node_or_null(NODE_NAME));
-}
 
 double AudioManager::linear_to_db(double linear) {
     if (!(linear > 0.0001)) return SILENT_DB;

@@ -72,8 +72,6 @@ public:
     AudioManager();
     ~AudioManager() override;
 
-    // The service under the root, or null.
-    static AudioManager* get_instance();
     // -80 dB at 0.0001 or less, else 20 log10(v).
     static double linear_to_db(double linear);
     // The sound a tool's attack makes ("" for none); first match wins.

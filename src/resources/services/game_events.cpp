@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/time.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 
 namespace {
@@ -20,10 +21,7 @@ GameEvents::GameEvents() {
 }
 
 void GameEvents::emit_engine_freeze() {
-    const SceneTree* tree = get_tree() ? get_tree() : SceneTree::get_singleton();
-    const Node* root = tree ? tree->get_root() : nullptr;
-    const auto* settings =
-        root ? dynamic_cast<const HitFeedbackBoostSetting*>(root->get_node_or_null(SETTINGS_NODE_NAME)) : nullptr;
+    const auto* settings = autoload<const HitFeedbackBoostSetting>(SETTINGS_NODE_NAME);
     if (settings && !settings->is_hit_feedback_boost_enabled()) return;
     engine_freeze_requested.emit();
 }

@@ -32,6 +32,8 @@ inline constexpr const char* TRAINING_SCARECROW = "training_scarecrow";
 inline constexpr const char* RAID_DEFENDER = "raid_defender";
 // The HUD coin counter, target of the coin flight.
 inline constexpr const char* COIN_UI = "coin_ui";
+// The player's following camera (the newest one in the tree is the one that shakes).
+inline constexpr const char* GAME_CAMERA = "game_camera";
 // The pickup feed on the HUD.
 inline constexpr const char* PICKUP_FEED_UI = "pickup_feed_ui";
 // Containers outside the player's own inventories (chests, stands, racks).

@@ -1,4 +1,5 @@
 #include "src/resources/services/game_notification_hub.hpp"
+#include "engine/scene/autoload.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -31,14 +32,9 @@ GameNotificationHub::~GameNotificationHub() {
     for (auto& [id, tween] : _tweens) tween->kill();
 }
 
-GameNotificationHub* GameNotificationHub::get_instance() {
-    SceneTree* tree = SceneTree::get_singleton();
-    if (!tree) return nullptr;
-    return dynamic_cast<GameNotificationHub*>(tree->get_root()->get_node_or_null(NODE_NAME));
-}
 
 void GameNotificationHub::toast(const std::string& message, int kind, double duration_sec) {
-    if (GameNotificationHub* hub = get_instance()) hub->enqueue(message, kind, duration_sec);
+    if (GameNotificationHub* hub = autoload<GameNotificationHub>()) hub->enqueue(message, kind, duration_sec);
 }
 
 void GameNotificationHub::_ready() { set_process_mode(PROCESS_MODE_ALWAYS); }

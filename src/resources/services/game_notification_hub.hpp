@@ -40,8 +40,6 @@ public:
     GameNotificationHub();
     ~GameNotificationHub() override;
 
-    // The service under the root, or null: callers skip their toast then.
-    static GameNotificationHub* get_instance();
     // Looks the service up and enqueues; nothing when it is absent.
     static void toast(const std::string& message, int kind = INFO, double duration_sec = 2.0);
 

@@ -1,4 +1,5 @@
 #include "src/resources/services/game_settings.hpp"
+#include "engine/scene/autoload.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -71,11 +72,6 @@ GameSettings::~GameSettings() {
     for (LightEntry& e : _lights) e.exit_connection.disconnect();
 }
 
-GameSettings* GameSettings::get_instance() {
-    SceneTree* tree = SceneTree::get_singleton();
-    if (!tree) return nullptr;
-    return dynamic_cast<GameSettings*>(tree->get_root()->get_node_or_null(NODE_NAME));
-}
 
 // ---- Getters ------------------------------------------------------------------------------------
 
@@ -200,7 +196,7 @@ void GameSettings::_save_settings() const {
 void GameSettings::_ready() {
     set_process_mode(PROCESS_MODE_ALWAYS);
     load_settings();
-    if (auto* locale = dynamic_cast<LocaleManager*>(get_tree()->get_root()->get_node_or_null(LocaleManager::NODE_NAME)))
+    if (auto* locale = autoload<LocaleManager>())
         locale->set_locale(language);
     WeakRef<GameSettings> self(this);
     get_tree()->call_deferred([self] {
@@ -303,7 +299,7 @@ void GameSettings::set_language(const std::string& locale) {
     language = code;
     _save_settings();
     if (is_inside_tree())
-        if (auto* lm = dynamic_cast<LocaleManager*>(get_tree()->get_root()->get_node_or_null(LocaleManager::NODE_NAME)))
+        if (auto* lm = autoload<LocaleManager>())
             lm->set_locale(language);
     settings_changed.emit();
 }

@@ -133,8 +133,6 @@ public:
 
     Signal<> settings_changed;
 
-    // The service under the root, or null.
-    static GameSettings* get_instance();
 
     // ---- Getters ---------------------------------------------------------------------------------
     bool is_camera_shake_enabled() const { return !disable_camera_shake; }

@@ -6,6 +6,7 @@
 #include "engine/core/deferred.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -410,9 +411,7 @@ void LocaleManager::_on_locale_changed() {
 }
 
 std::string LocaleManager::tr(const std::string& key) {
-    SceneTree* tree = SceneTree::get_singleton();
-    Node* root = tree ? tree->get_root() : nullptr;
-    auto* manager = root ? dynamic_cast<LocaleManager*>(root->get_node_or_null(NODE_NAME)) : nullptr;
+    const LocaleManager* manager = autoload<LocaleManager>();
     return manager ? manager->translate(key) : key;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/os.hpp"
 #include "engine/render/viewport.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -121,7 +122,7 @@ void CoreUiDevScene::_build_overview_page() {
     dialog->set_position({6, 184});
 
     // Toasts over the settings panel's top edge, and a gain under the counter.
-    if (Node* list = GameNotificationHub::get_instance() ? GameNotificationHub::get_instance()->get_node_or_null("ToastList") : nullptr)
+    if (Node* list = autoload<GameNotificationHub>() ? autoload<GameNotificationHub>()->get_node_or_null("ToastList") : nullptr)
         if (auto* c = dynamic_cast<Control*>(list)) {
             c->set_anchor(Control::SIDE_LEFT, 0.0f);
             c->set_anchor(Control::SIDE_RIGHT, 0.0f);
@@ -130,7 +131,7 @@ void CoreUiDevScene::_build_overview_page() {
             c->set_offset(Control::SIDE_TOP, 2.0f);
         }
     GameNotificationHub::toast("背包已满，无法拾取物品。", GameNotificationHub::WARNING, 30.0);
-    if (GameNotificationHub* hub = GameNotificationHub::get_instance()) hub->notify_trade_purchase("", 1, 60);
+    if (GameNotificationHub* hub = autoload<GameNotificationHub>()) hub->notify_trade_purchase("", 1, 60);
     // Only the scene's own wallet gains coins: the real one belongs to the saved profile.
     if (g_dev_wallet && ItemServices::player_manager() == g_dev_wallet) g_dev_wallet->add_coins(60);
 }

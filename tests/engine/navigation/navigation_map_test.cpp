@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -86,6 +87,52 @@ TEST(NavigationMapTest, UnreachableAndOffMapEndsSnapToTheWalkableArea) {
     NavigationMap empty;
     empty.force_update();
     EXPECT_TRUE(empty.get_path({0, 0}, {100, 100}).empty());
+}
+
+// The search first looks in a window round both ends; a way that leaves the window must still be
+// found, and a target that truly cannot be reached still ends at the nearest reachable point.
+TEST(NavigationMapTest, AWayOutsideTheSearchWindowIsStillFound) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<Vector2i> walls;  // blocked columns as {x, first blocked y .. last}
+        Vector2i from, to;
+        bool reachable;
+    };
+    auto wall = [](int x, int y0, int y1) {
+        std::vector<Vector2i> cells;
+        for (int y = y0; y <= y1; ++y) cells.push_back({x, y});
+        return cells;
+    };
+    std::vector<Vector2i> two_walls = wall(20, 0, 58);
+    for (const Vector2i& c : wall(40, 1, 59)) two_walls.push_back(c);
+    std::vector<Vector2i> sealed = wall(20, 0, 59);
+    const std::vector<Case> cases = {
+            {"one wall, gap far below", 40, 60, wall(20, 0, 58), {0, 0}, {39, 0}, true},
+            {"two walls, gaps at opposite ends", 60, 60, two_walls, {0, 0}, {59, 30}, true},
+            {"a wall with no gap", 40, 60, sealed, {0, 0}, {39, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavigationMap map;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (std::find(c.walls.begin(), c.walls.end(), Vector2i(x, y)) == c.walls.end()) map.set_cell({x, y}, true);
+        map.force_update();
+        map.set_search_margin(4);
+        std::vector<Vector2> path = map.get_path(centre(c.from.x, c.from.y), centre(c.to.x, c.to.y));
+        ASSERT_GE(path.size(), 2u);
+        expect_walkable(map, path);
+        if (c.reachable) {
+            EXPECT_EQ(path.back(), centre(c.to.x, c.to.y));
+            // The way goes round the gap, far outside the first window.
+            EXPECT_GT(path_length(path), 16.0f * 2.0f * 50.0f);
+        } else {
+            EXPECT_LT(path.back().x, 20 * 16.0f);
+            EXPECT_GT(path.back().x, 19 * 16.0f);
+            EXPECT_NEAR(path.back().y, centre(0, 0).y, 8.0f);
+        }
+    }
 }
 
 TEST(NavigationMapTest, ClosestPointWithinADistance) {

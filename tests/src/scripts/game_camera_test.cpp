@@ -59,16 +59,16 @@ struct GameCameraTest : ::testing::Test {
 };
 
 TEST_F(GameCameraTest, RegistersAsTheOneInstanceWhileInTheTree) {
-    EXPECT_EQ(GameCamera::get_instance(), camera);
+    EXPECT_EQ(GameCamera::current(), camera);
     auto other = std::make_unique<GameCamera>();
     GameCamera* second = body->add_child(std::move(other));
     tree->step(1);
-    EXPECT_EQ(GameCamera::get_instance(), second) << "the newest camera takes over";
+    EXPECT_EQ(GameCamera::current(), second) << "the newest camera takes over";
     // The older camera leaving does not clear the newer one.
     body->remove_child(camera).reset();
-    EXPECT_EQ(GameCamera::get_instance(), second);
+    EXPECT_EQ(GameCamera::current(), second);
     auto detached = body->remove_child(second);
-    EXPECT_EQ(GameCamera::get_instance(), nullptr);
+    EXPECT_EQ(GameCamera::current(), nullptr);
     camera = nullptr;
 }
 

@@ -4,13 +4,13 @@
 
 #include "engine/core/deferred.hpp"
 #include "engine/core/time.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_item.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/control.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 
@@ -44,7 +44,7 @@ int64_t CoinCollectFlight::_backlog() const {
 }
 
 bool CoinCollectFlight::_fly_enabled() const {
-    auto* setting = find_profile_service<CoinFlySetting>(PlayerServiceNames::SETTINGS);
+    auto* setting = autoload<CoinFlySetting>(PlayerServiceNames::SETTINGS);
     return setting == nullptr || setting->is_coin_fly_enabled();
 }
 
@@ -53,7 +53,7 @@ void CoinCollectFlight::_credit(int64_t amount) {
 }
 
 void CoinCollectFlight::_play_world_coin_gain_sfx() {
-    if (auto* audio = find_profile_service<CoinGainSound>(PlayerServiceNames::AUDIO)) audio->play_coin_gain_sfx();
+    if (auto* audio = autoload<CoinGainSound>(PlayerServiceNames::AUDIO)) audio->play_coin_gain_sfx();
 }
 
 void CoinCollectFlight::_play_world_coin_gain_sfx_throttled() {

@@ -16,15 +16,95 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/signal.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "src/components/combat_links.hpp"
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 
+class HealthComponent;
 class InventoryData;
 class InventoryDataEquip;
 class ItemDataTool;
+
+// What the body asks of services that other parts of the game provide. Each is a node under the root,
+// found by its NODE_NAME and tested for the interface; a missing one is skipped as the comment says.
+
+// The placed-object service (placing a building from the backpack). Without it: never placing.
+class PlacementModeSource {
+public:
+    static constexpr const char* NODE_NAME = "PlacedObjectManager";
+    virtual ~PlacementModeSource() = default;
+    virtual bool is_placement_mode_active() const = 0;
+    // Places the object being positioned; false when the spot refuses it.
+    virtual bool confirm_placement() = 0;
+};
+
+// The skill tree's side of the body. Without it: no roll-reload, regeneration or gather bonus, and the
+// maximum health stays what the health component holds.
+class SkillTreeBodyLink {
+public:
+    static constexpr const char* NODE_NAME = "SkillTreeManager";
+    virtual ~SkillTreeBodyLink() = default;
+    // Fraction 0..1 taken off the roll reload (the body limits it to 0.5).
+    virtual double get_roll_reload_reduction_percent_bonus() const { return 0.0; }
+    // Health healed per second by skills.
+    virtual double get_health_regen_bonus() const { return 0.0; }
+    virtual double get_gather_efficiency_bonus(int64_t weapon_kind) const {
+        (void)weapon_kind;
+        return 0.0;
+    }
+    virtual int64_t weapon_kind_of(Node* player) const {
+        (void)player;
+        return 0;
+    }
+    // Sets the maximum health from the skill tree.
+    virtual void apply_to_health_component(HealthComponent* health) { (void)health; }
+    // Emitted when the learnt skills change.
+    Signal<> skills_changed;
+};
+
+// Something in the world the player can interact with (chests, stands, portals, NPCs, the training
+// post). It is in the group GameGroups::INTERACTABLE; the body keeps `can_interact` true on the one
+// target it chose and false on the others.
+class PlayerInteractable {
+public:
+    virtual ~PlayerInteractable() = default;
+    virtual void set_can_interact(bool can) = 0;
+    virtual void interact() = 0;
+    // Called when the player walks out of reach (a chest closes). Default: nothing.
+    virtual void close_chest() {}
+};
+
+// The phone's left virtual stick: its output vector (zero at rest).
+class VirtualJoystickOutput {
+public:
+    virtual ~VirtualJoystickOutput() = default;
+    virtual Vector2 get_output() const = 0;
+};
+
+// A touch control whose pressed state the body reads (the attack button, or its touch-screen button).
+class TouchPressedSource {
+public:
+    virtual ~TouchPressedSource() = default;
+    virtual bool is_touch_pressed() const = 0;
+};
+
+// The weapon affix service's effects on the player (burns and poison). Without it: healing at full
+// rate and nothing to clear on death.
+class PlayerAffixDebuffLink {
+public:
+    static constexpr const char* NODE_NAME = "WeaponAffixEffects";
+    virtual ~PlayerAffixDebuffLink() = default;
+    // Factor on every heal of the player (below 1 while a boss burn is on it).
+    virtual double get_player_healing_mult(Node* player) const {
+        (void)player;
+        return 1.0;
+    }
+    // Ends the poison and burns on the player.
+    virtual void clear_player_poison(Node* player) { (void)player; }
+};
 
 class PlayerBody : public CharacterBody2D,
                    public PlayerInventoryHolder,

@@ -21,7 +21,6 @@
 #include "src/resources/items/item_lock_util.hpp"
 #include "src/resources/items/item_persistence.hpp"
 #include "src/resources/items/item_templates.hpp"
-#include "src/resources/save/profile_lookup.hpp"
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
@@ -84,7 +83,7 @@ Json to_json_list(const std::vector<int64_t>& list) {
 
 template <class T>
 T* service(const char* name) {
-    return find_profile_service<T>(name);
+    return autoload<T>(name);
 }
 
 } // namespace
@@ -100,8 +99,6 @@ PlayerManager::~PlayerManager() {
     _equip_inv_connection.disconnect();
     if (ItemServices::player_manager() == this) ItemServices::set_player_manager(nullptr);
 }
-
-PlayerManager* PlayerManager::get_singleton() { return autoload<PlayerManager>(NODE_NAME); }
 
 void PlayerManager::_enter_tree() {
     set_process_mode(PROCESS_MODE_ALWAYS);
@@ -222,7 +219,7 @@ void PlayerManager::_notify_save_warning(const std::string& message) {
         _toast_handler(message, SAVE_WARNING_TOAST_SEC);
         return;
     }
-    if (GameNotificationHub* hub = GameNotificationHub::get_instance()) {
+    if (GameNotificationHub* hub = autoload<GameNotificationHub>()) {
         hub->enqueue(message, GameNotificationHub::WARNING, SAVE_WARNING_TOAST_SEC);
     }
 }

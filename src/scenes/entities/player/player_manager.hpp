@@ -136,8 +136,6 @@ public:
     PlayerManager();
     ~PlayerManager() override;
 
-    // The service under the root, or none.
-    static PlayerManager* get_singleton();
 
     void _enter_tree() override;
     void _exit_tree() override;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/deferred.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/player_buff_component.hpp"
@@ -31,7 +32,7 @@ BuffStatusUi::BuffStatusUi() {
 }
 
 PlayerBuffComponent* BuffStatusUi::live_buff_component() {
-    PlayerManager* pm = PlayerManager::get_singleton();
+    PlayerManager* pm = autoload<PlayerManager>();
     if (pm == nullptr) return nullptr;
     auto* player = dynamic_cast<Node*>(pm->get_player());
     if (player == nullptr || !is_instance_valid(player) || player->is_queued_for_deletion()) return nullptr;

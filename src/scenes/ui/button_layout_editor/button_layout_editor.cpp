@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/input/input_events.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -283,7 +284,7 @@ void ButtonLayoutEditor::_close() {
 
 void ButtonLayoutEditor::save_layout() {
     if (!_editing) return;
-    if (GameSettings* settings = GameSettings::get_instance()) settings->set_button_layout(build_layout());
+    if (GameSettings* settings = autoload<GameSettings>()) settings->set_button_layout(build_layout());
     GameNotificationHub::toast("按钮布局已保存", GameNotificationHub::INFO);
 }
 
@@ -294,7 +295,7 @@ void ButtonLayoutEditor::reset_layout() {
         c->set_scale({1, 1});
         c->set_modulate(Color(1, 1, 1, 1));
     }
-    if (GameSettings* settings = GameSettings::get_instance()) {
+    if (GameSettings* settings = autoload<GameSettings>()) {
         settings->set_button_layout(Json::object());
         settings->set_button_scale(1.0);
     }
@@ -325,7 +326,7 @@ void ButtonLayoutEditor::cancel_editing() {
 
 void ButtonLayoutEditor::done_editing() {
     if (!_editing) return;
-    if (GameSettings* settings = GameSettings::get_instance()) settings->set_button_layout(build_layout());
+    if (GameSettings* settings = autoload<GameSettings>()) settings->set_button_layout(build_layout());
     _close();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tween.hpp"
@@ -199,7 +200,7 @@ void CoinFlyUi::_launch(Vector2 from, Vector2 to) {
         CoinFlyUi* f = self.get();
         if (!f) return;
         f->_credit();
-        if (AudioManager* audio = AudioManager::get_instance()) audio->play_coin_gain_sfx();
+        if (AudioManager* audio = autoload<AudioManager>()) audio->play_coin_gain_sfx();
         f->queue_free();
     });
 }

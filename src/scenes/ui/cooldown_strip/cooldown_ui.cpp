@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/deferred.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/timer.hpp"
@@ -57,7 +58,7 @@ std::string CooldownUi::affix_tooltip(const std::string& name, double remaining_
 }
 
 void CooldownUi::_enter_tree() {
-    PlayerManager* pm = PlayerManager::get_singleton();
+    PlayerManager* pm = autoload<PlayerManager>();
     if (pm == nullptr || pm->get_instance_id() == _manager_id) return;
     _manager_id = pm->get_instance_id();
     _skill_conn = pm->tool_skill_cooldown.connect([this](Node* tool) { _on_tool_skill_cooldown(tool); }, this);
@@ -86,13 +87,13 @@ CooldownBlock* CooldownUi::find_block(const std::string& key) const {
 }
 
 double CooldownUi::_roll_remaining() const {
-    auto* roll = dynamic_cast<RollReloadTimerSource*>(live_player_node(PlayerManager::get_singleton()));
+    auto* roll = dynamic_cast<RollReloadTimerSource*>(live_player_node(autoload<PlayerManager>()));
     return roll ? std::max(0.0, roll->get_roll_reload_timer()) : 0.0;
 }
 
 double CooldownUi::_read_remaining(const std::string& key) const {
     if (key == _ROLL_KIND_KEY) return _roll_remaining();
-    PlayerManager* pm = PlayerManager::get_singleton();
+    PlayerManager* pm = autoload<PlayerManager>();
     return pm ? pm->get_managed_cooldown_remaining_by_key(key) : 0.0;
 }
 
@@ -124,7 +125,7 @@ CooldownBlock* CooldownUi::_make_block(double cd, const std::string& icon, const
 void CooldownUi::_on_tool_skill_cooldown(Node* tool) {
     auto* source = dynamic_cast<ToolSkillCooldownSource*>(tool);
     if (source == nullptr || !source->has_skill_cooldown()) return;
-    PlayerManager* pm = PlayerManager::get_singleton();
+    PlayerManager* pm = autoload<PlayerManager>();
     double cd = source->get_skill_cooldown();
     if (pm && pm->get_player_body()) cd *= pm->get_player_body()->get_skill_cooldown_multiplier();
     auto* wielded = dynamic_cast<WieldedToolNode*>(tool);
@@ -139,7 +140,7 @@ void CooldownUi::_on_tool_skill_cooldown(Node* tool) {
 
 void CooldownUi::_on_roll_cooldown_started(double duration_sec) {
     if (is_already_showing(_ROLL_KIND_KEY)) return;
-    const bool bound = live_player_node(PlayerManager::get_singleton()) != nullptr;
+    const bool bound = live_player_node(autoload<PlayerManager>()) != nullptr;
     const double remaining = bound ? _roll_remaining() : duration_sec;
     _make_block(duration_sec, roll_skill_icon.empty() ? std::string(DEFAULT_ROLL_ICON) : roll_skill_icon, _ROLL_KIND_KEY,
                 remaining);
@@ -149,7 +150,7 @@ void CooldownUi::_on_consumable_cooldown_started(double duration_sec, const Item
     if (consumable == nullptr) return;
     const std::string key = PlayerManager::consumable_cooldown_key(consumable);
     if (key.empty() || is_already_showing(key)) return;
-    PlayerManager* pm = PlayerManager::get_singleton();
+    PlayerManager* pm = autoload<PlayerManager>();
     const double remaining = pm ? pm->get_consumable_cooldown_remaining_sec(consumable) : duration_sec;
     _make_block(duration_sec, consumable->texture, key, remaining);
 }
@@ -167,9 +168,7 @@ void CooldownUi::poll_now() {
 }
 
 void CooldownUi::_poll_equip_affixes() {
-    SceneTree* tree = get_tree();
-    if (tree == nullptr || tree->get_root() == nullptr) return;
-    auto* service = dynamic_cast<EquipAffixCooldownSource*>(tree->get_root()->get_node_or_null(EquipAffixCooldownSource::NODE_NAME));
+    auto* service = is_inside_tree() ? autoload<EquipAffixCooldownSource>() : nullptr;
     if (service == nullptr) return;
     std::vector<std::string> live;
     const Json entries = service->get_cooldown_display_entries();

@@ -6,6 +6,7 @@
 
 #include "engine/core/deferred.hpp"
 #include "engine/render/viewport.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/ui/label.hpp"
 #include "src/components/player_buff_component.hpp"
 #include "src/components/player_stats_component.hpp"
@@ -176,7 +177,7 @@ constexpr int VALUE_FONT = 8;
 
 // The live player's stats component, none without one.
 PlayerStatsComponent* live_stats_component() {
-    PlayerManager* pm = PlayerManager::get_singleton();
+    PlayerManager* pm = autoload<PlayerManager>();
     if (pm == nullptr) return nullptr;
     auto* player = dynamic_cast<Node*>(pm->get_player());
     if (player == nullptr || !is_instance_valid(player) || player->is_queued_for_deletion()) return nullptr;
@@ -293,7 +294,7 @@ void PlayerStatsPanel::_exit_tree() {
     _stats_conn = Connection();
     _component_id = ObjectID();
     if (is_visible())
-        if (PlayerManager* pm = PlayerManager::get_singleton()) pm->is_player_stats_panel_open = false;
+        if (PlayerManager* pm = autoload<PlayerManager>()) pm->is_player_stats_panel_open = false;
 }
 
 void PlayerStatsPanel::_setup_deferred() {
@@ -388,7 +389,7 @@ void PlayerStatsPanel::_process(double /*delta*/) {
 }
 
 void PlayerStatsPanel::_on_visibility_changed() {
-    if (PlayerManager* pm = PlayerManager::get_singleton()) pm->is_player_stats_panel_open = is_visible();
+    if (PlayerManager* pm = autoload<PlayerManager>()) pm->is_player_stats_panel_open = is_visible();
     if (is_visible()) request_layout();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/log.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/render/viewport.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
@@ -22,10 +23,7 @@
 QM_REGISTER_SCENE(SettingsPanel::SCENE_PATH, SettingsPanel)
 
 namespace {
-LocaleManager* locale_service() {
-    SceneTree* tree = SceneTree::get_singleton();
-    return tree ? dynamic_cast<LocaleManager*>(tree->get_root()->get_node_or_null(LocaleManager::NODE_NAME)) : nullptr;
-}
+LocaleManager* locale_service() { return autoload<LocaleManager>(); }
 
 Label* add_label(Node* parent, const std::string& text, int size = 9) {
     auto* l = parent->make_child<Label>(text);
@@ -156,15 +154,9 @@ SettingsPanel::SettingsPanel() {
     UiStyle::style_button(custom_layout_button, 8);
 }
 
-AudioManager* SettingsPanel::_audio() const {
-    SceneTree* tree = SceneTree::get_singleton();
-    return tree ? dynamic_cast<AudioManager*>(tree->get_root()->get_node_or_null(AudioManager::NODE_NAME)) : nullptr;
-}
+AudioManager* SettingsPanel::_audio() const { return autoload<AudioManager>(); }
 
-GameSettings* SettingsPanel::_settings() const {
-    SceneTree* tree = SceneTree::get_singleton();
-    return tree ? dynamic_cast<GameSettings*>(tree->get_root()->get_node_or_null(GameSettings::NODE_NAME)) : nullptr;
-}
+GameSettings* SettingsPanel::_settings() const { return autoload<GameSettings>(); }
 
 void SettingsPanel::_ready() {
     set_process_mode(PROCESS_MODE_ALWAYS);

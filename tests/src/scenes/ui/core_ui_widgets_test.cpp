@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/input/input_events.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -103,7 +104,7 @@ TEST_F(CoreUiTest, ActionListsShareThePauseAndChooseOrRefuse) {
     first->press_option("reforge"); // disabled: a toast, nothing else
     tree->step(1);
     EXPECT_TRUE(chosen.empty());
-    auto toasts = GameNotificationHub::get_instance()->get_active_toasts();
+    auto toasts = autoload<GameNotificationHub>()->get_active_toasts();
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(GameNotificationHub::get_toast_text(toasts[0]), "需要重铸石");
 
@@ -169,7 +170,7 @@ TEST_F(CoreUiTest, RecordKeysAmongTheExtrasTakeEffectAndTravelAlong) {
     tree->step(1);
     EXPECT_EQ(ran, 0);
     EXPECT_TRUE(selected.empty());
-    auto toasts = GameNotificationHub::get_instance()->get_active_toasts();
+    auto toasts = autoload<GameNotificationHub>()->get_active_toasts();
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(GameNotificationHub::get_toast_text(toasts[0]), "需要重铸石");
     popup->cancel();

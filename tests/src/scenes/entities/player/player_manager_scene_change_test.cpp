@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/scene_registry.hpp"
+#include "engine/scene/autoload.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "player_test_support.hpp"
 
@@ -24,16 +25,16 @@ public:
         body = make_child<FakeBody>();
     }
     std::shared_ptr<InventoryData> get_persistent_warehouse_inventory() override {
-        auto* containers = InventoryContainerManager::get_singleton();
+        auto* containers = autoload<InventoryContainerManager>();
         return containers ? containers->get_warehouse() : nullptr;
     }
     std::shared_ptr<InventoryData> get_persistent_planting_box_inventory() override {
-        auto* containers = InventoryContainerManager::get_singleton();
+        auto* containers = autoload<InventoryContainerManager>();
         return containers ? containers->get_planting_box() : nullptr;
     }
     PlayerInventoryHolder* get_host_player() const override { return body; }
     void sync_player_manager_save_bindings() override {
-        if (auto* containers = InventoryContainerManager::get_singleton()) containers->sync_bindings_for_save(body);
+        if (auto* containers = autoload<InventoryContainerManager>()) containers->sync_bindings_for_save(body);
     }
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "player_test_support.hpp"
+#include "engine/scene/autoload.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 
 using namespace player_test;
@@ -30,7 +31,7 @@ public:
     int64_t coins_seen = -1;
     EagerReader() { set_name("EagerReader"); }
     void _enter_tree() override {
-        if (auto* manager = PlayerManager::get_singleton()) {
+        if (auto* manager = autoload<PlayerManager>()) {
             manager->ensure_persisted_profile_loaded();
             coins_seen = manager->coins;
         }
@@ -67,8 +68,8 @@ TEST_F(Boot, ServicesStartInOrderAndTheFirstLoadSeesHooksAndTheCloudCopy) {
     EXPECT_EQ(reader->coins_seen, 500); // the cloud copy, applied by the after-load hook
 
     // The hooks are in: a write carries the wallet and the inventories.
-    auto* pm = PlayerManager::get_singleton();
-    auto* icm = InventoryContainerManager::get_singleton();
+    auto* pm = autoload<PlayerManager>();
+    auto* icm = autoload<InventoryContainerManager>();
     icm->begin_session(InventoryContainerManager::SessionContext::MAIN_MENU);
     pm->sync_session_after_scene_enter();
     pm->add_coins(1);

@@ -1,0 +1,147 @@
+#include "src/resources/items/gear/item_data_affixed.hpp"
+
+#include "engine/core/log.hpp"
+#include "src/resources/items/gear/equip_affix.hpp"
+#include "src/resources/items/gear/equip_star_util.hpp"
+#include "src/resources/items/gear/gear_math.hpp"
+#include "src/resources/items/gear/tool_affix.hpp"
+#include "src/resources/items/item_services.hpp"
+#include "src/resources/items/item_templates.hpp"
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> template_as(const std::string& path, const char* who) {
+	if (path.empty() || !ItemTemplates::template_exists(path)) return nullptr;
+	return ItemTemplates::load_as<T>(path, who);
+}
+
+template <class Base>
+std::string pristine_name(const std::shared_ptr<Base>& pristine, const std::shared_ptr<Base>& embedded,
+                          const std::string& own) {
+	if (pristine != nullptr && !pristine->name.empty()) return pristine->name;
+	if (embedded != nullptr && !embedded->name.empty()) return embedded->name;
+	return own;
+}
+
+}  // namespace
+
+// ---- tools ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<ItemDataTool> ItemDataAffixedTool::get_pristine_base() const {
+	auto templ = template_as<ItemDataTool>(template_item_path, "ItemDataAffixedTool");
+	return templ != nullptr ? templ : base_tool;
+}
+
+std::string ItemDataAffixedTool::get_full_name() const {
+	if (base_tool == nullptr) return name;
+	return ToolAffix::format_item_name(pristine_name(get_pristine_base(), base_tool, name), affix_id);
+}
+
+int64_t ItemDataAffixedTool::get_item_value() const {
+	auto pristine = get_pristine_base();
+	if (base_tool == nullptr || pristine == nullptr) return value;
+	const double power = GearMath::finite_power(affix_power_mult);
+	return EquipStarUtil::apply_star_to_int(ToolAffix::get_modified_value(pristine->value, affix_id, power), star_level);
+}
+
+std::string ItemDataAffixedTool::get_icon_texture() const {
+	if (base_tool != nullptr && !base_tool->texture.empty()) return base_tool->texture;
+	return texture;
+}
+
+std::string ItemDataAffixedTool::get_tooltip_description() const {
+	auto pristine = get_pristine_base();
+	if (base_tool == nullptr || pristine == nullptr) return description;
+	return ToolAffix::build_full_description(pristine.get(), affix_id, GearMath::finite_power(affix_power_mult),
+	                                         forged_quench_count);
+}
+
+std::shared_ptr<ItemDataTool> ItemDataAffixedTool::resolve_tool() const {
+	if (base_tool == nullptr) {
+		push_error("ItemDataAffixedTool missing base_tool");
+		return nullptr;
+	}
+	auto pristine = get_pristine_base();
+	auto copy = std::static_pointer_cast<ItemDataTool>(pristine->duplicate_item(true));
+	copy->affix_id = affix_id;
+	copy->affix_power_mult = GearMath::finite_power(affix_power_mult);
+	if (!template_item_path.empty()) {
+		copy->template_item_path = template_item_path;
+	} else if (!pristine->get_source_path().empty()) {
+		copy->template_item_path = pristine->get_source_path();
+	}
+	copy->ensure_runtime_tool_scene_binding(pristine.get());
+	if (runtime_skin_frame >= 0) copy->runtime_skin_frame = runtime_skin_frame;
+	copy->name = get_full_name();
+	copy->description = get_tooltip_description();
+	copy->value = get_item_value();
+	copy->presentation_stamped = true;
+	copy->forged_quench_count = forged_quench_count;
+	copy->forged_quench_bonuses = forged_quench_bonuses;
+	copy->star_level = star_level;
+	copy->enhance_level = enhance_level;
+	return copy;
+}
+
+void ItemDataAffixedTool::use(ItemUseTarget* target) {
+	if (target == nullptr || !target->is_player()) return;
+	std::shared_ptr<ItemDataTool> copy = resolve_tool();
+	if (copy == nullptr) {
+		// A wrapper without its base wields as the bare hand.
+		target->equip_hand();
+		return;
+	}
+	target->equip_tool(copy, std::static_pointer_cast<ItemData>(shared_from_this()));
+}
+
+// ---- armour --------------------------------------------------------------------------------------------
+
+std::shared_ptr<ItemDataEquip> ItemDataAffixedEquip::get_pristine_base() const {
+	auto templ = template_as<ItemDataEquip>(template_item_path, "ItemDataAffixedEquip");
+	return templ != nullptr ? templ : base_equip;
+}
+
+std::string ItemDataAffixedEquip::get_full_name() const {
+	if (base_equip == nullptr) return name;
+	return EquipAffix::format_item_name(pristine_name(get_pristine_base(), base_equip, name), affix_id);
+}
+
+int64_t ItemDataAffixedEquip::get_item_value() const {
+	auto pristine = get_pristine_base();
+	if (base_equip == nullptr || pristine == nullptr) return value;
+	const double power = GearMath::finite_power(affix_power_mult);
+	return EquipStarUtil::apply_star_to_int(EquipAffix::get_modified_value(pristine->value, affix_id, power), star_level);
+}
+
+std::string ItemDataAffixedEquip::get_icon_texture() const {
+	if (base_equip != nullptr && !base_equip->texture.empty()) return base_equip->texture;
+	return texture;
+}
+
+std::string ItemDataAffixedEquip::get_tooltip_description() const {
+	auto pristine = get_pristine_base();
+	if (base_equip == nullptr || pristine == nullptr) return description;
+	return EquipAffix::build_full_description(pristine.get(), affix_id, GearMath::finite_power(affix_power_mult));
+}
+
+std::shared_ptr<ItemDataEquip> ItemDataAffixedEquip::resolve_equip() const {
+	if (base_equip == nullptr) {
+		push_error("ItemDataAffixedEquip missing base_equip");
+		return nullptr;
+	}
+	auto pristine = get_pristine_base();
+	auto copy = std::static_pointer_cast<ItemDataEquip>(pristine->duplicate_item(true));
+	copy->affix_id = affix_id;
+	copy->affix_power_mult = GearMath::finite_power(affix_power_mult);
+	if (runtime_skin_frame >= 0) copy->runtime_skin_frame = runtime_skin_frame;
+	copy->name = get_full_name();
+	copy->description = get_tooltip_description();
+	copy->value = get_item_value();
+	copy->presentation_stamped = true;
+	copy->forged_quench_count = forged_quench_count;
+	copy->forged_quench_bonuses = forged_quench_bonuses;
+	copy->star_level = star_level;
+	copy->enhance_level = enhance_level;
+	return copy;
+}

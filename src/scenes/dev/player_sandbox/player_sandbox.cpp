@@ -1,0 +1,136 @@
+#include "src/scenes/dev/player_sandbox/player_sandbox.hpp"
+
+#include "engine/input/input_events.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/physics_body_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/line_2d.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "src/components/damage_floater_util.hpp"
+#include "src/components/health_component.hpp"
+#include "src/resources/services/game_events.hpp"
+#include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/dev/player_sandbox/training_dummy.hpp"
+#include "src/scenes/dev/player_sandbox/training_post.hpp"
+#include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/ui/buff_strip/buff_status_ui.hpp"
+#include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
+#include "src/scripts/cursor.hpp"
+
+QM_REGISTER_SCENE(PlayerSandbox::SCENE_PATH, PlayerSandbox)
+
+PlayerSandbox::PlayerSandbox() { set_name("PlayerSandbox"); }
+
+void PlayerSandbox::_build_room() {
+    auto* floor = make_child<Polygon2D>();
+    floor->set_name("Floor");
+    floor->set_polygon({{0, 0}, {ROOM_W, 0}, {ROOM_W, ROOM_H}, {0, ROOM_H}});
+    floor->set_color(Color::from_html("#5C7A4A"));
+    // A few darker boards so movement reads on the floor.
+    for (int i = 1; i < 8; ++i) {
+        auto* line = floor->make_child<Polygon2D>();
+        const float y = ROOM_H * float(i) / 8.0f;
+        line->set_polygon({{WALL, y}, {ROOM_W - WALL, y}, {ROOM_W - WALL, y + 1}, {WALL, y + 1}});
+        line->set_color(Color::from_html("#527043"));
+    }
+    struct WallRect {
+        Vector2 pos, size;
+    };
+    const WallRect walls[] = {{{0, 0}, {ROOM_W, WALL}},
+                              {{0, ROOM_H - WALL}, {ROOM_W, WALL}},
+                              {{0, 0}, {WALL, ROOM_H}},
+                              {{ROOM_W - WALL, 0}, {WALL, ROOM_H}}};
+    auto* walls_root = make_child<Node2D>();
+    walls_root->set_name("Walls");
+    for (const WallRect& w : walls) {
+        auto* body = walls_root->make_child<StaticBody2D>();
+        body->set_collision_layer(PhysicsLayers::WALLS);
+        body->set_position(w.pos + w.size * 0.5f);
+        body->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(w.size));
+        auto* look = body->make_child<Polygon2D>();
+        const Vector2 h = w.size * 0.5f;
+        look->set_polygon({{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}});
+        look->set_color(Color::from_html("#3B3446"));
+    }
+    auto* effects = make_child<Node2D>();
+    effects->set_name(DamageFloaterUtil::WORLD_EFFECTS_NODE);
+    effects->set_z_index(DamageFloaterUtil::FLOATER_Z_INDEX);
+
+    auto* ysort = make_child<Node2D>();
+    ysort->set_name("YSort");
+    ysort->set_y_sort_enabled(true);
+    ysort->make_child<Node2D>()->set_name("Enemies");
+    make_child<Node2D>()->set_name("CorpseLayer");
+    adopt_common_nodes();
+
+    _dummy = _enemies->make_child<TrainingDummy>();
+    _dummy->set_position({260.0f, 120.0f});
+    _post = ysort->make_child<TrainingPost>();
+    _post->set_position({90.0f, 70.0f});
+
+    std::unique_ptr<Node> player = SceneRegistry::instantiate(Player::SCENE_PATH);
+    auto* p = dynamic_cast<Player*>(player.get());
+    if (p) {
+        p->set_position(get_player_spawn_position());
+        _player = p->get_instance_id();
+        ysort->add_child(std::move(player));
+    }
+}
+
+void PlayerSandbox::_build_hud() {
+    auto* ui = make_child<CanvasLayer>();
+    ui->set_name("UI");
+    ui->set_layer(10);
+    auto* buffs = ui->make_child<BuffStatusUi>();
+    buffs->set_position({8.0f, 8.0f});
+    auto* cooldowns = ui->make_child<CooldownUi>();
+    cooldowns->set_position({8.0f, 60.0f});
+    ui->make_child<PlayerStatsPanel>();
+    std::unique_ptr<Node> menu = SceneRegistry::instantiate(DeathMenu::SCENE_PATH);
+    if (auto* m = dynamic_cast<DeathMenu*>(menu.get())) {
+        _death_menu = m;
+        ui->add_child(std::move(menu));
+        _death_menu->Reload_button_requested.connect([this]() { retry_after_death(); }, this);
+        _death_menu->back_main_menu_requested.connect([this]() { retry_after_death(); }, this);
+    }
+    make_child<Cursor>();
+}
+
+void PlayerSandbox::_ready() {
+    _build_room();
+    _build_hud();
+    if (auto* events = autoload<GameEvents>())
+        events->player_death_requested.connect(
+            [this]() {
+                if (_death_menu) _death_menu->open_menu(Json::object());
+            },
+            this);
+    Level::_ready();
+}
+
+Player* PlayerSandbox::get_sandbox_player() const { return dynamic_cast<Player*>(ObjectDB::get_instance(_player)); }
+
+void PlayerSandbox::wield_bare_hand() {
+    if (Player* p = get_sandbox_player()) p->equip_hand();
+}
+
+void PlayerSandbox::retry_after_death() {
+    if (_death_menu) _death_menu->close_menu();
+    Player* p = get_sandbox_player();
+    if (!p || !p->health_component) return;
+    p->health_component->set_current_health(p->health_component->get_max_health());
+    p->revive_from_dead();
+    p->set_position(get_player_spawn_position());
+}
+
+void PlayerSandbox::_unhandled_input(InputEvent& event) {
+    auto* key = dynamic_cast<InputEventKey*>(&event);
+    if (!key || !key->pressed || key->echo) return;
+    if (key->keycode == Key::KEY_2) wield_bare_hand();
+}

@@ -1,0 +1,66 @@
+#include "src/scripts/enhance_glow_util.hpp"
+
+#include <algorithm>
+
+#include "engine/scene/canvas_item.hpp"
+#include "src/resources/items/item_data.hpp"
+
+namespace {
+struct GlowTier {
+    float width;
+    float amount;
+    Color from;
+    Color to;
+    float speed;
+};
+// Green-cyan, blue-violet, gold-orange, crimson-magenta: each tier wider, brighter and livelier.
+constexpr GlowTier TIERS[4] = {
+        {1.5f, 0.45f, Color(0.35f, 1.0f, 0.6f, 1.0f), Color(0.3f, 0.85f, 1.0f, 1.0f), 0.6f},
+        {2.0f, 0.6f, Color(0.35f, 0.55f, 1.0f, 1.0f), Color(0.75f, 0.4f, 1.0f, 1.0f), 0.8f},
+        {2.5f, 0.75f, Color(1.0f, 0.85f, 0.3f, 1.0f), Color(1.0f, 0.5f, 0.15f, 1.0f), 1.0f},
+        {3.0f, 0.9f, Color(1.0f, 0.25f, 0.3f, 1.0f), Color(1.0f, 0.35f, 0.9f, 1.0f), 1.3f},
+};
+} // namespace
+
+int64_t EnhanceGlowUtil::get_enhance_level(const ItemData* item) {
+    if (item == nullptr) return 0;
+    return std::clamp<int64_t>(item->enhance_level, 0, MAX_ENHANCE);
+}
+
+int EnhanceGlowUtil::glow_tier(int64_t enhance_level) {
+    if (enhance_level >= 13) return 4;
+    if (enhance_level >= 10) return 3;
+    if (enhance_level >= 7) return 2;
+    if (enhance_level >= 4) return 1;
+    return 0;
+}
+
+void EnhanceGlowUtil::clear_glow_from_canvas_item(CanvasItem* item) {
+    if (item == nullptr || item->get_effects() == nullptr) return;
+    CanvasEffects& fx = item->effects();
+    fx.glow_amount = 0.0f;
+    fx.glow_speed = 0.0f;
+}
+
+void EnhanceGlowUtil::apply_glow_to_canvas_item(CanvasItem* item, int64_t enhance_level) {
+    if (item == nullptr) return;
+    const int tier = glow_tier(enhance_level);
+    if (tier == 0) {
+        clear_glow_from_canvas_item(item);
+        return;
+    }
+    const GlowTier& t = TIERS[tier - 1];
+    CanvasEffects& fx = item->effects();
+    fx.glow_width = t.width;
+    fx.glow_amount = t.amount;
+    fx.glow_color = t.from;
+    fx.glow_color_2 = t.to;
+    fx.glow_speed = t.speed;
+}
+
+void EnhanceGlowUtil::apply_glow(Node* root, int64_t enhance_level) {
+    if (root == nullptr) return;
+    if (auto* ci = dynamic_cast<CanvasItem*>(root); ci != nullptr && ci->is_visible())
+        apply_glow_to_canvas_item(ci, enhance_level);
+    for (Node* child : root->get_children()) apply_glow(child, enhance_level);
+}
