@@ -95,6 +95,8 @@ public:
     double level_transition_fade_in_sec = 0.42;
     int64_t mobile_target_fps = 60;
     bool mobile_disable_glow = true;
+    // Where the way back leads (the main menu scene).
+    std::string main_menu_scene = MAIN_MENU_SCENE;
 
     Game();
     ~Game() override;

@@ -68,12 +68,3 @@ public:
     virtual void bind_dungeon(Node* dungeon_root, Node* player) = 0;
 };
 
-// The world pickup (res://scenes/entities/pick_up_object/pick_up) as a thrown item uses it.
-class WorldPickupDrop {
-public:
-    virtual ~WorldPickupDrop() = default;
-    // The slot the pickup carries; set before it is added to the world.
-    virtual void set_dropped_slot_data(const std::shared_ptr<SlotData>& slot) = 0;
-    // Starts the bounce along `direction` at `speed`, from the pickup's own starting height.
-    virtual void launch_drop(Vector2 direction, double speed) = 0;
-};

@@ -356,7 +356,7 @@ void GameMenus::back_main_menu() {
     _game.overlays().sync_placed_objects_to_profile();
     SceneTree* tree = _game.get_tree();
     if (tree == nullptr) return;
-    if (!SceneRegistry::has(Game::MAIN_MENU_SCENE)) {
+    if (!SceneRegistry::has(_game.main_menu_scene)) {
         // Nowhere to go yet: the game stands as it was.
         push_warning("Game: no main menu scene is registered; the way back is cancelled");
         GameNotificationHub::toast(MSG_NO_MAIN_MENU, GameNotificationHub::WARNING, 3.5);
@@ -370,7 +370,7 @@ void GameMenus::back_main_menu() {
         return;
     }
     std::string error;
-    if (!tree->change_scene_to_file(Game::MAIN_MENU_SCENE, &error)) {
+    if (!tree->change_scene_to_file(_game.main_menu_scene, &error)) {
         push_warning("Game: the main menu could not be opened: " + error);
         return;
     }

@@ -25,6 +25,7 @@
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
+#include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
 
 namespace {
@@ -523,7 +524,7 @@ void GameOverlayHost::drop_slot_as_pickup(const std::shared_ptr<SlotData>& slot)
         return;
     }
     pickup->set_process_mode(Node::PROCESS_MODE_ALWAYS);
-    if (auto* holder = dynamic_cast<WorldPickupDrop*>(pickup.get())) holder->set_dropped_slot_data(slot->duplicate_deep());
+    if (auto* world = dynamic_cast<PickUp*>(pickup.get())) world->set_slot_data(slot->duplicate_deep());
     auto* as2d = dynamic_cast<Node2D*>(pickup.get());
     if (as2d && _game.is_in_hub) as2d->set_z_index(0);
     if (_game.get_y_sort() == nullptr) _game._update_y_sort_reference();
@@ -531,5 +532,5 @@ void GameOverlayHost::drop_slot_as_pickup(const std::shared_ptr<SlotData>& slot)
     if (parent == nullptr || !parent->is_inside_tree()) parent = _game.get_level_container();
     Node* added = parent->add_child(std::move(pickup));
     if (auto* n2 = dynamic_cast<Node2D*>(added)) n2->set_global_position(player->get_drop_position());
-    if (auto* holder = dynamic_cast<WorldPickupDrop*>(added)) holder->launch_drop(player->get_aim_direction(), Game::DROPPED_PICKUP_SPEED);
+    if (auto* world = dynamic_cast<PickUp*>(added)) world->launch(player->get_aim_direction(), Game::DROPPED_PICKUP_SPEED);
 }

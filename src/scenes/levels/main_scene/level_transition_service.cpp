@@ -338,6 +338,7 @@ void LevelTransitionService::_persist_hub_progress_for_world(bool deep_jungle) {
         if (auto* lv = dynamic_cast<Level*>(hub)) {
             lv->sync_survival_day_with_profile();
             if (lv->get_current_survival_day() >= 1) _day_of_entry = lv->get_current_survival_day();
+            else if (lv->get_clock_day() >= 1) _day_of_entry = lv->get_clock_day();
         }
     }
     _game._persist_hub_island_progress_from(hub, true);
