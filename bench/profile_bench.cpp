@@ -1,5 +1,5 @@
 // Profile store figures for a full game's worth of data (about 2 MB of JSON): an assembled, forced write
-// with its read-back check, and a load with its migrations.
+// (the file and its folder flushed to disk) with its read-back check, and a load with its migrations.
 
 #include <filesystem>
 #include <string>

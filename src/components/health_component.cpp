@@ -7,6 +7,9 @@
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/combat_links.hpp"
 #include "src/resources/services/audio_manager.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
 
 namespace {
 
@@ -45,15 +48,15 @@ void HealthComponent::set_current_health(int64_t value) {
 int64_t HealthComponent::compute_damage_taken(int64_t raw_amount) const {
     if (raw_amount <= 0) return 0;
     Node* owner = get_health_owner();
-    if (owner == nullptr || !owner->is_in_group("player")) return raw_amount;
+    if (owner == nullptr || !owner->is_in_group(GameGroups::PLAYER)) return raw_amount;
 
     int64_t reduced = raw_amount;
     int64_t armour = 0;
-    if (auto* stats = dynamic_cast<const DamageIntakeStats*>(owner)) {
+    if (auto* stats = dynamic_cast<const PlayerBody*>(owner)) {
         const double r = stats->get_damage_reduction_percent();
         if (r > 0.0) reduced = int64_t(std::llround(double(raw_amount) * (1.0 - r)));
         armour = stats->get_total_defence();
-    } else if (auto* holder = dynamic_cast<const DefenceHolder*>(owner)) {
+    } else if (auto* holder = dynamic_cast<const Enemy*>(owner)) {
         armour = holder->get_defence();
     }
     const int64_t after_armour = reduced - armour;
@@ -77,8 +80,8 @@ void HealthComponent::take_true_damage(int64_t amount, bool play_sfx) {
 
 bool HealthComponent::_owner_is_burning_boss() const {
     Node* owner = get_health_owner();
-    if (owner == nullptr || !owner->is_in_group("enemy")) return false;
-    auto* boss = dynamic_cast<const BossFlag*>(owner);
+    if (owner == nullptr || !owner->is_in_group(GameGroups::ENEMY)) return false;
+    auto* boss = dynamic_cast<const Enemy*>(owner);
     if (boss == nullptr || !boss->is_boss()) return false;
     return has_burn_marker(owner) || has_burn_marker(owner->get_node_or_null("Visuals"));
 }
@@ -97,7 +100,7 @@ void HealthComponent::play_hit_sfx() {
     auto* audio = is_inside_tree() ? autoload<AudioManager>() : nullptr;
     if (audio == nullptr) return;
     Node* owner = get_health_owner();
-    if (owner != nullptr && owner->is_in_group("enemy") && !owner->is_in_group("player"))
+    if (owner != nullptr && owner->is_in_group(GameGroups::ENEMY) && !owner->is_in_group(GameGroups::PLAYER))
         audio->play_enemy_hit_sfx();
     else
         audio->play_hit_sfx();

@@ -10,6 +10,8 @@
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/combat_hit_dispatch.hpp"
 #include "src/components/combat_links.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/effects/projectile.hpp"
 
 namespace {
 
@@ -46,7 +48,7 @@ Node* HitArea2D::_find_attacking_player() const {
     if (Node* p = _attacking_player.get()) return p;
     Node* n = get_parent();
     for (int i = 0; i < ANCESTOR_SEARCH_DEPTH && n != nullptr; ++i, n = n->get_parent()) {
-        if (n->is_in_group("player")) return n;
+        if (n->is_in_group(GameGroups::PLAYER)) return n;
     }
     return nullptr;
 }
@@ -57,7 +59,7 @@ DamageHitResult HitArea2D::get_damage_detailed() const {
     bool spawn_critical = false;
     Node* n = get_parent();
     for (int i = 0; i < ANCESTOR_SEARCH_DEPTH && n != nullptr; ++i, n = n->get_parent()) {
-        if (auto* src = dynamic_cast<SpawnCriticalSource*>(n)) {
+        if (auto* src = dynamic_cast<Projectile*>(n)) {
             spawn_critical = src->get_spawn_critical();
             break;
         }

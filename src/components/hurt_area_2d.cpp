@@ -11,6 +11,11 @@
 #include "src/components/combat_links.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/effects/projectile.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 
 namespace {
 
@@ -42,8 +47,13 @@ WeaponHitEffects* weapon_hit_effects(const Node* from) {
     return from->is_inside_tree() ? autoload<WeaponHitEffects>() : nullptr;
 }
 
+bool is_staff_projectile(const Node* node) {
+    auto* projectile = dynamic_cast<const Projectile*>(node);
+    return projectile != nullptr && projectile->is_staff_projectile();
+}
+
 bool parent_suppresses_staff_affixes(const Node* parent) {
-    auto* sw = dynamic_cast<const StaffExclusiveAffixSwitch*>(parent);
+    auto* sw = dynamic_cast<const Projectile*>(parent);
     return sw != nullptr && sw->suppresses_staff_exclusive_affixes();
 }
 
@@ -114,11 +124,11 @@ Node* HurtArea2D::resolve_attacker(HitArea2D* area) {
     if (Node* defender = combat_meta_node(area, HitArea2D::RAID_DEFENDER_SOURCE_META)) return defender;
     Node* n = area->get_parent();
     for (int i = 0; i < ATTACKER_SEARCH_DEPTH && n != nullptr; ++i, n = n->get_parent()) {
-        if (auto* projectile = dynamic_cast<EnemyProjectileLink*>(n)) {
+        if (auto* projectile = dynamic_cast<Projectile*>(n)) {
             if (Node* source = projectile->get_source_enemy(); source != nullptr && is_instance_valid(source))
                 return source;
         }
-        if (n->is_in_group("enemy")) return n;
+        if (n->is_in_group(GameGroups::ENEMY)) return n;
     }
     return nullptr;
 }
@@ -148,7 +158,7 @@ bool HurtArea2D::apply_hit_from(Area2D* raw_area) {
     for (int i = 0; i < ANCESTOR_SEARCH_DEPTH && n != nullptr; ++i, n = n->get_parent())
         if (n == owner) return false;
 
-    if (auto* staff = dynamic_cast<StaffProjectileLink*>(area->get_parent());
+    if (auto* staff = dynamic_cast<Projectile*>(area->get_parent());
         staff != nullptr && staff->is_split_excluded_enemy(owner_key))
         return false;
     if (auto* d = dynamic_cast<DamageableTarget*>(owner); d != nullptr && !d->is_damageable()) return false;
@@ -157,8 +167,8 @@ bool HurtArea2D::apply_hit_from(Area2D* raw_area) {
     const int64_t hp_before = health != nullptr ? health->get_current_health() : 0;
     if (health != nullptr && hp_before <= 0) return false;
 
-    const bool player_owner = owner->is_in_group("player");
-    if (player_owner ? dynamic_cast<PlayerDamageTarget*>(owner) == nullptr
+    const bool player_owner = owner->is_in_group(GameGroups::PLAYER);
+    if (player_owner ? dynamic_cast<PlayerBody*>(owner) == nullptr
                      : dynamic_cast<CombatDamageTarget*>(owner) == nullptr)
         return false;
 
@@ -195,29 +205,29 @@ void HurtArea2D::_player_branch(HitArea2D* area, Node* owner, HealthComponent* h
     const ObjectID health_id = health != nullptr ? health->get_instance_id() : ObjectID();
     const ObjectID area_id = area->get_instance_id();
 
-    dynamic_cast<PlayerDamageTarget*>(owner)->take_damage(amount, PLAYER_HIT_INVINCIBLE_SEC, false, attacker);
+    dynamic_cast<PlayerBody*>(owner)->take_damage(amount, PLAYER_HIT_INVINCIBLE_SEC, false, attacker);
 
     const int64_t dealt = health != nullptr ? std::max<int64_t>(0, hp_before - health_now(health_id)) : 0;
     if (dealt <= 0 || !alive(area_id)) return;
 
-    if (auto* thief = offered<AttackLifestealSource>(attacker_id)) thief->apply_attack_lifesteal_from_player_hit(dealt);
+    if (auto* thief = offered<Enemy>(attacker_id)) thief->apply_attack_lifesteal_from_player_hit(dealt);
 
     Node* parent = area->get_parent();
-    const bool parent_is_staff = dynamic_cast<StaffProjectileLink*>(parent) != nullptr;
-    if (auto* procs = offered<PlayerHitAffixSource>(attacker_id);
+    const bool parent_is_staff = is_staff_projectile(parent);
+    if (auto* procs = offered<Enemy>(attacker_id);
         procs != nullptr && !area->get_meta(HitArea2D::SUPPRESS_WEAPON_HIT_AFFIXES_META, false).as_bool()) {
-        const bool defender = offered<Node>(attacker_id)->is_in_group("raid_defender");
+        const bool defender = offered<Node>(attacker_id)->is_in_group(GameGroups::RAID_DEFENDER);
         if (!parent_is_staff || defender) {
             Node* staff = parent_is_staff && defender ? parent : nullptr;
             procs->apply_weapon_hit_affixes_on_player(dealt, area->get_global_position(), staff);
         }
     }
     if (!alive(area_id)) return;
-    if (auto* burn = dynamic_cast<BulletBurnSource*>(combat_meta_node(area, HitArea2D::ENEMY_BULLET_BURN_SOURCE_META));
+    if (auto* burn = dynamic_cast<Enemy*>(combat_meta_node(area, HitArea2D::ENEMY_BULLET_BURN_SOURCE_META));
         burn != nullptr && alive(owner_id))
         burn->apply_bullet_burn_to_player(owner);
     if (!alive(area_id)) return;
-    if (Node* p = area->get_parent(); dynamic_cast<EnemyProjectileLink*>(p) != nullptr) p->queue_free();
+    if (auto* p = dynamic_cast<Projectile*>(area->get_parent()); p != nullptr && p->is_enemy_projectile()) p->queue_free();
 }
 
 void HurtArea2D::_other_branch(HitArea2D* area, Node* owner, HealthComponent* health, int64_t hp_before,
@@ -238,12 +248,12 @@ void HurtArea2D::_other_branch(HitArea2D* area, Node* owner, HealthComponent* he
     Vector2 split_position;
     const uint64_t excluded_enemy_id = owner->get_instance_id().value;
     if (from_player && health != nullptr && amount > 0 && hp_before > 0) {
-        if (dynamic_cast<StaffProjectileLink*>(parent) != nullptr)
+        if (is_staff_projectile(parent))
             split_may_follow = !parent_suppresses;
-        else if (auto* orb = dynamic_cast<StaffSplitAllowance*>(parent))
+        else if (auto* orb = dynamic_cast<Projectile*>(parent))
             split_may_follow = orb->allows_staff_split();
         if (split_may_follow) {
-            auto* holder = dynamic_cast<HurtAreaHolder*>(owner);
+            auto* holder = dynamic_cast<Enemy*>(owner);
             Node2D* hurt = holder != nullptr ? holder->get_hurt_area() : nullptr;
             split_position = (hurt != nullptr && is_instance_valid(hurt)) ? hurt->get_global_position()
                                                                           : global_position_of(owner);
@@ -251,12 +261,12 @@ void HurtArea2D::_other_branch(HitArea2D* area, Node* owner, HealthComponent* he
     }
 
     if (from_player && amount > 0)
-        if (auto* mark = dynamic_cast<PlayerDamageMarkTarget*>(owner)) mark->mark_damaged_by_player();
+        if (auto* mark = dynamic_cast<Enemy*>(owner)) mark->mark_damaged_by_player();
 
     if (auto* target = offered<CombatDamageTarget>(owner_id)) target->take_damage(amount, is_critical);
 
     if (!alive(area_id)) return;
-    if (auto* lava = dynamic_cast<LavaBurnSource*>(combat_meta_node(area, HitArea2D::PLAYER_WEAPON_BURN_SOURCE_META));
+    if (auto* lava = dynamic_cast<ToolScene*>(combat_meta_node(area, HitArea2D::PLAYER_WEAPON_BURN_SOURCE_META));
         lava != nullptr && alive(owner_id))
         lava->apply_lava_burn_to_enemy(owner, amount);
 
@@ -264,8 +274,8 @@ void HurtArea2D::_other_branch(HitArea2D* area, Node* owner, HealthComponent* he
     const Vector2 hit_position = alive(area_id) ? area->get_global_position() : Vector2();
 
     if (from_player && dealt > 0) {
-        if (auto* steal = offered<WeaponLifestealReceiver>(player_id)) steal->apply_lifesteal_from_weapon_damage(dealt);
-        if (auto* notify = offered<PlayerDamageNotifyTarget>(owner_id); notify != nullptr && alive(player_id))
+        if (auto* steal = offered<PlayerBody>(player_id)) steal->apply_lifesteal_from_weapon_damage(dealt);
+        if (auto* notify = offered<Enemy>(owner_id); notify != nullptr && alive(player_id))
             notify->notify_damaged_by_player(dealt, offered<Node>(player_id));
         WeaponHitEffects* effects = weapon_hit_effects(this);
         if (effects != nullptr && alive(player_id) && alive(owner_id))
@@ -275,21 +285,20 @@ void HurtArea2D::_other_branch(HitArea2D* area, Node* owner, HealthComponent* he
         if (split_may_follow && effects != nullptr && alive(player_id) && alive(area_id))
             effects->try_staff_split_from_direct_hit(offered<Node>(player_id), offered<Node>(owner_id), area,
                                                      split_position, excluded_enemy_id);
-        if (offered<HitFinisher>(parent_id) != nullptr) {
+        if (offered<Projectile>(parent_id) != nullptr) {
             call_deferred([parent_id]() {
-                if (auto* finisher = offered<HitFinisher>(parent_id)) finisher->finish_after_hit();
+                if (auto* finisher = offered<Projectile>(parent_id)) finisher->finish_after_hit();
             });
         }
     } else if (dealt > 0) {
-        if (auto* thief = offered<AttackLifestealSource>(attacker_id))
-            thief->apply_attack_lifesteal_from_player_hit(dealt);
+        if (auto* thief = offered<Enemy>(attacker_id)) thief->apply_attack_lifesteal_from_player_hit(dealt);
     }
 
     if (dealt > 0) {
-        auto* summon = offered<EnemyHitAffixSource>(attacker_id);
+        auto* summon = offered<Enemy>(attacker_id);
         if (summon != nullptr &&
-            (summon->is_justice_summon() || offered<Node>(attacker_id)->is_in_group("raid_defender"))) {
-            Node* staff = offered<StaffProjectileLink>(parent_id) != nullptr ? offered<Node>(parent_id) : nullptr;
+            (summon->is_justice_summon() || offered<Node>(attacker_id)->is_in_group(GameGroups::RAID_DEFENDER))) {
+            Node* staff = is_staff_projectile(offered<Node>(parent_id)) ? offered<Node>(parent_id) : nullptr;
             const bool staff_exclusive = !(staff != nullptr && parent_suppresses_staff_affixes(staff));
             summon->apply_weapon_hit_affixes_on_enemy(offered<Node>(owner_id), dealt, hit_position, staff,
                                                       staff_exclusive);
@@ -308,7 +317,7 @@ void HurtArea2D::apply_knock_back(HitArea2D* area) {
     Vector2 source = area->get_global_position();
     Node* n = area->get_parent();
     for (int i = 0; i < ANCESTOR_SEARCH_DEPTH && n != nullptr; ++i, n = n->get_parent()) {
-        if (!n->is_in_group("player")) continue;
+        if (!n->is_in_group(GameGroups::PLAYER)) continue;
         const Vector2 to_pointer = pointer_world_position() - global_position_of(n);
         const Vector2 dir = to_pointer.is_zero_approx() ? Vector2() : to_pointer.normalized();
         source = global_position_of(owner) - dir * PLAYER_MELEE_KNOCKBACK_REACH;

@@ -12,6 +12,9 @@
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/items/consumables/item_data_consumable_buff.hpp"
 #include "src/resources/items/item_data.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 
 namespace {
 
@@ -93,14 +96,14 @@ void PlayerBuffComponent::_changed() {
 
 void PlayerBuffComponent::_owner_refresh() {
     Node* owner = _buff_owner();
-    if (owner == nullptr || !owner->is_in_group("player")) return;
+    if (owner == nullptr || !owner->is_in_group(GameGroups::PLAYER)) return;
     for (Node* child : owner->get_children()) {
         if (auto* stats = dynamic_cast<StatsRefreshable*>(child)) {
             stats->refresh();
             return;
         }
     }
-    if (auto* body = dynamic_cast<PlayerCombatBody*>(owner)) {
+    if (auto* body = dynamic_cast<PlayerBody*>(owner)) {
         body->set_defence_buff_bonus(get_defence_bonus());
         body->refresh_stats_from_buffs();
     }
@@ -217,12 +220,12 @@ void PlayerBuffComponent::remove_debuff(const std::string& debuff_id) {
 // ------------------------------------------------------------------------------------------ numbers
 
 bool PlayerBuffComponent::is_limited_bonus_weapon_wielded() const {
-    auto* body = dynamic_cast<PlayerCombatBody*>(_buff_owner());
+    auto* body = dynamic_cast<PlayerBody*>(_buff_owner());
     if (body == nullptr) return false;
     const CombatGearRules& rules = CombatGearRules::get();
     if (auto equipped = body->get_equipped_tool_data(); equipped && rules.has_limited_combat_bonus_efficiency(*equipped))
         return true;
-    if (auto* tool = dynamic_cast<WieldedToolNode*>(body->get_current_tool_node())) {
+    if (auto* tool = dynamic_cast<ToolScene*>(body->get_current_tool_node())) {
         if (auto data = tool->get_current_tool_data(); data && rules.has_limited_combat_bonus_efficiency(*data))
             return true;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// What the player's buff and stats components ask of the player body, of its wielded tool and of the
-// global services whose standing bonuses they fold in. Each service is a node under the root, found by
-// the name given here and tested for its interface; a missing one adds nothing.
+// What the player's buff and stats components ask of the global services whose standing bonuses they fold
+// in (the body and its tool are PlayerBody and ToolScene). Each service is a node under the root, found
+// with autoload<T>() by the name given here; a missing one adds nothing.
 
 #include <cstdint>
 #include <memory>
@@ -13,51 +13,6 @@ class ItemData;
 class ItemDataEquip;
 class ItemDataTool;
 class Node;
-
-// The player body as its combat components see it.
-class PlayerCombatBody {
-public:
-    static constexpr double MAX_DAMAGE_REDUCTION = 0.8;
-    static constexpr double SPEED_RUN = 85.0;
-    static constexpr double MAX_MOVE_SPEED_MULT = 2.0;
-    static constexpr double ROLL_RELOAD_COST = 3.0;
-
-    virtual ~PlayerCombatBody() = default;
-    virtual void set_defence(int64_t defence) = 0;
-    virtual void set_defence_buff_bonus(int64_t bonus) = 0;
-    // Re-applies move speed and the tool's attack speed from buffs and the stat snapshot.
-    virtual void refresh_stats_from_buffs() = 0;
-    // The item the body holds as its tool, and the wielded weapon scene (none for neither).
-    virtual std::shared_ptr<ItemData> get_equipped_tool_data() const { return nullptr; }
-    virtual Node* get_current_tool_node() const { return nullptr; }
-    // The body's combined multipliers.
-    virtual double get_damage_reduction_percent() const { return 0.0; }
-    virtual double get_attack_speed_multiplier() const { return 1.0; }
-    virtual double get_move_speed_multiplier() const { return 1.0; }
-    virtual double get_roll_reload_multiplier() const { return 1.0; }
-    virtual double get_skill_cooldown_multiplier() const { return 1.0; }
-};
-
-// The wielded weapon scene.
-class WieldedToolNode {
-public:
-    virtual ~WieldedToolNode() = default;
-    virtual std::shared_ptr<ItemData> get_current_tool_data() const = 0;
-};
-
-// A tool whose attack speed already includes the wielder's multiplier.
-class EffectiveAttackSpeedSource {
-public:
-    virtual ~EffectiveAttackSpeedSource() = default;
-    virtual double get_effective_attack_speed() const = 0;
-};
-
-// A tool with a plain base attack speed.
-class AttackSpeedHolder {
-public:
-    virtual ~AttackSpeedHolder() = default;
-    virtual double get_attack_speed() const = 0;
-};
 
 // A component that rebuilds the player's numbers on request (the stats component).
 class StatsRefreshable {

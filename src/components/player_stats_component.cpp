@@ -11,6 +11,8 @@
 #include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_services.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 
 namespace {
 
@@ -63,7 +65,7 @@ void PlayerStatsComponent::_enter_tree() {
 
 void PlayerStatsComponent::_connect_sources() {
     Node* owner = _stats_owner();
-    if (_connected || dynamic_cast<PlayerCombatBody*>(owner) == nullptr) return;
+    if (_connected || dynamic_cast<PlayerBody*>(owner) == nullptr) return;
     _connected = true;
     if (auto* health = child_of_type<HealthComponent>(owner))
         health->health_changed.connect([this](int64_t, int64_t) { refresh(); }, this);
@@ -73,19 +75,19 @@ void PlayerStatsComponent::_connect_sources() {
 
 double PlayerStatsComponent::get_equip_damage_reduction_fraction() const {
     Node* owner = _stats_owner();
-    if (dynamic_cast<PlayerCombatBody*>(owner) == nullptr) return 0.0;
+    if (dynamic_cast<PlayerBody*>(owner) == nullptr) return 0.0;
     double affix = 0.0;
     for_each_armour(owner, [&](const ItemDataEquip& piece) {
         affix += CombatGearRules::get().get_equip_damage_reduction(piece);
     });
-    double total = std::clamp(affix, 0.0, PlayerCombatBody::MAX_DAMAGE_REDUCTION);
+    double total = std::clamp(affix, 0.0, PlayerBody::MAX_DAMAGE_REDUCTION);
     if (auto* sets = autoload<BossSetBonusSource>()) total += sets->get_damage_reduction();
-    return std::clamp(total, 0.0, PlayerCombatBody::MAX_DAMAGE_REDUCTION);
+    return std::clamp(total, 0.0, PlayerBody::MAX_DAMAGE_REDUCTION);
 }
 
 void PlayerStatsComponent::refresh() {
     Node* owner = _stats_owner();
-    auto* body = dynamic_cast<PlayerCombatBody*>(owner);
+    auto* body = dynamic_cast<PlayerBody*>(owner);
     if (body == nullptr) return;
     const ObjectID self = get_instance_id();
     auto built = std::make_shared<const PlayerStatSnapshot>(_build(owner, *body));
@@ -98,7 +100,7 @@ void PlayerStatsComponent::refresh() {
     stats_changed.emit(built);
 }
 
-PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerCombatBody& body) const {
+PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerBody& body) const {
     PlayerStatSnapshot s;
     const CombatGearRules& rules = CombatGearRules::get();
     auto* sets = autoload<BossSetBonusSource>();
@@ -140,13 +142,13 @@ PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerCombatBody& b
         if (r > 0.0) s.total_defence = round_half_away(double(s.equip_defence + s.buff_defence) * (1.0 + r));
     }
 
-    double reduction = std::clamp(affix_reduction, 0.0, PlayerCombatBody::MAX_DAMAGE_REDUCTION);
+    double reduction = std::clamp(affix_reduction, 0.0, PlayerBody::MAX_DAMAGE_REDUCTION);
     if (sets != nullptr) {
         reduction += sets->get_damage_reduction();
         move_factor *= sets->get_move_speed_mult();
         s.equip_attack_speed_bonus_percent = PlayerStatSnapshot::bonus_percent_of(sets->get_attack_speed_mult());
     }
-    reduction = std::clamp(reduction, 0.0, PlayerCombatBody::MAX_DAMAGE_REDUCTION);
+    reduction = std::clamp(reduction, 0.0, PlayerBody::MAX_DAMAGE_REDUCTION);
     s.equip_damage_reduction_percent = reduction * 100.0;
     s.equip_move_speed_bonus_percent = PlayerStatSnapshot::bonus_percent_of(move_factor);
 
@@ -158,7 +160,7 @@ PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerCombatBody& b
     Node* tool_node = body.get_current_tool_node();
     if (tool_node != nullptr && !is_instance_valid(tool_node)) tool_node = nullptr;
     s.weapon_name = gear.translate(BARE_HAND_TEXT);
-    if (auto* wielded = dynamic_cast<WieldedToolNode*>(tool_node)) {
+    if (auto* wielded = dynamic_cast<ToolScene*>(tool_node)) {
         auto data = std::dynamic_pointer_cast<ItemDataTool>(wielded->get_current_tool_data());
         if (data) {
             s.weapon_name = data->name.empty() ? gear.translate(UNNAMED_WEAPON_TEXT) : rules.get_item_name(*data);
@@ -175,16 +177,14 @@ PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerCombatBody& b
     }
 
     const double body_attack_speed = body.get_attack_speed_multiplier();
-    if (auto* effective = dynamic_cast<EffectiveAttackSpeedSource*>(tool_node))
-        s.weapon_attack_speed_mult = effective->get_effective_attack_speed();
-    else if (auto* plain = dynamic_cast<AttackSpeedHolder*>(tool_node))
-        s.weapon_attack_speed_mult = plain->get_attack_speed() * body_attack_speed;
+    if (auto* tool = dynamic_cast<ToolScene*>(tool_node))
+        s.weapon_attack_speed_mult = tool->get_effective_attack_speed();
     else
         s.weapon_attack_speed_mult = body_attack_speed;
 
-    const double run = PlayerCombatBody::SPEED_RUN;
-    s.move_speed_run = int64_t(std::min(run * body.get_move_speed_multiplier(), run * PlayerCombatBody::MAX_MOVE_SPEED_MULT));
-    s.roll_reload_sec = PlayerCombatBody::ROLL_RELOAD_COST * body.get_roll_reload_multiplier();
+    const double run = PlayerBody::SPEED_RUN;
+    s.move_speed_run = int64_t(std::min(run * body.get_move_speed_multiplier(), run * PlayerBody::MAX_MOVE_SPEED_MULT));
+    s.roll_reload_sec = PlayerBody::ROLL_RELOAD_COST * body.get_roll_reload_multiplier();
     s.skill_cooldown_mult = body.get_skill_cooldown_multiplier();
 
     if (auto* upgrades = PlayerCombatServices::permanent_upgrades(this)) {

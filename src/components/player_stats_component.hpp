@@ -12,6 +12,8 @@
 #include "src/components/player_combat_links.hpp"
 #include "src/components/player_stat_snapshot.hpp"
 
+class PlayerBody;
+
 class PlayerStatsComponent : public Node, public StatsRefreshable {
     QM_CLASS(PlayerStatsComponent, Node)
 public:
@@ -33,7 +35,7 @@ public:
 
 private:
     Node* _stats_owner() const;
-    PlayerStatSnapshot _build(Node* owner, PlayerCombatBody& body) const;
+    PlayerStatSnapshot _build(Node* owner, PlayerBody& body) const;
     void _connect_sources();
 
     std::shared_ptr<const PlayerStatSnapshot> _snapshot;

@@ -2,6 +2,7 @@
 
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 
 namespace HudPlayer {
@@ -14,7 +15,7 @@ Node* resolve(const Node* from) {
         auto* body = dynamic_cast<Node*>(manager->get_player());
         if (body != nullptr && body->is_inside_tree() && !body->is_queued_for_deletion()) return body;
     }
-    Node* first = tree->get_first_node_in_group(PLAYER_GROUP);
+    Node* first = tree->get_first_node_in_group(GameGroups::PLAYER);
     if (first != nullptr && first->is_inside_tree() && !first->is_queued_for_deletion()) return first;
     return nullptr;
 }

@@ -5,7 +5,6 @@
 class Node;
 
 namespace HudPlayer {
-inline constexpr const char* PLAYER_GROUP = "player";
 // The body to bind, or null. `from` is any node of the tree (its tree is searched).
 Node* resolve(const Node* from);
 } // namespace HudPlayer

@@ -27,13 +27,10 @@ void ContainerPersistRouter::persist_inventory_change(ContainerKinds::Kind kind,
 		case ContainerKinds::HEAVEN_CHEST: {
 			std::string key = JsonUtil::get_string(identity, "chest_key", "");
 			if (key.empty() || !inventory || manager == nullptr) return;
-			if (kind == ContainerKinds::DEEP_JUNGLE_CHEST) {
-				manager->save_deep_jungle_chest_state(key, inventory->slot_datas);
-			} else if (kind == ContainerKinds::OTHER_WORLD_CHEST) {
-				manager->save_other_world_chest_state(key, inventory->slot_datas);
-			} else {
-				manager->save_heaven_chest_state(key, inventory->slot_datas);
-			}
+			const WorldRegion region = kind == ContainerKinds::DEEP_JUNGLE_CHEST   ? WorldRegion::DEEP_JUNGLE
+			                           : kind == ContainerKinds::OTHER_WORLD_CHEST ? WorldRegion::OTHER_WORLD
+			                                                                       : WorldRegion::HEAVEN;
+			manager->save_region_chest_state(region, key, inventory->slot_datas);
 			return;
 		}
 		case ContainerKinds::RUNTIME_SHOP:
@@ -58,17 +55,17 @@ void ContainerPersistRouter::persist_weapon_rack(const std::string& placed_id, c
 void ContainerPersistRouter::mark_deep_jungle_chest_looted(const std::string& chest_key) {
 	PlayerManagerHooks* manager = ItemServices::player_manager();
 	if (chest_key.empty() || manager == nullptr) return;
-	manager->mark_deep_jungle_chest_looted(chest_key);
+	manager->mark_region_chest_looted(WorldRegion::DEEP_JUNGLE, chest_key);
 }
 
 void ContainerPersistRouter::mark_other_world_chest_looted(const std::string& chest_key) {
 	PlayerManagerHooks* manager = ItemServices::player_manager();
 	if (chest_key.empty() || manager == nullptr) return;
-	manager->mark_other_world_chest_looted(chest_key);
+	manager->mark_region_chest_looted(WorldRegion::OTHER_WORLD, chest_key);
 }
 
 void ContainerPersistRouter::mark_heaven_chest_looted(const std::string& chest_key) {
 	PlayerManagerHooks* manager = ItemServices::player_manager();
 	if (chest_key.empty() || manager == nullptr) return;
-	manager->mark_heaven_chest_looted(chest_key);
+	manager->mark_region_chest_looted(WorldRegion::HEAVEN, chest_key);
 }

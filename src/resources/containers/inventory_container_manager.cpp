@@ -13,6 +13,7 @@
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/game_groups.hpp"
 
 namespace {
 
@@ -165,8 +166,8 @@ Node* InventoryContainerManager::resolve_external_owner(Node* owner, const Bindi
 	if (owner == nullptr) return nullptr;
 	auto* external = dynamic_cast<ExternalInventoryOwner*>(owner);
 	if (external != nullptr && external->get_inventory_data()) return owner;
-	bool planting = owner->is_in_group("planting_box") || owner->get_name() == "PlantingBox";
-	bool warehouse = owner->is_in_group("player_warehouse") || owner->get_name() == "Warehouse";
+	bool planting = owner->is_in_group(GameGroups::PLANTING_BOX) || owner->get_name() == "PlantingBox";
+	bool warehouse = owner->is_in_group(GameGroups::PLAYER_WAREHOUSE) || owner->get_name() == "Warehouse";
 	if (planting || warehouse) {
 		const BindingFn& bind = planting ? bind_planting_box : bind_warehouse;
 		if (bind) bind(owner);

@@ -8,6 +8,7 @@
 #include "src/resources/items/gear/gear_fields.hpp"
 #include "engine/scene/autoload.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
+#include "src/resources/items/item_display.hpp"
 #include "src/resources/services/locale_manager.hpp"
 
 namespace {
@@ -27,11 +28,9 @@ std::string ItemGearHooks::translate(const std::string& text) const {
 }
 
 std::string ItemGearHooks::get_item_name(const ItemData& item) const {
-	if (item.name.empty()) {
-		const ItemData* base = GearFields::wrapper_base(&item);
-		return base != nullptr ? translate(base->name) : std::string();
-	}
-	return translate(item.name);
+	const std::string raw = ItemDisplay::get_raw_item_name(&item);
+	const std::string whole = translate(raw);
+	return whole != raw ? whole : ItemDisplay::localize_name(raw);
 }
 
 std::string ItemGearHooks::identity_label(const ItemData& item) const {
@@ -45,14 +44,21 @@ std::string ItemGearHooks::identity_label(const ItemData& item) const {
 }
 
 void ItemGearHooks::refresh_item_presentation(ItemData& item) const {
-	const ItemData* base = GearFields::wrapper_base(&item);
-	if (base == nullptr) {
-		return;
+	// A wrapper's own name, description, icon and value are copies of what its base and affix give;
+	// plain gear computes them on every call and keeps its template's fields.
+	if (auto tool = dynamic_cast<ItemDataAffixedTool*>(&item)) {
+		if (tool->base_tool == nullptr) return;
+		tool->name = tool->get_full_name();
+		tool->description = tool->get_tooltip_description();
+		tool->texture = tool->get_icon_texture();
+		tool->value = tool->get_item_value();
+	} else if (auto equip = dynamic_cast<ItemDataAffixedEquip*>(&item)) {
+		if (equip->base_equip == nullptr) return;
+		equip->name = equip->get_full_name();
+		equip->description = equip->get_tooltip_description();
+		equip->texture = equip->get_icon_texture();
+		equip->value = equip->get_item_value();
 	}
-	item.name = base->name;
-	item.description = base->description;
-	item.texture = base->texture;
-	item.value = base->value;
 }
 
 std::vector<double> ItemGearHooks::resolve_item_quench_bonuses(const ItemData& item) const {

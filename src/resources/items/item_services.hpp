@@ -8,6 +8,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
+#include "src/resources/save/world_region.hpp"
 
 class ItemData;
 class ItemDataConsumable;
@@ -87,18 +88,12 @@ public:
 
 	// Saving.
 	virtual void schedule_profile_autosave() {}
-	virtual void save_deep_jungle_chest_state(const std::string& key, const std::vector<std::shared_ptr<SlotData>>& slots) {
-		(void)key, (void)slots;
+	// A streamed region's chest: its contents saved, or the chest looted for good.
+	virtual void save_region_chest_state(WorldRegion region, const std::string& key,
+	                                     const std::vector<std::shared_ptr<SlotData>>& slots) {
+		(void)region, (void)key, (void)slots;
 	}
-	virtual void save_other_world_chest_state(const std::string& key, const std::vector<std::shared_ptr<SlotData>>& slots) {
-		(void)key, (void)slots;
-	}
-	virtual void save_heaven_chest_state(const std::string& key, const std::vector<std::shared_ptr<SlotData>>& slots) {
-		(void)key, (void)slots;
-	}
-	virtual void mark_deep_jungle_chest_looted(const std::string& key) { (void)key; }
-	virtual void mark_other_world_chest_looted(const std::string& key) { (void)key; }
-	virtual void mark_heaven_chest_looted(const std::string& key) { (void)key; }
+	virtual void mark_region_chest_looted(WorldRegion region, const std::string& key) { (void)region, (void)key; }
 
 	// Registration of the four persistent inventories and their sizes.
 	virtual void register_player_inventory(const std::shared_ptr<InventoryData>& inventory) { (void)inventory; }
@@ -168,14 +163,14 @@ public:
 	}
 };
 
-// Gear, forge and translation services that the item model consults. Gear kinds and the forge
-// fill these; the defaults are the plain behaviour for items without affixes.
+// Gear, forge and translation services that the item model consults. The defaults name, value and
+// refresh gear through the item display facade (`ItemDisplay`) and the gear kinds; tests replace them.
 class ItemGearHooks {
 public:
 	virtual ~ItemGearHooks() = default;
 	// Text in the current language (the translator's lookup; the text itself without translator).
 	virtual std::string translate(const std::string& text) const;
-	// The display name in the current language, affix prefixes included.
+	// The display name in the current language, affix prefixes included (`ItemDisplay::get_item_name`).
 	virtual std::string get_item_name(const ItemData& item) const;
 	// The name part of identity keys. It must not depend on the language in use, so that two
 	// items whose translated names happen to be equal never stack: the raw name (the translation
@@ -188,7 +183,8 @@ public:
 	virtual std::vector<double> resolve_item_quench_bonuses(const ItemData& item) const;
 	// Sets affix power, quench count and bonus list from the bonuses.
 	virtual void apply_quench_metadata(ItemData& item, const std::vector<double>& bonuses) const;
-	// The equipment an affixed wrapper resolves to (its base piece), a plain piece itself.
+	// The equipment an affixed wrapper resolves to (its base piece), a plain piece itself: enough to
+	// pick the slot. The worn numbers come from `ItemDisplay::resolve_equip`, a stamped copy.
 	virtual const ItemDataEquip* resolve_equip(const ItemData& item) const;
 };
 

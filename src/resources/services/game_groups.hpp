@@ -36,6 +36,9 @@ inline constexpr const char* COIN_UI = "coin_ui";
 inline constexpr const char* GAME_CAMERA = "game_camera";
 // The pickup feed on the HUD.
 inline constexpr const char* PICKUP_FEED_UI = "pickup_feed_ui";
+// The persistent planting box and warehouse of the home base (the container service recognises them).
+inline constexpr const char* PLANTING_BOX = "planting_box";
+inline constexpr const char* PLAYER_WAREHOUSE = "player_warehouse";
 // Containers outside the player's own inventories (chests, stands, racks).
 inline constexpr const char* EXTERNAL_INVENTORY = "external_inventory";
 // Flying blades of the sword skill.

@@ -15,6 +15,7 @@
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tween.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/locale_manager.hpp"
 
 const std::array<const char*, 3> GameSettings::QUALITY_LABELS = {"低", "中", "高"};
@@ -47,7 +48,7 @@ bool read_bool(const Json& data, const char* key, bool def) {
 
 bool inside_player(const Node* node) {
     for (const Node* n = node; n; n = n->get_parent())
-        if (n->is_in_group("player")) return true;
+        if (n->is_in_group(GameGroups::PLAYER)) return true;
     return false;
 }
 
@@ -337,7 +338,7 @@ void GameSettings::apply_graphics_quality_to_scene(Node* root) {
         if (light && light->has_meta(META_BASE) && !inside_player(light)) _sync_light(light);
     });
     if (SceneTree* tree = root->get_tree()) {
-        for (Node* pickup : tree->get_nodes_in_group("pickup")) {
+        for (Node* pickup : tree->get_nodes_in_group(GameGroups::PICKUP)) {
             if (!pickup->is_node_ready() || pickup->is_queued_for_deletion()) continue;
             if (auto* visuals = dynamic_cast<PickupQualityVisuals*>(pickup)) {
                 visuals->apply_pickup_quality_visuals();
@@ -492,7 +493,7 @@ void GameSettings::_schedule_culling_pass() {
 Node2D* GameSettings::_live_player() const {
     SceneTree* tree = is_inside_tree() ? get_tree() : SceneTree::get_singleton();
     if (!tree) return nullptr;
-    for (Node* n : tree->get_nodes_in_group("player"))
+    for (Node* n : tree->get_nodes_in_group(GameGroups::PLAYER))
         if (auto* body = dynamic_cast<Node2D*>(n); body && body->is_inside_tree() && !body->is_queued_for_deletion())
             return body;
     return nullptr;

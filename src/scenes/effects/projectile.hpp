@@ -11,11 +11,10 @@
 #include <cstdint>
 
 #include "engine/scene/node2d.hpp"
-#include "src/components/combat_links.hpp"
 
 class HitArea2D;
 
-class Projectile : public Node2D, public SpawnCriticalSource {
+class Projectile : public Node2D {
     QM_CLASS(Projectile, Node2D)
 
 public:
@@ -31,9 +30,31 @@ public:
     double lifetime_sec = 0.0;      // 0: no time limit
     bool spawn_critical = false;
 
-    bool get_spawn_critical() const override { return spawn_critical; }
+    // Read by its hit area when it rolls a hit: a projectile spawned as a critical (a gun's powered shot,
+    // staff bolts, orbs) always lands a critical. Default: the launch value.
+    virtual bool get_spawn_critical() const { return spawn_critical; }
     bool is_finished() const { return _finished; }
     double get_travelled_distance() const { return _travelled; }
+
+    // ---------------------------------------------------------------- what the hurt areas ask
+    // A staff bolt: player hits may split from it, and its wielder's staff-only affixes apply. Default: no.
+    virtual bool is_staff_projectile() const { return false; }
+    // A staff bolt passes through the enemy it split from (`enemy_id` is that enemy's instance id).
+    virtual bool is_split_excluded_enemy(uint64_t enemy_id) const {
+        (void)enemy_id;
+        return false;
+    }
+    // Switches the staff-only weapon affixes off for this shot (split bolts, orbs). Default: no.
+    virtual bool suppresses_staff_exclusive_affixes() const { return false; }
+    // A shot other than a staff bolt that may still start a staff split (the element orb). Default: no.
+    virtual bool allows_staff_split() const { return false; }
+    // Called at the end of the frame in which a player hit of this shot landed on an enemy. Default:
+    // nothing (a shot that ends on its first hit, like the element orb, calls finish() here).
+    virtual void finish_after_hit() {}
+    // An enemy's shot: the enemy that fired it (it counts as the attacker) and whether the shot is freed
+    // once it has hurt the player. Defaults: none, no.
+    virtual Node* get_source_enemy() const { return nullptr; }
+    virtual bool is_enemy_projectile() const { return false; }
 
     // The hit area the projectile carries (child "HitArea2D" by convention), none without one.
     virtual HitArea2D* get_hit_area() const { return nullptr; }

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "engine/scene/node2d.hpp"
-#include "src/components/player_combat_links.hpp"
 
 class AnimationPlayer;
 class HitArea2D;
@@ -17,7 +16,7 @@ class ItemDataTool;
 class ItemData;
 class Timer;
 
-class ToolScene : public Node2D, public WieldedToolNode, public EffectiveAttackSpeedSource, public AttackSpeedHolder {
+class ToolScene : public Node2D {
     QM_CLASS(ToolScene, Node2D)
 
 public:
@@ -29,7 +28,8 @@ public:
 
     Node* get_wielder() const;
     const std::shared_ptr<ItemDataTool>& get_current_tool_data_tool() const { return current_tool_data; }
-    std::shared_ptr<ItemData> get_current_tool_data() const override;
+    // The item the tool stands for (read by the stats and buff components and the cooldown strip).
+    virtual std::shared_ptr<ItemData> get_current_tool_data() const;
 
     // ---------------------------------------------------------------- attacks
     // Starts one swing or shot of the current combo stage. Default: nothing.
@@ -53,8 +53,8 @@ public:
     virtual void apply_attack_speed() {}
     // The base attack speed, times the skill factor while active, times the player's attack-speed
     // multiplier when the wielder is the player.
-    double get_effective_attack_speed() const override;
-    double get_attack_speed() const override { return attack_speed; }
+    virtual double get_effective_attack_speed() const;
+    virtual double get_attack_speed() const { return attack_speed; }
     // The tool's hit area and animation player, none when it has none.
     virtual HitArea2D* get_hit_area() const { return nullptr; }
     virtual AnimationPlayer* get_animation_player() const { return nullptr; }
@@ -63,6 +63,24 @@ public:
         (void)enemy;
         (void)damage;
     }
+
+    // Called after a player hit whose hit area names this tool as its burn source dealt `hit_damage` to
+    // `enemy` (the lava fish sword sets it on fire). Default: nothing.
+    virtual void apply_lava_burn_to_enemy(Node* enemy, int64_t hit_damage) {
+        (void)enemy;
+        (void)hit_damage;
+    }
+
+    // ---------------------------------------------------------------- gathering
+    // What the tool gathers: trees take chops only from an axe, rocks hits only from a pickaxe.
+    enum class GatherKind { NONE, AXE, PICKAXE };
+    virtual GatherKind get_gather_kind() const { return GatherKind::NONE; }
+    // The pickaxe's running swing counter: a rock counts one hit per swing.
+    virtual int64_t get_mining_swing_id() const { return 0; }
+    // The tool's gathering efficiency (the tool data's efficiency; 0 without tool data).
+    virtual double get_gather_efficiency() const;
+    // The tool data's chance that a mined yield is doubled.
+    virtual double get_fortune_drop_chance() const { return 0.0; }
 
     // ---------------------------------------------------------------- weapon skill
     // Whether the tool has a weapon skill at all (the axe, pickaxe and bare hand have none).

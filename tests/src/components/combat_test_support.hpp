@@ -14,19 +14,17 @@
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
+#include "src/scenes/effects/projectile.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 
 namespace combat_test {
 
 using CallLog = std::vector<std::string>;
 
 // An enemy-like owner: takes damage through its health component, can be knocked back.
-class FakeFighter : public Node2D,
-                    public CombatDamageTarget,
-                    public KnockBackTarget,
-                    public DamageableTarget,
-                    public PlayerDamageMarkTarget,
-                    public PlayerDamageNotifyTarget,
-                    public HurtAreaHolder {
+class FakeFighter : public Enemy {
 public:
     CallLog* log = nullptr;
     bool damageable = true;
@@ -66,12 +64,7 @@ public:
 };
 
 // The player body as the pipeline sees it.
-class FakePlayer : public Node2D,
-                   public PlayerDamageTarget,
-                   public OutgoingDamageSource,
-                   public KnockBackTarget,
-                   public WeaponLifestealReceiver,
-                   public DamageIntakeStats {
+class FakePlayer : public PlayerBody {
 public:
     CallLog* log = nullptr;
     HealthComponent* health = nullptr;
@@ -113,12 +106,8 @@ public:
     int64_t get_total_defence() const override { return defence; }
 };
 
-// A player clone: rolls its own damage, heals from hits and procs its weapon affixes.
-class FakeClone : public Node2D,
-                  public OutgoingDamageSource,
-                  public AttackLifestealSource,
-                  public PlayerHitAffixSource,
-                  public EnemyHitAffixSource {
+// A player clone: rolls its own damage, heals from hits and procs its weapon affixes; its bullets burn.
+class FakeClone : public Enemy, public OutgoingDamageSource {
 public:
     CallLog* log = nullptr;
     int64_t flat_bonus = 100;
@@ -127,6 +116,7 @@ public:
     std::vector<Node*> player_proc_staffs;
     std::vector<Node*> enemy_proc_staffs;
     std::vector<bool> enemy_proc_exclusive;
+    int bullet_burns = 0;
 
     void note(const std::string& s) {
         if (log) log->push_back(s);
@@ -146,28 +136,30 @@ public:
         enemy_proc_staffs.push_back(staff);
         enemy_proc_exclusive.push_back(exclusive);
     }
+    void apply_bullet_burn_to_player(Node*) override { ++bullet_burns; }
 };
 
-class FakeStaffProjectile : public Node2D,
-                            public StaffProjectileLink,
-                            public StaffExclusiveAffixSwitch,
-                            public SpawnCriticalSource {
+// Shots stand still in the tests: each places its hit area where the test wants it.
+class StillProjectile : public Projectile {
+public:
+    StillProjectile() { speed = 0.0; }
+};
+
+class FakeStaffProjectile : public StillProjectile {
 public:
     uint64_t excluded = 0;
     bool suppress = false;
-    bool spawn_critical = false;
+    bool is_staff_projectile() const override { return true; }
     bool is_split_excluded_enemy(uint64_t id) const override { return excluded != 0 && id == excluded; }
     bool suppresses_staff_exclusive_affixes() const override { return suppress; }
-    bool get_spawn_critical() const override { return spawn_critical; }
 };
 
-class FakeCritProjectile : public Node2D, public SpawnCriticalSource {
+class FakeCritProjectile : public StillProjectile {
 public:
-    bool spawn_critical = true;
-    bool get_spawn_critical() const override { return spawn_critical; }
+    FakeCritProjectile() { spawn_critical = true; }
 };
 
-class FakeElementOrb : public Node2D, public StaffSplitAllowance, public HitFinisher {
+class FakeElementOrb : public StillProjectile {
 public:
     bool allow = true;
     int finished = 0;
@@ -175,18 +167,18 @@ public:
     void finish_after_hit() override { ++finished; }
 };
 
-class FakeEnemyProjectile : public Node2D, public EnemyProjectileLink {
+class FakeEnemyProjectile : public StillProjectile {
 public:
     WeakRef<Node> source;
     Node* get_source_enemy() const override { return source.get(); }
+    bool is_enemy_projectile() const override { return true; }
 };
 
-class FakeBurnSource : public Node, public BulletBurnSource, public LavaBurnSource {
+// The lava fish sword: it burns the enemies its hits land on.
+class FakeLavaWeapon : public ToolScene {
 public:
     CallLog* log = nullptr;
-    int bullet_burns = 0;
     std::vector<int64_t> lava_burns;
-    void apply_bullet_burn_to_player(Node*) override { ++bullet_burns; }
     void apply_lava_burn_to_enemy(Node*, int64_t damage) override {
         if (log) log->push_back("lava_burn " + std::to_string(damage));
         lava_burns.push_back(damage);

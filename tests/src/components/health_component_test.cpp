@@ -6,7 +6,7 @@ using namespace combat_test;
 
 namespace {
 
-class Boss : public Node2D, public BossFlag {
+class Boss : public Enemy {
 public:
     bool boss = true;
     bool is_boss() const override { return boss; }

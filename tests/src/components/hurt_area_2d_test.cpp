@@ -150,14 +150,12 @@ TEST_F(HurtAreaTest, AHitOnThePlayerGivesInvincibilityAndRunsTheAttackersFollowU
     auto* player = add_fighter<FakePlayer>(world, {0, 0}, 100);
     auto* clone = world->make_child<FakeClone>();
     clone->add_to_group("raid_defender");
-    auto* burner = world->make_child<FakeBurnSource>();
-
-    // A clone's bullet, fired through an enemy projectile, carrying a burn.
+    // A clone's bullet, fired through an enemy projectile, carrying the clone's burn.
     auto* bullet = world->make_child<FakeEnemyProjectile>();
     bullet->source = WeakRef<Node>(clone);
     HitArea2D* area = add_hit_area(bullet, 10);
     set_meta_node(area, HitArea2D::RAID_DEFENDER_SOURCE_META, clone);
-    set_meta_node(area, HitArea2D::ENEMY_BULLET_BURN_SOURCE_META, burner);
+    set_meta_node(area, HitArea2D::ENEMY_BULLET_BURN_SOURCE_META, clone);
 
     const int64_t expected = next_raw(10) + clone->flat_bonus;
     ASSERT_TRUE(hurt_of(player)->apply_hit_from(area));
@@ -170,7 +168,7 @@ TEST_F(HurtAreaTest, AHitOnThePlayerGivesInvincibilityAndRunsTheAttackersFollowU
     ASSERT_GT(dealt, 0);
     EXPECT_EQ(clone->lifesteals, std::vector<int64_t>({dealt}));
     EXPECT_EQ(clone->player_proc_staffs, std::vector<Node*>({nullptr}));
-    EXPECT_EQ(burner->bullet_burns, 1);
+    EXPECT_EQ(clone->bullet_burns, 1);
     EXPECT_TRUE(bullet->is_queued_for_deletion()) << "an enemy bullet that hurt the player goes at the frame's end";
 }
 
@@ -220,7 +218,7 @@ TEST_F(HurtAreaTest, APlayersHitOnAnEnemyRunsItsFollowUpsInOrder) {
     player->log = &log;
     auto* enemy = add_fighter<FakeFighter>(world, {0, 0}, 1000);
     enemy->log = &log;
-    auto* lava = world->make_child<FakeBurnSource>();
+    auto* lava = world->make_child<FakeLavaWeapon>();
     lava->log = &log;
     auto* bolt = world->make_child<FakeStaffProjectile>();
     HitArea2D* area = add_hit_area(bolt, 20);

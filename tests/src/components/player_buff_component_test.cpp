@@ -11,10 +11,11 @@
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/items/consumables/item_data_consumable_buff.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
 
 namespace {
 
-class FakeBody : public Node2D, public PlayerCombatBody {
+class FakeBody : public PlayerBody {
 public:
     int refreshes = 0;
     int64_t defence_buff_bonus = -1;

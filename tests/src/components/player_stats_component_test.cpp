@@ -12,10 +12,12 @@
 #include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_services.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 
 namespace {
 
-class StatsBody : public Node2D, public PlayerCombatBody, public PlayerInventoryHolder {
+class StatsBody : public PlayerBody {
 public:
     int64_t defence = -1, defence_buff_bonus = -1;
     int pushes = 0;
@@ -37,7 +39,7 @@ public:
     void set_equip_inventory_data(std::shared_ptr<InventoryDataEquip> e) override { equip = std::move(e); }
 };
 
-class Sword : public Node2D, public WieldedToolNode, public EffectiveAttackSpeedSource {
+class Sword : public ToolScene {
 public:
     std::shared_ptr<ItemData> data;
     const StatsBody* wielder = nullptr;

@@ -18,14 +18,7 @@ class HealthComponent;
 class HurtArea2D;
 class HitArea2D;
 
-class Enemy : public CharacterBody2D,
-              public DamageableTarget,
-              public CombatDamageTarget,
-              public KnockBackTarget,
-              public PlayerDamageMarkTarget,
-              public HurtAreaHolder,
-              public BossFlag,
-              public DefenceHolder {
+class Enemy : public CharacterBody2D, public DamageableTarget, public CombatDamageTarget, public KnockBackTarget {
     QM_CLASS(Enemy, CharacterBody2D)
 
 public:
@@ -55,11 +48,48 @@ public:
         (void)source_position;
         (void)power;
     }
-    void mark_damaged_by_player() override { _damaged_by_player = true; }
+    // Called by its hurt area before a player hit of more than 0 is applied (island boss milestones count
+    // only such kills). Default: remembers it.
+    virtual void mark_damaged_by_player() { _damaged_by_player = true; }
     bool was_damaged_by_player() const { return _damaged_by_player; }
-    Node2D* get_hurt_area() const override { return nullptr; }
-    bool is_boss() const override { return false; }
-    int64_t get_defence() const override { return 0; }
+    // Called by its hurt area after a player hit dealt `dealt` > 0 (clones reflect thorns). Default: nothing.
+    virtual void notify_damaged_by_player(int64_t dealt, Node* player) {
+        (void)dealt;
+        (void)player;
+    }
+    // Where a staff split from a hit on this enemy starts; none: at the enemy's position.
+    virtual Node2D* get_hurt_area() const { return nullptr; }
+    // A boss heals at half rate while burning and chases from anywhere. Default: no.
+    virtual bool is_boss() const { return false; }
+    // The plain defence the damage formula takes off a hit. Default: none.
+    virtual int64_t get_defence() const { return 0; }
+
+    // ---------------------------------------------------------------- as an attacker (clones, bosses)
+    // Called after this enemy's hit dealt `dealt` > 0 to the player, or (an ally clone) to an enemy; a
+    // clone or boss heals from it. Default: nothing.
+    virtual void apply_attack_lifesteal_from_player_hit(int64_t dealt) { (void)dealt; }
+    // Called after this enemy's hit dealt `dealt` > 0 to the player, unless the hit area switches
+    // weapon affixes off; a clone's weapon affixes proc. `staff_projectile` is the raid defender's staff
+    // bolt that carried the hit, else none. Default: nothing.
+    virtual void apply_weapon_hit_affixes_on_player(int64_t dealt, Vector2 hit_position, Node* staff_projectile) {
+        (void)dealt;
+        (void)hit_position;
+        (void)staff_projectile;
+    }
+    // An ally clone of the justice skill: its hits on enemies proc its weapon affixes. Default: no.
+    virtual bool is_justice_summon() const { return false; }
+    // Called after this ally clone's (or raid defender's) hit dealt `dealt` > 0 to `target`. Default: nothing.
+    virtual void apply_weapon_hit_affixes_on_enemy(Node* target, int64_t dealt, Vector2 hit_position,
+                                                   Node* staff_projectile, bool staff_exclusive) {
+        (void)target;
+        (void)dealt;
+        (void)hit_position;
+        (void)staff_projectile;
+        (void)staff_exclusive;
+    }
+    // Called after one of this enemy's bullets (whose hit area names it as its burn source) hurt the
+    // player. Default: nothing.
+    virtual void apply_bullet_burn_to_player(Node* player) { (void)player; }
 
     // ---------------------------------------------------------------- kind hooks
     // Called once the spawn animation (or, without one, the first frame) is over. Default: to IDLE.

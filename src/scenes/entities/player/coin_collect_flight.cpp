@@ -11,6 +11,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/control.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 
@@ -224,7 +225,7 @@ Node* CoinCollectFlight::_get_cached_coin_ui() {
     if (tree == nullptr) return nullptr;
     Node* best = nullptr;
     double best_score = -1.0;
-    for (Node* node : tree->get_nodes_in_group(COIN_UI_GROUP)) {
+    for (Node* node : tree->get_nodes_in_group(GameGroups::COIN_UI)) {
         if (!_is_usable_coin_ui(node)) continue;
         const double score = _coin_ui_pick_score(node);
         if (score > best_score) {

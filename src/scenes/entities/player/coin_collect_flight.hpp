@@ -24,7 +24,6 @@ public:
     static constexpr int64_t COIN_FLY_MAX_VISUAL_WHILE_BACKLOGGED = 2;
     static constexpr int64_t COIN_BATCH_SFX_THROTTLE_MSEC = 120;
     static constexpr const char* COIN_FLY_UI = "res://scenes/ui/coin_ui/coin_fly_ui";
-    static constexpr const char* COIN_UI_GROUP = "coin_ui";
 
     struct Entry {
         Vector2 from_canvas;

@@ -56,15 +56,15 @@ public:
     // Speeds in pixels per second, times in seconds.
     static constexpr double ROLL_SPEED = 80.0;
     static constexpr double ROLL_TIME = 0.3;
-    static constexpr double ROLL_RELOAD_COST = PlayerCombatBody::ROLL_RELOAD_COST;
+    static constexpr double ROLL_RELOAD_COST = PlayerBody::ROLL_RELOAD_COST;
     static constexpr double ROLL_BUFFER_TIME = 0.1;
     static constexpr double HIT_INVINCIBLE_SEC = 0.5;
     static constexpr double SPEED_WALK = 50.0;
-    static constexpr double SPEED_RUN = PlayerCombatBody::SPEED_RUN;
+    static constexpr double SPEED_RUN = PlayerBody::SPEED_RUN;
     static constexpr double SPEED_SPRINT = 125.0;
     static constexpr double SPEED_ATTACK = 35.0;
-    static constexpr double MAX_MOVE_SPEED_MULT = PlayerCombatBody::MAX_MOVE_SPEED_MULT;
-    static constexpr double MAX_DAMAGE_REDUCTION = PlayerCombatBody::MAX_DAMAGE_REDUCTION;
+    static constexpr double MAX_MOVE_SPEED_MULT = PlayerBody::MAX_MOVE_SPEED_MULT;
+    static constexpr double MAX_DAMAGE_REDUCTION = PlayerBody::MAX_DAMAGE_REDUCTION;
     static constexpr double MOBILE_AUTO_AIM_RANGE = 150.0;
     static constexpr double MOBILE_RANGED_AUTO_AIM_RANGE_MULT = 2.0;
     static constexpr double MOBILE_BOW_AIM_DISTANCE_MIN = 110.0;

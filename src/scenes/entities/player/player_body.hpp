@@ -26,6 +26,7 @@
 class HealthComponent;
 class InventoryData;
 class InventoryDataEquip;
+class ItemData;
 class ItemDataTool;
 
 // What the body asks of services that other parts of the game provide. Each is a node under the root,
@@ -109,16 +110,20 @@ public:
 class PlayerBody : public CharacterBody2D,
                    public PlayerInventoryHolder,
                    public PlayerBodyHooks,
-                   public PlayerCombatBody,
-                   public PlayerDamageTarget,
                    public KnockBackTarget,
-                   public DamageIntakeStats,
-                   public OutgoingDamageSource,
-                   public WeaponLifestealReceiver {
+                   public OutgoingDamageSource {
     QM_CLASS(PlayerBody, CharacterBody2D)
 
 public:
+    static constexpr double MAX_DAMAGE_REDUCTION = 0.8;
+    static constexpr double SPEED_RUN = 85.0;
+    static constexpr double MAX_MOVE_SPEED_MULT = 2.0;
+    static constexpr double ROLL_RELOAD_COST = 3.0;
+
     PlayerBody() = default;
+
+    // The live player: the player manager's bound body, else the first body of the player group.
+    static PlayerBody* live_player();
 
     // ---------------------------------------------------------------- inventories
     // The backpack and the worn equipment the body carries; the container service hands them over.
@@ -133,18 +138,26 @@ public:
     // ---------------------------------------------------------------- stats
     // Called by the stats component after it rebuilt the defence from gear and buffs. Default: stores it.
     void set_defence(int64_t defence) override { _defence = defence; }
-    void set_defence_buff_bonus(int64_t bonus) override { _defence_buff_bonus = bonus; }
-    int64_t get_total_defence() const override { return _defence + _defence_buff_bonus; }
-    // Re-applies move and attack speed after a buff or gear change. Default: nothing to apply.
-    void refresh_stats_from_buffs() override {}
+    virtual void set_defence_buff_bonus(int64_t bonus) { _defence_buff_bonus = bonus; }
+    // The defence the damage formula takes off an incoming hit.
+    virtual int64_t get_total_defence() const { return _defence + _defence_buff_bonus; }
+    // Re-applies move speed and the tool's attack speed after a buff or gear change. Default: nothing.
+    virtual void refresh_stats_from_buffs() {}
     // Fraction 0..MAX_DAMAGE_REDUCTION taken off incoming damage. Default: none.
-    double get_damage_reduction_percent() const override { return 0.0; }
+    virtual double get_damage_reduction_percent() const { return 0.0; }
     double get_skill_cooldown_multiplier() const override { return 1.0; }
+    // The body's combined multipliers, read by the stats component and the tool. Defaults: neutral.
+    virtual double get_attack_speed_multiplier() const { return 1.0; }
+    virtual double get_move_speed_multiplier() const { return 1.0; }
+    virtual double get_roll_reload_multiplier() const { return 1.0; }
+    // The item the body holds as its tool, and the wielded tool scene (none for neither).
+    virtual std::shared_ptr<ItemData> get_equipped_tool_data() const { return nullptr; }
+    virtual Node* get_current_tool_node() const { return nullptr; }
 
     // ---------------------------------------------------------------- combat
     // Incoming damage from an enemy hit, a bullet or a hazard. `invincible_time` is the grace period the
     // hit grants; `ignore_invincible` lets damage over time pass through it. Default: ignored.
-    void take_damage(int64_t amount, double invincible_time, bool ignore_invincible, Node* attacker) override {
+    virtual void take_damage(int64_t amount, double invincible_time, bool ignore_invincible, Node* attacker) {
         (void)amount;
         (void)invincible_time;
         (void)ignore_invincible;
@@ -162,7 +175,7 @@ public:
         return r;
     }
     // Heal from what the weapon dealt (lifesteal). Default: none.
-    void apply_lifesteal_from_weapon_damage(int64_t dealt) override { (void)dealt; }
+    virtual void apply_lifesteal_from_weapon_damage(int64_t dealt) { (void)dealt; }
 
     // ---------------------------------------------------------------- weapons
     // Puts the tool (an `ItemDataTool`, or none for the bare hand) into the body's hand.
@@ -196,10 +209,17 @@ public:
     // (The tool in the hand and its node: `get_equipped_tool_data`, `get_current_tool_node`.)
     // Whether the body stands in its attack state (a hot-bar change waits for it to end). Default: no.
     virtual bool is_in_attack_state() const { return false; }
-    // Whether the current level wants the body's point light on. Default: nothing to switch.
-    virtual void enable_point_light(bool enabled) { (void)enabled; }
     // Where a thrown item appears: 1 px along the aim. Default: from the body's position.
     virtual Vector2 get_drop_position() const { return get_global_position() + get_aim_direction(); }
+
+    // ---------------------------------------------------------------- world
+    // Switches the light the body carries at night (the island's clock calls it at dusk and dawn).
+    virtual void enable_point_light(bool enabled) { (void)enabled; }
+    // +1 when the body faces right, -1 when it faces left (felled trees and mined rocks mirror to it).
+    virtual int get_facing_direction() const { return 1; }
+    // Harvest damage of a gathering tool of `efficiency` (axe, pickaxe). Default: the efficiency rounded,
+    // at least 1.
+    virtual int64_t compute_gather_damage(double efficiency);
 
 protected:
     std::shared_ptr<InventoryData> _inventory;

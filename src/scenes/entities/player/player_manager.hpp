@@ -6,6 +6,12 @@
 // permanent upgrades, the pause-aware cooldown clock, cloud import and export with store-account binding,
 // and every scene change, which saves the whole profile first.
 //
+// Most families live in parts that this service owns, each in its own file: PersistentInventories
+// (registration, payload, restores), InventorySizes, CloudBinding, IslandRecords, RegionWorldState,
+// FestivalCounters, PermanentUpgrades, and the clock, cooldowns and coin flight. The operations below keep
+// their names and hand over to them; the parts that only read and patch the profile see it through
+// PlayerProfileAccess, which this service implements.
+//
 // The profile is the truth: it belongs to ProfileStorageManager, which this service reaches by its node
 // name. Getters load the profile if needed and read it on each call; changes go to it as small patches
 // (merge_profile_and_save). The inventories and the wallet reach the profile through the write hooks that
@@ -16,7 +22,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,9 +32,18 @@
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/save/profile_keys.hpp"
+#include "src/resources/save/world_region.hpp"
+#include "src/scenes/entities/player/cloud_binding.hpp"
 #include "src/scenes/entities/player/coin_collect_flight.hpp"
 #include "src/scenes/entities/player/combat_cooldowns.hpp"
+#include "src/scenes/entities/player/festival_counters.hpp"
 #include "src/scenes/entities/player/game_pause_clock.hpp"
+#include "src/scenes/entities/player/inventory_sizes.hpp"
+#include "src/scenes/entities/player/island_records.hpp"
+#include "src/scenes/entities/player/permanent_upgrades.hpp"
+#include "src/scenes/entities/player/persistent_inventories.hpp"
+#include "src/scenes/entities/player/player_profile_access.hpp"
+#include "src/scenes/entities/player/region_world_state.hpp"
 
 class InventoryContainerManager;
 class ItemDataConsumable;
@@ -39,7 +53,7 @@ class PlayerBodyHooks;
 class ProfileStorageManager;
 class StoreServices;
 
-class PlayerManager : public Node, public PlayerManagerHooks {
+class PlayerManager : public Node, public PlayerManagerHooks, public PlayerProfileAccess {
     QM_CLASS(PlayerManager, Node)
 public:
     static constexpr const char* NODE_NAME = "PlayerManager";
@@ -49,16 +63,16 @@ public:
     // Constants.
     static constexpr const char* PLAYER_PROFILE_SAVE_PATH = ProfileKeys::SAVE_PATH;
     static constexpr int64_t PLAYER_INVENTORY_SAVE_VERSION = ProfileKeys::SAVE_VERSION;
-    static constexpr int64_t FISH_WEIGHT_GRAMS_PER_KG = 1000;
+    static constexpr int64_t FISH_WEIGHT_GRAMS_PER_KG = IslandRecords::FISH_WEIGHT_GRAMS_PER_KG;
     static constexpr int64_t DEFAULT_BACKPACK_SIZE = ProfileKeys::DEFAULT_BACKPACK_SIZE;
     static constexpr int64_t DEFAULT_WAREHOUSE_SIZE = ProfileKeys::DEFAULT_WAREHOUSE_SIZE;
     static constexpr int64_t WAREHOUSE_MAX_CAP = ProfileKeys::WAREHOUSE_MAX_CAP;
     static constexpr int64_t PLANTING_BOX_SLOT_COUNT = 32;
     static constexpr const char* STARTER_LONG_SWORD = "res://resources/tools/weapons/sword/长剑";
-    static constexpr int64_t DUANWU_LIMITED_EXCHANGE_MAX = 256;
-    static constexpr int64_t DUANWU_DALI_PILL_EXCHANGE_MAX = 10;
+    static constexpr int64_t DUANWU_LIMITED_EXCHANGE_MAX = FestivalCounters::DUANWU_LIMITED_EXCHANGE_MAX;
+    static constexpr int64_t DUANWU_DALI_PILL_EXCHANGE_MAX = FestivalCounters::DUANWU_DALI_PILL_EXCHANGE_MAX;
     static constexpr int64_t DALI_PILL_PERMANENT_ATTACK_MAX = ProfileKeys::DALI_PILL_PERMANENT_ATTACK_MAX;
-    static constexpr int64_t HEAVEN_BUILDING_MAX_LEVEL = 200;
+    static constexpr int64_t HEAVEN_BUILDING_MAX_LEVEL = RegionWorldState::HEAVEN_BUILDING_MAX_LEVEL;
     static constexpr int64_t STARTING_COINS = 300;
     static constexpr double SAVE_WARNING_TOAST_SEC = 3.5;
     // The coin flight's limits and widget scene (CoinCollectFlight applies them).
@@ -70,7 +84,7 @@ public:
     static constexpr int64_t COIN_FLY_MAX_VISUAL_WHILE_BACKLOGGED = CoinCollectFlight::COIN_FLY_MAX_VISUAL_WHILE_BACKLOGGED;
     static constexpr int64_t COIN_BATCH_SFX_THROTTLE_MSEC = CoinCollectFlight::COIN_BATCH_SFX_THROTTLE_MSEC;
     static constexpr const char* COIN_FLY_UI = CoinCollectFlight::COIN_FLY_UI;
-    // The profile keys this service reads and writes, under the names other services use too.
+    // The keys of the inventory payload, under the names the payload's readers use.
     static constexpr const char* PROFILE_KEY_VERSION = ProfileKeys::VERSION;
     static constexpr const char* PROFILE_KEY_INVENTORY_SLOTS = ProfileKeys::INVENTORY_SLOTS;
     static constexpr const char* PROFILE_KEY_EQUIP_SLOTS = ProfileKeys::EQUIP_SLOTS;
@@ -78,40 +92,7 @@ public:
     static constexpr const char* PROFILE_KEY_PLANTING_BOX_SLOTS = ProfileKeys::PLANTING_BOX_SLOTS;
     static constexpr const char* PROFILE_KEY_BACKPACK_SIZE = ProfileKeys::BACKPACK_SIZE;
     static constexpr const char* PROFILE_KEY_WAREHOUSE_SIZE = ProfileKeys::WAREHOUSE_SIZE;
-    static constexpr const char* PROFILE_KEY_WAREHOUSE_CAP_64_REPAIRED = ProfileKeys::WAREHOUSE_CAP_64_REPAIRED;
-    static constexpr const char* PROFILE_KEY_STARTER_SWORD_GRANTED = ProfileKeys::STARTER_SWORD_GRANTED;
-    static constexpr const char* PROFILE_KEY_SAVE_UNIONID = ProfileKeys::SAVE_UNIONID;
     static constexpr const char* PROFILE_KEY_COINS = ProfileKeys::COINS;
-    static constexpr const char* PROFILE_KEY_BEST_SURVIVAL_DAY = ProfileKeys::BEST_SURVIVAL_DAY;
-    static constexpr const char* PROFILE_KEY_BEST_DUNGEON_DEPTH = ProfileKeys::BEST_DUNGEON_DEPTH;
-    static constexpr const char* PROFILE_KEY_BEST_FISH_WEIGHT_GRAMS = ProfileKeys::BEST_FISH_WEIGHT_GRAMS;
-    static constexpr const char* PROFILE_KEY_ISLAND_BOSS_MILESTONES_CLEARED = ProfileKeys::ISLAND_BOSS_MILESTONES_CLEARED;
-    static constexpr const char* PROFILE_KEY_PENDING_ISLAND_BOSS_MILESTONE = ProfileKeys::PENDING_ISLAND_BOSS_MILESTONE;
-    static constexpr const char* PROFILE_KEY_CURRENT_ISLAND_DAY = ProfileKeys::CURRENT_ISLAND_DAY;
-    static constexpr const char* PROFILE_KEY_CURRENT_ISLAND_IS_NIGHT = ProfileKeys::CURRENT_ISLAND_IS_NIGHT;
-    static constexpr const char* PROFILE_KEY_DUNGEON_BOSS_DEPTHS_CLEARED = ProfileKeys::DUNGEON_BOSS_DEPTHS_CLEARED;
-    static constexpr const char* PROFILE_KEY_RESCUED_NPCS = ProfileKeys::RESCUED_NPCS;
-    static constexpr const char* PROFILE_KEY_DEEP_JUNGLE_CLEARED_CAMPS = ProfileKeys::DEEP_JUNGLE_CLEARED_CAMPS;
-    static constexpr const char* PROFILE_KEY_DEEP_JUNGLE_LOOTED_CHESTS = ProfileKeys::DEEP_JUNGLE_LOOTED_CHESTS;
-    static constexpr const char* PROFILE_KEY_DEEP_JUNGLE_CHEST_STATES = ProfileKeys::DEEP_JUNGLE_CHEST_STATES;
-    static constexpr const char* PROFILE_KEY_OTHER_WORLD_CLEARED_CAMPS = ProfileKeys::OTHER_WORLD_CLEARED_CAMPS;
-    static constexpr const char* PROFILE_KEY_OTHER_WORLD_LOOTED_CHESTS = ProfileKeys::OTHER_WORLD_LOOTED_CHESTS;
-    static constexpr const char* PROFILE_KEY_OTHER_WORLD_CHEST_STATES = ProfileKeys::OTHER_WORLD_CHEST_STATES;
-    static constexpr const char* PROFILE_KEY_HEAVEN_CLEARED_CAMPS = ProfileKeys::HEAVEN_CLEARED_CAMPS;
-    static constexpr const char* PROFILE_KEY_HEAVEN_LOOTED_CHESTS = ProfileKeys::HEAVEN_LOOTED_CHESTS;
-    static constexpr const char* PROFILE_KEY_HEAVEN_CHEST_STATES = ProfileKeys::HEAVEN_CHEST_STATES;
-    static constexpr const char* PROFILE_KEY_HEAVEN_GATE_OPENED = ProfileKeys::HEAVEN_GATE_OPENED;
-    static constexpr const char* PROFILE_KEY_HEAVEN_TOWER_LEVEL = ProfileKeys::HEAVEN_TOWER_LEVEL;
-    static constexpr const char* PROFILE_KEY_HEAVEN_WALL_LEVEL = ProfileKeys::HEAVEN_WALL_LEVEL;
-    static constexpr const char* PROFILE_KEY_HEAVEN_HEALING_TOWER_LEVEL = ProfileKeys::HEAVEN_HEALING_TOWER_LEVEL;
-    static constexpr const char* PROFILE_KEY_SELECTED_CAROUSEL_INDEX = ProfileKeys::SELECTED_CAROUSEL_INDEX;
-    static constexpr const char* PROFILE_KEY_SELECTED_START_LEVEL = ProfileKeys::SELECTED_START_LEVEL;
-    static constexpr const char* PROFILE_KEY_DUNGEON_MINIMAP_OPEN = ProfileKeys::DUNGEON_MINIMAP_OPEN;
-    static constexpr const char* PROFILE_KEY_DUANWU_BACKPACK_EXPAND = ProfileKeys::DUANWU_BACKPACK_EXPAND;
-    static constexpr const char* PROFILE_KEY_DUANWU_WAREHOUSE_EXPAND = ProfileKeys::DUANWU_WAREHOUSE_EXPAND;
-    static constexpr const char* PROFILE_KEY_DUANWU_PET_FOOD_COUNT = ProfileKeys::DUANWU_PET_FOOD_COUNT;
-    static constexpr const char* PROFILE_KEY_DUANWU_DIAMOND_COUNT = ProfileKeys::DUANWU_DIAMOND_COUNT;
-    static constexpr const char* PROFILE_KEY_DUANWU_DALI_PILL_COUNT = ProfileKeys::DUANWU_DALI_PILL_COUNT;
     static constexpr const char* PROFILE_KEY_PERMANENT_ATTACK_FLAT = ProfileKeys::PERMANENT_ATTACK_FLAT;
     static constexpr const char* PROFILE_KEY_PERMANENT_ATTACK_BONUS = ProfileKeys::PERMANENT_ATTACK_BONUS;
     static constexpr const char* PROFILE_KEY_PERMANENT_ATTACK_PERCENT = ProfileKeys::PERMANENT_ATTACK_PERCENT;
@@ -119,11 +100,6 @@ public:
     static constexpr const char* PROFILE_KEY_PERMANENT_MAX_HEALTH_PERCENT = ProfileKeys::PERMANENT_MAX_HEALTH_PERCENT;
     static constexpr const char* PROFILE_KEY_SCARECROW_MAX_HP = ProfileKeys::SCARECROW_MAX_HP;
     static constexpr const char* PROFILE_KEY_AD_MILESTONE_WAREHOUSE_BONUS = ProfileKeys::AD_MILESTONE_WAREHOUSE_BONUS;
-    static constexpr const char* PROFILE_KEY_PET_COLLECTION = ProfileKeys::PET_COLLECTION;
-    static constexpr const char* PROFILE_KEY_FARM_DATA = ProfileKeys::FARM_DATA;
-    static constexpr const char* PROFILE_KEY_WORKBENCH_DATA = ProfileKeys::WORKBENCH_DATA;
-    static constexpr const char* PROFILE_KEY_COOKING_DATA = ProfileKeys::COOKING_DATA;
-    static constexpr const char* PROFILE_KEY_PLACED_OBJECTS = ProfileKeys::PLACED_OBJECTS;
 
     // Player-facing texts (translation keys).
     static constexpr const char* MSG_SCENE_CHANGE_CANCELLED = "存档未保存成功，已取消切换场景";
@@ -161,7 +137,10 @@ public:
     // ------------------------------------------------------------------------------------------ profile access
     void ensure_persisted_profile_loaded() override;
     Json get_persisted_profile();
-    bool merge_profile_and_save(const Json& patch, bool force_sync = false);
+    bool merge_profile_and_save(const Json& patch, bool force_sync = false) override;
+    // The live profile (loaded first), for the parts below.
+    Json& profile_data() override { return _profile_data(); }
+    bool is_profile_assembling_for_write() const override;
     bool save_persisted_profile(const Json& profile, bool force_sync = true);
     void set_profile_autosave_enabled(bool enabled);
     void schedule_profile_autosave() override;
@@ -189,194 +168,297 @@ public:
     bool is_my_island_challenge_session_active() const { return _my_island_challenge_session_active; }
 
     // ------------------------------------------------------------------------------------------ registration
-    void register_player_inventory(const InventoryRef& inventory) override;
-    void register_equip_inventory(const EquipRef& inventory) override;
-    void register_warehouse_inventory(const InventoryRef& inventory) override;
-    void register_planting_box_inventory(const InventoryRef& inventory) override;
-    void unregister_player_inventory(const InventoryRef& inventory);
-    void unregister_equip_inventory(const EquipRef& inventory);
-    void unregister_warehouse_inventory(const InventoryRef& inventory);
-    void unregister_planting_box_inventory(const InventoryRef& inventory);
-    InventoryRef get_registered_player_inventory() const;
-    EquipRef get_registered_equip_inventory() const;
-    InventoryRef get_registered_warehouse_inventory();
-    InventoryRef get_registered_planting_box_inventory();
-    std::shared_ptr<InventoryDataEquip> get_active_equip_inventory() const override;
-    std::vector<InventoryRef> get_farm_item_inventories(const InventoryRef& backpack);
-    std::vector<InventoryRef> get_workbench_material_inventories(const InventoryRef& backpack);
-    InventoryRef reset_blacksmith_shop_inventory();
-    InventoryRef get_blacksmith_shop_inventory();
+    void register_player_inventory(const InventoryRef& inventory) override {
+        _inventories.register_player_inventory(inventory);
+    }
+    void register_equip_inventory(const EquipRef& inventory) override {
+        _inventories.register_equip_inventory(inventory);
+    }
+    void register_warehouse_inventory(const InventoryRef& inventory) override {
+        _inventories.register_warehouse_inventory(inventory);
+    }
+    void register_planting_box_inventory(const InventoryRef& inventory) override {
+        _inventories.register_planting_box_inventory(inventory);
+    }
+    void unregister_player_inventory(const InventoryRef& inventory) {
+        _inventories.unregister_player_inventory(inventory);
+    }
+    void unregister_equip_inventory(const EquipRef& inventory) { _inventories.unregister_equip_inventory(inventory); }
+    void unregister_warehouse_inventory(const InventoryRef& inventory) {
+        _inventories.unregister_warehouse_inventory(inventory);
+    }
+    void unregister_planting_box_inventory(const InventoryRef& inventory) {
+        _inventories.unregister_planting_box_inventory(inventory);
+    }
+    InventoryRef get_registered_player_inventory() const { return _inventories.get_registered_player_inventory(); }
+    EquipRef get_registered_equip_inventory() const { return _inventories.get_registered_equip_inventory(); }
+    InventoryRef get_registered_warehouse_inventory() { return _inventories.get_registered_warehouse_inventory(); }
+    InventoryRef get_registered_planting_box_inventory() {
+        return _inventories.get_registered_planting_box_inventory();
+    }
+    std::shared_ptr<InventoryDataEquip> get_active_equip_inventory() const override {
+        return _inventories.get_active_equip_inventory();
+    }
+    std::vector<InventoryRef> get_farm_item_inventories(const InventoryRef& backpack) {
+        return _inventories.get_farm_item_inventories(backpack);
+    }
+    std::vector<InventoryRef> get_workbench_material_inventories(const InventoryRef& backpack) {
+        return _inventories.get_workbench_material_inventories(backpack);
+    }
+    InventoryRef reset_blacksmith_shop_inventory() { return _inventories.reset_blacksmith_shop_inventory(); }
+    InventoryRef get_blacksmith_shop_inventory() { return _inventories.get_blacksmith_shop_inventory(); }
     // The callback is kept by identity (the same shared function object unregisters it).
-    void register_player_trash_clear_callback(const TrashClearCallback& callback) { _player_trash_clear_callback = callback; }
-    void unregister_player_trash_clear_callback(const TrashClearCallback& callback);
-    void _clear_registered_player_trash_ui();
-    Node* _resolve_game_persistent_inventory_host() const;
-    PlayerInventoryHolder* _resolve_live_player_from_game_host() const;
-    InventoryRef _resolve_game_persistent_warehouse_inventory() const;
-    InventoryRef _resolve_game_persistent_planting_box_inventory() const;
-    void _sync_persistent_inventories_from_active_scene();
-    void _align_save_inventory_registration();
-    bool _has_registered_inventories_for_save();
-    InventoryRef _resolve_save_player_inventory();
-    EquipRef _resolve_save_equip_inventory();
-    InventoryRef _resolve_save_warehouse_inventory();
-    InventoryRef _resolve_save_planting_box_inventory();
+    void register_player_trash_clear_callback(const TrashClearCallback& callback) {
+        _inventories.register_player_trash_clear_callback(callback);
+    }
+    void unregister_player_trash_clear_callback(const TrashClearCallback& callback) {
+        _inventories.unregister_player_trash_clear_callback(callback);
+    }
+    void _clear_registered_player_trash_ui() { _inventories._clear_registered_player_trash_ui(); }
+    Node* _resolve_game_persistent_inventory_host() const {
+        return _inventories._resolve_game_persistent_inventory_host();
+    }
+    PlayerInventoryHolder* _resolve_live_player_from_game_host() const {
+        return _inventories._resolve_live_player_from_game_host();
+    }
+    InventoryRef _resolve_game_persistent_warehouse_inventory() const {
+        return _inventories._resolve_game_persistent_warehouse_inventory();
+    }
+    InventoryRef _resolve_game_persistent_planting_box_inventory() const {
+        return _inventories._resolve_game_persistent_planting_box_inventory();
+    }
+    void _sync_persistent_inventories_from_active_scene() {
+        _inventories._sync_persistent_inventories_from_active_scene();
+    }
+    void _align_save_inventory_registration() { _inventories._align_save_inventory_registration(); }
+    bool _has_registered_inventories_for_save() { return _inventories._has_registered_inventories_for_save(); }
+    InventoryRef _resolve_save_player_inventory() { return _inventories._resolve_save_player_inventory(); }
+    EquipRef _resolve_save_equip_inventory() { return _inventories._resolve_save_equip_inventory(); }
+    InventoryRef _resolve_save_warehouse_inventory() { return _inventories._resolve_save_warehouse_inventory(); }
+    InventoryRef _resolve_save_planting_box_inventory() { return _inventories._resolve_save_planting_box_inventory(); }
 
     // ------------------------------------------------------------------------------------------ payload
     Json build_inventory_save_payload(const InventoryRef& player_inventory, const EquipRef& equip_inventory,
                                       const InventoryRef& warehouse_inventory = nullptr,
-                                      const InventoryRef& planting_box_inventory = nullptr);
-    Json _protect_empty_persistent_slots_payload(const Json& payload);
-    Json _build_registered_inventory_payload();
-    void _merge_registered_inventories_into_persisted_profile();
+                                      const InventoryRef& planting_box_inventory = nullptr) {
+        return _inventories.build_inventory_save_payload(
+            player_inventory, equip_inventory, warehouse_inventory, planting_box_inventory);
+    }
+    Json _protect_empty_persistent_slots_payload(const Json& payload) {
+        return _inventories._protect_empty_persistent_slots_payload(payload);
+    }
+    Json _build_registered_inventory_payload() { return _inventories._build_registered_inventory_payload(); }
+    void _merge_registered_inventories_into_persisted_profile() {
+        _inventories._merge_registered_inventories_into_persisted_profile();
+    }
     bool persist_menu_inventories(const EquipRef& equip_inventory, const InventoryRef& player_inventory = nullptr,
                                   const InventoryRef& warehouse_inventory = nullptr,
-                                  const InventoryRef& planting_box_inventory = nullptr);
-    bool persist_player_inventories_immediately(PlayerInventoryHolder* player = nullptr, bool force_sync = false);
-    bool apply_profile_inventories_from_data(const Json& data);
-    bool apply_persisted_inventory_to_registered() override;
-    void reapply_planting_box_slots_from_profile();
-    void reconcile_empty_persistent_containers_from_profile() override;
-    void _reconcile_empty_persistent_containers_from_profile() { reconcile_empty_persistent_containers_from_profile(); }
-    void _heal_empty_persistent_containers_from_profile_if_mismatch();
-    bool verify_persistent_inventories_match_profile() override;
-    bool _verify_cloud_inventory_restored(const Json& profile);
-    void _emit_persistent_inventory_refresh();
-    void _apply_profile_slots_to_inventory(const InventoryRef& inventory, const Json& saved);
-    void _apply_profile_slots_to_empty_persistent_containers();
+                                  const InventoryRef& planting_box_inventory = nullptr) {
+        return _inventories.persist_menu_inventories(
+            equip_inventory, player_inventory, warehouse_inventory, planting_box_inventory);
+    }
+    bool persist_player_inventories_immediately(PlayerInventoryHolder* player = nullptr, bool force_sync = false) {
+        return _inventories.persist_player_inventories_immediately(player, force_sync);
+    }
+    bool apply_profile_inventories_from_data(const Json& data) {
+        return _inventories.apply_profile_inventories_from_data(data);
+    }
+    bool apply_persisted_inventory_to_registered() override {
+        return _inventories.apply_persisted_inventory_to_registered();
+    }
+    void reapply_planting_box_slots_from_profile() { _inventories.reapply_planting_box_slots_from_profile(); }
+    void reconcile_empty_persistent_containers_from_profile() override {
+        _inventories.reconcile_empty_persistent_containers_from_profile();
+    }
+    void _reconcile_empty_persistent_containers_from_profile() {
+        _inventories._reconcile_empty_persistent_containers_from_profile();
+    }
+    void _heal_empty_persistent_containers_from_profile_if_mismatch() {
+        _inventories._heal_empty_persistent_containers_from_profile_if_mismatch();
+    }
+    bool verify_persistent_inventories_match_profile() override {
+        return _inventories.verify_persistent_inventories_match_profile();
+    }
+    bool _verify_cloud_inventory_restored(const Json& profile) {
+        return _inventories._verify_cloud_inventory_restored(profile);
+    }
+    void _emit_persistent_inventory_refresh() { _inventories._emit_persistent_inventory_refresh(); }
+    void _apply_profile_slots_to_inventory(const InventoryRef& inventory, const Json& saved) {
+        _inventories._apply_profile_slots_to_inventory(inventory, saved);
+    }
+    void _apply_profile_slots_to_empty_persistent_containers() {
+        _inventories._apply_profile_slots_to_empty_persistent_containers();
+    }
 
     // ------------------------------------------------------------------------------------------ cloud
-    Json get_profile_for_cloud_export();
-    Json normalize_cloud_profile_dict(const Json& raw);
+    Json get_profile_for_cloud_export() { return _cloud.get_profile_for_cloud_export(); }
+    Json normalize_cloud_profile_dict(const Json& raw) { return _cloud.normalize_cloud_profile_dict(raw); }
     // Clamps the permanent values and sanitises the whole downloaded profile; an empty object when the
     // profile is refused.
-    Json merge_cloud_profile_with_local(const Json& cloud_profile);
-    bool import_cloud_profile(const Json& profile);
-    bool reload_session_after_cloud_import(const Json& profile_snapshot = Json::object());
-    bool reload_persisted_profile();
-    std::string get_save_unionid();
-    static std::string get_profile_unionid(const Json& profile);
-    std::string get_current_tap_unionid() const;
-    bool local_save_matches_tap_unionid(const std::string& unionid = "");
-    bool cloud_save_matches_tap_unionid(const Json& profile, const std::string& unionid = "") const;
-    bool bind_save_unionid_if_empty(const std::string& unionid = "");
-    bool clear_local_save_for_account_switch(const std::string& new_unionid = "");
-    void _clear_registered_persistent_inventories_for_cloud_rehydrate();
-    void _sync_ad_progress_from_profile(const Json& profile);
+    Json merge_cloud_profile_with_local(const Json& cloud_profile) {
+        return _cloud.merge_cloud_profile_with_local(cloud_profile);
+    }
+    bool import_cloud_profile(const Json& profile) { return _cloud.import_cloud_profile(profile); }
+    bool reload_session_after_cloud_import(const Json& profile_snapshot = Json::object()) {
+        return _cloud.reload_session_after_cloud_import(profile_snapshot);
+    }
+    bool reload_persisted_profile() { return _cloud.reload_persisted_profile(); }
+    std::string get_save_unionid() { return _cloud.get_save_unionid(); }
+    static std::string get_profile_unionid(const Json& profile) { return CloudBinding::get_profile_unionid(profile); }
+    std::string get_current_tap_unionid() const { return _cloud.get_current_tap_unionid(); }
+    bool local_save_matches_tap_unionid(const std::string& unionid = "") {
+        return _cloud.local_save_matches_tap_unionid(unionid);
+    }
+    bool cloud_save_matches_tap_unionid(const Json& profile, const std::string& unionid = "") const {
+        return _cloud.cloud_save_matches_tap_unionid(profile, unionid);
+    }
+    bool bind_save_unionid_if_empty(const std::string& unionid = "") {
+        return _cloud.bind_save_unionid_if_empty(unionid);
+    }
+    bool clear_local_save_for_account_switch(const std::string& new_unionid = "") {
+        return _cloud.clear_local_save_for_account_switch(new_unionid);
+    }
+    void _clear_registered_persistent_inventories_for_cloud_rehydrate() {
+        _cloud._clear_registered_persistent_inventories_for_cloud_rehydrate();
+    }
+    void _sync_ad_progress_from_profile(const Json& profile) { _cloud._sync_ad_progress_from_profile(profile); }
 
     // ------------------------------------------------------------------------------------------ sizes
-    int64_t get_backpack_size();
-    int64_t get_warehouse_size();
-    int64_t get_planting_box_size();
-    bool apply_backpack_size_to(const InventoryRef& inventory) override;
-    bool apply_warehouse_size_to(const InventoryRef& inventory) override;
-    bool apply_planting_box_size_to(const InventoryRef& inventory) override;
-    bool try_set_backpack_size(int64_t new_size, const InventoryRef& inventory = nullptr);
-    bool try_set_warehouse_size(int64_t new_size, const InventoryRef& inventory = nullptr);
-    bool add_backpack_slots(int64_t amount, const InventoryRef& inventory = nullptr);
-    bool add_warehouse_slots(int64_t amount, const InventoryRef& inventory = nullptr);
-    void repair_persisted_backpack_size();
-    void repair_persisted_warehouse_size() override;
-    static int64_t _infer_backpack_size_from_profile(const Json& profile);
-    static int64_t _infer_warehouse_size_from_profile(const Json& profile);
-    bool repair_warehouse_size_cap_once();
+    int64_t get_backpack_size() { return _sizes.get_backpack_size(); }
+    int64_t get_warehouse_size() { return _sizes.get_warehouse_size(); }
+    int64_t get_planting_box_size() { return _sizes.get_planting_box_size(); }
+    bool apply_backpack_size_to(const InventoryRef& inventory) override {
+        return _sizes.apply_backpack_size_to(inventory);
+    }
+    bool apply_warehouse_size_to(const InventoryRef& inventory) override {
+        return _sizes.apply_warehouse_size_to(inventory);
+    }
+    bool apply_planting_box_size_to(const InventoryRef& inventory) override {
+        return _sizes.apply_planting_box_size_to(inventory);
+    }
+    bool try_set_backpack_size(int64_t new_size, const InventoryRef& inventory = nullptr) {
+        return _sizes.try_set_backpack_size(new_size, inventory);
+    }
+    bool try_set_warehouse_size(int64_t new_size, const InventoryRef& inventory = nullptr) {
+        return _sizes.try_set_warehouse_size(new_size, inventory);
+    }
+    bool add_backpack_slots(int64_t amount, const InventoryRef& inventory = nullptr) {
+        return _sizes.add_backpack_slots(amount, inventory);
+    }
+    bool add_warehouse_slots(int64_t amount, const InventoryRef& inventory = nullptr) {
+        return _sizes.add_warehouse_slots(amount, inventory);
+    }
+    void repair_persisted_backpack_size() { _sizes.repair_persisted_backpack_size(); }
+    void repair_persisted_warehouse_size() override { _sizes.repair_persisted_warehouse_size(); }
+    static int64_t _infer_backpack_size_from_profile(const Json& profile) {
+        return InventorySizes::_infer_backpack_size_from_profile(profile);
+    }
+    static int64_t _infer_warehouse_size_from_profile(const Json& profile) {
+        return InventorySizes::_infer_warehouse_size_from_profile(profile);
+    }
+    bool repair_warehouse_size_cap_once() { return _sizes.repair_warehouse_size_cap_once(); }
     // Brings the kept warehouse down to `target` slots without losing an item: items stored past it move
     // into free slots below it, and the warehouse keeps as many slots as it still needs. Answers its size.
-    int64_t _trim_registered_warehouse_inventory_to_cap(int64_t target);
-    bool is_starter_sword_granted();
-    bool grant_starter_sword_if_needed(const InventoryRef& inventory);
+    int64_t _trim_registered_warehouse_inventory_to_cap(int64_t target) {
+        return _sizes._trim_registered_warehouse_inventory_to_cap(target);
+    }
+    bool is_starter_sword_granted() { return _sizes.is_starter_sword_granted(); }
+    bool grant_starter_sword_if_needed(const InventoryRef& inventory) {
+        return _sizes.grant_starter_sword_if_needed(inventory);
+    }
 
     // ------------------------------------------------------------------------------------------ records
-    int64_t get_highest_survival_day();
-    int64_t get_highest_dungeon_depth();
-    void record_survival_day(int64_t day);
-    void record_dungeon_depth(int64_t depth);
-    static int64_t fish_weight_kg_to_grams(double weight_kg);
-    int64_t get_best_fish_catch_weight_grams();
-    double get_best_fish_catch_weight_kg();
-    bool record_fish_catch_weight_kg(double weight_kg, bool persist = true);
+    int64_t get_highest_survival_day() { return _records.get_highest_survival_day(); }
+    int64_t get_highest_dungeon_depth() { return _records.get_highest_dungeon_depth(); }
+    void record_survival_day(int64_t day) { _records.record_survival_day(day); }
+    void record_dungeon_depth(int64_t depth) { _records.record_dungeon_depth(depth); }
+    static int64_t fish_weight_kg_to_grams(double weight_kg) {
+        return IslandRecords::fish_weight_kg_to_grams(weight_kg);
+    }
+    int64_t get_best_fish_catch_weight_grams() { return _records.get_best_fish_catch_weight_grams(); }
+    double get_best_fish_catch_weight_kg() { return _records.get_best_fish_catch_weight_kg(); }
+    bool record_fish_catch_weight_kg(double weight_kg, bool persist = true) {
+        return _records.record_fish_catch_weight_kg(weight_kg, persist);
+    }
     void refresh_best_fish_catch_from_inventories(const InventoryRef& player_inventory,
                                                   const InventoryRef& equip_inventory = nullptr,
                                                   const InventoryRef& warehouse_inventory = nullptr,
-                                                  const InventoryRef& planting_box_inventory = nullptr);
-
-    std::vector<int64_t> get_cleared_island_boss_milestones();
-    int64_t get_pending_island_boss_milestone();
-    void set_pending_island_boss_milestone(int64_t milestone_day);
-    void clear_pending_island_boss_milestone();
-    bool is_island_boss_milestone_cleared(int64_t milestone_day);
-    void mark_island_boss_milestone_cleared(int64_t milestone_day);
-    void record_current_island_state(int64_t day, bool is_night, bool force_sync = false);
-    int64_t get_current_island_day(int64_t fallback = 1);
-    bool get_current_island_is_night(bool default_value = true);
-    void reset_island_world_state();
-
-    std::vector<int64_t> get_cleared_dungeon_boss_depths();
-    bool is_dungeon_boss_depth_cleared(int64_t depth);
-    void mark_dungeon_boss_depth_cleared(int64_t depth);
-
-    std::vector<std::string> get_rescued_npc_ids();
-    bool is_npc_rescued(const std::string& npc_id);
-    void mark_npc_rescued(const std::string& npc_id);
-
-    // The three streamed regions.
-    enum class Region { DEEP_JUNGLE, OTHER_WORLD, HEAVEN };
-    std::vector<std::string> get_region_cleared_camps(Region region);
-    std::vector<std::string> get_region_looted_chests(Region region);
-    bool is_region_camp_cleared(Region region, const std::string& camp_key);
-    bool is_region_chest_looted(Region region, const std::string& chest_key);
-    void mark_region_camp_cleared(Region region, const std::string& camp_key);
-    void mark_region_chest_looted(Region region, const std::string& chest_key);
-    Json get_region_chest_state(Region region, const std::string& chest_key);
-    void save_region_chest_state(Region region, const std::string& chest_key, const std::vector<SlotRef>& slot_datas);
-    void clear_region_chest_state(Region region, const std::string& chest_key);
-    void reset_region_world_state(Region region);
-
-    std::vector<std::string> get_deep_jungle_cleared_camps() { return get_region_cleared_camps(Region::DEEP_JUNGLE); }
-    std::vector<std::string> get_deep_jungle_looted_chests() { return get_region_looted_chests(Region::DEEP_JUNGLE); }
-    bool is_deep_jungle_camp_cleared(const std::string& k) { return is_region_camp_cleared(Region::DEEP_JUNGLE, k); }
-    bool is_deep_jungle_chest_looted(const std::string& k) { return is_region_chest_looted(Region::DEEP_JUNGLE, k); }
-    void mark_deep_jungle_camp_cleared(const std::string& k) { mark_region_camp_cleared(Region::DEEP_JUNGLE, k); }
-    void mark_deep_jungle_chest_looted(const std::string& k) override { mark_region_chest_looted(Region::DEEP_JUNGLE, k); }
-    Json get_deep_jungle_chest_state(const std::string& k) { return get_region_chest_state(Region::DEEP_JUNGLE, k); }
-    void save_deep_jungle_chest_state(const std::string& k, const std::vector<SlotRef>& s) override {
-        save_region_chest_state(Region::DEEP_JUNGLE, k, s);
+                                                  const InventoryRef& planting_box_inventory = nullptr) {
+        _records.refresh_best_fish_catch_from_inventories(
+            {player_inventory, equip_inventory, warehouse_inventory, planting_box_inventory});
     }
-    void clear_deep_jungle_chest_state(const std::string& k) { clear_region_chest_state(Region::DEEP_JUNGLE, k); }
-    void reset_deep_jungle_world_state() { reset_region_world_state(Region::DEEP_JUNGLE); }
 
-    std::vector<std::string> get_other_world_cleared_camps() { return get_region_cleared_camps(Region::OTHER_WORLD); }
-    std::vector<std::string> get_other_world_looted_chests() { return get_region_looted_chests(Region::OTHER_WORLD); }
-    bool is_other_world_camp_cleared(const std::string& k) { return is_region_camp_cleared(Region::OTHER_WORLD, k); }
-    bool is_other_world_chest_looted(const std::string& k) { return is_region_chest_looted(Region::OTHER_WORLD, k); }
-    void mark_other_world_camp_cleared(const std::string& k) { mark_region_camp_cleared(Region::OTHER_WORLD, k); }
-    void mark_other_world_chest_looted(const std::string& k) override { mark_region_chest_looted(Region::OTHER_WORLD, k); }
-    Json get_other_world_chest_state(const std::string& k) { return get_region_chest_state(Region::OTHER_WORLD, k); }
-    void save_other_world_chest_state(const std::string& k, const std::vector<SlotRef>& s) override {
-        save_region_chest_state(Region::OTHER_WORLD, k, s);
+    std::vector<int64_t> get_cleared_island_boss_milestones() { return _records.get_cleared_island_boss_milestones(); }
+    int64_t get_pending_island_boss_milestone() { return _records.get_pending_island_boss_milestone(); }
+    void set_pending_island_boss_milestone(int64_t milestone_day) {
+        _records.set_pending_island_boss_milestone(milestone_day);
     }
-    void clear_other_world_chest_state(const std::string& k) { clear_region_chest_state(Region::OTHER_WORLD, k); }
-    void reset_other_world_world_state() { reset_region_world_state(Region::OTHER_WORLD); }
-
-    std::vector<std::string> get_heaven_cleared_camps() { return get_region_cleared_camps(Region::HEAVEN); }
-    std::vector<std::string> get_heaven_looted_chests() { return get_region_looted_chests(Region::HEAVEN); }
-    void mark_heaven_camp_cleared(const std::string& k) { mark_region_camp_cleared(Region::HEAVEN, k); }
-    void mark_heaven_chest_looted(const std::string& k) override { mark_region_chest_looted(Region::HEAVEN, k); }
-    Json get_heaven_chest_state(const std::string& k) { return get_region_chest_state(Region::HEAVEN, k); }
-    void save_heaven_chest_state(const std::string& k, const std::vector<SlotRef>& s) override {
-        save_region_chest_state(Region::HEAVEN, k, s);
+    void clear_pending_island_boss_milestone() { _records.clear_pending_island_boss_milestone(); }
+    bool is_island_boss_milestone_cleared(int64_t milestone_day) {
+        return _records.is_island_boss_milestone_cleared(milestone_day);
     }
-    void clear_heaven_chest_state(const std::string& k) { clear_region_chest_state(Region::HEAVEN, k); }
-    void reset_heaven_world_state() { reset_region_world_state(Region::HEAVEN); }
+    void mark_island_boss_milestone_cleared(int64_t milestone_day) {
+        _records.mark_island_boss_milestone_cleared(milestone_day);
+    }
+    void record_current_island_state(int64_t day, bool is_night, bool force_sync = false) {
+        _records.record_current_island_state(day, is_night, force_sync);
+    }
+    int64_t get_current_island_day(int64_t fallback = 1) { return _records.get_current_island_day(fallback); }
+    bool get_current_island_is_night(bool default_value = true) {
+        return _records.get_current_island_is_night(default_value);
+    }
+    // Also rebuilds the region lookups, as it always has.
+    void reset_island_world_state() {
+        _records.reset_island_world_state();
+        _invalidate_profile_caches();
+    }
 
-    bool is_heaven_gate_opened();
-    void mark_heaven_gate_opened();
-    int64_t get_heaven_tower_level();
-    int64_t get_heaven_wall_level();
-    int64_t get_heaven_healing_tower_level();
-    void set_heaven_tower_level(int64_t level);
-    void set_heaven_wall_level(int64_t level);
-    void set_heaven_healing_tower_level(int64_t level);
+    std::vector<int64_t> get_cleared_dungeon_boss_depths() { return _records.get_cleared_dungeon_boss_depths(); }
+    bool is_dungeon_boss_depth_cleared(int64_t depth) { return _records.is_dungeon_boss_depth_cleared(depth); }
+    void mark_dungeon_boss_depth_cleared(int64_t depth) { _records.mark_dungeon_boss_depth_cleared(depth); }
+
+    std::vector<std::string> get_rescued_npc_ids() { return _records.get_rescued_npc_ids(); }
+    bool is_npc_rescued(const std::string& npc_id) { return _records.is_npc_rescued(npc_id); }
+    void mark_npc_rescued(const std::string& npc_id) { _records.mark_npc_rescued(npc_id); }
+
+
+    // The streamed regions' world state: one API taking the region (RegionWorldState).
+    using Region = WorldRegion;
+    RegionWorldState& region_world_state() { return _regions; }
+    std::vector<std::string> get_region_cleared_camps(Region region) { return _regions.cleared_camps(region); }
+    std::vector<std::string> get_region_looted_chests(Region region) { return _regions.looted_chests(region); }
+    bool is_region_camp_cleared(Region region, const std::string& camp_key) {
+        return _regions.is_camp_cleared(region, camp_key);
+    }
+    bool is_region_chest_looted(Region region, const std::string& chest_key) {
+        return _regions.is_chest_looted(region, chest_key);
+    }
+    void mark_region_camp_cleared(Region region, const std::string& camp_key) {
+        _regions.mark_camp_cleared(region, camp_key);
+    }
+    void mark_region_chest_looted(Region region, const std::string& chest_key) override {
+        _regions.mark_chest_looted(region, chest_key);
+    }
+    Json get_region_chest_state(Region region, const std::string& chest_key) {
+        return _regions.chest_state(region, chest_key);
+    }
+    void save_region_chest_state(Region region, const std::string& chest_key,
+                                 const std::vector<SlotRef>& slot_datas) override {
+        _regions.save_chest_state(region, chest_key, slot_datas);
+    }
+    void clear_region_chest_state(Region region, const std::string& chest_key) {
+        _regions.clear_chest_state(region, chest_key);
+    }
+    void reset_region_world_state(Region region) { _regions.reset(region); }
+
+    bool is_heaven_gate_opened() { return _regions.is_heaven_gate_opened(); }
+    void mark_heaven_gate_opened() { _regions.mark_heaven_gate_opened(); }
+    int64_t get_heaven_tower_level() { return _regions.get_heaven_tower_level(); }
+    int64_t get_heaven_wall_level() { return _regions.get_heaven_wall_level(); }
+    int64_t get_heaven_healing_tower_level() { return _regions.get_heaven_healing_tower_level(); }
+    void set_heaven_tower_level(int64_t level) { _regions.set_heaven_tower_level(level); }
+    void set_heaven_wall_level(int64_t level) { _regions.set_heaven_wall_level(level); }
+    void set_heaven_healing_tower_level(int64_t level) { _regions.set_heaven_healing_tower_level(level); }
 
     void set_selected_start_level(int64_t level);
     int64_t get_selected_start_level();
@@ -387,40 +469,56 @@ public:
     void _apply_cached_menu_preferences();
 
     // ------------------------------------------------------------------------------------------ festival, upgrades
-    bool is_duanwu_backpack_expand_redeemed();
-    bool is_duanwu_warehouse_expand_redeemed();
-    void mark_duanwu_backpack_expand_redeemed();
-    void mark_duanwu_warehouse_expand_redeemed();
-    int64_t get_duanwu_pet_food_exchange_count();
-    int64_t get_duanwu_diamond_exchange_count();
-    int64_t get_duanwu_dali_pill_exchange_count();
-    bool can_duanwu_exchange_pet_food();
-    bool can_duanwu_exchange_diamond();
-    bool can_duanwu_exchange_dali_pill();
-    bool increment_duanwu_pet_food_exchange_count();
-    bool increment_duanwu_diamond_exchange_count();
-    bool increment_duanwu_dali_pill_exchange_count();
+    bool is_duanwu_backpack_expand_redeemed() { return _festival.is_duanwu_backpack_expand_redeemed(); }
+    bool is_duanwu_warehouse_expand_redeemed() { return _festival.is_duanwu_warehouse_expand_redeemed(); }
+    void mark_duanwu_backpack_expand_redeemed() { _festival.mark_duanwu_backpack_expand_redeemed(); }
+    void mark_duanwu_warehouse_expand_redeemed() { _festival.mark_duanwu_warehouse_expand_redeemed(); }
+    int64_t get_duanwu_pet_food_exchange_count() { return _festival.get_duanwu_pet_food_exchange_count(); }
+    int64_t get_duanwu_diamond_exchange_count() { return _festival.get_duanwu_diamond_exchange_count(); }
+    int64_t get_duanwu_dali_pill_exchange_count() { return _festival.get_duanwu_dali_pill_exchange_count(); }
+    bool can_duanwu_exchange_pet_food() { return _festival.can_duanwu_exchange_pet_food(); }
+    bool can_duanwu_exchange_diamond() { return _festival.can_duanwu_exchange_diamond(); }
+    bool can_duanwu_exchange_dali_pill() { return _festival.can_duanwu_exchange_dali_pill(); }
+    bool increment_duanwu_pet_food_exchange_count() { return _festival.increment_duanwu_pet_food_exchange_count(); }
+    bool increment_duanwu_diamond_exchange_count() { return _festival.increment_duanwu_diamond_exchange_count(); }
+    bool increment_duanwu_dali_pill_exchange_count() { return _festival.increment_duanwu_dali_pill_exchange_count(); }
 
-    int64_t get_permanent_attack_flat();
-    double get_permanent_attack_bonus();
-    double get_permanent_attack_total();
-    double get_permanent_attack_percent();
-    double get_permanent_attack_percent_bonus();
-    int64_t get_permanent_max_health_flat();
-    double get_permanent_max_health_percent();
-    double get_permanent_max_health_multiplier();
-    bool can_add_permanent_attack_flat(int64_t amount = 1);
-    bool is_permanent_attack_food_blocked_at_cap(const ItemDataConsumable* cons);
-    bool add_permanent_attack_flat(int64_t amount, bool save_now = true);
-    bool add_permanent_attack_bonus(double amount, bool save_now = true);
-    bool add_permanent_max_health_flat(int64_t amount, bool save_now = true);
-    bool add_permanent_attack_percent(double amount, bool save_now = true);
-    bool add_permanent_max_health_percent(double amount, bool save_now = true);
-    static int64_t _clamp_permanent_attack_flat(int64_t value);
-    int64_t get_scarecrow_max_hp();
-    bool set_scarecrow_max_hp(int64_t value);
-    int64_t get_ad_milestone_warehouse_bonus();
-    bool add_ad_milestone_warehouse_bonus(int64_t amount, bool save_now = true);
+    int64_t get_permanent_attack_flat() { return _upgrades.get_permanent_attack_flat(); }
+    double get_permanent_attack_bonus() { return _upgrades.get_permanent_attack_bonus(); }
+    double get_permanent_attack_total() { return _upgrades.get_permanent_attack_total(); }
+    double get_permanent_attack_percent() { return _upgrades.get_permanent_attack_percent(); }
+    double get_permanent_attack_percent_bonus() { return _upgrades.get_permanent_attack_percent_bonus(); }
+    int64_t get_permanent_max_health_flat() { return _upgrades.get_permanent_max_health_flat(); }
+    double get_permanent_max_health_percent() { return _upgrades.get_permanent_max_health_percent(); }
+    double get_permanent_max_health_multiplier() { return _upgrades.get_permanent_max_health_multiplier(); }
+    bool can_add_permanent_attack_flat(int64_t amount = 1) { return _upgrades.can_add_permanent_attack_flat(amount); }
+    bool is_permanent_attack_food_blocked_at_cap(const ItemDataConsumable* cons) {
+        return _upgrades.is_permanent_attack_food_blocked_at_cap(cons);
+    }
+    bool add_permanent_attack_flat(int64_t amount, bool save_now = true) {
+        return _upgrades.add_permanent_attack_flat(amount, save_now);
+    }
+    bool add_permanent_attack_bonus(double amount, bool save_now = true) {
+        return _upgrades.add_permanent_attack_bonus(amount, save_now);
+    }
+    bool add_permanent_max_health_flat(int64_t amount, bool save_now = true) {
+        return _upgrades.add_permanent_max_health_flat(amount, save_now);
+    }
+    bool add_permanent_attack_percent(double amount, bool save_now = true) {
+        return _upgrades.add_permanent_attack_percent(amount, save_now);
+    }
+    bool add_permanent_max_health_percent(double amount, bool save_now = true) {
+        return _upgrades.add_permanent_max_health_percent(amount, save_now);
+    }
+    static int64_t _clamp_permanent_attack_flat(int64_t value) {
+        return PermanentUpgrades::clamp_permanent_attack_flat(value);
+    }
+    int64_t get_scarecrow_max_hp() { return _upgrades.get_scarecrow_max_hp(); }
+    bool set_scarecrow_max_hp(int64_t value) { return _upgrades.set_scarecrow_max_hp(value); }
+    int64_t get_ad_milestone_warehouse_bonus() { return _upgrades.get_ad_milestone_warehouse_bonus(); }
+    bool add_ad_milestone_warehouse_bonus(int64_t amount, bool save_now = true) {
+        return _upgrades.add_ad_milestone_warehouse_bonus(amount, save_now);
+    }
 
     // ------------------------------------------------------------------------------------------ clock, cooldowns
     int64_t get_game_time_msec() const;
@@ -488,18 +586,12 @@ private:
     void _disconnect_equip_inventory_signal();
     void _on_equip_inventory_updated();
 
-    bool _apply_size_to(const InventoryRef& inventory, int64_t size);
-    bool _try_set_size(bool backpack, int64_t new_size, const InventoryRef& given);
-
-    int64_t _get_clamped_int(const char* key, int64_t lo, int64_t hi, int64_t def);
-    double _get_floor_float(const char* key, double lo, double def);
-    std::vector<int64_t> _read_int_list(const char* key);
-    std::vector<std::string> _read_text_list(const char* key);
-    bool _increment_counter(const char* key, int64_t cap);
-    bool _add_permanent_float(const char* key, double amount, bool save_now);
-
-    std::set<std::string>* _region_lookup(Region region, bool camps, bool** ready);
     Vector2 _world_to_screen(Vector2 world) const;
+
+    // The parts that hold the bodies of most families above; they reach this service's private helpers.
+    friend class PersistentInventories;
+    friend class InventorySizes;
+    friend class CloudBinding;
 
     // Live player.
     PlayerInventoryHolder* _player = nullptr;
@@ -508,25 +600,19 @@ private:
     Connection _equip_inv_connection;
     int64_t _inventory_close_frame = -1;
 
-    // Registration.
-    InventoryRef _registered_player_inventory;
-    EquipRef _registered_equip_inventory;
-    InventoryRef _registered_warehouse_inventory;
-    InventoryRef _registered_planting_box_inventory;
-    TrashClearCallback _player_trash_clear_callback;
-
-    // Region lookups.
-    std::set<std::string> _deep_jungle_cleared_camp_lookup, _deep_jungle_looted_chest_lookup;
-    std::set<std::string> _other_world_cleared_camp_lookup, _other_world_looted_chest_lookup;
-    bool _deep_jungle_cleared_camp_lookup_ready = false, _deep_jungle_looted_chest_lookup_ready = false;
-    bool _other_world_cleared_camp_lookup_ready = false, _other_world_looted_chest_lookup_ready = false;
-
     int64_t _selected_start_level = MIST_JUNGLE;
     bool _my_island_challenge_session_active = false;
 
     GamePauseClock _pause_clock;
     CombatCooldowns _cooldowns;
     CoinCollectFlight _coin_flight{*this};
+    PersistentInventories _inventories{*this};
+    InventorySizes _sizes{*this};
+    CloudBinding _cloud{*this};
+    IslandRecords _records{*this};
+    RegionWorldState _regions{*this};
+    FestivalCounters _festival{*this};
+    PermanentUpgrades _upgrades{*this};
     std::function<void(const std::string&, double)> _toast_handler;
     bool _hooks_registered = false;
     mutable WeakRef<Node> _current_camera;

@@ -10,6 +10,7 @@
 #include "engine/ui/widgets.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/services/audio_manager.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(CoinUi::SCENE_PATH, CoinUi)
@@ -39,7 +40,7 @@ CoinUi::CoinUi() {
 }
 
 void CoinUi::_ready() {
-    add_to_group("coin_ui");
+    add_to_group(GameGroups::COIN_UI);
     _icon->set_pivot_offset(_icon->get_combined_minimum_size() * 0.5f);
     PlayerManagerHooks* wallet = ItemServices::player_manager();
     if (wallet) {

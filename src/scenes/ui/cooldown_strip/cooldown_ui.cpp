@@ -15,6 +15,7 @@
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_block.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_links.hpp"
 
@@ -128,7 +129,7 @@ void CooldownUi::_on_tool_skill_cooldown(Node* tool) {
     PlayerManager* pm = autoload<PlayerManager>();
     double cd = source->get_skill_cooldown();
     if (pm && pm->get_player_body()) cd *= pm->get_player_body()->get_skill_cooldown_multiplier();
-    auto* wielded = dynamic_cast<WieldedToolNode*>(tool);
+    auto* wielded = dynamic_cast<ToolScene*>(tool);
     std::shared_ptr<ItemData> data = wielded ? wielded->get_current_tool_data() : nullptr;
     auto tool_data = std::dynamic_pointer_cast<ItemDataTool>(data);
     if (!tool_data) return;

@@ -115,7 +115,9 @@ TEST_F(Persistence, GearEntries) {
 	EXPECT_EQ(wrapper_back->base_equip, load(HELMET));
 	EXPECT_EQ(wrapper_back->affix_id, "sturdy");
 	EXPECT_EQ(wrapper_back->star_level, 1);
-	EXPECT_EQ(wrapper_back->name, "铁盔");
+	// Its presentation copies are refreshed from the base and the affix.
+	EXPECT_EQ(wrapper_back->name, "坚固的铁盔");
+	EXPECT_EQ(wrapper_back->description, "铁盔。\n词条「坚固」：护甲 +25%");
 }
 
 TEST_F(Persistence, QuenchBonusText) {

@@ -76,18 +76,15 @@ struct FakePlayerManager : PlayerManagerHooks {
 	void use_slot_data(const SlotRef& slot) override { used_slots.push_back(slot); }
 	void notify_consumable_used(const ItemDataConsumable& c) override { cooldowns_started.push_back(c.name); }
 	void schedule_profile_autosave() override { ++autosaves; }
-	void save_deep_jungle_chest_state(const std::string& key, const std::vector<SlotRef>& slots) override {
-		chest_saves.push_back("deep:" + key + ":" + std::to_string(slots.size()));
+	static std::string region_name(WorldRegion region) {
+		return region == WorldRegion::DEEP_JUNGLE ? "deep" : region == WorldRegion::OTHER_WORLD ? "other" : "heaven";
 	}
-	void save_other_world_chest_state(const std::string& key, const std::vector<SlotRef>& slots) override {
-		chest_saves.push_back("other:" + key + ":" + std::to_string(slots.size()));
+	void save_region_chest_state(WorldRegion region, const std::string& key, const std::vector<SlotRef>& slots) override {
+		chest_saves.push_back(region_name(region) + ":" + key + ":" + std::to_string(slots.size()));
 	}
-	void save_heaven_chest_state(const std::string& key, const std::vector<SlotRef>& slots) override {
-		chest_saves.push_back("heaven:" + key + ":" + std::to_string(slots.size()));
+	void mark_region_chest_looted(WorldRegion region, const std::string& key) override {
+		looted.push_back(region_name(region) + ":" + key);
 	}
-	void mark_deep_jungle_chest_looted(const std::string& key) override { looted.push_back("deep:" + key); }
-	void mark_other_world_chest_looted(const std::string& key) override { looted.push_back("other:" + key); }
-	void mark_heaven_chest_looted(const std::string& key) override { looted.push_back("heaven:" + key); }
 };
 
 struct FakeHolder : PlayerInventoryHolder {

@@ -30,6 +30,7 @@
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/save/profile_test_support.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 
@@ -46,8 +47,8 @@ inline constexpr const char* HELMET = "res://resources/equip/helmet/铁盔";
 inline Json entry(const char* path, int64_t quantity = 1) { return Json{{"item_path", path}, {"quantity", quantity}}; }
 
 // The player body as far as the manager sees it.
-class FakeBody : public Node, public PlayerInventoryHolder, public PlayerBodyHooks, public ItemUseTarget {
-    QM_CLASS(FakeBody, Node)
+class FakeBody : public PlayerBody, public ItemUseTarget {
+    QM_CLASS(FakeBody, PlayerBody)
 public:
     std::shared_ptr<InventoryData> backpack = std::make_shared<InventoryData>();
     std::shared_ptr<InventoryDataEquip> equip = std::make_shared<InventoryDataEquip>();
@@ -67,6 +68,8 @@ public:
     void set_inventory_data(std::shared_ptr<InventoryData> inv) override { backpack = std::move(inv); }
     std::shared_ptr<InventoryDataEquip> get_equip_inventory_data() const override { return equip; }
     void set_equip_inventory_data(std::shared_ptr<InventoryDataEquip> inv) override { equip = std::move(inv); }
+    // The manager's tests hold bodies outside any tree too.
+    bool is_holder_valid() const override { return !is_queued_for_deletion(); }
 
     double get_skill_cooldown_multiplier() const override { return skill_factor; }
     bool has_buff_component() const override { return true; }

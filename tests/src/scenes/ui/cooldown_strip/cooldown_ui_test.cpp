@@ -7,6 +7,7 @@
 #include "src/scenes/entities/player/player_test_support.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_block.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_links.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 
 using namespace player_test;
@@ -19,7 +20,7 @@ public:
     double get_roll_reload_timer() const override { return roll_timer; }
 };
 
-class FakeTool : public Node, public WieldedToolNode, public ToolSkillCooldownSource {
+class FakeTool : public ToolScene, public ToolSkillCooldownSource {
 public:
     std::shared_ptr<ItemData> data;
     double skill_cd = 8.0;

@@ -74,7 +74,7 @@ TEST(PlayerStatsText, RowsBreakValuesIntoTheirSources) {
     EXPECT_EQ(t.health, "0 / 0");
 }
 
-class CombatBody : public FakeBody, public PlayerCombatBody {
+class CombatBody : public FakeBody {
     QM_CLASS(CombatBody, FakeBody)
 public:
     void set_defence(int64_t d) override { FakeBody::set_defence(d); }

@@ -1,0 +1,325 @@
+#include "src/scenes/entities/tree/tree.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/rng.hpp"
+#include "engine/navigation/navigation_agent_2d.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/scene/animation_player.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/sprite_2d.hpp"
+#include "src/components/health_component.hpp"
+#include "src/components/hurt_area_2d.hpp"
+#include "src/resources/items/ingredients/tree_ingredient_drops.hpp"
+#include "src/resources/items/item_templates.hpp"
+#include "src/resources/items/rare/rare_gather_drops.hpp"
+#include "src/resources/services/audio_manager.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/game_settings.hpp"
+#include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/entities/pick_up_object/pickup_spawner.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/tree/tree_hit_particles.hpp"
+#include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
+
+QM_REGISTER_SCENE(Tree::SCENE_PATH, Tree)
+QM_REGISTER_SCENE(ShamTree::SCENE_PATH, ShamTree)
+
+namespace {
+// The second scenes are art variants of the same trees.
+const bool tree_variants_registered = [] {
+    SceneRegistry::register_scene(Tree::SCENE2_PATH, [] { return std::unique_ptr<Node>(std::make_unique<Tree>("res://assets/Props/tree/tree2")); });
+    SceneRegistry::register_scene(ShamTree::SCENE2_PATH,
+                                  [] { return std::unique_ptr<Node>(std::make_unique<ShamTree>("res://assets/Props/tree/tree2")); });
+    return true;
+}();
+} // namespace
+
+namespace {
+RandomNumberGenerator& tree_rng() { return RandomNumberGenerator::global(); }
+
+bool particles_on() {
+    GameSettings* s = autoload<GameSettings>();
+    return s == nullptr || s->is_particles_enabled();
+}
+
+// The cleave chance of the live player's axe affixes.
+double player_chopping_cleave_chance(PlayerBody* player) {
+    (void)player;
+    return 0.0;
+}
+
+// The tool an area belongs to (the area or one of its few ancestors).
+ToolScene* owning_tool(Node* area) {
+    Node* n = area;
+    for (int i = 0; n != nullptr && i < 4; ++i, n = n->get_parent())
+        if (auto* tool = dynamic_cast<ToolScene*>(n)) return tool;
+    return nullptr;
+}
+
+Sprite2D* make_tree_sprite(Node* parent, const char* name, const char* texture) {
+    auto* s = parent->make_child<Sprite2D>();
+    s->set_name(name);
+    s->set_texture(TextureLoader::load(texture));
+    s->set_position({0.0f, -21.0f});  // the trunk's foot stands on the origin
+    return s;
+}
+} // namespace
+
+// ============================================================================================ Tree
+
+Tree::Tree(const char* texture) {
+    set_name("Tree");
+    set_collision_layer(PhysicsLayers::WALLS);
+    set_collision_mask(0);
+    _visuals = make_child<Node2D>();
+    _visuals->set_name("Visuals");
+    _sprite = make_tree_sprite(_visuals, "Sprite", texture);
+    _stump = make_tree_sprite(_visuals, "Stump", "res://assets/Props/tree/stump");
+    _stump->set_visible(false);
+    _body_shape = make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(4.0f));
+    _body_shape->set_name("CollisionShape2D");
+    _health = make_child<HealthComponent>();
+    _health->set_name("HealthComponent");
+    _health->set_owner(this);
+    _hurt = make_child<HurtArea2D>();
+    _hurt->set_name("HurtArea2D");
+    _hurt->set_collision_layer(PhysicsLayers::ENVIRONMENT_HURT);
+    _hurt->set_collision_mask(0);
+    _hurt_shape = _hurt->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2{12.0f, 18.0f}));
+    _hurt_shape->set_position({0.0f, -8.0f});
+    _hurt->area_entered.connect([this](Area2D* area) { _on_hurt_area_entered(area); }, this);
+    _obstacle = make_child<NavigationObstacle2D>();
+    _obstacle->set_name("NavigationObstacle2D");
+    _anim = make_child<AnimationPlayer>();
+    _anim->set_name("AnimationPlayer");
+    _anim->set_process_callback(AnimationPlayer::ANIMATION_PROCESS_IDLE);
+    auto idle = std::make_shared<Animation>();
+    idle->set_length(0.1);
+    _anim->add_animation("idle", idle);
+    // A chop shakes the crown; the fall swaps the tree for its stump.
+    auto chop = std::make_shared<Animation>();
+    chop->set_length(0.24);
+    Sprite2D* sprite = _sprite;
+    const int sway = chop->add_value_track("Visuals/Sprite", "rotation", [sprite](const Variant& v) {
+        sprite->set_rotation(float(v.as_float()));
+    }, Animation::INTERPOLATION_LINEAR);
+    chop->insert_value_key(sway, 0.0, Variant(0.0));
+    chop->insert_value_key(sway, 0.06, Variant(0.09));
+    chop->insert_value_key(sway, 0.14, Variant(-0.05));
+    chop->insert_value_key(sway, 0.24, Variant(0.0));
+    _anim->add_animation("chop", chop);
+    auto dead = std::make_shared<Animation>();
+    dead->set_length(0.3);
+    Sprite2D* stump = _stump;
+    const int swap = dead->add_method_track(".");
+    dead->insert_method_key(swap, 0.0, [sprite, stump] {
+        sprite->set_visible(false);
+        sprite->set_rotation(0.0f);
+        stump->set_visible(true);
+    });
+    _anim->add_animation("dead", dead);
+}
+
+void Tree::_enter_tree() {
+    StaticBody2D::_enter_tree();
+    if (!has_meta(PropScenePool::POOLED_SCENE_META)) activate_from_pool();
+}
+
+void Tree::_free_particles() {
+    for (Node* child : get_children())
+        if (dynamic_cast<TreeHitParticles*>(child) != nullptr && !child->is_queued_for_deletion()) child->queue_free();
+}
+
+void Tree::_save_layers() {
+    if (_saved_layer >= 0) return;
+    _saved_layer = int64_t(get_collision_layer());
+    _saved_mask = int64_t(get_collision_mask());
+}
+
+void Tree::activate_from_pool() {
+    add_to_group(GameGroups::TREES);
+    add_to_group(GameGroups::PASSABLE_PROP);
+    is_dead = false;
+    _free_particles();
+    _max_health = TreeIngredientDrops::roll_tree_health(tree_rng(), health_min, health_max);
+    _health->set_max_health(_max_health);
+    _health->set_current_health(_max_health);
+    _size_scale = 1.0 + 0.2 * TreeIngredientDrops::get_health_tier(double(_max_health));
+    _visuals->set_scale({float(_size_scale), float(_size_scale)});
+    if (_saved_layer >= 0) {
+        set_collision_layer(uint32_t(_saved_layer));
+        set_collision_mask(uint32_t(_saved_mask));
+    }
+    _body_shape->set_disabled(false);
+    _hurt_shape->set_disabled(false);
+    _hurt->set_monitoring(true);
+    _hurt->set_monitorable(true);
+    _obstacle->set_radius(5.0f);
+    _sprite->set_visible(true);
+    _sprite->set_rotation(0.0f);
+    _stump->set_visible(false);
+    set_visible(true);
+    set_process_mode(PROCESS_MODE_INHERIT);
+    set_process(false);
+    _anim->stop();
+    _anim->play("idle");
+}
+
+void Tree::release_to_pool() {
+    is_dead = true;
+    set_process(false);
+    _free_particles();
+    _anim->stop();
+    _save_layers();
+    set_collision_layer(0);
+    set_collision_mask(0);
+    _body_shape->set_disabled(true);
+    _hurt_shape->set_disabled(true);
+    _hurt->set_monitoring(false);
+    _hurt->set_monitorable(false);
+    _obstacle->set_radius(0.0f);
+    remove_from_group(GameGroups::ISLAND_GENERATED_PROP);
+}
+
+void Tree::_on_hurt_area_entered(Area2D* area) {
+    ToolScene* tool = owning_tool(area);
+    if (tool != nullptr && tool->get_gather_kind() == ToolScene::GatherKind::AXE) get_hit(tool);
+}
+
+void Tree::_spawn_particles(bool death) {
+    if (!particles_on()) return;
+    auto* p = make_child<TreeHitParticles>();
+    if (death)
+        p->spawn_death_particles();
+    else
+        p->spawn_hit_particles();
+}
+
+void Tree::get_hit(ToolScene* axe) {
+    if (is_dead || _health->get_current_health() <= 0) return;
+    _spawn_particles(false);
+    PlayerBody* player = PlayerBody::live_player();
+    Node* wielder = axe != nullptr ? axe->get_wielder() : nullptr;
+    const bool by_player = wielder != nullptr && wielder == static_cast<Node*>(player);
+    if (AudioManager* audio = autoload<AudioManager>()) {
+        double speed = axe != nullptr ? axe->attack_speed : 1.0;
+        if (by_player) speed *= player->get_attack_speed_multiplier();
+        audio->play_chop_tree_sfx(speed);
+    }
+    _anim->stop();
+    const float facing = player != nullptr ? float(player->get_facing_direction()) : 1.0f;
+    _visuals->set_scale({facing * float(_size_scale), float(_size_scale)});
+    _anim->play("chop");
+    int64_t damage = 1;
+    if (axe != nullptr && axe->current_tool_data) {
+        const double efficiency = axe->get_gather_efficiency();
+        damage = by_player ? player->compute_gather_damage(efficiency)
+                           : std::max<int64_t>(1, int64_t(std::round(efficiency)));
+    }
+    WeakRef<Tree> self(this);
+    auto fall_later = [self] {
+        if (Tree* t = self.get()) t->_fall();
+    };
+    const double cleave = player_chopping_cleave_chance(player);
+    if (cleave > 0.0 && tree_rng().randf() <= cleave) {
+        _health->set_current_health(0);
+        call_deferred(fall_later);
+        return;
+    }
+    _health->set_current_health(std::max<int64_t>(0, _health->get_current_health() - damage));
+    if (_health->get_current_health() <= 0) call_deferred(fall_later);
+}
+
+void Tree::_fall() {
+    if (_health->get_current_health() > 0 || is_dead) return;
+    is_dead = true;
+    _save_layers();
+    WeakRef<Tree> self(this);
+    call_deferred([self] {
+        Tree* t = self.get();
+        if (t == nullptr) return;
+        t->set_collision_layer(0);
+        t->set_collision_mask(0);
+        t->_body_shape->set_disabled(true);
+        t->_hurt_shape->set_disabled(true);
+        t->_hurt->set_monitoring(false);
+        t->_hurt->set_monitorable(false);
+        t->_obstacle->set_radius(0.0f);
+    });
+    InfiniteGrasslandStreamer::release_prop_nav(this);
+    InfiniteGrasslandStreamer::mark_prop_cell_cleared(this);
+    _anim->play("dead");
+    _spawn_particles(true);
+    _drop_all();
+}
+
+void Tree::_drop_all() {
+    Node* parent = get_parent();
+    if (parent == nullptr) return;
+    RandomNumberGenerator& rng = tree_rng();
+    const Vector2 at = get_global_position();
+    const int wood = int(std::max<int64_t>(1, wood_drop_amount + rng.randi_range(-1, 1)));
+    if (auto item = ItemTemplates::load_item(WOOD_ITEM, "Tree"))
+        for (int i = 0; i < wood; ++i) PickupSpawner::spawn_fanned(parent, at, item, 1, i, wood, rng);
+    if (auto ingredient = TreeIngredientDrops::roll_ingredient(rng, double(_max_health)))
+        PickupSpawner::spawn_fanned(parent, at, ingredient, 1, 0, 1, rng);
+    if (auto rare = RareGatherDrops::roll_rare_wood(double(_max_health))) PickupSpawner::spawn_fanned(parent, at, rare, 1, 0, 1, rng);
+}
+
+// ============================================================================================ ShamTree
+
+ShamTree::ShamTree(const char* texture) {
+    set_name("ShamTree");
+    set_collision_layer(PhysicsLayers::WALLS);
+    set_collision_mask(0);
+    auto* visuals = make_child<Node2D>();
+    visuals->set_name("Visuals");
+    make_tree_sprite(visuals, "Sprite", texture);
+    _shape = make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(7.0f));
+    _shape->set_name("CollisionShape2D");
+}
+
+void ShamTree::_enter_tree() {
+    StaticBody2D::_enter_tree();
+    if (!has_meta(PropScenePool::POOLED_SCENE_META)) activate_from_pool();
+}
+
+void ShamTree::activate_from_pool() {
+    add_to_group(GameGroups::PASSABLE_PROP);
+    set_visible(true);
+    set_process_mode(PROCESS_MODE_INHERIT);
+    if (_saved_layer >= 0) {
+        set_collision_layer(uint32_t(_saved_layer));
+        set_collision_mask(uint32_t(_saved_mask));
+    }
+    _shape->set_disabled(false);
+    if (_tinted) return;
+    _tinted = true;
+    std::vector<Node*> stack{this};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (auto* s = dynamic_cast<Sprite2D*>(n)) {
+            s->set_modulate(visual_modulate);
+            s->clear_effects();
+        }
+        for (Node* c : n->get_children()) stack.push_back(c);
+    }
+}
+
+void ShamTree::release_to_pool() {
+    if (_saved_layer < 0) {
+        _saved_layer = int64_t(get_collision_layer());
+        _saved_mask = int64_t(get_collision_mask());
+    }
+    set_collision_layer(0);
+    set_collision_mask(0);
+    _shape->set_disabled(true);
+    remove_from_group(GameGroups::ISLAND_GENERATED_PROP);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Tree: a choppable tree of the island forest. It rolls its health each time it comes to life (most trees
+// are thin, a few are sturdy and up to 20 % larger), takes chops only from an axe, and when felled leaves
+// a stump, frees its cell for walking and drops wood, sometimes an ingredient and sometimes a rare wood.
+// The streamer places it through the prop pool; one placed by hand makes itself live on entering.
+//
+// Children: "Visuals" { "Sprite" }, "CollisionShape2D" (trunk), "HealthComponent", "HurtArea2D"
+// { shape }, "NavigationObstacle2D", "AnimationPlayer" ("idle", "chop", "dead").
+
+#include <cstdint>
+#include <string>
+
+#include "engine/physics/physics_body_2d.hpp"
+#include "src/scenes/levels/procedural_island/prop_scene_pool.hpp"
+
+class AnimationPlayer;
+class Area2D;
+class CollisionShape2D;
+class HealthComponent;
+class HurtArea2D;
+class NavigationObstacle2D;
+class Sprite2D;
+class ToolScene;
+
+class Tree : public StaticBody2D, public PoolableProp {
+    QM_CLASS(Tree, StaticBody2D)
+
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/entities/tree/tree";
+    static constexpr const char* SCENE2_PATH = "res://scenes/entities/tree/tree2";
+    static constexpr const char* WOOD_ITEM = "res://resources/items/wood";
+
+    explicit Tree(const char* texture = "res://assets/Props/tree/tree");
+
+    int64_t wood_drop_amount = 2;
+    int64_t health_min = 5;
+    int64_t health_max = 120;
+
+    bool is_dead = false;
+
+    void _enter_tree() override;
+
+    void activate_from_pool() override;
+    void release_to_pool() override;
+    // One chop of `axe` (nothing when dead).
+    void get_hit(ToolScene* axe);
+    int64_t get_rolled_max_health() const { return _max_health; }
+    double get_size_scale() const { return _size_scale; }
+    HealthComponent* get_health_component() const { return _health; }
+    HurtArea2D* get_hurt_area() const { return _hurt; }
+
+private:
+    void _fall();
+    void _drop_all();
+    void _free_particles();
+    void _spawn_particles(bool death);
+    void _save_layers();
+    void _on_hurt_area_entered(Area2D* area);
+
+    Node2D* _visuals = nullptr;
+    Sprite2D* _sprite = nullptr;
+    Sprite2D* _stump = nullptr;
+    CollisionShape2D* _body_shape = nullptr;
+    CollisionShape2D* _hurt_shape = nullptr;
+    HealthComponent* _health = nullptr;
+    HurtArea2D* _hurt = nullptr;
+    NavigationObstacle2D* _obstacle = nullptr;
+    AnimationPlayer* _anim = nullptr;
+    int64_t _max_health = 5;
+    double _size_scale = 1.0;
+    int64_t _saved_layer = -1, _saved_mask = -1;
+};
+
+// Sham tree: a greyed, solid tree that can never be cut (the island's outer wall).
+class ShamTree : public StaticBody2D, public PoolableProp {
+    QM_CLASS(ShamTree, StaticBody2D)
+
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/entities/tree/sham_tree";
+    static constexpr const char* SCENE2_PATH = "res://scenes/entities/tree/sham_tree2";
+
+    explicit ShamTree(const char* texture = "res://assets/Props/tree/tree");
+
+    Color visual_modulate{0.6f, 0.62f, 0.66f, 1.0f};
+
+    void _enter_tree() override;
+    void activate_from_pool() override;
+    void release_to_pool() override;
+
+private:
+    CollisionShape2D* _shape = nullptr;
+    int64_t _saved_layer = -1, _saved_mask = -1;
+    bool _tinted = false;
+};

@@ -1,0 +1,62 @@
+#include "src/scenes/levels/procedural_island/decoration_collection.hpp"
+
+#include <cmath>
+#include <map>
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/rng.hpp"
+
+bool DecorationCollection::counts(const DecorationCollectionEntry& e) {
+    return !e.scene.empty() && std::isfinite(e.weight) && e.weight > 0.0;
+}
+
+DecorationCollection DecorationCollection::from_json(const Json& data) {
+    DecorationCollection c;
+    if (!data.is_object() || !data.contains("entries") || !data["entries"].is_array()) return c;
+    for (const Json& row : data["entries"]) {
+        if (!row.is_object()) continue;
+        DecorationCollectionEntry e;
+        e.id = JsonUtil::get_string(row, "id");
+        e.scene = JsonUtil::get_string(row, "scene");
+        e.weight = JsonUtil::get_float(row, "weight", 1.0);
+        if (counts(e)) c.entries.push_back(std::move(e));
+    }
+    return c;
+}
+
+std::shared_ptr<const DecorationCollection> DecorationCollection::load(const std::string& path) {
+    static std::map<std::string, std::shared_ptr<const DecorationCollection>> cache;
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    std::string text;
+    Json data;
+    DecorationCollection c;
+    if (FileAccess::read_text(path + ".json", text, nullptr, 1 << 20) && JsonUtil::parse(text, data))
+        c = from_json(data);
+    else
+        push_warning("DecorationCollection: cannot read " + path);
+    auto shared = std::make_shared<const DecorationCollection>(std::move(c));
+    cache[path] = shared;
+    return shared;
+}
+
+bool DecorationCollection::is_empty() const {
+    for (const auto& e : entries)
+        if (counts(e)) return false;
+    return true;
+}
+
+std::string DecorationCollection::pick_scene(RandomNumberGenerator& rng) const {
+    double total = 0.0;
+    for (const auto& e : entries)
+        if (counts(e)) total += e.weight;
+    if (!(total > 0.0)) return "";
+    const double r = rng.randf() * total;
+    double sum = 0.0;
+    for (const auto& e : entries) {
+        if (!counts(e)) continue;
+        sum += e.weight;
+        if (r <= sum) return e.scene;
+    }
+    return "";
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The outer island's level: wires the chunk streamer to its tile layers and sorted root, restores the
+// day-night clock from the profile and records every change of day and phase, drives the HUD's day
+// label, phase bar and skip button, and keeps the clouds in step with the graphics settings. The game
+// scene builds it as the first level and keeps it detached (not freed) during trips away from the hub.
+// It joins the group "mist_jungle", by which others tell that the player is on the outer island.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/scene/tile_set.hpp"
+#include "src/scenes/levels/level.hpp"
+
+class Button;
+class CanvasLayer;
+class CanvasModulate;
+class DayNightCycle;
+class InfiniteGrasslandStreamer;
+class Label;
+class TextureProgressBar;
+class TileMapLayer;
+
+class ProceduralIslandLevel : public Level {
+    QM_CLASS(ProceduralIslandLevel, Level)
+
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/levels/procedural_island/procedural_island_scene";
+    static constexpr const char* MIST_JUNGLE_GROUP = "mist_jungle";
+
+    ProceduralIslandLevel();
+
+    int64_t generation_seed = 0;
+    bool regenerate_on_ready = true;
+
+    void _enter_tree() override;
+    void _exit_tree() override;
+
+    bool is_hub() const override { return true; }
+    std::string get_music_name() const override;
+
+    void regenerate_island();
+    int64_t get_current_survival_day() const;
+    void sync_survival_day_with_profile();
+    // The level counts as navigation-ready once its navigation map has been built at least once.
+    bool is_navigation_ready() const;
+
+    InfiniteGrasslandStreamer* get_streamer() const { return _streamer; }
+    DayNightCycle* get_cycle() const { return _cycle; }
+    TileMapLayer* get_ground() const { return _ground; }
+    Label* get_day_label() const { return _day_label; }
+    TextureProgressBar* get_phase_bar() const { return _phase_bar; }
+    Button* get_skip_button() const { return _skip; }
+
+    // The ground and navigation tile sets the streamer paints with.
+    static Ref<TileSet> make_ground_tile_set();
+    static Ref<TileSet> make_navigation_tile_set();
+
+private:
+    void _wire_systems();
+    void _show_day(int64_t day);
+    void _on_phase_progress(double progress, bool is_night);
+    void _on_phase_changed(bool is_night);
+    void _on_day_changed(int64_t day);
+    void _update_skip_button();
+    void _sync_player_light();
+    void _apply_cloud_visibility();
+
+    TileMapLayer* _ground = nullptr;
+    CanvasModulate* _tint = nullptr;
+    InfiniteGrasslandStreamer* _streamer = nullptr;
+    DayNightCycle* _cycle = nullptr;
+    Node* _clouds = nullptr;
+    CanvasLayer* _hud = nullptr;
+    Label* _day_label = nullptr;
+    TextureProgressBar* _phase_bar = nullptr;
+    Button* _skip = nullptr;
+    bool _wired = false;
+    bool _settings_connected = false;
+    bool _bar_night = false;
+    bool _bar_textured = false;
+};
