@@ -80,6 +80,11 @@ public:
     virtual int64_t get_current_intensity() const { return 0; }
     // The boss challenge's depth; 0 for other levels.
     virtual int64_t get_challenge_depth() const { return 0; }
+    // Whether the level is a hub that stays detached (not freed) while the player visits a level reached
+    // from it (the outer island, the own island). Default: no.
+    virtual bool is_hub() const { return false; }
+    // The name of the level's own music track; empty keeps what the game scene plays. Default: empty.
+    virtual std::string get_music_name() const { return ""; }
 
     // ---------------------------------------------------------------- hooks: the island clock
     // The day of the level's day-night cycle ("DayNightCycle"); 0 when the level has none. Default: 0.

@@ -141,9 +141,9 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
     if (world) {
         steps.emplace_back("world_reset", [this, pm](Next next) {
             if (pm) {
-                if (_entry == Entry::DEEP_JUNGLE) pm->reset_deep_jungle_world_state();
-                if (_entry == Entry::OTHER_WORLD) pm->reset_other_world_world_state();
-                if (_entry == Entry::HEAVEN) pm->reset_heaven_world_state();
+                if (_entry == Entry::DEEP_JUNGLE) pm->reset_region_world_state(PlayerManager::Region::DEEP_JUNGLE);
+                if (_entry == Entry::OTHER_WORLD) pm->reset_region_world_state(PlayerManager::Region::OTHER_WORLD);
+                if (_entry == Entry::HEAVEN) pm->reset_region_world_state(PlayerManager::Region::HEAVEN);
             }
             _game.is_in_hub = false;
             next();

@@ -80,10 +80,10 @@ TEST_F(GameWorld, FirstLevelFollowsTheStartChoiceAndFallsBackToTheIsland) {
         int64_t depth;
     };
     const Case cases[] = {
-        {"island", PlayerManager::MIST_JUNGLE, 0, Kind::OTHER, 1},
+        {"island", PlayerManager::MIST_JUNGLE, 0, Kind::OUTER_ISLAND, 1},
         {"dungeon at the floor the selector chose", PlayerManager::DUNGEON, 7, Kind::DUNGEON, 7},
-        {"own island not built yet", PlayerManager::MY_ISLAND, 0, Kind::OTHER, 1},
-        {"unknown choice", 42, 0, Kind::OTHER, 1},
+        {"own island not built yet", PlayerManager::MY_ISLAND, 0, Kind::OUTER_ISLAND, 1},
+        {"unknown choice", 42, 0, Kind::OUTER_ISLAND, 1},
     };
     for (const Case& c : cases) {
         tree = std::make_unique<SceneTree>();
@@ -100,8 +100,8 @@ TEST_F(GameWorld, FirstLevelFollowsTheStartChoiceAndFallsBackToTheIsland) {
         EXPECT_EQ(g->current_dungeon_depth, c.depth) << c.name;
         // The floor selector's choice is used once.
         EXPECT_EQ(manager->dungeon_start_depth, 0) << c.name;
-        if (c.expected == Kind::OTHER) {
-            EXPECT_EQ(level->get_scene_file_path(), Game::TEST_ROOM_SCENE) << c.name;
+        if (c.expected == Kind::OUTER_ISLAND) {
+            EXPECT_EQ(level->get_scene_file_path(), Game::OUTER_ISLAND_SCENE) << c.name;
         }
     }
 }
