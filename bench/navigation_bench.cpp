@@ -1,9 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/core/rng.hpp"
+#include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_map.hpp"
+#include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/scene/scene_tree.hpp"
 
 namespace {
 
@@ -59,6 +63,54 @@ BENCHMARK(BM_PathAcross256Maze)->Unit(benchmark::kMicrosecond);
 
 void BM_PathAcross1024Maze(benchmark::State& state) { maze_path(state, 1024); }
 BENCHMARK(BM_PathAcross1024Maze)->Unit(benchmark::kMillisecond);
+
+// 300 enemies chasing the player over a 256 x 256 field with 20 % of it blocked: every physics step
+// the player moves on (at 90 px/s), every agent is given the new target and asks for its next point,
+// and walks towards it at 60 px/s. One iteration is one such step.
+class Chaser : public Node2D {
+public:
+    NavigationAgent2D* agent = nullptr;
+    Chaser() { agent = make_child<NavigationAgent2D>(); }
+};
+
+void BM_Chase300AgentsOneTarget(benchmark::State& state) {
+    SceneTree tree;
+    NavigationServer2D* server = NavigationServer2D::get(&tree);
+    Ref<NavigationMap> map = server->find_map(tree.get_root());
+    RandomNumberGenerator rng;
+    rng.set_seed(11);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (rng.randf() >= 0.2 || (std::abs(x - 128) < 3 && std::abs(y - 128) < 3)) map->set_cell({x, y}, true);
+    map->force_update();
+    const Vector2 centre = map->cell_to_world({128, 128});
+    std::vector<Chaser*> chasers;
+    for (int i = 0; i < 300; ++i) {
+        auto* c = tree.get_root()->make_child<Chaser>();
+        Vector2 at = centre + Vector2::from_angle(rng.randf_range(0.0f, 6.28f)) * rng.randf_range(160.0f, 760.0f);
+        c->set_position(map->get_closest_point(at));
+        chasers.push_back(c);
+    }
+    tree.step(1);
+    double t = 0.0;
+    size_t planned = 0;
+    for (auto _ : state) {
+        t += SceneTree::PHYSICS_DELTA;
+        // Round a circle of 80 px at 90 px/s.
+        const Vector2 target = centre + Vector2::from_angle(float(t * 90.0 / 80.0)) * 80.0f;
+        for (Chaser* c : chasers) {
+            c->agent->set_target_position(target);
+            const Vector2 next = c->agent->get_next_path_position();
+            const Vector2 to = next - c->get_position();
+            const float step = float(60.0 * SceneTree::PHYSICS_DELTA);
+            if (to.length() > step) c->set_position(c->get_position() + to.normalized() * step);
+            planned += c->agent->get_current_navigation_path().size();
+        }
+    }
+    benchmark::DoNotOptimize(planned);
+    state.SetLabel("target < 0.5 ms a step");
+}
+BENCHMARK(BM_Chase300AgentsOneTarget)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 void BM_ClosestPointSnap(benchmark::State& state) {
     NavigationMap map;

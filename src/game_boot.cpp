@@ -11,9 +11,12 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/boss_set_effects.hpp"
+#include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
+#include "src/scenes/entities/enemies/enemy_services_boot.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 
@@ -53,6 +56,11 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     register_player_services(root);
     // The list of live world pickups (area effects gather from it; it caps their number).
     add_autoload<PickupRegistry>(root);
+    // The worn gear's boss-set bonus and the legendary armour affixes in combat.
+    add_autoload<BossSetEffects>(root);
+    add_autoload<EquipAffixEffects>(root);
+    // The enemies' boss drop pity and corpse cap.
+    register_enemy_services(root);
     if (auto* store = autoload<ProfileStorageManager>()) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.

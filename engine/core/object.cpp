@@ -7,12 +7,9 @@
 // access and a comparison.
 namespace {
 constexpr int SLOT_BITS = 24;
-constexpr uint64_t SLOT_MASK = (uint64_t(1) << SLOT_BITS) - 1;
-
-struct Slot {
-    uint64_t id = 0;
-    Object* object = nullptr;
-};
+using object_detail::SLOT_MASK;
+using object_detail::Slot;
+static_assert(SLOT_MASK == (uint64_t(1) << SLOT_BITS) - 1);
 
 struct Registry {
     std::vector<Slot> slots;
@@ -37,6 +34,8 @@ Object::Object() {
     } else {
         slot = uint32_t(r.slots.size());
         r.slots.push_back({});
+        object_detail::g_slots = r.slots.data();
+        object_detail::g_slot_count = r.slots.size();
     }
     uint64_t id = (r.next_serial++ << SLOT_BITS) | slot;
     r.slots[slot] = {id, this};
@@ -54,15 +53,6 @@ Object::~Object() {
     }
     r.by_pointer.erase(this);
     --r.live;
-}
-
-Object* ObjectDB::get_instance(ObjectID id) {
-    if (!id.is_valid()) return nullptr;
-    const Registry& r = registry();
-    uint64_t slot = id.value & SLOT_MASK;
-    if (slot >= r.slots.size()) return nullptr;
-    const Slot& s = r.slots[slot];
-    return s.id == id.value ? s.object : nullptr;
 }
 
 size_t ObjectDB::live_count() { return registry().live; }

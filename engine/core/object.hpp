@@ -47,9 +47,25 @@ private:
     ObjectID _id;
 };
 
+namespace object_detail {
+// The registry's slot table, read inline by ObjectDB lookups (they run for every node every frame).
+struct Slot {
+    uint64_t id = 0;
+    Object* object = nullptr;
+};
+inline constexpr uint64_t SLOT_MASK = (uint64_t(1) << 24) - 1;
+inline const Slot* g_slots = nullptr;
+inline size_t g_slot_count = 0;
+} // namespace object_detail
+
 class ObjectDB {
 public:
-    static Object* get_instance(ObjectID id);
+    static Object* get_instance(ObjectID id) {
+        const uint64_t slot = id.value & object_detail::SLOT_MASK;
+        if (!id.is_valid() || slot >= object_detail::g_slot_count) return nullptr;
+        const object_detail::Slot& s = object_detail::g_slots[slot];
+        return s.id == id.value ? s.object : nullptr;
+    }
     static bool is_valid(ObjectID id) { return get_instance(id) != nullptr; }
     static size_t live_count();
 };

@@ -74,6 +74,19 @@ void NavigationAgent2D::_plan(NavigationMap& map) {
     path_changed.emit();
 }
 
+void NavigationAgent2D::_follow_target_in_cell(NavigationMap& map) {
+    // A target that moved inside its walkable cell keeps the way there: only the end moves, as long
+    // as the last leg stays walkable. Crowds chasing the player re-plan only when it changes cells.
+    const Vector2i cell = map.world_to_cell(_target);
+    if (cell != map.world_to_cell(_planned_target) || !map.is_cell_walkable(cell)) return;
+    if (map.world_to_cell(_path.back()) != cell) return;
+    if (!map.is_line_walkable(_path[_path.size() - 2], _target, _clearance)) return;
+    _path.back() = _target;
+    _planned_target = _target;
+    _target_reached = false;
+    path_changed.emit();
+}
+
 void NavigationAgent2D::_set_finished() {
     if (_finished) return;
     _finished = true;
@@ -97,6 +110,8 @@ void NavigationAgent2D::_update() {
         return;
     }
     const Vector2 pos = _agent_position();
+    if (!_finished && _path.size() >= 2 && _path_iteration == map->get_iteration_id() && !(_planned_target == _target))
+        _follow_target_in_cell(*map);
     bool replan = _path.empty() || _path_iteration != map->get_iteration_id() || !(_planned_target == _target);
     if (!replan && !_finished && _index > 0 && _index < _path.size()) {
         Vector2 on = Collision2D::closest_on_segment(_path[_index - 1], _path[_index], pos);

@@ -84,6 +84,7 @@ private:
     Node2D* _body() const { return dynamic_cast<Node2D*>(get_parent()); }
     void _update();
     void _plan(NavigationMap& map);
+    void _follow_target_in_cell(NavigationMap& map);
     void _set_finished();
 
     NavigationServer2D* _server = nullptr;

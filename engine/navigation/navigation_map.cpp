@@ -298,16 +298,24 @@ std::vector<Vector2> NavigationMap::get_path(Vector2 from, Vector2 to, bool opti
         return path;
     }
 
+    std::vector<Vector2i> cells;
+    if (_field_path(start, goal, cells)) return _finish_path(cells, true, start_point, goal_point, to, optimize, clearance);
+
     // A search looks inside a window round both ends, widened by the margin. When it fails while
-    // the window cut off some of the way, the window doubles (and at last covers the whole map)
-    // before the path falls back to the reachable point nearest the target.
-    for (int margin = _search_margin;; margin *= 2) {
-        Window win = _search_window(start, goal, margin);
+    // the window cut off some of the way, the window doubles in each direction (and at last covers
+    // the whole map) before the path falls back to the reachable point nearest the target. The way
+    // is found by jumping along straight runs of open cells; the fallback walks cell by cell.
+    for (Window win = _search_window(start, goal, _search_margin);; win = _doubled(win)) {
         const bool whole = win.x0 == _rect.position.x && win.y0 == _rect.position.y &&
                            win.x1 == _rect.position.x + _rect.size.x && win.y1 == _rect.position.y + _rect.size.y;
         bool clipped = false;
-        if (_search(start, goal, win, clipped) || !clipped || whole) break;
-        if (margin > (1 << 24)) break;
+        if (_jump_search(start, goal, win, clipped, cells))
+            return _finish_path(cells, true, start_point, goal_point, to, optimize, clearance);
+        if (!clipped || whole) break;
+    }
+    {
+        bool clipped = false;
+        _search(start, goal, _search_window(start, goal, _search_margin), clipped);
     }
     const Window win = _last_window;
     const int x0 = win.x0, y0 = win.y0, w = win.x1 - win.x0;
@@ -316,9 +324,14 @@ std::vector<Vector2> NavigationMap::get_path(Vector2 from, Vector2 to, bool opti
     const int32_t best_idx = _last_best;
 
     const size_t end = reached ? goal_idx : size_t(best_idx);
-    std::vector<Vector2i> cells;
     for (int32_t i = int32_t(end); i >= 0; i = _parent[size_t(i)]) cells.push_back({int(size_t(i) % size_t(w)) + x0, int(size_t(i) / size_t(w)) + y0});
     std::reverse(cells.begin(), cells.end());
+    return _finish_path(cells, reached, start_point, goal_point, to, optimize, clearance);
+}
+
+std::vector<Vector2> NavigationMap::_finish_path(const std::vector<Vector2i>& cells, bool reached, Vector2 start_point,
+                                                 Vector2 goal_point, Vector2 to, bool optimize, float clearance) const {
+    std::vector<Vector2> path;
 
     std::vector<Vector2> raw;
     raw.reserve(cells.size());
@@ -355,6 +368,28 @@ NavigationMap::Window NavigationMap::_search_window(Vector2i start, Vector2i goa
     win.x1 = int(std::min<int64_t>(int64_t(_rect.position.x) + _rect.size.x, int64_t(std::max(start.x, goal.x)) + m + 1));
     win.y1 = int(std::min<int64_t>(int64_t(_rect.position.y) + _rect.size.y, int64_t(std::max(start.y, goal.y)) + m + 1));
     return win;
+}
+
+NavigationMap::Window NavigationMap::_doubled(const Window& win) const {
+    // Twice as wide and as tall (as far as the map reaches), growing on the side that has room.
+    auto grow = [](int& lo, int& hi, int map_lo, int map_hi) {
+        const int64_t size = int64_t(hi) - lo, want = std::min<int64_t>(int64_t(map_hi) - map_lo, 2 * size);
+        int64_t l = lo - (want - size) / 2, h = l + want;
+        if (l < map_lo) {
+            h += map_lo - l;
+            l = map_lo;
+        }
+        if (h > map_hi) {
+            l -= h - map_hi;
+            h = map_hi;
+        }
+        lo = int(std::max<int64_t>(l, map_lo));
+        hi = int(h);
+    };
+    Window out = win;
+    grow(out.x0, out.x1, _rect.position.x, _rect.position.x + _rect.size.x);
+    grow(out.y0, out.y1, _rect.position.y, _rect.position.y + _rect.size.y);
+    return out;
 }
 
 bool NavigationMap::_search(Vector2i start, Vector2i goal, const Window& win, bool& clipped) const {
@@ -445,4 +480,259 @@ bool NavigationMap::_search(Vector2i start, Vector2i goal, const Window& win, bo
     _last_reached = reached;
     _last_best = best_idx;
     return reached;
+}
+
+// ---------------------------------------------------------------- shared goal field
+
+bool NavigationMap::_field_path(Vector2i start, Vector2i goal, std::vector<Vector2i>& cells) const {
+    const bool fresh = _field.built && _field.goal == goal && _field.iteration == _iteration;
+    if (!fresh) {
+        // A few asks search alone; more towards the same cell (a crowd chasing it) build the field.
+        if (!(_asked_goal == goal && _asked_iteration == _iteration)) {
+            _asked_goal = goal;
+            _asked_iteration = _iteration;
+            _asked_count = 0;
+        }
+        if (++_asked_count < FIELD_MIN_ASKS) return false;
+        _build_field(goal);
+    }
+    const Window& win = _field.win;
+    if (start.x < win.x0 || start.y < win.y0 || start.x >= win.x1 || start.y >= win.y1) return false;
+    const int w = win.x1 - win.x0;
+    auto local = [&](Vector2i c) { return size_t(c.y - win.y0) * size_t(w) + size_t(c.x - win.x0); };
+    int32_t i = int32_t(local(start));
+    if (_field.next[size_t(i)] < 0) return false;  // no way to the goal inside the field
+    cells.clear();
+    const size_t limit = _field.next.size();
+    while (i >= 0 && cells.size() <= limit) {
+        cells.push_back({int(size_t(i) % size_t(w)) + win.x0, int(size_t(i) / size_t(w)) + win.y0});
+        i = _field.next[size_t(i)];
+    }
+    return cells.back() == goal;
+}
+
+void NavigationMap::_build_field(Vector2i goal) const {
+    GoalField& f = _field;
+    f.built = true;
+    f.goal = goal;
+    f.iteration = _iteration;
+    f.win = _search_window(goal, goal, FIELD_RADIUS);
+    const Window win = f.win;
+    const int w = win.x1 - win.x0, h = win.y1 - win.y0;
+    const size_t n = size_t(w) * size_t(h);
+    f.next.assign(n, -1);
+    f.dist.assign(n, FLT_MAX);
+    const float cw = _cell.x, ch = _cell.y;
+    const float diag = std::sqrt(cw * cw + ch * ch);
+    auto open_cell = [&](int x, int y) {
+        return x >= win.x0 && y >= win.y0 && x < win.x1 && y < win.y1 && _cells[_index({x, y})] != 0;
+    };
+    static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    static const int DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    // Shortest ways out from the goal (moves are symmetric, so they are the ways in, reversed).
+    std::vector<HeapItem>& heap = _heap;
+    heap.clear();
+    const size_t g = size_t(goal.y - win.y0) * size_t(w) + size_t(goal.x - win.x0);
+    f.dist[g] = 0.0f;
+    heap.push_back({0.0f, int32_t(g)});
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<HeapItem>());
+        const HeapItem it = heap.back();
+        heap.pop_back();
+        const size_t cur = size_t(it.idx);
+        if (it.f > f.dist[cur]) continue;
+        const int cx = int(cur % size_t(w)) + win.x0, cy = int(cur / size_t(w)) + win.y0;
+        for (int k = 0; k < 8; ++k) {
+            const int nx = cx + DX[k], ny = cy + DY[k];
+            if (!open_cell(nx, ny)) continue;
+            if (k >= 4 && (!open_cell(cx + DX[k], cy) || !open_cell(cx, cy + DY[k]))) continue;  // no corner cutting
+            const size_t ni = size_t(ny - win.y0) * size_t(w) + size_t(nx - win.x0);
+            const float nd = it.f + (k < 2 ? cw : (k < 4 ? ch : diag));
+            if (nd >= f.dist[ni]) continue;
+            f.dist[ni] = nd;
+            f.next[ni] = int32_t(cur);
+            heap.push_back({nd, int32_t(ni)});
+            std::push_heap(heap.begin(), heap.end(), std::greater<HeapItem>());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- jump search
+
+// A* over jump points: from each point the search runs straight (or diagonally) over open cells and
+// stops only where a way may turn, so open ground costs a scan instead of a heap entry per cell.
+// Diagonal steps need both cells beside the corner open, as everywhere on this map.
+bool NavigationMap::_jump_search(Vector2i start, Vector2i goal, const Window& win, bool& clipped,
+                                 std::vector<Vector2i>& cells) const {
+    const int x0 = win.x0, y0 = win.y0, x1 = win.x1, y1 = win.y1;
+    const int w = x1 - x0, h = y1 - y0;
+    const size_t n = size_t(w) * size_t(h);
+    if (_g.size() < n) {
+        _g.resize(n);
+        _parent.resize(n);
+        _stamp.assign(n, 0);
+        _search_id = 0;
+    }
+    if (_search_id >= 0x7FFFFFF0u) {
+        std::fill(_stamp.begin(), _stamp.end(), 0);
+        _search_id = 0;
+    }
+    ++_search_id;
+    const uint32_t seen = _search_id * 2, closed = _search_id * 2 + 1;
+    const float cw = _cell.x, ch = _cell.y;
+    const float diag = std::sqrt(cw * cw + ch * ch);
+    const bool square = cw == ch;
+    const int rx = _rect.position.x, ry = _rect.position.y, rw = _rect.size.x;
+    const uint8_t* grid = _cells.data();
+    auto open = [&](int x, int y) {
+        if (x >= x0 && y >= y0 && x < x1 && y < y1) return grid[size_t(y - ry) * size_t(rw) + size_t(x - rx)] != 0;
+        if (_walkable_fast(x, y)) clipped = true;
+        return false;
+    };
+    auto heuristic = [&](int x, int y) {
+        float dx = float(std::abs(x - goal.x)) * cw, dy = float(std::abs(y - goal.y)) * ch;
+        if (square) return std::max(dx, dy) + (1.41421356f - 1.0f) * std::min(dx, dy);
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    auto cost = [&](int ax, int ay, int bx, int by) {
+        const int dx = std::abs(ax - bx), dy = std::abs(ay - by);
+        const int d = std::min(dx, dy);
+        return float(d) * diag + float(dx - d) * cw + float(dy - d) * ch;
+    };
+    auto local = [&](int x, int y) { return size_t(y - y0) * size_t(w) + size_t(x - x0); };
+
+    // A straight run from (x, y) (already a step away from where it started) in (dx, 0) or (0, dy).
+    auto jump_straight = [&](int x, int y, int dx, int dy, Vector2i& out) {
+        for (;;) {
+            if (!open(x, y)) return false;
+            if (x == goal.x && y == goal.y) break;
+            if (dx != 0) {
+                if ((open(x, y - 1) && !open(x - dx, y - 1)) || (open(x, y + 1) && !open(x - dx, y + 1))) break;
+            } else {
+                if ((open(x - 1, y) && !open(x - 1, y - dy)) || (open(x + 1, y) && !open(x + 1, y - dy))) break;
+            }
+            x += dx;
+            y += dy;
+        }
+        out = {x, y};
+        return true;
+    };
+    auto jump = [&](int x, int y, int dx, int dy, Vector2i& out) {
+        if (dx == 0 || dy == 0) return jump_straight(x, y, dx, dy, out);
+        for (;;) {
+            if (!open(x, y)) return false;
+            if (x == goal.x && y == goal.y) break;
+            Vector2i ignored;
+            if (jump_straight(x + dx, y, dx, 0, ignored) || jump_straight(x, y + dy, 0, dy, ignored)) break;
+            if (!open(x + dx, y) || !open(x, y + dy)) return false;
+            x += dx;
+            y += dy;
+        }
+        out = {x, y};
+        return true;
+    };
+
+    std::vector<HeapItem>& heap = _heap;
+    heap.clear();
+    const size_t s = local(start.x, start.y);
+    _g[s] = 0.0f;
+    _parent[s] = -1;
+    _stamp[s] = seen;
+    heap.push_back({heuristic(start.x, start.y), int32_t(s)});
+    const size_t goal_idx = local(goal.x, goal.y);
+    bool reached = false;
+    static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    static const int DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    int dirs[8][2];
+    // As in the cell search: exact in small windows, leaning on the heuristic in large ones.
+    const float weight = n <= 64 * 64 ? 1.0001f : 1.2f;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<HeapItem>());
+        const HeapItem it = heap.back();
+        heap.pop_back();
+        const size_t cur = size_t(it.idx);
+        if (_stamp[cur] == closed) continue;
+        _stamp[cur] = closed;
+        if (cur == goal_idx) {
+            reached = true;
+            break;
+        }
+        const int cx = int(cur % size_t(w)) + x0, cy = int(cur / size_t(w)) + y0;
+        // Directions worth trying from here: all at the start, else those the arrival leaves open.
+        int count = 0;
+        auto add = [&](int dx, int dy) {
+            dirs[count][0] = dx;
+            dirs[count][1] = dy;
+            ++count;
+        };
+        if (_parent[cur] < 0) {
+            for (int k = 0; k < 8; ++k) {
+                if (!open(cx + DX[k], cy + DY[k])) continue;
+                if (k >= 4 && (!open(cx + DX[k], cy) || !open(cx, cy + DY[k]))) continue;
+                add(DX[k], DY[k]);
+            }
+        } else {
+            const size_t p = size_t(_parent[cur]);
+            const int px = int(p % size_t(w)) + x0, py = int(p / size_t(w)) + y0;
+            const int dx = (cx > px) - (cx < px), dy = (cy > py) - (cy < py);
+            if (dx != 0 && dy != 0) {
+                const bool along_y = open(cx, cy + dy), along_x = open(cx + dx, cy);
+                if (along_y) add(0, dy);
+                if (along_x) add(dx, 0);
+                if (along_y && along_x) add(dx, dy);
+            } else if (dx != 0) {
+                const bool next = open(cx + dx, cy), up = open(cx, cy - 1), down = open(cx, cy + 1);
+                if (next) {
+                    add(dx, 0);
+                    if (down) add(dx, 1);
+                    if (up) add(dx, -1);
+                }
+                if (down) add(0, 1);
+                if (up) add(0, -1);
+            } else {
+                const bool next = open(cx, cy + dy), left = open(cx - 1, cy), right = open(cx + 1, cy);
+                if (next) {
+                    add(0, dy);
+                    if (right) add(1, dy);
+                    if (left) add(-1, dy);
+                }
+                if (right) add(1, 0);
+                if (left) add(-1, 0);
+            }
+        }
+        const float gc = _g[cur];
+        for (int k = 0; k < count; ++k) {
+            Vector2i jp;
+            if (!jump(cx + dirs[k][0], cy + dirs[k][1], dirs[k][0], dirs[k][1], jp)) continue;
+            const size_t ni = local(jp.x, jp.y);
+            if (_stamp[ni] == closed) continue;
+            const float ng = gc + cost(cx, cy, jp.x, jp.y);
+            if (_stamp[ni] == seen && ng >= _g[ni]) continue;
+            _stamp[ni] = seen;
+            _g[ni] = ng;
+            _parent[ni] = int32_t(cur);
+            heap.push_back({ng + heuristic(jp.x, jp.y) * weight, int32_t(ni)});
+            std::push_heap(heap.begin(), heap.end(), std::greater<HeapItem>());
+        }
+    }
+    if (!reached) return false;
+    // Jump points back to the start, then every cell between them (each leg is straight or diagonal).
+    std::vector<Vector2i>& points = _jump_points;
+    points.clear();
+    for (int32_t i = int32_t(goal_idx); i >= 0; i = _parent[size_t(i)])
+        points.push_back({int(size_t(i) % size_t(w)) + x0, int(size_t(i) / size_t(w)) + y0});
+    std::reverse(points.begin(), points.end());
+    cells.clear();
+    cells.push_back(points[0]);
+    for (size_t i = 1; i < points.size(); ++i) {
+        Vector2i c = points[i - 1];
+        const Vector2i to = points[i];
+        const int dx = (to.x > c.x) - (to.x < c.x), dy = (to.y > c.y) - (to.y < c.y);
+        while (c != to) {
+            c.x += dx;
+            c.y += dy;
+            cells.push_back(c);
+        }
+    }
+    return true;
 }

@@ -58,7 +58,9 @@ public:
     // ground near it. With `optimize`, straight stretches are pulled tight round the corners;
     // `clearance` keeps those shortcuts that far from blocked cells (at most 0.45 of a cell).
     // Searches over more than 64 x 64 cells trade exactness for speed: such paths may come out a
-    // few percent longer than the shortest one.
+    // few percent longer than the shortest one. Callers that chase one goal cell share the work:
+    // once several paths towards the same cell were asked for (until the map changes), the map keeps
+    // a field of ways to that cell round it, and every start inside it reads its shortest way off it.
     std::vector<Vector2> get_path(Vector2 from, Vector2 to, bool optimize = true, float clearance = 0.0f) const;
 
     // Whether the straight line between two points crosses only walkable cells.
@@ -99,9 +101,20 @@ private:
         bool operator>(const HeapItem& o) const { return f > o.f; }
     };
     Window _search_window(Vector2i start, Vector2i goal, int margin) const;
+    Window _doubled(const Window& win) const;
     // A* from start to goal inside the window; `clipped` turns true when walkable ground beyond the
     // window's edge was left out. Leaves its result in _last_*.
     bool _search(Vector2i start, Vector2i goal, const Window& win, bool& clipped) const;
+    // The same over jump points; answers true with the cells from start to goal when it gets there.
+    bool _jump_search(Vector2i start, Vector2i goal, const Window& win, bool& clipped,
+                      std::vector<Vector2i>& cells) const;
+    // The shared field towards `goal`: answers true with the cells from start to goal when the
+    // field covers the start (building the field when the goal cell is asked for again).
+    bool _field_path(Vector2i start, Vector2i goal, std::vector<Vector2i>& cells) const;
+    void _build_field(Vector2i goal) const;
+    // Cells (start to end) to points: the start and end points, corners pulled tight with `optimize`.
+    std::vector<Vector2> _finish_path(const std::vector<Vector2i>& cells, bool reached, Vector2 start_point,
+                                      Vector2 goal_point, Vector2 to, bool optimize, float clearance) const;
     bool _segment_clear(Vector2 a, Vector2 b) const;
 
     Vector2 _cell;
@@ -121,7 +134,24 @@ private:
     mutable std::vector<uint8_t> _closed;
     mutable uint32_t _search_id = 0;
     mutable std::vector<HeapItem> _heap;
+    mutable std::vector<Vector2i> _jump_points;
     mutable Window _last_window;
     mutable bool _last_reached = false;
     mutable int32_t _last_best = -1;
+
+    // The shared field: for each cell of its window the next cell on a shortest way to the goal.
+    struct GoalField {
+        bool built = false;
+        Vector2i goal;
+        uint64_t iteration = 0;
+        Window win;
+        std::vector<int32_t> next;  // -1: no way (or the goal itself)
+        std::vector<float> dist;
+    };
+    static constexpr int FIELD_RADIUS = 64;  // cells round the goal
+    mutable GoalField _field;
+    mutable Vector2i _asked_goal;
+    mutable uint64_t _asked_iteration = 0;
+    mutable int _asked_count = 0;
+    static constexpr int FIELD_MIN_ASKS = 4;
 };

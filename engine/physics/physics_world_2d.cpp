@@ -425,8 +425,9 @@ bool PhysicsWorld2D::_query_accepts(const Record& r, uint32_t mask, bool bodies,
 
 template <class Fn>
 void PhysicsWorld2D::_query_all(const Aabb2D& box, Fn&& fn) {
-    _static_hash.query(box, fn);
-    _dynamic_hash.query(box, fn);
+    // Every caller wants records whose boxes overlap: the hashes filter on their own copies.
+    _static_hash.query_overlapping(box, fn);
+    _dynamic_hash.query_overlapping(box, fn);
 }
 
 // ---------------------------------------------------------------- overlap pass
@@ -535,7 +536,7 @@ void PhysicsWorld2D::_detect() {
         // Areas that saw this record, and monitoring areas near where it is now.
         areas = r.watchers;
         if (!r.shapes.empty()) {
-            _dynamic_hash.query(r.aabb, [&](uint32_t other) {
+            _dynamic_hash.query_overlapping(r.aabb, [&](uint32_t other) {
                 const Record& o = _records[other];
                 if (o.kind == Kind::AREA && o.monitoring && o.recomputed_pass != pass && o.aabb.overlaps(r.aabb) &&
                     !contains_sorted(r.watchers, other))
@@ -844,14 +845,18 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     uint32_t deepest_slot = NO_SLOT;
     int deepest_shape = 0;
     Vector2 deepest_normal, deepest_point;
+    std::vector<Aabb2D>& core_boxes = _scratch_boxes;
     for (int iteration = 0; iteration < 4 && !candidates.empty(); ++iteration) {
         Vector2 push;
         bool any = false;
+        core_boxes.clear();
+        for (const ConvexCore& c : cores) core_boxes.push_back(c.aabb().grown(margin));
         for (uint32_t other : candidates) {
             const Record& o = _records[other];
             for (const ShapeSlot& so : o.shapes)
-                for (const ConvexCore& c : cores) {
-                    if (!so.aabb.overlaps(c.aabb().grown(margin))) continue;
+                for (size_t ci = 0; ci < cores.size(); ++ci) {
+                    const ConvexCore& c = cores[ci];
+                    if (!so.aabb.overlaps(core_boxes[ci])) continue;
                     Separation sep = Collision2D::separation(c, so.core);
                     if (sep.distance >= margin * 0.5f) continue;
                     float need = margin - sep.distance;

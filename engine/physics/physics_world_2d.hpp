@@ -279,6 +279,7 @@ private:
     std::vector<uint32_t> _scratch_candidates;
     std::vector<uint32_t> _scratch_areas;
     std::vector<uint32_t> _scratch_now;
+    std::vector<Aabb2D> _scratch_boxes;
     std::vector<uint32_t> _scratch_before;
     std::vector<uint32_t> _sync_walk;
     int _hook_id = 0;

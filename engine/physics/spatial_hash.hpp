@@ -3,6 +3,7 @@
 // sits in every cell its box touches; entries covering very many cells go to a short list that
 // every query visits instead. Moving an entry within the same cells costs nothing.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,18 @@ public:
     // boxes overlap it). The callback must not insert, update or remove entries.
     template <class Fn>
     void query(const Aabb2D& box, Fn&& fn) {
+        _query<false>(box, fn);
+    }
+    // The same, but only entries whose own boxes overlap `box` (read from the hash's own table, so
+    // far-off entries of a shared cell cost no visit to the caller's records).
+    template <class Fn>
+    void query_overlapping(const Aabb2D& box, Fn&& fn) {
+        _query<true>(box, fn);
+    }
+
+private:
+    template <bool OVERLAP, class Fn>
+    void _query(const Aabb2D& box, Fn&& fn) {
         ++_stamp;
         if (_stamp == 0) {
             for (Entry& e : _entries) e.stamp = 0;
@@ -39,6 +52,7 @@ public:
                         Entry& e = _entries[id];
                         if (e.stamp == _stamp) continue;
                         e.stamp = _stamp;
+                        if (OVERLAP && !e.box.overlaps(box)) continue;
                         fn(id);
                     }
                 }
@@ -57,11 +71,11 @@ public:
             Entry& e = _entries[id];
             if (e.stamp == _stamp) continue;
             e.stamp = _stamp;
+            if (OVERLAP && !e.box.overlaps(box)) continue;
             fn(id);
         }
     }
 
-private:
     static constexpr int MAX_ENTRY_CELLS = 256;
     static constexpr int MAX_QUERY_CELLS = 4096;
 
@@ -77,10 +91,56 @@ private:
         bool present = false;
         bool oversized = false;
     };
+    // The ids of one cell: a few held in place (most cells of a sparse world), more on the heap, so
+    // bodies wandering into fresh cells allocate nothing.
+    class IdList {
+    public:
+        static constexpr uint32_t INLINE = 6;
+        IdList() = default;
+        IdList(const IdList&) = delete;
+        IdList& operator=(const IdList&) = delete;
+        IdList(IdList&& o) noexcept { *this = std::move(o); }
+        IdList& operator=(IdList&& o) noexcept {
+            if (this == &o) return *this;
+            delete[] _heap;
+            _heap = o._heap;
+            _size = o._size;
+            _cap = o._cap;
+            std::copy(o._inline, o._inline + INLINE, _inline);
+            o._heap = nullptr;
+            o._size = 0;
+            o._cap = INLINE;
+            return *this;
+        }
+        ~IdList() { delete[] _heap; }
+        uint32_t* begin() { return _heap ? _heap : _inline; }
+        uint32_t* end() { return begin() + _size; }
+        const uint32_t* begin() const { return _heap ? _heap : _inline; }
+        const uint32_t* end() const { return begin() + _size; }
+        bool empty() const { return _size == 0; }
+        uint32_t back() const { return begin()[_size - 1]; }
+        void pop_back() { --_size; }
+        void push_back(uint32_t id) {
+            if (_size == _cap) {
+                auto* grown = new uint32_t[size_t(_cap) * 2];
+                std::copy(begin(), end(), grown);
+                delete[] _heap;
+                _heap = grown;
+                _cap *= 2;
+            }
+            begin()[_size++] = id;
+        }
+
+    private:
+        uint32_t _inline[INLINE] = {};
+        uint32_t* _heap = nullptr;
+        uint32_t _size = 0;
+        uint32_t _cap = INLINE;
+    };
     struct Bucket {
         uint64_t key = 0;
         bool used = false;
-        std::vector<uint32_t> ids;
+        IdList ids;
     };
 
     CellRange _range(const Aabb2D& box) const;

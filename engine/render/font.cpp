@@ -7,11 +7,73 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
+
+// A whole font file in memory: a read-only mapping where the system offers one, else a copy.
+struct FontFileData {
+    const void* bytes = nullptr;
+    size_t size = 0;
+    void* mapping = nullptr;
+    std::vector<char> copy;
+    ~FontFileData() {
+        if (mapping) munmap(mapping, size);
+    }
+};
 
 namespace {
+
+// Every file is opened once while any Font uses it, whatever its sizes and outlines.
+std::shared_ptr<const FontFileData> font_file_data(const std::string& file) {
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::weak_ptr<const FontFileData>> open_files;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = open_files.find(file);
+    if (it != open_files.end())
+        if (auto data = it->second.lock()) return data;
+    auto data = std::make_shared<FontFileData>();
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (m != MAP_FAILED) {
+                data->mapping = m;
+                data->bytes = m;
+                data->size = size_t(st.st_size);
+            }
+        }
+        ::close(fd);
+    }
+    if (!data->bytes) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return nullptr;
+        data->copy.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (data->copy.empty()) return nullptr;
+        data->bytes = data->copy.data();
+        data->size = data->copy.size();
+    }
+    open_files[file] = data;
+    return data;
+}
+
+// A face of `size` pixels read from the file in memory (null when the file holds no such face).
+TTF_Font* open_face(const FontFileData* data, int size, int index) {
+    if (!data) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(data->bytes, int(data->size));
+    if (!rw) return nullptr;
+    return TTF_OpenFontIndexRW(rw, 1, size, index);
+}
 
 std::atomic<uint32_t> g_next_font_id{1};
 Ref<Font> g_default;
@@ -38,10 +100,14 @@ bool is_font_file(const std::string& name) {
 // Whether the file opens and holds the common Chinese characters the game shows.
 bool has_chinese(const std::string& file) {
     if (!ensure_ttf()) return false;
-    TTF_Font* f = TTF_OpenFontIndex(file.c_str(), 12, 0);
+    std::shared_ptr<const FontFileData> data = font_file_data(file);
+    TTF_Font* f = open_face(data.get(), 12, 0);
     if (!f) return false;
     bool ok = TTF_GlyphIsProvided32(f, U'中') && TTF_GlyphIsProvided32(f, U'金') && TTF_GlyphIsProvided32(f, 'A');
     TTF_CloseFont(f);
+    // The file found is loaded next: keep it open for that.
+    static std::shared_ptr<const FontFileData> found;
+    if (ok) found = std::move(data);
     return ok;
 }
 
@@ -66,7 +132,8 @@ Ref<Font> Font::load(std::string_view path, std::string* error, int index) {
             return nullptr;
         }
     }
-    TTF_Font* probe = TTF_OpenFontIndex(file.c_str(), 12, index);
+    std::shared_ptr<const FontFileData> data = font_file_data(file);
+    TTF_Font* probe = open_face(data.get(), 12, index);
     if (!probe) {
         if (error) *error = "Font: cannot open " + std::string(path) + ": " + TTF_GetError();
         return nullptr;
@@ -74,17 +141,22 @@ Ref<Font> Font::load(std::string_view path, std::string* error, int index) {
     Ref<Font> font(new Font());
     font->_file = file;
     font->_index = index;
+    font->_data = std::move(data);
     font->_id = g_next_font_id.fetch_add(1);
     font->_faces[12] = probe;
     return font;
 }
 
 std::string Font::find_default_font_file(std::string* error) {
-    std::vector<std::string> candidates;
+    // Candidates in order of preference; the first with Chinese characters wins, so the folders are
+    // only walked when neither the game's fonts nor the well-known ones will do.
+    std::error_code ec;
+    auto usable = [&](const std::string& c) { return !c.empty() && std::filesystem::is_regular_file(c, ec) && has_chinese(c); };
     // 1. Fonts shipped with the game.
     if (FileAccess::dir_exists("res://fonts")) {
         for (const std::string& name : FileAccess::list_dir("res://fonts", true))
-            if (is_font_file(name)) candidates.push_back(FileAccess::globalize("res://fonts/" + name));
+            if (is_font_file(name))
+                if (std::string c = FileAccess::globalize("res://fonts/" + name); usable(c)) return c;
     }
     // 2. Well-known system CJK fonts, the preferred one first.
     static const char* known[] = {
@@ -95,7 +167,8 @@ std::string Font::find_default_font_file(std::string* error) {
         "/usr/share/fonts/truetype/unifont/unifont.ttf",
         "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
     };
-    for (const char* k : known) candidates.push_back(k);
+    for (const char* k : known)
+        if (usable(k)) return k;
     // 3. Anything else in the system font folders.
     std::vector<std::string> dirs = {"/usr/share/fonts", "/usr/local/share/fonts"};
     std::string home = OS::get_environment("HOME");
@@ -103,7 +176,6 @@ std::string Font::find_default_font_file(std::string* error) {
         dirs.push_back(home + "/.local/share/fonts");
         dirs.push_back(home + "/.fonts");
     }
-    std::error_code ec;
     for (const std::string& d : dirs) {
         std::vector<std::string> found;
         for (auto it = std::filesystem::recursive_directory_iterator(d, ec);
@@ -112,12 +184,9 @@ std::string Font::find_default_font_file(std::string* error) {
                 found.push_back(it->path().string());
         }
         std::sort(found.begin(), found.end());
-        candidates.insert(candidates.end(), found.begin(), found.end());
         ec.clear();
-    }
-    for (const std::string& c : candidates) {
-        if (c.empty() || !std::filesystem::is_regular_file(c, ec)) continue;
-        if (has_chinese(c)) return c;
+        for (const std::string& c : found)
+            if (usable(c)) return c;
     }
     if (error)
         *error = "Font: no font with Chinese characters found in data/fonts/ or the system font folders "
@@ -151,7 +220,7 @@ TTF_Font* Font::get_face(int pixel_size, int outline) const {
     uint32_t key = uint32_t(pixel_size) | (uint32_t(outline) << 16);
     auto it = _faces.find(key);
     if (it != _faces.end()) return it->second;
-    TTF_Font* f = ensure_ttf() ? TTF_OpenFontIndex(_file.c_str(), pixel_size, _index) : nullptr;
+    TTF_Font* f = ensure_ttf() ? open_face(_data.get(), pixel_size, _index) : nullptr;
     if (f) {
         TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
         if (outline > 0) TTF_SetFontOutline(f, outline);

@@ -67,6 +67,9 @@ private:
     std::string _file;
     int _index = 0;
     uint32_t _id = 0;
+    // The font file, mapped (or read) once and shared by every size and outline of every Font
+    // made from it; faces read from it in memory.
+    std::shared_ptr<const struct FontFileData> _data;
     mutable std::unordered_map<uint32_t, TTF_Font*> _faces; // key: pixel size | outline << 16
     mutable std::unordered_map<int, std::unique_ptr<SizeInfo>> _sizes;
 };

@@ -108,6 +108,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     _child_by_name[raw->_name] = raw;
     _children.push_back(std::move(child));
     raw->_invalidate_global_transform();
+    raw->_invalidate_process_mode();
     if (_tree) {
         raw->_propagate_enter_tree(_tree);
         child_entered_tree.emit(raw);
@@ -132,6 +133,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     _child_by_name.erase(out->_name);
     out->_parent = nullptr;
     out->_invalidate_global_transform();
+    out->_invalidate_process_mode();
     return out;
 }
 
@@ -245,20 +247,36 @@ Variant Node::get_meta(const std::string& name, const Variant& def) const {
 void Node::set_process_mode(ProcessMode mode) {
     if (_process_mode == mode) return;
     _process_mode = mode;
+    _invalidate_process_mode();
     if (_tree) _propagate_process_state_changed();
+}
+
+Node::ProcessMode Node::_effective_process_mode() const {
+    if (!_mode_valid) {
+        _mode_cache = _process_mode != PROCESS_MODE_INHERIT ? _process_mode
+                      : _parent                             ? _parent->_effective_process_mode()
+                                                            : PROCESS_MODE_INHERIT;
+        _mode_valid = true;
+    }
+    return _mode_cache;
+}
+
+void Node::_invalidate_process_mode() {
+    // A node whose cache is already stale has every cache below it that leans on it stale too.
+    if (!_mode_valid) return;
+    _mode_valid = false;
+    for (const auto& c : _children) c->_invalidate_process_mode();
 }
 
 bool Node::can_process() const {
     if (!_tree) return false;
     bool paused = _tree->is_paused();
-    for (const Node* n = this; n; n = n->_parent) {
-        switch (n->_process_mode) {
-        case PROCESS_MODE_DISABLED: return false;
-        case PROCESS_MODE_ALWAYS: return true;
-        case PROCESS_MODE_PAUSABLE: return !paused;
-        case PROCESS_MODE_WHEN_PAUSED: return paused;
-        case PROCESS_MODE_INHERIT: break;
-        }
+    switch (_effective_process_mode()) {
+    case PROCESS_MODE_DISABLED: return false;
+    case PROCESS_MODE_ALWAYS: return true;
+    case PROCESS_MODE_PAUSABLE: return !paused;
+    case PROCESS_MODE_WHEN_PAUSED: return paused;
+    case PROCESS_MODE_INHERIT: break;
     }
     return !paused;
 }

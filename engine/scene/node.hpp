@@ -169,6 +169,10 @@ private:
     void _propagate_ready();
     void _propagate_exit_tree();
     void _propagate_process_state_changed();
+    // The first process mode other than INHERIT at or above this node (INHERIT when there is none),
+    // cached until a mode above changes or the node moves in the tree.
+    ProcessMode _effective_process_mode() const;
+    void _invalidate_process_mode();
     std::string _unique_child_name(const std::string& base) const;
 
     std::string _name;
@@ -193,6 +197,8 @@ private:
     bool _process_unused = false;
     bool _physics_unused = false;
     uint16_t _kinds = 0;
+    mutable bool _mode_valid = false;
+    mutable ProcessMode _mode_cache = PROCESS_MODE_INHERIT;
 };
 
 template <class T>

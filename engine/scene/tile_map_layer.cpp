@@ -156,7 +156,8 @@ void TileMapLayer::_collect_view_commands(const Rect2& visible, std::vector<cons
     Vector2i ts = get_tile_size();
     Rect2 grown(visible.position - ts.to_vector2() * 2.0f, visible.size + ts.to_vector2() * 4.0f);
     Vector2i c0 = chunk_of(local_to_map(grown.position)), c1 = chunk_of(local_to_map(grown.end()));
-    std::vector<Vector2i> keys;
+    std::vector<Vector2i>& keys = _visible_keys; // kept from frame to frame
+    keys.clear();
     if (int64_t(c1.x - c0.x + 1) * int64_t(c1.y - c0.y + 1) > int64_t(_chunks.size())) {
         for (const auto& [k, ch] : _chunks)
             if (k.x >= c0.x && k.x <= c1.x && k.y >= c0.y && k.y <= c1.y) keys.push_back(k);

@@ -82,4 +82,5 @@ private:
     std::unordered_map<Vector2i, Chunk, Vector2iHash> _chunks;
     uint64_t _tile_set_version = 0;
     int _drawn_cells = 0;
+    std::vector<Vector2i> _visible_keys; // scratch of _collect_view_commands
 };

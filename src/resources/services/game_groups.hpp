@@ -30,6 +30,10 @@ inline constexpr const char* ISLAND_NAV_STREAMER = "island_nav_streamer";
 inline constexpr const char* TRAINING_SCARECROW = "training_scarecrow";
 // Hostile player clones (raid defenders).
 inline constexpr const char* RAID_DEFENDER = "raid_defender";
+// The heaven level while it is in the tree (enemies there drop magic cores).
+inline constexpr const char* HEAVEN = "heaven";
+// Corpses of dead monsters lying in a level.
+inline constexpr const char* CORPSE = "corpse";
 // The HUD coin counter, target of the coin flight.
 inline constexpr const char* COIN_UI = "coin_ui";
 // The player's following camera (the newest one in the tree is the one that shakes).

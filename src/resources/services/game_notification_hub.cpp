@@ -10,6 +10,7 @@
 #include "engine/ui/label.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 GameNotificationHub::GameNotificationHub() {
@@ -18,6 +19,7 @@ GameNotificationHub::GameNotificationHub() {
     set_process_mode(PROCESS_MODE_ALWAYS);
     auto* list = make_child<VBoxContainer>();
     list->set_name("ToastList");
+    GameTheme::apply(list);
     list->set_anchor(Control::SIDE_LEFT, 0.5f);
     list->set_anchor(Control::SIDE_RIGHT, 0.5f);
     list->set_offset(Control::SIDE_LEFT, -130.0f);
@@ -156,7 +158,8 @@ PanelContainer* GameNotificationHub::_build_toast_panel(const PendingEntry& entr
     label->set_vertical_alignment(VerticalAlignment::CENTER);
     label->set_autowrap_mode(TextWrap::WORD_SMART);
     label->set_custom_minimum_size({200, 0});
-    UiStyle::style_label(label, 10, kind_color(entry.kind));
+    label->add_theme_font_size_override("font_size", 10);
+    label->add_theme_color_override("font_color", kind_color(entry.kind));
     // The source text is already translated: keep the automatic localisation away from it.
     label->set_meta(LocaleManager::SOURCE_META, entry.text);
     panel->set_mouse_filter_recursive(Control::MOUSE_FILTER_IGNORE);

@@ -12,6 +12,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/resources/services/text_format.hpp"
 
 namespace {
 
@@ -197,36 +198,6 @@ LocaleManager::Tables LocaleManager::parse_table(std::string_view csv_text) {
     return tables;
 }
 
-std::string LocaleManager::fill_placeholders(std::string text, const std::vector<std::string>& args) {
-    // One pass over the text: a filled-in argument is never searched again, so an argument that holds
-    // "{1}" stays as it is instead of being filled by the next one.
-    if (args.empty()) return text;
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '{') {
-            size_t j = i + 1;
-            size_t index = 0;
-            bool digits = false;
-            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && j - i <= 9) {
-                index = index * 10 + size_t(text[j] - '0');
-                digits = true;
-                ++j;
-            }
-            // Only the plain form "{N}" (no leading zero) is a placeholder, as before.
-            const bool plain = digits && (j - i == 2 || text[i + 1] != '0');
-            if (plain && j < text.size() && text[j] == '}' && index < args.size()) {
-                out += args[index];
-                i = j + 1;
-                continue;
-            }
-        }
-        out += text[i++];
-    }
-    return out;
-}
-
 std::string LocaleManager::translate(const std::string& key) const {
     if (key.empty()) return "";
     auto lookup = [&](const std::string& locale) -> const std::string* {
@@ -241,7 +212,7 @@ std::string LocaleManager::translate(const std::string& key) const {
 }
 
 std::string LocaleManager::translate_fmt(const std::string& key, const std::vector<std::string>& args) const {
-    return fill_placeholders(translate(key), args);
+    return TextFormat::fill(translate(key), args);
 }
 
 bool LocaleManager::is_known_key(const std::string& key) const {
@@ -416,5 +387,5 @@ std::string LocaleManager::tr(const std::string& key) {
 }
 
 std::string LocaleManager::tr_fmt(const std::string& key, const std::vector<std::string>& args) {
-    return fill_placeholders(tr(key), args);
+    return TextFormat::fill(tr(key), args);
 }

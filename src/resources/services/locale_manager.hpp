@@ -69,10 +69,9 @@ public:
     static std::string get_default_locale() { return DEFAULT_LOCALE; }
     // The table file's rows: header "key,zh_CN,zh_TW,en", "#" comments, quoted cells, "\n" for a line break.
     static Tables parse_table(std::string_view csv_text);
-    // Fills "{0}", "{1}"... in order with the arguments; placeholders without an argument stay.
-    static std::string fill_placeholders(std::string text, const std::vector<std::string>& args);
 
     std::string translate(const std::string& key) const;
+    // The translation with its placeholders filled by TextFormat::fill ("{0}" rows and "%s"/"%d" rows).
     std::string translate_fmt(const std::string& key, const std::vector<std::string>& args) const;
     bool is_known_key(const std::string& key) const;
     const std::string& get_current_locale() const { return _current_locale; }

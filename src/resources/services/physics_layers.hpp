@@ -14,6 +14,7 @@
 //   walls, props, rocks, trees  WALLS               -
 //   pickups                     PICKUPS             PLAYER_BODY
 //   interactables               INTERACTABLES       -  (the player's interact area watches them)
+//   corpses                     CORPSES             WALLS | PLAYER_BODY | ENEMY_BODY (walkers pass, shoving them)
 
 #include <cstdint>
 
@@ -30,6 +31,7 @@ inline constexpr uint32_t ENEMY_HITS = 1u << 7;         // 128
 inline constexpr uint32_t PLAYER_HURT = 1u << 8;        // 256: what enemy attacks watch
 inline constexpr uint32_t RAID_DEFENDER_HITS = 1u << 9; // 512
 inline constexpr uint32_t PLAYER_HITS = 1u << 10;       // 1024
+inline constexpr uint32_t CORPSES = 1u << 11;           // 2048
 
 // The mask of a player-side hit area: everything that takes the player's hits.
 inline constexpr uint32_t PLAYER_HIT_MASK = ENEMY_HURT | ENVIRONMENT_HURT | OBSTACLE_HURT;

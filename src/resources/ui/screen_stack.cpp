@@ -7,6 +7,7 @@
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/control.hpp"
+#include "src/resources/ui/game_theme.hpp"
 
 namespace {
 constexpr const char* KIND_META = "_screen_layer_kind";
@@ -90,6 +91,7 @@ Control* ScreenStack::get_layer_root(Layer layer) {
     root->set_name("Root");
     root->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT, Control::PRESET_MODE_KEEP_SIZE);
     root->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    GameTheme::apply(root);
     _fixed_roots[i] = WeakRef<Control>(root);
     return root;
 }
@@ -102,6 +104,7 @@ Control* ScreenStack::open_popup(Node* opener, std::unique_ptr<Control> popup, L
     canvas->set_process_mode(PROCESS_MODE_ALWAYS);
     _place_layer(canvas, layer);
     Control* shown = canvas->add_child(std::move(popup));
+    if (!shown->get_theme()) GameTheme::apply(shown);
     apply_process_always(shown);
     // The layer lives exactly as long as the popup.
     WeakRef<CanvasLayer> weak_layer(canvas);

@@ -23,7 +23,8 @@
 //   swallows the back press. With no screen open, `back_unclaimed` is emitted for the game to decide
 //   (open the pause menu, leave a level).
 // - A panel only builds its content; `get_layer_root(layer)` hands out the full-screen root of a fixed
-//   layer (the HUD, the monster info ...) for content that is not a popup.
+//   layer (the HUD, the monster info ...) for content that is not a popup. Every layer root and every
+//   popup carries GameTheme, so the content needs no style calls (see game_theme.hpp and ui_kit.hpp).
 
 #include <functional>
 #include <memory>

@@ -18,6 +18,7 @@
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/option_popup_util.hpp"
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
@@ -195,7 +196,8 @@ void CoreUiDevScene::_build_popups_page() {
     // A drop-down list of the forge's material tiers with their fitted icons, open.
     CanvasLayer* list_layer = layer(this, 96);
     auto* option = list_layer->make_child<OptionButton>();
-    UiStyle::style_button(option, 8);
+    GameTheme::apply(option);
+    option->set_theme_type_variation(GameTheme::SMALL_BUTTON);
     OptionPopupUtil::configure_option_button(option);
     ItemTemplates::ensure_kinds_registered();
     for (int tier : {OptionPopupUtil::TIER_IRON, OptionPopupUtil::TIER_SILVER, OptionPopupUtil::TIER_GOLD}) {

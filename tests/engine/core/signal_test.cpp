@@ -43,6 +43,63 @@ TEST(Signal, HandlersMayDisconnectAndConnectDuringEmission) {
     EXPECT_FALSE(second.is_connected());
 }
 
+// Connections made while an emission runs wait beside the running list: they can be counted,
+// disconnected, dropped with their owner or by disconnect_all before they ever run, and they keep
+// their place in connection order, also through nested emissions.
+TEST(Signal, ConnectionsMadeDuringEmissionKeepOrderAndCanBeUndoneBeforeTheyRun) {
+    Signal<int> s;
+    std::vector<std::string> calls;
+    auto owner = std::make_unique<Owner>();
+    Connection dropped;
+    bool nested = false;
+    s.connect([&](int v) {
+        calls.push_back("a" + std::to_string(v));
+        if (nested) return;
+        nested = true;
+        s.connect([&](int w) { calls.push_back("late" + std::to_string(w)); });
+        dropped = s.connect([&](int w) { calls.push_back("dropped" + std::to_string(w)); });
+        s.connect([&](int w) { calls.push_back("owned" + std::to_string(w)); }, owner.get());
+        EXPECT_EQ(s.get_connection_count(), 5);
+        EXPECT_TRUE(dropped.is_connected());
+        EXPECT_TRUE(dropped.disconnect());
+        EXPECT_FALSE(dropped.is_connected());
+        s.disconnect_owner(owner.get());
+        EXPECT_EQ(s.get_connection_count(), 3);
+        s.emit(10);  // nested: a and b only, the new ones wait for the next emission
+    });
+    s.connect([&](int v) { calls.push_back("b" + std::to_string(v)); });
+    s.emit(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "a10", "b10", "b1"}));
+    calls.clear();
+    s.emit(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a2", "b2", "late2"}));
+    EXPECT_EQ(s.get_connection_count(), 3);
+    s.disconnect_all();
+    EXPECT_EQ(s.get_connection_count(), 0);
+    calls.clear();
+    s.emit(3);
+    EXPECT_TRUE(calls.empty());
+}
+
+// A signal that was never connected answers every question without having built anything.
+TEST(Signal, UnconnectedSignalAnswersEverything) {
+    Signal<int> s;
+    auto owner = std::make_unique<Owner>();
+    s.emit(1);
+    EXPECT_EQ(s.get_connection_count(), 0);
+    EXPECT_FALSE(s.has_connections());
+    s.disconnect_owner(owner.get());
+    s.disconnect_all();
+    Connection none;
+    EXPECT_FALSE(s.is_connected(none));
+    EXPECT_FALSE(s.disconnect(none));
+    int got = 0;
+    Connection c = s.connect([&](int v) { got = v; });
+    s.emit(7);
+    EXPECT_EQ(got, 7);
+    EXPECT_TRUE(c.is_connected());
+}
+
 TEST(Signal, EmitterFreedByItsOwnHandlerIsSafe) {
     auto s = std::make_unique<Signal<>>();
     int after = 0;

@@ -32,6 +32,41 @@ protected:
     }
 };
 
+// A target that moves a little every step (the player) keeps the agent's way: the path ends at the
+// target each time, path_changed reports every change, and leaving the cell plans a new way.
+TEST_F(NavigationAgentTest, ATargetMovingInsideItsCellMovesOnlyThePathsEnd) {
+    Node2D* level = tree.get_root()->make_child<Node2D>();
+    Ref<NavigationMap> map = server()->map_for_world(level);
+    build_level(*map);
+    tree.step(1);
+    Node2D* walker = level->make_child<Node2D>();
+    walker->set_position({40, 40});
+    auto* agent = walker->make_child<NavigationAgent2D>();
+    int changed = 0;
+    agent->path_changed.connect([&]() { ++changed; });
+    agent->set_target_position({280, 36});
+    (void)agent->get_next_path_position();
+    const std::vector<Vector2> first = agent->get_current_navigation_path();
+    ASSERT_GE(first.size(), 3u);
+    for (int i = 1; i <= 5; ++i) {
+        const Vector2 target(280.0f + float(i), 36.0f + float(i));  // cell (17, 2) throughout
+        agent->set_target_position(target);
+        (void)agent->get_next_path_position();
+        const auto& path = agent->get_current_navigation_path();
+        ASSERT_EQ(path.size(), first.size());
+        EXPECT_EQ(path.back(), target);
+        for (size_t k = 0; k + 1 < path.size(); ++k) EXPECT_EQ(path[k], first[k]);
+        EXPECT_EQ(changed, 1 + i);
+        EXPECT_TRUE(map->is_line_walkable(path[path.size() - 2], path.back()));
+    }
+    // Into another cell, back on this side of the wall: a new way.
+    agent->set_target_position({120, 40});
+    (void)agent->get_next_path_position();
+    EXPECT_EQ(agent->get_current_navigation_path().back(), Vector2(120, 40));
+    EXPECT_EQ(changed, 7);
+    EXPECT_EQ(walk(walker, agent, 200.0f, 600) >= 0, true);
+}
+
 TEST_F(NavigationAgentTest, FollowsThePathAndFinishesAtTheTarget) {
     Node2D* level = tree.get_root()->make_child<Node2D>();
     Ref<NavigationMap> map = server()->map_for_world(level);

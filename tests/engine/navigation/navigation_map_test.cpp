@@ -135,6 +135,45 @@ TEST(NavigationMapTest, AWayOutsideTheSearchWindowIsStillFound) {
     }
 }
 
+// A crowd asking for ways to one goal cell shares one field of ways: each path still ends at the
+// goal over walkable ground, is no longer than a lone search's, and an edit of the map is seen at once.
+TEST(NavigationMapTest, ACrowdChasingOneCellGetsShortestWaysAndSeesEdits) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < 30; ++y) {
+        std::string row(40, '.');
+        if (y < 25) row[20] = '#';  // a wall with its gap at the bottom
+        if (y == 12) row.replace(5, 10, "##########");
+        rows.push_back(row);
+    }
+    NavigationMap crowd = map_from(rows);
+    const Vector2 goal = centre(30, 5);
+    const std::vector<Vector2i> starts = {{2, 2}, {3, 20}, {10, 5}, {12, 14}, {18, 28}, {0, 29}, {8, 11}, {25, 25}};
+    for (const Vector2i& st : starts) {
+        SCOPED_TRACE(testing::Message() << st.x << "," << st.y);
+        NavigationMap alone = map_from(rows);  // a fresh map searches by itself
+        std::vector<Vector2> shared = crowd.get_path(centre(st.x, st.y), goal);
+        std::vector<Vector2> lone = alone.get_path(centre(st.x, st.y), goal);
+        ASSERT_GE(shared.size(), 2u);
+        EXPECT_EQ(shared.front(), centre(st.x, st.y));
+        EXPECT_EQ(shared.back(), goal);
+        expect_walkable(crowd, shared);
+        EXPECT_LE(path_length(shared), path_length(lone) + 0.5f);
+        std::vector<Vector2> raw = crowd.get_path(centre(st.x, st.y), goal, false);
+        for (size_t i = 1; i < raw.size(); ++i) EXPECT_LE(raw[i - 1].distance_to(raw[i]), 16.0f * 1.415f);
+    }
+    // Close the gap and open one at the top: the next asks go the new way.
+    for (int y = 25; y < 30; ++y) crowd.set_cell({20, y}, false);
+    crowd.set_cell({20, 0}, true);
+    crowd.force_update();
+    for (int i = 0; i < 6; ++i) {
+        std::vector<Vector2> path = crowd.get_path(centre(3, 20), goal);
+        ASSERT_GE(path.size(), 2u);
+        EXPECT_EQ(path.back(), goal);
+        expect_walkable(crowd, path);
+        for (const Vector2& p : path) EXPECT_LT(p.y, 25 * 16.0f);
+    }
+}
+
 TEST(NavigationMapTest, ClosestPointWithinADistance) {
     NavigationMap map = map_from({"#####", "#...#", "#####"});  // walkable x 16..64, y 16..32
     struct Case {

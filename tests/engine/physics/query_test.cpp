@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/physics/physics_test_support.hpp"
 #include "engine/physics/ray_cast_2d.hpp"
 
@@ -158,6 +160,24 @@ TEST_F(QueryTest, RayCastNodeUpdatesEachStepAndSkipsItsBody) {
     tree.step(1);
     EXPECT_FALSE(ray->is_colliding());
     EXPECT_EQ(ray->get_collider(), nullptr);
+}
+
+// A crowd in one cell of the collision world's grid (more than a cell holds in place), then leaving
+// it one by one: every query sees exactly the bodies that are there, at each step.
+TEST_F(QueryTest, ACrowdedCellFindsEveryBodyAsTheyComeAndGo) {
+    std::vector<StaticBody2D*> bodies;
+    for (int i = 0; i < 20; ++i) bodies.push_back(add_with_shape<StaticBody2D>(root(), {10.0f + float(i), 10.0f}, circle(2), 1, 0));
+    PhysicsShapeQueryParameters2D q;
+    q.shape = box(60, 60);
+    q.transform = Transform2D(0.0f, {20, 20});
+    EXPECT_EQ(world()->intersect_shape(q, 100).size(), 20u);
+    for (int i = 0; i < 20; ++i) {
+        bodies[size_t(i)]->set_position({1000.0f + float(i) * 100.0f, 1000.0f});
+        EXPECT_EQ(world()->intersect_shape(q, 100).size(), size_t(19 - i));
+    }
+    // And back into the cell, in the other order.
+    for (int i = 19; i >= 0; --i) bodies[size_t(i)]->set_position({10.0f + float(i), 30.0f});
+    EXPECT_EQ(world()->intersect_shape(q, 100).size(), 20u);
 }
 
 }  // namespace

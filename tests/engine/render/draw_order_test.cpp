@@ -3,6 +3,12 @@
 
 #include "engine/scene/canvas_layer.hpp"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class DrawOrderTest : public RenderFixture {
@@ -59,6 +65,43 @@ TEST_F(DrawOrderTest, YSortOrdersChildrenWithTheirSubtrees) {
 
     high->set_position({0, 100});
     EXPECT_EQ(names().back(), "high");
+}
+
+// The renderer keeps each y-sorted parent's order from frame to frame and mends it: the answer must
+// match a fresh sort through moves, ties, added and removed children, frame after frame.
+TEST_F(DrawOrderTest, YSortStaysRightAcrossFramesOfMovesAndTreeEdits) {
+    auto* world = add<Node2D>(root());
+    world->set_y_sort_enabled(true);
+    std::vector<RectItem*> items;
+    for (int i = 0; i < 100; ++i) {
+        items.push_back(rect(world, ("n" + std::to_string(i)).c_str()));
+        items.back()->set_position({0, float((i * 37) % 100)});
+    }
+    auto expected = [&]() {
+        std::vector<std::pair<float, std::string>> keyed;
+        for (int i = 0; i < world->get_child_count(); ++i) {
+            auto* c = static_cast<Node2D*>(world->get_child(i));
+            keyed.emplace_back(c->get_position().y, c->get_name());
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> out;
+        for (auto& k : keyed) out.push_back(k.second);
+        return out;
+    };
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(frame);
+        // A few small steps, one long jump, ties with neighbours.
+        for (size_t i = size_t(frame) % 7; i < items.size(); i += 7)
+            items[i]->set_position(items[i]->get_position() + Vector2(0, frame % 2 ? 1.0f : -2.0f));
+        items[size_t(frame * 13) % items.size()]->set_position({0, float(frame % 3) * 50.0f});
+        if (frame == 4) world->move_child(world->get_child(0), -1);
+        if (frame == 6) items.push_back(rect(world, "late"));
+        if (frame == 8) {
+            std::unique_ptr<Node> gone = world->remove_child(items[3]);
+            items.erase(items.begin() + 3);
+        }
+        EXPECT_EQ(names(), expected());
+    }
 }
 
 TEST_F(DrawOrderTest, BehindParentHiddenAndTopLevel) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/resources/items/item_services.hpp"
+#include "src/resources/services/text_format.hpp"
 
 double ItemDataConsumable::get_effective_use_cooldown_sec() const {
 	return std::max(0.0, use_cooldown_sec);
@@ -13,9 +14,8 @@ std::string ItemDataConsumable::get_use_confirm_title() const {
 }
 
 std::string ItemDataConsumable::get_use_confirm_message() const {
-	std::string text = "确定要使用【%s】吗？";
-	text.replace(text.find("%s"), 2, name);
-	return text;
+	const ItemGearHooks& gear = ItemServices::gear();
+	return TextFormat::fill(gear.translate("确定要使用【%s】吗？"), {gear.get_item_name(*this)});
 }
 
 void ItemDataConsumable::use(ItemUseTarget* target) {

@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/render/texture.hpp"
+
 class ItemDataEquip;
+class PlayerInventoryHolder;
 
 // The armour affix catalog: sixteen affixes (nine normal, seven legendary) that a helmet, armour,
 // necklace, gloves, pants or shoes can carry, the power rule, the legendary tuning and every text
@@ -81,4 +85,17 @@ public:
 	static std::string build_full_description(const ItemDataEquip* base_equip, std::string_view affix_id, double power = 1.0);
 	// The translated prefix without its trailing "的"; empty for an unknown id.
 	static std::string get_skill_display_name(std::string_view affix_id);
+
+	// The packaged icons of affixes shown as skills when no worn piece supplies one (a set's grant):
+	// aegis a shield, poise an armour, holy the first frame of the rebirth effect.
+	static constexpr std::array<std::pair<const char*, const char*>, 3> SKILL_DISPLAY_ICON_PATHS = {{
+		{"aegis", "res://assets/Icons/affix/aegis"},
+		{"poise", "res://assets/Icons/affix/poise"},
+		{"holy", "res://assets/Effects/rebirth/rebirth_0"},
+	}};
+	// That icon's path, empty when the id has none or its file is missing; the texture, none then.
+	static std::string get_skill_display_icon_path(std::string_view affix_id);
+	static Ref<Texture2D> get_skill_display_icon(std::string_view affix_id);
+	// The max-health bonus of every worn piece of the player's equipment, summed (0 without either).
+	static int64_t sum_equipped_max_health_bonus(const PlayerInventoryHolder* player);
 };

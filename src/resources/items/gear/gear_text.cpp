@@ -2,6 +2,7 @@
 
 #include "engine/scene/autoload.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 
 namespace GearText {
 
@@ -14,7 +15,7 @@ std::string tr(const std::string& key) {
 }
 
 std::string tr_fmt(const std::string& key, const std::vector<std::string>& args) {
-	return LocaleManager::fill_placeholders(tr(key), args);
+	return TextFormat::fill(tr(key), args);
 }
 
 std::string trim(const std::string& text) {

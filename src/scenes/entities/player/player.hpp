@@ -37,6 +37,7 @@ class GameCamera;
 class HealthComponent;
 class HurtArea2D;
 class ItemData;
+class ItemDataConsumableBuff;
 class ItemDataEquip;
 class PlayerBuffComponent;
 class PlayerStatsComponent;
@@ -149,8 +150,9 @@ public:
 
     // ------------------------------------------------------------------ attacks (player_attack.cpp)
     void equip_tool(const std::shared_ptr<ItemDataTool>& tool) override { equip_tool(tool, nullptr); }
-    void equip_tool(const std::shared_ptr<ItemDataTool>& tool_data, const std::shared_ptr<ItemData>& source_item);
-    void equip_hand();
+    void equip_tool(const std::shared_ptr<ItemDataTool>& tool_data, const std::shared_ptr<ItemData>& source_item) override;
+    void equip_hand() override;
+    bool apply_consumable_buff(const ItemDataConsumableBuff& buff) override;
     std::shared_ptr<ItemData> get_wield_source_item() const { return _wield_source_item; }
     bool consume_wielded_item_from_inventory();
     void register_tovrin_staff_pending_consume();
@@ -185,7 +187,7 @@ public:
     void knock_back(Vector2 source_position, double power) override;
     void start_void_fall(double gravity_scale_value = 1.0);
     void stop_void_fall();
-    void heal(int64_t heal_value);
+    void heal(int64_t heal_value) override;
     void apply_lifesteal_from_weapon_damage(int64_t damage_dealt) override;
     void set_can_take_damage(bool can) override { can_take_damage = can; }
     double get_invincibility_remaining_sec() const { return _invincibility_remaining_sec; }

@@ -6,15 +6,15 @@
 
 #include <cstdint>
 
+#include "src/scenes/entities/player/player_manager_links.hpp"
+
 class ItemData;
 class Node;
 
 // The armour affix service as the player's intake, attacks and light use it.
-class PlayerArmourAffixHooks {
+class PlayerArmourAffixHooks : public PlayerEquipmentObserver {
 public:
     static constexpr const char* NODE_NAME = "EquipAffixEffects";
-    virtual ~PlayerArmourAffixHooks() = default;
-    virtual void refresh_from_player(Node* player) = 0;
     // The damage that gets through the aegis shield (0 when the shield took it).
     virtual int64_t process_incoming_damage(Node* player, int64_t amount) = 0;
     // Whether the last `process_incoming_damage` was absorbed; clears that.
@@ -30,11 +30,9 @@ public:
 };
 
 // The boss set service as the body uses it.
-class PlayerBossSetHooks {
+class PlayerBossSetHooks : public PlayerEquipmentObserver {
 public:
     static constexpr const char* NODE_NAME = "BossSetEffects";
-    virtual ~PlayerBossSetHooks() = default;
-    virtual void refresh_from_player(Node* player) = 0;
 };
 
 namespace PlayerAffixLinks {

@@ -16,12 +16,15 @@
 #include "src/components/player_combat_links.hpp"
 #include "src/components/player_stats_component.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_lock_util.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_affix_links.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
+#include "src/scripts/enhance_glow_util.hpp"
+#include "src/scripts/equip_star_outline_util.hpp"
 
 namespace {
 constexpr double kKnockbackStage = 1.0;
@@ -281,7 +284,7 @@ void Player::_update_state_attack(double delta) {
         }
         if (t->is_skill_burst_active() || _tool_anim_playing()) return _glide(delta);
     } else if (t && (_tool_bits & PlayerToolKind::GUN)) {
-        const bool gatling = is_limited_bonus_weapon_wielded(); // the gatling is the one limited gun
+        const bool gatling = equipped_tool_data && equipped_tool_data->is_gatling();
         const double g = gatling ? kGatlingMoveFactor : 1.0;
         _update_ranged_weapon_aim();
         if (t->consume_burst_chain()) {
@@ -375,6 +378,11 @@ void Player::_place_tool(std::unique_ptr<Node> node, const std::shared_ptr<ItemD
     equipped_tool_data = data;
     _wield_source_item = source;
     if (auto* ts = dynamic_cast<ToolScene*>(placed); ts && data) ts->setup(this, data);
+    if (placed && data) {
+        const ItemData* marks = source ? source.get() : data.get();
+        EquipStarOutlineUtil::schedule_node_outline_sync(placed, EquipStarOutlineUtil::get_star_level(marks));
+        EnhanceGlowUtil::apply_glow(placed, EnhanceGlowUtil::get_enhance_level(marks));
+    }
     _notify_stats_dirty();
     wielded_tool_changed.emit(data);
 }
@@ -386,7 +394,8 @@ void Player::equip_tool(const std::shared_ptr<ItemDataTool>& tool_data, const st
     }
     if (tool_data->template_item_path.empty() && !tool_data->get_path().empty())
         tool_data->template_item_path = tool_data->get_path();
-    const std::string scene = tool_data->tool_scene_path;
+    tool_data->ensure_runtime_tool_scene_binding();
+    const std::string scene = tool_data->resolve_tool_scene();
     std::unique_ptr<Node> node = scene.empty() ? nullptr : SceneRegistry::instantiate(scene);
     if (!node) {
         equip_hand();
@@ -405,12 +414,21 @@ void Player::equip_hand() {
     _place_tool(std::move(node), nullptr, nullptr);
 }
 
+bool Player::apply_consumable_buff(const ItemDataConsumableBuff& buff) {
+    if (!buff_component) return false;
+    buff_component->apply_consumable_buff(buff);
+    return true;
+}
+
 bool Player::_consume_inventory_item_once(const std::shared_ptr<ItemData>& item) {
     if (!item || !_inventory) return false;
     for (auto& slot : _inventory->slot_datas) {
         if (!slot || !slot->has_item() || slot->get_quantity() < 1) continue;
         const std::shared_ptr<ItemData>& held = slot->get_item_data();
-        if (!ItemLockUtil::items_match(held.get(), item.get())) continue;
+        if (!ItemLockUtil::items_match(held.get(), item.get())) {
+            std::shared_ptr<ItemDataTool> behind = ItemDisplay::resolve_tool_for_equip(held);
+            if (!behind || !ItemLockUtil::items_match(behind.get(), item.get())) continue;
+        }
         const int64_t left = slot->get_quantity() - 1;
         if (left <= 0)
             slot = nullptr;
@@ -436,8 +454,14 @@ void Player::register_tovrin_staff_pending_consume() {
 bool Player::_is_clone_summon_staff_wielded() const {
     const char* paths[] = {TOVRIN_STAFF_ITEM_PATH, VELKA_STAFF_ITEM_PATH, MARREK_STAFF_ITEM_PATH};
     const char* names[] = {"Tovrin法杖", "Velka法杖", "Marrek法杖"};
+    const char* classes[] = {"TovrinStaff", "VelkaStaff", "MarrekStaff"};
+    if (Node* t = _current_tool.get())
+        for (const char* c : classes)
+            if (t->get_class() == c) return true;
+    std::shared_ptr<ItemDataTool> behind = ItemDisplay::resolve_tool_for_equip(_wield_source_item);
     for (const ItemData* item : {static_cast<const ItemData*>(_wield_source_item.get()),
-                                 static_cast<const ItemData*>(equipped_tool_data.get())}) {
+                                 static_cast<const ItemData*>(equipped_tool_data.get()),
+                                 static_cast<const ItemData*>(behind.get())}) {
         if (!item) continue;
         for (const char* p : paths)
             if (item->get_path() == p || item->template_item_path == p) return true;

@@ -27,6 +27,7 @@ class HealthComponent;
 class InventoryData;
 class InventoryDataEquip;
 class ItemData;
+class ItemDataEquip;
 class ItemDataTool;
 
 // What the body asks of services that other parts of the game provide. Each is a node under the root,
@@ -78,6 +79,14 @@ public:
     virtual void close_chest() {}
 };
 
+// The visual of a worn helmet or body armour (the scene named by the piece's `equip_scene`).
+class EquipVisualNode {
+public:
+    virtual ~EquipVisualNode() = default;
+    virtual void setup(Node* wielder, std::shared_ptr<ItemDataEquip> piece) = 0;
+    virtual std::shared_ptr<ItemDataEquip> get_current_equip_data() const = 0;
+};
+
 // The phone's left virtual stick: its output vector (zero at rest).
 class VirtualJoystickOutput {
 public:
@@ -111,7 +120,8 @@ class PlayerBody : public CharacterBody2D,
                    public PlayerInventoryHolder,
                    public PlayerBodyHooks,
                    public KnockBackTarget,
-                   public OutgoingDamageSource {
+                   public OutgoingDamageSource,
+                   public ItemUseTarget {
     QM_CLASS(PlayerBody, CharacterBody2D)
 
 public:
@@ -180,6 +190,15 @@ public:
     // ---------------------------------------------------------------- weapons
     // Puts the tool (an `ItemDataTool`, or none for the bare hand) into the body's hand.
     virtual void equip_tool(const std::shared_ptr<ItemDataTool>& tool) { (void)tool; }
+    // The same from an inventory item (ItemUseTarget): `source` is the item it was resolved from.
+    void equip_tool(const std::shared_ptr<ItemDataTool>& tool, const std::shared_ptr<ItemData>& source) override {
+        (void)source;
+        equip_tool(tool);
+    }
+    bool is_player() const override { return true; }
+    // The worn piece's visual (ItemUseTarget and the player manager's equipment refresh). Default: none.
+    void equip_helmet(const std::shared_ptr<ItemDataEquip>& helmet) override { (void)helmet; }
+    void equip_armor(const std::shared_ptr<ItemDataEquip>& armor) override { (void)armor; }
     // Called by a sword when its third slash ends (the finisher's follow-up). Default: nothing.
     virtual void complete_sword_combo_finisher() {}
     // Where the body aims, as a unit vector (mouse, touch aim assist or facing). Default: right.

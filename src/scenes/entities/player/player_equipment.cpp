@@ -11,7 +11,10 @@
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player.hpp"
+#include "src/resources/items/item_display.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
+#include "src/scripts/enhance_glow_util.hpp"
+#include "src/scripts/equip_star_outline_util.hpp"
 
 // ------------------------------------------------------------------------------------------------ visuals
 
@@ -24,6 +27,13 @@ std::string Player::_equip_visual_key(const ItemDataEquip* piece) {
            std::to_string(piece->runtime_skin_frame) + "|" + range + "|" + std::to_string(piece->star_level);
 }
 
+namespace {
+void apply_marks(Node* node, const ItemData* piece) {
+    EquipStarOutlineUtil::schedule_node_outline_sync(node, EquipStarOutlineUtil::get_star_level(piece));
+    EnhanceGlowUtil::apply_glow(node, EnhanceGlowUtil::get_enhance_level(piece));
+}
+} // namespace
+
 void Player::_show_piece(Node2D* anchor, WeakRef<Node>& current, std::shared_ptr<ItemDataEquip>& current_data,
                          const std::shared_ptr<ItemDataEquip>& piece) {
     Node* old = current.get();
@@ -33,11 +43,17 @@ void Player::_show_piece(Node2D* anchor, WeakRef<Node>& current, std::shared_ptr
         current_data.reset();
         return;
     }
-    if (old && current_data && _equip_visual_key(current_data.get()) == _equip_visual_key(piece.get())) {
-        current_data = piece;
-        return;
+    if (old) {
+        std::shared_ptr<ItemDataEquip> shown = current_data;
+        if (auto* visual = dynamic_cast<EquipVisualNode*>(old)) shown = visual->get_current_equip_data();
+        if (shown && _equip_visual_key(shown.get()) == _equip_visual_key(piece.get())) {
+            // Same look: the node and its skin stay; only the star rim and the enhance glow follow the piece.
+            current_data = piece;
+            apply_marks(old, piece.get());
+            return;
+        }
+        old->queue_free();
     }
-    if (old) old->queue_free();
     current = WeakRef<Node>();
     current_data = piece;
     if (piece->equip_scene.empty() || !anchor) return;
@@ -45,7 +61,27 @@ void Player::_show_piece(Node2D* anchor, WeakRef<Node>& current, std::shared_ptr
     if (!node) return;
     Node* placed = anchor->add_child(std::move(node));
     current = WeakRef<Node>(placed);
+    if (auto* visual = dynamic_cast<EquipVisualNode*>(placed)) visual->setup(this, piece);
+    apply_marks(placed, piece.get());
     _sync_poise_outline_after_visual_change();
+}
+
+double Player::get_mining_fortune_drop_chance() const {
+    double best = 0.0;
+    best = std::max(best, ItemDisplay::get_fortune_drop_chance(equipped_tool_data.get()));
+    if (ToolScene* t = get_current_tool(); t && (_tool_bits & PlayerToolKind::PICKAXE))
+        best = std::max(best, ItemDisplay::get_fortune_drop_chance(t->current_tool_data.get()));
+    best = std::max(best, ItemDisplay::get_fortune_drop_chance(_wield_source_item.get()));
+    return best;
+}
+
+double Player::get_chopping_cleave_chance() const {
+    double best = 0.0;
+    best = std::max(best, ItemDisplay::get_cleave_chance(equipped_tool_data.get()));
+    if (ToolScene* t = get_current_tool(); t && (_tool_bits & PlayerToolKind::AXE))
+        best = std::max(best, ItemDisplay::get_cleave_chance(t->current_tool_data.get()));
+    best = std::max(best, ItemDisplay::get_cleave_chance(_wield_source_item.get()));
+    return best;
 }
 
 void Player::equip_armor(const std::shared_ptr<ItemDataEquip>& armor_data) {

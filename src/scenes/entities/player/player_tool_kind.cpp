@@ -3,12 +3,17 @@
 #include <string>
 
 #include "engine/scene/node.hpp"
+#include "src/resources/items/gear/tool_scene_identity.hpp"
 
 namespace PlayerToolKind {
 
 Bits of(const Node* tool) {
     if (tool == nullptr) return 0;
-    // Tool classes by their class name; a tool whose class is not listed plays the generic attack.
+    // A tool scene names its own class bits (the bits of its base classes included).
+    if (const auto* identity = dynamic_cast<const ToolSceneIdentity*>(tool)) {
+        if (const Bits bits = identity->get_tool_class_bits(); bits != 0) return bits;
+    }
+    // Otherwise by the class name; a tool whose class is not listed plays the generic attack.
     struct Row {
         const char* cls;
         Bits bits;

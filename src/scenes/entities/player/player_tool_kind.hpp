@@ -9,6 +9,7 @@
 
 class Node;
 
+// The bits are those of ToolSceneIdentity::ClassBit.
 namespace PlayerToolKind {
 using Bits = uint32_t;
 inline constexpr Bits HAND = 1u << 0;

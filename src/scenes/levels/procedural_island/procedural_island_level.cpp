@@ -17,6 +17,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -86,10 +87,12 @@ ProceduralIslandLevel::ProceduralIslandLevel() {
     box->set_offset(Control::SIDE_TOP, 4.0f);
     box->set_alignment(BoxContainer::ALIGNMENT_CENTER);
     box->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    GameTheme::apply(box);
     _day_label = named<Label>(box, "DayLabel");
     _day_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
     _day_label->set_meta("i18n_src", std::string());  // filled from the translated pattern
-    UiStyle::style_label(_day_label, 10, UiStyle::TITLE);
+    _day_label->set_theme_type_variation(GameTheme::TITLE_LABEL);
+    _day_label->add_theme_font_size_override("font_size", 10);
     _day_label->add_theme_constant_override("outline_size", 2);
     _day_label->add_theme_color_override("font_outline_color", Color(0, 0, 0, 0.85f));
     _phase_bar = named<TextureProgressBar>(box, "DayNightProgress");
@@ -98,7 +101,7 @@ ProceduralIslandLevel::ProceduralIslandLevel() {
     _phase_bar->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     _skip = named<Button>(box, "SkipDayButton");
     _skip->set_text("跳过白天");
-    UiStyle::style_button(_skip, 8);
+    _skip->set_theme_type_variation(GameTheme::SMALL_BUTTON);
     _skip->set_visible(false);
     _skip->pressed.connect([this] {
         if (_cycle != nullptr && !_cycle->is_night) _cycle->skip_to_night();

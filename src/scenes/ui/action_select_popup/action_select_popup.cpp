@@ -13,6 +13,7 @@
 #include "engine/ui/widgets.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
@@ -29,6 +30,7 @@ bool is_backdrop_press(const InputEvent& e) {
 
 ActionSelectPopup::ActionSelectPopup() {
     set_name("ActionSelectPopup");
+    GameTheme::apply(this);
     set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     set_mouse_filter(MOUSE_FILTER_IGNORE);
     _dim = make_child<ColorRect>(UiStyle::BACKDROP);
@@ -44,7 +46,7 @@ ActionSelectPopup::ActionSelectPopup() {
     center->set_mouse_filter(MOUSE_FILTER_IGNORE);
     _panel = center->make_child<PanelContainer>();
     _panel->set_name("Panel");
-    UiStyle::style_panel(_panel, 8);
+    _panel->set_theme_type_variation(GameTheme::PANEL);
     _panel->set_custom_minimum_size({200, 0});
     _panel->gui_input.connect([](InputEvent& e) {
         // The panel keeps presses and motion over its empty parts from the game beneath.
@@ -56,12 +58,12 @@ ActionSelectPopup::ActionSelectPopup() {
     _title = column->make_child<Label>();
     _title->set_name("TitleLabel");
     _title->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    UiStyle::style_label(_title, 11, UiStyle::TITLE);
+    _title->set_theme_type_variation(GameTheme::TITLE_LABEL);
     _hint = column->make_child<Label>();
     _hint->set_name("HintLabel");
     _hint->set_horizontal_alignment(HorizontalAlignment::CENTER);
     _hint->set_autowrap_mode(TextWrap::WORD_SMART);
-    UiStyle::style_label(_hint, 8, UiStyle::TEXT_DIM);
+    _hint->set_theme_type_variation(GameTheme::DIM_LABEL);
     auto scroll = std::make_unique<TouchDragScrollContainer>();
     scroll->set_name("OptionsScroll");
     scroll->set_horizontal_scroll_mode(ScrollContainer::SCROLL_MODE_DISABLED);
@@ -163,7 +165,6 @@ void ActionSelectPopup::_populate_options() {
 Button* ActionSelectPopup::_create_option_button(const Operation& o) {
     auto* button = new Button();
     button->set_name("Option_" + o.id);
-    UiStyle::style_button(button, 9);
     button->set_custom_minimum_size({0, 26});
     button->set_h_size_flags(SIZE_EXPAND_FILL);
     button->set_focus_mode(FOCUS_NONE);
@@ -187,12 +188,14 @@ Button* ActionSelectPopup::_create_option_button(const Operation& o) {
     auto* label = column->make_child<Label>(o.label);
     label->set_name("Label");
     label->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    UiStyle::style_label(label, 9, label_color);
+    label->add_theme_font_size_override("font_size", 9);
+    label->add_theme_color_override("font_color", label_color);
     if (!o.description.empty()) {
         auto* desc = column->make_child<Label>(o.description);
         desc->set_name("Description");
         desc->set_horizontal_alignment(HorizontalAlignment::CENTER);
-        UiStyle::style_label(desc, 7, o.disabled ? COLOR_DISABLED : COLOR_DESCRIPTION);
+        desc->add_theme_font_size_override("font_size", 7);
+        desc->add_theme_color_override("font_color", o.disabled ? COLOR_DISABLED : COLOR_DESCRIPTION);
     }
     center->set_mouse_filter_recursive(MOUSE_FILTER_IGNORE);
     const std::string id = o.id;
@@ -206,7 +209,6 @@ void ActionSelectPopup::_build_cancel_button() {
     if (!_config.show_cancel) return;
     auto* button = _cancel_row->make_child<Button>(_config.cancel_text.value_or(LocaleManager::tr("取消")));
     button->set_name("CancelButton");
-    UiStyle::style_button(button, 9);
     button->set_custom_minimum_size({0, 22});
     button->set_h_size_flags(SIZE_EXPAND_FILL);
     button->set_process_mode(PROCESS_MODE_ALWAYS);

@@ -7,6 +7,7 @@
 #include "src/resources/buffs/buff_display_util.hpp"
 #include "src/resources/items/consumables/consumable_tier.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/ui/buff_strip/buff_status_block.hpp"
 
@@ -21,7 +22,8 @@ constexpr float TOOLTIP_WIDTH = 120.0f;
 Label* add_label(VBoxContainer* box, const char* name, int size, Color color) {
     auto* label = box->make_child<Label>();
     label->set_name(name);
-    UiStyle::style_label(label, size, color);
+    label->add_theme_font_size_override("font_size", size);
+    label->add_theme_color_override("font_color", color);
     label->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     return label;
 }
@@ -29,6 +31,7 @@ Label* add_label(VBoxContainer* box, const char* name, int size, Color color) {
 
 BuffTooltip::BuffTooltip() {
     set_name("BuffTooltip");
+    GameTheme::apply(this);
     set_mouse_filter(MOUSE_FILTER_IGNORE);
     add_theme_stylebox_override("panel", UiStyle::panel_box(4.0f));
     auto* box = make_child<VBoxContainer>();
@@ -64,14 +67,8 @@ void BuffTooltip::_fill() {
                                 : LocaleManager::tr(BUFF_KIND) + ConsumableTier::display_name(s.tier));
     _desc->set_text(s.description);
     _desc->set_visible(!s.description.empty());
-    std::string time = LocaleManager::tr(TIME_FORMAT);
-    for (const std::string& part : {BuffDisplayUtil::format_duration_sec(s.remaining_sec()),
-                                    BuffDisplayUtil::format_duration_sec(std::max(0.001, s.duration_sec))}) {
-        const size_t at = time.find("%s");
-        if (at == std::string::npos) break;
-        time.replace(at, 2, part);
-    }
-    _time->set_text(time);
+    _time->set_text(LocaleManager::tr_fmt(TIME_FORMAT, {BuffDisplayUtil::format_duration_sec(s.remaining_sec()),
+                                                        BuffDisplayUtil::format_duration_sec(std::max(0.001, s.duration_sec))}));
     const std::vector<std::string> lines = BuffDisplayUtil::format_stat_lines(s);
     std::string joined;
     for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;

@@ -16,6 +16,7 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
@@ -55,6 +56,7 @@ void set_label(Label* label, const std::string& text) {
 
 ButtonLayoutEditor::ButtonLayoutEditor() {
     set_name("ButtonLayoutEditor");
+    GameTheme::apply(this);
     set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     // Works while the game is paused and keeps the pointer from what lies under it.
     set_process_mode(PROCESS_MODE_ALWAYS);
@@ -66,11 +68,10 @@ ButtonLayoutEditor::ButtonLayoutEditor() {
     bar->set_separation(6);
     auto* hint = bar->make_child<Label>("拖动按钮调整位置，点按按钮调整大小和透明度");
     hint->set_name("HintLabel");
-    UiStyle::style_label(hint, 8, UiStyle::TEXT_DIM);
+    hint->set_theme_type_variation(GameTheme::DIM_LABEL);
     auto add_button = [](Control* parent, const char* name, const char* text) {
         auto* b = parent->make_child<Button>(text);
         b->set_name(name);
-        UiStyle::style_button(b, 9);
         b->set_custom_minimum_size({44, 20});
         return b;
     };
@@ -84,19 +85,19 @@ ButtonLayoutEditor::ButtonLayoutEditor() {
     center->set_mouse_filter(MOUSE_FILTER_IGNORE);
     size_popup = center->make_child<PanelContainer>();
     size_popup->set_name("SizePopup");
-    UiStyle::style_panel(size_popup, 8);
+    size_popup->set_theme_type_variation(GameTheme::PANEL);
     auto* column = size_popup->make_child<VBoxContainer>();
     column->set_separation(4);
     title_label = column->make_child<Label>();
     title_label->set_name("TitleLabel");
     title_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    UiStyle::style_label(title_label, 10, UiStyle::TITLE);
+    title_label->add_theme_font_size_override("font_size", 10);
+    title_label->add_theme_color_override("font_color", UiStyle::TITLE);
     auto add_slider_row = [column](const char* caption, const char* slider_name, const char* label_name, double lo,
                                    double hi, HSlider*& slider, Label*& percent) {
         auto* row = column->make_child<HBoxContainer>();
         row->set_separation(4);
         auto* name = row->make_child<Label>(caption);
-        UiStyle::style_label(name, 9);
         name->set_custom_minimum_size({36, 0});
         slider = row->make_child<HSlider>();
         slider->set_name(slider_name);
@@ -107,7 +108,6 @@ ButtonLayoutEditor::ButtonLayoutEditor() {
         percent = row->make_child<Label>("100%");
         percent->set_name(label_name);
         percent->set_custom_minimum_size({32, 0});
-        UiStyle::style_label(percent, 9);
     };
     add_slider_row("大小", "SizeSlider", "SizePercentLabel", SCALE_MIN, SCALE_MAX, size_slider, size_percent_label);
     add_slider_row("透明度", "AlphaSlider", "AlphaPercentLabel", ALPHA_MIN, ALPHA_MAX, alpha_slider,
@@ -335,9 +335,7 @@ void ButtonLayoutEditor::done_editing() {
 void ButtonLayoutEditor::open_size_popup(Control* target) {
     if (!is_live(target) || size_popup == nullptr) return;
     _resize_target = WeakRef<Control>(target);
-    std::string title = LocaleManager::tr("%s 大小");
-    if (size_t at = title.find("%s"); at != std::string::npos) title.replace(at, 2, target->get_name());
-    set_label(title_label, title);
+    set_label(title_label, LocaleManager::tr_fmt("%s 大小", {target->get_name()}));
     const double scale = target->get_scale().x;
     const double alpha = target->get_modulate().a;
     // Filling the sliders changes nothing on the control.

@@ -7,6 +7,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(ChatBubble::SCENE_PATH, ChatBubble)
@@ -24,7 +25,7 @@ void set_translated(Node* node, const std::string& text) {
 Button* add_button(Node* parent, const char* name, const char* text) {
     auto* b = parent->make_child<Button>(text);
     b->set_name(name);
-    UiStyle::style_button(b, 8);
+    b->set_theme_type_variation(GameTheme::SMALL_BUTTON);
     b->set_custom_minimum_size({0, 18});
     b->set_focus_mode(Control::FOCUS_NONE);
     return b;
@@ -33,6 +34,7 @@ Button* add_button(Node* parent, const char* name, const char* text) {
 
 ChatBubble::ChatBubble() {
     set_name("ChatBubble");
+    GameTheme::apply(this);
     set_separation(2);
     set_alignment(ALIGNMENT_END);
     set_mouse_filter(MOUSE_FILTER_IGNORE);
@@ -46,16 +48,18 @@ ChatBubble::ChatBubble() {
     column->set_separation(1);
     name_label = column->make_child<Label>();
     name_label->set_name("NameLabel");
-    UiStyle::style_label(name_label, 8, Color::from_html("#8A4B1C"));
+    name_label->add_theme_font_size_override("font_size", 8);
+    name_label->add_theme_color_override("font_color", Color::from_html("#8A4B1C"));
     text_label = column->make_child<Label>();
     text_label->set_name("TextLabel");
-    UiStyle::style_label(text_label, 9, Color::from_html("#2A2622"));
+    text_label->add_theme_font_size_override("font_size", 9);
+    text_label->add_theme_color_override("font_color", Color::from_html("#2A2622"));
 
     prompt_label = make_child<Label>();
     prompt_label->set_name("PromptLabel");
     prompt_label->set_h_size_flags(SIZE_SHRINK_CENTER);
     prompt_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    UiStyle::style_label(prompt_label, 8);
+    prompt_label->add_theme_font_size_override("font_size", 8);
     prompt_label->add_theme_stylebox_override("normal", UiStyle::box(Color(0.08f, 0.09f, 0.1f, 0.8f), Color(0, 0, 0, 0), 0, 3, 4, 1));
 
     auto* row = make_child<HBoxContainer>();

@@ -6,6 +6,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(CloudSaveLoadingOverlay::SCENE_PATH, CloudSaveLoadingOverlay)
@@ -27,6 +28,7 @@ std::string trim(const std::string& s) {
 
 CloudSaveLoadingOverlay::CloudSaveLoadingOverlay() {
     set_name("CloudSaveLoadingOverlay");
+    GameTheme::apply(this);
     set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     set_process_mode(PROCESS_MODE_ALWAYS);
     auto* dim = make_child<ColorRect>(Color(0, 0, 0, 0.6f));
@@ -36,12 +38,12 @@ CloudSaveLoadingOverlay::CloudSaveLoadingOverlay() {
     center->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     center->set_mouse_filter(MOUSE_FILTER_IGNORE);
     auto* panel = center->make_child<PanelContainer>();
-    UiStyle::style_panel(panel, 10);
+    panel->set_theme_type_variation(GameTheme::PANEL);
     panel->set_mouse_filter(MOUSE_FILTER_IGNORE);
     _status = panel->make_child<Label>();
     _status->set_name("StatusLabel");
     _status->set_meta(LocaleManager::SOURCE_META, std::string()); // translated here, with its dots
-    UiStyle::style_label(_status, 10);
+    _status->add_theme_font_size_override("font_size", 10);
     _timer = make_child<Timer>();
     _timer->set_wait_time(DOT_INTERVAL_SEC);
     _timer->set_process_mode(PROCESS_MODE_ALWAYS);

@@ -11,6 +11,7 @@
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(CoinUi::SCENE_PATH, CoinUi)
@@ -22,6 +23,7 @@ Ref<Texture2D> coin_texture() { return TextureLoader::load("res://assets/Icons/i
 
 CoinUi::CoinUi() {
     set_name("CoinUi");
+    GameTheme::apply(this);
     set_separation(3);
     _icon = make_child<TextureRect>();
     _icon->set_name("Icon");
@@ -34,7 +36,8 @@ CoinUi::CoinUi() {
     _amount->set_name("AmountLabel");
     _amount->set_meta("i18n_src", std::string()); // a number: never translated
     _amount->set_vertical_alignment(VerticalAlignment::CENTER);
-    UiStyle::style_label(_amount, 11, Color(1.0f, 0.9f, 0.45f, 1.0f));
+    _amount->add_theme_font_size_override("font_size", 11);
+    _amount->add_theme_color_override("font_color", Color(1.0f, 0.9f, 0.45f, 1.0f));
     _amount->add_theme_constant_override("outline_size", 2);
     _amount->add_theme_color_override("font_outline_color", Color(0, 0, 0, 0.85f));
 }
@@ -90,7 +93,8 @@ void CoinUi::_show_gain(int64_t gained) {
     auto* label = make_child<Label>("+" + std::to_string(gained));
     label->set_meta("i18n_src", std::string());
     label->set_top_level(false);
-    UiStyle::style_label(label, 11, Color(1.0f, 0.85f, 0.3f, 1.0f));
+    label->add_theme_font_size_override("font_size", 11);
+    label->add_theme_color_override("font_color", Color(1.0f, 0.85f, 0.3f, 1.0f));
     label->add_theme_color_override("font_outline_color", Color(0, 0, 0, 0.85f));
     label->add_theme_constant_override("outline_size", 2);
     label->set_horizontal_alignment(HorizontalAlignment::CENTER);

@@ -49,13 +49,7 @@ std::string CooldownUi::affix_tooltip(const std::string& name, double remaining_
     else
         std::snprintf(seconds, sizeof seconds, "%.1f", std::round(remaining_sec * 10.0) / 10.0);
     // Shown to the player, so the pattern goes through the translator like every other text.
-    std::string text = LocaleManager::tr(AFFIX_TOOLTIP_FORMAT);
-    for (const std::string& part : {name, std::string(seconds)}) {
-        const size_t at = text.find("%s");
-        if (at == std::string::npos) break;
-        text.replace(at, 2, part);
-    }
-    return text;
+    return LocaleManager::tr_fmt(AFFIX_TOOLTIP_FORMAT, {name, std::string(seconds)});
 }
 
 void CooldownUi::_enter_tree() {

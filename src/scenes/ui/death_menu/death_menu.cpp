@@ -8,7 +8,9 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/screen_stack.hpp"
+#include "src/resources/ui/ui_kit.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(DeathMenu::SCENE_PATH, DeathMenu)
@@ -16,53 +18,25 @@ QM_REGISTER_SCENE(DeathMenu::SCENE_PATH, DeathMenu)
 namespace {
 // Translates a line and fills its "%d" places in order.
 std::string line(const char* key, const std::vector<int64_t>& values) {
-    std::string text = LocaleManager::tr(key);
-    size_t from = 0;
-    for (int64_t v : values) {
-        const size_t at = text.find("%d", from);
-        if (at == std::string::npos) break;
-        const std::string number = std::to_string(v);
-        text.replace(at, 2, number);
-        from = at + number.size();
-    }
-    return text;
+    std::vector<std::string> numbers;
+    numbers.reserve(values.size());
+    for (int64_t v : values) numbers.push_back(std::to_string(v));
+    return LocaleManager::tr_fmt(key, numbers);
 }
 } // namespace
 
 DeathMenu::DeathMenu() {
     set_name("DeathMenu");
+    GameTheme::apply(this);
     set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
-    auto* dim = make_child<ColorRect>(UiStyle::BACKDROP);
-    dim->set_name("Dim");
-    dim->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
-    auto* center = make_child<CenterContainer>();
-    center->set_name("Center");
-    center->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
-    center->set_mouse_filter(MOUSE_FILTER_IGNORE);
-    auto* panel = center->make_child<PanelContainer>();
-    panel->set_name("Panel");
-    UiStyle::style_panel(panel, 10);
-    auto* column = panel->make_child<VBoxContainer>();
-    column->set_name("Column");
-    column->set_separation(5);
-    auto* title = column->make_child<Label>("你倒下了");
-    title->set_name("TitleLabel");
-    title->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    UiStyle::style_label(title, 11, UiStyle::TITLE);
-    auto* summary = column->make_child<Label>();
-    summary->set_name("RunSummaryLabel");
+    VBoxContainer* column = UiKit::column(UiKit::modal(this).panel);
+    UiKit::title(column, "你倒下了");
+    Label* summary = UiKit::label(column, "", GameTheme::DIM_LABEL, "RunSummaryLabel");
     summary->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    UiStyle::style_label(summary, 9, UiStyle::TEXT_DIM);
+    summary->add_theme_font_size_override("font_size", GameTheme::BODY_FONT_SIZE);
     summary->hide();
-    auto add_button = [column](const char* name, const char* text) {
-        auto* b = column->make_child<Button>(text);
-        b->set_name(name);
-        UiStyle::style_button(b, 9);
-        b->set_custom_minimum_size({120, 22});
-        return b;
-    };
-    Button* reload = add_button("ReloadButton", "再试一次");
-    Button* back = add_button("BackMainMenuButton", "返回主菜单");
+    Button* reload = UiKit::menu_button(column, "ReloadButton", "再试一次");
+    Button* back = UiKit::menu_button(column, "BackMainMenuButton", "返回主菜单");
     reload->pressed.connect([this] { Reload_button_requested.emit(); }, this);
     back->pressed.connect([this] { back_main_menu_requested.emit(); }, this);
 }

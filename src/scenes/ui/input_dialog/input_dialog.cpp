@@ -12,7 +12,9 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/widgets.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/screen_stack.hpp"
+#include "src/resources/ui/ui_kit.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 namespace {
@@ -40,59 +42,42 @@ size_t blank_at(const std::string& text, size_t i) {
 
 InputDialog::InputDialog() {
     set_name("InputDialog");
+    GameTheme::apply(this);
     set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     set_mouse_filter(MOUSE_FILTER_IGNORE);
-    _dim = make_child<ColorRect>(UiStyle::BACKDROP);
-    _dim->set_name("Dim");
-    _dim->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
+    const UiKit::Modal modal = UiKit::modal(this);
+    _dim = modal.backdrop;
     _dim->gui_input.connect([this](InputEvent& e) {
         if (!is_backdrop_press(e)) return;
         e.set_handled(true);
         if (_dismiss_on_backdrop) cancel();
     }, this);
-    auto* center = make_child<CenterContainer>();
-    center->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
-    center->set_mouse_filter(MOUSE_FILTER_IGNORE);
-    _panel = center->make_child<PanelContainer>();
-    _panel->set_name("Panel");
-    UiStyle::style_panel(_panel, 8);
+    _panel = modal.panel;
     _panel->set_custom_minimum_size({200, 0});
     _panel->set_mouse_filter(MOUSE_FILTER_STOP); // nothing beneath the panel takes its presses
-    auto* column = _panel->make_child<VBoxContainer>();
-    column->set_separation(5);
-    _title = column->make_child<Label>();
-    _title->set_name("TitleLabel");
-    _title->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    UiStyle::style_label(_title, 11, UiStyle::TITLE);
-    _hint = column->make_child<Label>();
-    _hint->set_name("HintLabel");
+    VBoxContainer* column = UiKit::column(_panel);
+    _title = UiKit::title(column);
+    _hint = UiKit::label(column, "", GameTheme::DIM_LABEL, "HintLabel");
     _hint->set_horizontal_alignment(HorizontalAlignment::CENTER);
     _hint->set_autowrap_mode(TextWrap::WORD_SMART);
     _hint->set_custom_minimum_size({184, 0});
-    UiStyle::style_label(_hint, 8, UiStyle::TEXT_DIM);
     _field = column->make_child<LineEdit>();
     _field->set_name("LineEdit");
     _field->set_custom_minimum_size({0, 20});
     _field->add_theme_font_size_override("font_size", 9);
     _field->set_max_length(DEFAULT_MAX_LENGTH);
     _field->text_submitted.connect([this](const std::string&) { confirm(); }, this);
-    auto* row = column->make_child<HBoxContainer>();
-    row->set_separation(6);
-    _cancel = row->make_child<Button>();
-    _cancel->set_name("CancelButton");
-    _confirm = row->make_child<Button>();
-    _confirm->set_name("ConfirmButton");
-    for (Button* b : {_cancel, _confirm}) {
-        UiStyle::style_button(b, 9);
-        b->set_custom_minimum_size({0, 22});
-        b->set_h_size_flags(SIZE_EXPAND_FILL);
-    }
+    HBoxContainer* row = UiKit::button_row(column);
+    _cancel = UiKit::button(row, "CancelButton", "");
+    _confirm = UiKit::button(row, "ConfirmButton", "");
+    for (Button* b : {_cancel, _confirm}) b->set_h_size_flags(SIZE_EXPAND_FILL);
     _cancel->pressed.connect([this] { cancel(); }, this);
     _confirm->pressed.connect([this] { confirm(); }, this);
     _status = column->make_child<Label>();
     _status->set_name("StatusLabel");
     _status->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    UiStyle::style_label(_status, 8, Color(1.0f, 0.62f, 0.62f, 1.0f));
+    _status->add_theme_font_size_override("font_size", 8);
+    _status->add_theme_color_override("font_color", Color(1.0f, 0.62f, 0.62f, 1.0f));
     _status->hide();
 }
 

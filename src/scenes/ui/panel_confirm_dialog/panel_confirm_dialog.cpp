@@ -4,6 +4,8 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/ui_kit.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(PanelConfirmDialog::SCENE_PATH, PanelConfirmDialog)
@@ -20,33 +22,20 @@ void set_translated(Node* node, const std::string& text) {
 
 PanelConfirmDialog::PanelConfirmDialog() {
     set_name("PanelConfirmDialog");
-    UiStyle::style_panel(this, 10);
+    GameTheme::apply(this);
+    this->set_theme_type_variation(GameTheme::PANEL);
     set_anchors_preset(PRESET_CENTER);
-    auto* box = make_child<VBoxContainer>();
-    box->set_separation(8);
-    title_label = box->make_child<Label>();
-    title_label->set_name("TitleLabel");
-    title_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    UiStyle::style_label(title_label, 11, UiStyle::TITLE);
-    message_label = box->make_child<Label>();
-    message_label->set_name("MessageLabel");
+    VBoxContainer* box = UiKit::column(this, 8);
+    title_label = UiKit::title(box);
+    message_label = UiKit::label(box, "", "", "MessageLabel");
     message_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
     message_label->set_autowrap_mode(TextWrap::WORD_SMART);
     message_label->set_custom_minimum_size({220, 0});
-    UiStyle::style_label(message_label, 9);
-    auto* row = box->make_child<HBoxContainer>();
-    row->set_separation(6);
-    row->set_alignment(BoxContainer::ALIGNMENT_CENTER);
-    cancel_button = row->make_child<Button>("取消");
-    cancel_button->set_name("CancelButton");
-    extra_button = row->make_child<Button>();
-    extra_button->set_name("ExtraButton");
-    confirm_button = row->make_child<Button>("确定");
-    confirm_button->set_name("ConfirmButton");
-    for (Button* b : {cancel_button, extra_button, confirm_button}) {
-        UiStyle::style_button(b, 9);
-        b->set_custom_minimum_size({64, 20});
-    }
+    HBoxContainer* row = UiKit::button_row(box);
+    cancel_button = UiKit::button(row, "CancelButton", "取消");
+    extra_button = UiKit::button(row, "ExtraButton", "");
+    confirm_button = UiKit::button(row, "ConfirmButton", "确定");
+    for (Button* b : {cancel_button, extra_button, confirm_button}) b->set_custom_minimum_size({64, 20});
     extra_button->hide();
     hide();
     set_mouse_filter(MOUSE_FILTER_IGNORE);

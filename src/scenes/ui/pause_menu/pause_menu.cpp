@@ -6,40 +6,24 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/screen_stack.hpp"
+#include "src/resources/ui/ui_kit.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(PauseMenu::SCENE_PATH, PauseMenu)
 
 PauseMenu::PauseMenu() {
     set_name("PauseMenu");
+    GameTheme::apply(this);
     set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
-    auto* dim = make_child<ColorRect>(UiStyle::BACKDROP);
-    dim->set_name("Dim");
-    dim->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
-    auto* center = make_child<CenterContainer>();
-    center->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
-    center->set_mouse_filter(MOUSE_FILTER_IGNORE);
-    _panel = center->make_child<PanelContainer>();
-    _panel->set_name("Panel");
-    UiStyle::style_panel(_panel, 10);
-    auto* column = _panel->make_child<VBoxContainer>();
-    column->set_separation(5);
-    _title = column->make_child<Label>("暂停");
-    _title->set_name("TitleLabel");
-    _title->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    UiStyle::style_label(_title, 11, UiStyle::TITLE);
-    auto add_button = [column](const char* name, const char* text) {
-        auto* b = column->make_child<Button>(text);
-        b->set_name(name);
-        UiStyle::style_button(b, 9);
-        b->set_custom_minimum_size({120, 22});
-        return b;
-    };
-    resume_button = add_button("ResumeButton", "继续游戏");
-    guide_button = add_button("GuideButton", "游戏指南");
-    settings_button = add_button("SettingsButton", "设置");
-    quit_button = add_button("QuitButton", "返回主菜单");
+    _panel = UiKit::modal(this).panel;
+    VBoxContainer* column = UiKit::column(_panel);
+    _title = UiKit::title(column, "暂停");
+    resume_button = UiKit::menu_button(column, "ResumeButton", "继续游戏");
+    guide_button = UiKit::menu_button(column, "GuideButton", "游戏指南");
+    settings_button = UiKit::menu_button(column, "SettingsButton", "设置");
+    quit_button = UiKit::menu_button(column, "QuitButton", "返回主菜单");
     resume_button->pressed.connect([this] { resume_requested.emit(); }, this);
     guide_button->pressed.connect([this] { guide_requested.emit(); }, this);
     settings_button->pressed.connect([this] { settings_requested.emit(); }, this);

@@ -15,6 +15,7 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_visuals.hpp"
 
@@ -69,13 +70,15 @@ Control* make_row(const RowLook& look, const Ref<Texture2D>& icon, const std::st
     // Item rows carry a name already in the player's language; notices may be table keys, which the
     // translator turns into the current language as the row enters the screen.
     if (!translate) label->set_meta("i18n_src", std::string());
-    UiStyle::style_label(label, 10, look.text);
+    label->add_theme_font_size_override("font_size", 10);
+    label->add_theme_color_override("font_color", look.text);
     return row.release();
 }
 } // namespace
 
 PickupFeedUi::PickupFeedUi() {
     set_name("PickupFeedUi");
+    GameTheme::apply(this);
     set_mouse_filter(MOUSE_FILTER_IGNORE);
     set_process_mode(PROCESS_MODE_ALWAYS);
     set_z_index(DRAW_ORDER);
@@ -130,12 +133,8 @@ void PickupFeedUi::push_pickup(const std::shared_ptr<ItemData>& item_data, int64
     if (!reportable(item_data, quantity) || !feed_enabled()) return;
     _make_room();
     std::string name = ItemServices::gear().get_item_name(*item_data);
-    if (quantity > 1) {
-        std::string pattern = LocaleManager::tr("%s x%d");
-        if (size_t s = pattern.find("%s"); s != std::string::npos) pattern.replace(s, 2, name);
-        if (size_t d = pattern.find("%d"); d != std::string::npos) pattern.replace(d, 2, std::to_string(quantity));
-        name = pattern;
-    }
+    // One pass: a player-typed name holding "%d" keeps it.
+    if (quantity > 1) name = LocaleManager::tr_fmt("%s x%d", {name, std::to_string(quantity)});
     _add_row(make_row(ITEM_LOOK, PickupVisuals::icon_texture(item_data.get()), name, false));
 }
 

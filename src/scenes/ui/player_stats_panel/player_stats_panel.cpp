@@ -11,6 +11,7 @@
 #include "src/components/player_buff_component.hpp"
 #include "src/components/player_stats_component.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
@@ -34,7 +35,7 @@ std::string fixed(double v, int decimals) {
 std::string whole(int64_t v) { return std::to_string(v); }
 
 // A translated pattern filled with one value.
-std::string fragment(const char* pattern, const std::string& value) { return fill(LocaleManager::tr(pattern), value); }
+std::string fragment(const char* pattern, const std::string& value) { return LocaleManager::tr_fmt(pattern, {value}); }
 
 // "装备 +e%" and "增益 +b%" for the parts above 0.
 std::string equip_and_buff(double total_percent, double equip_percent) {
@@ -59,34 +60,6 @@ std::string seconds(double s) {
 std::string cooldown_factor(double m) {
     if (m >= 1.0) return "×1.0";
     return "×" + fixed(m, is_approx_tenth(m) ? 1 : 2);
-}
-
-std::string fill(const std::string& pattern, const std::string& value) {
-    std::string out;
-    out.reserve(pattern.size() + value.size());
-    bool filled = false;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '%') {
-            out += pattern[i];
-            continue;
-        }
-        if (pattern.compare(i, 2, "%%") == 0) {
-            out += '%';
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        if (pattern.compare(i, 2, "%d") == 0) len = 2;
-        else if (pattern.compare(i, 4, "%.1f") == 0 || pattern.compare(i, 4, "%.2f") == 0) len = 4;
-        if (len != 0 && !filled) {
-            out += value;
-            filled = true;
-            i += len - 1;
-            continue;
-        }
-        out += '%';
-    }
-    return out;
 }
 
 std::string join(std::initializer_list<std::string> parts) {
@@ -189,14 +162,16 @@ PlayerStatsComponent* live_stats_component() {
 Label* value_label(Node* parent, const char* name, Color color) {
     auto* label = parent->make_child<Label>();
     label->set_name(name);
-    UiStyle::style_label(label, VALUE_FONT, color);
+    label->add_theme_font_size_override("font_size", VALUE_FONT);
+    label->add_theme_color_override("font_color", color);
     return label;
 }
 } // namespace
 
 PlayerStatsPanel::PlayerStatsPanel() {
     set_name("PlayerStatsPanel");
-    UiStyle::style_panel(this, MARGIN_VERTICAL / 2.0f);
+    GameTheme::apply(this);
+    this->add_theme_stylebox_override("panel", UiStyle::panel_box(MARGIN_VERTICAL / 2.0f));
     auto* column = make_child<VBoxContainer>();
     column->set_name("Column");
     column->set_separation(4);
@@ -204,7 +179,7 @@ PlayerStatsPanel::PlayerStatsPanel() {
     _title->set_name("TitleLabel");
     _title->set_custom_minimum_size({0, TITLE_AREA_HEIGHT - 4});
     _title->set_vertical_alignment(VerticalAlignment::CENTER);
-    UiStyle::style_label(_title, 11, UiStyle::TITLE);
+    _title->set_theme_type_variation(GameTheme::TITLE_LABEL);
     _scroll = column->make_child<TouchDragScrollContainer>();
     _scroll->set_name("ContentScroll");
     _scroll->set_horizontal_scroll_mode(ScrollContainer::SCROLL_MODE_DISABLED);
@@ -224,12 +199,14 @@ void PlayerStatsPanel::_build_rows() {
         section->set_separation(0);
         auto* heading = section->make_child<Label>(title);
         heading->set_name("SectionTitle");
-        UiStyle::style_label(heading, CAPTION_FONT, UiStyle::TITLE);
+        heading->add_theme_font_size_override("font_size", CAPTION_FONT);
+        heading->add_theme_color_override("font_color", UiStyle::TITLE);
     };
     auto caption = [](HBoxContainer* row, const char* text) {
         auto* label = row->make_child<Label>(text);
         label->set_name("Label");
-        UiStyle::style_label(label, CAPTION_FONT, UiStyle::TEXT_DIM);
+        label->add_theme_font_size_override("font_size", CAPTION_FONT);
+        label->add_theme_color_override("font_color", UiStyle::TEXT_DIM);
     };
     auto plain_row = [&](const char* text, const char* value) {
         auto* row = section->make_child<HBoxContainer>();

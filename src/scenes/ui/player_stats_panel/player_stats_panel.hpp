@@ -50,9 +50,6 @@ std::string percent(double v);
 std::string seconds(double s);
 // "×1.0" from 1 up; else one or two decimals.
 std::string cooldown_factor(double m);
-// Fills the first "%d", "%.1f" or "%.2f" of a pattern with `value` and turns "%%" into "%". Other "%"
-// marks stay as they are, so a faulty translation cannot break the text.
-std::string fill(const std::string& pattern, const std::string& value);
 // Drops empty parts and joins the rest with JOIN.
 std::string join(std::initializer_list<std::string> parts);
 // Every row's text, the patterns passed through the translator.

@@ -17,6 +17,7 @@
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/option_popup_util.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
@@ -27,7 +28,7 @@ LocaleManager* locale_service() { return autoload<LocaleManager>(); }
 
 Label* add_label(Node* parent, const std::string& text, int size = 9) {
     auto* l = parent->make_child<Label>(text);
-    UiStyle::style_label(l, size);
+    l->add_theme_font_size_override("font_size", size);
     l->set_vertical_alignment(VerticalAlignment::CENTER);
     return l;
 }
@@ -57,7 +58,7 @@ HSlider* add_slider(Node* parent, const char* name) {
 OptionButton* add_option(Node* parent, const char* name) {
     auto* o = parent->make_child<OptionButton>();
     o->set_name(name);
-    UiStyle::style_button(o, 8);
+    o->set_theme_type_variation(GameTheme::SMALL_BUTTON);
     o->set_h_size_flags(Control::SIZE_EXPAND_FILL);
     return o;
 }
@@ -67,10 +68,11 @@ std::string percent(double value) { return std::to_string(int64_t(std::round(val
 
 SettingsPanel::SettingsPanel() {
     set_name("SettingsPanel");
+    GameTheme::apply(this);
     set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     box = make_child<PanelContainer>();
     box->set_name("Box");
-    UiStyle::style_panel(box, 6);
+    box->add_theme_stylebox_override("panel", UiStyle::panel_box(6));
     auto* column = box->make_child<VBoxContainer>();
     column->set_separation(4);
     auto* header = column->make_child<HBoxContainer>();
@@ -79,7 +81,7 @@ SettingsPanel::SettingsPanel() {
     title->set_h_size_flags(SIZE_EXPAND_FILL);
     close_button = header->make_child<Button>("关闭");
     close_button->set_name("CloseButton");
-    UiStyle::style_button(close_button, 8);
+    close_button->set_theme_type_variation(GameTheme::SMALL_BUTTON);
     settings_tabs = column->make_child<TabContainer>();
     settings_tabs->set_name("SettingsTabs");
     settings_tabs->set_v_size_flags(SIZE_EXPAND_FILL);
@@ -151,7 +153,7 @@ SettingsPanel::SettingsPanel() {
     language_option = add_option(lang_row, "LanguageOption");
     custom_layout_button = game_tab->make_child<Button>("自定义按键布局");
     custom_layout_button->set_name("CustomLayoutButton");
-    UiStyle::style_button(custom_layout_button, 8);
+    custom_layout_button->set_theme_type_variation(GameTheme::SMALL_BUTTON);
 }
 
 AudioManager* SettingsPanel::_audio() const { return autoload<AudioManager>(); }

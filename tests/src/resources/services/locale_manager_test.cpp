@@ -11,6 +11,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/resources/services/text_format.hpp"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(LocalePlaceholderTest, FilledTextIsNeverFilledAgain) {
         {"{10}", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"}, "ten"},
         {"没有参数 {0}", {}, "没有参数 {0}"},
     };
-    for (const Case& c : cases) EXPECT_EQ(LocaleManager::fill_placeholders(c.text, c.args), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(TextFormat::fill(c.text, c.args), c.expected) << c.text;
 }
 
 TEST_F(LocaleManagerTest, SwitchingLocaleEmitsOnlyOnChange) {

@@ -8,6 +8,7 @@
 #include "engine/ui/container.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 
 namespace {
 struct ToastTest : ::testing::Test {
@@ -106,7 +107,7 @@ TEST_F(ToastTest, EnglishTranslatesTheFixedTextButNotThePassedName) {
     auto* locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
     locale->set_name(LocaleManager::NODE_NAME);
     locale->set_locale("en");
-    const std::string expected = LocaleManager::fill_placeholders(locale->translate("购买成功：{0}（{1} 金币）"), {"物品", "50"});
+    const std::string expected = TextFormat::fill(locale->translate("购买成功：{0}（{1} 金币）"), {"物品", "50"});
     ASSERT_NE(expected.find("物品"), std::string::npos);
     hub->notify_trade_purchase("", 1, 50);
     EXPECT_EQ(hub->get_pending().back().text, expected);

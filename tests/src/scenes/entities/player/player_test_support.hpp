@@ -47,7 +47,7 @@ inline constexpr const char* HELMET = "res://resources/equip/helmet/铁盔";
 inline Json entry(const char* path, int64_t quantity = 1) { return Json{{"item_path", path}, {"quantity", quantity}}; }
 
 // The player body as far as the manager sees it.
-class FakeBody : public PlayerBody, public ItemUseTarget {
+class FakeBody : public PlayerBody {
     QM_CLASS(FakeBody, PlayerBody)
 public:
     std::shared_ptr<InventoryData> backpack = std::make_shared<InventoryData>();

@@ -4,6 +4,7 @@
 #include "engine/ui/label.hpp"
 #include "src/components/player_combat_links.hpp"
 #include "src/components/player_stats_component.hpp"
+#include "src/resources/services/text_format.hpp"
 #include "src/scenes/entities/player/player_test_support.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
 #include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
@@ -24,8 +25,8 @@ TEST(PlayerStatsText, ValueTextsFollowTheirFormats) {
     }
     EXPECT_EQ(PlayerStatsText::percent(-3), "0%");
     EXPECT_EQ(PlayerStatsText::percent(12.5), "13%");
-    // A faulty pattern keeps its stray marks and fills only the first place.
-    EXPECT_EQ(PlayerStatsText::fill("a %s %d %d %%", "7"), "a %s 7 %d %");
+    // The rows' patterns read through the one formatter: places beyond the values keep their marks.
+    EXPECT_EQ(TextFormat::fill("a %d %d %%", {"7"}), "a 7 %d %");
 }
 
 TEST(PlayerStatsText, RowsBreakValuesIntoTheirSources) {

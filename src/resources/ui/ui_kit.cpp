@@ -1,0 +1,66 @@
+#include "src/resources/ui/ui_kit.hpp"
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/ui_style.hpp"
+
+UiKit::Modal UiKit::modal(Control* parent, const char* panel_name) {
+    Modal m;
+    if (!parent) return m;
+    m.backdrop = parent->make_child<ColorRect>(UiStyle::BACKDROP);
+    m.backdrop->set_name("Dim");
+    m.backdrop->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT, Control::PRESET_MODE_KEEP_SIZE);
+    auto* center = parent->make_child<CenterContainer>();
+    center->set_name("Center");
+    center->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT, Control::PRESET_MODE_KEEP_SIZE);
+    center->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    m.panel = center->make_child<PanelContainer>();
+    m.panel->set_name(panel_name);
+    m.panel->set_theme_type_variation(GameTheme::PANEL);
+    return m;
+}
+
+VBoxContainer* UiKit::column(Node* parent, int separation, const char* name) {
+    auto* c = parent->make_child<VBoxContainer>();
+    c->set_name(name);
+    c->set_separation(separation);
+    return c;
+}
+
+HBoxContainer* UiKit::button_row(Node* parent, int separation, const char* name) {
+    auto* r = parent->make_child<HBoxContainer>();
+    r->set_name(name);
+    r->set_separation(separation);
+    r->set_alignment(BoxContainer::ALIGNMENT_CENTER);
+    return r;
+}
+
+Label* UiKit::title(Node* parent, const std::string& text, const char* name) {
+    Label* l = label(parent, text, GameTheme::TITLE_LABEL, name);
+    l->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    return l;
+}
+
+Label* UiKit::label(Node* parent, const std::string& text, const char* variation, const char* name) {
+    auto* l = parent->make_child<Label>(text);
+    if (name) l->set_name(name);
+    if (variation && *variation) l->set_theme_type_variation(variation);
+    return l;
+}
+
+Button* UiKit::button(Node* parent, const char* name, const std::string& text, const char* variation) {
+    auto* b = parent->make_child<Button>(text);
+    b->set_name(name);
+    if (variation && *variation) b->set_theme_type_variation(variation);
+    b->set_custom_minimum_size({0, BUTTON_HEIGHT});
+    return b;
+}
+
+Button* UiKit::menu_button(Node* parent, const char* name, const std::string& text) {
+    Button* b = button(parent, name, text);
+    b->set_custom_minimum_size({MENU_BUTTON_WIDTH, BUTTON_HEIGHT});
+    return b;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The enemy crowd dev scene: a walled yard with rocks and a navigation map, a key-moved target standing
+// in for the player body, and dev grunts that chase it round the rocks, swing, stagger, die, drop coins
+// and leave corpses. Keys: G spawn 20, H hit all within 100 px, K kill all, E make the nearest elite,
+// B make the nearest an arena boss, L lock / unlock the nearest, 1 / 2 scale the nearest to depth 21 /
+// 120, T auto-hits on or off; arrows or WASD move the target. QUELMOR_DEV_PAGE=2 starts 300 grunts,
+// 3 forces the heaven drops on.
+
+#include <string>
+
+#include "src/scenes/levels/level.hpp"
+
+class Label;
+class Enemy;
+
+class EnemyCrowdDevScene : public Level {
+    QM_CLASS(EnemyCrowdDevScene, Level)
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/dev/enemy_crowd";
+    static constexpr const char* PAGE_ENV = "QUELMOR_DEV_PAGE";
+    static constexpr float YARD_W = 480.0f;
+    static constexpr float YARD_H = 270.0f;
+
+    EnemyCrowdDevScene();
+    void _ready() override;
+    void _process(double delta) override;
+    void _unhandled_input(InputEvent& event) override;
+
+    void spawn_grunts(int count);
+    void hit_all_near_target(float radius);
+    void kill_all();
+
+private:
+    Enemy* _nearest() const;
+    void _build_yard();
+    bool _blocked(Vector2 p, float margin) const;
+
+    Node2D* _target = nullptr;
+    Label* _hud = nullptr;
+    std::vector<Rect2> _solids;
+    double _auto_hit_left = 1.5;
+    bool _auto_hits = true;
+    double _frame_ms = 0.0;
+    double _worst_ms = 0.0;
+    uint64_t _last_usec = 0;
+    int _kills = 0;
+    uint32_t _spawn_seq = 0;
+};

@@ -1,0 +1,13 @@
+#include "src/scenes/entities/enemies/enemy_services_boot.hpp"
+
+#include <memory>
+
+#include "engine/scene/node.hpp"
+#include "src/resources/services/boss_drop_pity.hpp"
+#include "src/resources/services/corpse_manager.hpp"
+
+void register_enemy_services(Node* root) {
+    if (root == nullptr) return;
+    if (!root->get_node_or_null(BossDropPity::NODE_NAME)) root->add_child(std::make_unique<BossDropPity>());
+    if (!root->get_node_or_null(CorpseManager::NODE_NAME)) root->add_child(std::make_unique<CorpseManager>());
+}
