@@ -216,13 +216,7 @@ public:
     virtual Signal<bool, Node*>* interact_target_changed_signal() { return nullptr; }
     // Emitted when the player presses the inventory key on the body. Default: none.
     virtual Signal<>* toggle_inventory_signal() { return nullptr; }
-    // Wields `tool` taken from the inventory item `source_item`. Default: `equip_tool(tool)`.
-    virtual void equip_tool(const std::shared_ptr<ItemDataTool>& tool, const std::shared_ptr<ItemData>& source_item) {
-        (void)source_item;
-        equip_tool(tool);
-    }
-    // Wields the bare hand. Default: `equip_tool(none)`.
-    virtual void equip_hand() { equip_tool(std::shared_ptr<ItemDataTool>()); }
+    // (Wielding from an item and the bare hand: `equip_tool(tool, source)`, `equip_hand` of ItemUseTarget.)
     // The inventory item the wielded tool came from; none for the bare hand. Default: none.
     virtual std::shared_ptr<ItemData> get_wield_source_item() const { return nullptr; }
     // (The tool in the hand and its node: `get_equipped_tool_data`, `get_current_tool_node`.)

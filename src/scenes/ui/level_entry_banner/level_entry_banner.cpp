@@ -32,7 +32,8 @@ LevelEntryBanner::LevelEntryBanner() {
     auto* label = root->make_child<Label>();
     label->set_name("Label");
     label->set_meta(LocaleManager::SOURCE_META, std::string()); // translated before it is set
-    UiStyle::style_label(label, 20, UiStyle::TITLE);
+    label->add_theme_font_size_override("font_size", 20);
+    label->add_theme_color_override("font_color", UiStyle::TITLE);
     label->add_theme_color_override("font_outline_color", Color(0, 0, 0, 0.85f));
     label->add_theme_constant_override("outline_size", 3);
     label->set_horizontal_alignment(HorizontalAlignment::CENTER);

@@ -18,7 +18,7 @@ class LevelEntryBanner : public CanvasLayer {
     QM_CLASS(LevelEntryBanner, CanvasLayer)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/level_entry_banner/level_entry_banner";
-    static constexpr int LAYER = 40;
+    static constexpr int LAYER = 5; // below the game UI: a menu opened meanwhile covers it
 
     // Tuning (seconds).
     double fade_in_sec = 0.5;

@@ -41,7 +41,8 @@ LoadingScreen::LoadingScreen() {
     _cover->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
     _cover->set_mouse_filter(Control::MOUSE_FILTER_STOP); // nothing under it takes the pointer meanwhile
     _label = _cover->make_child<Label>("加载中…");
-    UiStyle::style_label(_label, 14, UiStyle::TEXT_DIM);
+    _label->add_theme_font_size_override("font_size", 14);
+    _label->add_theme_color_override("font_color", UiStyle::TEXT_DIM);
     _label->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
     _label->set_horizontal_alignment(HorizontalAlignment::CENTER);
     _label->set_vertical_alignment(VerticalAlignment::CENTER);
