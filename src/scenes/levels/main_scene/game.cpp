@@ -581,6 +581,19 @@ void Game::_transition_fade_in(std::function<void()> done) {
 
 std::string Game::_get_version_string() const { return "v1.0.0"; }
 
+void Game::_next_frame(std::function<void()> fn) {
+    SceneTree* tree = get_tree();
+    if (tree == nullptr) return;
+    WeakRef<Game> self(this);
+    tree->call_deferred([self, fn = std::move(fn)]() mutable {
+        Game* g = self.get();
+        if (g == nullptr || g->get_tree() == nullptr) return;
+        g->get_tree()->create_timer(0.0, true)->timeout.connect([self, fn = std::move(fn)] {
+            if (self.get() != nullptr) fn();
+        });
+    });
+}
+
 // ---------------------------------------------------------------- level queries
 
 Node* Game::_get_current_level() const { return _level_container ? _level_container->get_child(0) : nullptr; }

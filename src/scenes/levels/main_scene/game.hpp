@@ -139,6 +139,8 @@ public:
     void _transition_fade_out(std::function<void()> done);
     void _transition_fade_in(std::function<void()> done);
     std::string _get_version_string() const;
+    // Runs `fn` on the next frame (after this frame's deferred calls and deletions), also while paused.
+    void _next_frame(std::function<void()> fn);
 
     // ---------------------------------------------------------------- level queries
     Node* _get_current_level() const;

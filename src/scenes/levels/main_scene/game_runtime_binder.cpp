@@ -106,11 +106,8 @@ void GameRuntimeBinder::_stash_player_run_resources_before_level_free() {
 }
 
 void GameRuntimeBinder::refresh_runtime_bindings(std::function<void()> done) {
-    SceneTree* tree = _game.get_tree();
-    if (tree == nullptr) return;
     auto alive = _alive;
-    auto timer = tree->create_timer(0.0, true);
-    timer->timeout.connect([this, alive, done = std::move(done)] {
+    _game._next_frame([this, alive, done = std::move(done)] {
         if (!*alive) return;
         PlayerBody* player = find_active_player();
         if (player == nullptr) {

@@ -271,11 +271,8 @@ void LevelTransitionService::_advance() {
 }
 
 void LevelTransitionService::_wait_frame(Next next) {
-    SceneTree* tree = _game.get_tree();
-    if (tree == nullptr) return;
     auto alive = _alive;
-    auto timer = tree->create_timer(0.0, true);
-    timer->timeout.connect([next = std::move(next), alive] {
+    _game._next_frame([next = std::move(next), alive] {
         if (*alive) next();
     });
 }

@@ -90,10 +90,9 @@ void LoadingScreen::_on_fade_in_finished() {
         std::string error;
         if (!tree->change_scene_to_file(target_scene, &error)) push_warning("LoadingScreen: " + error);
     }
-    // The change happens at the end of this frame; look at the result on the next one.
+    // The change happens at the end of this frame; look at the result right after it.
     WeakRef<LoadingScreen> self(this);
-    auto timer = tree->create_timer(0.0, true);
-    timer->timeout.connect([self] {
+    tree->call_deferred([self] {
         if (LoadingScreen* s = self.get()) s->_after_change_frame();
     });
 }

@@ -11,6 +11,7 @@
 
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/player_buff_component.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/ui/screen_stack.hpp"
@@ -174,19 +175,20 @@ protected:
     }
     Game* game() const { return dynamic_cast<Game*>(tree->get_current_scene()); }
 
-    // Runs `fn` while every file write of the process fails (the disk is full).
-    template <class Fn>
-    static void with_failing_writes(Fn fn) {
-        struct rlimit old_limit{};
-        ::getrlimit(RLIMIT_FSIZE, &old_limit);
-        struct rlimit tiny = old_limit;
-        tiny.rlim_cur = 1;
-        auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &tiny);
-        fn();
-        ::setrlimit(RLIMIT_FSIZE, &old_limit);
-        std::signal(SIGXFSZ, old_handler);
-    }
 };
+
+// Runs `fn` while every file write of the process fails (the disk is full).
+template <class Fn>
+void with_failing_writes(Fn fn) {
+    struct rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit tiny = old_limit;
+    tiny.rlim_cur = 1;
+    auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    fn();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+}
 
 } // namespace game_test
