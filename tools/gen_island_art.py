@@ -3,7 +3,7 @@
 
 Ground atlas: 8 x 5 cells of 16 px; the thirteen grass cells the streamer paints are at
 (2,1) (1,2) (2,2) (3,2) (4,2) (5,2) (6,2) (2,3) (3,3) (5,3) (7,3) (1,4) (2,4).
-Rock atlas: 32 x 32 regions, x by stage (784 Big, 816 Medium, 848 Small; iron 896, 928, 960),
+Props atlas: graves at y 256, x 688 to 752 (16 x 16); rocks in 32 x 32 regions, x by stage (784 Big, 816 Medium, 848 Small; iron 896, 928, 960),
 y by mineral (464 stone, 336 silver and iron, 368 coal, 432 gold, 400 diamond).
 """
 import random
@@ -61,6 +61,22 @@ def rock(x0, y0, rx, ry, fleck, seed):
     return out
 
 
+def graves():
+    out = []
+    for i, x in enumerate([688, 704, 720, 736, 752]):
+        y = 256
+        if i % 2 == 0:  # rounded headstone
+            out.append(f'<path d="M{x + 3.5} {y + 15.5} V{y + 6} Q{x + 8} {y + 1.5} {x + 12.5} {y + 6} V{y + 15.5} Z" fill="#8A8A96" stroke="{INK}"/>')
+        else:  # cross
+            out.append(f'<path d="M{x + 6.5} {y + 15.5} V{y + 7.5} H{x + 3.5} V{y + 5.5} H{x + 6.5} V{y + 2.5} H{x + 9.5} V{y + 5.5} H{x + 12.5} V{y + 7.5} H{x + 9.5} V{y + 15.5} Z" fill="#9C8A72" stroke="{INK}" stroke-linejoin="round"/>')
+        out.append(f'<rect x="{x + 2}" y="{y + 14}" width="12" height="2" fill="#5A6A3A"/>')
+        if i in (0, 4):
+            out.append(f'<rect x="{x + 6}" y="{y + 8}" width="4" height="1" fill="#5C5C68"/>')
+        if i == 2:
+            out.append(f'<rect x="{x + 10}" y="{y + 6}" width="2" height="2" fill="#6FAF4E"/>')
+    return out
+
+
 def rock_atlas():
     parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="992" height="496" viewBox="0 0 992 496">']
     seed = 1
@@ -71,6 +87,7 @@ def rock_atlas():
     for x, (_, rx, ry) in zip(IRON_X, STAGES):
         parts += rock(x, 336, rx, ry, "#C9865A", seed)
         seed += 1
+    parts += graves()
     parts.append('</svg>')
     return "\n".join(parts)
 
@@ -78,5 +95,5 @@ def rock_atlas():
 if __name__ == "__main__":
     with open("data/assets/Tileset/island/grass_atlas.svg", "w") as f:
         f.write(grass_atlas() + "\n")
-    with open("data/assets/Props/rock/rock_atlas.svg", "w") as f:
+    with open("data/assets/Props/props_atlas.svg", "w") as f:
         f.write(rock_atlas() + "\n")

@@ -706,9 +706,16 @@ std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_point(const PhysicsPoi
 }
 
 std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_shape(const PhysicsShapeQueryParameters2D& p, int max_results) {
-    _sync();
     std::vector<PhysicsShapeResult> out;
-    if (max_results <= 0 || !p.shape) return out;
+    intersect_shape_into(p, out, max_results);
+    return out;
+}
+
+int PhysicsWorld2D::intersect_shape_into(const PhysicsShapeQueryParameters2D& p, std::vector<PhysicsShapeResult>& out,
+                                         int max_results) {
+    _sync();
+    out.clear();
+    if (max_results <= 0 || !p.shape) return 0;
     ConvexCore core;
     p.shape->build_core(p.transform, core);
     core.radius += std::max(0.0f, p.margin);
@@ -726,7 +733,7 @@ std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_shape(const PhysicsSha
     };
     if (p.collide_with_bodies) _static_hash.query(box, visit);
     _dynamic_hash.query(box, visit);
-    return out;
+    return int(out.size());
 }
 
 PhysicsCastResult PhysicsWorld2D::cast_motion(const PhysicsShapeQueryParameters2D& p) {

@@ -126,6 +126,10 @@ public:
     PhysicsRayResult intersect_ray(const PhysicsRayQueryParameters2D& params);
     std::vector<PhysicsShapeResult> intersect_point(const PhysicsPointQueryParameters2D& params, int max_results = 32);
     std::vector<PhysicsShapeResult> intersect_shape(const PhysicsShapeQueryParameters2D& params, int max_results = 32);
+    // The same into `out` (emptied first, its capacity kept), for callers that query every step without
+    // allocating. Answers the number of results.
+    int intersect_shape_into(const PhysicsShapeQueryParameters2D& params, std::vector<PhysicsShapeResult>& out,
+                             int max_results = 32);
     // Sweeps the shape along params.motion: how far it gets before touching anything.
     PhysicsCastResult cast_motion(const PhysicsShapeQueryParameters2D& params);
 

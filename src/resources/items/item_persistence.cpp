@@ -195,7 +195,8 @@ void read_gear_fields(ItemData& item, const Json& entry) {
 }
 
 void read_quench_and_levels(ItemData& item, const Json& entry) {
-	item.forged_quench_count = JsonUtil::get_int(entry, "forged_quench_count", 0);
+	// A negative count from a damaged save counts as no quench.
+	item.forged_quench_count = std::max<int64_t>(0, JsonUtil::get_int(entry, "forged_quench_count", 0));
 	item.forged_quench_bonuses = ItemPersistence::decode_quench_bonuses(JsonUtil::get_string(entry, "forged_quench_bonuses", ""));
 	item.star_level = JsonUtil::get_int(entry, "star_level", 0);
 	item.enhance_level = JsonUtil::get_int(entry, "enhance_level", 0);

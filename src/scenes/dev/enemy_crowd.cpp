@@ -174,7 +174,23 @@ void EnemyCrowdDevScene::_ready() {
 
     const std::string page = OS::get_environment(PAGE_ENV);
     if (page == "3") make_child<HeavenMarker>();
-    spawn_grunts(page == "2" ? 300 : 20);
+    if (page == "4") {
+        _auto_hits = false;
+        const char* kinds[] = {"res://scenes/entities/enemies/enemy_normal/enemy_normal",
+                               "res://scenes/entities/enemies/enemy_zombie/enemy_zombie",
+                               "res://scenes/entities/enemies/enemy_giant/enemy_giant",
+                               "res://scenes/entities/enemies/enemy_bat/enemy_bat"};
+        for (int i = 0; i < 4; ++i) {
+            std::unique_ptr<Node> node = SceneRegistry::instantiate(kinds[i]);
+            if (auto* e = dynamic_cast<Enemy*>(node.get())) {
+                e->set_position({250.0f + 40.0f * float(i), 130.0f + 20.0f * float(i % 2)});
+                e->aggro_range = 600.0;
+                _enemies->add_child(std::move(node));
+            }
+        }
+    } else {
+        spawn_grunts(page == "2" ? 300 : 20);
+    }
     _last_usec = Time::get_ticks_usec();
 }
 
@@ -194,6 +210,16 @@ void EnemyCrowdDevScene::spawn_grunts(int count) {
         _enemies->add_child(std::move(node));
         ++_spawn_seq;
     }
+}
+
+void EnemyCrowdDevScene::spawn_kind_beside_target(const char* scene) {
+    std::unique_ptr<Node> node = SceneRegistry::instantiate(scene);
+    auto* enemy = dynamic_cast<Enemy*>(node.get());
+    if (enemy == nullptr) return;
+    Vector2 at = _target->get_global_position() + Vector2(-40.0f, 0.0f);
+    if (_blocked(at, 6.0f)) at = _target->get_global_position() + Vector2(40.0f, 0.0f);
+    enemy->set_position(at);
+    _enemies->add_child(std::move(node));
 }
 
 Enemy* EnemyCrowdDevScene::_nearest() const {
@@ -239,6 +265,10 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
     case Key::H: hit_all_near_target(100.0f); break;
     case Key::K: kill_all(); break;
     case Key::T: _auto_hits = !_auto_hits; break;
+    case Key::N: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_normal/enemy_normal"); break;
+    case Key::Z: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_zombie/enemy_zombie"); break;
+    case Key::J: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_giant/enemy_giant"); break;
+    case Key::V: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_bat/enemy_bat"); break;
     case Key::E:
         if (near) near->apply_as_elite();
         break;

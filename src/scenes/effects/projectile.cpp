@@ -1,5 +1,12 @@
 #include "src/scenes/effects/projectile.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/collision_shape_2d.hpp"
+#include "src/components/hit_area_2d.hpp"
+#include "src/components/hurt_area_2d.hpp"
+
 void Projectile::_physics_process(double delta) {
     if (_finished) return;
     const Vector2 from = get_global_position();
@@ -21,4 +28,54 @@ void Projectile::finish() {
     _finished = true;
     set_physics_process(false);
     if (!on_finished()) queue_free();
+}
+
+bool Projectile::has_hit_target(uint64_t id) const {
+    return std::find(_hit_targets.begin(), _hit_targets.end(), id) != _hit_targets.end();
+}
+
+int Projectile::sweep_hits(Vector2 motion, uint32_t mask) {
+    if (_finished) return 0;
+    HitArea2D* hit = get_hit_area();
+    if (hit == nullptr || !hit->is_inside_tree()) return 0;
+    auto* shape = dynamic_cast<CollisionShape2D*>(hit->get_collision_shape());
+    if (shape == nullptr || !shape->get_shape()) return 0;
+    PhysicsWorld2D* world = PhysicsWorld2D::for_node(hit);
+    if (world == nullptr) return 0;
+
+    PhysicsShapeQueryParameters2D& q = _sweep_query;
+    q.shape = shape->get_shape();
+    q.collision_mask = mask;
+    q.collide_with_areas = true;
+    q.collide_with_bodies = false;
+    q.exclude.clear();
+    q.exclude.push_back(hit->get_instance_id());
+    _sweep_results.reserve(SWEEP_MAX_RESULTS);
+    if (_hit_targets.capacity() == 0) _hit_targets.reserve(16);
+
+    const Transform2D start = shape->get_global_transform();
+    const float distance = motion.length();
+    const int steps = std::max(1, int(std::ceil(distance / HIT_SWEEP_STEP_PX)));
+    const ObjectID self = get_instance_id();
+    int landed = 0;
+    for (int i = 0; i <= steps; ++i) {
+        Transform2D at = start;
+        at.origin = start.get_origin() + motion * (float(i) / float(steps));
+        q.transform = at;
+        world->intersect_shape_into(q, _sweep_results, SWEEP_MAX_RESULTS);
+        for (const PhysicsShapeResult& r : _sweep_results) {
+            auto* hurt = dynamic_cast<HurtArea2D*>(ObjectDB::get_instance(r.collider_id));
+            if (hurt == nullptr) continue;
+            Node* owner = hurt->get_hurt_owner();
+            const uint64_t target = owner != nullptr ? owner->get_instance_id().value : hurt->get_instance_id().value;
+            if (has_hit_target(target)) continue;
+            if (!hurt->apply_hit_from(hit)) continue;
+            _hit_targets.push_back(target);
+            ++landed;
+            on_sweep_hit(owner != nullptr ? owner : hurt);
+            // A hit may end the flight or free the projectile.
+            if (!ObjectDB::is_valid(self) || _finished) return landed;
+        }
+    }
+    return landed;
 }

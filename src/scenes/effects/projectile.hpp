@@ -7,12 +7,22 @@
 // The base runs that loop; a kind overrides the hooks:
 //   physics step: `advance(delta)` moves it (default: straight along `direction` at `speed`), then
 //   `sweep(from, to)` applies hits (default: none), then the range and lifetime checks call `finish()`.
+//
+// The swept hit lives here once for every kind that sweeps (`sweep_hits`): the hit area's first shape is
+// tested at sample points along a motion, at most HIT_SWEEP_STEP_PX apart with both ends included, for
+// areas only on the given mask (its own hit area left out), at most SWEEP_MAX_RESULTS each; every hurt
+// area found stands for its owner (else itself), and each such target gets `apply_hit_from` at most once
+// per flight. A kind that sweeps before it moves calls it from its `advance`. The scratch buffers are
+// kept, so a sweep does not allocate once warm.
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/physics/physics_world_2d.hpp"
 #include "engine/scene/node2d.hpp"
 
 class HitArea2D;
+class HurtArea2D;
 
 class Projectile : public Node2D {
     QM_CLASS(Projectile, Node2D)
@@ -63,6 +73,15 @@ public:
     // frame unless the hook keeps it (an effect that fades out frees itself later).
     void finish();
 
+    static constexpr float HIT_SWEEP_STEP_PX = 4.0f;
+    static constexpr int SWEEP_MAX_RESULTS = 8;
+    // Sweeps the hit area's shape from where it stands along `motion` (see above). Answers the hits that
+    // landed; nothing once finished, or without a hit area, shape or physics world.
+    int sweep_hits(Vector2 motion, uint32_t mask);
+    // Targets (instance ids) this flight has hit.
+    const std::vector<uint64_t>& get_hit_targets() const { return _hit_targets; }
+    bool has_hit_target(uint64_t id) const;
+
 protected:
     // Moves the projectile for one physics step. Default: straight along `direction`.
     virtual void advance(double delta);
@@ -73,8 +92,16 @@ protected:
     }
     // Called once when the flight ends; return true to keep the node (it then frees itself). Default: free.
     virtual bool on_finished() { return false; }
+    // Called by `sweep_hits` after a hit landed on `target` (the hurt area's owner, else the area).
+    // Default: nothing.
+    virtual void on_sweep_hit(Node* target) { (void)target; }
 
     bool _finished = false;
     double _travelled = 0.0;
     double _age = 0.0;
+    std::vector<uint64_t> _hit_targets;
+
+private:
+    PhysicsShapeQueryParameters2D _sweep_query;
+    std::vector<PhysicsShapeResult> _sweep_results;
 };

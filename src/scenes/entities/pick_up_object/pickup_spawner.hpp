@@ -21,4 +21,7 @@ inline constexpr double SPEED_MAX = 50.0;
 // A pickup of `quantity` x `item` added to `parent` at the global `position`; none without a parent or an item.
 PickUp* spawn_fanned(Node* parent, Vector2 position, const std::shared_ptr<ItemData>& item, int64_t quantity, int index,
                      int total, RandomNumberGenerator& rng);
+// One pickup launched at once in a uniformly random direction (a burst mushroom's drop).
+PickUp* spawn_scattered(Node* parent, Vector2 position, const std::shared_ptr<ItemData>& item, int64_t quantity,
+                        RandomNumberGenerator& rng);
 } // namespace PickupSpawner

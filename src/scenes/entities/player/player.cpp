@@ -336,7 +336,7 @@ void Player::_enter_parry() {
     if (!t || !(_tool_bits & PlayerToolKind::SLASH)) return;
     speed = _effective_move_speed(SPEED_ATTACK);
     can_parry = false;
-    if (animation_player) animation_player->set_speed_scale(t->attack_speed);
+    if (animation_player) animation_player->set_speed_scale(t->get_attack_speed());
     if (AnimationPlayer* ap = t->get_animation_player(); ap && ap->has_animation("parry")) ap->play("parry");
 }
 

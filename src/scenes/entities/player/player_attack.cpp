@@ -152,7 +152,7 @@ void Player::_poise_trigger() { PlayerAffixLinks::try_trigger_poise_on_attack();
 void Player::_start_generic_attack() {
     ToolScene* t = get_current_tool();
     _poise_trigger();
-    const double s = t ? t->attack_speed : 1.0;
+    const double s = t ? t->get_attack_speed() : 1.0;
     _play_body("attack", s);
     if (t) {
         _restart_tool_cooldown(t->get_attack_cooldown_sec(1));

@@ -31,7 +31,7 @@ class Rock : public StaticBody2D, public MineralProp {
 
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/entities/rock/rock";
-    static constexpr const char* ATLAS = "res://assets/Props/rock/rock_atlas";
+    static constexpr const char* ATLAS = "res://assets/Props/props_atlas";
     static constexpr std::array<const char*, 3> STAGE_NAMES = {"Big", "Medium", "Small"};
     static constexpr int64_t DEFAULT_DURABILITY = 9;
     static constexpr double FREE_DELAY_SEC = 1.0;

@@ -208,7 +208,7 @@ void Tree::get_hit(ToolScene* axe) {
     Node* wielder = axe != nullptr ? axe->get_wielder() : nullptr;
     const bool by_player = wielder != nullptr && wielder == static_cast<Node*>(player);
     if (AudioManager* audio = autoload<AudioManager>()) {
-        double speed = axe != nullptr ? axe->attack_speed : 1.0;
+        double speed = axe != nullptr ? axe->get_attack_speed() : 1.0;
         if (by_player) speed *= player->get_attack_speed_multiplier();
         audio->play_chop_tree_sfx(speed);
     }

@@ -41,7 +41,7 @@ TEST(RoleBases, ToolSpeedFoldsTheSkillFactorAndThePlayersMultiplier) {
     SceneTree tree;
     auto* body = tree.get_root()->make_child<FastBody>();
     auto* tool = body->make_child<BurstTool>();
-    tool->attack_speed = 1.2;
+    tool->set_attack_speed(1.2);
     tool->setup(body, nullptr);
     EXPECT_EQ(tool->get_wielder(), body);
     EXPECT_NEAR(tool->get_effective_attack_speed(), 1.8, 1e-9);
@@ -49,7 +49,7 @@ TEST(RoleBases, ToolSpeedFoldsTheSkillFactorAndThePlayersMultiplier) {
     EXPECT_NEAR(tool->get_effective_attack_speed(), 3.6, 1e-9);
     // A wielder that is not the player body adds no multiplier.
     auto* other = tree.get_root()->make_child<BurstTool>();
-    other->attack_speed = 1.2;
+    other->set_attack_speed(1.2);
     other->setup(tree.get_root(), nullptr);
     EXPECT_NEAR(other->get_effective_attack_speed(), 1.2, 1e-9);
 }

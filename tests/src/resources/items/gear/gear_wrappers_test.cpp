@@ -8,6 +8,7 @@
 #include "gear_test_scenes.hpp"
 #include "src/resources/items/gear/equip_affix.hpp"
 #include "src/resources/items/item_display.hpp"
+#include "src/resources/items/item_persistence.hpp"
 
 using namespace item_test;
 using namespace gear_test;
@@ -220,6 +221,38 @@ TEST_F(GearWrappers, UseWieldsAndWears) {
 	// Other slots keep the item base behaviour: the player puts its tool away.
 	load(SHOES)->duplicate_item(true)->use(&player);
 	EXPECT_EQ(player.hands, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GearWrappers, SavedWrappersComeBackNamedValuedAndClean) {
+	auto w = sword_wrapper("vicious", 1.25);
+	w->runtime_skin_frame = 6;
+	w->star_level = 2;
+	w->forged_quench_count = 1;
+	w->forged_quench_bonuses = {0.25};
+	Json saved = ItemPersistence::serialize_item(w);
+	EXPECT_EQ(saved["kind"], ItemPersistence::KIND_AFFIXED_TOOL);
+	EXPECT_EQ(saved["runtime_skin_frame"], 6);
+	auto back = std::dynamic_pointer_cast<ItemDataAffixedTool>(ItemPersistence::deserialize_item(saved));
+	ASSERT_TRUE(back);
+	EXPECT_EQ(back->name, "凶残的长剑");
+	EXPECT_EQ(back->value, back->get_item_value());
+	EXPECT_EQ(back->resolve_tool()->get_effective_base_damage(), 21);  // 12 x 1.35 = 16, x 1.34 = 21
+	EXPECT_EQ(back->resolve_tool()->runtime_skin_frame, 6);
+	// A damaged entry: a negative quench count and mistyped fields keep their defaults.
+	saved["forged_quench_count"] = -4;
+	saved["forged_quench_bonuses"] = "";
+	saved["affix_power_mult"] = "strong";
+	saved["star_level"] = "three";
+	auto damaged = std::dynamic_pointer_cast<ItemDataAffixedTool>(ItemPersistence::deserialize_item(saved));
+	ASSERT_TRUE(damaged);
+	EXPECT_EQ(damaged->forged_quench_count, 0);
+	EXPECT_DOUBLE_EQ(damaged->affix_power_mult, 1.0);
+	EXPECT_EQ(damaged->star_level, 0);
+	EXPECT_EQ(damaged->resolve_tool()->get_effective_base_damage(), 15);  // 12 x 1.28
 }
 
 }  // namespace

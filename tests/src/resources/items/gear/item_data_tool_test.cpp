@@ -192,8 +192,10 @@ TEST_F(ItemDataToolTest, SceneBindingFromTheTemplate) {
 	tool->tool_scene_path.clear();
 	EXPECT_EQ(tool->find_tool_scene_path(), "res://scenes/tools/sword_scene/sword");
 	EXPECT_TRUE(tool->tool_scene_path.empty());  // finding changes nothing
-	EXPECT_EQ(tool->resolve_tool_scene(), "");    // no scene registered there yet
+	EXPECT_EQ(tool->resolve_tool_scene(), "res://scenes/tools/sword_scene/sword");  // the sword's scene
 	EXPECT_EQ(tool->tool_scene_path, "res://scenes/tools/sword_scene/sword");
+	tool->tool_scene_path = "res://scenes/tools/nowhere_scene/nowhere";
+	EXPECT_EQ(tool->resolve_tool_scene(), "");  // no scene registered there
 	tool->tool_scene_path = SWORD_SCENE;
 	EXPECT_EQ(tool->resolve_tool_scene(), SWORD_SCENE);
 	auto bare = make_tool("无名", 1);

@@ -338,7 +338,8 @@ TEST(EnemyRosters, SeededPicksRepeatAndFollowTheBands) {
         const std::string id = JungleDeepEnemyUtil::pick_enemy_id(3, c);
         EXPECT_TRUE(id == "normal" || id == "shooter" || id == "charger") << id;
     }
-    EXPECT_EQ(JungleDeepEnemyUtil::pick_enemy_scene(1, c), "");  // no scene registered: none
+    EXPECT_EQ(JungleDeepEnemyUtil::pick_enemy_scene(1, c), "res://scenes/entities/enemies/enemy_normal/enemy_normal");
+    EXPECT_EQ(EnemyRosterTable::scene_for(JungleDeepEnemyUtil::WORLD, "boss_caster"), "");  // no scene: none
 }
 
 TEST(EnemyRosters, TheBossListSkipsTypesWithALiveBoss) {

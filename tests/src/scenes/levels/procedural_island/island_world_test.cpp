@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "engine/core/rng.hpp"
@@ -12,6 +13,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/components/health_component.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
+#include "src/scenes/decorations/island/island_decorations.hpp"
 #include "src/scenes/entities/rock/rock.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
@@ -474,6 +476,36 @@ TEST_F(GatherFixture, FortuneDoublesEveryYieldAndAStateRestoresItsStage) {
     EXPECT_EQ(bad->get_stage_health(), 1);
     EXPECT_EQ(Rock::stage_health_of(52, 0), 18);
     EXPECT_EQ(Rock::stage_health_of(52, 2), 17);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GatherFixture, AMushroomBurstsOnceAtZeroHealthIntoOnePickupOfOneOrTwo) {
+    auto* m = world->make_child<Mushroom>(true);
+    m->take_damage(1, false);
+    m->take_damage(1, true);
+    EXPECT_EQ(m->get_health_component()->get_current_health(), Mushroom::MAX_HEALTH - 2);
+    EXPECT_FALSE(m->is_dead());
+    m->take_damage(5, false);
+    const ObjectID id = m->get_instance_id();
+    tree.step(2);
+    EXPECT_EQ(ObjectDB::get_instance(id), nullptr);  // burst and freed
+    ASSERT_EQ(pickups(), 1);
+    for (Node* c : world->get_children())
+        if (auto* p = dynamic_cast<PickUp*>(c)) {
+            EXPECT_GE(p->get_slot_data()->get_quantity(), 1);
+            EXPECT_LE(p->get_slot_data()->get_quantity(), 2);
+        }
+}
+
+TEST_F(GatherFixture, GravesPickOneOfTheirFiveLooks) {
+    std::set<int> seen;
+    for (int i = 0; i < 60; ++i) seen.insert(world->make_child<Grave>()->get_region_index());
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(*seen.begin(), 0);
+    EXPECT_EQ(*seen.rbegin(), 4);
 }
 
 } // namespace

@@ -20,10 +20,11 @@ public:
     double get_roll_reload_timer() const override { return roll_timer; }
 };
 
-class FakeTool : public ToolScene, public ToolSkillCooldownSource {
+class FakeTool : public ToolScene {
 public:
     std::shared_ptr<ItemData> data;
     double skill_cd = 8.0;
+    bool has_weapon_skill() const override { return true; }
     std::shared_ptr<ItemData> get_current_tool_data() const override { return data; }
     double get_skill_cooldown() const override { return skill_cd; }
 };

@@ -1,0 +1,82 @@
+#pragma once
+// Developer scene res://scenes/dev/weapon_range: the weapon range. The player on a walled floor with
+// idle straw dummies (one alone, a line of five, a pack of twenty) that show every hit as a number, and
+// keys for each melee weapon, the affixed copies and the attack speed:
+//   1 hand   2 sword   3/4 sword qi at 0/15 quenches   5/6 flying sword at 0/15 quenches
+//   Z/X/C attack speed x1/x2/x3   F aim at the nearest dummy   G hold the attack
+// Left mouse attacks, right mouse is the weapon skill, space rolls, WASD moves. The strip at the top
+// names the weapon, its speed and the swings it has made. QUELMOR_DEV_PAGE=N starts with weapon N
+// swinging on its own at the nearest dummy (for screenshots).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input/keys.hpp"
+#include "src/scenes/levels/level.hpp"
+
+class ItemDataTool;
+class Label;
+class Player;
+class WeaponRangeDummy;
+
+class WeaponRangeDevScene : public Level {
+    QM_CLASS(WeaponRangeDevScene, Level)
+
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/dev/weapon_range";
+    static constexpr const char* PAGE_ENV = "QUELMOR_DEV_PAGE";
+    static constexpr float FLOOR_HALF_W = 200.0f;
+    static constexpr float FLOOR_HALF_H = 120.0f;
+
+    // One entry of the range's weapon keys.
+    struct Loadout {
+        Key key;
+        std::string label;
+        std::string template_path;  // empty: the bare hand
+        std::string affix_id;
+        int64_t quench_count = 0;
+        std::string name_override;  // the electric pickaxe is a named copy of the pickaxe
+    };
+
+    WeaponRangeDevScene();
+
+    static const std::vector<Loadout>& loadouts();
+    // Equips loadout `index` (a fresh copy of its template with its affix, at the range's speed); false
+    // when it has no item.
+    bool select_loadout(size_t index);
+    // Scales the wielded item's attack speed (x1, x2, x3) and re-equips it.
+    void set_speed_factor(double factor);
+    double get_speed_factor() const { return _speed_factor; }
+    // Points the pointer at the nearest dummy every frame; holds the attack.
+    bool aim_assist = false;
+    bool auto_attack = false;
+
+    Player* get_player_node() const;
+    const std::vector<WeaponRangeDummy*>& get_dummies() const { return _dummies; }
+    size_t get_selected() const { return _selected; }
+    const std::shared_ptr<ItemDataTool>& get_item() const { return _item; }
+
+    Vector2 get_player_spawn_position() const override { return {-110.0f, 10.0f}; }
+
+    void _ready() override;
+    void _process(double delta) override;
+    void _exit_tree() override;
+    void _unhandled_input(InputEvent& event) override;
+    void _draw() override;
+
+private:
+    void build_walls();
+    WeaponRangeDummy* add_dummy(Vector2 at);
+    void steer_pointer();
+    void refresh_label();
+
+    ObjectID _player_id;
+    std::vector<WeaponRangeDummy*> _dummies;
+    std::shared_ptr<ItemDataTool> _item;
+    Label* _label = nullptr;
+    size_t _selected = 0;
+    double _speed_factor = 1.0;
+    bool _holding = false;
+    double _label_clock = 0.0;
+};

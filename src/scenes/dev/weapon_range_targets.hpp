@@ -1,0 +1,35 @@
+#pragma once
+// The targets of the weapon range (res://scenes/dev/weapon_range): straw dummies that stand idle and
+// show every hit as a floating number. A dummy is a full `Enemy` (the usual children from
+// EnemySceneKit, the enemy's damage intake, numbers and stagger) that never chases or attacks and heals
+// back to full when it runs low, so a long session never empties the range.
+
+#include <cstdint>
+
+#include "src/scenes/entities/enemies/enemy.hpp"
+
+class WeaponRangeDummy : public Enemy {
+    QM_CLASS(WeaponRangeDummy, Enemy)
+
+public:
+    static constexpr const char* SHEET = "res://assets/Enemies/range_dummy/range_dummy";
+    static constexpr int64_t MAX_HEALTH = 100000;
+
+    WeaponRangeDummy();
+
+    void take_damage(int64_t amount, bool is_critical = false) override;
+    void _update_state_idle(double delta) override;
+    bool can_start_attack() override { return false; }
+    // A post in the ground: it does not slide away.
+    void knock_back(Vector2 source_position, double power = 1.0) override {
+        (void)source_position;
+        (void)power;
+    }
+
+    int get_hits_taken() const { return _hits; }
+    int64_t get_damage_taken() const { return _damage; }
+
+private:
+    int _hits = 0;
+    int64_t _damage = 0;
+};
