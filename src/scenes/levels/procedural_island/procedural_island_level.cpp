@@ -146,6 +146,16 @@ void ProceduralIslandLevel::_exit_tree() {
     Level::_exit_tree();
 }
 
+int64_t ProceduralIslandLevel::get_clock_day() const { return _cycle != nullptr ? std::max<int64_t>(1, _cycle->current_day) : 0; }
+bool ProceduralIslandLevel::is_clock_night() const { return _cycle != nullptr && _cycle->is_night; }
+bool ProceduralIslandLevel::enables_player_light_at_night() const {
+    return _cycle != nullptr && _cycle->enable_player_light_at_night;
+}
+Signal<bool>* ProceduralIslandLevel::clock_phase_changed_signal() { return _cycle != nullptr ? &_cycle->phase_changed : nullptr; }
+void ProceduralIslandLevel::shutdown_streamers() {
+    if (_streamer != nullptr) _streamer->shutdown();
+}
+
 std::string ProceduralIslandLevel::get_music_name() const {
     return _cycle != nullptr && _cycle->is_night ? "森林夜晚bgm" : "森林白天bgm";
 }

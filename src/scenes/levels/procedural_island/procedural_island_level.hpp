@@ -38,6 +38,13 @@ public:
 
     bool is_hub() const override { return true; }
     std::string get_music_name() const override;
+    // What the game scene reads of the island (its kind, its clock) and the shutdown before it is freed.
+    Kind get_level_kind() const override { return Kind::OUTER_ISLAND; }
+    int64_t get_clock_day() const override;
+    bool is_clock_night() const override;
+    bool enables_player_light_at_night() const override;
+    Signal<bool>* clock_phase_changed_signal() override;
+    void shutdown_streamers() override;
 
     void regenerate_island();
     // Brings the milestone boss in line with the profile (a pending, uncleared milestone is fought when the
