@@ -22,6 +22,7 @@
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/my_island_scene/clouds.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/levels/procedural_island/island_night_spawner.hpp"
@@ -82,6 +83,7 @@ ProceduralIslandLevel::ProceduralIslandLevel() {
     _streamer = add_child(std::make_unique<InfiniteGrasslandStreamer>());
     _cycle = add_child(std::make_unique<DayNightCycle>());
     _spawner = add_child(std::make_unique<IslandNightSpawner>());
+    _clouds = add_child(std::make_unique<CloudController>());
     // The HUD of the island: the day, the phase bar and, by day, the skip button.
     _hud = named<CanvasLayer>(this, "IslandHud");
     _hud->set_layer(1);
@@ -333,6 +335,10 @@ void ProceduralIslandLevel::_apply_cloud_visibility() {
     if (_clouds == nullptr) return;
     GameSettings* settings = autoload<GameSettings>();
     const bool wanted = settings == nullptr || settings->is_clouds_enabled();
+    if (auto* clouds = dynamic_cast<CloudController*>(_clouds)) {
+        clouds->set_clouds_active(wanted);
+        return;
+    }
     if (auto* ci = dynamic_cast<CanvasItem*>(_clouds)) ci->set_visible(wanted);
     _clouds->set_process(wanted);
 }
