@@ -1,4 +1,5 @@
 #include "src/resources/services/game_settings.hpp"
+#include "engine/render/world_environment.hpp"
 #include "engine/scene/autoload.hpp"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "engine/main/display_settings.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/canvas_item.hpp"
+#include "engine/scene/cpu_particles_2d.hpp"
 #include "engine/scene/light_2d.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -318,20 +320,23 @@ void GameSettings::_apply_quality_and_fps() {
 void GameSettings::apply_graphics_quality_to_scene(Node* root) {
     if (!root) return;
     const QualityProfile& profile = get_quality_profile();
+    // The engine's own world environments and particle emitters hear the quality.
     walk(root, [&](Node* node) {
-        if (auto* env = dynamic_cast<QualityGlowEnvironment*>(node); env && env->has_environment()) {
-            env->set_glow_enabled(profile.glow_enabled);
-            if (profile.glow_enabled) {
-                env->set_glow_intensity(profile.glow_intensity);
-                env->set_glow_bloom(profile.glow_bloom);
-            }
+        auto* world = dynamic_cast<WorldEnvironment*>(node);
+        const Ref<Environment> env = world != nullptr ? world->get_environment() : nullptr;
+        if (!env) return;
+        env->set_glow_enabled(profile.glow_enabled);
+        if (profile.glow_enabled) {
+            env->set_glow_intensity(float(profile.glow_intensity));
+            env->set_glow_bloom(float(profile.glow_bloom));
         }
     });
     walk(root, [&](Node* node) {
-        if (auto* emitter = dynamic_cast<QualityParticleEmitter*>(node)) {
-            if (auto* item = dynamic_cast<CanvasItem*>(node)) item->set_visible(profile.particles_enabled);
-            if (!profile.particles_enabled) emitter->set_emitting(false);
-        }
+        auto* particles = dynamic_cast<CPUParticles2D*>(node);
+        if (particles == nullptr) return;
+        particles->set_visible(profile.particles_enabled);
+        // Enabling them again only shows them: a burst that was stopped does not start over.
+        if (!profile.particles_enabled) particles->set_emitting(false);
     });
     walk(root, [&](Node* node) {
         auto* light = dynamic_cast<PointLight2D*>(node);

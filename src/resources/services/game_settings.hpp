@@ -21,25 +21,6 @@ class PointLight2D;
 class Node2D;
 class Tween;
 
-// Emitters of particle effects that the quality switches off (the effects' nodes implement it; the
-// emitter must also be a CanvasItem, whose visibility follows the quality).
-class QualityParticleEmitter {
-public:
-    virtual ~QualityParticleEmitter() = default;
-    virtual void set_emitting(bool emitting) = 0;
-    virtual bool is_emitting() const = 0;
-};
-
-// A world environment whose glow follows the quality.
-class QualityGlowEnvironment {
-public:
-    virtual ~QualityGlowEnvironment() = default;
-    virtual bool has_environment() const { return true; }
-    virtual void set_glow_enabled(bool enabled) = 0;
-    virtual void set_glow_intensity(double intensity) = 0;
-    virtual void set_glow_bloom(double bloom) = 0;
-};
-
 // A world pickup with its own quality look (float and stack visuals).
 class PickupQualityVisuals {
 public:

@@ -262,6 +262,10 @@ std::vector<std::string> LocaleManager::_list_sources(Node* node) const {
     return sources;
 }
 
+bool LocaleManager::is_never_translated(const Node* node) {
+    return node != nullptr && node->has_meta(SOURCE_META) && meta_text(node->get_meta(SOURCE_META)).empty();
+}
+
 void LocaleManager::localize_node(Node* node) {
     const Access access = _access(node);
     if (access.kind == LocaleControlAdapter::Kind::LIST) {
@@ -283,6 +287,7 @@ void LocaleManager::localize_node(Node* node) {
         return;
     }
     if (access.kind == LocaleControlAdapter::Kind::TEXT) {
+        if (is_never_translated(node)) return;
         const std::string key = access.adapter->get_text(node);
         if (!is_known_key(key)) return;
         if (!node->has_meta(SOURCE_META)) node->set_meta(SOURCE_META, Variant(key));
@@ -300,7 +305,8 @@ void LocaleManager::refresh_node(Node* node) {
         }
         return;
     }
-    if (access.kind == LocaleControlAdapter::Kind::TEXT && node->has_meta(SOURCE_META)) {
+    // A text that must not be translated (a number, a name, a status set by code) keeps its text.
+    if (access.kind == LocaleControlAdapter::Kind::TEXT && node->has_meta(SOURCE_META) && !is_never_translated(node)) {
         access.adapter->set_text(node, translate(meta_text(node->get_meta(SOURCE_META))));
     }
 }

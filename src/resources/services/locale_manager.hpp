@@ -55,6 +55,8 @@ public:
     static constexpr const char* NODE_NAME = "LocaleManager";
     static constexpr const char* CSV_PATH = "res://resources/i18n/translations.txt";
     static constexpr const char* DEFAULT_LOCALE = "zh_CN";
+    // A control's source text; an empty mark means "never translate": the text is the code's own (a
+    // number, a player's name, a status line) and no localisation or language change touches it.
     static constexpr const char* SOURCE_META = "i18n_src";
     // The locales in the order of the language list.
     static inline const std::vector<std::string> SUPPORTED_LOCALES = {"zh_CN", "zh_TW", "en"};
@@ -79,6 +81,8 @@ public:
     void set_locale(const std::string& locale);
     const Tables& get_tables() const { return _tables; }
 
+    // Whether `node` carries the empty "never translate" mark.
+    static bool is_never_translated(const Node* node);
     void localize_node(Node* node);
     void refresh_node(Node* node);
     void localize_tree(Node* root);

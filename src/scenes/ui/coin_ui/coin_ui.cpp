@@ -90,9 +90,12 @@ void CoinUi::_pop(Control* element) {
 void CoinUi::_show_gain(int64_t gained) {
     if (_gain_tween) _gain_tween->kill();
     if (Label* old = _gain.get()) old->queue_free();
-    auto* label = make_child<Label>("+" + std::to_string(gained));
+    auto made = std::make_unique<Label>("+" + std::to_string(gained));
+    // Outside the row's layout (top level before it joins, so the row never lays it out): the counter
+    // keeps its width while a gain shows.
+    made->set_top_level(true);
+    Label* label = add_child(std::move(made));
     label->set_meta("i18n_src", std::string());
-    label->set_top_level(false);
     label->add_theme_font_size_override("font_size", 11);
     label->add_theme_color_override("font_color", Color(1.0f, 0.85f, 0.3f, 1.0f));
     label->add_theme_color_override("font_outline_color", Color(0, 0, 0, 0.85f));
@@ -102,11 +105,11 @@ void CoinUi::_show_gain(int64_t gained) {
     label->set_modulate(Color(1, 1, 1, 0));
     _gain = WeakRef<Label>(label);
     if (!is_inside_tree()) return;
-    // Placed by hand under the counter, outside the row's layout.
+    // Placed by hand under the counter (in canvas space, as a top-level item), rising as it fades.
     auto place = [weak = WeakRef<Label>(label), this](double dy) {
         if (Label* l = weak.get()) {
-            l->set_position({0, get_size().y + 2.0f - float(dy)});
             l->set_size(l->get_combined_minimum_size());
+            l->set_global_position(get_global_position() + Vector2(0.0f, get_size().y + 2.0f - float(dy)));
         }
     };
     place(0);

@@ -12,30 +12,14 @@
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/light_2d.hpp"
 #include "engine/scene/node2d.hpp"
+#include "engine/render/world_environment.hpp"
+#include "engine/scene/cpu_particles_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
 
 namespace {
-struct FakeParticles : Node2D, QualityParticleEmitter {
-    bool emitting = true;
-    int starts = 0;
-    void set_emitting(bool e) override {
-        if (e && !emitting) ++starts;
-        emitting = e;
-    }
-    bool is_emitting() const override { return emitting; }
-};
-
-struct FakeEnvironment : Node, QualityGlowEnvironment {
-    bool glow = true;
-    double intensity = -1, bloom = -1;
-    void set_glow_enabled(bool e) override { glow = e; }
-    void set_glow_intensity(double v) override { intensity = v; }
-    void set_glow_bloom(double v) override { bloom = v; }
-};
-
 struct GameSettingsTest : ::testing::Test {
     std::unique_ptr<SceneTree> tree;
     Node* scene = nullptr;
@@ -270,8 +254,14 @@ TEST_F(GameSettingsTest, WindowModesOnTheScreenThatHoldsTheWindow) {
 }
 
 TEST_F(GameSettingsTest, QualityProfileSwitchesGlowParticlesLightsAndPickupFloat) {
-    auto* env = scene->make_child<FakeEnvironment>();
-    auto* fx = scene->make_child<FakeParticles>();
+    // The engine's own nodes, as a level builds them.
+    auto* world = scene->make_child<WorldEnvironment>();
+    auto env = std::make_shared<Environment>();
+    env->set_glow_enabled(true);
+    env->set_glow_intensity(2.0f);
+    world->set_environment(env);
+    auto* fx = scene->make_child<Node2D>()->make_child<CPUParticles2D>();
+    fx->set_emitting(true);
     auto* pickup = scene->make_child<Node2D>();
     pickup->add_to_group("pickup");
     auto* anim = pickup->make_child<AnimationPlayer>();
@@ -287,20 +277,20 @@ TEST_F(GameSettingsTest, QualityProfileSwitchesGlowParticlesLightsAndPickupFloat
     EXPECT_TRUE(lamp->is_enabled()); // no player: every wanted light shines
 
     s->set_graphics_quality(GameSettings::LOW);
-    EXPECT_FALSE(env->glow);
+    EXPECT_FALSE(env->is_glow_enabled());
+    EXPECT_FLOAT_EQ(env->get_glow_intensity(), 0.75f) << "the MEDIUM value of the start, left as it is while off";
     EXPECT_FALSE(fx->is_visible());
-    EXPECT_FALSE(fx->emitting);
+    EXPECT_FALSE(fx->is_emitting());
     EXPECT_FALSE(anim->is_playing());
     EXPECT_FALSE(lamp->is_enabled());
     EXPECT_DOUBLE_EQ(s->get_player_point_light_scale(), 1.3);
 
     s->set_graphics_quality(GameSettings::MEDIUM);
-    EXPECT_TRUE(env->glow);
-    EXPECT_DOUBLE_EQ(env->intensity, 0.75);
-    EXPECT_DOUBLE_EQ(env->bloom, 0.1);
+    EXPECT_TRUE(env->is_glow_enabled());
+    EXPECT_FLOAT_EQ(env->get_glow_intensity(), 0.75f);
+    EXPECT_FLOAT_EQ(env->get_glow_bloom(), 0.1f);
     EXPECT_TRUE(fx->is_visible());
-    EXPECT_FALSE(fx->emitting); // shown again, not restarted
-    EXPECT_EQ(fx->starts, 0);
+    EXPECT_FALSE(fx->is_emitting()); // shown again, not restarted
     EXPECT_TRUE(anim->is_playing());
     EXPECT_TRUE(lamp->is_enabled());
 }

@@ -187,6 +187,27 @@ TEST_F(LocaleManagerTest, ControlsTranslateThemselvesOnEntryAndOnLocaleChange) {
     EXPECT_EQ(options->items, (std::vector<std::string>{"背包", "金幣", "金币"}));
 }
 
+TEST_F(LocaleManagerTest, ANeverTranslateTextKeepsItsTextWhenTheLanguageChanges) {
+    // The coin balance and the cloud overlay's status line are set by code under the empty mark.
+    Node* scene = tree.get_root()->make_child<Node>();
+    auto* balance = scene->make_child<Label>("1280");
+    balance->set_meta(LocaleManager::SOURCE_META, std::string());
+    auto* status = scene->make_child<Label>("金币"); // even a text that is a key of the table
+    status->set_meta(LocaleManager::SOURCE_META, std::string());
+    auto* plain = scene->make_child<Label>("金币");
+    tree.step(1);
+    EXPECT_EQ(balance->get_text(), "1280");
+    EXPECT_EQ(status->get_text(), "金币");
+    for (const char* code : {"en", "zh_TW", "zh_CN", "en"}) {
+        locale->set_locale(code);
+        EXPECT_EQ(balance->get_text(), "1280") << code;
+        EXPECT_EQ(status->get_text(), "金币") << code;
+    }
+    EXPECT_EQ(plain->get_text(), "Coins");
+    EXPECT_TRUE(LocaleManager::is_never_translated(balance));
+    EXPECT_FALSE(LocaleManager::is_never_translated(plain));
+}
+
 TEST_F(LocaleManagerTest, ToolkitLabelsButtonsAndOptionListsAreLocalised) {
     locale->set_locale("zh_TW");
     Node* scene = tree.get_root()->make_child<Node>();

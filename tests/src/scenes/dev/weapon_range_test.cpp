@@ -51,8 +51,8 @@ protected:
 };
 
 TEST_F(WeaponRangeTest, HoldingTheMouseButtonPlaysTheSwordsThreeStagesAndTheDummiesCountTheHits) {
-    key(Key::KEY_2);
-    key(Key::F);  // the range points the pointer at the nearest dummy
+    key(Key::F2);
+    key(Key::J);  // the range points the pointer at the nearest dummy
     tree.step(2);
     Player* player = range->get_player_node();
     ASSERT_NE(player, nullptr);
@@ -86,7 +86,8 @@ TEST_F(WeaponRangeTest, EveryLoadoutHasItsItemAndTheSpeedKeysScaleIt) {
         EXPECT_NE(range->get_player_node()->get_current_tool(), nullptr);
     }
     range->select_loadout(1);
-    key(Key::C);
+    key(Key::Z);
+    key(Key::Z);
     tree.step(1);
     EXPECT_DOUBLE_EQ(range->get_player_node()->get_current_tool()->get_attack_speed(), 3.0);
 }

@@ -177,6 +177,32 @@ TEST_F(CoreUiTest, RecordKeysAmongTheExtrasTakeEffectAndTravelAlong) {
     tree->step(1);
 }
 
+TEST_F(CoreUiTest, TheCoinGainShowsUnderTheCounterWithoutWideningIt) {
+    wallet.coins = 10000; // the balance keeps its digit count: only the gain could widen the row
+    auto* counter = scene->make_child<CoinUi>();
+    counter->set_position({8, 6});
+    tree->step(2);
+    const Rect2 before = counter->get_global_rect();
+    wallet.add_coins(55);
+    tree->step(2);
+    Label* gain = counter->get_gain_label();
+    ASSERT_NE(gain, nullptr);
+    const Rect2 after = counter->get_global_rect();
+    EXPECT_EQ(after.size, before.size) << "the gain is no item of the counter's row";
+    // Under the counter: its top at the counter's bottom edge (rising by at most 20 px as it fades).
+    const Rect2 g = gain->get_global_rect();
+    EXPECT_GE(g.position.y, after.position.y + after.size.y - 20.0f);
+    EXPECT_LE(g.position.y, after.position.y + after.size.y + 2.0f);
+    EXPECT_FLOAT_EQ(g.position.x, after.position.x);
+    tree->advance(3.0);
+    EXPECT_EQ(counter->get_gain_label(), nullptr) << "gone once it has faded";
+    // The balance is never translated: a language change leaves it as it is.
+    auto* amount = dynamic_cast<Label*>(counter->find_child("AmountLabel", true));
+    ASSERT_NE(amount, nullptr);
+    locale->set_locale("en");
+    EXPECT_EQ(amount->get_text(), "10055");
+}
+
 TEST_F(CoreUiTest, CoinCounterPopsOnceForABurstAndFliesCreditExactlyOnce) {
     auto* counter = scene->make_child<CoinUi>();
     tree->step(1);
