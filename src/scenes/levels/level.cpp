@@ -1,12 +1,13 @@
 #include "src/scenes/levels/level.hpp"
 
+#include "engine/scene/canvas_item.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
 namespace {
-// One per program: the level that entered last names its corpse layer here.
+// One per program: the level that started last names its corpse layer here.
 ObjectID g_corpse_layer_id;
 } // namespace
 
@@ -19,18 +20,24 @@ void Level::adopt_common_nodes() {
     if (_enemies == nullptr) _enemies = dynamic_cast<Node2D*>(find_child("Enemies", true));
     if (_y_sort == nullptr) _y_sort = dynamic_cast<Node2D*>(find_child("YSort", true));
     if (_corpse_layer == nullptr) _corpse_layer = dynamic_cast<Node2D*>(find_child("CorpseLayer", true));
-    if (_navigation_layer == nullptr) _navigation_layer = dynamic_cast<TileMapLayer*>(find_child("NavigationLayer", true));
+    if (_navigation_layer == nullptr)
+        _navigation_layer = dynamic_cast<TileMapLayer*>(find_child("NavigationLayer", true));
     if (_canvas_modulate == nullptr) _canvas_modulate = find_child("CanvasModulate", true);
-    if (_navigation_layer != nullptr) _navigation_layer->set_visible(false);
-}
-
-void Level::_enter_tree() {
-    adopt_common_nodes();
-    if (_corpse_layer != nullptr) g_corpse_layer_id = _corpse_layer->get_instance_id();
     if (SceneTree* tree = get_tree())
         if (Node* first = tree->get_first_node_in_group(GameGroups::PLAYER)) _player_id = first->get_instance_id();
 }
 
-void Level::_exit_tree() {}
+void Level::publish_corpse_layer() {
+    if (_corpse_layer != nullptr) g_corpse_layer_id = _corpse_layer->get_instance_id();
+}
+
+void Level::start_level() {
+    adopt_common_nodes();
+    publish_corpse_layer();
+    if (_navigation_layer != nullptr) _navigation_layer->set_visible(false);
+    if (auto* tint = dynamic_cast<CanvasItem*>(_canvas_modulate)) tint->set_visible(false);
+}
+
+void Level::_ready() { start_level(); }
 
 PlayerBody* Level::get_player() const { return dynamic_cast<PlayerBody*>(ObjectDB::get_instance(_player_id)); }

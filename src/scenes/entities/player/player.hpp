@@ -102,6 +102,8 @@ public:
     Signal<> hit;
     Signal<> toggle_inventory;
     Signal<bool, Node*> interact_target_changed;
+    Signal<bool, Node*>* interact_target_changed_signal() override { return &interact_target_changed; }
+    Signal<>* toggle_inventory_signal() override { return &toggle_inventory; }
     // After every wield, with the tool's item (none for the bare hand).
     Signal<std::shared_ptr<ItemData>> wielded_tool_changed;
     Signal<std::shared_ptr<ItemData>>& wielded_tool_changed_signal() override { return wielded_tool_changed; }
@@ -112,6 +114,7 @@ public:
     void switch_state(STATE to_state);
     void process_state(double delta);
     STATE get_active_state() const { return active_state; }
+    bool is_in_attack_state() const override { return active_state == STATE::ATTACK; }
     // Leaves DEAD for IDLE when the health is above 0 again (holy revive, combat reset, level entry):
     // undoes the DEAD entry (bar shown, death animation stopped, dead flag cleared). False otherwise.
     bool revive_from_dead();

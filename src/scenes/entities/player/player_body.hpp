@@ -186,6 +186,23 @@ public:
 
     Vector2 get_body_global_position() const override { return get_global_position(); }
 
+    // ---------------------------------------------------------------- what the game scene asks
+    // The game scene binds every new body: it listens to these two signals (none: the body has no
+    // interact search / no inventory key of its own), follows the hot bar with the wielded tool, switches
+    // the point light per level and throws dropped items from the body.
+    // Emitted with (has_target, target) when the nearest interactable changes. Default: none.
+    virtual Signal<bool, Node*>* interact_target_changed_signal() { return nullptr; }
+    // Emitted when the player presses the inventory key on the body. Default: none.
+    virtual Signal<>* toggle_inventory_signal() { return nullptr; }
+    // (Wielding from an item and the bare hand: `equip_tool(tool, source)`, `equip_hand` of ItemUseTarget.)
+    // The inventory item the wielded tool came from; none for the bare hand. Default: none.
+    virtual std::shared_ptr<ItemData> get_wield_source_item() const { return nullptr; }
+    // (The tool in the hand and its node: `get_equipped_tool_data`, `get_current_tool_node`.)
+    // Whether the body stands in its attack state (a hot-bar change waits for it to end). Default: no.
+    virtual bool is_in_attack_state() const { return false; }
+    // Where a thrown item appears: 1 px along the aim. Default: from the body's position.
+    virtual Vector2 get_drop_position() const { return get_global_position() + get_aim_direction(); }
+
     // ---------------------------------------------------------------- world
     // Switches the light the body carries at night (the island's clock calls it at dusk and dawn).
     virtual void enable_point_light(bool enabled) { (void)enabled; }

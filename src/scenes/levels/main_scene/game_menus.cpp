@@ -1,0 +1,392 @@
+#include "src/scenes/levels/main_scene/game_menus.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/control.hpp"
+#include "platform/touch/virtual_joystick.hpp"
+#include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/game_settings.hpp"
+#include "src/resources/ui/screen_stack.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/level.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/main_scene/game_level_queries.hpp"
+#include "src/scenes/levels/main_scene/game_links.hpp"
+#include "src/scenes/levels/main_scene/game_overlay_host.hpp"
+#include "src/scenes/levels/main_scene/game_runtime_binder.hpp"
+#include "src/scenes/levels/main_scene/game_service_links.hpp"
+#include "src/scenes/ui/button_layout_editor/button_layout_editor.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/pause_menu/pause_menu.hpp"
+#include "src/scenes/ui/settings_panel/settings_panel.hpp"
+
+const std::vector<std::string>& GameMenus::mobile_draggable_buttons() {
+    static const std::vector<std::string> names = {"Virtual joystick left", "Attack", "Roll", "Skill",       "Interac",
+                                                   "Recover",               "Backpack", "Map", "PlayerStats", "Pause"};
+    return names;
+}
+
+GameMenus::GameMenus(Game& game) : _game(game) {}
+
+// ---------------------------------------------------------------- pause, settings, guide
+
+void GameMenus::toggle_pause_menu() {
+    if (_game.is_pause_menu_open) resume_game();
+    else pause_game();
+}
+
+void GameMenus::pause_game() {
+    if (Control* ui = _game.inventory_interface(); ui && ui->is_visible()) {
+        ui->hide();
+        if (GameInventoryScreen* screen = _game.inventory_screen()) screen->clear_external_inventory();
+    }
+    _game.is_pause_menu_open = true;
+    if (_game.pause_menu) _game.pause_menu->open_menu();
+    if (Control* bar = _game.hot_bar_control()) bar->hide();
+    _game._apply_mobile_power_profile();
+}
+
+void GameMenus::resume_game() {
+    _game.is_pause_menu_open = false;
+    if (_game.pause_menu) _game.pause_menu->close_menu();
+    if (_game._mobile_ui) _game._mobile_ui->set_visible(Game::_is_mobile_platform());
+    Control* ui = _game.inventory_interface();
+    if ((ui == nullptr || !ui->is_visible()) && !_game.is_death_menu_open)
+        if (Control* bar = _game.hot_bar_control()) bar->show();
+    // An overlay pause left from before the menu goes once nothing wants it.
+    _game.overlays().unpause_after_inventory_closed();
+    _game._apply_mobile_power_profile();
+}
+
+void GameMenus::open_settings() {
+    if (!_game.is_pause_menu_open || _game._settings_panel == nullptr) return;
+    if (_game.pause_menu) _game.pause_menu->hide();
+    if (Control* bar = _game.hot_bar_control()) bar->hide();
+    SettingsPanel* panel = _game._settings_panel;
+    panel->open();
+    if (ScreenStack* stack = ScreenStack::of(&_game)) stack->push_screen(panel, {"", [panel] { panel->close(); }});
+}
+
+void GameMenus::open_gameplay_guide() {
+    if (!_game.is_pause_menu_open || _game._gameplay_guide_panel == nullptr) return;
+    if (_game.pause_menu) _game.pause_menu->hide();
+    if (Control* bar = _game.hot_bar_control()) bar->hide();
+    _game._gameplay_guide_panel->show();
+}
+
+void GameMenus::on_settings_closed() {
+    if (ScreenStack* stack = ScreenStack::of(&_game); stack && _game._settings_panel) stack->pop_screen(_game._settings_panel);
+    if (_game.is_pause_menu_open && _game.pause_menu) {
+        _game.pause_menu->show();
+        _game.pause_menu->focus_first_button();
+    }
+}
+
+void GameMenus::on_gameplay_guide_closed() { on_settings_closed(); }
+
+void GameMenus::on_button_layout_editor_closed() {
+    if (_game.is_pause_menu_open && _game.pause_menu) {
+        _game.pause_menu->show();
+        _game.pause_menu->focus_first_button();
+    }
+}
+
+void GameMenus::setup_button_layout_editor() {
+    if (_game._button_layout_editor != nullptr || _game._ui == nullptr) return;
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(ButtonLayoutEditor::SCENE_PATH);
+    auto* editor = dynamic_cast<ButtonLayoutEditor*>(made.get());
+    if (editor == nullptr) return;
+    editor->hide();
+    _game._ui->add_child(std::move(made));
+    editor->closed.connect([this] { on_button_layout_editor_closed(); }, &_game);
+    _game._button_layout_editor = editor;
+}
+
+void GameMenus::open_button_layout_editor() {
+    if (_game._button_layout_editor == nullptr || _game._mobile_ui == nullptr) return;
+    if (_game._settings_panel) _game._settings_panel->close();
+    if (_game.pause_menu) _game.pause_menu->hide();
+    _game._button_layout_editor->open(_game._mobile_ui, mobile_draggable_buttons());
+}
+
+// ---------------------------------------------------------------- the touch layout
+
+namespace {
+bool read_number(const Json& entry, const char* key, float* out) {
+    auto it = entry.find(key);
+    if (it == entry.end() || !it->is_number() || it->is_boolean()) return false;
+    const double v = it->get<double>();
+    if (!std::isfinite(v)) return false;
+    *out = float(v);
+    return true;
+}
+} // namespace
+
+GameMenus::LayoutEntry GameMenus::read_layout_entry(const Json& entry) {
+    LayoutEntry e;
+    if (!entry.is_object()) return e;
+    e.has_l = read_number(entry, "l", &e.l);
+    e.has_t = read_number(entry, "t", &e.t);
+    e.has_r = read_number(entry, "r", &e.r);
+    e.has_b = read_number(entry, "b", &e.b);
+    e.has_s = read_number(entry, "s", &e.s);
+    e.has_a = read_number(entry, "a", &e.a);
+    if (e.has_s) e.s = std::clamp(e.s, MIN_BUTTON_SCALE, MAX_BUTTON_SCALE);
+    if (e.has_a) e.a = std::clamp(e.a, MIN_BUTTON_ALPHA, MAX_BUTTON_ALPHA);
+    return e;
+}
+
+void GameMenus::capture_default_mobile_offsets() {
+    _game._default_mobile_offsets = Json::object();
+    if (_game._mobile_ui == nullptr) return;
+    for (const std::string& name : mobile_draggable_buttons()) {
+        auto* control = dynamic_cast<Control*>(_game._mobile_ui->get_node_or_null(name));
+        if (control == nullptr) continue;
+        Json record = {{"l", control->get_offset(Control::SIDE_LEFT)},  {"t", control->get_offset(Control::SIDE_TOP)},
+                       {"r", control->get_offset(Control::SIDE_RIGHT)}, {"b", control->get_offset(Control::SIDE_BOTTOM)},
+                       {"s", control->get_scale().x},                   {"a", control->get_modulate().a}};
+        if (auto* stick = dynamic_cast<VirtualJoystick*>(control)) {
+            record["cz"] = stick->get_clampzone_size();
+            record["dz"] = stick->get_deadzone_size();
+        }
+        _game._default_mobile_offsets[name] = record;
+    }
+}
+
+void GameMenus::apply_button_layout(const Json& layout) {
+    if (_game._mobile_ui == nullptr) return;
+    auto* settings = autoload<GameSettings>();
+    const Json& defaults = _game._default_mobile_offsets;
+    for (const std::string& name : mobile_draggable_buttons()) {
+        auto* control = dynamic_cast<Control*>(_game._mobile_ui->get_node_or_null(name));
+        if (control == nullptr) continue;
+        Json raw;
+        if (layout.is_object() && layout.contains(name)) raw = layout[name];
+        else if (defaults.contains(name)) raw = defaults[name];
+        const LayoutEntry entry = read_layout_entry(raw);
+        float global_scale = settings ? float(settings->button_scale) : 1.0f;
+        float global_alpha = settings ? float(settings->button_alpha) : 1.0f;
+        if (!std::isfinite(global_scale)) global_scale = 1.0f;
+        if (!std::isfinite(global_alpha)) global_alpha = 1.0f;
+        const float scale = entry.has_s ? entry.s : std::clamp(global_scale, MIN_BUTTON_SCALE, MAX_BUTTON_SCALE);
+        const float alpha = entry.has_a ? entry.a : std::clamp(global_alpha, MIN_BUTTON_ALPHA, MAX_BUTTON_ALPHA);
+        if (!entry.empty()) {
+            if (entry.has_l) control->set_offset(Control::SIDE_LEFT, entry.l);
+            if (entry.has_t) control->set_offset(Control::SIDE_TOP, entry.t);
+            if (entry.has_r) control->set_offset(Control::SIDE_RIGHT, entry.r);
+            if (entry.has_b) control->set_offset(Control::SIDE_BOTTOM, entry.b);
+        }
+        control->set_scale({scale, scale});
+        control->set_modulate(Color(1, 1, 1, alpha));
+        if (auto* stick = dynamic_cast<VirtualJoystick*>(control)) {
+            float cz = JOYSTICK_DEFAULT_CLAMPZONE, dz = JOYSTICK_DEFAULT_DEADZONE;
+            if (defaults.contains(name)) {
+                read_number(defaults[name], "cz", &cz);
+                read_number(defaults[name], "dz", &dz);
+            }
+            stick->set_clampzone_size(cz * scale);
+            stick->set_deadzone_size(dz * scale);
+        }
+    }
+}
+
+void GameMenus::apply_joystick_mode_from_settings() {
+    if (_game._mobile_ui == nullptr) return;
+    auto* stick = dynamic_cast<VirtualJoystick*>(_game._mobile_ui->get_node_or_null("Virtual joystick left"));
+    if (stick == nullptr) return;
+    auto* settings = autoload<GameSettings>();
+    stick->set_joystick_mode(settings && settings->is_fixed_joystick_enabled() ? VirtualJoystick::JOYSTICK_FIXED
+                                                                               : VirtualJoystick::JOYSTICK_DYNAMIC);
+}
+
+void GameMenus::on_game_settings_changed() {
+    auto* settings = autoload<GameSettings>();
+    if (settings == nullptr) return;
+    settings->apply_graphics_quality_to_scene(&_game);
+    apply_joystick_mode_from_settings();
+    if (PlayerBody* player = _game.get_player()) player->enable_point_light(_game._should_enable_player_point_light());
+    if (Game::_is_mobile_platform()) _game._apply_mobile_power_profile();
+    else settings->apply_runtime_fps();
+    apply_button_layout(settings->button_layout);
+}
+
+// ---------------------------------------------------------------- run saving
+
+Node* GameMenus::_hub_progress_source() const {
+    Node* hub = _game.get_hub_scene_instance();
+    if (hub != nullptr && !GameLevelQueries::is_deep_jungle_level(hub) && !GameLevelQueries::is_dungeon_level_node(hub))
+        return hub;
+    Node* found = _game._find_hub_level_instance();
+    return GameLevelQueries::is_deep_jungle_level(found) ? nullptr : found;
+}
+
+void GameMenus::persist_current_run_progress() {
+    auto* pm = autoload<PlayerManager>();
+    if (pm && _game._is_current_level_dungeon()) pm->record_dungeon_depth(_game.current_dungeon_depth);
+    if (GameLevelQueries::is_deep_jungle_level(_game._get_current_level())) return;
+    persist_hub_island_progress_from(_hub_progress_source(), false);
+}
+
+void GameMenus::persist_hub_island_progress_from(Node* hub, bool force_sync) {
+    if (hub == nullptr || GameLevelQueries::is_deep_jungle_level(hub) || GameLevelQueries::is_dungeon_level_node(hub)) return;
+    auto* lv = dynamic_cast<Level*>(hub);
+    int64_t day = lv ? lv->get_current_survival_day() : 0;
+    bool night = true;
+    if (lv && lv->get_clock_day() > 0) {
+        if (day <= 0) day = lv->get_clock_day();
+        night = lv->is_clock_night();
+    }
+    if (day <= 0) return;
+    if (auto* pm = autoload<PlayerManager>()) {
+        pm->record_survival_day(day);
+        pm->record_current_island_state(day, night, force_sync);
+    }
+    persist_pending_island_boss_on_death(hub);
+}
+
+void GameMenus::persist_pending_island_boss_on_death(Node* hub) {
+    auto* lv = dynamic_cast<Level*>(hub);
+    auto* pm = autoload<PlayerManager>();
+    if (lv == nullptr || pm == nullptr || lv->get_clock_day() <= 0 || !lv->has_night_spawner()) return;
+    lv->set_spawner_day(lv->get_clock_day());
+    int64_t target = pm->get_pending_island_boss_milestone();
+    if (target <= 0 || pm->is_island_boss_milestone_cleared(target)) target = lv->get_active_boss_milestone();
+    if (target > 0 && !pm->is_island_boss_milestone_cleared(target)) pm->set_pending_island_boss_milestone(target);
+}
+
+// ---------------------------------------------------------------- death
+
+void GameMenus::player_death() {
+    if (auto* achievements = autoload<GameAchievementService>(GameServiceNames::ACHIEVEMENTS)) achievements->notify_player_death();
+    auto* raid = autoload<GameRaidService>(GameServiceNames::RAID);
+    if (raid && raid->is_active() && GameLevelQueries::is_my_island_level(_game._get_current_level())) {
+        _game.overlays().sync_placed_objects_to_profile();
+        _game.end_player_challenge(true);
+    }
+    persist_current_run_progress();
+    _game._settle_progression_run();
+    if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::WEAPON_AFFIX_EFFECTS)) fx->clear_player_poison(nullptr);
+    Json summary = Json::object();
+    if (auto* prog = autoload<GameProgressionService>(GameServiceNames::PROGRESSION)) summary = prog->get_last_settle_summary();
+    if (Node* container = _game.get_level_container())
+        if (auto* c = dynamic_cast<CanvasItem*>(container)) c->set_visible(true);
+    if (auto* pm = autoload<PlayerManager>()) pm->is_player_dead = false;
+    _game.is_death_menu_open = true;
+    if (_game.is_pause_menu_open && _game.pause_menu) _game.pause_menu->close_menu();
+    _game.is_pause_menu_open = false;
+    if (Control* ui = _game.inventory_interface()) ui->hide();
+    if (Control* bar = _game.hot_bar_control()) bar->hide();
+    if (Control* stats = _game.player_stats_panel) stats->hide();
+    if (Game::_is_mobile_platform() && _game._mobile_ui) _game._mobile_ui->hide();
+    // The death menu is a screen that pauses the game through the screen stack.
+    if (_game.death_menu) _game.death_menu->open_menu(summary);
+    _game._apply_mobile_power_profile();
+    print_line("player_death");
+}
+
+// ---------------------------------------------------------------- exits
+
+bool GameMenus::_save_before_leaving(bool* save_refused_by_fallback) {
+    *save_refused_by_fallback = false;
+    auto* pm = autoload<PlayerManager>();
+    if (pm == nullptr) return false;
+    if (pm->save_complete_profile_before_scene_change()) return true;
+    if (auto* store = autoload<ProfileStorageManager>(); store && store->is_corruption_fallback()) {
+        *save_refused_by_fallback = true;
+        return false;
+    }
+    return false;
+}
+
+void GameMenus::_close_menus_for_exit() {
+    if (_game.pause_menu) _game.pause_menu->close_menu();
+    if (_game.death_menu) _game.death_menu->close_menu();
+    _game.is_death_menu_open = false;
+    _game.is_pause_menu_open = false;
+    _game.overlays().unpause_after_inventory_closed();
+    if (SceneTree* tree = _game.get_tree()) tree->set_time_scale(1.0);
+}
+
+void GameMenus::reload_after_death() {
+    if (_leaving) return;
+    _game.overlays().close_challenge_inventory_view();
+    _game.sync_player_manager_save_bindings();
+    _game.overlays().sync_placed_objects_to_profile();
+    _game.end_player_challenge(false);
+    _game._settle_progression_run();
+    persist_current_run_progress();
+    auto* pm = autoload<PlayerManager>();
+    if (pm) pm->reset_combat_engagement_state();
+    if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::WEAPON_AFFIX_EFFECTS)) fx->clear_player_poison(_game.get_player());
+    // The save comes before anything lets go of the death menu: a failed save keeps the menu and the pause.
+    bool refused_by_fallback = false;
+    if (!_save_before_leaving(&refused_by_fallback)) {
+        push_warning("Game: the complete save failed; the reload is cancelled and the death menu stays");
+        if (pm) pm->_notify_save_warning(PlayerManager::MSG_SCENE_RELOAD_CANCELLED);
+        return;
+    }
+    SceneTree* tree = _game.get_tree();
+    std::string error;
+    if (tree == nullptr || !tree->reload_current_scene(&error)) {
+        push_warning("Game: the scene could not be reloaded: " + error);
+        return;
+    }
+    _leaving = true;
+    _close_menus_for_exit();
+}
+
+void GameMenus::back_main_menu() {
+    if (_leaving) return;
+    auto* pm = autoload<PlayerManager>();
+    _game.end_player_challenge(false);
+    _game._settle_progression_run();
+    persist_current_run_progress();
+    if (GameWorkshopPanel* bench = _game.workshop_panel(Game::WORKBENCH); bench && dynamic_cast<Control*>(bench) &&
+                                                                          dynamic_cast<Control*>(bench)->is_visible())
+        bench->close_workshop();
+    _game._close_player_inventory();
+    _game.sync_player_manager_save_bindings();
+    _game.overlays().sync_placed_objects_to_profile();
+    SceneTree* tree = _game.get_tree();
+    if (tree == nullptr) return;
+    if (!SceneRegistry::has(_game.main_menu_scene)) {
+        // Nowhere to go yet: the game stands as it was.
+        push_warning("Game: no main menu scene is registered; the way back is cancelled");
+        GameNotificationHub::toast(MSG_NO_MAIN_MENU, GameNotificationHub::WARNING, 3.5);
+        return;
+    }
+    // Save first; only a written save (or a store waiting on the damaged-save answer) lets the game go.
+    bool refused_by_fallback = false;
+    if (!_save_before_leaving(&refused_by_fallback) && !refused_by_fallback) {
+        push_warning("Game: the complete save failed; the way back to the main menu is cancelled");
+        if (pm) pm->_notify_save_warning(PlayerManager::MSG_SCENE_CHANGE_CANCELLED);
+        return;
+    }
+    std::string error;
+    if (!tree->change_scene_to_file(_game.main_menu_scene, &error)) {
+        push_warning("Game: the main menu could not be opened: " + error);
+        return;
+    }
+    _leaving = true;
+    if (pm) {
+        pm->boss_challenge_depth = 0;
+        pm->dungeon_start_depth = 0;
+        pm->reset_combat_cooldowns();
+        pm->is_player_dead = false;
+        pm->set_player(nullptr);
+    }
+    _close_menus_for_exit();
+    _game._apply_mobile_power_profile();
+    _game._restore_desktop_power_profile();
+    _game._shutdown_level_streamers(_game._get_current_level());
+    _game._release_detached_hub();
+    if (auto* achievements = autoload<GameAchievementService>(GameServiceNames::ACHIEVEMENTS))
+        achievements->notify_returned_to_main_menu();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// LevelTransitionService: the one way the game scene changes its level. Every entry (the dungeon, a floor
+// down or up, the hub, the own island, the deep jungle, the other world, heaven, a mine, a cave) runs
+// the same swap behind a fade, in this order:
+//   gates -> flag set -> unpause, close the backpack, reset combat, despawn pets -> fade out -> depth and
+//   hub state -> hub progress -> complete save (a failure warns and goes on) -> buffs stashed -> world
+//   state reset -> old level detached (the hub) or freed -> one frame -> new level added -> (worlds: one
+//   more frame) -> rebinding -> hub-return steps -> fade in -> banner and music -> flag cleared -> light,
+//   night factor, camera, idle -> (mines and caves: HUD sync).
+// A request during a swap, or one whose gates fail, is dropped silently; an entry whose level scene is
+// not registered yet is refused before anything changes, with a log line. The steps run over the
+// following frames; the caller is not held up.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/core/signal.hpp"
+
+class Game;
+class Node;
+
+class LevelTransitionService {
+public:
+    enum class Entry { DUNGEON, DEEPER, UP_ONE_FLOOR, RETURN_TO_HUB, RETURN_TO_MY_ISLAND, DEEP_JUNGLE, OTHER_WORLD, HEAVEN, MINE, CAVE };
+
+    struct MineKind {
+        std::vector<std::string> minerals;
+        std::string label;
+    };
+    struct CaveKind {
+        std::string node_name;
+        std::string label;
+        int64_t start_intensity = 0;
+        int64_t max_intensity = 100;
+    };
+    static MineKind mine_kind(const std::string& kind);
+    static CaveKind cave_kind(const std::string& kind);
+
+    explicit LevelTransitionService(Game& game);
+    ~LevelTransitionService();
+
+    // Starts a swap; false when it was refused (a swap runs, or the destination is not built yet).
+    bool begin(Entry entry, const std::string& kind = "", int64_t floor = 0);
+    bool is_running() const;
+    // The steps that ran so far in the current (or last) swap, by name (tests read the order).
+    const std::vector<std::string>& get_step_log() const { return _log; }
+
+    // Banner and music for the current level.
+    void show_banner_for_current_level();
+    void update_level_bgm();
+    void reset_night_light_factor();
+
+private:
+    using Next = std::function<void()>;
+    using Step = std::function<void(Next)>;
+
+    bool _destination_available(Entry entry) const;
+    std::unique_ptr<Node> _build_level(Entry entry);
+    void _run(std::vector<std::pair<std::string, Step>> steps);
+    void _advance();
+    void _wait_frame(Next next);
+    void _detach_hub_if_attached();
+    void _free_level(Node* level, bool shutdown_streamers);
+    void _persist_hub_progress_for_world(bool deep_jungle);
+    void _after_hub_arrival();
+    void _follow_hub_phases();
+    void _forget_phase_cycle();
+    void _on_island_phase_changed(bool is_night);
+
+    Game& _game;
+    Entry _entry = Entry::DUNGEON;
+    std::string _kind;
+    int64_t _floor = 0;
+    int64_t _day_of_entry = 1;
+    std::vector<std::pair<std::string, Step>> _steps;
+    size_t _next_step = 0;
+    std::vector<std::string> _log;
+    WeakRef<Node> _phase_cycle_level;
+    Connection _phase_connection;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};

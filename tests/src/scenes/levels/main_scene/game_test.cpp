@@ -1,0 +1,514 @@
+// The game scene: start-up and the first level, the loading handshake, the escape chain, the hit-stop,
+// the pause through the screen stack, the swap, hub keeping, carried buffs, the exits with good and
+// failing saves, death, the run saving and the hot-bar wield.
+#include <gtest/gtest.h>
+
+#include "engine/core/time.hpp"
+#include "engine/input/input_events.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/ui/control.hpp"
+#include "engine/ui/label.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/items/consumables/item_data_consumable.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/item_data_placeable.hpp"
+#include "src/scenes/entities/pick_up_object/pick_up.hpp"
+#include "src/scenes/levels/main_scene/game_level_queries.hpp"
+#include "src/scenes/levels/main_scene/game_menus.hpp"
+#include "src/scenes/levels/main_scene/level_transition_service.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
+#include "src/scenes/ui/pause_menu/pause_menu.hpp"
+#include "src/scenes/ui/settings_panel/settings_panel.hpp"
+#include "game_test_support.hpp"
+
+using namespace game_test;
+using K = ProfileKeys;
+using Kind = Level::Kind;
+
+namespace {
+constexpr const char* MENU_SCENE = "res://scenes/test/game_main_menu";
+const bool menu_registered = [] {
+    SceneRegistry::register_scene(MENU_SCENE, [] {
+        auto node = std::make_unique<Node>();
+        node->set_name("Menu");
+        return node;
+    });
+    return true;
+}();
+
+FakeLevel* current_fake(Game* g) { return dynamic_cast<FakeLevel*>(g->_get_current_level()); }
+} // namespace
+
+// ---------------------------------------------------------------- start-up
+
+TEST_F(GameWorld, StartsInTheGivenLevelBindsItsPlayerAndReportsLoadingOnce) {
+    auto level = std::make_unique<FakeLevel>(Kind::OUTER_ISLAND);
+    FakeLevel* lv = level.get();
+    start();
+    events = tree->get_root()->make_child<GameEvents>();
+    auto made = std::make_unique<Game>();
+    made->get_level_container()->add_child(std::move(level));
+    int emitted = 0;
+    made->loading_finished.connect([&] { ++emitted; });
+    Game* g = tree->get_root()->add_child(std::move(made));
+    tree->set_current_scene(g);
+    EXPECT_FALSE(g->has_loading_finished());
+    g->request_loading_finished();
+    tree->step(2);
+    g->request_loading_finished();
+    tree->step(2);
+    EXPECT_EQ(emitted, 1);
+    EXPECT_TRUE(g->has_loading_finished());
+    EXPECT_TRUE(g->is_in_group(GameGroups::GAME));
+    EXPECT_EQ(g->get_player(), lv->player());
+    EXPECT_EQ(manager->get_player(), lv->player());
+    EXPECT_EQ(g->get_hub_scene_instance(), lv);
+    EXPECT_TRUE(g->is_in_hub);
+    EXPECT_NE(lv->player()->get_inventory_data(), nullptr);
+    // The player manager finds the scene as its inventory host.
+    EXPECT_NE(dynamic_cast<PersistentInventoryHost*>(g), nullptr);
+}
+
+TEST_F(GameWorld, FirstLevelFollowsTheStartChoiceAndFallsBackToTheIsland) {
+    struct Case {
+        const char* name;
+        int64_t choice;
+        int64_t start_depth;
+        Kind expected;
+        int64_t depth;
+    };
+    const Case cases[] = {
+        {"island", PlayerManager::MIST_JUNGLE, 0, Kind::OUTER_ISLAND, 1},
+        {"dungeon at the floor the selector chose", PlayerManager::DUNGEON, 7, Kind::DUNGEON, 7},
+        {"own island not built yet", PlayerManager::MY_ISLAND, 0, Kind::OUTER_ISLAND, 1},
+        {"unknown choice", 42, 0, Kind::OUTER_ISLAND, 1},
+    };
+    for (const Case& c : cases) {
+        tree = std::make_unique<SceneTree>();
+        start();
+        manager->set_selected_start_level(c.choice);
+        manager->dungeon_start_depth = c.start_depth;
+        events = tree->get_root()->make_child<GameEvents>();
+        Game* g = tree->get_root()->add_child(std::make_unique<Game>());
+        tree->set_current_scene(g);
+        tree->step(2);
+        Node* level = g->_get_current_level();
+        ASSERT_NE(level, nullptr) << c.name;
+        EXPECT_EQ(GameLevelQueries::kind_of(level), c.expected) << c.name;
+        EXPECT_EQ(g->current_dungeon_depth, c.depth) << c.name;
+        // The floor selector's choice is used once.
+        EXPECT_EQ(manager->dungeon_start_depth, 0) << c.name;
+        if (c.expected == Kind::OUTER_ISLAND) {
+            EXPECT_EQ(level->get_scene_file_path(), Game::OUTER_ISLAND_SCENE) << c.name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- hit-stop
+
+TEST_F(GameWorld, OverlappingHitStopsExtendAndNeverShorten) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    Time::use_virtual_clock(true);
+    EXPECT_EQ(g->get_hit_stop_length_msec(), 9);
+    g->freeze_engine();
+    const int64_t first_end = g->get_engine_freeze_until_msec();
+    EXPECT_DOUBLE_EQ(tree->get_time_scale(), 0.06);
+    Time::advance_virtual_usec(5000);
+    g->freeze_engine();
+    EXPECT_EQ(g->get_engine_freeze_until_msec(), first_end + 5);
+    Time::advance_virtual_usec(5000); // the first stop would have ended here
+    g->_process(0.0);
+    EXPECT_DOUBLE_EQ(tree->get_time_scale(), 0.06);
+    Time::advance_virtual_usec(5000);
+    g->_process(0.0);
+    EXPECT_DOUBLE_EQ(tree->get_time_scale(), 1.0);
+    EXPECT_EQ(g->get_engine_freeze_until_msec(), 0);
+    Time::use_virtual_clock(false);
+}
+
+// ---------------------------------------------------------------- escape chain and pause
+
+TEST_F(GameWorld, EscapeClosesSettingsBackToThePauseMenuThenResumesOncePerFrame) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    ScreenStack* stack = ScreenStack::of(g);
+    g->_handle_escape_like_action();
+    EXPECT_TRUE(g->is_pause_menu_open);
+    EXPECT_TRUE(tree->is_paused());
+    EXPECT_TRUE(stack->get_pause_depth() >= 1);
+    // A second escape-like action in the same frame does nothing.
+    g->_handle_escape_like_action();
+    EXPECT_TRUE(g->is_pause_menu_open);
+    tree->step(1);
+    g->_open_settings();
+    EXPECT_TRUE(g->_settings_panel->is_visible());
+    EXPECT_FALSE(g->pause_menu->is_visible());
+    g->_handle_escape_like_action();
+    EXPECT_FALSE(g->_settings_panel->is_visible());
+    EXPECT_TRUE(g->pause_menu->is_visible());
+    EXPECT_TRUE(tree->is_paused());
+    tree->step(1);
+    g->_handle_escape_like_action();
+    EXPECT_FALSE(g->is_pause_menu_open);
+    EXPECT_FALSE(tree->is_paused());
+    EXPECT_EQ(stack->get_pause_depth(), 0);
+}
+
+TEST_F(GameWorld, EscapeDoesNothingDuringATransitionOrUnderTheDeathMenu) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->is_level_transitioning = true;
+    g->_handle_escape_like_action();
+    EXPECT_FALSE(g->is_pause_menu_open);
+    g->is_level_transitioning = false;
+    tree->step(1);
+    g->player_death();
+    tree->step(1);
+    g->_handle_escape_like_action();
+    EXPECT_FALSE(g->is_pause_menu_open);
+    EXPECT_TRUE(g->is_death_menu_open);
+    EXPECT_TRUE(tree->is_paused());
+}
+
+TEST_F(GameWorld, InputActionsAreNotConsumedWhileATransitionRuns) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->is_level_transitioning = true;
+    for (const char* action : {"player_stats", "toggle_minimap", "inventory"}) {
+        InputEventAction event(action, true);
+        g->_unhandled_input(event);
+        EXPECT_FALSE(event.is_handled()) << action;
+    }
+}
+
+// ---------------------------------------------------------------- death and exits
+
+TEST_F(GameWorld, DeathSavesTheRunShowsTheSummaryAndPausesThroughTheStack) {
+    start();
+    auto* progression = tree->get_root()->make_child<FakeProgression>();
+    progression->summary = {{"total_xp", 40}, {"kill_xp", 30}, {"survival_xp", 10}, {"kills", 3}};
+    events = tree->get_root()->make_child<GameEvents>();
+    auto made = std::make_unique<Game>();
+    auto island = std::make_unique<FakeLevel>(Kind::OUTER_ISLAND);
+    island->clock_day = 4;
+    made->get_level_container()->add_child(std::move(island));
+    Game* g = tree->get_root()->add_child(std::move(made));
+    tree->set_current_scene(g);
+    tree->step(2);
+    events->emit_player_death();
+    EXPECT_TRUE(g->is_death_menu_open);
+    EXPECT_TRUE(g->death_menu->is_visible());
+    EXPECT_TRUE(tree->is_paused());
+    EXPECT_EQ(progression->calls.back(), "settle:4");
+    EXPECT_FALSE(g->death_menu->get_run_summary_label()->get_text().empty());
+    EXPECT_EQ(manager->get_highest_survival_day(), 4);
+    EXPECT_EQ(manager->get_current_island_day(0), 4);
+}
+
+TEST_F(GameWorld, AFailedSaveKeepsThePlayerUnderTheMenuItCameFrom) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->main_menu_scene = MENU_SCENE;
+    g->_pause_game();
+    with_failing_writes([&] { g->_back_main_menu(); });
+    tree->step(2);
+    // Nothing was torn down: the same scene, the pause menu open over a paused game, the level kept.
+    EXPECT_EQ(game(), g);
+    EXPECT_TRUE(g->is_pause_menu_open);
+    EXPECT_TRUE(tree->is_paused());
+    EXPECT_NE(g->_get_current_level(), nullptr);
+    EXPECT_EQ(current_fake(g)->shutdowns, 0);
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back(), PlayerManager::MSG_SCENE_CHANGE_CANCELLED);
+
+    // The death menu's reload with a failing save keeps the death menu and the pause too.
+    g->_resume_game();
+    g->player_death();
+    with_failing_writes([&] { g->_Reload_button(); });
+    tree->step(2);
+    EXPECT_EQ(game(), g);
+    EXPECT_TRUE(g->is_death_menu_open);
+    EXPECT_TRUE(g->death_menu->is_visible());
+    EXPECT_TRUE(tree->is_paused());
+    EXPECT_EQ(toasts.back(), PlayerManager::MSG_SCENE_RELOAD_CANCELLED);
+}
+
+TEST_F(GameWorld, TheWayBackWithoutAMainMenuSceneLeavesTheGameStanding) {
+    if (SceneRegistry::has(Game::MAIN_MENU_SCENE)) GTEST_SKIP() << "the main menu exists";
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->_pause_game();
+    g->_back_main_menu();
+    tree->step(2);
+    EXPECT_EQ(game(), g);
+    EXPECT_TRUE(g->is_pause_menu_open);
+    EXPECT_TRUE(tree->is_paused());
+    EXPECT_EQ(current_fake(g)->shutdowns, 0);
+}
+
+TEST_F(GameWorld, AGoodSaveLeavesForTheMainMenuAndReleasesTheHeldHub) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->main_menu_scene = MENU_SCENE;
+    g->use_level_transition = false;
+    auto* hub = current_fake(g);
+    g->go_to_dungeon();
+    tree->step(6);
+    ASSERT_EQ(hub->get_parent(), nullptr);
+    manager->boss_challenge_depth = 3;
+    g->_pause_game();
+    g->_back_main_menu();
+    EXPECT_EQ(manager->boss_challenge_depth, 0);
+    EXPECT_FALSE(tree->is_paused());
+    EXPECT_EQ(g->get_hub_scene_instance(), nullptr);
+    tree->step(2);
+    ASSERT_NE(tree->get_current_scene(), nullptr);
+    EXPECT_EQ(tree->get_current_scene()->get_name(), "Menu");
+    EXPECT_FALSE(store->is_dirty());
+}
+
+TEST_F(GameWorld, AGoodSaveReloadsTheSceneAndLeavesNoPauseBehind) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->player_death();
+    ASSERT_TRUE(tree->is_paused());
+    g->_Reload_button();
+    tree->step(3);
+    Game* fresh = game();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, g);
+    EXPECT_FALSE(tree->is_paused());
+    EXPECT_FALSE(fresh->is_death_menu_open);
+    EXPECT_DOUBLE_EQ(tree->get_time_scale(), 1.0);
+}
+
+// ---------------------------------------------------------------- the swap
+
+TEST_F(GameWorld, ASwapRunsItsStepsInOrderAndDropsRequestsMeanwhile) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    Node* hub = g->_get_current_level();
+    g->use_level_transition = false;
+    events->emit_dungeon_entered();
+    EXPECT_TRUE(g->is_level_transitioning);
+    events->emit_deep_jungle_entered(); // dropped: a swap runs
+    events->emit_go_deeper();
+    tree->step(6);
+    EXPECT_FALSE(g->is_level_transitioning);
+    const std::vector<std::string> expected = {"prepare", "fade_out", "depth",       "save",    "stash_buffs",
+                                               "old_level", "frame",  "new_level", "rebind", "fade_in",
+                                               "banner_music", "finish"};
+    EXPECT_EQ(g->transitions().get_step_log(), expected);
+    EXPECT_TRUE(GameLevelQueries::is_dungeon_level_node(g->_get_current_level()));
+    EXPECT_FALSE(g->is_in_hub);
+    // The hub is detached, not freed, and keeps its player.
+    EXPECT_EQ(g->get_hub_scene_instance(), hub);
+    EXPECT_EQ(hub->get_parent(), nullptr);
+    EXPECT_EQ(g->get_player(), current_fake(g)->player());
+    EXPECT_EQ(current_fake(g)->depth, 1);
+}
+
+TEST_F(GameWorld, AnEntryWhoseLevelIsNotBuiltIsRefusedBeforeAnythingChanges) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    Node* before = g->_get_current_level();
+    g->go_to_mine("iron");
+    g->go_to_terror_cave();
+    g->go_to_heaven(true);
+    EXPECT_FALSE(g->is_level_transitioning);
+    tree->step(3);
+    EXPECT_EQ(g->_get_current_level(), before);
+    EXPECT_EQ(LevelTransitionService::mine_kind("gold").label, "黄金矿洞");
+    EXPECT_TRUE(LevelTransitionService::mine_kind("generic").minerals.empty());
+    EXPECT_EQ(LevelTransitionService::mine_kind("generic").label, "矿洞");
+    EXPECT_EQ(LevelTransitionService::cave_kind("vastrel").max_intensity, 300);
+}
+
+TEST_F(GameWorld, FloorOneStairsUpBringsTheHeldHubBackWithItsWorldAndBlocksTheEntrance) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->use_level_transition = false;
+    auto* hub = dynamic_cast<FakeLevel*>(g->_get_current_level());
+    FakePlayer* hub_player = hub->player();
+    auto* entrance = hub->get_node("YSort")->make_child<Node2D>();
+    entrance->set_name("DungeonEntrance");
+    entrance->set_position({100, 50});
+    g->go_to_dungeon();
+    tree->step(6);
+    ASSERT_TRUE(g->_is_current_level_dungeon());
+    Time::use_virtual_clock(true);
+    events->emit_return_to_hub();
+    tree->step(6);
+    EXPECT_EQ(g->_get_current_level(), hub);
+    EXPECT_TRUE(g->is_in_hub);
+    EXPECT_EQ(g->get_player(), hub_player);
+    EXPECT_EQ(hub_player->get_global_position(), Vector2(100, 82));
+    EXPECT_EQ(hub->boss_refreshes, 1);
+    EXPECT_TRUE(events->is_dungeon_entry_suppressed());
+    Time::advance_virtual_usec(901000);
+    EXPECT_FALSE(events->is_dungeon_entry_suppressed());
+    Time::use_virtual_clock(false);
+}
+
+TEST_F(GameWorld, BuffsCrossTheSwapWithTheSameRemainingTime) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->use_level_transition = false;
+    FakePlayer* before = current_fake(g)->player();
+    before->buffs->apply_debuff("slow", 30.0, "迟缓");
+    const double left = before->buffs->get_remaining_sec("slow");
+    g->go_to_dungeon();
+    tree->step(6);
+    FakePlayer* after = current_fake(g)->player();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(g->get_player(), after);
+    EXPECT_NEAR(after->buffs->get_remaining_sec("slow"), left, 0.5);
+    EXPECT_TRUE(g->_carry_buff_data.empty());
+}
+
+TEST_F(GameWorld, ASwapWithAFailedSaveGoesOnWarnsAndKeepsTheChangeQueued) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->use_level_transition = false;
+    manager->coins = 777;
+    with_failing_writes([&] {
+        g->go_to_dungeon();
+        tree->step(6);
+    });
+    EXPECT_TRUE(g->_is_current_level_dungeon());
+    EXPECT_TRUE(store->is_dirty());
+    // The next write takes the change along.
+    ASSERT_TRUE(store->flush_full_sync());
+    EXPECT_FALSE(store->is_dirty());
+}
+
+TEST_F(GameWorld, DeepJungleNeedsTheDaughterAndTakesTheDayOfEntry) {
+    auto island = std::make_unique<FakeLevel>(Kind::OUTER_ISLAND);
+    island->clock_day = 6;
+    Game* g = make_game(std::move(island));
+    g->use_level_transition = false;
+    events->emit_deep_jungle_entered();
+    EXPECT_FALSE(g->is_level_transitioning);
+    manager->mark_npc_rescued(Game::DAUGHTER_NPC);
+    events->emit_deep_jungle_entered();
+    tree->step(8);
+    ASSERT_TRUE(GameLevelQueries::is_deep_jungle_level(g->_get_current_level()));
+    EXPECT_EQ(current_fake(g)->configured_day, 6);
+    EXPECT_EQ(manager->get_current_island_day(0), 6);
+    EXPECT_FALSE(g->is_in_hub);
+}
+
+// ---------------------------------------------------------------- island progress
+
+TEST_F(GameWorld, PendingBossMilestoneRules) {
+    struct Case {
+        const char* name;
+        int64_t pending;
+        std::vector<int64_t> cleared;
+        int64_t active;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"a stored pending night stays", 5, {}, 10, 5},
+        {"nothing left when all are cleared", 0, {5, 10}, 0, 0},
+        {"the active milestone when none is pending", 0, {10}, 5, 5},
+    };
+    for (const Case& c : cases) {
+        tree = std::make_unique<SceneTree>();
+        auto island = std::make_unique<FakeLevel>(Kind::OUTER_ISLAND);
+        island->clock_day = 12;
+        island->spawner = true;
+        island->active_milestone = c.active;
+        Game* g = make_game(std::move(island));
+        for (int64_t day : c.cleared) manager->mark_island_boss_milestone_cleared(day);
+        if (c.pending > 0) manager->set_pending_island_boss_milestone(c.pending);
+        else manager->clear_pending_island_boss_milestone();
+        g->_persist_pending_island_boss_on_death(g->_get_current_level());
+        EXPECT_EQ(manager->get_pending_island_boss_milestone(), c.expected) << c.name;
+    }
+    // A hub without a clock writes no island progress.
+    tree = std::make_unique<SceneTree>();
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->_persist_hub_island_progress_from(g->_get_current_level());
+    EXPECT_TRUE(store->get_profile()[K::CURRENT_ISLAND_DAY].is_null());
+}
+
+// ---------------------------------------------------------------- the touch layout
+
+TEST_F(GameWorld, SavedLayoutsWithWrongTypesOrEndlessNumbersCountAsMissing) {
+    const Json entry = Json::parse(R"({"l": 10, "t": "top", "r": true, "s": 9.0, "a": 0.01})");
+    const GameMenus::LayoutEntry e = GameMenus::read_layout_entry(entry);
+    EXPECT_TRUE(e.has_l);
+    EXPECT_FALSE(e.has_t);
+    EXPECT_FALSE(e.has_r);
+    EXPECT_FLOAT_EQ(e.s, 2.0f);
+    EXPECT_FLOAT_EQ(e.a, 0.2f);
+    Json huge = Json::object();
+    huge["s"] = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(GameMenus::read_layout_entry(huge).has_s);
+    EXPECT_TRUE(GameMenus::read_layout_entry(Json::array({1, 2})).empty());
+
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    auto* attack = dynamic_cast<Control*>(g->_mobile_ui->get_node("Attack"));
+    const float left = attack->get_offset(Control::SIDE_LEFT);
+    g->apply_button_layout(Json{{"Attack", {{"l", "far"}, {"s", 0.1}}}});
+    EXPECT_FLOAT_EQ(attack->get_offset(Control::SIDE_LEFT), left);
+    EXPECT_FLOAT_EQ(attack->get_scale().x, 0.5f);
+    // An empty layout puts the scene's own places back.
+    g->apply_button_layout(Json{{"Attack", {{"l", -300.0}}}});
+    g->apply_button_layout(Json::object());
+    EXPECT_FLOAT_EQ(attack->get_offset(Control::SIDE_LEFT), left);
+}
+
+// ---------------------------------------------------------------- the hot bar and the wielded tool
+
+TEST_F(GameWorld, WieldSignaturesAndWhatEachSlotPutsInTheHand) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    auto food = std::make_shared<ItemDataConsumable>();
+    food->name = "面包";
+    auto sword = std::make_shared<ItemDataTool>();
+    sword->name = "长剑";
+    auto chest = std::make_shared<ItemDataPlaceable>();
+    chest->name = "储物箱";
+    auto wood = std::make_shared<ItemData>();
+    wood->name = "木材";
+    EXPECT_EQ(g->_hot_bar_wield_signature(nullptr), "empty");
+    EXPECT_EQ(g->_hot_bar_wield_signature(std::make_shared<SlotData>(food, 1)), "consumable");
+    EXPECT_EQ(g->_hot_bar_wield_signature(std::make_shared<SlotData>(sword, 1)).rfind("tool:", 0), 0u);
+    EXPECT_EQ(g->_hot_bar_wield_signature(std::make_shared<SlotData>(chest, 1)).rfind("placeable:", 0), 0u);
+    EXPECT_EQ(g->_hot_bar_wield_signature(std::make_shared<SlotData>(wood, 1)).rfind("other:", 0), 0u);
+
+    FakePlayer* p = current_fake(g)->player();
+    auto sword_slot = std::make_shared<SlotData>(sword, 1);
+    g->_apply_hot_bar_slot_to_wielded_tool(p, sword_slot);
+    EXPECT_EQ(p->held, sword);
+    const int equips = p->equips;
+    // The same slot again keeps the live weapon.
+    g->_apply_hot_bar_slot_to_wielded_tool(p, sword_slot);
+    EXPECT_EQ(p->equips, equips);
+    // Food and materials leave the weapon in hand; a placeable puts the bare hand in.
+    g->_apply_hot_bar_slot_to_wielded_tool(p, std::make_shared<SlotData>(food, 1));
+    g->_apply_hot_bar_slot_to_wielded_tool(p, std::make_shared<SlotData>(wood, 1));
+    EXPECT_EQ(p->held, sword);
+    g->_apply_hot_bar_slot_to_wielded_tool(p, std::make_shared<SlotData>(chest, 1));
+    EXPECT_EQ(p->held, nullptr);
+    const int hands = p->hands;
+    // An empty slot with the bare hand already held changes nothing.
+    g->_apply_hot_bar_slot_to_wielded_tool(p, nullptr);
+    EXPECT_EQ(p->hands, hands);
+    EXPECT_EQ(g->_last_hot_bar_wield_signature, "empty");
+}
+
+TEST_F(GameWorld, AThrownItemBecomesAPickupAtThePlayerWhileTheGameIsPaused) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    FakePlayer* p = current_fake(g)->player();
+    p->set_global_position({40, 30});
+    auto wood = std::make_shared<ItemData>();
+    wood->name = "木材";
+    wood->stackable = true;
+    auto slot = std::make_shared<SlotData>(wood, 3);
+    const int before = g->get_y_sort()->get_child_count();
+    g->_on_inventory_interface_drop_slot_data(slot);
+    ASSERT_EQ(g->get_y_sort()->get_child_count(), before + 1);
+    auto* pickup = dynamic_cast<PickUp*>(g->get_y_sort()->get_child(-1));
+    ASSERT_NE(pickup, nullptr);
+    EXPECT_NE(pickup->get_slot_data(), slot);
+    EXPECT_EQ(pickup->get_slot_data()->get_quantity(), 3);
+    EXPECT_EQ(pickup->get_process_mode(), Node::PROCESS_MODE_ALWAYS);
+    EXPECT_LT(pickup->get_global_position().distance_to(Vector2(41, 30)), 0.01f);
+    // Without a live player nothing is made.
+    p->queue_free();
+    tree->step(1);
+    g->_on_inventory_interface_drop_slot_data(slot);
+    EXPECT_EQ(g->get_y_sort()->get_child_count(), before);
+}
