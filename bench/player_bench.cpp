@@ -22,7 +22,7 @@
 #include "platform/touch/touch_screen_button.hpp"
 #include "platform/touch/virtual_joystick.hpp"
 #include "src/components/damage_floater_util.hpp"
-#include "src/components/damage_label.hpp"
+#include "src/scenes/ui/damage_label/damage_label.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/player_buff_component.hpp"
 #include "src/scenes/ui/buff_strip/buff_status_ui.hpp"

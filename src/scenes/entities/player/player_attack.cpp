@@ -277,8 +277,9 @@ void Player::_update_state_attack(double delta) {
     const bool input = _is_attack_input_active() && !backpack_open();
 
     // Combo chaining while the swing allows it.
-    if (t && (_tool_bits & PlayerToolKind::SLASH) && !t->is_skill_burst_active() && input &&
-        t->can_chain_combo_from_current_swing()) {
+    Timer* combo = t ? t->get_combo_timer() : nullptr;
+    if (t && (_tool_bits & PlayerToolKind::SLASH) && !t->is_skill_burst_active() && input && combo &&
+        !combo->is_stopped() && t->can_chain_combo_from_current_swing()) {
         const int max_stage = t->max_combo_stage;
         if (t->combo_stage == 1 && max_stage >= 2)
             _start_combo_stage(2);

@@ -16,7 +16,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/custom_health_bar.hpp"
 #include "src/components/damage_floater_util.hpp"
-#include "src/components/damage_label.hpp"
+#include "src/scenes/ui/damage_label/damage_label.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
