@@ -219,6 +219,7 @@ void PhysicsWorld2D::_mark_shapes_changed(uint32_t slot) {
 
 void PhysicsWorld2D::_mark_state_changed(uint32_t slot) {
     if (slot >= _records.size() || !_records[slot].alive) return;
+    _records[slot].state_dirty = true;
     _queue_sync(slot);
 }
 
@@ -292,18 +293,22 @@ void PhysicsWorld2D::_place_in_hash(uint32_t slot) {
     (is_static ? _static_hash : _dynamic_hash).update(slot, r.aabb);
     r.in_hash = true;
     r.in_static_hash = is_static;
+    (is_static ? _static_bits : _dynamic_bits).add(r.layer, r.mask);
 }
 
 void PhysicsWorld2D::_sync_record(uint32_t slot) {
     Record& r = _records[slot];
     r.queued_sync = false;
     if (!r.alive) return;
-    if (r.object) {
+    if (r.object && r.state_dirty) {
+        // Layers, masks and monitoring are read from the node only when they changed.
+        r.state_dirty = false;
         r.layer = r.object->get_collision_layer();
         r.mask = r.object->get_collision_mask();
         r.monitoring = r.object->_is_monitoring();
         r.monitorable = r.object->_is_monitorable();
         r.has_exceptions = r.object->_has_collision_exceptions();
+        if (r.in_hash) (r.in_static_hash ? _static_bits : _dynamic_bits).add(r.layer, r.mask);
     }
     bool rebuild = r.transform_dirty;
     const bool shapes_changed = r.shapes_dirty;
@@ -424,10 +429,11 @@ bool PhysicsWorld2D::_query_accepts(const Record& r, uint32_t mask, bool bodies,
 }
 
 template <class Fn>
-void PhysicsWorld2D::_query_all(const Aabb2D& box, Fn&& fn) {
-    // Every caller wants records whose boxes overlap: the hashes filter on their own copies.
-    _static_hash.query_overlapping(box, fn);
-    _dynamic_hash.query_overlapping(box, fn);
+void PhysicsWorld2D::_query_all(const Aabb2D& box, uint32_t layer, uint32_t mask, Fn&& fn) {
+    // Every caller wants records whose boxes overlap: the hashes filter on their own copies. A hash
+    // none of whose records could be on `mask` (or look at `layer`) is not asked at all.
+    if ((mask & _static_bits.layers) != 0 || (layer & _static_bits.masks) != 0) _static_hash.query_overlapping(box, fn);
+    if ((mask & _dynamic_bits.layers) != 0 || (layer & _dynamic_bits.masks) != 0) _dynamic_hash.query_overlapping(box, fn);
 }
 
 // ---------------------------------------------------------------- overlap pass
@@ -490,7 +496,7 @@ void PhysicsWorld2D::_recompute_area(uint32_t slot) {
     {
         const Record& a = _records[slot];
         if (a.monitoring && _active(a)) {
-            _query_all(a.aabb, [&](uint32_t other) {
+            _query_all(a.aabb, a.layer, a.mask, [&](uint32_t other) {
                 const Record& o = _records[other];
                 if (_area_sees(a, slot, o, other) && _records_overlap(a, o)) now.push_back(other);
             });
@@ -834,7 +840,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     std::vector<uint32_t>& candidates = _scratch_candidates;
     auto gather = [&](const Aabb2D& box) {
         candidates.clear();
-        _query_all(box, [&](uint32_t other) {
+        _query_all(box, 0, rec.mask, [&](uint32_t other) {
             if (other == slot) return;
             const Record& o = _records[other];
             if (!o.aabb.overlaps(box)) return;
@@ -952,7 +958,7 @@ std::vector<ObjectID> PhysicsWorld2D::body_touching(CollisionObject2D* body, flo
     const Record& rec = _records[slot];
     if (rec.shapes.empty()) return out;
     Aabb2D box = rec.aabb.grown(margin);
-    _query_all(box, [&](uint32_t other) {
+    _query_all(box, 0, rec.mask, [&](uint32_t other) {
         if (other == slot) return;
         const Record& o = _records[other];
         if (!o.aabb.overlaps(box) || !_body_blocks(rec, body, o)) return;

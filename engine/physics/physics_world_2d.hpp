@@ -182,6 +182,36 @@ private:
         ConvexCore core;
         Aabb2D aabb;
     };
+    // A record's shapes: the first one (most objects have one) lives in the record itself, so the
+    // broad and narrow phase find it beside the record's other fields instead of on the heap.
+    class ShapeList {
+    public:
+        ShapeSlot* begin() { return _count > 1 ? _more.data() : &_first; }
+        ShapeSlot* end() { return begin() + _count; }
+        const ShapeSlot* begin() const { return _count > 1 ? _more.data() : &_first; }
+        const ShapeSlot* end() const { return begin() + _count; }
+        size_t size() const { return _count; }
+        bool empty() const { return _count == 0; }
+        void clear() {
+            _first = ShapeSlot();
+            _more.clear();
+            _count = 0;
+        }
+        void push_back(ShapeSlot s) {
+            if (_count == 0) {
+                _first = std::move(s);
+            } else {
+                if (_count == 1) _more.push_back(std::move(_first));
+                _more.push_back(std::move(s));
+            }
+            ++_count;
+        }
+
+    private:
+        ShapeSlot _first;
+        std::vector<ShapeSlot> _more;  // all of them once there are two or more
+        size_t _count = 0;
+    };
     // What an area reports about one node (a node may own several records: a tile layer).
     struct NodeOverlap {
         ObjectID id;
@@ -200,13 +230,13 @@ private:
         bool alive = false;
         bool monitoring = false, monitorable = false;
         bool queued_sync = false, queued_detect = false;
-        bool shapes_dirty = true, transform_dirty = true;
+        bool shapes_dirty = true, transform_dirty = true, state_dirty = true;
         bool in_hash = false;
         bool in_static_hash = false;
         bool has_exceptions = false;  // the object keeps collision exceptions (read from it only then)
         bool cores_built = false;     // the cores match `xform`
         Transform2D xform;
-        std::vector<ShapeSlot> shapes;
+        ShapeList shapes;
         Aabb2D aabb;
         std::vector<uint32_t> seen;      // records this area overlaps (areas only)
         std::vector<uint32_t> watchers;  // areas that overlap this record
@@ -242,7 +272,7 @@ private:
     bool _query_accepts(const Record& r, uint32_t mask, bool bodies, bool areas, const std::vector<ObjectID>& exclude) const;
 
     template <class Fn>
-    void _query_all(const Aabb2D& box, Fn&& fn);
+    void _query_all(const Aabb2D& box, uint32_t layer, uint32_t mask, Fn&& fn);
 
     void _detect();
     void _recompute_area(uint32_t slot);
@@ -266,6 +296,15 @@ private:
     size_t _live_records = 0;
     SpatialHash2D _static_hash;
     SpatialHash2D _dynamic_hash;
+    // Every layer and mask bit ever placed in each hash (never cleared: a bit may be stale, never missing).
+    struct HashBits {
+        uint32_t layers = 0, masks = 0;
+        void add(uint32_t layer, uint32_t mask) {
+            layers |= layer;
+            masks |= mask;
+        }
+    };
+    HashBits _static_bits, _dynamic_bits;
     std::vector<uint32_t> _sync_queue;
     std::vector<uint32_t> _detect_queue;
     std::vector<Event> _events;

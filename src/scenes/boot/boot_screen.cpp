@@ -4,6 +4,7 @@
 #include "engine/core/os.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 
@@ -26,6 +27,22 @@ void BootScreen::_ready() {
     version->add_theme_font_size_override("font_size", 8);
     version->add_theme_color_override("font_color", Color::from_html("#6B7085"));
     version->set_anchors_and_offsets_preset(Control::PRESET_BOTTOM_RIGHT, Control::PRESET_MODE_MINSIZE, 4);
+
+    // Start-up is done by the time the boot screen stands: hand over to the login screen after a moment.
+    if (SceneTree* tree = get_tree()) {
+        WeakRef<BootScreen> weak(this);
+        tree->create_timer(HANDOVER_DELAY_SEC)->timeout.connect([weak] {
+            if (BootScreen* screen = weak.get(); screen != nullptr && screen->is_inside_tree()) screen->hand_over();
+        });
+    }
+}
+
+void BootScreen::hand_over() {
+    SceneTree* tree = get_tree();
+    if (tree == nullptr || _handed_over) return;
+    _handed_over = true;
+    std::string error;
+    if (!tree->change_scene_to_file(NEXT_SCENE, &error)) push_warning("BootScreen: the login screen could not be opened: " + error);
 }
 
 QM_REGISTER_SCENE("res://scenes/boot/boot_screen", BootScreen)

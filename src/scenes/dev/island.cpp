@@ -12,6 +12,11 @@
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
+#include "src/scenes/levels/procedural_island/island_night_spawner.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_tree.hpp"
 
 QM_REGISTER_SCENE(IslandDevScene::SCENE_PATH, IslandDevScene)
 
@@ -47,10 +52,25 @@ public:
 
 IslandDevScene::IslandDevScene() {
     set_name("IslandDev");
+    // Page 2: the night of day 10 (the caster's boss night); page 3: a dawn that finds survivors burning.
+    const std::string page = OS::get_environment(PAGE_ENV);
+    if (PlayerManager* manager = autoload<PlayerManager>()) {
+        if (page == "2") manager->record_current_island_state(10, true);
+        if (page == "3") manager->record_current_island_state(3, true);
+    }
     auto level = std::make_unique<ProceduralIslandLevel>();
     level->generation_seed = 20261231;
     std::unique_ptr<Node> player = SceneRegistry::has(PLAYER_SCENE) ? SceneRegistry::instantiate(PLAYER_SCENE) : nullptr;
     if (!player) player = std::make_unique<DevWalker>();
     level->get_y_sort()->add_child(std::move(player));
-    add_child(std::move(level));
+    ProceduralIslandLevel* added = add_child(std::move(level));
+    if (page == "3") {
+        WeakRef<ProceduralIslandLevel> weak(added);
+        SceneTree::get_singleton()->create_timer(0.5, false)->timeout.connect([weak] {
+            ProceduralIslandLevel* l = weak.get();
+            if (l == nullptr) return;
+            for (int i = 0; i < 6; ++i) l->get_night_spawner()->spawn_one();
+            l->get_cycle()->time_left_sec = 1.0;
+        });
+    }
 }

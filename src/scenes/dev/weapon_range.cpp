@@ -20,6 +20,8 @@
 #include "engine/input/input.hpp"
 #include "engine/render/viewport.hpp"
 #include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/entities/rock/rock.hpp"
+#include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
 
@@ -33,17 +35,35 @@ const Color WALL = Color::from_html("#2E2D3B");
 const Color WALL_TOP = Color::from_html("#6A6880");
 constexpr float WALL_THICK = 12.0f;
 constexpr const char* SWORD = "res://resources/tools/weapons/sword/长剑";
+constexpr const char* SPEAR = "res://resources/tools/weapons/spear";
+constexpr const char* AXE = "res://resources/tools/axe";
+constexpr const char* PICKAXE = "res://resources/tools/pickaxe";
+constexpr const char* POWER_PICKAXE = "res://resources/tools/unique/电动矿镐";
+constexpr const char* DAGGER = "res://resources/tools/weapons/sword/匕首";
+constexpr const char* MACHETE = "res://resources/tools/weapons/sword/柴刀";
+constexpr const char* CLEAVER = "res://resources/tools/weapons/sword/斩骨刀";
 
 } // namespace
 
 const std::vector<WeaponRangeDevScene::Loadout>& WeaponRangeDevScene::loadouts() {
     static const std::vector<Loadout> list = {
-        {Key::KEY_1, "hand", "", "", 0, ""},
-        {Key::KEY_2, "sword", SWORD, "", 0, ""},
-        {Key::KEY_3, "sword qi q0", SWORD, "sword_qi", 0, ""},
-        {Key::KEY_4, "sword qi q15", SWORD, "sword_qi", 15, ""},
-        {Key::KEY_5, "flying sword q0", SWORD, "flying_sword", 0, ""},
-        {Key::KEY_6, "flying sword q15", SWORD, "flying_sword", 15, ""},
+        {Key::F1, "hand", "", "", 0, ""},
+        {Key::F2, "sword", SWORD, "", 0, ""},
+        {Key::F3, "sword qi q0", SWORD, "sword_qi", 0, ""},
+        {Key::F4, "sword qi q15", SWORD, "sword_qi", 15, ""},
+        {Key::F5, "flying sword q0", SWORD, "flying_sword", 0, ""},
+        {Key::F6, "flying sword q15", SWORD, "flying_sword", 15, ""},
+        {Key::F7, "spear", SPEAR, "", 0, ""},
+        {Key::F8, "spear lunge", SPEAR, "spear_lunge", 0, ""},
+        {Key::F9, "spear blossom", SPEAR, "spear_blossom", 0, ""},
+        {Key::F10, "axe", AXE, "", 0, ""},
+        {Key::F11, "axe cleave", AXE, "cleave", 0, ""},
+        {Key::F12, "pickaxe", PICKAXE, "", 0, ""},
+        {Key::N, "power pickaxe", POWER_PICKAXE, "", 0, ""},
+        {Key::B, "pickaxe fortune", PICKAXE, "fortune", 0, ""},
+        {Key::U, "dagger", DAGGER, "", 0, ""},
+        {Key::O, "machete", MACHETE, "", 0, ""},
+        {Key::P, "cleaver", CLEAVER, "", 0, ""},
     };
     return list;
 }
@@ -65,6 +85,19 @@ void WeaponRangeDevScene::_ready() {
     add_dummy(Vector2(-70.0f, 10.0f));
     for (int i = 0; i < 5; ++i) add_dummy(Vector2(-40.0f + float(i) * 14.0f, -60.0f));
     for (int i = 0; i < 20; ++i) add_dummy(Vector2(60.0f + float(i % 5) * 14.0f, 20.0f + float(i / 5) * 16.0f));
+    // A rock and a tree to mine and chop.
+    if (std::unique_ptr<Node> rock = SceneRegistry::instantiate(Rock::SCENE_PATH)) {
+        auto* r = dynamic_cast<Node2D*>(rock.get());
+        if (r != nullptr) r->set_position(Vector2(-110.0f, 70.0f));
+        _rock_id = rock->get_instance_id();
+        _y_sort->add_child(std::move(rock));
+    }
+    if (std::unique_ptr<Node> tree = SceneRegistry::instantiate(Tree::SCENE_PATH)) {
+        auto* t = dynamic_cast<Node2D*>(tree.get());
+        if (t != nullptr) t->set_position(Vector2(-160.0f, -40.0f));
+        _tree_id = tree->get_instance_id();
+        _y_sort->add_child(std::move(tree));
+    }
 
     std::unique_ptr<Node> made = SceneRegistry::instantiate(Player::SCENE_PATH);
     if (auto* player = dynamic_cast<Player*>(made.get())) {
@@ -90,6 +123,9 @@ void WeaponRangeDevScene::_ready() {
     Level::_ready();
     queue_redraw();
 }
+
+Node2D* WeaponRangeDevScene::get_rock() const { return dynamic_cast<Node2D*>(ObjectDB::get_instance(_rock_id)); }
+Node2D* WeaponRangeDevScene::get_tree_node() const { return dynamic_cast<Node2D*>(ObjectDB::get_instance(_tree_id)); }
 
 Player* WeaponRangeDevScene::get_player_node() const { return dynamic_cast<Player*>(ObjectDB::get_instance(_player_id)); }
 
@@ -176,11 +212,9 @@ void WeaponRangeDevScene::_unhandled_input(InputEvent& event) {
             select_loadout(i);
             return;
         }
-    if (key->keycode == Key::Z) set_speed_factor(1.0);
-    if (key->keycode == Key::X) set_speed_factor(2.0);
-    if (key->keycode == Key::C) set_speed_factor(3.0);
-    if (key->keycode == Key::F) aim_assist = !aim_assist;
-    if (key->keycode == Key::G) auto_attack = !auto_attack;
+    if (key->keycode == Key::Z) set_speed_factor(_speed_factor >= 3.0 ? 1.0 : _speed_factor + 1.0);
+    if (key->keycode == Key::J) aim_assist = !aim_assist;
+    if (key->keycode == Key::H) auto_attack = !auto_attack;
     refresh_label();
 }
 
@@ -215,7 +249,9 @@ void WeaponRangeDevScene::refresh_label() {
     char line[160];
     std::snprintf(line, sizeof line, "[%zu] %s   x%.0f   swings %lld%s%s", _selected + 1,
                   loadouts()[_selected].label.c_str(), _speed_factor,
-                  static_cast<long long>(tool != nullptr ? tool->get_melee_swing_id() : 0), aim_assist ? "   aim" : "",
+                  static_cast<long long>(tool == nullptr                         ? 0
+                                         : tool->get_mining_swing_id() > 0 ? tool->get_mining_swing_id()
+                                                                           : tool->get_melee_swing_id()), aim_assist ? "   aim" : "",
                   auto_attack ? "   auto" : "");
     _label->set_text(line);
 }

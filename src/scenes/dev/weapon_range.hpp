@@ -1,9 +1,11 @@
 #pragma once
 // Developer scene res://scenes/dev/weapon_range: the weapon range. The player on a walled floor with
 // idle straw dummies (one alone, a line of five, a pack of twenty) that show every hit as a number, and
-// keys for each melee weapon, the affixed copies and the attack speed:
-//   1 hand   2 sword   3/4 sword qi at 0/15 quenches   5/6 flying sword at 0/15 quenches
-//   Z/X/C attack speed x1/x2/x3   F aim at the nearest dummy   G hold the attack
+// a rock and a tree, and keys for each melee weapon, the affixed copies and the attack speed:
+//   F1 hand   F2 sword   F3/F4 sword qi at 0/15 quenches   F5/F6 flying sword at 0/15 quenches
+//   F7 spear  F8 spear lunge  F9 spear blossom   F10 axe  F11 axe cleave   F12 pickaxe
+//   N power pickaxe  B pickaxe fortune   U dagger  O machete  P cleaver
+//   Z attack speed x1 -> x2 -> x3   J aim at the nearest dummy   H hold the attack
 // Left mouse attacks, right mouse is the weapon skill, space rolls, WASD moves. The strip at the top
 // names the weapon, its speed and the swings it has made. QUELMOR_DEV_PAGE=N starts with weapon N
 // swinging on its own at the nearest dummy (for screenshots).
@@ -53,6 +55,8 @@ public:
     bool auto_attack = false;
 
     Player* get_player_node() const;
+    Node2D* get_rock() const;
+    Node2D* get_tree_node() const;
     const std::vector<WeaponRangeDummy*>& get_dummies() const { return _dummies; }
     size_t get_selected() const { return _selected; }
     const std::shared_ptr<ItemDataTool>& get_item() const { return _item; }
@@ -72,6 +76,8 @@ private:
     void refresh_label();
 
     ObjectID _player_id;
+    ObjectID _rock_id;
+    ObjectID _tree_id;
     std::vector<WeaponRangeDummy*> _dummies;
     std::shared_ptr<ItemDataTool> _item;
     Label* _label = nullptr;

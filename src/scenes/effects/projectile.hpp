@@ -20,11 +20,14 @@
 
 #include "engine/physics/physics_world_2d.hpp"
 #include "engine/scene/node2d.hpp"
+#include "src/resources/items/gear/tool_scene_identity.hpp"
 
 class HitArea2D;
 class HurtArea2D;
 
-class Projectile : public Node2D {
+// The gear rules ask a gun's projectile whether it is the standard bullet (ProjectileSceneIdentity):
+// `GunProjectile` answers true.
+class Projectile : public Node2D, public ProjectileSceneIdentity {
     QM_CLASS(Projectile, Node2D)
 
 public:

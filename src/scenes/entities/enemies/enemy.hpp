@@ -275,6 +275,17 @@ public:
         (void)loot_bonus_per_depth;
         return false;
     }
+    // The island's night scaling of a kind's own cooldowns and special speeds (a jumper's jumps, a
+    // charger's charges) with the cooldown factor and the speed factor of the day; answers false when the
+    // kind has none (the spawner then scales a shooter's shot interval itself).
+    virtual bool scale_island_cooldowns(double cooldown_factor, double speed_factor) {
+        (void)cooldown_factor;
+        (void)speed_factor;
+        return false;
+    }
+    // Sets an island boss up for long chases across the island: aggressive at once, navigation tuned
+    // for distance, snapped onto the navigation mesh. Default: nothing more than an ordinary chase.
+    virtual void prepare_island_boss_navigation() {}
 
     // ---------------------------------------------------------------- states and targets
     double distance_to_player() const;

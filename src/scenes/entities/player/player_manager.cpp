@@ -234,19 +234,29 @@ bool PlayerManager::save_complete_profile_before_scene_change() {
     return store->flush_full_sync();
 }
 
-void PlayerManager::change_scene_to_file(const std::string& scene_path) {
+bool PlayerManager::change_scene_to_file(const std::string& scene_path) {
     SceneTree* tree = get_tree();
-    if (tree == nullptr || scene_path.empty()) return;
+    if (tree == nullptr || scene_path.empty()) return false;
     if (!save_complete_profile_before_scene_change()) {
-        push_warning("PlayerManager: complete save failed before scene change to " + scene_path);
-        _notify_save_warning(MSG_SCENE_CHANGE_CANCELLED);
-        return;
+        ProfileStorageManager* store = _store();
+        const bool fallback_to_menu =
+            scene_path == MAIN_MENU_SCENE && store != nullptr && store->is_corruption_fallback();
+        if (!fallback_to_menu) {
+            push_warning("PlayerManager: complete save failed before scene change to " + scene_path);
+            _notify_save_warning(MSG_SCENE_CHANGE_CANCELLED);
+            return false;
+        }
+        // The damaged save cannot be written over until the player answers the menu's backup offer,
+        // which only the menu shows: go there without the save.
+        print_line("PlayerManager: entering the main menu without a complete save while the damaged save's backup offer is pending");
     }
     _plain_set_player(nullptr);
     std::string error;
     if (!tree->change_scene_to_file(scene_path, &error)) {
         push_warning("PlayerManager: the scene " + scene_path + " could not be opened: " + error);
+        return false;
     }
+    return true;
 }
 
 void PlayerManager::reload_current_scene_with_complete_save() {

@@ -102,6 +102,8 @@ public:
     static constexpr const char* PROFILE_KEY_AD_MILESTONE_WAREHOUSE_BONUS = ProfileKeys::AD_MILESTONE_WAREHOUSE_BONUS;
 
     // Player-facing texts (translation keys).
+    // The main menu, which a damaged save's fallback may enter without a complete save.
+    static constexpr const char* MAIN_MENU_SCENE = "res://scenes/ui/main_menu/main_menu";
     static constexpr const char* MSG_SCENE_CHANGE_CANCELLED = "存档未保存成功，已取消切换场景";
     static constexpr const char* MSG_SCENE_RELOAD_CANCELLED = "存档未保存成功，已取消重载场景";
 
@@ -158,7 +160,11 @@ public:
     // ------------------------------------------------------------------------------------------ scene changes
     bool save_complete_profile_before_scene_change();
     bool flush_before_scene_change() { return save_complete_profile_before_scene_change(); }
-    void change_scene_to_file(const std::string& scene_path);
+    // Saves the whole profile, then changes the scene at the end of the frame. Answers whether the change
+    // was started; a refused save shows MSG_SCENE_CHANGE_CANCELLED and keeps the scene. While the profile
+    // store runs on a damaged save's fallback (nothing can be written until the player answers the main
+    // menu's backup offer), the change to the main menu goes on without the save, so the offer is reached.
+    bool change_scene_to_file(const std::string& scene_path);
     void reload_current_scene_with_complete_save();
     void sync_session_after_scene_enter();
     void reload_complete_profile_after_scene_enter() { sync_session_after_scene_enter(); }

@@ -13,6 +13,9 @@
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/levels/procedural_island/decoration_collection.hpp"
+#include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
+#include "engine/scene/autoload.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
 
 const Vector2i InfiniteGrasslandStreamer::GRASS_CELLS[GRASS_CELL_COUNT] = {
         {2, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {2, 3}, {3, 3}, {5, 3}, {7, 3}, {1, 4}, {2, 4}};
@@ -159,9 +162,11 @@ void InfiniteGrasslandStreamer::begin() {
     _shut_down = false;
     _ensure_pool();
     _seed();
+    if (enable_deep_jungle_passage) _passage_angle = DeepJungleEntranceUtil::get_entrance_angle_rad(_world_seed);
     add_to_group(GameGroups::ISLAND_NAV_STREAMER);
     reset_world(false);
     if (Node2D* player = get_player()) player->set_global_position(cell_to_world(world_center_tiles));
+    refresh_deep_jungle_passage();
     _streaming = true;
     _refresh_around_player(!stream_chunks_over_frames);
 }
@@ -172,6 +177,7 @@ void InfiniteGrasslandStreamer::reseed_world() {
     _ensure_pool();
     _seed();
     reset_world(false);
+    refresh_deep_jungle_passage();
     _streaming = true;
     _refresh_around_player(!stream_chunks_over_frames);
 }
@@ -205,6 +211,7 @@ void InfiniteGrasslandStreamer::reset_world(bool immediate) {
     _nav_dirty = false;
     _player_cell = {SENTINEL, SENTINEL};
     _player_chunk = {SENTINEL, SENTINEL};
+    _remove_entrance(immediate);
 }
 
 // ------------------------------------------------------------------------------------------ streaming
@@ -336,6 +343,7 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
     _grass_scratch.clear();
     _nav_scratch.clear();
     _grass_pick_scratch.clear();
+    _passage_open_cache = is_passage_open() ? 1 : 0;
     for (int ly = 0; ly < s; ++ly) {
         for (int lx = 0; lx < s; ++lx) {
             const Vector2i cell{origin.x + lx, origin.y + ly};
@@ -375,6 +383,7 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
             }
         }
     }
+    _passage_open_cache = -1;
     if (TileMapLayer* g = _ground())
         for (size_t i = 0; i < _grass_scratch.size(); ++i) g->set_cell(_grass_scratch[i], 0, GRASS_CELLS[_grass_pick_scratch[i]], 0);
     if (TileMapLayer* n = _nav())
@@ -496,4 +505,84 @@ void InfiniteGrasslandStreamer::_flush_nav() {
     if (n == nullptr || !n->is_inside_tree()) return;
     if (NavigationServer2D* server = NavigationServer2D::for_node(n))
         if (Ref<NavigationMap> map = server->find_map(n)) map->force_update();
+}
+
+// ------------------------------------------------------------------------------------------ passage
+
+bool InfiniteGrasslandStreamer::is_passage_open() const {
+    if (!enable_deep_jungle_passage) return false;
+    PlayerManager* manager = autoload<PlayerManager>();
+    return manager != nullptr && manager->is_npc_rescued(PASSAGE_NPC_ID);
+}
+
+bool InfiniteGrasslandStreamer::_is_passage_cell(Vector2i cell) const {
+    const bool open = _passage_open_cache >= 0 ? _passage_open_cache == 1 : is_passage_open();
+    if (!open) return false;
+    return DeepJungleEntranceUtil::is_passage_cell(cell, world_center_tiles, _passage_angle, safe_radius_tiles,
+                                                   impassable_radius_tiles, passage_corridor_width_tiles);
+}
+
+Node2D* InfiniteGrasslandStreamer::get_entrance() const { return dynamic_cast<Node2D*>(live_node(_entrance_id)); }
+
+void InfiniteGrasslandStreamer::refresh_deep_jungle_passage() {
+    if (!enable_deep_jungle_passage) return;
+    if (_world_seed != 0) _passage_angle = DeepJungleEntranceUtil::get_entrance_angle_rad(_world_seed);
+    if (is_passage_open()) {
+        _place_entrance();
+        _rebuild_passage_chunks();
+    } else {
+        _remove_entrance(false);
+    }
+}
+
+void InfiniteGrasslandStreamer::_place_entrance() {
+    if (!enable_deep_jungle_passage || !is_passage_open()) {
+        _remove_entrance(false);
+        return;
+    }
+    Node2D* root = _y_sort();
+    if (root == nullptr || _ground() == nullptr) return;
+    _remove_entrance(true);
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(DEEP_JUNGLE_ENTRANCE_SCENE);
+    if (!made) return;
+    const Vector2i tile = DeepJungleEntranceUtil::get_entrance_tile(world_center_tiles, impassable_radius_tiles, _passage_angle);
+    Node* entrance = root->add_child(std::move(made));
+    if (auto* e2d = dynamic_cast<Node2D*>(entrance)) e2d->set_global_position(DeepJungleEntranceUtil::tile_to_world_pos(_ground(), tile));
+    _entrance_id = entrance->get_instance_id();
+}
+
+void InfiniteGrasslandStreamer::_remove_entrance(bool immediate) {
+    Node* entrance = live_node(_entrance_id);
+    _entrance_id = ObjectID();
+    if (entrance == nullptr) return;
+    if (immediate) {
+        if (Node* parent = entrance->get_parent()) parent->remove_child(entrance);
+    } else {
+        entrance->queue_free();
+    }
+}
+
+void InfiniteGrasslandStreamer::_rebuild_passage_chunks() {
+    if (_ground() == nullptr) return;
+    const double outer = DeepJungleEntranceUtil::get_passage_outer_radius_tiles(impassable_radius_tiles);
+    const double from = 0.35 * safe_radius_tiles, to = outer + 2.0;
+    const int steps = int(std::ceil((to - from) * 2.0)) + 8;
+    const double spacing = passage_corridor_width_tiles / 2.0 + 1.0;
+    const Vector2 dir{float(std::cos(_passage_angle)), float(std::sin(_passage_angle))};
+    const Vector2 lateral{-dir.y, dir.x};
+    std::vector<Vector2i> chunks;
+    for (int i = 0; i < steps; ++i) {
+        const double distance = from + (to - from) * double(i) / double(std::max(1, steps - 1));
+        const Vector2 centre = Vector2(float(world_center_tiles.x), float(world_center_tiles.y)) + dir * float(distance);
+        for (int w = -2; w <= 2; ++w) {
+            const Vector2 p = centre + lateral * float(w * spacing);
+            const Vector2i chunk = cell_to_chunk({int(std::round(p.x)), int(std::round(p.y))});
+            if (std::find(chunks.begin(), chunks.end(), chunk) == chunks.end()) chunks.push_back(chunk);
+        }
+    }
+    for (Vector2i c : chunks) {
+        if (!_active_chunks.count(c)) continue;
+        _unload_chunk(c, false);
+        _load_chunk(c);
+    }
 }

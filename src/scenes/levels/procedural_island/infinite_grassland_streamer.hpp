@@ -44,6 +44,8 @@ public:
     static constexpr const char* SHAM_TREE_SCENE = "res://scenes/entities/tree/sham_tree";
     static constexpr const char* SHAM_TREE2_SCENE = "res://scenes/entities/tree/sham_tree2";
     static constexpr const char* ROCK_SCENE = "res://scenes/entities/rock/rock";
+    static constexpr const char* DEEP_JUNGLE_ENTRANCE_SCENE = "res://scenes/interactable/deep_jungle_entrance/deep_jungle_entrance";
+    static constexpr const char* PASSAGE_NPC_ID = "island_lord_daughter";
     static constexpr const char* ISLAND_NAV_CELL_META = "island_nav_cell";
     static constexpr int GRASS_CELL_COUNT = 13;
     static const Vector2i GRASS_CELLS[GRASS_CELL_COUNT];
@@ -83,6 +85,14 @@ public:
     int64_t get_world_seed() const { return _world_seed; }
     Node2D* get_player() const;
     std::vector<Vector2i> get_loaded_chunk_coords() const { return _active_order; }
+
+    // ---- the deep-jungle passage
+    // Places or removes the entrance and rebuilds the loaded chunks the corridor crosses.
+    void refresh_deep_jungle_passage();
+    // Open: enabled and the island lord's daughter rescued (asked afresh every time).
+    bool is_passage_open() const;
+    double get_passage_angle() const { return _passage_angle; }
+    Node2D* get_entrance() const;
     bool is_streaming() const { return _streaming; }
     bool is_shut_down() const { return _shut_down; }
 
@@ -113,7 +123,7 @@ protected:
                                               RandomNumberGenerator& chunk_rng, double sham_radius);
     virtual bool _wants_tree_at_distance(double distance, double tree_noise) const;
     // A cell of the corridor to the deep jungle (kept free); none until the passage is unlocked.
-    virtual bool _is_passage_cell(Vector2i cell) const { (void)cell; return false; }
+    virtual bool _is_passage_cell(Vector2i cell) const;
 
     bool _passes_resource_stride(Vector2i cell, double distance) const;
     std::vector<Vector2i> _build_desired_chunks(Vector2i center) const;
@@ -130,6 +140,9 @@ protected:
 
 private:
     void _seed();
+    void _place_entrance();
+    void _remove_entrance(bool immediate);
+    void _rebuild_passage_chunks();
     void _refresh_around_player(bool forced);
     void _unload_chunk(Vector2i chunk, bool immediate);
     void _take_prop_away(Node* prop, bool immediate);
@@ -152,6 +165,10 @@ private:
     bool _nav_dirty = false;
     bool _shut_down = false;
     int64_t _world_seed = 0;
+    double _passage_angle = 0.0;
+    ObjectID _entrance_id;
+    // Set while one chunk build asks the player manager once for the passage.
+    mutable int _passage_open_cache = -1;
     PropScenePool _pool;
     ObjectID _pool_root_id;
     std::shared_ptr<const DecorationCollection> _decos;

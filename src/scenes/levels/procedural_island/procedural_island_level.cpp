@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/log.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/autoload.hpp"
@@ -21,8 +22,10 @@
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/my_island_scene/clouds.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
+#include "src/scenes/levels/procedural_island/island_night_spawner.hpp"
 
 QM_REGISTER_SCENE(ProceduralIslandLevel::SCENE_PATH, ProceduralIslandLevel)
 
@@ -79,6 +82,8 @@ ProceduralIslandLevel::ProceduralIslandLevel() {
     named<Node2D>(ysort, "Enemies");
     _streamer = add_child(std::make_unique<InfiniteGrasslandStreamer>());
     _cycle = add_child(std::make_unique<DayNightCycle>());
+    _spawner = add_child(std::make_unique<IslandNightSpawner>());
+    _clouds = add_child(std::make_unique<CloudController>());
     // The HUD of the island: the day, the phase bar and, by day, the skip button.
     _hud = named<CanvasLayer>(this, "IslandHud");
     _hud->set_layer(1);
@@ -180,6 +185,72 @@ void ProceduralIslandLevel::_wire_systems() {
         }
     }
     _update_skip_button();
+    if (_spawner != nullptr) {
+        // The spawner connects its own night listener here, so it runs before the level's below.
+        _spawner->setup(get_y_sort(), get_enemies_root(), _cycle);
+        _spawner->set_day(_cycle != nullptr ? _cycle->current_day : get_current_survival_day());
+        const bool night = _cycle != nullptr && _cycle->is_night;
+        _spawner->set_active(night);
+        if (!regenerate_on_ready) refresh_boss_when_nav_ready();
+        if (_cycle != nullptr) {
+            _cycle->night_started.connect([this] {
+                _spawner->set_active(true);
+                _on_night_started_boss_refresh();
+            }, this);
+            _cycle->day_started.connect([this] { _spawner->set_active(false); }, this);
+            _cycle->day_changed.connect([this](int64_t day) { _spawner->set_day(day); }, this);
+        }
+    }
+}
+
+void ProceduralIslandLevel::refresh_boss_on_hub_enter() {
+    if (_spawner == nullptr) return;
+    if (_cycle != nullptr) _spawner->set_day(_cycle->current_day);
+    _spawner->reset_boss_spawn_retries();
+    _spawner->reset_uncleared_boss_encounters();
+    if (_cycle == nullptr || !_cycle->is_night) return;
+    PlayerManager* manager = autoload<PlayerManager>();
+    int64_t target = 0;
+    if (manager != nullptr) {
+        const int64_t pending = manager->get_pending_island_boss_milestone();
+        // Only a positive multiple of the interval not beyond today is a real milestone; anything else in
+        // the profile is dropped with a log line instead of raising a boss at any depth.
+        const int64_t interval = _spawner->boss_spawn_interval_days;
+        if (pending > 0 && (interval <= 0 || pending % interval != 0 || pending > _cycle->current_day)) {
+            push_warning("ProceduralIslandLevel: dropped the pending island boss milestone " + std::to_string(pending));
+            manager->clear_pending_island_boss_milestone();
+        } else if (pending > 0 && !manager->is_island_boss_milestone_cleared(pending)) {
+            target = pending;
+        }
+    }
+    if (target <= 0) target = _spawner->get_active_boss_milestone();
+    if (target > 0 && (manager == nullptr || !manager->is_island_boss_milestone_cleared(target))) {
+        if (manager != nullptr) manager->set_pending_island_boss_milestone(target);
+        _spawner->try_spawn_boss_for_milestone(target);
+    }
+}
+
+void ProceduralIslandLevel::refresh_boss_when_nav_ready(int retry) {
+    if (is_navigation_ready() || retry >= 60 || !is_inside_tree()) {
+        refresh_boss_on_hub_enter();
+        return;
+    }
+    SceneTree* tree = get_tree();
+    WeakRef<ProceduralIslandLevel> self(this);
+    tree->create_timer(0.0, false)->timeout.connect([self, retry] {
+        if (ProceduralIslandLevel* l = self.get()) l->refresh_boss_when_nav_ready(retry + 1);
+    });
+}
+
+void ProceduralIslandLevel::_on_night_started_boss_refresh() {
+    if (_spawner == nullptr || _cycle == nullptr) return;
+    _spawner->set_day(_cycle->current_day);
+    const int64_t m = _spawner->get_current_boss_milestone();
+    PlayerManager* manager = autoload<PlayerManager>();
+    if (m <= 0 || (manager != nullptr && manager->is_island_boss_milestone_cleared(m))) return;
+    _spawner->reset_boss_spawn_retries();
+    if (manager != nullptr) manager->set_pending_island_boss_milestone(m);
+    _spawner->try_spawn_boss_for_milestone(m);
 }
 
 void ProceduralIslandLevel::regenerate_island() {
@@ -190,6 +261,7 @@ void ProceduralIslandLevel::regenerate_island() {
         if (SceneTree* tree = get_tree()) player = dynamic_cast<Node2D*>(tree->get_first_node_in_group(GameGroups::PLAYER));
     _streamer->setup(_ground, get_navigation_layer(), get_y_sort(), player, _clouds);
     _streamer->begin();
+    refresh_boss_when_nav_ready();
 }
 
 int64_t ProceduralIslandLevel::get_current_survival_day() const {
@@ -263,6 +335,10 @@ void ProceduralIslandLevel::_apply_cloud_visibility() {
     if (_clouds == nullptr) return;
     GameSettings* settings = autoload<GameSettings>();
     const bool wanted = settings == nullptr || settings->is_clouds_enabled();
+    if (auto* clouds = dynamic_cast<CloudController*>(_clouds)) {
+        clouds->set_clouds_active(wanted);
+        return;
+    }
     if (auto* ci = dynamic_cast<CanvasItem*>(_clouds)) ci->set_visible(wanted);
     _clouds->set_process(wanted);
 }

@@ -16,6 +16,7 @@ class CanvasLayer;
 class CanvasModulate;
 class DayNightCycle;
 class InfiniteGrasslandStreamer;
+class IslandNightSpawner;
 class Label;
 class TextureProgressBar;
 class TileMapLayer;
@@ -46,6 +47,10 @@ public:
     void shutdown_streamers() override;
 
     void regenerate_island();
+    // Brings the milestone boss in line with the profile (a pending, uncleared milestone is fought when the
+    // island is entered at night); the second form waits until navigation is ready, 60 frames at most.
+    void refresh_boss_on_hub_enter();
+    void refresh_boss_when_nav_ready(int retry = 0);
     int64_t get_current_survival_day() const;
     void sync_survival_day_with_profile();
     // The level counts as navigation-ready once its navigation map has been built at least once.
@@ -53,6 +58,7 @@ public:
 
     InfiniteGrasslandStreamer* get_streamer() const { return _streamer; }
     DayNightCycle* get_cycle() const { return _cycle; }
+    IslandNightSpawner* get_night_spawner() const { return _spawner; }
     TileMapLayer* get_ground() const { return _ground; }
     Label* get_day_label() const { return _day_label; }
     TextureProgressBar* get_phase_bar() const { return _phase_bar; }
@@ -68,6 +74,7 @@ private:
     void _on_phase_progress(double progress, bool is_night);
     void _on_phase_changed(bool is_night);
     void _on_day_changed(int64_t day);
+    void _on_night_started_boss_refresh();
     void _update_skip_button();
     void _sync_player_light();
     void _apply_cloud_visibility();
@@ -76,6 +83,7 @@ private:
     CanvasModulate* _tint = nullptr;
     InfiniteGrasslandStreamer* _streamer = nullptr;
     DayNightCycle* _cycle = nullptr;
+    IslandNightSpawner* _spawner = nullptr;
     Node* _clouds = nullptr;
     CanvasLayer* _hud = nullptr;
     Label* _day_label = nullptr;

@@ -10,6 +10,7 @@
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_interact_icon_util.hpp"
 #include "src/scenes/ui/touch_buttons/touch_hud_links.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 #include "src/scripts/hud_player.hpp"
 
 namespace {
@@ -216,7 +217,9 @@ void MobileSkillButton::_refresh_visibility() {
     Node* player = _bound_player.get();
     TouchHudPlayer* p = is_live(player) ? as_hud_player(player) : nullptr;
     Node* tool = p ? p->get_current_tool_node() : nullptr;
-    set_visible(is_live(tool) && dynamic_cast<WeaponSkillTool*>(tool) != nullptr);
+    // Shown exactly for a tool with a weapon skill (swords and spears among the melee tools).
+    auto* wielded = dynamic_cast<ToolScene*>(tool);
+    set_visible(is_live(tool) && wielded != nullptr && wielded->has_weapon_skill());
 }
 
 void MobileSkillButton::_unbind() {

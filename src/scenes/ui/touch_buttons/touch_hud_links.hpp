@@ -22,13 +22,6 @@ public:
     virtual Signal<std::shared_ptr<ItemData>>& wielded_tool_changed_signal() = 0;
 };
 
-// A wielded tool with a weapon skill.
-class WeaponSkillTool {
-public:
-    virtual ~WeaponSkillTool() = default;
-    virtual bool try_start_skill_burst() = 0;
-};
-
 // An interactable object that picks its own touch icon (farm plots, pens, NPCs). A null texture lets
 // the general rule decide.
 class MobileInteractIconSource {

@@ -210,6 +210,10 @@ protected:
 		write(SHOES, item("ItemDataEquipShoes", "铁靴", {{"defence", 3}}));
 		write(NECKLACE, item("ItemDataEquipNecklace", "项链"));
 		write(NOT_ITEM, Json{{"class", "SomeTable"}, {"rows", Json::array()}});
+		// The packaged price table of minerals, rare materials and collectibles.
+		std::ifstream packaged(std::filesystem::path(saved_res_root) / "resources/economy/material_economy.json");
+		Json parsed = Json::parse(packaged, nullptr, false);
+		if (parsed.is_object()) write("res://resources/economy/material_economy", parsed);
 	}
 
 	std::shared_ptr<ItemData> load(const std::string& path) { return ItemTemplates::load_item(path, "test"); }

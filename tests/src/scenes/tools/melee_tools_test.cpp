@@ -7,6 +7,7 @@
 #include "src/scenes/tools/melee_test_support.hpp"
 #include "src/scenes/tools/axe_scene/axe.hpp"
 #include "src/scenes/tools/hand_scene/hand.hpp"
+#include "src/scenes/tools/spear_scene/spear.hpp"
 #include "src/scenes/tools/sword_scene/sword.hpp"
 
 namespace {
@@ -29,7 +30,8 @@ TEST_P(MeleeWindows, TheHitAreaFollowsTheWindowAndEachSwingHitsEachTargetOnce) {
     const bool hand = std::string(c.scene) == Hand::SCENE_PATH;
     ToolScene* tool = hand ? r.hold(c.scene) : r.hold(c.scene, make_item(c.scene));
     r.wielder->speed_mult = c.speed;
-    r.wielder->aim = Vector2();  // no finisher dash: the dummies stay in reach
+    r.wielder->aim = Vector2();
+    tool->slash3_dash_speed = 0;  // no finisher dash: the dummies stay in reach
     tool->apply_attack_speed();
     const ToolScene::HitWindow w = tool->get_hit_window(c.animation);
     ASSERT_FALSE(w.empty());
@@ -71,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{Sword::SCENE_PATH, "slash2", 1.0}, WindowCase{Sword::SCENE_PATH, "slash2", 3.0},
                       WindowCase{Sword::SCENE_PATH, "slash3", 1.0}, WindowCase{Sword::SCENE_PATH, "slash3", 2.0},
                       WindowCase{Sword::SCENE_PATH, "slash3", 3.0}, WindowCase{Sword::SCENE_PATH, "skill", 1.0},
-                      WindowCase{Sword::SCENE_PATH, "skill", 3.0}));
+                      WindowCase{Sword::SCENE_PATH, "skill", 3.0}, WindowCase{Spear::SCENE_PATH, "slash", 1.0},
+                      WindowCase{Spear::SCENE_PATH, "slash", 3.0}, WindowCase{Spear::SCENE_PATH, "slash2", 2.0},
+                      WindowCase{Spear::SCENE_PATH, "slash3", 1.0}, WindowCase{Spear::SCENE_PATH, "slash3", 3.0},
+                      WindowCase{Spear::SCENE_PATH, "skill", 1.0}, WindowCase{Spear::SCENE_PATH, "skill", 2.0}));
 
 TEST(MeleeTools, AnimationTracksNeverSwitchTheHitAreaThemselves) {
     Range r;

@@ -18,6 +18,7 @@
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/decoration_collection.hpp"
+#include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/levels/procedural_island/prop_scene_pool.hpp"
@@ -506,6 +507,32 @@ TEST_F(GatherFixture, GravesPickOneOfTheirFiveLooks) {
     EXPECT_EQ(seen.size(), 5u);
     EXPECT_EQ(*seen.begin(), 0);
     EXPECT_EQ(*seen.rbegin(), 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeepJunglePassage, TheCorridorsCellsAndItsEntranceTile) {
+    struct Case {
+        Vector2i cell;
+        bool passage;
+    };
+    for (const Case c : {Case{{8, 0}, false}, Case{{9, 0}, true}, Case{{68, 0}, true}, Case{{69, 0}, false},
+                         Case{{40, 2}, true}, Case{{40, 3}, false}, Case{{0, 40}, false}})
+        EXPECT_EQ(DeepJungleEntranceUtil::is_passage_cell(c.cell, {0, 0}, 0.0, 24.0, 64.0), c.passage) << c.cell.x << "," << c.cell.y;
+    EXPECT_EQ(DeepJungleEntranceUtil::get_entrance_tile({0, 0}, 64.0, 0.0), Vector2i(67, 0));  // 66.5 rounds away from zero
+    EXPECT_DOUBLE_EQ(DeepJungleEntranceUtil::get_entrance_angle_rad(5), DeepJungleEntranceUtil::get_entrance_angle_rad(5));
+    EXPECT_NE(DeepJungleEntranceUtil::get_entrance_angle_rad(5), DeepJungleEntranceUtil::get_entrance_angle_rad(6));
+    // Wrapping: a corridor at angle almost 2 pi still holds the cells just below the x axis.
+    EXPECT_TRUE(DeepJungleEntranceUtil::is_passage_cell({40, -1}, {0, 0}, 2.0 * M_PI - 0.01, 24.0, 64.0));
+}
+
+TEST(DeepJunglePassage, StaysClosedWithoutTheRescueSoTheWallIsUnbroken) {
+    World w(4242);
+    w.streamer->begin();
+    EXPECT_FALSE(w.streamer->is_passage_open());
+    EXPECT_EQ(w.streamer->get_entrance(), nullptr);
 }
 
 } // namespace

@@ -16,11 +16,13 @@
 #include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
 #include "src/scenes/ui/touch_buttons/touch_hud_links.hpp"
 
+#include "src/scenes/tools/tool_scene.hpp"
+
 namespace {
 constexpr const char* SWORD_ICON = "res://assets/Icons/tools/weapons/sword/长剑";
 
-struct SkillTool : Node, WeaponSkillTool {
-    bool try_start_skill_burst() override { return true; }
+struct SkillTool : ToolScene {
+    bool has_weapon_skill() const override { return true; }
 };
 
 struct FakePlayer : Node2D, TouchHudPlayer {

@@ -1,0 +1,268 @@
+#pragma once
+// MainMenu: the home base between runs (scene res://scenes/ui/main_menu/main_menu). The login screen
+// leads here and every run comes back here through PlayerManager::change_scene_to_file.
+//
+// What it holds: the level carousel with its start button (the outer island start loads the game scene,
+// behind the loading screen once that exists), the settings and quit buttons, the coin counter and the
+// player level, the side entries (gift codes from level 3, the festival exchange inside its window, the
+// store's ranking and cloud save buttons on phones that use the store), the menu's persistent
+// inventories (bound and saved for the visit), the save backup refresh and the damaged-save restore offer.
+//
+// Panels. The panels of the menu are kept in one table in the order of the cancel and back routing
+// (MenuPanel). A panel that is not built yet has no entry: its button stays hidden and every blocking test
+// and route skips it. Each panel that opens is pushed on the screen stack, whose back press runs the
+// menu's back action (close the first visible panel of the routing order, never quit); the stack owns
+// the pause, which the menu never touches. Texts pass through the translator.
+//
+// The body is split by concern: main_menu.cpp (building, start-up, leaving, routing, the blocking test),
+// main_menu_carousel.cpp (carousel and starts), main_menu_entries.cpp (progression, gift, festival,
+// ranking), main_menu_inventory.cpp (menu inventories, the backup, the cloud buttons' visibility).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/json.hpp"
+#include "engine/core/object.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/scene/node.hpp"
+
+class Button;
+class CloudSaveLoadingOverlay;
+class CoinUi;
+class Control;
+class DuanwuEventPanel;
+class GiftRedeemPanel;
+class InventoryData;
+class InventoryDataEquip;
+class Label;
+class MenuCamera;
+class PanelConfirmDialog;
+class ProgressBar;
+class SettingsPanel;
+class TextureRect;
+class Timer;
+class Tween;
+
+class MainMenu : public Node {
+    QM_CLASS(MainMenu, Node)
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/ui/main_menu/main_menu";
+    static constexpr const char* GAME_SCENE = "res://scenes/levels/main_scene/game";
+    static constexpr const char* LOADING_SCREEN_SCENE = "res://scenes/ui/loading_screen/loading_screen";
+    static constexpr const char* MARBLE_ARCADE_SCENE = "res://scenes/minigames/marble_arcade/marble_arcade";
+    static constexpr const char* BACKDROP = "res://assets/UI/menu/main_menu_backdrop";
+    static constexpr const char* TEST_ITEMS_INVENTORY = "res://resources/test_inv";
+    static constexpr int64_t GIFT_REDEEM_MIN_LEVEL = 3;
+    static constexpr const char* BLACKSMITH_SHOP_TITLE = "铁匠铺";
+    static constexpr float SWIPE_MIN_DISTANCE = 45.0f;
+    static constexpr double CAROUSEL_SLIDE_DURATION_SEC = 0.2;
+    // Store texts shown to the player are cut to this many characters.
+    static constexpr size_t STORE_TEXT_MAX_CHARS = 200;
+
+    enum class MenuInventoryMode { CLOSED = 0, SHOP = 1, WAREHOUSE = 2, FARM = 3, TEST_ITEMS = 4 };
+    enum class CarouselLevelMode : int64_t { MIST_JUNGLE = 0, DUNGEON = 1, CHALLENGE_BOSS = 2 };
+    // The menu's panels in the order in which the cancel input and the back action close them.
+    enum class MenuPanel {
+        COOKING,
+        PET,
+        FARM,
+        FORGE,
+        BOSS_SELECT,
+        DUNGEON_SELECT,
+        SKILL_TREE,
+        COMPENDIUM,
+        SETTINGS,
+        GUIDE,
+        GIFT,
+        DUANWU,
+        DAILY_AD,
+        AD_TASK,
+        AD_THANK_YOU,
+        INVENTORY,
+        COUNT
+    };
+    static constexpr int PANEL_COUNT = int(MenuPanel::COUNT);
+    static const char* panel_name(MenuPanel panel);
+
+    // Player-facing texts (translation keys).
+    static constexpr const char* MSG_SCENE_NOT_READY = "该玩法尚未开放，敬请期待";
+    static constexpr const char* MSG_TEST_CONTAINER_FAILED = "测试容器加载失败";
+    static constexpr const char* MSG_TEST_CONTAINER_OPENED = "测试容器已打开";
+    static constexpr const char* BACKUP_TITLE = "存档恢复";
+    static constexpr const char* BACKUP_MESSAGE = "存档文件已损坏！\n检测到备份存档，是否读取备份？";
+    static constexpr const char* BACKUP_CONFIRM = "恢复备份";
+    static constexpr const char* MSG_BACKUP_RESTORED = "已从备份存档恢复游戏进度";
+    static constexpr const char* MSG_BACKUP_RESTORE_FAILED = "备份存档恢复失败";
+    static constexpr const char* MSG_BACKUP_DECLINED = "将使用空白存档开始游戏";
+
+    MainMenu();
+    ~MainMenu() override;
+
+    // ---- Scene settings (the scene fills them in; tests may change them before the menu enters) -------
+    std::string game_scene = GAME_SCENE;
+    std::vector<Ref<Texture2D>> carousel_textures;
+    std::vector<std::string> carousel_titles{"迷雾丛林", "地牢探险", "挑战Boss"};
+    std::vector<int64_t> carousel_level_modes;
+    double carousel_slide_duration_sec = CAROUSEL_SLIDE_DURATION_SEC;
+
+    // ---- Controls ------------------------------------------------------------------------------------
+    Button* start_button = nullptr;
+    Button* settings_button = nullptr;
+    Button* quit_button = nullptr;
+    Button* my_island_button = nullptr;
+    Button* marble_button = nullptr;
+    Button* prev_button = nullptr;
+    Button* next_button = nullptr;
+    Button* gift_button = nullptr;
+    Button* event_button = nullptr;
+    Button* ranking_button = nullptr;
+    Button* upload_button = nullptr;
+    Button* download_button = nullptr;
+    Button* coin_ranking_button = nullptr;
+    Control* carousel_touch_area = nullptr;
+    TextureRect* carousel_image = nullptr;
+    Label* carousel_title = nullptr;
+    Label* version_label = nullptr;
+    Label* player_level_label = nullptr;
+    ProgressBar* player_xp_bar = nullptr;
+    Label* player_xp_label = nullptr;
+    CoinUi* coin_ui = nullptr;
+    MenuCamera* menu_camera = nullptr;
+
+    SettingsPanel* get_settings_panel() const;
+    GiftRedeemPanel* get_gift_panel() const;
+    DuanwuEventPanel* get_duanwu_panel() const;
+    PanelConfirmDialog* get_backup_dialog() const;
+
+    // A panel of the table. `close` closes it; `closes_on_cancel`: ui_cancel reaching the menu closes it
+    // (the settings panel and the guide handle their own input). The panels of the menu are installed
+    // when it is built; tests install stand-ins for the panels that later work brings.
+    void install_panel(MenuPanel panel, Control* control, std::function<void()> close, bool closes_on_cancel = true);
+    Control* get_panel(MenuPanel panel) const;
+    bool is_panel_visible(MenuPanel panel) const;
+
+    // ---- Carousel and starts -------------------------------------------------------------------------
+    int64_t get_carousel_index() const { return _carousel_index; }
+    int64_t get_carousel_count() const { return int64_t(carousel_textures.size()); }
+    int64_t current_level_mode() const;
+    bool is_start_under_way() const { return _start_under_way; }
+    MenuInventoryMode get_menu_inventory_mode() const { return _menu_inventory_mode; }
+
+    void _ready() override;
+    void _exit_tree() override;
+    void _unhandled_input(InputEvent& event) override;
+
+    // ---- Operations shared by the parts (public so the tests drive them as the scene's buttons do) ----
+    bool _is_blocking_panel_open() const;
+    void _handle_mobile_back_action();
+    void _on_button_pressed(Button* button);
+    void _show_prev_slide() { _shift_slide(-1); }
+    void _show_next_slide() { _shift_slide(1); }
+    void _on_carousel_gui_input(InputEvent& event);
+    void _on_my_island_ui_pressed();
+    void _on_marble_game_pressed();
+    void _on_gift_button_pressed();
+    void _on_event_button_pressed();
+    void _on_ranking_pressed();
+    void _on_coin_ranking_button_pressed();
+    void _on_backup_restore_available();
+    void _create_save_backup();
+    void _submit_leaderboard_scores();
+    void _update_gift_button_visibility();
+    void _update_duanwu_event_button_visibility();
+    bool _can_show_gift_redeem_entry() const;
+    void _refresh_player_progression_ui();
+    bool _save_player_inventory_data();
+    bool is_inventory_autosave_enabled() const { return _inventory_autosave_enabled; }
+
+    // A store text cut to STORE_TEXT_MAX_CHARS characters (UTF-8 aware).
+    static std::string clip_store_text(const std::string& text);
+
+private:
+    struct PanelSlot {
+        WeakRef<Control> control;
+        std::function<void()> close;
+        bool closes_on_cancel = true;
+    };
+
+    // Building (main_menu.cpp).
+    void _build();
+    void _build_top_bar(Control* root);
+    void _build_carousel(Control* root);
+    void _build_buttons(Control* root);
+    void _build_panels();
+    void _open_panel_screen(Control* panel);
+    void _close_panel_screen(Control* panel);
+    void _focus_start();
+    void _notify(const std::string& message, int kind);
+    void _play_main_menu_bgm();
+    bool _any_visible(std::initializer_list<MenuPanel> panels) const;
+
+    // Carousel and starts (main_menu_carousel.cpp).
+    void _setup_carousel();
+    void _shift_slide(int step);
+    void _apply_slide(bool animated);
+    void _apply_title_for_current_slide();
+    void _persist_carousel_selection();
+    void _apply_selected_start_level() { _persist_carousel_selection(); }
+    bool _scene_ready_or_refuse(const std::string& scene_path, const char* what);
+    void _play_loading_and_change_scene();
+    bool _change_scene_behind_loading(const std::string& scene_path);
+    void _set_main_buttons_disabled(bool disabled);
+
+    // Side entries (main_menu_entries.cpp).
+    void _apply_progression_on_menu_enter();
+    void _setup_gift_redeem_panel();
+    void _setup_duanwu_event_panel();
+    void _update_coin_ranking_touch_enabled();
+    void _on_gift_rewards_granted(const std::string& summary);
+    void _on_duanwu_exchange_completed(const std::string& summary);
+
+    // Menu inventories and backup (main_menu_inventory.cpp).
+    void _setup_menu_inventory();
+    void _bind_inventory_save_signals();
+    void _disconnect_inventory_save_signals();
+    void _refresh_menu_inventory_ui();
+    void _reset_blacksmith_shop_inventory();
+    void _on_inventory_force_close(int reason = 0);
+    void _open_test_items_container();
+    void _close_test_items_container();
+    void _on_backup_restore_confirmed();
+    void _on_backup_restore_cancelled();
+    void _hand_inventories_to_panels();
+
+    // Cloud save buttons (main_menu_inventory.cpp): shown only where the store's cloud is offered.
+    void _setup_cloud_save_buttons();
+    bool _cloud_offered() const;
+
+    std::array<PanelSlot, PANEL_COUNT> _panels;
+    WeakRef<SettingsPanel> _settings_panel;
+    WeakRef<GiftRedeemPanel> _gift_panel;
+    WeakRef<DuanwuEventPanel> _duanwu_panel;
+    WeakRef<PanelConfirmDialog> _backup_confirm_dialog;
+    Control* _ui_root = nullptr;
+    Control* _panel_root = nullptr;
+
+    // Carousel.
+    int64_t _carousel_index = 0;
+    Vector2 _swipe_start;
+    bool _swipe_dragging = false;
+    std::shared_ptr<Tween> _carousel_tween;
+    bool _start_under_way = false;
+
+    // Inventories.
+    MenuInventoryMode _menu_inventory_mode = MenuInventoryMode::CLOSED;
+    std::shared_ptr<InventoryData> _player_inventory;
+    std::shared_ptr<InventoryDataEquip> _equip_inventory;
+    std::shared_ptr<InventoryData> _blacksmith_shop_inventory;
+    std::shared_ptr<InventoryData> _warehouse_inventory;
+    std::shared_ptr<InventoryData> _planting_box_inventory;
+    std::shared_ptr<InventoryData> _test_items_inventory;
+    bool _inventory_autosave_enabled = true;
+    bool _size_signals_connected = false;
+
+};

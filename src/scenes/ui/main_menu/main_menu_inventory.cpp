@@ -1,0 +1,179 @@
+// MainMenu: the menu's persistent inventories, the save backup refresh and the damaged-save offer.
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/ui/button.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/inventory_data_equip.hpp"
+#include "src/resources/containers/inventory_container_manager.hpp"
+#include "src/resources/platform_config/platform_config.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
+#include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
+#include "src/scenes/ui/main_menu/kept_confirm_dialog.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
+
+void MainMenu::_setup_menu_inventory() {
+    InventoryContainerManager* containers = autoload<InventoryContainerManager>();
+    PlayerManager* manager = autoload<PlayerManager>();
+    if (containers == nullptr || manager == nullptr) return;
+    // 1. Backpack and equipment, the backpack at its size.
+    _player_inventory = containers->get_backpack();
+    _equip_inventory = containers->get_equip();
+    if (_player_inventory) {
+        manager->apply_backpack_size_to(_player_inventory);
+        containers->register_backpack(_player_inventory);
+    }
+    if (_equip_inventory) containers->register_equip(_equip_inventory);
+    // 2. A fresh blacksmith shop, which only the forge's shop button shows.
+    if (get_panel(MenuPanel::FORGE) != nullptr) _blacksmith_shop_inventory = manager->reset_blacksmith_shop_inventory();
+    // 3-4. Warehouse and planting box.
+    _warehouse_inventory = containers->ensure_warehouse();
+    if (_warehouse_inventory) containers->register_warehouse(_warehouse_inventory);
+    _planting_box_inventory = containers->ensure_planting_box();
+    if (_planting_box_inventory) containers->register_planting_box(_planting_box_inventory);
+    // 5. All four with the player manager.
+    containers->register_all_with_player_manager();
+    // 6. The size signals, once.
+    if (!_size_signals_connected) {
+        _size_signals_connected = true;
+        manager->backpack_size_changed.connect([this](int64_t) {
+            if (PlayerManager* m = autoload<PlayerManager>(); m && _player_inventory) m->apply_backpack_size_to(_player_inventory);
+        }, this);
+        manager->warehouse_size_changed.connect([this](int64_t) {
+            InventoryContainerManager* c = autoload<InventoryContainerManager>();
+            PlayerManager* m = autoload<PlayerManager>();
+            if (c == nullptr || m == nullptr) return;
+            std::shared_ptr<InventoryData> warehouse = c->get_warehouse();
+            if (!warehouse) return;
+            _warehouse_inventory = warehouse;
+            m->apply_warehouse_size_to(warehouse);
+        }, this);
+    }
+    // 10-11. Autosave, then the reconcile with the saved profile.
+    _bind_inventory_save_signals();
+    manager->reload_complete_profile_after_scene_enter();
+    // 12.
+    _refresh_menu_inventory_ui();
+}
+
+void MainMenu::_bind_inventory_save_signals() {
+    if (InventoryContainerManager* containers = autoload<InventoryContainerManager>()) {
+        containers->set_autosave_enabled(_inventory_autosave_enabled);
+        containers->bind_persistent_autosave();
+    }
+}
+
+void MainMenu::_disconnect_inventory_save_signals() {
+    if (InventoryContainerManager* containers = autoload<InventoryContainerManager>()) containers->set_autosave_enabled(false);
+}
+
+void MainMenu::_refresh_menu_inventory_ui() { _hand_inventories_to_panels(); }
+
+void MainMenu::_hand_inventories_to_panels() {
+    if (GiftRedeemPanel* gift = get_gift_panel()) gift->set_inventories(_player_inventory, _warehouse_inventory, _equip_inventory);
+    if (DuanwuEventPanel* duanwu = get_duanwu_panel())
+        duanwu->set_inventories(_player_inventory, _warehouse_inventory, _equip_inventory);
+}
+
+bool MainMenu::_save_player_inventory_data() {
+    PlayerManager* manager = autoload<PlayerManager>();
+    if (manager == nullptr || !_player_inventory || !_equip_inventory || !_warehouse_inventory) return false;
+    return manager->persist_menu_inventories(_equip_inventory, _player_inventory, _warehouse_inventory, _planting_box_inventory);
+}
+
+void MainMenu::_reset_blacksmith_shop_inventory() {
+    if (get_panel(MenuPanel::FORGE) == nullptr) return;
+    if (PlayerManager* manager = autoload<PlayerManager>()) _blacksmith_shop_inventory = manager->reset_blacksmith_shop_inventory();
+}
+
+void MainMenu::_on_inventory_force_close(int /*reason*/) {
+    if (_menu_inventory_mode == MenuInventoryMode::TEST_ITEMS) _close_test_items_container();
+    _menu_inventory_mode = MenuInventoryMode::CLOSED;
+    if (PlayerManager* manager = autoload<PlayerManager>()) manager->is_backpack_ui_open = false;
+}
+
+void MainMenu::_open_test_items_container() {
+    // The container is shown in the inventory view beside the backpack; without that view there is
+    // nowhere to take its items from.
+    if (get_panel(MenuPanel::INVENTORY) == nullptr) {
+        print_line("MainMenu: the test-items container needs the inventory view, which is not built yet");
+        _notify(MSG_TEST_CONTAINER_FAILED, GameNotificationHub::WARNING);
+        return;
+    }
+    if (!FileAccess::exists(std::string(TEST_ITEMS_INVENTORY) + ".json")) {
+        _notify(MSG_TEST_CONTAINER_FAILED, GameNotificationHub::WARNING);
+        return;
+    }
+    _notify(MSG_TEST_CONTAINER_OPENED, GameNotificationHub::SUCCESS);
+}
+
+void MainMenu::_close_test_items_container() {
+    if (_menu_inventory_mode != MenuInventoryMode::TEST_ITEMS) return;
+    _test_items_inventory.reset();
+    _menu_inventory_mode = MenuInventoryMode::CLOSED;
+    _save_player_inventory_data();
+}
+
+// ------------------------------------------------------------------------------------------------ backup
+
+void MainMenu::_create_save_backup() {
+    ProfileStorageManager* store = autoload<ProfileStorageManager>();
+    if (store == nullptr) return;
+    if (store->is_corruption_fallback()) return; // a broken save never replaces the backup
+    if (!store->is_save_valid()) return;
+    if (!store->backup_exists()) {
+        store->create_backup();
+        return;
+    }
+    if (!FileAccess::exists(ProfileKeys::SAVE_PATH)) return;
+    if (FileAccess::modified_time(ProfileKeys::SAVE_PATH) > FileAccess::modified_time(ProfileKeys::BACKUP_SAVE_PATH))
+        store->create_backup();
+}
+
+void MainMenu::_on_backup_restore_available() {
+    PanelConfirmDialog* dialog = _backup_confirm_dialog.get();
+    if (dialog != nullptr && dialog->is_visible()) return;
+    if (dialog == nullptr) {
+        dialog = KeptConfirmDialog::create(this, "BackupConfirmDialog", "BackupConfirmLayer");
+        if (dialog == nullptr) return;
+        _backup_confirm_dialog = WeakRef<PanelConfirmDialog>(dialog);
+        dialog->confirmed.connect([this] { _on_backup_restore_confirmed(); }, this);
+        dialog->cancelled.connect([this] { _on_backup_restore_cancelled(); }, this);
+    }
+    KeptConfirmDialog::show(dialog, BACKUP_TITLE, BACKUP_MESSAGE, BACKUP_CONFIRM);
+}
+
+void MainMenu::_on_backup_restore_confirmed() {
+    ProfileStorageManager* store = autoload<ProfileStorageManager>();
+    if (store != nullptr && store->restore_from_backup()) {
+        _setup_menu_inventory();
+        _refresh_menu_inventory_ui();
+        _apply_progression_on_menu_enter();
+        _setup_carousel();
+        _notify(MSG_BACKUP_RESTORED, GameNotificationHub::SUCCESS);
+        return;
+    }
+    _notify(MSG_BACKUP_RESTORE_FAILED, GameNotificationHub::WARNING);
+}
+
+void MainMenu::_on_backup_restore_cancelled() {
+    if (ProfileStorageManager* store = autoload<ProfileStorageManager>()) store->clear_corruption_fallback();
+    _notify(MSG_BACKUP_DECLINED, GameNotificationHub::WARNING);
+}
+
+// ------------------------------------------------------------------------------------------------ cloud
+
+bool MainMenu::_cloud_offered() const { return PlatformConfig::uses_store_on_phone(); }
+
+void MainMenu::_setup_cloud_save_buttons() {
+    // The cloud archives and the store's boards exist only on phones that use the store.
+    const bool offered = _cloud_offered();
+    for (Button* b : {upload_button, download_button, ranking_button}) {
+        if (b != nullptr) b->set_visible(offered);
+    }
+}

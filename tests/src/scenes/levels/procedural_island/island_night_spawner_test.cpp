@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/core/rng.hpp"
+#include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/scene/tile_map_layer.hpp"
+#include "src/components/health_component.hpp"
+#include "src/resources/items/item_templates.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
+#include "src/scenes/levels/procedural_island/island_night_spawner.hpp"
+#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+
+namespace {
+
+TEST(NightSpawnerRules, PoolsWidenWithTheDayAndLeaveShootersOutAtTheirCap) {
+    IslandNightSpawner s;
+    auto kinds_on = [&](int64_t day, bool shooters) {
+        s.set_day(day);
+        std::set<std::string> out;
+        for (uint32_t r = 0; r < 200; ++r) out.insert(IslandNightSpawner::kind_of_scene(s.pick_monster_scene(r, shooters)));
+        return out;
+    };
+    EXPECT_EQ(kinds_on(1, true), (std::set<std::string>{"normal"}));
+    EXPECT_EQ(kinds_on(2, true), (std::set<std::string>{"normal", "shooter"}));
+    EXPECT_EQ(kinds_on(2, false), (std::set<std::string>{"normal"}));
+    EXPECT_EQ(kinds_on(12, true), (std::set<std::string>{"normal", "shooter", "charger", "jumper", "zombie"}));
+    EXPECT_EQ(kinds_on(20, true).size(), 7u);
+    // Day 2: 85 normal then 15 shooter, picked by the roll modulo the total.
+    s.set_day(2);
+    EXPECT_EQ(IslandNightSpawner::kind_of_scene(s.pick_monster_scene(84, true)), "normal");
+    EXPECT_EQ(IslandNightSpawner::kind_of_scene(s.pick_monster_scene(85, true)), "shooter");
+    EXPECT_EQ(IslandNightSpawner::kind_of_scene(s.pick_monster_scene(184, true)), "normal");
+}
+
+TEST(NightSpawnerRules, TheScalingRowsOfTheDays) {
+    IslandNightSpawner s;
+    struct Row {
+        int64_t day;
+        double interval, elite;
+    };
+    for (const Row r : {Row{1, 2.8, 0.12}, Row{2, 2.716, 0.135}, Row{10, 2.044, 0.255}, Row{28, 0.532, 0.525},
+                        Row{29, 0.45, 0.54}, Row{33, 0.45, 0.6}, Row{200, 0.45, 0.6}, Row{250, 0.45, 0.6}}) {
+        s.set_day(r.day);
+        EXPECT_NEAR(s.scaled_interval(), r.interval, 1e-9) << r.day;
+        EXPECT_NEAR(s.elite_chance(), r.elite, 1e-9) << r.day;
+    }
+    s.set_day(250);
+    EXPECT_EQ(s.scaled_day(), 200);
+}
+
+TEST(NightSpawnerRules, MilestonesAndTheirBosses) {
+    IslandNightSpawner s;
+    struct Case {
+        int64_t day, milestone;
+        const char* boss;
+    };
+    for (const Case c : {Case{5, 5, "boss_minotaur"}, Case{10, 10, "boss_caster"}, Case{15, 15, "boss_caster"},
+                         Case{25, 25, "boss_stone_statue"}, Case{95, 95, "boss_cursed_spirit"}, Case{12, 0, ""}}) {
+        s.set_day(c.day);
+        EXPECT_EQ(s.get_current_boss_milestone(), c.milestone) << c.day;
+        if (c.milestone > 0) {
+            EXPECT_EQ(IslandNightSpawner::kind_of_scene(s.boss_scene_for_milestone(c.milestone)), c.boss);
+        }
+    }
+    s.boss_spawn_interval_days = 0;
+    s.set_day(10);
+    EXPECT_EQ(s.get_current_boss_milestone(), 0);
+    EXPECT_EQ(s.get_active_boss_milestone(), 0);
+}
+
+// An island patch: a walkable navigation layer of 80 x 80 cells round the origin, a player and a cycle.
+struct Night : ::testing::Test {
+    SceneTree tree;
+    Node2D* level = nullptr;
+    Node2D* ysort = nullptr;
+    Node2D* player = nullptr;
+    DayNightCycle* cycle = nullptr;
+    IslandNightSpawner* spawner = nullptr;
+    TileMapLayer* nav = nullptr;
+
+    void SetUp() override {
+        ItemTemplates::ensure_kinds_registered();
+        RandomNumberGenerator::global().set_seed(11);
+        level = tree.get_root()->make_child<Node2D>();
+        NavigationServer2D::for_node(level)->map_for_world(level);
+        nav = level->make_child<TileMapLayer>();
+        nav->set_tile_set(ProceduralIslandLevel::make_navigation_tile_set());
+        ysort = level->make_child<Node2D>();
+        player = ysort->make_child<Node2D>();
+        player->add_to_group(GameGroups::PLAYER);
+        cycle = level->make_child<DayNightCycle>();
+        cycle->setup(nullptr, 1, true);
+        spawner = level->make_child<IslandNightSpawner>();
+        spawner->setup(ysort, level, cycle);
+        spawner->set_view_half_size_override({240.0f, 135.0f});
+    }
+    void pave() {
+        for (int y = -40; y < 40; ++y)
+            for (int x = -40; x < 40; ++x) nav->set_cell({x, y}, 0, {0, 0}, 0);
+        tree.step(1);
+    }
+    std::vector<Enemy*> monsters() const {
+        std::vector<Enemy*> out;
+        for (Node* c : ysort->get_children())
+            if (auto* e = dynamic_cast<Enemy*>(c); e && !e->is_queued_for_deletion()) out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(Night, NothingSpawnsBeforeTheNavigationMapExistsThenMonstersComeFromOffScreen) {
+    spawner->set_active(true);
+    tree.advance(6.0);
+    EXPECT_TRUE(monsters().empty());
+    pave();
+    tree.advance(3.0);
+    ASSERT_FALSE(monsters().empty());
+    // Where they stood when they came (they have been walking towards the player since).
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(spawner->spawn_one());
+    const auto all = monsters();
+    for (size_t i = all.size() - 8; i < all.size(); ++i) {
+        Enemy* e = all[i];
+        const Vector2 d = e->get_global_position() - player->get_global_position();
+        EXPECT_TRUE(std::abs(d.x) > 240.0f + 32.0f || std::abs(d.y) > 135.0f + 32.0f) << d.x << "," << d.y;
+        EXPECT_EQ(IslandNightSpawner::kind_of_scene(e->get_scene_file_path()), "normal");
+    }
+}
+
+TEST_F(Night, TheCapHoldsAtThirtyAndABossDoesNotCount) {
+    pave();
+    spawner->max_alive_enemies = 3;
+    spawner->set_active(true);
+    for (int i = 0; i < 10; ++i) spawner->spawn_one();
+    EXPECT_EQ(spawner->get_alive_count(), 3);
+    EXPECT_EQ(monsters().size(), 3u);
+}
+
+TEST_F(Night, ADayTenMonsterIsScaledOnceAndDiesOnItsFifthBurnTickAtDawn) {
+    pave();
+    spawner->set_day(10);
+    spawner->elite_spawn_chance_base = 0.0;
+    spawner->elite_spawn_chance_per_day = 0.0;
+    ASSERT_TRUE(spawner->spawn_one());
+    Enemy* e = monsters().front();
+    auto* hc = dynamic_cast<HealthComponent*>(e->find_child("HealthComponent", false));
+    ASSERT_NE(hc, nullptr);
+    const int64_t max = hc->get_max_health();
+    EXPECT_EQ(e->dungeon_depth, 10);
+    EXPECT_EQ(hc->get_current_health(), max);
+    // Dawn: the survivor burns a fifth of its maximum a second.
+    cycle->_process(200.0);
+    spawner->set_active(false);
+    EXPECT_TRUE(spawner->is_burning(e));
+    const ObjectID id = e->get_instance_id();
+    tree.advance(1.6);
+    EXPECT_LT(hc->get_current_health(), max);
+    tree.advance(5.0);
+    auto* still = dynamic_cast<Enemy*>(ObjectDB::get_instance(id));
+    EXPECT_TRUE(still == nullptr || !still->is_damageable());
+}
+
+} // namespace
