@@ -234,8 +234,8 @@ TEST_F(GameWorld, AFailedSaveKeepsThePlayerUnderTheMenuItCameFrom) {
 }
 
 TEST_F(GameWorld, TheWayBackWithoutAMainMenuSceneLeavesTheGameStanding) {
-    if (SceneRegistry::has(Game::MAIN_MENU_SCENE)) GTEST_SKIP() << "the main menu exists";
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->main_menu_scene = "res://scenes/test/no_such_menu";
     g->_pause_game();
     g->_back_main_menu();
     tree->step(2);
