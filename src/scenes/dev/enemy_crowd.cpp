@@ -183,8 +183,9 @@ void EnemyCrowdDevScene::_ready() {
                                "res://scenes/entities/enemies/enemy_charger/enemy_charger",
                                "res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish",
                                "res://scenes/entities/enemies/enemy_shooter/enemy_shooter",
-                               "res://scenes/entities/enemies/enemy_jumper/enemy_jumper"};
-        for (int i = 0; i < 8; ++i) {
+                               "res://scenes/entities/enemies/enemy_jumper/enemy_jumper",
+                               "res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"};
+        for (int i = 0; i < 9; ++i) {
             std::unique_ptr<Node> node = SceneRegistry::instantiate(kinds[i]);
             if (auto* e = dynamic_cast<Enemy*>(node.get())) {
                 e->set_position({190.0f + 30.0f * float(i), 110.0f + 30.0f * float(i % 2)});
@@ -277,6 +278,7 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
     case Key::F: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish"); break;
     case Key::P: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_shooter/enemy_shooter"); break;
     case Key::U: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_jumper/enemy_jumper"); break;
+    case Key::O: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"); break;
     case Key::E:
         if (near) near->apply_as_elite();
         break;
