@@ -15,6 +15,7 @@
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/main_menu/menu_store_links.hpp"
+#include "src/scenes/ui/loading_screen/loading_screen.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 
 namespace {
@@ -186,11 +187,20 @@ void MainMenu::_set_main_buttons_disabled(bool disabled) {
 
 bool MainMenu::_change_scene_behind_loading(const std::string& scene_path) {
     PlayerManager* manager = autoload<PlayerManager>();
-    if (manager == nullptr) return false;
-    if (SceneRegistry::has(LOADING_SCREEN_SCENE)) {
-        print_line("MainMenu: the loading screen is not part of the menu's start yet; changing the scene directly");
-    }
-    return manager->change_scene_to_file(scene_path);
+    if (manager == nullptr || get_tree() == nullptr) return false;
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(LOADING_SCREEN_SCENE);
+    auto* screen = dynamic_cast<LoadingScreen*>(made.get());
+    if (screen == nullptr) return manager->change_scene_to_file(scene_path);
+    // One loading screen at a time: a second start while one runs is refused.
+    if (LoadingScreen::is_transitioning()) return false;
+    // The screen covers the change (a complete save first); a cancelled change gives the buttons back.
+    screen->target_scene = scene_path;
+    WeakRef<MainMenu> self(this);
+    screen->change_cancelled.connect([self] {
+        if (MainMenu* menu = self.get()) menu->_set_main_buttons_disabled(false);
+    }, this);
+    get_tree()->get_root()->add_child(std::move(made));
+    return true;
 }
 
 void MainMenu::_play_loading_and_change_scene() {

@@ -8,16 +8,18 @@ namespace {
 
 TEST(Clouds, PaintedShapesBecomeStampsThatScatterInsideTheRegion) {
     SceneTree tree;
-    auto* clouds = tree.get_root()->add_child(std::make_unique<CloudController>());
-    clouds->noise_seed = 5;
+    auto made = std::make_unique<CloudController>();
+    made->noise_seed = 5;
+    auto* clouds = tree.get_root()->add_child(std::move(made));
     tree.step(2);
     EXPECT_EQ(clouds->get_template_count(), 4);
+    // Anchors keep two cells inside the region; a stamp's cells above its anchor may reach the edge.
     const auto cells = clouds->get_clouds_layer()->get_used_cells();
     ASSERT_FALSE(cells.empty());
     for (Vector2i c : cells) {
         EXPECT_GE(c.x, -56 + 2);
         EXPECT_LE(c.x, 56 - 2);
-        EXPECT_GE(c.y, -40 + 2);
+        EXPECT_GE(c.y, -40);
         EXPECT_LE(c.y, 40 - 2);
     }
     EXPECT_GT(clouds->get_shadows_layer()->get_used_cell_count(), 0);
@@ -54,9 +56,10 @@ TEST(Clouds, FarStampsAreErasedAndNewOnesComeUpwindOfTheFocus) {
 
 TEST(Clouds, WithoutPaintedShapesTheRegionFillsFromNoise) {
     SceneTree tree;
-    auto* clouds = tree.get_root()->add_child(std::make_unique<CloudController>(false));
-    clouds->noise_seed = 9;
-    clouds->density_threshold = -0.2;
+    auto made = std::make_unique<CloudController>(false);
+    made->noise_seed = 9;
+    made->density_threshold = -0.2;
+    auto* clouds = tree.get_root()->add_child(std::move(made));
     tree.step(2);
     EXPECT_EQ(clouds->get_template_count(), 0);
     EXPECT_GT(clouds->get_clouds_layer()->get_used_cell_count(), 0);

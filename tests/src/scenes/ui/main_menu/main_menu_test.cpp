@@ -164,7 +164,8 @@ TEST_F(MainMenuTest, TheIslandStartStoresTheSelectionSavesAndChangesToTheGameSce
     EXPECT_TRUE(menu->quit_button->is_disabled());
     EXPECT_EQ(manager()->boss_challenge_depth, 0);
     EXPECT_EQ(manager()->dungeon_start_depth, 0);
-    tree->step(1);
+    // Behind the loading screen: its fade, then the change.
+    tree->advance(0.5);
     ASSERT_NE(tree->get_current_scene(), nullptr);
     EXPECT_EQ(tree->get_current_scene()->get_name(), "StandInGame");
     EXPECT_EQ(JsonUtil::get_int(read_save(), K::SELECTED_START_LEVEL, -1), int64_t(PlayerManager::MIST_JUNGLE));
@@ -177,7 +178,7 @@ TEST_F(MainMenuTest, AfterARefusedCompleteSaveTheThreeButtonsWorkAgain) {
     std::filesystem::remove(user->real("player_inventory_save.json"));
     std::filesystem::create_directories(user->real("player_inventory_save.json"));
     menu->_on_button_pressed(menu->start_button);
-    tree->step(1);
+    tree->advance(0.5);
     EXPECT_EQ(tree->get_current_scene(), menu);
     EXPECT_TRUE(toasted(PlayerManager::MSG_SCENE_CHANGE_CANCELLED));
     EXPECT_FALSE(menu->start_button->is_disabled());
