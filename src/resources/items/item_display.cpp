@@ -1,6 +1,9 @@
 #include "src/resources/items/item_display.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/files.hpp"
 
 #include "engine/scene/sprite_2d.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
@@ -35,6 +38,14 @@ std::string rarity_detail(const std::string& rarity, const char* kind_label) {
 
 int64_t ItemDisplayKinds::value_for_ingredient(const ItemData& item) const { return std::max<int64_t>(0, item.value); }
 int64_t ItemDisplayKinds::cooking_value_for_item(const ItemData& item) const { return std::max<int64_t>(0, item.value); }
+std::string ItemDisplayKinds::fish_rarity_name(const ItemData& item) const {
+	const auto* rod = dynamic_cast<const ItemDataFishingRod*>(&item);
+	if (rod == nullptr) return "";
+	static const char* const NAMES[] = {"普通", "优良", "珍贵", "史诗", "传说"};
+	const bool known = rod->rarity >= 0 && rod->rarity < 5;
+	return GearText::tr(known ? NAMES[rod->rarity] : "未知");
+}
+
 int64_t ItemDisplayKinds::compute_catch_value(const ItemData& fish, double, double) const {
 	return std::max<int64_t>(0, fish.value);
 }
@@ -91,8 +102,14 @@ std::string ItemDisplay::get_texture_path(const ItemData* item) {
 
 Ref<Texture2D> ItemDisplay::get_texture(const ItemData* item) {
 	const std::string path = get_texture_path(item);
-	if (path.empty() || !TextureLoader::exists(path)) return nullptr;
-	return TextureLoader::load(path);
+	if (path.empty()) return nullptr;
+	// Whether a packaged icon is there, asked of the disk once per folder and path: inventories ask
+	// for every slot's icon every time they draw.
+	static std::unordered_map<std::string, bool> present;
+	const std::string key = FileAccess::get_res_root() + '|' + path;
+	auto it = present.find(key);
+	if (it == present.end()) it = present.emplace(key, TextureLoader::exists(path)).first;
+	return it->second ? TextureLoader::load(path) : nullptr;
 }
 
 Vector2 ItemDisplay::get_world_pickup_scale(const Texture2D* texture) {

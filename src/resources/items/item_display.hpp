@@ -30,8 +30,9 @@ public:
 	virtual int64_t cooking_value_for_item(const ItemData& item) const;
 	virtual bool is_fish(const ItemData&) const { return false; }
 	virtual int64_t fish_base_value(const ItemData&) const { return 0; }
-	// The translated rarity name of a fish, bait or fishing rod.
-	virtual std::string fish_rarity_name(const ItemData&) const { return ""; }
+	// The translated rarity name of a fish, bait or fishing rod; by default a rod's own `rarity`
+	// ("普通", "优良", "珍贵", "史诗", "传说", else "未知") and empty for anything else.
+	virtual std::string fish_rarity_name(const ItemData& item) const;
 	virtual bool is_bait(const ItemData&) const { return false; }
 	virtual int64_t compute_catch_value(const ItemData& fish, double weight_kg, double length_cm) const;
 };

@@ -102,8 +102,8 @@ std::shared_ptr<ItemData> ItemTemplates::load_item(const std::string& path, cons
 		return nullptr;
 	}
 	ensure_kinds_registered();
-	if (!ResourceLoader::exists(path)) {
-		return nullptr;
-	}
-	return std::dynamic_pointer_cast<ItemData>(ResourceLoader::load(path));
+	// A missing file gives none without a message (and is not cached); a loaded one comes from the
+	// loader's cache without touching the disk again.
+	std::string missing;
+	return std::dynamic_pointer_cast<ItemData>(ResourceLoader::load(path, &missing));
 }

@@ -12,7 +12,7 @@ namespace {
 
 template <class T>
 std::shared_ptr<T> template_as(const std::string& path, const char* who) {
-	if (path.empty() || !ItemTemplates::template_exists(path)) return nullptr;
+	if (path.empty() || !ItemTemplates::is_item_template_path(path)) return nullptr;
 	return ItemTemplates::load_as<T>(path, who);
 }
 
@@ -33,13 +33,16 @@ std::shared_ptr<ItemDataTool> ItemDataAffixedTool::get_pristine_base() const {
 	return templ != nullptr ? templ : base_tool;
 }
 
-std::string ItemDataAffixedTool::get_full_name() const {
+std::string ItemDataAffixedTool::get_full_name() const { return _full_name(get_pristine_base()); }
+
+std::string ItemDataAffixedTool::_full_name(const std::shared_ptr<ItemDataTool>& pristine) const {
 	if (base_tool == nullptr) return name;
-	return ToolAffix::format_item_name(pristine_name(get_pristine_base(), base_tool, name), affix_id);
+	return ToolAffix::format_item_name(pristine_name(pristine, base_tool, name), affix_id);
 }
 
-int64_t ItemDataAffixedTool::get_item_value() const {
-	auto pristine = get_pristine_base();
+int64_t ItemDataAffixedTool::get_item_value() const { return _item_value(get_pristine_base()); }
+
+int64_t ItemDataAffixedTool::_item_value(const std::shared_ptr<ItemDataTool>& pristine) const {
 	if (base_tool == nullptr || pristine == nullptr) return value;
 	const double power = GearMath::finite_power(affix_power_mult);
 	return EquipStarUtil::apply_star_to_int(ToolAffix::get_modified_value(pristine->value, affix_id, power), star_level);
@@ -50,8 +53,9 @@ std::string ItemDataAffixedTool::get_icon_texture() const {
 	return texture;
 }
 
-std::string ItemDataAffixedTool::get_tooltip_description() const {
-	auto pristine = get_pristine_base();
+std::string ItemDataAffixedTool::get_tooltip_description() const { return _tooltip_description(get_pristine_base()); }
+
+std::string ItemDataAffixedTool::_tooltip_description(const std::shared_ptr<ItemDataTool>& pristine) const {
 	if (base_tool == nullptr || pristine == nullptr) return description;
 	return ToolAffix::build_full_description(pristine.get(), affix_id, GearMath::finite_power(affix_power_mult),
 	                                         forged_quench_count);
@@ -73,9 +77,9 @@ std::shared_ptr<ItemDataTool> ItemDataAffixedTool::resolve_tool() const {
 	}
 	copy->ensure_runtime_tool_scene_binding(pristine.get());
 	if (runtime_skin_frame >= 0) copy->runtime_skin_frame = runtime_skin_frame;
-	copy->name = get_full_name();
-	copy->description = get_tooltip_description();
-	copy->value = get_item_value();
+	copy->name = _full_name(pristine);
+	copy->description = _tooltip_description(pristine);
+	copy->value = _item_value(pristine);
 	copy->presentation_stamped = true;
 	copy->forged_quench_count = forged_quench_count;
 	copy->forged_quench_bonuses = forged_quench_bonuses;
@@ -102,13 +106,16 @@ std::shared_ptr<ItemDataEquip> ItemDataAffixedEquip::get_pristine_base() const {
 	return templ != nullptr ? templ : base_equip;
 }
 
-std::string ItemDataAffixedEquip::get_full_name() const {
+std::string ItemDataAffixedEquip::get_full_name() const { return _full_name(get_pristine_base()); }
+
+std::string ItemDataAffixedEquip::_full_name(const std::shared_ptr<ItemDataEquip>& pristine) const {
 	if (base_equip == nullptr) return name;
-	return EquipAffix::format_item_name(pristine_name(get_pristine_base(), base_equip, name), affix_id);
+	return EquipAffix::format_item_name(pristine_name(pristine, base_equip, name), affix_id);
 }
 
-int64_t ItemDataAffixedEquip::get_item_value() const {
-	auto pristine = get_pristine_base();
+int64_t ItemDataAffixedEquip::get_item_value() const { return _item_value(get_pristine_base()); }
+
+int64_t ItemDataAffixedEquip::_item_value(const std::shared_ptr<ItemDataEquip>& pristine) const {
 	if (base_equip == nullptr || pristine == nullptr) return value;
 	const double power = GearMath::finite_power(affix_power_mult);
 	return EquipStarUtil::apply_star_to_int(EquipAffix::get_modified_value(pristine->value, affix_id, power), star_level);
@@ -119,8 +126,9 @@ std::string ItemDataAffixedEquip::get_icon_texture() const {
 	return texture;
 }
 
-std::string ItemDataAffixedEquip::get_tooltip_description() const {
-	auto pristine = get_pristine_base();
+std::string ItemDataAffixedEquip::get_tooltip_description() const { return _tooltip_description(get_pristine_base()); }
+
+std::string ItemDataAffixedEquip::_tooltip_description(const std::shared_ptr<ItemDataEquip>& pristine) const {
 	if (base_equip == nullptr || pristine == nullptr) return description;
 	return EquipAffix::build_full_description(pristine.get(), affix_id, GearMath::finite_power(affix_power_mult));
 }
@@ -135,9 +143,9 @@ std::shared_ptr<ItemDataEquip> ItemDataAffixedEquip::resolve_equip() const {
 	copy->affix_id = affix_id;
 	copy->affix_power_mult = GearMath::finite_power(affix_power_mult);
 	if (runtime_skin_frame >= 0) copy->runtime_skin_frame = runtime_skin_frame;
-	copy->name = get_full_name();
-	copy->description = get_tooltip_description();
-	copy->value = get_item_value();
+	copy->name = _full_name(pristine);
+	copy->description = _tooltip_description(pristine);
+	copy->value = _item_value(pristine);
 	copy->presentation_stamped = true;
 	copy->forged_quench_count = forged_quench_count;
 	copy->forged_quench_bonuses = forged_quench_bonuses;

@@ -32,6 +32,11 @@ public:
 	// Packaged path of the icon: the base tool's, else the wrapper's own.
 	std::string get_icon_texture() const;
 	std::string get_tooltip_description() const;
+
+private:
+	std::string _full_name(const std::shared_ptr<ItemDataTool>& pristine) const;
+	int64_t _item_value(const std::shared_ptr<ItemDataTool>& pristine) const;
+	std::string _tooltip_description(const std::shared_ptr<ItemDataTool>& pristine) const;
 };
 
 // The armour twin of the affixed tool wrapper.
@@ -53,4 +58,9 @@ public:
 	int64_t get_item_value() const;
 	std::string get_icon_texture() const;
 	std::string get_tooltip_description() const;
+
+private:
+	std::string _full_name(const std::shared_ptr<ItemDataEquip>& pristine) const;
+	int64_t _item_value(const std::shared_ptr<ItemDataEquip>& pristine) const;
+	std::string _tooltip_description(const std::shared_ptr<ItemDataEquip>& pristine) const;
 };

@@ -36,7 +36,7 @@ void ItemDataTool::use(ItemUseTarget* target) {
 // ---- scene binding ----------------------------------------------------------------------------------
 
 std::shared_ptr<ItemDataTool> ItemDataTool::load_template_tool() const {
-	if (template_item_path.empty() || !ItemTemplates::template_exists(template_item_path)) return nullptr;
+	if (template_item_path.empty() || !ItemTemplates::is_item_template_path(template_item_path)) return nullptr;
 	auto templ = ItemTemplates::load_as<ItemDataTool>(template_item_path, "ItemDataTool");
 	return templ.get() == this ? nullptr : templ;
 }

@@ -170,3 +170,20 @@ TEST(ItemDisplayGathering, AFortuneWrapperReportsItsChanceWithoutResolving) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ItemDisplayLabels, AFishingRodShowsItsRarityWithoutTheFishingKinds) {
+	ItemDataFishingRod rod;
+	rod.rarity = 3;
+	EXPECT_EQ(ItemDisplay::get_type_detail_label(&rod), "史诗 · 鱼竿");
+	rod.rarity = 12;
+	EXPECT_EQ(ItemDisplay::get_type_detail_label(&rod), "未知 · 鱼竿");
+	EXPECT_FALSE(ItemDisplay::is_plain_item(&rod));
+	ItemData plain;
+	EXPECT_EQ(ItemDisplay::get_type_detail_label(&plain), "材料");
+	plain.item_category = "放置物";
+	EXPECT_EQ(ItemDisplay::get_type_detail_label(&plain), "放置物");
+}
+
+}  // namespace
