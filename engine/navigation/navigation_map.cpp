@@ -348,13 +348,36 @@ std::vector<Vector2> NavigationMap::_finish_path(const std::vector<Vector2i>& ce
     }
     if (!optimize || raw.size() <= 2) return raw;
 
-    // Pull the string tight: keep a corner only where the straight way is blocked.
+    // Pull the string tight: keep a point only where the straight way on is blocked. The way is
+    // tried from one bend of the cell path to the next; only a blocked try walks that stretch cell by
+    // cell for the farthest point still in sight, so long paths cost a check per bend, not per cell.
+    const size_t last = raw.size() - 1;
+    auto dir = [&](size_t k) {
+        const Vector2 d = raw[k + 1] - raw[k];
+        return Vector2i((d.x > 0.0f) - (d.x < 0.0f), (d.y > 0.0f) - (d.y < 0.0f));
+    };
+    auto next_bend = [&](size_t k) {
+        for (++k; k < last; ++k)
+            if (dir(k - 1) != dir(k)) return k;
+        return last;
+    };
     path.push_back(raw[0]);
     Vector2 anchor = raw[0];
-    for (size_t i = 1; i + 1 < raw.size(); ++i) {
-        if (is_line_walkable(anchor, raw[i + 1], clearance)) continue;
-        path.push_back(raw[i]);
-        anchor = raw[i];
+    size_t i = 0;
+    while (i < last) {
+        const size_t next = next_bend(i);
+        if (next == last && is_line_walkable(anchor, raw[last], clearance)) break;
+        if (next < last && is_line_walkable(anchor, raw[next], clearance)) {
+            i = next;
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < next && is_line_walkable(anchor, raw[j + 1], clearance)) ++j;
+        if (raw[j] == anchor) j = i + 1;  // no headway at all: keep the next cell, as a cell-by-cell pull would
+        if (j >= last) break;
+        path.push_back(raw[j]);
+        anchor = raw[j];
+        i = j;
     }
     path.push_back(raw.back());
     return path;
@@ -561,12 +584,30 @@ void NavigationMap::_build_field(Vector2i goal) const {
 
 // A* over jump points: from each point the search runs straight (or diagonally) over open cells and
 // stops only where a way may turn, so open ground costs a scan instead of a heap entry per cell.
-// Diagonal steps need both cells beside the corner open, as everywhere on this map.
+// Diagonal steps need both cells beside the corner open, as everywhere on this map. The scans read a
+// copy of the window with a one-cell frame: 1 open, 0 blocked, 2 open ground beyond the window.
 bool NavigationMap::_jump_search(Vector2i start, Vector2i goal, const Window& win, bool& clipped,
                                  std::vector<Vector2i>& cells) const {
     const int x0 = win.x0, y0 = win.y0, x1 = win.x1, y1 = win.y1;
     const int w = x1 - x0, h = y1 - y0;
-    const size_t n = size_t(w) * size_t(h);
+    const int pw = w + 2, ph = h + 2;
+    const size_t n = size_t(pw) * size_t(ph);
+    std::vector<uint8_t>& pad = _pad;
+    pad.assign(n, 0);
+    const int rx = _rect.position.x, ry = _rect.position.y, rw = _rect.size.x;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* src = _cells.data() + size_t(y - ry) * size_t(rw) + size_t(x0 - rx);
+        uint8_t* dst = pad.data() + size_t(y - y0 + 1) * size_t(pw) + 1;
+        for (int x = 0; x < w; ++x) dst[x] = src[x] != 0 ? 1 : 0;
+    }
+    for (int x = x0 - 1; x <= x1; ++x) {
+        if (_walkable_fast(x, y0 - 1)) pad[size_t(x - x0 + 1)] = 2;
+        if (_walkable_fast(x, y1)) pad[size_t(ph - 1) * size_t(pw) + size_t(x - x0 + 1)] = 2;
+    }
+    for (int y = y0; y < y1; ++y) {
+        if (_walkable_fast(x0 - 1, y)) pad[size_t(y - y0 + 1) * size_t(pw)] = 2;
+        if (_walkable_fast(x1, y)) pad[size_t(y - y0 + 1) * size_t(pw) + size_t(pw - 1)] = 2;
+    }
     if (_g.size() < n) {
         _g.resize(n);
         _parent.resize(n);
@@ -582,13 +623,16 @@ bool NavigationMap::_jump_search(Vector2i start, Vector2i goal, const Window& wi
     const float cw = _cell.x, ch = _cell.y;
     const float diag = std::sqrt(cw * cw + ch * ch);
     const bool square = cw == ch;
-    const int rx = _rect.position.x, ry = _rect.position.y, rw = _rect.size.x;
-    const uint8_t* grid = _cells.data();
-    auto open = [&](int x, int y) {
-        if (x >= x0 && y >= y0 && x < x1 && y < y1) return grid[size_t(y - ry) * size_t(rw) + size_t(x - rx)] != 0;
-        if (_walkable_fast(x, y)) clipped = true;
-        return false;
+    const uint8_t* grid = pad.data();
+    bool beyond = false;
+    auto open = [&](int64_t i) {
+        const uint8_t v = grid[i];
+        beyond |= v == 2;
+        return v == 1;
     };
+    auto index_of = [&](int x, int y) { return int64_t(y - y0 + 1) * pw + (x - x0 + 1); };
+    auto x_of = [&](int64_t i) { return int(i % pw) - 1 + x0; };
+    auto y_of = [&](int64_t i) { return int(i / pw) - 1 + y0; };
     auto heuristic = [&](int x, int y) {
         float dx = float(std::abs(x - goal.x)) * cw, dy = float(std::abs(y - goal.y)) * ch;
         if (square) return std::max(dx, dy) + (1.41421356f - 1.0f) * std::min(dx, dy);
@@ -599,65 +643,54 @@ bool NavigationMap::_jump_search(Vector2i start, Vector2i goal, const Window& wi
         const int d = std::min(dx, dy);
         return float(d) * diag + float(dx - d) * cw + float(dy - d) * ch;
     };
-    auto local = [&](int x, int y) { return size_t(y - y0) * size_t(w) + size_t(x - x0); };
+    const int64_t goal_i = index_of(goal.x, goal.y);
 
-    // A straight run from (x, y) (already a step away from where it started) in (dx, 0) or (0, dy).
-    auto jump_straight = [&](int x, int y, int dx, int dy, Vector2i& out) {
-        for (;;) {
-            if (!open(x, y)) return false;
-            if (x == goal.x && y == goal.y) break;
-            if (dx != 0) {
-                if ((open(x, y - 1) && !open(x - dx, y - 1)) || (open(x, y + 1) && !open(x - dx, y + 1))) break;
-            } else {
-                if ((open(x - 1, y) && !open(x - 1, y - dy)) || (open(x + 1, y) && !open(x + 1, y - dy))) break;
-            }
-            x += dx;
-            y += dy;
+    // A straight run from cell i (already a step away from where it started) by `d` (1 or a row);
+    // `p` is the step across it. Answers the cell where a way may turn, or -1.
+    auto jump_straight = [&](int64_t i, int64_t d, int64_t p) -> int64_t {
+        for (;; i += d) {
+            if (!open(i)) return -1;
+            if (i == goal_i) return i;
+            if ((open(i - p) && !open(i - p - d)) || (open(i + p) && !open(i + p - d))) return i;
         }
-        out = {x, y};
-        return true;
     };
-    auto jump = [&](int x, int y, int dx, int dy, Vector2i& out) {
-        if (dx == 0 || dy == 0) return jump_straight(x, y, dx, dy, out);
-        for (;;) {
-            if (!open(x, y)) return false;
-            if (x == goal.x && y == goal.y) break;
-            Vector2i ignored;
-            if (jump_straight(x + dx, y, dx, 0, ignored) || jump_straight(x, y + dy, 0, dy, ignored)) break;
-            if (!open(x + dx, y) || !open(x, y + dy)) return false;
-            x += dx;
-            y += dy;
+    auto jump = [&](int64_t i, int dx, int dy) -> int64_t {
+        const int64_t ox = dx, oy = int64_t(dy) * pw;
+        if (dx == 0) return jump_straight(i, oy, 1);
+        if (dy == 0) return jump_straight(i, ox, pw);
+        for (;; i += ox + oy) {
+            if (!open(i)) return -1;
+            if (i == goal_i) return i;
+            if (jump_straight(i + ox, ox, pw) >= 0 || jump_straight(i + oy, oy, 1) >= 0) return i;
+            if (!open(i + ox) || !open(i + oy)) return -1;
         }
-        out = {x, y};
-        return true;
     };
 
     std::vector<HeapItem>& heap = _heap;
     heap.clear();
-    const size_t s = local(start.x, start.y);
-    _g[s] = 0.0f;
-    _parent[s] = -1;
-    _stamp[s] = seen;
+    const int64_t s = index_of(start.x, start.y);
+    _g[size_t(s)] = 0.0f;
+    _parent[size_t(s)] = -1;
+    _stamp[size_t(s)] = seen;
     heap.push_back({heuristic(start.x, start.y), int32_t(s)});
-    const size_t goal_idx = local(goal.x, goal.y);
     bool reached = false;
     static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static const int DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     int dirs[8][2];
     // As in the cell search: exact in small windows, leaning on the heuristic in large ones.
-    const float weight = n <= 64 * 64 ? 1.0001f : 1.2f;
+    const float weight = size_t(w) * size_t(h) <= 64 * 64 ? 1.0001f : 1.2f;
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<HeapItem>());
         const HeapItem it = heap.back();
         heap.pop_back();
-        const size_t cur = size_t(it.idx);
-        if (_stamp[cur] == closed) continue;
-        _stamp[cur] = closed;
-        if (cur == goal_idx) {
+        const int64_t cur = it.idx;
+        if (_stamp[size_t(cur)] == closed) continue;
+        _stamp[size_t(cur)] = closed;
+        if (cur == goal_i) {
             reached = true;
             break;
         }
-        const int cx = int(cur % size_t(w)) + x0, cy = int(cur / size_t(w)) + y0;
+        const int cx = x_of(cur), cy = y_of(cur);
         // Directions worth trying from here: all at the start, else those the arrival leaves open.
         int count = 0;
         auto add = [&](int dx, int dy) {
@@ -665,23 +698,24 @@ bool NavigationMap::_jump_search(Vector2i start, Vector2i goal, const Window& wi
             dirs[count][1] = dy;
             ++count;
         };
-        if (_parent[cur] < 0) {
+        auto at = [&](int dx, int dy) { return open(cur + dx + int64_t(dy) * pw); };
+        if (_parent[size_t(cur)] < 0) {
             for (int k = 0; k < 8; ++k) {
-                if (!open(cx + DX[k], cy + DY[k])) continue;
-                if (k >= 4 && (!open(cx + DX[k], cy) || !open(cx, cy + DY[k]))) continue;
+                if (!at(DX[k], DY[k])) continue;
+                if (k >= 4 && (!at(DX[k], 0) || !at(0, DY[k]))) continue;
                 add(DX[k], DY[k]);
             }
         } else {
-            const size_t p = size_t(_parent[cur]);
-            const int px = int(p % size_t(w)) + x0, py = int(p / size_t(w)) + y0;
+            const int64_t p = _parent[size_t(cur)];
+            const int px = x_of(p), py = y_of(p);
             const int dx = (cx > px) - (cx < px), dy = (cy > py) - (cy < py);
             if (dx != 0 && dy != 0) {
-                const bool along_y = open(cx, cy + dy), along_x = open(cx + dx, cy);
+                const bool along_y = at(0, dy), along_x = at(dx, 0);
                 if (along_y) add(0, dy);
                 if (along_x) add(dx, 0);
                 if (along_y && along_x) add(dx, dy);
             } else if (dx != 0) {
-                const bool next = open(cx + dx, cy), up = open(cx, cy - 1), down = open(cx, cy + 1);
+                const bool next = at(dx, 0), up = at(0, -1), down = at(0, 1);
                 if (next) {
                     add(dx, 0);
                     if (down) add(dx, 1);
@@ -690,7 +724,7 @@ bool NavigationMap::_jump_search(Vector2i start, Vector2i goal, const Window& wi
                 if (down) add(0, 1);
                 if (up) add(0, -1);
             } else {
-                const bool next = open(cx, cy + dy), left = open(cx - 1, cy), right = open(cx + 1, cy);
+                const bool next = at(0, dy), left = at(-1, 0), right = at(1, 0);
                 if (next) {
                     add(0, dy);
                     if (right) add(1, dy);
@@ -700,27 +734,28 @@ bool NavigationMap::_jump_search(Vector2i start, Vector2i goal, const Window& wi
                 if (left) add(-1, 0);
             }
         }
-        const float gc = _g[cur];
+        const float gc = _g[size_t(cur)];
         for (int k = 0; k < count; ++k) {
-            Vector2i jp;
-            if (!jump(cx + dirs[k][0], cy + dirs[k][1], dirs[k][0], dirs[k][1], jp)) continue;
-            const size_t ni = local(jp.x, jp.y);
+            const int64_t jp = jump(cur + dirs[k][0] + int64_t(dirs[k][1]) * pw, dirs[k][0], dirs[k][1]);
+            if (jp < 0) continue;
+            const size_t ni = size_t(jp);
             if (_stamp[ni] == closed) continue;
-            const float ng = gc + cost(cx, cy, jp.x, jp.y);
+            const int jx = x_of(jp), jy = y_of(jp);
+            const float ng = gc + cost(cx, cy, jx, jy);
             if (_stamp[ni] == seen && ng >= _g[ni]) continue;
             _stamp[ni] = seen;
             _g[ni] = ng;
             _parent[ni] = int32_t(cur);
-            heap.push_back({ng + heuristic(jp.x, jp.y) * weight, int32_t(ni)});
+            heap.push_back({ng + heuristic(jx, jy) * weight, int32_t(ni)});
             std::push_heap(heap.begin(), heap.end(), std::greater<HeapItem>());
         }
     }
+    clipped = beyond;
     if (!reached) return false;
     // Jump points back to the start, then every cell between them (each leg is straight or diagonal).
     std::vector<Vector2i>& points = _jump_points;
     points.clear();
-    for (int32_t i = int32_t(goal_idx); i >= 0; i = _parent[size_t(i)])
-        points.push_back({int(size_t(i) % size_t(w)) + x0, int(size_t(i) / size_t(w)) + y0});
+    for (int64_t i = goal_i; i >= 0; i = _parent[size_t(i)]) points.push_back({x_of(i), y_of(i)});
     std::reverse(points.begin(), points.end());
     cells.clear();
     cells.push_back(points[0]);

@@ -135,6 +135,7 @@ private:
     mutable uint32_t _search_id = 0;
     mutable std::vector<HeapItem> _heap;
     mutable std::vector<Vector2i> _jump_points;
+    mutable std::vector<uint8_t> _pad;  // the window of a jump search, framed
     mutable Window _last_window;
     mutable bool _last_reached = false;
     mutable int32_t _last_best = -1;

@@ -250,8 +250,11 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
             safe[i] = wanted;
             continue;
         }
-        std::sort(near.begin(), near.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
-        if (int(near.size()) > a->get_max_neighbors()) near.resize(size_t(a->get_max_neighbors()));
+        // Only the nearest max_neighbors count: order just those (a crowd gathers many more).
+        const auto nearer = [](const auto& l, const auto& r) { return l.first < r.first; };
+        const size_t keep = std::min(near.size(), size_t(a->get_max_neighbors()));
+        std::partial_sort(near.begin(), near.begin() + long(keep), near.end(), nearer);
+        near.resize(keep);
 
         // Try a fan of velocities; keep the one closest to the wish that stays clear of contact
         // within the time horizon (near contacts cost more than far ones).

@@ -79,6 +79,8 @@ bool PhysicsBody2D::test_move(const Transform2D& from, Vector2 motion, Kinematic
 
 bool CharacterBody2D::move_and_slide() {
     _slides.clear();
+    // Room for every contact of a move from the first one on, so later moves allocate nothing.
+    if (_slides.capacity() < size_t(_max_slides)) _slides.reserve(size_t(_max_slides));
     _on_wall = false;
     _wall_normal = Vector2();
     const float delta = float(SceneTree::PHYSICS_DELTA);

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "src/resources/buffs/stat_modifiers.hpp"
 #include "src/resources/items/consumables/consumable_tier.hpp"
 
-// One timed buff or debuff as the buff component keeps it.
-struct BuffEntry {
+// One timed buff or debuff as the buff component keeps it, with the StatModifiers it applies.
+struct BuffEntry : StatModifiers {
     std::string buff_id;
     ConsumableTier::Tier tier = ConsumableTier::COMMON;
     int64_t expires_at_msec = 0;
@@ -18,16 +19,6 @@ struct BuffEntry {
     std::string description;
     std::string icon;  // texture path, empty for none
     bool is_debuff = false;
-    int64_t attack_damage_flat = 0;
-    double attack_damage_percent = 0.0;
-    double attack_speed_mult = 1.0;
-    double move_speed_mult = 1.0;
-    double roll_reload_mult = 1.0;
-    double damage_reduction_percent = 0.0;
-    double skill_cooldown_mult = 1.0;
-    double lifesteal_percent = 0.0;
-    double crit_chance = 0.0;
-    int64_t defence_bonus = 0;
 };
 
 // The entry as handed out, with the game time it was taken at.

@@ -6,7 +6,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/control.hpp"
-#include "src/components/damage_label.hpp"
+#include "src/scenes/ui/damage_label/damage_label.hpp"
 #include "src/resources/services/game_settings.hpp"
 
 namespace {

@@ -123,17 +123,7 @@ void PlayerBuffComponent::apply_consumable_buff(const ItemDataConsumableBuff& da
     if (it != next.end()) {
         ActiveBuff& e = *it;
         const bool item_not_weaker = ConsumableTier::power(data.tier) >= ConsumableTier::power(e.tier);
-        e.attack_damage_flat = std::max(e.attack_damage_flat, data.attack_damage_flat);
-        e.attack_damage_percent = std::max(e.attack_damage_percent, data.attack_damage_percent);
-        e.attack_speed_mult = std::max(e.attack_speed_mult, data.attack_speed_mult);
-        e.move_speed_mult = std::max(e.move_speed_mult, data.move_speed_mult);
-        e.damage_reduction_percent = std::max(e.damage_reduction_percent, data.damage_reduction_percent);
-        e.lifesteal_percent = std::max(e.lifesteal_percent, data.lifesteal_percent);
-        e.crit_chance = std::max(e.crit_chance, data.crit_chance);
-        e.defence_bonus = std::max(e.defence_bonus, data.defence_bonus);
-        if (data.roll_reload_mult < 1.0) e.roll_reload_mult = std::min(e.roll_reload_mult, data.roll_reload_mult);
-        if (data.skill_cooldown_mult < 1.0)
-            e.skill_cooldown_mult = std::min(e.skill_cooldown_mult, data.skill_cooldown_mult);
+        e.merge_stronger(data);
         e.expires_at_msec = std::max(e.expires_at_msec, expiry);
         e.started_at_msec = now;
         e.duration_sec = data.duration_sec;
@@ -153,16 +143,7 @@ void PlayerBuffComponent::apply_consumable_buff(const ItemDataConsumableBuff& da
         b.display_name = data.name;
         b.description = data.description;
         b.icon = data.texture;
-        b.attack_damage_flat = data.attack_damage_flat;
-        b.attack_damage_percent = data.attack_damage_percent;
-        b.attack_speed_mult = data.attack_speed_mult;
-        b.move_speed_mult = data.move_speed_mult;
-        b.roll_reload_mult = data.roll_reload_mult;
-        b.damage_reduction_percent = data.damage_reduction_percent;
-        b.skill_cooldown_mult = data.skill_cooldown_mult;
-        b.lifesteal_percent = data.lifesteal_percent;
-        b.crit_chance = data.crit_chance;
-        b.defence_bonus = data.defence_bonus;
+        static_cast<StatModifiers&>(b) = data;
         next.push_back(std::move(b));
     }
     _buffs = std::move(next);
@@ -397,25 +378,17 @@ Json PlayerBuffComponent::serialize_buffs() {
     _drop_expired();
     Json entries = Json::array();
     for (const ActiveBuff& b : _buffs) {
-        entries.push_back({{"buff_id", b.buff_id},
-                           {"tier", int64_t(b.tier)},
-                           {"expires_at_msec", b.expires_at_msec},
-                           {"started_at_msec", b.started_at_msec},
-                           {"duration_sec", b.duration_sec},
-                           {"display_name", b.display_name},
-                           {"description", b.description},
-                           {"icon_path", b.icon},
-                           {"is_debuff", b.is_debuff},
-                           {"attack_damage_flat", b.attack_damage_flat},
-                           {"attack_damage_percent", b.attack_damage_percent},
-                           {"attack_speed_mult", b.attack_speed_mult},
-                           {"move_speed_mult", b.move_speed_mult},
-                           {"roll_reload_mult", b.roll_reload_mult},
-                           {"damage_reduction_percent", b.damage_reduction_percent},
-                           {"skill_cooldown_mult", b.skill_cooldown_mult},
-                           {"lifesteal_percent", b.lifesteal_percent},
-                           {"crit_chance", b.crit_chance},
-                           {"defence_bonus", b.defence_bonus}});
+        Json entry{{"buff_id", b.buff_id},
+                   {"tier", int64_t(b.tier)},
+                   {"expires_at_msec", b.expires_at_msec},
+                   {"started_at_msec", b.started_at_msec},
+                   {"duration_sec", b.duration_sec},
+                   {"display_name", b.display_name},
+                   {"description", b.description},
+                   {"icon_path", b.icon},
+                   {"is_debuff", b.is_debuff}};
+        b.write_json(entry);
+        entries.push_back(std::move(entry));
     }
     return Json{{"buffs", entries}, {"paused_ms_accumulated", _paused_ms_accumulated}};
 }
@@ -446,16 +419,7 @@ void PlayerBuffComponent::deserialize_buffs(const Json& data) {
         const std::string icon = JsonUtil::get_string(e, "icon_path", "");
         if (!icon.empty() && FileAccess::exists(icon)) b.icon = icon;
         b.is_debuff = JsonUtil::get_bool(e, "is_debuff", false);
-        b.attack_damage_flat = JsonUtil::get_int(e, "attack_damage_flat", 0);
-        b.attack_damage_percent = JsonUtil::get_float(e, "attack_damage_percent", 0.0);
-        b.attack_speed_mult = JsonUtil::get_float(e, "attack_speed_mult", 1.0);
-        b.move_speed_mult = JsonUtil::get_float(e, "move_speed_mult", 1.0);
-        b.roll_reload_mult = JsonUtil::get_float(e, "roll_reload_mult", 1.0);
-        b.damage_reduction_percent = JsonUtil::get_float(e, "damage_reduction_percent", 0.0);
-        b.skill_cooldown_mult = JsonUtil::get_float(e, "skill_cooldown_mult", 1.0);
-        b.lifesteal_percent = JsonUtil::get_float(e, "lifesteal_percent", 0.0);
-        b.crit_chance = JsonUtil::get_float(e, "crit_chance", 0.0);
-        b.defence_bonus = JsonUtil::get_int(e, "defence_bonus", 0);
+        b.read_json(e, StatModifiers{});
         if (b.expires_at_msec <= now) continue;
         restored.push_back(std::move(b));
     }

@@ -100,16 +100,7 @@ void put_buff_fields(Json& entry, const ItemDataConsumableBuff& buff) {
 	entry["buff_id"] = buff.buff_id;
 	entry["tier"] = static_cast<int64_t>(buff.tier);
 	entry["duration_sec"] = buff.duration_sec;
-	entry["attack_damage_flat"] = buff.attack_damage_flat;
-	entry["attack_damage_percent"] = buff.attack_damage_percent;
-	entry["attack_speed_mult"] = buff.attack_speed_mult;
-	entry["move_speed_mult"] = buff.move_speed_mult;
-	entry["roll_reload_mult"] = buff.roll_reload_mult;
-	entry["damage_reduction_percent"] = buff.damage_reduction_percent;
-	entry["skill_cooldown_mult"] = buff.skill_cooldown_mult;
-	entry["lifesteal_percent"] = buff.lifesteal_percent;
-	entry["crit_chance"] = buff.crit_chance;
-	entry["defence_bonus"] = buff.defence_bonus;
+	buff.write_json(entry);
 	entry["cooldown_group"] = buff.cooldown_group;
 }
 
@@ -331,16 +322,7 @@ void read_buff_fields(ItemDataConsumableBuff& item, const Json& entry) {
 	item.buff_id = JsonUtil::get_string(entry, "buff_id", "");
 	item.tier = ConsumableTier::from_int(JsonUtil::get_int(entry, "tier", 0));
 	item.duration_sec = JsonUtil::get_float(entry, "duration_sec", 60.0);
-	item.attack_damage_flat = JsonUtil::get_int(entry, "attack_damage_flat", 0);
-	item.attack_damage_percent = JsonUtil::get_float(entry, "attack_damage_percent", 0.0);
-	item.attack_speed_mult = JsonUtil::get_float(entry, "attack_speed_mult", 1.0);
-	item.move_speed_mult = JsonUtil::get_float(entry, "move_speed_mult", 1.0);
-	item.roll_reload_mult = JsonUtil::get_float(entry, "roll_reload_mult", 1.0);
-	item.damage_reduction_percent = JsonUtil::get_float(entry, "damage_reduction_percent", 0.0);
-	item.skill_cooldown_mult = JsonUtil::get_float(entry, "skill_cooldown_mult", 1.0);
-	item.lifesteal_percent = JsonUtil::get_float(entry, "lifesteal_percent", 0.0);
-	item.crit_chance = JsonUtil::get_float(entry, "crit_chance", 0.0);
-	item.defence_bonus = JsonUtil::get_int(entry, "defence_bonus", 0);
+	item.read_json(entry, StatModifiers{});
 	item.cooldown_group = JsonUtil::get_string(entry, "cooldown_group", "");
 }
 

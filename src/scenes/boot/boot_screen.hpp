@@ -1,5 +1,6 @@
 #pragma once
-// The first screen: shown while start-up finishes, then hands over to the game's opening screen.
+// The first screen: the game's name and version on a dark backdrop, shown once start-up has finished.
+// It stays up; it hands over to no other screen yet.
 
 #include "engine/scene/node.hpp"
 

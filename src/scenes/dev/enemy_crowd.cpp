@@ -24,6 +24,7 @@
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
 #include "src/scenes/entities/enemies/enemy_roster_table.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/ui/monster_inspect_panel/monster_inspect_panel.hpp"
 
 QM_REGISTER_SCENE(EnemyCrowdDevScene::SCENE_PATH, EnemyCrowdDevScene)
 
@@ -179,11 +180,16 @@ void EnemyCrowdDevScene::_ready() {
         const char* kinds[] = {"res://scenes/entities/enemies/enemy_normal/enemy_normal",
                                "res://scenes/entities/enemies/enemy_zombie/enemy_zombie",
                                "res://scenes/entities/enemies/enemy_giant/enemy_giant",
-                               "res://scenes/entities/enemies/enemy_bat/enemy_bat"};
-        for (int i = 0; i < 4; ++i) {
+                               "res://scenes/entities/enemies/enemy_bat/enemy_bat",
+                               "res://scenes/entities/enemies/enemy_charger/enemy_charger",
+                               "res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish",
+                               "res://scenes/entities/enemies/enemy_shooter/enemy_shooter",
+                               "res://scenes/entities/enemies/enemy_jumper/enemy_jumper",
+                               "res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"};
+        for (int i = 0; i < 9; ++i) {
             std::unique_ptr<Node> node = SceneRegistry::instantiate(kinds[i]);
             if (auto* e = dynamic_cast<Enemy*>(node.get())) {
-                e->set_position({250.0f + 40.0f * float(i), 130.0f + 20.0f * float(i % 2)});
+                e->set_position({190.0f + 30.0f * float(i), 110.0f + 30.0f * float(i % 2)});
                 e->aggro_range = 600.0;
                 _enemies->add_child(std::move(node));
             }
@@ -269,6 +275,14 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
     case Key::Z: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_zombie/enemy_zombie"); break;
     case Key::J: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_giant/enemy_giant"); break;
     case Key::V: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_bat/enemy_bat"); break;
+    case Key::C: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_charger/enemy_charger"); break;
+    case Key::F: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish"); break;
+    case Key::P: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_shooter/enemy_shooter"); break;
+    case Key::U: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_jumper/enemy_jumper"); break;
+    case Key::I:
+        if (near) MonsterInspectPanel::open(this, near);
+        break;
+    case Key::O: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"); break;
     case Key::E:
         if (near) near->apply_as_elite();
         break;

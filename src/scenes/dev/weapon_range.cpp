@@ -82,19 +82,19 @@ void WeaponRangeDevScene::_ready() {
     adopt_common_nodes();
     build_walls();
 
-    add_dummy(Vector2(-70.0f, 10.0f));
+    add_dummy(Vector2(-80.0f, 10.0f));
     for (int i = 0; i < 5; ++i) add_dummy(Vector2(-40.0f + float(i) * 14.0f, -60.0f));
     for (int i = 0; i < 20; ++i) add_dummy(Vector2(60.0f + float(i % 5) * 14.0f, 20.0f + float(i / 5) * 16.0f));
     // A rock and a tree to mine and chop.
     if (std::unique_ptr<Node> rock = SceneRegistry::instantiate(Rock::SCENE_PATH)) {
         auto* r = dynamic_cast<Node2D*>(rock.get());
-        if (r != nullptr) r->set_position(Vector2(-110.0f, 70.0f));
+        if (r != nullptr) r->set_position(Vector2(-108.0f, 40.0f));
         _rock_id = rock->get_instance_id();
         _y_sort->add_child(std::move(rock));
     }
     if (std::unique_ptr<Node> tree = SceneRegistry::instantiate(Tree::SCENE_PATH)) {
         auto* t = dynamic_cast<Node2D*>(tree.get());
-        if (t != nullptr) t->set_position(Vector2(-160.0f, -40.0f));
+        if (t != nullptr) t->set_position(Vector2(-145.0f, 8.0f));
         _tree_id = tree->get_instance_id();
         _y_sort->add_child(std::move(tree));
     }
@@ -222,8 +222,20 @@ void WeaponRangeDevScene::steer_pointer() {
     Player* player = get_player_node();
     if (player == nullptr) return;
     if (aim_assist) {
-        if (Node2D* dummy = WeaponAiWielderUtil::find_nearest_enemy_within(player, 400.0)) {
-            InputEventMouseMotion motion(Viewport::main().world_to_view(WeaponAiWielderUtil::get_enemy_aim_point(dummy)), {});
+        // The pickaxe aims at the rock, the axe at the tree, everything else at the nearest dummy.
+        Node2D* target = nullptr;
+        Vector2 point;
+        ToolScene* tool = player->get_current_tool();
+        const ToolScene::GatherKind gather = tool != nullptr ? tool->get_gather_kind() : ToolScene::GatherKind::NONE;
+        if (gather == ToolScene::GatherKind::PICKAXE) target = get_rock();
+        if (gather == ToolScene::GatherKind::AXE) target = get_tree_node();
+        if (target != nullptr) {
+            point = target->get_global_position() + Vector2(0.0f, -8.0f);
+        } else if ((target = WeaponAiWielderUtil::find_nearest_enemy_within(player, 400.0)) != nullptr) {
+            point = WeaponAiWielderUtil::get_enemy_aim_point(target);
+        }
+        if (target != nullptr) {
+            InputEventMouseMotion motion(Viewport::main().world_to_view(point), {});
             Input::get_singleton().parse_input_event(motion);
         }
     }

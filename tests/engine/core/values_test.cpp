@@ -68,10 +68,15 @@ TEST(Rng, SameSeedSameSequenceAndRangesHold) {
     }
     EXPECT_TRUE(differs);
     // Fixed values pin the mapping: a seed must give the same world everywhere.
+    // Recorded outputs of seed 42: a change of the generator or of its mappings shows here.
     RandomNumberGenerator pinned(42);
-    const uint32_t first = pinned.randi();
-    RandomNumberGenerator again(42);
-    EXPECT_EQ(again.randi(), first);
+    for (uint32_t want : {3270867926u, 1795671209u, 1924641435u, 1143034755u}) EXPECT_EQ(pinned.randi(), want);
+    RandomNumberGenerator pinned_f(42);
+    EXPECT_NEAR(pinned_f.randf(), 0.761558285, 1e-9);
+    EXPECT_NEAR(pinned_f.randf(), 0.418087283, 1e-9);
+    RandomNumberGenerator pinned_range(42);
+    EXPECT_EQ(pinned_range.randi_range(-5, 5), 2);
+    EXPECT_EQ(pinned_range.randi_range(-5, 5), -3);
 
     RandomNumberGenerator r(7);
     std::set<int64_t> seen;

@@ -127,6 +127,11 @@ TEST(NavigationMapTest, AWayOutsideTheSearchWindowIsStillFound) {
             EXPECT_EQ(path.back(), centre(c.to.x, c.to.y));
             // The way goes round the gap, far outside the first window.
             EXPECT_GT(path_length(path), 16.0f * 2.0f * 50.0f);
+            // Kept clear of the walls, the way still gets there over walkable ground.
+            std::vector<Vector2> wide = map.get_path(centre(c.from.x, c.from.y), centre(c.to.x, c.to.y), true, 6.0f);
+            ASSERT_GE(wide.size(), 2u);
+            EXPECT_EQ(wide.back(), centre(c.to.x, c.to.y));
+            for (size_t i = 1; i < wide.size(); ++i) EXPECT_TRUE(map.is_line_walkable(wide[i - 1], wide[i], 6.0f)) << i;
         } else {
             EXPECT_LT(path.back().x, 20 * 16.0f);
             EXPECT_GT(path.back().x, 19 * 16.0f);

@@ -53,7 +53,8 @@ TEST(CustomHealthBarTest, AChangeShowsTheBarFollowsAndFadesOut) {
     bar->change_value(40);
     EXPECT_DOUBLE_EQ(bar->get_value(), 40) << "the front bar jumps";
     tree.step(6);  // 0.1 s
-    EXPECT_FLOAT_EQ(bar->get_modulate().a, bar->get_modulate().a);
+    // Fading in along the sine curve: most of the way at 0.1 of its 0.12 s (recorded value).
+    EXPECT_NEAR(bar->get_modulate().a, 0.933f, 0.001f);
     EXPECT_GT(bar->get_follow_bar()->get_value(), 40);
     EXPECT_LT(bar->get_follow_bar()->get_value(), 100);
     const double midway = bar->get_follow_bar()->get_value();

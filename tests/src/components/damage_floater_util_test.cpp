@@ -10,7 +10,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "src/components/damage_floater_util.hpp"
-#include "src/components/damage_label.hpp"
+#include "src/scenes/ui/damage_label/damage_label.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
 

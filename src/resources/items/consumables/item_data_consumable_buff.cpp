@@ -25,15 +25,7 @@ void ItemDataConsumableBuff::read_template(const Json& data) {
 	buff_id = JsonUtil::get_string(data, "buff_id", buff_id);
 	tier = ConsumableTier::from_int(JsonUtil::get_int(data, "tier", tier));
 	duration_sec = JsonUtil::get_float(data, "duration_sec", duration_sec);
-	attack_damage_flat = JsonUtil::get_int(data, "attack_damage_flat", attack_damage_flat);
-	attack_damage_percent = JsonUtil::get_float(data, "attack_damage_percent", attack_damage_percent);
-	attack_speed_mult = JsonUtil::get_float(data, "attack_speed_mult", attack_speed_mult);
-	move_speed_mult = JsonUtil::get_float(data, "move_speed_mult", move_speed_mult);
-	roll_reload_mult = JsonUtil::get_float(data, "roll_reload_mult", roll_reload_mult);
-	damage_reduction_percent = JsonUtil::get_float(data, "damage_reduction_percent", damage_reduction_percent);
-	skill_cooldown_mult = JsonUtil::get_float(data, "skill_cooldown_mult", skill_cooldown_mult);
-	lifesteal_percent = JsonUtil::get_float(data, "lifesteal_percent", lifesteal_percent);
-	crit_chance = JsonUtil::get_float(data, "crit_chance", crit_chance);
-	defence_bonus = JsonUtil::get_int(data, "defence_bonus", defence_bonus);
+	const StatModifiers current = *this;
+	read_json(data, current);
 	cooldown_group = JsonUtil::get_string(data, "cooldown_group", cooldown_group);
 }

@@ -17,7 +17,7 @@
 #include "src/scenes/dev/player_sandbox/training_post.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
-#include "src/scenes/ui/buff_strip/buff_status_ui.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"

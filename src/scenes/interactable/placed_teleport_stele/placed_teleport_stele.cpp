@@ -11,6 +11,7 @@
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
@@ -80,15 +81,15 @@ void PlacedTeleportStele::interact() {
     WeakRef<PlacedTeleportStele> self(this);
     for (const Destination& d : destinations()) {
         const std::string id = d.id;
-        ActionSelectPopup::Operation op = ActionSelectPopup::op(id, d.label, [self, id] {
+        ActionSelectPopup::Operation op = ActionSelectPopup::op(id, LocaleManager::tr(d.label), [self, id] {
             if (PlacedTeleportStele* s = self.get()) s->teleport(id);
         });
-        op.description = d.description;
+        op.description = LocaleManager::tr(d.description);
         op.disabled = d.locked;
         op.disabled_reason = d.reason;
         config.operations.push_back(std::move(op));
     }
-    ActionSelectPopup::Operation pickup = ActionSelectPopup::op("pickup", "收起石碑", [self] {
+    ActionSelectPopup::Operation pickup = ActionSelectPopup::op("pickup", LocaleManager::tr("收起石碑"), [self] {
         if (PlacedTeleportStele* s = self.get()) s->pick_up();
     });
     pickup.danger = true;

@@ -76,10 +76,6 @@ void Game::_enter_tree() {
 }
 
 void Game::_ready() {
-    if (SceneTree* tree = get_tree()) {
-        // A pause left by the scene before (its menus are gone with it) does not carry over.
-        if (tree->is_paused() && ScreenStack::of(this) && ScreenStack::of(this)->get_pause_depth() == 0) tree->set_paused(false);
-    }
     auto* pm = autoload<PlayerManager>();
     auto* containers = autoload<InventoryContainerManager>();
     if (pm) pm->is_main_menu_context = false;

@@ -362,17 +362,20 @@ void GameMenus::back_main_menu() {
         GameNotificationHub::toast(MSG_NO_MAIN_MENU, GameNotificationHub::WARNING, 3.5);
         return;
     }
-    // Save first; only a written save (or a store waiting on the damaged-save answer) lets the game go.
-    bool refused_by_fallback = false;
-    if (!_save_before_leaving(&refused_by_fallback) && !refused_by_fallback) {
-        push_warning("Game: the complete save failed; the way back to the main menu is cancelled");
-        if (pm) pm->_notify_save_warning(PlayerManager::MSG_SCENE_CHANGE_CANCELLED);
-        return;
-    }
-    std::string error;
-    if (!tree->change_scene_to_file(_game.main_menu_scene, &error)) {
-        push_warning("Game: the main menu could not be opened: " + error);
-        return;
+    // Save first, through the player manager: only a written save (or a store waiting on the player's
+    // answer about a damaged save, which the main menu offers) lets the game go; on a refusal nothing
+    // below has happened and the manager has shown its warning.
+    if (pm != nullptr) {
+        if (!pm->change_scene_to_file(_game.main_menu_scene)) {
+            push_warning("Game: the way back to the main menu is cancelled; the game stands as it was");
+            return;
+        }
+    } else {
+        std::string error;
+        if (!tree->change_scene_to_file(_game.main_menu_scene, &error)) {
+            push_warning("Game: the main menu could not be opened: " + error);
+            return;
+        }
     }
     _leaving = true;
     if (pm) {

@@ -18,7 +18,7 @@
 #include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/levels/main_scene/game_overlay_host.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
-#include "src/scenes/ui/buff_strip/buff_status_ui.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
 #include "src/scripts/game_camera.hpp"
 

@@ -22,6 +22,7 @@
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/my_island_scene/clouds.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/levels/procedural_island/island_night_spawner.hpp"
@@ -82,6 +83,7 @@ ProceduralIslandLevel::ProceduralIslandLevel() {
     _streamer = add_child(std::make_unique<InfiniteGrasslandStreamer>());
     _cycle = add_child(std::make_unique<DayNightCycle>());
     _spawner = add_child(std::make_unique<IslandNightSpawner>());
+    _clouds = add_child(std::make_unique<CloudController>());
     // The HUD of the island: the day, the phase bar and, by day, the skip button.
     _hud = named<CanvasLayer>(this, "IslandHud");
     _hud->set_layer(1);
@@ -114,9 +116,7 @@ ProceduralIslandLevel::ProceduralIslandLevel() {
 
 void ProceduralIslandLevel::_enter_tree() {
     add_to_group(MIST_JUNGLE_GROUP);
-    // The base's start steps, done here with the tint shown instead of hidden.
     Level::_enter_tree();
-    if (auto* tint = dynamic_cast<CanvasItem*>(_canvas_modulate)) tint->set_visible(true);
     if (NavigationServer2D* server = NavigationServer2D::for_node(this)) server->map_for_world(this);
     _apply_cloud_visibility();
     if (!_settings_connected)
@@ -124,15 +124,20 @@ void ProceduralIslandLevel::_enter_tree() {
             settings->settings_changed.connect([this] { _apply_cloud_visibility(); }, this);
             _settings_connected = true;
         }
-    if (!_wired) {
-        _wired = true;
-        _wire_systems();
-        if (regenerate_on_ready) {
-            WeakRef<ProceduralIslandLevel> self(this);
-            call_deferred([self] {
-                if (ProceduralIslandLevel* l = self.get()) l->regenerate_island();
-            });
-        }
+}
+
+void ProceduralIslandLevel::start_level() {
+    Level::start_level();
+    // The island shows its tint (the clock drives it) where the base hides it.
+    if (auto* tint = dynamic_cast<CanvasItem*>(_canvas_modulate)) tint->set_visible(true);
+    if (_wired) return;
+    _wired = true;
+    _wire_systems();
+    if (regenerate_on_ready) {
+        WeakRef<ProceduralIslandLevel> self(this);
+        call_deferred([self] {
+            if (ProceduralIslandLevel* l = self.get()) l->regenerate_island();
+        });
     }
 }
 
@@ -154,6 +159,7 @@ bool ProceduralIslandLevel::enables_player_light_at_night() const {
 Signal<bool>* ProceduralIslandLevel::clock_phase_changed_signal() { return _cycle != nullptr ? &_cycle->phase_changed : nullptr; }
 void ProceduralIslandLevel::shutdown_streamers() {
     if (_streamer != nullptr) _streamer->shutdown();
+    if (_spawner != nullptr) _spawner->set_active(false);
 }
 
 std::string ProceduralIslandLevel::get_music_name() const {
@@ -189,7 +195,7 @@ void ProceduralIslandLevel::_wire_systems() {
         _spawner->set_day(_cycle != nullptr ? _cycle->current_day : get_current_survival_day());
         const bool night = _cycle != nullptr && _cycle->is_night;
         _spawner->set_active(night);
-        if (!regenerate_on_ready) refresh_boss_when_nav_ready();
+        if (!regenerate_on_ready) refresh_boss_when_nav_ready_after(0);
         if (_cycle != nullptr) {
             _cycle->night_started.connect([this] {
                 _spawner->set_active(true);
@@ -228,7 +234,7 @@ void ProceduralIslandLevel::refresh_boss_on_hub_enter() {
     }
 }
 
-void ProceduralIslandLevel::refresh_boss_when_nav_ready(int retry) {
+void ProceduralIslandLevel::refresh_boss_when_nav_ready_after(int retry) {
     if (is_navigation_ready() || retry >= 60 || !is_inside_tree()) {
         refresh_boss_on_hub_enter();
         return;
@@ -236,7 +242,7 @@ void ProceduralIslandLevel::refresh_boss_when_nav_ready(int retry) {
     SceneTree* tree = get_tree();
     WeakRef<ProceduralIslandLevel> self(this);
     tree->create_timer(0.0, false)->timeout.connect([self, retry] {
-        if (ProceduralIslandLevel* l = self.get()) l->refresh_boss_when_nav_ready(retry + 1);
+        if (ProceduralIslandLevel* l = self.get()) l->refresh_boss_when_nav_ready_after(retry + 1);
     });
 }
 
@@ -259,7 +265,7 @@ void ProceduralIslandLevel::regenerate_island() {
         if (SceneTree* tree = get_tree()) player = dynamic_cast<Node2D*>(tree->get_first_node_in_group(GameGroups::PLAYER));
     _streamer->setup(_ground, get_navigation_layer(), get_y_sort(), player, _clouds);
     _streamer->begin();
-    refresh_boss_when_nav_ready();
+    refresh_boss_when_nav_ready_after(0);
 }
 
 int64_t ProceduralIslandLevel::get_current_survival_day() const {
@@ -333,6 +339,39 @@ void ProceduralIslandLevel::_apply_cloud_visibility() {
     if (_clouds == nullptr) return;
     GameSettings* settings = autoload<GameSettings>();
     const bool wanted = settings == nullptr || settings->is_clouds_enabled();
+    if (auto* clouds = dynamic_cast<CloudController*>(_clouds)) {
+        clouds->set_clouds_active(wanted);
+        return;
+    }
     if (auto* ci = dynamic_cast<CanvasItem*>(_clouds)) ci->set_visible(wanted);
     _clouds->set_process(wanted);
+}
+
+// ------------------------------------------------------------------------------------------ game scene hooks
+
+
+void ProceduralIslandLevel::set_spawner_day(int64_t day) {
+    if (_spawner != nullptr) _spawner->set_day(day);
+}
+
+int64_t ProceduralIslandLevel::get_active_boss_milestone() const {
+    return _spawner != nullptr ? _spawner->get_active_boss_milestone() : 0;
+}
+
+bool ProceduralIslandLevel::rewind_island_clock() {
+    if (_cycle == nullptr || _spawner == nullptr) return false;
+    _cycle->current_day = 1;
+    _cycle->day_changed.emit(1);
+    _spawner->set_day(1);
+    _spawner->reset_uncleared_boss_encounters();
+    return true;
+}
+
+void ProceduralIslandLevel::refresh_deep_jungle_passage() {
+    if (_streamer != nullptr) _streamer->refresh_deep_jungle_passage();
+}
+
+
+Vector2 ProceduralIslandLevel::get_player_spawn_position() const {
+    return _streamer != nullptr ? _streamer->cell_to_world(_streamer->world_center_tiles) : Vector2{};
 }

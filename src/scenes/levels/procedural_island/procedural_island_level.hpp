@@ -45,14 +45,21 @@ public:
     bool enables_player_light_at_night() const override;
     Signal<bool>* clock_phase_changed_signal() override;
     void shutdown_streamers() override;
+    int64_t get_current_survival_day() const override;
+    void sync_survival_day_with_profile() override;
+    bool has_night_spawner() const override { return _spawner != nullptr; }
+    void set_spawner_day(int64_t day) override;
+    int64_t get_active_boss_milestone() const override;
+    bool rewind_island_clock() override;
+    void refresh_deep_jungle_passage() override;
+    void refresh_boss_when_nav_ready() override { refresh_boss_when_nav_ready_after(0); }
+    Vector2 get_player_spawn_position() const override;
 
     void regenerate_island();
     // Brings the milestone boss in line with the profile (a pending, uncleared milestone is fought when the
     // island is entered at night); the second form waits until navigation is ready, 60 frames at most.
     void refresh_boss_on_hub_enter();
-    void refresh_boss_when_nav_ready(int retry = 0);
-    int64_t get_current_survival_day() const;
-    void sync_survival_day_with_profile();
+    void refresh_boss_when_nav_ready_after(int retry);
     // The level counts as navigation-ready once its navigation map has been built at least once.
     bool is_navigation_ready() const;
 
@@ -67,6 +74,10 @@ public:
     // The ground and navigation tile sets the streamer paints with.
     static Ref<TileSet> make_ground_tile_set();
     static Ref<TileSet> make_navigation_tile_set();
+
+protected:
+    // The level's start step: the base's steps with the tint shown, then the clock, HUD and spawner wiring.
+    void start_level() override;
 
 private:
     void _wire_systems();

@@ -32,8 +32,8 @@ Pickaxe::Pickaxe() {
     _gather_area->set_collision_layer(PhysicsLayers::PLAYER_HITS);
     _gather_area->set_collision_mask(PhysicsLayers::ENVIRONMENT_HURT);
     _gather_area->set_monitoring(false);
-    _gather_area->set_position(Vector2(13.0f, 0.0f));
-    _gather_shape = _gather_area->make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(8.0f));
+    _gather_area->set_position(Vector2(12.0f, 0.0f));
+    _gather_shape = _gather_area->make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(10.0f));
     _gather_shape->set_name("CollisionShape2D");
     _gather_shape->set_disabled(true);
     Timer* cooldown = add_timer(this, "CooldownTimer", base_cooldown);
@@ -42,8 +42,8 @@ Pickaxe::Pickaxe() {
 
     auto attack = make_clip(ATTACK_LENGTH);
     add_rotation_track(*attack, sprite, "Sprite",
-                       {{0.0, -45.0f}, {0.05, -100.0f}, {0.2, -140.0f}, {0.26, -60.0f}, {0.31, -5.0f}, {0.39, 25.0f},
-                        {0.5, 30.0f}, {0.6, -45.0f}});
+                       {{0.0, -45.0f}, {0.05, -100.0f}, {0.2, -140.0f}, {0.24, -60.0f}, {0.28, -15.0f}, {0.33, 5.0f},
+                        {0.39, 20.0f}, {0.5, 25.0f}, {0.6, -45.0f}});
     add_window_track(*attack, hit, "HitArea2D", DEFAULT_HIT_WINDOW.start, DEFAULT_HIT_WINDOW.end);
     const int shape_track = attack->add_value_track("Sprite/GatherArea2D/CollisionShape2D", "disabled",
                                                     [this](const Variant& v) {

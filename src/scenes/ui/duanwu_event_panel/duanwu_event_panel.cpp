@@ -16,6 +16,7 @@
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_lock_util.hpp"
 #include "src/resources/items/item_templates.hpp"
+#include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/text_format.hpp"
 #include "src/resources/ui/game_theme.hpp"
@@ -200,8 +201,13 @@ void DuanwuEventPanel::_try_expand(ExchangeId id) {
         _set_status(LocaleManager::tr("扣除粽子失败"), true);
         return;
     }
-    const bool added = backpack ? manager->add_backpack_slots(8, _player_inventory)
-                                : manager->add_warehouse_slots(16, _warehouse_inventory);
+    // The player manager clamps a size at the largest inventory and still answers true: an expansion
+    // that would pass it adds nothing, so it fails here.
+    const int64_t amount = backpack ? 8 : 16;
+    const int64_t current = backpack ? manager->get_backpack_size() : manager->get_warehouse_size();
+    const bool added = current + amount <= ProfileKeys::MAX_INVENTORY_SLOTS &&
+                       (backpack ? manager->add_backpack_slots(amount, _player_inventory)
+                                 : manager->add_warehouse_slots(amount, _warehouse_inventory));
     if (!added) {
         // Nothing was bought: the food goes back.
         _give_back_zongzi(EXPAND_COST);

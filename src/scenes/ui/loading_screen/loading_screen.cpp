@@ -105,6 +105,7 @@ void LoadingScreen::_after_change_frame() {
         // The change was cancelled (the save failed, or the scene is missing): the menu stays, so get out
         // of its way.
         push_warning("LoadingScreen: the scene change to " + target_scene + " did not happen");
+        change_cancelled.emit();
         _start_outro();
         return;
     }

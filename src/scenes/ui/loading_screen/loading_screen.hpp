@@ -53,6 +53,8 @@ public:
     void watch_scene(Node* scene);
 
     Signal<> loading_screen_has_full_coverage;
+    // The change did not happen (the save failed, or the scene is missing); the screen fades out.
+    Signal<> change_cancelled;
 
     bool did_transition() const { return _did_transition; }
 

@@ -26,6 +26,7 @@
 #include "src/scenes/ui/coin_ui/coin_ui.hpp"
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
+#include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "src/scripts/menu_camera.hpp"
 
@@ -146,7 +147,9 @@ void MainMenu::_build_top_bar(Control* root) {
     auto* right = root->make_child<HBoxContainer>();
     right->set_name("TopRight");
     right->set_separation(4);
-    right->set_anchors_and_offsets_preset(Control::PRESET_TOP_RIGHT, Control::PRESET_MODE_MINSIZE, 6);
+    right->set_alignment(BoxContainer::ALIGNMENT_END);
+    right->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    right->set_anchors_and_offsets_preset(Control::PRESET_TOP_WIDE, Control::PRESET_MODE_MINSIZE, 6);
     gift_button = icon_button(right, "GiftButton", ICON_GIFT, "礼包兑换");
     event_button = icon_button(right, "EventButton", ICON_EVENT, "端午活动");
     ranking_button = icon_button(right, "RankingButton", ICON_RANKING, "排行榜");
@@ -155,6 +158,8 @@ void MainMenu::_build_top_bar(Control* root) {
     gift_button->pressed.connect([this] { _on_gift_button_pressed(); }, this);
     event_button->pressed.connect([this] { _on_event_button_pressed(); }, this);
     ranking_button->pressed.connect([this] { _on_ranking_pressed(); }, this);
+    upload_button->pressed.connect([this] { _on_upload_save_pressed(); }, this);
+    download_button->pressed.connect([this] { _on_download_save_pressed(); }, this);
 }
 
 void MainMenu::_build_carousel(Control* root) {
@@ -233,6 +238,8 @@ SettingsPanel* MainMenu::get_settings_panel() const { return _settings_panel.get
 GiftRedeemPanel* MainMenu::get_gift_panel() const { return _gift_panel.get(); }
 DuanwuEventPanel* MainMenu::get_duanwu_panel() const { return _duanwu_panel.get(); }
 PanelConfirmDialog* MainMenu::get_backup_dialog() const { return _backup_confirm_dialog.get(); }
+PanelConfirmDialog* MainMenu::get_cloud_dialog() const { return _cloud_confirm_dialog.get(); }
+CloudSaveLoadingOverlay* MainMenu::get_cloud_loading() const { return _cloud_save_loading.get(); }
 
 void MainMenu::install_panel(MenuPanel panel, Control* control, std::function<void()> close, bool closes_on_cancel) {
     int i = int(panel);
@@ -366,7 +373,8 @@ bool MainMenu::_is_blocking_panel_open() const {
         const Control* c = _panels[i].control.get();
         if (c != nullptr && c->is_visible()) return true;
     }
-    return false;
+    const PanelConfirmDialog* cloud = _cloud_confirm_dialog.get();
+    return cloud != nullptr && cloud->is_visible();
 }
 
 void MainMenu::_handle_mobile_back_action() {

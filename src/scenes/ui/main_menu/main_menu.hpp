@@ -16,7 +16,7 @@
 //
 // The body is split by concern: main_menu.cpp (building, start-up, leaving, routing, the blocking test),
 // main_menu_carousel.cpp (carousel and starts), main_menu_entries.cpp (progression, gift, festival,
-// ranking), main_menu_inventory.cpp (menu inventories, the backup, the cloud buttons' visibility).
+// ranking), main_menu_inventory.cpp (menu inventories and the backup), main_menu_cloud.cpp (cloud save).
 
 #include <array>
 #include <cstdint>
@@ -60,6 +60,11 @@ public:
     static constexpr const char* BLACKSMITH_SHOP_TITLE = "铁匠铺";
     static constexpr float SWIPE_MIN_DISTANCE = 45.0f;
     static constexpr double CAROUSEL_SLIDE_DURATION_SEC = 0.2;
+    static constexpr double CLOUD_SAVE_LOADING_TIMEOUT_SEC = 45.0;
+    static constexpr const char* CLOUD_SAVE_COVER_PATH = "res://assets/UI/menu/archive_cover.svg";
+    static constexpr const char* CLOUD_UPLOAD_TEMP_PATH = "user://_cloud_upload_temp.json";
+    // Downloaded archive data larger than this is refused as malformed (a reply must not exhaust memory).
+    static constexpr size_t CLOUD_ARCHIVE_MAX_BYTES = size_t(16) << 20;
     // Store texts shown to the player are cut to this many characters.
     static constexpr size_t STORE_TEXT_MAX_CHARS = 200;
 
@@ -137,6 +142,8 @@ public:
     GiftRedeemPanel* get_gift_panel() const;
     DuanwuEventPanel* get_duanwu_panel() const;
     PanelConfirmDialog* get_backup_dialog() const;
+    PanelConfirmDialog* get_cloud_dialog() const;
+    CloudSaveLoadingOverlay* get_cloud_loading() const;
 
     // A panel of the table. `close` closes it; `closes_on_cancel`: ui_cancel reaching the menu closes it
     // (the settings panel and the guide handle their own input). The panels of the menu are installed
@@ -169,6 +176,13 @@ public:
     void _on_event_button_pressed();
     void _on_ranking_pressed();
     void _on_coin_ranking_button_pressed();
+    void _on_upload_save_pressed();
+    void _on_download_save_pressed();
+    void _on_cloud_confirm_confirmed();
+    void _on_cloud_confirm_cancelled();
+    void _on_cloud_save_return(int code, const std::string& text);
+    void _on_cloud_save_loading_timeout();
+    const std::string& get_pending_cloud_action() const { return _pending_cloud_action; }
     void _on_backup_restore_available();
     void _create_save_backup();
     void _submit_leaderboard_scores();
@@ -179,6 +193,17 @@ public:
     bool _save_player_inventory_data();
     bool is_inventory_autosave_enabled() const { return _inventory_autosave_enabled; }
 
+    // Cloud archive helpers (static, shared with the tests). An archive list that is not an object with
+    // an array under "list" is empty; the newest archive has the largest timestamp (none: an empty
+    // object). A timestamp is a number's whole part, a text that reads as a whole number or an ISO-8601
+    // time as that time (seconds), any other non-empty text a stable hash, 0 when nothing qualifies.
+    static Json _parse_cloud_archive_list(const std::string& text);
+    static Json _pick_latest_cloud_archive(const Json& list);
+    static int64_t _archive_timestamp(const Json& entry);
+    // The archive data reply as a profile object (JSON, or Base64 of JSON); null otherwise.
+    static Json _decode_cloud_archive_data(const std::string& text);
+    // archive_YYYYMMDD_HHMMSS.
+    static std::string _cloud_archive_name(int year, int month, int day, int hour, int minute, int second);
     // A store text cut to STORE_TEXT_MAX_CHARS characters (UTF-8 aware).
     static std::string clip_store_text(const std::string& text);
 
@@ -235,15 +260,32 @@ private:
     void _on_backup_restore_cancelled();
     void _hand_inventories_to_panels();
 
-    // Cloud save buttons (main_menu_inventory.cpp): shown only where the store's cloud is offered.
+    // Cloud save (main_menu_cloud.cpp).
     void _setup_cloud_save_buttons();
     bool _cloud_offered() const;
+    bool _cloud_store_usable() const;
+    void _show_cloud_save_loading(const std::string& message);
+    void _hide_cloud_save_loading();
+    void _finish_cloud_save_action(bool clear_pending = true);
+    void _do_upload_cloud_save();
+    void _handle_upload_list(const std::string& text);
+    void _do_download_cloud_save();
+    void _handle_download_list(const std::string& text);
+    void _handle_download_data(const std::string& text);
+    void _cleanup_cloud_upload_temp();
+    void _resync_menu_inventory_bindings();
+    void _refresh_after_cloud_profile_loaded();
+    void _switch_autosave_back_on();
+    void _set_cloud_buttons_disabled(bool disabled);
 
     std::array<PanelSlot, PANEL_COUNT> _panels;
     WeakRef<SettingsPanel> _settings_panel;
     WeakRef<GiftRedeemPanel> _gift_panel;
     WeakRef<DuanwuEventPanel> _duanwu_panel;
     WeakRef<PanelConfirmDialog> _backup_confirm_dialog;
+    WeakRef<PanelConfirmDialog> _cloud_confirm_dialog;
+    WeakRef<CloudSaveLoadingOverlay> _cloud_save_loading;
+    WeakRef<Timer> _cloud_save_loading_timeout;
     Control* _ui_root = nullptr;
     Control* _panel_root = nullptr;
 
@@ -264,5 +306,11 @@ private:
     std::shared_ptr<InventoryData> _test_items_inventory;
     bool _inventory_autosave_enabled = true;
     bool _size_signals_connected = false;
+
+    // Cloud.
+    std::string _pending_cloud_action;
+    std::string _pending_upload_archive_uuid;
+    std::string _pending_download_archive_uuid;
+    std::string _pending_download_file_id;
 
 };

@@ -13,6 +13,7 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/ui/loading_screen/loading_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/main_menu/menu_store_links.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
@@ -185,12 +186,21 @@ void MainMenu::_set_main_buttons_disabled(bool disabled) {
 }
 
 bool MainMenu::_change_scene_behind_loading(const std::string& scene_path) {
-    PlayerManager* manager = autoload<PlayerManager>();
-    if (manager == nullptr) return false;
-    if (SceneRegistry::has(LOADING_SCREEN_SCENE)) {
-        print_line("MainMenu: the loading screen is not part of the menu's start yet; changing the scene directly");
-    }
-    return manager->change_scene_to_file(scene_path);
+    SceneTree* tree = get_tree();
+    if (tree == nullptr) return false;
+    if (LoadingScreen::is_transitioning()) return false;
+    auto screen = std::make_unique<LoadingScreen>();
+    screen->target_scene = scene_path;
+    // A refused complete save leaves the menu standing: its buttons work again once the cover has gone.
+    WeakRef<MainMenu> weak(this);
+    screen->tree_exited.connect([weak] {
+        MainMenu* menu = weak.get();
+        if (menu == nullptr || menu->is_queued_for_deletion() || !menu->is_inside_tree()) return;
+        SceneTree* t = menu->get_tree();
+        if (t != nullptr && t->get_current_scene() == menu) menu->_set_main_buttons_disabled(false);
+    });
+    tree->get_root()->add_child(std::move(screen));
+    return true;
 }
 
 void MainMenu::_play_loading_and_change_scene() {
@@ -203,10 +213,7 @@ void MainMenu::_play_loading_and_change_scene() {
     _save_player_inventory_data();
     _set_main_buttons_disabled(true);
     MenuStoreLinks::notify_level_enter_from_menu();
-    if (!_change_scene_behind_loading(game_scene)) {
-        // The complete save was refused (its warning is shown): the menu stays usable.
-        _set_main_buttons_disabled(false);
-    }
+    if (!_change_scene_behind_loading(game_scene)) _set_main_buttons_disabled(false);
 }
 
 void MainMenu::_on_my_island_ui_pressed() {

@@ -165,15 +165,3 @@ void MainMenu::_on_backup_restore_cancelled() {
     if (ProfileStorageManager* store = autoload<ProfileStorageManager>()) store->clear_corruption_fallback();
     _notify(MSG_BACKUP_DECLINED, GameNotificationHub::WARNING);
 }
-
-// ------------------------------------------------------------------------------------------------ cloud
-
-bool MainMenu::_cloud_offered() const { return PlatformConfig::uses_store_on_phone(); }
-
-void MainMenu::_setup_cloud_save_buttons() {
-    // The cloud archives and the store's boards exist only on phones that use the store.
-    const bool offered = _cloud_offered();
-    for (Button* b : {upload_button, download_button, ranking_button}) {
-        if (b != nullptr) b->set_visible(offered);
-    }
-}

@@ -15,6 +15,7 @@
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/cloud_save_loading_overlay/cloud_save_loading_overlay.hpp"
+#include "src/scenes/ui/coin_ui/coin_fly_ui.hpp"
 #include "src/scenes/ui/coin_ui/coin_ui.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 

@@ -17,6 +17,8 @@
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/main_scene/game_menus.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
+#include "src/resources/services/audio_manager.hpp"
+#include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
@@ -232,8 +234,8 @@ TEST_F(GameWorld, AFailedSaveKeepsThePlayerUnderTheMenuItCameFrom) {
 }
 
 TEST_F(GameWorld, TheWayBackWithoutAMainMenuSceneLeavesTheGameStanding) {
-    if (SceneRegistry::has(Game::MAIN_MENU_SCENE)) GTEST_SKIP() << "the main menu exists";
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->main_menu_scene = "res://scenes/test/no_such_menu";
     g->_pause_game();
     g->_back_main_menu();
     tree->step(2);
@@ -511,4 +513,113 @@ TEST_F(GameWorld, AThrownItemBecomesAPickupAtThePlayerWhileTheGameIsPaused) {
     tree->step(1);
     g->_on_inventory_interface_drop_slot_data(slot);
     EXPECT_EQ(g->get_y_sort()->get_child_count(), before);
+}
+
+// ---------------------------------------------------------------- overlays and music
+
+namespace {
+// A backpack screen standing in for the inventory interface.
+class FakeInventoryScreen : public Control, public GameInventoryScreen {
+    QM_CLASS(FakeInventoryScreen, Control)
+public:
+    Signal<> force;
+    Signal<std::shared_ptr<SlotData>> drop;
+    Node* external = nullptr;
+    FakeInventoryScreen() {
+        set_name("InventoryInterface");
+        hide();
+    }
+    void set_player_inventory_data(const std::shared_ptr<InventoryData>&) override {}
+    void set_equip_inventory_data(const std::shared_ptr<InventoryDataEquip>&) override {}
+    Signal<>& force_close_signal() override { return force; }
+    Signal<std::shared_ptr<SlotData>>& drop_slot_data_signal() override { return drop; }
+    void set_external_inventory(Node* owner) override { external = owner; }
+    void clear_external_inventory() override { external = nullptr; }
+    Node* get_external_inventory_owner() const override { return external; }
+    void bind_transaction_inventory(const std::shared_ptr<InventoryData>&, const std::string&) override {}
+    void unbind_transaction_inventory() override {}
+};
+
+// A workshop panel (the weapon rack here).
+class FakeRackPanel : public Control, public GameWorkshopPanel {
+    QM_CLASS(FakeRackPanel, Control)
+public:
+    Signal<> closed;
+    FakeRackPanel() {
+        set_name("WeaponRackPanel");
+        hide();
+    }
+    void open_workshop(const std::shared_ptr<InventoryData>&, const std::shared_ptr<InventoryData>&, Node*) override { show(); }
+    void close_workshop() override {
+        hide();
+        closed.emit();
+    }
+    Signal<>& closed_signal() override { return closed; }
+};
+} // namespace
+
+TEST_F(GameWorld, TheBackpackAndTheRackPauseThroughTheStackUntilTheLastOneCloses) {
+    start();
+    events = tree->get_root()->make_child<GameEvents>();
+    auto made = std::make_unique<Game>();
+    auto own = std::make_unique<FakeLevel>(Kind::OWN_ISLAND);
+    made->get_level_container()->add_child(std::move(own));
+    auto* screen = made->get_ui_root()->add_child(std::make_unique<FakeInventoryScreen>());
+    auto* rack = made->get_ui_root()->add_child(std::make_unique<FakeRackPanel>());
+    Game* g = tree->get_root()->add_child(std::move(made));
+    tree->set_current_scene(g);
+    tree->step(2);
+    events->emit_weapon_rack_open_requested(nullptr);
+    EXPECT_TRUE(rack->is_visible());
+    EXPECT_TRUE(g->is_overlay_workshop_open());
+    EXPECT_TRUE(tree->is_paused());
+    g->_open_player_inventory();
+    EXPECT_TRUE(screen->is_visible());
+    g->_close_player_inventory();
+    tree->step(1);
+    // The rack is still open: the game stays paused.
+    EXPECT_TRUE(tree->is_paused());
+    rack->close_workshop();
+    tree->step(1);
+    EXPECT_FALSE(tree->is_paused());
+    EXPECT_FALSE(g->holds_overlay_pause());
+    // A workshop request while the pause menu is open opens the panel and leaves the pause to the menu.
+    g->_pause_game();
+    events->emit_weapon_rack_open_requested(nullptr);
+    EXPECT_TRUE(rack->is_visible());
+    EXPECT_FALSE(g->holds_overlay_pause());
+    rack->close_workshop();
+    g->_resume_game();
+    tree->step(1);
+    EXPECT_FALSE(tree->is_paused());
+    // Away from the own island the rack is not offered.
+    g->_close_player_inventory();
+}
+
+TEST_F(GameWorld, AReturnToTheHubAtNightKeepsTheTrackOfALiveIslandBoss) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    auto* audio = tree->get_root()->add_child(std::make_unique<AudioManager>());
+    g->use_level_transition = false;
+    auto* hub = current_fake(g);
+    hub->clock_day = 5;
+    hub->night = true;
+    g->go_to_dungeon();
+    tree->step(6);
+    ASSERT_TRUE(g->_is_current_level_dungeon());
+    // The boss refresh of the return raises the boss night's boss and its music.
+    auto* boss = hub->get_node("YSort")->make_child<Node2D>();
+    boss->add_to_group(GameGroups::ISLAND_BOSS);
+    audio->notify_boss_started();
+    g->return_to_hub();
+    tree->step(6);
+    EXPECT_EQ(g->_get_current_level(), hub);
+    EXPECT_TRUE(audio->is_boss_music());
+    // Without a live boss the hub's night music takes over as before.
+    boss->queue_free();
+    tree->step(1);
+    g->go_to_dungeon();
+    tree->step(6);
+    g->return_to_hub();
+    tree->step(6);
+    EXPECT_FALSE(audio->is_boss_music());
 }

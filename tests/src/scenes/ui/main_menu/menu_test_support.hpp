@@ -16,6 +16,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
 #include "platform/store/store_services.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"

@@ -1,4 +1,4 @@
-#include "src/scenes/ui/buff_strip/buff_status_block.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_block.hpp"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@
 #include "engine/ui/widgets.hpp"
 #include "src/components/player_buff_component.hpp"
 #include "src/resources/ui/ui_style.hpp"
-#include "src/scenes/ui/buff_strip/buff_status_ui.hpp"
-#include "src/scenes/ui/buff_strip/buff_tooltip.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_tooltip.hpp"
 
 QM_REGISTER_SCENE(BuffStatusBlock::SCENE_PATH, BuffStatusBlock)
 

@@ -1,4 +1,4 @@
-#include "src/components/damage_label.hpp"
+#include "src/scenes/ui/damage_label/damage_label.hpp"
 
 #include <algorithm>
 

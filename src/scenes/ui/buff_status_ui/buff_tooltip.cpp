@@ -1,4 +1,4 @@
-#include "src/scenes/ui/buff_strip/buff_tooltip.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_tooltip.hpp"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
-#include "src/scenes/ui/buff_strip/buff_status_block.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_block.hpp"
 
 QM_REGISTER_SCENE(BuffStatusBlock::TOOLTIP_SCENE_PATH, BuffTooltip)
 

@@ -1,4 +1,4 @@
-#include "src/scenes/ui/buff_strip/buff_status_ui.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
 
 #include <memory>
 #include <set>
@@ -10,7 +10,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/player_buff_component.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
-#include "src/scenes/ui/buff_strip/buff_status_block.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_block.hpp"
 
 BuffStatusUi::BuffStatusUi() {
     set_name("BuffStatusUi");

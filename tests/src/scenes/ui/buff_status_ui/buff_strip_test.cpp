@@ -9,9 +9,9 @@
 #include "src/resources/buffs/buff_display_util.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_test_support.hpp"
-#include "src/scenes/ui/buff_strip/buff_status_block.hpp"
-#include "src/scenes/ui/buff_strip/buff_status_ui.hpp"
-#include "src/scenes/ui/buff_strip/buff_tooltip.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_block.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_tooltip.hpp"
 
 using namespace player_test;
 

@@ -1,0 +1,40 @@
+#include "src/scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish.hpp"
+
+#include "engine/scene/scene_registry.hpp"
+#include "src/scenes/entities/enemies/corpse/corpse.hpp"
+
+QM_REGISTER_SCENE(EnemySwordFish::SCENE_PATH, EnemySwordFish)
+
+namespace {
+
+constexpr const char* CORPSE = "res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish_corpse";
+
+EnemySceneSpec sword_fish_spec() {
+    EnemySceneSpec spec;
+    spec.sheet = "res://assets/Enemies/enemy_sword_fish/enemy_sword_fish";
+    spec.max_health = 110;
+    spec.hurt_size = {20.0f, 8.0f};
+    spec.hurt_offset = {0.0f, -4.0f};
+    spec.hit_radius = 7.0f;
+    spec.hit_reach = 9.0f;
+    spec.top = -14.0f;
+    return spec;
+}
+
+const bool g_corpse = [] {
+    SceneRegistry::register_scene(CORPSE, [] {
+        auto c = std::make_unique<Corpse>();
+        c->corpse_sprite = "res://assets/Enemies/enemy_sword_fish/corpse";
+        return std::unique_ptr<Node>(std::move(c));
+    });
+    return true;
+}();
+
+} // namespace
+
+EnemySwordFish::EnemySwordFish() : EnemyChargeBase(sword_fish_spec()) {
+    set_name("EnemySwordFish");
+    speed = 28;
+    attack_damage = 14;
+    corpse_packed = CORPSE;
+}
