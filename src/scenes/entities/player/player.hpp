@@ -229,7 +229,7 @@ public:
     void _play_player_roll_sfx();
     void _play_player_attack_sfx(bool is_skill = false);
 
-    // ------------------------------------------------------------------ PlayerBodyHooks
+    // ------------------------------------------------------------------ what the player manager asks (PlayerBody)
     bool has_buff_component() const override { return buff_component != nullptr; }
     bool has_buff(const std::string& buff_id) const override;
     double get_buff_remaining_sec(const std::string& buff_id) const override;
