@@ -79,28 +79,6 @@ public:
     virtual void close_chest() {}
 };
 
-// The visual of a worn helmet or body armour (the scene named by the piece's `equip_scene`).
-class EquipVisualNode {
-public:
-    virtual ~EquipVisualNode() = default;
-    virtual void setup(Node* wielder, std::shared_ptr<ItemDataEquip> piece) = 0;
-    virtual std::shared_ptr<ItemDataEquip> get_current_equip_data() const = 0;
-};
-
-// The phone's left virtual stick: its output vector (zero at rest).
-class VirtualJoystickOutput {
-public:
-    virtual ~VirtualJoystickOutput() = default;
-    virtual Vector2 get_output() const = 0;
-};
-
-// A touch control whose pressed state the body reads (the attack button, or its touch-screen button).
-class TouchPressedSource {
-public:
-    virtual ~TouchPressedSource() = default;
-    virtual bool is_touch_pressed() const = 0;
-};
-
 // The weapon affix service's effects on the player (burns and poison). Without it: healing at full
 // rate and nothing to clear on death.
 class PlayerAffixDebuffLink {
@@ -118,7 +96,6 @@ public:
 
 class PlayerBody : public CharacterBody2D,
                    public PlayerInventoryHolder,
-                   public PlayerBodyHooks,
                    public KnockBackTarget,
                    public OutgoingDamageSource,
                    public ItemUseTarget {
@@ -147,7 +124,7 @@ public:
 
     // ---------------------------------------------------------------- stats
     // Called by the stats component after it rebuilt the defence from gear and buffs. Default: stores it.
-    void set_defence(int64_t defence) override { _defence = defence; }
+    virtual void set_defence(int64_t defence) { _defence = defence; }
     virtual void set_defence_buff_bonus(int64_t bonus) { _defence_buff_bonus = bonus; }
     // The defence the damage formula takes off an incoming hit.
     virtual int64_t get_total_defence() const { return _defence + _defence_buff_bonus; }
@@ -155,7 +132,7 @@ public:
     virtual void refresh_stats_from_buffs() {}
     // Fraction 0..MAX_DAMAGE_REDUCTION taken off incoming damage. Default: none.
     virtual double get_damage_reduction_percent() const { return 0.0; }
-    double get_skill_cooldown_multiplier() const override { return 1.0; }
+    virtual double get_skill_cooldown_multiplier() const { return 1.0; }
     // The body's combined multipliers, read by the stats component and the tool. Defaults: neutral.
     virtual double get_attack_speed_multiplier() const { return 1.0; }
     virtual double get_move_speed_multiplier() const { return 1.0; }
@@ -197,8 +174,8 @@ public:
     }
     bool is_player() const override { return true; }
     // The worn piece's visual (ItemUseTarget and the player manager's equipment refresh). Default: none.
-    void equip_helmet(const std::shared_ptr<ItemDataEquip>& helmet) override { (void)helmet; }
-    void equip_armor(const std::shared_ptr<ItemDataEquip>& armor) override { (void)armor; }
+    virtual void equip_helmet(const std::shared_ptr<ItemDataEquip>& helmet) { (void)helmet; }
+    virtual void equip_armor(const std::shared_ptr<ItemDataEquip>& armor) { (void)armor; }
     // Called by a sword when its third slash ends (the finisher's follow-up). Default: nothing.
     virtual void complete_sword_combo_finisher() {}
     // Where the body aims, as a unit vector (mouse, touch aim assist or facing). Default: right.
@@ -206,7 +183,48 @@ public:
     // Where the body's hands are in world space (weapons spawn their shots from here).
     virtual Vector2 get_hand_global_position() const { return get_global_position(); }
 
-    Vector2 get_body_global_position() const override { return get_global_position(); }
+    virtual Vector2 get_body_global_position() const { return get_global_position(); }
+
+    // ---------------------------------------------------------------- what the player manager asks
+    // Defaults are what a body without the matching component answers.
+    // Buffs: the skill-cooldown factor (1 neutral), whether a buff runs, and its remaining seconds.
+    virtual bool has_buff_component() const { return false; }
+    virtual bool has_buff(const std::string& buff_id) const {
+        (void)buff_id;
+        return false;
+    }
+    virtual double get_buff_remaining_sec(const std::string& buff_id) const {
+        (void)buff_id;
+        return 0.0;
+    }
+
+    // Health.
+    virtual bool has_health_component() const { return false; }
+    virtual int64_t get_current_health() const { return 0; }
+    virtual int64_t get_max_health() const { return 0; }
+    // Lets the skill tree recompute the maximum health (current health rescaled to the same fraction).
+    virtual void apply_skill_tree_max_health() {}
+    virtual bool has_health_bar() const { return false; }
+    virtual void setup_health_bar(int64_t max_health) { (void)max_health; }
+    virtual void change_health_bar_value(int64_t value) { (void)value; }
+    virtual void show_health_bar() {}
+
+    // Equipment visuals and stats.
+    virtual bool has_helmet_visual() const { return false; }
+    virtual bool has_armor_visual() const { return false; }
+    // Frees the worn visual at the end of the frame and forgets the current piece.
+    virtual void clear_helmet_visual() {}
+    virtual void clear_armor_visual() {}
+    virtual bool has_stats_component() const { return false; }
+    virtual void refresh_stats() {}
+    virtual void refresh_point_light_for_quality() {}
+
+    // Combat state.
+    virtual void set_can_take_damage(bool can) { (void)can; }
+    // Whether the body's state machine stands in its DEAD state.
+    virtual bool is_in_dead_state() const { return false; }
+    // Asks the state machine to switch to IDLE (which it ignores while DEAD).
+    virtual void request_idle_state() {}
 
     // ---------------------------------------------------------------- what the game scene asks
     // The game scene binds every new body: it listens to these two signals (none: the body has no

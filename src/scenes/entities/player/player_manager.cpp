@@ -28,6 +28,7 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/entities/player/cloud_profile_sanitizer.hpp"
 #include "src/scenes/entities/player/inventory_save_guard.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 
 namespace {
@@ -367,7 +368,7 @@ void PlayerManager::notify_weapon_skill_used(const ItemDataTool* tool_data, doub
     const std::string key = weapon_skill_lock_key(tool_data);
     if (key.empty()) return;
     double factor = 1.0;
-    if (PlayerBodyHooks* body = get_player_body()) factor = body->get_skill_cooldown_multiplier();
+    if (PlayerBody* body = get_player_body()) factor = body->get_skill_cooldown_multiplier();
     const double seconds = std::isfinite(cooldown_seconds * factor) ? cooldown_seconds * factor : 0.0;
     _cooldowns.set_weapon_skill_deadline(key, get_game_time_msec() + CombatCooldowns::cooldown_msec(seconds));
 }
@@ -380,7 +381,7 @@ bool PlayerManager::can_use_consumable(const ItemDataConsumable& cons) {
         if (peek != nullptr && !peek->has_monsters_to_inspect()) return false;
     }
     if (auto* buff = dynamic_cast<const ItemDataConsumableBuff*>(&cons); buff != nullptr && !buff->buff_id.empty()) {
-        PlayerBodyHooks* body = _target_body();
+        PlayerBody* body = _target_body();
         if (body != nullptr && body->has_buff_component() && body->has_buff(buff->buff_id)) return false;
     }
     if (cons.get_effective_use_cooldown_sec() <= 0.0) return true;
@@ -399,7 +400,7 @@ bool PlayerManager::is_healing_consumable_blocked_at_full_hp(const ItemDataConsu
 }
 
 bool PlayerManager::is_player_hp_full_for_healing() const {
-    PlayerBodyHooks* body = _target_body();
+    PlayerBody* body = _target_body();
     if (body == nullptr || !body->has_health_component()) return false;
     return body->get_current_health() >= body->get_max_health();
 }
@@ -410,7 +411,7 @@ double PlayerManager::get_consumable_cooldown_remaining_sec(const ItemDataConsum
     if (cons->get_effective_use_cooldown_sec() > 0.0) own = get_consumable_cooldown_remaining_by_key(consumable_cooldown_key(cons));
     double buff_part = 0.0;
     if (auto* buff = dynamic_cast<const ItemDataConsumableBuff*>(cons); buff != nullptr && !buff->buff_id.empty()) {
-        PlayerBodyHooks* body = _target_body();
+        PlayerBody* body = _target_body();
         if (body != nullptr && body->has_buff_component()) buff_part = std::max(0.0, body->get_buff_remaining_sec(buff->buff_id));
     }
     return std::max(own, buff_part);
@@ -508,15 +509,15 @@ PlayerInventoryHolder* PlayerManager::_valid_player() const {
 
 PlayerInventoryHolder* PlayerManager::get_player() const { return _valid_player(); }
 
-PlayerBodyHooks* PlayerManager::get_player_body() const { return dynamic_cast<PlayerBodyHooks*>(_valid_player()); }
+PlayerBody* PlayerManager::get_player_body() const { return dynamic_cast<PlayerBody*>(_valid_player()); }
 
-PlayerBodyHooks* PlayerManager::_target_body() const {
-    if (PlayerBodyHooks* body = get_player_body()) return body;
+PlayerBody* PlayerManager::_target_body() const {
+    if (PlayerBody* body = get_player_body()) return body;
     SceneTree* tree = get_tree() ? get_tree() : SceneTree::get_singleton();
     if (tree == nullptr) return nullptr;
     Node* first = tree->get_first_node_in_group(GameGroups::PLAYER);
     if (first == nullptr || first->is_queued_for_deletion()) return nullptr;
-    return dynamic_cast<PlayerBodyHooks*>(first);
+    return dynamic_cast<PlayerBody*>(first);
 }
 
 void PlayerManager::_plain_set_player(PlayerInventoryHolder* player) {
@@ -563,7 +564,7 @@ void PlayerManager::refresh_defence_from_equipment() {
     if (player == nullptr) return;
     EquipRef equip = player->get_equip_inventory_data();
     if (!equip) return;
-    PlayerBodyHooks* body = dynamic_cast<PlayerBodyHooks*>(player);
+    PlayerBody* body = dynamic_cast<PlayerBody*>(player);
 
     int64_t total = 0;
     std::shared_ptr<ItemDataEquip> helmet, armor;
@@ -623,7 +624,7 @@ void PlayerManager::refresh_defence_from_equipment() {
 }
 
 void PlayerManager::use_slot_data(const std::shared_ptr<SlotData>& slot_data) {
-    PlayerBodyHooks* body = _target_body();
+    PlayerBody* body = _target_body();
     if (body == nullptr) return;
     auto* target = dynamic_cast<ItemUseTarget*>(body);
     if (!slot_data || !slot_data->has_item()) {
@@ -674,7 +675,7 @@ void PlayerManager::mark_inventory_closed_this_frame() {
 void PlayerManager::reset_combat_engagement_state(PlayerInventoryHolder* p) {
     is_player_dead = false;
     PlayerInventoryHolder* holder = _holder_valid(p) ? p : _valid_player();
-    auto* body = dynamic_cast<PlayerBodyHooks*>(holder);
+    auto* body = dynamic_cast<PlayerBody*>(holder);
     if (body == nullptr) return;
     body->set_can_take_damage(true);
     if (!body->has_health_component() || body->get_current_health() <= 0) return;
@@ -692,7 +693,7 @@ Vector2 PlayerManager::get_global_position() const {
     SceneTree* tree = get_tree() ? get_tree() : SceneTree::get_singleton();
     if (tree != nullptr) {
         if (Node* first = tree->get_first_node_in_group(GameGroups::PLAYER); first != nullptr && first->is_inside_tree()) {
-            if (auto* body = dynamic_cast<PlayerBodyHooks*>(first)) return body->get_body_global_position();
+            if (auto* body = dynamic_cast<PlayerBody*>(first)) return body->get_body_global_position();
         }
     }
     return Vector2{0.0f, 0.0f};

@@ -49,7 +49,7 @@ class InventoryContainerManager;
 class ItemDataConsumable;
 class ItemDataTool;
 class PersistentInventoryHost;
-class PlayerBodyHooks;
+class PlayerBody;
 class ProfileStorageManager;
 class StoreServices;
 
@@ -565,7 +565,7 @@ public:
     PlayerInventoryHolder* get_player() const override;
     void set_player(PlayerInventoryHolder* player) override;
     // The body's extra hooks, none without a valid bound body.
-    PlayerBodyHooks* get_player_body() const;
+    PlayerBody* get_player_body() const;
     void refresh_defence_from_equipment();
     void use_slot_data(const std::shared_ptr<SlotData>& slot_data) override;
     bool should_block_inventory_open() const;
@@ -587,7 +587,7 @@ private:
     bool _holder_valid(PlayerInventoryHolder* holder) const;
     PlayerInventoryHolder* _valid_player() const;
     // The bound body, else the first node of the group "player".
-    PlayerBodyHooks* _target_body() const;
+    PlayerBody* _target_body() const;
     void _plain_set_player(PlayerInventoryHolder* player);
     void _disconnect_equip_inventory_signal();
     void _on_equip_inventory_updated();

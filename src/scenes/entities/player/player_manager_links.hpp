@@ -1,6 +1,6 @@
 #pragma once
-// What the player manager asks of the player body and of the services around it. Each side implements the
-// interfaces that apply to it on its node; the manager finds services by their node name under the root
+// What the player manager asks of the services around it (the body itself is PlayerBody). Each service
+// implements the interfaces that apply to it on its node; the manager finds services by their node name under the root
 // and tests for the interface with a dynamic_cast, and skips the work when a service or an interface is
 // missing (tests add only what they need).
 
@@ -15,57 +15,6 @@ class InventoryData;
 class ItemDataEquip;
 class Node;
 class PlayerInventoryHolder;
-
-// The player body beyond its two inventories (PlayerInventoryHolder). Defaults are what a body without
-// the matching component answers.
-class PlayerBodyHooks {
-public:
-    virtual ~PlayerBodyHooks() = default;
-
-    // Buffs: the skill-cooldown factor (1 neutral), whether a buff runs, and its remaining seconds.
-    virtual double get_skill_cooldown_multiplier() const { return 1.0; }
-    virtual bool has_buff_component() const { return false; }
-    virtual bool has_buff(const std::string& buff_id) const {
-        (void)buff_id;
-        return false;
-    }
-    virtual double get_buff_remaining_sec(const std::string& buff_id) const {
-        (void)buff_id;
-        return 0.0;
-    }
-
-    // Health.
-    virtual bool has_health_component() const { return false; }
-    virtual int64_t get_current_health() const { return 0; }
-    virtual int64_t get_max_health() const { return 0; }
-    // Lets the skill tree recompute the maximum health (current health rescaled to the same fraction).
-    virtual void apply_skill_tree_max_health() {}
-    virtual bool has_health_bar() const { return false; }
-    virtual void setup_health_bar(int64_t max_health) { (void)max_health; }
-    virtual void change_health_bar_value(int64_t value) { (void)value; }
-    virtual void show_health_bar() {}
-
-    // Equipment visuals and stats.
-    virtual void equip_helmet(const std::shared_ptr<ItemDataEquip>& helmet) { (void)helmet; }
-    virtual void equip_armor(const std::shared_ptr<ItemDataEquip>& armor) { (void)armor; }
-    virtual bool has_helmet_visual() const { return false; }
-    virtual bool has_armor_visual() const { return false; }
-    // Frees the worn visual at the end of the frame and forgets the current piece.
-    virtual void clear_helmet_visual() {}
-    virtual void clear_armor_visual() {}
-    virtual bool has_stats_component() const { return false; }
-    virtual void refresh_stats() {}
-    virtual void set_defence(int64_t defence) { (void)defence; }
-    virtual void refresh_point_light_for_quality() {}
-
-    // Combat state.
-    virtual void set_can_take_damage(bool can) { (void)can; }
-    // Whether the body's state machine stands in its DEAD state.
-    virtual bool is_in_dead_state() const { return false; }
-    // Asks the state machine to switch to IDLE (which it ignores while DEAD).
-    virtual void request_idle_state() {}
-    virtual Vector2 get_body_global_position() const { return {}; }
-};
 
 // The game scene as the save host (the node that offers the persistent warehouse).
 class PersistentInventoryHost {

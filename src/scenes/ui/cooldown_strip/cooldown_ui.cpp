@@ -13,6 +13,7 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/items/consumables/item_data_consumable.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
