@@ -45,23 +45,45 @@ void SceneTree::set_paused(bool paused) {
 std::vector<Node*> SceneTree::get_nodes_in_group(const std::string& group) const {
     auto it = _groups.find(group);
     if (it == _groups.end()) return {};
-    return it->second;
+    std::vector<Node*> out;
+    out.reserve(it->second.index.size());
+    for (Node* n : it->second.members)
+        if (n != nullptr) out.push_back(n);
+    return out;
 }
 
 const std::vector<Node*>& SceneTree::get_group_members(const std::string& group) const {
     static const std::vector<Node*> none;
     auto it = _groups.find(group);
-    return it == _groups.end() ? none : it->second;
+    if (it == _groups.end()) return none;
+    // Handed out without holes: closing them costs one pass, and only after members left.
+    Group& g = const_cast<Group&>(it->second);
+    if (g.holes > 0) g.compact();
+    return g.members;
 }
 
 Node* SceneTree::get_first_node_in_group(const std::string& group) const {
     auto it = _groups.find(group);
-    return (it == _groups.end() || it->second.empty()) ? nullptr : it->second.front();
+    if (it == _groups.end()) return nullptr;
+    for (Node* n : it->second.members)
+        if (n != nullptr) return n;
+    return nullptr;
 }
 
 bool SceneTree::has_group(const std::string& group) const {
     auto it = _groups.find(group);
-    return it != _groups.end() && !it->second.empty();
+    return it != _groups.end() && !it->second.index.empty();
+}
+
+void SceneTree::Group::compact() {
+    size_t out = 0;
+    for (Node* n : members)
+        if (n != nullptr) {
+            index[n] = out;
+            members[out++] = n;
+        }
+    members.resize(out);
+    holes = 0;
 }
 
 void SceneTree::call_group(const std::string& group, const std::function<void(Node*)>& fn) {
@@ -255,15 +277,20 @@ void SceneTree::_node_exiting(Node* node) {
 }
 
 void SceneTree::_group_add(const std::string& group, Node* node) {
-    auto& members = _groups[group];
-    if (std::find(members.begin(), members.end(), node) == members.end()) members.push_back(node);
+    Group& g = _groups[group];
+    if (!g.index.emplace(node, g.members.size()).second) return;
+    g.members.push_back(node);
 }
 
 void SceneTree::_group_remove(const std::string& group, Node* node) {
     auto it = _groups.find(group);
     if (it == _groups.end()) return;
-    auto& members = it->second;
-    members.erase(std::remove(members.begin(), members.end(), node), members.end());
+    Group& g = it->second;
+    auto at = g.index.find(node);
+    if (at == g.index.end()) return;
+    g.members[at->second] = nullptr;
+    g.index.erase(at);
+    if (++g.holes > 32 && g.holes * 2 > g.members.size()) g.compact();
 }
 
 void SceneTree::_dispatch_input(Node* node, InputEvent& event, bool unhandled) {

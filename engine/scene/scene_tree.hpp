@@ -138,7 +138,15 @@ private:
 
     std::unique_ptr<Node> _root;
     ObjectID _current_scene;
-    std::unordered_map<std::string, std::vector<Node*>> _groups;
+    // A group's members in the order they joined; a leaving member leaves a hole (null) that the readers
+    // skip and a compaction closes, so joining and leaving cost the same however large the group is.
+    struct Group {
+        std::vector<Node*> members;
+        std::unordered_map<const Node*, size_t> index;
+        size_t holes = 0;
+        void compact();
+    };
+    std::unordered_map<std::string, Group> _groups;
     std::vector<Entry> _process_list;
     std::vector<Entry> _physics_list;
     bool _lists_dirty = true;

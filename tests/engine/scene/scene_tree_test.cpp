@@ -233,3 +233,25 @@ TEST(SceneTree, SiblingNamesStayUniqueThroughAddsRenamesAndRemovals) {
     EXPECT_EQ(parent->get_node_or_null(old_name), nullptr); // and its old name is free now
 }
 } // namespace
+
+TEST(SceneTreeGroups, MembersKeepTheirJoiningOrderWhileOthersLeaveAndComeBack) {
+    SceneTree tree;
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 100; ++i) {
+        Node* n = tree.get_root()->make_child<Node>();
+        n->add_to_group("g");
+        nodes.push_back(n);
+    }
+    for (int i = 0; i < 100; i += 2) nodes[size_t(i)]->remove_from_group("g");
+    nodes[0]->add_to_group("g");  // back, now the newest member
+    nodes[1]->add_to_group("g");  // already a member: nothing changes
+    std::vector<Node*> expected;
+    for (int i = 1; i < 100; i += 2) expected.push_back(nodes[size_t(i)]);
+    expected.push_back(nodes[0]);
+    EXPECT_EQ(tree.get_nodes_in_group("g"), expected);
+    EXPECT_EQ(tree.get_group_members("g"), expected);
+    EXPECT_EQ(tree.get_first_node_in_group("g"), nodes[1]);
+    for (Node* n : expected) n->remove_from_group("g");
+    EXPECT_FALSE(tree.has_group("g"));
+    EXPECT_EQ(tree.get_first_node_in_group("g"), nullptr);
+}
