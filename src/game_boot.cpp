@@ -15,6 +15,7 @@
 #include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/steam_integration.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
 #include "src/scenes/entities/enemies/enemy_services_boot.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
@@ -53,7 +54,10 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     register_core_ui_services(root);
     // The player manager registers its write hooks with the store before anything reads the profile; the
     // container service follows it.
-    register_player_services(root);
+    // The desktop Steam service holds the profile's cloud copy, so it stands before the player manager.
+    PlayerServicesOptions player_options;
+    player_options.make_steam_service = [] { return std::unique_ptr<Node>(std::make_unique<SteamIntegration>()); };
+    register_player_services(root, player_options);
     // The list of live world pickups (area effects gather from it; it caps their number).
     add_autoload<PickupRegistry>(root);
     // The worn gear's boss-set bonus and the legendary armour affixes in combat.

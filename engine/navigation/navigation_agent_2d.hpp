@@ -81,7 +81,10 @@ public:
     void _deliver_safe_velocity(Vector2 safe);
 
 private:
-    Node2D* _body() const { return dynamic_cast<Node2D*>(get_parent()); }
+    Node2D* _body() const {
+        Node* p = get_parent();
+        return p && p->is_kind(KIND_NODE_2D) ? static_cast<Node2D*>(p) : nullptr;
+    }
     void _update();
     void _plan(NavigationMap& map);
     void _follow_target_in_cell(NavigationMap& map);

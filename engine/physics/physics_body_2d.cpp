@@ -155,16 +155,25 @@ constexpr float SLEEP_TIME = 0.5f;       // s
 constexpr float BOUNCE_THRESHOLD = 20.0f;  // slower hits do not bounce, so resting bodies settle
 constexpr float RIGID_MARGIN = 0.08f;
 
+// The material of a rigid or static body (null for anything else), told by its physics kind, not a cast.
+const PhysicsMaterial* material_of(const Node2D* n) {
+    if (!n || !n->is_kind(Node::KIND_COLLISION_OBJECT)) return nullptr;
+    const auto* o = static_cast<const CollisionObject2D*>(n);
+    switch (o->get_physics_kind()) {
+    case PhysicsObjectKind::RIGID: return static_cast<const RigidBody2D*>(o)->get_physics_material_override().get();
+    case PhysicsObjectKind::STATIC: return static_cast<const StaticBody2D*>(o)->get_physics_material_override().get();
+    default: return nullptr;
+    }
+}
+
 float material_bounce(const Node2D* n) {
-    if (auto* r = dynamic_cast<const RigidBody2D*>(n)) return r->get_physics_material_override() ? r->get_physics_material_override()->bounce : 0.0f;
-    if (auto* s = dynamic_cast<const StaticBody2D*>(n)) return s->get_physics_material_override() ? s->get_physics_material_override()->bounce : 0.0f;
-    return 0.0f;
+    const PhysicsMaterial* m = material_of(n);
+    return m ? m->bounce : 0.0f;
 }
 
 float material_friction(const Node2D* n) {
-    if (auto* r = dynamic_cast<const RigidBody2D*>(n)) return r->get_physics_material_override() ? r->get_physics_material_override()->friction : 1.0f;
-    if (auto* s = dynamic_cast<const StaticBody2D*>(n)) return s->get_physics_material_override() ? s->get_physics_material_override()->friction : 1.0f;
-    return 1.0f;
+    const PhysicsMaterial* m = material_of(n);
+    return m ? m->friction : 1.0f;
 }
 
 inline Vector2 spin_velocity(float w, Vector2 r) { return Vector2(-w * r.y, w * r.x); }

@@ -633,7 +633,8 @@ void PhysicsWorld2D::_update_rays() {
     if (_rays.empty()) return;
     std::vector<ObjectID> rays = _rays;
     for (ObjectID id : rays)
-        if (auto* ray = object_from_id<RayCast2D>(id)) ray->_world_update();
+        // Registered as rays, and ids are never reused: no cast needed.
+        if (Object* o = ObjectDB::get_instance(id)) static_cast<RayCast2D*>(o)->_world_update();
 }
 
 void PhysicsWorld2D::_step_rigid(double delta) {
@@ -643,7 +644,7 @@ void PhysicsWorld2D::_step_rigid(double delta) {
     for (uint32_t slot : _rigid_slots)
         if (_records[slot].alive && _records[slot].object) bodies.push_back(_records[slot].collider_id);
     for (ObjectID id : bodies)
-        if (auto* body = object_from_id<RigidBody2D>(id)) body->_integrate(delta);
+        if (Object* o = ObjectDB::get_instance(id)) static_cast<RigidBody2D*>(o)->_integrate(delta);
 }
 
 void PhysicsWorld2D::step(double delta) {

@@ -48,6 +48,12 @@ std::vector<Node*> SceneTree::get_nodes_in_group(const std::string& group) const
     return it->second;
 }
 
+const std::vector<Node*>& SceneTree::get_group_members(const std::string& group) const {
+    static const std::vector<Node*> none;
+    auto it = _groups.find(group);
+    return it == _groups.end() ? none : it->second;
+}
+
 Node* SceneTree::get_first_node_in_group(const std::string& group) const {
     auto it = _groups.find(group);
     return (it == _groups.end() || it->second.empty()) ? nullptr : it->second.front();

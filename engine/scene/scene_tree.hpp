@@ -53,6 +53,9 @@ public:
 
     // Groups, in join order.
     std::vector<Node*> get_nodes_in_group(const std::string& group) const;
+    // The group's members in join order, without a copy (for per-frame scans); valid until the group
+    // changes, so a caller that may free or add nodes while walking takes the copy above instead.
+    const std::vector<Node*>& get_group_members(const std::string& group) const;
     Node* get_first_node_in_group(const std::string& group) const;
     bool has_group(const std::string& group) const;
     void call_group(const std::string& group, const std::function<void(Node*)>& fn);

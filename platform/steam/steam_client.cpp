@@ -1,5 +1,7 @@
 #include "platform/steam/steam_client.hpp"
 
+#include <algorithm>
+
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 
@@ -82,5 +84,22 @@ bool FolderSteamClient::file_write(const std::string& name, const Bytes& data) {
         push_warning("SteamClient: remote write of " + name + " failed: " + error);
         return false;
     }
+    return true;
+}
+
+bool FolderSteamClient::set_achievement(const std::string& name) {
+    if (!_initialised || name.empty()) return false;
+    if (std::find(_refused.begin(), _refused.end(), name) != _refused.end()) return false;
+    if (std::find(_set.begin(), _set.end(), name) == _set.end()) _set.push_back(name);
+    return true;
+}
+
+void FolderSteamClient::accept_achievement(const std::string& name) {
+    _refused.erase(std::remove(_refused.begin(), _refused.end(), name), _refused.end());
+}
+
+bool FolderSteamClient::store_stats() {
+    if (!_initialised || _fail_store_stats) return false;
+    ++_stores;
     return true;
 }

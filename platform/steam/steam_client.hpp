@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/crypto.hpp"
+#include "engine/core/signal.hpp"
 
 struct SteamInitResult {
     int status_code = 0; // 0 = ok
@@ -36,6 +38,13 @@ public:
     virtual int64_t file_size(const std::string& name) const = 0; // -1 when absent
     virtual bool file_read(const std::string& name, Bytes& out) const = 0;
     virtual bool file_write(const std::string& name, const Bytes& data) = 0;
+
+    // Achievements and stats. Setting answers whether the client took the name; storing whether the
+    // stats reached the client. Both are false without a running client.
+    virtual bool set_achievement(const std::string& /*name*/) { return false; }
+    virtual bool store_stats() { return false; }
+    // The client reports the user's stats after start-up (any result counts).
+    Signal<> user_stats_received;
 
     // A name of one path element: not empty, no slash, backslash, NUL or "..", not "." alone.
     static bool is_valid_file_name(std::string_view name);
@@ -80,6 +89,15 @@ public:
     // Test switch: every write fails, as when the remote storage quota is used up.
     void set_fail_writes(bool fail) { _fail_writes = fail; }
 
+    // Achievements: names the client refuses (as for a name it does not know) and the names set.
+    bool set_achievement(const std::string& name) override;
+    bool store_stats() override;
+    void refuse_achievement(const std::string& name) { _refused.push_back(name); }
+    void accept_achievement(const std::string& name);
+    void set_fail_store_stats(bool fail) { _fail_store_stats = fail; }
+    const std::vector<std::string>& achievements_set() const { return _set; }
+    int get_store_stats_count() const { return _stores; }
+
 private:
     std::string _path(const std::string& name) const;
 
@@ -87,4 +105,8 @@ private:
     uint64_t _user_id = 0;
     bool _initialised = false;
     bool _fail_writes = false;
+    std::vector<std::string> _refused;
+    std::vector<std::string> _set;
+    bool _fail_store_stats = false;
+    int _stores = 0;
 };

@@ -1,4 +1,5 @@
 #include "src/resources/items/item_data.hpp"
+#include <algorithm>
 
 #include "src/resources/items/item_services.hpp"
 
@@ -61,7 +62,8 @@ void ItemData::read_template(const Json& data) {
 	name = JsonUtil::get_string(data, "name", name);
 	description = JsonUtil::get_string(data, "description", description);
 	stackable = JsonUtil::get_bool(data, "stackable", stackable);
-	max_stack_size = JsonUtil::get_int(data, "max_stack_size", max_stack_size);
+	// A stack holds at least one: a size of 0 or less would clamp every stack to nothing.
+	max_stack_size = std::max<int64_t>(1, JsonUtil::get_int(data, "max_stack_size", max_stack_size));
 	value = JsonUtil::get_int(data, "value", value);
 	texture = JsonUtil::get_string(data, "texture", texture);
 	template_item_path = JsonUtil::get_string(data, "template_item_path", template_item_path);

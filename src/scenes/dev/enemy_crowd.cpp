@@ -22,6 +22,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
+#include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
 #include "src/scenes/entities/enemies/enemy_roster_table.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/ui/monster_inspect_panel/monster_inspect_panel.hpp"
@@ -194,6 +195,8 @@ void EnemyCrowdDevScene::_ready() {
                 _enemies->add_child(std::move(node));
             }
         }
+    } else if (page == "5") {
+        _spawn_page_boss(EnemyBossMinotaur::SCENE_PATH);
     } else {
         spawn_grunts(page == "2" ? 300 : 20);
     }
@@ -216,6 +219,19 @@ void EnemyCrowdDevScene::spawn_grunts(int count) {
         _enemies->add_child(std::move(node));
         ++_spawn_seq;
     }
+}
+
+void EnemyCrowdDevScene::_spawn_page_boss(const char* scene) {
+    // As a boss night raises it: a boss before it enters, scaled to day 5 with two coins a day after.
+    std::unique_ptr<Node> node = SceneRegistry::instantiate(scene);
+    auto* boss = dynamic_cast<Enemy*>(node.get());
+    if (boss == nullptr) return;
+    boss->set_is_boss(true);
+    boss->set_position({180.0f, 250.0f});
+    _enemies->add_child(std::move(node));
+    boss->apply_dungeon_depth_scaling(5, 2);
+    boss->dungeon_depth = 5;
+    _target->set_position({300.0f, 250.0f});
 }
 
 void EnemyCrowdDevScene::spawn_kind_beside_target(const char* scene) {
@@ -283,6 +299,7 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
         if (near) MonsterInspectPanel::open(this, near);
         break;
     case Key::O: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"); break;
+    case Key::M: spawn_kind_beside_target(EnemyBossMinotaur::SCENE_PATH); break;
     case Key::E:
         if (near) near->apply_as_elite();
         break;

@@ -15,9 +15,9 @@ LevelFlowDevScene::LevelFlowDevScene() {
     auto room = std::make_unique<TestRoomLevel>();
     Node* ysort = room->find_child("YSort", false);
     auto* door = ysort->make_child<MainMenuEntrance>();
-    door->set_position({0.0f, -40.0f});
+    door->set_position({-60.0f, 0.0f});
     auto* sign = ysort->make_child<Signboard>();
-    sign->set_position({-140.0f, 40.0f});
+    sign->set_position({-170.0f, 60.0f});
     auto* stele = ysort->make_child<PlacedTeleportStele>();
     stele->set_position({140.0f, 30.0f});
     stele->setup_new("dev_stele", 0);

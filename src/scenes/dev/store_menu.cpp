@@ -5,12 +5,15 @@
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/camera_2d.hpp"
+#include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "platform/store/store_services.hpp"
 #include "src/resources/event/duanwu_event_schedule.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/interactable/ranking/ranking.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
@@ -88,7 +91,20 @@ void StoreMenuDevScene::_ready() {
             manager->merge_profile_and_save(Json{{ProfileKeys::PLAYER_LEVEL, MainMenu::GIFT_REDEEM_MIN_LEVEL}});
     }
     print_line("StoreMenuDevScene: scripted store on " + OS::get_name() + "; gift code " + GIFT_CODE);
-    const bool menu_first = OS::get_environment(PAGE_ENV) == "2";
+    const std::string page = OS::get_environment(PAGE_ENV);
+    if (page == "3") {
+        // The ranking board as it stands in a level, its list of boards open.
+        auto* world = make_child<Node2D>();
+        world->make_child<Camera2D>()->set_position({0, -20});
+        auto* board = world->make_child<Ranking>();
+        board->can_interact = true;
+        WeakRef<Ranking> weak(board);
+        get_tree()->call_deferred([weak] {
+            if (Ranking* r = weak.get()) r->interact();
+        });
+        return;
+    }
+    const bool menu_first = page == "2";
     if (SceneTree* tree = get_tree()) {
         std::string error;
         if (!tree->change_scene_to_file(menu_first ? MainMenu::SCENE_PATH : LoginScreen::SCENE_PATH, &error))

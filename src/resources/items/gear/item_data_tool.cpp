@@ -50,10 +50,12 @@ void ItemDataTool::ensure_runtime_tool_scene_binding(const ItemDataTool* fallbac
 	if (templ != nullptr && !templ->tool_scene_path.empty()) tool_scene_path = templ->tool_scene_path;
 }
 
-std::string ItemDataTool::find_tool_scene_path() const {
+const std::string& ItemDataTool::find_tool_scene_path() const {
+	static const std::string NONE;
 	if (!tool_scene_path.empty()) return tool_scene_path;
+	// The template stays in the loader's cache, so its field outlives this call.
 	auto templ = load_template_tool();
-	return templ != nullptr ? templ->tool_scene_path : std::string();
+	return templ != nullptr ? templ->tool_scene_path : NONE;
 }
 
 std::string ItemDataTool::resolve_tool_scene() {

@@ -74,8 +74,9 @@ public:
 	void ensure_runtime_tool_scene_binding(const ItemDataTool* fallback = nullptr);
 	// Binds, then answers the scene path when a scene is registered there; empty otherwise.
 	std::string resolve_tool_scene();
-	// The scene path the binding would give, without changing the item.
-	std::string find_tool_scene_path() const;
+	// The scene path the binding would give, without changing the item (no copy: the kind tests ask
+	// for it at every shot).
+	const std::string& find_tool_scene_path() const;
 	// The template item at `template_item_path` as a tool, none when there is none.
 	std::shared_ptr<ItemDataTool> load_template_tool() const;
 

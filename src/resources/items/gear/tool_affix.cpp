@@ -99,7 +99,7 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 // The facts of the item's tool scene, none without a scene.
 const ToolSceneClassCache::Info* scene_info_of(const ItemDataTool* item) {
 	if (item == nullptr) return nullptr;
-	const std::string path = item->find_tool_scene_path();
+	const std::string& path = item->find_tool_scene_path();
 	if (path.empty()) return nullptr;
 	const ToolSceneClassCache::Info& info = ToolSceneClassCache::lookup(path);
 	return info.exists ? &info : nullptr;
@@ -319,16 +319,17 @@ bool ToolAffix::is_fishing_rod_tool(const ItemDataTool* item) {
 	return item_or_template_scene_is(item, "/fishing_rod_scene/", ToolSceneIdentity::FISHING_ROD);
 }
 
-std::string ToolAffix::resolve_gun_projectile_scene(const ItemDataTool* item) {
-	if (item == nullptr) return "";
+const std::string& ToolAffix::resolve_gun_projectile_scene(const ItemDataTool* item) {
+	static const std::string NONE;
+	if (item == nullptr) return NONE;
 	if (!item->projectile_scene.empty()) return item->projectile_scene;
 	const ToolSceneClassCache::Info* info = scene_info_of(item);
-	if (info == nullptr || (info->tool_class_bits & ToolSceneIdentity::GUN) == 0) return "";
+	if (info == nullptr || (info->tool_class_bits & ToolSceneIdentity::GUN) == 0) return NONE;
 	return info->projectile_scene_path;
 }
 
 bool ToolAffix::tool_uses_gun_projectile(const ItemDataTool* item) {
-	const std::string path = resolve_gun_projectile_scene(item);
+	const std::string& path = resolve_gun_projectile_scene(item);
 	if (path.empty()) return false;
 	const ToolSceneClassCache::Info& info = ToolSceneClassCache::lookup(path);
 	return info.exists && info.is_gun_projectile;

@@ -83,7 +83,7 @@ public:
 	static bool is_axe_tool(const ItemDataTool* item);
 	static bool is_fishing_rod_tool(const ItemDataTool* item);
 	// The projectile scene path the gun fires, empty for none.
-	static std::string resolve_gun_projectile_scene(const ItemDataTool* item);
+	static const std::string& resolve_gun_projectile_scene(const ItemDataTool* item);
 	static bool tool_uses_gun_projectile(const ItemDataTool* item);
 	static bool is_gun_affix_supported(std::string_view affix_id, const ItemDataTool* item);
 	static bool is_affix_allowed_for_forge(std::string_view affix_id, const ForgeRecipe* recipe);

@@ -1,5 +1,6 @@
 #include "src/scenes/dev/player_sandbox/player_sandbox.hpp"
 
+#include "engine/core/os.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/physics_body_2d.hpp"
@@ -11,6 +12,15 @@
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/damage_floater_util.hpp"
 #include "src/components/health_component.hpp"
+#include "src/components/hit_area_2d.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/inventory_data_equip.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/items/gear/item_data_equip.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/item_templates.hpp"
+#include "src/resources/services/equip_affix_effects.hpp"
+#include "src/scenes/entities/player/player_projectile/player_projectile.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/dev/player_sandbox/training_dummy.hpp"
@@ -77,6 +87,10 @@ void PlayerSandbox::_build_room() {
     std::unique_ptr<Node> player = SceneRegistry::instantiate(Player::SCENE_PATH);
     auto* p = dynamic_cast<Player*>(player.get());
     if (p) {
+        p->set_inventory_data(std::make_shared<InventoryData>());
+        auto equip = std::make_shared<InventoryDataEquip>();
+        equip->ensure_slot_count();
+        p->set_equip_inventory_data(equip);
         p->set_position(get_player_spawn_position());
         _player = p->get_instance_id();
         ysort->add_child(std::move(player));
@@ -91,7 +105,7 @@ void PlayerSandbox::_build_hud() {
     buffs->set_position({8.0f, 8.0f});
     auto* cooldowns = ui->make_child<CooldownUi>();
     cooldowns->set_position({8.0f, 60.0f});
-    ui->make_child<PlayerStatsPanel>();
+    _stats_panel = ui->make_child<PlayerStatsPanel>();
     std::unique_ptr<Node> menu = SceneRegistry::instantiate(DeathMenu::SCENE_PATH);
     if (auto* m = dynamic_cast<DeathMenu*>(menu.get())) {
         _death_menu = m;
@@ -112,12 +126,76 @@ void PlayerSandbox::_ready() {
             },
             this);
     Level::_ready();
+    // Page 2 (QUELMOR_DEV_PAGE=2): the dev pieces worn and the sword drawn beside the dummy, for a look at
+    // the shield, the rims and the dummy's strike without input.
+    if (OS::get_environment(PAGE_ENV) == "2" && get_tree()) {
+        WeakRef<PlayerSandbox> self(this);
+        get_tree()->call_deferred([self]() {
+            PlayerSandbox* s = self.get();
+            if (!s) return;
+            s->wield_starter_sword();
+            s->wear_dev_pieces();
+            if (Player* p = s->get_sandbox_player()) p->set_position(s->_dummy->get_position() + Vector2(-16.0f, 4.0f));
+        });
+    }
 }
 
 Player* PlayerSandbox::get_sandbox_player() const { return dynamic_cast<Player*>(ObjectDB::get_instance(_player)); }
 
+void PlayerSandbox::wield_starter_sword() {
+    Player* p = get_sandbox_player();
+    auto sword = ItemTemplates::load_as<ItemDataTool>(STARTER_SWORD, "PlayerSandbox");
+    if (!p || !sword) return;
+    std::shared_ptr<ItemDataTool> copy = std::dynamic_pointer_cast<ItemDataTool>(sword->duplicate_item(true));
+    copy->template_item_path = STARTER_SWORD;
+    p->equip_tool(copy, copy);
+}
+
 void PlayerSandbox::wield_bare_hand() {
     if (Player* p = get_sandbox_player()) p->equip_hand();
+}
+
+void PlayerSandbox::wear_dev_pieces() {
+    Player* p = get_sandbox_player();
+    if (!p || !p->get_equip_inventory_data()) return;
+    struct Piece {
+        int64_t slot;
+        const char* path;
+        const char* affix;
+    };
+    const Piece pieces[] = {
+        {InventoryDataEquip::HELMET, "res://resources/equip/helmet/铁盔", "holy"},
+        {InventoryDataEquip::ARMOR, "res://resources/equip/armor/铁甲", "aegis"},
+        {InventoryDataEquip::NECKLACE, "res://resources/equip/necklace/铁项链", "thorns"},
+        {InventoryDataEquip::GLOVES, "res://resources/equip/gloves/铁手套", "undying"},
+        {InventoryDataEquip::PANTS, "res://resources/equip/pants/铁裤", "poise"},
+    };
+    auto equip = p->get_equip_inventory_data();
+    equip->ensure_slot_count();
+    for (const Piece& piece : pieces) {
+        auto base = ItemTemplates::load_as<ItemDataEquip>(piece.path, "PlayerSandbox");
+        if (!base) continue;
+        auto copy = std::dynamic_pointer_cast<ItemDataEquip>(base->duplicate_item(true));
+        copy->template_item_path = piece.path;
+        copy->affix_id = piece.affix;
+        equip->slot_datas[size_t(piece.slot)] = std::make_shared<SlotData>(copy, 1);
+    }
+    equip->inventory_updated.emit(equip.get());
+    if (auto* affixes = autoload<EquipAffixEffects>()) affixes->refresh_from_player(p);
+    p->equip_helmet(std::dynamic_pointer_cast<ItemDataEquip>(equip->slot_datas[InventoryDataEquip::HELMET]->get_item_data()));
+    p->equip_armor(std::dynamic_pointer_cast<ItemDataEquip>(equip->slot_datas[InventoryDataEquip::ARMOR]->get_item_data()));
+}
+
+void PlayerSandbox::fire_dev_projectile() {
+    Player* p = get_sandbox_player();
+    if (!p || !_y_sort) return;
+    std::unique_ptr<Node> node = SceneRegistry::instantiate(PlayerProjectile::SCENE_PATH);
+    auto* shot = dynamic_cast<PlayerProjectile*>(node.get());
+    if (!shot) return;
+    shot->direction = p->get_effective_aim();
+    shot->set_position(p->get_hand_global_position() + shot->direction * 8.0f);
+    if (HitArea2D* hit = shot->get_hit_area()) hit->set_attacking_player(p);
+    _y_sort->add_child(std::move(node));
 }
 
 void PlayerSandbox::retry_after_death() {
@@ -130,7 +208,14 @@ void PlayerSandbox::retry_after_death() {
 }
 
 void PlayerSandbox::_unhandled_input(InputEvent& event) {
+    if (event.is_action_pressed("player_stats")) {
+        if (_stats_panel && !(_death_menu && _death_menu->is_visible())) _stats_panel->toggle_panel();
+        return;
+    }
     auto* key = dynamic_cast<InputEventKey*>(&event);
     if (!key || !key->pressed || key->echo) return;
+    if (key->keycode == Key::KEY_1) wield_starter_sword();
     if (key->keycode == Key::KEY_2) wield_bare_hand();
+    if (key->keycode == Key::KEY_3) wear_dev_pieces();
+    if (key->keycode == Key::KEY_4) fire_dev_projectile();
 }

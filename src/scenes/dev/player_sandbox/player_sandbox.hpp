@@ -2,12 +2,16 @@
 // PlayerSandbox (res://scenes/dev/player_sandbox): a walled training room for the player body. The
 // player walks, sprints, rolls and attacks a training dummy that strikes back every two seconds, finds
 // an interactable post, and the HUD pieces that follow the player (buffs, cooldowns, stats panel on C,
-// the death menu, the pointer) are bound to it. Dev key 2 goes back to the bare hand.
+// the death menu, the pointer) are bound to it. Dev keys: 1 wields the starter sword, 2 the bare hand,
+// 3 wears five armour pieces built in code with the aegis, holy, poise, thorns and undying affixes, 4
+// fires a player projectile. The room gives the player inventories of its own, so nothing of the saved
+// profile changes.
 
 #include "src/scenes/levels/level.hpp"
 
 class DeathMenu;
 class Player;
+class PlayerStatsPanel;
 class TrainingDummy;
 class TrainingPost;
 
@@ -15,6 +19,7 @@ class PlayerSandbox : public Level {
     QM_CLASS(PlayerSandbox, Level)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/dev/player_sandbox";
+    static constexpr const char* PAGE_ENV = "QUELMOR_DEV_PAGE";
     static constexpr float ROOM_W = 400.0f;
     static constexpr float ROOM_H = 240.0f;
     static constexpr float WALL = 12.0f;
@@ -31,8 +36,13 @@ public:
     TrainingPost* get_post() const { return _post; }
     DeathMenu* get_death_menu() const { return _death_menu; }
 
+    static constexpr const char* STARTER_SWORD = "res://resources/tools/weapons/sword/长剑";
+
     // The dev keys' actions.
+    void wield_starter_sword();
     void wield_bare_hand();
+    void wear_dev_pieces();
+    void fire_dev_projectile();
     // Death menu: "try again" brings the player back with full health.
     void retry_after_death();
 
@@ -43,5 +53,6 @@ private:
     TrainingDummy* _dummy = nullptr;
     TrainingPost* _post = nullptr;
     DeathMenu* _death_menu = nullptr;
+    PlayerStatsPanel* _stats_panel = nullptr;
     ObjectID _player;
 };

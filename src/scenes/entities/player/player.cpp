@@ -109,7 +109,6 @@ void Player::_process(double delta) {
     update_aim_and_visuals(delta);
     update_roll_cooldown(delta);
     update_tool_switch_timer(delta);
-    if (tool_cooldown_left > 0.0) tool_cooldown_left = std::max(0.0, tool_cooldown_left - delta);
     const Input& input = Input::get_singleton();
     if (input.is_action_just_pressed("interact")) {
         auto* pm = autoload<PlayerManager>();

@@ -303,9 +303,6 @@ public:
     double _void_fall_velocity_x = 0.0;
     double _void_fall_velocity_y = 0.0;
 
-    // The player-side cooldown of the wielded tool's normal attacks: the next one may start at 0.
-    double tool_cooldown_left = 0.0;
-
     // Engine ticks in milliseconds; tests replace it to drive the roll buffer.
     static int64_t now_msec();
 
@@ -350,7 +347,9 @@ private:
     void _start_skill_strike();
     void _start_chop_swing();
     void _start_generic_attack();
-    void _restart_tool_cooldown(double seconds);
+    // Restarts the tool's "CooldownTimer" (with a new wait time when above 0); stopped means ready.
+    void _restart_tool_cooldown(double wait_sec);
+    bool _tool_cooldown_stopped() const;
     void _set_sword_cooldown(int stage, double s);
     double _tool_speed() const;
     void _face_attack_target();
@@ -380,6 +379,8 @@ private:
     Vector2 _get_mobile_auto_aim_direction(Vector2 from_global) const;
     double _get_mobile_aim_range_strength() const;
     Node2D* _find_nearest_node2d_in_group(const char* group, double range_px, bool (*filter)(Node*)) const;
+    Node2D* _find_nearest_enemy_within(double range_px) const;
+    bool _is_live_aim_target(Node2D* node) const;
     void _update_ranged_weapon_aim();
     void _update_direction_indicator_rotation();
     bool _fishing_rod_has_soul_hook() const;
@@ -403,6 +404,10 @@ private:
     WeakRef<Node> _current_interact_target;
     mutable WeakRef<Node> _left_virtual_joystick;
     mutable WeakRef<Node> _mobile_attack_touch_button;
+    // The phone aim target of this frame and tool (searched once a frame).
+    mutable uint64_t _aim_memo_frame = ~uint64_t(0);
+    mutable PlayerToolKind::Bits _aim_memo_bits = 0;
+    mutable WeakRef<Node2D> _aim_memo_target;
     bool _poise_outline_on = false;
     bool _poise_outline_pending = false;
     bool _poise_outline_wanted = false;

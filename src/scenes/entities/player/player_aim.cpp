@@ -9,6 +9,8 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/scene/sprite_2d.hpp"
+#include "platform/touch/touch_screen_button.hpp"
+#include "platform/touch/virtual_joystick.hpp"
 #include "src/components/combat_links.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -40,8 +42,8 @@ bool valid_rock(Node* n) {
 }
 
 Vector2 read_joystick_output(Node* stick) {
-    auto* out = dynamic_cast<VirtualJoystickOutput*>(stick);
-    return out != nullptr ? out->get_output() : Vector2();
+    auto* joystick = dynamic_cast<VirtualJoystick*>(stick);
+    return joystick != nullptr ? joystick->get_output() : Vector2();
 }
 
 } // namespace
@@ -134,14 +136,51 @@ Vector2 Player::_get_mobile_auto_aim_direction(Vector2 from_global) const {
 }
 
 Node2D* Player::_find_mobile_auto_aim_target() const {
-    const double range = get_mobile_auto_aim_range();
-    if (_tool_bits & PlayerToolKind::AXE) {
-        if (Node2D* t = _find_nearest_node2d_in_group(GameGroups::TREES, range, &valid_tree)) return t;
-    } else if (_tool_bits & PlayerToolKind::PICKAXE) {
-        if (Node2D* r = _find_nearest_node2d_in_group(GameGroups::ROCK, range, &valid_rock)) return r;
+    // The target is asked for several times a frame (arrow, facing, hand, attack); it is searched once
+    // per frame and tool, and re-checked for life on every ask.
+    SceneTree* tree = get_tree();
+    const uint64_t frame = tree ? tree->get_process_frames() : 0;
+    if (tree && _aim_memo_frame == frame && _aim_memo_bits == _tool_bits) {
+        Node2D* memo = _aim_memo_target.get();
+        if (!memo || _is_live_aim_target(memo)) return memo;
     }
-    std::vector<Node2D*> one = find_nearest_enemies_within(1, range);
-    return one.empty() ? nullptr : one.front();
+    const double range = get_mobile_auto_aim_range();
+    Node2D* found = nullptr;
+    if (_tool_bits & PlayerToolKind::AXE)
+        found = _find_nearest_node2d_in_group(GameGroups::TREES, range, &valid_tree);
+    else if (_tool_bits & PlayerToolKind::PICKAXE)
+        found = _find_nearest_node2d_in_group(GameGroups::ROCK, range, &valid_rock);
+    if (!found) found = _find_nearest_enemy_within(range);
+    _aim_memo_frame = frame;
+    _aim_memo_bits = _tool_bits;
+    _aim_memo_target = WeakRef<Node2D>(found);
+    return found;
+}
+
+bool Player::_is_live_aim_target(Node2D* n) const {
+    if (!n || n->is_queued_for_deletion()) return false;
+    if (auto* d = dynamic_cast<DamageableTarget*>(n); d != nullptr && !d->is_damageable()) return false;
+    auto* h = dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
+    return h == nullptr || h->get_current_health() > 0;
+}
+
+Node2D* Player::_find_nearest_enemy_within(double range_px) const {
+    SceneTree* tree = get_tree();
+    if (!tree) return nullptr;
+    const Vector2 me = get_global_position();
+    const double range_sq = range_px * range_px;
+    Node2D* best = nullptr;
+    double best_sq = 0.0;
+    for (Node* n : tree->get_group_members(GameGroups::ENEMY)) {
+        auto* n2d = dynamic_cast<Node2D*>(n);
+        if (!n2d) continue;
+        const double dsq = double((n2d->get_global_position() - me).length_squared());
+        if (dsq > range_sq || (best && dsq >= best_sq)) continue;
+        if (!_is_live_aim_target(n2d)) continue;
+        best = n2d;
+        best_sq = dsq;
+    }
+    return best;
 }
 
 Node2D* Player::_find_nearest_node2d_in_group(const char* group, double range_px, bool (*filter)(Node*)) const {
@@ -151,15 +190,14 @@ Node2D* Player::_find_nearest_node2d_in_group(const char* group, double range_px
     const double range_sq = range_px * range_px;
     Node2D* best = nullptr;
     double best_sq = 0.0;
-    for (Node* n : tree->get_nodes_in_group(group)) {
+    for (Node* n : tree->get_group_members(group)) {
         auto* n2d = dynamic_cast<Node2D*>(n);
-        if (!n2d || n2d->is_queued_for_deletion() || (filter && !filter(n))) continue;
+        if (!n2d || n2d->is_queued_for_deletion()) continue;
         const double d = double((n2d->get_global_position() - me).length_squared());
-        if (d > range_sq) continue;
-        if (!best || d < best_sq) {
-            best = n2d;
-            best_sq = d;
-        }
+        if (d > range_sq || (best && d >= best_sq)) continue;
+        if (filter && !filter(n)) continue;
+        best = n2d;
+        best_sq = d;
     }
     return best;
 }
@@ -171,15 +209,12 @@ std::vector<Node2D*> Player::find_nearest_enemies_within(int count, double range
     const Vector2 me = get_global_position();
     const double range_sq = range_px * range_px;
     std::vector<std::pair<double, Node2D*>> found;
-    for (Node* n : tree->get_nodes_in_group(GameGroups::ENEMY)) {
+    for (Node* n : tree->get_group_members(GameGroups::ENEMY)) {
         auto* n2d = dynamic_cast<Node2D*>(n);
-        if (!n2d || n2d->is_queued_for_deletion()) continue;
-        if (auto* d = dynamic_cast<DamageableTarget*>(n); d != nullptr && !d->is_damageable()) continue;
-        if (auto* h = dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
-            h != nullptr && h->get_current_health() <= 0)
-            continue;
+        if (!n2d) continue;
         const double dsq = double((n2d->get_global_position() - me).length_squared());
-        if (dsq <= range_sq) found.emplace_back(dsq, n2d);
+        if (dsq > range_sq || !_is_live_aim_target(n2d)) continue;
+        found.emplace_back(dsq, n2d);
     }
     const size_t keep = std::min(found.size(), size_t(count));
     std::partial_sort(found.begin(), found.begin() + long(keep), found.end(),
@@ -249,9 +284,9 @@ bool Player::_is_attack_button_pressed() const {
         _mobile_attack_touch_button = WeakRef<Node>(button);
     }
     if (!button) return false;
-    if (auto* src = dynamic_cast<TouchPressedSource*>(button)) return src->is_touch_pressed();
+    if (auto* touch = dynamic_cast<TouchScreenButton*>(button)) return touch->is_pressed();
     for (Node* c : button->get_children())
-        if (auto* src = dynamic_cast<TouchPressedSource*>(c)) return src->is_touch_pressed();
+        if (auto* touch = dynamic_cast<TouchScreenButton*>(c)) return touch->is_pressed();
     return false;
 }
 

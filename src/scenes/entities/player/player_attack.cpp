@@ -9,6 +9,7 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/scene/timer.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
@@ -63,7 +64,7 @@ bool Player::_check_common_state_transitions() {
         return true;
     if (!_is_attack_input_active()) return false;
     ToolScene* t = get_current_tool();
-    if (tool_cooldown_left > 0.0 || backpack_open()) return false;
+    if (!_tool_cooldown_stopped() || backpack_open()) return false;
     if (t) {
         const bool burst = t->is_skill_burst_active();
         if (burst && (_tool_bits & (PlayerToolKind::BOW | PlayerToolKind::STAFF | PlayerToolKind::SLASH))) return false;
@@ -139,7 +140,19 @@ double Player::_tool_speed() const {
     return t ? t->get_effective_attack_speed() : 1.0;
 }
 
-void Player::_restart_tool_cooldown(double seconds) { tool_cooldown_left = std::max(0.0, seconds); }
+bool Player::_tool_cooldown_stopped() const {
+    ToolScene* t = get_current_tool();
+    Timer* timer = t ? t->get_cooldown_timer() : nullptr;
+    return timer == nullptr || timer->is_stopped();
+}
+
+void Player::_restart_tool_cooldown(double wait_sec) {
+    ToolScene* t = get_current_tool();
+    Timer* timer = t ? t->get_cooldown_timer() : nullptr;
+    if (!timer) return;
+    if (wait_sec > 0.0) timer->set_wait_time(wait_sec);
+    timer->start();
+}
 
 void Player::_set_sword_cooldown(int stage, double s) {
     ToolScene* t = get_current_tool();
@@ -155,7 +168,7 @@ void Player::_start_generic_attack() {
     const double s = t ? t->get_attack_speed() : 1.0;
     _play_body("attack", s);
     if (t) {
-        _restart_tool_cooldown(t->get_attack_cooldown_sec(1));
+        _restart_tool_cooldown(-1.0);
         t->play_attack_animation();
     }
     _play_player_attack_sfx(false);
@@ -174,7 +187,7 @@ void Player::_start_shot(bool skill_cast) {
     _poise_trigger();
     if (AnimationPlayer* ap = t->get_animation_player()) ap->set_speed_scale(s);
     _play_body("shoot", s);
-    _restart_tool_cooldown(t->get_attack_cooldown_sec(1) / std::max(0.01, s));
+    _restart_tool_cooldown(-1.0);
     t->play_attack_animation();
 }
 
@@ -186,6 +199,7 @@ void Player::_start_first_combo_slash() {
     if (AnimationPlayer* ap = t->get_animation_player()) ap->set_speed_scale(s);
     _set_sword_cooldown(1, s);
     t->combo_stage = 1;
+    if (Timer* combo = t->get_combo_timer()) combo->stop();
     if (HitArea2D* hit = t->get_hit_area()) hit->knockback_power = kKnockbackStage;
     t->play_attack_animation();
     _play_body("attack", s);
@@ -198,6 +212,7 @@ void Player::_start_combo_stage(int stage) {
     _poise_trigger();
     const double s = t->get_effective_attack_speed();
     _set_sword_cooldown(stage, s);
+    if (Timer* combo = t->get_combo_timer()) combo->stop();
     t->combo_stage = stage;
     if (HitArea2D* hit = t->get_hit_area()) hit->knockback_power = stage >= 3 ? kKnockbackFinisher : kKnockbackStage;
     if (AnimationPlayer* ap = t->get_animation_player()) {
@@ -216,7 +231,8 @@ void Player::_start_skill_strike() {
     _poise_trigger();
     const double s = t->get_effective_attack_speed();
     if (AnimationPlayer* ap = t->get_animation_player()) ap->set_speed_scale(s);
-    _set_sword_cooldown(1, s);
+    _restart_tool_cooldown(-1.0);
+    if (ToolScene* tt = get_current_tool(); tt && tt->get_combo_timer()) tt->get_combo_timer()->stop();
     if (HitArea2D* hit = t->get_hit_area()) hit->knockback_power = kKnockbackSkill;
     t->play_skill_animation();
     _play_body("attack", s);
@@ -229,7 +245,7 @@ void Player::_start_chop_swing() {
     _poise_trigger();
     const double s = t->get_effective_attack_speed();
     _play_body("attack", s);
-    _restart_tool_cooldown(t->get_attack_cooldown_sec(1) / std::max(0.01, s));
+    _restart_tool_cooldown(-1.0);
     if (AnimationPlayer* ap = t->get_animation_player()) ap->set_speed_scale(s);
     t->play_attack_animation();
     _play_player_attack_sfx(false);
@@ -261,8 +277,9 @@ void Player::_update_state_attack(double delta) {
     const bool input = _is_attack_input_active() && !backpack_open();
 
     // Combo chaining while the swing allows it.
-    if (t && (_tool_bits & PlayerToolKind::SLASH) && !t->is_skill_burst_active() && input && tool_cooldown_left <= 0.0 &&
-        t->can_chain_combo_from_current_swing()) {
+    Timer* combo = t ? t->get_combo_timer() : nullptr;
+    if (t && (_tool_bits & PlayerToolKind::SLASH) && !t->is_skill_burst_active() && input && combo &&
+        !combo->is_stopped() && t->can_chain_combo_from_current_swing()) {
         const int max_stage = t->max_combo_stage;
         if (t->combo_stage == 1 && max_stage >= 2)
             _start_combo_stage(2);
@@ -293,7 +310,7 @@ void Player::_update_state_attack(double delta) {
         }
         if (gatling) {
             if (input) {
-                if (tool_cooldown_left <= 0.0) _start_shot(false);
+                if (_tool_cooldown_stopped()) _start_shot(false);
             } else {
                 t->finish_attack_visual();
                 if (!_body_anim_playing()) {
@@ -329,7 +346,7 @@ void Player::_update_state_attack(double delta) {
     } else if (t && (_tool_bits & PlayerToolKind::CHOP)) {
         if (_body_anim_playing() || _tool_anim_playing("attack")) return _glide(delta);
         if (input) {
-            if (tool_cooldown_left <= 0.0) _start_chop_swing();
+            if (_tool_cooldown_stopped()) _start_chop_swing();
             return _glide(delta);
         }
     }
@@ -374,7 +391,6 @@ void Player::_place_tool(std::unique_ptr<Node> node, const std::shared_ptr<ItemD
     Node* placed = node ? tool->add_child(std::move(node)) : nullptr;
     _current_tool = WeakRef<Node>(placed);
     _tool_bits = PlayerToolKind::of(placed);
-    tool_cooldown_left = 0.0;
     equipped_tool_data = data;
     _wield_source_item = source;
     if (auto* ts = dynamic_cast<ToolScene*>(placed); ts && data) ts->setup(this, data);

@@ -79,28 +79,6 @@ public:
     virtual void close_chest() {}
 };
 
-// The visual of a worn helmet or body armour (the scene named by the piece's `equip_scene`).
-class EquipVisualNode {
-public:
-    virtual ~EquipVisualNode() = default;
-    virtual void setup(Node* wielder, std::shared_ptr<ItemDataEquip> piece) = 0;
-    virtual std::shared_ptr<ItemDataEquip> get_current_equip_data() const = 0;
-};
-
-// The phone's left virtual stick: its output vector (zero at rest).
-class VirtualJoystickOutput {
-public:
-    virtual ~VirtualJoystickOutput() = default;
-    virtual Vector2 get_output() const = 0;
-};
-
-// A touch control whose pressed state the body reads (the attack button, or its touch-screen button).
-class TouchPressedSource {
-public:
-    virtual ~TouchPressedSource() = default;
-    virtual bool is_touch_pressed() const = 0;
-};
-
 // The weapon affix service's effects on the player (burns and poison). Without it: healing at full
 // rate and nothing to clear on death.
 class PlayerAffixDebuffLink {

@@ -12,6 +12,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/resources/items/item_display.hpp"
+#include "src/scenes/equip/worn_equip_visual.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
 #include "src/scripts/enhance_glow_util.hpp"
 #include "src/scripts/equip_star_outline_util.hpp"
@@ -45,7 +46,7 @@ void Player::_show_piece(Node2D* anchor, WeakRef<Node>& current, std::shared_ptr
     }
     if (old) {
         std::shared_ptr<ItemDataEquip> shown = current_data;
-        if (auto* visual = dynamic_cast<EquipVisualNode*>(old)) shown = visual->get_current_equip_data();
+        if (auto* visual = dynamic_cast<WornEquipVisual*>(old)) shown = visual->current_equip_data;
         if (shown && _equip_visual_key(shown.get()) == _equip_visual_key(piece.get())) {
             // Same look: the node and its skin stay; only the star rim and the enhance glow follow the piece.
             current_data = piece;
@@ -61,7 +62,7 @@ void Player::_show_piece(Node2D* anchor, WeakRef<Node>& current, std::shared_ptr
     if (!node) return;
     Node* placed = anchor->add_child(std::move(node));
     current = WeakRef<Node>(placed);
-    if (auto* visual = dynamic_cast<EquipVisualNode*>(placed)) visual->setup(this, piece);
+    if (auto* visual = dynamic_cast<WornEquipVisual*>(placed)) visual->setup(this, piece);
     apply_marks(placed, piece.get());
     _sync_poise_outline_after_visual_change();
 }

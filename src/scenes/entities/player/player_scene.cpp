@@ -100,10 +100,15 @@ void PlayerScene::build(Player& p) {
     }
     p.body_sprite = make_sheet_sprite(p.visuals, "Body", std::string(Player::ART_DIR) + "body.svg");
     p.hair = make_sheet_sprite(p.visuals, "Hair", std::string(Player::ART_DIR) + "hair/bowl.svg");
+    // The worn pieces' anchors at the torso and head centres of the body art (the armour's at its rest
+    // scale, against which its sprite is drawn).
     p.armor = p.visuals->make_child<Node2D>();
     p.armor->set_name("Armor");
+    p.armor->set_position({1.0f, -5.0f});
+    p.armor->set_scale({0.5f, 0.3f});
     p.helmet = p.visuals->make_child<Node2D>();
     p.helmet->set_name("Helmet");
+    p.helmet->set_position({1.0f, -12.0f});
     p.hand_pivot = p.visuals->make_child<Node2D>();
     p.hand_pivot->set_name("HandPivot");
     p.hand_pivot->set_position({0.0f, -10.0f});

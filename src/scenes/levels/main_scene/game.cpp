@@ -224,10 +224,9 @@ void Game::_ensure_initial_level_loaded() {
         const int64_t choice = pm ? pm->get_selected_start_level() : PlayerManager::MIST_JUNGLE;
         current_dungeon_depth = pm ? pm->get_highest_dungeon_depth() : 1;
         if (choice == PlayerManager::DUNGEON && SceneRegistry::has(DUNGEON_SCENE)) {
-            if (pm && pm->dungeon_start_depth > 0) {
-                current_dungeon_depth = pm->dungeon_start_depth;
-                pm->dungeon_start_depth = 0;
-            }
+            // A floor chosen in the selector is used once; a depth below 1 counts as none.
+            if (pm && pm->dungeon_start_depth > 0) current_dungeon_depth = pm->dungeon_start_depth;
+            if (pm) pm->dungeon_start_depth = 0;
             current_dungeon_depth = std::max<int64_t>(1, current_dungeon_depth);
             level = SceneRegistry::instantiate(DUNGEON_SCENE);
             if (auto* lv = dynamic_cast<Level*>(level.get())) lv->configure_dungeon_floor(current_dungeon_depth, false);

@@ -26,8 +26,6 @@ DecorationCollection DecorationCollection::from_json(const Json& data) {
 }
 
 std::shared_ptr<const DecorationCollection> DecorationCollection::load(const std::string& path) {
-    static std::map<std::string, std::shared_ptr<const DecorationCollection>> cache;
-    if (auto it = cache.find(path); it != cache.end()) return it->second;
     std::string text;
     Json data;
     DecorationCollection c;
@@ -35,9 +33,7 @@ std::shared_ptr<const DecorationCollection> DecorationCollection::load(const std
         c = from_json(data);
     else
         push_warning("DecorationCollection: cannot read " + path);
-    auto shared = std::make_shared<const DecorationCollection>(std::move(c));
-    cache[path] = shared;
-    return shared;
+    return std::make_shared<const DecorationCollection>(std::move(c));
 }
 
 bool DecorationCollection::is_empty() const {

@@ -23,7 +23,7 @@ public:
 
     std::vector<DecorationCollectionEntry> entries;
 
-    // The collection of a packaged file (cached per path); an empty one when it cannot be read.
+    // The collection of a packaged file (each streamer reads it once); an empty one when it cannot be read.
     static std::shared_ptr<const DecorationCollection> load(const std::string& path);
     // Reads the rows of a JSON object {"entries": [{"id", "scene", "weight"}]}; bad rows are skipped.
     static DecorationCollection from_json(const Json& data);

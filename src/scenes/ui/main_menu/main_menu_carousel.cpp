@@ -13,9 +13,9 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/ui/loading_screen/loading_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/main_menu/menu_store_links.hpp"
-#include "src/scenes/ui/loading_screen/loading_screen.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 
 namespace {
@@ -186,20 +186,20 @@ void MainMenu::_set_main_buttons_disabled(bool disabled) {
 }
 
 bool MainMenu::_change_scene_behind_loading(const std::string& scene_path) {
-    PlayerManager* manager = autoload<PlayerManager>();
-    if (manager == nullptr || get_tree() == nullptr) return false;
-    std::unique_ptr<Node> made = SceneRegistry::instantiate(LOADING_SCREEN_SCENE);
-    auto* screen = dynamic_cast<LoadingScreen*>(made.get());
-    if (screen == nullptr) return manager->change_scene_to_file(scene_path);
-    // One loading screen at a time: a second start while one runs is refused.
+    SceneTree* tree = get_tree();
+    if (tree == nullptr) return false;
     if (LoadingScreen::is_transitioning()) return false;
-    // The screen covers the change (a complete save first); a cancelled change gives the buttons back.
+    auto screen = std::make_unique<LoadingScreen>();
     screen->target_scene = scene_path;
-    WeakRef<MainMenu> self(this);
-    screen->change_cancelled.connect([self] {
-        if (MainMenu* menu = self.get()) menu->_set_main_buttons_disabled(false);
-    }, this);
-    get_tree()->get_root()->add_child(std::move(made));
+    // A refused complete save leaves the menu standing: its buttons work again once the cover has gone.
+    WeakRef<MainMenu> weak(this);
+    screen->tree_exited.connect([weak] {
+        MainMenu* menu = weak.get();
+        if (menu == nullptr || menu->is_queued_for_deletion() || !menu->is_inside_tree()) return;
+        SceneTree* t = menu->get_tree();
+        if (t != nullptr && t->get_current_scene() == menu) menu->_set_main_buttons_disabled(false);
+    });
+    tree->get_root()->add_child(std::move(screen));
     return true;
 }
 
@@ -213,10 +213,7 @@ void MainMenu::_play_loading_and_change_scene() {
     _save_player_inventory_data();
     _set_main_buttons_disabled(true);
     MenuStoreLinks::notify_level_enter_from_menu();
-    if (!_change_scene_behind_loading(game_scene)) {
-        // The complete save was refused (its warning is shown): the menu stays usable.
-        _set_main_buttons_disabled(false);
-    }
+    if (!_change_scene_behind_loading(game_scene)) _set_main_buttons_disabled(false);
 }
 
 void MainMenu::_on_my_island_ui_pressed() {

@@ -254,13 +254,24 @@ TEST_F(Containers, StandsAndRacks) {
 		"s2", Json{{"equip_slots", four}, {"helmet_slot", Json{{"item_path", HELMET}}}, {"armor_slot", Json{{"item_path", ARMOR}}}});
 	EXPECT_TRUE(old_stand->equip_slots[InventoryDataEquip::HELMET]->has_item());
 	EXPECT_TRUE(old_stand->equip_slots[InventoryDataEquip::ARMOR]->has_item());
-	EXPECT_FALSE(old_stand->equip_slots[3]);
+	// A short list keeps what it holds (the shoes at 3) and the rest is padded to six.
+	ASSERT_EQ(old_stand->equip_slots.size(), 6u);
+	EXPECT_TRUE(old_stand->equip_slots[3] && old_stand->equip_slots[3]->has_item());
+	EXPECT_FALSE(old_stand->equip_slots[5]);
 	EXPECT_EQ(service->create_armor_stand_handle("s3")->placed_id, "s3");
 
 	Json five = Json::array({Json{{"item_path", SWORD}}, nullptr, nullptr, nullptr, nullptr});
 	auto rack = service->create_weapon_rack_handle("r1", Json{{"weapon_slots", five}});
 	ASSERT_EQ(rack->weapon_slots.size(), 6u);
-	for (const auto& s : rack->weapon_slots) EXPECT_FALSE(s);
+	// A rack saved with five slots keeps its sword; the next sync no longer writes empties over it.
+	EXPECT_TRUE(rack->weapon_slots[0] && rack->weapon_slots[0]->has_item());
+	for (size_t i = 1; i < 6; ++i) EXPECT_FALSE(rack->weapon_slots[i]);
+	// Entries that are not objects stay empty; entries past six are left out.
+	Json odd = Json::array({"oops", Json{{"item_path", SWORD}}, nullptr, nullptr, nullptr, nullptr, Json{{"item_path", SWORD}}});
+	auto odd_rack = service->create_weapon_rack_handle("r2", Json{{"weapon_slots", odd}});
+	ASSERT_EQ(odd_rack->weapon_slots.size(), 6u);
+	EXPECT_FALSE(odd_rack->weapon_slots[0]);
+	EXPECT_TRUE(odd_rack->weapon_slots[1] && odd_rack->weapon_slots[1]->has_item());
 
 	auto wrapper = std::make_shared<ItemDataAffixedTool>();
 	wrapper->base_tool = load_as<ItemDataTool>(SWORD);

@@ -3,6 +3,7 @@
 
 #include "engine/core/log.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/inventory_organizer.hpp"
 #include "src/resources/items/item_lock_util.hpp"
 #include "item_test_fixture.hpp"
 
@@ -301,3 +302,24 @@ TEST_F(ItemModel, LockedDetailLine) {
 }
 
 }  // namespace
+
+namespace {
+
+class ItemStackSizes : public ItemTest {};
+
+TEST_F(ItemStackSizes, AStackSizeOfZeroOrLessCountsAsOneSoSlotsAndSortingStillWork) {
+	for (int64_t size : {0, -5}) {
+		const std::string path = "res://resources/items/odd_stack_" + std::to_string(-size);
+		write(path, item("ItemData", "怪石", {{"stackable", true}, {"max_stack_size", size}}));
+		auto odd = load(path.c_str());
+		ASSERT_TRUE(odd);
+		EXPECT_EQ(odd->max_stack_size, 1);
+		SlotData slot(odd, 3);
+		EXPECT_EQ(slot.get_quantity(), 1);  // not clamped to nothing
+		InventoryData inv;
+		inv.slot_datas = {std::make_shared<SlotData>(odd, 1), nullptr, std::make_shared<SlotData>(odd, 1)};
+		EXPECT_TRUE(InventoryOrganizer::organize(&inv));  // the packing loop ends
+	}
+}
+
+} // namespace

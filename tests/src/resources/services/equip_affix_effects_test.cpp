@@ -3,6 +3,7 @@
 // poise and its cooldown, and the set grants that a worn piece overrides.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/core/time.hpp"
@@ -13,6 +14,7 @@
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/equip/boss_set_catalog.hpp"
+#include "src/resources/items/gear/equip_affix.hpp"
 #include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
@@ -204,6 +206,24 @@ TEST_F(AffixTest, BrightOnTheHelmetWidensTheLightCappedAndElsewhereDoesNothing) 
     EXPECT_DOUBLE_EQ(affixes->get_equipment_light_scale_mult(player), 2.2);
     tree.step(1);
     EXPECT_NEAR(player->point_light->get_texture_scale(), 2.2, 1e-4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AffixTest, TheFallbackIconsArePackagedAndWornHealthBonusesAddUp) {
+    for (const char* id : {"aegis", "poise", "holy"}) {
+        EXPECT_FALSE(EquipAffix::get_skill_display_icon_path(id).empty()) << id;
+        EXPECT_NE(EquipAffix::get_skill_display_icon(id), nullptr) << id;
+    }
+    EXPECT_EQ(EquipAffix::get_skill_display_icon_path("thorns"), "");
+    EXPECT_EQ(EquipAffix::get_skill_display_icon("nope"), nullptr);
+    EXPECT_EQ(EquipAffix::sum_equipped_max_health_bonus(nullptr), 0);
+    wear(InventoryDataEquip::HELMET, "blood_demon", 1.0);
+    wear(InventoryDataEquip::SHOES, "blood_demon", 2.0);
+    wear(InventoryDataEquip::PANTS, "blood_demon", std::nan(""));
+    EXPECT_EQ(EquipAffix::sum_equipped_max_health_bonus(player), 120 + 240 + 120);
 }
 
 } // namespace

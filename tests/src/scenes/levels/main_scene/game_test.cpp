@@ -7,6 +7,7 @@
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/control.hpp"
+#include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
@@ -18,6 +19,7 @@
 #include "src/scenes/levels/main_scene/game_menus.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
 #include "src/resources/services/audio_manager.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
@@ -86,6 +88,7 @@ TEST_F(GameWorld, FirstLevelFollowsTheStartChoiceAndFallsBackToTheIsland) {
         {"dungeon at the floor the selector chose", PlayerManager::DUNGEON, 7, Kind::DUNGEON, 7},
         {"own island not built yet", PlayerManager::MY_ISLAND, 0, Kind::OUTER_ISLAND, 1},
         {"unknown choice", 42, 0, Kind::OUTER_ISLAND, 1},
+        {"a floor below 1 counts as none", PlayerManager::DUNGEON, -4, Kind::DUNGEON, 1},
     };
     for (const Case& c : cases) {
         tree = std::make_unique<SceneTree>();
@@ -361,6 +364,7 @@ TEST_F(GameWorld, BuffsCrossTheSwapWithTheSameRemainingTime) {
 
 TEST_F(GameWorld, ASwapWithAFailedSaveGoesOnWarnsAndKeepsTheChangeQueued) {
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    auto* hub = tree->get_root()->make_child<GameNotificationHub>();
     g->use_level_transition = false;
     manager->coins = 777;
     with_failing_writes([&] {
@@ -368,6 +372,11 @@ TEST_F(GameWorld, ASwapWithAFailedSaveGoesOnWarnsAndKeepsTheChangeQueued) {
         tree->step(6);
     });
     EXPECT_TRUE(g->_is_current_level_dungeon());
+    bool warned = false;
+    for (const auto& entry : hub->get_pending()) warned = warned || entry.text == Game::MSG_SAVE_RETRY;
+    for (PanelContainer* toast : hub->get_active_toasts())
+        if (auto* label = toast->find_child_of_type<Label>(true)) warned = warned || label->get_text() == Game::MSG_SAVE_RETRY;
+    EXPECT_TRUE(warned);
     EXPECT_TRUE(store->is_dirty());
     // The next write takes the change along.
     ASSERT_TRUE(store->flush_full_sync());

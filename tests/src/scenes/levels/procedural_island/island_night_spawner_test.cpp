@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
+
 #include <set>
 
 #include "engine/core/rng.hpp"
@@ -160,6 +162,27 @@ TEST_F(Night, ADayTenMonsterIsScaledOnceAndDiesOnItsFifthBurnTickAtDawn) {
     tree.advance(5.0);
     auto* still = dynamic_cast<Enemy*>(ObjectDB::get_instance(id));
     EXPECT_TRUE(still == nullptr || !still->is_damageable());
+}
+
+TEST_F(Night, TheFifthNightRaisesTheMinotaurScaledToDayFiveAndReadyForLongChases) {
+    pave();
+    spawner->set_day(5);
+    cycle->is_night = true;
+    spawner->try_spawn_boss_for_milestone(5);
+    EnemyBossMinotaur* boss = nullptr;
+    for (Enemy* e : monsters())
+        if (auto* m = dynamic_cast<EnemyBossMinotaur*>(e)) boss = m;
+    ASSERT_NE(boss, nullptr);
+    EXPECT_TRUE(boss->is_boss());
+    EXPECT_TRUE(spawner->is_boss_alive());
+    EXPECT_EQ(boss->dungeon_depth, 5);
+    EXPECT_TRUE(boss->is_island_boss_navigation_prepared());
+    EXPECT_DOUBLE_EQ(boss->aggro_range, Enemy::BOSS_AGGRO_RANGE);
+    // Day 5 is floor 5 with two extra coins a step: health x3, damage x2.
+    EXPECT_EQ(boss->health_component->get_max_health(), 2700);
+    EXPECT_EQ(boss->health_component->get_current_health(), 2700);
+    EXPECT_EQ(boss->attack_damage, 32);
+    EXPECT_EQ(boss->coin_drop_amount, 33);
 }
 
 } // namespace

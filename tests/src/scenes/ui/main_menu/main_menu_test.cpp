@@ -16,6 +16,7 @@
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
+#include "src/scenes/ui/loading_screen/loading_screen.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "menu_test_support.hpp"
@@ -164,8 +165,11 @@ TEST_F(MainMenuTest, TheIslandStartStoresTheSelectionSavesAndChangesToTheGameSce
     EXPECT_TRUE(menu->quit_button->is_disabled());
     EXPECT_EQ(manager()->boss_challenge_depth, 0);
     EXPECT_EQ(manager()->dungeon_start_depth, 0);
-    // Behind the loading screen: its fade, then the change.
-    tree->advance(0.5);
+    // The loading screen covers the menu, then changes the scene.
+    EXPECT_TRUE(LoadingScreen::is_transitioning());
+    EXPECT_EQ(tree->get_current_scene(), menu);
+    tree->advance(LoadingScreen::FADE_IN_SEC + 0.2);
+    tree->step(2);
     ASSERT_NE(tree->get_current_scene(), nullptr);
     EXPECT_EQ(tree->get_current_scene()->get_name(), "StandInGame");
     EXPECT_EQ(JsonUtil::get_int(read_save(), K::SELECTED_START_LEVEL, -1), int64_t(PlayerManager::MIST_JUNGLE));
@@ -178,7 +182,10 @@ TEST_F(MainMenuTest, AfterARefusedCompleteSaveTheThreeButtonsWorkAgain) {
     std::filesystem::remove(user->real("player_inventory_save.json"));
     std::filesystem::create_directories(user->real("player_inventory_save.json"));
     menu->_on_button_pressed(menu->start_button);
-    tree->advance(0.5);
+    EXPECT_TRUE(menu->start_button->is_disabled()); // under the cover
+    tree->advance(LoadingScreen::FADE_IN_SEC + LoadingScreen::FADE_OUT_SEC + 0.5);
+    tree->step(2);
+    EXPECT_FALSE(LoadingScreen::is_transitioning());
     EXPECT_EQ(tree->get_current_scene(), menu);
     EXPECT_TRUE(toasted(PlayerManager::MSG_SCENE_CHANGE_CANCELLED));
     EXPECT_FALSE(menu->start_button->is_disabled());
@@ -438,4 +445,19 @@ TEST_F(DamagedSave, CancellingStartsWithAnEmptyProfileThatCanBeSaved) {
     EXPECT_FALSE(store()->is_corruption_fallback());
     EXPECT_TRUE(toasted(MainMenu::MSG_BACKUP_DECLINED));
     EXPECT_TRUE(manager()->save_complete_profile_before_scene_change());
+}
+
+// The real road: the island start reaches the game scene behind the loading screen.
+TEST_F(MainMenuTest, TheIslandStartReachesTheGameScene) {
+    if (!SceneRegistry::has(MainMenu::GAME_SCENE)) GTEST_SKIP() << "the game scene is not built";
+    MainMenu* menu = enter_menu();
+    ASSERT_NE(menu, nullptr);
+    menu->_on_button_pressed(menu->start_button);
+    tree->advance(LoadingScreen::FADE_IN_SEC + 0.2);
+    tree->step(3);
+    Node* scene = tree->get_current_scene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(dynamic_cast<MainMenu*>(scene), nullptr);
+    EXPECT_EQ(scene->get_scene_file_path(), MainMenu::GAME_SCENE);
+    EXPECT_FALSE(manager()->is_main_menu_context);
 }

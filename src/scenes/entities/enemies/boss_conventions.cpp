@@ -1,0 +1,197 @@
+#include "src/scenes/entities/enemies/boss_conventions.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/navigation/navigation_agent_2d.hpp"
+#include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/scene/animation_player.hpp"
+#include "src/components/custom_health_bar.hpp"
+#include "src/components/health_component.hpp"
+#include "src/components/hit_area_2d.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
+
+namespace {
+
+constexpr double CEILING = EnemyDamageScaling::MAX_DAMAGE_MULTIPLIER;
+
+double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
+// 1 + steps x rate, finite and within 1 .. the ceiling for a non-negative rate (a negative rate shrinks
+// towards 0 but never below it).
+double linear_factor(int64_t steps, double rate) {
+    rate = finite_or(rate, 0.0);
+    const double v = 1.0 + double(steps) * rate;
+    if (!std::isfinite(v)) return rate >= 0.0 ? CEILING : 0.0;
+    return std::clamp(v, 0.0, CEILING);
+}
+
+} // namespace
+
+void BossDashSpeed::register_base() {
+    if (base > 0.0) return;
+    base = std::max(1.0, finite_or(speed, 1.0));
+}
+
+double BossDashSpeed::effective() {
+    register_base();
+    return std::min(speed, std::min(max_speed, base * Enemy::MAX_MOVE_SPEED_MULT));
+}
+
+void BossDashSpeed::multiply(double mult) {
+    register_base();
+    if (!std::isfinite(mult)) return;
+    const double cap = std::min(max_speed, base * Enemy::MAX_MOVE_SPEED_MULT);
+    speed = std::min(std::max(1.0, speed * mult), cap);
+}
+
+namespace BossConventions {
+
+BossDepthFactors depth_factors(const BossDepthScaling& t, int64_t depth) {
+    BossDepthFactors f;
+    f.depth = std::max<int64_t>(1, depth);
+    f.steps = f.depth - 1;
+    f.health = std::clamp(finite_or(t.depth_hp_mult, 1.0) * linear_factor(f.steps, t.health_multiplier_per_depth),
+                          0.0, CEILING);
+    const double dmg = EnemyDamageScaling::damage_multiplier(double(f.steps), t.damage_multiplier_per_depth,
+                                                             double(t.damage_late_game_pivot), t.damage_late_game_accel);
+    f.damage = std::clamp(finite_or(t.depth_damage_mult, 1.0) * finite_or(dmg, 1.0), 0.0, CEILING);
+    f.speed = linear_factor(f.steps, t.speed_multiplier_per_depth);
+    f.cooldown_divisor = linear_factor(f.steps, t.attack_cooldown_speed_multiplier_per_depth);
+    return f;
+}
+
+double scale_cooldown(double value, double divisor, double floor) {
+    if (!(divisor > 0.0) || !std::isfinite(divisor)) return value;
+    return std::max(floor, value / divisor);
+}
+
+void scale_windup(double& min_sec, double& max_sec, double divisor, double min_floor, double max_floor) {
+    min_sec = scale_cooldown(min_sec, divisor, min_floor);
+    max_sec = scale_cooldown(max_sec, divisor, max_floor);
+    if (max_sec < min_sec) max_sec = min_sec;
+}
+
+HealthComponent* find_health_component(Enemy& boss) {
+    if (boss.health_component != nullptr) return boss.health_component;
+    return dynamic_cast<HealthComponent*>(boss.find_child(HealthComponent::NODE_NAME, false));
+}
+
+HitArea2D* find_melee_hit_area(Enemy& boss) {
+    if (boss.hit_area != nullptr) return boss.hit_area;
+    return dynamic_cast<HitArea2D*>(boss.find_child("HitArea2D", true));
+}
+
+void set_hit_damage(HitArea2D* area, int64_t damage) {
+    if (area != nullptr) area->set_damage(damage);
+}
+
+void set_hit_active(HitArea2D* area, bool on) {
+    if (area != nullptr) area->enabled(on);
+}
+
+void apply_common_scaling(Enemy& boss, const BossDepthScaling& t, const BossDepthFactors& f, int64_t loot_bonus) {
+    const double vs = t.visual_scale;
+    if (std::isfinite(vs) && vs > 0.0 && !Math::is_equal_approx(vs, 1.0, 0.001))
+        boss.set_scale(boss.get_scale() * float(vs));
+    boss.multiply_move_speed(f.speed);
+    boss.attack_damage = EnemyDamageScaling::scale_stat(boss.attack_damage, f.damage);
+    // b x bonus in doubles first: a huge depth saturates instead of wrapping.
+    const double extra = double(f.steps) * double(loot_bonus);
+    const int64_t add = extra >= double(EnemyDamageScaling::MAX_SCALED_STAT)  ? EnemyDamageScaling::MAX_SCALED_STAT
+                        : extra <= -double(EnemyDamageScaling::MAX_SCALED_STAT) ? -EnemyDamageScaling::MAX_SCALED_STAT
+                                                                               : int64_t(extra);
+    boss.coin_drop_amount = std::max<int64_t>(1, EnemyDamageScaling::add_stat(boss.coin_drop_amount, add));
+    if (HealthComponent* hc = find_health_component(boss); hc != nullptr && f.health > 0.0) {
+        const int64_t max_hp = EnemyDamageScaling::scale_stat(hc->get_max_health(), f.health);
+        hc->set_max_health(max_hp);
+        hc->set_current_health(max_hp);
+        if (boss.is_set_up() && boss.health_bar != nullptr) boss.health_bar->setup_health_bar(double(max_hp));
+    }
+}
+
+void play_alert_pop(Enemy& boss, double sec) {
+    if (boss.alert_tween) boss.alert_tween->kill();
+    boss.alert_tween.reset();
+    Node2D* a = boss.alert_sprite;
+    if (a == nullptr || !boss.is_inside_tree()) return;
+    a->set_visible(true);
+    boss.alert_tween = boss.create_tween();
+    boss.alert_tween
+            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
+                                      Vector2(1.0f, 1.0f), std::max(0.0, sec))
+            .set_trans(TweenEasing::TRANS_BACK)
+            .set_ease(TweenEasing::EASE_OUT);
+}
+
+void play_alert_shrink(Enemy& boss, double sec) {
+    if (boss.alert_tween) boss.alert_tween->kill();
+    boss.alert_tween.reset();
+    Node2D* a = boss.alert_sprite;
+    if (a == nullptr || !boss.is_inside_tree()) return;
+    boss.alert_tween = boss.create_tween();
+    boss.alert_tween
+            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
+                                      Vector2(0.0f, 0.0f), std::max(0.0, sec))
+            .set_trans(TweenEasing::TRANS_BACK)
+            .set_ease(TweenEasing::EASE_IN);
+}
+
+bool has_target(Enemy& boss) {
+    Node2D* p = boss.get_player();
+    return p != nullptr && !p->is_queued_for_deletion();
+}
+
+Vector2 predict_target_position(Enemy& boss, double lead_sec) {
+    if (!has_target(boss)) return boss.get_global_position();
+    Node2D* p = boss.get_player();
+    const Vector2 at = p->get_global_position();
+    auto* body = dynamic_cast<CharacterBody2D*>(p);
+    if (body == nullptr) return at;
+    const Vector2 v = body->get_velocity();
+    if (v.length_squared() <= 0.0f) return at;
+    const double lead = std::clamp(finite_or(lead_sec, 0.0), 0.0, 0.35);
+    return at + v * float(lead);
+}
+
+void play_windup_animation(Enemy& boss, const std::string& name, double windup_sec) {
+    AnimationPlayer* anim = boss.animation_player;
+    if (anim == nullptr) return;
+    if (!anim->has_animation(name)) {
+        if (anim->has_animation("idle")) anim->play("idle");
+        return;
+    }
+    anim->play(name);
+    if (windup_sec > 0.0) {
+        const double length = anim->get_animation(name)->get_length();
+        anim->set_speed_scale(std::max(1.0, length / windup_sec));
+    }
+}
+
+} // namespace BossConventions
+
+namespace BossConventions {
+
+void prepare_island_navigation(Enemy& boss) {
+    boss._resolve_player();
+    boss.aggro_range = Enemy::BOSS_AGGRO_RANGE;
+    boss.nav_repath_interval_sec = 0.3;
+    boss.nav_repath_distance_px = 36.0;
+    boss.set_nav_stuck_time(0.0);
+    boss._reset_navigation_repath_cache();
+    NavigationAgent2D* agent = boss.navigation_agent;
+    if (agent == nullptr) return;
+    agent->set_avoidance_enabled(false);
+    agent->set_path_max_distance(std::max(160.0f, agent->get_path_max_distance()));
+    agent->set_path_desired_distance(std::max(8.0f, agent->get_path_desired_distance()));
+    agent->set_target_desired_distance(std::max(14.0f, agent->get_target_desired_distance()));
+    if (NavigationServer2D* server = NavigationServer2D::for_node(&boss)) {
+        if (Ref<NavigationMap> map = server->find_map(&boss)) {
+            Vector2 on_mesh;
+            if (map->get_closest_point(boss.get_global_position(), on_mesh, 160.0f)) boss.set_global_position(on_mesh);
+        }
+    }
+}
+
+} // namespace BossConventions

@@ -1,0 +1,93 @@
+#pragma once
+// BossConventions: what the bosses share around the Enemy base — one depth-scaling step (health, damage,
+// speed and cooldown factors from a depth, in 64 bits and saturating, so any depth an edited save holds
+// gives finite factors within 1 .. EnemyDamageScaling::MAX_DAMAGE_MULTIPLIER), the cooldown and windup
+// floors, the registered dash speeds (charge, jump), the alert pop and shrink, aiming ahead of the
+// target, the windup animation and the hit-area damage copy. Each boss keeps its own tuning fields and
+// calls these with them.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/math.hpp"
+
+class AnimationPlayer;
+class Enemy;
+class HealthComponent;
+class HitArea2D;
+class Node;
+
+// The Depth Scaling group every boss exports (a scene may set other values).
+struct BossDepthScaling {
+    double depth_hp_mult = 1.0;
+    double depth_damage_mult = 1.0;
+    double health_multiplier_per_depth = 0.5;
+    double damage_multiplier_per_depth = 0.25;
+    int64_t damage_late_game_pivot = 30;
+    double damage_late_game_accel = 0.005;
+    double speed_multiplier_per_depth = 0.08;
+    double attack_cooldown_speed_multiplier_per_depth = 0.1;
+    double visual_scale = 1.4;
+};
+
+// The factors of one depth: d = max(1, depth), b = d - 1.
+struct BossDepthFactors {
+    int64_t depth = 1;
+    int64_t steps = 0;
+    double health = 1.0;
+    double damage = 1.0;
+    double speed = 1.0;
+    double cooldown_divisor = 1.0;
+};
+
+// A dash speed with its cap and the base recorded once: charge_speed / max_charge_speed, or the jump's.
+struct BossDashSpeed {
+    double speed = 0.0;
+    double max_speed = 0.0;
+    double base = 0.0; // 0 until registered
+
+    // Records max(1, speed) as the base when none is recorded yet.
+    void register_base();
+    // min(speed, min(max_speed, base x Enemy::MAX_MOVE_SPEED_MULT)).
+    double effective();
+    // speed = min(max(1, speed x mult), min(max_speed, base x 2.5)): compounds up to the cap.
+    void multiply(double mult);
+};
+
+namespace BossConventions {
+
+BossDepthFactors depth_factors(const BossDepthScaling& tuning, int64_t depth);
+// max(floor, value / divisor); unchanged when the divisor is not above 0 or not finite.
+double scale_cooldown(double value, double divisor, double floor);
+// Both windup bounds divided and floored, then a maximum below its minimum raised to it.
+void scale_windup(double& min_sec, double& max_sec, double divisor, double min_floor, double max_floor);
+// The shared tail every boss runs: the visual scale on the boss's own scale, attack damage, coins + b x
+// loot bonus (at least 1), health at the scaled maximum and full (the bar set up anew when the boss
+// already holds it). The move speed is multiplied through the base's rule.
+void apply_common_scaling(Enemy& boss, const BossDepthScaling& tuning, const BossDepthFactors& factors,
+                          int64_t loot_bonus_per_depth);
+// The health component by its node name, before or after the boss entered the tree.
+HealthComponent* find_health_component(Enemy& boss);
+// The melee hit area: the bound member, else the child "HitArea2D".
+HitArea2D* find_melee_hit_area(Enemy& boss);
+void set_hit_damage(HitArea2D* area, int64_t damage);
+void set_hit_active(HitArea2D* area, bool on);
+// The alert mark grows to 1 (ease out, back) or shrinks to 0 (ease in, back) in `sec`.
+void play_alert_pop(Enemy& boss, double sec);
+void play_alert_shrink(Enemy& boss, double sec);
+// The target's position plus its velocity x clamp(lead, 0, 0.35); the boss's own position without a target.
+Vector2 predict_target_position(Enemy& boss, double lead_sec);
+// Plays `name` (else "idle") at max(1, length / windup) so a long windup clip ends with the windup.
+void play_windup_animation(Enemy& boss, const std::string& name, double windup_sec);
+// The target is a live node.
+bool has_target(Enemy& boss);
+
+} // namespace BossConventions
+
+namespace BossConventions {
+// The island's long-chase set-up of a boss's navigation (the caller sets the base's island flag): the
+// target resolved, aggressive at once, avoidance off, path and target distances and the repath rule
+// loosened for distance, the stuck tracking reset and the body snapped onto the navigation mesh within
+// 160 px.
+void prepare_island_navigation(Enemy& boss);
+} // namespace BossConventions

@@ -1,0 +1,214 @@
+#include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
+
+#include <cmath>
+
+#include "engine/core/rng.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
+#include "engine/scene/animated_sprite_2d.hpp"
+#include "engine/scene/animation_player.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/sprite_2d.hpp"
+#include "engine/render/texture.hpp"
+#include "src/components/hit_area_2d.hpp"
+#include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+
+QM_REGISTER_SCENE(EnemyBossMinotaur::SCENE_PATH, EnemyBossMinotaur)
+
+namespace {
+
+constexpr const char* ART = "res://assets/Enemies/enemy_boss_minotaur/";
+// The sheet is drawn at 96 px cells; the body shows at this scale, so the depth scaling's 1.35 keeps a
+// scaled boss inside the boss height band.
+constexpr float BODY_SCALE = 0.75f;
+
+EnemySceneSpec minotaur_spec() {
+    EnemySceneSpec spec;
+    spec.sheet = std::string(ART) + "enemy_boss_minotaur";
+    spec.shadow = std::string(ART) + "shadow";
+    spec.body_radius = 12.0f;
+    spec.hurt_size = {30.0f, 44.0f};
+    spec.hurt_offset = {0.0f, -24.0f};
+    spec.hit_radius = 22.0f;
+    spec.hit_reach = 26.0f;
+    spec.max_health = 900;
+    spec.top = -64.0f;
+    spec.agent_radius = 14.0f;
+    return spec;
+}
+
+} // namespace
+
+EnemyBossMinotaur::EnemyBossMinotaur() {
+    set_name("EnemyBossMinotaur");
+    EnemySceneKit::build(this, minotaur_spec());
+    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
+    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
+    speed = 42;
+    attack_damage = 16;
+    attack_range = 60.0;
+    coin_drop_amount = 25;
+    death_packed = EnemyDeathBurst::SCENE_PATH;
+
+    auto charge = std::make_unique<HitArea2D>();
+    charge->set_name("ChargeHitArea2D");
+    charge->set_collision_layer(PhysicsLayers::ENEMY_HITS);
+    charge->set_collision_mask(PhysicsLayers::PLAYER_HURT);
+    charge->set_position({0.0f, -20.0f});
+    auto shape = std::make_unique<CollisionShape2D>();
+    shape->set_name("CollisionShape2D");
+    auto circle = std::make_shared<CircleShape2D>();
+    circle->set_radius(24.0f);
+    shape->set_shape(circle);
+    charge->add_child(std::move(shape));
+    charge->enabled_immediate(false);
+    _charge_hit_area = add_child(std::move(charge));
+}
+
+void EnemyBossMinotaur::_enter_tree() {
+    const bool first = !is_set_up() && !_resolve_tried;
+    Enemy::_enter_tree();
+    if (!first) return;
+    _sync_attack_damage_to_hit_areas();
+    attack_cooldown = charge_cooldown;
+}
+
+void EnemyBossMinotaur::_sync_attack_damage_to_hit_areas() {
+    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
+    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
+}
+
+void EnemyBossMinotaur::_all_hits_off() {
+    BossConventions::set_hit_active(hit_area, false);
+    BossConventions::set_hit_active(_charge_hit_area, false);
+}
+
+bool EnemyBossMinotaur::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
+    register_base_move_speed();
+    register_base_charge_speed();
+    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
+    multiply_charge_speed(f.speed);
+    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
+    melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, f.cooldown_divisor, melee_cooldown_min);
+    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, f.cooldown_divisor, charge_cooldown_min);
+    BossConventions::scale_windup(charge_windup_min, charge_windup_max, f.cooldown_divisor, charge_windup_min_floor,
+                                  charge_windup_max_floor);
+    _sync_attack_damage_to_hit_areas();
+    attack_cooldown = charge_cooldown;
+    return true;
+}
+
+void EnemyBossMinotaur::prepare_island_boss_navigation() {
+    _island_boss_navigation_prepared = true;
+    BossConventions::prepare_island_navigation(*this);
+}
+
+bool EnemyBossMinotaur::can_start_attack() {
+    if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
+    return distance_to_player() <= aggro_range / 3.0 && can_see_player();
+}
+
+void EnemyBossMinotaur::update_facing_direction() {
+    Node2D* p = get_player();
+    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
+    const Vector2 target = p->get_global_position();
+    // The art faces left: mirrored while the target is at or right of the boss.
+    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
+    visuals->set_scale({facing, 1.0f});
+    if (_is_elite) _apply_elite_body_sprite_scale(facing);
+    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
+}
+
+bool EnemyBossMinotaur::is_in_combo_window(double t) const {
+    return (t >= melee_combo_hit1_start_sec && t < melee_combo_hit1_end_sec) ||
+           (t >= melee_combo_hit2_start_sec && t < melee_combo_hit2_end_sec);
+}
+
+void EnemyBossMinotaur::_enter_state_attack() {
+    BossConventions::play_alert_pop(*this, ALERT_TWEEN_SEC);
+    set_velocity(Vector2());
+    if (distance_to_player() <= melee_attack_range) {
+        attack_cooldown = melee_attack_cooldown;
+        _charge_phase = ChargePhase::MELEE;
+        update_facing_direction();
+        _all_hits_off();
+        if (animation_player != nullptr) animation_player->play("attack");
+        return;
+    }
+    attack_cooldown = charge_cooldown;
+    _charge_phase = ChargePhase::WINDUP;
+    _phase_timer = randf_range(charge_windup_min, charge_windup_max);
+    _all_hits_off();
+    if (animation_player != nullptr)
+        animation_player->play(animation_player->has_animation("confused") ? "confused" : "idle");
+}
+
+void EnemyBossMinotaur::_update_state_attack(double delta) {
+    switch (_charge_phase) {
+    case ChargePhase::MELEE: {
+        set_velocity(Vector2());
+        update_facing_direction();
+        const bool swinging = animation_player != nullptr && animation_player->is_playing() &&
+                              animation_player->get_current_animation() == "attack";
+        if (swinging && hit_area != nullptr) {
+            hit_area->enabled(is_in_combo_window(animation_player->get_current_animation_position()));
+        }
+        if (!swinging) {
+            BossConventions::set_hit_active(hit_area, false);
+            switch_state(State::IDLE);
+        }
+        return;
+    }
+    case ChargePhase::WINDUP: {
+        _all_hits_off();
+        set_velocity(Vector2());
+        update_facing_direction();
+        _phase_timer -= delta;
+        if (_phase_timer > 0.0) return;
+        Vector2 dir(1.0f, 0.0f);
+        if (BossConventions::has_target(*this)) {
+            const Vector2 to = get_player()->get_global_position() - get_global_position();
+            if (to.length_squared() > 0.0f)
+                dir = to;
+            else
+                dir = Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
+        }
+        _charge_direction = dir.normalized();
+        _charge_phase = ChargePhase::DASH;
+        _phase_timer = charge_duration;
+        if (animation_player != nullptr) animation_player->play("walk");
+        return;
+    }
+    case ChargePhase::DASH: {
+        BossConventions::set_hit_active(hit_area, false);
+        BossConventions::set_hit_active(_charge_hit_area, true);
+        bool touched = false;
+        if (!_is_knockback_steering()) {
+            set_velocity(_charge_direction * float(get_effective_charge_speed()));
+            move_and_slide();
+            touched = get_slide_collision_count() > 0;
+        }
+        _phase_timer -= delta;
+        if (touched || _phase_timer <= 0.0) {
+            BossConventions::set_hit_active(_charge_hit_area, false);
+            switch_state(State::IDLE);
+        }
+        return;
+    }
+    case ChargePhase::NONE:
+        _all_hits_off();
+        switch_state(State::IDLE);
+        return;
+    }
+}
+
+void EnemyBossMinotaur::exit_attack_state() {
+    _all_hits_off();
+    set_velocity(Vector2());
+    _charge_phase = ChargePhase::NONE;
+    _phase_timer = 0.0;
+    _charge_direction = Vector2();
+    BossConventions::play_alert_shrink(*this, ALERT_TWEEN_SEC);
+}
