@@ -167,6 +167,41 @@ def write_sheet(folder, name, rows, draw):
                   '<ellipse cx="24" cy="7" rx="23" ry="6" fill="#000000" opacity="0.3"/>\n</svg>\n')
 
 
+def landing_sheet():
+    """The statue's landing: a rock burst (row 0) and a dust cloud (row 1), 64 x 64 cells, centre (32, 40)."""
+    out = []
+    for i in range(4):
+        cx, cy = i * 64 + 32, 40
+        r = 8 + i * 5
+        pts = []
+        for k in range(10):
+            a = math.radians(k * 36 + i * 9)
+            rr = r if k % 2 == 0 else r * 0.55
+            pts.append(f"{f(cx + math.cos(a) * rr)} {f(cy + math.sin(a) * rr * 0.6)}")
+        out.append(f'<polygon points="{" ".join(pts)}" fill="#F2D36B" stroke="{INK}" stroke-linejoin="round"/>')
+        out.append(f'<ellipse cx="{cx}" cy="{cy}" rx="{f(r * 0.45)}" ry="{f(r * 0.25)}" fill="#F4F1E8"/>')
+        for k in range(5):
+            a = math.radians(200 + k * 35)
+            d = 6 + i * 6
+            out.append(f'<rect x="{f(cx + math.cos(a) * d - 2)}" y="{f(cy + math.sin(a) * d * 0.7 - 2)}" width="4" height="4" fill="{STONE}" stroke="{INK}" stroke-width="1"/>')
+    for i in range(4):
+        cx, cy = i * 64 + 32, 64 + 44
+        for k in range(5):
+            ox = (k - 2) * (5 + i * 3)
+            rr = 5 + i * 2 - abs(k - 2)
+            out.append(f'<ellipse cx="{f(cx + ox)}" cy="{f(cy - abs(k - 2) * 2 - i)}" rx="{f(rr)}" ry="{f(rr * 0.7)}" fill="#C9C3B4" opacity="{0.9 - i * 0.2:.2f}"/>')
+    path = os.path.join(ROOT, "enemy_boss_stone_statue", "landing.svg")
+    with open(path, "w") as o:
+        o.write('<svg xmlns="http://www.w3.org/2000/svg" width="256" height="128" viewBox="0 0 256 128">\n')
+        o.write("\n".join(out))
+        o.write("\n</svg>\n")
+    with open(os.path.join(ROOT, "enemy_boss_stone_statue", "landing.frames.json"), "w") as o:
+        json.dump({"cell": [64, 64], "origin": [32, 40], "animations": [
+            {"name": "explosion", "row": 0, "frames": 4, "fps": 12, "loop": False},
+            {"name": "smoke", "row": 1, "frames": 4, "fps": 10, "loop": False}]}, o, indent=1)
+
+
 if __name__ == "__main__":
     write_sheet("enemy_boss_minotaur", "enemy_boss_minotaur", minotaur_sheet(), minotaur)
     write_sheet("enemy_boss_stone_statue", "enemy_boss_stone_statue", statue_sheet(), statue)
+    landing_sheet()

@@ -23,6 +23,7 @@
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
+#include "src/scenes/entities/enemies/enemy_boss_stone_statue/enemy_boss_stone_statue.hpp"
 #include "src/scenes/entities/enemies/enemy_roster_table.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/ui/monster_inspect_panel/monster_inspect_panel.hpp"
@@ -197,6 +198,8 @@ void EnemyCrowdDevScene::_ready() {
         }
     } else if (page == "5") {
         _spawn_page_boss(EnemyBossMinotaur::SCENE_PATH);
+    } else if (page == "6") {
+        _spawn_page_boss(EnemyBossStoneStatue::SCENE_PATH);
     } else {
         spawn_grunts(page == "2" ? 300 : 20);
     }
@@ -300,6 +303,7 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
         break;
     case Key::O: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"); break;
     case Key::M: spawn_kind_beside_target(EnemyBossMinotaur::SCENE_PATH); break;
+    case Key::X: spawn_kind_beside_target(EnemyBossStoneStatue::SCENE_PATH); break;
     case Key::E:
         if (near) near->apply_as_elite();
         break;

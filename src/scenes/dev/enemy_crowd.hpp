@@ -4,10 +4,10 @@
 // and leave corpses. Keys: G spawn 20, H hit all within 100 px, K kill all, E make the nearest elite,
 // B make the nearest an arena boss, L lock / unlock the nearest, 1 / 2 scale the nearest to depth 21 /
 // 120, T auto-hits on or off, N / Z / J / V / C / F / P / U a normal, zombie, giant, bat, charger,
-// sword fish, shooter or jumper 40 px beside the target, M the minotaur boss there, O a training scarecrow, I
-// inspect the nearest;
-// arrows or WASD move the target. QUELMOR_DEV_PAGE=2 starts 300 grunts, 3 forces the heaven drops on,
-// 4 shows one of each kind, 5 the minotaur raised as on the island's fifth night, fighting the target.
+// sword fish, shooter or jumper 40 px beside the target, M the minotaur or X the stone statue boss
+// there, O a training scarecrow, I inspect the nearest; arrows or WASD move the target.
+// QUELMOR_DEV_PAGE=2 starts 300 grunts, 3 forces the heaven drops on, 4 shows one of each kind, 5 the
+// minotaur raised as on the island's fifth night, fighting the target, 6 the stone statue raised alike.
 
 #include <string>
 

@@ -174,10 +174,11 @@ TEST(EnemyShot, HitsAHurtAreaAndEndsButPassesItsOwnFirer) {
     w.tree.flush_end_of_frame();
     EXPECT_EQ(firer->hits, 0);
     EXPECT_FALSE(p->is_finished());  // flies on through its own firer
+    const ObjectID id = p->get_instance_id();
     p->_on_area_entered(other->get_node_as<HurtArea2D>("HurtArea2D"));
     EXPECT_EQ(other->hits, 1);
     w.tree.flush_end_of_frame();
-    EXPECT_TRUE(p->is_finished());
+    EXPECT_FALSE(is_instance_valid(id)) << "the shot ends at the frame's end and is freed with it";
 }
 
 TEST(EnemyShot, ABodyStopsItAndAZeroDirectionFliesAlongTheFirersFacing) {
@@ -202,10 +203,16 @@ TEST(EnemyShot, AnUnblockableShotIgnoresPlayerAttacksABlockableOneEnds) {
         p->blockable_by_player_attacks = blockable;
         EnemyProjectile* shot = w.level->add_child(std::move(p));
         auto* swing = w.target->make_child<HitArea2D>();
+        const ObjectID id = shot->get_instance_id();
+        EXPECT_EQ((shot->get_shot_area()->get_collision_mask() & EnemyProjectile::PLAYER_ATTACK_AREA_MASK) != 0, blockable);
         shot->_on_area_entered(swing);
         w.tree.flush_end_of_frame();
-        EXPECT_EQ(shot->is_finished(), blockable) << blockable;
-        EXPECT_EQ((shot->get_shot_area()->get_collision_mask() & EnemyProjectile::PLAYER_ATTACK_AREA_MASK) != 0, blockable);
+        // A blocked shot ends and is freed at the frame's end (read nothing of it afterwards); the other
+        // flies on.
+        EXPECT_EQ(is_instance_valid(id), !blockable) << blockable;
+        if (!blockable) {
+            EXPECT_FALSE(shot->is_finished());
+        }
     }
 }
 

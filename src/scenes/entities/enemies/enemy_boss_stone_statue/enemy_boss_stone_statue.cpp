@@ -1,0 +1,417 @@
+#include "src/scenes/entities/enemies/enemy_boss_stone_statue/enemy_boss_stone_statue.hpp"
+
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/core/rng.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
+#include "engine/scene/animated_sprite_2d.hpp"
+#include "engine/scene/animation_player.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "src/components/hit_area_2d.hpp"
+#include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+
+QM_REGISTER_SCENE(EnemyBossStoneStatue::SCENE_PATH, EnemyBossStoneStatue)
+
+namespace {
+
+constexpr const char* ART = "res://assets/Enemies/enemy_boss_stone_statue/";
+constexpr float BODY_SCALE = 0.75f;
+constexpr double LANDING_VFX_SEC = 0.4;
+
+EnemySceneSpec statue_spec() {
+    EnemySceneSpec spec;
+    spec.sheet = std::string(ART) + "enemy_boss_stone_statue";
+    spec.shadow = std::string(ART) + "shadow";
+    spec.body_radius = 12.0f;
+    spec.hurt_size = {32.0f, 40.0f};
+    spec.hurt_offset = {0.0f, -22.0f};
+    spec.hit_radius = 18.0f;
+    spec.hit_reach = 20.0f;
+    spec.max_health = 1400;
+    spec.top = -60.0f;
+    spec.agent_radius = 14.0f;
+    return spec;
+}
+
+} // namespace
+
+EnemyBossStoneStatue::EnemyBossStoneStatue() {
+    set_name("EnemyBossStoneStatue");
+    EnemySceneKit::build(this, statue_spec());
+    auto* vis = dynamic_cast<Node2D*>(find_child("Visuals", false));
+    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
+    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
+    speed = 34;
+    attack_damage = 20;
+    attack_range = 40.0;
+    coin_drop_amount = 30;
+    death_packed = EnemyDeathBurst::SCENE_PATH;
+
+    if (auto* hit = dynamic_cast<HitArea2D*>(find_child("HitArea2D", false)))
+        _melee_hit_shape = dynamic_cast<CollisionShape2D*>(hit->find_child("CollisionShape2D", false));
+
+    auto charge = std::make_unique<HitArea2D>();
+    charge->set_name("ChargeHitArea2D");
+    charge->set_collision_layer(PhysicsLayers::ENEMY_HITS);
+    charge->set_collision_mask(PhysicsLayers::PLAYER_HURT);
+    charge->set_position({0.0f, -18.0f});
+    auto shape = std::make_unique<CollisionShape2D>();
+    shape->set_name("CollisionShape2D");
+    auto circle = std::make_shared<CircleShape2D>();
+    circle->set_radius(22.0f);
+    shape->set_shape(circle);
+    charge->add_child(std::move(shape));
+    charge->enabled_immediate(false);
+    _charge_hit_area = add_child(std::move(charge));
+
+    // The landing effect: a rock burst and a dust cloud at the feet, stepped by LandingVfxPlayer.
+    std::string error;
+    Ref<SpriteFrames> frames = SpriteFrames::load_sheet(std::string(ART) + "landing", &error);
+    if (frames == nullptr) push_error("EnemyBossStoneStatue: landing effect: " + error);
+    if (vis != nullptr && frames != nullptr) {
+        auto smoke = std::make_unique<AnimatedSprite2D>();
+        smoke->set_name("SmokeSprite");
+        smoke->set_sprite_frames(frames);
+        smoke->set_animation("smoke");
+        smoke->set_visible(false);
+        _smoke = vis->add_child(std::move(smoke));
+        auto burst = std::make_unique<AnimatedSprite2D>();
+        burst->set_name("ExplosionSprite");
+        burst->set_sprite_frames(frames);
+        burst->set_animation("explosion");
+        burst->set_visible(false);
+        _explosion = vis->add_child(std::move(burst));
+        auto player = std::make_unique<AnimationPlayer>();
+        player->set_name("LandingVfxPlayer");
+        auto clip = std::make_shared<Animation>();
+        clip->set_length(LANDING_VFX_SEC);
+        AnimatedSprite2D* ex = _explosion;
+        AnimatedSprite2D* sm = _smoke;
+        const int t_ex = clip->add_value_track("Visuals/ExplosionSprite", "frame", [ex](const Variant& v) {
+            const int f = int(v.as_int());
+            ex->set_visible(f >= 0);
+            if (f >= 0) ex->set_frame(f);
+        });
+        const int t_sm = clip->add_value_track("Visuals/SmokeSprite", "frame", [sm](const Variant& v) {
+            const int f = int(v.as_int());
+            sm->set_visible(f >= 0);
+            if (f >= 0) sm->set_frame(f);
+        });
+        for (int i = 0; i < 4; ++i) {
+            clip->insert_value_key(t_ex, i * 0.07, Variant(int64_t(i)));
+            clip->insert_value_key(t_sm, i * 0.09, Variant(int64_t(i)));
+        }
+        clip->insert_value_key(t_ex, 0.3, Variant(int64_t(-1)));
+        clip->insert_value_key(t_sm, LANDING_VFX_SEC - 0.01, Variant(int64_t(-1)));
+        player->add_animation("jump_landing", clip);
+        _landing_vfx = add_child(std::move(player));
+    }
+}
+
+void EnemyBossStoneStatue::_enter_tree() {
+    const bool first = !is_set_up() && !_resolve_tried;
+    Enemy::_enter_tree();
+    if (!first) return;
+    const float vs = float(jump_landing_vfx_scale);
+    if (_explosion != nullptr) _explosion->set_scale({vs, vs});
+    if (_smoke != nullptr) _smoke->set_scale({vs, vs});
+    _sync_attack_damage_to_hit_areas();
+    attack_cooldown = melee_attack_cooldown;
+}
+
+void EnemyBossStoneStatue::_sync_attack_damage_to_hit_areas() {
+    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
+    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
+}
+
+bool EnemyBossStoneStatue::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
+    register_base_move_speed();
+    register_base_charge_speed();
+    register_base_jump_speed();
+    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
+    multiply_charge_speed(f.speed);
+    multiply_jump_speed(f.speed);
+    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
+    const double c = f.cooldown_divisor;
+    melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
+    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
+    jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
+    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
+    _sync_attack_damage_to_hit_areas();
+    attack_cooldown = melee_attack_cooldown;
+    return true;
+}
+
+void EnemyBossStoneStatue::prepare_island_boss_navigation() {
+    _island_boss_navigation_prepared = true;
+    BossConventions::prepare_island_navigation(*this);
+}
+
+bool EnemyBossStoneStatue::can_start_attack() {
+    if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
+    const double reach = std::max(melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult);
+    return distance_to_player() <= reach && can_see_player();
+}
+
+void EnemyBossStoneStatue::update_facing_direction() {
+    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
+    const Vector2 target = get_player()->get_global_position();
+    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
+    visuals->set_scale({facing, 1.0f});
+    if (_is_elite) _apply_elite_body_sprite_scale(facing);
+    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
+}
+
+EnemyBossStoneStatue::AttackKind EnemyBossStoneStatue::_pick_attack_kind() {
+    const double d = distance_to_player();
+    if (d <= melee_attack_range) return AttackKind::MELEE;
+    if (d > charge_attack_range) return AttackKind::JUMP;
+    const AttackKind k = (_attack_cycle_index % 2 == 0) ? AttackKind::JUMP : AttackKind::CHARGE;
+    ++_attack_cycle_index;
+    return k;
+}
+
+void EnemyBossStoneStatue::_all_hits_off() {
+    _set_jump_landing_hit_active(false);
+    BossConventions::set_hit_active(_charge_hit_area, false);
+}
+
+void EnemyBossStoneStatue::_set_jump_landing_hit_active(bool on) {
+    BossConventions::set_hit_active(hit_area, on);
+    if (_melee_hit_shape != nullptr) {
+        const float s = on ? float(jump_landing_aoe_scale) : 1.0f;
+        _melee_hit_shape->set_scale({s, s});
+    }
+}
+
+void EnemyBossStoneStatue::_restore_collision_mask() {
+    if (!_jump_passes_obstacles) return;
+    set_collision_mask(_attack_collision_mask_backup);
+    _jump_passes_obstacles = false;
+}
+
+void EnemyBossStoneStatue::_start_landing_effect() {
+    if (_landing_vfx != nullptr && _landing_vfx->has_animation("jump_landing")) {
+        _landing_vfx->set_speed_scale(attack_anim_speed_mult);
+        _landing_vfx->stop();
+        _landing_vfx->play("jump_landing");
+        return;
+    }
+    if (_explosion != nullptr && _smoke != nullptr) {
+        _explosion->set_visible(true);
+        _explosion->set_frame(2);
+        _smoke->set_visible(true);
+        _smoke->set_frame(0);
+    }
+}
+
+void EnemyBossStoneStatue::_stop_landing_effect() {
+    if (_landing_vfx != nullptr) _landing_vfx->stop();
+    if (_explosion != nullptr) _explosion->set_visible(false);
+    if (_smoke != nullptr) _smoke->set_visible(false);
+}
+
+void EnemyBossStoneStatue::_set_visual_height(float h) {
+    if (visuals != nullptr) visuals->set_position({0.0f, -h});
+}
+
+void EnemyBossStoneStatue::_enter_state_attack() {
+    BossConventions::play_alert_pop(*this, alert_tween_sec);
+    set_velocity(Vector2());
+    _attack_kind = _pick_attack_kind();
+    update_facing_direction();
+    _all_hits_off();
+    switch (_attack_kind) {
+    case AttackKind::MELEE:
+        attack_cooldown = melee_attack_cooldown;
+        _attack_phase = AttackPhase::MELEE;
+        if (animation_player != nullptr) {
+            animation_player->play("attack");
+            animation_player->set_speed_scale(std::max(0.1, attack_anim_speed_mult));
+        }
+        return;
+    case AttackKind::CHARGE:
+        attack_cooldown = charge_cooldown;
+        _attack_phase = AttackPhase::WINDUP;
+        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
+        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        return;
+    case AttackKind::JUMP:
+        attack_cooldown = jump_cooldown;
+        _attack_phase = AttackPhase::WINDUP;
+        _phase_timer = randf_range(jump_windup_min, jump_windup_max);
+        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        return;
+    case AttackKind::NONE:
+        break;
+    }
+    _attack_phase = AttackPhase::NONE;
+    switch_state(State::IDLE);
+}
+
+void EnemyBossStoneStatue::_update_state_attack(double delta) {
+    switch (_attack_kind) {
+    case AttackKind::MELEE: {
+        set_velocity(Vector2());
+        update_facing_direction();
+        const bool swinging = animation_player != nullptr && animation_player->is_playing() &&
+                              animation_player->get_current_animation() == "attack";
+        if (swinging) {
+            const double t = animation_player->get_current_animation_position();
+            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
+            return;
+        }
+        BossConventions::set_hit_active(hit_area, false);
+        switch_state(State::IDLE);
+        return;
+    }
+    case AttackKind::CHARGE: _update_charge(delta); return;
+    case AttackKind::JUMP: _update_jump(delta); return;
+    case AttackKind::NONE: break;
+    }
+    switch_state(State::IDLE);
+}
+
+void EnemyBossStoneStatue::_update_charge(double delta) {
+    if (_attack_phase == AttackPhase::WINDUP) {
+        _all_hits_off();
+        set_velocity(Vector2());
+        update_facing_direction();
+        _phase_timer -= delta;
+        if (_phase_timer > 0.0) return;
+        Vector2 dir(1.0f, 0.0f);
+        if (BossConventions::has_target(*this)) {
+            const Vector2 aim = BossConventions::predict_target_position(*this, charge_duration * 0.65);
+            dir = aim - get_global_position();
+            if (dir.length_squared() <= 0.0f)
+                dir = Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
+        }
+        _charge_direction = dir.normalized();
+        _attack_phase = AttackPhase::DASH;
+        _phase_timer = charge_duration;
+        if (animation_player != nullptr) {
+            animation_player->play("walk");
+            animation_player->set_speed_scale(1.45);
+        }
+        return;
+    }
+    if (_attack_phase == AttackPhase::DASH) {
+        BossConventions::set_hit_active(hit_area, false);
+        BossConventions::set_hit_active(_charge_hit_area, true);
+        bool touched = false;
+        if (!_is_knockback_steering()) {
+            set_velocity(_charge_direction * float(get_effective_charge_speed()));
+            move_and_slide();
+            touched = get_slide_collision_count() > 0;
+        }
+        _phase_timer -= delta;
+        if (touched || _phase_timer <= 0.0) {
+            BossConventions::set_hit_active(_charge_hit_area, false);
+            switch_state(State::IDLE);
+        }
+        return;
+    }
+    switch_state(State::IDLE);
+}
+
+void EnemyBossStoneStatue::_update_jump(double delta) {
+    switch (_attack_phase) {
+    case AttackPhase::WINDUP: {
+        set_velocity(Vector2());
+        update_facing_direction();
+        _phase_timer -= delta;
+        if (_phase_timer > 0.0) return;
+        const double speed = std::max(1.0, get_effective_jump_speed());
+        const Vector2 here = get_global_position();
+        const Vector2 p = BossConventions::has_target(*this) ? get_player()->get_global_position() : here;
+        const double flight = double(here.distance_to(p)) / speed;
+        Vector2 landing = BossConventions::has_target(*this)
+                                  ? BossConventions::predict_target_position(*this, flight * 0.55)
+                                  : here;
+        landing = _clamp_point_to_arena(landing);
+        _jump_start_position = here;
+        _target_jump_position = landing;
+        _jump_duration = std::max(0.08, double(here.distance_to(landing)) / speed);
+        _phase_timer = _jump_duration;
+        _attack_phase = AttackPhase::JUMP;
+        if (!_jump_passes_obstacles) {
+            _attack_collision_mask_backup = get_collision_mask();
+            set_collision_mask(_attack_collision_mask_backup & ~ENVIRONMENT_COLLISION_MASK);
+            _jump_passes_obstacles = true;
+        }
+        if (animation_player != nullptr) {
+            if (animation_player->has_animation("RESET")) animation_player->play("RESET");
+            animation_player->set_speed_scale(1.25);
+        }
+        return;
+    }
+    case AttackPhase::JUMP: {
+        _set_jump_landing_hit_active(false);
+        _phase_timer -= delta;
+        const double p = std::clamp(1.0 - _phase_timer / std::max(0.0001, _jump_duration), 0.0, 1.0);
+        const double e = p * p * (3.0 - 2.0 * p);
+        Vector2 at = _jump_start_position + (_target_jump_position - _jump_start_position) * float(e);
+        if (_is_knockback_steering()) at += pushback_force * float(delta);
+        set_global_position(at);
+        _clamp_to_arena();
+        set_velocity(Vector2());
+        _set_visual_height(float(std::sin(e * Math::PI) * jump_height));
+        if (_phase_timer > 0.0) return;
+        set_global_position(_target_jump_position);
+        _set_visual_height(0.0f);
+        _restore_collision_mask();
+        _clamp_to_arena();
+        _attack_phase = AttackPhase::LANDING;
+        _phase_timer = jump_landing_hit_sec;
+        _landing_anim_elapsed = 0.0;
+        if (animation_player != nullptr) {
+            animation_player->play("attack");
+            animation_player->set_speed_scale(std::max(0.1, attack_anim_speed_mult));
+        }
+        _start_landing_effect();
+        _set_jump_landing_hit_active(true);
+        return;
+    }
+    case AttackPhase::LANDING: {
+        set_velocity(Vector2());
+        _landing_anim_elapsed += delta;
+        if (_phase_timer > 0.0) {
+            _phase_timer -= delta;
+            if (_phase_timer <= 0.0) _set_jump_landing_hit_active(false);
+        }
+        const bool clip_over = animation_player == nullptr || !animation_player->is_playing() ||
+                               animation_player->get_current_animation() != "attack";
+        if (_landing_anim_elapsed >= jump_landing_anim_min_sec && (_phase_timer <= 0.0 || clip_over)) {
+            _set_jump_landing_hit_active(false);
+            switch_state(State::IDLE);
+        }
+        return;
+    }
+    default:
+        _restore_collision_mask();
+        _set_jump_landing_hit_active(false);
+        _clamp_to_arena();
+        switch_state(State::IDLE);
+        return;
+    }
+}
+
+void EnemyBossStoneStatue::exit_attack_state() {
+    _restore_collision_mask();
+    _stop_landing_effect();
+    _all_hits_off();
+    set_velocity(Vector2());
+    _attack_kind = AttackKind::NONE;
+    _attack_phase = AttackPhase::NONE;
+    _phase_timer = 0.0;
+    _charge_direction = Vector2();
+    _landing_anim_elapsed = 0.0;
+    _set_visual_height(0.0f);
+    _sync_walk_animation_speed();
+    BossConventions::play_alert_shrink(*this, alert_tween_sec);
+}
