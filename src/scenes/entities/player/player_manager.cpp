@@ -1,5 +1,7 @@
 #include "src/scenes/entities/player/player_manager.hpp"
 
+#include "src/resources/items/item_display.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -574,8 +576,9 @@ void PlayerManager::refresh_defence_from_equipment() {
         const std::shared_ptr<ItemData>& item = slot->get_item_data();
         const ItemDataEquip* worn = gear.resolve_equip(*item);
         if (worn == nullptr) continue;
-        // The gear code adds star and enhance levels to the piece's own defence.
-        total += worn->defence;
+        // Affix, stars and enhance count: the defence of the piece the item resolves to.
+        const std::shared_ptr<ItemDataEquip> resolved = ItemDisplay::resolve_equip(item);
+        total += resolved ? resolved->get_effective_defence() : worn->get_effective_defence();
         const int64_t kind = InventoryDataEquip::slot_index_for_item(worn);
         std::shared_ptr<ItemDataEquip> shared;
         if (worn == item.get()) {

@@ -32,6 +32,17 @@ TEST_F(Binding, EquipmentChangesRefreshTheBoundBody) {
     EXPECT_EQ(body->defence, 6);
     ASSERT_TRUE(body->helmet);
     EXPECT_EQ(body->helmet->name, "铁盔");
+    // Stars count: a two-star copy of the same helmet guards more than its base 6.
+    auto starred = slot(HELMET);
+    auto copy = starred->get_item_data()->duplicate_item(true);
+    copy->star_level = 2;
+    starred->set_item_data(copy);
+    body->equip->slot_datas[InventoryDataEquip::HELMET] = starred;
+    body->equip->emit_inventory_updated();
+    EXPECT_GT(body->defence, 6);
+    body->equip->slot_datas[InventoryDataEquip::HELMET] = slot(HELMET);
+    body->equip->emit_inventory_updated();
+    EXPECT_EQ(body->defence, 6);
 
     // A replaced equipment inventory: the signal moves, the old one no longer refreshes.
     auto old_equip = body->equip;
