@@ -304,3 +304,10 @@ void ToolScene::push_wielder(double speed, bool facing_fallback) {
     body->velocity = dir * float(speed);
     body->move_and_slide();
 }
+
+ToolScene* ToolScene::owning(Node* area) {
+    Node* n = area;
+    for (int i = 0; n != nullptr && i < 4; ++i, n = n->get_parent())
+        if (auto* tool = dynamic_cast<ToolScene*>(n)) return tool;
+    return nullptr;
+}

@@ -64,6 +64,9 @@ public:
     };
 
     static constexpr double MIN_ATTACK_SPEED = 0.1;
+
+    // The tool an area belongs to: the area itself or one of its few ancestors (a tool's hit area).
+    static ToolScene* owning(Node* area);
     static constexpr const char* ANIM_RESET = "RESET";
     static constexpr const char* ANIM_ATTACK = "attack";
 

@@ -47,13 +47,6 @@ int stage_index_of(const std::string& name) {
     return 0;
 }
 
-ToolScene* owning_tool(Node* area) {
-    Node* n = area;
-    for (int i = 0; n != nullptr && i < 4; ++i, n = n->get_parent())
-        if (auto* tool = dynamic_cast<ToolScene*>(n)) return tool;
-    return nullptr;
-}
-
 // Atlas regions (32 x 32): x by stage, y by mineral; iron has its own column set.
 Rect2 atlas_region(const std::string& mineral, int stage) {
     static constexpr float STAGE_X[3] = {784.0f, 816.0f, 848.0f};
@@ -189,7 +182,7 @@ bool Rock::is_mined() const { return _dead || !_visuals->is_visible(); }
 
 void Rock::_on_hurt_area_entered(Area2D* area) {
     if (_dead || is_mined()) return;
-    ToolScene* tool = owning_tool(area);
+    ToolScene* tool = ToolScene::owning(area);
     if (tool != nullptr && tool->get_gather_kind() == ToolScene::GatherKind::PICKAXE) get_hit(tool);
 }
 

@@ -54,14 +54,6 @@ double player_chopping_cleave_chance(PlayerBody* player) {
     return 0.0;
 }
 
-// The tool an area belongs to (the area or one of its few ancestors).
-ToolScene* owning_tool(Node* area) {
-    Node* n = area;
-    for (int i = 0; n != nullptr && i < 4; ++i, n = n->get_parent())
-        if (auto* tool = dynamic_cast<ToolScene*>(n)) return tool;
-    return nullptr;
-}
-
 Sprite2D* make_tree_sprite(Node* parent, const char* name, const char* texture) {
     auto* s = parent->make_child<Sprite2D>();
     s->set_name(name);
@@ -188,7 +180,7 @@ void Tree::release_to_pool() {
 }
 
 void Tree::_on_hurt_area_entered(Area2D* area) {
-    ToolScene* tool = owning_tool(area);
+    ToolScene* tool = ToolScene::owning(area);
     if (tool != nullptr && tool->get_gather_kind() == ToolScene::GatherKind::AXE) get_hit(tool);
 }
 
