@@ -25,7 +25,7 @@
 #include "src/scenes/ui/damage_label/damage_label.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/player_buff_component.hpp"
-#include "src/scenes/ui/buff_strip/buff_status_ui.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_block.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
