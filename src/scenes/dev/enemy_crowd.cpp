@@ -26,7 +26,7 @@
 #include "src/scenes/entities/enemies/enemy_boss_stone_statue/enemy_boss_stone_statue.hpp"
 #include "src/scenes/entities/enemies/enemy_roster_table.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
-#include "src/scenes/ui/monster_inspect_panel/monster_inspect_panel.hpp"
+#include "src/scenes/ui/monster_inspect_panel/inspect_panel.hpp"
 
 QM_REGISTER_SCENE(EnemyCrowdDevScene::SCENE_PATH, EnemyCrowdDevScene)
 

@@ -1,4 +1,4 @@
-#include "src/scenes/ui/monster_inspect_panel/monster_inspect_panel.hpp"
+#include "src/scenes/ui/monster_inspect_panel/inspect_panel.hpp"
 
 #include <cstdio>
 

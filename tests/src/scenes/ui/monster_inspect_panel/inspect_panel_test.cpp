@@ -5,7 +5,7 @@
 #include "engine/ui/label.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
-#include "src/scenes/ui/monster_inspect_panel/monster_inspect_panel.hpp"
+#include "src/scenes/ui/monster_inspect_panel/inspect_panel.hpp"
 #include "tests/src/scenes/entities/enemies/enemy_test_support.hpp"
 
 using enemy_test::World;
