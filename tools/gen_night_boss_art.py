@@ -89,8 +89,77 @@ def caster_projectile():
     ])
 
 
+# ------------------------------------------------------------------ knights (dark warrior, crystal knight), face left
+def knight(c, pal, dy=0.0, lean=0.0, arm=110.0, step=0.0, down=0.0, crouch=0.0, crest=True):
+    plate, plate_d, plate_l, accent, blade, blade_d = pal
+    for lx, ph in ((-11, step), (3, -step)):
+        c.rect(lx + ph, -20 + crouch * 0.5 + down * 0.3, 9, 20 - crouch * 0.5 - down * 0.3, plate_d)
+        c.rect(lx + ph - 1, -4, 11, 4, INK, stroke=False)
+    cx = lean
+    ty = -38 + dy + crouch + down
+    # cape behind
+    c.poly([(cx + 6, ty - 12), (cx + 20, ty + 18 - down * 0.5), (cx + 4, ty + 22 - down * 0.5)], accent)
+    # body
+    c.rect(cx - 14, ty - 14, 26, 28, plate)
+    c.rect(cx - 11, ty - 11, 9, 7, plate_l, stroke=False)
+    c.rect(cx - 14, ty + 6, 26, 4, plate_d, stroke=False)
+    c.poly([(cx - 4, ty - 6), (cx + 2, ty - 6), (cx - 1, ty + 2)], accent, stroke=False)
+    # helmet
+    hx, hy = cx - 3, ty - 24 + down * 0.3
+    c.rect(hx - 10, hy - 10, 20, 20, plate)
+    c.rect(hx - 10, hy - 2, 13, 3, INK, stroke=False)
+    c.rect(hx - 8, hy - 2, 3, 2, accent, stroke=False)
+    c.rect(hx - 7, hy - 8, 6, 3, plate_l, stroke=False)
+    if crest:
+        c.poly([(hx - 2, hy - 10), (hx + 6, hy - 22), (hx + 8, hy - 10)], accent, sw=1.5)
+    # back shoulder
+    c.ellipse(cx + 10, ty - 10, 6, 5, plate_d)
+    # sword arm: shoulder at the front, the blade along `arm`
+    shoulder = (cx - 10, ty - 8)
+    hand = polar(shoulder, arm, 13)
+    c.line(shoulder, hand, INK, 9)
+    c.line(shoulder, hand, plate, 6)
+    tip = polar(hand, arm, 34)
+    c.line(hand, tip, INK, 7)
+    c.line(hand, tip, blade, 4)
+    c.line(polar(hand, arm, 4), polar(hand, arm, 30), blade_d, 1)
+    guard_a, guard_b = polar(hand, arm + 90, 6), polar(hand, arm - 90, 6)
+    c.line(guard_a, guard_b, INK, 4)
+    c.line(guard_a, guard_b, accent, 2)
+    c.ellipse(hand[0], hand[1], 3.5, 3.5, plate_d, w=1.5)
+
+
+DARK = ("#2E2A3A", "#1F1C28", "#4A4560", "#7A4FD6", "#8E96A3", "#5E6672")
+CRYSTAL = ("#D4DCE6", "#9AA6B5", "#F4F1E8", "#7FE3F2", "#7FE3F2", "#3FB8C9")
+
+
+def knight_rows(with_ranged=False):
+    rows = [
+        ("idle", 2, 3, True, [dict(), dict(dy=1, arm=112)]),
+        ("walk", 4, 6, True, [dict(step=2), dict(dy=-1.5), dict(step=-2), dict(dy=-1.5)]),
+        ("attack", 6, 10, False, [dict(arm=a, lean=l) for a, l in ((200, 3), (240, 4), (270, 3), (160, -5), (120, -6), (115, -2))]),
+        ("charge_attack", 3, 8, False, [dict(crouch=2, arm=20, lean=3), dict(crouch=4, arm=15, lean=4), dict(crouch=5, arm=10, lean=5)]),
+        ("hit", 2, 8, False, [dict(lean=4, dy=-1, arm=100), dict(lean=2, arm=105)]),
+        ("death", 5, 6, False, [dict(down=d, lean=l, arm=80 + d * 2) for d, l in ((0, 2), (5, 4), (10, 5), (14, 6), (17, 6))]),
+    ]
+    if with_ranged:
+        rows.append(("ranged", 4, 8, False, [dict(arm=a) for a in (250, 260, 265, 255)]))
+        rows.append(("jump_landing", 3, 10, False, [dict(crouch=8, arm=150), dict(crouch=5, arm=140), dict(crouch=2, arm=120)]))
+    return rows
+
+
+def dark_warrior(c, **kw):
+    knight(c, DARK, **kw)
+
+
+def crystal_knight(c, **kw):
+    knight(c, CRYSTAL, **kw)
+
+
 if __name__ == "__main__":
     which = set(sys.argv[1:])
     if not which or "caster" in which:
         sheet("enemy_boss_caster", caster_sheet(), caster)
         caster_projectile()
+    if not which or "dark_warrior" in which:
+        sheet("enemy_boss_dark_warrior", knight_rows(), dark_warrior)
