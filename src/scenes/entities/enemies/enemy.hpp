@@ -299,6 +299,19 @@ public:
     // After a slide: counts the time without progress; from 0.35 s tries the six ways out, from 0.8 s
     // jumps onto open navigation. Bosses that move themselves call it with the position before the slide.
     void _tick_island_boss_stuck_recovery(Vector2 pre_pos, Vector2 desired_velocity);
+    // Item summons (EyeBossSummonService, SkullKingBossSummonService). Called once, right after the
+    // summon service spawned this boss next to the player and moved it beside them.
+    // As a hostile summon (the summon crystal): a boss of the enemies, no ally role, red tint.
+    // Default: nothing (a kind that is never summoned as a foe).
+    virtual void configure_as_hostile_summon() {}
+    // As the player's ally (the eye toy, the skull king staff at `star_level` 0..3): neither boss nor
+    // elite, no coins or special drops, out of the group "enemy" and into the kind's ally group, ally
+    // tint, hunting the owner's enemies; frees itself when its owner is gone and clears the owner's ally
+    // slot when it leaves the tree. Default: nothing (a kind that is never summoned as an ally).
+    virtual void configure_as_player_ally(Node2D* owner_player, int64_t star_level) {
+        (void)owner_player;
+        (void)star_level;
+    }
 
     // ---------------------------------------------------------------- states and targets
     double distance_to_player() const;
