@@ -218,6 +218,36 @@ def crystal_projectile():
     ])
 
 
+def landing(folder, burst, burst_l, chip):
+    """A landing: a burst (row 0) and a dust cloud (row 1), 64 x 64 cells, centre (32, 40)."""
+    out = []
+    for i in range(4):
+        cx, cy = i * 64 + 32, 40
+        r = 8 + i * 5
+        pts = []
+        for k in range(10):
+            a = math.radians(k * 36 + i * 9)
+            rr = r if k % 2 == 0 else r * 0.55
+            pts.append(f"{f(cx + math.cos(a) * rr)} {f(cy + math.sin(a) * rr * 0.6)}")
+        out.append(f'<polygon points="{" ".join(pts)}" fill="{burst}" stroke="{INK}" stroke-linejoin="round"/>')
+        out.append(f'<ellipse cx="{cx}" cy="{cy}" rx="{f(r * 0.45)}" ry="{f(r * 0.25)}" fill="{burst_l}"/>')
+        for k in range(5):
+            a = math.radians(200 + k * 35)
+            d = 6 + i * 6
+            out.append(f'<polygon points="{f(cx + math.cos(a) * d)} {f(cy + math.sin(a) * d * 0.7 - 3)} {f(cx + math.cos(a) * d + 2.5)} {f(cy + math.sin(a) * d * 0.7)} {f(cx + math.cos(a) * d)} {f(cy + math.sin(a) * d * 0.7 + 3)} {f(cx + math.cos(a) * d - 2.5)} {f(cy + math.sin(a) * d * 0.7)}" fill="{chip}" stroke="{INK}" stroke-width="1"/>')
+    for i in range(4):
+        cx, cy = i * 64 + 32, 64 + 44
+        for k in range(5):
+            ox = (k - 2) * (5 + i * 3)
+            rr = 5 + i * 2 - abs(k - 2)
+            out.append(f'<ellipse cx="{f(cx + ox)}" cy="{f(cy - abs(k - 2) * 2 - i)}" rx="{f(rr)}" ry="{f(rr * 0.7)}" fill="#C9D3F0" opacity="{0.9 - i * 0.2:.2f}"/>')
+    small_svg(folder, "landing", 256, 128, out)
+    with open(os.path.join(ROOT, folder, "landing.frames.json"), "w") as o:
+        json.dump({"cell": [64, 64], "origin": [32, 40], "animations": [
+            {"name": "explosion", "row": 0, "frames": 4, "fps": 12, "loop": False},
+            {"name": "smoke", "row": 1, "frames": 4, "fps": 10, "loop": False}]}, o, indent=1)
+
+
 if __name__ == "__main__":
     which = set(sys.argv[1:])
     if not which or "caster" in which:
@@ -229,3 +259,5 @@ if __name__ == "__main__":
         sheet("enemy_boss_bloodfiend", bloodfiend_rows(), bloodfiend)
     if not which or "crystal_knight" in which:
         crystal_projectile()
+        sheet("enemy_boss_crystal_knight", knight_rows(with_ranged=True), crystal_knight)
+        landing("enemy_boss_crystal_knight", "#7FE3F2", "#F4F1E8", "#D4DCE6")
