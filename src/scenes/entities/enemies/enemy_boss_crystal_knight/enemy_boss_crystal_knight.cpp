@@ -90,11 +90,6 @@ bool CrystalKnight::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonu
     return true;
 }
 
-void CrystalKnight::prepare_island_boss_navigation() {
-    _island_boss_navigation_prepared = true;
-    BossConventions::prepare_island_navigation(*this);
-}
-
 bool CrystalKnight::can_start_attack() {
     if (_should_ignore_player_combat() || attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
     const double reach = std::max({ranged_attack_max_range, melee_attack_range * 1.15,

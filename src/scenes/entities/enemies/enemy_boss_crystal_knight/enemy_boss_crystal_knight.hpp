@@ -87,7 +87,6 @@ public:
     double jump_windup_max_floor = 0.64;
 
     bool apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth = 1) override;
-    void prepare_island_boss_navigation() override;
 
     double get_charge_speed() const { return _charge.speed; }
     void register_base_charge_speed() { _charge.register_base(); }
