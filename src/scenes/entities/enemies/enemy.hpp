@@ -286,6 +286,19 @@ public:
     // Sets an island boss up for long chases across the island: aggressive at once, navigation tuned
     // for distance, snapped onto the navigation mesh. Default: nothing more than an ordinary chase.
     virtual void prepare_island_boss_navigation() {}
+    // Item summons (EyeBossSummonService, SkullKingBossSummonService). Called once, right after the
+    // summon service spawned this boss next to the player and moved it beside them.
+    // As a hostile summon (the summon crystal): a boss of the enemies, no ally role, red tint.
+    // Default: nothing (a kind that is never summoned as a foe).
+    virtual void configure_as_hostile_summon() {}
+    // As the player's ally (the eye toy, the skull king staff at `star_level` 0..3): neither boss nor
+    // elite, no coins or special drops, out of the group "enemy" and into the kind's ally group, ally
+    // tint, hunting the owner's enemies; frees itself when its owner is gone and clears the owner's ally
+    // slot when it leaves the tree. Default: nothing (a kind that is never summoned as an ally).
+    virtual void configure_as_player_ally(Node2D* owner_player, int64_t star_level) {
+        (void)owner_player;
+        (void)star_level;
+    }
 
     // ---------------------------------------------------------------- states and targets
     double distance_to_player() const;
