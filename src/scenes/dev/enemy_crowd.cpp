@@ -26,7 +26,9 @@
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_stone_statue/enemy_boss_stone_statue.hpp"
+#include "src/scenes/entities/enemies/enemy_lava_swordfish/enemy_lava_swordfish.hpp"
 #include "src/scenes/entities/enemies/enemy_roster_table.hpp"
+#include "src/scenes/entities/enemies/enemy_skull/enemy_skull.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/ui/monster_inspect_panel/inspect_panel.hpp"
 
@@ -46,6 +48,11 @@ public:
         c->set_radius(5.0f);
         shape->set_shape(c);
         shape->set_position({0, -5});
+        // Health for the drains that take true damage (the bloodfiend); refilled when low.
+        _health = make_child<HealthComponent>();
+        _health->set_name(HealthComponent::NODE_NAME);
+        _health->set_max_health(200);
+        _health->set_current_health(200);
     }
     void _enter_tree() override { add_to_group(GameGroups::PLAYER); }
     void _physics_process(double delta) override {
@@ -65,6 +72,7 @@ public:
         queue_redraw();
     }
     void _process(double delta) override {
+        if (_health->get_current_health() < 60) _health->set_current_health(200);
         if (_flash > 0.0) {
             _flash -= delta;
             queue_redraw();
@@ -81,6 +89,7 @@ public:
 private:
     double _flash = 0.0;
     int64_t _taken = 0;
+    HealthComponent* _health = nullptr;
 };
 
 // The ground, the walls and the rocks, drawn once.
@@ -189,11 +198,13 @@ void EnemyCrowdDevScene::_ready() {
                                "res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish",
                                "res://scenes/entities/enemies/enemy_shooter/enemy_shooter",
                                "res://scenes/entities/enemies/enemy_jumper/enemy_jumper",
-                               "res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"};
-        for (int i = 0; i < 9; ++i) {
+                               "res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow",
+                               EnemySkull::SCENE_PATH,
+                               EnemyLavaSwordFish::SCENE_PATH};
+        for (int i = 0; i < 11; ++i) {
             std::unique_ptr<Node> node = SceneRegistry::instantiate(kinds[i]);
             if (auto* e = dynamic_cast<Enemy*>(node.get())) {
-                e->set_position({190.0f + 30.0f * float(i), 110.0f + 30.0f * float(i % 2)});
+                e->set_position({170.0f + 26.0f * float(i), 110.0f + 30.0f * float(i % 2)});
                 e->aggro_range = 600.0;
                 _enemies->add_child(std::move(node));
             }
@@ -339,6 +350,9 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
     case Key::O: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"); break;
     case Key::M: spawn_kind_beside_target(EnemyBossMinotaur::SCENE_PATH); break;
     case Key::X: spawn_kind_beside_target(EnemyBossStoneStatue::SCENE_PATH); break;
+    // The skull kit and the lava sword fish.
+    case Key::Y: spawn_kind_beside_target(EnemySkull::SCENE_PATH); break;
+    case Key::R: spawn_kind_beside_target(EnemyLavaSwordFish::SCENE_PATH); break;
     case Key::E:
         if (near) near->apply_as_elite();
         break;

@@ -239,25 +239,6 @@ bool is_playing(Enemy& boss, const char* name) {
     return a != nullptr && a->is_playing() && a->get_current_animation() == name;
 }
 
-void prepare_island_navigation(Enemy& boss) {
-    boss._resolve_player();
-    boss.aggro_range = Enemy::BOSS_AGGRO_RANGE;
-    boss.nav_repath_interval_sec = 0.3;
-    boss.nav_repath_distance_px = 36.0;
-    boss.set_nav_stuck_time(0.0);
-    boss._reset_navigation_repath_cache();
-    NavigationAgent2D* agent = boss.navigation_agent;
-    if (agent == nullptr) return;
-    agent->set_avoidance_enabled(false);
-    agent->set_path_max_distance(std::max(160.0f, agent->get_path_max_distance()));
-    agent->set_path_desired_distance(std::max(8.0f, agent->get_path_desired_distance()));
-    agent->set_target_desired_distance(std::max(14.0f, agent->get_target_desired_distance()));
-    if (NavigationServer2D* server = NavigationServer2D::for_node(&boss)) {
-        if (Ref<NavigationMap> map = server->find_map(&boss)) {
-            Vector2 on_mesh;
-            if (map->get_closest_point(boss.get_global_position(), on_mesh, 160.0f)) boss.set_global_position(on_mesh);
-        }
-    }
-}
+void prepare_island_navigation(Enemy& boss) { boss.Enemy::prepare_island_boss_navigation(); }
 
 } // namespace BossConventions

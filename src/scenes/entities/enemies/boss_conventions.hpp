@@ -103,9 +103,7 @@ void set_anim_speed(Enemy& boss, double mult);
 // Whether the animation player is playing `name` now.
 bool is_playing(Enemy& boss, const char* name);
 
-// The island's long-chase set-up of a boss's navigation (the caller sets the base's island flag): the
-// target resolved, aggressive at once, avoidance off, path and target distances and the repath rule
-// loosened for distance, the stuck tracking reset and the body snapped onto the navigation mesh within
-// 160 px.
+// The island mode of the Enemy base (prepare_island_boss_navigation), for a boss that overrides the
+// hook and still wants the base's set-up.
 void prepare_island_navigation(Enemy& boss);
 } // namespace BossConventions
