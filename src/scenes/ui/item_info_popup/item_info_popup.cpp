@@ -92,10 +92,12 @@ void ItemInfoPopup::show(Control* host, std::shared_ptr<ItemData> item, Control*
     s->host = WeakRef<Control>(host);
     s->anchor = WeakRef<Control>(anchor);
 
-    auto* backdrop = host->make_child<ColorRect>(Color(0, 0, 0, 0));
-    backdrop->set_name("ItemInfoBackdrop");
-    // Outside the host's own layout (a host may be a container): it covers the host's rectangle.
-    backdrop->set_top_level(true);
+    auto made_backdrop = std::make_unique<ColorRect>(Color(0, 0, 0, 0));
+    made_backdrop->set_name("ItemInfoBackdrop");
+    // Outside the host's own layout (a host may be a container): it covers the host's rectangle. Top
+    // level before it joins the tree, so that the pointer finds it as a root of its own.
+    made_backdrop->set_top_level(true);
+    auto* backdrop = host->add_child(std::move(made_backdrop));
     backdrop->set_global_position(host->get_global_position());
     backdrop->set_size(host->get_size());
     backdrop->set_mouse_filter(Control::MOUSE_FILTER_STOP);
