@@ -10,6 +10,7 @@
 #include "src/resources/items/item_data.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/item_tooltip/item_tooltip_sources.hpp"
 
 namespace {
@@ -34,6 +35,16 @@ Label* row(Node* parent, const char* name, const char* variation) {
     l->set_visible(false);
     return l;
 }
+
+// Every inventory cell's hover tooltip is this panel.
+std::unique_ptr<Control> make_slot_tooltip(const std::shared_ptr<ItemData>& item, bool locked,
+                                           const std::shared_ptr<SlotData>& record) {
+    if (!item) return nullptr;
+    auto tooltip = std::make_unique<ItemTooltip>();
+    tooltip->set_tooltip_data(item, locked, record);
+    return tooltip;
+}
+[[maybe_unused]] const bool g_slot_tooltip_installed = (InventorySlot::set_tooltip_maker(&make_slot_tooltip), true);
 
 void show_text(Label* label, const std::string& text) {
     label->set_text(text);
