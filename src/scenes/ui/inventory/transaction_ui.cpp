@@ -22,6 +22,11 @@ TransactionUi::TransactionUi() {
     grid->apply_trade_container_preset();
     add_child(std::move(grid));
     hide();
+    // The grid refills only while it is visible: goods bound while the panel was hidden show when it shows.
+    visibility_changed.connect([this] {
+        if (!is_visible_in_tree()) return;
+        if (InventoryGridPanel* g = get_inventory_panel()) g->_flush_dirty_grid_rebuild();
+    }, this);
 }
 
 InventoryGridPanel* TransactionUi::get_inventory_panel() const {
