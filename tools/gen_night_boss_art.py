@@ -156,6 +156,68 @@ def crystal_knight(c, **kw):
     knight(c, CRYSTAL, **kw)
 
 
+# ------------------------------------------------------------------ bloodfiend, faces left
+BLOOD, BLOOD_D, BLOOD_L, NIGHT, NIGHT_L, PALE = "#B01E3A", "#7A1228", "#D94A62", "#2A1418", "#4A2A30", "#E6D8D0"
+
+
+def bloodfiend(c, dy=0.0, lean=0.0, arm=100.0, spread=0.0, down=0.0, blur=0.0, glow=0.0):
+    cx = lean
+    ty = -40 + dy + down
+    # the cape: a wide bell that spreads when casting
+    w = 20 + spread * 8
+    c.poly([(cx - 10, ty - 14), (cx + 10, ty - 14), (cx + w, ty + 36 - down), (cx - w, ty + 36 - down)], NIGHT)
+    c.poly([(cx - 6, ty - 10), (cx + 6, ty - 10), (cx + w - 6, ty + 34 - down), (cx - w + 6, ty + 34 - down)], BLOOD_D, stroke=False)
+    if blur > 0:
+        for k in range(3):
+            c.rect(cx + 14 + k * 6, ty + 4 + k * 8, 8 - k * 2, 2, BLOOD_L, stroke=False)
+    # body
+    c.rect(cx - 10, ty - 14, 20, 26, BLOOD)
+    c.rect(cx - 8, ty - 12, 6, 8, BLOOD_L, stroke=False)
+    c.rect(cx - 10, ty + 6, 20, 3, NIGHT, stroke=False)
+    # high collar
+    c.poly([(cx - 13, ty - 12), (cx - 15, ty - 30), (cx - 6, ty - 18)], BLOOD_D, sw=1.5)
+    c.poly([(cx + 13, ty - 12), (cx + 15, ty - 30), (cx + 6, ty - 18)], BLOOD_D, sw=1.5)
+    # head
+    hx, hy = cx - 2, ty - 24 + down * 0.3
+    c.ellipse(hx, hy, 9, 10, PALE)
+    c.poly([(hx - 8, hy - 6), (hx - 12, hy - 18), (hx - 3, hy - 9)], NIGHT_L, sw=1.5)
+    c.poly([(hx + 6, hy - 7), (hx + 9, hy - 19), (hx + 2, hy - 10)], NIGHT_L, sw=1.5)
+    c.rect(hx - 8, hy - 10, 16, 4, NIGHT, stroke=False)
+    c.rect(hx - 6, hy - 1, 3, 2, BLOOD if glow < 0.5 else "#FF5A6E", stroke=False)
+    c.rect(hx + 1, hy - 1, 3, 2, BLOOD if glow < 0.5 else "#FF5A6E", stroke=False)
+    c.rect(hx - 3, hy + 5, 1, 2, "#F4F1E8", stroke=False)
+    c.rect(hx + 1, hy + 5, 1, 2, "#F4F1E8", stroke=False)
+    # the casting arm, a claw toward the facing side (-x)
+    shoulder = (cx - 8, ty - 8)
+    hand = polar(shoulder, arm + 90, 16)
+    c.line(shoulder, hand, INK, 7)
+    c.line(shoulder, hand, BLOOD, 4)
+    c.ellipse(hand[0], hand[1], 3.5, 3.5, PALE, w=1.5)
+    if glow > 0:
+        c.ellipse(hand[0] - 2, hand[1], 2 + glow * 3, 2 + glow * 3, "#FF5A6E", stroke=False)
+
+
+def bloodfiend_rows():
+    return [
+        ("idle", 2, 3, True, [dict(), dict(dy=1, spread=0.2)]),
+        ("walk", 4, 6, True, [dict(lean=1), dict(dy=-1.5), dict(lean=-1), dict(dy=-1.5)]),
+        ("ranged", 3, 8, False, [dict(arm=60, glow=0.3), dict(arm=80, glow=0.7, spread=0.3), dict(arm=90, glow=1.0, spread=0.5)]),
+        ("attack", 4, 8, True, [dict(arm=90, glow=1, spread=1), dict(arm=95, glow=0.8, spread=0.8, dy=-1),
+                                dict(arm=90, glow=1, spread=1), dict(arm=85, glow=0.8, spread=0.9, dy=-1)]),
+        ("shift", 3, 10, False, [dict(lean=3, blur=1, spread=0.6), dict(lean=5, blur=1, spread=0.8), dict(lean=2, blur=1, spread=0.4)]),
+        ("hit", 2, 8, False, [dict(lean=4, dy=-1), dict(lean=2)]),
+        ("death", 5, 6, False, [dict(down=d, spread=d / 10.0, arm=140) for d in (0, 6, 12, 18, 22)]),
+    ]
+
+
+def crystal_projectile():
+    small_svg("enemy_boss_crystal_knight", "projectile", 12, 8, [
+        f'<path d="M0.5 4 L4 0.5 L11.5 4 L4 7.5 Z" fill="#7FE3F2" stroke="{INK}" stroke-linejoin="round"/>',
+        f'<path d="M4 2 L9 4 L4 4 Z" fill="#F4F1E8"/>',
+        f'<path d="M4 4 L9 4 L4 6 Z" fill="#3FB8C9"/>',
+    ])
+
+
 if __name__ == "__main__":
     which = set(sys.argv[1:])
     if not which or "caster" in which:
@@ -163,3 +225,7 @@ if __name__ == "__main__":
         caster_projectile()
     if not which or "dark_warrior" in which:
         sheet("enemy_boss_dark_warrior", knight_rows(), dark_warrior)
+    if not which or "bloodfiend" in which:
+        sheet("enemy_boss_bloodfiend", bloodfiend_rows(), bloodfiend)
+    if not which or "crystal_knight" in which:
+        crystal_projectile()
