@@ -10,6 +10,7 @@
 #include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/dev/inventory_gallery_popups.hpp"
 #include "src/scenes/ui/inventory/equip_inventory.hpp"
+#include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 
 QM_REGISTER_SCENE(InventoryGalleryDevScene::SCENE_PATH, InventoryGalleryDevScene)
@@ -81,7 +82,7 @@ std::shared_ptr<InventoryDataEquip> InventoryGalleryDevScene::make_sample_equipm
     auto helmet = forged("res://resources/equip/helmet/金盔", 3, 7);
     if (helmet) helmet->is_locked = true;
     equip->slot_datas[InventoryDataEquip::HELMET] = helmet;
-    equip->slot_datas[InventoryDataEquip::SHOES] = sample("res://resources/equip/shoes/铁鞋");
+    equip->slot_datas[InventoryDataEquip::SHOES] = sample("res://resources/equip/shoes/金鞋");
     return equip;
 }
 
@@ -114,6 +115,10 @@ void InventoryGalleryDevScene::_build_slots_page() {
     bar->set_name("EquipBar");
     bar->set_position({206, 8});
     bar->set_inventory_data(_equipment);
+
+    auto* hot_bar = make_child<HotBarInventory>();
+    hot_bar->set_inventory_data(_backpack);
+    hot_bar->select_slot_for_wield(1);
 
     InventoryGalleryPopups::add_shop_panel(this, {280, 8});
 }
