@@ -218,6 +218,72 @@ def crystal_projectile():
     ])
 
 
+def landing(folder, burst, burst_l, chip):
+    """A landing: a burst (row 0) and a dust cloud (row 1), 64 x 64 cells, centre (32, 40)."""
+    out = []
+    for i in range(4):
+        cx, cy = i * 64 + 32, 40
+        r = 8 + i * 5
+        pts = []
+        for k in range(10):
+            a = math.radians(k * 36 + i * 9)
+            rr = r if k % 2 == 0 else r * 0.55
+            pts.append(f"{f(cx + math.cos(a) * rr)} {f(cy + math.sin(a) * rr * 0.6)}")
+        out.append(f'<polygon points="{" ".join(pts)}" fill="{burst}" stroke="{INK}" stroke-linejoin="round"/>')
+        out.append(f'<ellipse cx="{cx}" cy="{cy}" rx="{f(r * 0.45)}" ry="{f(r * 0.25)}" fill="{burst_l}"/>')
+        for k in range(5):
+            a = math.radians(200 + k * 35)
+            d = 6 + i * 6
+            out.append(f'<polygon points="{f(cx + math.cos(a) * d)} {f(cy + math.sin(a) * d * 0.7 - 3)} {f(cx + math.cos(a) * d + 2.5)} {f(cy + math.sin(a) * d * 0.7)} {f(cx + math.cos(a) * d)} {f(cy + math.sin(a) * d * 0.7 + 3)} {f(cx + math.cos(a) * d - 2.5)} {f(cy + math.sin(a) * d * 0.7)}" fill="{chip}" stroke="{INK}" stroke-width="1"/>')
+    for i in range(4):
+        cx, cy = i * 64 + 32, 64 + 44
+        for k in range(5):
+            ox = (k - 2) * (5 + i * 3)
+            rr = 5 + i * 2 - abs(k - 2)
+            out.append(f'<ellipse cx="{f(cx + ox)}" cy="{f(cy - abs(k - 2) * 2 - i)}" rx="{f(rr)}" ry="{f(rr * 0.7)}" fill="#C9D3F0" opacity="{0.9 - i * 0.2:.2f}"/>')
+    small_svg(folder, "landing", 256, 128, out)
+    with open(os.path.join(ROOT, folder, "landing.frames.json"), "w") as o:
+        json.dump({"cell": [64, 64], "origin": [32, 40], "animations": [
+            {"name": "explosion", "row": 0, "frames": 4, "fps": 12, "loop": False},
+            {"name": "smoke", "row": 1, "frames": 4, "fps": 10, "loop": False}]}, o, indent=1)
+
+
+# ------------------------------------------------------------------ corruption lord, faces left
+CORRUPT = ("#5A3A6A", "#3E2750", "#7A5A8A", "#8FD14A", "#8FD14A", "#5C8A3A")
+
+
+def corruption(c, horns=True, ooze=0.0, **kw):
+    knight(c, CORRUPT, crest=False, **kw)
+    dy = kw.get("dy", 0.0) + kw.get("crouch", 0.0) + kw.get("down", 0.0)
+    cx = kw.get("lean", 0.0)
+    hx, hy = cx - 3, -62 + dy
+    if horns:
+        c.poly([(hx - 9, hy - 8), (hx - 18, hy - 22), (hx - 4, hy - 10)], "#8FD14A", sw=1.5)
+        c.poly([(hx + 7, hy - 8), (hx + 14, hy - 24), (hx + 2, hy - 10)], "#8FD14A", sw=1.5)
+    for k in range(3):
+        c.ellipse(cx - 8 + k * 7, -24 + dy + (k % 2) * 3 + ooze * 2, 2.5, 3 + ooze, "#B6F26B", stroke=False)
+
+
+def corruption_rows():
+    a1 = [dict(arm=200 + (k % 2) * 60, lean=2 - (k % 2) * 4) for k in range(9)] + \
+         [dict(arm=260, lean=4, dy=-2), dict(arm=150, lean=-7, ooze=1), dict(arm=120, lean=-6, ooze=1)]
+    a3 = [dict(arm=210, lean=2), dict(arm=260, lean=3), dict(arm=150, lean=-5), dict(arm=200, lean=2),
+          dict(arm=260, lean=3), dict(arm=150, lean=-5), dict(arm=170, lean=0), dict(arm=250, lean=4, dy=-2),
+          dict(arm=275, lean=5, dy=-3), dict(arm=130, lean=-8, ooze=1), dict(arm=120, lean=-8, ooze=1),
+          dict(arm=118, lean=-6, ooze=1), dict(arm=115, lean=-3)]
+    return [
+        ("idle", 2, 3, True, [dict(), dict(dy=1, arm=112, ooze=0.5)]),
+        ("walk", 4, 6, True, [dict(step=2), dict(dy=-1.5), dict(step=-2), dict(dy=-1.5)]),
+        ("attack1", 12, 5, False, a1),
+        ("attack2", 6, 8, False, [dict(arm=a, lean=l) for a, l in ((210, 3), (250, 4), (140, -6), (230, 3), (130, -7), (120, -2))]),
+        ("attack3", 13, 5, False, a3),
+        ("charge_attack", 3, 8, True, [dict(crouch=3, arm=10, lean=-3), dict(crouch=4, arm=5, lean=-4), dict(crouch=3, arm=8, lean=-3)]),
+        ("confused", 3, 6, True, [dict(crouch=2, arm=40, ooze=1), dict(crouch=4, arm=30, ooze=0.5), dict(crouch=3, arm=35, ooze=1)]),
+        ("hit", 2, 8, False, [dict(lean=4, dy=-1, arm=100), dict(lean=2, arm=105)]),
+        ("death", 5, 6, False, [dict(down=d, lean=l, arm=80 + d * 2, ooze=1) for d, l in ((0, 2), (5, 4), (10, 5), (14, 6), (17, 6))]),
+    ]
+
+
 if __name__ == "__main__":
     which = set(sys.argv[1:])
     if not which or "caster" in which:
@@ -229,3 +295,7 @@ if __name__ == "__main__":
         sheet("enemy_boss_bloodfiend", bloodfiend_rows(), bloodfiend)
     if not which or "crystal_knight" in which:
         crystal_projectile()
+        sheet("enemy_boss_crystal_knight", knight_rows(with_ranged=True), crystal_knight)
+        landing("enemy_boss_crystal_knight", "#7FE3F2", "#F4F1E8", "#D4DCE6")
+    if not which or "corruption" in which:
+        sheet("enemy_boss_corruption", corruption_rows(), corruption)

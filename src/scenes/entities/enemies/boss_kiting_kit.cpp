@@ -223,6 +223,7 @@ void BossKitingKit::_update_combat_movement(double k, double delta) {
     _boss.move_and_slide();
     _try_combat_corner_slide(desired);
     _tick_combat_stuck_recovery(before, desired, delta);
+    if (_boss.is_island_boss_navigation_prepared()) _boss._tick_island_boss_stuck_recovery(before, desired);
     _boss._clamp_to_arena();
 }
 
