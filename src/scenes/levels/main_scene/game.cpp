@@ -190,7 +190,7 @@ void Game::_connect_signals() {
         death_menu->back_main_menu_requested.connect([this] { _back_main_menu(); }, this);
     }
     if (GameInventoryScreen* screen = inventory_screen()) {
-        screen->force_close_signal().connect([this] { _overlays->on_inventory_force_close(); }, this);
+        screen->force_close_signal().connect([this](int) { _overlays->on_inventory_force_close(); }, this);
         screen->drop_slot_data_signal().connect([this](std::shared_ptr<SlotData> slot) { _on_inventory_interface_drop_slot_data(slot); }, this);
     }
     if (Control* ui = inventory_interface())
