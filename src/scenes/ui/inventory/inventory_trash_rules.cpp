@@ -108,11 +108,10 @@ int64_t InventoryTrashRules::try_sell_trash_contents_to_shop(const std::shared_p
         _ui.trade_rules().notify_trade_shop_bag_full();
         return 0;
     }
+    const int64_t units = contents->get_quantity();
     const int64_t sold = _ui.trade_rules().sell_stack_whole(contents);
-    if (contents->get_quantity() >= 1 && sold < contents->get_quantity() + sold) {
-        // Whatever the shop did not take stays in the bin.
-        if (has_units(contents)) panel->discard_into_trash(contents);
-    }
+    // Whatever the shop did not take (the same record, lowered) stays in the bin.
+    if (sold < units && has_units(contents)) panel->discard_into_trash(contents);
     return sold;
 }
 

@@ -27,11 +27,12 @@ TEST_F(TradeRules, BuyingByLeftClickPaysForWhatArrives) {
         backpack->slot_datas.assign(8, nullptr);
         if (c.backpack_stack > 0) backpack->slot_datas[0] = slot(POTION5, c.backpack_stack);
         pm->coins = c.coins;
-        manager.coins = c.coins;  // the toast reads the wallet through the item services
         auto shop = open_shop();
         shop->slot_datas[2] = slot(POTION5, 10);
         left(shop, 2);
+        ItemServices::set_player_manager(pm);  // the shortfall toast reads the wallet through the item services
         left(backpack, 0);
+        ItemServices::set_player_manager(&manager);
         EXPECT_EQ(pm->coins, c.coins - c.paid);
         EXPECT_EQ(held_qty(), c.in_hand);
         if (c.shortfall) {
