@@ -76,7 +76,17 @@ void Game::_enter_tree() {
     Input::get_singleton().set_quit_on_go_back(false);
 }
 
+void Game::_ensure_inventory_screen() {
+    // A screen placed by the caller (a test's stand-in) stays; otherwise the game's own is made.
+    if (_ui == nullptr || inventory_interface() != nullptr) return;
+    if (std::unique_ptr<Node> screen = SceneRegistry::instantiate(INVENTORY_SCREEN_SCENE)) {
+        screen->set_name("InventoryInterface");
+        _ui->add_child(std::move(screen));
+    }
+}
+
 void Game::_ready() {
+    _ensure_inventory_screen();
     auto* pm = autoload<PlayerManager>();
     auto* containers = autoload<InventoryContainerManager>();
     if (pm) pm->is_main_menu_context = false;

@@ -15,6 +15,7 @@
 #include "src/resources/containers/container_ui_hooks.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/inventory/inventory_bulk_moves.hpp"
 #include "src/scenes/ui/inventory/inventory_click_rules.hpp"
@@ -41,6 +42,7 @@ InventoryInterface::InventoryInterface(InventoryScreenParts parts)
     set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     set_mouse_filter(MOUSE_FILTER_STOP);
     set_process_mode(PROCESS_MODE_ALWAYS);
+    GameTheme::apply(this);
     _build(std::move(parts));
     visibility_changed.connect([this] { _on_visibility_changed(); }, this);
     hide();
