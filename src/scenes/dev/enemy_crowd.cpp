@@ -48,6 +48,11 @@ public:
         c->set_radius(5.0f);
         shape->set_shape(c);
         shape->set_position({0, -5});
+        // Health for the drains that take true damage (the bloodfiend); refilled when low.
+        _health = make_child<HealthComponent>();
+        _health->set_name(HealthComponent::NODE_NAME);
+        _health->set_max_health(200);
+        _health->set_current_health(200);
     }
     void _enter_tree() override { add_to_group(GameGroups::PLAYER); }
     void _physics_process(double delta) override {
@@ -67,6 +72,7 @@ public:
         queue_redraw();
     }
     void _process(double delta) override {
+        if (_health->get_current_health() < 60) _health->set_current_health(200);
         if (_flash > 0.0) {
             _flash -= delta;
             queue_redraw();
@@ -83,6 +89,7 @@ public:
 private:
     double _flash = 0.0;
     int64_t _taken = 0;
+    HealthComponent* _health = nullptr;
 };
 
 // The ground, the walls and the rocks, drawn once.
