@@ -8,6 +8,7 @@
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/scenes/dev/inventory_gallery_popups.hpp"
 #include "src/scenes/ui/inventory/equip_inventory.hpp"
 #include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
@@ -91,6 +92,8 @@ void InventoryGalleryDevScene::_ready() {
     backdrop->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     backdrop->set_mouse_filter(MOUSE_FILTER_IGNORE);
     const std::string page = OS::get_environment(PAGE_ENV);
+    if (page == "2") return InventoryGalleryPopups::build_tooltip_page(this);
+    if (page == "3") return InventoryGalleryPopups::build_icon_and_chooser_page(this);
     _build_slots_page();
 }
 
@@ -117,10 +120,5 @@ void InventoryGalleryDevScene::_build_slots_page() {
     hot_bar->set_inventory_data(_backpack);
     hot_bar->select_slot_for_wield(1);
 
-    // The shop panel stands here when it is built.
-    auto* shop_spot = make_child<Control>();
-    shop_spot->set_name("ShopSpot");
-    shop_spot->set_position({280, 8});
-    shop_spot->set_size({192, 200});
-    shop_spot->set_mouse_filter(MOUSE_FILTER_IGNORE);
+    InventoryGalleryPopups::add_shop_panel(this, {280, 8});
 }
