@@ -47,4 +47,6 @@ inline constexpr const char* PLAYER_WAREHOUSE = "player_warehouse";
 inline constexpr const char* EXTERNAL_INVENTORY = "external_inventory";
 // Flying blades of the sword skill.
 inline constexpr const char* FLYING_SWORD = "flying_sword";
+// Drawn chain-lightning bolts of the purple lightning sword (at most six under one parent).
+inline constexpr const char* CHAIN_LIGHTNING = "chain_lightning";
 } // namespace GameGroups

@@ -1,7 +1,15 @@
 #pragma once
-// The flames that mark a burning character: a marker node of small flickering fire particles hung under
-// the host's visuals (its "Visuals" child, else the host), at most one per name. The affix burn uses
-// "AffixBurnDebuff", the island's day burn "DayBurnDebuff".
+// The status visuals a character (the host) carries, as classes of static functions without state: the
+// node name of a visual is the only record that it is there.
+//
+//   BurnDebuffVfx     the flames of res://scenes/effects/burn/burn (with its light), until removed
+//   PoisonDebuffVfx   the bubbles of res://scenes/effects/poison/poison, until removed
+//   ThunderEffectVfx  one strike of res://scenes/effects/thunder/thunder, which removes itself
+//
+// A visual goes under the host's visuals container, so it follows the character's sprite: the host's
+// `visuals` member (players and enemies), else its child "Visuals", else the host itself. Each name is a
+// visual of its own: a host that burns from two sources carries two flames, and removing one leaves the
+// other. Callers pass their own names; the affix burn, the day burn and the affix poison are constants.
 
 #include <string>
 
@@ -9,11 +17,44 @@ class Node;
 
 class BurnDebuffVfx {
 public:
-    static constexpr const char* AFFIX_NAME = "AffixBurnDebuff";
-    static constexpr const char* DAY_NAME = "DayBurnDebuff";
+    static constexpr const char* SCENE_PATH = "res://scenes/effects/burn/burn";
+    static constexpr const char* AFFIX_BURN_NODE_NAME = "AffixBurnDebuff";
+    static constexpr const char* DAY_BURN_NODE_NAME = "DayBurnDebuff";
+    // Older spellings of the two names.
+    static constexpr const char* AFFIX_NAME = AFFIX_BURN_NODE_NAME;
+    static constexpr const char* DAY_NAME = DAY_BURN_NODE_NAME;
 
-    static void attach(Node* host, const std::string& name = AFFIX_NAME);
-    static void remove(Node* host, const std::string& name = AFFIX_NAME);
-    // A burn marker of either name directly under the host or under its visuals.
+    // Shows the flames of that name on the host, at most once (a second call neither copies nor restarts).
+    static void attach(Node* host, const std::string& name = AFFIX_BURN_NODE_NAME);
+    // Frees the flames of that name at the end of the frame; nothing when there are none.
+    static void remove(Node* host, const std::string& name = AFFIX_BURN_NODE_NAME);
+    // The visual of that name: the host's direct child, else its visuals container's; none without one.
+    static Node* find(Node* host, const std::string& name);
+    // True when the host carries the affix burn or the day burn (a lava burn does not count): a burning
+    // boss heals at half rate by this test.
     static bool is_burning(const Node* host);
+
+    // Where a host's visuals go (see above); none for an invalid host.
+    static Node* visuals_container(Node* host);
+};
+
+class PoisonDebuffVfx {
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/effects/poison/poison";
+    static constexpr const char* AFFIX_POISON_NODE_NAME = "AffixPoisonDebuff";
+
+    static void attach(Node* host, const std::string& name = AFFIX_POISON_NODE_NAME);
+    static void remove(Node* host, const std::string& name = AFFIX_POISON_NODE_NAME);
+    static Node* find(Node* host, const std::string& name);
+};
+
+class ThunderEffectVfx {
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/effects/thunder/thunder";
+    static constexpr const char* ANIMATION = "default";
+    // Life of a strike whose scene has no "default" animation.
+    static constexpr double FALLBACK_DURATION = 0.45;
+
+    // One strike at the origin of the host's visuals container; every call adds a new one. Returns it.
+    static Node* play(Node* host);
 };
