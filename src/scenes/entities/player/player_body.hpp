@@ -79,21 +79,6 @@ public:
     virtual void close_chest() {}
 };
 
-// The weapon affix service's effects on the player (burns and poison). Without it: healing at full
-// rate and nothing to clear on death.
-class PlayerAffixDebuffLink {
-public:
-    static constexpr const char* NODE_NAME = "WeaponAffixEffects";
-    virtual ~PlayerAffixDebuffLink() = default;
-    // Factor on every heal of the player (below 1 while a boss burn is on it).
-    virtual double get_player_healing_mult(Node* player) const {
-        (void)player;
-        return 1.0;
-    }
-    // Ends the poison and burns on the player.
-    virtual void clear_player_poison(Node* player) { (void)player; }
-};
-
 class PlayerBody : public CharacterBody2D,
                    public PlayerInventoryHolder,
                    public KnockBackTarget,
@@ -137,6 +122,10 @@ public:
     virtual double get_attack_speed_multiplier() const { return 1.0; }
     virtual double get_move_speed_multiplier() const { return 1.0; }
     virtual double get_roll_reload_multiplier() const { return 1.0; }
+    // The gathering affixes of what the body holds: a rock's fortune drop chance and a tree's cleave chance
+    // (0..1). Defaults: none.
+    virtual double get_mining_fortune_drop_chance() const { return 0.0; }
+    virtual double get_chopping_cleave_chance() const { return 0.0; }
     // The item the body holds as its tool, and the wielded tool scene (none for neither).
     virtual std::shared_ptr<ItemData> get_equipped_tool_data() const { return nullptr; }
     virtual Node* get_current_tool_node() const { return nullptr; }
@@ -252,9 +241,22 @@ public:
     // at least 1.
     virtual int64_t compute_gather_damage(double efficiency);
 
+    // ---------------------------------------------------------------- summoned allies
+    // The one eye ally and the one skull king ally the player has summoned. `get_...` answers the
+    // registered ally while it still exists (else clears the slot and answers none); `register_...`
+    // stores a live summon; `clear_...` empties the slot when it holds `summon`, or always for none.
+    Node* get_eye_ally_summon();
+    void register_eye_ally_summon(Node* summon);
+    void clear_eye_ally_summon(Node* summon = nullptr);
+    Node* get_skull_king_ally_summon();
+    void register_skull_king_ally_summon(Node* summon);
+    void clear_skull_king_ally_summon(Node* summon = nullptr);
+
 protected:
     std::shared_ptr<InventoryData> _inventory;
     std::shared_ptr<InventoryDataEquip> _equip_inventory;
     int64_t _defence = 0;
     int64_t _defence_buff_bonus = 0;
+    WeakRef<Node> _eye_ally_summon;
+    WeakRef<Node> _skull_king_ally_summon;
 };
