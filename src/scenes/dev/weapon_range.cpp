@@ -198,7 +198,7 @@ void WeaponRangeDevScene::build_swords_corner() {
         add_dummy(Vector2(INNER_WALL.position.x - 26.0f, y));
         add_dummy(Vector2(INNER_WALL.end().x + 26.0f, y));
     }
-    // The dummy that strikes back, beside the player's start.
+    // The dummy that strikes the player who stands by it, in the north-west corner.
     auto* striker = _enemies->make_child<WeaponRangeStriker>();
     striker->set_position(Vector2(-170.0f, -90.0f));
     _striker_id = striker->get_instance_id();

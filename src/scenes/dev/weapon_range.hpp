@@ -6,8 +6,8 @@
 //   F7 spear  F8 spear lunge  F9 spear blossom   F10 axe  F11 axe cleave   F12 pickaxe
 //   N power pickaxe  B pickaxe fortune   U dagger  O machete  P cleaver
 //   G katana   L lava fish sword   T purple lightning sword   V shadow knife   Y six-swords sword
-//   9 burn the player as the lava swordfish does   0 wear a thorns necklace (the striking dummy by the
-//   player's start answers with a burst)   K use the weapon skill every 1.5 s
+//   9 burn the player as the lava swordfish does   0 wear a thorns necklace (the dummy in the north-west
+//   corner strikes back and takes the burst)   K use the weapon skill every 1.5 s
 //   Z attack speed x1 -> x2 -> x3   J aim at the nearest dummy   H hold the attack
 // Left mouse attacks, right mouse is the weapon skill, space rolls, WASD moves. The strip at the top
 // names the weapon, its speed and the swings it has made. Four dummies stand by a short wall in the

@@ -1,10 +1,7 @@
 #include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
 
-#include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "engine/scene/scene_tree.hpp"
-#include "engine/scene/sprite_frames.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -13,7 +10,9 @@ namespace {
 
 bool valid(const Node* host) { return host != nullptr && is_instance_valid(host) && !host->is_queued_for_deletion(); }
 
-Node* find_named(Node* host, const std::string& name) {
+} // namespace
+
+Node* BurnDebuffVfx::find_visual(Node* host, const std::string& name) {
     if (!valid(host)) return nullptr;
     if (Node* direct = host->find_child(name, false); direct != nullptr && !direct->is_queued_for_deletion())
         return direct;
@@ -23,8 +22,8 @@ Node* find_named(Node* host, const std::string& name) {
     return inner != nullptr && !inner->is_queued_for_deletion() ? inner : nullptr;
 }
 
-Node* attach_scene(Node* host, const std::string& name, const char* scene, bool light) {
-    if (!valid(host) || find_named(host, name) != nullptr) return nullptr;
+Node* BurnDebuffVfx::attach_scene(Node* host, const std::string& name, const char* scene, bool light) {
+    if (!valid(host) || find_visual(host, name) != nullptr) return nullptr;
     Node* parent = BurnDebuffVfx::visuals_container(host);
     std::unique_ptr<Node> made = SceneRegistry::instantiate(scene);
     if (parent == nullptr || !made) return nullptr;
@@ -35,11 +34,9 @@ Node* attach_scene(Node* host, const std::string& name, const char* scene, bool 
     return node;
 }
 
-void remove_named(Node* host, const std::string& name) {
-    if (Node* visual = find_named(host, name)) visual->queue_free();
+void BurnDebuffVfx::remove_visual(Node* host, const std::string& name) {
+    if (Node* visual = find_visual(host, name)) visual->queue_free();
 }
-
-} // namespace
 
 Node* BurnDebuffVfx::visuals_container(Node* host) {
     if (!valid(host)) return nullptr;
@@ -53,49 +50,11 @@ Node* BurnDebuffVfx::visuals_container(Node* host) {
 
 void BurnDebuffVfx::attach(Node* host, const std::string& name) { attach_scene(host, name, SCENE_PATH, true); }
 
-void BurnDebuffVfx::remove(Node* host, const std::string& name) { remove_named(host, name); }
+void BurnDebuffVfx::remove(Node* host, const std::string& name) { remove_visual(host, name); }
 
-Node* BurnDebuffVfx::find(Node* host, const std::string& name) { return find_named(host, name); }
+Node* BurnDebuffVfx::find(Node* host, const std::string& name) { return find_visual(host, name); }
 
 bool BurnDebuffVfx::is_burning(const Node* host) {
     auto* h = const_cast<Node*>(host);
-    return find_named(h, AFFIX_BURN_NODE_NAME) != nullptr || find_named(h, DAY_BURN_NODE_NAME) != nullptr;
-}
-
-void PoisonDebuffVfx::attach(Node* host, const std::string& name) { attach_scene(host, name, SCENE_PATH, false); }
-
-void PoisonDebuffVfx::remove(Node* host, const std::string& name) { remove_named(host, name); }
-
-Node* PoisonDebuffVfx::find(Node* host, const std::string& name) { return find_named(host, name); }
-
-Node* ThunderEffectVfx::play(Node* host) {
-    if (!valid(host)) return nullptr;
-    Node* parent = BurnDebuffVfx::visuals_container(host);
-    std::unique_ptr<Node> made = SceneRegistry::instantiate(SCENE_PATH);
-    if (parent == nullptr || !made) return nullptr;
-    Node* node = parent->add_child(std::move(made));
-    if (auto* settings = autoload<GameSettings>()) settings->register_owner_point_light(node, true);
-    auto* sprite = dynamic_cast<AnimatedSprite2D*>(node);
-    Ref<SpriteFrames> frames = sprite != nullptr ? sprite->get_sprite_frames() : nullptr;
-    if (frames && frames->has_animation(ANIMATION)) {
-        frames->set_animation_loop(ANIMATION, false);
-        WeakRef<Node> ref(node);
-        sprite->animation_finished.connect(
-            [ref]() {
-                if (Node* n = ref.get()) n->queue_free();
-            },
-            node, CONNECT_ONE_SHOT);
-        sprite->play(ANIMATION);
-        return node;
-    }
-    SceneTree* tree = node->get_tree();
-    if (tree == nullptr) {
-        node->queue_free();
-        return nullptr;
-    }
-    WeakRef<Node> ref(node);
-    tree->create_timer(FALLBACK_DURATION)->timeout.connect([ref]() {
-        if (Node* n = ref.get()) n->queue_free();
-    });
-    return node;
+    return find_visual(h, AFFIX_BURN_NODE_NAME) != nullptr || find_visual(h, DAY_BURN_NODE_NAME) != nullptr;
 }

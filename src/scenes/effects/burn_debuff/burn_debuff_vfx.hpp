@@ -1,10 +1,8 @@
 #pragma once
-// The status visuals a character (the host) carries, as classes of static functions without state: the
-// node name of a visual is the only record that it is there.
-//
-//   BurnDebuffVfx     the flames of res://scenes/effects/burn/burn (with its light), until removed
-//   PoisonDebuffVfx   the bubbles of res://scenes/effects/poison/poison, until removed
-//   ThunderEffectVfx  one strike of res://scenes/effects/thunder/thunder, which removes itself
+// BurnDebuffVfx: the flames of res://scenes/effects/burn/burn (with its light) on a burning character
+// (the host), as static functions without state: the node name of a visual is the only record that it is
+// there, and it stays until its caller removes it. Its siblings PoisonDebuffVfx (poison_debuff/) and
+// ThunderEffectVfx (thunder/) follow the same rules.
 //
 // A visual goes under the host's visuals container, so it follows the character's sprite: the host's
 // `visuals` member (players and enemies), else its child "Visuals", else the host itself. Each name is a
@@ -36,25 +34,8 @@ public:
 
     // Where a host's visuals go (see above); none for an invalid host.
     static Node* visuals_container(Node* host);
-};
-
-class PoisonDebuffVfx {
-public:
-    static constexpr const char* SCENE_PATH = "res://scenes/effects/poison/poison";
-    static constexpr const char* AFFIX_POISON_NODE_NAME = "AffixPoisonDebuff";
-
-    static void attach(Node* host, const std::string& name = AFFIX_POISON_NODE_NAME);
-    static void remove(Node* host, const std::string& name = AFFIX_POISON_NODE_NAME);
-    static Node* find(Node* host, const std::string& name);
-};
-
-class ThunderEffectVfx {
-public:
-    static constexpr const char* SCENE_PATH = "res://scenes/effects/thunder/thunder";
-    static constexpr const char* ANIMATION = "default";
-    // Life of a strike whose scene has no "default" animation.
-    static constexpr double FALLBACK_DURATION = 0.45;
-
-    // One strike at the origin of the host's visuals container; every call adds a new one. Returns it.
-    static Node* play(Node* host);
+    // The shared steps of the status visuals, by scene and name.
+    static Node* attach_scene(Node* host, const std::string& name, const char* scene, bool light);
+    static Node* find_visual(Node* host, const std::string& name);
+    static void remove_visual(Node* host, const std::string& name);
 };

@@ -8,6 +8,7 @@
 #include "src/components/health_component.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/effects/lightning/chain_lightning_effect.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
@@ -115,7 +116,7 @@ int PurpleLightningField::zap(Node* owner_node, int64_t base) {
         if (dealt <= 0 || !ObjectDB::is_valid(owner_id)) continue;
         if (auto* body = dynamic_cast<PlayerBody*>(owner)) body->apply_lifesteal_from_weapon_damage(dealt);
         if (ObjectDB::is_valid(ids[i]) && enemy != nullptr) enemy->notify_damaged_by_player(dealt, owner);
-        if (auto* effects = autoload<WeaponHitEffects>();
+        if (auto* effects = autoload<WeaponAffixEffects>();
             effects != nullptr && ObjectDB::is_valid(ids[i]) && ObjectDB::is_valid(owner_id))
             effects->apply_player_weapon_hit_effects(owner, target, dealt, true);
     }

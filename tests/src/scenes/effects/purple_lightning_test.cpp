@@ -13,6 +13,7 @@
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/effects/lightning/chain_lightning_effect.hpp"
 #include "src/scenes/effects/lightning/purple_lightning_field.hpp"
 #include "src/scenes/tools/sword_scene/purple_lightning_sword.hpp"
@@ -30,16 +31,14 @@ public:
     Node* get_current_tool_node() const override { return tool; }
 };
 
-// The weapon affix service as far as the sword needs it: after every reported hit it calls the wielded
-// tool's weapon-hit hook, as the real one does.
-class HookCallingEffects : public combat_test::FakeWeaponEffects {
+// The weapon affix service, counting the hits reported to it (it calls the wielded tool's hook).
+class CountingEffects : public WeaponAffixEffects {
 public:
     int reports = 0;
-    void apply_player_weapon_hit_effects(Node* player, Node* target, int64_t dealt, bool exclusive) override {
+    void apply_player_weapon_hit_effects(Node* player, Node* target, int64_t dealt, bool exclusive,
+                                         bool from_curse_formation) override {
         ++reports;
-        combat_test::FakeWeaponEffects::apply_player_weapon_hit_effects(player, target, dealt, exclusive);
-        if (auto* body = dynamic_cast<PlayerBody*>(player))
-            if (auto* tool = dynamic_cast<ToolScene*>(body->get_current_tool_node())) tool->on_weapon_hit(target, dealt);
+        WeaponAffixEffects::apply_player_weapon_hit_effects(player, target, dealt, exclusive, from_curse_formation);
     }
 };
 
@@ -47,9 +46,9 @@ struct Arena {
     SceneTree tree;
     Node2D* level = nullptr;
     Wielder* player = nullptr;
-    HookCallingEffects* effects = nullptr;
+    CountingEffects* effects = nullptr;
     Arena() {
-        effects = tree.get_root()->make_child<HookCallingEffects>();
+        effects = tree.get_root()->make_child<CountingEffects>();
         level = tree.get_root()->make_child<Node2D>();
         player = level->make_child<Wielder>();
         tree.step(1);

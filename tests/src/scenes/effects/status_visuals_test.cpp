@@ -14,6 +14,8 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/effects/burn/lava_sword_weapon_burn.hpp"
 #include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
+#include "src/scenes/effects/poison_debuff/poison_debuff_vfx.hpp"
+#include "src/scenes/effects/thunder/thunder_effect_vfx.hpp"
 #include "src/scenes/effects/thorns/thorns_effect_vfx.hpp"
 #include "src/scenes/effects/thorns/thorns_sprite.hpp"
 #include "src/scenes/entities/player/player.hpp"
