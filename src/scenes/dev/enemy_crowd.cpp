@@ -213,6 +213,7 @@ void EnemyCrowdDevScene::_ready() {
         _spawn_page_boss(EnemyBossMinotaur::SCENE_PATH);
     } else if (page == "6") {
         _spawn_page_boss(EnemyBossStoneStatue::SCENE_PATH);
+    } else if (_spawn_kinds_page(page)) {
     } else if (_spawn_night_boss_page(page)) {
     } else {
         spawn_grunts(page == "2" ? 300 : 20);
@@ -335,6 +336,7 @@ void EnemyCrowdDevScene::kill_all() {
 void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
     auto* key = dynamic_cast<InputEventKey*>(&event);
     if (key == nullptr || !key->pressed || key->echo) return;
+    if (_kinds_key(int(key->keycode))) return;
     Enemy* near = _nearest();
     switch (key->keycode) {
     case Key::G: spawn_grunts(20); break;
@@ -355,9 +357,6 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
     case Key::O: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"); break;
     case Key::M: spawn_kind_beside_target(EnemyBossMinotaur::SCENE_PATH); break;
     case Key::X: spawn_kind_beside_target(EnemyBossStoneStatue::SCENE_PATH); break;
-    // The skull kit and the lava sword fish.
-    case Key::Y: spawn_kind_beside_target(EnemySkull::SCENE_PATH); break;
-    case Key::R: spawn_kind_beside_target(EnemyLavaSwordFish::SCENE_PATH); break;
     case Key::E:
         if (near) near->apply_as_elite();
         break;
@@ -393,6 +392,7 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
 }
 
 void EnemyCrowdDevScene::_process(double delta) {
+    _tick_kinds_page(delta);
     const uint64_t now = Time::get_ticks_usec();
     _frame_ms = now > _last_usec ? double(now - _last_usec) / 1000.0 : 0.0;
     _last_usec = now;
