@@ -239,17 +239,18 @@ void EnemyCrowdDevScene::spawn_grunts(int count) {
     }
 }
 
-void EnemyCrowdDevScene::_spawn_page_boss(const char* scene, int64_t day) {
+Enemy* EnemyCrowdDevScene::_spawn_page_boss(const char* scene, int64_t day) {
     // As a boss night raises it: a boss before it enters, scaled to its day with two coins a day after.
     std::unique_ptr<Node> node = SceneRegistry::instantiate(scene);
     auto* boss = dynamic_cast<Enemy*>(node.get());
-    if (boss == nullptr) return;
+    if (boss == nullptr) return nullptr;
     boss->set_is_boss(true);
     boss->set_position({180.0f, 250.0f});
     _enemies->add_child(std::move(node));
     boss->apply_dungeon_depth_scaling(day, 2);
     boss->dungeon_depth = day;
     _target->set_position({300.0f, 250.0f});
+    return boss;
 }
 
 namespace {
@@ -274,7 +275,11 @@ bool EnemyCrowdDevScene::_spawn_night_boss_page(const std::string& page) {
     const NightBossRow& row = NIGHT_BOSSES[page[4] - '1'];
     if (!SceneRegistry::has(row.scene)) return false;
     _auto_hits = false;
-    _spawn_page_boss(row.scene, row.day);
+    if (Enemy* boss = _spawn_page_boss(row.scene, row.day)) {
+        // The yard is the boss's arena, as a dungeon boss room is.
+        boss->set_global_position({200.0f, 170.0f});
+        boss->set_arena_bounds({16.0f, 70.0f}, {YARD_W - 32.0f, YARD_H - 82.0f});
+    }
     if (AudioManager* audio = autoload<AudioManager>()) audio->notify_boss_started();
     return true;
 }

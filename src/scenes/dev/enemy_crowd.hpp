@@ -39,7 +39,7 @@ public:
 
 private:
     Enemy* _nearest() const;
-    void _spawn_page_boss(const char* scene, int64_t day = 5);
+    Enemy* _spawn_page_boss(const char* scene, int64_t day = 5);
     // The night bosses' pages ("boss1" .. "boss7") and keys (3 .. 9); answers whether `page` was one.
     bool _spawn_night_boss_page(const std::string& page);
     void _spawn_night_boss_key(int index);
