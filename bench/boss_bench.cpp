@@ -151,11 +151,15 @@ struct Cornered {
     }
 };
 
+// Arg 0: cornered against the arena's corner; arg 1: in the open between the pillars, where all sixteen
+// samples are probed.
 void BM_BossDodgeChoice(benchmark::State& state) {
     Cornered c;
+    const Vector2 at = state.range(0) == 0 ? Vector2(30, 30) : Vector2(400, 300);
+    c.a.player->set_position(at + Vector2(60, 20));
     int64_t probes = 0, runs = 0;
     for (auto _ : state) {
-        c.boss->set_global_position({30, 30});
+        c.boss->set_global_position(at);
         c.kit->probe_count = 0;
         const Vector2 d = c.kit->_pick_dodge_direction();
         benchmark::DoNotOptimize(c.kit->_compute_safe_dodge_distance(d, c.tuning.dodge_distance));
@@ -163,9 +167,9 @@ void BM_BossDodgeChoice(benchmark::State& state) {
         ++runs;
     }
     state.counters["probes"] = double(probes) / double(std::max<int64_t>(1, runs));
-    state.SetLabel("cornered: the dodge direction and its length; target < 0.2 ms");
+    state.SetLabel("the dodge direction and its length (probes of three rays); target < 0.2 ms");
 }
-BENCHMARK(BM_BossDodgeChoice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BossDodgeChoice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_BossKitingStep(benchmark::State& state) {
     Cornered c;
