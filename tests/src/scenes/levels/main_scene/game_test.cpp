@@ -575,7 +575,7 @@ namespace {
 class FakeInventoryScreen : public Control, public GameInventoryScreen {
     QM_CLASS(FakeInventoryScreen, Control)
 public:
-    Signal<> force;
+    Signal<int> force;
     Signal<std::shared_ptr<SlotData>> drop;
     Node* external = nullptr;
     FakeInventoryScreen() {
@@ -584,7 +584,7 @@ public:
     }
     void set_player_inventory_data(const std::shared_ptr<InventoryData>&) override {}
     void set_equip_inventory_data(const std::shared_ptr<InventoryDataEquip>&) override {}
-    Signal<>& force_close_signal() override { return force; }
+    Signal<int>& force_close_signal() override { return force; }
     Signal<std::shared_ptr<SlotData>>& drop_slot_data_signal() override { return drop; }
     void set_external_inventory(Node* owner) override { external = owner; }
     void clear_external_inventory() override { external = nullptr; }
