@@ -36,6 +36,7 @@
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
 
 QM_REGISTER_SCENE(Game::SCENE_PATH, Game)
 
@@ -534,6 +535,11 @@ void Game::_rebind_mobile_attack_button() {
         attack->_try_bind_player();
     if (auto* skill = dynamic_cast<MobileSkillButton*>(_mobile_ui->find_child(MobileSkillButton::NODE_NAME, false)))
         skill->_try_bind_player();
+}
+
+const Json& Game::get_default_mobile_offsets() const {
+    static const Json none = Json::object();
+    return _mobile_ui != nullptr ? _mobile_ui->get_default_offsets() : none;
 }
 
 void Game::_sync_mobile_map_button() {

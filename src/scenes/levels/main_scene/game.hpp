@@ -49,6 +49,7 @@ class InventoryData;
 class Level;
 class LevelEntryBanner;
 class LevelTransitionService;
+class MobileControls;
 class MobileInteractButton;
 class PauseMenu;
 class PlayerBody;
@@ -238,7 +239,7 @@ public:
     void _persist_hub_island_progress_from(Node* hub, bool force_sync = false);
     void _persist_pending_island_boss_on_death(Node* hub);
     GameMenus& menus() { return *_menus; }
-    const Json& get_default_mobile_offsets() const { return _default_mobile_offsets; }
+    const Json& get_default_mobile_offsets() const;
 
     // ---------------------------------------------------------------- fields
     PlayerBody* get_player() const;
@@ -262,7 +263,7 @@ public:
     Control* _gameplay_guide_panel = nullptr;
     Control* player_stats_panel = nullptr;
     LevelEntryBanner* level_entry_banner = nullptr;
-    Control* _mobile_ui = nullptr;
+    MobileControls* _mobile_ui = nullptr;
     MobileInteractButton* _mobile_interact_button = nullptr;
     Control* _mobile_map_button = nullptr;
     ButtonLayoutEditor* _button_layout_editor = nullptr;
@@ -325,5 +326,4 @@ private:
     bool _glow_enabled = true;
     int64_t _last_escape_like_frame = -1;
     int64_t _engine_freeze_until_msec = 0;
-    Json _default_mobile_offsets = Json::object();
 };

@@ -27,6 +27,7 @@
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
 
 namespace {
 bool panel_visible(Node* node) {

@@ -3,6 +3,7 @@
 // failing saves, death, the run saving and the hot-bar wield.
 #include <gtest/gtest.h>
 
+
 #include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
@@ -25,6 +26,7 @@
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
 #include "game_test_support.hpp"
 
 using namespace game_test;
@@ -438,7 +440,7 @@ TEST_F(GameWorld, PendingBossMilestoneRules) {
 
 TEST_F(GameWorld, SavedLayoutsWithWrongTypesOrEndlessNumbersCountAsMissing) {
     const Json entry = Json::parse(R"({"l": 10, "t": "top", "r": true, "s": 9.0, "a": 0.01})");
-    const GameMenus::LayoutEntry e = GameMenus::read_layout_entry(entry);
+    const MobileControls::LayoutEntry e = MobileControls::read_layout_entry(entry);
     EXPECT_TRUE(e.has_l);
     EXPECT_FALSE(e.has_t);
     EXPECT_FALSE(e.has_r);
@@ -446,8 +448,8 @@ TEST_F(GameWorld, SavedLayoutsWithWrongTypesOrEndlessNumbersCountAsMissing) {
     EXPECT_FLOAT_EQ(e.a, 0.2f);
     Json huge = Json::object();
     huge["s"] = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(GameMenus::read_layout_entry(huge).has_s);
-    EXPECT_TRUE(GameMenus::read_layout_entry(Json::array({1, 2})).empty());
+    EXPECT_FALSE(MobileControls::read_layout_entry(huge).has_s);
+    EXPECT_TRUE(MobileControls::read_layout_entry(Json::array({1, 2})).empty());
 
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
     auto* attack = dynamic_cast<Control*>(g->_mobile_ui->get_node("Attack"));
