@@ -45,6 +45,14 @@ inline constexpr const char* PLANTING_BOX = "planting_box";
 inline constexpr const char* PLAYER_WAREHOUSE = "player_warehouse";
 // Containers outside the player's own inventories (chests, stands, racks).
 inline constexpr const char* EXTERNAL_INVENTORY = "external_inventory";
+// Placed objects of the home island (storage chests, armour stands, weapon racks): the placed-object
+// service, the inventory screen's pick-up button and the nameplate look for them.
+inline constexpr const char* PLACED_OBJECT = "placed_object";
+// Targets of the fishing rod's grapple hook (chests).
+inline constexpr const char* GRAPPLE_BOX = "grapple_box";
+// The player's summoned allies, one group per boss kind (EyeBossSummonService, SkullKingBossSummonService).
+inline constexpr const char* EYE_ALLY_SUMMON = "eye_ally_summon";
+inline constexpr const char* SKULL_KING_ALLY_SUMMON = "skull_king_ally_summon";
 // Flying blades of the sword skill.
 inline constexpr const char* FLYING_SWORD = "flying_sword";
 } // namespace GameGroups

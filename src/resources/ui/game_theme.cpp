@@ -33,6 +33,23 @@ Ref<Theme> build() {
     t->set_color("font_pressed_color", GameTheme::DANGER_BUTTON, DANGER);
 
     t->set_stylebox("panel", GameTheme::PANEL, panel_box(GameTheme::PANEL_MARGIN));
+
+    // Inventory cells. The hot bar row look is the cell's well darkened by 0.18, so the kept first row
+    // of a backpack reads as the hot bar's.
+    const Color slot_bg = Color::from_html("#262A33");
+    const Color slot_border = Color::from_html("#4A4F60");
+    t->set_stylebox("panel", GameTheme::INVENTORY_SLOT, box(slot_bg, slot_border, 1, 2, 0, 0));
+    t->set_stylebox("panel", GameTheme::EQUIP_SLOT, box(slot_bg, Color::from_html("#5A6074"), 1, 2, 0, 0));
+    t->set_stylebox("panel", GameTheme::HOT_BAR_SLOT,
+                    box(Color(0.11f, 0.12f, 0.15f, 0.92f), Color::from_html("#6B7085"), 1, 2, 0, 0));
+    const float dark = 1.0f - 0.18f;
+    t->set_stylebox("panel", GameTheme::HOT_BAR_ROW_SLOT,
+                    box(Color(slot_bg.r * dark, slot_bg.g * dark, slot_bg.b * dark, slot_bg.a),
+                        Color::from_html("#8C8458"), 1, 2, 0, 0));
+    t->set_font_size("font_size", GameTheme::SLOT_COUNT_LABEL, GameTheme::SLOT_COUNT_FONT_SIZE);
+    t->set_color("font_color", GameTheme::SLOT_COUNT_LABEL, TEXT);
+    t->set_color("font_outline_color", GameTheme::SLOT_COUNT_LABEL, Color::from_html("#1C1A26"));
+    t->set_constant("outline_size", GameTheme::SLOT_COUNT_LABEL, 1);
     return t;
 }
 } // namespace

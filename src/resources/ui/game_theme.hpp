@@ -8,6 +8,12 @@
 //   SMALL_BUTTON  the compact buttons of dense panels (8 px)
 //   DANGER_BUTTON an operation that destroys or spends something (red text)
 //   PANEL         the kit's slate box with its border, on a PanelContainer or Panel
+// Inventory cells (InventorySlot and its kin) draw their "panel" box from one of:
+//   INVENTORY_SLOT    a grid cell: dark well with a thin border
+//   HOT_BAR_SLOT      a hot bar cell: the same well, a little more opaque over the world
+//   HOT_BAR_ROW_SLOT  a backpack cell of the kept hot bar row: the cell's well darkened by 0.18
+//   EQUIP_SLOT        an equipment bar cell
+//   SLOT_COUNT_LABEL  the small outlined count in a cell's corner
 // Body labels are 9 px in the kit's light text, buttons 9 px slate with a lighter hover.
 
 #include "engine/core/object.hpp"
@@ -21,6 +27,12 @@ inline constexpr const char* DIM_LABEL = "DimLabel";
 inline constexpr const char* SMALL_BUTTON = "SmallButton";
 inline constexpr const char* DANGER_BUTTON = "DangerButton";
 inline constexpr const char* PANEL = "GamePanel";
+inline constexpr const char* INVENTORY_SLOT = "InventorySlot";
+inline constexpr const char* HOT_BAR_SLOT = "HotBarSlot";
+inline constexpr const char* HOT_BAR_ROW_SLOT = "HotBarRowSlot";
+inline constexpr const char* EQUIP_SLOT = "EquipSlot";
+inline constexpr const char* SLOT_COUNT_LABEL = "SlotCountLabel";
+inline constexpr int SLOT_COUNT_FONT_SIZE = 7;
 
 inline constexpr int BODY_FONT_SIZE = 9;
 inline constexpr int TITLE_FONT_SIZE = 11;

@@ -16,7 +16,9 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/scene/autoload.hpp"
 #include "src/components/health_component.hpp"
+#include "src/resources/services/audio_manager.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -24,7 +26,9 @@
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_stone_statue/enemy_boss_stone_statue.hpp"
+#include "src/scenes/entities/enemies/enemy_lava_swordfish/enemy_lava_swordfish.hpp"
 #include "src/scenes/entities/enemies/enemy_roster_table.hpp"
+#include "src/scenes/entities/enemies/enemy_skull/enemy_skull.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/ui/monster_inspect_panel/inspect_panel.hpp"
 
@@ -44,6 +48,11 @@ public:
         c->set_radius(5.0f);
         shape->set_shape(c);
         shape->set_position({0, -5});
+        // Health for the drains that take true damage (the bloodfiend); refilled when low.
+        _health = make_child<HealthComponent>();
+        _health->set_name(HealthComponent::NODE_NAME);
+        _health->set_max_health(200);
+        _health->set_current_health(200);
     }
     void _enter_tree() override { add_to_group(GameGroups::PLAYER); }
     void _physics_process(double delta) override {
@@ -63,6 +72,7 @@ public:
         queue_redraw();
     }
     void _process(double delta) override {
+        if (_health->get_current_health() < 60) _health->set_current_health(200);
         if (_flash > 0.0) {
             _flash -= delta;
             queue_redraw();
@@ -79,6 +89,7 @@ public:
 private:
     double _flash = 0.0;
     int64_t _taken = 0;
+    HealthComponent* _health = nullptr;
 };
 
 // The ground, the walls and the rocks, drawn once.
@@ -187,11 +198,13 @@ void EnemyCrowdDevScene::_ready() {
                                "res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish",
                                "res://scenes/entities/enemies/enemy_shooter/enemy_shooter",
                                "res://scenes/entities/enemies/enemy_jumper/enemy_jumper",
-                               "res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"};
-        for (int i = 0; i < 9; ++i) {
+                               "res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow",
+                               EnemySkull::SCENE_PATH,
+                               EnemyLavaSwordFish::SCENE_PATH};
+        for (int i = 0; i < 11; ++i) {
             std::unique_ptr<Node> node = SceneRegistry::instantiate(kinds[i]);
             if (auto* e = dynamic_cast<Enemy*>(node.get())) {
-                e->set_position({190.0f + 30.0f * float(i), 110.0f + 30.0f * float(i % 2)});
+                e->set_position({170.0f + 26.0f * float(i), 110.0f + 30.0f * float(i % 2)});
                 e->aggro_range = 600.0;
                 _enemies->add_child(std::move(node));
             }
@@ -200,6 +213,7 @@ void EnemyCrowdDevScene::_ready() {
         _spawn_page_boss(EnemyBossMinotaur::SCENE_PATH);
     } else if (page == "6") {
         _spawn_page_boss(EnemyBossStoneStatue::SCENE_PATH);
+    } else if (_spawn_night_boss_page(page)) {
     } else {
         spawn_grunts(page == "2" ? 300 : 20);
     }
@@ -224,17 +238,49 @@ void EnemyCrowdDevScene::spawn_grunts(int count) {
     }
 }
 
-void EnemyCrowdDevScene::_spawn_page_boss(const char* scene) {
-    // As a boss night raises it: a boss before it enters, scaled to day 5 with two coins a day after.
+void EnemyCrowdDevScene::_spawn_page_boss(const char* scene, int64_t day) {
+    // As a boss night raises it: a boss before it enters, scaled to its day with two coins a day after.
     std::unique_ptr<Node> node = SceneRegistry::instantiate(scene);
     auto* boss = dynamic_cast<Enemy*>(node.get());
     if (boss == nullptr) return;
     boss->set_is_boss(true);
     boss->set_position({180.0f, 250.0f});
     _enemies->add_child(std::move(node));
-    boss->apply_dungeon_depth_scaling(5, 2);
-    boss->dungeon_depth = 5;
+    boss->apply_dungeon_depth_scaling(day, 2);
+    boss->dungeon_depth = day;
     _target->set_position({300.0f, 250.0f});
+}
+
+namespace {
+// The night bosses in the order of their pages, each with the day of its first island boss night.
+struct NightBossRow {
+    const char* scene;
+    int64_t day;
+};
+constexpr NightBossRow NIGHT_BOSSES[] = {
+        {"res://scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster", 10},
+        {"res://scenes/entities/enemies/enemy_boss_dark_warrior/enemy_boss_dark_warrior", 30},
+        {"res://scenes/entities/enemies/enemy_boss_bloodfiend/enemy_boss_bloodfiend", 50},
+        {"res://scenes/entities/enemies/enemy_boss_corruption/enemy_boss_corruption", 60},
+        {"res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_boss_crystal_knight", 40},
+        {"res://scenes/entities/enemies/enemy_boss_element_mage/enemy_boss_element_mage", 70},
+        {"res://scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit", 90},
+};
+} // namespace
+
+bool EnemyCrowdDevScene::_spawn_night_boss_page(const std::string& page) {
+    if (page.size() != 5 || page.rfind("boss", 0) != 0 || page[4] < '1' || page[4] > '7') return false;
+    const NightBossRow& row = NIGHT_BOSSES[page[4] - '1'];
+    if (!SceneRegistry::has(row.scene)) return false;
+    _auto_hits = false;
+    _spawn_page_boss(row.scene, row.day);
+    if (AudioManager* audio = autoload<AudioManager>()) audio->notify_boss_started();
+    return true;
+}
+
+void EnemyCrowdDevScene::_spawn_night_boss_key(int index) {
+    if (index < 0 || index >= int(std::size(NIGHT_BOSSES)) || !SceneRegistry::has(NIGHT_BOSSES[index].scene)) return;
+    spawn_kind_beside_target(NIGHT_BOSSES[index].scene);
 }
 
 void EnemyCrowdDevScene::spawn_kind_beside_target(const char* scene) {
@@ -304,6 +350,9 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
     case Key::O: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"); break;
     case Key::M: spawn_kind_beside_target(EnemyBossMinotaur::SCENE_PATH); break;
     case Key::X: spawn_kind_beside_target(EnemyBossStoneStatue::SCENE_PATH); break;
+    // The skull kit and the lava sword fish.
+    case Key::Y: spawn_kind_beside_target(EnemySkull::SCENE_PATH); break;
+    case Key::R: spawn_kind_beside_target(EnemyLavaSwordFish::SCENE_PATH); break;
     case Key::E:
         if (near) near->apply_as_elite();
         break;
@@ -321,6 +370,13 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
                 near->apply_movement_lock(this);
         }
         break;
+    case Key::KEY_3: _spawn_night_boss_key(0); break;
+    case Key::KEY_4: _spawn_night_boss_key(1); break;
+    case Key::KEY_5: _spawn_night_boss_key(2); break;
+    case Key::KEY_6: _spawn_night_boss_key(3); break;
+    case Key::KEY_7: _spawn_night_boss_key(4); break;
+    case Key::KEY_8: _spawn_night_boss_key(5); break;
+    case Key::KEY_9: _spawn_night_boss_key(6); break;
     case Key::KEY_1:
         if (near) EnemyRosterTable::apply_depth_scaling(near, 21);
         break;

@@ -36,7 +36,10 @@ public:
 
 private:
     Enemy* _nearest() const;
-    void _spawn_page_boss(const char* scene);
+    void _spawn_page_boss(const char* scene, int64_t day = 5);
+    // The night bosses' pages ("boss1" .. "boss7") and keys (3 .. 9); answers whether `page` was one.
+    bool _spawn_night_boss_page(const std::string& page);
+    void _spawn_night_boss_key(int index);
     void _build_yard();
     bool _blocked(Vector2 p, float margin) const;
 

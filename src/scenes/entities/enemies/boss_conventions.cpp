@@ -4,6 +4,11 @@
 #include <cmath>
 
 #include "engine/navigation/navigation_agent_2d.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "src/components/custom_health_bar.hpp"
@@ -173,25 +178,67 @@ void play_windup_animation(Enemy& boss, const std::string& name, double windup_s
 
 namespace BossConventions {
 
-void prepare_island_navigation(Enemy& boss) {
-    boss._resolve_player();
-    boss.aggro_range = Enemy::BOSS_AGGRO_RANGE;
-    boss.nav_repath_interval_sec = 0.3;
-    boss.nav_repath_distance_px = 36.0;
-    boss.set_nav_stuck_time(0.0);
-    boss._reset_navigation_repath_cache();
-    NavigationAgent2D* agent = boss.navigation_agent;
-    if (agent == nullptr) return;
-    agent->set_avoidance_enabled(false);
-    agent->set_path_max_distance(std::max(160.0f, agent->get_path_max_distance()));
-    agent->set_path_desired_distance(std::max(8.0f, agent->get_path_desired_distance()));
-    agent->set_target_desired_distance(std::max(14.0f, agent->get_target_desired_distance()));
-    if (NavigationServer2D* server = NavigationServer2D::for_node(&boss)) {
-        if (Ref<NavigationMap> map = server->find_map(&boss)) {
-            Vector2 on_mesh;
-            if (map->get_closest_point(boss.get_global_position(), on_mesh, 160.0f)) boss.set_global_position(on_mesh);
-        }
-    }
+Vector2 hand_position(Enemy& boss) {
+    if (auto* hand = dynamic_cast<Node2D*>(boss.find_child("HandPivot", true)); hand != nullptr && hand->is_inside_tree())
+        return hand->get_global_position();
+    return boss.get_global_position();
 }
+
+Node2D* fire_shot(Enemy& boss, const std::string& scene, Vector2 from, Vector2 dir, int64_t damage, double speed) {
+    if (scene.empty()) return nullptr;
+    Node* parent = boss.get_parent();
+    if (parent == nullptr) return nullptr;
+    if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || dir.length_squared() <= 0.0001f) dir = Vector2(1.0f, 0.0f);
+    dir = dir.normalized();
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(scene);
+    auto* shot = dynamic_cast<Node2D*>(made.get());
+    if (shot == nullptr) return nullptr;
+    if (auto* ep = dynamic_cast<EnemyProjectile*>(shot)) ep->set_source_enemy(&boss);
+    if (auto* p = dynamic_cast<Projectile*>(shot)) {
+        p->direction = dir;
+        p->damage = damage;
+        if (std::isfinite(speed) && speed >= 0.0) p->speed = speed;
+    }
+    shot->set_position(from);
+    auto* added = static_cast<Node2D*>(parent->add_child(std::move(made)));
+    added->set_global_position(from);
+    return added;
+}
+
+Node2D* add_hand_pivot(Enemy& boss, Vector2 at) {
+    auto* vis = dynamic_cast<Node2D*>(boss.find_child("Visuals", false));
+    Node* host = vis != nullptr ? static_cast<Node*>(vis) : static_cast<Node*>(&boss);
+    auto* hand = host->make_child<Node2D>();
+    hand->set_name("HandPivot");
+    hand->set_position(at);
+    return hand;
+}
+
+HitArea2D* add_charge_hit_area(Enemy& boss, Vector2 at, float radius) {
+    auto charge = std::make_unique<HitArea2D>();
+    charge->set_name("ChargeHitArea2D");
+    charge->set_collision_layer(PhysicsLayers::ENEMY_HITS);
+    charge->set_collision_mask(PhysicsLayers::PLAYER_HURT);
+    charge->set_position(at);
+    auto shape = std::make_unique<CollisionShape2D>();
+    shape->set_name("CollisionShape2D");
+    auto circle = std::make_shared<CircleShape2D>();
+    circle->set_radius(radius);
+    shape->set_shape(circle);
+    charge->add_child(std::move(shape));
+    charge->enabled_immediate(false);
+    return boss.add_child(std::move(charge));
+}
+
+void set_anim_speed(Enemy& boss, double mult) {
+    if (boss.animation_player != nullptr) boss.animation_player->set_speed_scale(std::max(0.1, mult));
+}
+
+bool is_playing(Enemy& boss, const char* name) {
+    AnimationPlayer* a = boss.animation_player;
+    return a != nullptr && a->is_playing() && a->get_current_animation() == name;
+}
+
+void prepare_island_navigation(Enemy& boss) { boss.Enemy::prepare_island_boss_navigation(); }
 
 } // namespace BossConventions

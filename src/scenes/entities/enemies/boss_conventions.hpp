@@ -16,6 +16,7 @@ class Enemy;
 class HealthComponent;
 class HitArea2D;
 class Node;
+class Node2D;
 
 // The Depth Scaling group every boss exports (a scene may set other values).
 struct BossDepthScaling {
@@ -85,9 +86,24 @@ bool has_target(Enemy& boss);
 } // namespace BossConventions
 
 namespace BossConventions {
-// The island's long-chase set-up of a boss's navigation (the caller sets the base's island flag): the
-// target resolved, aggressive at once, avoidance off, path and target distances and the repath rule
-// loosened for distance, the stuck tracking reset and the body snapped onto the navigation mesh within
-// 160 px.
+// The point shots and beams start from: the node "HandPivot" below the boss, else the boss's position.
+Vector2 hand_position(Enemy& boss);
+// Fires one shot of `scene` from `from`: a direction of squared length <= 0.0001 (or not finite) flies
+// along (1, 0); an EnemyProjectile gets the boss as its source; direction, damage and speed are set where
+// the shot has them. The shot joins the boss's parent (the boss's layer) and outlives the boss; without a
+// parent, or when the scene's root is not a 2D node, nothing is fired. Answers the shot or none.
+Node2D* fire_shot(Enemy& boss, const std::string& scene, Vector2 from, Vector2 direction, int64_t damage,
+                  double speed);
+// Adds the boss scene's "HandPivot" under Visuals at `at` (feet-relative), answering it.
+Node2D* add_hand_pivot(Enemy& boss, Vector2 at);
+// Adds a switched-off dash hit area "ChargeHitArea2D" (a circle of `radius` at `at`) on the enemy-hit layer.
+HitArea2D* add_charge_hit_area(Enemy& boss, Vector2 at, float radius);
+// Sets the animation playback speed to max(0.1, mult) (attack clips), or back to 1.
+void set_anim_speed(Enemy& boss, double mult);
+// Whether the animation player is playing `name` now.
+bool is_playing(Enemy& boss, const char* name);
+
+// The island mode of the Enemy base (prepare_island_boss_navigation), for a boss that overrides the
+// hook and still wants the base's set-up.
 void prepare_island_navigation(Enemy& boss);
 } // namespace BossConventions

@@ -128,6 +128,7 @@ void Enemy::_enter_tree() {
 }
 
 void Enemy::_exit_tree() {
+    if (!_island_prop_exceptions.empty()) _restore_island_prop_exceptions();
     if (alert_tween) alert_tween->kill();
     alert_tween.reset();
     if (_elite_body_pulse_tween) _elite_body_pulse_tween->kill();
@@ -174,6 +175,9 @@ void Enemy::_process(double delta) {
 
 void Enemy::_physics_process(double delta) {
     if (active_state == State::DEAD) return;
+    if (_island_boss_navigation_prepared &&
+        (active_state == State::CHASE || active_state == State::ATTACK || _island_boss_stuck_time > 0.0))
+        _refresh_island_passable_props(delta);
     _prune_movement_locks();
     if (is_movement_locked() || _should_ignore_player_combat()) {
         pushback_force = Vector2();

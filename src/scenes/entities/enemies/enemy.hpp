@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/math.hpp"
 #include "engine/physics/physics_body_2d.hpp"
@@ -37,7 +38,9 @@ class HealthComponent;
 class HitArea2D;
 class HurtArea2D;
 class ItemData;
+class CircleShape2D;
 class NavigationAgent2D;
+class NavigationMap;
 class SceneTreeTimer;
 
 class Enemy : public CharacterBody2D,
@@ -283,9 +286,32 @@ public:
         (void)speed_factor;
         return false;
     }
-    // Sets an island boss up for long chases across the island: aggressive at once, navigation tuned
-    // for distance, snapped onto the navigation mesh. Default: nothing more than an ordinary chase.
-    virtual void prepare_island_boss_navigation() {}
+    // The island mode (enemy_island_navigation.cpp): switched on once, for an island boss night's boss
+    // and the clone challenge's defender. Aggressive at once, avoidance off, re-plans when the navigation
+    // map's iteration changes, chases straight from 128 px, slides round corners, passes through the
+    // passable props (trees, rocks) within 288 px (403.2 px while stuck) and recovers from being stuck by
+    // trying six directions and, after 0.8 s, a jump onto open navigation. Kinds may extend it.
+    virtual void prepare_island_boss_navigation();
+    void set_island_boss_aggressive() { aggro_range = BOSS_AGGRO_RANGE; }
+    // After a slide that collided: the wanted velocity without its parts into the contacts (a tangent
+    // round the target when nothing is left), slid again. Bosses that move themselves call it.
+    void _try_island_boss_corner_slide(Vector2 desired_velocity);
+    // After a slide: counts the time without progress; from 0.35 s tries the six ways out, from 0.8 s
+    // jumps onto open navigation. Bosses that move themselves call it with the position before the slide.
+    void _tick_island_boss_stuck_recovery(Vector2 pre_pos, Vector2 desired_velocity);
+    // Item summons (EyeBossSummonService, SkullKingBossSummonService). Called once, right after the
+    // summon service spawned this boss next to the player and moved it beside them.
+    // As a hostile summon (the summon crystal): a boss of the enemies, no ally role, red tint.
+    // Default: nothing (a kind that is never summoned as a foe).
+    virtual void configure_as_hostile_summon() {}
+    // As the player's ally (the eye toy, the skull king staff at `star_level` 0..3): neither boss nor
+    // elite, no coins or special drops, out of the group "enemy" and into the kind's ally group, ally
+    // tint, hunting the owner's enemies; frees itself when its owner is gone and clears the owner's ally
+    // slot when it leaves the tree. Default: nothing (a kind that is never summoned as an ally).
+    virtual void configure_as_player_ally(Node2D* owner_player, int64_t star_level) {
+        (void)owner_player;
+        (void)star_level;
+    }
 
     // ---------------------------------------------------------------- states and targets
     double distance_to_player() const;
@@ -351,6 +377,35 @@ public:
     Vector2 get_last_desired_velocity() const { return _last_desired_velocity; }
     void set_last_desired_velocity(Vector2 v) { _last_desired_velocity = v; }
     bool is_island_boss_navigation_prepared() const { return _island_boss_navigation_prepared; }
+    // Island mode constants and state (read by tests and the bosses that move themselves).
+    static constexpr float _ISLAND_BOSS_NAV_PATH_MAX_DISTANCE = 160.0f;
+    static constexpr double _ISLAND_BOSS_NAV_REPATH_INTERVAL = 0.3;
+    static constexpr double _ISLAND_BOSS_NAV_REPATH_DISTANCE = 36.0;
+    static constexpr int _ISLAND_BOSS_PATH_MISS_FRAMES = 2;
+    static constexpr double _ISLAND_BOSS_DIRECT_CHASE_MIN_DISTANCE = 128.0;
+    static constexpr double _ISLAND_BOSS_STUCK_RECOVERY_TIME = 0.35;
+    static constexpr double _ISLAND_BOSS_STUCK_SNAP_TIME = 0.8;
+    static constexpr float _ISLAND_PROP_EXCEPTION_RADIUS = 288.0f;
+    static constexpr float _ISLAND_PROP_STUCK_RADIUS_MULT = 1.4f;
+    static constexpr double _ISLAND_PROP_EXCEPTION_REFRESH_SEC = 0.55;
+    static constexpr double _ISLAND_BOSS_NAV_ITERATION_CHECK_SEC = 0.5;
+    static constexpr int _ISLAND_PROP_QUERY_MAX = 32;
+    static constexpr float _ISLAND_BOSS_JUMP_PROBE_PX = 56.0f;
+    double get_island_boss_stuck_time() const { return _island_boss_stuck_time; }
+    void set_island_boss_stuck_time(double t) { _island_boss_stuck_time = t; }
+    int get_island_boss_path_miss_frames() const { return _island_boss_path_miss_frames; }
+    bool is_island_boss_nav_iteration_dirty() const { return _island_boss_nav_iteration_dirty; }
+    int64_t get_island_boss_nav_map_iteration() const { return _island_boss_nav_map_iteration; }
+    const std::vector<ObjectID>& get_island_prop_exceptions() const { return _island_prop_exceptions; }
+    // The steps of the island mode, run by the movement (public for the bosses and the tests).
+    void _island_update_path_cache(Vector2 target_position);
+    bool _island_should_use_direct_chase(Vector2 target_position, double dist_to_target);
+    void _refresh_island_passable_props(double delta);
+    void _restore_island_prop_exceptions();
+    Vector2 _island_unstuck_direction(Vector2 desired_velocity);
+    bool _island_jump_to_open_navigation();
+    bool _island_snap_to_navigation_mesh();
+    void _island_deferred_sync();
 
     // ---------------------------------------------------------------- loot and corpse helpers
     void _spawn_special_loot_pickup(const std::shared_ptr<ItemData>& item);
@@ -422,4 +477,20 @@ protected:
     std::unordered_map<uint64_t, bool> _movement_lock_sources;
     bool _island_boss_navigation_prepared = false;
     bool _velocity_callback_connected = false;
+    // Island mode.
+    int64_t _island_boss_nav_map_iteration = -1;
+    double _island_boss_nav_iteration_timer = 0.0;
+    bool _island_boss_nav_iteration_dirty = false;
+    int _island_boss_path_miss_frames = 0;
+    double _island_boss_stuck_time = 0.0;
+    Vector2 _island_boss_stuck_last_position;
+    std::vector<ObjectID> _island_prop_exceptions;
+    std::vector<ObjectID> _island_prop_scratch;
+    double _island_prop_exception_timer = 0.0;
+    std::shared_ptr<CircleShape2D> _island_prop_query_shape;
+    PhysicsShapeQueryParameters2D _island_prop_query_params;
+    bool _island_prop_query_ready = false;
+    std::vector<PhysicsShapeResult> _island_prop_results;
+    std::weak_ptr<NavigationMap> _island_nav_map;
+    std::shared_ptr<NavigationMap> _island_navigation_map();
 };

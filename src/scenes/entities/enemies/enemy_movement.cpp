@@ -131,6 +131,10 @@ void Enemy::_apply_movement(Vector2 target_position) {
 }
 
 void Enemy::_update_navigation_path_cache(Vector2 target_position) {
+    if (_island_boss_navigation_prepared) {
+        _island_update_path_cache(target_position);
+        return;
+    }
     _nav_repath_elapsed += step_time(this);
     if (navigation_agent == nullptr) return;
     bool due = _cached_next_path_position.is_zero_approx() || _nav_repath_elapsed >= nav_repath_interval_sec ||
@@ -150,7 +154,7 @@ void Enemy::_reset_navigation_repath_cache() {
 }
 
 bool Enemy::_should_use_direct_chase(Vector2 target_position, double dist_to_target) {
-    (void)target_position;
+    if (_island_boss_navigation_prepared) return _island_should_use_direct_chase(target_position, dist_to_target);
     if (navigation_agent == nullptr) return true;
     if (navigation_agent->is_navigation_finished()) return true;
     const double desired = double(navigation_agent->get_target_desired_distance());
@@ -182,6 +186,12 @@ void Enemy::_apply_chase_velocity(Vector2 desired_velocity, double max_speed, do
     const Vector2 goal = desired_velocity.limit_length(float(limit));
     if (_island_boss_navigation_prepared) {
         set_velocity(goal);
+        const Vector2 pre = get_global_position();
+        move_and_slide();
+        _try_island_boss_corner_slide(goal);
+        _tick_island_boss_stuck_recovery(pre, goal);
+        _clamp_to_arena();
+        return;
     } else {
         const float k = float(std::clamp(step_time(this) * blend_rate, 0.0, 1.0));
         set_velocity(get_velocity().lerp(goal, k));

@@ -256,9 +256,22 @@ public:
     // at least 1.
     virtual int64_t compute_gather_damage(double efficiency);
 
+    // ---------------------------------------------------------------- summoned allies
+    // The one eye ally and the one skull king ally the player has summoned. `get_...` answers the
+    // registered ally while it still exists (else clears the slot and answers none); `register_...`
+    // stores a live summon; `clear_...` empties the slot when it holds `summon`, or always for none.
+    Node* get_eye_ally_summon();
+    void register_eye_ally_summon(Node* summon);
+    void clear_eye_ally_summon(Node* summon = nullptr);
+    Node* get_skull_king_ally_summon();
+    void register_skull_king_ally_summon(Node* summon);
+    void clear_skull_king_ally_summon(Node* summon = nullptr);
+
 protected:
     std::shared_ptr<InventoryData> _inventory;
     std::shared_ptr<InventoryDataEquip> _equip_inventory;
     int64_t _defence = 0;
     int64_t _defence_buff_bonus = 0;
+    WeakRef<Node> _eye_ally_summon;
+    WeakRef<Node> _skull_king_ally_summon;
 };

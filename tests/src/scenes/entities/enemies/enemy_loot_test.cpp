@@ -339,7 +339,9 @@ TEST(EnemyRosters, SeededPicksRepeatAndFollowTheBands) {
         EXPECT_TRUE(id == "normal" || id == "shooter" || id == "charger") << id;
     }
     EXPECT_EQ(JungleDeepEnemyUtil::pick_enemy_scene(1, c), "res://scenes/entities/enemies/enemy_normal/enemy_normal");
-    EXPECT_EQ(EnemyRosterTable::scene_for(JungleDeepEnemyUtil::WORLD, "boss_caster"), "");  // no scene: none
+    EXPECT_EQ(EnemyRosterTable::scene_for(JungleDeepEnemyUtil::WORLD, "boss_caster"),
+              "res://scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster");
+    EXPECT_EQ(EnemyRosterTable::scene_for(JungleDeepEnemyUtil::WORLD, "no_such_kind"), "");  // no scene: none
 }
 
 TEST(EnemyRosters, TheBossListSkipsTypesWithALiveBoss) {

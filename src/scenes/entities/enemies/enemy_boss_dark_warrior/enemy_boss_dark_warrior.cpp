@@ -1,0 +1,197 @@
+#include "src/scenes/entities/enemies/enemy_boss_dark_warrior/enemy_boss_dark_warrior.hpp"
+
+#include <algorithm>
+
+#include "engine/core/rng.hpp"
+#include "engine/scene/animation_player.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "src/components/hit_area_2d.hpp"
+#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+
+QM_REGISTER_SCENE(EnemyBossDarkWarrior::SCENE_PATH, EnemyBossDarkWarrior)
+
+namespace {
+
+constexpr const char* ART = "res://assets/Enemies/enemy_boss_dark_warrior/";
+constexpr float BODY_SCALE = 0.72f;
+
+EnemySceneSpec dark_warrior_spec() {
+    EnemySceneSpec spec;
+    spec.sheet = std::string(ART) + "enemy_boss_dark_warrior";
+    spec.shadow = std::string(ART) + "shadow";
+    spec.body_radius = 11.0f;
+    spec.hurt_size = {26.0f, 44.0f};
+    spec.hurt_offset = {0.0f, -24.0f};
+    spec.hit_radius = 26.0f;
+    spec.hit_reach = 30.0f;
+    spec.max_health = 1600;
+    spec.top = -64.0f;
+    spec.agent_radius = 13.0f;
+    return spec;
+}
+
+} // namespace
+
+EnemyBossDarkWarrior::EnemyBossDarkWarrior() {
+    set_name("EnemyBossDarkWarrior");
+    EnemySceneKit::build(this, dark_warrior_spec());
+    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
+    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
+    BossConventions::add_hand_pivot(*this, {-12.0f, -30.0f});
+    speed = 40;
+    attack_damage = 24;
+    attack_range = 60.0;
+    coin_drop_amount = 35;
+    death_packed = EnemyDeathBurst::SCENE_PATH;
+    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -20.0f}, 22.0f);
+}
+
+void EnemyBossDarkWarrior::_enter_tree() {
+    const bool first = !is_set_up() && !_resolve_tried;
+    Enemy::_enter_tree();
+    if (!first) return;
+    _sync_attack_damage_to_hit_areas();
+    attack_cooldown = melee_attack_cooldown;
+}
+
+void EnemyBossDarkWarrior::_sync_attack_damage_to_hit_areas() {
+    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
+    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
+}
+
+void EnemyBossDarkWarrior::_all_hits_off() {
+    BossConventions::set_hit_active(BossConventions::find_melee_hit_area(*this), false);
+    BossConventions::set_hit_active(_charge_hit_area, false);
+}
+
+bool EnemyBossDarkWarrior::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
+    register_base_move_speed();
+    register_base_charge_speed();
+    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
+    multiply_charge_speed(f.speed);
+    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
+    const double c = f.cooldown_divisor;
+    melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
+    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
+    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor, charge_windup_max_floor);
+    _sync_attack_damage_to_hit_areas();
+    attack_cooldown = melee_attack_cooldown;
+    return true;
+}
+
+void EnemyBossDarkWarrior::prepare_island_boss_navigation() {
+    _island_boss_navigation_prepared = true;
+    BossConventions::prepare_island_navigation(*this);
+}
+
+bool EnemyBossDarkWarrior::can_start_attack() {
+    if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
+    const double reach = std::max(melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult);
+    return distance_to_player() <= reach && can_see_player();
+}
+
+void EnemyBossDarkWarrior::update_facing_direction() {
+    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
+    const Vector2 target = get_player()->get_global_position();
+    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
+    visuals->set_scale({facing, 1.0f});
+    if (_is_elite) _apply_elite_body_sprite_scale(facing);
+    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
+}
+
+EnemyBossDarkWarrior::AttackKind EnemyBossDarkWarrior::_pick_attack_kind() {
+    return distance_to_player() <= melee_attack_range ? AttackKind::MELEE : AttackKind::CHARGE;
+}
+
+void EnemyBossDarkWarrior::_enter_state_attack() {
+    BossConventions::play_alert_pop(*this, alert_tween_sec);
+    set_velocity(Vector2());
+    _attack_kind = _pick_attack_kind();
+    update_facing_direction();
+    _all_hits_off();
+    switch (_attack_kind) {
+    case AttackKind::MELEE:
+        attack_cooldown = melee_attack_cooldown;
+        _attack_phase = AttackPhase::MELEE;
+        if (animation_player != nullptr) animation_player->play("attack");
+        BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
+        return;
+    case AttackKind::CHARGE:
+        attack_cooldown = charge_cooldown;
+        _attack_phase = AttackPhase::WINDUP;
+        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
+        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        return;
+    case AttackKind::NONE: break;
+    }
+    _attack_phase = AttackPhase::NONE;
+    switch_state(State::IDLE);
+}
+
+void EnemyBossDarkWarrior::_update_state_attack(double delta) {
+    if (_attack_phase == AttackPhase::MELEE) {
+        set_velocity(Vector2());
+        update_facing_direction();
+        if (BossConventions::is_playing(*this, "attack")) {
+            const double t = animation_player->get_current_animation_position();
+            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
+            return;
+        }
+        BossConventions::set_hit_active(hit_area, false);
+        switch_state(State::IDLE);
+        return;
+    }
+    if (_attack_phase == AttackPhase::WINDUP || _attack_phase == AttackPhase::DASH) {
+        _update_dash(delta);
+        return;
+    }
+    switch_state(State::IDLE);
+}
+
+void EnemyBossDarkWarrior::_update_dash(double delta) {
+    if (_attack_phase == AttackPhase::WINDUP) {
+        _all_hits_off();
+        set_velocity(Vector2());
+        update_facing_direction();
+        _phase_timer -= delta;
+        if (_phase_timer > 0.0) return;
+        Vector2 dir(1.0f, 0.0f);
+        if (BossConventions::has_target(*this))
+            dir = BossConventions::predict_target_position(*this, charge_duration * DASH_LEAD_SHARE) -
+                  get_global_position();
+        if (dir.length_squared() <= 0.001f)
+            dir = Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
+        _charge_direction = dir.normalized();
+        _attack_phase = AttackPhase::DASH;
+        _phase_timer = charge_duration;
+        if (animation_player != nullptr) animation_player->play("walk");
+        BossConventions::set_anim_speed(*this, DASH_ANIM_SPEED);
+        return;
+    }
+    BossConventions::set_hit_active(hit_area, false);
+    BossConventions::set_hit_active(_charge_hit_area, true);
+    bool touched = false;
+    if (!_is_knockback_steering()) {
+        set_velocity(_charge_direction * float(get_effective_charge_speed()));
+        move_and_slide();
+        touched = get_slide_collision_count() > 0;
+    }
+    _phase_timer -= delta;
+    _clamp_to_arena();
+    if (touched || _phase_timer <= 0.0) {
+        BossConventions::set_hit_active(_charge_hit_area, false);
+        switch_state(State::IDLE);
+    }
+}
+
+void EnemyBossDarkWarrior::exit_attack_state() {
+    _all_hits_off();
+    set_velocity(Vector2());
+    _attack_kind = AttackKind::NONE;
+    _attack_phase = AttackPhase::NONE;
+    _phase_timer = 0.0;
+    _charge_direction = Vector2();
+    BossConventions::set_anim_speed(*this, 1.0);
+    BossConventions::play_alert_shrink(*this, alert_tween_sec);
+}
