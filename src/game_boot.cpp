@@ -13,6 +13,7 @@
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
 #include "src/resources/services/equip_affix_effects.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/steam_integration.hpp"
@@ -63,6 +64,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // The worn gear's boss-set bonus and the legendary armour affixes in combat.
     add_autoload<BossSetEffects>(root);
     add_autoload<EquipAffixEffects>(root);
+    // The weapon affixes' procs, their damage over time and the staff split pools.
+    add_autoload<WeaponAffixEffects>(root);
     // The enemies' boss drop pity and corpse cap.
     register_enemy_services(root);
     if (auto* store = autoload<ProfileStorageManager>()) {

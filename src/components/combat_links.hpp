@@ -1,8 +1,8 @@
 #pragma once
 // What the hit pipeline asks of the nodes around it that cuts across the roles: anything that takes damage
 // or a push (enemies, towers, walls, statues, the player body), anything that rolls its own outgoing hit
-// (the player body and its clones), and the weapon affix service. A hit area, a hurt area or a health
-// component tests for them with a dynamic_cast. What only one role does (a projectile's staff split, an
+// (the player body and its clones). A hit area, a hurt area or a health component tests for them with a
+// dynamic_cast. The weapon affix procs that follow a landed hit are the service WeaponAffixEffects'. What only one role does (a projectile's staff split, an
 // enemy's lifesteal, the player's intake) is a hook of that role's base class: Projectile, Enemy,
 // PlayerBody, ToolScene.
 
@@ -42,16 +42,4 @@ class KnockBackTarget {
 public:
     virtual ~KnockBackTarget() = default;
     virtual void knock_back(Vector2 source_position, double power) = 0;
-};
-
-// The weapon affix service (node "WeaponAffixEffects" under the root).
-class WeaponHitEffects {
-public:
-    static constexpr const char* NODE_NAME = "WeaponAffixEffects";
-    virtual ~WeaponHitEffects() = default;
-    virtual void apply_player_weapon_hit_effects(Node* player, Node* target, int64_t dealt, bool staff_exclusive) = 0;
-    virtual void try_staff_split_from_direct_hit(Node* player, Node* target, HitArea2D* area, Vector2 split_position,
-                                                 uint64_t excluded_enemy_id) = 0;
-    virtual void try_ally_summon_staff_split_from_direct_hit(Node* summon, Node* target, Node* staff_projectile,
-                                                             Vector2 hit_position) = 0;
 };

@@ -12,6 +12,7 @@
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/effects/projectile.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -43,8 +44,8 @@ int64_t health_now(ObjectID health_id) {
     return h != nullptr ? h->get_current_health() : 0;
 }
 
-WeaponHitEffects* weapon_hit_effects(const Node* from) {
-    return from->is_inside_tree() ? autoload<WeaponHitEffects>() : nullptr;
+WeaponAffixEffects* weapon_hit_effects(const Node* from) {
+    return from->is_inside_tree() ? autoload<WeaponAffixEffects>() : nullptr;
 }
 
 bool is_staff_projectile(const Node* node) {
@@ -277,7 +278,7 @@ void HurtArea2D::_other_branch(HitArea2D* area, Node* owner, HealthComponent* he
         if (auto* steal = offered<PlayerBody>(player_id)) steal->apply_lifesteal_from_weapon_damage(dealt);
         if (auto* notify = offered<Enemy>(owner_id); notify != nullptr && alive(player_id))
             notify->notify_damaged_by_player(dealt, offered<Node>(player_id));
-        WeaponHitEffects* effects = weapon_hit_effects(this);
+        WeaponAffixEffects* effects = weapon_hit_effects(this);
         if (effects != nullptr && alive(player_id) && alive(owner_id))
             effects->apply_player_weapon_hit_effects(offered<Node>(player_id), offered<Node>(owner_id), dealt,
                                                      !parent_suppresses);
@@ -302,7 +303,7 @@ void HurtArea2D::_other_branch(HitArea2D* area, Node* owner, HealthComponent* he
             const bool staff_exclusive = !(staff != nullptr && parent_suppresses_staff_affixes(staff));
             summon->apply_weapon_hit_affixes_on_enemy(offered<Node>(owner_id), dealt, hit_position, staff,
                                                       staff_exclusive);
-            WeaponHitEffects* effects = weapon_hit_effects(this);
+            WeaponAffixEffects* effects = weapon_hit_effects(this);
             if (staff != nullptr && effects != nullptr && alive(attacker_id) && alive(parent_id))
                 effects->try_ally_summon_staff_split_from_direct_hit(offered<Node>(attacker_id),
                                                                      offered<Node>(owner_id), staff, hit_position);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/deferred.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
+#include "src/scenes/effects/projectile_pool.hpp"
 
 void Projectile::_physics_process(double delta) {
     if (_finished) return;
@@ -27,7 +29,38 @@ void Projectile::finish() {
     if (_finished) return;
     _finished = true;
     set_physics_process(false);
-    if (!on_finished()) queue_free();
+    if (!on_finished()) dispose();
+}
+
+void Projectile::dispose() {
+    if (_dispose_pending) return;
+    _dispose_pending = true;
+    _finished = true;
+    set_physics_process(false);
+    if (_pool_path == nullptr) {
+        queue_free();
+        return;
+    }
+    const ObjectID id = get_instance_id();
+    call_deferred([id]() {
+        auto* self = dynamic_cast<Projectile*>(ObjectDB::get_instance(id));
+        if (self == nullptr) return;
+        ProjectilePool* pool = ProjectilePool::for_tree(self->get_tree(), false);
+        if (pool != nullptr) pool->release(self);
+        else self->queue_free();
+    });
+}
+
+void Projectile::reset_for_reuse() {
+    _finished = false;
+    _dispose_pending = false;
+    _travelled = 0.0;
+    _age = 0.0;
+    _hit_targets.clear();
+    spawn_critical = false;
+    set_physics_process(true);
+    set_rotation(0.0f);
+    set_scale(Vector2(1.0f, 1.0f));
 }
 
 bool Projectile::has_hit_target(uint64_t id) const {

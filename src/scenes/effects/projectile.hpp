@@ -16,6 +16,7 @@
 // kept, so a sweep does not allocate once warm.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/physics/physics_world_2d.hpp"
@@ -73,8 +74,25 @@ public:
     virtual HitArea2D* get_hit_area() const { return nullptr; }
 
     // Ends the flight once: `on_finished()` runs, then the projectile frees itself at the end of the
-    // frame unless the hook keeps it (an effect that fades out frees itself later).
+    // frame unless the hook keeps it (an effect that fades out frees itself later, through `dispose`).
+    // A shot taken from the ProjectilePool goes back to the pool instead of being freed.
     void finish();
+    // Frees the projectile at the end of the frame, or hands it back to its pool then.
+    void dispose();
+
+    // ---------------------------------------------------------------- pooling
+    // Puts the projectile back to its launch state before the pool hands it out again. Each kind resets
+    // what a flight changed and calls the base. Default: the base's flight state.
+    virtual void reset_for_reuse();
+    // The pool bucket's scene path the projectile belongs to (none when not pooled).
+    void set_pool_path(const std::string* path) { _pool_path = path; }
+    const std::string* get_pool_path() const { return _pool_path; }
+
+    // ---------------------------------------------------------------- staff split
+    // Whether a hit of this shot may still start a staff split; spends the shot's one split. Default: no.
+    virtual bool consume_staff_split_trigger() { return false; }
+    // A staff bolt that explodes on contact (its blast splits instead of its direct hit). Default: no.
+    virtual bool is_explosive_projectile() const { return false; }
 
     static constexpr float HIT_SWEEP_STEP_PX = 4.0f;
     static constexpr int SWEEP_MAX_RESULTS = 8;
@@ -100,6 +118,8 @@ protected:
     virtual void on_sweep_hit(Node* target) { (void)target; }
 
     bool _finished = false;
+    bool _dispose_pending = false;
+    const std::string* _pool_path = nullptr;
     double _travelled = 0.0;
     double _age = 0.0;
     std::vector<uint64_t> _hit_targets;

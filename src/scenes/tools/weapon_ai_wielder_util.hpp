@@ -11,6 +11,7 @@
 // factor. Tests run in that order where a wielder could match more than one.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/math.hpp"
 
@@ -35,6 +36,15 @@ public:
     virtual Vector2 get_effective_aim() const { return {1.0f, 0.0f}; }
     virtual Vector2 get_ai_velocity() const { return {}; }
     virtual Node* get_summon_owner() const { return nullptr; }
+    // The clone's weapon item (the active one), none when it fights without one.
+    virtual std::shared_ptr<ItemDataTool> get_weapon_tool_data() const { return nullptr; }
+    // The venom power the clone's own boss sets grant (0 for none).
+    virtual double get_boss_set_venom_power_mult() const { return 0.0; }
+    // The tool scene the clone holds, none for none.
+    virtual Node* get_current_tool_node() const { return nullptr; }
+    // Where the clone's staff bolts start (its hand), or its own position.
+    virtual Vector2 get_staff_projectile_spawn_pos() const { return {}; }
+    virtual bool has_staff_projectile_spawn_pos() const { return false; }
 };
 
 class WeaponAiWielderUtil {

@@ -14,6 +14,7 @@
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/effects/projectile.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -185,7 +186,7 @@ public:
     }
 };
 
-class FakeWeaponEffects : public Node, public WeaponHitEffects {
+class FakeWeaponEffects : public WeaponAffixEffects {
 public:
     CallLog* log = nullptr;
     std::vector<bool> staff_exclusive;
@@ -193,8 +194,7 @@ public:
     std::vector<uint64_t> split_excluded;
     int ally_splits = 0;
 
-    FakeWeaponEffects() { set_name(NODE_NAME); }
-    void apply_player_weapon_hit_effects(Node*, Node*, int64_t dealt, bool exclusive) override {
+    void apply_player_weapon_hit_effects(Node*, Node*, int64_t dealt, bool exclusive, bool) override {
         if (log) log->push_back("weapon_effects " + std::to_string(dealt));
         staff_exclusive.push_back(exclusive);
     }

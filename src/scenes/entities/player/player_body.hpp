@@ -79,21 +79,6 @@ public:
     virtual void close_chest() {}
 };
 
-// The weapon affix service's effects on the player (burns and poison). Without it: healing at full
-// rate and nothing to clear on death.
-class PlayerAffixDebuffLink {
-public:
-    static constexpr const char* NODE_NAME = "WeaponAffixEffects";
-    virtual ~PlayerAffixDebuffLink() = default;
-    // Factor on every heal of the player (below 1 while a boss burn is on it).
-    virtual double get_player_healing_mult(Node* player) const {
-        (void)player;
-        return 1.0;
-    }
-    // Ends the poison and burns on the player.
-    virtual void clear_player_poison(Node* player) { (void)player; }
-};
-
 class PlayerBody : public CharacterBody2D,
                    public PlayerInventoryHolder,
                    public KnockBackTarget,

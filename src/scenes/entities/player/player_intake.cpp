@@ -17,6 +17,7 @@
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_settings.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_affix_links.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -191,7 +192,7 @@ void Player::_update_hurt(double delta) {
 
 void Player::_died() {
     if (active_state == STATE::DEAD) return;
-    if (auto* debuffs = autoload<PlayerAffixDebuffLink>(PlayerAffixDebuffLink::NODE_NAME)) debuffs->clear_player_poison(this);
+    if (auto* debuffs = autoload<WeaponAffixEffects>()) debuffs->clear_player_poison(this);
     switch_state(STATE::DEAD);
 }
 
@@ -261,7 +262,7 @@ void Player::_update_void_fall(double delta) {
 void Player::heal(int64_t heal_value) {
     if (heal_value <= 0 || !health_component) return;
     double mult = 1.0;
-    if (auto* debuffs = autoload<PlayerAffixDebuffLink>(PlayerAffixDebuffLink::NODE_NAME))
+    if (auto* debuffs = autoload<WeaponAffixEffects>())
         mult = debuffs->get_player_healing_mult(this);
     const int64_t effective = std::max<int64_t>(0, int64_t(std::floor(double(heal_value) * mult)));
     if (effective == 0) return;

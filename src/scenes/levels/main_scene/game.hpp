@@ -78,6 +78,8 @@ public:
     static constexpr const char* PLAYER_SCENE = "res://scenes/entities/player/player";
     static constexpr const char* MAIN_MENU_SCENE = "res://scenes/ui/main_menu/main_menu";
     static constexpr const char* PICK_UP_SCENE = "res://scenes/entities/pick_up_object/pick_up";
+    static constexpr const char* MSG_BACKPACK_FULL = "背包已满";
+    static constexpr const char* INVENTORY_SCREEN_SCENE = "res://scenes/ui/inventory/inventory_interface";
 
     static constexpr const char* HEAVEN_GATEWAY_QUEST = "island_lord_heaven";
     static constexpr const char* OTHER_WORLD_QUEST = "island_lord_other_world";
@@ -293,6 +295,7 @@ private:
     void _build_scene_nodes();
     void _connect_signals();
     void _ensure_initial_level_loaded();
+    void _ensure_inventory_screen();
     void _ensure_player_in_level();
     void _emit_loading_finished();
     void _show_first_banner();

@@ -270,6 +270,11 @@ void GameMenus::reload_after_death() {
 
 void GameMenus::back_main_menu() {
     if (_leaving) return;
+    // The hand is settled before anything is saved; a stack that can go nowhere cancels the way back.
+    if (GameInventoryScreen* screen = _game.inventory_screen(); screen && !screen->settle_held_stack()) {
+        GameNotificationHub::toast(Game::MSG_BACKPACK_FULL, GameNotificationHub::WARNING, 2.5);
+        return;
+    }
     auto* pm = autoload<PlayerManager>();
     _game.end_player_challenge(false);
     _game._settle_progression_run();

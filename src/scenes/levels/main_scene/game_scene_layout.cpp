@@ -3,6 +3,7 @@
 #include "engine/scene/canvas_layer.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
@@ -33,6 +34,14 @@ void Game::_build_scene_nodes() {
     _mobile_interact_button = _mobile_ui->get_interact_button();
     _mobile_map_button = _mobile_ui->get_map_button();
     _mobile_ui->hide();
+
+    // The hot bar at the bottom centre; its keys, wheel and taps rest while a menu or panel is over the level.
+    auto* hot_bar = _ui->make_child<HotBarInventory>();
+    hot_bar->set_block_test([this] {
+        auto shown = [](const Control* c) { return c != nullptr && c->is_visible(); };
+        return is_pause_menu_open || is_death_menu_open || shown(inventory_interface()) || is_overlay_workshop_open() ||
+               shown(_settings_panel) || shown(_ui_child("GameplayGuidePanel"));
+    });
 
     player_stats_panel = _ui->make_child<PlayerStatsPanel>();
     player_stats_panel->set_name("PlayerStatsPanel");

@@ -23,6 +23,8 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
+#include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
@@ -502,6 +504,46 @@ TEST_F(GameWorld, WieldSignaturesAndWhatEachSlotPutsInTheHand) {
     EXPECT_EQ(g->_last_hot_bar_wield_signature, "empty");
 }
 
+TEST_F(GameWorld, TheHudHotBarShowsTheBackpackAndItsKeysAndWheelWieldWhileNoMenuIsOpen) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    auto* bar = dynamic_cast<HotBarInventory*>(g->hot_bar_control());
+    ASSERT_NE(bar, nullptr);
+    FakePlayer* p = current_fake(g)->player();
+    auto backpack = p->get_inventory_data();
+    ASSERT_NE(backpack, nullptr);
+    EXPECT_EQ(bar->get_inventory_data(), backpack);
+    EXPECT_EQ(bar->get_selected_slot_index(), 0); // the first slot is wielded on binding
+    auto sword = std::make_shared<ItemDataTool>();
+    sword->name = "长剑";
+    auto axe = std::make_shared<ItemDataTool>();
+    axe->name = "斧头";
+    backpack->slot_datas[2] = std::make_shared<SlotData>(sword, 1);
+    backpack->slot_datas[3] = std::make_shared<SlotData>(axe, 1);
+    backpack->emit_inventory_updated();
+    tree->step(1);
+    ASSERT_NE(bar->get_cell(2), nullptr);
+    EXPECT_EQ(bar->get_cell(2)->get_item_data(), sword);
+
+    InputEventAction key("hot_bar_3", true);
+    bar->_unhandled_input(key);
+    EXPECT_TRUE(key.is_handled());
+    tree->step(2);
+    EXPECT_EQ(bar->get_selected_slot_index(), 2);
+    EXPECT_EQ(p->held, sword);
+    InputEventMouseButton wheel(MouseButton::WHEEL_DOWN, true, {});
+    bar->_unhandled_input(wheel);
+    tree->step(2);
+    EXPECT_EQ(p->held, axe);
+
+    // Under the pause menu the keys do nothing.
+    g->is_pause_menu_open = true;
+    InputEventAction blocked("hot_bar_3", true);
+    bar->_unhandled_input(blocked);
+    EXPECT_FALSE(blocked.is_handled());
+    EXPECT_EQ(bar->get_selected_slot_index(), 3);
+    g->is_pause_menu_open = false;
+}
+
 TEST_F(GameWorld, AThrownItemBecomesAPickupAtThePlayerWhileTheGameIsPaused) {
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
     FakePlayer* p = current_fake(g)->player();
@@ -533,7 +575,7 @@ namespace {
 class FakeInventoryScreen : public Control, public GameInventoryScreen {
     QM_CLASS(FakeInventoryScreen, Control)
 public:
-    Signal<> force;
+    Signal<int> force;
     Signal<std::shared_ptr<SlotData>> drop;
     Node* external = nullptr;
     FakeInventoryScreen() {
@@ -542,7 +584,7 @@ public:
     }
     void set_player_inventory_data(const std::shared_ptr<InventoryData>&) override {}
     void set_equip_inventory_data(const std::shared_ptr<InventoryDataEquip>&) override {}
-    Signal<>& force_close_signal() override { return force; }
+    Signal<int>& force_close_signal() override { return force; }
     Signal<std::shared_ptr<SlotData>>& drop_slot_data_signal() override { return drop; }
     void set_external_inventory(Node* owner) override { external = owner; }
     void clear_external_inventory() override { external = nullptr; }

@@ -439,6 +439,9 @@ TEST_F(GatherFixture, ThePlayersCleaveAndFortuneAffixesReachTreesAndRocks) {
     tree.step(2);
     EXPECT_TRUE(t->is_dead);
 
+    // What the tree dropped (wood, now and then an ingredient or a rare wood) is not the rock's.
+    std::set<Node*> from_the_tree;
+    for (Node* c : world->get_children()) from_the_tree.insert(c);
     auto* r = world->make_child<Rock>();
     r->rock_drop_amount = 1;
     tool->kind = ToolScene::GatherKind::PICKAXE;
@@ -448,7 +451,7 @@ TEST_F(GatherFixture, ThePlayersCleaveAndFortuneAffixesReachTreesAndRocks) {
     tree.step(1);
     int64_t stones = 0;
     for (Node* c : world->get_children())
-        if (auto* p = dynamic_cast<PickUp*>(c); p && p->get_slot_data()->get_item_data()->get_template_path() != Tree::WOOD_ITEM)
+        if (auto* p = dynamic_cast<PickUp*>(c); p && from_the_tree.count(c) == 0)
             stones += p->get_slot_data()->get_quantity();
     EXPECT_TRUE(stones == 2 || stones == 4) << stones;
 }
