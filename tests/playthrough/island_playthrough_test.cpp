@@ -4,9 +4,6 @@
 // night's boss, dies and takes the death menu's way back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/ui/button.hpp"
@@ -52,9 +49,18 @@ TEST(IslandPlaythrough, FirstRunPlaysADayAndANight) {
     const int64_t coins_after = coins();
     EXPECT_GT(coins_after, coins_before) << "the monster's coins did not reach the wallet";
 
+    // The backpack: the wood moved to a cell of its own.
+    const int64_t wood_slot = first_slot_of(Tree::WOOD_ITEM);
+    ASSERT_GE(wood_slot, 0);
+    constexpr int64_t MOVED_TO = 12;
+    ASSERT_TRUE(move_in_backpack(d, wood_slot, MOVED_TO));
+    EXPECT_EQ(item_in_slot(MOVED_TO), Tree::WOOD_ITEM);
+    EXPECT_EQ(item_in_slot(wood_slot), "");
+
     ASSERT_TRUE(leave_to_main_menu(d));
     const Json expect = {{"wood", count_in_backpack(Tree::WOOD_ITEM)},
                          {"coins", coins()},
+                         {"moved_to", MOVED_TO},
                          {"felled_x", felled.x},
                          {"felled_y", felled.y}};
     ASSERT_TRUE(FileAccess::write_text(EXPECT_PATH, JsonUtil::stringify(expect)));
@@ -70,6 +76,7 @@ TEST(IslandPlaythrough, SecondRunFindsTheFirstRunsProgress) {
     ASSERT_TRUE(enter_island(d));
     EXPECT_EQ(coins(), JsonUtil::get_int(expect, "coins"));
     EXPECT_EQ(count_in_backpack(Tree::WOOD_ITEM), JsonUtil::get_int(expect, "wood"));
+    EXPECT_EQ(item_in_slot(JsonUtil::get_int(expect, "moved_to")), Tree::WOOD_ITEM);
     ASSERT_NE(island(d), nullptr);
     // The island comes back where it was left: the night of day 2, the felled tree still down.
     EXPECT_EQ(island(d)->get_cycle()->current_day, 2);
@@ -111,10 +118,6 @@ TEST(IslandPlaythrough, BossNightDeathAndTryAgain) {
         }
     }
     d.release_all_keys();
-    if (std::getenv("PT_DEBUG")) {
-        auto nodes = d.tree().get_nodes_in_group(GameGroups::ISLAND_BOSS);
-        std::printf("boss %s at %f,%f player %f,%f\n", nodes.empty() ? "none" : nodes.front()->get_class().c_str(), boss_position().x, boss_position().y, d.player_position().x, d.player_position().y);
-    }
     ASSERT_TRUE(dead()) << "the player outlived the boss night";
     ASSERT_TRUE(d.run_until([&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); }, 10.0))
         << "no death menu after dying";

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <set>
 
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
@@ -12,6 +11,7 @@
 #include "engine/ui/button.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
@@ -23,9 +23,26 @@
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 
 namespace island_script {
+
+namespace {
+constexpr const char* HEALING_POTION = "res://resources/items/consumables/高级治疗药水";
+
+// A player low on health drinks with the quick-use key, as a person would.
+void drink_when_low(GameDriver& d) {
+    PlayerBody* body = d.player();
+    if (body == nullptr || body->get_max_health() <= 0) return;
+    if (body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
+}
+} // namespace
 
 void write_returning_player_profile(int64_t day, bool night) {
     using K = ProfileKeys;
@@ -36,8 +53,16 @@ void write_returning_player_profile(int64_t day, bool night) {
         {K::CURRENT_ISLAND_DAY, day},
         {K::CURRENT_ISLAND_IS_NIGHT, night},
         {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", "res://resources/tools/axe"}, {"quantity", 1}},
-                      Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
+                      Json{{"item_path", "res://resources/tools/axe"}, {"quantity", 1}},
+                      Json{{"item_path", HEALING_POTION}, {"quantity", 8}}})},
+        // Silver armour from the forge: helmet, armour, necklace, gloves, trousers, shoes.
+        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", "res://resources/equip/helmet/银盔"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/armor/银甲"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/necklace/银项链"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/gloves/银手套"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/pants/银裤"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/shoes/银鞋"}, {"quantity", 1}}})},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }
@@ -101,11 +126,12 @@ int64_t coins() {
     return pm != nullptr ? pm->get_coins() : -1;
 }
 
-Tree* nearest_standing_tree(GameDriver& d) {
+Tree* nearest_standing_tree(GameDriver& d, const std::set<uint64_t>& skip) {
     Tree* best = nullptr;
     float best_d = std::numeric_limits<float>::max();
     for (Tree* t : d.find_nodes<Tree>()) {
         if (t->is_dead || !t->is_inside_tree() || !t->is_visible_in_tree()) continue;
+        if (skip.count(t->get_instance_id().value) != 0) continue;
         const float dist = (t->get_global_position() - d.player_position()).length();
         if (dist < best_d) {
             best_d = dist;
@@ -133,34 +159,39 @@ Enemy* nearest_living_enemy(GameDriver& d) {
 ProceduralIslandLevel* island(GameDriver& d) { return d.find_node<ProceduralIslandLevel>(); }
 
 bool chop_a_tree(GameDriver& d, Vector2* felled_at) {
-    Tree* tree = nearest_standing_tree(d);
-    for (int i = 0; i < 12 && tree == nullptr; ++i) {
-        d.walk_to(d.player_position() + Vector2(200, 0).rotated(float(i) * 0.8f), 10.0, 6.0);
-        tree = nearest_standing_tree(d);
+    // The axe sits in the hot bar's second cell.
+    d.tap_key(Key::KEY_2);
+    std::set<uint64_t> given_up;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        Tree* tree = nearest_standing_tree(d, given_up);
+        for (int i = 0; i < 12 && tree == nullptr; ++i) {
+            d.walk_to(d.player_position() + Vector2(200, 0).rotated(float(i) * 0.8f), 10.0, 6.0);
+            tree = nearest_standing_tree(d, given_up);
+        }
+        if (tree == nullptr) break;
+        const Vector2 at = tree->get_global_position();
+        const ObjectID id = tree->get_instance_id();
+        // Beside the trunk, on the side the player comes from; a tree the player cannot get beside (props
+        // in the way) is left for the next one.
+        const float side = d.player_position().x < at.x ? -1.0f : 1.0f;
+        if (!d.walk_to(at + Vector2(side * 20.0f, 0.0f), 4.0, 20.0)) {
+            given_up.insert(id.value);
+            continue;
+        }
+        auto fallen = [&] {
+            auto* t = object_from_id<Tree>(id);
+            return t == nullptr || t->is_dead;
+        };
+        for (int i = 0; i < 80 && !fallen(); ++i) d.attack_at(at, 1, 30);
+        if (!fallen()) {
+            ADD_FAILURE() << "80 axe swings did not fell the tree at " << at.x << ", " << at.y;
+            return false;
+        }
+        *felled_at = at;
+        return true;
     }
-    if (tree == nullptr) {
-        ADD_FAILURE() << "no standing tree anywhere near";
-        return false;
-    }
-    const Vector2 at = tree->get_global_position();
-    const ObjectID id = tree->get_instance_id();
-    // Beside the trunk, on the side the player comes from.
-    const float side = d.player_position().x < at.x ? -1.0f : 1.0f;
-    if (!d.walk_to(at + Vector2(side * 20.0f, 0.0f), 4.0, 40.0)) {
-        ADD_FAILURE() << "the player could not reach the tree at " << at.x << ", " << at.y;
-        return false;
-    }
-    auto fallen = [&] {
-        auto* t = object_from_id<Tree>(id);
-        return t == nullptr || t->is_dead;
-    };
-    for (int i = 0; i < 80 && !fallen(); ++i) d.attack_at(at, 1, 30);
-    if (!fallen()) {
-        ADD_FAILURE() << "80 axe swings did not fell the tree";
-        return false;
-    }
-    *felled_at = at;
-    return true;
+    ADD_FAILURE() << "no tree the player could reach";
+    return false;
 }
 
 void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double max_sec) {
@@ -181,6 +212,14 @@ void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double m
             }
         }
         if (best == nullptr) return;
+        // Monsters keep coming at night: drink when low and hit back at one that stands in the way.
+        drink_when_low(d);
+        if (Enemy* enemy = nearest_living_enemy(d);
+            enemy != nullptr && (enemy->get_global_position() - d.player_position()).length() < 26.0f) {
+            d.attack_at(enemy->get_global_position(), 1, 20);
+            spent += 0.4;
+            continue;
+        }
         const ObjectID id = best->get_instance_id();
         d.walk_to(best->get_global_position(), 3.0, 4.0);
         d.seconds(0.5);
@@ -191,14 +230,18 @@ void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double m
 }
 
 bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
+    // The sword from the hot bar's first cell.
+    d.tap_key(Key::KEY_1);
     const int limit = int(max_sec / GameDriver::FRAME_SEC);
     int frame = 0;
     while (frame < limit) {
         PlayerBody* body = d.player();
         if (body == nullptr || body->get_current_health() <= 0) {
-            ADD_FAILURE() << "the player died before killing a monster";
+            ADD_FAILURE() << "the player died before killing a monster (" << count_in_backpack(HEALING_POTION)
+                          << " potions left)";
             return false;
         }
+        drink_when_low(d);
         Enemy* enemy = nearest_living_enemy(d);
         if (enemy == nullptr) {
             d.frames(10);
@@ -215,7 +258,6 @@ bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
         }
         d.attack_at(at, 1, 20);
         frame += 24;
-        if (std::getenv("PT_DEBUG")) std::printf("hp %lld enemy hp %lld dist %.1f n %zu\n", (long long)body->get_current_health(), (long long)enemy->health_component->get_current_health(), (at - d.player_position()).length(), d.tree().get_nodes_in_group(GameGroups::ENEMY).size());
         auto* e = object_from_id<Enemy>(id);
         if (e == nullptr || e->active_state == Enemy::State::DEAD) {
             *died_at = e != nullptr ? e->get_global_position() : at;
@@ -238,6 +280,55 @@ bool skip_to_night(GameDriver& d) {
         return false;
     }
     return true;
+}
+
+bool move_in_backpack(GameDriver& d, int64_t from, int64_t to) {
+    d.tap_key(Key::TAB);
+    d.frames(8);  // the screen lays itself out 0.06 s after it shows
+    auto* ui = d.find_node<InventoryInterface>();
+    if (ui == nullptr || !ui->is_visible()) {
+        PlayerBody* body = d.player();
+        ADD_FAILURE() << "the inventory key did not open the backpack (player health "
+                      << (body != nullptr ? body->get_current_health() : -1) << ", death menu "
+                      << (d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree())
+                      << ", paused " << d.tree().is_paused() << ")";
+        return false;
+    }
+    auto* grid = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
+    if (grid == nullptr || grid->get_cell(from) == nullptr || grid->get_cell(to) == nullptr) {
+        ADD_FAILURE() << "the backpack shows no cells " << from << " and " << to;
+        return false;
+    }
+    auto centre = [](const Control* c) {
+        const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
+        return r.position + r.size * 0.5f;
+    };
+    d.click(centre(grid->get_cell(from)));
+    d.click(centre(grid->get_cell(to)));
+    d.tap_key(Key::TAB);
+    d.frames(4);
+    if (ui->is_visible()) {
+        ADD_FAILURE() << "the inventory key did not close the backpack";
+        return false;
+    }
+    return true;
+}
+
+int64_t first_slot_of(const std::string& item_path) {
+    auto inventory = backpack();
+    if (!inventory) return -1;
+    for (size_t i = 0; i < inventory->slot_datas.size(); ++i) {
+        const auto& slot = inventory->slot_datas[i];
+        if (slot && slot->get_item_data() && slot->get_item_data()->get_template_path() == item_path) return int64_t(i);
+    }
+    return -1;
+}
+
+std::string item_in_slot(int64_t index) {
+    auto inventory = backpack();
+    if (!inventory || index < 0 || size_t(index) >= inventory->slot_datas.size()) return "";
+    const auto& slot = inventory->slot_datas[size_t(index)];
+    return slot && slot->get_item_data() ? slot->get_item_data()->get_template_path() : "";
 }
 
 } // namespace island_script

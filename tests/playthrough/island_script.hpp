@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "game_driver.hpp"
@@ -15,8 +16,9 @@ class ProceduralIslandLevel;
 
 namespace island_script {
 
-// A profile left by an earlier visit: the starter sword and an axe in the backpack (the axe comes from the
-// anvil, which a new player has not reached yet). Written before the game starts.
+// A profile left by an earlier visit: the starter sword, an axe and healing potions in the backpack and a
+// set of silver armour worn (axe and armour come from the anvil, which a new player has not reached yet).
+// Written before the game starts.
 // `day` and `night` are the island clock the visit left.
 void write_returning_player_profile(int64_t day, bool night);
 
@@ -30,7 +32,8 @@ std::shared_ptr<InventoryData> backpack();
 int64_t count_in_backpack(const std::string& item_path);
 int64_t coins();
 
-Tree* nearest_standing_tree(GameDriver& d);
+// The nearest tree still standing, leaving out the ids in `skip`.
+Tree* nearest_standing_tree(GameDriver& d, const std::set<uint64_t>& skip = {});
 Enemy* nearest_living_enemy(GameDriver& d);
 ProceduralIslandLevel* island(GameDriver& d);
 
@@ -43,5 +46,10 @@ void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double m
 bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec = 90.0);
 // Clicks the island's "skip to night" button and waits for dusk.
 bool skip_to_night(GameDriver& d);
+// Opens the backpack with its key, picks up the stack in cell `from`, puts it down in cell `to`, closes it.
+bool move_in_backpack(GameDriver& d, int64_t from, int64_t to);
+// The first backpack cell holding `item_path` (-1: none), and the item a cell holds ("" for none).
+int64_t first_slot_of(const std::string& item_path);
+std::string item_in_slot(int64_t index);
 
 } // namespace island_script
