@@ -323,7 +323,8 @@ def robed(c, pal, dy=0.0, lean=0.0, arm=-60.0, staff_up=0.0, down=0.0, glow=0.0,
     hand = polar(shoulder, arm, 13)
     c.line(shoulder, hand, INK, 7)
     c.line(shoulder, hand, pal["robe"], 4)
-    top = (hand[0] + 2, hand[1] - 26 - staff_up * 4)
+    # the staff stays inside its cell (the cell top is 88 px above the feet)
+    top = (hand[0] + 2, max(-80.0, hand[1] - 26 - staff_up * 4))
     bottom = (hand[0] - 1, hand[1] + 16)
     c.line(bottom, top, INK, 4)
     c.line(bottom, top, "#A9774B", 2)
@@ -396,6 +397,19 @@ def mage_extras():
             {"name": "idle", "row": 0, "frames": 4, "fps": 8, "loop": True}]}, o, indent=1)
 
 
+def spirit_extras():
+    small_svg("enemy_boss_cursed_spirit", "curse_projectile", 12, 8, [
+        f'<path d="M0.5 4 L3 1.5 Q8 0.5 11 4 Q8 7.5 3 6.5 Z" fill="#B873FF" stroke="{INK}" stroke-linejoin="round"/>',
+        f'<path d="M4 3 Q7 2.5 9 4 Q7 5 4 5 Z" fill="#E6E0FF"/>',
+        f'<rect x="7" y="3" width="2" height="2" fill="#F4F1E8"/>',
+    ])
+    small_svg("enemy_boss_cursed_spirit", "curse_orb", 10, 10, [
+        f'<circle cx="5" cy="5" r="4.5" fill="#B873FF" stroke="{INK}"/>',
+        f'<circle cx="5.5" cy="5.5" r="2.5" fill="#E6E0FF"/>',
+        f'<rect x="3" y="2" width="2" height="2" fill="#F4F1E8"/>',
+    ])
+
+
 if __name__ == "__main__":
     which = set(sys.argv[1:])
     if not which or "caster" in which:
@@ -414,3 +428,6 @@ if __name__ == "__main__":
     if not which or "element_mage" in which:
         sheet("enemy_boss_element_mage", mage_rows(), mage)
         mage_extras()
+    if not which or "cursed_spirit" in which:
+        sheet("enemy_boss_cursed_spirit", robed_rows([]), spirit)
+        spirit_extras()

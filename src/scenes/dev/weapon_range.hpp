@@ -5,10 +5,14 @@
 //   F1 hand   F2 sword   F3/F4 sword qi at 0/15 quenches   F5/F6 flying sword at 0/15 quenches
 //   F7 spear  F8 spear lunge  F9 spear blossom   F10 axe  F11 axe cleave   F12 pickaxe
 //   N power pickaxe  B pickaxe fortune   U dagger  O machete  P cleaver
+//   G katana   L lava fish sword   T purple lightning sword   V shadow knife   Y six-swords sword
+//   9 burn the player as the lava swordfish does   0 wear a thorns necklace (the dummy in the north-west
+//   corner strikes back and takes the burst)   K use the weapon skill every 1.5 s
 //   Z attack speed x1 -> x2 -> x3   J aim at the nearest dummy   H hold the attack
 // Left mouse attacks, right mouse is the weapon skill, space rolls, WASD moves. The strip at the top
-// names the weapon, its speed and the swings it has made. QUELMOR_DEV_PAGE=N starts with weapon N
-// swinging on its own at the nearest dummy (for screenshots).
+// names the weapon, its speed and the swings it has made. Four dummies stand by a short wall in the
+// north-east, two on each side, for the vortex's pull. QUELMOR_DEV_PAGE=N starts with weapon N swinging
+// on its own at the nearest dummy (for screenshots); for the five swords it also uses the skill.
 
 #include <memory>
 #include <string>
@@ -21,6 +25,7 @@ class ItemDataTool;
 class Label;
 class Player;
 class WeaponRangeDummy;
+class WeaponRangeStriker;
 
 class WeaponRangeDevScene : public Level {
     QM_CLASS(WeaponRangeDevScene, Level)
@@ -53,6 +58,16 @@ public:
     // Points the pointer at the nearest dummy every frame; holds the attack.
     bool aim_assist = false;
     bool auto_attack = false;
+    bool auto_skill = false;
+
+    // The dev keys 9 and 0.
+    static constexpr double SWORDFISH_ATTACK_DAMAGE = 20.0;
+    static constexpr double SWORDFISH_BURN_SEC = 3.0;
+    void burn_player_as_swordfish();
+    bool wear_thorns_necklace();
+    WeaponRangeStriker* get_striker() const;
+    // The first loadout of the five special swords (the katana).
+    static constexpr size_t FIRST_SPECIAL_SWORD = 17;
 
     Player* get_player_node() const;
     Node2D* get_rock() const;
@@ -71,6 +86,8 @@ public:
 
 private:
     void build_walls();
+    void build_swords_corner();
+    void press_skill_now();
     WeaponRangeDummy* add_dummy(Vector2 at);
     void steer_pointer();
     void refresh_label();
@@ -78,6 +95,9 @@ private:
     ObjectID _player_id;
     ObjectID _rock_id;
     ObjectID _tree_id;
+    ObjectID _striker_id;
+    double _skill_clock = 0.0;
+    bool _skill_held = false;
     std::vector<WeaponRangeDummy*> _dummies;
     std::shared_ptr<ItemDataTool> _item;
     Label* _label = nullptr;
