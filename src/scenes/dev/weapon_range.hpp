@@ -6,9 +6,14 @@
 //   F7 spear  F8 spear lunge  F9 spear blossom   F10 axe  F11 axe cleave   F12 pickaxe
 //   N power pickaxe  B pickaxe fortune   U dagger  O machete  P cleaver
 //   Z attack speed x1 -> x2 -> x3   J aim at the nearest dummy   H hold the attack
+// G turns to the ranged page, where the same keys wield the bows, guns and staffs:
+//   F1 bow  F2 bow multishot  F3 cloud bow  F4 gun  F5 gun scatter  F6 gun pierce  F7 gun ricochet
+//   F8 gatling  F9 laser gun  F10 MK14  F11 staff  F12 staff split  N staff afterglow  B bow flame
+//   U gun venom  O staff thunder;   L (either page) burns and poisons the player
 // Left mouse attacks, right mouse is the weapon skill, space rolls, WASD moves. The strip at the top
 // names the weapon, its speed and the swings it has made. QUELMOR_DEV_PAGE=N starts with weapon N
-// swinging on its own at the nearest dummy (for screenshots).
+// swinging on its own at the nearest dummy (for screenshots); N above the first page's count counts on
+// into the ranged page. The walls are named "WallNorth", "WallSouth", "WallWest" and "WallEast".
 
 #include <memory>
 #include <string>
@@ -39,6 +44,7 @@ public:
         std::string affix_id;
         int64_t quench_count = 0;
         std::string name_override;  // the electric pickaxe is a named copy of the pickaxe
+        int page = 0;               // 0 the melee page, 1 the ranged page (G turns)
     };
 
     WeaponRangeDevScene();
@@ -49,6 +55,11 @@ public:
     bool select_loadout(size_t index);
     // Scales the wielded item's attack speed (x1, x2, x3) and re-equips it.
     void set_speed_factor(double factor);
+    // Turns to page 0 (melee) or 1 (ranged); the keys pick that page's weapons.
+    void set_page(int page);
+    int get_page() const { return _page; }
+    // The dev key L: a boss burn and three poison stacks on the player.
+    void burn_and_poison_player();
     double get_speed_factor() const { return _speed_factor; }
     // Points the pointer at the nearest dummy every frame; holds the attack.
     bool aim_assist = false;
@@ -82,6 +93,7 @@ private:
     std::shared_ptr<ItemDataTool> _item;
     Label* _label = nullptr;
     size_t _selected = 0;
+    int _page = 0;
     double _speed_factor = 1.0;
     bool _holding = false;
     double _label_clock = 0.0;
