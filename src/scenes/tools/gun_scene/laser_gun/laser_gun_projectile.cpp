@@ -213,3 +213,10 @@ void LaserGunProjectile::_release_trail_on_finish() {
         if (ProjectilePool* pool = ProjectilePool::for_tree(p->get_tree(), true)) pool->fade_trail(trail, fade);
     });
 }
+
+int LaserGunProjectile::count_active(SceneTree* tree) {
+    LaserBoltList* list = LaserBoltList::for_tree(tree, false);
+    if (list == nullptr) return 0;
+    list->prune();
+    return int(list->bolts.size());
+}
