@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/scene/scene_registry.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+
+QM_REGISTER_SCENE(ThunderEffectVfx::SCENE_PATH, ThunderEffectVfx)
+
 namespace {
 // The bolt's zig-zag from 40 px above the host down to its centre.
 constexpr std::array<Vector2, 6> BOLT = {Vector2(2.0f, -46.0f), Vector2(-3.0f, -34.0f), Vector2(3.0f, -26.0f),
@@ -17,22 +22,27 @@ ThunderEffectVfx::ThunderEffectVfx() {
 }
 
 ThunderEffectVfx* ThunderEffectVfx::play(Node* host) {
-    if (host == nullptr) return nullptr;
-    Node* parent = host->find_child("Visuals", false);
+    if (host == nullptr || !ObjectDB::is_valid(host->get_instance_id())) return nullptr;
+    Node* parent = nullptr;
+    if (auto* enemy = dynamic_cast<Enemy*>(host); enemy != nullptr && enemy->visuals != nullptr) parent = enemy->visuals;
+    if (parent == nullptr) parent = host->find_child("Visuals", false);
     if (parent == nullptr) parent = host;
-    auto* strike = parent->make_child<ThunderEffectVfx>();
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(SCENE_PATH);
+    auto* strike = dynamic_cast<ThunderEffectVfx*>(made.get());
+    if (strike == nullptr) return nullptr;
+    parent->add_child(std::move(made));
     strike->queue_redraw();
     return strike;
 }
 
 void ThunderEffectVfx::_process(double delta) {
     _age += delta;
-    if (_age >= LIFETIME_SEC) {
+    if (_age >= FALLBACK_DURATION) {
         queue_free();
         return;
     }
     // Two flickers, then a fade.
-    const double t = _age / LIFETIME_SEC;
+    const double t = _age / FALLBACK_DURATION;
     const float alpha = (t < 0.15 || (t > 0.3 && t < 0.45)) ? 1.0f : float(std::max(0.0, 1.0 - t));
     set_modulate(Color(1.0f, 1.0f, 1.0f, alpha));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// ThunderEffectVfx: the one-shot lightning strike of the thunder affix. `play` hangs a short bright bolt
-// from above onto the host's visuals node (its "Visuals" child, else the host); it flickers and frees
-// itself after LIFETIME_SEC.
+// ThunderEffectVfx (res://scenes/effects/thunder/thunder): the one-shot lightning strike of the thunder
+// affix. `play` hangs a new strike (a short bright bolt from above) on the host's visuals container (an
+// enemy's `visuals`, else the child "Visuals", else the host); it flickers and frees itself after
+// FALLBACK_DURATION. Two quick procs show two strikes.
 
 #include "engine/scene/node2d.hpp"
 
@@ -9,7 +10,8 @@ class ThunderEffectVfx : public Node2D {
     QM_CLASS(ThunderEffectVfx, Node2D)
 
 public:
-    static constexpr double LIFETIME_SEC = 0.45;
+    static constexpr const char* SCENE_PATH = "res://scenes/effects/thunder/thunder";
+    static constexpr double FALLBACK_DURATION = 0.45;
     static constexpr const char* NODE_NAME = "ThunderEffect";
 
     ThunderEffectVfx();
