@@ -2,7 +2,7 @@
 """Draws the skull, lava sword fish, hell cat, eye and skull king sheets and their shots.
 
 Monsters: 32 x 32 cells, feet at (16, 28). Bosses: 96 x 96 cells, feet at (48, 88); the hell cat faces
-left, the eye points right (the game turns it), the skull king faces right.
+left, the skull king faces right; the eye points right with its centre at (48, 48) (the game turns it).
 """
 import json, math, os
 
@@ -233,7 +233,7 @@ WHITE, WHITE_D, IRIS, IRIS_D = "#F2EDE4", "#C9C3B4", "#D1344A", "#8C1E2E"
 
 
 def eye(c, lid=0.0, pupil=0.0, dy=0.0, squash=0.0, vein=0.0, fall=0.0):
-    cy = -40 + dy + fall
+    cy = dy + fall  # the eye's centre is the sheet's origin: the game turns it round that point
     # trailing tendrils behind (left: it points right)
     for k, (ty, ln) in enumerate(((-6, 16), (0, 20), (6, 16))):
         c.line((-20, cy + ty), (-20 - ln, cy + ty * 1.6 + (3 if k == 1 else 0) + dy), INK, 5)
@@ -311,7 +311,7 @@ if __name__ == "__main__":
     write_sheet("enemy_boss_hell_cat", "hell_cat_grenade", grenade_rows(), grenade, 16, 20, 8, 12, 1)
     explosion_sheet()
     boss_shadow("enemy_boss_hell_cat", 26)
-    write_sheet("enemy_boss_eye", "enemy_boss_eye", eye_rows(), eye, 96, 96, 48, 88, 2)
+    write_sheet("enemy_boss_eye", "enemy_boss_eye", eye_rows(), eye, 96, 96, 48, 48, 2)
     boss_shadow("enemy_boss_eye", 18)
     write_sheet("enemy_boss_skull_king", "enemy_boss_skull_king", skull_king_rows(), skull_king, 96, 96, 48, 88, 2)
     boss_shadow("enemy_boss_skull_king", 18)

@@ -218,6 +218,198 @@ def crystal_projectile():
     ])
 
 
+def landing(folder, burst, burst_l, chip):
+    """A landing: a burst (row 0) and a dust cloud (row 1), 64 x 64 cells, centre (32, 40)."""
+    out = []
+    for i in range(4):
+        cx, cy = i * 64 + 32, 40
+        r = 8 + i * 5
+        pts = []
+        for k in range(10):
+            a = math.radians(k * 36 + i * 9)
+            rr = r if k % 2 == 0 else r * 0.55
+            pts.append(f"{f(cx + math.cos(a) * rr)} {f(cy + math.sin(a) * rr * 0.6)}")
+        out.append(f'<polygon points="{" ".join(pts)}" fill="{burst}" stroke="{INK}" stroke-linejoin="round"/>')
+        out.append(f'<ellipse cx="{cx}" cy="{cy}" rx="{f(r * 0.45)}" ry="{f(r * 0.25)}" fill="{burst_l}"/>')
+        for k in range(5):
+            a = math.radians(200 + k * 35)
+            d = 6 + i * 6
+            out.append(f'<polygon points="{f(cx + math.cos(a) * d)} {f(cy + math.sin(a) * d * 0.7 - 3)} {f(cx + math.cos(a) * d + 2.5)} {f(cy + math.sin(a) * d * 0.7)} {f(cx + math.cos(a) * d)} {f(cy + math.sin(a) * d * 0.7 + 3)} {f(cx + math.cos(a) * d - 2.5)} {f(cy + math.sin(a) * d * 0.7)}" fill="{chip}" stroke="{INK}" stroke-width="1"/>')
+    for i in range(4):
+        cx, cy = i * 64 + 32, 64 + 44
+        for k in range(5):
+            ox = (k - 2) * (5 + i * 3)
+            rr = 5 + i * 2 - abs(k - 2)
+            out.append(f'<ellipse cx="{f(cx + ox)}" cy="{f(cy - abs(k - 2) * 2 - i)}" rx="{f(rr)}" ry="{f(rr * 0.7)}" fill="#C9D3F0" opacity="{0.9 - i * 0.2:.2f}"/>')
+    small_svg(folder, "landing", 256, 128, out)
+    with open(os.path.join(ROOT, folder, "landing.frames.json"), "w") as o:
+        json.dump({"cell": [64, 64], "origin": [32, 40], "animations": [
+            {"name": "explosion", "row": 0, "frames": 4, "fps": 12, "loop": False},
+            {"name": "smoke", "row": 1, "frames": 4, "fps": 10, "loop": False}]}, o, indent=1)
+
+
+# ------------------------------------------------------------------ corruption lord, faces left
+CORRUPT = ("#5A3A6A", "#3E2750", "#7A5A8A", "#8FD14A", "#8FD14A", "#5C8A3A")
+
+
+def corruption(c, horns=True, ooze=0.0, **kw):
+    knight(c, CORRUPT, crest=False, **kw)
+    dy = kw.get("dy", 0.0) + kw.get("crouch", 0.0) + kw.get("down", 0.0)
+    cx = kw.get("lean", 0.0)
+    hx, hy = cx - 3, -62 + dy
+    if horns:
+        c.poly([(hx - 9, hy - 8), (hx - 18, hy - 22), (hx - 4, hy - 10)], "#8FD14A", sw=1.5)
+        c.poly([(hx + 7, hy - 8), (hx + 14, hy - 24), (hx + 2, hy - 10)], "#8FD14A", sw=1.5)
+    for k in range(3):
+        c.ellipse(cx - 8 + k * 7, -24 + dy + (k % 2) * 3 + ooze * 2, 2.5, 3 + ooze, "#B6F26B", stroke=False)
+
+
+def corruption_rows():
+    a1 = [dict(arm=200 + (k % 2) * 60, lean=2 - (k % 2) * 4) for k in range(9)] + \
+         [dict(arm=260, lean=4, dy=-2), dict(arm=150, lean=-7, ooze=1), dict(arm=120, lean=-6, ooze=1)]
+    a3 = [dict(arm=210, lean=2), dict(arm=260, lean=3), dict(arm=150, lean=-5), dict(arm=200, lean=2),
+          dict(arm=260, lean=3), dict(arm=150, lean=-5), dict(arm=170, lean=0), dict(arm=250, lean=4, dy=-2),
+          dict(arm=275, lean=5, dy=-3), dict(arm=130, lean=-8, ooze=1), dict(arm=120, lean=-8, ooze=1),
+          dict(arm=118, lean=-6, ooze=1), dict(arm=115, lean=-3)]
+    return [
+        ("idle", 2, 3, True, [dict(), dict(dy=1, arm=112, ooze=0.5)]),
+        ("walk", 4, 6, True, [dict(step=2), dict(dy=-1.5), dict(step=-2), dict(dy=-1.5)]),
+        ("attack1", 12, 5, False, a1),
+        ("attack2", 6, 8, False, [dict(arm=a, lean=l) for a, l in ((210, 3), (250, 4), (140, -6), (230, 3), (130, -7), (120, -2))]),
+        ("attack3", 13, 5, False, a3),
+        ("charge_attack", 3, 8, True, [dict(crouch=3, arm=10, lean=-3), dict(crouch=4, arm=5, lean=-4), dict(crouch=3, arm=8, lean=-3)]),
+        ("confused", 3, 6, True, [dict(crouch=2, arm=40, ooze=1), dict(crouch=4, arm=30, ooze=0.5), dict(crouch=3, arm=35, ooze=1)]),
+        ("hit", 2, 8, False, [dict(lean=4, dy=-1, arm=100), dict(lean=2, arm=105)]),
+        ("death", 5, 6, False, [dict(down=d, lean=l, arm=80 + d * 2, ooze=1) for d, l in ((0, 2), (5, 4), (10, 5), (14, 6), (17, 6))]),
+    ]
+
+
+# ------------------------------------------------------------------ robed casters (element mage, cursed spirit), face right
+MAGE = dict(robe="#4F7BFF", robe_d="#2F4FB8", robe_l="#8FB0FF", trim="#FFD447", skin="#F2C7A0", orb="#FFD447", hat=True)
+SPIRIT = dict(robe="#B873FF", robe_d="#7A3FC0", robe_l="#E6E0FF", trim="#E6E0FF", skin="#E6E0FF", orb="#E6E0FF", hat=False)
+
+
+def robed(c, pal, dy=0.0, lean=0.0, arm=-60.0, staff_up=0.0, down=0.0, glow=0.0, blur=0.0, float_=0.0):
+    cx = lean
+    base = -float_
+    ty = -38 + dy + down + base
+    # robe: a bell from the shoulders to the ground (a spirit fades into a wisp instead)
+    if pal["hat"]:
+        c.poly([(cx - 9, ty - 10), (cx + 9, ty - 10), (cx + 17, -2 + base), (cx - 17, -2 + base)], pal["robe"])
+        c.poly([(cx - 17, -2 + base), (cx + 17, -2 + base), (cx + 15, -6 + base), (cx - 15, -6 + base)], pal["trim"], stroke=False)
+    else:
+        c.poly([(cx - 9, ty - 10), (cx + 9, ty - 10), (cx + 15, ty + 22), (cx + 4, ty + 30), (cx - 2, ty + 38),
+                (cx - 6, ty + 28), (cx - 15, ty + 22)], pal["robe"])
+        c.poly([(cx - 4, ty + 26), (cx + 2, ty + 34), (cx + 6, ty + 24)], pal["robe_d"], stroke=False)
+    c.poly([(cx - 5, ty - 8), (cx + 1, ty - 8), (cx - 3, ty + 20)], pal["robe_l"], stroke=False)
+    c.rect(cx - 9, ty + 2, 18, 3, pal["trim"], stroke=False)
+    if blur > 0:
+        for k in range(3):
+            c.rect(cx - 20 - k * 6, ty + 4 + k * 8, 8 - k * 2, 2, pal["robe_l"], stroke=False)
+    # head
+    hx, hy = cx + 1, ty - 18 + down * 0.3
+    c.ellipse(hx, hy, 8, 8, pal["skin"])
+    c.rect(hx + 2, hy - 1, 2, 3, "#1C1A26", stroke=False)
+    c.rect(hx + 6, hy - 1, 1, 3, "#1C1A26", stroke=False)
+    if pal["hat"]:
+        c.poly([(hx - 12, hy - 4), (hx + 12, hy - 4), (hx + 2, hy - 26), (hx + 8, hy - 28)], pal["robe"])
+        c.rect(hx - 12, hy - 6, 24, 3, pal["trim"], stroke=False)
+    else:
+        c.poly([(hx - 10, hy + 2), (hx - 8, hy - 10), (hx, hy - 14), (hx + 8, hy - 10), (hx + 10, hy + 2), (hx, hy - 4)], pal["robe_d"], sw=1.5)
+        c.rect(hx + 1, hy - 1, 3, 3, pal["trim"], stroke=False)
+        c.rect(hx + 6, hy - 1, 2, 3, pal["trim"], stroke=False)
+    # the casting arm and staff toward +x
+    shoulder = (cx + 6, ty - 6)
+    hand = polar(shoulder, arm, 13)
+    c.line(shoulder, hand, INK, 7)
+    c.line(shoulder, hand, pal["robe"], 4)
+    # the staff stays inside its cell (the cell top is 88 px above the feet)
+    top = (hand[0] + 2, max(-80.0, hand[1] - 26 - staff_up * 4))
+    bottom = (hand[0] - 1, hand[1] + 16)
+    c.line(bottom, top, INK, 4)
+    c.line(bottom, top, "#A9774B", 2)
+    c.ellipse(top[0], top[1] - 3, 4 + glow * 2, 4 + glow * 2, pal["orb"])
+    if glow > 0.4:
+        c.ellipse(top[0] - 1, top[1] - 4, 1.5, 1.5, "#F4F1E8", stroke=False)
+    c.ellipse(hand[0], hand[1], 3, 3, pal["skin"], w=1.5)
+
+
+def robed_rows(extra):
+    rows = [
+        ("idle", 2, 3, True, [dict(), dict(dy=1, float_=1)]),
+        ("walk", 4, 6, True, [dict(lean=1), dict(dy=-1.5), dict(lean=-1), dict(dy=-1.5)]),
+        ("confused", 3, 6, True, [dict(arm=-90, staff_up=1, glow=0.3), dict(arm=-95, staff_up=1.5, glow=0.6), dict(arm=-90, staff_up=1, glow=0.4)]),
+        ("attack", 4, 8, False, [dict(arm=-30, glow=1), dict(arm=-10, glow=0.8, lean=2), dict(arm=0, glow=0.6, lean=3), dict(arm=-20, glow=0.3)]),
+        ("shift", 3, 10, False, [dict(lean=-3, blur=1), dict(lean=-5, blur=1), dict(lean=-2, blur=1)]),
+        ("hit", 2, 8, False, [dict(lean=-4, dy=-1), dict(lean=-2)]),
+        ("death", 5, 6, False, [dict(down=d, arm=40) for d in (0, 6, 12, 18, 22)]),
+    ]
+    return rows + extra
+
+
+def mage_rows():
+    return robed_rows([
+        ("elemental", 4, 8, True, [dict(arm=-100, staff_up=2, glow=1, float_=2), dict(arm=-105, staff_up=2.5, glow=0.8, float_=3),
+                                    dict(arm=-100, staff_up=2, glow=1, float_=2), dict(arm=-95, staff_up=1.5, glow=0.7, float_=1)]),
+        ("heal", 4, 6, True, [dict(arm=-70, glow=0.5, float_=1), dict(arm=-75, glow=0.8, float_=2), dict(arm=-70, glow=1, float_=3), dict(arm=-72, glow=0.8, float_=2)]),
+    ])
+
+
+def mage(c, **kw):
+    robed(c, MAGE, **kw)
+
+
+def spirit(c, **kw):
+    kw["float_"] = kw.get("float_", 0.0) + 4
+    robed(c, SPIRIT, **kw)
+
+
+def mage_extras():
+    small_svg("enemy_boss_element_mage", "projectile", 12, 8, [
+        f'<path d="M0.5 4 Q3 0.5 8 1.5 Q11.5 4 8 6.5 Q3 7.5 0.5 4 Z" fill="#4F7BFF" stroke="{INK}" stroke-linejoin="round"/>',
+        f'<path d="M4 3 Q7 2.5 9 4 Q7 5 4 5 Z" fill="#8FB0FF"/>',
+        f'<rect x="7" y="3" width="2" height="2" fill="#FFD447"/>',
+    ])
+    small_svg("enemy_boss_element_mage", "element_orb", 10, 10, [
+        f'<circle cx="5" cy="5" r="4.5" fill="#FFD447" stroke="{INK}"/>',
+        f'<circle cx="5.5" cy="5.5" r="2.5" fill="#F4F1E8"/>',
+        f'<rect x="3" y="2" width="2" height="2" fill="#F4F1E8"/>',
+    ])
+    # the heal effect: green crosses rising round a faint ring, 48 x 48 cells, four frames
+    out = []
+    for i in range(4):
+        ox = i * 48
+        out.append(f'<ellipse cx="{ox + 24}" cy="40" rx="18" ry="5" fill="none" stroke="#7CC46A" stroke-width="2" opacity="0.7"/>')
+        for k in range(3):
+            x = ox + 10 + k * 14
+            y = 36 - ((i * 8 + k * 11) % 30)
+            out.append(f'<rect x="{x - 1}" y="{y - 4}" width="3" height="9" fill="#B6F26B" stroke="{INK}" stroke-width="1"/>')
+            out.append(f'<rect x="{x - 4}" y="{y - 1}" width="9" height="3" fill="#B6F26B" stroke="{INK}" stroke-width="1"/>')
+            out.append(f'<rect x="{x - 1}" y="{y - 1}" width="3" height="3" fill="#F4F1E8"/>')
+    path = os.path.join(ROOT, "..", "Effects", "heal")
+    os.makedirs(path, exist_ok=True)
+    with open(os.path.join(path, "heal.svg"), "w") as o:
+        o.write('<svg xmlns="http://www.w3.org/2000/svg" width="192" height="48" viewBox="0 0 192 48">\n')
+        o.write("\n".join(out))
+        o.write("\n</svg>\n")
+    with open(os.path.join(path, "heal.frames.json"), "w") as o:
+        json.dump({"cell": [48, 48], "origin": [24, 40], "animations": [
+            {"name": "idle", "row": 0, "frames": 4, "fps": 8, "loop": True}]}, o, indent=1)
+
+
+def spirit_extras():
+    small_svg("enemy_boss_cursed_spirit", "curse_projectile", 12, 8, [
+        f'<path d="M0.5 4 L3 1.5 Q8 0.5 11 4 Q8 7.5 3 6.5 Z" fill="#B873FF" stroke="{INK}" stroke-linejoin="round"/>',
+        f'<path d="M4 3 Q7 2.5 9 4 Q7 5 4 5 Z" fill="#E6E0FF"/>',
+        f'<rect x="7" y="3" width="2" height="2" fill="#F4F1E8"/>',
+    ])
+    small_svg("enemy_boss_cursed_spirit", "curse_orb", 10, 10, [
+        f'<circle cx="5" cy="5" r="4.5" fill="#B873FF" stroke="{INK}"/>',
+        f'<circle cx="5.5" cy="5.5" r="2.5" fill="#E6E0FF"/>',
+        f'<rect x="3" y="2" width="2" height="2" fill="#F4F1E8"/>',
+    ])
+
+
 if __name__ == "__main__":
     which = set(sys.argv[1:])
     if not which or "caster" in which:
@@ -229,3 +421,13 @@ if __name__ == "__main__":
         sheet("enemy_boss_bloodfiend", bloodfiend_rows(), bloodfiend)
     if not which or "crystal_knight" in which:
         crystal_projectile()
+        sheet("enemy_boss_crystal_knight", knight_rows(with_ranged=True), crystal_knight)
+        landing("enemy_boss_crystal_knight", "#7FE3F2", "#F4F1E8", "#D4DCE6")
+    if not which or "corruption" in which:
+        sheet("enemy_boss_corruption", corruption_rows(), corruption)
+    if not which or "element_mage" in which:
+        sheet("enemy_boss_element_mage", mage_rows(), mage)
+        mage_extras()
+    if not which or "cursed_spirit" in which:
+        sheet("enemy_boss_cursed_spirit", robed_rows([]), spirit)
+        spirit_extras()

@@ -65,7 +65,7 @@ void NavigationAgent2D::_deliver_safe_velocity(Vector2 safe) {
 }
 
 void NavigationAgent2D::_plan(NavigationMap& map) {
-    _path = map.get_path(_agent_position(), _target, true, _clearance);
+    map.get_path_into(_agent_position(), _target, true, _clearance, _path);
     _index = _path.size() > 1 ? 1 : 0;
     _path_iteration = map.get_iteration_id();
     _planned_target = _target;

@@ -288,18 +288,27 @@ bool NavigationMap::is_line_walkable(Vector2 a, Vector2 b, float clearance) cons
 
 std::vector<Vector2> NavigationMap::get_path(Vector2 from, Vector2 to, bool optimize, float clearance) const {
     std::vector<Vector2> path;
+    get_path_into(from, to, optimize, clearance, path);
+    return path;
+}
+
+void NavigationMap::get_path_into(Vector2 from, Vector2 to, bool optimize, float clearance,
+                                  std::vector<Vector2>& path) const {
+    path.clear();
     Vector2i start, goal;
     Vector2 start_point, goal_point;
-    if (!_find_closest_cell(from, -1.0f, start, start_point)) return path;
-    if (!_find_closest_cell(to, -1.0f, goal, goal_point)) return path;
+    if (!_find_closest_cell(from, -1.0f, start, start_point)) return;
+    if (!_find_closest_cell(to, -1.0f, goal, goal_point)) return;
     if (start == goal) {
         path.push_back(start_point);
         if (!(goal_point == start_point)) path.push_back(goal_point);
-        return path;
+        return;
     }
 
-    std::vector<Vector2i> cells;
-    if (_field_path(start, goal, cells)) return _finish_path(cells, true, start_point, goal_point, to, optimize, clearance);
+    std::vector<Vector2i>& cells = _path_cells;
+    cells.clear();
+    if (_field_path(start, goal, cells))
+        return _finish_path(cells, true, start_point, goal_point, to, optimize, clearance, path);
 
     // A search looks inside a window round both ends, widened by the margin. When it fails while
     // the window cut off some of the way, the window doubles in each direction (and at last covers
@@ -310,7 +319,7 @@ std::vector<Vector2> NavigationMap::get_path(Vector2 from, Vector2 to, bool opti
                            win.x1 == _rect.position.x + _rect.size.x && win.y1 == _rect.position.y + _rect.size.y;
         bool clipped = false;
         if (_jump_search(start, goal, win, clipped, cells))
-            return _finish_path(cells, true, start_point, goal_point, to, optimize, clearance);
+            return _finish_path(cells, true, start_point, goal_point, to, optimize, clearance, path);
         if (!clipped || whole) break;
     }
     {
@@ -324,17 +333,18 @@ std::vector<Vector2> NavigationMap::get_path(Vector2 from, Vector2 to, bool opti
     const int32_t best_idx = _last_best;
 
     const size_t end = reached ? goal_idx : size_t(best_idx);
+    cells.clear();
     for (int32_t i = int32_t(end); i >= 0; i = _parent[size_t(i)]) cells.push_back({int(size_t(i) % size_t(w)) + x0, int(size_t(i) / size_t(w)) + y0});
     std::reverse(cells.begin(), cells.end());
-    return _finish_path(cells, reached, start_point, goal_point, to, optimize, clearance);
+    _finish_path(cells, reached, start_point, goal_point, to, optimize, clearance, path);
 }
 
-std::vector<Vector2> NavigationMap::_finish_path(const std::vector<Vector2i>& cells, bool reached, Vector2 start_point,
-                                                 Vector2 goal_point, Vector2 to, bool optimize, float clearance) const {
-    std::vector<Vector2> path;
-
-    std::vector<Vector2> raw;
-    raw.reserve(cells.size());
+void NavigationMap::_finish_path(const std::vector<Vector2i>& cells, bool reached, Vector2 start_point,
+                                 Vector2 goal_point, Vector2 to, bool optimize, float clearance,
+                                 std::vector<Vector2>& path) const {
+    path.clear();
+    std::vector<Vector2>& raw = _raw_points;
+    raw.clear();
     raw.push_back(start_point);
     for (size_t i = 1; i + 1 < cells.size(); ++i) raw.push_back(cell_to_world(cells[i]));
     if (reached) {
@@ -346,7 +356,10 @@ std::vector<Vector2> NavigationMap::_finish_path(const std::vector<Vector2i>& ce
                   std::clamp(to.y, r.position.y + 0.01f, r.position.y + r.size.y - 0.01f));
         raw.push_back(q);
     }
-    if (!optimize || raw.size() <= 2) return raw;
+    if (!optimize || raw.size() <= 2) {
+        path.assign(raw.begin(), raw.end());
+        return;
+    }
 
     // Pull the string tight: keep a point only where the straight way on is blocked. The way is
     // tried from one bend of the cell path to the next; only a blocked try walks that stretch cell by
@@ -380,7 +393,6 @@ std::vector<Vector2> NavigationMap::_finish_path(const std::vector<Vector2i>& ce
         i = j;
     }
     path.push_back(raw.back());
-    return path;
 }
 
 NavigationMap::Window NavigationMap::_search_window(Vector2i start, Vector2i goal, int margin) const {

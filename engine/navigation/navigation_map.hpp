@@ -62,6 +62,9 @@ public:
     // once several paths towards the same cell were asked for (until the map changes), the map keeps
     // a field of ways to that cell round it, and every start inside it reads its shortest way off it.
     std::vector<Vector2> get_path(Vector2 from, Vector2 to, bool optimize = true, float clearance = 0.0f) const;
+    // The same path written into `out` (cleared first), so a caller that plans every frame keeps one buffer
+    // and a query allocates nothing once the buffers have grown.
+    void get_path_into(Vector2 from, Vector2 to, bool optimize, float clearance, std::vector<Vector2>& out) const;
 
     // Whether the straight line between two points crosses only walkable cells.
     bool is_line_walkable(Vector2 a, Vector2 b, float clearance = 0.0f) const;
@@ -113,8 +116,8 @@ private:
     bool _field_path(Vector2i start, Vector2i goal, std::vector<Vector2i>& cells) const;
     void _build_field(Vector2i goal) const;
     // Cells (start to end) to points: the start and end points, corners pulled tight with `optimize`.
-    std::vector<Vector2> _finish_path(const std::vector<Vector2i>& cells, bool reached, Vector2 start_point,
-                                      Vector2 goal_point, Vector2 to, bool optimize, float clearance) const;
+    void _finish_path(const std::vector<Vector2i>& cells, bool reached, Vector2 start_point, Vector2 goal_point,
+                      Vector2 to, bool optimize, float clearance, std::vector<Vector2>& path) const;
     bool _segment_clear(Vector2 a, Vector2 b) const;
 
     Vector2 _cell;
@@ -136,6 +139,8 @@ private:
     mutable std::vector<HeapItem> _heap;
     mutable std::vector<Vector2i> _jump_points;
     mutable std::vector<uint8_t> _pad;  // the window of a jump search, framed
+    mutable std::vector<Vector2i> _path_cells;  // a query's cell path, start to end
+    mutable std::vector<Vector2> _raw_points;   // its points before they are pulled tight
     mutable Window _last_window;
     mutable bool _last_reached = false;
     mutable int32_t _last_best = -1;

@@ -189,13 +189,6 @@ void NavigationServer2D::_unregister_obstacle(NavigationObstacle2D* obstacle) {
 
 namespace {
 
-struct Mover {
-    Vector2 position;
-    Vector2 velocity;
-    float radius;
-    const NavigationMap* map;
-};
-
 // Earliest time at which two discs, now `rel` apart and closing at `rel_v`, touch; FLT_MAX if never.
 float time_to_contact(Vector2 rel, Vector2 rel_v, float r) {
     float c = rel.length_squared() - r * r;
@@ -212,8 +205,11 @@ float time_to_contact(Vector2 rel, Vector2 rel_v, float r) {
 
 void NavigationServer2D::_step_avoidance(double /*delta*/) {
     if (_tree && _tree->is_paused()) return;
-    std::vector<NavigationAgent2D*> agents;
-    std::vector<Mover> movers;
+    using Mover = AvoidMover;
+    std::vector<NavigationAgent2D*>& agents = _avoid_agents;
+    std::vector<Mover>& movers = _avoid_movers;
+    agents.clear();
+    movers.clear();
     for (ObjectID id : _agents) {
         auto* a = object_from_id<NavigationAgent2D>(id);
         if (!a || !a->is_inside_tree() || !a->is_avoidance_enabled() || !a->is_enabled()) continue;
@@ -223,15 +219,17 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
     bool any_request = false;
     for (NavigationAgent2D* a : agents) any_request |= a->_has_velocity_request();
     if (!any_request) return;
-    std::vector<Mover> obstacles;
+    std::vector<Mover>& obstacles = _avoid_obstacles;
+    obstacles.clear();
     for (ObjectID id : _obstacles) {
         auto* o = object_from_id<NavigationObstacle2D>(id);
         if (!o || !o->is_inside_tree() || !o->is_avoidance_enabled() || o->get_radius() <= 0.0f) continue;
         obstacles.push_back({o->get_global_position(), o->get_velocity(), o->get_radius(), find_map(o).get()});
     }
 
-    std::vector<Vector2> safe(agents.size());
-    std::vector<std::pair<float, const Mover*>> near;
+    std::vector<Vector2>& safe = _avoid_safe;
+    safe.assign(agents.size(), Vector2());
+    std::vector<std::pair<float, const Mover*>>& near = _avoid_near;
     for (size_t i = 0; i < agents.size(); ++i) {
         NavigationAgent2D* a = agents[i];
         if (!a->_has_velocity_request()) continue;
@@ -297,7 +295,8 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         safe[i] = best.limit_length(a->get_max_speed());
     }
     // Hand the results over only now: handlers move their bodies.
-    std::vector<ObjectID> ids;
+    std::vector<ObjectID>& ids = _avoid_ids;
+    ids.clear();
     for (NavigationAgent2D* a : agents) ids.push_back(a->get_instance_id());
     for (size_t i = 0; i < ids.size(); ++i) {
         auto* a = object_from_id<NavigationAgent2D>(ids[i]);

@@ -84,5 +84,18 @@ private:
     std::vector<RegionEntry> _regions;
     std::vector<Ref<NavigationMap>> _dirty_region_maps;
     void _rebuild_regions(const Ref<NavigationMap>& map);
+    // The avoidance step's scratch, kept between steps so a crowd steers without allocating.
+    struct AvoidMover {
+        Vector2 position;
+        Vector2 velocity;
+        float radius;
+        const NavigationMap* map;
+    };
+    std::vector<NavigationAgent2D*> _avoid_agents;
+    std::vector<AvoidMover> _avoid_movers;
+    std::vector<AvoidMover> _avoid_obstacles;
+    std::vector<Vector2> _avoid_safe;
+    std::vector<std::pair<float, const AvoidMover*>> _avoid_near;
+    std::vector<ObjectID> _avoid_ids;
     NodeWatch _tile_layer_watch;
 };

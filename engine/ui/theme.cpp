@@ -61,10 +61,13 @@ void rounded_outline(const Rect2& r, const float rx[4], const float ry[4], int d
 void draw_band(Control& item, const std::vector<Vector2>& outer, const std::vector<Vector2>& inner, Color outer_color,
                Color inner_color) {
     size_t n = outer.size();
-    std::vector<Vector2> pts;
-    std::vector<Color> cols;
-    std::vector<int> idx;
-    pts.reserve(n * 2);
+    // Scratch kept between draws: a box that redraws every frame (a filling bar) allocates nothing here.
+    thread_local std::vector<Vector2> pts;
+    thread_local std::vector<Color> cols;
+    thread_local std::vector<int> idx;
+    pts.clear();
+    cols.clear();
+    idx.clear();
     for (size_t i = 0; i < n; ++i) {
         pts.push_back(outer[i]);
         cols.push_back(outer_color);
@@ -94,12 +97,11 @@ void StyleBoxFlat::draw(Control& item, const Rect2& rect_in) const {
     int detail = rounded ? std::max(1, corner_detail) : 1;
     bool has_border = border_width[0] > 0 || border_width[1] > 0 || border_width[2] > 0 || border_width[3] > 0;
 
-    std::vector<Vector2> outer, inner;
+    thread_local std::vector<Vector2> outer, inner, s_inner, s_outer;  // scratch kept between draws
     rounded_outline(rect, rad, rad, detail, outer);
 
     if (shadow_size > 0 && shadow_color.a > 0) {
         Rect2 sr(rect.position + shadow_offset, rect.size);
-        std::vector<Vector2> s_inner, s_outer;
         rounded_outline(sr, rad, rad, detail, s_inner);
         float grown[4];
         for (int i = 0; i < 4; ++i) grown[i] = rad[i] + float(shadow_size);

@@ -5,18 +5,28 @@
 #include <vector>
 
 #include "engine/core/json.hpp"
+#include "engine/core/variant.hpp"
 
 class ItemData;
 class SlotData;
 class InventoryData;
 
-// A chooser entry handed over by the item chooser: "slot_idx", "inv_idx", "key" and optionally
-// the inventory itself.
+// One chosen entry as the item chooser (ItemSelectPopup) hands it back, and as the lock operations read
+// it: the slot it stands for ("slot_idx" in the "inv_idx"-th inventory, or "inventory" itself, or a key
+// "inst:<inv>:<slot>"), the item and its amount, and what the caller gave with it (a fish's size, a pet).
 struct SelectionEntry {
 	int64_t slot_idx = -1;
 	int64_t inv_idx = -1;
 	std::string key;
 	std::shared_ptr<InventoryData> inventory;
+	std::shared_ptr<ItemData> item;
+	int64_t quantity = 0;
+	std::string identity_key;
+	double fish_weight_kg = 0.0;
+	double fish_length_cm = 0.0;
+	// The caller's pet record, nil without one.
+	Variant pet;
+	std::string pet_instance_id;
 };
 
 struct SelectionTarget {

@@ -463,19 +463,24 @@ void GameSettings::_register(PointLight2D* light, const std::string& kind, bool 
 
 void GameSettings::_sync_light(PointLight2D* light) {
     if (!light) return;
+    for (const LightEntry& e : _lights)
+        if (e.light.get() == light) return _sync_entry(e);
+    // A light the registry does not hold reads its own marks.
     const bool base = light->get_meta(META_BASE, Variant(true)).as_bool();
     const std::string kind = light->get_meta(META_KIND, Variant(std::string(KIND_WORLD))).as_string();
-    bool culled = false;
-    for (const LightEntry& e : _lights)
-        if (e.light.get() == light) {
-            culled = !e.cull_active;
-            break;
-        }
-    light->set_enabled(base && _kind_allowed(kind) && !culled);
+    light->set_enabled(base && _kind_allowed(kind));
     if (light->get_meta(META_NIGHT_ONLY, Variant(false)).as_bool()) {
         const double energy = light->get_meta(META_BASE_ENERGY, Variant(double(light->get_energy()))).as_float();
         light->set_energy(float(energy * _night_factor));
     }
+}
+
+// A registered light from what its entry keeps (no lookups by name: the culling pass runs every few frames).
+void GameSettings::_sync_entry(const LightEntry& e) {
+    PointLight2D* light = e.light.get();
+    if (!light) return;
+    light->set_enabled(e.base_enabled && _kind_allowed(e.kind) && e.cull_active);
+    if (e.night_only) light->set_energy(float(e.base_energy * _night_factor));
 }
 
 void GameSettings::_drop_dead_lights() {
@@ -508,10 +513,8 @@ void GameSettings::run_light_culling_pass() {
     _drop_dead_lights();
     if (_lights.empty()) return;
     auto sync_all = [this] {
-        // A sync may not free lights, but copy the pointers first so the loop never sees a changed list.
-        std::vector<PointLight2D*> lights;
-        for (const LightEntry& e : _lights) lights.push_back(e.light.get());
-        for (PointLight2D* l : lights) _sync_light(l);
+        // By index, so a list that changed under a sync is still walked safely.
+        for (size_t i = 0; i < _lights.size(); ++i) _sync_entry(_lights[i]);
     };
     if (!is_world_point_light_allowed()) {
         for (LightEntry& e : _lights) e.cull_active = false;
@@ -525,11 +528,10 @@ void GameSettings::run_light_culling_pass() {
         return;
     }
     const Vector2 origin = player->get_global_position();
-    struct Candidate {
-        LightEntry* entry;
-        double distance;
-    };
-    std::vector<Candidate> world, owner;
+    std::vector<CullCandidate>& world = _cull_world;
+    std::vector<CullCandidate>& owner = _cull_owner;
+    world.clear();
+    owner.clear();
     for (LightEntry& e : _lights) {
         if (!e.base_enabled || !_kind_allowed(e.kind)) {
             e.cull_active = false;
@@ -544,9 +546,11 @@ void GameSettings::run_light_culling_pass() {
         (e.kind == KIND_OWNER ? owner : world).push_back({&e, d});
     }
     const bool high = graphics_quality == HIGH;
-    auto apply_budget = [](std::vector<Candidate>& list, int budget) {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    auto apply_budget = [](std::vector<CullCandidate>& list, int budget) {
+        // Nearest first, ties in registry order (the entries live in one vector), without a sort buffer.
+        std::sort(list.begin(), list.end(), [](const CullCandidate& a, const CullCandidate& b) {
+            return a.distance < b.distance || (a.distance == b.distance && a.entry < b.entry);
+        });
         for (size_t i = 0; i < list.size(); ++i) list[i].entry->cull_active = int(i) < budget;
     };
     apply_budget(world, high ? LIGHT_BUDGET_WORLD_HIGH : LIGHT_BUDGET_WORLD_MEDIUM);

@@ -90,6 +90,10 @@ public:
         bool cull_active = false;
         Connection exit_connection;
     };
+    struct CullCandidate {
+        LightEntry* entry;
+        double distance;
+    };
 
     GameSettings();
     ~GameSettings() override;
@@ -203,6 +207,7 @@ public:
 private:
     void _register(PointLight2D* light, const std::string& kind, bool base_enabled, bool night_only);
     void _sync_light(PointLight2D* light);
+    void _sync_entry(const LightEntry& entry);
     bool _kind_allowed(const std::string& kind) const;
     void _drop_dead_lights();
     void _schedule_culling_pass();
@@ -215,6 +220,7 @@ private:
     void _vibrate_bite_pulse(uint64_t pattern, int step);
 
     std::vector<LightEntry> _lights;
+    std::vector<CullCandidate> _cull_world, _cull_owner;  // the culling pass's scratch
     double _cull_timer = 0.0;
     bool _cull_scheduled = false;
     double _night_factor = 1.0;

@@ -34,6 +34,21 @@ Ref<Theme> build() {
 
     t->set_stylebox("panel", GameTheme::PANEL, panel_box(GameTheme::PANEL_MARGIN));
 
+    // The item tooltip: a near-black box, one pixel of border, rows of 8 px text 2 px apart.
+    t->set_stylebox("panel", GameTheme::TOOLTIP_PANEL, box(Color(0.06f, 0.065f, 0.08f, 0.98f), PANEL_BORDER, 1, 3, 4, 4));
+    t->set_constant("separation", GameTheme::TOOLTIP_PANEL, 2);
+    t->set_font_size("font_size", GameTheme::TOOLTIP_NAME, 9);
+    t->set_color("font_color", GameTheme::TOOLTIP_NAME, Color(1.0f, 0.93f, 0.72f, 1.0f));
+    t->set_font_size("font_size", GameTheme::TOOLTIP_TEXT, 8);
+    t->set_color("font_color", GameTheme::TOOLTIP_TEXT, TEXT);
+    t->set_font_size("font_size", GameTheme::TOOLTIP_DESC, 8);
+    t->set_color("font_color", GameTheme::TOOLTIP_DESC, TEXT_DIM);
+
+    // The item chooser: the kit's panel with a little more room, and a dim hint.
+    t->set_stylebox("panel", GameTheme::CHOOSER_PANEL, panel_box(GameTheme::PANEL_MARGIN + 2.0f));
+    t->set_font_size("font_size", GameTheme::CHOOSER_HINT, GameTheme::DIM_FONT_SIZE);
+    t->set_color("font_color", GameTheme::CHOOSER_HINT, TEXT_DIM);
+
     // Inventory cells. The hot bar row look is the cell's well darkened by 0.18, so the kept first row
     // of a backpack reads as the hot bar's.
     const Color slot_bg = Color::from_html("#262A33");

@@ -8,6 +8,9 @@
 //   SMALL_BUTTON  the compact buttons of dense panels (8 px)
 //   DANGER_BUTTON an operation that destroys or spends something (red text)
 //   PANEL         the kit's slate box with its border, on a PanelContainer or Panel
+//   TOOLTIP_PANEL the item tooltip's dark box (1 px border); its rows: TOOLTIP_NAME (the item's name),
+//                 TOOLTIP_TEXT (type, stats, value), TOOLTIP_DESC (the description, set-bonus rows)
+//   CHOOSER_PANEL the item chooser's box; CHOOSER_HINT its hint line
 // Inventory cells (InventorySlot and its kin) draw their "panel" box from one of:
 //   INVENTORY_SLOT    a grid cell: dark well with a thin border
 //   HOT_BAR_SLOT      a hot bar cell: the same well, a little more opaque over the world
@@ -27,6 +30,12 @@ inline constexpr const char* DIM_LABEL = "DimLabel";
 inline constexpr const char* SMALL_BUTTON = "SmallButton";
 inline constexpr const char* DANGER_BUTTON = "DangerButton";
 inline constexpr const char* PANEL = "GamePanel";
+inline constexpr const char* TOOLTIP_PANEL = "ItemTooltipPanel";
+inline constexpr const char* TOOLTIP_NAME = "ItemTooltipName";
+inline constexpr const char* TOOLTIP_TEXT = "ItemTooltipText";
+inline constexpr const char* TOOLTIP_DESC = "ItemTooltipDesc";
+inline constexpr const char* CHOOSER_PANEL = "ItemSelectPanel";
+inline constexpr const char* CHOOSER_HINT = "ItemSelectHint";
 inline constexpr const char* INVENTORY_SLOT = "InventorySlot";
 inline constexpr const char* HOT_BAR_SLOT = "HotBarSlot";
 inline constexpr const char* HOT_BAR_ROW_SLOT = "HotBarRowSlot";

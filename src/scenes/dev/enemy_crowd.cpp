@@ -213,6 +213,7 @@ void EnemyCrowdDevScene::_ready() {
         _spawn_page_boss(EnemyBossMinotaur::SCENE_PATH);
     } else if (page == "6") {
         _spawn_page_boss(EnemyBossStoneStatue::SCENE_PATH);
+    } else if (_spawn_kinds_page(page)) {
     } else if (_spawn_night_boss_page(page)) {
     } else {
         spawn_grunts(page == "2" ? 300 : 20);
@@ -238,17 +239,18 @@ void EnemyCrowdDevScene::spawn_grunts(int count) {
     }
 }
 
-void EnemyCrowdDevScene::_spawn_page_boss(const char* scene, int64_t day) {
+Enemy* EnemyCrowdDevScene::_spawn_page_boss(const char* scene, int64_t day) {
     // As a boss night raises it: a boss before it enters, scaled to its day with two coins a day after.
     std::unique_ptr<Node> node = SceneRegistry::instantiate(scene);
     auto* boss = dynamic_cast<Enemy*>(node.get());
-    if (boss == nullptr) return;
+    if (boss == nullptr) return nullptr;
     boss->set_is_boss(true);
     boss->set_position({180.0f, 250.0f});
     _enemies->add_child(std::move(node));
     boss->apply_dungeon_depth_scaling(day, 2);
     boss->dungeon_depth = day;
     _target->set_position({300.0f, 250.0f});
+    return boss;
 }
 
 namespace {
@@ -273,7 +275,11 @@ bool EnemyCrowdDevScene::_spawn_night_boss_page(const std::string& page) {
     const NightBossRow& row = NIGHT_BOSSES[page[4] - '1'];
     if (!SceneRegistry::has(row.scene)) return false;
     _auto_hits = false;
-    _spawn_page_boss(row.scene, row.day);
+    if (Enemy* boss = _spawn_page_boss(row.scene, row.day)) {
+        // The yard is the boss's arena, as a dungeon boss room is.
+        boss->set_global_position({200.0f, 170.0f});
+        boss->set_arena_bounds({16.0f, 70.0f}, {YARD_W - 32.0f, YARD_H - 82.0f});
+    }
     if (AudioManager* audio = autoload<AudioManager>()) audio->notify_boss_started();
     return true;
 }
@@ -330,6 +336,7 @@ void EnemyCrowdDevScene::kill_all() {
 void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
     auto* key = dynamic_cast<InputEventKey*>(&event);
     if (key == nullptr || !key->pressed || key->echo) return;
+    if (_kinds_key(int(key->keycode))) return;
     Enemy* near = _nearest();
     switch (key->keycode) {
     case Key::G: spawn_grunts(20); break;
@@ -350,9 +357,6 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
     case Key::O: spawn_kind_beside_target("res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow"); break;
     case Key::M: spawn_kind_beside_target(EnemyBossMinotaur::SCENE_PATH); break;
     case Key::X: spawn_kind_beside_target(EnemyBossStoneStatue::SCENE_PATH); break;
-    // The skull kit and the lava sword fish.
-    case Key::Y: spawn_kind_beside_target(EnemySkull::SCENE_PATH); break;
-    case Key::R: spawn_kind_beside_target(EnemyLavaSwordFish::SCENE_PATH); break;
     case Key::E:
         if (near) near->apply_as_elite();
         break;
@@ -388,6 +392,7 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
 }
 
 void EnemyCrowdDevScene::_process(double delta) {
+    _tick_kinds_page(delta);
     const uint64_t now = Time::get_ticks_usec();
     _frame_ms = now > _last_usec ? double(now - _last_usec) / 1000.0 : 0.0;
     _last_usec = now;

@@ -8,6 +8,9 @@
 // there, O a training scarecrow, I inspect the nearest; arrows or WASD move the target.
 // QUELMOR_DEV_PAGE=2 starts 300 grunts, 3 forces the heaven drops on, 4 shows one of each kind, 5 the
 // minotaur raised as on the island's fifth night, fighting the target, 6 the stone statue raised alike.
+// Y a skull, R a lava sword fish; Q the hell cat, 0 the eye, F1 the eye summoned as the target's ally,
+// F2 the skull king, F3 the skull king staff's ally (pages "hell_cat", "eye", "eye_ally", "skull_king",
+// "skull_king_ally"; "island" a normal in the island boss mode walking through trees to the target).
 
 #include <string>
 
@@ -36,10 +39,15 @@ public:
 
 private:
     Enemy* _nearest() const;
-    void _spawn_page_boss(const char* scene, int64_t day = 5);
+    Enemy* _spawn_page_boss(const char* scene, int64_t day = 5);
     // The night bosses' pages ("boss1" .. "boss7") and keys (3 .. 9); answers whether `page` was one.
     bool _spawn_night_boss_page(const std::string& page);
     void _spawn_night_boss_key(int index);
+    // The skull kit, hell cat, eye and skull king block (enemy_crowd_kinds.cpp): its pages ("hell_cat",
+    // "eye", "eye_ally", "skull_king", "skull_king_ally", "island") and keys; answers whether it took one.
+    bool _spawn_kinds_page(const std::string& page);
+    bool _kinds_key(int keycode);
+    void _tick_kinds_page(double delta);
     void _build_yard();
     bool _blocked(Vector2 p, float margin) const;
 
@@ -53,4 +61,6 @@ private:
     uint64_t _last_usec = 0;
     int _kills = 0;
     uint32_t _spawn_seq = 0;
+    double _kinds_map_rebuild_left = 0.0;
+    bool _kinds_island_page = false;
 };

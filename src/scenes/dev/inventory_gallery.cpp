@@ -8,7 +8,9 @@
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/scenes/dev/inventory_gallery_popups.hpp"
 #include "src/scenes/ui/inventory/equip_inventory.hpp"
+#include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 
 QM_REGISTER_SCENE(InventoryGalleryDevScene::SCENE_PATH, InventoryGalleryDevScene)
@@ -80,7 +82,7 @@ std::shared_ptr<InventoryDataEquip> InventoryGalleryDevScene::make_sample_equipm
     auto helmet = forged("res://resources/equip/helmet/金盔", 3, 7);
     if (helmet) helmet->is_locked = true;
     equip->slot_datas[InventoryDataEquip::HELMET] = helmet;
-    equip->slot_datas[InventoryDataEquip::SHOES] = sample("res://resources/equip/shoes/铁鞋");
+    equip->slot_datas[InventoryDataEquip::SHOES] = sample("res://resources/equip/shoes/金鞋");
     return equip;
 }
 
@@ -90,6 +92,8 @@ void InventoryGalleryDevScene::_ready() {
     backdrop->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     backdrop->set_mouse_filter(MOUSE_FILTER_IGNORE);
     const std::string page = OS::get_environment(PAGE_ENV);
+    if (page == "2") return InventoryGalleryPopups::build_tooltip_page(this);
+    if (page == "3") return InventoryGalleryPopups::build_icon_and_chooser_page(this);
     _build_slots_page();
 }
 
@@ -112,10 +116,9 @@ void InventoryGalleryDevScene::_build_slots_page() {
     bar->set_position({206, 8});
     bar->set_inventory_data(_equipment);
 
-    // The shop panel stands here when it is built.
-    auto* shop_spot = make_child<Control>();
-    shop_spot->set_name("ShopSpot");
-    shop_spot->set_position({280, 8});
-    shop_spot->set_size({192, 200});
-    shop_spot->set_mouse_filter(MOUSE_FILTER_IGNORE);
+    auto* hot_bar = make_child<HotBarInventory>();
+    hot_bar->set_inventory_data(_backpack);
+    hot_bar->select_slot_for_wield(1);
+
+    InventoryGalleryPopups::add_shop_panel(this, {280, 8});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class ItemData;
 
@@ -21,4 +22,7 @@ public:
 	static double apply_star_to_float(double value, int64_t star_level);
 	// The item's star level limited to 0..3 (0 for none).
 	static int64_t get_star_level(const ItemData* item);
+	// The tooltip's quality line: empty at 0 stars or fewer; else "品质 : ★★（属性 +34%）" in the
+	// current language, one sign per star (as given, at most 16) and the bonus of the clamped level.
+	static std::string format_star_stat_line(int64_t star_level);
 };

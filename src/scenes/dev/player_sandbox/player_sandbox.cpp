@@ -27,10 +27,13 @@
 #include "src/scenes/dev/player_sandbox/training_post.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/resources/services/game_settings.hpp"
 #include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
+#include "src/scenes/ui/button_layout_editor/button_layout_editor.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
 #include "src/scripts/cursor.hpp"
 
 QM_REGISTER_SCENE(PlayerSandbox::SCENE_PATH, PlayerSandbox)
@@ -114,6 +117,21 @@ void PlayerSandbox::_build_hud() {
         _death_menu->back_main_menu_requested.connect([this]() { retry_after_death(); }, this);
     }
     make_child<Cursor>();
+    // The phone's touch controls, as the game scene has them, with the layout editor on L.
+    const std::string os = OS::get_name();
+    if (os == "Android" || os == "iOS") {
+        _mobile = ui->make_child<MobileControls>();
+        _mobile->capture_default_offsets();
+        if (auto* settings = autoload<GameSettings>())
+            _mobile->apply_button_layout(settings->button_layout, float(settings->button_scale),
+                                         float(settings->button_alpha));
+        std::unique_ptr<Node> editor = SceneRegistry::instantiate(ButtonLayoutEditor::SCENE_PATH);
+        if (auto* e = dynamic_cast<ButtonLayoutEditor*>(editor.get())) {
+            e->hide();
+            _layout_editor = e;
+            ui->add_child(std::move(editor));
+        }
+    }
 }
 
 void PlayerSandbox::_ready() {
@@ -218,4 +236,6 @@ void PlayerSandbox::_unhandled_input(InputEvent& event) {
     if (key->keycode == Key::KEY_2) wield_bare_hand();
     if (key->keycode == Key::KEY_3) wear_dev_pieces();
     if (key->keycode == Key::KEY_4) fire_dev_projectile();
+    if (key->keycode == Key::L && _layout_editor && _mobile)
+        _layout_editor->open(_mobile, MobileControls::draggable_buttons());
 }

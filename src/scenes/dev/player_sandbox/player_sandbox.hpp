@@ -9,7 +9,9 @@
 
 #include "src/scenes/levels/level.hpp"
 
+class ButtonLayoutEditor;
 class DeathMenu;
+class MobileControls;
 class Player;
 class PlayerStatsPanel;
 class TrainingDummy;
@@ -35,6 +37,7 @@ public:
     TrainingDummy* get_dummy() const { return _dummy; }
     TrainingPost* get_post() const { return _post; }
     DeathMenu* get_death_menu() const { return _death_menu; }
+    MobileControls* get_mobile_controls() const { return _mobile; }
 
     static constexpr const char* STARTER_SWORD = "res://resources/tools/weapons/sword/长剑";
 
@@ -54,5 +57,7 @@ private:
     TrainingPost* _post = nullptr;
     DeathMenu* _death_menu = nullptr;
     PlayerStatsPanel* _stats_panel = nullptr;
+    MobileControls* _mobile = nullptr;
+    ButtonLayoutEditor* _layout_editor = nullptr;
     ObjectID _player;
 };

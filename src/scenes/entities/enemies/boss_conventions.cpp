@@ -10,7 +10,9 @@
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
+#include "engine/scene/sprite_frames.hpp"
 #include "src/components/custom_health_bar.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
@@ -228,6 +230,70 @@ HitArea2D* add_charge_hit_area(Enemy& boss, Vector2 at, float radius) {
     charge->add_child(std::move(shape));
     charge->enabled_immediate(false);
     return boss.add_child(std::move(charge));
+}
+
+void BossLandingVfx::build(Enemy& boss, const std::string& art) {
+    constexpr double LENGTH = 0.4;
+    std::string error;
+    Ref<SpriteFrames> frames = SpriteFrames::load_sheet(art, &error);
+    auto* vis = dynamic_cast<Node2D*>(boss.find_child("Visuals", false));
+    if (frames == nullptr || vis == nullptr) return;
+    for (const char* name : {"SmokeSprite", "ExplosionSprite"}) {
+        auto* sprite = vis->make_child<AnimatedSprite2D>();
+        sprite->set_name(name);
+        sprite->set_sprite_frames(frames);
+        sprite->set_animation(std::string(name) == "SmokeSprite" ? "smoke" : "explosion");
+        sprite->set_visible(false);
+        (std::string(name) == "SmokeSprite" ? smoke : explosion) = sprite;
+    }
+    player = boss.make_child<AnimationPlayer>();
+    player->set_name("LandingVfxPlayer");
+    auto clip = std::make_shared<Animation>();
+    clip->set_length(LENGTH);
+    AnimatedSprite2D* ex = explosion;
+    AnimatedSprite2D* sm = smoke;
+    auto step = [](AnimatedSprite2D* s) {
+        return [s](const Variant& v) {
+            const int f = int(v.as_int());
+            s->set_visible(f >= 0);
+            if (f >= 0) s->set_frame(f);
+        };
+    };
+    const int t_ex = clip->add_value_track("Visuals/ExplosionSprite", "frame", step(ex));
+    const int t_sm = clip->add_value_track("Visuals/SmokeSprite", "frame", step(sm));
+    for (int i = 0; i < 4; ++i) {
+        clip->insert_value_key(t_ex, i * 0.07, Variant(int64_t(i)));
+        clip->insert_value_key(t_sm, i * 0.09, Variant(int64_t(i)));
+    }
+    clip->insert_value_key(t_ex, 0.3, Variant(int64_t(-1)));
+    clip->insert_value_key(t_sm, LENGTH - 0.01, Variant(int64_t(-1)));
+    player->add_animation("jump_landing", clip);
+}
+
+void BossLandingVfx::set_scale(float s) {
+    if (explosion != nullptr) explosion->set_scale({s, s});
+    if (smoke != nullptr) smoke->set_scale({s, s});
+}
+
+void BossLandingVfx::start(double speed) {
+    if (player != nullptr && player->has_animation("jump_landing")) {
+        player->set_speed_scale(speed);
+        player->stop();
+        player->play("jump_landing");
+        return;
+    }
+    if (explosion != nullptr && smoke != nullptr) {
+        explosion->set_visible(true);
+        explosion->set_frame(2);
+        smoke->set_visible(true);
+        smoke->set_frame(0);
+    }
+}
+
+void BossLandingVfx::stop() {
+    if (player != nullptr) player->stop();
+    if (explosion != nullptr) explosion->set_visible(false);
+    if (smoke != nullptr) smoke->set_visible(false);
 }
 
 void set_anim_speed(Enemy& boss, double mult) {

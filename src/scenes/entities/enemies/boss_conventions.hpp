@@ -11,6 +11,7 @@
 
 #include "engine/core/math.hpp"
 
+class AnimatedSprite2D;
 class AnimationPlayer;
 class Enemy;
 class HealthComponent;
@@ -98,6 +99,20 @@ Node2D* fire_shot(Enemy& boss, const std::string& scene, Vector2 from, Vector2 d
 Node2D* add_hand_pivot(Enemy& boss, Vector2 at);
 // Adds a switched-off dash hit area "ChargeHitArea2D" (a circle of `radius` at `at`) on the enemy-hit layer.
 HitArea2D* add_charge_hit_area(Enemy& boss, Vector2 at, float radius);
+// The landing effect of a jumping boss: "ExplosionSprite" and "SmokeSprite" under Visuals from the sheet
+// `art` (animations "explosion" and "smoke", four frames each) stepped by "LandingVfxPlayer" through
+// its clip "jump_landing" (0.4 s). Members stay null when the sheet is missing.
+struct BossLandingVfx {
+    AnimationPlayer* player = nullptr;
+    AnimatedSprite2D* explosion = nullptr;
+    AnimatedSprite2D* smoke = nullptr;
+    void build(Enemy& boss, const std::string& art);
+    void set_scale(float s);
+    // Restarts "jump_landing" at `speed`, else shows both sprites (explosion frame 2, smoke frame 0).
+    void start(double speed);
+    void stop();
+};
+
 // Sets the animation playback speed to max(0.1, mult) (attack clips), or back to 1.
 void set_anim_speed(Enemy& boss, double mult);
 // Whether the animation player is playing `name` now.

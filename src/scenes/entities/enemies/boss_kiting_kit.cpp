@@ -17,6 +17,9 @@ Vector2 unit_at(double a) { return Vector2(float(std::cos(a)), float(std::sin(a)
 BossKitingKit::BossKitingKit(Enemy& boss, BossKitingTuning& tuning, bool art_faces_left)
     : _boss(boss), _t(tuning), _faces_left(art_faces_left) {
     _query.collision_mask = Enemy::ENVIRONMENT_COLLISION_MASK;
+    // A lane that starts inside a wall is blocked there, not open: without this a boss pressed against a
+    // wall reads the lanes inside it as free and slides straight through the wall.
+    _query.hit_from_inside = true;
     _query.exclude.reserve(1);
 }
 
@@ -223,6 +226,7 @@ void BossKitingKit::_update_combat_movement(double k, double delta) {
     _boss.move_and_slide();
     _try_combat_corner_slide(desired);
     _tick_combat_stuck_recovery(before, desired, delta);
+    if (_boss.is_island_boss_navigation_prepared()) _boss._tick_island_boss_stuck_recovery(before, desired);
     _boss._clamp_to_arena();
 }
 

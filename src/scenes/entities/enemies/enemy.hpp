@@ -304,6 +304,8 @@ public:
     // As a hostile summon (the summon crystal): a boss of the enemies, no ally role, red tint.
     // Default: nothing (a kind that is never summoned as a foe).
     virtual void configure_as_hostile_summon() {}
+    // A summon fighting for the player (the eye, the skull king as allies): the player's shots pass it.
+    virtual bool is_player_ally_summon() const { return false; }
     // As the player's ally (the eye toy, the skull king staff at `star_level` 0..3): neither boss nor
     // elite, no coins or special drops, out of the group "enemy" and into the kind's ally group, ally
     // tint, hunting the owner's enemies; frees itself when its owner is gone and clears the owner's ally

@@ -219,8 +219,8 @@ public:
     void clear_helmet_visual() override { equip_helmet(nullptr); }
     void clear_armor_visual() override { equip_armor(nullptr); }
     static std::string _equip_visual_key(const ItemDataEquip* piece);
-    double get_mining_fortune_drop_chance() const;
-    double get_chopping_cleave_chance() const;
+    double get_mining_fortune_drop_chance() const override;
+    double get_chopping_cleave_chance() const override;
     void register_interactable(Node* node);
     void unregister_interactable(Node* node);
     Node* get_current_interact_target() const;

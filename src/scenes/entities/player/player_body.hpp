@@ -122,6 +122,10 @@ public:
     virtual double get_attack_speed_multiplier() const { return 1.0; }
     virtual double get_move_speed_multiplier() const { return 1.0; }
     virtual double get_roll_reload_multiplier() const { return 1.0; }
+    // The gathering affixes of what the body holds: a rock's fortune drop chance and a tree's cleave chance
+    // (0..1). Defaults: none.
+    virtual double get_mining_fortune_drop_chance() const { return 0.0; }
+    virtual double get_chopping_cleave_chance() const { return 0.0; }
     // The item the body holds as its tool, and the wielded tool scene (none for neither).
     virtual std::shared_ptr<ItemData> get_equipped_tool_data() const { return nullptr; }
     virtual Node* get_current_tool_node() const { return nullptr; }

@@ -195,7 +195,8 @@ void Rock::get_hit(ToolScene* pickaxe) {
     _last_pickaxe = pickaxe != nullptr ? pickaxe->get_instance_id() : ObjectID();
     PlayerBody* player = PlayerBody::live_player();
     const double tool_fortune = pickaxe != nullptr ? pickaxe->get_fortune_drop_chance() : 0.0;
-    _fortune_chance = std::max({0.0, tool_fortune, 0.0});
+    const double player_fortune = player != nullptr ? player->get_mining_fortune_drop_chance() : 0.0;
+    _fortune_chance = std::clamp(std::max(tool_fortune, player_fortune), 0.0, 1.0);
     GameSettings* settings = autoload<GameSettings>();
     if (settings == nullptr || settings->is_particles_enabled()) make_child<TreeHitParticles>()->spawn_hit_particles();
     if (AudioManager* audio = autoload<AudioManager>()) audio->play_mining_sfx();

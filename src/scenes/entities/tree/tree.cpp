@@ -50,8 +50,7 @@ bool particles_on() {
 
 // The cleave chance of the live player's axe affixes.
 double player_chopping_cleave_chance(PlayerBody* player) {
-    (void)player;
-    return 0.0;
+    return player != nullptr ? std::clamp(player->get_chopping_cleave_chance(), 0.0, 1.0) : 0.0;
 }
 
 Sprite2D* make_tree_sprite(Node* parent, const char* name, const char* texture) {

@@ -36,6 +36,7 @@
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
 
 QM_REGISTER_SCENE(Game::SCENE_PATH, Game)
 
@@ -75,7 +76,17 @@ void Game::_enter_tree() {
     Input::get_singleton().set_quit_on_go_back(false);
 }
 
+void Game::_ensure_inventory_screen() {
+    // A screen placed by the caller (a test's stand-in) stays; otherwise the game's own is made.
+    if (_ui == nullptr || inventory_interface() != nullptr) return;
+    if (std::unique_ptr<Node> screen = SceneRegistry::instantiate(INVENTORY_SCREEN_SCENE)) {
+        screen->set_name("InventoryInterface");
+        _ui->add_child(std::move(screen));
+    }
+}
+
 void Game::_ready() {
+    _ensure_inventory_screen();
     auto* pm = autoload<PlayerManager>();
     auto* containers = autoload<InventoryContainerManager>();
     if (pm) pm->is_main_menu_context = false;
@@ -190,7 +201,7 @@ void Game::_connect_signals() {
         death_menu->back_main_menu_requested.connect([this] { _back_main_menu(); }, this);
     }
     if (GameInventoryScreen* screen = inventory_screen()) {
-        screen->force_close_signal().connect([this] { _overlays->on_inventory_force_close(); }, this);
+        screen->force_close_signal().connect([this](int) { _overlays->on_inventory_force_close(); }, this);
         screen->drop_slot_data_signal().connect([this](std::shared_ptr<SlotData> slot) { _on_inventory_interface_drop_slot_data(slot); }, this);
     }
     if (Control* ui = inventory_interface())
@@ -534,6 +545,11 @@ void Game::_rebind_mobile_attack_button() {
         attack->_try_bind_player();
     if (auto* skill = dynamic_cast<MobileSkillButton*>(_mobile_ui->find_child(MobileSkillButton::NODE_NAME, false)))
         skill->_try_bind_player();
+}
+
+const Json& Game::get_default_mobile_offsets() const {
+    static const Json none = Json::object();
+    return _mobile_ui != nullptr ? _mobile_ui->get_default_offsets() : none;
 }
 
 void Game::_sync_mobile_map_button() {

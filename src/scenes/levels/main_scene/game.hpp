@@ -49,6 +49,7 @@ class InventoryData;
 class Level;
 class LevelEntryBanner;
 class LevelTransitionService;
+class MobileControls;
 class MobileInteractButton;
 class PauseMenu;
 class PlayerBody;
@@ -77,6 +78,8 @@ public:
     static constexpr const char* PLAYER_SCENE = "res://scenes/entities/player/player";
     static constexpr const char* MAIN_MENU_SCENE = "res://scenes/ui/main_menu/main_menu";
     static constexpr const char* PICK_UP_SCENE = "res://scenes/entities/pick_up_object/pick_up";
+    static constexpr const char* MSG_BACKPACK_FULL = "背包已满";
+    static constexpr const char* INVENTORY_SCREEN_SCENE = "res://scenes/ui/inventory/inventory_interface";
 
     static constexpr const char* HEAVEN_GATEWAY_QUEST = "island_lord_heaven";
     static constexpr const char* OTHER_WORLD_QUEST = "island_lord_other_world";
@@ -238,7 +241,7 @@ public:
     void _persist_hub_island_progress_from(Node* hub, bool force_sync = false);
     void _persist_pending_island_boss_on_death(Node* hub);
     GameMenus& menus() { return *_menus; }
-    const Json& get_default_mobile_offsets() const { return _default_mobile_offsets; }
+    const Json& get_default_mobile_offsets() const;
 
     // ---------------------------------------------------------------- fields
     PlayerBody* get_player() const;
@@ -262,7 +265,7 @@ public:
     Control* _gameplay_guide_panel = nullptr;
     Control* player_stats_panel = nullptr;
     LevelEntryBanner* level_entry_banner = nullptr;
-    Control* _mobile_ui = nullptr;
+    MobileControls* _mobile_ui = nullptr;
     MobileInteractButton* _mobile_interact_button = nullptr;
     Control* _mobile_map_button = nullptr;
     ButtonLayoutEditor* _button_layout_editor = nullptr;
@@ -292,6 +295,7 @@ private:
     void _build_scene_nodes();
     void _connect_signals();
     void _ensure_initial_level_loaded();
+    void _ensure_inventory_screen();
     void _ensure_player_in_level();
     void _emit_loading_finished();
     void _show_first_banner();
@@ -325,5 +329,4 @@ private:
     bool _glow_enabled = true;
     int64_t _last_escape_like_frame = -1;
     int64_t _engine_freeze_until_msec = 0;
-    Json _default_mobile_offsets = Json::object();
 };

@@ -26,8 +26,12 @@ public:
     virtual bool has_active_transaction() const { return false; }
     // Rebuilds the grids marked dirty (after the screen was shown). Default: nothing.
     virtual void flush_dirty_grid_rebuild() {}
-    // Inventory, escape or cancel pressed while shown, a click outside, an external container out of reach.
-    virtual Signal<>& force_close_signal() = 0;
+    // Inventory, escape or cancel pressed while shown (reason 0), a click outside (reason 1), an external
+    // container out of reach (reason 0).
+    virtual Signal<int>& force_close_signal() = 0;
+    // Puts a held stack down before the screen is hidden; false when it could go nowhere (the screen then
+    // stays open). Default: nothing is held.
+    virtual bool settle_held_stack() { return true; }
     // A slot the player threw out of the screen (already taken out of its inventory).
     virtual Signal<std::shared_ptr<SlotData>>& drop_slot_data_signal() = 0;
 };

@@ -26,12 +26,9 @@
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
 
-const std::vector<std::string>& GameMenus::mobile_draggable_buttons() {
-    static const std::vector<std::string> names = {"Virtual joystick left", "Attack", "Roll", "Skill",       "Interac",
-                                                   "Recover",               "Backpack", "Map", "PlayerStats", "Pause"};
-    return names;
-}
+const std::vector<std::string>& GameMenus::mobile_draggable_buttons() { return MobileControls::draggable_buttons(); }
 
 GameMenus::GameMenus(Game& game) : _game(game) {}
 
@@ -118,92 +115,21 @@ void GameMenus::open_button_layout_editor() {
 
 // ---------------------------------------------------------------- the touch layout
 
-namespace {
-bool read_number(const Json& entry, const char* key, float* out) {
-    auto it = entry.find(key);
-    if (it == entry.end() || !it->is_number() || it->is_boolean()) return false;
-    const double v = it->get<double>();
-    if (!std::isfinite(v)) return false;
-    *out = float(v);
-    return true;
-}
-} // namespace
-
-GameMenus::LayoutEntry GameMenus::read_layout_entry(const Json& entry) {
-    LayoutEntry e;
-    if (!entry.is_object()) return e;
-    e.has_l = read_number(entry, "l", &e.l);
-    e.has_t = read_number(entry, "t", &e.t);
-    e.has_r = read_number(entry, "r", &e.r);
-    e.has_b = read_number(entry, "b", &e.b);
-    e.has_s = read_number(entry, "s", &e.s);
-    e.has_a = read_number(entry, "a", &e.a);
-    if (e.has_s) e.s = std::clamp(e.s, MIN_BUTTON_SCALE, MAX_BUTTON_SCALE);
-    if (e.has_a) e.a = std::clamp(e.a, MIN_BUTTON_ALPHA, MAX_BUTTON_ALPHA);
-    return e;
-}
-
 void GameMenus::capture_default_mobile_offsets() {
-    _game._default_mobile_offsets = Json::object();
-    if (_game._mobile_ui == nullptr) return;
-    for (const std::string& name : mobile_draggable_buttons()) {
-        auto* control = dynamic_cast<Control*>(_game._mobile_ui->get_node_or_null(name));
-        if (control == nullptr) continue;
-        Json record = {{"l", control->get_offset(Control::SIDE_LEFT)},  {"t", control->get_offset(Control::SIDE_TOP)},
-                       {"r", control->get_offset(Control::SIDE_RIGHT)}, {"b", control->get_offset(Control::SIDE_BOTTOM)},
-                       {"s", control->get_scale().x},                   {"a", control->get_modulate().a}};
-        if (auto* stick = dynamic_cast<VirtualJoystick*>(control)) {
-            record["cz"] = stick->get_clampzone_size();
-            record["dz"] = stick->get_deadzone_size();
-        }
-        _game._default_mobile_offsets[name] = record;
-    }
+    if (_game._mobile_ui != nullptr) _game._mobile_ui->capture_default_offsets();
 }
 
 void GameMenus::apply_button_layout(const Json& layout) {
     if (_game._mobile_ui == nullptr) return;
     auto* settings = autoload<GameSettings>();
-    const Json& defaults = _game._default_mobile_offsets;
-    for (const std::string& name : mobile_draggable_buttons()) {
-        auto* control = dynamic_cast<Control*>(_game._mobile_ui->get_node_or_null(name));
-        if (control == nullptr) continue;
-        Json raw;
-        if (layout.is_object() && layout.contains(name)) raw = layout[name];
-        else if (defaults.contains(name)) raw = defaults[name];
-        const LayoutEntry entry = read_layout_entry(raw);
-        float global_scale = settings ? float(settings->button_scale) : 1.0f;
-        float global_alpha = settings ? float(settings->button_alpha) : 1.0f;
-        if (!std::isfinite(global_scale)) global_scale = 1.0f;
-        if (!std::isfinite(global_alpha)) global_alpha = 1.0f;
-        const float scale = entry.has_s ? entry.s : std::clamp(global_scale, MIN_BUTTON_SCALE, MAX_BUTTON_SCALE);
-        const float alpha = entry.has_a ? entry.a : std::clamp(global_alpha, MIN_BUTTON_ALPHA, MAX_BUTTON_ALPHA);
-        if (!entry.empty()) {
-            if (entry.has_l) control->set_offset(Control::SIDE_LEFT, entry.l);
-            if (entry.has_t) control->set_offset(Control::SIDE_TOP, entry.t);
-            if (entry.has_r) control->set_offset(Control::SIDE_RIGHT, entry.r);
-            if (entry.has_b) control->set_offset(Control::SIDE_BOTTOM, entry.b);
-        }
-        control->set_scale({scale, scale});
-        control->set_modulate(Color(1, 1, 1, alpha));
-        if (auto* stick = dynamic_cast<VirtualJoystick*>(control)) {
-            float cz = JOYSTICK_DEFAULT_CLAMPZONE, dz = JOYSTICK_DEFAULT_DEADZONE;
-            if (defaults.contains(name)) {
-                read_number(defaults[name], "cz", &cz);
-                read_number(defaults[name], "dz", &dz);
-            }
-            stick->set_clampzone_size(cz * scale);
-            stick->set_deadzone_size(dz * scale);
-        }
-    }
+    _game._mobile_ui->apply_button_layout(layout, settings ? float(settings->button_scale) : 1.0f,
+                                          settings ? float(settings->button_alpha) : 1.0f);
 }
 
 void GameMenus::apply_joystick_mode_from_settings() {
     if (_game._mobile_ui == nullptr) return;
-    auto* stick = dynamic_cast<VirtualJoystick*>(_game._mobile_ui->get_node_or_null("Virtual joystick left"));
-    if (stick == nullptr) return;
     auto* settings = autoload<GameSettings>();
-    stick->set_joystick_mode(settings && settings->is_fixed_joystick_enabled() ? VirtualJoystick::JOYSTICK_FIXED
-                                                                               : VirtualJoystick::JOYSTICK_DYNAMIC);
+    _game._mobile_ui->set_fixed_joystick(settings && settings->is_fixed_joystick_enabled());
 }
 
 void GameMenus::on_game_settings_changed() {
@@ -344,6 +270,11 @@ void GameMenus::reload_after_death() {
 
 void GameMenus::back_main_menu() {
     if (_leaving) return;
+    // The hand is settled before anything is saved; a stack that can go nowhere cancels the way back.
+    if (GameInventoryScreen* screen = _game.inventory_screen(); screen && !screen->settle_held_stack()) {
+        GameNotificationHub::toast(Game::MSG_BACKPACK_FULL, GameNotificationHub::WARNING, 2.5);
+        return;
+    }
     auto* pm = autoload<PlayerManager>();
     _game.end_player_challenge(false);
     _game._settle_progression_run();

@@ -21,8 +21,6 @@ class GameMenus {
 public:
     // The touch buttons the player may move, in this order (children of the phone HUD "UI/Mobile").
     static const std::vector<std::string>& mobile_draggable_buttons();
-    static constexpr float JOYSTICK_DEFAULT_CLAMPZONE = 35.0f;
-    static constexpr float JOYSTICK_DEFAULT_DEADZONE = 5.0f;
     static constexpr const char* MSG_NO_MAIN_MENU = "主菜单暂不可用，已取消返回";
 
     explicit GameMenus(Game& game);
@@ -48,17 +46,6 @@ public:
     void persist_current_run_progress();
     void persist_hub_island_progress_from(Node* hub, bool force_sync);
     void persist_pending_island_boss_on_death(Node* hub);
-
-    // One saved layout entry read defensively: a key of the wrong type or a non-finite number counts as
-    // missing; scale and opacity are held to the editor's ranges.
-    struct LayoutEntry {
-        bool has_l = false, has_t = false, has_r = false, has_b = false, has_s = false, has_a = false;
-        float l = 0, t = 0, r = 0, b = 0, s = 1, a = 1;
-        bool empty() const { return !(has_l || has_t || has_r || has_b || has_s || has_a); }
-    };
-    static LayoutEntry read_layout_entry(const Json& entry);
-    static constexpr float MIN_BUTTON_SCALE = 0.5f, MAX_BUTTON_SCALE = 2.0f;
-    static constexpr float MIN_BUTTON_ALPHA = 0.2f, MAX_BUTTON_ALPHA = 1.0f;
 
 private:
     Node* _hub_progress_source() const;

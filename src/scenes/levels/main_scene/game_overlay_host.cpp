@@ -18,6 +18,7 @@
 #include "src/resources/items/item_lock_util.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -27,6 +28,7 @@
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
 
 namespace {
 bool panel_visible(Node* node) {
@@ -118,6 +120,11 @@ void GameOverlayHost::open_player_inventory() {
 void GameOverlayHost::close_player_inventory() {
     Control* ui = _game.inventory_interface();
     if (ui == nullptr || !ui->is_visible()) return;
+    // A held stack that can go nowhere keeps the screen open: a hidden hand would be missed by the save.
+    if (GameInventoryScreen* screen = _game.inventory_screen(); screen && !screen->settle_held_stack()) {
+        GameNotificationHub::toast(Game::MSG_BACKPACK_FULL, GameNotificationHub::WARNING, 2.5);
+        return;
+    }
     if (auto* pm = autoload<PlayerManager>()) pm->mark_inventory_closed_this_frame();
     ui->hide();
     if (Control* bar = _game.hot_bar_control()) bar->show();

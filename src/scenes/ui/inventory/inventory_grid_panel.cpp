@@ -100,16 +100,14 @@ InventoryGridPanel::InventoryGridPanel() : _model(this) {
                           static_cast<Control*>(_grid_margin)})
         part->gui_input.connect([this](InputEvent& e) { _on_grid_pointer_input(e, -1); }, this);
 
-    _close_button = make_child<Button>();
+    // At the end of the header row: a direct child of the panel would be laid over the whole grid.
+    _close_button = _header_row->make_child<Button>();
     _close_button->set_name("CloseButton");
     _close_button->set_theme_type_variation(GameTheme::SMALL_BUTTON);
     _close_button->set_icon(TextureLoader::load(icon_path("close"), {10, 10}));
     _close_button->set_tooltip_text("关闭");
-    _close_button->set_anchors_preset(PRESET_TOP_RIGHT);
-    _close_button->set_offset(SIDE_LEFT, -16);
-    _close_button->set_offset(SIDE_TOP, -4);
-    _close_button->set_offset(SIDE_RIGHT, 4);
-    _close_button->set_offset(SIDE_BOTTOM, 12);
+    _close_button->set_custom_minimum_size({16, HEADER_HEIGHT - 2});
+    _close_button->set_v_size_flags(SIZE_SHRINK_CENTER);
     _close_button->pressed.connect([] {
         if (auto* events = autoload<GameEvents>()) events->emit_transaction_close();
     }, this);

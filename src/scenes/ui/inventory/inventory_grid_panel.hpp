@@ -13,8 +13,7 @@
 //
 // Children by name (the screen's layout and hit tests read some): HeaderRow { Title { TitleLabel },
 // SortButton, PickupButton, DepositExistingButton, WithdrawAllButton, TransferAllButton, GuideButton,
-// TrashFrame { TrashSlot { TrashIconBox } } }, GridFrame { GridMargin { ItemScroll { ItemGrid } } },
-// CloseButton.
+// TrashFrame { TrashSlot { TrashIconBox } }, CloseButton }, GridFrame { GridMargin { ItemScroll { ItemGrid } } }.
 
 #include <cstdint>
 #include <memory>

@@ -102,11 +102,6 @@ void EnemyBossBloodfiend::_apply_skill_depth_scaling(int64_t b) {
     shift_distance = std::min(shift_distance_max, shift_distance + db * shift_distance_per_depth);
 }
 
-void EnemyBossBloodfiend::prepare_island_boss_navigation() {
-    _island_boss_navigation_prepared = true;
-    BossConventions::prepare_island_navigation(*this);
-}
-
 void EnemyBossBloodfiend::_process(double delta) {
     if (!BossConventions::has_target(*this)) _resolve_player();
     Enemy::_process(delta);
@@ -166,8 +161,13 @@ void EnemyBossBloodfiend::_update_combat_movement(double k) {
         const float x = visuals != nullptr && visuals->get_scale().x >= 0.0f ? -1.0f : 1.0f;
         vel = Vector2(x, 0.0f) * float(v * 0.85);
     }
+    const Vector2 before = get_global_position();
     set_velocity(vel);
     move_and_slide();
+    if (is_island_boss_navigation_prepared()) {
+        _try_island_boss_corner_slide(vel);
+        _tick_island_boss_stuck_recovery(before, vel);
+    }
     _clamp_to_arena();
 }
 

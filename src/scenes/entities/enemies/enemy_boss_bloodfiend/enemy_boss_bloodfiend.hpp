@@ -83,7 +83,6 @@ public:
     double shift_distance_max = 420.0;
 
     bool apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth = 1) override;
-    void prepare_island_boss_navigation() override;
     void _apply_skill_depth_scaling(int64_t depth_bonus);
 
     void _process(double delta) override;

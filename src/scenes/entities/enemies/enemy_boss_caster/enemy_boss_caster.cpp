@@ -82,11 +82,6 @@ bool EnemyBossCaster::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bo
     return true;
 }
 
-void EnemyBossCaster::prepare_island_boss_navigation() {
-    _island_boss_navigation_prepared = true;
-    BossConventions::prepare_island_navigation(*this);
-}
-
 bool EnemyBossCaster::is_player_in_pattern_range() {
     if (!BossConventions::has_target(*this)) return false;
     return distance_to_player() <= danmaku_attack_max_range && can_see_player();

@@ -58,7 +58,6 @@ public:
     double attack_cooldown_min = 1.35;
 
     bool apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth = 1) override;
-    void prepare_island_boss_navigation() override;
 
     // Combat not ignored, cooldown over and the target in pattern range.
     bool can_start_attack() override;

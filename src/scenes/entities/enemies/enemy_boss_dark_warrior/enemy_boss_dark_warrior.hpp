@@ -47,7 +47,6 @@ public:
     double charge_windup_max_floor = 0.24;
 
     bool apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth = 1) override;
-    void prepare_island_boss_navigation() override;
 
     double get_charge_speed() const { return _charge.speed; }
     void set_charge_speed(double v) { _charge.speed = v; }

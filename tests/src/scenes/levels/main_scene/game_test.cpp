@@ -3,6 +3,7 @@
 // failing saves, death, the run saving and the hot-bar wield.
 #include <gtest/gtest.h>
 
+
 #include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
@@ -22,9 +23,12 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
+#include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
 #include "game_test_support.hpp"
 
 using namespace game_test;
@@ -438,7 +442,7 @@ TEST_F(GameWorld, PendingBossMilestoneRules) {
 
 TEST_F(GameWorld, SavedLayoutsWithWrongTypesOrEndlessNumbersCountAsMissing) {
     const Json entry = Json::parse(R"({"l": 10, "t": "top", "r": true, "s": 9.0, "a": 0.01})");
-    const GameMenus::LayoutEntry e = GameMenus::read_layout_entry(entry);
+    const MobileControls::LayoutEntry e = MobileControls::read_layout_entry(entry);
     EXPECT_TRUE(e.has_l);
     EXPECT_FALSE(e.has_t);
     EXPECT_FALSE(e.has_r);
@@ -446,8 +450,8 @@ TEST_F(GameWorld, SavedLayoutsWithWrongTypesOrEndlessNumbersCountAsMissing) {
     EXPECT_FLOAT_EQ(e.a, 0.2f);
     Json huge = Json::object();
     huge["s"] = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(GameMenus::read_layout_entry(huge).has_s);
-    EXPECT_TRUE(GameMenus::read_layout_entry(Json::array({1, 2})).empty());
+    EXPECT_FALSE(MobileControls::read_layout_entry(huge).has_s);
+    EXPECT_TRUE(MobileControls::read_layout_entry(Json::array({1, 2})).empty());
 
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
     auto* attack = dynamic_cast<Control*>(g->_mobile_ui->get_node("Attack"));
@@ -500,6 +504,46 @@ TEST_F(GameWorld, WieldSignaturesAndWhatEachSlotPutsInTheHand) {
     EXPECT_EQ(g->_last_hot_bar_wield_signature, "empty");
 }
 
+TEST_F(GameWorld, TheHudHotBarShowsTheBackpackAndItsKeysAndWheelWieldWhileNoMenuIsOpen) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    auto* bar = dynamic_cast<HotBarInventory*>(g->hot_bar_control());
+    ASSERT_NE(bar, nullptr);
+    FakePlayer* p = current_fake(g)->player();
+    auto backpack = p->get_inventory_data();
+    ASSERT_NE(backpack, nullptr);
+    EXPECT_EQ(bar->get_inventory_data(), backpack);
+    EXPECT_EQ(bar->get_selected_slot_index(), 0); // the first slot is wielded on binding
+    auto sword = std::make_shared<ItemDataTool>();
+    sword->name = "长剑";
+    auto axe = std::make_shared<ItemDataTool>();
+    axe->name = "斧头";
+    backpack->slot_datas[2] = std::make_shared<SlotData>(sword, 1);
+    backpack->slot_datas[3] = std::make_shared<SlotData>(axe, 1);
+    backpack->emit_inventory_updated();
+    tree->step(1);
+    ASSERT_NE(bar->get_cell(2), nullptr);
+    EXPECT_EQ(bar->get_cell(2)->get_item_data(), sword);
+
+    InputEventAction key("hot_bar_3", true);
+    bar->_unhandled_input(key);
+    EXPECT_TRUE(key.is_handled());
+    tree->step(2);
+    EXPECT_EQ(bar->get_selected_slot_index(), 2);
+    EXPECT_EQ(p->held, sword);
+    InputEventMouseButton wheel(MouseButton::WHEEL_DOWN, true, {});
+    bar->_unhandled_input(wheel);
+    tree->step(2);
+    EXPECT_EQ(p->held, axe);
+
+    // Under the pause menu the keys do nothing.
+    g->is_pause_menu_open = true;
+    InputEventAction blocked("hot_bar_3", true);
+    bar->_unhandled_input(blocked);
+    EXPECT_FALSE(blocked.is_handled());
+    EXPECT_EQ(bar->get_selected_slot_index(), 3);
+    g->is_pause_menu_open = false;
+}
+
 TEST_F(GameWorld, AThrownItemBecomesAPickupAtThePlayerWhileTheGameIsPaused) {
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
     FakePlayer* p = current_fake(g)->player();
@@ -531,7 +575,7 @@ namespace {
 class FakeInventoryScreen : public Control, public GameInventoryScreen {
     QM_CLASS(FakeInventoryScreen, Control)
 public:
-    Signal<> force;
+    Signal<int> force;
     Signal<std::shared_ptr<SlotData>> drop;
     Node* external = nullptr;
     FakeInventoryScreen() {
@@ -540,7 +584,7 @@ public:
     }
     void set_player_inventory_data(const std::shared_ptr<InventoryData>&) override {}
     void set_equip_inventory_data(const std::shared_ptr<InventoryDataEquip>&) override {}
-    Signal<>& force_close_signal() override { return force; }
+    Signal<int>& force_close_signal() override { return force; }
     Signal<std::shared_ptr<SlotData>>& drop_slot_data_signal() override { return drop; }
     void set_external_inventory(Node* owner) override { external = owner; }
     void clear_external_inventory() override { external = nullptr; }

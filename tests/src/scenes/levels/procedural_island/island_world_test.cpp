@@ -13,6 +13,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/components/health_component.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/decorations/island/island_decorations.hpp"
 #include "src/scenes/entities/rock/rock.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
@@ -414,6 +415,45 @@ TEST_F(GatherFixture, AxesFellTreesButAPickaxeDoesNot) {
     tool->current_tool_data.reset();
     t->get_hit(tool);  // no tool data: one point
     EXPECT_EQ(t->get_health_component()->get_current_health(), 109);
+}
+
+// The wielder's own gathering affixes count: a sure cleave fells a strong tree on the first chop, and the
+// player's fortune doubles a rock's yield even when the pickaxe has none.
+TEST_F(GatherFixture, ThePlayersCleaveAndFortuneAffixesReachTreesAndRocks) {
+    struct AffixedPlayer : PlayerBody {
+        double cleave = 0.0, fortune = 0.0;
+        double get_chopping_cleave_chance() const override { return cleave; }
+        double get_mining_fortune_drop_chance() const override { return fortune; }
+    };
+    auto* player = world->make_child<AffixedPlayer>();
+    player->add_to_group(GameGroups::PLAYER);
+    player->cleave = 1.0;
+    player->fortune = 1.0;
+    auto* t = world->make_child<Tree>();
+    t->get_health_component()->set_max_health(120);
+    t->get_health_component()->set_current_health(120);
+    auto data = std::make_shared<ItemDataTool>();
+    data->efficiency = 1;
+    tool->setup(player, data);
+    t->get_hit(tool);
+    tree.step(2);
+    EXPECT_TRUE(t->is_dead);
+
+    // What the tree dropped (wood, now and then an ingredient or a rare wood) is not the rock's.
+    std::set<Node*> from_the_tree;
+    for (Node* c : world->get_children()) from_the_tree.insert(c);
+    auto* r = world->make_child<Rock>();
+    r->rock_drop_amount = 1;
+    tool->kind = ToolScene::GatherKind::PICKAXE;
+    tool->swing += 1;
+    r->get_hit(tool);
+    r->drop_rock(tool);
+    tree.step(1);
+    int64_t stones = 0;
+    for (Node* c : world->get_children())
+        if (auto* p = dynamic_cast<PickUp*>(c); p && from_the_tree.count(c) == 0)
+            stones += p->get_slot_data()->get_quantity();
+    EXPECT_TRUE(stones == 2 || stones == 4) << stones;
 }
 
 TEST_F(GatherFixture, ARockTakesOneHitPerStageAndOneHitPerSwing) {

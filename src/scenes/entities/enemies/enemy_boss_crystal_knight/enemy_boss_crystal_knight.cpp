@@ -1,0 +1,455 @@
+#include "src/scenes/entities/enemies/enemy_boss_crystal_knight/enemy_boss_crystal_knight.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/rng.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/scene/animation_player.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "src/components/hit_area_2d.hpp"
+#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+
+QM_REGISTER_SCENE(CrystalKnight::SCENE_PATH, CrystalKnight)
+
+namespace {
+
+constexpr const char* ART = "res://assets/Enemies/enemy_boss_crystal_knight/";
+constexpr float BODY_SCALE = 0.72f;
+constexpr double DASH_ANIM_SPEED = 1.45;
+constexpr double JUMP_ANIM_SPEED = 1.25;
+
+EnemySceneSpec knight_spec() {
+    EnemySceneSpec spec;
+    spec.sheet = std::string(ART) + "enemy_boss_crystal_knight";
+    spec.shadow = std::string(ART) + "shadow";
+    spec.body_radius = 11.0f;
+    spec.hurt_size = {26.0f, 44.0f};
+    spec.hurt_offset = {0.0f, -24.0f};
+    spec.hit_radius = 18.0f;
+    spec.hit_reach = 20.0f;
+    spec.max_health = 1800;
+    spec.top = -64.0f;
+    spec.agent_radius = 13.0f;
+    return spec;
+}
+
+Vector2 unit_at(double a) { return Vector2(float(std::cos(a)), float(std::sin(a))); }
+
+} // namespace
+
+CrystalKnight::CrystalKnight() {
+    set_name("CrystalKnight");
+    EnemySceneKit::build(this, knight_spec());
+    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
+    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
+    BossConventions::add_hand_pivot(*this, {-12.0f, -30.0f});
+    speed = 38;
+    attack_damage = 24;
+    attack_range = 40.0;
+    coin_drop_amount = 40;
+    death_packed = EnemyDeathBurst::SCENE_PATH;
+    if (auto* hit = dynamic_cast<HitArea2D*>(find_child("HitArea2D", false)))
+        _melee_hit_shape = dynamic_cast<CollisionShape2D*>(hit->find_child("CollisionShape2D", false));
+    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -20.0f}, 22.0f);
+    _landing.build(*this, std::string(ART) + "landing");
+}
+
+void CrystalKnight::_enter_tree() {
+    const bool first = !is_set_up() && !_resolve_tried;
+    Enemy::_enter_tree();
+    if (!first) return;
+    _landing.set_scale(float(jump_landing_vfx_scale));
+    _sync_attack_damage_to_hit_areas();
+    attack_cooldown = ranged_cooldown;
+}
+
+void CrystalKnight::_sync_attack_damage_to_hit_areas() {
+    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
+    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
+}
+
+bool CrystalKnight::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
+    register_base_move_speed();
+    register_base_charge_speed();
+    register_base_jump_speed();
+    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
+    multiply_charge_speed(f.speed);
+    multiply_jump_speed(f.speed);
+    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
+    const double c = f.cooldown_divisor;
+    ranged_cooldown = BossConventions::scale_cooldown(ranged_cooldown, c, ranged_cooldown_min);
+    melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
+    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
+    jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
+    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
+    _sync_attack_damage_to_hit_areas();
+    attack_cooldown = ranged_cooldown;
+    return true;
+}
+
+bool CrystalKnight::can_start_attack() {
+    if (_should_ignore_player_combat() || attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
+    const double reach = std::max({ranged_attack_max_range, melee_attack_range * 1.15,
+                                   aggro_range * attack_reengage_range_mult});
+    return distance_to_player() <= reach && can_see_player();
+}
+
+void CrystalKnight::_update_state_idle(double delta) {
+    update_attack_cooldown(delta);
+    if (can_start_attack())
+        switch_state(State::ATTACK);
+    else if (BossConventions::has_target(*this) && distance_to_player() <= aggro_range)
+        switch_state(State::CHASE);
+}
+
+void CrystalKnight::_update_state_chase(double delta) {
+    update_facing_direction();
+    update_attack_cooldown(delta);
+    if (!BossConventions::has_target(*this)) return;
+    const Vector2 here = get_global_position(), there = get_player()->get_global_position();
+    const double d = distance_to_player();
+    if (d < retreat_range) {
+        Vector2 away = here - there;
+        if (away.length_squared() <= 0.0001f) away = Vector2(1.0f, 0.0f);
+        move(here + away.normalized() * float(RETREAT_STEP_PX));
+    } else if (d > ranged_attack_max_range || d > preferred_range) {
+        move(there);
+    } else {
+        stop_movement();
+    }
+    if (can_start_attack()) switch_state(State::ATTACK);
+}
+
+void CrystalKnight::update_facing_direction() {
+    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
+    const Vector2 target = get_player()->get_global_position();
+    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
+    visuals->set_scale({facing, 1.0f});
+    if (_is_elite) _apply_elite_body_sprite_scale(facing);
+    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
+}
+
+CrystalKnight::AttackKind CrystalKnight::_pick_attack_kind() {
+    const double d = distance_to_player();
+    if (d <= melee_attack_range) return AttackKind::MELEE;
+    const int64_t slot = _attack_cycle_index % 5;
+    ++_attack_cycle_index;
+    if (d <= ranged_attack_max_range) {
+        if (slot <= 2) return AttackKind::RANGED;
+        if (slot == 3) return d >= jump_attack_min_range ? AttackKind::JUMP : AttackKind::CHARGE;
+        return d <= charge_attack_range ? AttackKind::CHARGE : AttackKind::JUMP;
+    }
+    if (d > charge_attack_range) return AttackKind::JUMP;
+    return slot % 2 == 0 ? AttackKind::CHARGE : AttackKind::RANGED;
+}
+
+void CrystalKnight::_set_landing_hit(bool on) {
+    BossConventions::set_hit_active(hit_area, on);
+    if (_melee_hit_shape != nullptr) {
+        const float s = on ? float(jump_landing_aoe_scale) : 1.0f;
+        _melee_hit_shape->set_scale({s, s});
+    }
+}
+
+void CrystalKnight::_all_hits_off() {
+    _set_landing_hit(false);
+    BossConventions::set_hit_active(_charge_hit_area, false);
+}
+
+void CrystalKnight::_end_obstacle_pass() {
+    if (!_jump_passes_obstacles) return;
+    set_collision_mask(_attack_collision_mask_backup);
+    _jump_passes_obstacles = false;
+}
+
+void CrystalKnight::_set_visual_height(float h) {
+    if (visuals != nullptr) visuals->set_position({0.0f, -h});
+}
+
+void CrystalKnight::_enter_state_attack() {
+    BossConventions::play_alert_pop(*this, alert_tween_sec);
+    set_velocity(Vector2());
+    _attack_kind = _pick_attack_kind();
+    update_facing_direction();
+    _all_hits_off();
+    switch (_attack_kind) {
+    case AttackKind::RANGED:
+        attack_cooldown = ranged_cooldown;
+        _ranged_pattern = _ranged_pattern_cycle_index % 2 == 1 ? RangedPattern::LOCKED_CROSS : RangedPattern::CIRCLE_CROSS;
+        ++_ranged_pattern_cycle_index;
+        _circle_wave_index = 0;
+        _locked_volley_index = 0;
+        _firing_sub_timer = 0.0;
+        _attack_phase = AttackPhase::WINDUP;
+        _phase_timer = ranged_windup_sec;
+        BossConventions::play_windup_animation(*this, "ranged", ranged_windup_sec);
+        return;
+    case AttackKind::MELEE:
+        attack_cooldown = melee_attack_cooldown;
+        _attack_phase = AttackPhase::MELEE;
+        if (animation_player != nullptr) animation_player->play("attack");
+        BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
+        return;
+    case AttackKind::CHARGE:
+        attack_cooldown = charge_cooldown;
+        _attack_phase = AttackPhase::WINDUP;
+        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
+        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        return;
+    case AttackKind::JUMP:
+        attack_cooldown = jump_cooldown;
+        _attack_phase = AttackPhase::WINDUP;
+        _phase_timer = randf_range(jump_windup_min, jump_windup_max);
+        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        return;
+    case AttackKind::NONE: break;
+    }
+    _attack_phase = AttackPhase::NONE;
+    switch_state(State::IDLE);
+}
+
+void CrystalKnight::_update_state_attack(double delta) {
+    switch (_attack_kind) {
+    case AttackKind::RANGED: _update_ranged(delta); return;
+    case AttackKind::MELEE: {
+        set_velocity(Vector2());
+        update_facing_direction();
+        if (BossConventions::is_playing(*this, "attack")) {
+            const double t = animation_player->get_current_animation_position();
+            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
+            return;
+        }
+        BossConventions::set_hit_active(hit_area, false);
+        switch_state(State::IDLE);
+        return;
+    }
+    case AttackKind::CHARGE: _update_charge(delta); return;
+    case AttackKind::JUMP: _update_jump(delta); return;
+    case AttackKind::NONE: break;
+    }
+    switch_state(State::IDLE);
+}
+
+// ---------------------------------------------------------------------------------------------- ranged
+void CrystalKnight::_fire(Vector2 dir) {
+    BossConventions::fire_shot(*this, projectile_scene, BossConventions::hand_position(*this), dir, attack_damage,
+                               projectile_speed);
+}
+
+void CrystalKnight::_update_ranged(double delta) {
+    set_velocity(Vector2());
+    update_facing_direction();
+    _phase_timer -= delta;
+    switch (_attack_phase) {
+    case AttackPhase::WINDUP:
+        if (!BossConventions::has_target(*this) || distance_to_player() > ranged_attack_max_range || !can_see_player()) {
+            attack_cooldown = 0.0;
+            switch_state(State::CHASE);
+            return;
+        }
+        if (_phase_timer > 0.0) return;
+        _attack_phase = AttackPhase::FIRING;
+        _firing_sub_timer = 0.0;
+        if (animation_player != nullptr && animation_player->has_animation("attack")) {
+            animation_player->play("attack");
+            BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
+        }
+        return;
+    case AttackPhase::FIRING: {
+        const bool done = _ranged_pattern == RangedPattern::CIRCLE_CROSS ? _tick_circle_cross(delta) : _tick_locked_cross(delta);
+        if (done) {
+            _attack_phase = AttackPhase::RECOVER;
+            _phase_timer = ranged_recover_sec;
+        }
+        return;
+    }
+    case AttackPhase::RECOVER:
+        if (_phase_timer <= 0.0) switch_state(State::IDLE);
+        return;
+    default: switch_state(State::IDLE); return;
+    }
+}
+
+bool CrystalKnight::_tick_circle_cross(double delta) {
+    const int64_t n = std::max<int64_t>(1, circle_bullet_count);
+    const int64_t rings = std::max<int64_t>(1, circle_cross_count) * 2;
+    if (_circle_wave_index >= rings) return true;
+    _firing_sub_timer -= delta;
+    if (_firing_sub_timer > 0.0) return false;
+    double offset = Math::deg_to_rad(18.0) * double(_circle_wave_index / 2);
+    if (_circle_wave_index % 2 == 1) offset += Math::PI / double(n);
+    for (int64_t j = 0; j < n; ++j) _fire(unit_at(offset + Math::TAU * double(j) / double(n)));
+    ++_circle_wave_index;
+    _firing_sub_timer = circle_wave_gap_sec;
+    return _circle_wave_index >= rings;
+}
+
+int CrystalKnight::locked_cross_directions(double aim, int64_t v, int64_t bullets, double spread_deg, double rotate_deg,
+                                           Vector2 out[5]) {
+    const double c = aim + Math::deg_to_rad(double(v) * rotate_deg);
+    const double s = Math::deg_to_rad(spread_deg);
+    const double angles[5] = {c + s, c - s, c + Math::PI - s, c + Math::PI + s, c};
+    const int count = int(std::clamp<int64_t>(bullets, 0, 5));
+    for (int i = 0; i < count; ++i) out[i] = unit_at(angles[i]);
+    return count;
+}
+
+bool CrystalKnight::_tick_locked_cross(double delta) {
+    const int64_t volleys = std::max<int64_t>(1, locked_cross_volley_count);
+    if (_locked_volley_index >= volleys) return true;
+    _firing_sub_timer -= delta;
+    if (_firing_sub_timer > 0.0) return false;
+    update_facing_direction();
+    const int64_t lo = std::max<int64_t>(1, locked_cross_bullets_min);
+    const int64_t hi = std::max(locked_cross_bullets_min, locked_cross_bullets_max);
+    const int64_t b = randi_range(lo, std::max(lo, hi));
+    const float sign = visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f;
+    double aim = sign >= 0.0f ? 0.0 : Math::PI;
+    if (BossConventions::has_target(*this)) {
+        Vector2 to = BossConventions::predict_target_position(*this, locked_cross_lead_sec) - get_global_position();
+        if (to.length_squared() <= 0.0001f) to = Vector2(sign, 0.0f);
+        aim = double(to.angle());
+    }
+    Vector2 dirs[5];
+    const int n = locked_cross_directions(aim, _locked_volley_index, b, locked_cross_spread_deg,
+                                          locked_cross_volley_rotate_deg, dirs);
+    for (int i = 0; i < n; ++i) _fire(dirs[i]);
+    ++_locked_volley_index;
+    _firing_sub_timer = locked_cross_volley_gap_sec;
+    return _locked_volley_index >= volleys;
+}
+
+// ---------------------------------------------------------------------------------------------- dash and jump
+void CrystalKnight::_update_charge(double delta) {
+    if (_attack_phase == AttackPhase::WINDUP) {
+        _all_hits_off();
+        set_velocity(Vector2());
+        update_facing_direction();
+        _phase_timer -= delta;
+        if (_phase_timer > 0.0) return;
+        Vector2 dir(1.0f, 0.0f);
+        if (BossConventions::has_target(*this))
+            dir = BossConventions::predict_target_position(*this, charge_duration * 0.65) - get_global_position();
+        if (dir.length_squared() <= 0.001f)
+            dir = Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
+        _charge_direction = dir.normalized();
+        _attack_phase = AttackPhase::DASH;
+        _phase_timer = charge_duration;
+        if (animation_player != nullptr) animation_player->play("walk");
+        BossConventions::set_anim_speed(*this, DASH_ANIM_SPEED);
+        return;
+    }
+    if (_attack_phase != AttackPhase::DASH) {
+        switch_state(State::IDLE);
+        return;
+    }
+    BossConventions::set_hit_active(hit_area, false);
+    BossConventions::set_hit_active(_charge_hit_area, true);
+    bool touched = false;
+    if (!_is_knockback_steering()) {
+        set_velocity(_charge_direction * float(get_effective_charge_speed()));
+        move_and_slide();
+        touched = get_slide_collision_count() > 0;
+    }
+    _phase_timer -= delta;
+    if (touched || _phase_timer <= 0.0) {
+        BossConventions::set_hit_active(_charge_hit_area, false);
+        switch_state(State::IDLE);
+    }
+}
+
+void CrystalKnight::_update_jump(double delta) {
+    switch (_attack_phase) {
+    case AttackPhase::WINDUP: {
+        set_velocity(Vector2());
+        update_facing_direction();
+        _phase_timer -= delta;
+        if (_phase_timer > 0.0) return;
+        const Vector2 here = get_global_position();
+        const bool target = BossConventions::has_target(*this);
+        const Vector2 p = target ? get_player()->get_global_position() : here;
+        const double flight = double(p.distance_to(here)) / std::max(1.0, get_effective_jump_speed());
+        Vector2 landing = target ? BossConventions::predict_target_position(*this, flight * 0.55) : here;
+        landing = _clamp_point_to_arena(landing);
+        _jump_start_position = here;
+        _target_jump_position = landing;
+        _jump_duration = std::max(0.08, double(here.distance_to(landing)) / std::max(1.0, get_effective_jump_speed()));
+        _phase_timer = _jump_duration;
+        _attack_phase = AttackPhase::JUMP;
+        if (!_jump_passes_obstacles) {
+            _attack_collision_mask_backup = get_collision_mask();
+            set_collision_mask(_attack_collision_mask_backup & ~ENVIRONMENT_COLLISION_MASK);
+            _jump_passes_obstacles = true;
+        }
+        BossConventions::set_anim_speed(*this, JUMP_ANIM_SPEED);
+        if (animation_player != nullptr && animation_player->has_animation("RESET")) animation_player->play("RESET");
+        return;
+    }
+    case AttackPhase::JUMP: {
+        _set_landing_hit(false);
+        _phase_timer -= delta;
+        const double q = std::clamp(1.0 - _phase_timer / std::max(0.0001, _jump_duration), 0.0, 1.0);
+        const double e = q * q * (3.0 - 2.0 * q);
+        Vector2 at = _jump_start_position + (_target_jump_position - _jump_start_position) * float(e);
+        if (_is_knockback_steering()) at += pushback_force * float(delta);
+        set_global_position(at);
+        _clamp_to_arena();
+        set_velocity(Vector2());
+        _set_visual_height(float(std::sin(e * Math::PI) * jump_height));
+        if (_phase_timer > 0.0) return;
+        set_global_position(_target_jump_position);
+        _set_visual_height(0.0f);
+        _end_obstacle_pass();
+        _clamp_to_arena();
+        _attack_phase = AttackPhase::LANDING;
+        _phase_timer = jump_landing_hit_sec;
+        _landing_anim_elapsed = 0.0;
+        BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
+        if (animation_player != nullptr) animation_player->play("attack");
+        _landing.start(attack_anim_speed_mult);
+        _set_landing_hit(true);
+        return;
+    }
+    case AttackPhase::LANDING: {
+        set_velocity(Vector2());
+        _landing_anim_elapsed += delta;
+        if (_phase_timer > 0.0) {
+            _phase_timer -= delta;
+            if (_phase_timer <= 0.0) _set_landing_hit(false);
+        }
+        if (_landing_anim_elapsed >= jump_landing_anim_min_sec &&
+            (_phase_timer <= 0.0 || !BossConventions::is_playing(*this, "attack"))) {
+            _set_landing_hit(false);
+            switch_state(State::IDLE);
+        }
+        return;
+    }
+    default:
+        _end_obstacle_pass();
+        _set_landing_hit(false);
+        _clamp_to_arena();
+        switch_state(State::IDLE);
+        return;
+    }
+}
+
+void CrystalKnight::exit_attack_state() {
+    _end_obstacle_pass();
+    _landing.stop();
+    _all_hits_off();
+    set_velocity(Vector2());
+    _attack_kind = AttackKind::NONE;
+    _attack_phase = AttackPhase::NONE;
+    _phase_timer = 0.0;
+    _charge_direction = Vector2();
+    _landing_anim_elapsed = 0.0;
+    _circle_wave_index = 0;
+    _firing_sub_timer = 0.0;
+    _locked_volley_index = 0;
+    _set_visual_height(0.0f);
+    BossConventions::set_anim_speed(*this, 1.0);
+    BossConventions::play_alert_shrink(*this, alert_tween_sec);
+}

@@ -1,0 +1,318 @@
+#include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_boss_hell_cat.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio_stream_player.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/rng.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/scene/animated_sprite_2d.hpp"
+#include "engine/scene/animation_player.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "src/components/hit_area_2d.hpp"
+#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet.hpp"
+#include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile.hpp"
+#include "src/scenes/entities/enemies/enemy_player_burns.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+
+QM_REGISTER_SCENE(EnemyBossHellCat::SCENE_PATH, EnemyBossHellCat)
+
+namespace {
+
+constexpr const char* ART = "res://assets/Enemies/enemy_boss_hell_cat/";
+constexpr float BODY_SCALE = 0.75f;
+constexpr double LANDING_VFX_SEC = 0.42;
+
+EnemySceneSpec hell_cat_spec() {
+    EnemySceneSpec spec;
+    spec.sheet = std::string(ART) + "enemy_boss_hell_cat";
+    spec.shadow = std::string(ART) + "shadow";
+    spec.body_radius = 12.0f;
+    spec.hurt_size = {40.0f, 30.0f};
+    spec.hurt_offset = {0.0f, -18.0f};
+    spec.hit_radius = 20.0f;
+    spec.hit_reach = 0.0f;
+    spec.max_health = 1200;
+    spec.top = -56.0f;
+    spec.agent_radius = 14.0f;
+    return spec;
+}
+
+// The landing effect: the blast of the grenades and the statue's dust, stepped by LandingVfxPlayer.
+AnimationPlayer* build_landing_vfx(Enemy& boss, Node2D* visuals, AnimatedSprite2D*& explosion, AnimatedSprite2D*& smoke) {
+    std::string error;
+    Ref<SpriteFrames> blast = SpriteFrames::load_sheet(std::string(ART) + "explosion", &error);
+    Ref<SpriteFrames> dust = SpriteFrames::load_sheet("res://assets/Enemies/enemy_boss_stone_statue/landing", &error);
+    if (visuals == nullptr || blast == nullptr || dust == nullptr) {
+        push_error("EnemyBossHellCat: landing effect: " + error);
+        return nullptr;
+    }
+    auto make = [visuals](const Ref<SpriteFrames>& frames, const char* name, const char* anim) {
+        auto s = std::make_unique<AnimatedSprite2D>();
+        s->set_name(name);
+        s->set_sprite_frames(frames);
+        s->set_animation(anim);
+        s->set_visible(false);
+        return visuals->add_child(std::move(s));
+    };
+    smoke = make(dust, "SmokeSprite", "smoke");
+    explosion = make(blast, "ExplosionSprite", "explosion");
+    auto clip = std::make_shared<Animation>();
+    clip->set_length(LANDING_VFX_SEC);
+    AnimatedSprite2D* ex = explosion;
+    AnimatedSprite2D* sm = smoke;
+    const int t_ex = clip->add_value_track("Visuals/ExplosionSprite", "frame", [ex](const Variant& v) {
+        const int f = int(v.as_int());
+        ex->set_visible(f >= 0);
+        if (f >= 0) ex->set_frame(f);
+    });
+    const int t_sm = clip->add_value_track("Visuals/SmokeSprite", "frame", [sm](const Variant& v) {
+        const int f = int(v.as_int());
+        sm->set_visible(f >= 0);
+        if (f >= 0) sm->set_frame(f);
+    });
+    for (int i = 0; i < 5; ++i) clip->insert_value_key(t_ex, i * 0.06, Variant(int64_t(i)));
+    for (int i = 0; i < 4; ++i) clip->insert_value_key(t_sm, i * 0.09, Variant(int64_t(i)));
+    clip->insert_value_key(t_ex, 0.32, Variant(int64_t(-1)));
+    clip->insert_value_key(t_sm, LANDING_VFX_SEC - 0.01, Variant(int64_t(-1)));
+    auto player = std::make_unique<AnimationPlayer>();
+    player->set_name("LandingVfxPlayer");
+    player->add_animation("jump_landing", clip);
+    return boss.add_child(std::move(player));
+}
+
+bool live(const Node* n) { return n != nullptr && !n->is_queued_for_deletion(); }
+
+} // namespace
+
+EnemyBossHellCat::EnemyBossHellCat() {
+    set_name("EnemyBossHellCat");
+    EnemySceneKit::build(this, hell_cat_spec());
+    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
+    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
+    speed = 46;
+    attack_damage = 18;
+    attack_range = 40.0;
+    coin_drop_amount = 30;
+    death_packed = EnemyDeathBurst::SCENE_PATH;
+    bullet_scene = HellCatBulletProjectile::SCENE_PATH;
+    grenade_scene = HellCatGrenadeProjectile::SCENE_PATH;
+
+    auto* vis = dynamic_cast<Node2D*>(find_child("Visuals", false));
+    if (auto* hit = dynamic_cast<HitArea2D*>(find_child("HitArea2D", false)))
+        _melee_hit_shape = dynamic_cast<CollisionShape2D*>(hit->find_child("CollisionShape2D", false));
+    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -18.0f}, 24.0f);
+    // The gun barrel points left in the art; its +x is the bullets' forward axis.
+    _hand_pivot = BossConventions::add_hand_pivot(*this, {-14.0f, -26.0f});
+    if (vis != nullptr) {
+        _muzzle = vis->make_child<Node2D>();
+        _muzzle->set_name("Muzzle");
+        _muzzle->set_position({-26.0f, -32.0f});
+        _muzzle->set_rotation(float(Math::PI));
+    }
+    _landing_vfx = build_landing_vfx(*this, vis, _explosion, _smoke);
+}
+
+void EnemyBossHellCat::_enter_tree() {
+    const bool first = !is_set_up() && !_resolve_tried;
+    Enemy::_enter_tree();
+    if (!first) return;
+    _x_separation_sign = randf() < 0.5 ? -1.0 : 1.0;
+    _y_separation_sign = randf() < 0.5 ? -1.0 : 1.0;
+    _x_separation_swap_timer = randf_range(0.6, 1.2);
+    _y_separation_swap_timer = randf_range(0.6, 1.2);
+    const float vs = float(jump_landing_vfx_scale);
+    if (_explosion != nullptr) _explosion->set_scale({vs, vs});
+    if (_smoke != nullptr) _smoke->set_scale({vs, vs});
+    if (charge_windup_min > charge_windup_max) std::swap(charge_windup_min, charge_windup_max);
+    if (jump_windup_min > jump_windup_max) std::swap(jump_windup_min, jump_windup_max);
+    _sync_attack_damage_to_hit_areas();
+    attack_cooldown = bullet_attack_cooldown;
+}
+
+void EnemyBossHellCat::_exit_tree() {
+    _stop_gun_sound();
+    Enemy::_exit_tree();
+}
+
+void EnemyBossHellCat::_sync_attack_damage_to_hit_areas() {
+    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
+    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
+}
+
+// ------------------------------------------------------------------------------------------- scaling
+
+bool EnemyBossHellCat::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
+    register_base_move_speed();
+    register_base_charge_speed();
+    register_base_jump_speed();
+    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
+    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
+    multiply_charge_speed(f.speed);
+    multiply_jump_speed(f.speed);
+    const double c = f.cooldown_divisor;
+    bullet_attack_cooldown = BossConventions::scale_cooldown(bullet_attack_cooldown, c, bullet_cooldown_min);
+    grenade_attack_cooldown = BossConventions::scale_cooldown(grenade_attack_cooldown, c, grenade_cooldown_min);
+    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
+    jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
+    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
+    _sync_attack_damage_to_hit_areas();
+    attack_cooldown = bullet_attack_cooldown;
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------- burn
+
+void EnemyBossHellCat::apply_bullet_burn_to_player(Node* player) {
+    (void)player;  // the burn goes to the boss's own target
+    if (!(bullet_burn_damage_ratio > 0.0) || !std::isfinite(bullet_burn_damage_ratio)) return;
+    const double chance = std::isfinite(bullet_burn_apply_chance) ? std::clamp(bullet_burn_apply_chance, 0.0, 1.0) : 0.0;
+    if (chance < 1.0 && randf() > chance) return;
+    Node2D* target = get_player();
+    if (!live(target) || dynamic_cast<PlayerBody*>(target) == nullptr) return;
+    EnemyPlayerBurns::Attach attach = EnemyPlayerBurns::enemy_attack_burn();
+    if (attach == nullptr) return;
+    attach(target, double(attack_damage) * bullet_burn_damage_ratio, bullet_burn_duration);
+}
+
+// ------------------------------------------------------------------------------------------- facing, aim
+
+void EnemyBossHellCat::update_facing_direction() {
+    Node2D* p = get_player();
+    if (!live(p) || visuals == nullptr) return;
+    const Vector2 target = p->get_global_position();
+    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;  // the art faces left
+    visuals->set_scale({facing, 1.0f});
+    if (_is_elite) _apply_elite_body_sprite_scale(facing);
+    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
+}
+
+Vector2 EnemyBossHellCat::_facing_axis() const {
+    // Mirrored visuals face right.
+    return Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? 1.0f : -1.0f, 0.0f);
+}
+
+Vector2 EnemyBossHellCat::_predict_player_position(double lead_sec) const {
+    return BossConventions::predict_target_position(*const_cast<EnemyBossHellCat*>(this), lead_sec);
+}
+
+// ------------------------------------------------------------------------------------------- choice
+
+double EnemyBossHellCat::get_engage_range() const {
+    return std::max({bullet_attack_range, grenade_attack_range, charge_attack_range, aggro_range * attack_reengage_range_mult});
+}
+
+bool EnemyBossHellCat::can_start_attack() {
+    if (_should_ignore_player_combat() || attack_cooldown > 0.0) return false;
+    return distance_to_player() <= get_engage_range() && can_see_player();
+}
+
+bool EnemyBossHellCat::_in_range_and_sight(double range) { return distance_to_player() <= range && can_see_player(); }
+
+EnemyBossHellCat::AttackKind EnemyBossHellCat::_resolve_special(double d) {
+    if (d < jump_attack_min_range) return AttackKind::CHARGE;
+    if (d > charge_attack_range) return AttackKind::JUMP;
+    _special_toggle = !_special_toggle;
+    return _special_toggle ? AttackKind::CHARGE : AttackKind::JUMP;
+}
+
+EnemyBossHellCat::AttackKind EnemyBossHellCat::_pick_attack_kind() {
+    const double d = distance_to_player();
+    const int slot = _attack_cycle_index % _PATTERN_LENGTH;
+    ++_attack_cycle_index;
+    const bool sight = can_see_player();
+    const bool bullet = d <= bullet_attack_range && sight;
+    const bool grenade = d <= grenade_attack_range && sight;
+    switch (_ATTACK_PATTERN[slot]) {
+    case AttackKind::BULLET: return bullet ? AttackKind::BULLET : grenade ? AttackKind::GRENADE : _resolve_special(d);
+    case AttackKind::GRENADE: return grenade ? AttackKind::GRENADE : bullet ? AttackKind::BULLET : _resolve_special(d);
+    default: return _resolve_special(d);
+    }
+}
+
+// ------------------------------------------------------------------------------------------- idle, chase
+
+void EnemyBossHellCat::_update_state_idle(double delta) { Enemy::_update_state_idle(delta); }
+
+void EnemyBossHellCat::_update_state_chase(double delta) {
+    update_facing_direction();
+    update_attack_cooldown(delta);
+    Node2D* p = get_player();
+    if (!live(p)) return;
+    bool row = false, column = false;
+    if (_in_lane(row, column)) {
+        _lane_separation(1.0, delta);
+    } else {
+        const double d = distance_to_player();
+        if (d < retreat_range) {
+            const Vector2 away = get_global_position() - p->get_global_position();
+            move(get_global_position() + (away.is_zero_approx() ? _facing_axis() * -1.0f : away.normalized()) * 150.0f);
+        } else if (d > bullet_attack_range || d > preferred_range) {
+            move(p->get_global_position());
+        } else {
+            stop_movement();
+        }
+    }
+    if (can_start_attack()) switch_state(State::ATTACK);
+}
+
+bool EnemyBossHellCat::_in_lane(bool& row, bool& column) const {
+    Node2D* p = get_player();
+    if (!live(p)) return false;
+    const Vector2 off = p->get_global_position() - get_global_position();
+    row = std::abs(off.y) <= y_lane_align_tolerance;
+    column = std::abs(off.x) <= x_lane_align_tolerance;
+    return row || column;
+}
+
+void EnemyBossHellCat::_slide(Vector2 v) {
+    if (v.length_squared() <= 0.001f) return;
+    set_velocity(v);
+    move_and_slide();
+    _clamp_to_arena();
+}
+
+void EnemyBossHellCat::_lane_separation(double f, double delta) {
+    Node2D* p = get_player();
+    if (!live(p) || _is_knockback_steering()) return;
+    bool row = false, column = false;
+    _in_lane(row, column);
+    const double v = double(get_move_speed()) * f;
+    const Vector2 off = p->get_global_position() - get_global_position();
+    auto sign_on = [delta](float offset, double& stored, double& timer) {
+        if (std::abs(offset) > 0.01f) return offset > 0.0f ? -1.0 : 1.0;
+        timer -= delta;
+        if (timer <= 0.0) {
+            stored = -stored;
+            timer = randf_range(0.8, 1.4);
+        }
+        return stored;
+    };
+    Vector2 vel;
+    if (column) vel.x = float(sign_on(off.x, _x_separation_sign, _x_separation_swap_timer) * v * x_lane_align_speed_mult);
+    if (row) vel.y = float(sign_on(off.y, _y_separation_sign, _y_separation_swap_timer) * v * y_lane_align_speed_mult);
+    _slide(vel);
+}
+
+void EnemyBossHellCat::_combat_positioning(double f, double delta) {
+    Node2D* p = get_player();
+    if (!live(p) || _is_knockback_steering()) return;
+    bool row = false, column = false;
+    if (_in_lane(row, column)) {
+        _lane_separation(f, delta);
+        return;
+    }
+    const double d = distance_to_player();
+    const float v = float(double(get_move_speed()) * f);
+    const Vector2 to = (p->get_global_position() - get_global_position()).normalized();
+    if (d < retreat_range)
+        _slide(to * -v);
+    else if (d > bullet_attack_range || d > preferred_range)
+        _slide(to * v);
+    else
+        _slide(_facing_axis() * (0.85f * v));
+}
