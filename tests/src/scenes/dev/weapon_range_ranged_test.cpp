@@ -1,4 +1,4 @@
-// The weapon range's ranged page played by input events: G turns the page, the function keys wield the
+// The weapon range's ranged page played by input events: - turns the page, the function keys wield the
 // bows, guns and staffs, the held mouse button shoots at the dummy the range points at, and the hits
 // show on the dummies: bullets and arrows, a staff's blast, splits and afterglow, burning and poisoned
 // dummies, and L puts the burn and the poison in the player's buff strip.
@@ -52,7 +52,7 @@ protected:
             tree.get_root()->add_child(SceneRegistry::instantiate(WeaponRangeDevScene::SCENE_PATH)));
         ASSERT_NE(range, nullptr);
         tree.step(2);
-        key(Key::G);
+        key(Key::MINUS);
         key(Key::J);
         tree.step(2);
     }
