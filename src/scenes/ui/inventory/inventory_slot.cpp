@@ -13,12 +13,21 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/scripts/enhance_glow_util.hpp"
+#include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 #include "src/scripts/equip_star_outline_util.hpp"
 
 QM_REGISTER_SCENE(InventorySlot::SCENE_PATH, InventorySlot)
 
 namespace {
-InventorySlot::TooltipMaker g_tooltip_maker = nullptr;
+// The game's item tooltip, given the item, the lock flag and the slot record.
+std::unique_ptr<Control> make_item_tooltip(const std::shared_ptr<ItemData>& item, bool locked,
+                                           const std::shared_ptr<SlotData>& record) {
+    auto tooltip = std::make_unique<ItemTooltip>();
+    tooltip->set_tooltip_data(item, locked, record);
+    return tooltip;
+}
+
+InventorySlot::TooltipMaker g_tooltip_maker = make_item_tooltip;
 
 // A child that lets the pointer through, so the cell itself is the control under the pointer.
 template <class T>
@@ -28,7 +37,7 @@ T* passive(T* control) {
 }
 } // namespace
 
-void InventorySlot::set_tooltip_maker(TooltipMaker maker) { g_tooltip_maker = maker; }
+void InventorySlot::set_tooltip_maker(TooltipMaker maker) { g_tooltip_maker = maker ? maker : make_item_tooltip; }
 InventorySlot::TooltipMaker InventorySlot::get_tooltip_maker() { return g_tooltip_maker; }
 
 bool InventorySlot::is_phone() { return PlatformConfig::is_phone(); }

@@ -56,8 +56,9 @@ public:
     };
     Marks marks;
 
-    // The item tooltip is its own scene; it installs its maker here. Until then (and in tests without it)
-    // the cell shows the engine's plain tooltip with the item's name and description.
+    // What the hover tooltip is made of: the game's ItemTooltip unless a host installs another maker (none
+    // puts the ItemTooltip back). The engine's plain text (the item's name and description, from
+    // get_tooltip) is what shows where no custom tooltip is made.
     using TooltipMaker = std::unique_ptr<Control> (*)(const std::shared_ptr<ItemData>& item, bool locked,
                                                       const std::shared_ptr<SlotData>& record);
     static void set_tooltip_maker(TooltipMaker maker);

@@ -7,6 +7,7 @@
 #include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/ui/inventory/equip_slot.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
+#include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 #include "tests/src/scenes/ui/inventory/inventory_test_support.hpp"
 
 using namespace inv_test;
@@ -245,4 +246,17 @@ TEST_F(SlotTest, AnUnreadableSavedEntryShowsAsTakenAndAWrapperWithoutItsBaseStil
     EXPECT_EQ(slot->get_item_data(), wrapper);
     EXPECT_EQ(slot->get_quantity_text(), "");
     EXPECT_NE(slot->get_tooltip({}).find("锋利的长剑"), std::string::npos);
+}
+
+TEST_F(SlotTest, TheHoverTooltipIsTheItemTooltipOfTheShownItemAndNoneWhenEmpty) {
+    EXPECT_EQ(slot->_make_custom_tooltip(""), nullptr);
+    auto blade = sword(2, 5);
+    slot->set_slot_data(stack(blade));
+    EXPECT_FALSE(slot->get_tooltip({}).empty()); // the engine shows a custom tooltip only with a text
+    std::unique_ptr<Control> made = slot->_make_custom_tooltip(slot->get_tooltip({}));
+    auto* tooltip = dynamic_cast<ItemTooltip*>(made.get());
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tooltip->get_item(), blade);
+    slot->clear_slot();
+    EXPECT_EQ(slot->_make_custom_tooltip(""), nullptr);
 }
