@@ -9,21 +9,9 @@
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
-namespace {
-
-// The burn markers that the burn effects hang on a host, directly or under its visuals.
-constexpr const char* BURN_MARKERS[] = {"AffixBurnDebuff", "DayBurnDebuff"};
-
-bool has_burn_marker(const Node* node) {
-    if (node == nullptr) return false;
-    for (const char* name : BURN_MARKERS)
-        if (node->get_node_or_null(name) != nullptr) return true;
-    return false;
-}
-
-} // namespace
 
 HealthComponent::HealthComponent() { set_name(NODE_NAME); }
 
@@ -83,7 +71,7 @@ bool HealthComponent::_owner_is_burning_boss() const {
     if (owner == nullptr || !owner->is_in_group(GameGroups::ENEMY)) return false;
     auto* boss = dynamic_cast<const Enemy*>(owner);
     if (boss == nullptr || !boss->is_boss()) return false;
-    return has_burn_marker(owner) || has_burn_marker(owner->get_node_or_null("Visuals"));
+    return BurnDebuffVfx::is_burning(owner);
 }
 
 void HealthComponent::heal(int64_t heal_value) {

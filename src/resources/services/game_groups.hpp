@@ -55,4 +55,6 @@ inline constexpr const char* EYE_ALLY_SUMMON = "eye_ally_summon";
 inline constexpr const char* SKULL_KING_ALLY_SUMMON = "skull_king_ally_summon";
 // Flying blades of the sword skill.
 inline constexpr const char* FLYING_SWORD = "flying_sword";
+// Drawn chain-lightning bolts of the purple lightning sword (at most six under one parent).
+inline constexpr const char* CHAIN_LIGHTNING = "chain_lightning";
 } // namespace GameGroups

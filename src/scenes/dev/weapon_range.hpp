@@ -5,10 +5,21 @@
 //   F1 hand   F2 sword   F3/F4 sword qi at 0/15 quenches   F5/F6 flying sword at 0/15 quenches
 //   F7 spear  F8 spear lunge  F9 spear blossom   F10 axe  F11 axe cleave   F12 pickaxe
 //   N power pickaxe  B pickaxe fortune   U dagger  O machete  P cleaver
+//   G katana   L lava fish sword   T purple lightning sword   V shadow knife   Y six-swords sword
+//   9 burn the player as the lava swordfish does   0 wear a thorns necklace (the dummy in the north-west
+//   corner strikes back and takes the burst)   K use the weapon skill every 1.5 s
 //   Z attack speed x1 -> x2 -> x3   J aim at the nearest dummy   H hold the attack
+// - (minus) turns to the ranged page, where the function keys and a few letters wield the bows, guns
+// and staffs:
+//   F1 bow  F2 bow multishot  F3 cloud bow  F4 gun  F5 gun scatter  F6 gun pierce  F7 gun ricochet
+//   F8 gatling  F9 laser gun  F10 MK14  F11 staff  F12 staff split  N staff afterglow  B bow flame
+//   U gun venom  O staff thunder   L burns and poisons the player
 // Left mouse attacks, right mouse is the weapon skill, space rolls, WASD moves. The strip at the top
-// names the weapon, its speed and the swings it has made. QUELMOR_DEV_PAGE=N starts with weapon N
-// swinging on its own at the nearest dummy (for screenshots).
+// names the weapon, its speed and the swings it has made. Four dummies stand by a short wall in the
+// north-east, two on each side, for the vortex's pull. QUELMOR_DEV_PAGE=N starts with weapon N swinging
+// on its own at the nearest dummy (for screenshots); for the five swords it also uses the skill; N above
+// the first page's count counts on into the ranged page. The walls are named "WallNorth", "WallSouth",
+// "WallWest" and "WallEast".
 
 #include <memory>
 #include <string>
@@ -21,6 +32,7 @@ class ItemDataTool;
 class Label;
 class Player;
 class WeaponRangeDummy;
+class WeaponRangeStriker;
 
 class WeaponRangeDevScene : public Level {
     QM_CLASS(WeaponRangeDevScene, Level)
@@ -39,6 +51,7 @@ public:
         std::string affix_id;
         int64_t quench_count = 0;
         std::string name_override;  // the electric pickaxe is a named copy of the pickaxe
+        int page = 0;               // 0 the melee page, 1 the ranged page (- turns)
     };
 
     WeaponRangeDevScene();
@@ -49,10 +62,25 @@ public:
     bool select_loadout(size_t index);
     // Scales the wielded item's attack speed (x1, x2, x3) and re-equips it.
     void set_speed_factor(double factor);
+    // Turns to page 0 (melee) or 1 (ranged); the keys pick that page's weapons.
+    void set_page(int page);
+    int get_page() const { return _page; }
+    // The ranged page's key L: a boss burn and three poison stacks on the player.
+    void burn_and_poison_player();
     double get_speed_factor() const { return _speed_factor; }
     // Points the pointer at the nearest dummy every frame; holds the attack.
     bool aim_assist = false;
     bool auto_attack = false;
+    bool auto_skill = false;
+
+    // The dev keys 9 and 0.
+    static constexpr double SWORDFISH_ATTACK_DAMAGE = 20.0;
+    static constexpr double SWORDFISH_BURN_SEC = 3.0;
+    void burn_player_as_swordfish();
+    bool wear_thorns_necklace();
+    WeaponRangeStriker* get_striker() const;
+    // The first loadout of the five special swords (the katana).
+    static constexpr size_t FIRST_SPECIAL_SWORD = 17;
 
     Player* get_player_node() const;
     Node2D* get_rock() const;
@@ -71,6 +99,8 @@ public:
 
 private:
     void build_walls();
+    void build_swords_corner();
+    void press_skill_now();
     WeaponRangeDummy* add_dummy(Vector2 at);
     void steer_pointer();
     void refresh_label();
@@ -78,10 +108,14 @@ private:
     ObjectID _player_id;
     ObjectID _rock_id;
     ObjectID _tree_id;
+    ObjectID _striker_id;
+    double _skill_clock = 0.0;
+    bool _skill_held = false;
     std::vector<WeaponRangeDummy*> _dummies;
     std::shared_ptr<ItemDataTool> _item;
     Label* _label = nullptr;
     size_t _selected = 0;
+    int _page = 0;
     double _speed_factor = 1.0;
     bool _holding = false;
     double _label_clock = 0.0;

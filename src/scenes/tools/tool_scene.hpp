@@ -147,6 +147,10 @@ public:
         (void)enemy;
         (void)damage;
     }
+    // Raised and lowered by the purple lightning zaps around the damage they deal with this tool in the
+    // wielder's hand, so that the zap's own hits start no further zap. Default: nothing.
+    virtual void begin_field_zap() {}
+    virtual void end_field_zap() {}
     // Called after a player hit whose hit area names this tool as its burn source dealt `hit_damage` to
     // `enemy` (the lava fish sword sets it on fire). Default: nothing.
     virtual void apply_lava_burn_to_enemy(Node* enemy, int64_t hit_damage) {

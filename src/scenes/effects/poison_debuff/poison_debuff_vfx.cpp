@@ -1,36 +1,20 @@
 #include "src/scenes/effects/poison_debuff/poison_debuff_vfx.hpp"
 
 #include "engine/scene/node2d.hpp"
-#include "engine/scene/scene_registry.hpp"
-
-namespace {
-Node* visuals_of(const Node* host) {
-    if (host == nullptr) return nullptr;
-    auto* h = const_cast<Node*>(host);
-    if (Node* v = h->find_child("Visuals", false)) return v;
-    return h;
-}
-} // namespace
+#include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
 
 void PoisonDebuffVfx::attach(Node* host, const std::string& name) {
-    Node* parent = visuals_of(host);
-    if (parent == nullptr || parent->find_child(name, false) != nullptr) return;
-    std::unique_ptr<Node> made = SceneRegistry::instantiate(POISON_SCENE);
-    auto* bubbles = dynamic_cast<Node2D*>(made.get());
-    if (bubbles == nullptr) return;
-    bubbles->set_name(name);
-    bubbles->set_position({0.0f, -18.0f});
-    bubbles->set_z_index(2);
-    parent->add_child(std::move(made));
+    // The bubbles rise over the body, drawn above it.
+    if (auto* bubbles = dynamic_cast<Node2D*>(BurnDebuffVfx::attach_scene(host, name, SCENE_PATH, false))) {
+        bubbles->set_position({0.0f, -18.0f});
+        bubbles->set_z_index(2);
+    }
 }
 
-void PoisonDebuffVfx::remove(Node* host, const std::string& name) {
-    Node* parent = visuals_of(host);
-    if (parent == nullptr) return;
-    if (Node* marker = parent->find_child(name, false)) parent->remove_child(marker);
-}
+void PoisonDebuffVfx::remove(Node* host, const std::string& name) { BurnDebuffVfx::remove_visual(host, name); }
+
+Node* PoisonDebuffVfx::find(Node* host, const std::string& name) { return BurnDebuffVfx::find_visual(host, name); }
 
 bool PoisonDebuffVfx::has_marker(const Node* host, const std::string& name) {
-    Node* parent = visuals_of(host);
-    return parent != nullptr && parent->find_child(name, false) != nullptr;
+    return BurnDebuffVfx::find_visual(const_cast<Node*>(host), name) != nullptr;
 }

@@ -1,80 +1,130 @@
 #include "src/scenes/effects/thorns/thorns_effect_vfx.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
-#include "engine/scene/line_2d.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/scene/tween.hpp"
-#include "src/components/combat_links.hpp"
-#include "src/components/damage_floater_util.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/items/gear/equip_affix.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/player/player.hpp"
 
 namespace {
 
-Vector2 hit_point(Node* n) {
-    if (auto* hurt = dynamic_cast<Node2D*>(n->get_node_or_null("HurtArea2D"))) return hurt->get_global_position();
-    if (auto* n2d = dynamic_cast<Node2D*>(n)) return n2d->get_global_position();
-    return {};
-}
+bool valid(const Node* n) { return n != nullptr && is_instance_valid(n) && !n->is_queued_for_deletion(); }
 
-void spawn_visual(Node* host, Vector2 centre, float radius) {
-    Node* parent = DamageFloaterUtil::resolve_spawn_parent(host);
-    if (!parent) return;
-    auto* burst = parent->make_child<Polygon2D>();
-    burst->set_name(ThornsEffectVfx::VISUAL_NAME);
-    std::vector<Vector2> pts;
-    constexpr int kSpikes = 10;
-    for (int i = 0; i < kSpikes * 2; ++i) {
-        const float a = float(Math::PI * i / kSpikes);
-        const float r = (i % 2 == 0) ? radius : radius * 0.35f;
-        pts.push_back({std::cos(a) * r, std::sin(a) * r * 0.7f});
-    }
-    burst->set_polygon(std::move(pts));
-    burst->set_color(Color(0.55f, 0.85f, 0.35f, 0.85f));
-    burst->set_global_position(centre);
-    burst->set_z_index(DamageFloaterUtil::FLOATER_Z_INDEX - 1);
-    if (SceneTree* tree = burst->get_tree()) {
-        WeakRef<Polygon2D> ref(burst);
-        tree->create_timer(ThornsEffectVfx::VISUAL_SEC)->timeout.connect([ref]() {
-            if (Polygon2D* b = ref.get()) b->queue_free();
-        });
-    }
+Vector2 player_hurt_pos(Node* player) {
+    if (auto* hurt = dynamic_cast<Node2D*>(player->get_node_or_null("HurtArea2D")); hurt != nullptr)
+        return hurt->get_global_position();
+    auto* body = dynamic_cast<Node2D*>(player);
+    return body != nullptr ? body->get_global_position() : Vector2();
 }
 
 } // namespace
 
-bool ThornsEffectVfx::burst_centre(Node* attacker, float& x, float& y) {
-    if (!attacker || !is_instance_valid(attacker)) return false;
-    const Vector2 c = hit_point(attacker);
-    x = c.x;
-    y = c.y;
-    return true;
+int64_t ThornsEffectVfx::compute_reflect_damage(int64_t damage_dealt, double reflect_ratio) {
+    if (damage_dealt <= 0 || !(reflect_ratio > 0.0)) return 0;
+    const double raw = std::floor(double(damage_dealt) * reflect_ratio);
+    if (!std::isfinite(raw) || raw >= double(std::numeric_limits<int64_t>::max())) return std::numeric_limits<int64_t>::max();
+    return std::max<int64_t>(1, int64_t(raw));
 }
 
-int ThornsEffectVfx::apply_reflect_burst(Node* host, int64_t damage_dealt, double reflect_ratio, Node* attacker,
-                                         const char* target_group) {
-    if (!host || !is_instance_valid(host) || !attacker || !is_instance_valid(attacker) || reflect_ratio <= 0.0 ||
-        damage_dealt <= 0)
-        return 0;
-    const int64_t damage = std::max<int64_t>(1, int64_t(std::floor(double(damage_dealt) * reflect_ratio)));
-    const Vector2 centre = hit_point(attacker);
-    const float radius = float(EquipAffix::get_legendary_thorns_radius_px());
-    const double radius_sq = double(radius) * double(radius);
-    SceneTree* tree = host->get_tree();
-    if (!tree) return 0;
-    spawn_visual(host, centre, radius);
-    int hurt = 0;
-    for (Node* n : tree->get_nodes_in_group(target_group)) {
-        if (!is_instance_valid(n) || n->is_queued_for_deletion()) continue;
-        if (auto* d = dynamic_cast<DamageableTarget*>(n); d && !d->is_damageable()) continue;
-        auto* health = dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
-        if (health && health->get_current_health() <= 0) continue;
-        auto* target = dynamic_cast<CombatDamageTarget*>(n);
-        if (!target) continue;
-        if (double((hit_point(n) - centre).length_squared()) > radius_sq) continue;
-        target->take_damage(damage, false);
-        ++hurt;
+Vector2 ThornsEffectVfx::resolve_attacker_world_pos(Node* attacker) {
+    if (!valid(attacker)) return {};
+    if (auto* enemy = dynamic_cast<Enemy*>(attacker)) {
+        Node2D* hurt = enemy->get_hurt_area();
+        if (hurt != nullptr && is_instance_valid(hurt)) return hurt->get_global_position();
+        return enemy->get_global_position();
     }
-    return hurt;
+    if (dynamic_cast<PlayerBody*>(attacker) != nullptr) return player_hurt_pos(attacker);
+    if (auto* n2d = dynamic_cast<Node2D*>(attacker)) return n2d->get_global_position();
+    return {};
+}
+
+Node* ThornsEffectVfx::play_at(Vector2 world_position, Node* scene_host) {
+    if (!valid(scene_host)) return nullptr;
+    Node* parent = nullptr;
+    if (dynamic_cast<PlayerBody*>(scene_host) != nullptr || dynamic_cast<Enemy*>(scene_host) != nullptr) {
+        Node* p = scene_host->get_parent();
+        if (valid(p) && p->is_inside_tree()) parent = p;
+    }
+    if (parent == nullptr) {
+        SceneTree* tree = scene_host->get_tree();
+        Node* current = tree != nullptr ? tree->get_current_scene() : nullptr;
+        if (valid(current) && current->is_inside_tree()) parent = current;
+    }
+    if (parent == nullptr) return nullptr;
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(SCENE_PATH);
+    if (!made) return nullptr;
+    Node* node = parent->add_child(std::move(made));
+    if (!node->is_inside_tree()) {
+        node->queue_free();
+        return nullptr;
+    }
+    if (auto* n2d = dynamic_cast<Node2D*>(node)) {
+        n2d->set_global_position(world_position + WORLD_POSITION_OFFSET);
+        n2d->set_scale(WORLD_SCALE);
+        n2d->set_z_index(WORLD_Z_INDEX);
+    }
+    return node;
+}
+
+int ThornsEffectVfx::apply_reflect_burst(Node* vfx_host, int64_t damage_dealt, double reflect_ratio, Node* attacker,
+                                         const char* target_group, Node* thorns_source) {
+    const int64_t damage = compute_reflect_damage(damage_dealt, reflect_ratio);
+    if (damage <= 0 || !valid(vfx_host) || !vfx_host->is_inside_tree()) return 0;
+    if (!valid(attacker)) return 0;
+    Vector2 centre = resolve_attacker_world_pos(attacker);
+    if (centre.is_zero_approx()) {
+        auto* n2d = dynamic_cast<Node2D*>(attacker);
+        if (n2d == nullptr) return 0;
+        centre = n2d->get_global_position();
+    }
+    play_at(centre, vfx_host);
+
+    const double radius = EquipAffix::get_legendary_thorns_radius_px();
+    const double radius_sq = radius * radius;
+    SceneTree* tree = vfx_host->get_tree();
+    if (tree == nullptr || target_group == nullptr) return 0;
+    int struck = 0;
+    if (std::strcmp(target_group, GameGroups::ENEMY) == 0) {
+        for (Node* n : tree->get_nodes_in_group(GameGroups::ENEMY)) {
+            if (!valid(n)) continue;
+            auto* target = dynamic_cast<CombatDamageTarget*>(n);
+            auto* damageable = dynamic_cast<DamageableTarget*>(n);
+            if (target == nullptr || (damageable != nullptr && !damageable->is_damageable())) continue;
+            auto* health = dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
+            if (health == nullptr || health->get_current_health() <= 0) continue;
+            Vector2 at;
+            if (auto* enemy = dynamic_cast<Enemy*>(n)) {
+                Node2D* hurt = enemy->get_hurt_area();
+                at = hurt != nullptr && is_instance_valid(hurt) ? hurt->get_global_position() : enemy->get_global_position();
+            } else if (auto* n2d = dynamic_cast<Node2D*>(n)) {
+                auto* hurt = dynamic_cast<Node2D*>(n->get_node_or_null("HurtArea2D"));
+                at = hurt != nullptr ? hurt->get_global_position() : n2d->get_global_position();
+            } else {
+                continue;
+            }
+            if (double((at - centre).length_squared()) > radius_sq) continue;
+            int64_t amount = damage;
+            if (auto* enemy = dynamic_cast<Enemy*>(n); enemy != nullptr && enemy->is_mirror_challenge())
+                amount = int64_t(std::floor(double(damage) * MIRROR_CHALLENGE_THORNS_MULT));
+            target->take_damage(amount, false);
+            ++struck;
+        }
+    } else if (std::strcmp(target_group, GameGroups::PLAYER) == 0) {
+        for (Node* n : tree->get_nodes_in_group(GameGroups::PLAYER)) {
+            auto* player = dynamic_cast<Player*>(n);
+            if (!valid(player) || !player->can_take_damage) continue;
+            auto* health = dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
+            if (health == nullptr || health->get_current_health() <= 0) continue;
+            if (double((player_hurt_pos(player) - centre).length_squared()) > radius_sq) continue;
+            player->take_damage(damage, PLAYER_INVINCIBLE_SEC, false, valid(thorns_source) ? thorns_source : nullptr);
+            ++struck;
+        }
+    }
+    return struck;
 }

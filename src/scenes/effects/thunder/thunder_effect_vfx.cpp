@@ -1,44 +1,40 @@
 #include "src/scenes/effects/thunder/thunder_effect_vfx.hpp"
 
-#include <algorithm>
-#include <array>
+#include "engine/scene/animated_sprite_2d.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/scene/sprite_frames.hpp"
+#include "src/resources/services/game_settings.hpp"
+#include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
 
-namespace {
-// The bolt's zig-zag from 40 px above the host down to its centre.
-constexpr std::array<Vector2, 6> BOLT = {Vector2(2.0f, -46.0f), Vector2(-3.0f, -34.0f), Vector2(3.0f, -26.0f),
-                                         Vector2(-2.0f, -18.0f), Vector2(2.0f, -12.0f), Vector2(0.0f, -6.0f)};
-const Color GLOW(0.55f, 0.75f, 1.0f, 0.55f);
-const Color CORE(1.0f, 1.0f, 0.85f, 1.0f);
-} // namespace
-
-ThunderEffectVfx::ThunderEffectVfx() {
-    set_name(NODE_NAME);
-    set_z_index(3);
-}
-
-ThunderEffectVfx* ThunderEffectVfx::play(Node* host) {
-    if (host == nullptr) return nullptr;
-    Node* parent = host->find_child("Visuals", false);
-    if (parent == nullptr) parent = host;
-    auto* strike = parent->make_child<ThunderEffectVfx>();
-    strike->queue_redraw();
-    return strike;
-}
-
-void ThunderEffectVfx::_process(double delta) {
-    _age += delta;
-    if (_age >= LIFETIME_SEC) {
-        queue_free();
-        return;
+Node* ThunderEffectVfx::play(Node* host) {
+    Node* parent = BurnDebuffVfx::visuals_container(host);
+    if (parent == nullptr) return nullptr;
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(SCENE_PATH);
+    if (!made) return nullptr;
+    Node* node = parent->add_child(std::move(made));
+    if (auto* settings = autoload<GameSettings>()) settings->register_owner_point_light(node, true);
+    auto* sprite = dynamic_cast<AnimatedSprite2D*>(node);
+    Ref<SpriteFrames> frames = sprite != nullptr ? sprite->get_sprite_frames() : nullptr;
+    WeakRef<Node> ref(node);
+    if (frames && frames->has_animation(ANIMATION)) {
+        frames->set_animation_loop(ANIMATION, false);
+        sprite->animation_finished.connect(
+                [ref]() {
+                    if (Node* n = ref.get()) n->queue_free();
+                },
+                node, CONNECT_ONE_SHOT);
+        sprite->play(ANIMATION);
+        return node;
     }
-    // Two flickers, then a fade.
-    const double t = _age / LIFETIME_SEC;
-    const float alpha = (t < 0.15 || (t > 0.3 && t < 0.45)) ? 1.0f : float(std::max(0.0, 1.0 - t));
-    set_modulate(Color(1.0f, 1.0f, 1.0f, alpha));
-}
-
-void ThunderEffectVfx::_draw() {
-    for (size_t i = 0; i + 1 < BOLT.size(); ++i) draw_line(BOLT[i], BOLT[i + 1], GLOW, 4.0f);
-    for (size_t i = 0; i + 1 < BOLT.size(); ++i) draw_line(BOLT[i], BOLT[i + 1], CORE, 1.5f);
-    draw_circle(BOLT.back(), 4.0f, GLOW);
+    SceneTree* tree = node->get_tree();
+    if (tree == nullptr) {
+        node->queue_free();
+        return nullptr;
+    }
+    tree->create_timer(FALLBACK_DURATION)->timeout.connect([ref]() {
+        if (Node* n = ref.get()) n->queue_free();
+    });
+    return node;
 }

@@ -1,24 +1,18 @@
 #pragma once
-// ThunderEffectVfx: the one-shot lightning strike of the thunder affix. `play` hangs a short bright bolt
-// from above onto the host's visuals node (its "Visuals" child, else the host); it flickers and frees
-// itself after LIFETIME_SEC.
+// ThunderEffectVfx: the one-shot lightning strike of the thunder affix, as a static function. `play` adds
+// one strike of res://scenes/effects/thunder/thunder at the origin of the host's visuals container
+// (BurnDebuffVfx's rules) and registers its light; every call adds a new strike. The strike plays its
+// "default" animation once and frees itself; a scene without that animation is freed after 0.45 s.
 
-#include "engine/scene/node2d.hpp"
+class Node;
 
-class ThunderEffectVfx : public Node2D {
-    QM_CLASS(ThunderEffectVfx, Node2D)
-
+class ThunderEffectVfx {
 public:
-    static constexpr double LIFETIME_SEC = 0.45;
-    static constexpr const char* NODE_NAME = "ThunderEffect";
+    static constexpr const char* SCENE_PATH = "res://scenes/effects/thunder/thunder";
+    static constexpr const char* ANIMATION = "default";
+    static constexpr double FALLBACK_DURATION = 0.45;
+    static constexpr double LIFETIME_SEC = FALLBACK_DURATION;
 
-    ThunderEffectVfx();
-    // Plays one strike on `host`; nothing for none.
-    static ThunderEffectVfx* play(Node* host);
-
-    void _process(double delta) override;
-    void _draw() override;
-
-private:
-    double _age = 0.0;
+    // The new strike, or none for an invalid host.
+    static Node* play(Node* host);
 };

@@ -159,6 +159,8 @@ public:
     }
     // An ally clone of the justice skill: its hits on enemies proc its weapon affixes. Default: no.
     virtual bool is_justice_summon() const { return false; }
+    // A clone of the mirror challenge (the thorns burst hurts it for half). Default: no.
+    virtual bool is_mirror_challenge() const { return false; }
     // Called after this ally clone's (or raid defender's) hit dealt `dealt` > 0 to `target`. Default: nothing.
     virtual void apply_weapon_hit_affixes_on_enemy(Node* target, int64_t dealt, Vector2 hit_position,
                                                    Node* staff_projectile, bool staff_exclusive) {

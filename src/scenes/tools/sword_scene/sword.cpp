@@ -35,10 +35,12 @@ T* live(ObjectID id) {
 
 } // namespace
 
-Sword::Sword() {
+Sword::Sword() : Sword(TEXTURE) {}
+
+Sword::Sword(const char* texture) {
     set_name("Sword");
     base_combo_time = 0.15;
-    Sprite2D* sprite = add_sprite(this, TEXTURE, SKIN_FRAME_COUNT, Vector2(2.0f, 4.0f));
+    Sprite2D* sprite = add_sprite(this, texture, SKIN_FRAME_COUNT, Vector2(2.0f, 4.0f));
     HitArea2D* hit = add_hit_area(sprite, std::make_shared<RectangleShape2D>(Vector2(20.0f, 22.0f)), Vector2(12.0f, 0.0f),
                                   PhysicsLayers::PLAYER_HIT_MASK);
     Timer* cooldown = add_timer(this, "CooldownTimer", COOLDOWN_SEC);

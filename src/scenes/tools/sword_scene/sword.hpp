@@ -40,6 +40,8 @@ public:
     static constexpr double COOLDOWN_SEC = 0.36;
 
     Sword();
+    // A variant's scene: the sword's node layout with its own in-hand sheet.
+    explicit Sword(const char* texture);
 
     AttackToolKind get_attack_tool_kind() const override { return AttackToolKind::SWORD; }
     uint32_t get_tool_class_bits() const override { return ToolScene::get_tool_class_bits() | SWORD; }

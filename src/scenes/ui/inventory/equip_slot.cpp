@@ -49,7 +49,7 @@ void EquipSlot::set_slot_data(const std::shared_ptr<SlotData>& slot_data) {
     _type_icon->hide();
     _tooltip_enabled = true;
     _quantity_label->hide();
-    _lock_badge->set_visible(_locked);
+    _set_lock_badge_visible(_locked);
     _equip_shown = item;
     _equip_shown_star = item->star_level;
     _equip_shown_enhance = item->enhance_level;
@@ -67,7 +67,7 @@ void EquipSlot::clear_slot() {
     _type_icon->show();
     _tooltip_enabled = false;
     _quantity_label->hide();
-    _lock_badge->hide();
+    _set_lock_badge_visible(false);
 }
 
 void EquipSlot::_gui_input(InputEvent& event) {

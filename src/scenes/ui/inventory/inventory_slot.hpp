@@ -28,7 +28,6 @@
 class InventoryData;
 class ItemData;
 class Label;
-class MarginContainer;
 class SlotData;
 class TextureRect;
 
@@ -43,6 +42,8 @@ public:
     static constexpr Color HOTBAR_ROW_STYLE_MODULATE{1.2f, 1.2f, 1.0f, 1.0f};
     static constexpr const char* LOCK_BADGE_ICON = "res://assets/UI/inventory/lock_badge";
     static constexpr const char* CHECK_MARK_ICON = "res://assets/UI/inventory/check_mark";
+    // Shown for a slot that keeps a saved entry this version cannot read: the slot is taken, not empty.
+    static constexpr const char* UNREADABLE_ICON = "res://assets/UI/inventory/unreadable";
 
     struct Marks {
         std::weak_ptr<InventoryData> trade_host_inventory;
@@ -55,8 +56,9 @@ public:
     };
     Marks marks;
 
-    // The item tooltip is its own scene; it installs its maker here. Until then (and in tests without it)
-    // the cell shows the engine's plain tooltip with the item's name and description.
+    // What the hover tooltip is made of: the game's ItemTooltip unless a host installs another maker (none
+    // puts the ItemTooltip back). The engine's plain text (the item's name and description, from
+    // get_tooltip) is what shows where no custom tooltip is made.
     using TooltipMaker = std::unique_ptr<Control> (*)(const std::shared_ptr<ItemData>& item, bool locked,
                                                       const std::shared_ptr<SlotData>& record);
     static void set_tooltip_maker(TooltipMaker maker);
@@ -88,6 +90,8 @@ public:
     // The count text now shown ("" while hidden).
     std::string get_quantity_text() const;
     bool is_lock_badge_visible() const;
+    // The record keeps an unreadable saved entry (the cell shows the unreadable mark).
+    bool shows_unreadable_entry() const { return _unreadable; }
     TextureRect* get_icon() const { return _icon; }
     Label* get_quantity_label() const { return _quantity_label; }
     // Any mark that the inventory screen, the hot bar or the chooser reads touches by (phones).
@@ -114,10 +118,12 @@ protected:
     void _consume(InputEvent& event);
 
     TextureRect* _icon = nullptr;
-    MarginContainer* _icon_margin = nullptr;
     Label* _quantity_label = nullptr;
+    // The lock badge and the check mark are made the first time they are shown: most cells never need
+    // them, and a grid builds a hundred cells at once.
     TextureRect* _lock_badge = nullptr;
     TextureRect* _check_mark = nullptr;
+    void _set_lock_badge_visible(bool visible);
 
     std::shared_ptr<SlotData> _record;
     std::shared_ptr<ItemData> _item;
@@ -127,6 +133,8 @@ protected:
     bool _tooltip_enabled = false;
     bool _selected = false;
     bool _hotbar_row = false;
+    bool _unreadable = false;
+    bool _cleared = false; // shown empty in the tree: another clear has nothing to do
     const char* _base_look = nullptr;
 
 private:

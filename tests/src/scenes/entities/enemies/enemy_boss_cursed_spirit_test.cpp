@@ -5,6 +5,7 @@
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/curse_ground_hazard.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/curse_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit.hpp"
+#include "engine/scene/sprite_2d.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "tests/src/scenes/entities/enemies/enemy_test_support.hpp"
 
@@ -167,6 +168,19 @@ TEST(CurseCircle, PhasesTicksAndTheRim) {
     w.tree.advance(2.7);
     w.tree.flush_end_of_frame();
     EXPECT_EQ(count<CurseGroundHazard>(w), 0);
+}
+
+TEST(CurseCircle, TheSimplifiedCircleSkipsItsFadeAndGlow) {
+    World w;
+    auto circle = std::make_unique<CurseGroundHazard>();
+    circle->setup(50.0, 0.55, 1.6, 14, 0.5, 0);
+    circle->set_simplified(true);
+    auto* added = w.level->add_child(std::move(circle));
+    EXPECT_NEAR(added->get_lifetime_total(), 2.35, 1e-9);
+    EXPECT_FALSE(added->get_glow()->is_visible());
+    w.tree.advance(2.2);
+    EXPECT_EQ(added->get_phase(), CurseGroundHazard::PHASE_DONE);
+    EXPECT_DOUBLE_EQ(added->glow_strength(), 0.0);
 }
 
 TEST(CurseShot, AHomingShotTurnsAtItsRate) {

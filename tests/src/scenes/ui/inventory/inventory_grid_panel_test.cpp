@@ -297,3 +297,35 @@ TEST_F(GridTest, ClearingUnbindsAndAnotherInventoryStartsOver) {
     EXPECT_EQ(panel->get_model().get_cells_made(), made + 40);
     EXPECT_EQ(panel->get_last_built_count(), 40);
 }
+
+TEST_F(GridTest, ThroughTheInterfaceRoutingAScrollingGridClicksOnceScrollsByWheelAndDrag) {
+    bind(100);
+    InventorySlot* cell = panel->get_cell(9);
+    const Vector2 at = cell->get_global_rect().get_center();
+    auto send = [&](InputEvent&& e) { tree->push_input(e); };
+    // A right press acts once, at once; its release adds nothing.
+    send(InputEventMouseButton(MouseButton::RIGHT, true, at));
+    send(InputEventMouseButton(MouseButton::RIGHT, false, at));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].index, 9);
+    EXPECT_EQ(clicks[0].button, int64_t(MouseButton::RIGHT));
+    // A left press and release in place: one left click.
+    send(InputEventMouseButton(MouseButton::LEFT, true, at));
+    send(InputEventMouseButton(MouseButton::LEFT, false, at));
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[1].button, int64_t(MouseButton::LEFT));
+    // The wheel over a cell scrolls the frame.
+    send(InputEventMouseButton(MouseButton::WHEEL_DOWN, true, at));
+    send(InputEventMouseButton(MouseButton::WHEEL_DOWN, false, at));
+    tree->step(1);
+    EXPECT_GT(panel->get_scroll()->get_v_scroll(), 0.0f);
+    // A drag from a cell scrolls and clicks nothing.
+    panel->get_scroll()->set_v_scroll(0.0f);
+    tree->step(1);
+    const Vector2 from = panel->get_cell(40)->get_global_rect().get_center();
+    send(InputEventMouseButton(MouseButton::LEFT, true, from));
+    send(InputEventMouseMotion(from + Vector2(0, -20), {0, -20}, MOUSE_BUTTON_MASK_LEFT));
+    send(InputEventMouseButton(MouseButton::LEFT, false, from + Vector2(0, -20)));
+    EXPECT_FLOAT_EQ(panel->get_scroll()->get_v_scroll(), 20.0f);
+    EXPECT_EQ(clicks.size(), 2u);
+}

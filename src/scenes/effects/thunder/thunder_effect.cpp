@@ -1,0 +1,20 @@
+#include "src/scenes/effects/thunder/thunder_effect.hpp"
+
+#include "engine/scene/light_2d.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/sprite_frames.hpp"
+
+QM_REGISTER_SCENE(ThunderEffect::SCENE_PATH, ThunderEffect)
+
+ThunderEffect::ThunderEffect() {
+    set_name("Thunder");
+    set_z_index(3);
+    if (Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET)) set_sprite_frames(frames);
+    _light = make_child<PointLight2D>();
+    _light->set_name("PointLight2D");
+    _light->set_texture(PointLight2D::make_radial_texture(128));
+    _light->set_color(Color(0.75f, 0.8f, 1.0f, 1.0f));
+    _light->set_energy(0.8f);
+    _light->set_texture_scale(0.35f);
+    _light->set_position({0.0f, -10.0f});
+}
