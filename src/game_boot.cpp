@@ -8,6 +8,7 @@
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "src/resources/items/rare/peek_eye_service.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
@@ -64,6 +65,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // The worn gear's boss-set bonus and the legendary armour affixes in combat.
     add_autoload<BossSetEffects>(root);
     add_autoload<EquipAffixEffects>(root);
+    // The peek eye's answer to the player manager: whether the scene holds a monster to look at.
+    add_autoload<PeekEyeService>(root);
     // The weapon affixes' procs, their damage over time and the staff split pools.
     add_autoload<WeaponAffixEffects>(root);
     // The enemies' boss drop pity and corpse cap.

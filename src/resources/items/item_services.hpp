@@ -131,6 +131,8 @@ public:
 	// True when placement mode began for a placeable slot.
 	virtual bool try_begin_placement(const std::shared_ptr<SlotData>& slot, int slot_index,
 	                                 InventoryData* source) = 0;
+	// Stores a placed chest's name in its record and saves (not forced); nothing for an unknown id.
+	virtual void set_object_label(const std::string& placed_id, const std::string& label) { (void)placed_id, (void)label; }
 };
 
 // Achievement notices raised by inventories.

@@ -12,6 +12,7 @@
 #include "src/resources/containers/container_ui_hooks.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_templates.hpp"
+#include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -155,6 +156,9 @@ void InventoryScreenDevScene::_ready() {
                        std::to_string(slot->get_quantity()));
         },
         this);
+    // The shop panel's close button ends the trade through the event bus.
+    if (auto* events = autoload<GameEvents>())
+        events->transaction_close_requested.connect([this] { _screen->unbind_transaction_inventory(); }, this);
     _open_screen();
     if (page == "2") open_source(3);
     if (page.size() == 1 && page[0] >= '3' && page[0] <= '7') open_source(page[0] - '3');

@@ -16,6 +16,7 @@
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/dev/weapon_range_targets.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/viewport.hpp"
@@ -56,6 +57,14 @@ constexpr const char* SHADOW_KNIFE = "res://resources/tools/weapons/sword/暗影
 constexpr const char* SIX_SWORDS = "res://resources/tools/weapons/sword/六飞剑";
 constexpr const char* THORNS_NECKLACE = "res://resources/equip/necklace/铁项链";
 constexpr double SKILL_EVERY_SEC = 1.5;
+// The ranged page.
+constexpr const char* BOW = "res://resources/tools/weapons/bow/猎弓";
+constexpr const char* CLOUD_BOW = "res://resources/tools/weapons/bow/云弓";
+constexpr const char* GUN = "res://resources/tools/weapons/gun/手枪";
+constexpr const char* GATLING = "res://resources/tools/weapons/gun/gatling";
+constexpr const char* LASER_GUN = "res://resources/tools/weapons/gun/激光枪";
+constexpr const char* MK14 = "res://resources/tools/weapons/gun/MK14";
+constexpr const char* STAFF = "res://resources/tools/weapons/staff/法杖";
 
 } // namespace
 
@@ -83,6 +92,23 @@ const std::vector<WeaponRangeDevScene::Loadout>& WeaponRangeDevScene::loadouts()
         {Key::T, "purple lightning sword", PURPLE_SWORD, "", 0, ""},
         {Key::V, "shadow knife", SHADOW_KNIFE, "", 0, ""},
         {Key::Y, "six-swords sword", SIX_SWORDS, "", 0, ""},
+        // Ranged page (-).
+        {Key::F1, "bow", BOW, "", 0, "", 1},
+        {Key::F2, "bow multishot", BOW, "multishot", 0, "", 1},
+        {Key::F3, "cloud bow", CLOUD_BOW, "", 0, "", 1},
+        {Key::F4, "gun", GUN, "", 0, "", 1},
+        {Key::F5, "gun scatter", GUN, "scatter", 0, "", 1},
+        {Key::F6, "gun pierce", GUN, "pierce", 0, "", 1},
+        {Key::F7, "gun ricochet", GUN, "ricochet", 0, "", 1},
+        {Key::F8, "gatling", GATLING, "", 0, "", 1},
+        {Key::F9, "laser gun", LASER_GUN, "", 0, "", 1},
+        {Key::F10, "MK14", MK14, "", 0, "", 1},
+        {Key::F11, "staff", STAFF, "", 0, "", 1},
+        {Key::F12, "staff split", STAFF, "staff_split", 0, "", 1},
+        {Key::N, "staff afterglow", STAFF, "staff_afterglow", 0, "", 1},
+        {Key::B, "bow flame", BOW, "flame", 0, "", 1},
+        {Key::U, "gun venom", GUN, "venom", 0, "", 1},
+        {Key::O, "staff thunder", STAFF, "thunder", 0, "", 1},
     };
     return list;
 }
@@ -105,6 +131,9 @@ void WeaponRangeDevScene::_ready() {
     for (int i = 0; i < 5; ++i) add_dummy(Vector2(-40.0f + float(i) * 14.0f, -60.0f));
     for (int i = 0; i < 20; ++i) add_dummy(Vector2(60.0f + float(i % 5) * 14.0f, 20.0f + float(i / 5) * 16.0f));
     build_swords_corner();
+    // Two that walk, for shots that lead and arcs that land.
+    add_dummy(Vector2(-20.0f, 30.0f))->set_patrol(Vector2(0.0f, 25.0f), 4.0);
+    add_dummy(Vector2(30.0f, 95.0f))->set_patrol(Vector2(30.0f, 0.0f), 3.0);
     // A rock and a tree to mine and chop.
     if (std::unique_ptr<Node> rock = SceneRegistry::instantiate(Rock::SCENE_PATH)) {
         auto* r = dynamic_cast<Node2D*>(rock.get());
@@ -136,6 +165,7 @@ void WeaponRangeDevScene::_ready() {
     if (!page.empty()) {
         const int n = std::atoi(page.c_str());
         if (n >= 1 && size_t(n) <= loadouts().size()) first = size_t(n - 1);
+        _page = loadouts()[first].page;
         aim_assist = true;
         auto_attack = true;
         auto_skill = first >= FIRST_SPECIAL_SWORD;
@@ -176,9 +206,11 @@ void WeaponRangeDevScene::build_walls() {
                          {{0.0f, h + t * 0.5f}, {2 * w + 2 * t, t}},
                          {{-w - t * 0.5f, 0.0f}, {t, 2 * h}},
                          {{w + t * 0.5f, 0.0f}, {t, 2 * h}}};
+    const char* names[] = {"WallNorth", "WallSouth", "WallWest", "WallEast"};
+    int index = 0;
     for (const Box& b : boxes) {
         auto* wall = make_child<StaticBody2D>();
-        wall->set_name("Wall");
+        wall->set_name(names[index++]);
         wall->set_position(b.centre);
         wall->set_collision_layer(PhysicsLayers::WALLS);
         wall->set_collision_mask(0);
@@ -271,6 +303,23 @@ bool WeaponRangeDevScene::select_loadout(size_t index) {
     return true;
 }
 
+void WeaponRangeDevScene::set_page(int page) {
+    _page = page == 1 ? 1 : 0;
+    for (size_t i = 0; i < loadouts().size(); ++i)
+        if (loadouts()[i].page == _page) {
+            select_loadout(i);
+            break;
+        }
+}
+
+void WeaponRangeDevScene::burn_and_poison_player() {
+    auto* fx = autoload<WeaponAffixEffects>();
+    Player* player = get_player_node();
+    if (fx == nullptr || player == nullptr) return;
+    fx->apply_enemy_attack_burn_to_player(player, 2.0, 6.0);
+    for (int i = 0; i < 3; ++i) fx->apply_enemy_attack_poison_to_player(player, 1.0, 8.0);
+}
+
 void WeaponRangeDevScene::set_speed_factor(double factor) {
     _speed_factor = factor;
     select_loadout(_selected);
@@ -280,10 +329,12 @@ void WeaponRangeDevScene::_unhandled_input(InputEvent& event) {
     auto* key = dynamic_cast<InputEventKey*>(&event);
     if (key == nullptr || !key->pressed || key->echo) return;
     for (size_t i = 0; i < loadouts().size(); ++i)
-        if (loadouts()[i].key == key->keycode) {
+        if (loadouts()[i].key == key->keycode && loadouts()[i].page == _page) {
             select_loadout(i);
             return;
         }
+    if (key->keycode == Key::MINUS) set_page(_page == 0 ? 1 : 0);
+    if (key->keycode == Key::L && _page == 1) burn_and_poison_player();
     if (key->keycode == Key::Z) set_speed_factor(_speed_factor >= 3.0 ? 1.0 : _speed_factor + 1.0);
     if (key->keycode == Key::J) aim_assist = !aim_assist;
     if (key->keycode == Key::H) auto_attack = !auto_attack;
@@ -353,7 +404,7 @@ void WeaponRangeDevScene::refresh_label() {
     if (_label == nullptr || player == nullptr) return;
     ToolScene* tool = player->get_current_tool();
     char line[160];
-    std::snprintf(line, sizeof line, "[%zu] %s   x%.0f   swings %lld%s%s", _selected + 1,
+    std::snprintf(line, sizeof line, "%s[%zu] %s   x%.0f   swings %lld%s%s", _page == 1 ? "G " : "", _selected + 1,
                   loadouts()[_selected].label.c_str(), _speed_factor,
                   static_cast<long long>(tool == nullptr                         ? 0
                                          : tool->get_mining_swing_id() > 0 ? tool->get_mining_swing_id()

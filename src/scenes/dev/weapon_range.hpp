@@ -9,10 +9,17 @@
 //   9 burn the player as the lava swordfish does   0 wear a thorns necklace (the dummy in the north-west
 //   corner strikes back and takes the burst)   K use the weapon skill every 1.5 s
 //   Z attack speed x1 -> x2 -> x3   J aim at the nearest dummy   H hold the attack
+// - (minus) turns to the ranged page, where the function keys and a few letters wield the bows, guns
+// and staffs:
+//   F1 bow  F2 bow multishot  F3 cloud bow  F4 gun  F5 gun scatter  F6 gun pierce  F7 gun ricochet
+//   F8 gatling  F9 laser gun  F10 MK14  F11 staff  F12 staff split  N staff afterglow  B bow flame
+//   U gun venom  O staff thunder   L burns and poisons the player
 // Left mouse attacks, right mouse is the weapon skill, space rolls, WASD moves. The strip at the top
 // names the weapon, its speed and the swings it has made. Four dummies stand by a short wall in the
 // north-east, two on each side, for the vortex's pull. QUELMOR_DEV_PAGE=N starts with weapon N swinging
-// on its own at the nearest dummy (for screenshots); for the five swords it also uses the skill.
+// on its own at the nearest dummy (for screenshots); for the five swords it also uses the skill; N above
+// the first page's count counts on into the ranged page. The walls are named "WallNorth", "WallSouth",
+// "WallWest" and "WallEast".
 
 #include <memory>
 #include <string>
@@ -44,6 +51,7 @@ public:
         std::string affix_id;
         int64_t quench_count = 0;
         std::string name_override;  // the electric pickaxe is a named copy of the pickaxe
+        int page = 0;               // 0 the melee page, 1 the ranged page (- turns)
     };
 
     WeaponRangeDevScene();
@@ -54,6 +62,11 @@ public:
     bool select_loadout(size_t index);
     // Scales the wielded item's attack speed (x1, x2, x3) and re-equips it.
     void set_speed_factor(double factor);
+    // Turns to page 0 (melee) or 1 (ranged); the keys pick that page's weapons.
+    void set_page(int page);
+    int get_page() const { return _page; }
+    // The ranged page's key L: a boss burn and three poison stacks on the player.
+    void burn_and_poison_player();
     double get_speed_factor() const { return _speed_factor; }
     // Points the pointer at the nearest dummy every frame; holds the attack.
     bool aim_assist = false;
@@ -102,6 +115,7 @@ private:
     std::shared_ptr<ItemDataTool> _item;
     Label* _label = nullptr;
     size_t _selected = 0;
+    int _page = 0;
     double _speed_factor = 1.0;
     bool _holding = false;
     double _label_clock = 0.0;

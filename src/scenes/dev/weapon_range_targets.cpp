@@ -1,5 +1,7 @@
 #include "src/scenes/dev/weapon_range_targets.hpp"
 
+#include <cmath>
+
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
@@ -30,7 +32,18 @@ void WeaponRangeDummy::take_damage(int64_t amount, bool is_critical) {
         health_component->set_current_health(MAX_HEALTH);
 }
 
-void WeaponRangeDummy::_update_state_idle(double delta) { (void)delta; }
+void WeaponRangeDummy::set_patrol(Vector2 offset, double period_sec) {
+    _patrol_offset = offset;
+    _patrol_home = get_position();
+    _patrol_period = period_sec;
+    _patrol_clock = 0.0;
+}
+
+void WeaponRangeDummy::_update_state_idle(double delta) {
+    if (_patrol_period <= 0.0) return;
+    _patrol_clock += delta;
+    set_position(_patrol_home + _patrol_offset * float(std::sin(_patrol_clock * Math::TAU / _patrol_period)));
+}
 
 WeaponRangeStriker::WeaponRangeStriker() {
     set_name("Striker");

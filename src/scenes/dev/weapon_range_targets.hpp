@@ -1,6 +1,6 @@
 #pragma once
 // The targets of the weapon range (res://scenes/dev/weapon_range): straw dummies that stand idle and
-// show every hit as a floating number. A dummy is a full `Enemy` (the usual children from
+// show every hit as a floating number; some of them walk back and forth. A dummy is a full `Enemy` (the usual children from
 // EnemySceneKit, the enemy's damage intake, numbers and stagger) that never chases or attacks and heals
 // back to full when it runs low, so a long session never empties the range. The striking dummy stands as
 // still but hits the player every STRIKE_SEC while the player is within STRIKE_REACH, so the thorns burst
@@ -28,10 +28,17 @@ public:
         (void)power;
     }
 
+    // A dummy that walks: it sways along `patrol_offset` (both ways) once per `patrol_period_sec`.
+    void set_patrol(Vector2 offset, double period_sec);
+
     int get_hits_taken() const { return _hits; }
     int64_t get_damage_taken() const { return _damage; }
 
 private:
+    Vector2 _patrol_offset;
+    Vector2 _patrol_home;
+    double _patrol_period = 0.0;
+    double _patrol_clock = 0.0;
     int _hits = 0;
     int64_t _damage = 0;
 };

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/scene/node2d.hpp"
+
 namespace RangedShotMath {
 
 // The largest damage a scaled shot may carry (well inside int64, so sums of a few hits stay inside too).
@@ -17,6 +19,12 @@ inline int64_t scaled_damage(int64_t damage, double factor) {
     const double d = std::round(double(std::max<int64_t>(0, damage)) * factor);
     if (!std::isfinite(d)) return int64_t(MAX_DAMAGE);
     return std::max<int64_t>(1, int64_t(std::min(d, MAX_DAMAGE)));
+}
+
+// `global` in the coordinates of `parent` (a shot's position is set before it enters its parent).
+inline Vector2 to_local_of(Node* parent, Vector2 global) {
+    auto* p = dynamic_cast<Node2D*>(parent);
+    return p != nullptr ? p->get_global_transform().xform_inv(global) : global;
 }
 
 } // namespace RangedShotMath

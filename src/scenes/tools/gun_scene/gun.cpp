@@ -162,7 +162,7 @@ GunProjectile* Gun::_spawn_projectile(Vector2 at, Vector2 dir, bool powered, boo
     int64_t damage = current_tool_data ? current_tool_data->get_effective_base_damage() : 10;
     if (skill_piercing && current_tool_data)
         damage = RangedShotMath::scaled_damage(damage, current_tool_data->get_skill_shot_damage_mult());
-    bullet->set_position(at);
+    bullet->set_position(RangedShotMath::to_local_of(parent, at));
     bullet->direction = dir.length_squared() > DIRECTION_EPS2 ? dir.normalized() : Vector2(1.0f, 0.0f);
     bullet->damage = std::max<int64_t>(1, damage);
     auto* gun_bullet = dynamic_cast<GunProjectile*>(bullet);

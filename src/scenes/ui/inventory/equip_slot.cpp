@@ -42,14 +42,12 @@ void EquipSlot::set_slot_data(const std::shared_ptr<SlotData>& slot_data) {
     _record = slot_data;
     _item = slot_data->get_item_data();
     _locked = locked;
-    _pending.reset();
-    _has_pending = false;
     _show_item_on_icon(item, true);
     _icon->show();
     _type_icon->hide();
     _tooltip_enabled = true;
     _quantity_label->hide();
-    _lock_badge->set_visible(_locked);
+    _set_lock_badge_visible(_locked);
     _equip_shown = item;
     _equip_shown_star = item->star_level;
     _equip_shown_enhance = item->enhance_level;
@@ -58,8 +56,6 @@ void EquipSlot::set_slot_data(const std::shared_ptr<SlotData>& slot_data) {
 void EquipSlot::clear_slot() {
     _record.reset();
     _item.reset();
-    _pending.reset();
-    _has_pending = false;
     _locked = false;
     _equip_shown = nullptr;
     _clear_icon();
@@ -67,7 +63,7 @@ void EquipSlot::clear_slot() {
     _type_icon->show();
     _tooltip_enabled = false;
     _quantity_label->hide();
-    _lock_badge->hide();
+    _set_lock_badge_visible(false);
 }
 
 void EquipSlot::_gui_input(InputEvent& event) {

@@ -206,7 +206,8 @@ void InventoryGridPanel::populate_item_grid(const std::shared_ptr<InventoryData>
     }
     const bool was_scrolling = _scroll_mode;
     const int64_t count = inventory_data->get_slot_count();
-    _apply_scroll_layout(count);
+    // The frame is set up again only when the count changed (a refill after a stack moved leaves it).
+    if (count != _last_built_count || scroll_slot_threshold != _layout_threshold) _apply_scroll_layout(count);
     if (was_scrolling != _scroll_mode || _last_built_count == -1)
         _model.rebuild();
     else
@@ -234,6 +235,7 @@ void InventoryGridPanel::_setup_cell(InventorySlot& cell, int64_t index) {
 }
 
 void InventoryGridPanel::_apply_scroll_layout(int64_t slot_count) {
+    _layout_threshold = scroll_slot_threshold;
     _scroll_mode = scroll_slot_threshold > 0 && slot_count > scroll_slot_threshold;
     if (_scroll_mode) {
         const int rows = (scroll_slot_threshold + GRID_COLUMNS - 1) / GRID_COLUMNS;

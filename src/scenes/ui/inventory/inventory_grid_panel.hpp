@@ -184,6 +184,7 @@ private:
 
     int64_t _last_built_count = -1;
     bool _scroll_mode = false;
+    int _layout_threshold = -1;
     bool _trash_wired = false;
     std::shared_ptr<SlotData> _trash;
 

@@ -10,6 +10,7 @@
 #include "src/scenes/ui/inventory/equip_slot.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
+#include "src/scenes/ui/inventory/transaction_ui.hpp"
 
 namespace {
 
@@ -103,6 +104,48 @@ public:
     }
 };
 
+// The shop panel with the screen's panel role; its grid child is the layout panel.
+class ScreenShopPanel : public TransactionUi, public InventoryScreenPanel {
+    QM_CLASS(ScreenShopPanel, TransactionUi)
+public:
+    Control* panel_control() override { return this; }
+    void set_inventory_data(const std::shared_ptr<InventoryData>& inventory) override { TransactionUi::set_inventory_data(inventory); }
+    void close_panel() override { close(); }
+    void flush_dirty_grid_rebuild() override {
+        if (InventoryGridPanel* grid = get_inventory_panel()) grid->_flush_dirty_grid_rebuild();
+    }
+    void set_panel_title(const std::string& t) override {
+        if (InventoryGridPanel* grid = get_inventory_panel()) grid->set_panel_title(t);
+    }
+    int64_t get_visible_slot_count_for_layout() const override { return TransactionUi::get_visible_slot_count_for_layout(); }
+    Vector2 measure_title_block() const override {
+        InventoryGridPanel* grid = get_inventory_panel();
+        float width = -1.0f, height = -1.0f;
+        const Control* header = grid != nullptr ? grid->get_header_row() : nullptr;
+        if (header == nullptr) return {width, height};
+        width = std::max(label_width(grid->get_title_label()), header->get_custom_minimum_size().x);
+        if (width <= 0.0f) width = -1.0f;
+        if (header->get_combined_minimum_size().y > 1.0f) height = header->get_combined_minimum_size().y;
+        return {width, height};
+    }
+    bool is_pointer_on_header_action_button(Vector2 point) const override { return is_pointer_on_sort_button(point); }
+    bool read_slot_marks(const Control* control, InventorySlotHit& out) override {
+        InventoryGridPanel* grid = get_inventory_panel();
+        return grid != nullptr && read_cell_marks(control, grid, this, out);
+    }
+    void collect_marked_controls(std::vector<Control*>& out) override {
+        if (InventoryGridPanel* grid = get_inventory_panel())
+            for (InventorySlot* cell : grid->get_model().get_cells()) out.push_back(cell);
+    }
+    bool is_scroll_enabled() const override { return TransactionUi::is_scroll_enabled(); }
+    void begin_scroll_drag(Vector2 point) override { TransactionUi::begin_scroll_drag(point); }
+    bool update_scroll_drag(Vector2 point) override { return TransactionUi::update_scroll_drag(point); }
+    void end_scroll_drag() override { TransactionUi::end_scroll_drag(); }
+    bool try_edge_auto_scroll_from_viewport(Vector2 point, double delta, float ui_scale) override {
+        return TransactionUi::try_edge_auto_scroll_from_viewport(point, delta, ui_scale);
+    }
+};
+
 // The equipment bar with the screen's panel role.
 class ScreenEquipPanel : public EquipInventory, public InventoryScreenPanel {
     QM_CLASS(ScreenEquipPanel, EquipInventory)
@@ -150,9 +193,7 @@ InventoryScreenParts make_inventory_screen_parts() {
     auto external = std::make_unique<ScreenGridPanel>();
     external->title = "箱子";
     parts.external_inventory = std::move(external);
-    auto shop = std::make_unique<ScreenGridPanel>();
-    shop->title = "商店";
-    parts.transaction_ui = std::move(shop);
+    parts.transaction_ui = std::make_unique<ScreenShopPanel>();
     parts.grabbed_slot = std::make_unique<ScreenHeldSlot>();
     return parts;
 }

@@ -13,12 +13,21 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/scripts/enhance_glow_util.hpp"
+#include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 #include "src/scripts/equip_star_outline_util.hpp"
 
 QM_REGISTER_SCENE(InventorySlot::SCENE_PATH, InventorySlot)
 
 namespace {
-InventorySlot::TooltipMaker g_tooltip_maker = nullptr;
+// The game's item tooltip, given the item, the lock flag and the slot record.
+std::unique_ptr<Control> make_item_tooltip(const std::shared_ptr<ItemData>& item, bool locked,
+                                           const std::shared_ptr<SlotData>& record) {
+    auto tooltip = std::make_unique<ItemTooltip>();
+    tooltip->set_tooltip_data(item, locked, record);
+    return tooltip;
+}
+
+InventorySlot::TooltipMaker g_tooltip_maker = make_item_tooltip;
 
 // A child that lets the pointer through, so the cell itself is the control under the pointer.
 template <class T>
@@ -28,7 +37,7 @@ T* passive(T* control) {
 }
 } // namespace
 
-void InventorySlot::set_tooltip_maker(TooltipMaker maker) { g_tooltip_maker = maker; }
+void InventorySlot::set_tooltip_maker(TooltipMaker maker) { g_tooltip_maker = maker ? maker : make_item_tooltip; }
 InventorySlot::TooltipMaker InventorySlot::get_tooltip_maker() { return g_tooltip_maker; }
 
 bool InventorySlot::is_phone() { return PlatformConfig::is_phone(); }
@@ -40,14 +49,15 @@ InventorySlot::InventorySlot() {
     _base_look = GameTheme::INVENTORY_SLOT;
     set_theme_type_variation(_base_look);
 
-    _icon_margin = passive(make_child<MarginContainer>());
-    _icon_margin->set_name("IconMargin");
-    _icon_margin->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    _icon_margin->set_margin_all(2);
-    _icon = passive(_icon_margin->make_child<TextureRect>());
+    _icon = passive(make_child<TextureRect>());
     _icon->set_name("Icon");
     _icon->set_expand_mode(TextureRect::EXPAND_IGNORE_SIZE);
     _icon->set_stretch_mode(TextureRect::STRETCH_KEEP_ASPECT_CENTERED);
+    _icon->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    _icon->set_offset(SIDE_LEFT, 2);
+    _icon->set_offset(SIDE_TOP, 2);
+    _icon->set_offset(SIDE_RIGHT, -2);
+    _icon->set_offset(SIDE_BOTTOM, -2);
 
     _quantity_label = passive(make_child<Label>());
     _quantity_label->set_name("QuantityLabel");
@@ -59,45 +69,23 @@ InventorySlot::InventorySlot() {
     _quantity_label->set_vertical_alignment(VerticalAlignment::BOTTOM);
     _quantity_label->set_meta(LocaleManager::SOURCE_META, Variant(std::string())); // counts are never translated
     _quantity_label->hide();
-
-    _lock_badge = passive(make_child<TextureRect>());
-    _lock_badge->set_name("LockBadge");
-    _lock_badge->set_texture(TextureLoader::load(LOCK_BADGE_ICON, {7, 7}));
-    _lock_badge->set_position({1, 1});
-    _lock_badge->set_size({7, 7});
-    _lock_badge->hide();
-
-    _check_mark = passive(make_child<TextureRect>());
-    _check_mark->set_name("CheckMark");
-    _check_mark->set_texture(TextureLoader::load(CHECK_MARK_ICON, {8, 8}));
-    _check_mark->set_anchors_preset(PRESET_TOP_RIGHT);
-    _check_mark->set_offset(SIDE_LEFT, -9);
-    _check_mark->set_offset(SIDE_TOP, 1);
-    _check_mark->set_offset(SIDE_RIGHT, -1);
-    _check_mark->set_offset(SIDE_BOTTOM, 9);
-    _check_mark->hide();
 }
 
-void InventorySlot::_enter_tree() {
-    Panel::_enter_tree();
-    if (!_has_pending) return;
-    _has_pending = false;
-    std::shared_ptr<SlotData> pending = std::move(_pending);
-    _pending.reset();
-    if (pending)
-        _show_record(pending);
-    else
-        clear_slot();
+void InventorySlot::_set_lock_badge_visible(bool visible) {
+    if (_lock_badge == nullptr) {
+        if (!visible) return;
+        static const Ref<Texture2D> badge = TextureLoader::load(LOCK_BADGE_ICON, {7, 7});
+        _lock_badge = passive(make_child<TextureRect>());
+        _lock_badge->set_name("LockBadge");
+        _lock_badge->set_texture(badge);
+        _lock_badge->set_position({1, 1});
+        _lock_badge->set_size({7, 7});
+    }
+    _lock_badge->set_visible(visible);
 }
 
 void InventorySlot::set_slot_data(const std::shared_ptr<SlotData>& slot_data) {
     if (!slot_data) return clear_slot();
-    if (!is_inside_tree()) {
-        _pending = slot_data;
-        _has_pending = true;
-        _item = slot_data->get_item_data();
-        return;
-    }
     _show_record(slot_data);
 }
 
@@ -110,6 +98,7 @@ bool InventorySlot::_same_as_shown(const SlotData& record) const {
 
 void InventorySlot::_show_record(const std::shared_ptr<SlotData>& record) {
     if (_record == record && _same_as_shown(*record)) return;
+    _cleared = false;
     _record = record;
     _item = record->get_item_data();
     _locked = ItemLockUtil::is_locked(record.get());
@@ -119,16 +108,22 @@ void InventorySlot::_show_record(const std::shared_ptr<SlotData>& record) {
         _item.reset();
         _locked = false;
         _clear_icon();
+        _unreadable = record->holds_unreadable_entry();
+        if (_unreadable) _icon->set_texture(TextureLoader::load(UNREADABLE_ICON, {16, 16}));
         _tooltip_enabled = false;
         _set_count(0);
-        _lock_badge->hide();
+        _set_lock_badge_visible(false);
         _shown_item = nullptr;
         return;
     }
-    _show_item_on_icon(_item.get(), false);
+    _unreadable = false;
+    // The icon is looked up again only for another item; a count change alone leaves it.
+    if (_shown_item != _item.get() || _item->texture != _shown_texture || _item->star_level != _shown_star ||
+        _item->enhance_level != _shown_enhance)
+        _show_item_on_icon(_item.get(), false);
     _tooltip_enabled = true;
     _set_count(record->get_quantity());
-    _lock_badge->set_visible(_locked);
+    _set_lock_badge_visible(_locked);
     _shown_item = _item.get();
     _shown_quantity = record->get_quantity();
     _shown_star = _item->star_level;
@@ -161,22 +156,36 @@ void InventorySlot::_set_count(int64_t quantity) {
 }
 
 void InventorySlot::clear_slot() {
-    _pending.reset();
-    _has_pending = false;
+    if (_cleared && !_record) return;
     _record.reset();
     _item.reset();
     _locked = false;
+    _unreadable = false;
     _shown_item = nullptr;
     _shown_quantity = -1;
-    if (!is_inside_tree()) return;
+    _cleared = true;
     _clear_icon();
     _tooltip_enabled = false;
     _quantity_label->hide();
-    _lock_badge->hide();
+    _set_lock_badge_visible(false);
 }
 
-void InventorySlot::set_check_mark_visible(bool should_show) { _check_mark->set_visible(should_show); }
-bool InventorySlot::is_check_mark_visible() const { return _check_mark->is_visible(); }
+void InventorySlot::set_check_mark_visible(bool should_show) {
+    if (_check_mark == nullptr) {
+        if (!should_show) return;
+        static const Ref<Texture2D> tick = TextureLoader::load(CHECK_MARK_ICON, {8, 8});
+        _check_mark = passive(make_child<TextureRect>());
+        _check_mark->set_name("CheckMark");
+        _check_mark->set_texture(tick);
+        _check_mark->set_anchors_preset(PRESET_TOP_RIGHT);
+        _check_mark->set_offset(SIDE_LEFT, -9);
+        _check_mark->set_offset(SIDE_TOP, 1);
+        _check_mark->set_offset(SIDE_RIGHT, -1);
+        _check_mark->set_offset(SIDE_BOTTOM, 9);
+    }
+    _check_mark->set_visible(should_show);
+}
+bool InventorySlot::is_check_mark_visible() const { return _check_mark != nullptr && _check_mark->is_visible(); }
 
 void InventorySlot::set_selected(bool is_selected) {
     _selected = is_selected;
@@ -200,7 +209,7 @@ std::string InventorySlot::get_quantity_text() const {
     return _quantity_label->is_visible() ? _quantity_label->get_text() : std::string();
 }
 
-bool InventorySlot::is_lock_badge_visible() const { return _lock_badge->is_visible(); }
+bool InventorySlot::is_lock_badge_visible() const { return _lock_badge != nullptr && _lock_badge->is_visible(); }
 
 bool InventorySlot::has_touch_owner_mark() const {
     return !marks.trade_host_inventory.expired() || marks.is_trash_slot || marks.hot_bar_index >= 0 ||

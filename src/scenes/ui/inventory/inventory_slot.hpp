@@ -28,7 +28,6 @@
 class InventoryData;
 class ItemData;
 class Label;
-class MarginContainer;
 class SlotData;
 class TextureRect;
 
@@ -43,6 +42,8 @@ public:
     static constexpr Color HOTBAR_ROW_STYLE_MODULATE{1.2f, 1.2f, 1.0f, 1.0f};
     static constexpr const char* LOCK_BADGE_ICON = "res://assets/UI/inventory/lock_badge";
     static constexpr const char* CHECK_MARK_ICON = "res://assets/UI/inventory/check_mark";
+    // Shown for a slot that keeps a saved entry this version cannot read: the slot is taken, not empty.
+    static constexpr const char* UNREADABLE_ICON = "res://assets/UI/inventory/unreadable";
 
     struct Marks {
         std::weak_ptr<InventoryData> trade_host_inventory;
@@ -55,8 +56,9 @@ public:
     };
     Marks marks;
 
-    // The item tooltip is its own scene; it installs its maker here. Until then (and in tests without it)
-    // the cell shows the engine's plain tooltip with the item's name and description.
+    // What the hover tooltip is made of: the game's ItemTooltip unless a host installs another maker (none
+    // puts the ItemTooltip back). The engine's plain text (the item's name and description, from
+    // get_tooltip) is what shows where no custom tooltip is made.
     using TooltipMaker = std::unique_ptr<Control> (*)(const std::shared_ptr<ItemData>& item, bool locked,
                                                       const std::shared_ptr<SlotData>& record);
     static void set_tooltip_maker(TooltipMaker maker);
@@ -67,8 +69,9 @@ public:
 
     InventorySlot();
 
-    // None acts as clear_slot(). Before the cell has entered the tree the record waits and is shown on
-    // entry; afterwards it is shown at once. Showing the same record unchanged costs a few compares.
+    // None acts as clear_slot(). The record is shown at once, also before the cell enters the tree (its
+    // children exist from the start), so a grid fills new cells before they join it. Showing the same
+    // record unchanged costs a few compares.
     virtual void set_slot_data(const std::shared_ptr<SlotData>& slot_data);
     virtual void clear_slot();
     void set_check_mark_visible(bool should_show);
@@ -88,6 +91,8 @@ public:
     // The count text now shown ("" while hidden).
     std::string get_quantity_text() const;
     bool is_lock_badge_visible() const;
+    // The record keeps an unreadable saved entry (the cell shows the unreadable mark).
+    bool shows_unreadable_entry() const { return _unreadable; }
     TextureRect* get_icon() const { return _icon; }
     Label* get_quantity_label() const { return _quantity_label; }
     // Any mark that the inventory screen, the hot bar or the chooser reads touches by (phones).
@@ -97,7 +102,6 @@ public:
 
     static bool is_phone();
 
-    void _enter_tree() override;
     void _gui_input(InputEvent& event) override;
     std::string get_tooltip(Vector2 local_point) const override;
     std::unique_ptr<Control> _make_custom_tooltip(const std::string& text) override;
@@ -114,19 +118,21 @@ protected:
     void _consume(InputEvent& event);
 
     TextureRect* _icon = nullptr;
-    MarginContainer* _icon_margin = nullptr;
     Label* _quantity_label = nullptr;
+    // The lock badge and the check mark are made the first time they are shown: most cells never need
+    // them, and a grid builds a hundred cells at once.
     TextureRect* _lock_badge = nullptr;
     TextureRect* _check_mark = nullptr;
+    void _set_lock_badge_visible(bool visible);
 
     std::shared_ptr<SlotData> _record;
     std::shared_ptr<ItemData> _item;
-    std::shared_ptr<SlotData> _pending;
-    bool _has_pending = false;
     bool _locked = false;
     bool _tooltip_enabled = false;
     bool _selected = false;
     bool _hotbar_row = false;
+    bool _unreadable = false;
+    bool _cleared = false; // shown empty in the tree: another clear has nothing to do
     const char* _base_look = nullptr;
 
 private:

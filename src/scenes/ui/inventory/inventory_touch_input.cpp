@@ -14,7 +14,7 @@
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
 #include "src/scenes/ui/inventory/inventory_trade_rules.hpp"
-#include "src/scenes/ui/inventory/inventory_tooltip_pin.hpp"
+#include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 
 namespace {
 constexpr int64_t LEFT = InventoryClickRules::BUTTON_LEFT;
@@ -368,13 +368,14 @@ void InventoryTouchInput::show_mobile_tooltip_for_slot(const std::shared_ptr<Inv
     if (!inventory) return;
     SlotRef slot = inventory->get_slot(index);
     if (!slot || !slot->has_item()) return;
-    std::unique_ptr<Control> tip = InventoryTooltipPin::make(slot->get_item_data(), ItemLockUtil::is_locked(slot.get()), slot);
-    if (!tip) return;
+    auto tip = std::make_unique<ItemTooltip>();
+    tip->set_tooltip_data(slot->get_item_data(), ItemLockUtil::is_locked(slot.get()), slot);
     tip->set_mouse_filter_recursive(Control::MOUSE_FILTER_IGNORE);
-    Control* added = _ui.add_child(std::move(tip));
+    tip->request_mobile_bottom_pin();
+    auto* added = static_cast<ItemTooltip*>(_ui.add_child(std::move(tip)));
+    added->pin_to_mobile_bottom();
     added->set_z_as_relative(false);
     added->set_z_index(InventoryInterface::MOBILE_TOOLTIP_Z_INDEX);
-    InventoryTooltipPin::pin_to_bottom(added);
     _mobile_tooltip = WeakRef<Control>(added);
 }
 

@@ -16,6 +16,7 @@
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/inventory/inventory_touch_input.hpp"
 #include "src/scenes/ui/inventory/inventory_trade_rules.hpp"
+#include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 
 namespace {
@@ -156,9 +157,9 @@ bool InventoryTrashRules::try_storage_quick_trash_to_external() {
 
 PanelConfirmDialog* InventoryTrashRules::get_confirm_dialog() const { return _confirm.get(); }
 
-void InventoryTrashRules::on_batch_discard_confirmed(const std::vector<DiscardEntry>& selection) {
+void InventoryTrashRules::on_batch_discard_confirmed(const std::vector<SelectionEntry>& selection) {
     int64_t kinds = 0, total = 0;
-    for (const DiscardEntry& entry : selection) {
+    for (const SelectionEntry& entry : selection) {
         if (entry.quantity < 1) continue;
         ++kinds;
         total += entry.quantity;
@@ -183,7 +184,7 @@ void InventoryTrashRules::on_batch_discard_confirmed(const std::vector<DiscardEn
     stack->push_screen(dialog, std::move(options));
     dialog->confirmed.connect(
         [this, close] {
-            std::vector<DiscardEntry> chosen;
+            std::vector<SelectionEntry> chosen;
             chosen.swap(_pending);
             close();
             execute_batch_discard(chosen);
@@ -200,25 +201,25 @@ void InventoryTrashRules::on_batch_discard_confirmed(const std::vector<DiscardEn
     dialog->show_dialog("确认批量丢弃", message, "确认丢弃", true, false);
 }
 
-int64_t InventoryTrashRules::execute_batch_discard(const std::vector<DiscardEntry>& selection) {
+int64_t InventoryTrashRules::execute_batch_discard(const std::vector<SelectionEntry>& selection) {
     const auto& backpack = _ui._bound_player_inventory;
     if (!backpack) return 0;
     int64_t removed = 0;
     bool changed = false;
-    for (const DiscardEntry& entry : selection) {
+    for (const SelectionEntry& entry : selection) {
         if (entry.identity_key.empty() || entry.quantity < 1) continue;
-        if (entry.by_identity) {
+        if (entry.slot_idx < 0) {
             removed += backpack->remove_quantity_by_identity(entry.identity_key, entry.quantity);
             continue;
         }
         // A chosen stack is taken from its own slot, so an unchosen named stack or record fish of the same
         // identity in an earlier slot stays.
         if (entry.inventory && entry.inventory != backpack) continue;
-        SlotRef slot = backpack->get_slot(entry.slot_index);
+        SlotRef slot = backpack->get_slot(entry.slot_idx);
         if (!has_units(slot) || slot->is_locked) continue;
         if (ItemLockUtil::item_identity_key(slot->get_item_data().get()) != entry.identity_key) continue;
         const int64_t take = std::min(entry.quantity, slot->get_quantity());
-        if (take >= slot->get_quantity()) backpack->slot_datas[size_t(entry.slot_index)] = nullptr;
+        if (take >= slot->get_quantity()) backpack->slot_datas[size_t(entry.slot_idx)] = nullptr;
         else slot->set_quantity(slot->get_quantity() - take);
         removed += take;
         changed = true;
@@ -233,4 +234,20 @@ int64_t InventoryTrashRules::execute_batch_discard(const std::vector<DiscardEntr
 
 void InventoryTrashRules::open_batch_discard_selector() {
     if (!_ui._bound_player_inventory) return;
+    ItemSelectConfig config;
+    config.inventory = _ui._bound_player_inventory;
+    config.filter = ItemSelectFilter(std::function<bool(const SlotData&, const ItemData&)>(
+        [](const SlotData& slot, const ItemData&) { return !slot.is_locked; }));
+    config.options["title"] = Variant(LocaleManager::tr("选择要丢弃的物品"));
+    config.options["hint"] = Variant(LocaleManager::tr("可多选 · 单击选择 · 悬停查看详情"));
+    config.options["mode"] = Variant(int64_t(ItemSelectPopup::MULTIPLE));
+    config.options["show_select_all"] = Variant(true);
+    config.options["select_all_text"] = Variant(LocaleManager::tr("全选"));
+    config.options["confirm_text"] = Variant(LocaleManager::tr("丢弃"));
+    ItemSelectPopup* chooser = ItemSelectPopup::open(&_ui, config);
+    if (chooser == nullptr) return;
+    _chooser = WeakRef<ItemSelectPopup>(chooser);
+    chooser->confirmed.connect([this](const std::vector<SelectionEntry>& selection) { on_batch_discard_confirmed(selection); }, &_ui);
 }
+
+ItemSelectPopup* InventoryTrashRules::get_chooser() const { return _chooser.get(); }

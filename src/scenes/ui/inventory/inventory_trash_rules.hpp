@@ -10,25 +10,17 @@
 
 #include "engine/core/object.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/items/item_lock_util.hpp"
 
 class InventoryData;
 class InventoryInterface;
 class InventoryScreenPanel;
+class ItemSelectPopup;
 class PanelConfirmDialog;
 
 class InventoryTrashRules {
 public:
     static constexpr const char* CONFIRM_LAYER_NAME = "BatchDiscardConfirmLayer";
-
-    // One chosen stack of the batch discard: the slot it was chosen in, and its identity. Coin stacks are
-    // merged by identity in the chooser and so are taken by identity.
-    struct DiscardEntry {
-        std::shared_ptr<InventoryData> inventory;
-        int64_t slot_index = -1;
-        std::string identity_key;
-        int64_t quantity = 0;
-        bool by_identity = false;
-    };
 
     explicit InventoryTrashRules(InventoryInterface& ui) : _ui(ui) {}
 
@@ -41,16 +33,21 @@ public:
 
     // The batch discard: the chooser, the confirmation and the discard.
     void open_batch_discard_selector();
-    void on_batch_discard_confirmed(const std::vector<DiscardEntry>& selection);
+    // The chooser's selection: an entry names its slot ("slot_idx" of "inventory"), or, for coins that the
+    // chooser merged by kind, no slot (-1) and the identity.
+    void on_batch_discard_confirmed(const std::vector<SelectionEntry>& selection);
     // Answers the units destroyed.
-    int64_t execute_batch_discard(const std::vector<DiscardEntry>& selection);
+    int64_t execute_batch_discard(const std::vector<SelectionEntry>& selection);
     // The open confirmation dialog (none when closed).
     PanelConfirmDialog* get_confirm_dialog() const;
+    // The open chooser (none when closed).
+    ItemSelectPopup* get_chooser() const;
 
 private:
     bool _refuse_discard(InventoryScreenPanel* trash_panel);
 
     InventoryInterface& _ui;
-    std::vector<DiscardEntry> _pending;
+    std::vector<SelectionEntry> _pending;
     WeakRef<PanelConfirmDialog> _confirm;
+    WeakRef<ItemSelectPopup> _chooser;
 };

@@ -135,7 +135,8 @@ void SlotListModel::clear_cells() {
 
 void SlotListModel::_fill_cell(InventorySlot& cell, int64_t index) {
     std::shared_ptr<SlotData> record = get_record(index);
-    if (record && record->has_item())
+    // A slot keeping an unreadable saved entry is shown as taken, not as an empty cell.
+    if (record && (record->has_item() || record->holds_unreadable_entry()))
         cell.set_slot_data(record);
     else
         cell.clear_slot();
@@ -147,16 +148,29 @@ void SlotListModel::refresh() {
     if (_container == nullptr) return;
     const int64_t count = get_source_count();
     while (get_cell_count() > count) _remove_last_cell();
-    for (int64_t i = 0; i < count; ++i) {
-        if (i >= get_cell_count()) {
-            std::unique_ptr<InventorySlot> made = _maker ? _maker() : std::make_unique<InventorySlot>();
-            InventorySlot* cell = made.get();
-            _container->add_child(std::move(made));
-            _cells.push_back(cell);
-            ++_cells_made;
-            if (_setup) _setup(*cell, i);
-        }
-        _fill_cell(*_cells[size_t(i)], i);
+    // Many new cells at once (a first build): the container leaves the tree while they are added, so the
+    // layout above it is told once instead of once per cell.
+    Node* parent = _container->get_parent();
+    std::unique_ptr<Node> detached;
+    int container_index = -1;
+    if (parent != nullptr && count - get_cell_count() > BATCH_BUILD_CELLS) {
+        container_index = _container->get_index();
+        detached = parent->remove_child(_container);
+    }
+    while (get_cell_count() < count) {
+        const int64_t i = get_cell_count();
+        std::unique_ptr<InventorySlot> made = _maker ? _maker() : std::make_unique<InventorySlot>();
+        InventorySlot* cell = made.get();
+        _container->add_child(std::move(made));
+        _cells.push_back(cell);
+        ++_cells_made;
+        if (_setup) _setup(*cell, i);
+    }
+    // Filled before the container goes back: a cell shows its record at once, in or out of the tree.
+    for (int64_t i = 0; i < count; ++i) _fill_cell(*_cells[size_t(i)], i);
+    if (detached) {
+        parent->add_child(std::move(detached));
+        parent->move_child(_container, container_index);
     }
     refreshed.emit();
 }

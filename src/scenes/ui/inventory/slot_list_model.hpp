@@ -35,6 +35,8 @@ public:
     using CellFill = std::function<void(InventorySlot& cell, int64_t index, const std::shared_ptr<SlotData>& record)>;
     using Gate = std::function<bool()>;
     enum class Timing { END_OF_FRAME, AT_ONCE };
+    // More new cells than this in one refill are built with the container out of the tree.
+    static constexpr int64_t BATCH_BUILD_CELLS = 16;
 
     // `owner` is the node the model belongs to: its tree runs the end-of-frame refill and it owns the
     // connections to the source. The container holding the cells must live as long as the model.

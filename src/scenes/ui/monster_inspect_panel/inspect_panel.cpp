@@ -9,6 +9,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/widgets.hpp"
 #include "src/components/health_component.hpp"
+#include "src/resources/items/rare/peek_eye_service.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/screen_stack.hpp"
@@ -74,15 +75,7 @@ bool MonsterInspectPanel::owns_pause() const {
     return stack != nullptr && stack->holds_pause(this);
 }
 
-std::string MonsterInspectPanel::label_for_enemy(const Enemy* enemy) {
-    if (enemy == nullptr || !is_instance_valid(enemy)) return LocaleManager::tr("未知怪物");
-    std::string name = enemy->get_scene_file_path();
-    const size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    if (name.empty()) name = enemy->get_class();
-    if (enemy->is_boss() && name.rfind("Boss", 0) != 0 && name.rfind("BOSS", 0) != 0) name = "BOSS · " + name;
-    return name;
-}
+std::string MonsterInspectPanel::label_for_enemy(const Enemy* enemy) { return PeekEyeService::label_for_enemy(enemy); }
 
 std::string MonsterInspectPanel::fill_markers(const std::string& format, const std::vector<std::string>& values) {
     std::string out;

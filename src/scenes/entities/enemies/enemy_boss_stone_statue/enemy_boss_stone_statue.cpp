@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* ART = "res://assets/Enemies/enemy_boss_stone_statue/";
 constexpr float BODY_SCALE = 0.75f;
-constexpr double LANDING_VFX_SEC = 0.4;
 
 EnemySceneSpec statue_spec() {
     EnemySceneSpec spec;
@@ -42,7 +41,6 @@ EnemySceneSpec statue_spec() {
 EnemyBossStoneStatue::EnemyBossStoneStatue() {
     set_name("EnemyBossStoneStatue");
     EnemySceneKit::build(this, statue_spec());
-    auto* vis = dynamic_cast<Node2D*>(find_child("Visuals", false));
     if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
     if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
     speed = 34;
@@ -69,56 +67,15 @@ EnemyBossStoneStatue::EnemyBossStoneStatue() {
     _charge_hit_area = add_child(std::move(charge));
 
     // The landing effect: a rock burst and a dust cloud at the feet, stepped by LandingVfxPlayer.
-    std::string error;
-    Ref<SpriteFrames> frames = SpriteFrames::load_sheet(std::string(ART) + "landing", &error);
-    if (frames == nullptr) push_error("EnemyBossStoneStatue: landing effect: " + error);
-    if (vis != nullptr && frames != nullptr) {
-        auto smoke = std::make_unique<AnimatedSprite2D>();
-        smoke->set_name("SmokeSprite");
-        smoke->set_sprite_frames(frames);
-        smoke->set_animation("smoke");
-        smoke->set_visible(false);
-        _smoke = vis->add_child(std::move(smoke));
-        auto burst = std::make_unique<AnimatedSprite2D>();
-        burst->set_name("ExplosionSprite");
-        burst->set_sprite_frames(frames);
-        burst->set_animation("explosion");
-        burst->set_visible(false);
-        _explosion = vis->add_child(std::move(burst));
-        auto player = std::make_unique<AnimationPlayer>();
-        player->set_name("LandingVfxPlayer");
-        auto clip = std::make_shared<Animation>();
-        clip->set_length(LANDING_VFX_SEC);
-        AnimatedSprite2D* ex = _explosion;
-        AnimatedSprite2D* sm = _smoke;
-        const int t_ex = clip->add_value_track("Visuals/ExplosionSprite", "frame", [ex](const Variant& v) {
-            const int f = int(v.as_int());
-            ex->set_visible(f >= 0);
-            if (f >= 0) ex->set_frame(f);
-        });
-        const int t_sm = clip->add_value_track("Visuals/SmokeSprite", "frame", [sm](const Variant& v) {
-            const int f = int(v.as_int());
-            sm->set_visible(f >= 0);
-            if (f >= 0) sm->set_frame(f);
-        });
-        for (int i = 0; i < 4; ++i) {
-            clip->insert_value_key(t_ex, i * 0.07, Variant(int64_t(i)));
-            clip->insert_value_key(t_sm, i * 0.09, Variant(int64_t(i)));
-        }
-        clip->insert_value_key(t_ex, 0.3, Variant(int64_t(-1)));
-        clip->insert_value_key(t_sm, LANDING_VFX_SEC - 0.01, Variant(int64_t(-1)));
-        player->add_animation("jump_landing", clip);
-        _landing_vfx = add_child(std::move(player));
-    }
+    _landing.build(*this, std::string(ART) + "landing");
+    if (_landing.player == nullptr) push_error("EnemyBossStoneStatue: the landing effect's sheet is missing");
 }
 
 void EnemyBossStoneStatue::_enter_tree() {
     const bool first = !is_set_up() && !_resolve_tried;
     Enemy::_enter_tree();
     if (!first) return;
-    const float vs = float(jump_landing_vfx_scale);
-    if (_explosion != nullptr) _explosion->set_scale({vs, vs});
-    if (_smoke != nullptr) _smoke->set_scale({vs, vs});
+    _landing.set_scale(float(jump_landing_vfx_scale));
     _sync_attack_damage_to_hit_areas();
     attack_cooldown = melee_attack_cooldown;
 }
@@ -195,26 +152,9 @@ void EnemyBossStoneStatue::_restore_collision_mask() {
     _jump_passes_obstacles = false;
 }
 
-void EnemyBossStoneStatue::_start_landing_effect() {
-    if (_landing_vfx != nullptr && _landing_vfx->has_animation("jump_landing")) {
-        _landing_vfx->set_speed_scale(attack_anim_speed_mult);
-        _landing_vfx->stop();
-        _landing_vfx->play("jump_landing");
-        return;
-    }
-    if (_explosion != nullptr && _smoke != nullptr) {
-        _explosion->set_visible(true);
-        _explosion->set_frame(2);
-        _smoke->set_visible(true);
-        _smoke->set_frame(0);
-    }
-}
+void EnemyBossStoneStatue::_start_landing_effect() { _landing.start(attack_anim_speed_mult); }
 
-void EnemyBossStoneStatue::_stop_landing_effect() {
-    if (_landing_vfx != nullptr) _landing_vfx->stop();
-    if (_explosion != nullptr) _explosion->set_visible(false);
-    if (_smoke != nullptr) _smoke->set_visible(false);
-}
+void EnemyBossStoneStatue::_stop_landing_effect() { _landing.stop(); }
 
 void EnemyBossStoneStatue::_set_visual_height(float h) {
     if (visuals != nullptr) visuals->set_position({0.0f, -h});

@@ -93,7 +93,7 @@ public:
     double get_jump_duration() const { return _jump_duration; }
     HitArea2D* get_charge_hit_area() const { return _charge_hit_area; }
     CollisionShape2D* get_melee_hit_shape() const { return _melee_hit_shape; }
-    AnimationPlayer* get_landing_vfx_player() const { return _landing_vfx; }
+    AnimationPlayer* get_landing_vfx_player() const { return _landing.player; }
 
 protected:
     void _enter_tree() override;
@@ -124,7 +124,5 @@ private:
     uint32_t _attack_collision_mask_backup = 4;
     HitArea2D* _charge_hit_area = nullptr;
     CollisionShape2D* _melee_hit_shape = nullptr;
-    AnimationPlayer* _landing_vfx = nullptr;
-    AnimatedSprite2D* _explosion = nullptr;
-    AnimatedSprite2D* _smoke = nullptr;
+    BossConventions::BossLandingVfx _landing;
 };

@@ -5,6 +5,7 @@
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/curse_ground_hazard.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/curse_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit.hpp"
+#include "engine/scene/sprite_2d.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "tests/src/scenes/entities/enemies/enemy_test_support.hpp"
 
@@ -102,6 +103,31 @@ TEST(CursedSpiritUltimate, OnceAt55PercentInvulnerableWithTheShotCap) {
     EXPECT_NE(s->get_curse_kind(), Curse::ULTIMATE); // once per life
 }
 
+TEST(CursedSpiritDodge, TheRollChanceByTheCase) {
+    struct Case {
+        float target_x;
+        bool low;
+        double chance;
+    };
+    for (const Case& c : {Case{100, false, 0.3}, Case{250, true, 0.6}, Case{250, false, 0.0}}) {
+        World w;
+        auto* s = ready_spirit(w);
+        if (c.low) {
+            s->health_component->set_current_health(s->health_component->get_max_health() / 4);
+            s->switch_state(State::ATTACK); // the ultimate comes first, once
+            ASSERT_EQ(s->get_curse_kind(), Curse::ULTIMATE);
+            s->switch_state(State::IDLE);
+        }
+        w.target->set_position({c.target_x, 0});
+        int dodges = 0;
+        for (int i = 0; i < 2000; ++i) {
+            s->kit()._dodge_cooldown_timer = 0.0;
+            if (s->_pick_curse_attack() == Curse::DODGE) ++dodges;
+        }
+        EXPECT_NEAR(dodges / 2000.0, c.chance, 0.04) << c.target_x << " " << c.low;
+    }
+}
+
 TEST(CursedSpiritCaps, ATwelfthCircleLeavesAndTheOldestGoes) {
     World w;
     auto* s = ready_spirit(w);
@@ -167,6 +193,19 @@ TEST(CurseCircle, PhasesTicksAndTheRim) {
     w.tree.advance(2.7);
     w.tree.flush_end_of_frame();
     EXPECT_EQ(count<CurseGroundHazard>(w), 0);
+}
+
+TEST(CurseCircle, TheSimplifiedCircleSkipsItsFadeAndGlow) {
+    World w;
+    auto circle = std::make_unique<CurseGroundHazard>();
+    circle->setup(50.0, 0.55, 1.6, 14, 0.5, 0);
+    circle->set_simplified(true);
+    auto* added = w.level->add_child(std::move(circle));
+    EXPECT_NEAR(added->get_lifetime_total(), 2.35, 1e-9);
+    EXPECT_FALSE(added->get_glow()->is_visible());
+    w.tree.advance(2.2);
+    EXPECT_EQ(added->get_phase(), CurseGroundHazard::PHASE_DONE);
+    EXPECT_DOUBLE_EQ(added->glow_strength(), 0.0);
 }
 
 TEST(CurseShot, AHomingShotTurnsAtItsRate) {

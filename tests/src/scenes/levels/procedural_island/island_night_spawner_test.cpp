@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "src/scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
 
 #include <set>
@@ -183,6 +184,30 @@ TEST_F(Night, TheFifthNightRaisesTheMinotaurScaledToDayFiveAndReadyForLongChases
     EXPECT_EQ(boss->health_component->get_current_health(), 2700);
     EXPECT_EQ(boss->attack_damage, 32);
     EXPECT_EQ(boss->coin_drop_amount, 33);
+}
+
+TEST_F(Night, TheTenthNightRaisesTheCasterOffScreenAndItsDeathEndsTheBoss) {
+    pave();
+    spawner->set_day(10);
+    cycle->is_night = true;
+    spawner->try_spawn_boss_for_milestone(10);
+    EnemyBossCaster* boss = nullptr;
+    for (Enemy* e : monsters())
+        if (auto* c = dynamic_cast<EnemyBossCaster*>(e)) boss = c;
+    ASSERT_NE(boss, nullptr);
+    EXPECT_TRUE(spawner->is_boss_alive());
+    EXPECT_EQ(boss->dungeon_depth, 10);
+    EXPECT_TRUE(boss->is_island_boss_navigation_prepared());
+    const Vector2 off = boss->get_global_position() - player->get_global_position();
+    EXPECT_TRUE(std::abs(off.x) > 240.0f || std::abs(off.y) > 135.0f);
+    // Day 10: health x5.5, damage x3.25, the caster's cooldown divided by 1.9.
+    EXPECT_EQ(boss->health_component->get_max_health(), 4400);
+    EXPECT_EQ(boss->attack_damage, 39);
+    EXPECT_NEAR(boss->attack_cooldown_sec, 2.8 / 1.9, 1e-9);
+    boss->mark_damaged_by_player();
+    boss->take_damage(boss->health_component->get_current_health());
+    tree.advance(3.0);
+    EXPECT_FALSE(spawner->is_boss_alive());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "inventory_screen_test_support.hpp"
 
 #include "engine/ui/label.hpp"
+#include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 
 using namespace item_test;
@@ -148,6 +149,32 @@ TEST_F(BulkMoves, TheBinKeepsOneStack) {
     EXPECT_FALSE(backpack_panel->has_trash_data());
 }
 
+TEST_F(BulkMoves, TheEmptyBinOpensTheChooserWithoutLockedStacks) {
+    backpack->slot_datas[0] = slot(POTION5, 5);
+    backpack->slot_datas[1] = slot(WOOD, 3);
+    backpack->slot_datas[1]->is_locked = true;
+    ui->on_trash_slot_interact(backpack_panel, InventoryClickRules::BUTTON_LEFT);
+    ItemSelectPopup* chooser = ui->trash_rules().get_chooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->get_entries().size(), 1u);
+    EXPECT_EQ(chooser->get_settings().mode, ItemSelectPopup::MULTIPLE);
+    EXPECT_EQ(chooser->get_settings().confirm_text, "丢弃");
+    chooser->toggle_entry(0);
+    chooser->press_confirm();
+    ASSERT_NE(ui->trash_rules().get_confirm_dialog(), nullptr);
+    ui->trash_rules().get_confirm_dialog()->confirmed.emit();
+    EXPECT_EQ(qty(backpack, 0), 0);
+    EXPECT_EQ(qty(backpack, 1), 3);
+    // Coins the chooser merged by kind go by identity.
+    backpack->slot_datas[2] = slot(COIN, 30);
+    backpack->slot_datas[4] = slot(COIN, 20);
+    SelectionEntry coins;
+    coins.identity_key = ItemLockUtil::item_identity_key(backpack->get_slot(2)->get_item_data().get());
+    coins.quantity = 50;
+    EXPECT_EQ(ui->trash_rules().execute_batch_discard({coins}), 50);
+    EXPECT_EQ(total_units(*backpack), 3);
+}
+
 TEST_F(BulkMoves, QuickTransferFromTheBinIntoARefusingContainerKeepsIt) {
     FakeChest* barrel = open_chest(2);
     barrel->fish_only = true;
@@ -163,9 +190,9 @@ TEST_F(BulkMoves, BatchDiscardTakesTheChosenSlots) {
     backpack->slot_datas[0]->custom_name = "留着";
     backpack->slot_datas[3] = slot(POTION5, 20);
     const std::string key = ItemLockUtil::item_identity_key(backpack->get_slot(3)->get_item_data().get());
-    InventoryTrashRules::DiscardEntry entry;
+    SelectionEntry entry;
     entry.inventory = backpack;
-    entry.slot_index = 3;
+    entry.slot_idx = 3;
     entry.identity_key = key;
     entry.quantity = 20;
     ui->trash_rules().on_batch_discard_confirmed({entry});
@@ -181,9 +208,9 @@ TEST_F(BulkMoves, BatchDiscardTakesTheChosenSlots) {
     backpack->slot_datas[1] = slot(WOOD, 3);
     backpack->slot_datas[2] = slot(STONE, 4);
     auto of = [&](int64_t index, int64_t quantity) {
-        InventoryTrashRules::DiscardEntry e;
+        SelectionEntry e;
         e.inventory = backpack;
-        e.slot_index = index;
+        e.slot_idx = index;
         e.identity_key = ItemLockUtil::item_identity_key(backpack->get_slot(index)->get_item_data().get());
         e.quantity = quantity;
         return e;
@@ -196,7 +223,7 @@ TEST_F(BulkMoves, BatchDiscardTakesTheChosenSlots) {
     dialog->cancelled.emit();
     EXPECT_EQ(qty(backpack, 1), 3);
     EXPECT_EQ(qty(backpack, 2), 4);
-    // Coins merged by identity, a bad entry and a locked slot take nothing.
+    // A bad entry and a locked slot take nothing.
     backpack->slot_datas[2]->is_locked = true;
     EXPECT_EQ(ui->trash_rules().execute_batch_discard({of(2, 4)}), 0);
     auto bad = of(1, 3);

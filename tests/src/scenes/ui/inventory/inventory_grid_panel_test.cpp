@@ -3,6 +3,7 @@
 #include "engine/input/input_events.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/widgets.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
@@ -296,4 +297,64 @@ TEST_F(GridTest, ClearingUnbindsAndAnotherInventoryStartsOver) {
     bind(40);
     EXPECT_EQ(panel->get_model().get_cells_made(), made + 40);
     EXPECT_EQ(panel->get_last_built_count(), 40);
+}
+
+TEST_F(GridTest, ThroughTheInterfaceRoutingAScrollingGridClicksOnceScrollsByWheelAndDrag) {
+    bind(100);
+    InventorySlot* cell = panel->get_cell(9);
+    const Vector2 at = cell->get_global_rect().get_center();
+    auto send = [&](InputEvent&& e) { tree->push_input(e); };
+    // A right press acts once, at once; its release adds nothing.
+    send(InputEventMouseButton(MouseButton::RIGHT, true, at));
+    send(InputEventMouseButton(MouseButton::RIGHT, false, at));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].index, 9);
+    EXPECT_EQ(clicks[0].button, int64_t(MouseButton::RIGHT));
+    // A left press and release in place: one left click.
+    send(InputEventMouseButton(MouseButton::LEFT, true, at));
+    send(InputEventMouseButton(MouseButton::LEFT, false, at));
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[1].button, int64_t(MouseButton::LEFT));
+    // The wheel over a cell scrolls the frame.
+    send(InputEventMouseButton(MouseButton::WHEEL_DOWN, true, at));
+    send(InputEventMouseButton(MouseButton::WHEEL_DOWN, false, at));
+    tree->step(1);
+    EXPECT_GT(panel->get_scroll()->get_v_scroll(), 0.0f);
+    // A drag from a cell scrolls and clicks nothing.
+    panel->get_scroll()->set_v_scroll(0.0f);
+    tree->step(1);
+    const Vector2 from = panel->get_cell(40)->get_global_rect().get_center();
+    send(InputEventMouseButton(MouseButton::LEFT, true, from));
+    send(InputEventMouseMotion(from + Vector2(0, -20), {0, -20}, MOUSE_BUTTON_MASK_LEFT));
+    send(InputEventMouseButton(MouseButton::LEFT, false, from + Vector2(0, -20)));
+    EXPECT_FLOAT_EQ(panel->get_scroll()->get_v_scroll(), 20.0f);
+    EXPECT_EQ(clicks.size(), 2u);
+}
+
+TEST(SlotListModelTest, AFirstBuildOfManyCellsKeepsWhatTheFillStepSets) {
+    SceneTree tree;
+    auto* owner = tree.get_root()->make_child<Control>();
+    auto* grid = owner->make_child<GridContainer>();
+    SlotListModel model(owner);
+    model.set_container(grid);
+    std::vector<std::shared_ptr<SlotData>> records;
+    for (int i = 0; i < 40; ++i) records.push_back(stack(material(), 1));
+    model.bind_records(records);
+    model.set_cell_fill([](InventorySlot& cell, int64_t index, const std::shared_ptr<SlotData>&) {
+        cell.get_quantity_label()->set_text("Lv." + std::to_string(index));
+        cell.get_quantity_label()->show();
+        cell.set_check_mark_visible(index % 2 == 0);
+    });
+    model.refresh();
+    ASSERT_EQ(model.get_cell_count(), 40);
+    EXPECT_EQ(grid->get_parent(), owner);
+    EXPECT_TRUE(model.get_cell(39)->is_inside_tree());
+    EXPECT_EQ(model.get_cell(39)->get_quantity_text(), "Lv.39");
+    EXPECT_TRUE(model.get_cell(38)->is_check_mark_visible());
+    // Given records are read again at each refill; a smaller list frees cells from the end.
+    records.resize(10);
+    model.bind_records(records);
+    model.refresh();
+    EXPECT_EQ(model.get_cell_count(), 10);
+    EXPECT_EQ(model.get_cells_made(), 40);
 }

@@ -3,9 +3,11 @@
 #include "engine/input/input_events.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/resources/items/gear/item_data_affixed.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/ui/inventory/equip_slot.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
+#include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 #include "tests/src/scenes/ui/inventory/inventory_test_support.hpp"
 
 using namespace inv_test;
@@ -107,12 +109,12 @@ TEST_F(SlotTest, ARefillOfTheSameRecordSeesInPlaceChanges) {
     EXPECT_EQ(slot->get_quantity_text(), "x6");
 }
 
-TEST_F(SlotTest, ARecordGivenBeforeEntryWaitsAndClearingDropsIt) {
+TEST_F(SlotTest, ARecordGivenBeforeEntryIsShownOnEntryAndClearingBeforeEntryDropsIt) {
     auto early = std::make_unique<InventorySlot>();
     early->set_slot_data(stack(material(), 3));
-    EXPECT_EQ(early->get_quantity_text(), "");
     InventorySlot* shown = add(std::move(early));
     EXPECT_EQ(shown->get_quantity_text(), "x3");
+    EXPECT_NE(shown->get_item_data(), nullptr);
 
     auto dropped = std::make_unique<InventorySlot>();
     dropped->set_slot_data(stack(material(), 3));
@@ -120,6 +122,7 @@ TEST_F(SlotTest, ARecordGivenBeforeEntryWaitsAndClearingDropsIt) {
     InventorySlot* empty = add(std::move(dropped));
     EXPECT_EQ(empty->get_quantity_text(), "");
     EXPECT_EQ(empty->get_item_data(), nullptr);
+    EXPECT_EQ(empty->get_icon()->get_texture(), nullptr);
 }
 
 TEST_F(SlotTest, HotBarRowLookAndSelectedTint) {
@@ -223,4 +226,38 @@ TEST_F(SlotTest, EquipSlotShowsThePlaceholderWhileEmptyAndNoCount) {
     cell->marks.trade_host_inventory.reset();
     press(cell, MouseButton::LEFT);
     EXPECT_EQ(reported, 1);
+}
+
+TEST_F(SlotTest, AnUnreadableSavedEntryShowsAsTakenAndAWrapperWithoutItsBaseStillShows) {
+    auto kept = std::make_shared<SlotData>();
+    kept->set_unreadable_entry(Json{{"item", "res://resources/items/unknown_future_thing"}});
+    slot->set_slot_data(kept);
+    EXPECT_TRUE(slot->shows_unreadable_entry());
+    EXPECT_NE(slot->get_icon()->get_texture(), nullptr);
+    EXPECT_EQ(slot->get_item_data(), nullptr);
+    EXPECT_EQ(slot->get_tooltip({}), "");
+    slot->set_slot_data(stack(material(), 2));
+    EXPECT_FALSE(slot->shows_unreadable_entry());
+
+    // An affixed wrapper whose base is missing: its own name, no count, no crash.
+    auto wrapper = std::make_shared<ItemDataAffixedTool>();
+    wrapper->name = "锋利的长剑";
+    wrapper->star_level = 2;
+    slot->set_slot_data(stack(wrapper));
+    EXPECT_EQ(slot->get_item_data(), wrapper);
+    EXPECT_EQ(slot->get_quantity_text(), "");
+    EXPECT_NE(slot->get_tooltip({}).find("锋利的长剑"), std::string::npos);
+}
+
+TEST_F(SlotTest, TheHoverTooltipIsTheItemTooltipOfTheShownItemAndNoneWhenEmpty) {
+    EXPECT_EQ(slot->_make_custom_tooltip(""), nullptr);
+    auto blade = sword(2, 5);
+    slot->set_slot_data(stack(blade));
+    EXPECT_FALSE(slot->get_tooltip({}).empty()); // the engine shows a custom tooltip only with a text
+    std::unique_ptr<Control> made = slot->_make_custom_tooltip(slot->get_tooltip({}));
+    auto* tooltip = dynamic_cast<ItemTooltip*>(made.get());
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tooltip->get_item(), blade);
+    slot->clear_slot();
+    EXPECT_EQ(slot->_make_custom_tooltip(""), nullptr);
 }

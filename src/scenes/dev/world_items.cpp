@@ -1,0 +1,307 @@
+#include "src/scenes/dev/world_items.hpp"
+
+#include <cmath>
+
+#include "engine/core/os.hpp"
+#include "engine/core/rng.hpp"
+#include "engine/input/input_events.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/physics_body_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/line_2d.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/label.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/inventory_data_equip.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/containers/inventory_container_manager.hpp"
+#include "src/resources/items/item_display.hpp"
+#include "src/resources/items/item_persistence.hpp"
+#include "src/resources/items/item_templates.hpp"
+#include "src/resources/items/rare/special_item_paths.hpp"
+#include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/pick_up_object/pick_up.hpp"
+#include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/interactable/chest/chest.hpp"
+#include "src/scenes/interactable/placed_armor_stand/placed_armor_stand.hpp"
+#include "src/scenes/interactable/placed_chest/placed_chest.hpp"
+#include "src/scenes/interactable/placed_weapon_rack/placed_weapon_rack.hpp"
+#include "src/scenes/tools/spawn_tool_scene/enemy_spawn_catalog.hpp"
+#include "src/resources/services/game_events.hpp"
+#include "src/scenes/ui/armor_stand_panel/armor_stand_panel.hpp"
+#include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
+#include "src/scenes/ui/weapon_rack_panel/weapon_rack_panel.hpp"
+
+QM_REGISTER_SCENE(WorldItems::SCENE_PATH, WorldItems)
+
+namespace {
+SlotRef slot_of(const std::string& path, int64_t quantity = 1) {
+    return ItemPersistence::deserialize_slot(Json{{"item_path", path}, {"quantity", quantity}});
+}
+
+const char* const GEAR[] = {"res://resources/equip/helmet/铁盔",      "res://resources/equip/armor/银甲",
+                            "res://resources/tools/weapons/sword/长剑", "res://resources/tools/weapons/sword/匕首",
+                            "res://resources/tools/weapons/sword/柴刀", "res://resources/tools/weapons/sword/斩骨刀",
+                            "res://resources/tools/weapons/spear",      "res://resources/tools/axe"};
+const char* const LOOT[] = {"res://resources/items/wood", "res://resources/items/iron", "res://resources/items/coal",
+                            "res://resources/items/gold", "res://resources/items/coin"};
+const char* const KEYS = "1234567890QRYUIOPZXCVBN";
+} // namespace
+
+WorldItems::WorldItems() {
+    set_name("WorldItems");
+    _specials = {SpecialItemPaths::NAMEPLATE,          SpecialItemPaths::SCARECROW_REMOTE,
+                 SpecialItemPaths::PHONE,              SpecialItemPaths::COMPASS,
+                 SpecialItemPaths::EYE_TOY,            SpecialItemPaths::REFORGE_STONE,
+                 SpecialItemPaths::EYE_SUMMON_CRYSTAL, SpecialItemPaths::PEEK_EYE,
+                 SpecialItemPaths::FARM_TIME_FIX,      SpecialItemPaths::AD_TIME_FIX,
+                 SpecialItemPaths::VASTREL_CAVE_SCROLL, SpecialItemPaths::MYSTERIOUS_CAVE_SCROLL,
+                 SpecialItemPaths::TERROR_CAVE_SCROLL, "res://resources/items/rare/矿洞传送卷轴",
+                 "res://resources/items/rare/铁矿洞传送卷轴", "res://resources/items/rare/银矿洞传送卷轴",
+                 "res://resources/items/rare/钻石矿洞传送卷轴", "res://resources/items/rare/黄金矿洞传送卷轴",
+                 "res://resources/items/rare/神秘矿洞传送卷轴", SpecialItemPaths::RECALL_STONE,
+                 SpecialItemPaths::HEAVEN_RECALL_STONE};
+}
+
+void WorldItems::_build_room() {
+    auto* floor = make_child<Polygon2D>();
+    floor->set_polygon({{0, 0}, {ROOM_W, 0}, {ROOM_W, ROOM_H}, {0, ROOM_H}});
+    floor->set_color(Color::from_html("#4A4A5A"));
+    const Rect2 walls[] = {{{0, 0}, {ROOM_W, WALL}}, {{0, ROOM_H - WALL}, {ROOM_W, WALL}},
+                           {{0, 0}, {WALL, ROOM_H}}, {{ROOM_W - WALL, 0}, {WALL, ROOM_H}}};
+    for (const Rect2& w : walls) {
+        auto* body = make_child<StaticBody2D>();
+        body->set_collision_layer(PhysicsLayers::WALLS);
+        body->set_position(w.position + w.size * 0.5f);
+        body->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(w.size));
+        auto* look = body->make_child<Polygon2D>();
+        const Vector2 h = w.size * 0.5f;
+        look->set_polygon({{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}});
+        look->set_color(Color::from_html("#2E2D3B"));
+    }
+    auto* ysort = make_child<Node2D>();
+    ysort->set_name("YSort");
+    ysort->set_y_sort_enabled(true);
+    ysort->make_child<Node2D>()->set_name("Enemies");
+    make_child<Node2D>()->set_name("CorpseLayer");
+    adopt_common_nodes();
+
+    _chest = ysort->make_child<Chest>();
+    _chest->set_position({60, 130});
+    auto loot = std::make_shared<InventoryData>();
+    loot->slot_datas = {slot_of("res://resources/items/gold", 3), slot_of("res://resources/items/rare/窥探之眼", 2)};
+    loot->slot_datas.resize(8);
+    _chest->set_inventory_data(loot);
+    _placed = ysort->make_child<PlacedChest>();
+    _placed->set_position({110, 130});
+    _placed->setup_new("dev_storage_chest", 16);
+    _stand = ysort->make_child<PlacedArmorStand>();
+    _stand->set_position({320, 135});
+    _stand->setup_new("dev_armor_stand");
+    _rack = ysort->make_child<PlacedWeaponRack>();
+    _rack->set_position({385, 135});
+    _rack->setup_new("dev_weapon_rack");
+
+    // Monsters that stand still, for the peek eye.
+    const char* monsters[] = {"zombie", "zombie", "zombie", "bat", "boss_minotaur"};
+    float x = 90.0f;
+    for (const char* id : monsters) {
+        std::unique_ptr<Node> made = SceneRegistry::instantiate(EnemySpawnCatalog::scene_for_id(id));
+        if (auto* enemy = dynamic_cast<Enemy*>(made.get())) {
+            enemy->set_position({x, 215.0f});
+            enemy->aggro_range = 0.0;
+            enemy->attack_range = 0.0;
+            enemy->speed = 0;
+            if (std::string(id) == "boss_minotaur") enemy->set_is_boss(true);
+            _enemies->add_child(std::move(made));
+            x += 60.0f;
+        }
+    }
+    if (!_enemies->get_children().empty()) {
+        if (auto* elite = dynamic_cast<Enemy*>(_enemies->get_children()[1])) {
+            WeakRef<Enemy> weak(elite);
+            call_deferred([weak] {
+                if (Enemy* e = weak.get()) e->apply_as_elite();
+            });
+        }
+    }
+
+    std::unique_ptr<Node> player = SceneRegistry::instantiate(Player::SCENE_PATH);
+    if (auto* p = dynamic_cast<Player*>(player.get())) {
+        auto bag = std::make_shared<InventoryData>();
+        for (const char* path : GEAR) bag->slot_datas.push_back(slot_of(path));
+        bag->slot_datas.push_back(slot_of("res://resources/equip/helmet/金盔"));
+        bag->slot_datas.resize(20);
+        p->set_inventory_data(bag);
+        auto equip = std::make_shared<InventoryDataEquip>();
+        equip->ensure_slot_count();
+        p->set_equip_inventory_data(equip);
+        p->set_position(get_player_spawn_position());
+        _player = p->get_instance_id();
+        ysort->add_child(std::move(player));
+    }
+}
+
+void WorldItems::_build_hud() {
+    auto* ui = make_child<CanvasLayer>();
+    ui->set_name("UI");
+    ui->set_layer(10);
+    auto* feed = ui->make_child<PickupFeedUi>();
+    feed->set_position({8.0f, 150.0f});
+    _notes = ui->make_child<Label>();
+    _notes->set_position({6.0f, 4.0f});
+    _notes->add_theme_font_size_override("font_size", 7);
+    _notes->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    _open_list = ui->make_child<Label>();
+    _open_list->set_position({330.0f, 8.0f});
+    _open_list->add_theme_font_size_override("font_size", 8);
+    _open_list->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    _stand_panel = ui->make_child<ArmorStandPanel>();
+    _rack_panel = ui->make_child<WeaponRackPanel>();
+}
+
+void WorldItems::open_panel_for(Node* object) {
+    Player* p = get_room_player();
+    if (p == nullptr) return;
+    if (object == _stand && _stand_panel && !_stand_panel->is_visible()) _stand_panel->open(p->get_inventory_data(), object);
+    if (object == _rack && _rack_panel && !_rack_panel->is_visible()) _rack_panel->open(p->get_inventory_data(), object);
+}
+
+void WorldItems::_ready() {
+    _build_room();
+    _build_hud();
+    for (const std::string& path : _specials) {
+        std::shared_ptr<ItemData> item = ItemTemplates::load_item(path, "WorldItems");
+        _special_items.push_back(item ? item->duplicate_item() : nullptr);
+    }
+    if (auto* containers = autoload<InventoryContainerManager>()) {
+        containers->set_ui_host(this, nullptr, [this](Node* owner) { _on_toggle(owner); });
+        containers->connect_external_owner(_chest);
+        containers->connect_external_owner(_placed);
+    }
+    // The game scene opens these panels on the home island; the room does it itself.
+    if (auto* events = autoload<GameEvents>()) {
+        events->armor_stand_open_requested.connect([this](Node* stand) { open_panel_for(stand); }, this);
+        events->weapon_rack_open_requested.connect([this](Node* rack) { open_panel_for(rack); }, this);
+    }
+    Level::_ready();
+    _refresh_notes();
+    // QUELMOR_DEV_PAGE=2: loot thrown and the stand and rack filled; 3: the peek eye's chooser; 4: the
+    // placed chest named and open.
+    const std::string page = OS::get_environment("QUELMOR_DEV_PAGE");
+    if (page.empty() || get_tree() == nullptr) return;
+    WeakRef<WorldItems> self(this);
+    get_tree()->call_deferred([self, page] {
+        WorldItems* s = self.get();
+        if (s == nullptr) return;
+        if (page == "2") {
+            s->throw_pickups(50);
+            s->fill_stand_and_rack();
+        } else if (page == "3") {
+            s->use_special(7);
+        } else if (page == "5") {
+            s->fill_stand_and_rack();
+            s->open_panel_for(s->_stand);
+        } else if (page == "6") {
+            s->fill_stand_and_rack();
+            s->open_panel_for(s->_rack);
+        } else if (page == "4") {
+            s->_placed->set_label("矿石箱");
+            s->_placed->inventory_data->slot_datas[0] = slot_of("res://resources/items/iron", 12);
+            s->_on_toggle(s->_placed);
+        }
+    });
+}
+
+Player* WorldItems::get_room_player() const { return dynamic_cast<Player*>(ObjectDB::get_instance(_player)); }
+
+void WorldItems::_refresh_notes() {
+    if (_notes == nullptr) return;
+    std::string text = "T 掷出 50 个物品  F 放满盔甲架/武器架  G 取回  E 互动\n";
+    for (size_t i = 0; i < _special_items.size() && KEYS[i] != '\0'; ++i) {
+        text += std::string(1, KEYS[i]) + " " + ItemDisplay::get_item_name(_special_items[i].get());
+        text += (i % 3 == 2) ? "\n" : "   ";
+    }
+    _notes->set_text(text);
+}
+
+void WorldItems::_on_toggle(Node* owner) {
+    auto* chest = dynamic_cast<Chest*>(owner);
+    if (chest == nullptr) return;
+    if (chest->is_open) {
+        chest->close_chest();
+        _open_list->set_text("");
+        return;
+    }
+    if (_chest != chest && _chest) _chest->close_chest();
+    if (_placed != chest && _placed) _placed->close_chest();
+    chest->open_chest();
+    std::string text;
+    if (auto* placed = dynamic_cast<PlacedChest*>(chest); placed && !placed->get_label().empty()) text += "【" + placed->get_label() + "】\n";
+    for (const SlotRef& s : chest->inventory_data ? chest->inventory_data->slot_datas : std::vector<SlotRef>{})
+        if (s && s->has_item()) text += ItemDisplay::get_item_name(s->get_item_data().get()) + " x" + std::to_string(s->get_quantity()) + "\n";
+    _open_list->set_text(text.empty() ? "（空）" : text);
+}
+
+void WorldItems::throw_pickups(int count) {
+    Player* p = get_room_player();
+    if (p == nullptr || _y_sort == nullptr) return;
+    RandomNumberGenerator& rng = RandomNumberGenerator::global();
+    for (int i = 0; i < count; ++i) {
+        auto pickup = std::make_unique<PickUp>();
+        pickup->set_slot_data(slot_of(LOOT[i % 5], 1 + int64_t(rng.randi_range(0, 2))));
+        pickup->set_position(p->get_global_position());
+        PickUp* placed = _y_sort->add_child(std::move(pickup));
+        const float angle = float(rng.randf_range(0.0, 6.2831853));
+        placed->launch({std::cos(angle), std::sin(angle)}, rng.randf_range(40.0, 110.0));
+    }
+}
+
+void WorldItems::fill_stand_and_rack() {
+    Player* p = get_room_player();
+    if (p == nullptr || !p->get_inventory_data()) return;
+    InventoryData* bag = p->get_inventory_data().get();
+    for (int64_t i = 0; i < bag->get_slot_count(); ++i) {
+        SlotRef s = bag->get_slot(i);
+        if (!s || !s->has_item()) continue;
+        const int64_t kind = InventoryDataEquip::slot_index_for_item(s->get_item_data().get());
+        if ((kind == InventoryDataEquip::HELMET || kind == InventoryDataEquip::ARMOR) && !_stand->get_slot_item_at(kind)) {
+            _stand->set_equip_from_player_slot(kind, bag, i);
+            continue;
+        }
+        for (int64_t r = 0; r < 6; ++r)
+            if (!_rack->get_slot_item_at(r) && _rack->set_weapon_from_player_slot(r, bag, i).empty()) break;
+    }
+}
+
+void WorldItems::empty_stand_and_rack() {
+    Player* p = get_room_player();
+    if (p == nullptr) return;
+    for (int64_t i = 0; i < 6; ++i) {
+        _stand->clear_equip_to_inventory(i, p->get_inventory_data().get());
+        _rack->clear_weapon_to_inventory(i, p->get_inventory_data().get());
+    }
+}
+
+void WorldItems::use_special(size_t index) {
+    Player* p = get_room_player();
+    if (p == nullptr || index >= _special_items.size() || !_special_items[index]) return;
+    _special_items[index]->use(p);
+}
+
+void WorldItems::_unhandled_input(InputEvent& event) {
+    auto* key = dynamic_cast<InputEventKey*>(&event);
+    if (!key || !key->pressed || key->echo) return;
+    if (key->keycode == Key::T) return throw_pickups(50);
+    if (key->keycode == Key::F) return fill_stand_and_rack();
+    if (key->keycode == Key::G) return empty_stand_and_rack();
+    const Key keys[] = {Key::KEY_1, Key::KEY_2, Key::KEY_3, Key::KEY_4, Key::KEY_5, Key::KEY_6, Key::KEY_7, Key::KEY_8,
+                        Key::KEY_9, Key::KEY_0, Key::Q, Key::R, Key::Y, Key::U, Key::I, Key::O,
+                        Key::P, Key::Z, Key::X, Key::C, Key::V, Key::B, Key::N};
+    for (size_t i = 0; i < sizeof(keys) / sizeof(keys[0]); ++i)
+        if (key->keycode == keys[i]) return use_special(i);
+}
