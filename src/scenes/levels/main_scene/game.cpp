@@ -146,6 +146,14 @@ void Game::_ready() {
             if (auto e = p->get_equip_inventory_data()) screen->set_equip_inventory_data(e);
             screen->set_close_on_outside_click(true);
         }
+        // The bin is emptied whenever the saved inventories are applied to the live ones again.
+        if (pm && inventory_interface() != nullptr) {
+            WeakRef<Control> weak(inventory_interface());
+            _trash_clear_callback = std::make_shared<std::function<void()>>([weak] {
+                if (auto* s = dynamic_cast<GameInventoryScreen*>(weak.get())) s->clear_player_trash();
+            });
+            pm->register_player_trash_clear_callback(_trash_clear_callback);
+        }
         if (GameHotBar* bar = hot_bar()) bar->set_inventory_data(p->get_inventory_data());
     }
     if (Control* ui = inventory_interface()) ui->set_process_mode(PROCESS_MODE_ALWAYS);
@@ -459,6 +467,8 @@ void Game::_exit_tree() {
     _shutdown_level_streamers(_get_current_level());
     _release_detached_hub();
     _transitions->reset_night_light_factor();
+    if (auto* pm = autoload<PlayerManager>(); pm && _trash_clear_callback) pm->unregister_player_trash_clear_callback(_trash_clear_callback);
+    _trash_clear_callback.reset();
 }
 
 // ---------------------------------------------------------------- run hooks
