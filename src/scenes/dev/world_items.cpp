@@ -31,7 +31,10 @@
 #include "src/scenes/interactable/placed_chest/placed_chest.hpp"
 #include "src/scenes/interactable/placed_weapon_rack/placed_weapon_rack.hpp"
 #include "src/scenes/tools/spawn_tool_scene/enemy_spawn_catalog.hpp"
+#include "src/resources/services/game_events.hpp"
+#include "src/scenes/ui/armor_stand_panel/armor_stand_panel.hpp"
 #include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
+#include "src/scenes/ui/weapon_rack_panel/weapon_rack_panel.hpp"
 
 QM_REGISTER_SCENE(WorldItems::SCENE_PATH, WorldItems)
 
@@ -157,6 +160,15 @@ void WorldItems::_build_hud() {
     _open_list->set_position({330.0f, 8.0f});
     _open_list->add_theme_font_size_override("font_size", 8);
     _open_list->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    _stand_panel = ui->make_child<ArmorStandPanel>();
+    _rack_panel = ui->make_child<WeaponRackPanel>();
+}
+
+void WorldItems::open_panel_for(Node* object) {
+    Player* p = get_room_player();
+    if (p == nullptr) return;
+    if (object == _stand && _stand_panel && !_stand_panel->is_visible()) _stand_panel->open(p->get_inventory_data(), object);
+    if (object == _rack && _rack_panel && !_rack_panel->is_visible()) _rack_panel->open(p->get_inventory_data(), object);
 }
 
 void WorldItems::_ready() {
@@ -170,6 +182,11 @@ void WorldItems::_ready() {
         containers->set_ui_host(this, nullptr, [this](Node* owner) { _on_toggle(owner); });
         containers->connect_external_owner(_chest);
         containers->connect_external_owner(_placed);
+    }
+    // The game scene opens these panels on the home island; the room does it itself.
+    if (auto* events = autoload<GameEvents>()) {
+        events->armor_stand_open_requested.connect([this](Node* stand) { open_panel_for(stand); }, this);
+        events->weapon_rack_open_requested.connect([this](Node* rack) { open_panel_for(rack); }, this);
     }
     Level::_ready();
     _refresh_notes();
@@ -186,6 +203,12 @@ void WorldItems::_ready() {
             s->fill_stand_and_rack();
         } else if (page == "3") {
             s->use_special(7);
+        } else if (page == "5") {
+            s->fill_stand_and_rack();
+            s->open_panel_for(s->_stand);
+        } else if (page == "6") {
+            s->fill_stand_and_rack();
+            s->open_panel_for(s->_rack);
         } else if (page == "4") {
             s->_placed->set_label("矿石箱");
             s->_placed->inventory_data->slot_datas[0] = slot_of("res://resources/items/iron", 12);

@@ -3,7 +3,7 @@
 // world: a plain chest, a placed storage chest, an armour stand and a weapon rack, the pickup feed on the
 // HUD, a few standing monsters to peek at, and every special item in a numbered list. Keys: T throws 50
 // pickups around the player, F fills the stand (helmet and armour) and the rack (six weapons) from the
-// backpack, G empties them again, 1-9 and 0 and the letters shown use the listed special item on the
+// backpack, G empties them again (or E at the stand or rack opens its panel), 1-9 and 0 and the letters shown use the listed special item on the
 // player, E interacts (the chests open their lid and list their contents until the inventory screen
 // shows them). The room gives the player inventories of its own, so nothing of the saved profile changes.
 
@@ -13,7 +13,9 @@
 
 #include "src/scenes/levels/level.hpp"
 
+class ArmorStandPanel;
 class Chest;
+class WeaponRackPanel;
 class ItemData;
 class Label;
 class PlacedArmorStand;
@@ -39,6 +41,8 @@ public:
     void fill_stand_and_rack();
     void empty_stand_and_rack();
     void use_special(size_t index);
+    // Opens the stand's or rack's panel over the backpack.
+    void open_panel_for(Node* object);
     const std::vector<std::string>& special_paths() const { return _specials; }
 
 private:
@@ -53,6 +57,8 @@ private:
     PlacedWeaponRack* _rack = nullptr;
     Label* _notes = nullptr;
     Label* _open_list = nullptr;
+    ArmorStandPanel* _stand_panel = nullptr;
+    WeaponRackPanel* _rack_panel = nullptr;
     ObjectID _player;
     std::vector<std::string> _specials;
     std::vector<std::shared_ptr<ItemData>> _special_items;

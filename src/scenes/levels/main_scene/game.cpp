@@ -87,8 +87,22 @@ void Game::_ensure_inventory_screen() {
     }
 }
 
+void Game::_ensure_placed_gear_panels() {
+    // The armour stand's and weapon rack's panels, hidden until a stand or rack asks; a panel placed by the
+    // caller stays.
+    if (_ui == nullptr) return;
+    for (int index : {ARMOR_STAND, WEAPON_RACK}) {
+        if (workshop_panel(index) != nullptr) continue;
+        if (std::unique_ptr<Node> panel = SceneRegistry::instantiate(PLACED_GEAR_PANEL_SCENES[index - ARMOR_STAND])) {
+            panel->set_name(WORKSHOP_NODE_NAMES[index]);
+            _ui->add_child(std::move(panel));
+        }
+    }
+}
+
 void Game::_ready() {
     _ensure_inventory_screen();
+    _ensure_placed_gear_panels();
     auto* pm = autoload<PlayerManager>();
     auto* containers = autoload<InventoryContainerManager>();
     if (pm) pm->is_main_menu_context = false;
