@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,12 @@ TEST(PurpleLightning, TheZapBaseIsHalfTheWeaponRaisedByStars) {
     EXPECT_EQ(two->_get_purple_per_tick_base(), int64_t(std::round(double(weapon) * 0.5 * (1.0 + 2.0 / 3.0))));
     PurpleLightningSword bare;
     EXPECT_EQ(bare._get_purple_per_tick_base(), 1);
+    // Negative and huge weapons: the base stays at least 1 and within int64.
+    for (int64_t damage : {int64_t(-50), std::numeric_limits<int64_t>::max()}) {
+        Arena h;
+        const int64_t zap = h.hold(damage, 3)->_get_purple_per_tick_base();
+        EXPECT_GE(zap, 1) << damage;
+    }
 }
 
 TEST(PurpleLightning, ThreeDamagingBladeHitsGiveThreeZapsAndNoneOfThemZapsAgain) {
