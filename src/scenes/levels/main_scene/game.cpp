@@ -81,7 +81,9 @@ void Game::_ensure_inventory_screen() {
     if (_ui == nullptr || inventory_interface() != nullptr) return;
     if (std::unique_ptr<Node> screen = SceneRegistry::instantiate(INVENTORY_SCREEN_SCENE)) {
         screen->set_name("InventoryInterface");
-        _ui->add_child(std::move(screen));
+        Node* added = _ui->add_child(std::move(screen));
+        // Below the pause, death and settings menus, which may open over it.
+        if (pause_menu != nullptr && pause_menu->get_parent() == _ui) _ui->move_child(added, pause_menu->get_index());
     }
 }
 

@@ -178,20 +178,9 @@ void GameOverlayHost::on_inventory_toggled(Node* external_owner) {
         }
         return;
     }
-    ui->set_visible(!ui->is_visible());
-    if (ui->is_visible()) {
-        if (Control* stats = _game.player_stats_panel; stats && stats->is_visible()) stats->hide();
-        if (Control* bar = _game.hot_bar_control()) bar->hide();
-    } else if (Control* bar = _game.hot_bar_control()) {
-        bar->show();
-    }
-    screen->clear_external_inventory();
-    if (!ui->is_visible()) {
-        auto alive = _alive;
-        _game.get_tree()->call_deferred([this, alive] {
-            if (*alive) sync_equipped_tool_from_hot_bar_selection();
-        });
-    }
+    // The player's own toggle: the same opening and closing as the inventory key (a held stack settles).
+    if (ui->is_visible()) close_player_inventory();
+    else open_player_inventory();
 }
 
 void GameOverlayHost::on_inventory_visibility_changed() {
