@@ -22,6 +22,7 @@
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
+#include "src/scenes/ui/inventory/inventory_touch_input.hpp"
 #include "bench_memory.hpp"
 
 namespace {

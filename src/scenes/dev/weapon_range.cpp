@@ -41,7 +41,7 @@ const Color WALL = Color::from_html("#2E2D3B");
 const Color WALL_TOP = Color::from_html("#6A6880");
 constexpr float WALL_THICK = 12.0f;
 const Rect2 INNER_WALL(146.0f, -112.0f, 8.0f, 70.0f);
-constexpr Vector2 SWORDS_START{96.0f, -30.0f};
+constexpr Vector2 SWORDS_START{40.0f, -20.0f};
 constexpr const char* SWORD = "res://resources/tools/weapons/sword/长剑";
 constexpr const char* SPEAR = "res://resources/tools/weapons/spear";
 constexpr const char* AXE = "res://resources/tools/axe";
