@@ -150,10 +150,22 @@ def knight_rows(with_ranged=False):
 
 def dark_warrior(c, **kw):
     knight(c, DARK, **kw)
+    # the horned helm: the dark warrior's signature shape
+    dy = kw.get("dy", 0.0) + kw.get("crouch", 0.0) + kw.get("down", 0.0) * 1.3
+    cx = kw.get("lean", 0.0)
+    hx, hy = cx - 3, -62 + dy
+    c.poly([(hx - 10, hy - 6), (hx - 17, hy - 16), (hx - 15, hy - 24), (hx - 6, hy - 10)], "#4A4560", sw=1.5)
 
 
 def crystal_knight(c, **kw):
+    # crystal shards rising behind the shoulders: the knight's signature shape
+    dy = kw.get("dy", 0.0) + kw.get("crouch", 0.0) + kw.get("down", 0.0)
+    cx = kw.get("lean", 0.0)
+    ty = -38 + dy
+    for k, (ox, h) in enumerate(((6, 20), (12, 26), (18, 16))):
+        c.poly([(cx + ox - 3, ty - 10), (cx + ox, ty - 10 - h), (cx + ox + 3, ty - 10)], "#7FE3F2" if k != 1 else "#3FB8C9", sw=1.5)
     knight(c, CRYSTAL, **kw)
+    c.poly([(cx - 16, ty - 12), (cx - 12, ty - 22), (cx - 8, ty - 12)], "#7FE3F2", sw=1.5)
 
 
 # ------------------------------------------------------------------ bloodfiend, faces left

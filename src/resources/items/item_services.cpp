@@ -1,10 +1,10 @@
 #include "src/resources/items/item_services.hpp"
 
-#include "src/components/inventory_component/inventory_feedback.hpp"
-
 #include <algorithm>
 #include <cmath>
 
+#include "src/components/inventory_component/inventory_feedback.hpp"
+#include "src/resources/items/gear/forge_quality.hpp"
 #include "src/resources/items/gear/gear_fields.hpp"
 #include "engine/scene/autoload.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
@@ -63,14 +63,17 @@ void ItemGearHooks::refresh_item_presentation(ItemData& item) const {
 
 std::vector<double> ItemGearHooks::resolve_item_quench_bonuses(const ItemData& item) const {
 	std::vector<double> bonuses = item.forged_quench_bonuses;
-	int64_t count = std::max<int64_t>(0, item.forged_quench_count);
+	// No item takes more quenches than the forge allows: a damaged count or power (a save holding a
+	// billion quenches) pads at most that many, instead of filling the memory.
+	const int64_t count = std::clamp<int64_t>(item.forged_quench_count, 0, ForgeQuality::MAX_QUENCH_COUNT);
 	while (static_cast<int64_t>(bonuses.size()) < count) {
 		bonuses.push_back(LEGACY_AFFIX_POWER_BONUS_PER_QUENCH);
 	}
 	if (bonuses.empty()) {
 		double power = std::max(1.0, GearFields::own_affix_power(&item));
-		if (power > 1.001) {
-			int64_t n = std::llround((power - 1.0) / LEGACY_AFFIX_POWER_BONUS_PER_QUENCH);
+		if (std::isfinite(power) && power > 1.001) {
+			int64_t n = std::llround(std::min((power - 1.0) / LEGACY_AFFIX_POWER_BONUS_PER_QUENCH,
+			                                  static_cast<double>(ForgeQuality::MAX_QUENCH_COUNT)));
 			bonuses.assign(static_cast<size_t>(std::max<int64_t>(1, n)), LEGACY_AFFIX_POWER_BONUS_PER_QUENCH);
 		}
 	}

@@ -16,9 +16,8 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/scene/autoload.hpp"
 #include "src/components/health_component.hpp"
-#include "src/resources/services/audio_manager.hpp"
+#include "src/components/hurt_area_2d.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -48,6 +47,16 @@ public:
         c->set_radius(5.0f);
         shape->set_shape(c);
         shape->set_position({0, -5});
+        // A hurt area as the player has, so shots, swings and orbs land on the target (it flashes).
+        auto* hurt = make_child<HurtArea2D>();
+        hurt->set_name("HurtArea2D");
+        hurt->set_collision_layer(PhysicsLayers::PLAYER_HURT);
+        hurt->set_collision_mask(PhysicsLayers::ENEMY_HITS);
+        auto* hurt_shape = hurt->make_child<CollisionShape2D>();
+        auto hc = std::make_shared<CircleShape2D>();
+        hc->set_radius(6.0f);
+        hurt_shape->set_shape(hc);
+        hurt_shape->set_position({0, -7});
         // Health for the drains that take true damage (the bloodfiend); refilled when low.
         _health = make_child<HealthComponent>();
         _health->set_name(HealthComponent::NODE_NAME);
@@ -253,42 +262,6 @@ Enemy* EnemyCrowdDevScene::_spawn_page_boss(const char* scene, int64_t day) {
     return boss;
 }
 
-namespace {
-// The night bosses in the order of their pages, each with the day of its first island boss night.
-struct NightBossRow {
-    const char* scene;
-    int64_t day;
-};
-constexpr NightBossRow NIGHT_BOSSES[] = {
-        {"res://scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster", 10},
-        {"res://scenes/entities/enemies/enemy_boss_dark_warrior/enemy_boss_dark_warrior", 30},
-        {"res://scenes/entities/enemies/enemy_boss_bloodfiend/enemy_boss_bloodfiend", 50},
-        {"res://scenes/entities/enemies/enemy_boss_corruption/enemy_boss_corruption", 60},
-        {"res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_boss_crystal_knight", 40},
-        {"res://scenes/entities/enemies/enemy_boss_element_mage/enemy_boss_element_mage", 70},
-        {"res://scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit", 90},
-};
-} // namespace
-
-bool EnemyCrowdDevScene::_spawn_night_boss_page(const std::string& page) {
-    if (page.size() != 5 || page.rfind("boss", 0) != 0 || page[4] < '1' || page[4] > '7') return false;
-    const NightBossRow& row = NIGHT_BOSSES[page[4] - '1'];
-    if (!SceneRegistry::has(row.scene)) return false;
-    _auto_hits = false;
-    if (Enemy* boss = _spawn_page_boss(row.scene, row.day)) {
-        // The yard is the boss's arena, as a dungeon boss room is.
-        boss->set_global_position({200.0f, 170.0f});
-        boss->set_arena_bounds({16.0f, 70.0f}, {YARD_W - 32.0f, YARD_H - 82.0f});
-    }
-    if (AudioManager* audio = autoload<AudioManager>()) audio->notify_boss_started();
-    return true;
-}
-
-void EnemyCrowdDevScene::_spawn_night_boss_key(int index) {
-    if (index < 0 || index >= int(std::size(NIGHT_BOSSES)) || !SceneRegistry::has(NIGHT_BOSSES[index].scene)) return;
-    spawn_kind_beside_target(NIGHT_BOSSES[index].scene);
-}
-
 void EnemyCrowdDevScene::spawn_kind_beside_target(const char* scene) {
     std::unique_ptr<Node> node = SceneRegistry::instantiate(scene);
     auto* enemy = dynamic_cast<Enemy*>(node.get());
@@ -337,6 +310,7 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
     auto* key = dynamic_cast<InputEventKey*>(&event);
     if (key == nullptr || !key->pressed || key->echo) return;
     if (_kinds_key(int(key->keycode))) return;
+    if (_night_boss_key(int(key->keycode))) return;
     Enemy* near = _nearest();
     switch (key->keycode) {
     case Key::G: spawn_grunts(20); break;
@@ -374,13 +348,6 @@ void EnemyCrowdDevScene::_unhandled_input(InputEvent& event) {
                 near->apply_movement_lock(this);
         }
         break;
-    case Key::KEY_3: _spawn_night_boss_key(0); break;
-    case Key::KEY_4: _spawn_night_boss_key(1); break;
-    case Key::KEY_5: _spawn_night_boss_key(2); break;
-    case Key::KEY_6: _spawn_night_boss_key(3); break;
-    case Key::KEY_7: _spawn_night_boss_key(4); break;
-    case Key::KEY_8: _spawn_night_boss_key(5); break;
-    case Key::KEY_9: _spawn_night_boss_key(6); break;
     case Key::KEY_1:
         if (near) EnemyRosterTable::apply_depth_scaling(near, 21);
         break;

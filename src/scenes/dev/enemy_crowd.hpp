@@ -40,9 +40,11 @@ public:
 private:
     Enemy* _nearest() const;
     Enemy* _spawn_page_boss(const char* scene, int64_t day = 5);
-    // The night bosses' pages ("boss1" .. "boss7") and keys (3 .. 9); answers whether `page` was one.
+    // The night bosses' block (enemy_crowd_bosses.cpp): its pages ("boss1" .. "boss7") and keys (3 .. 9
+    // a boss beside the target, F4 a wave of curse orbs at the target and a blue curse formation under
+    // it); each answers whether it handled the page or key.
     bool _spawn_night_boss_page(const std::string& page);
-    void _spawn_night_boss_key(int index);
+    bool _night_boss_key(int keycode);
     // The skull kit, hell cat, eye and skull king block (enemy_crowd_kinds.cpp): its pages ("hell_cat",
     // "eye", "eye_ally", "skull_king", "skull_king_ally", "island") and keys; answers whether it took one.
     bool _spawn_kinds_page(const std::string& page);

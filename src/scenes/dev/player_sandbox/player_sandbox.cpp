@@ -23,6 +23,7 @@
 #include "src/scenes/entities/player/player_projectile/player_projectile.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/dev/player_sandbox/training_blade.hpp"
 #include "src/scenes/dev/player_sandbox/training_dummy.hpp"
 #include "src/scenes/dev/player_sandbox/training_post.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -169,6 +170,10 @@ void PlayerSandbox::wield_starter_sword() {
     p->equip_tool(copy, copy);
 }
 
+void PlayerSandbox::wield_training_blade() {
+    if (Player* p = get_sandbox_player()) p->equip_tool(TrainingBlade::make_item(), nullptr);
+}
+
 void PlayerSandbox::wield_bare_hand() {
     if (Player* p = get_sandbox_player()) p->equip_hand();
 }
@@ -236,6 +241,7 @@ void PlayerSandbox::_unhandled_input(InputEvent& event) {
     if (key->keycode == Key::KEY_2) wield_bare_hand();
     if (key->keycode == Key::KEY_3) wear_dev_pieces();
     if (key->keycode == Key::KEY_4) fire_dev_projectile();
+    if (key->keycode == Key::KEY_5) wield_training_blade();
     if (key->keycode == Key::L && _layout_editor && _mobile)
         _layout_editor->open(_mobile, MobileControls::draggable_buttons());
 }

@@ -44,6 +44,8 @@ public:
     // The dev keys' actions.
     void wield_starter_sword();
     void wield_bare_hand();
+    // The dev-only wooden practice sword (combo and skill).
+    void wield_training_blade();
     void wear_dev_pieces();
     void fire_dev_projectile();
     // Death menu: "try again" brings the player back with full health.

@@ -22,6 +22,7 @@
 // pause flag itself.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ public:
     static constexpr const char* PICK_UP_SCENE = "res://scenes/entities/pick_up_object/pick_up";
     static constexpr const char* MSG_BACKPACK_FULL = "背包已满";
     static constexpr const char* INVENTORY_SCREEN_SCENE = "res://scenes/ui/inventory/inventory_interface";
+    // The armour stand's and the weapon rack's panels.
+    static constexpr const char* PLACED_GEAR_PANEL_SCENES[2] = {"res://scenes/ui/armor_stand_panel/armor_stand_panel",
+                                                                "res://scenes/ui/weapon_rack_panel/weapon_rack_panel"};
 
     static constexpr const char* HEAVEN_GATEWAY_QUEST = "island_lord_heaven";
     static constexpr const char* OTHER_WORLD_QUEST = "island_lord_other_world";
@@ -255,6 +259,7 @@ public:
     int64_t current_dungeon_depth = 1;
     Json _carry_buff_data = Json::object();
     std::string _last_hot_bar_wield_signature;
+    std::shared_ptr<std::function<void()>> _trash_clear_callback;
     bool _pending_hot_bar_equip_sync = false;
     bool _skip_hot_bar_placement_once = false;
 
@@ -296,6 +301,7 @@ private:
     void _connect_signals();
     void _ensure_initial_level_loaded();
     void _ensure_inventory_screen();
+    void _ensure_placed_gear_panels();
     void _ensure_player_in_level();
     void _emit_loading_finished();
     void _show_first_banner();

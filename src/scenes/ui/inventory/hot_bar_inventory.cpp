@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
@@ -220,7 +221,8 @@ void HotBarInventory::_unhandled_input(InputEvent& event) {
 }
 
 void HotBarInventory::_process(double) {
-    if (Input::get_singleton().is_action_just_pressed("quick_use_consumable")) quick_use();
+    static const std::string quick_use_action = QUICK_USE_ACTION; // made once, not every frame
+    if (Input::get_singleton().is_action_just_pressed(quick_use_action)) quick_use();
     const Vector2 view = get_viewport_rect().size;
     if (view != _last_view_size && !_place_scheduled) {
         _last_view_size = view;

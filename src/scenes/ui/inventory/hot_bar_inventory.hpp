@@ -46,6 +46,7 @@ public:
     static constexpr float WIDTH_RATIO = 0.4f;
     static constexpr int ROW_MARGIN = 4;
     static constexpr int ROW_SEPARATION = 2;
+    static constexpr const char* QUICK_USE_ACTION = "quick_use_consumable";
     static constexpr std::array<const char*, SLOT_COUNT> KEY_ACTIONS = {
             "hot_bar_1", "hot_bar_2", "hot_bar_3", "hot_bar_4", "hot_bar_5", "hot_bar_6", "hot_bar_7", "hot_bar_8"};
 

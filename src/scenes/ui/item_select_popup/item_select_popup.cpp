@@ -107,8 +107,13 @@ ItemSelectPopup* ItemSelectPopup::open(Node* parent, const ItemSelectConfig& con
     if (parent == nullptr || !parent->is_inside_tree()) return nullptr;
     auto made = std::make_unique<ItemSelectPopup>();
     ItemSelectPopup* popup = made.get();
-    if (!ScreenStack::open_popup_for(parent, std::move(made), ScreenStack::Layer::CHOOSERS, LAYER_NAME)) return nullptr;
+    // Built before it joins the tree: a hundred cells then enter once, with the whole chooser, instead of
+    // re-measuring the grid at every cell.
     popup->_setup(config);
+    if (!ScreenStack::open_popup_for(parent, std::move(made), ScreenStack::Layer::CHOOSERS, LAYER_NAME)) return nullptr;
+    popup->_push_screen();
+    // The cells showed their records on entering; their chooser looks (selection, labels) go on top.
+    popup->_refresh_looks();
     ScreenStack::apply_process_always(popup);
     return popup;
 }
@@ -126,15 +131,10 @@ void ItemSelectPopup::_setup(const ItemSelectConfig& config) {
     _config = config;
     _settings = ItemSelectSettings::from_options(_config.options);
     _phone = OS::is_phone();
+    set_process(false); // the frame step runs only while a press is under way
     _list_entries();
     _selection.clear();
     _selection.apply_initial(_settings.initial_selected_keys, _entries, _settings);
-    if (ScreenStack* stack = ScreenStack::of(this); stack && !stack->has_screen(this)) {
-        ScreenStack::ScreenOptions options;
-        if (_settings.pause_game) options.pause_reason = PAUSE_REASON;
-        options.on_back = [this] { press_cancel(); };
-        stack->push_screen(this, std::move(options));
-    }
     _title->set_text(LocaleManager::tr(_settings.title));
     _hint->set_text(_settings.hint ? LocaleManager::tr(*_settings.hint) : _settings.default_hint(_phone));
     _hint->set_visible(!_hint->get_text().empty());
@@ -143,6 +143,15 @@ void ItemSelectPopup::_setup(const ItemSelectConfig& config) {
     _grid->set_columns(_settings.columns);
     _fill_grid();
     _update_confirm_state();
+}
+
+void ItemSelectPopup::_push_screen() {
+    if (ScreenStack* stack = ScreenStack::of(this); stack && !stack->has_screen(this)) {
+        ScreenStack::ScreenOptions options;
+        if (_settings.pause_game) options.pause_reason = PAUSE_REASON;
+        options.on_back = [this] { press_cancel(); };
+        stack->push_screen(this, std::move(options));
+    }
 }
 
 void ItemSelectPopup::_list_entries() {
@@ -310,9 +319,9 @@ void ItemSelectPopup::_close() {
 }
 
 void ItemSelectPopup::_exit_tree() {
-    // Closed, or freed with its parent: the details go and the pause count comes back.
+    // Closed, or freed with its parent: the details go; the screen stack gives the pause reason back
+    // when a screen leaves the tree.
     ItemInfoPopup::hide();
-    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
 }
 
 bool ItemSelectPopup::owns_pause() const {

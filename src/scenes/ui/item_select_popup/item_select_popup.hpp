@@ -100,6 +100,7 @@ public:
 
 private:
     void _setup(const ItemSelectConfig& config);
+    void _push_screen();
     void _list_entries();
     void _build_buttons();
     void _fill_grid();

@@ -23,6 +23,7 @@
 #include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
 #include "src/scenes/dev/player_sandbox/player_sandbox.hpp"
+#include "src/scenes/dev/player_sandbox/training_blade.hpp"
 #include "src/scenes/dev/player_sandbox/training_dummy.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -185,6 +186,31 @@ TEST_F(SandboxTest, TheStarterSwordAndTheProjectileHitTheDummy) {
     key(Key::KEY_4);
     tree.advance(1.5);
     EXPECT_LT(dummy->get_health()->get_current_health(), after_sword);
+}
+
+// The dev room's practice blade: key 5 wields it, its combo wears the dummy down and its skill starts a
+// burst of strikes.
+TEST_F(SandboxTest, TheTrainingBladeCombosAndBurstsOnTheDummy) {
+    TrainingDummy* dummy = sandbox->get_dummy();
+    key(Key::KEY_5);
+    tree.step(2);
+    auto* blade = dynamic_cast<TrainingBlade*>(player->get_current_tool_node());
+    ASSERT_NE(blade, nullptr);
+    EXPECT_TRUE(player->get_tool_bits() & PlayerToolKind::SLASH);
+    player->set_position(dummy->get_position() + Vector2(-16.0f, 0.0f));
+    tree.step(2);
+    point_at(dummy->get_position() + Vector2(0.0f, -15.0f));
+    const int64_t before = dummy->get_health()->get_current_health();
+    action("attack", true);
+    tree.advance(1.5);
+    action("attack", false);
+    EXPECT_LT(dummy->get_health()->get_current_health(), before);
+    EXPECT_GE(blade->combo_stage, 0);
+    tree.advance(1.0);
+    action("skill", true);
+    tree.step(3);
+    action("skill", false);
+    EXPECT_TRUE(blade->is_skill_burst_active() || blade->get_burst_strikes() > 0);
 }
 
 } // namespace

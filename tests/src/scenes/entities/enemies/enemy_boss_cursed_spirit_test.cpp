@@ -103,6 +103,31 @@ TEST(CursedSpiritUltimate, OnceAt55PercentInvulnerableWithTheShotCap) {
     EXPECT_NE(s->get_curse_kind(), Curse::ULTIMATE); // once per life
 }
 
+TEST(CursedSpiritDodge, TheRollChanceByTheCase) {
+    struct Case {
+        float target_x;
+        bool low;
+        double chance;
+    };
+    for (const Case& c : {Case{100, false, 0.3}, Case{250, true, 0.6}, Case{250, false, 0.0}}) {
+        World w;
+        auto* s = ready_spirit(w);
+        if (c.low) {
+            s->health_component->set_current_health(s->health_component->get_max_health() / 4);
+            s->switch_state(State::ATTACK); // the ultimate comes first, once
+            ASSERT_EQ(s->get_curse_kind(), Curse::ULTIMATE);
+            s->switch_state(State::IDLE);
+        }
+        w.target->set_position({c.target_x, 0});
+        int dodges = 0;
+        for (int i = 0; i < 2000; ++i) {
+            s->kit()._dodge_cooldown_timer = 0.0;
+            if (s->_pick_curse_attack() == Curse::DODGE) ++dodges;
+        }
+        EXPECT_NEAR(dodges / 2000.0, c.chance, 0.04) << c.target_x << " " << c.low;
+    }
+}
+
 TEST(CursedSpiritCaps, ATwelfthCircleLeavesAndTheOldestGoes) {
     World w;
     auto* s = ready_spirit(w);

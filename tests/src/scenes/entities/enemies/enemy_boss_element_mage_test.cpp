@@ -66,6 +66,25 @@ TEST(ElementMageCycle, TheEightSlotsWithDodgesWhenReady) {
     EXPECT_EQ(m->get_attack_kind(), Kind::DODGE);
 }
 
+TEST(ElementMageCycle, AtLowHealthADodgeComesFirstAndStillAdvancesTheCycle) {
+    World w;
+    auto* m = ready_mage(w);
+    m->heal_hp_threshold_ratio = 0.1; // no heal at 30 %
+    m->health_component->set_current_health(m->health_component->get_max_health() * 3 / 10);
+    for (int i = 0; i < 4; ++i) {
+        m->kit()._dodge_cooldown_timer = 0.0;
+        const int64_t before = m->get_attack_cycle_index();
+        m->switch_state(State::ATTACK);
+        EXPECT_EQ(m->get_attack_kind(), Kind::DODGE) << i;
+        EXPECT_EQ(m->get_attack_cycle_index(), before + 1);
+        m->switch_state(State::IDLE);
+    }
+    // With its dodge cooling down the cycle decides again (slot 4: a normal scatter).
+    m->kit()._dodge_cooldown_timer = 5.0;
+    m->switch_state(State::ATTACK);
+    EXPECT_EQ(m->get_attack_kind(), Kind::NORMAL);
+}
+
 TEST(ElementMageElemental, WavesEverySecondAndAFifthOfTheDamageWhileCasting) {
     World w;
     auto* m = ready_mage(w);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/render/viewport.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
@@ -239,4 +240,53 @@ TEST_F(HotBarTest, ScaleGrowsWithTheViewAndNeverShrinks) {
         EXPECT_FLOAT_EQ(bar->get_offset(Control::SIDE_BOTTOM), -8.0f);
     }
     Viewport::main().set_size(before);
+}
+
+TEST_F(HotBarTest, TheQuickUseKeyActsOncePerPressAndNotWhilePaused) {
+    struct CountingRules : FakeRules {
+        int* asked;
+        explicit CountingRules(int* a) : asked(a) {}
+        bool can_use_consumable(const ItemDataConsumable& c) override {
+            ++*asked;
+            return FakeRules::can_use_consumable(c);
+        }
+    };
+    int asked = 0;
+    bar->set_quick_use_rules(std::make_unique<CountingRules>(&asked));
+    auto backpack = inventory(8);
+    backpack->slot_datas[4] = stack(potion(), 3);
+    bar->set_inventory_data(backpack);
+    Input& input = Input::get_singleton();
+    input.action_press(HotBarInventory::QUICK_USE_ACTION);
+    tree->step(1);
+    EXPECT_EQ(asked, 1);
+    tree->step(3); // held down: nothing more
+    EXPECT_EQ(asked, 1);
+    input.action_release(HotBarInventory::QUICK_USE_ACTION);
+    tree->step(1);
+    tree->set_paused(true);
+    input.action_press(HotBarInventory::QUICK_USE_ACTION);
+    tree->step(1);
+    EXPECT_EQ(asked, 1);
+    input.action_release(HotBarInventory::QUICK_USE_ACTION);
+    tree->set_paused(false);
+}
+
+TEST_F(HotBarTest, AKeyBeyondASmallBackpackSelectsNothingVisibleAndRebindingKeepsOneUseConnection) {
+    auto backpack = inventory(6);
+    backpack->slot_datas[2] = stack(sword());
+    bar->set_inventory_data(backpack);
+    key("hot_bar_8");
+    tree->step(1);
+    EXPECT_EQ(bar->get_selected_slot_index(), 7);
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(bar->get_cell(i)->is_selected()) << i;
+    // Binding the same backpack again: one use per activation, and the selection stays.
+    bar->set_inventory_data(backpack);
+    bar->set_inventory_data(backpack);
+    int uses = 0;
+    bar->hot_bar_use.connect([&](int64_t) { ++uses; });
+    key("hot_bar_3");
+    EXPECT_EQ(uses, 1);
+    EXPECT_EQ(bar->hot_bar_use.get_connection_count(), 3); // the fixture's, this test's and the backpack's
+    EXPECT_EQ(bar->get_selected_slot_index(), 2);
 }

@@ -78,6 +78,21 @@ TEST_F(ChooserTest, OpensOnItsOwnLayerHoldsThePauseAndGivesItBackOnClose) {
     running->close_popup();
 }
 
+TEST_F(ChooserTest, ThePanelThatOpenedItGoingAwayTakesTheChooserTheDetailsAndThePauseWithIt) {
+    auto* panel = s.host->make_child<Control>();
+    ItemSelectConfig config;
+    config.entries = given(2);
+    ItemSelectPopup* p = ItemSelectPopup::open(panel, config);
+    ASSERT_NE(p, nullptr);
+    ItemInfoPopup::show(p, copy_of(POTION), p->get_cell(0));
+    ASSERT_TRUE(ItemInfoPopup::is_visible());
+    EXPECT_TRUE(s.tree->is_paused());
+    panel->queue_free();
+    s.tree->step(2);
+    EXPECT_FALSE(s.tree->is_paused());
+    EXPECT_FALSE(ItemInfoPopup::is_visible());
+}
+
 TEST_F(ChooserTest, SingleSelectionTogglesOffAndTheMinimumDisablesConfirm) {
     struct Case {
         VariantMap options;

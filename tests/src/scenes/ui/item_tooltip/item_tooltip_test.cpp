@@ -232,6 +232,15 @@ TEST(ItemTooltipContent, BadNumbersReadAsZeroAndABaselessWrapperShowsNameAndDesc
     }
     EXPECT_EQ(t.defence, "品质 : ★★★（属性 +57%）");
 
+    // A damaged save's quench count or power reads as the forge's most, not as a billion quenches.
+    axe->forged_quench_count = 1'000'000'000'000;
+    EXPECT_TRUE(has(ItemTooltipContent::build(axe.get()).range, "淬火×15 ")) << ItemTooltipContent::build(axe.get()).range;
+    axe->forged_quench_count = 0;
+    axe->affix_power_mult = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(has(ItemTooltipContent::build(axe.get()).range, "inf"));
+    axe->affix_power_mult = 1e300;
+    EXPECT_TRUE(has(ItemTooltipContent::build(axe.get()).range, "淬火×15 "));
+
     auto wrapper = std::make_shared<ItemDataAffixedEquip>();
     wrapper->name = "残缺的盔";
     wrapper->description = "只剩下铭文。";

@@ -1,0 +1,211 @@
+// The frame budget of the whole game: a boss night on the outer island as the real game builds it (the
+// game scene, the island level with its streamed chunks, the night tint and lights, the HUD), with 300
+// monsters chasing the player, 300 enemy shots in flight and 200 pickups on the ground. One frame is the
+// process step, the physics steps and building the frame's draw list. Also the heap that scene holds.
+// And the start-up: from starting the game's process to its first frame of the main menu.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "bench/bench_memory.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/json.hpp"
+#include "engine/core/rng.hpp"
+#include "engine/core/time.hpp"
+#include "engine/main/launch_options.hpp"
+#include "engine/render/canvas_renderer.hpp"
+#include "engine/render/viewport.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "src/components/health_component.hpp"
+#include "src/game_boot.hpp"
+#include "src/resources/items/item_templates.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
+#include "src/scenes/entities/pick_up_object/pickup_spawner.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/entities/tree/tree.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* NORMAL_ENEMY = "res://scenes/entities/enemies/enemy_normal/enemy_normal";
+
+// A user folder of its own with a profile on the fifth night of the island.
+std::string make_boss_night_folder() {
+    std::string templ = (fs::temp_directory_path() / "quelmor-bench-XXXXXX").string();
+    const char* made = mkdtemp(templ.data());
+    const std::string dir = made != nullptr ? made : templ;
+    FileAccess::set_user_root(dir);
+    using K = ProfileKeys;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::COINS, 300},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::CURRENT_ISLAND_DAY, 5},
+        {K::CURRENT_ISLAND_IS_NIGHT, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+    };
+    FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile));
+    return dir;
+}
+
+HealthComponent* find_health(Node* node) {
+    for (Node* child : node->get_children())
+        if (auto* h = dynamic_cast<HealthComponent*>(child)) return h;
+    return nullptr;
+}
+
+struct BossNight {
+    std::string folder;
+    SceneTree tree;
+    Node* crowd_parent = nullptr;
+    PlayerBody* player = nullptr;
+
+    BossNight() {
+        Time::use_virtual_clock(true);
+        Viewport::main().reset();
+        folder = make_boss_night_folder();
+        LaunchOptions options;
+        options.headless = true;
+        options.scene = Game::SCENE_PATH;
+        if (!game_boot(tree, options).empty()) return;
+        // The level loads, the chunks round the player stream in, the night's boss rises.
+        for (int i = 0; i < 600 && player == nullptr; ++i) {
+            tree.step(1);
+            for (Node* n : tree.get_nodes_in_group(GameGroups::PLAYER))
+                if (auto* body = dynamic_cast<PlayerBody*>(n)) player = body;
+        }
+        tree.advance(3.0);
+        if (player == nullptr) return;
+        // The player stands through the whole benchmark.
+        if (HealthComponent* health = find_health(player)) {
+            health->set_max_health(1000000000);
+            health->set_current_health(1000000000);
+        }
+        auto sorted = tree.get_nodes_in_group(GameGroups::YSORT);
+        crowd_parent = sorted.empty() ? player->get_parent() : sorted.front();
+        const Vector2 centre = player->get_global_position();
+        RandomNumberGenerator rng(5);
+        for (int i = 0; i < 300; ++i) {
+            auto scene = SceneRegistry::instantiate(NORMAL_ENEMY);
+            auto* enemy = dynamic_cast<Enemy*>(scene.get());
+            if (enemy == nullptr) break;
+            const float a = float(rng.randf_range(0.0, 6.283)), r = float(rng.randf_range(160.0, 420.0));
+            enemy->set_position(centre + Vector2(std::cos(a) * r, std::sin(a) * r));
+            enemy->aggro_range = 4000.0;
+            crowd_parent->add_child(std::move(scene));
+        }
+        for (int i = 0; i < 300; ++i) {
+            auto shot = std::make_unique<EnemyProjectile>();
+            const float a = float(rng.randf_range(0.0, 6.283)), r = float(rng.randf_range(120.0, 400.0));
+            shot->set_position(centre + Vector2(std::cos(a) * r, std::sin(a) * r));
+            // Across the screen, round the player rather than into it.
+            shot->direction = Vector2(-std::sin(a), std::cos(a));
+            shot->speed = 40.0;
+            shot->lifetime = 1000.0;
+            crowd_parent->add_child(std::move(shot));
+        }
+        auto wood = ItemTemplates::load_item(Tree::WOOD_ITEM, "bench");
+        for (int i = 0; i < 200; ++i) {
+            const float a = float(rng.randf_range(0.0, 6.283)), r = float(rng.randf_range(150.0, 450.0));
+            PickupSpawner::spawn_scattered(crowd_parent, centre + Vector2(std::cos(a) * r, std::sin(a) * r), wood, 1,
+                                           rng);
+        }
+        tree.advance(1.0);
+    }
+    ~BossNight() {
+        game_shutdown(tree);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        Time::use_virtual_clock(false);
+    }
+    size_t count(const char* group) const { return tree.get_nodes_in_group(group).size(); }
+};
+
+void BM_BossNightFrame(benchmark::State& state) {
+    bench_memory::MemoryProbe probe;
+    BossNight night;
+    if (night.player == nullptr) {
+        state.SkipWithError("the game scene brought no player onto the island");
+        return;
+    }
+    CanvasRenderer renderer;
+    DrawList list;
+    renderer.build(night.tree.get_root(), list);
+    double slowest = 0.0;
+    probe.start_loop();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        night.tree.step(1);
+        renderer.build(night.tree.get_root(), list);
+        benchmark::DoNotOptimize(list.canvases.data());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        slowest = std::max(slowest, ms);
+    }
+    probe.report(state);
+    state.counters["slowest_ms"] = slowest;
+    state.counters["enemies"] = double(night.count(GameGroups::ENEMY));
+    state.counters["pickups"] = double(night.count(GameGroups::PICKUP));
+    double shots = 0;
+    for (Node* child : night.crowd_parent->get_children()) shots += dynamic_cast<EnemyProjectile*>(child) != nullptr;
+    state.counters["shots"] = shots;
+    state.counters["bosses"] = double(night.count(GameGroups::ISLAND_BOSS));
+    state.SetLabel("300 monsters, 300 shots, 200 pickups, the island at night with the HUD; target < 8 ms");
+}
+BENCHMARK(BM_BossNightFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The game's executable, beside this benchmark's.
+std::string game_binary() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / "quelmor").string();
+}
+
+// Process start to the first frame of the main menu: the game started on the menu, headless, one frame.
+void BM_StartUpToMainMenu(benchmark::State& state) {
+    const std::string binary = game_binary();
+    if (!fs::exists(binary)) {
+        state.SkipWithError("the game binary is not built beside the benchmarks");
+        return;
+    }
+    std::string templ = (fs::temp_directory_path() / "quelmor-bench-XXXXXX").string();
+    const std::string folder = mkdtemp(templ.data()) != nullptr ? templ : std::string("/tmp");
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("QUELMOR_USER_DIR", folder.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
+                _exit(3);
+            execl(binary.c_str(), binary.c_str(), "--headless", "--frames", "1", "--scene", MainMenu::SCENE_PATH,
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the game did not start on the main menu");
+            break;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    state.SetLabel("process start to the menu's first frame, warm disk; target < 1 s");
+}
+BENCHMARK(BM_StartUpToMainMenu)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "game_driver.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/time.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_events.hpp"
+#include "engine/main/launch_options.hpp"
+#include "engine/render/viewport.hpp"
+#include "engine/ui/button.hpp"
+#include "src/game_boot.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+
+GameDriver::GameDriver() : _tree(std::make_unique<SceneTree>()) { Time::use_virtual_clock(true); }
+
+GameDriver::~GameDriver() {
+    release_all_keys();
+    game_shutdown(*_tree);
+}
+
+std::string GameDriver::boot() {
+    LaunchOptions options;
+    options.headless = true;
+    return game_boot(*_tree, options);
+}
+
+void GameDriver::frames(int count, double delta) { _tree->step(count, delta); }
+
+bool GameDriver::run_until(const std::function<bool()>& done, double max_sec, double delta) {
+    const int limit = int(max_sec / delta + 0.5);
+    for (int i = 0; i < limit; ++i) {
+        if (done()) return true;
+        frames(1, delta);
+    }
+    return done();
+}
+
+void GameDriver::key_down(Key key) {
+    if (std::find(_held.begin(), _held.end(), key) != _held.end()) return;
+    _held.push_back(key);
+    InputEventKey event(key, true);
+    Input::get_singleton().parse_input_event(event);
+}
+
+void GameDriver::key_up(Key key) {
+    auto it = std::find(_held.begin(), _held.end(), key);
+    if (it == _held.end()) return;
+    _held.erase(it);
+    InputEventKey event(key, false);
+    Input::get_singleton().parse_input_event(event);
+}
+
+void GameDriver::tap_key(Key key, int hold_frames) {
+    key_down(key);
+    frames(hold_frames);
+    key_up(key);
+    frames(1);
+}
+
+void GameDriver::release_all_keys() {
+    while (!_held.empty()) key_up(_held.back());
+}
+
+void GameDriver::move_mouse(Vector2 view_pos) {
+    InputEventMouseMotion event(view_pos, view_pos - _mouse, Input::get_singleton().get_mouse_button_mask());
+    event.position = view_pos;
+    event.global_position = view_pos;
+    _mouse = view_pos;
+    Input::get_singleton().parse_input_event(event);
+}
+
+void GameDriver::mouse_down(Vector2 view_pos, MouseButton button) {
+    move_mouse(view_pos);
+    InputEventMouseButton event(button, true, view_pos);
+    Input::get_singleton().parse_input_event(event);
+}
+
+void GameDriver::mouse_up(Vector2 view_pos, MouseButton button) {
+    move_mouse(view_pos);
+    InputEventMouseButton event(button, false, view_pos);
+    Input::get_singleton().parse_input_event(event);
+}
+
+void GameDriver::click(Vector2 view_pos, MouseButton button) {
+    mouse_down(view_pos, button);
+    frames(2);
+    mouse_up(view_pos, button);
+    frames(1);
+}
+
+void GameDriver::click(Control* control) {
+    if (control == nullptr) return;
+    const Rect2 r = control->get_global_rect();
+    click(r.position + r.size * 0.5f);
+}
+
+void GameDriver::drag(Vector2 from, Vector2 to, int steps) {
+    mouse_down(from);
+    frames(2);
+    for (int i = 1; i <= steps; ++i) {
+        move_mouse(from + (to - from) * (float(i) / float(steps)));
+        frames(1);
+    }
+    mouse_up(to);
+    frames(2);
+}
+
+Vector2 GameDriver::world_to_view(Vector2 world) const { return Viewport::main().world_to_view(world); }
+
+void GameDriver::walk(Node* node, const std::function<void(Node*)>& visit) {
+    if (node == nullptr) return;
+    visit(node);
+    for (int i = 0; i < node->get_child_count(); ++i) walk(node->get_child(i), visit);
+}
+
+Button* GameDriver::find_button(const std::string& text) const {
+    const std::string translated = LocaleManager::tr(text);
+    Button* found = nullptr;
+    walk(root(), [&](Node* n) {
+        if (found != nullptr) return;
+        auto* b = dynamic_cast<Button*>(n);
+        if (b == nullptr || !b->is_visible_in_tree() || b->is_disabled()) return;
+        if (b->get_text() == text || b->get_text() == translated) found = b;
+    });
+    return found;
+}
+
+PlayerBody* GameDriver::player() const {
+    for (Node* n : _tree->get_nodes_in_group(GameGroups::PLAYER))
+        if (auto* body = dynamic_cast<PlayerBody*>(n)) return body;
+    return nullptr;
+}
+
+Vector2 GameDriver::player_position() const {
+    PlayerBody* body = player();
+    return body != nullptr ? body->get_global_position() : Vector2();
+}
+
+void GameDriver::_set_move_keys(Vector2 direction) {
+    const float dead = 0.35f;
+    auto hold = [&](Key key, bool on) { on ? key_down(key) : key_up(key); };
+    hold(Key::D, direction.x > dead);
+    hold(Key::A, direction.x < -dead);
+    hold(Key::S, direction.y > dead);
+    hold(Key::W, direction.y < -dead);
+}
+
+bool GameDriver::walk_to(Vector2 target, double radius, double max_sec) {
+    const int limit = int(max_sec / FRAME_SEC);
+    Vector2 last_check = player_position();
+    int since_check = 0;
+    int sidestep_frames = 0;
+    Vector2 sidestep;
+    for (int i = 0; i < limit; ++i) {
+        if (player() == nullptr) break;
+        const Vector2 offset = target - player_position();
+        if (offset.length() <= radius) {
+            _set_move_keys(Vector2());
+            frames(2);
+            return true;
+        }
+        Vector2 direction = offset.normalized();
+        if (sidestep_frames > 0) {
+            direction = sidestep;
+            --sidestep_frames;
+        }
+        _set_move_keys(direction);
+        frames(1);
+        if (++since_check >= 30) {
+            // Stuck against something: step sideways for a moment, alternating sides.
+            if ((player_position() - last_check).length() < 6.0f && sidestep_frames == 0) {
+                const Vector2 side(-offset.y, offset.x);
+                sidestep = (((i / 30) % 2) == 0 ? side : -side).normalized();
+                sidestep_frames = 24;
+            }
+            last_check = player_position();
+            since_check = 0;
+        }
+    }
+    _set_move_keys(Vector2());
+    return false;
+}
+
+void GameDriver::attack_at(Vector2 target_world, int swings, int frames_between) {
+    for (int i = 0; i < swings && player() != nullptr; ++i) {
+        const Vector2 at = world_to_view(target_world);
+        mouse_down(at);
+        frames(4);
+        mouse_up(at);
+        frames(frames_between);
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+// GameDriver: plays the real game the way a person does. It boots the game's own start-up into a scene
+// tree, runs frames on the engine's virtual clock and acts only through input events: keys, the mouse
+// pointer and its buttons. It reads the tree to see where things are (a button's rectangle, the nearest
+// tree, the player's position), as a person looks at the screen, but never calls into the game to make
+// something happen.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "engine/input/keys.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+class Button;
+class Control;
+class Node2D;
+class PlayerBody;
+
+class GameDriver {
+public:
+    static constexpr double FRAME_SEC = 1.0 / 60.0;
+
+    GameDriver();
+    ~GameDriver();
+
+    // The game's own start-up (services, boot screen); answers "" or why it failed.
+    std::string boot();
+    SceneTree& tree() { return *_tree; }
+    Node* root() const { return _tree->get_root(); }
+
+    // Frames at 60 Hz; `delta` larger than a frame fast-forwards the clock (the physics still steps at
+    // 60 Hz inside each frame).
+    void frames(int count, double delta = FRAME_SEC);
+    void seconds(double sec, double delta = FRAME_SEC) { frames(int(sec / delta + 0.5), delta); }
+    // Runs frames until `done` holds or `max_sec` of game time passed; answers whether it held.
+    bool run_until(const std::function<bool()>& done, double max_sec, double delta = FRAME_SEC);
+
+    // Keys.
+    void key_down(Key key);
+    void key_up(Key key);
+    void tap_key(Key key, int hold_frames = 2);
+    void release_all_keys();
+
+    // The pointer, in view coordinates.
+    void move_mouse(Vector2 view_pos);
+    void mouse_down(Vector2 view_pos, MouseButton button = MouseButton::LEFT);
+    void mouse_up(Vector2 view_pos, MouseButton button = MouseButton::LEFT);
+    void click(Vector2 view_pos, MouseButton button = MouseButton::LEFT);
+    void click(Control* control);
+    // Drags with the left button from one point to another over `steps` frames.
+    void drag(Vector2 from, Vector2 to, int steps = 8);
+    // The pointer over a world position (through the current camera).
+    Vector2 world_to_view(Vector2 world) const;
+
+    // Looking at the screen.
+    // The visible, enabled button whose text (or its translation) is `text`; nullptr when none shows.
+    Button* find_button(const std::string& text) const;
+    template <class T>
+    T* find_node() const {
+        T* found = nullptr;
+        walk(root(), [&](Node* n) {
+            if (found == nullptr) found = dynamic_cast<T*>(n);
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> find_nodes() const {
+        std::vector<T*> out;
+        walk(root(), [&](Node* n) {
+            if (auto* t = dynamic_cast<T*>(n)) out.push_back(t);
+        });
+        return out;
+    }
+    static void walk(Node* node, const std::function<void(Node*)>& visit);
+    PlayerBody* player() const;
+    Vector2 player_position() const;
+
+    // Walks the player (movement keys) until it stands within `radius` of `target`; gives up after
+    // `max_sec`. Sidesteps when it stops making progress. Answers whether it arrived.
+    bool walk_to(Vector2 target, double radius, double max_sec = 30.0);
+    // Aims the pointer at `target` and presses the attack button `swings` times.
+    void attack_at(Vector2 target_world, int swings, int frames_between = 30);
+
+private:
+    void _set_move_keys(Vector2 direction);
+
+    std::unique_ptr<SceneTree> _tree;
+    std::vector<Key> _held;
+    Vector2 _mouse;
+};

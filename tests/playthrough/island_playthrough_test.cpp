@@ -1,0 +1,131 @@
+// The island played end to end through input only. The first run plays a day and a night on the island
+// and leaves to the main menu; the second run, a new process on the same user folder, finds everything
+// the first one did: in the profile the menu shows and in the game. The boss-night run meets the fifth
+// night's boss, dies and takes the death menu's way back.
+#include <gtest/gtest.h>
+
+#include "engine/core/files.hpp"
+#include "engine/core/json.hpp"
+#include "engine/ui/button.hpp"
+#include "game_driver.hpp"
+#include "island_script.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/tree/tree.hpp"
+#include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
+#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+
+using namespace island_script;
+
+namespace {
+// What the first run leaves for the second to find (the test's own notes, not the game's).
+constexpr const char* EXPECT_PATH = "user://playthrough_expect.json";
+} // namespace
+
+TEST(IslandPlaythrough, FirstRunPlaysADayAndANight) {
+    write_returning_player_profile(2, false);
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_island(d));
+    ASSERT_NE(island(d), nullptr);
+    EXPECT_FALSE(island(d)->get_cycle()->is_night);
+
+    // By day: fell a tree with the axe and take its wood.
+    const int64_t wood_before = count_in_backpack(Tree::WOOD_ITEM);
+    Vector2 felled;
+    ASSERT_TRUE(chop_a_tree(d, &felled));
+    collect_pickups_near(d, felled, 120.0);
+    const int64_t wood = count_in_backpack(Tree::WOOD_ITEM);
+    EXPECT_GT(wood, wood_before) << "the tree's wood did not reach the backpack";
+
+    // Dusk on the skip button, then the night's wave: kill a monster and take what it drops.
+    ASSERT_TRUE(skip_to_night(d));
+    const int64_t coins_before = coins();
+    Vector2 died_at;
+    ASSERT_TRUE(kill_one_enemy(d, &died_at));
+    collect_pickups_near(d, died_at, 160.0);
+    const int64_t coins_after = coins();
+    EXPECT_GT(coins_after, coins_before) << "the monster's coins did not reach the wallet";
+
+    // The backpack: the wood moved to a cell of its own.
+    const int64_t wood_slot = first_slot_of(Tree::WOOD_ITEM);
+    ASSERT_GE(wood_slot, 0);
+    constexpr int64_t MOVED_TO = 12;
+    ASSERT_TRUE(move_in_backpack(d, wood_slot, MOVED_TO));
+    EXPECT_EQ(item_in_slot(MOVED_TO), Tree::WOOD_ITEM);
+    EXPECT_EQ(item_in_slot(wood_slot), "");
+
+    ASSERT_TRUE(leave_to_main_menu(d));
+    const Json expect = {{"wood", count_in_backpack(Tree::WOOD_ITEM)},
+                         {"coins", coins()},
+                         {"moved_to", MOVED_TO},
+                         {"felled_x", felled.x},
+                         {"felled_y", felled.y}};
+    ASSERT_TRUE(FileAccess::write_text(EXPECT_PATH, JsonUtil::stringify(expect)));
+}
+
+TEST(IslandPlaythrough, SecondRunFindsTheFirstRunsProgress) {
+    std::string text;
+    ASSERT_TRUE(FileAccess::read_text(EXPECT_PATH, text)) << "run the first playthrough before this one";
+    Json expect;
+    ASSERT_TRUE(JsonUtil::parse(text, expect));
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_island(d));
+    EXPECT_EQ(coins(), JsonUtil::get_int(expect, "coins"));
+    EXPECT_EQ(count_in_backpack(Tree::WOOD_ITEM), JsonUtil::get_int(expect, "wood"));
+    EXPECT_EQ(item_in_slot(JsonUtil::get_int(expect, "moved_to")), Tree::WOOD_ITEM);
+    ASSERT_NE(island(d), nullptr);
+    // The island comes back where it was left: the night of day 2, the felled tree still down.
+    EXPECT_EQ(island(d)->get_cycle()->current_day, 2);
+    EXPECT_TRUE(island(d)->get_cycle()->is_night);
+    const Vector2 felled(float(JsonUtil::get_float(expect, "felled_x")), float(JsonUtil::get_float(expect, "felled_y")));
+    d.walk_to(felled + Vector2(-40, 0), 8.0, 30.0);
+    for (Tree* t : d.find_nodes<Tree>()) {
+        if ((t->get_global_position() - felled).length() < 2.0f) {
+            EXPECT_TRUE(t->is_dead) << "the felled tree stands again";
+        }
+    }
+    ASSERT_TRUE(leave_to_main_menu(d));
+}
+
+// The fifth night: its boss comes, the player falls, the death menu offers a new try, and the island
+// starts again with the player on its feet.
+TEST(IslandPlaythrough, BossNightDeathAndTryAgain) {
+    write_returning_player_profile(5, false);
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_island(d));
+    ASSERT_TRUE(skip_to_night(d));
+    ASSERT_EQ(island(d)->get_cycle()->current_day, 5);
+    ASSERT_TRUE(d.run_until([&] { return !d.tree().get_nodes_in_group(GameGroups::ISLAND_BOSS).empty(); }, 20.0))
+        << "the fifth night raised no boss";
+    // Walk up to the boss and swing at it until the player falls.
+    auto boss_position = [&] {
+        auto nodes = d.tree().get_nodes_in_group(GameGroups::ISLAND_BOSS);
+        auto* boss = nodes.empty() ? nullptr : dynamic_cast<Node2D*>(nodes.front());
+        return boss != nullptr ? boss->get_global_position() : d.player_position();
+    };
+    auto dead = [&] { return d.player() == nullptr || d.player()->get_current_health() <= 0; };
+    for (int i = 0; i < 240 && !dead(); ++i) {
+        const Vector2 at = boss_position();
+        if ((at - d.player_position()).length() > 30.0f) {
+            d.walk_to(at, 26.0, 0.5);
+        } else {
+            d.attack_at(at, 1, 20);
+        }
+    }
+    d.release_all_keys();
+    ASSERT_TRUE(dead()) << "the player outlived the boss night";
+    ASSERT_TRUE(d.run_until([&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); }, 10.0))
+        << "no death menu after dying";
+    d.frames(30);
+    d.click(d.find_node<DeathMenu>()->get_reload_button());
+    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.player()->get_current_health() > 0; }, 30.0))
+        << "try again did not bring the player back";
+    d.seconds(2.0);
+    EXPECT_NE(island(d), nullptr);
+    ASSERT_TRUE(leave_to_main_menu(d));
+}

@@ -1,0 +1,334 @@
+#include "island_script.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <set>
+
+#include "engine/core/files.hpp"
+#include "engine/core/json.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/ui/button.hpp"
+#include "src/components/health_component.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/entities/tree/tree.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
+#include "src/scenes/ui/login/login_screen.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_slot.hpp"
+#include "src/scenes/ui/pause_menu/pause_menu.hpp"
+
+namespace island_script {
+
+namespace {
+constexpr const char* HEALING_POTION = "res://resources/items/consumables/高级治疗药水";
+
+// A player low on health drinks with the quick-use key, as a person would.
+void drink_when_low(GameDriver& d) {
+    PlayerBody* body = d.player();
+    if (body == nullptr || body->get_max_health() <= 0) return;
+    if (body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
+}
+} // namespace
+
+void write_returning_player_profile(int64_t day, bool night) {
+    using K = ProfileKeys;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::COINS, 300},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::CURRENT_ISLAND_DAY, day},
+        {K::CURRENT_ISLAND_IS_NIGHT, night},
+        {K::INVENTORY_SLOTS,
+         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
+                      Json{{"item_path", "res://resources/tools/axe"}, {"quantity", 1}},
+                      Json{{"item_path", HEALING_POTION}, {"quantity", 8}}})},
+        // Silver armour from the forge: helmet, armour, necklace, gloves, trousers, shoes.
+        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", "res://resources/equip/helmet/银盔"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/armor/银甲"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/necklace/银项链"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/gloves/银手套"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/pants/银裤"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/shoes/银鞋"}, {"quantity", 1}}})},
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
+bool enter_island(GameDriver& d) {
+    if (!d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0)) {
+        ADD_FAILURE() << "the login screen never came";
+        return false;
+    }
+    d.frames(10);
+    d.click(d.find_node<LoginScreen>()->play_button);
+    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) {
+        ADD_FAILURE() << "the play button did not lead to the main menu";
+        return false;
+    }
+    d.frames(30);
+    d.click(d.find_node<MainMenu>()->start_button);
+    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<Game>() != nullptr; }, 30.0)) {
+        ADD_FAILURE() << "the island start did not bring the player onto the island";
+        return false;
+    }
+    // The loading screen fades out and the level's first chunks settle.
+    d.seconds(2.0);
+    return true;
+}
+
+bool leave_to_main_menu(GameDriver& d) {
+    d.tap_key(Key::ESCAPE);
+    d.frames(10);
+    auto* pause = d.find_node<PauseMenu>();
+    if (pause == nullptr || !pause->is_visible_in_tree()) {
+        ADD_FAILURE() << "Escape did not open the pause menu";
+        return false;
+    }
+    d.click(pause->quit_button);
+    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr && d.find_node<Game>() == nullptr; }, 10.0)) {
+        ADD_FAILURE() << "the pause menu's quit did not lead back to the main menu";
+        return false;
+    }
+    d.frames(10);
+    return true;
+}
+
+std::shared_ptr<InventoryData> backpack() {
+    auto* pm = autoload<PlayerManager>();
+    return pm != nullptr ? pm->get_registered_player_inventory() : nullptr;
+}
+
+int64_t count_in_backpack(const std::string& item_path) {
+    auto inventory = backpack();
+    if (!inventory) return 0;
+    int64_t count = 0;
+    for (const auto& slot : inventory->slot_datas)
+        if (slot && slot->get_item_data() && slot->get_item_data()->get_template_path() == item_path)
+            count += slot->get_quantity();
+    return count;
+}
+
+int64_t coins() {
+    auto* pm = autoload<PlayerManager>();
+    return pm != nullptr ? pm->get_coins() : -1;
+}
+
+Tree* nearest_standing_tree(GameDriver& d, const std::set<uint64_t>& skip) {
+    Tree* best = nullptr;
+    float best_d = std::numeric_limits<float>::max();
+    for (Tree* t : d.find_nodes<Tree>()) {
+        if (t->is_dead || !t->is_inside_tree() || !t->is_visible_in_tree()) continue;
+        if (skip.count(t->get_instance_id().value) != 0) continue;
+        const float dist = (t->get_global_position() - d.player_position()).length();
+        if (dist < best_d) {
+            best_d = dist;
+            best = t;
+        }
+    }
+    return best;
+}
+
+Enemy* nearest_living_enemy(GameDriver& d) {
+    Enemy* best = nullptr;
+    float best_d = std::numeric_limits<float>::max();
+    for (Node* n : d.tree().get_nodes_in_group(GameGroups::ENEMY)) {
+        auto* e = dynamic_cast<Enemy*>(n);
+        if (e == nullptr || e->active_state == Enemy::State::DEAD) continue;
+        const float dist = (e->get_global_position() - d.player_position()).length();
+        if (dist < best_d) {
+            best_d = dist;
+            best = e;
+        }
+    }
+    return best;
+}
+
+ProceduralIslandLevel* island(GameDriver& d) { return d.find_node<ProceduralIslandLevel>(); }
+
+bool chop_a_tree(GameDriver& d, Vector2* felled_at) {
+    // The axe sits in the hot bar's second cell.
+    d.tap_key(Key::KEY_2);
+    std::set<uint64_t> given_up;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        Tree* tree = nearest_standing_tree(d, given_up);
+        for (int i = 0; i < 12 && tree == nullptr; ++i) {
+            d.walk_to(d.player_position() + Vector2(200, 0).rotated(float(i) * 0.8f), 10.0, 6.0);
+            tree = nearest_standing_tree(d, given_up);
+        }
+        if (tree == nullptr) break;
+        const Vector2 at = tree->get_global_position();
+        const ObjectID id = tree->get_instance_id();
+        // Beside the trunk, on the side the player comes from; a tree the player cannot get beside (props
+        // in the way) is left for the next one.
+        const float side = d.player_position().x < at.x ? -1.0f : 1.0f;
+        if (!d.walk_to(at + Vector2(side * 20.0f, 0.0f), 4.0, 20.0)) {
+            given_up.insert(id.value);
+            continue;
+        }
+        auto fallen = [&] {
+            auto* t = object_from_id<Tree>(id);
+            return t == nullptr || t->is_dead;
+        };
+        for (int i = 0; i < 80 && !fallen(); ++i) d.attack_at(at, 1, 30);
+        if (!fallen()) {
+            ADD_FAILURE() << "80 axe swings did not fell the tree at " << at.x << ", " << at.y;
+            return false;
+        }
+        *felled_at = at;
+        return true;
+    }
+    ADD_FAILURE() << "no tree the player could reach";
+    return false;
+}
+
+void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double max_sec) {
+    // Drops fly out first and can be taken once they land.
+    d.seconds(1.0);
+    const double end = max_sec;
+    double spent = 0.0;
+    while (spent < end) {
+        Node2D* best = nullptr;
+        float best_d = float(radius);
+        for (Node* n : d.tree().get_nodes_in_group(GameGroups::PICKUP)) {
+            auto* p = dynamic_cast<Node2D*>(n);
+            if (p == nullptr || p->is_queued_for_deletion()) continue;
+            const float dist = (p->get_global_position() - around).length();
+            if (dist < best_d) {
+                best_d = dist;
+                best = p;
+            }
+        }
+        if (best == nullptr) return;
+        // Monsters keep coming at night: drink when low and hit back at one that stands in the way.
+        drink_when_low(d);
+        if (Enemy* enemy = nearest_living_enemy(d);
+            enemy != nullptr && (enemy->get_global_position() - d.player_position()).length() < 26.0f) {
+            d.attack_at(enemy->get_global_position(), 1, 20);
+            spent += 0.4;
+            continue;
+        }
+        const ObjectID id = best->get_instance_id();
+        d.walk_to(best->get_global_position(), 3.0, 4.0);
+        d.seconds(0.5);
+        spent += 4.5;
+        if (auto* still = object_from_id<Node2D>(id); still != nullptr && !still->is_queued_for_deletion())
+            d.walk_to(still->get_global_position() + Vector2(0, 4), 2.0, 2.0);
+    }
+}
+
+bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
+    // The sword from the hot bar's first cell.
+    d.tap_key(Key::KEY_1);
+    const int limit = int(max_sec / GameDriver::FRAME_SEC);
+    int frame = 0;
+    while (frame < limit) {
+        PlayerBody* body = d.player();
+        if (body == nullptr || body->get_current_health() <= 0) {
+            ADD_FAILURE() << "the player died before killing a monster (" << count_in_backpack(HEALING_POTION)
+                          << " potions left)";
+            return false;
+        }
+        drink_when_low(d);
+        Enemy* enemy = nearest_living_enemy(d);
+        if (enemy == nullptr) {
+            d.frames(10);
+            frame += 10;
+            continue;
+        }
+        const ObjectID id = enemy->get_instance_id();
+        // Close in, then swing until it dies or another is nearer.
+        const Vector2 at = enemy->get_global_position();
+        if ((at - d.player_position()).length() > 26.0f) {
+            d.walk_to(at, 22.0, 0.5);
+            frame += 30;
+            continue;
+        }
+        d.attack_at(at, 1, 20);
+        frame += 24;
+        auto* e = object_from_id<Enemy>(id);
+        if (e == nullptr || e->active_state == Enemy::State::DEAD) {
+            *died_at = e != nullptr ? e->get_global_position() : at;
+            return true;
+        }
+    }
+    ADD_FAILURE() << "no monster died in " << max_sec << " s of fighting";
+    return false;
+}
+
+bool skip_to_night(GameDriver& d) {
+    ProceduralIslandLevel* level = island(d);
+    if (level == nullptr || level->get_skip_button() == nullptr || !level->get_skip_button()->is_visible_in_tree()) {
+        ADD_FAILURE() << "the island shows no skip button";
+        return false;
+    }
+    d.click(level->get_skip_button());
+    if (!d.run_until([&] { return level->get_cycle()->is_night; }, 10.0)) {
+        ADD_FAILURE() << "the skip button did not bring the night";
+        return false;
+    }
+    return true;
+}
+
+bool move_in_backpack(GameDriver& d, int64_t from, int64_t to) {
+    d.tap_key(Key::TAB);
+    d.frames(8);  // the screen lays itself out 0.06 s after it shows
+    auto* ui = d.find_node<InventoryInterface>();
+    if (ui == nullptr || !ui->is_visible()) {
+        PlayerBody* body = d.player();
+        ADD_FAILURE() << "the inventory key did not open the backpack (player health "
+                      << (body != nullptr ? body->get_current_health() : -1) << ", death menu "
+                      << (d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree())
+                      << ", paused " << d.tree().is_paused() << ")";
+        return false;
+    }
+    auto* grid = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
+    if (grid == nullptr || grid->get_cell(from) == nullptr || grid->get_cell(to) == nullptr) {
+        ADD_FAILURE() << "the backpack shows no cells " << from << " and " << to;
+        return false;
+    }
+    auto centre = [](const Control* c) {
+        const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
+        return r.position + r.size * 0.5f;
+    };
+    d.click(centre(grid->get_cell(from)));
+    d.click(centre(grid->get_cell(to)));
+    d.tap_key(Key::TAB);
+    d.frames(4);
+    if (ui->is_visible()) {
+        ADD_FAILURE() << "the inventory key did not close the backpack";
+        return false;
+    }
+    return true;
+}
+
+int64_t first_slot_of(const std::string& item_path) {
+    auto inventory = backpack();
+    if (!inventory) return -1;
+    for (size_t i = 0; i < inventory->slot_datas.size(); ++i) {
+        const auto& slot = inventory->slot_datas[i];
+        if (slot && slot->get_item_data() && slot->get_item_data()->get_template_path() == item_path) return int64_t(i);
+    }
+    return -1;
+}
+
+std::string item_in_slot(int64_t index) {
+    auto inventory = backpack();
+    if (!inventory || index < 0 || size_t(index) >= inventory->slot_datas.size()) return "";
+    const auto& slot = inventory->slot_datas[size_t(index)];
+    return slot && slot->get_item_data() ? slot->get_item_data()->get_template_path() : "";
+}
+
+} // namespace island_script

@@ -1,0 +1,55 @@
+#pragma once
+// Steps the island playthroughs share: the way from the boot screen to the island, and what a player
+// reads off the screen (the backpack's stacks, the coin counter, the day).
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "game_driver.hpp"
+
+class Enemy;
+class InventoryData;
+class Tree;
+class ProceduralIslandLevel;
+
+namespace island_script {
+
+// A profile left by an earlier visit: the starter sword, an axe and healing potions in the backpack and a
+// set of silver armour worn (axe and armour come from the anvil, which a new player has not reached yet).
+// Written before the game starts.
+// `day` and `night` are the island clock the visit left.
+void write_returning_player_profile(int64_t day, bool night);
+
+// Boot screen -> login screen (play) -> main menu -> the island start -> the game scene with the player.
+// Each step by a click; fails the test (and answers false) when a screen does not come.
+bool enter_island(GameDriver& d);
+// The pause menu (Escape) -> its quit button -> the main menu.
+bool leave_to_main_menu(GameDriver& d);
+
+std::shared_ptr<InventoryData> backpack();
+int64_t count_in_backpack(const std::string& item_path);
+int64_t coins();
+
+// The nearest tree still standing, leaving out the ids in `skip`.
+Tree* nearest_standing_tree(GameDriver& d, const std::set<uint64_t>& skip = {});
+Enemy* nearest_living_enemy(GameDriver& d);
+ProceduralIslandLevel* island(GameDriver& d);
+
+// Walks outwards until a standing tree is in sight, walks beside it and swings until it falls. Answers
+// where it stood, or fails the test.
+bool chop_a_tree(GameDriver& d, Vector2* felled_at);
+// Walks over every pickup lying within `radius` of `around` until none is left (or `max_sec` passed).
+void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double max_sec = 20.0);
+// Fights the nearest monster (walk up, swing at it) until one dies; answers where it died.
+bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec = 90.0);
+// Clicks the island's "skip to night" button and waits for dusk.
+bool skip_to_night(GameDriver& d);
+// Opens the backpack with its key, picks up the stack in cell `from`, puts it down in cell `to`, closes it.
+bool move_in_backpack(GameDriver& d, int64_t from, int64_t to);
+// The first backpack cell holding `item_path` (-1: none), and the item a cell holds ("" for none).
+int64_t first_slot_of(const std::string& item_path);
+std::string item_in_slot(int64_t index);
+
+} // namespace island_script

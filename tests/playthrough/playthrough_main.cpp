@@ -1,0 +1,34 @@
+// The scripted playthroughs run on a user folder that outlives the process: QUELMOR_USER_DIR names it
+// (the build's test set-up gives each playthrough its own), so that a second process can find what the
+// first one left. Headless, on the virtual clock.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/files.hpp"
+#include "engine/core/time.hpp"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const char* dir = std::getenv("QUELMOR_USER_DIR");
+    if (dir == nullptr || *dir == '\0') {
+        std::fprintf(stderr, "quelmor_playthrough: set QUELMOR_USER_DIR to the playthrough's user folder\n");
+        return 2;
+    }
+    // A run that starts from a fresh folder (QUELMOR_PLAYTHROUGH_FRESH=1) first empties what an earlier
+    // run left there.
+    const char* fresh = std::getenv("QUELMOR_PLAYTHROUGH_FRESH");
+    if (fresh != nullptr && std::string(fresh) == "1") {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::create_directories(dir);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    FileAccess::set_user_root(dir);
+    Time::use_virtual_clock(true);
+    return RUN_ALL_TESTS();
+}
