@@ -71,6 +71,7 @@ constexpr const char* VELKA_STAFF = "res://resources/tools/unique/Velka法杖";
 constexpr const char* MARREK_STAFF = "res://resources/tools/unique/Marrek法杖";
 constexpr const char* ELEMENT_STAFF = "res://resources/tools/unique/元素法杖";
 constexpr const char* BLOODTHIRSTY_STAFF = "res://resources/tools/unique/嗜血法杖";
+constexpr const char* SKULL_KING_STAFF = "res://resources/tools/unique/骷髅王法杖";
 
 } // namespace
 
@@ -121,6 +122,7 @@ const std::vector<WeaponRangeDevScene::Loadout>& WeaponRangeDevScene::loadouts()
         {Key::F3, "Marrek staff", MARREK_STAFF, "", 0, "", 2},
         {Key::F4, "element staff", ELEMENT_STAFF, "", 0, "", 2},
         {Key::F5, "bloodthirsty staff", BLOODTHIRSTY_STAFF, "", 0, "", 2},
+        {Key::F6, "skull king staff", SKULL_KING_STAFF, "", 0, "", 2},
     };
     return list;
 }
