@@ -428,7 +428,7 @@ void WeaponRangeDevScene::refresh_label() {
     if (_label == nullptr || player == nullptr) return;
     ToolScene* tool = player->get_current_tool();
     char line[160];
-    std::snprintf(line, sizeof line, "%s[%zu] %s   x%.0f   swings %lld%s%s", _page == 1 ? "G " : _page == STAFFS_PAGE ? "S " : "", _selected + 1,
+    std::snprintf(line, sizeof line, "%s[%zu] %s   x%.0f   swings %lld%s%s", _page == 1 ? "- " : _page == STAFFS_PAGE ? "S " : "", _selected + 1,
                   loadouts()[_selected].label.c_str(), _speed_factor,
                   static_cast<long long>(tool == nullptr                         ? 0
                                          : tool->get_mining_swing_id() > 0 ? tool->get_mining_swing_id()
