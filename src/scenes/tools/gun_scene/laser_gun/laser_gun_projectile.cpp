@@ -1,7 +1,9 @@
 #include "src/scenes/tools/gun_scene/laser_gun/laser_gun_projectile.hpp"
 
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/deferred.hpp"
 #include "engine/core/rng.hpp"
@@ -201,15 +203,15 @@ void LaserGunProjectile::_release_trail_on_finish() {
     Node* parent = get_parent();
     std::unique_ptr<Node> owned = remove_child(trail);
     if (parent == nullptr || !owned) return;
-    // The trail stays where the bolt ended and fades there on its own.
-    Node* raw = owned.release();
+    // The trail stays where the bolt ended and fades there on its own. The deferred call owns it until then,
+    // so a call that never runs (the tree goes first) still frees it.
+    auto held = std::make_shared<std::unique_ptr<Node>>(std::move(owned));
     const ObjectID parent_id = parent->get_instance_id();
     const double fade = trail_fade_out_sec;
-    call_deferred([raw, parent_id, fade]() {
-        std::unique_ptr<Node> t(raw);
+    call_deferred([held, parent_id, fade]() {
         Node* p = live<Node>(parent_id);
-        if (p == nullptr || !p->is_inside_tree()) return;
-        auto* trail = dynamic_cast<MeshTrail2D*>(p->add_child(std::move(t)));
+        if (p == nullptr || !p->is_inside_tree() || !*held) return;
+        auto* trail = dynamic_cast<MeshTrail2D*>(p->add_child(std::move(*held)));
         if (ProjectilePool* pool = ProjectilePool::for_tree(p->get_tree(), true)) pool->fade_trail(trail, fade);
     });
 }

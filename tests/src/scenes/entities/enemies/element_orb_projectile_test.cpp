@@ -73,20 +73,28 @@ TEST(ElementOrb, AFastOrbSweepsItsPathAndHitsOnce) {
     t->set_position({100, 0});
     w.tree.step(1);
     // 432 px/s is 7.2 px a step: the 4 px sweep samples every step three times.
-    auto* orb = launch(w, t, {0, 0}, {1, 0}, 432.0);
-    for (int i = 0; i < 120 && !orb->is_finished(); ++i) w.tree.step(1);
+    // A finished orb frees itself at the end of its frame: it is watched through a weak reference.
+    WeakRef<ElementOrbProjectile> orb(launch(w, t, {0, 0}, {1, 0}, 432.0));
+    auto finished = [](const WeakRef<ElementOrbProjectile>& o) { return o.get() == nullptr || o.get()->is_finished(); };
+    for (int i = 0; i < 120 && !finished(orb); ++i) w.tree.step(1);
     EXPECT_EQ(t->hits, 1);
-    EXPECT_TRUE(orb->is_finished());
+    EXPECT_TRUE(finished(orb));
     w.tree.step(30);
     EXPECT_EQ(t->hits, 1);
 }
 
 TEST(ElementOrb, ItEndsAtItsLongestTravelAndTurnsBackWithoutATarget) {
     World w;
-    auto* orb = launch(w, nullptr, {0, 0}, {1, 0}, 260.0, 100.0);
-    for (int i = 0; i < 120 && !orb->is_finished(); ++i) w.tree.step(1);
-    EXPECT_TRUE(orb->is_finished());
-    EXPECT_NEAR(orb->get_outbound_traveled(), 100.0, 6.0);
+    // Its travel is read while it lives: a finished orb frees itself at the end of its frame.
+    WeakRef<ElementOrbProjectile> orb(launch(w, nullptr, {0, 0}, {1, 0}, 260.0, 100.0));
+    double travelled = 0.0;
+    for (int i = 0; i < 120 && orb.get() != nullptr && !orb.get()->is_finished(); ++i) {
+        travelled = orb.get()->get_outbound_traveled();
+        w.tree.step(1);
+    }
+    if (orb.get() != nullptr) travelled = orb.get()->get_outbound_traveled();
+    EXPECT_TRUE(orb.get() == nullptr || orb.get()->is_finished());
+    EXPECT_NEAR(travelled, 100.0, 6.0);
     // A target that vanishes mid-flight: the orb turns back toward its launch direction.
     auto* t = w.level->add_child(std::make_unique<HurtTarget>());
     t->set_position({0, 200});
