@@ -196,6 +196,9 @@ private:
     bool _ready_pending = false;
     bool _process_unused = false;
     bool _physics_unused = false;
+    // Whether the tree's process lists hold an entry for this node (kept by SceneTree).
+    bool _in_process_list = false;
+    bool _in_physics_list = false;
     uint16_t _kinds = 0;
     mutable bool _mode_valid = false;
     mutable ProcessMode _mode_cache = PROCESS_MODE_INHERIT;

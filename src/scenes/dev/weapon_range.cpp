@@ -69,6 +69,7 @@ constexpr const char* STAFF = "res://resources/tools/weapons/staff/法杖";
 constexpr const char* TOVRIN_STAFF = "res://resources/tools/unique/Tovrin法杖";
 constexpr const char* VELKA_STAFF = "res://resources/tools/unique/Velka法杖";
 constexpr const char* MARREK_STAFF = "res://resources/tools/unique/Marrek法杖";
+constexpr const char* ELEMENT_STAFF = "res://resources/tools/unique/元素法杖";
 
 } // namespace
 
@@ -117,6 +118,7 @@ const std::vector<WeaponRangeDevScene::Loadout>& WeaponRangeDevScene::loadouts()
         {Key::F1, "Tovrin staff", TOVRIN_STAFF, "", 0, "", 2},
         {Key::F2, "Velka staff", VELKA_STAFF, "", 0, "", 2},
         {Key::F3, "Marrek staff", MARREK_STAFF, "", 0, "", 2},
+        {Key::F4, "element staff", ELEMENT_STAFF, "", 0, "", 2},
     };
     return list;
 }

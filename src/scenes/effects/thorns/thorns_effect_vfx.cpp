@@ -102,8 +102,15 @@ int ThornsEffectVfx::apply_reflect_burst(Node* vfx_host, int64_t damage_dealt, d
         // death in the burst may change the group.
         std::vector<ObjectID>& inside = burst_scratch();
         inside.clear();
+        // A member's hurt area sits close to its body: a body farther than the radius and that slack cannot
+        // be inside, which spares the casts below for most of a crowd.
+        const double coarse = radius + HURT_AREA_SLACK_PX;
+        const double coarse_sq = coarse * coarse;
         for (Node* n : tree->get_group_members(GameGroups::ENEMY)) {
             if (n->is_queued_for_deletion()) continue;
+            if (n->is_kind(Node::KIND_NODE_2D) &&
+                double((static_cast<Node2D*>(n)->get_global_position() - centre).length_squared()) > coarse_sq)
+                continue;
             Vector2 at;
             if (auto* enemy = dynamic_cast<Enemy*>(n)) {
                 Node2D* hurt = enemy->get_hurt_area();
