@@ -45,7 +45,8 @@ NavigationServer2D* NavigationServer2D::for_node(const Node* node) {
 NavigationServer2D::NavigationServer2D(SceneTree* tree) : _tree(tree) {
     if (!tree) return;
     _tile_layer_watch = watch_nodes_of_type<TileMapLayer>(
-        tree, [this](TileMapLayer* layer) { _attach_tile_layer(layer); }, [this](Node* n) { _detach_tile_layer(n); });
+        tree, [this](TileMapLayer* layer) { _attach_tile_layer(layer); }, [this](Node* n) { _detach_tile_layer(n); },
+        Node::KIND_TILE_MAP_LAYER);
 }
 
 void NavigationServer2D::_attach_tile_layer(TileMapLayer* layer) {
@@ -239,8 +240,13 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         float reach = a->get_neighbor_distance();
         auto gather = [&](const Mover& m) {
             if (&m == &me || m.map != me.map) return;
-            float d = (m.position - me.position).length();
-            if (d <= reach + m.radius) near.emplace_back(d, &m);
+            // A squared-distance test with a margin turns the far ones away without a root; the
+            // rest are measured exactly as before.
+            const Vector2 delta = m.position - me.position;
+            const float limit = reach + m.radius;
+            if (delta.x * delta.x + delta.y * delta.y > limit * limit * 1.0001f + 1e-6f) return;
+            float d = delta.length();
+            if (d <= limit) near.emplace_back(d, &m);
         };
         for (const Mover& m : movers) gather(m);
         for (const Mover& m : obstacles) gather(m);

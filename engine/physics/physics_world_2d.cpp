@@ -89,13 +89,20 @@ PhysicsWorld2D* PhysicsWorld2D::for_node(const Node* node) {
     return get(node->get_tree());
 }
 
+namespace {
+// Moving things crowd together (a horde round the player): finer cells keep each query to its near
+// neighbours instead of every body of a packed cell.
+constexpr float DYNAMIC_CELL_SIZE = 32.0f;
+} // namespace
+
 PhysicsWorld2D::PhysicsWorld2D(SceneTree* tree)
-        : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DEFAULT_CELL_SIZE) {
+        : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DYNAMIC_CELL_SIZE) {
     if (!tree) return;
     // Tile layers bring their collision polygons along: those already in the tree and every one
     // that enters later.
     _tile_layer_watch = watch_nodes_of_type<TileMapLayer>(
-        tree, [this](TileMapLayer* layer) { _attach_tile_layer(layer); }, [this](Node* n) { _detach_tile_layer(n); });
+        tree, [this](TileMapLayer* layer) { _attach_tile_layer(layer); }, [this](Node* n) { _detach_tile_layer(n); },
+        Node::KIND_TILE_MAP_LAYER);
 }
 
 void PhysicsWorld2D::_attach_tile_layer(TileMapLayer* layer) {

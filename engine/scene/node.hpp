@@ -197,6 +197,10 @@ private:
     bool _process_unused = false;
     bool _physics_unused = false;
     uint16_t _kinds = 0;
+    // Whether the tree's process or physics list holds (or would hold) this node.
+    bool _in_process_lists() const {
+        return (_process_enabled && !_process_unused) || (_physics_enabled && !_physics_unused);
+    }
     mutable bool _mode_valid = false;
     mutable ProcessMode _mode_cache = PROCESS_MODE_INHERIT;
 };

@@ -267,13 +267,14 @@ void SceneTree::_flush_deletions() {
 }
 
 void SceneTree::_node_entered(Node* node) {
-    (void)node;
-    _lists_dirty = true;
+    // Only a node that can land in a process list changes the lists; props that never process
+    // (their default hooks already ran once) come and go without a rebuild.
+    if (node->_in_process_lists()) _lists_dirty = true;
 }
 
 void SceneTree::_node_exiting(Node* node) {
     if (node->get_instance_id() == _current_scene) _current_scene = ObjectID();
-    _lists_dirty = true;
+    if (node->_in_process_lists()) _lists_dirty = true;
 }
 
 void SceneTree::_group_add(const std::string& group, Node* node) {
