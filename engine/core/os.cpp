@@ -1,6 +1,7 @@
 #include "engine/core/os.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <SDL.h>
 
@@ -77,4 +78,17 @@ bool OS::is_debug_build() {
 #else
     return true;
 #endif
+}
+
+std::string OS::get_executable_dir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return exe.parent_path().string();
+    if (char* base = SDL_GetBasePath()) {
+        std::string dir = base;
+        SDL_free(base);
+        while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+        return dir;
+    }
+    return "";
 }

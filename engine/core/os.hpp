@@ -20,4 +20,6 @@ public:
     static std::string get_clipboard();
     static void set_clipboard(const std::string& text);
     static bool is_debug_build();
+    // The folder of the running executable ("" when it cannot be found).
+    static std::string get_executable_dir();
 };

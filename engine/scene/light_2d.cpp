@@ -1,10 +1,21 @@
 #include "engine/scene/light_2d.hpp"
 
 #include <cmath>
+#include <vector>
 
 Ref<Texture2D> PointLight2D::make_radial_texture(int size, float falloff) {
     size = Math::clamp(size, 2, 2048);
     if (falloff <= 0.0f) falloff = 1.0f;
+    // One texture per size and falloff: lights are made by the hundred (every shot, every burning
+    // monster) and all read the same gradient, which nobody changes after it is made.
+    struct Made {
+        int size;
+        float falloff;
+        Ref<Texture2D> texture;
+    };
+    static std::vector<Made> made;
+    for (const Made& m : made)
+        if (m.size == size && m.falloff == falloff) return m.texture;
     Image img(size, size);
     float r = float(size) * 0.5f;
     for (int y = 0; y < size; ++y) {
@@ -19,6 +30,7 @@ Ref<Texture2D> PointLight2D::make_radial_texture(int size, float falloff) {
     }
     auto t = Texture2D::create_from_image(img);
     t->set_filter(TextureFilter::LINEAR);
+    made.push_back({size, falloff, t});
     return t;
 }
 

@@ -19,7 +19,7 @@ Node::~Node() {
     if (_tree) {
         // Deleted without leaving the tree first (tree teardown): drop the bookkeeping quietly.
         for (const auto& g : _groups) _tree->_group_remove(g, this);
-        if (_in_process_lists()) _tree->_invalidate_process_lists();
+        if (_in_process_list || _in_physics_list) _tree->_invalidate_process_lists();
         _tree = nullptr;
     }
 }
@@ -286,13 +286,14 @@ bool Node::can_process() const {
 void Node::set_process(bool enabled) {
     if (_process_enabled == enabled) return;
     _process_enabled = enabled;
-    if (_tree) _tree->_invalidate_process_lists();
+    // A disabled node keeps its entry (the loop skips it); an enabled one joins the lists at the next step.
+    if (_tree && enabled) _tree->_node_entered(this);
 }
 
 void Node::set_physics_process(bool enabled) {
     if (_physics_enabled == enabled) return;
     _physics_enabled = enabled;
-    if (_tree) _tree->_invalidate_process_lists();
+    if (_tree && enabled) _tree->_node_entered(this);
 }
 
 void Node::set_process_priority(int priority) {

@@ -196,9 +196,12 @@ private:
     bool _ready_pending = false;
     bool _process_unused = false;
     bool _physics_unused = false;
+    // Whether the tree's process lists hold an entry for this node (kept by SceneTree).
+    bool _in_process_list = false;
+    bool _in_physics_list = false;
     uint16_t _kinds = 0;
-    // Whether the tree's process or physics list holds (or would hold) this node.
-    bool _in_process_lists() const {
+    // Whether the tree's process or physics list would hold this node.
+    bool _wants_process_lists() const {
         return (_process_enabled && !_process_unused) || (_physics_enabled && !_physics_unused);
     }
     mutable bool _mode_valid = false;

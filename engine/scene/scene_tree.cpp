@@ -113,6 +113,12 @@ Ref<Tween> SceneTree::create_tween() {
 }
 
 void SceneTree::_rebuild_process_lists() {
+    for (const Entry& e : _process_list)
+        if (ObjectDB::is_valid(e.id)) e.node->_in_process_list = false;
+    for (const Entry& e : _physics_list)
+        if (ObjectDB::is_valid(e.id)) e.node->_in_physics_list = false;
+    _pending_entries.clear();
+    _stale_entries = 0;
     _process_list.clear();
     _physics_list.clear();
     // Pre-order walk gives tree order; a stable sort by priority keeps it among equals.
@@ -125,8 +131,14 @@ void SceneTree::_rebuild_process_lists() {
         for (auto it = n->_children.rbegin(); it != n->_children.rend(); ++it) stack.push_back(it->get());
     }
     for (Node* n : order) {
-        if (n->_process_enabled && !n->_process_unused) _process_list.push_back({n, n->get_instance_id()});
-        if (n->_physics_enabled && !n->_physics_unused) _physics_list.push_back({n, n->get_instance_id()});
+        if (n->_process_enabled && !n->_process_unused) {
+            _process_list.push_back({n, n->get_instance_id()});
+            n->_in_process_list = true;
+        }
+        if (n->_physics_enabled && !n->_physics_unused) {
+            _physics_list.push_back({n, n->get_instance_id()});
+            n->_in_physics_list = true;
+        }
     }
     auto by_priority = [](const Entry& a, const Entry& b) {
         return a.node->_process_priority < b.node->_process_priority;
@@ -134,6 +146,47 @@ void SceneTree::_rebuild_process_lists() {
     std::stable_sort(_process_list.begin(), _process_list.end(), by_priority);
     std::stable_sort(_physics_list.begin(), _physics_list.end(), by_priority);
     _lists_dirty = false;
+}
+
+void SceneTree::_sync_process_lists() {
+    if (_lists_dirty) {
+        _rebuild_process_lists();
+        return;
+    }
+    for (const Entry& p : _pending_entries) {
+        if (!ObjectDB::is_valid(p.id)) continue;
+        Node* n = p.node;
+        if (n->_tree != this) continue;
+        if (n->_process_enabled && !n->_process_unused && !n->_in_process_list) {
+            _process_list.push_back(p);
+            n->_in_process_list = true;
+        }
+        if (n->_physics_enabled && !n->_physics_unused && !n->_in_physics_list) {
+            _physics_list.push_back(p);
+            n->_in_physics_list = true;
+        }
+    }
+    _pending_entries.clear();
+    if (_stale_entries > 64 && _stale_entries * 4 > _process_list.size() + _physics_list.size()) _compact_process_lists();
+}
+
+void SceneTree::_compact_process_lists() {
+    auto drop = [](std::vector<Entry>& list, bool physics) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [physics](const Entry& e) {
+                                      if (!ObjectDB::is_valid(e.id)) return true;
+                                      Node* n = e.node;
+                                      const bool keep = n->_tree != nullptr &&
+                                                        (physics ? n->_physics_enabled && !n->_physics_unused
+                                                                 : n->_process_enabled && !n->_process_unused);
+                                      if (!keep) (physics ? n->_in_physics_list : n->_in_process_list) = false;
+                                      return !keep;
+                                  }),
+                   list.end());
+    };
+    drop(_process_list, false);
+    drop(_physics_list, true);
+    _stale_entries = 0;
 }
 
 void SceneTree::_update_timers(double delta, double real_delta, bool physics) {
@@ -169,7 +222,7 @@ void SceneTree::_update_tweens(double delta, double real_delta, bool physics) {
 }
 
 void SceneTree::_physics_step() {
-    if (_lists_dirty) _rebuild_process_lists();
+    _sync_process_lists();
     _in_physics = true;
     double delta = PHYSICS_DELTA;
     // The list is only rebuilt at the start of a step, so indexing it stays valid while nodes come and go.
@@ -178,7 +231,7 @@ void SceneTree::_physics_step() {
         if (!ObjectDB::is_valid(e.id) || !e.node->_physics_enabled || !e.node->_tree) continue;
         if (!e.node->can_process()) continue;
         e.node->_physics_process(delta);
-        if (ObjectDB::is_valid(e.id) && e.node->_physics_unused) _lists_dirty = true;
+        if (ObjectDB::is_valid(e.id) && e.node->_physics_unused) ++_stale_entries;
     }
     for (size_t i = 0; i < _physics_hooks.size(); ++i) _physics_hooks[i].step(delta);
     _update_timers(delta, delta / (_time_scale > 0 ? _time_scale : 1.0), true);
@@ -190,13 +243,13 @@ void SceneTree::_physics_step() {
 }
 
 void SceneTree::_process_step(double delta, double real_delta) {
-    if (_lists_dirty) _rebuild_process_lists();
+    _sync_process_lists();
     for (size_t i = 0; i < _process_list.size(); ++i) {
         const Entry e = _process_list[i];
         if (!ObjectDB::is_valid(e.id) || !e.node->_process_enabled || !e.node->_tree) continue;
         if (!e.node->can_process()) continue;
         e.node->_process(delta);
-        if (ObjectDB::is_valid(e.id) && e.node->_process_unused) _lists_dirty = true;
+        if (ObjectDB::is_valid(e.id) && e.node->_process_unused) ++_stale_entries;
     }
     for (size_t i = 0; i < _process_hooks.size(); ++i) _process_hooks[i].step(delta);
     _update_timers(delta, real_delta, false);
@@ -267,14 +320,21 @@ void SceneTree::_flush_deletions() {
 }
 
 void SceneTree::_node_entered(Node* node) {
-    // Only a node that can land in a process list changes the lists; props that never process
-    // (their default hooks already ran once) come and go without a rebuild.
-    if (node->_in_process_lists()) _lists_dirty = true;
+    // A node that entered (or was enabled) joins at the end of the lists at the next step, in the order
+    // of entering (a parent before its children); a priority other than 0 needs the sorted rebuild. One
+    // that cannot land in a list (props whose default hooks already ran once) is not even noted.
+    if (_lists_dirty || !node->_wants_process_lists()) return;
+    if (node->_process_priority != 0) {
+        _lists_dirty = true;
+        return;
+    }
+    _pending_entries.push_back({node, node->get_instance_id()});
 }
 
 void SceneTree::_node_exiting(Node* node) {
     if (node->get_instance_id() == _current_scene) _current_scene = ObjectID();
-    if (node->_in_process_lists()) _lists_dirty = true;
+    // Its entries stay until a compaction; the loops skip nodes out of the tree. Re-entering keeps them.
+    if (node->_in_process_list || node->_in_physics_list) ++_stale_entries;
 }
 
 void SceneTree::_group_add(const std::string& group, Node* node) {

@@ -129,6 +129,10 @@ private:
     };
 
     void _rebuild_process_lists();
+    // Brings the lists up to date at the start of a step: a full rebuild when dirty, else the nodes
+    // that entered (or were enabled) since are appended and stale entries dropped when many piled up.
+    void _sync_process_lists();
+    void _compact_process_lists();
     void _physics_step();
     void _process_step(double delta, double real_delta);
     void _update_timers(double delta, double real_delta, bool physics);
@@ -150,6 +154,9 @@ private:
     std::vector<Entry> _process_list;
     std::vector<Entry> _physics_list;
     bool _lists_dirty = true;
+    // Nodes that entered the tree or were enabled since the last step, appended at the next one.
+    std::vector<Entry> _pending_entries;
+    size_t _stale_entries = 0;
     std::vector<ObjectID> _delete_queue;
     std::vector<Ref<SceneTreeTimer>> _timers;
     std::vector<Ref<Tween>> _tweens;

@@ -43,7 +43,9 @@ void MeshTrail2D::_enter_tree() {
 
 void MeshTrail2D::clear_trail() {
     _history.clear();
-    _mesh = Mesh();
+    _mesh.vertices.clear();
+    _mesh.colors.clear();
+    _mesh.indices.clear();
     queue_redraw();
 }
 
@@ -82,8 +84,16 @@ Color MeshTrail2D::color_at(float t) const {
 
 MeshTrail2D::Mesh MeshTrail2D::build_mesh(const std::vector<Vector2>& points) const {
     Mesh mesh;
+    build_mesh_into(points, mesh);
+    return mesh;
+}
+
+void MeshTrail2D::build_mesh_into(const std::vector<Vector2>& points, Mesh& mesh) const {
+    mesh.vertices.clear();
+    mesh.colors.clear();
+    mesh.indices.clear();
     const size_t n = points.size();
-    if (n < 2) return mesh;
+    if (n < 2) return;
     mesh.vertices.reserve(n * 2);
     mesh.colors.reserve(n * 2);
     mesh.indices.reserve((n - 1) * 6);
@@ -113,11 +123,11 @@ MeshTrail2D::Mesh MeshTrail2D::build_mesh(const std::vector<Vector2>& points) co
     // The ribbon ends in a point whatever the tail width.
     mesh.vertices[2 * n - 2] = points[n - 1];
     mesh.vertices[2 * n - 1] = points[n - 1];
-    return mesh;
 }
 
 void MeshTrail2D::_rebuild() {
-    _mesh = build_mesh(_history);
+    // The buffers are reused, so a trail that keeps its length rebuilds without allocating.
+    build_mesh_into(_history, _mesh);
     queue_redraw();
 }
 
@@ -133,11 +143,9 @@ void MeshTrail2D::_physics_process(double /*delta*/) {
     const float min_sq = min_distance * min_distance;
     if (_history.empty() || head.distance_squared_to(_history.front()) >= min_sq) {
         const size_t keep = size_t(std::max(1, max_points - 1));
-        std::vector<Vector2> next;
-        next.reserve(keep + 1);
-        next.push_back(head);
-        for (size_t i = 0; i < _history.size() && i < keep; ++i) next.push_back(_history[i]);
-        _history = std::move(next);
+        // The newest point in front, at most `keep` older ones behind it, in place.
+        if (_history.size() > keep) _history.resize(keep);
+        _history.insert(_history.begin(), head);
     }
     _rebuild();
 }

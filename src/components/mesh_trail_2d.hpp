@@ -62,6 +62,8 @@ public:
     Color color_at(float t) const;
     // Builds the ribbon through `points` (newest first) with the present settings.
     Mesh build_mesh(const std::vector<Vector2>& points) const;
+    // The same into `mesh`, keeping its buffers.
+    void build_mesh_into(const std::vector<Vector2>& points, Mesh& mesh) const;
 
     void _enter_tree() override;
     void _physics_process(double delta) override;

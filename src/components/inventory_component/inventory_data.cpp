@@ -330,10 +330,16 @@ bool InventoryData::can_pick_up_slot_data(const SlotRef& slot) const {
 		return false;
 	}
 	int64_t remaining = slot->get_quantity();
-	int64_t max = item->max_stack_size;
+	const int64_t max = std::max<int64_t>(1, item->max_stack_size);
+	// Free positions alone hold the stack: the answer needs no identity comparison (the costly part,
+	// run for every lying pickup when the collector gathers).
+	int64_t free_room = 0;
 	for (const SlotRef& own : slot_datas) {
-		if (!own || !own->has_item()) continue;
-		if (!ItemLockUtil::items_match(own->get_item_data().get(), item.get()) || !own->get_item_data()->stackable) continue;
+		if (is_free_position(own) && (free_room += max) >= remaining) return true;
+	}
+	for (const SlotRef& own : slot_datas) {
+		if (!own || !own->has_item() || !own->get_item_data()->stackable || own->get_quantity() >= max) continue;
+		if (!ItemLockUtil::items_match(own->get_item_data().get(), item.get())) continue;
 		if (!own->can_merge_with(*slot)) continue;
 		remaining -= std::min(remaining, std::max<int64_t>(0, max - own->get_quantity()));
 		if (remaining <= 0) return true;

@@ -1,6 +1,9 @@
 #include "src/resources/services/steam_integration.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
@@ -70,6 +73,18 @@ std::string SteamIntegration::_build_init_diagnostic(int status, const std::stri
     const std::string app_id = OS::get_environment("SteamAppId");
     lines.push_back(app_id.empty() ? std::string("SteamAppId 环境变量为空") : "SteamAppId=" + app_id);
     if (OS::has_environment("SteamGameId")) lines.push_back("SteamGameId=" + OS::get_environment("SteamGameId"));
+    // The file beside the executable, where the Steam client looks for the app id in a development build.
+    {
+        const std::filesystem::path beside = std::filesystem::path(OS::get_executable_dir()) / "steam_appid.txt";
+        std::ifstream in(beside);
+        if (in) {
+            std::stringstream text;
+            text << in.rdbuf();
+            lines.push_back("exe 旁 steam_appid.txt 存在，内容=" + trimmed(text.str()));
+        } else {
+            lines.push_back("exe 旁缺少 steam_appid.txt（路径：" + beside.string() + "）");
+        }
+    }
     const std::string packaged = "res://steam_appid.txt";
     std::string content;
     if (FileAccess::exists(packaged) && FileAccess::read_text(packaged, content))

@@ -41,7 +41,7 @@ const Color WALL = Color::from_html("#2E2D3B");
 const Color WALL_TOP = Color::from_html("#6A6880");
 constexpr float WALL_THICK = 12.0f;
 const Rect2 INNER_WALL(146.0f, -112.0f, 8.0f, 70.0f);
-constexpr Vector2 SWORDS_START{96.0f, -30.0f};
+constexpr Vector2 SWORDS_START{40.0f, -20.0f};
 constexpr const char* SWORD = "res://resources/tools/weapons/sword/长剑";
 constexpr const char* SPEAR = "res://resources/tools/weapons/spear";
 constexpr const char* AXE = "res://resources/tools/axe";
@@ -65,6 +65,11 @@ constexpr const char* GATLING = "res://resources/tools/weapons/gun/gatling";
 constexpr const char* LASER_GUN = "res://resources/tools/weapons/gun/激光枪";
 constexpr const char* MK14 = "res://resources/tools/weapons/gun/MK14";
 constexpr const char* STAFF = "res://resources/tools/weapons/staff/法杖";
+// The special staffs' page.
+constexpr const char* TOVRIN_STAFF = "res://resources/tools/unique/Tovrin法杖";
+constexpr const char* VELKA_STAFF = "res://resources/tools/unique/Velka法杖";
+constexpr const char* MARREK_STAFF = "res://resources/tools/unique/Marrek法杖";
+constexpr const char* ELEMENT_STAFF = "res://resources/tools/unique/元素法杖";
 
 } // namespace
 
@@ -109,6 +114,11 @@ const std::vector<WeaponRangeDevScene::Loadout>& WeaponRangeDevScene::loadouts()
         {Key::B, "bow flame", BOW, "flame", 0, "", 1},
         {Key::U, "gun venom", GUN, "venom", 0, "", 1},
         {Key::O, "staff thunder", STAFF, "thunder", 0, "", 1},
+        // Special staffs' page (- twice).
+        {Key::F1, "Tovrin staff", TOVRIN_STAFF, "", 0, "", 2},
+        {Key::F2, "Velka staff", VELKA_STAFF, "", 0, "", 2},
+        {Key::F3, "Marrek staff", MARREK_STAFF, "", 0, "", 2},
+        {Key::F4, "element staff", ELEMENT_STAFF, "", 0, "", 2},
     };
     return list;
 }
@@ -131,6 +141,7 @@ void WeaponRangeDevScene::_ready() {
     for (int i = 0; i < 5; ++i) add_dummy(Vector2(-40.0f + float(i) * 14.0f, -60.0f));
     for (int i = 0; i < 20; ++i) add_dummy(Vector2(60.0f + float(i % 5) * 14.0f, 20.0f + float(i / 5) * 16.0f));
     build_swords_corner();
+    build_staffs_page();
     // Two that walk, for shots that lead and arcs that land.
     add_dummy(Vector2(-20.0f, 30.0f))->set_patrol(Vector2(0.0f, 25.0f), 4.0);
     add_dummy(Vector2(30.0f, 95.0f))->set_patrol(Vector2(30.0f, 0.0f), 3.0);
@@ -187,6 +198,7 @@ void WeaponRangeDevScene::_exit_tree() {
     if (_skill_held) Input::get_singleton().action_release("skill");
     _holding = false;
     _skill_held = false;
+    leave_staffs_page();
     Level::_exit_tree();
 }
 
@@ -294,17 +306,19 @@ bool WeaponRangeDevScene::select_loadout(size_t index) {
         item->forged_quench_count = l.quench_count;
         if (!l.name_override.empty()) item->name = l.name_override;
         item->attack_speed *= _speed_factor;
+        if (l.page == STAFFS_PAGE) item->star_level = _staff_stars;
     }
     _selected = index;
     _item = item;
-    if (item) player->equip_tool(item);
+    if (item && l.page == STAFFS_PAGE) stock_staff(player, item);
+    else if (item) player->equip_tool(item);
     else player->equip_hand();
     refresh_label();
     return true;
 }
 
 void WeaponRangeDevScene::set_page(int page) {
-    _page = page == 1 ? 1 : 0;
+    _page = (page >= 0 && page < PAGE_COUNT) ? page : 0;
     for (size_t i = 0; i < loadouts().size(); ++i)
         if (loadouts()[i].page == _page) {
             select_loadout(i);
@@ -333,7 +347,11 @@ void WeaponRangeDevScene::_unhandled_input(InputEvent& event) {
             select_loadout(i);
             return;
         }
-    if (key->keycode == Key::MINUS) set_page(_page == 0 ? 1 : 0);
+    if (key->keycode == Key::MINUS) set_page((_page + 1) % PAGE_COUNT);
+    if (_page == STAFFS_PAGE && handle_staffs_key(key->keycode)) {
+        refresh_label();
+        return;
+    }
     if (key->keycode == Key::L && _page == 1) burn_and_poison_player();
     if (key->keycode == Key::Z) set_speed_factor(_speed_factor >= 3.0 ? 1.0 : _speed_factor + 1.0);
     if (key->keycode == Key::J) aim_assist = !aim_assist;
@@ -404,11 +422,11 @@ void WeaponRangeDevScene::refresh_label() {
     if (_label == nullptr || player == nullptr) return;
     ToolScene* tool = player->get_current_tool();
     char line[160];
-    std::snprintf(line, sizeof line, "%s[%zu] %s   x%.0f   swings %lld%s%s", _page == 1 ? "G " : "", _selected + 1,
+    std::snprintf(line, sizeof line, "%s[%zu] %s   x%.0f   swings %lld%s%s", _page == 1 ? "G " : _page == STAFFS_PAGE ? "S " : "", _selected + 1,
                   loadouts()[_selected].label.c_str(), _speed_factor,
                   static_cast<long long>(tool == nullptr                         ? 0
                                          : tool->get_mining_swing_id() > 0 ? tool->get_mining_swing_id()
                                                                            : tool->get_melee_swing_id()), aim_assist ? "   aim" : "",
                   auto_attack ? "   auto" : "");
-    _label->set_text(line);
+    _label->set_text(_page == STAFFS_PAGE ? std::string(line) + staffs_label() : std::string(line));
 }

@@ -14,6 +14,10 @@
 //   F1 bow  F2 bow multishot  F3 cloud bow  F4 gun  F5 gun scatter  F6 gun pierce  F7 gun ricochet
 //   F8 gatling  F9 laser gun  F10 MK14  F11 staff  F12 staff split  N staff afterglow  B bow flame
 //   U gun venom  O staff thunder   L burns and poisons the player
+// - again turns to the special staffs' page (weapon_range_staffs.cpp):
+//   F1 Tovrin staff  F2 Velka staff  F3 Marrek staff (their summons are the light Tovrin body here)
+//   F4 element staff (homing orbs; the skill sets the orbiting crystal)
+//   I star level 0 -> 1 -> 2 -> 3 of the staffs   X heaven realm on/off (the summon staffs refuse there)
 // Left mouse attacks, right mouse is the weapon skill, space rolls, WASD moves. The strip at the top
 // names the weapon, its speed and the swings it has made. Four dummies stand by a short wall in the
 // north-east, two on each side, for the vortex's pull. QUELMOR_DEV_PAGE=N starts with weapon N swinging
@@ -51,7 +55,7 @@ public:
         std::string affix_id;
         int64_t quench_count = 0;
         std::string name_override;  // the electric pickaxe is a named copy of the pickaxe
-        int page = 0;               // 0 the melee page, 1 the ranged page (- turns)
+        int page = 0;               // 0 the melee page, 1 the ranged page, 2 the special staffs (- turns)
     };
 
     WeaponRangeDevScene();
@@ -62,7 +66,7 @@ public:
     bool select_loadout(size_t index);
     // Scales the wielded item's attack speed (x1, x2, x3) and re-equips it.
     void set_speed_factor(double factor);
-    // Turns to page 0 (melee) or 1 (ranged); the keys pick that page's weapons.
+    // Turns to page 0 (melee), 1 (ranged) or 2 (special staffs); the keys pick that page's weapons.
     void set_page(int page);
     int get_page() const { return _page; }
     // The ranged page's key L: a boss burn and three poison stacks on the player.
@@ -79,6 +83,14 @@ public:
     void burn_player_as_swordfish();
     bool wear_thorns_necklace();
     WeaponRangeStriker* get_striker() const;
+    static constexpr int PAGE_COUNT = 3;
+    static constexpr int STAFFS_PAGE = 2;
+    // The special staffs' page (weapon_range_staffs.cpp): the star level the staffs are equipped at
+    // (0..3), the heaven toggle, and the stand-in lord summoner installed while the range runs.
+    void set_staff_stars(int64_t stars);
+    int64_t get_staff_stars() const { return _staff_stars; }
+    void set_heaven(bool on);
+    bool is_heaven_on() const;
     // The first loadout of the five special swords (the katana).
     static constexpr size_t FIRST_SPECIAL_SWORD = 17;
 
@@ -104,6 +116,12 @@ private:
     WeaponRangeDummy* add_dummy(Vector2 at);
     void steer_pointer();
     void refresh_label();
+    void build_staffs_page();
+    void leave_staffs_page();
+    bool handle_staffs_key(Key key);
+    // Puts a staff into the first backpack slot and wields it from there, so a breaking staff leaves.
+    void stock_staff(Player* player, const std::shared_ptr<ItemDataTool>& item);
+    std::string staffs_label() const;
 
     ObjectID _player_id;
     ObjectID _rock_id;
@@ -119,4 +137,7 @@ private:
     double _speed_factor = 1.0;
     bool _holding = false;
     double _label_clock = 0.0;
+    int64_t _staff_stars = 1;
+    ObjectID _heaven_id;
+    ObjectID _summoner_id;
 };

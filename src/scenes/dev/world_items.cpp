@@ -1,6 +1,7 @@
 #include "src/scenes/dev/world_items.hpp"
 
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/os.hpp"
 #include "engine/core/rng.hpp"
@@ -32,7 +33,9 @@
 #include "src/scenes/interactable/placed_weapon_rack/placed_weapon_rack.hpp"
 #include "src/scenes/tools/spawn_tool_scene/enemy_spawn_catalog.hpp"
 #include "src/resources/services/game_events.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/armor_stand_panel/armor_stand_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
 #include "src/scenes/ui/weapon_rack_panel/weapon_rack_panel.hpp"
 
@@ -49,7 +52,11 @@ const char* const GEAR[] = {"res://resources/equip/helmet/铁盔",      "res://r
                             "res://resources/tools/weapons/spear",      "res://resources/tools/axe"};
 const char* const LOOT[] = {"res://resources/items/wood", "res://resources/items/iron", "res://resources/items/coal",
                             "res://resources/items/gold", "res://resources/items/coin"};
-const char* const KEYS = "1234567890QRYUIOPZXCVBN";
+const char* const KEY_NAMES[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "F1", "F2", "F3", "F4", "F5", "F6",
+                                 "F7", "F8", "F9", "F10", "F11", "F12"};
+const Key SPECIAL_KEYS[] = {Key::KEY_1, Key::KEY_2, Key::KEY_3, Key::KEY_4, Key::KEY_5, Key::KEY_6, Key::KEY_7, Key::KEY_8,
+                            Key::KEY_9, Key::KEY_0, Key::F1,    Key::F2,    Key::F3,    Key::F4,    Key::F5,    Key::F6,
+                            Key::F7,    Key::F8,    Key::F9,    Key::F10,   Key::F11,   Key::F12};
 } // namespace
 
 WorldItems::WorldItems() {
@@ -156,10 +163,18 @@ void WorldItems::_build_hud() {
     _notes->set_position({6.0f, 4.0f});
     _notes->add_theme_font_size_override("font_size", 7);
     _notes->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
-    _open_list = ui->make_child<Label>();
-    _open_list->set_position({330.0f, 8.0f});
-    _open_list->add_theme_font_size_override("font_size", 8);
-    _open_list->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    if (Player* p = get_room_player()) {
+        std::unique_ptr<Node> made = SceneRegistry::instantiate(InventoryInterface::SCENE_PATH);
+        if (auto* screen = dynamic_cast<InventoryInterface*>(made.get())) {
+            _screen = screen;
+            ui->add_child(std::move(made));
+            _screen->set_player_inventory_data(p->get_inventory_data());
+            _screen->set_equip_inventory_data(p->get_equip_inventory_data());
+            _screen->set_allow_world_drop(false);
+            _screen->hide();
+            _screen->force_close.connect([this](int) { _close_screen(); }, this);
+        }
+    }
     _stand_panel = ui->make_child<ArmorStandPanel>();
     _rack_panel = ui->make_child<WeaponRackPanel>();
 }
@@ -212,7 +227,11 @@ void WorldItems::_ready() {
         } else if (page == "4") {
             s->_placed->set_label("矿石箱");
             s->_placed->inventory_data->slot_datas[0] = slot_of("res://resources/items/iron", 12);
+            if (Player* p = s->get_room_player()) p->set_position(s->_placed->get_position() + Vector2(14, 8));
             s->_on_toggle(s->_placed);
+        } else if (page == "7") {
+            if (Player* p = s->get_room_player()) p->set_position(s->_chest->get_position() + Vector2(14, 8));
+            s->_on_toggle(s->_chest);
         }
     });
 }
@@ -221,30 +240,35 @@ Player* WorldItems::get_room_player() const { return dynamic_cast<Player*>(Objec
 
 void WorldItems::_refresh_notes() {
     if (_notes == nullptr) return;
-    std::string text = "T 掷出 50 个物品  F 放满盔甲架/武器架  G 取回  E 互动\n";
-    for (size_t i = 0; i < _special_items.size() && KEYS[i] != '\0'; ++i) {
-        text += std::string(1, KEYS[i]) + " " + ItemDisplay::get_item_name(_special_items[i].get());
+    std::string text = "T 掷出 50 个物品  G 放满盔甲架/武器架  L 取回  E 互动  I 背包\n";
+    for (size_t i = 0; i < _special_items.size() && i < std::size(KEY_NAMES); ++i) {
+        text += std::string(KEY_NAMES[i]) + " " + ItemDisplay::get_item_name(_special_items[i].get());
         text += (i % 3 == 2) ? "\n" : "   ";
     }
     _notes->set_text(text);
 }
 
 void WorldItems::_on_toggle(Node* owner) {
-    auto* chest = dynamic_cast<Chest*>(owner);
-    if (chest == nullptr) return;
-    if (chest->is_open) {
-        chest->close_chest();
-        _open_list->set_text("");
-        return;
-    }
-    if (_chest != chest && _chest) _chest->close_chest();
-    if (_placed != chest && _placed) _placed->close_chest();
-    chest->open_chest();
-    std::string text;
-    if (auto* placed = dynamic_cast<PlacedChest*>(chest); placed && !placed->get_label().empty()) text += "【" + placed->get_label() + "】\n";
-    for (const SlotRef& s : chest->inventory_data ? chest->inventory_data->slot_datas : std::vector<SlotRef>{})
-        if (s && s->has_item()) text += ItemDisplay::get_item_name(s->get_item_data().get()) + " x" + std::to_string(s->get_quantity()) + "\n";
-    _open_list->set_text(text.empty() ? "（空）" : text);
+    // As the game scene does: a second toggle of the shown chest lets it go, another chest takes its place.
+    if (_screen == nullptr || owner == nullptr) return;
+    if (_screen->is_visible() && _screen->get_external_inventory_owner() == owner) return _close_screen();
+    _open_screen();
+    _screen->set_external_inventory(owner);
+}
+
+void WorldItems::_open_screen() {
+    if (_screen == nullptr) return;
+    _screen->show();
+    // The game scene pauses while its inventory screen is open; so does the room.
+    if (ScreenStack* stack = ScreenStack::of(this); stack && !stack->holds_pause(this)) stack->push_pause(SCREEN_PAUSE, this);
+}
+
+void WorldItems::_close_screen() {
+    if (_screen == nullptr) return;
+    if (!_screen->settle_held_stack()) return;
+    _screen->clear_external_inventory();
+    _screen->hide();
+    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_pause(SCREEN_PAUSE, this);
 }
 
 void WorldItems::throw_pickups(int count) {
@@ -294,14 +318,17 @@ void WorldItems::use_special(size_t index) {
 }
 
 void WorldItems::_unhandled_input(InputEvent& event) {
+    if (event.is_action_pressed("inventory") && _screen != nullptr) {
+        event.set_handled(true);
+        if (_screen->is_visible()) _close_screen();
+        else _open_screen();
+        return;
+    }
     auto* key = dynamic_cast<InputEventKey*>(&event);
     if (!key || !key->pressed || key->echo) return;
     if (key->keycode == Key::T) return throw_pickups(50);
-    if (key->keycode == Key::F) return fill_stand_and_rack();
-    if (key->keycode == Key::G) return empty_stand_and_rack();
-    const Key keys[] = {Key::KEY_1, Key::KEY_2, Key::KEY_3, Key::KEY_4, Key::KEY_5, Key::KEY_6, Key::KEY_7, Key::KEY_8,
-                        Key::KEY_9, Key::KEY_0, Key::Q, Key::R, Key::Y, Key::U, Key::I, Key::O,
-                        Key::P, Key::Z, Key::X, Key::C, Key::V, Key::B, Key::N};
-    for (size_t i = 0; i < sizeof(keys) / sizeof(keys[0]); ++i)
-        if (key->keycode == keys[i]) return use_special(i);
+    if (key->keycode == Key::G) return fill_stand_and_rack();
+    if (key->keycode == Key::L) return empty_stand_and_rack();
+    for (size_t i = 0; i < std::size(SPECIAL_KEYS); ++i)
+        if (key->keycode == SPECIAL_KEYS[i]) return use_special(i);
 }

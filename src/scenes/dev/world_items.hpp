@@ -2,10 +2,10 @@
 // WorldItems (res://scenes/dev/world_items): a walled room with the player body among the things of the
 // world: a plain chest, a placed storage chest, an armour stand and a weapon rack, the pickup feed on the
 // HUD, a few standing monsters to peek at, and every special item in a numbered list. Keys: T throws 50
-// pickups around the player, F fills the stand (helmet and armour) and the rack (six weapons) from the
-// backpack, G empties them again (or E at the stand or rack opens its panel), 1-9 and 0 and the letters shown use the listed special item on the
-// player, E interacts (the chests open their lid and list their contents until the inventory screen
-// shows them). The room gives the player inventories of its own, so nothing of the saved profile changes.
+// pickups around the player; G fills the stand (helmet and armour) and the rack (six weapons) from the
+// backpack and L empties them again (E at the stand or rack opens its panel); 1-9, 0 and F1-F12 use the
+// listed special item on the player; E at a chest opens it beside the backpack in the inventory screen
+// (I toggles the screen). The room gives the player inventories of its own, so the saved profile stays.
 
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@
 
 class ArmorStandPanel;
 class Chest;
+class InventoryInterface;
 class WeaponRackPanel;
 class ItemData;
 class Label;
@@ -30,6 +31,7 @@ public:
     static constexpr float ROOM_W = 440.0f;
     static constexpr float ROOM_H = 250.0f;
     static constexpr float WALL = 12.0f;
+    static constexpr const char* SCREEN_PAUSE = "world_items_screen";
 
     WorldItems();
     void _ready() override;
@@ -49,6 +51,8 @@ private:
     void _build_room();
     void _build_hud();
     void _on_toggle(Node* owner);
+    void _open_screen();
+    void _close_screen();
     void _refresh_notes();
 
     Chest* _chest = nullptr;
@@ -56,7 +60,7 @@ private:
     PlacedArmorStand* _stand = nullptr;
     PlacedWeaponRack* _rack = nullptr;
     Label* _notes = nullptr;
-    Label* _open_list = nullptr;
+    InventoryInterface* _screen = nullptr;
     ArmorStandPanel* _stand_panel = nullptr;
     WeaponRackPanel* _rack_panel = nullptr;
     ObjectID _player;

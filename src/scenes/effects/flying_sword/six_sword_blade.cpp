@@ -86,7 +86,7 @@ void SixSwordBlade::_enter_tree() {
     if (Node* owner = dynamic_cast<Node*>(ObjectDB::get_instance(_owner_id)))
         WeaponAiWielderUtil::assign_weapon_hit_source(_hit, owner);
     _hit->set_damage(damage);
-    _hit->enabled(false);
+    hit_off();
     _trail->show();
     _trail->configure_pastel_rainbow(-1.0f, 0.3f, 0.45f, 0.98f, 0.82f);
     if (_index >= 0 && _index < 6)
@@ -104,10 +104,10 @@ Node2D* SixSwordBlade::get_target() const { return dynamic_cast<Node2D*>(ObjectD
 bool SixSwordBlade::target_valid(Node2D* target) const {
     if (target == nullptr || target->is_queued_for_deletion()) return false;
     if (auto* d = dynamic_cast<DamageableTarget*>(target); d != nullptr && !d->is_damageable()) return false;
-    if (auto* h = dynamic_cast<HealthComponent*>(target->get_node_or_null(HealthComponent::NODE_NAME));
-        h != nullptr && h->get_current_health() <= 0)
-        return false;
-    return true;
+    HealthComponent* h = nullptr;
+    if (auto* e = dynamic_cast<Enemy*>(target)) h = e->health_component;
+    if (h == nullptr) h = dynamic_cast<HealthComponent*>(target->get_node_or_null(HealthComponent::NODE_NAME));
+    return h == nullptr || h->get_current_health() > 0;
 }
 
 Vector2 SixSwordBlade::target_point(Node2D* target) const {
@@ -142,13 +142,18 @@ void SixSwordBlade::flourish() {
     _flourish_dir = Vector2(1.0f, 0.0f).rotated(float(a));
     _flourish_time = FLOURISH_SEC;
     _state = BladeState::REST;
-    _hit->enabled(false);
+    hit_off();
+}
+
+void SixSwordBlade::hit_off() {
+    // The area never watches overlaps (only the sweep hits): switch it off only when something turned it on.
+    if (_hit->is_monitoring() || _hit->is_monitorable()) _hit->enabled(false);
 }
 
 void SixSwordBlade::to_rest() {
     _state = BladeState::REST;
     _target_id = ObjectID();
-    _hit->enabled(false);
+    hit_off();
 }
 
 void SixSwordBlade::_physics_process(double delta) {
@@ -170,7 +175,7 @@ void SixSwordBlade::update_rest(double delta) {
     set_global_position(moved);
     if ((place - moved).length() > 1.0f) _direction = (place - moved).normalized();
     apply_facing();
-    _hit->enabled(false);
+    hit_off();
 }
 
 void SixSwordBlade::update_attack(double delta) {
@@ -219,7 +224,7 @@ void SixSwordBlade::update_attack(double delta) {
         }
         _orbit_angle += _orbit_dir * _orbit_speed * f * delta;
         set_global_position(here + _direction * float(std::min(speed * f * delta, double(md))));
-        if (_phase == AttackPhase::HOVER) _hit->enabled(false);
+        if (_phase == AttackPhase::HOVER) hit_off();
     } else if (_phase == AttackPhase::DASH) {
         const double dist = (point - here).length();
         _direction = turn_toward(_direction, point - here, DASH_TURN_EASE * delta);
@@ -245,7 +250,7 @@ void SixSwordBlade::update_attack(double delta) {
             _pass_distance = 0.0;
             _phase = AttackPhase::HOVER;
             _aim_lock = AIM_LOCK_ANGLE;
-            _hit->enabled(false);
+            hit_off();
         }
     }
     apply_facing();

@@ -106,6 +106,7 @@ private:
     void update_rest(double delta);
     void update_attack(double delta);
     void to_rest();
+    void hit_off();
     void sweep_motion(Vector2 motion);
     void apply_facing();
     double last_hit_of(uint64_t id) const;

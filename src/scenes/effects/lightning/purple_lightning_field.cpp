@@ -19,7 +19,14 @@ constexpr double TICK_EPSILON = 1e-9;
 
 bool valid(const Node* n) { return n != nullptr && is_instance_valid(n) && !n->is_queued_for_deletion(); }
 
+// An enemy's health through its member (no lookup by name), anything else's child "HealthComponent".
+HealthComponent* health_of_enemy(Enemy* e) {
+    if (e->health_component != nullptr) return e->health_component;
+    return dynamic_cast<HealthComponent*>(e->get_node_or_null(HealthComponent::NODE_NAME));
+}
+
 HealthComponent* health_of(Node* n) {
+    if (auto* e = dynamic_cast<Enemy*>(n); e != nullptr && e->health_component != nullptr) return e->health_component;
     return dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
 }
 
@@ -55,14 +62,23 @@ void PurpleLightningField::collect_targets(Node2D* owner, std::vector<Node2D*>& 
     const float range_sq = float(RANGE * RANGE);
     std::vector<Candidate>& list = candidates();
     list.clear();
+    // The distance first: it rules out nearly every member with one cast; an enemy answers the rest
+    // through its own members.
     for (Node* n : owner->get_tree()->get_group_members(GameGroups::ENEMY)) {
-        if (n == owner || !valid(n)) continue;
+        if (n == owner || n->is_queued_for_deletion()) continue;
+        if (auto* enemy = dynamic_cast<Enemy*>(n)) {
+            const float d2 = (enemy->get_global_position() - centre).length_squared();
+            if (d2 > range_sq || !enemy->is_damageable()) continue;
+            if (HealthComponent* h = health_of_enemy(enemy); h != nullptr && h->get_current_health() <= 0) continue;
+            list.push_back({enemy, d2});
+            continue;
+        }
         auto* n2d = dynamic_cast<Node2D*>(n);
         if (n2d == nullptr) continue;
-        if (auto* d = dynamic_cast<DamageableTarget*>(n); d != nullptr && !d->is_damageable()) continue;
-        if (HealthComponent* h = health_of(n); h != nullptr && h->get_current_health() <= 0) continue;
         const float d2 = (n2d->get_global_position() - centre).length_squared();
         if (d2 > range_sq) continue;
+        if (auto* d = dynamic_cast<DamageableTarget*>(n); d != nullptr && !d->is_damageable()) continue;
+        if (HealthComponent* h = health_of(n); h != nullptr && h->get_current_health() <= 0) continue;
         list.push_back({n2d, d2});
     }
     const size_t keep = std::min<size_t>(list.size(), MAX_TARGETS);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -21,6 +22,12 @@ Vector2 player_hurt_pos(Node* player) {
         return hurt->get_global_position();
     auto* body = dynamic_cast<Node2D*>(player);
     return body != nullptr ? body->get_global_position() : Vector2();
+}
+
+// Kept between bursts, so a burst does not allocate once warm.
+std::vector<ObjectID>& burst_scratch() {
+    static std::vector<ObjectID> ids;
+    return ids;
 }
 
 } // namespace
@@ -91,26 +98,50 @@ int ThornsEffectVfx::apply_reflect_burst(Node* vfx_host, int64_t damage_dealt, d
     if (tree == nullptr || target_group == nullptr) return 0;
     int struck = 0;
     if (std::strcmp(target_group, GameGroups::ENEMY) == 0) {
-        for (Node* n : tree->get_nodes_in_group(GameGroups::ENEMY)) {
-            if (!valid(n)) continue;
-            auto* target = dynamic_cast<CombatDamageTarget*>(n);
-            auto* damageable = dynamic_cast<DamageableTarget*>(n);
-            if (target == nullptr || (damageable != nullptr && !damageable->is_damageable())) continue;
-            auto* health = dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
-            if (health == nullptr || health->get_current_health() <= 0) continue;
+        // First the members within the radius (one cast each, no damage yet), then the damage by id: a
+        // death in the burst may change the group.
+        std::vector<ObjectID>& inside = burst_scratch();
+        inside.clear();
+        // A member's hurt area sits close to its body: a body farther than the radius and that slack cannot
+        // be inside, which spares the casts below for most of a crowd.
+        const double coarse = radius + HURT_AREA_SLACK_PX;
+        const double coarse_sq = coarse * coarse;
+        for (Node* n : tree->get_group_members(GameGroups::ENEMY)) {
+            if (n->is_queued_for_deletion()) continue;
+            if (n->is_kind(Node::KIND_NODE_2D) &&
+                double((static_cast<Node2D*>(n)->get_global_position() - centre).length_squared()) > coarse_sq)
+                continue;
             Vector2 at;
             if (auto* enemy = dynamic_cast<Enemy*>(n)) {
                 Node2D* hurt = enemy->get_hurt_area();
-                at = hurt != nullptr && is_instance_valid(hurt) ? hurt->get_global_position() : enemy->get_global_position();
+                at = hurt != nullptr ? hurt->get_global_position() : enemy->get_global_position();
             } else if (auto* n2d = dynamic_cast<Node2D*>(n)) {
                 auto* hurt = dynamic_cast<Node2D*>(n->get_node_or_null("HurtArea2D"));
                 at = hurt != nullptr ? hurt->get_global_position() : n2d->get_global_position();
             } else {
                 continue;
             }
-            if (double((at - centre).length_squared()) > radius_sq) continue;
+            if (double((at - centre).length_squared()) <= radius_sq) inside.push_back(n->get_instance_id());
+        }
+        for (ObjectID id : inside) {
+            Node* n = dynamic_cast<Node*>(ObjectDB::get_instance(id));
+            if (n == nullptr || n->is_queued_for_deletion()) continue;
+            auto* as_enemy = dynamic_cast<Enemy*>(n);
+            CombatDamageTarget* target = as_enemy;
+            bool damageable = true;
+            HealthComponent* health = nullptr;
+            if (as_enemy != nullptr) {
+                damageable = as_enemy->is_damageable();
+                health = as_enemy->health_component;
+            } else {
+                target = dynamic_cast<CombatDamageTarget*>(n);
+                if (auto* d = dynamic_cast<DamageableTarget*>(n)) damageable = d->is_damageable();
+            }
+            if (target == nullptr || !damageable) continue;
+            if (health == nullptr) health = dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
+            if (health == nullptr || health->get_current_health() <= 0) continue;
             int64_t amount = damage;
-            if (auto* enemy = dynamic_cast<Enemy*>(n); enemy != nullptr && enemy->is_mirror_challenge())
+            if (as_enemy != nullptr && as_enemy->is_mirror_challenge())
                 amount = int64_t(std::floor(double(damage) * MIRROR_CHALLENGE_THORNS_MULT));
             target->take_damage(amount, false);
             ++struck;

@@ -27,6 +27,8 @@ public:
     static constexpr int WORLD_Z_INDEX = 18;
     static constexpr double MIRROR_CHALLENGE_THORNS_MULT = 0.5;
     static constexpr double PLAYER_INVINCIBLE_SEC = 0.5;
+    // How far a target's hurt area may sit from its body's origin (the largest bosses' reach well inside it).
+    static constexpr double HURT_AREA_SLACK_PX = 128.0;
 
     static int64_t compute_reflect_damage(int64_t damage_dealt, double reflect_ratio);
     // Returns how many targets it struck (a mirror clone struck for 0 counts).

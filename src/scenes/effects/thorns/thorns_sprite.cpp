@@ -7,7 +7,9 @@ QM_REGISTER_SCENE(ThornsSprite::SCENE_PATH, ThornsSprite)
 
 ThornsSprite::ThornsSprite() {
     set_name("Thorns");
-    if (Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET)) set_sprite_frames(frames);
+    // One read of the sheet; each picture deep-copies it when it enters the tree.
+    static const Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET);
+    if (frames) set_sprite_frames(frames);
 }
 
 void ThornsSprite::_enter_tree() {

@@ -9,7 +9,9 @@ QM_REGISTER_SCENE(ThunderEffect::SCENE_PATH, ThunderEffect)
 ThunderEffect::ThunderEffect() {
     set_name("Thunder");
     set_z_index(3);
-    if (Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET)) set_sprite_frames(frames);
+    // One read of the sheet, shared by every strike.
+    static const Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET);
+    if (frames) set_sprite_frames(frames);
     _light = make_child<PointLight2D>();
     _light->set_name("PointLight2D");
     _light->set_texture(PointLight2D::make_radial_texture(128));

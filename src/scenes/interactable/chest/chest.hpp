@@ -48,10 +48,10 @@ public:
     void set_can_interact(bool can) override { can_interact = can; }
     // Asks for the screen (toggle_inventory) while the player has this chest as target.
     void interact() override;
-    // Lid shut ("closed"), no sound; nothing when already shut.
+    // Lid shut ("closed"), no sound; nothing when already shut (the player walking away, the screen letting go).
     void close_chest() override;
     // Lid open ("open") with the chest sound; nothing when already open.
-    void open_chest();
+    void open_chest() override;
 
     // ExternalInventoryOwner.
     std::shared_ptr<InventoryData> get_inventory_data() const override { return inventory_data; }

@@ -40,6 +40,8 @@ public:
     const std::string& get_label() const { return _label_text; }
     Label* get_name_label() const { return _name_label; }
     bool is_legendary() const { return _legendary; }
+    // The record id (the inventory screen's pick-up button).
+    std::string get_placed_id() const override { return placed_id; }
 
 protected:
     void _on_inventory_assigned() override;

@@ -81,7 +81,9 @@ void Game::_ensure_inventory_screen() {
     if (_ui == nullptr || inventory_interface() != nullptr) return;
     if (std::unique_ptr<Node> screen = SceneRegistry::instantiate(INVENTORY_SCREEN_SCENE)) {
         screen->set_name("InventoryInterface");
-        _ui->add_child(std::move(screen));
+        Node* added = _ui->add_child(std::move(screen));
+        // Below the pause, death and settings menus, which may open over it.
+        if (pause_menu != nullptr && pause_menu->get_parent() == _ui) _ui->move_child(added, pause_menu->get_index());
     }
 }
 
@@ -145,6 +147,14 @@ void Game::_ready() {
             if (auto b = p->get_inventory_data()) screen->set_player_inventory_data(b);
             if (auto e = p->get_equip_inventory_data()) screen->set_equip_inventory_data(e);
             screen->set_close_on_outside_click(true);
+        }
+        // The bin is emptied whenever the saved inventories are applied to the live ones again.
+        if (pm && inventory_interface() != nullptr) {
+            WeakRef<Control> weak(inventory_interface());
+            _trash_clear_callback = std::make_shared<std::function<void()>>([weak] {
+                if (auto* s = dynamic_cast<GameInventoryScreen*>(weak.get())) s->clear_player_trash();
+            });
+            pm->register_player_trash_clear_callback(_trash_clear_callback);
         }
         if (GameHotBar* bar = hot_bar()) bar->set_inventory_data(p->get_inventory_data());
     }
@@ -459,6 +469,8 @@ void Game::_exit_tree() {
     _shutdown_level_streamers(_get_current_level());
     _release_detached_hub();
     _transitions->reset_night_light_factor();
+    if (auto* pm = autoload<PlayerManager>(); pm && _trash_clear_callback) pm->unregister_player_trash_clear_callback(_trash_clear_callback);
+    _trash_clear_callback.reset();
 }
 
 // ---------------------------------------------------------------- run hooks

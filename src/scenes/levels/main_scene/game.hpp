@@ -22,6 +22,7 @@
 // pause flag itself.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,6 +259,7 @@ public:
     int64_t current_dungeon_depth = 1;
     Json _carry_buff_data = Json::object();
     std::string _last_hot_bar_wield_signature;
+    std::shared_ptr<std::function<void()>> _trash_clear_callback;
     bool _pending_hot_bar_equip_sync = false;
     bool _skip_hot_bar_placement_once = false;
 

@@ -16,6 +16,7 @@
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_data_placeable.hpp"
 #include "src/resources/items/item_lock_util.hpp"
+#include "src/resources/items/item_display.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
@@ -177,20 +178,9 @@ void GameOverlayHost::on_inventory_toggled(Node* external_owner) {
         }
         return;
     }
-    ui->set_visible(!ui->is_visible());
-    if (ui->is_visible()) {
-        if (Control* stats = _game.player_stats_panel; stats && stats->is_visible()) stats->hide();
-        if (Control* bar = _game.hot_bar_control()) bar->hide();
-    } else if (Control* bar = _game.hot_bar_control()) {
-        bar->show();
-    }
-    screen->clear_external_inventory();
-    if (!ui->is_visible()) {
-        auto alive = _alive;
-        _game.get_tree()->call_deferred([this, alive] {
-            if (*alive) sync_equipped_tool_from_hot_bar_selection();
-        });
-    }
+    // The player's own toggle: the same opening and closing as the inventory key (a held stack settles).
+    if (ui->is_visible()) close_player_inventory();
+    else open_player_inventory();
 }
 
 void GameOverlayHost::on_inventory_visibility_changed() {
@@ -476,7 +466,9 @@ std::string GameOverlayHost::hot_bar_wield_signature(const std::shared_ptr<SlotD
     const auto& item = slot->get_item_data();
     if (std::dynamic_pointer_cast<ItemDataConsumable>(item)) return "consumable";
     if (std::dynamic_pointer_cast<ItemDataPlaceable>(item)) return "placeable:" + ItemLockUtil::item_identity_key(item.get());
-    if (std::dynamic_pointer_cast<ItemDataTool>(item)) return "tool:" + ItemLockUtil::item_identity_key(item.get());
+    // An affixed weapon counts by the tool it wields as.
+    if (std::shared_ptr<ItemDataTool> tool = ItemDisplay::resolve_tool_for_equip(item))
+        return "tool:" + ItemLockUtil::item_identity_key(tool.get());
     return "other:" + ItemLockUtil::item_identity_key(item.get());
 }
 
@@ -513,7 +505,9 @@ void GameOverlayHost::apply_hot_bar_slot_to_wielded_tool(PlayerBody* player, con
             // A consumable keeps the tool in hand.
         } else if (std::dynamic_pointer_cast<ItemDataPlaceable>(item)) {
             player->equip_hand();
-        } else if (auto tool = std::dynamic_pointer_cast<ItemDataTool>(item)) {
+        } else if (std::shared_ptr<ItemDataTool> tool = ItemDisplay::resolve_tool_for_equip(item)) {
+            // A plain tool is itself; an affixed weapon gives its stamped copy (a new one every time, so the
+            // keep rule compares by item, affix and source).
             if (!should_keep_current_wielded_tool(player, item, tool)) player->equip_tool(tool, item);
         }
     }

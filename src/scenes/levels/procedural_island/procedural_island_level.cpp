@@ -180,6 +180,7 @@ void ProceduralIslandLevel::_wire_systems() {
         _cycle->phase_changed.connect([this](bool night) { _on_phase_changed(night); }, this);
         _cycle->phase_progress_changed.connect([this](double p, bool night, double, double) { _on_phase_progress(p, night); }, this);
         _show_day(_cycle->current_day);
+        _last_reported_day = std::max(_last_reported_day, _cycle->current_day);
         _on_phase_progress(0.0, _cycle->is_night);
         if (_cycle->is_night) {
             WeakRef<ProceduralIslandLevel> self(this);
@@ -319,6 +320,10 @@ void ProceduralIslandLevel::_on_day_changed(int64_t day) {
     if (PlayerManager* manager = autoload<PlayerManager>()) {
         manager->record_survival_day(day);
         manager->record_current_island_state(day, _cycle->is_night, false);
+    }
+    if (day > _last_reported_day) {
+        _last_reported_day = day;
+        if (auto* achievements = autoload<SurvivalDayAchievements>()) achievements->notify_survival_day_advanced(day);
     }
 }
 

@@ -21,6 +21,14 @@ class Label;
 class TextureProgressBar;
 class TileMapLayer;
 
+// The achievement service's side of the island clock (AchievementManager offers it); absent: nothing counts.
+class SurvivalDayAchievements {
+public:
+    static constexpr const char* NODE_NAME = "AchievementManager";
+    virtual ~SurvivalDayAchievements() = default;
+    virtual void notify_survival_day_advanced(int64_t day) = 0;
+};
+
 class ProceduralIslandLevel : public Level {
     QM_CLASS(ProceduralIslandLevel, Level)
 
@@ -101,6 +109,9 @@ private:
     TextureProgressBar* _phase_bar = nullptr;
     Button* _skip = nullptr;
     bool _wired = false;
+    // The highest day the clock has shown: only a dawn past it counts as a survived day (a rewind of the
+    // clock to day 1 does not).
+    int64_t _last_reported_day = 0;
     bool _settings_connected = false;
     bool _bar_night = false;
     bool _bar_textured = false;

@@ -1,12 +1,16 @@
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/core/deferred.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
+#include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
+#include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -121,6 +125,23 @@ GiftRedeemPanel::GiftRedeemPanel() {
     close_button->pressed.connect([this] { close(); }, this);
     paste_button->pressed.connect([this] { _on_paste_pressed(); }, this);
     resized.connect([this] { _apply_panel_layout(); }, this);
+    // The keyboard rises once the focus is in: look again at the end of that frame; once the focus has
+    // left and the keyboard is gone, the frame goes back.
+    code_input->focus_entered.connect([this] {
+        WeakRef<GiftRedeemPanel> weak(this);
+        ::call_deferred([weak] {
+            if (GiftRedeemPanel* p = weak.get()) p->_update_keyboard_offset();
+        });
+    }, this);
+    code_input->focus_exited.connect([this] {
+        WeakRef<GiftRedeemPanel> weak(this);
+        ::call_deferred([weak] {
+            GiftRedeemPanel* p = weak.get();
+            if (p == nullptr || Input::get_singleton().get_virtual_keyboard_height() > 0) return;
+            p->_panel_keyboard_offset = 0.0f;
+            p->_apply_panel_layout();
+        });
+    }, this);
 
     _redeem_timeout_timer = make_child<Timer>();
     _redeem_timeout_timer->set_name("RedeemTimeout");
@@ -165,6 +186,8 @@ void GiftRedeemPanel::open() {
     redeem_button->set_disabled(false);
     show();
     set_mouse_filter(MOUSE_FILTER_STOP);
+    // On a phone it watches the on-screen keyboard every frame while open.
+    set_process(OS::is_phone());
     code_input->set_text("");
     code_input->release_focus();
     reward_scroll->hide();
@@ -179,6 +202,9 @@ void GiftRedeemPanel::_stop_waiting() {
 void GiftRedeemPanel::close() {
     if (!is_visible()) return;
     _stop_waiting();
+    set_process(false);
+    _panel_keyboard_offset = 0.0f;
+    _apply_panel_layout();
     hide();
     set_mouse_filter(MOUSE_FILTER_IGNORE);
     closed.emit();
@@ -351,4 +377,31 @@ void GiftRedeemPanel::_apply_panel_layout() {
     const Vector2 size{std::min(PANEL_PREFERRED_SIZE.x, screen.x - 2 * PANEL_EDGE_MARGIN),
                        std::min(PANEL_PREFERRED_SIZE.y, screen.y - 2 * PANEL_EDGE_MARGIN)};
     frame->set_custom_minimum_size(size);
+    // Centred, then shifted by the keyboard offset: the centring box moves as a whole.
+    if (auto* centre = dynamic_cast<Control*>(frame->get_parent())) {
+        centre->set_offset(SIDE_TOP, _panel_keyboard_offset);
+        centre->set_offset(SIDE_BOTTOM, _panel_keyboard_offset);
+    }
+}
+
+void GiftRedeemPanel::_process(double /*delta*/) {
+    if (is_visible()) _update_keyboard_offset();
+}
+
+void GiftRedeemPanel::_update_keyboard_offset() {
+    if (!OS::is_phone() || code_input == nullptr) return;
+    // The keyboard's height in layout units (it reports window pixels).
+    const int reported = Input::get_singleton().get_virtual_keyboard_height();
+    const float scale = std::max(0.001f, Viewport::main().get_stretch_scale());
+    const float keyboard = reported > 0 ? float(reported) / scale : 0.0f;
+    float wanted = 0.0f;
+    if (keyboard > 0.0f) {
+        // Where the code box would sit without any shift.
+        const float bottom = code_input->get_global_rect().end().y - _panel_keyboard_offset;
+        const float limit = get_size().y - keyboard - KEYBOARD_CLEARANCE;
+        if (bottom > limit) wanted = -(bottom - limit);
+    }
+    if (std::abs(wanted - _panel_keyboard_offset) <= 0.01f) return;
+    _panel_keyboard_offset = wanted;
+    _apply_panel_layout();
 }

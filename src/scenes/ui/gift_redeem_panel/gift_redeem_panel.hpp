@@ -38,6 +38,8 @@ public:
     static constexpr Vector2 PANEL_PREFERRED_SIZE{280.0f, 228.0f};
     static constexpr double REDEEM_TIMEOUT_SEC = 20.0;
     static constexpr int CODE_MAX_LENGTH = 32;
+    // Space kept between the code box and the phone's on-screen keyboard.
+    static constexpr float KEYBOARD_CLEARANCE = 8.0f;
 
     static constexpr const char* MSG_WAITING = "正在兑换，请稍候…";
     static constexpr const char* MSG_EMPTY_CODE = "请输入CDK";
@@ -74,7 +76,13 @@ public:
     static std::string test_items_allowed_unionid();
 
     void _ready() override;
+    void _process(double delta) override;
     void _unhandled_input(InputEvent& event) override;
+
+    // The frame's vertical shift that keeps the code box above the on-screen keyboard (negative: up).
+    float get_panel_keyboard_offset() const { return _panel_keyboard_offset; }
+    // Phones: moves the frame so the code box stays KEYBOARD_CLEARANCE above the keyboard (0 without one).
+    void _update_keyboard_offset();
 
     void _on_redeem_pressed();
     void _on_paste_pressed();
@@ -97,4 +105,5 @@ private:
     int _outstanding_replies = 0;
     bool _gift_bound = false;
     Timer* _redeem_timeout_timer = nullptr;
+    float _panel_keyboard_offset = 0.0f;
 };

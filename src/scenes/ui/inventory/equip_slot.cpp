@@ -42,8 +42,6 @@ void EquipSlot::set_slot_data(const std::shared_ptr<SlotData>& slot_data) {
     _record = slot_data;
     _item = slot_data->get_item_data();
     _locked = locked;
-    _pending.reset();
-    _has_pending = false;
     _show_item_on_icon(item, true);
     _icon->show();
     _type_icon->hide();
@@ -58,8 +56,6 @@ void EquipSlot::set_slot_data(const std::shared_ptr<SlotData>& slot_data) {
 void EquipSlot::clear_slot() {
     _record.reset();
     _item.reset();
-    _pending.reset();
-    _has_pending = false;
     _locked = false;
     _equip_shown = nullptr;
     _clear_icon();

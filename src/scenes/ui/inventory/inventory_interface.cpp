@@ -1,6 +1,7 @@
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
@@ -55,10 +56,14 @@ InventoryInterface::~InventoryInterface() {
 }
 
 void InventoryInterface::_build(InventoryScreenParts parts) {
-    auto add = [this](std::unique_ptr<Control> part, const char* name) -> Control* {
+    // The panels stand in the scale root from the start (moving them later would take every cell out of
+    // the tree and back); the floating slot stays outside it, last, so it draws above everything.
+    Control* scale_root = _layout->make_scale_root();
+    auto add = [this, scale_root](std::unique_ptr<Control> part, const char* name) -> Control* {
         if (!part) return nullptr;
         part->set_name(name);
-        return add_child(std::move(part));
+        if (std::string_view(name) == "GrabbedSlot") return add_child(std::move(part));
+        return scale_root->add_child(std::move(part));
     };
     player_inventory = add(std::move(parts.player_inventory), "PlayerInventory");
     equip_inventory = add(std::move(parts.equip_inventory), "EquipInventory");

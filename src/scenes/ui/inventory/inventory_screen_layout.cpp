@@ -25,12 +25,19 @@ InventoryScreenLayout::~InventoryScreenLayout() {
 
 // ---------------------------------------------------------------- layout
 
-void InventoryScreenLayout::setup_scale_root() {
-    if (_scale_ready) return;
+Control* InventoryScreenLayout::make_scale_root() {
+    if (_scale_root != nullptr) return _scale_root;
     auto root = std::make_unique<Control>();
     root->set_name("ScaleRoot");
     root->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     _scale_root = _ui.add_child(std::move(root));
+    return _scale_root;
+}
+
+void InventoryScreenLayout::setup_scale_root() {
+    if (_scale_ready) return;
+    make_scale_root();
+    // A panel placed beside the root (a caller's own) joins it; the floating slot goes last.
     for (Control* panel : {_ui.player_inventory, _ui.equip_inventory, _ui.external_inventory, _ui._transaction_ui_root}) {
         if (panel == nullptr || panel->get_parent() != &_ui) continue;
         std::unique_ptr<Node> owned = _ui.remove_child(panel);
@@ -286,7 +293,7 @@ bool InventoryScreenLayout::is_pointer_on_inventory_sort_button(InventoryScreenP
 
 bool InventoryScreenLayout::is_pointer_on_any_inventory_sort_button(Vector2 point) const {
     for (InventoryScreenPanel* panel : scroll_inventory_panels())
-        if (is_pointer_on_inventory_sort_button(panel, point)) return true;
+        if (panel != nullptr && is_pointer_on_inventory_sort_button(panel, point)) return true;
     return false;
 }
 
@@ -383,12 +390,8 @@ bool InventoryScreenLayout::try_close_on_outside_click(Vector2 point) {
 
 // ---------------------------------------------------------------- scrolling
 
-std::vector<InventoryScreenPanel*> InventoryScreenLayout::scroll_inventory_panels() const {
-    std::vector<InventoryScreenPanel*> out;
-    if (_ui._player_panel) out.push_back(_ui._player_panel);
-    if (_ui._external_panel) out.push_back(_ui._external_panel);
-    if (_panel_shown(_ui._transaction_panel)) out.push_back(_ui._transaction_panel);
-    return out;
+std::array<InventoryScreenPanel*, 3> InventoryScreenLayout::scroll_inventory_panels() const {
+    return {_ui._player_panel, _ui._external_panel, _panel_shown(_ui._transaction_panel) ? _ui._transaction_panel : nullptr};
 }
 
 InventoryScreenPanel* InventoryScreenLayout::get_scrollable_panel_at_viewport(Vector2 point) const {

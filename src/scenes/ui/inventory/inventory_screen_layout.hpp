@@ -5,6 +5,7 @@
 // later. Hit tests find slots by the marks their cells carry; on phones a finger between or beside slots
 // snaps to the nearest one (17 x scale, a release 42.5 x scale).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     ~InventoryScreenLayout();
 
     // ---- Layout --------------------------------------------------------------------------------------
+    // The scale root node, made once (the screen puts its panels in it as it builds them).
+    Control* make_scale_root();
+    // Marks the scale root ready, follows the view's size and schedules the first pass.
     void setup_scale_root();
     void schedule_adaptive_scale();
     void apply_adaptive_scale();
@@ -98,7 +102,8 @@ public:
     bool try_close_trade_on_outside_click(Vector2 point);
 
     // ---- Scrolling ---------------------------------------------------------------------------------------
-    std::vector<InventoryScreenPanel*> scroll_inventory_panels() const;
+    // The backpack, the external panel and (while shown) the shop panel; unused places are none.
+    std::array<InventoryScreenPanel*, 3> scroll_inventory_panels() const;
     InventoryScreenPanel* get_scrollable_panel_at_viewport(Vector2 point) const;
     bool should_block_inventory_scroll_for_item_touch() const;
     bool try_begin_inventory_scroll_drag(Vector2 point);

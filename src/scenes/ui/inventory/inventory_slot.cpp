@@ -84,26 +84,8 @@ void InventorySlot::_set_lock_badge_visible(bool visible) {
     _lock_badge->set_visible(visible);
 }
 
-void InventorySlot::_enter_tree() {
-    Panel::_enter_tree();
-    if (!_has_pending) return;
-    _has_pending = false;
-    std::shared_ptr<SlotData> pending = std::move(_pending);
-    _pending.reset();
-    if (pending)
-        _show_record(pending);
-    else
-        clear_slot();
-}
-
 void InventorySlot::set_slot_data(const std::shared_ptr<SlotData>& slot_data) {
     if (!slot_data) return clear_slot();
-    if (!is_inside_tree()) {
-        _pending = slot_data;
-        _has_pending = true;
-        _item = slot_data->get_item_data();
-        return;
-    }
     _show_record(slot_data);
 }
 
@@ -174,16 +156,13 @@ void InventorySlot::_set_count(int64_t quantity) {
 }
 
 void InventorySlot::clear_slot() {
-    if (_cleared && !_has_pending && !_record && is_inside_tree()) return;
-    _pending.reset();
-    _has_pending = false;
+    if (_cleared && !_record) return;
     _record.reset();
     _item.reset();
     _locked = false;
     _unreadable = false;
     _shown_item = nullptr;
     _shown_quantity = -1;
-    if (!is_inside_tree()) return;
     _cleared = true;
     _clear_icon();
     _tooltip_enabled = false;

@@ -69,8 +69,9 @@ public:
 
     InventorySlot();
 
-    // None acts as clear_slot(). Before the cell has entered the tree the record waits and is shown on
-    // entry; afterwards it is shown at once. Showing the same record unchanged costs a few compares.
+    // None acts as clear_slot(). The record is shown at once, also before the cell enters the tree (its
+    // children exist from the start), so a grid fills new cells before they join it. Showing the same
+    // record unchanged costs a few compares.
     virtual void set_slot_data(const std::shared_ptr<SlotData>& slot_data);
     virtual void clear_slot();
     void set_check_mark_visible(bool should_show);
@@ -101,7 +102,6 @@ public:
 
     static bool is_phone();
 
-    void _enter_tree() override;
     void _gui_input(InputEvent& event) override;
     std::string get_tooltip(Vector2 local_point) const override;
     std::unique_ptr<Control> _make_custom_tooltip(const std::string& text) override;
@@ -127,8 +127,6 @@ protected:
 
     std::shared_ptr<SlotData> _record;
     std::shared_ptr<ItemData> _item;
-    std::shared_ptr<SlotData> _pending;
-    bool _has_pending = false;
     bool _locked = false;
     bool _tooltip_enabled = false;
     bool _selected = false;

@@ -157,17 +157,17 @@ void SlotListModel::refresh() {
         container_index = _container->get_index();
         detached = parent->remove_child(_container);
     }
-    for (int64_t i = 0; i < count; ++i) {
-        if (i >= get_cell_count()) {
-            std::unique_ptr<InventorySlot> made = _maker ? _maker() : std::make_unique<InventorySlot>();
-            InventorySlot* cell = made.get();
-            _container->add_child(std::move(made));
-            _cells.push_back(cell);
-            ++_cells_made;
-            if (_setup) _setup(*cell, i);
-        }
-        _fill_cell(*_cells[size_t(i)], i);
+    while (get_cell_count() < count) {
+        const int64_t i = get_cell_count();
+        std::unique_ptr<InventorySlot> made = _maker ? _maker() : std::make_unique<InventorySlot>();
+        InventorySlot* cell = made.get();
+        _container->add_child(std::move(made));
+        _cells.push_back(cell);
+        ++_cells_made;
+        if (_setup) _setup(*cell, i);
     }
+    // Filled before the container goes back: a cell shows its record at once, in or out of the tree.
+    for (int64_t i = 0; i < count; ++i) _fill_cell(*_cells[size_t(i)], i);
     if (detached) {
         parent->add_child(std::move(detached));
         parent->move_child(_container, container_index);

@@ -113,6 +113,7 @@ void MainMenu::_build() {
     _panel_root->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     GameTheme::apply(_panel_root);
     _build_panels();
+    _build_menu_inventory_view();
 }
 
 void MainMenu::_build_top_bar(Control* root) {
@@ -361,7 +362,10 @@ void MainMenu::_ready() {
 }
 
 void MainMenu::_exit_tree() {
-    if (PlayerManager* manager = autoload<PlayerManager>()) manager->is_main_menu_context = false;
+    if (PlayerManager* manager = autoload<PlayerManager>()) {
+        manager->is_main_menu_context = false;
+        if (_trash_clear_callback) manager->unregister_player_trash_clear_callback(_trash_clear_callback);
+    }
     if (InventoryContainerManager* containers = autoload<InventoryContainerManager>()) containers->end_session();
     Node::_exit_tree();
 }

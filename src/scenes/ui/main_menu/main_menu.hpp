@@ -31,6 +31,8 @@
 #include "engine/scene/node.hpp"
 
 class Button;
+class Chest;
+class InventoryInterface;
 class CloudSaveLoadingOverlay;
 class CoinUi;
 class Control;
@@ -253,9 +255,30 @@ private:
     void _disconnect_inventory_save_signals();
     void _refresh_menu_inventory_ui();
     void _reset_blacksmith_shop_inventory();
+
+public:
+    // The menu's inventory view and its modes (main_menu_containers.cpp); public so the tests drive them
+    // as the scene's entries do.
+    void _build_menu_inventory_view();
     void _on_inventory_force_close(int reason = 0);
     void _open_test_items_container();
     void _close_test_items_container();
+    void _on_inventory_ui_pressed();
+    void _on_farm_ui_pressed();
+    void _open_warehouse();
+    void _close_warehouse();
+    void _open_farm_inventories();
+    void _close_farm_inventories();
+    void _open_shop(const std::shared_ptr<InventoryData>& shop, const std::string& title);
+    void _close_shop();
+    std::shared_ptr<InventoryData> _ensure_menu_planting_box_inventory();
+    InventoryInterface* get_inventory_ui() const { return _inventory_ui; }
+    Chest* get_warehouse_chest() const { return _warehouse_chest; }
+    Chest* get_planting_box_chest() const { return _planting_box_chest.get(); }
+    Chest* get_test_items_chest() const { return _test_items_chest.get(); }
+    const std::shared_ptr<InventoryData>& get_test_items_inventory() const { return _test_items_inventory; }
+
+private:
     void _on_backup_restore_confirmed();
     void _on_backup_restore_cancelled();
     void _hand_inventories_to_panels();
@@ -304,6 +327,14 @@ private:
     std::shared_ptr<InventoryData> _warehouse_inventory;
     std::shared_ptr<InventoryData> _planting_box_inventory;
     std::shared_ptr<InventoryData> _test_items_inventory;
+    InventoryInterface* _inventory_ui = nullptr;
+    // The warehouse chest stands in the menu's world; the other two are hidden owners of their inventory.
+    Chest* _warehouse_chest = nullptr;
+    WeakRef<Chest> _planting_box_chest;
+    WeakRef<Chest> _test_items_chest;
+    Button* _warehouse_button = nullptr;
+    Button* _farm_button = nullptr;
+    std::shared_ptr<std::function<void()>> _trash_clear_callback;
     bool _inventory_autosave_enabled = true;
     bool _size_signals_connected = false;
 

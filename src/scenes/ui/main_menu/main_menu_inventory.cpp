@@ -12,7 +12,9 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
+#include "src/scenes/interactable/chest/chest.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/main_menu/kept_confirm_dialog.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
@@ -34,7 +36,8 @@ void MainMenu::_setup_menu_inventory() {
     // 3-4. Warehouse and planting box.
     _warehouse_inventory = containers->ensure_warehouse();
     if (_warehouse_inventory) containers->register_warehouse(_warehouse_inventory);
-    _planting_box_inventory = containers->ensure_planting_box();
+    if (_warehouse_chest != nullptr) _warehouse_chest->set_inventory_data(_warehouse_inventory);
+    _ensure_menu_planting_box_inventory();
     if (_planting_box_inventory) containers->register_planting_box(_planting_box_inventory);
     // 5. All four with the player manager.
     containers->register_all_with_player_manager();
@@ -54,6 +57,22 @@ void MainMenu::_setup_menu_inventory() {
             m->apply_warehouse_size_to(warehouse);
         }, this);
     }
+    // 7-9. The view gets the backpack and the equipment, clears its bin with the player manager, keeps
+    // items out of the world and closes on a click outside.
+    if (_inventory_ui != nullptr) {
+        _inventory_ui->set_player_inventory_data(_player_inventory);
+        _inventory_ui->set_equip_inventory_data(_equip_inventory);
+        InventoryInterface* view = _inventory_ui;
+        if (!_trash_clear_callback) {
+            WeakRef<InventoryInterface> weak(view);
+            _trash_clear_callback = std::make_shared<std::function<void()>>([weak] {
+                if (InventoryInterface* v = weak.get()) v->clear_player_trash();
+            });
+            manager->register_player_trash_clear_callback(_trash_clear_callback);
+        }
+        view->set_allow_world_drop(false);
+        view->set_close_on_outside_click(true);
+    }
     // 10-11. Autosave, then the reconcile with the saved profile.
     _bind_inventory_save_signals();
     manager->reload_complete_profile_after_scene_enter();
@@ -72,7 +91,18 @@ void MainMenu::_disconnect_inventory_save_signals() {
     if (InventoryContainerManager* containers = autoload<InventoryContainerManager>()) containers->set_autosave_enabled(false);
 }
 
-void MainMenu::_refresh_menu_inventory_ui() { _hand_inventories_to_panels(); }
+void MainMenu::_refresh_menu_inventory_ui() {
+    _hand_inventories_to_panels();
+    if (_inventory_ui == nullptr) return;
+    _inventory_ui->set_player_inventory_data(_player_inventory);
+    _inventory_ui->set_equip_inventory_data(_equip_inventory);
+    if (_warehouse_chest != nullptr) _warehouse_chest->set_inventory_data(_warehouse_inventory);
+    if (Chest* chest = _planting_box_chest.get()) chest->set_inventory_data(_planting_box_inventory);
+    if (_menu_inventory_mode == MenuInventoryMode::WAREHOUSE && _warehouse_chest != nullptr)
+        _inventory_ui->set_external_inventory(_warehouse_chest);
+    if (_menu_inventory_mode == MenuInventoryMode::FARM && _planting_box_chest.get() != nullptr)
+        _inventory_ui->set_external_inventory(_planting_box_chest.get());
+}
 
 void MainMenu::_hand_inventories_to_panels() {
     if (GiftRedeemPanel* gift = get_gift_panel()) gift->set_inventories(_player_inventory, _warehouse_inventory, _equip_inventory);
@@ -89,34 +119,6 @@ bool MainMenu::_save_player_inventory_data() {
 void MainMenu::_reset_blacksmith_shop_inventory() {
     if (get_panel(MenuPanel::FORGE) == nullptr) return;
     if (PlayerManager* manager = autoload<PlayerManager>()) _blacksmith_shop_inventory = manager->reset_blacksmith_shop_inventory();
-}
-
-void MainMenu::_on_inventory_force_close(int /*reason*/) {
-    if (_menu_inventory_mode == MenuInventoryMode::TEST_ITEMS) _close_test_items_container();
-    _menu_inventory_mode = MenuInventoryMode::CLOSED;
-    if (PlayerManager* manager = autoload<PlayerManager>()) manager->is_backpack_ui_open = false;
-}
-
-void MainMenu::_open_test_items_container() {
-    // The container is shown in the inventory view beside the backpack; without that view there is
-    // nowhere to take its items from.
-    if (get_panel(MenuPanel::INVENTORY) == nullptr) {
-        print_line("MainMenu: the test-items container needs the inventory view, which is not built yet");
-        _notify(MSG_TEST_CONTAINER_FAILED, GameNotificationHub::WARNING);
-        return;
-    }
-    if (!FileAccess::exists(std::string(TEST_ITEMS_INVENTORY) + ".json")) {
-        _notify(MSG_TEST_CONTAINER_FAILED, GameNotificationHub::WARNING);
-        return;
-    }
-    _notify(MSG_TEST_CONTAINER_OPENED, GameNotificationHub::SUCCESS);
-}
-
-void MainMenu::_close_test_items_container() {
-    if (_menu_inventory_mode != MenuInventoryMode::TEST_ITEMS) return;
-    _test_items_inventory.reset();
-    _menu_inventory_mode = MenuInventoryMode::CLOSED;
-    _save_player_inventory_data();
 }
 
 // ------------------------------------------------------------------------------------------------ backup

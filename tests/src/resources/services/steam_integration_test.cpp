@@ -3,6 +3,8 @@
 // file's name, reads and writes, and the profile store mirroring the profile through it.
 #include <gtest/gtest.h>
 
+#include "engine/core/os.hpp"
+
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -46,6 +48,11 @@ TEST_F(SteamTest, WithoutAClientTheServiceIsInactiveAndSaysWhyInTheLog) {
     EXPECT_FALSE(steam->is_steam_active());
     EXPECT_TRUE(log.contains("SteamIntegration: steamInitEx 失败 (status=2)"));
     EXPECT_NE(steam->get_init_failure_reason().find("SteamAppId"), std::string::npos);
+    // The file beside the executable is looked for, and its absence names the path looked at.
+    const std::string beside = OS::get_executable_dir() + "/steam_appid.txt";
+    EXPECT_NE(steam->get_init_failure_reason().find("exe 旁缺少 steam_appid.txt（路径：" + beside + "）"),
+              std::string::npos)
+        << steam->get_init_failure_reason();
     steam->unlock_achievement("first_blood");
     EXPECT_TRUE(steam->get_pending_unlocks().empty());
     EXPECT_FALSE(steam->cloud_save_enabled());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,25 @@ TEST(PurpleLightning, TheZapBaseIsHalfTheWeaponRaisedByStars) {
     EXPECT_EQ(two->_get_purple_per_tick_base(), int64_t(std::round(double(weapon) * 0.5 * (1.0 + 2.0 / 3.0))));
     PurpleLightningSword bare;
     EXPECT_EQ(bare._get_purple_per_tick_base(), 1);
+    // Negative and huge weapons, and affix powers that are not numbers: the base stays at least 1 and
+    // within int64; a power below 1 or not finite counts as 1.
+    for (int64_t damage : {int64_t(-50), std::numeric_limits<int64_t>::max()}) {
+        Arena h;
+        const int64_t zap = h.hold(damage, 3)->_get_purple_per_tick_base();
+        EXPECT_GE(zap, 1) << damage;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Arena ref;
+    PurpleLightningSword* plain = ref.hold(100, 0);
+    plain->current_tool_data->affix_id = "sharp";
+    const int64_t at_one = plain->_get_purple_per_tick_base();
+    for (double power : {nan, -4.0, 0.0}) {
+        plain->current_tool_data->affix_power_mult = power;
+        EXPECT_EQ(plain->_get_purple_per_tick_base(), at_one) << power;
+    }
+    plain->current_tool_data->affix_power_mult = inf;
+    EXPECT_GE(plain->_get_purple_per_tick_base(), 1);
 }
 
 TEST(PurpleLightning, ThreeDamagingBladeHitsGiveThreeZapsAndNoneOfThemZapsAgain) {

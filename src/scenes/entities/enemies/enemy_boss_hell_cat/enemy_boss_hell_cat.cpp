@@ -9,14 +9,15 @@
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile.hpp"
-#include "src/scenes/entities/enemies/enemy_player_burns.hpp"
 #include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
-#include "src/scenes/entities/player/player_body.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
+#include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyBossHellCat::SCENE_PATH, EnemyBossHellCat)
 
@@ -173,10 +174,10 @@ void EnemyBossHellCat::apply_bullet_burn_to_player(Node* player) {
     const double chance = std::isfinite(bullet_burn_apply_chance) ? std::clamp(bullet_burn_apply_chance, 0.0, 1.0) : 0.0;
     if (chance < 1.0 && randf() > chance) return;
     Node2D* target = get_player();
-    if (!live(target) || dynamic_cast<PlayerBody*>(target) == nullptr) return;
-    EnemyPlayerBurns::Attach attach = EnemyPlayerBurns::enemy_attack_burn();
-    if (attach == nullptr) return;
-    attach(target, double(attack_damage) * bullet_burn_damage_ratio, bullet_burn_duration);
+    if (!live(target) || dynamic_cast<Player*>(target) == nullptr) return;
+    auto* affixes = autoload<WeaponAffixEffects>();
+    if (affixes == nullptr) return;
+    affixes->apply_enemy_attack_burn_to_player(target, double(attack_damage) * bullet_burn_damage_ratio, bullet_burn_duration);
 }
 
 // ------------------------------------------------------------------------------------------- facing, aim

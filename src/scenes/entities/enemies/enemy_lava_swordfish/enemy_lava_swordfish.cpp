@@ -8,8 +8,8 @@
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
 #include "src/scenes/entities/enemies/corpse/corpse.hpp"
-#include "src/scenes/entities/enemies/enemy_player_burns.hpp"
-#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/effects/burn/lava_swordfish_burn.hpp"
+#include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyLavaSwordFish::SCENE_PATH, EnemyLavaSwordFish)
 
@@ -65,9 +65,7 @@ void EnemyLavaSwordFish::apply_bullet_burn_to_player(Node* player) {
     const double chance = std::isfinite(lava_burn_apply_chance) ? std::clamp(lava_burn_apply_chance, 0.0, 1.0) : 0.0;
     if (chance < 1.0 && randf() > chance) return;
     Node2D* target = get_player();
-    if (target == nullptr || target->is_queued_for_deletion() || dynamic_cast<PlayerBody*>(target) == nullptr) return;
-    EnemyPlayerBurns::Attach attach = EnemyPlayerBurns::lava_swordfish_burn();
-    if (attach == nullptr) return;
+    if (target == nullptr || target->is_queued_for_deletion() || dynamic_cast<Player*>(target) == nullptr) return;
     const double duration = std::isfinite(lava_burn_duration) && lava_burn_duration > 0.0 ? lava_burn_duration : 0.3;
-    attach(target, lava_burn_tick_damage(), duration);
+    LavaSwordfishBurn::attach(target, lava_burn_tick_damage(), duration);
 }

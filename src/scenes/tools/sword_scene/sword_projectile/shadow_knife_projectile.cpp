@@ -42,7 +42,9 @@ ShadowKnifeProjectile::ShadowKnifeProjectile() {
     damage = 10;
     _sprite = make_child<AnimatedSprite2D>();
     _sprite->set_name("AnimatedSprite2D");
-    if (Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET)) _sprite->set_sprite_frames(frames);
+    // One read of the sheet for every vortex (the frames are shared and never changed).
+    static const Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET);
+    if (frames) _sprite->set_sprite_frames(frames);
     _hit = make_child<HitArea2D>();
     _hit->set_name("HitArea2D");
     _hit->set_collision_layer(PhysicsLayers::PLAYER_HITS);
@@ -250,12 +252,12 @@ void ShadowKnifeProjectile::pull_enemies(double delta) {
     for (Node* n : tree->get_group_members(GameGroups::ENEMY)) {
         auto* enemy = dynamic_cast<Enemy*>(n);
         if (enemy == nullptr || enemy->is_queued_for_deletion() || enemy->active_state == Enemy::State::DEAD) continue;
-        if (auto* h = dynamic_cast<HealthComponent*>(enemy->get_node_or_null(HealthComponent::NODE_NAME));
-            h != nullptr && h->get_current_health() <= 0)
-            continue;
         const Vector2 offset = centre - enemy->get_global_position();
         const double d2 = double(offset.length_squared());
         if (d2 > r2 || d2 <= 4.0) continue;
+        HealthComponent* h = enemy->health_component;
+        if (h == nullptr) h = dynamic_cast<HealthComponent*>(enemy->get_node_or_null(HealthComponent::NODE_NAME));
+        if (h != nullptr && h->get_current_health() <= 0) continue;
         if (!is_pull_path_clear(enemy)) continue;
         Vector2 move = offset.normalized() * float(pull_speed_px_per_sec * delta);
         if (move.length_squared() > offset.length_squared()) move = offset;

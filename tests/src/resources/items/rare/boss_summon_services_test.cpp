@@ -63,7 +63,6 @@ protected:
     Body* player = nullptr;
 
     void SetUp() override {
-        Time::use_virtual_clock(true);
         Time::advance_virtual_usec(10'000'000);
         SceneRegistry::register_scene(EyeBossSummonService::BOSS_SCENE, [] { return std::make_unique<EnemyBossEye>(); });
         SceneRegistry::register_scene(SkullKingBossSummonService::BOSS_SCENE,
@@ -75,7 +74,6 @@ protected:
         player = level->add_child(std::make_unique<Body>());
         player->set_position({100, 40});
     }
-    void TearDown() override { Time::use_virtual_clock(false); }
 
     std::string last_toast() const { return toasts->get_pending().empty() ? "" : toasts->get_pending().back().text; }
     int last_kind() const { return toasts->get_pending().empty() ? -1 : toasts->get_pending().back().kind; }
@@ -193,7 +191,6 @@ TEST_F(BossSummonTest, AFailedAllySpawnLeavesNoAllyAndStartsNoCooldown) {
 }
 
 TEST(EnemySpawnServiceTest, TheParentIsTheNearestYSortAboveThePlayerElseItsParent) {
-    Time::use_virtual_clock(true);
     SceneRegistry::register_scene(DevGrunt::SCENE_PATH, [] { return std::make_unique<DevGrunt>(); });
     struct Case {
         const char* name;
@@ -227,7 +224,6 @@ TEST(EnemySpawnServiceTest, TheParentIsTheNearestYSortAboveThePlayerElseItsParen
     SceneRegistry::register_scene("res://scenes/dev/not_an_enemy", [] { return std::make_unique<Node2D>(); });
     EXPECT_EQ(EnemySpawnService::spawn_enemy_at_player("res://scenes/dev/not_an_enemy", player), nullptr);
     EXPECT_EQ(EnemySpawnService::spawn_enemy_at_player(DevGrunt::SCENE_PATH, nullptr), nullptr);
-    Time::use_virtual_clock(false);
 }
 
 } // namespace summon_test

@@ -36,6 +36,12 @@
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/interactable/placed_chest/placed_chest.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/resources/items/item_persistence.hpp"
+#include "src/resources/items/item_services.hpp"
+#include "src/scenes/ui/input_dialog/input_dialog.hpp"
+#include "src/resources/ui/screen_stack.hpp"
+#include "engine/scene/autoload.hpp"
 
 namespace {
 
@@ -164,6 +170,65 @@ TEST_F(SpecialItems, TheNameplateReachesTwentyPixelsAndTheLaterChestWinsATie) {
     auto nameplate = ItemTemplates::load_item(SpecialItemPaths::NAMEPLATE, "test")->duplicate_item();
     nameplate->use(player);
     EXPECT_EQ(last_toast(), "附近没有可命名的储物箱（需站在箱子 20 像素内）");
+}
+
+class LabelRecords : public PlacedObjectHooks {
+public:
+    std::vector<std::pair<std::string, std::string>> labels;
+    void update_slots(const std::string&, const std::shared_ptr<InventoryData>&) override {}
+    void update_equip_slots(const std::string&, const std::vector<std::shared_ptr<SlotData>>&) override {}
+    void update_weapon_slots(const std::string&, const std::vector<std::shared_ptr<SlotData>>&) override {}
+    bool try_begin_placement(const std::shared_ptr<SlotData>&, int, InventoryData*) override { return false; }
+    void set_object_label(const std::string& id, const std::string& label) override { labels.emplace_back(id, label); }
+};
+
+TEST_F(SpecialItems, ANameplateIsSpentOnlyByAConfirmedNameForAChestStillThere) {
+    LabelRecords records;
+    ItemServices::set_placed_objects(&records);
+    auto backpack = std::make_shared<InventoryData>();
+    backpack->slot_datas = {ItemPersistence::deserialize_slot(Json{{"item_path", SpecialItemPaths::NAMEPLATE}, {"quantity", 2}})};
+    backpack->slot_datas.resize(4);
+    player->set_inventory_data(backpack);
+    auto nameplate = std::static_pointer_cast<ItemDataNameplate>(backpack->slot_datas[0]->get_item_data());
+    PlacedChest* chest = level->add_child(std::make_unique<PlacedChest>());
+    chest->setup_new("c1", 8);
+    chest->set_label("旧名");
+    chest->set_position({10, 0});
+    tree.step(1);
+
+    ScreenStack* stack = add_autoload<ScreenStack>(tree.get_root());
+    auto open_dialog = [&]() -> InputDialog* {
+        nameplate->use(player);
+        return dynamic_cast<InputDialog*>(stack->get_top_screen());
+    };
+    InputDialog* dialog = open_dialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancelled.emit();
+    dialog->queue_free();
+    tree.step(1);
+    EXPECT_EQ(backpack->slot_datas[0]->get_quantity(), 2); // cancelled: kept
+    EXPECT_EQ(chest->get_label(), "旧名");
+
+    dialog = open_dialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->confirmed.emit("矿石箱");
+    EXPECT_EQ(chest->get_label(), "矿石箱");
+    ASSERT_EQ(records.labels.size(), 1u);
+    EXPECT_EQ(records.labels[0], std::make_pair(std::string("c1"), std::string("矿石箱")));
+    EXPECT_EQ(backpack->slot_datas[0]->get_quantity(), 1);
+    EXPECT_EQ(last_toast(), "箱子已命名为：矿石箱");
+    dialog->queue_free();
+    tree.step(1);
+
+    // The chest was picked up before the confirmation: nothing is spent.
+    dialog = open_dialog();
+    ASSERT_NE(dialog, nullptr);
+    chest->queue_free();
+    tree.step(1);
+    dialog->confirmed.emit("新名");
+    EXPECT_EQ(backpack->slot_datas[0]->get_quantity(), 1);
+    EXPECT_EQ(records.labels.size(), 1u);
+    ItemServices::reset();
 }
 
 TEST_F(SpecialItems, TheScarecrowRemoteWritesValuesInShortForm) {

@@ -8,6 +8,9 @@
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/components/inventory_component/inventory_data_equip.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
+#include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_boss_hell_cat.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet.hpp"
@@ -253,4 +256,31 @@ TEST(HellCatShots, AGrenadeLandsOnItsTargetAtItsFixedTimeAndBlastsWithOrWithoutA
     g->flight_duration = 0.05;
     auto* short_one = w.level->add_child(std::move(g));
     EXPECT_DOUBLE_EQ(short_one->get_duration(), 0.12);
+}
+
+TEST(HellCatShots, ADamagingBulletBurnsThePlayerThroughTheAffixServiceUnlessTheChanceOrRatioSaysNo) {
+    World w;
+    auto* affixes = w.tree.get_root()->add_child(std::make_unique<WeaponAffixEffects>());
+    (void)affixes;
+    std::unique_ptr<Node> node = SceneRegistry::instantiate(Player::SCENE_PATH);
+    auto* p = dynamic_cast<Player*>(node.get());
+    auto equip = std::make_shared<InventoryDataEquip>();
+    equip->ensure_slot_count();
+    p->set_equip_inventory_data(equip);
+    w.level->add_child(std::move(node));
+    EnemyBossHellCat* cat = ready_cat(w, {0, 0});
+    cat->set_player(p);
+    struct Case {
+        double ratio, chance;
+        bool burns;
+    };
+    for (const Case c : {Case{0.0, 1.0, false}, Case{0.25, 0.0, false}, Case{0.25, 1.0, true}}) {
+        cat->bullet_burn_damage_ratio = c.ratio;
+        cat->bullet_burn_apply_chance = c.chance;
+        cat->apply_bullet_burn_to_player(p);
+        EXPECT_EQ(p->has_buff(WeaponAffixEffects::PLAYER_BOSS_BURN_DEBUFF_ID), c.burns) << c.ratio << " " << c.chance;
+    }
+    // A target that is no Player (a statue the boss was aimed at) is never burnt.
+    cat->set_player(w.target);
+    cat->apply_bullet_burn_to_player(w.target);
 }

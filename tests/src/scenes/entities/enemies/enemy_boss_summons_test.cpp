@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
@@ -237,7 +238,7 @@ TEST(SkullKingBoss, DepthLengthensTheMeleeIntervalUpTo1Point5) {
         int64_t depth;
         double interval;
     };
-    for (const Case c : {Case{1, 0.75}, Case{5, 0.99}, Case{10, 0.75 * 1.72}, Case{14, 1.5}, Case{120, 1.5}}) {
+    for (const Case c : {Case{1, 0.75}, Case{5, 0.99}, Case{10, 0.75 * 1.72}, Case{14, 1.5}, Case{120, 1.5}, Case{INT64_MAX, 1.5}}) {
         EnemyBossSkullKing king;
         king.coin_drop_amount = 0;
         king.attack_cooldown = 0.0;
@@ -246,6 +247,8 @@ TEST(SkullKingBoss, DepthLengthensTheMeleeIntervalUpTo1Point5) {
         EXPECT_GE(king.attack_cooldown, 0.35);
         EXPECT_TRUE(king.is_boss());
         EXPECT_GE(king.coin_drop_amount, 1);
+        EXPECT_GE(king.attack_damage, 1);  // an edited save's depth saturates, finite
+        EXPECT_GE(BossConventions::find_health_component(king)->get_max_health(), 1);
     }
     EnemyBossSkullKing deep;
     const int64_t dmg0 = deep.attack_damage;
@@ -292,4 +295,24 @@ TEST(SkullKingBoss, AnAllyIsScaledByTheStaffsStarAndItsShotsPassWalls) {
     }
     // 2 stars and a weapon of 40: 536 damage, 67 x the scene's health.
     EXPECT_EQ(std::llround(40.0 * 10.0 * EquipStarUtil::get_stat_multiplier(2)), 536);
+}
+
+TEST(EyeBoss, AnAllysDashHitOnAMonsterCountsAsTheOwnersHit) {
+    SummonWorld w;
+    EnemyBossEye* eye = w.boss_at<EnemyBossEye>({56, -8});
+    eye->configure_as_player_ally(w.owner, 0);
+    DevGrunt* foe = w.spawn({70, -8});
+    w.tree.step(1);
+    const int64_t before = foe->health_component->get_current_health();
+    ASSERT_FALSE(foe->was_damaged_by_player());
+    eye->get_charge_hit_area()->enabled_immediate(true);
+    ASSERT_TRUE(foe->hurt_area->apply_hit_from(eye->get_charge_hit_area()));
+    EXPECT_LT(foe->health_component->get_current_health(), before);
+    EXPECT_TRUE(foe->was_damaged_by_player());  // the kill and its loot rules count for the owner
+    // A hostile eye's dash never hurts the monsters.
+    EnemyBossEye* foe_eye = w.boss_at<EnemyBossEye>({300, 300});
+    foe_eye->configure_as_hostile_summon();
+    EXPECT_EQ(foe_eye->get_charge_hit_area()->get_collision_mask(), PhysicsLayers::PLAYER_HURT);
+    EXPECT_TRUE(foe_eye->is_in_group(GameGroups::ENEMY));
+    EXPECT_TRUE(foe_eye->is_boss());
 }

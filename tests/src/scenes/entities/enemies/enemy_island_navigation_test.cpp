@@ -6,6 +6,7 @@
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
+#include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
 #include "tests/src/scenes/entities/enemies/enemy_test_support.hpp"
 
 using enemy_test::World;
@@ -199,4 +200,21 @@ TEST(EnemyIslandMode, StuckItTriesTheSixWaysInOrderThenJumpsOntoTheMesh) {
     p->switch_state(State::IDLE);
     p->_tick_island_boss_stuck_recovery(p->get_global_position(), {speed, 0});
     EXPECT_DOUBLE_EQ(p->get_island_boss_stuck_time(), 0.0);
+}
+
+TEST(EnemyIslandMode, TheNightBossesTakeTheWholeModeThroughTheirOwnHook) {
+    World w;
+    open_map(w);
+    auto m = std::make_unique<EnemyBossMinotaur>();
+    m->set_is_boss(true);
+    m->set_position({0, 0});
+    EnemyBossMinotaur* minotaur = w.level->add_child(std::move(m));
+    w.tree.advance(0.5);
+    StaticBody2D* tree = body_at(w, {100, 0}, {8, 8}, true);
+    w.tree.step(1);
+    minotaur->prepare_island_boss_navigation();
+    EXPECT_TRUE(minotaur->is_island_boss_navigation_prepared());
+    EXPECT_GT(minotaur->get_island_boss_nav_map_iteration(), 0);
+    minotaur->_refresh_island_passable_props(1.0);
+    EXPECT_TRUE(excepted(minotaur, tree));
 }

@@ -8,10 +8,11 @@
 #include "engine/scene/animation_player.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/entities/enemies/enemy_lava_swordfish/enemy_lava_swordfish.hpp"
-#include "src/scenes/entities/enemies/enemy_player_burns.hpp"
+#include "src/components/inventory_component/inventory_data_equip.hpp"
+#include "src/scenes/effects/burn/lava_swordfish_burn.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_skull/enemy_skull.hpp"
-#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player.hpp"
 #include "tests/src/scenes/entities/enemies/enemy_test_support.hpp"
 
 using enemy_test::World;
@@ -209,62 +210,59 @@ TEST(EnemySkullKit, TheBiteWindowIsStrictlyInsideItsEdges) {
 
 namespace {
 
-struct BurnLog {
-    static inline int calls = 0;
-    static inline double tick = 0.0, duration = 0.0;
-    static inline Node* player = nullptr;
-    static void attach(Node* p, double t, double d) {
-        ++calls;
-        player = p;
-        tick = t;
-        duration = d;
-    }
-};
+// A real player in the enemy world, for the burn the lava sword fish sets.
+Player* player_in(World& w) {
+    std::unique_ptr<Node> node = SceneRegistry::instantiate(Player::SCENE_PATH);
+    auto* p = dynamic_cast<Player*>(node.get());
+    auto equip = std::make_shared<InventoryDataEquip>();
+    equip->ensure_slot_count();
+    p->set_equip_inventory_data(equip);
+    w.level->add_child(std::move(node));
+    w.tree.step(1);
+    return p;
+}
 
-class FakePlayer : public PlayerBody {
-public:
-    void _enter_tree() override { add_to_group(GameGroups::PLAYER); }
-};
-
-struct BurnSeam {
-    BurnSeam() {
-        BurnLog::calls = 0;
-        EnemyPlayerBurns::set_lava_swordfish_burn(&BurnLog::attach);
-    }
-    ~BurnSeam() { EnemyPlayerBurns::set_lava_swordfish_burn(nullptr); }
-};
+LavaSwordfishBurn* burn_on(Player* p) {
+    return dynamic_cast<LavaSwordfishBurn*>(p->find_child(LavaSwordfishBurn::NODE_NAME, false));
+}
 
 } // namespace
 
 TEST(EnemyLavaSwordFishBurn, BurnsALivePlayerForItsShareOfAttackAtTheMomentOfTheHit) {
     World w;
-    BurnSeam seam;
     auto fish = std::make_unique<EnemyLavaSwordFish>();
     EnemyLavaSwordFish* f = w.level->add_child(std::move(fish));
     ASSERT_NE(dynamic_cast<EnemySwordFish*>(static_cast<Enemy*>(f)), nullptr);
     EXPECT_EQ(f->hit_area->get_meta(HitArea2D::ENEMY_BULLET_BURN_SOURCE_META, Variant()).as_object_id(),
               f->get_instance_id());
-    // Not a Player: the hit does its damage and no burn starts.
+    // Not a Player (a spawner may aim it elsewhere): the hit does its damage and no burn starts.
     f->apply_bullet_burn_to_player(w.target);
-    EXPECT_EQ(BurnLog::calls, 0);
-    auto* p = w.level->make_child<FakePlayer>();
+    EXPECT_EQ(w.target->find_child(LavaSwordfishBurn::NODE_NAME, false), nullptr);
+    Player* p = player_in(w);
     f->set_player(p);
     struct Case {
         int64_t attack;
         double tick;
+        int64_t rounded;
     };
-    for (const Case c : {Case{18, 3.24}, Case{100, 18.0}, Case{3, 1.0}}) {
+    for (const Case c : {Case{18, 3.24, 3}, Case{100, 18.0, 18}, Case{3, 1.0, 1}}) {
         f->attack_damage = c.attack;
+        EXPECT_NEAR(f->lava_burn_tick_damage(), c.tick, 1e-9) << c.attack;
         f->apply_bullet_burn_to_player(p);
-        EXPECT_NEAR(BurnLog::tick, c.tick, 1e-9) << c.attack;
-        EXPECT_DOUBLE_EQ(BurnLog::duration, 3.0);
-        EXPECT_EQ(BurnLog::player, p);
+        ASSERT_NE(burn_on(p), nullptr);
+        EXPECT_EQ(burn_on(p)->get_tick_damage(), c.rounded) << c.attack;  // restarted, not stacked
+        EXPECT_EQ(burn_on(p)->get_total_ticks(), 10);
+        EXPECT_EQ(burn_on(p)->get_ticks_done(), 0);
     }
-    EXPECT_EQ(BurnLog::calls, 3);
+    int burns = 0;
+    for (Node* c : p->get_children())
+        if (dynamic_cast<LavaSwordfishBurn*>(c) != nullptr) ++burns;
+    EXPECT_EQ(burns, 1);
+    f->attack_damage = 50;
     f->lava_burn_apply_chance = 0.0;
     f->apply_bullet_burn_to_player(p);
-    EXPECT_EQ(BurnLog::calls, 3);
+    EXPECT_EQ(burn_on(p)->get_tick_damage(), 1);  // never: the last burn stands
     f->lava_burn_apply_chance = 7.0;  // held to 1: always
     f->apply_bullet_burn_to_player(p);
-    EXPECT_EQ(BurnLog::calls, 4);
+    EXPECT_EQ(burn_on(p)->get_tick_damage(), 9);
 }

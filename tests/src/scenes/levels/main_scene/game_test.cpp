@@ -10,6 +10,7 @@
 #include "engine/ui/control.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
+#include "src/resources/items/gear/item_data_affixed.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/items/consumables/item_data_consumable.hpp"
@@ -502,6 +503,27 @@ TEST_F(GameWorld, WieldSignaturesAndWhatEachSlotPutsInTheHand) {
     g->_apply_hot_bar_slot_to_wielded_tool(p, nullptr);
     EXPECT_EQ(p->hands, hands);
     EXPECT_EQ(g->_last_hot_bar_wield_signature, "empty");
+}
+
+// An affixed weapon (a wrapper round its base sword) is wielded as its stamped tool with the wrapper as the
+// source, and choosing its slot again keeps the live weapon although every resolve makes a new copy.
+TEST_F(GameWorld, AnAffixedWeaponInTheHotBarIsWieldedAsItsToolAndKeptOnReselect) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    auto base = std::make_shared<ItemDataTool>();
+    base->name = "长剑";
+    auto affixed = std::make_shared<ItemDataAffixedTool>();
+    affixed->base_tool = base;
+    affixed->affix_id = "sharp";
+    auto slot = std::make_shared<SlotData>(affixed, 1);
+    EXPECT_EQ(g->_hot_bar_wield_signature(slot).rfind("tool:", 0), 0u);
+    FakePlayer* p = current_fake(g)->player();
+    g->_apply_hot_bar_slot_to_wielded_tool(p, slot);
+    ASSERT_NE(p->held, nullptr);
+    EXPECT_EQ(p->source, affixed);
+    EXPECT_NE(p->held->name.find("长剑"), std::string::npos);  // the stamped copy carries the affix's prefix
+    const int equips = p->equips;
+    g->_apply_hot_bar_slot_to_wielded_tool(p, slot);
+    EXPECT_EQ(p->equips, equips);
 }
 
 TEST_F(GameWorld, TheHudHotBarShowsTheBackpackAndItsKeysAndWheelWieldWhileNoMenuIsOpen) {

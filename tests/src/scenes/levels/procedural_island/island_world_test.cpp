@@ -576,3 +576,42 @@ TEST(DeepJunglePassage, StaysClosedWithoutTheRescueSoTheWallIsUnbroken) {
 }
 
 } // namespace
+
+namespace {
+
+// The achievement service hears each survived day once: a dawn counts, the clock's rewind to day 1 and the
+// days up to the best one seen again do not.
+struct DayCounter : Node, SurvivalDayAchievements {
+    std::vector<int64_t> days;
+    void notify_survival_day_advanced(int64_t day) override { days.push_back(day); }
+};
+
+TEST(IslandLevelClock, OnlyADawnPastTheBestDaySeenReachesTheAchievements) {
+    SceneTree tree;
+    auto counter = std::make_unique<DayCounter>();
+    counter->set_name(SurvivalDayAchievements::NODE_NAME);
+    DayCounter* achievements = tree.get_root()->add_child(std::move(counter));
+    auto made = std::make_unique<ProceduralIslandLevel>();
+    made->generation_seed = 77;
+    ProceduralIslandLevel* level = tree.get_root()->add_child(std::move(made));
+    tree.step(2);
+    DayNightCycle* cycle = level->get_cycle();
+    ASSERT_NE(cycle, nullptr);
+    ASSERT_EQ(cycle->current_day, 1);
+    ASSERT_TRUE(cycle->is_night);
+    // The first night ends: dawn of day 2.
+    tree.advance(cycle->night_duration_sec + 1.0);
+    EXPECT_EQ(achievements->days, (std::vector<int64_t>{2}));
+    // A rewind sends day 1; the clock then climbs back to 2 without a new report.
+    ASSERT_TRUE(level->rewind_island_clock());
+    cycle->skip_to_night();
+    tree.advance(cycle->transition_sec + cycle->night_duration_sec + 1.0);
+    EXPECT_EQ(cycle->current_day, 2);
+    EXPECT_EQ(achievements->days, (std::vector<int64_t>{2}));
+    // Day 3 is new.
+    cycle->skip_to_night();
+    tree.advance(cycle->transition_sec + cycle->night_duration_sec + 1.0);
+    EXPECT_EQ(achievements->days, (std::vector<int64_t>{2, 3}));
+}
+
+} // namespace

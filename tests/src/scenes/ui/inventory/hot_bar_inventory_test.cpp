@@ -271,3 +271,22 @@ TEST_F(HotBarTest, TheQuickUseKeyActsOncePerPressAndNotWhilePaused) {
     input.action_release(HotBarInventory::QUICK_USE_ACTION);
     tree->set_paused(false);
 }
+
+TEST_F(HotBarTest, AKeyBeyondASmallBackpackSelectsNothingVisibleAndRebindingKeepsOneUseConnection) {
+    auto backpack = inventory(6);
+    backpack->slot_datas[2] = stack(sword());
+    bar->set_inventory_data(backpack);
+    key("hot_bar_8");
+    tree->step(1);
+    EXPECT_EQ(bar->get_selected_slot_index(), 7);
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(bar->get_cell(i)->is_selected()) << i;
+    // Binding the same backpack again: one use per activation, and the selection stays.
+    bar->set_inventory_data(backpack);
+    bar->set_inventory_data(backpack);
+    int uses = 0;
+    bar->hot_bar_use.connect([&](int64_t) { ++uses; });
+    key("hot_bar_3");
+    EXPECT_EQ(uses, 1);
+    EXPECT_EQ(bar->hot_bar_use.get_connection_count(), 3); // the fixture's, this test's and the backpack's
+    EXPECT_EQ(bar->get_selected_slot_index(), 2);
+}

@@ -3,6 +3,7 @@
 #include "engine/input/input_events.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/widgets.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
@@ -328,4 +329,32 @@ TEST_F(GridTest, ThroughTheInterfaceRoutingAScrollingGridClicksOnceScrollsByWhee
     send(InputEventMouseButton(MouseButton::LEFT, false, from + Vector2(0, -20)));
     EXPECT_FLOAT_EQ(panel->get_scroll()->get_v_scroll(), 20.0f);
     EXPECT_EQ(clicks.size(), 2u);
+}
+
+TEST(SlotListModelTest, AFirstBuildOfManyCellsKeepsWhatTheFillStepSets) {
+    SceneTree tree;
+    auto* owner = tree.get_root()->make_child<Control>();
+    auto* grid = owner->make_child<GridContainer>();
+    SlotListModel model(owner);
+    model.set_container(grid);
+    std::vector<std::shared_ptr<SlotData>> records;
+    for (int i = 0; i < 40; ++i) records.push_back(stack(material(), 1));
+    model.bind_records(records);
+    model.set_cell_fill([](InventorySlot& cell, int64_t index, const std::shared_ptr<SlotData>&) {
+        cell.get_quantity_label()->set_text("Lv." + std::to_string(index));
+        cell.get_quantity_label()->show();
+        cell.set_check_mark_visible(index % 2 == 0);
+    });
+    model.refresh();
+    ASSERT_EQ(model.get_cell_count(), 40);
+    EXPECT_EQ(grid->get_parent(), owner);
+    EXPECT_TRUE(model.get_cell(39)->is_inside_tree());
+    EXPECT_EQ(model.get_cell(39)->get_quantity_text(), "Lv.39");
+    EXPECT_TRUE(model.get_cell(38)->is_check_mark_visible());
+    // Given records are read again at each refill; a smaller list frees cells from the end.
+    records.resize(10);
+    model.bind_records(records);
+    model.refresh();
+    EXPECT_EQ(model.get_cell_count(), 10);
+    EXPECT_EQ(model.get_cells_made(), 40);
 }

@@ -109,12 +109,12 @@ TEST_F(SlotTest, ARefillOfTheSameRecordSeesInPlaceChanges) {
     EXPECT_EQ(slot->get_quantity_text(), "x6");
 }
 
-TEST_F(SlotTest, ARecordGivenBeforeEntryWaitsAndClearingDropsIt) {
+TEST_F(SlotTest, ARecordGivenBeforeEntryIsShownOnEntryAndClearingBeforeEntryDropsIt) {
     auto early = std::make_unique<InventorySlot>();
     early->set_slot_data(stack(material(), 3));
-    EXPECT_EQ(early->get_quantity_text(), "");
     InventorySlot* shown = add(std::move(early));
     EXPECT_EQ(shown->get_quantity_text(), "x3");
+    EXPECT_NE(shown->get_item_data(), nullptr);
 
     auto dropped = std::make_unique<InventorySlot>();
     dropped->set_slot_data(stack(material(), 3));
@@ -122,6 +122,7 @@ TEST_F(SlotTest, ARecordGivenBeforeEntryWaitsAndClearingDropsIt) {
     InventorySlot* empty = add(std::move(dropped));
     EXPECT_EQ(empty->get_quantity_text(), "");
     EXPECT_EQ(empty->get_item_data(), nullptr);
+    EXPECT_EQ(empty->get_icon()->get_texture(), nullptr);
 }
 
 TEST_F(SlotTest, HotBarRowLookAndSelectedTint) {

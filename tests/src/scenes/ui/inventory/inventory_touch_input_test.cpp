@@ -53,12 +53,17 @@ TEST_F(TouchInput, ALongPressGrabsAndAShortOneDoesNot) {
     EXPECT_FALSE(held());
     release(at);
     EXPECT_FALSE(held());
+    // A tap shows the item's tooltip pinned above the held stack; the long press closes it.
+    ASSERT_NE(ui->touch_input().get_mobile_tooltip(), nullptr);
+    EXPECT_EQ(ui->touch_input().get_mobile_tooltip()->get_z_index(), InventoryInterface::MOBILE_TOOLTIP_Z_INDEX);
+    tree->advance(0.5);
 
     start = InventoryTouchInput::now_msec();
     press(at);
     wait_until(start, 220);
     tree->step(1);
     ASSERT_TRUE(held());
+    EXPECT_EQ(ui->touch_input().get_mobile_tooltip(), nullptr);
     release(at);  // lifting in place puts the stack back
     EXPECT_FALSE(held());
     EXPECT_EQ(qty(backpack, 0), 1);

@@ -9,6 +9,26 @@ namespace {
 
 class TradeRules : public ScreenTest {};
 
+// An inventory that takes at most `room` more units in all, whatever its slots say (a place whose own
+// rules refuse part of a stack after the screen's capacity test passed).
+class CappedInventory : public InventoryData {
+public:
+    int64_t room = 0;
+    SlotRef drop_slot_data(SlotRef grabbed, int64_t index) override {
+        if (!grabbed || room <= 0) return grabbed;
+        if (grabbed->get_quantity() <= room) {
+            room -= grabbed->get_quantity();
+            return InventoryData::drop_slot_data(grabbed, index);
+        }
+        SlotRef part = grabbed->duplicate();
+        part->set_quantity(room);
+        grabbed->set_quantity(grabbed->get_quantity() - room);
+        room = 0;
+        InventoryData::drop_slot_data(part, index);
+        return grabbed;
+    }
+};
+
 TEST_F(TradeRules, BuyingByLeftClickPaysForWhatArrives) {
     struct Case {
         const char* name;
@@ -212,6 +232,35 @@ TEST_F(TradeRules, QuickBuyAndSell) {
     EXPECT_TRUE(ui->trade_rules().try_trade_quick_buy_from_shop(shop->get_slot(0) ? 0 : 1));
     EXPECT_EQ(pm->coins, 100);
     EXPECT_TRUE(toasted("没有可用的空格或整堆合并位放置物品。"));
+}
+
+// The coins follow the units that moved: a sale that the shop takes only in part pays for that part, and
+// a purchase delivered only in part charges only that part.
+TEST_F(TradeRules, APartialDeliveryPaysForWhatMoved) {
+    auto stingy = std::make_shared<CappedInventory>();
+    stingy->slot_datas.resize(4);
+    stingy->room = 15;
+    ui->bind_transaction_inventory(stingy, "");
+    backpack->slot_datas[0] = slot(POTION5, 20);
+    left(backpack, 0);
+    left(stingy, 0);
+    EXPECT_EQ(total_units(*stingy), 15);
+    EXPECT_EQ(pm->coins, 75);
+    EXPECT_EQ(qty(backpack, 0), 5);
+    EXPECT_FALSE(held());
+    ui->unbind_transaction_inventory();
+
+    auto small_bag = std::make_shared<CappedInventory>();
+    small_bag->slot_datas.resize(4);
+    small_bag->room = 6;
+    ui->set_player_inventory_data(small_bag);
+    pm->coins = 100;
+    auto shop = open_shop();
+    shop->slot_datas[0] = slot(POTION5, 10);
+    EXPECT_TRUE(ui->trade_rules().try_trade_quick_buy_from_shop(0));
+    EXPECT_EQ(total_units(*small_bag), 6);
+    EXPECT_EQ(pm->coins, 70);
+    EXPECT_EQ(total_units(*shop), 4);
 }
 
 TEST_F(TradeRules, PricesThatWouldOverflowRefuseTheTrade) {

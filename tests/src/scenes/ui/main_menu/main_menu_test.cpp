@@ -3,10 +3,14 @@
 // test, the entries per system, quit, and the backup refresh and restore offer.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 
+#include "engine/ui/widgets.hpp"
+#include "engine/render/viewport.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_map.hpp"
@@ -290,6 +294,43 @@ TEST_F(MainMenuTest, BlockingPanelsHoldTheEntriesBackExceptTheirOwn) {
     EXPECT_FALSE(menu->_is_blocking_panel_open());
     menu->_on_event_button_pressed();
     EXPECT_TRUE(duanwu->is_visible());
+}
+
+// On a phone the gift panel's frame rises so the code box stays 8 units above the on-screen keyboard, and
+// goes back down once the keyboard is gone and the box has lost the focus.
+TEST_F(MainMenuTest, TheGiftPanelKeepsItsCodeBoxAboveTheOnScreenKeyboard) {
+    OS::set_name_override("Android");
+    install_fake_store().set_plugin_present(true);
+    write_save({{K::VERSION, 1}, {K::PLAYER_LEVEL, 3}});
+    MainMenu* menu = enter_menu();
+    ASSERT_NE(menu, nullptr);
+    GiftRedeemPanel* gift = menu->get_gift_panel();
+    menu->_on_gift_button_pressed();
+    ASSERT_TRUE(gift->is_visible());
+    tree->step(2);
+    const float rest_bottom = gift->code_input->get_global_rect().end().y;
+    const float screen = gift->get_size().y;
+    // A keyboard covering the lower 80 % of the view (over the code box), reported in window pixels.
+    const float keyboard_units = screen * 0.8f;
+    ASSERT_GT(rest_bottom, screen - keyboard_units - GiftRedeemPanel::KEYBOARD_CLEARANCE);
+    Input::get_singleton().set_virtual_keyboard_height(
+        int(std::lround(keyboard_units * Viewport::main().get_stretch_scale())));
+    gift->code_input->grab_focus();
+    tree->step(3);
+    EXPECT_LT(gift->get_panel_keyboard_offset(), 0.0f);
+    EXPECT_NEAR(gift->code_input->get_global_rect().end().y,
+                screen - keyboard_units - GiftRedeemPanel::KEYBOARD_CLEARANCE, 1.5f);
+    Input::get_singleton().set_virtual_keyboard_height(0);
+    gift->code_input->release_focus();
+    tree->step(3);
+    EXPECT_FLOAT_EQ(gift->get_panel_keyboard_offset(), 0.0f);
+    EXPECT_NEAR(gift->code_input->get_global_rect().end().y, rest_bottom, 0.5f);
+    // A desktop never moves it.
+    OS::set_name_override("Linux");
+    Input::get_singleton().set_virtual_keyboard_height(500);
+    tree->step(2);
+    EXPECT_FLOAT_EQ(gift->get_panel_keyboard_offset(), 0.0f);
+    Input::get_singleton().set_virtual_keyboard_height(0);
 }
 
 TEST_F(MainMenuTest, TheGiftEntryFollowsTheLevelAndTheSystem) {

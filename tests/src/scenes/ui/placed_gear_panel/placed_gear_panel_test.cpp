@@ -68,6 +68,8 @@ protected:
     Vector2 saved_view;
 
     void SetUp() override {
+        // The presses are timed on the test clock (an enemy test of the same process may have left it).
+        Time::use_virtual_clock(true);
         saved_view = Viewport::main().get_size();
         Viewport::main().set_size({640, 360});
         toasts = tree.get_root()->add_child(std::make_unique<GameNotificationHub>());
