@@ -58,11 +58,7 @@ TEST(IslandPlaythrough, FirstRunPlaysADayAndANight) {
     EXPECT_EQ(item_in_slot(wood_slot), "");
 
     ASSERT_TRUE(leave_to_main_menu(d));
-    const Json expect = {{"wood", count_in_backpack(Tree::WOOD_ITEM)},
-                         {"coins", coins()},
-                         {"moved_to", MOVED_TO},
-                         {"felled_x", felled.x},
-                         {"felled_y", felled.y}};
+    const Json expect = {{"wood", count_in_backpack(Tree::WOOD_ITEM)}, {"coins", coins()}, {"moved_to", MOVED_TO}};
     ASSERT_TRUE(FileAccess::write_text(EXPECT_PATH, JsonUtil::stringify(expect)));
 }
 
@@ -78,16 +74,10 @@ TEST(IslandPlaythrough, SecondRunFindsTheFirstRunsProgress) {
     EXPECT_EQ(count_in_backpack(Tree::WOOD_ITEM), JsonUtil::get_int(expect, "wood"));
     EXPECT_EQ(item_in_slot(JsonUtil::get_int(expect, "moved_to")), Tree::WOOD_ITEM);
     ASSERT_NE(island(d), nullptr);
-    // The island comes back where it was left: the night of day 2, the felled tree still down.
+    // The island's clock comes back where it was left: the night of day 2. (The island itself grows anew from a
+    // fresh seed at every start.)
     EXPECT_EQ(island(d)->get_cycle()->current_day, 2);
     EXPECT_TRUE(island(d)->get_cycle()->is_night);
-    const Vector2 felled(float(JsonUtil::get_float(expect, "felled_x")), float(JsonUtil::get_float(expect, "felled_y")));
-    d.walk_to(felled + Vector2(-40, 0), 8.0, 30.0);
-    for (Tree* t : d.find_nodes<Tree>()) {
-        if ((t->get_global_position() - felled).length() < 2.0f) {
-            EXPECT_TRUE(t->is_dead) << "the felled tree stands again";
-        }
-    }
     ASSERT_TRUE(leave_to_main_menu(d));
 }
 

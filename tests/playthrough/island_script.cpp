@@ -141,12 +141,13 @@ Tree* nearest_standing_tree(GameDriver& d, const std::set<uint64_t>& skip) {
     return best;
 }
 
-Enemy* nearest_living_enemy(GameDriver& d) {
+Enemy* nearest_living_enemy(GameDriver& d, const std::set<uint64_t>& skip) {
     Enemy* best = nullptr;
     float best_d = std::numeric_limits<float>::max();
     for (Node* n : d.tree().get_nodes_in_group(GameGroups::ENEMY)) {
         auto* e = dynamic_cast<Enemy*>(n);
         if (e == nullptr || e->active_state == Enemy::State::DEAD) continue;
+        if (skip.count(e->get_instance_id().value) != 0) continue;
         const float dist = (e->get_global_position() - d.player_position()).length();
         if (dist < best_d) {
             best_d = dist;
@@ -234,6 +235,11 @@ bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
     d.tap_key(Key::KEY_1);
     const int limit = int(max_sec / GameDriver::FRAME_SEC);
     int frame = 0;
+    // A monster the player has chased for a while without killing it (out of reach behind the trees, say)
+    // is left for another.
+    std::set<uint64_t> given_up;
+    uint64_t chased = 0;
+    int chased_frames = 0;
     while (frame < limit) {
         PlayerBody* body = d.player();
         if (body == nullptr || body->get_current_health() <= 0) {
@@ -242,26 +248,36 @@ bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
             return false;
         }
         drink_when_low(d);
-        Enemy* enemy = nearest_living_enemy(d);
+        Enemy* enemy = nearest_living_enemy(d, given_up);
         if (enemy == nullptr) {
             d.frames(10);
             frame += 10;
             continue;
         }
         const ObjectID id = enemy->get_instance_id();
-        // Close in, then swing until it dies or another is nearer.
+        if (id.value != chased) {
+            chased = id.value;
+            chased_frames = 0;
+        }
         const Vector2 at = enemy->get_global_position();
+        // Close in, then swing until it dies or another is nearer.
         if ((at - d.player_position()).length() > 26.0f) {
             d.walk_to(at, 22.0, 0.5);
             frame += 30;
-            continue;
+            chased_frames += 30;
+        } else {
+            d.attack_at(at, 1, 20);
+            frame += 24;
+            chased_frames += 24;
+            auto* e = object_from_id<Enemy>(id);
+            if (e == nullptr || e->active_state == Enemy::State::DEAD) {
+                *died_at = e != nullptr ? e->get_global_position() : at;
+                return true;
+            }
         }
-        d.attack_at(at, 1, 20);
-        frame += 24;
-        auto* e = object_from_id<Enemy>(id);
-        if (e == nullptr || e->active_state == Enemy::State::DEAD) {
-            *died_at = e != nullptr ? e->get_global_position() : at;
-            return true;
+        if (chased_frames > int(20.0 / GameDriver::FRAME_SEC)) {
+            given_up.insert(chased);
+            chased = 0;
         }
     }
     ADD_FAILURE() << "no monster died in " << max_sec << " s of fighting";

@@ -34,7 +34,7 @@ int64_t coins();
 
 // The nearest tree still standing, leaving out the ids in `skip`.
 Tree* nearest_standing_tree(GameDriver& d, const std::set<uint64_t>& skip = {});
-Enemy* nearest_living_enemy(GameDriver& d);
+Enemy* nearest_living_enemy(GameDriver& d, const std::set<uint64_t>& skip = {});
 ProceduralIslandLevel* island(GameDriver& d);
 
 // Walks outwards until a standing tree is in sight, walks beside it and swings until it falls. Answers
@@ -43,7 +43,7 @@ bool chop_a_tree(GameDriver& d, Vector2* felled_at);
 // Walks over every pickup lying within `radius` of `around` until none is left (or `max_sec` passed).
 void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double max_sec = 20.0);
 // Fights the nearest monster (walk up, swing at it) until one dies; answers where it died.
-bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec = 90.0);
+bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec = 110.0);
 // Clicks the island's "skip to night" button and waits for dusk.
 bool skip_to_night(GameDriver& d);
 // Opens the backpack with its key, picks up the stack in cell `from`, puts it down in cell `to`, closes it.

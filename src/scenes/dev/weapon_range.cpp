@@ -70,6 +70,9 @@ constexpr const char* TOVRIN_STAFF = "res://resources/tools/unique/Tovrin法杖"
 constexpr const char* VELKA_STAFF = "res://resources/tools/unique/Velka法杖";
 constexpr const char* MARREK_STAFF = "res://resources/tools/unique/Marrek法杖";
 constexpr const char* ELEMENT_STAFF = "res://resources/tools/unique/元素法杖";
+constexpr const char* BLOODTHIRSTY_STAFF = "res://resources/tools/unique/嗜血法杖";
+constexpr const char* SKULL_KING_STAFF = "res://resources/tools/unique/骷髅王法杖";
+constexpr const char* CURSED_STAFF = "res://resources/tools/unique/诅咒法杖";
 
 } // namespace
 
@@ -119,6 +122,9 @@ const std::vector<WeaponRangeDevScene::Loadout>& WeaponRangeDevScene::loadouts()
         {Key::F2, "Velka staff", VELKA_STAFF, "", 0, "", 2},
         {Key::F3, "Marrek staff", MARREK_STAFF, "", 0, "", 2},
         {Key::F4, "element staff", ELEMENT_STAFF, "", 0, "", 2},
+        {Key::F5, "bloodthirsty staff", BLOODTHIRSTY_STAFF, "", 0, "", 2},
+        {Key::F6, "skull king staff", SKULL_KING_STAFF, "", 0, "", 2},
+        {Key::F7, "cursed staff", CURSED_STAFF, "", 0, "", 2},
     };
     return list;
 }
@@ -422,7 +428,7 @@ void WeaponRangeDevScene::refresh_label() {
     if (_label == nullptr || player == nullptr) return;
     ToolScene* tool = player->get_current_tool();
     char line[160];
-    std::snprintf(line, sizeof line, "%s[%zu] %s   x%.0f   swings %lld%s%s", _page == 1 ? "G " : _page == STAFFS_PAGE ? "S " : "", _selected + 1,
+    std::snprintf(line, sizeof line, "%s[%zu] %s   x%.0f   swings %lld%s%s", _page == 1 ? "- " : _page == STAFFS_PAGE ? "S " : "", _selected + 1,
                   loadouts()[_selected].label.c_str(), _speed_factor,
                   static_cast<long long>(tool == nullptr                         ? 0
                                          : tool->get_mining_swing_id() > 0 ? tool->get_mining_swing_id()

@@ -21,7 +21,9 @@
 #include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
 #include "src/scenes/effects/poison_debuff/poison_debuff_vfx.hpp"
 #include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
+#include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
 namespace {
 
@@ -277,6 +279,51 @@ TEST_F(WeaponAffixTest, AffixPowerBelowOneOrNotFiniteCountsAsOne) {
     }
     item.affix_power_mult = 2.5;
     EXPECT_DOUBLE_EQ(WeaponAffixEffects::affix_power_of(&item), 2.5);
+}
+
+// A raid defender as the procs see it: a clone in the group "raid_defender" with its weapon item.
+class Defender : public Enemy, public AiWeaponWielder {
+public:
+    std::shared_ptr<ItemDataTool> weapon;
+    double set_venom = 0.0;
+    std::shared_ptr<ItemDataTool> get_weapon_tool_data() const override { return weapon; }
+    double get_boss_set_venom_power_mult() const override { return set_venom; }
+    void _ready() override { add_to_group(GameGroups::RAID_DEFENDER); }
+};
+
+TEST_F(WeaponAffixTest, ARaidDefendersHitBurnsPoisonsOrStrikesThePlayer) {
+    auto* defender = level->make_child<Defender>();
+    tree.step(1);
+    auto weapon = [](const std::string& affix, double power) {
+        auto item = std::make_shared<ItemDataTool>();
+        item->affix_id = affix;
+        item->affix_power_mult = power;
+        return item;
+    };
+    // Flame: the weapon burn, without the boss burn's healing penalty.
+    defender->weapon = weapon("flame", 1.0);
+    fx->apply_defender_weapon_hit_effects(defender, player, 10, {});
+    ASSERT_NE(fx->find_player_dot(player), nullptr);
+    EXPECT_EQ(fx->find_player_dot(player)->burn_tick_damage, 30);
+    EXPECT_FALSE(fx->is_player_boss_burn_active(player));
+    fx->clear_player_poison(player);
+    // Venom: the clone's own set venom counts when it is stronger.
+    defender->weapon = weapon("venom", 1.0);
+    defender->set_venom = 2.0;
+    fx->apply_defender_weapon_hit_effects(defender, player, 10, {});
+    EXPECT_EQ(fx->find_player_dot(player)->poison_tick_damage, 6);
+    fx->clear_player_poison(player);
+    // Thunder through the player's intake.
+    defender->weapon = weapon("thunder", 1.0);
+    defender->set_venom = 0.0;
+    roll = 0.0;
+    const int64_t before = player->get_current_health();
+    fx->apply_defender_weapon_hit_effects(defender, player, 10, {});
+    EXPECT_LT(player->get_current_health(), before);
+    // A hit that dealt nothing procs nothing.
+    defender->weapon = weapon("flame", 1.0);
+    fx->apply_defender_weapon_hit_effects(defender, player, 0, {});
+    EXPECT_EQ(fx->find_player_dot(player), nullptr);
 }
 
 } // namespace

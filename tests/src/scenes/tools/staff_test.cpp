@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "engine/core/log.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
 #include "src/scenes/effects/afterglow/afterglow_orb.hpp"
+#include "src/scenes/tools/ranged_shot_math.hpp"
 #include "src/scenes/tools/staff_scene/staff.hpp"
 #include "src/scenes/tools/staff_scene/staff_projectile/staff_projectile.hpp"
 #include "tests/src/scenes/tools/ranged_test_support.hpp"
@@ -387,6 +389,91 @@ TEST(AfterglowTest, AStaffHitWithTheAffixLeavesAnOrbAndItsTicksMakeNoNewOne) {
     r.tree.advance(0.45);
     EXPECT_EQ(AfterglowOrb::get_active(&r.tree, AfterglowOrb::Mode::PLAYER), orb);
     EXPECT_GT(orb->get_elapsed(), 0.4);  // its own ticks never refreshed it
+}
+
+} // namespace
+
+namespace {
+
+// ------------------------------------------------------------------------------------------ bad input
+
+TEST(RangedInputTest, BrokenSpeedsRangesAndProjectileScenesFallBackAndWarnOnce) {
+    struct Case {
+        const char* name;
+        double speed;
+        double range;
+        double want_speed;
+        double want_scale;
+    };
+    const Case cases[] = {
+        {"zero speed", 0.0, 1.0, 0.1, 1.0},
+        {"negative speed", -3.0, 1.0, 0.1, 1.0},
+        {"speed not finite", std::nan(""), 1.0, 0.1, 1.0},
+        {"range not finite", 1.0, std::nan(""), 1.0, 1.0},
+        {"plain", 2.0, 1.5, 2.0, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RangedRange r;
+        auto item = staff_item();
+        item->attack_speed = c.speed;
+        item->range_multiplier = c.range;
+        auto* staff = r.hold<Staff>(Staff::SCENE_PATH, item);
+        EXPECT_NEAR(staff->get_attack_speed(), c.want_speed, 1e-9);
+        EXPECT_NEAR(staff->get_scale().x, c.want_scale, 1e-6);
+    }
+    RangedRange r;
+    auto item = staff_item();
+    item->name = "坏法杖";
+    item->projectile_scene = "res://scenes/nowhere/bolt";
+    LogCapture log;
+    auto* staff = r.hold<Staff>(Staff::SCENE_PATH, item);
+    staff->apply_stats();
+    EXPECT_EQ(staff->projectile_scene, StaffProjectile::SCENE_PATH);
+    EXPECT_EQ(log.count(LogLevel::WARNING), 1);
+    EXPECT_TRUE(log.contains("坏法杖"));
+}
+
+TEST(RangedInputTest, DamageScaledByAHugeFactorStaysInsideInt64) {
+    EXPECT_EQ(RangedShotMath::scaled_damage(40, 0.5), 20);
+    EXPECT_EQ(RangedShotMath::scaled_damage(1, 0.1), 1);
+    EXPECT_EQ(RangedShotMath::scaled_damage(40, std::nan("")), 40);
+    EXPECT_EQ(RangedShotMath::scaled_damage(INT64_MAX, 1.0e300), int64_t(RangedShotMath::MAX_DAMAGE));
+    EXPECT_EQ(RangedShotMath::scaled_damage(1000, double(INFINITY)), 1000);
+}
+
+// ------------------------------------------------------------------------------------------ clone procs
+
+TEST(CloneProcTest, AnAllySummonsHitBurnsAndPoisonsWithItsWeaponsPowerOnly) {
+    RangedRange r;
+    FakeFighter* enemy = r.add_target({50.0f, 0.0f});
+    ToolScene* held = nullptr;
+    FakeClone* ally = r.add_clone({-50.0f, 0.0f}, true, staff_item("flame", 20, 1.25), Staff::SCENE_PATH, &held);
+    r.fx->apply_ally_summon_weapon_hit_effects(ally, enemy, 10, {50.0f, 0.0f});
+    const WeaponAffixEffects::DotEntry* e = r.fx->find_enemy_dot(enemy);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->burn_tick_damage, 38);
+    ally->weapon = staff_item("venom", 20, 2.0);
+    r.fx->apply_ally_summon_weapon_hit_effects(ally, enemy, 10, {50.0f, 0.0f});
+    EXPECT_EQ(r.fx->find_enemy_dot(enemy)->poison_tick_damage, 6);
+    // Nothing for a hit that dealt nothing, or from a clone that is no ally.
+    FakeFighter* other = r.add_target({90.0f, 0.0f});
+    r.fx->apply_ally_summon_weapon_hit_effects(ally, other, 0, {});
+    ally->ally = false;
+    r.fx->apply_ally_summon_weapon_hit_effects(ally, other, 10, {});
+    EXPECT_EQ(r.fx->find_enemy_dot(other), nullptr);
+}
+
+TEST(CloneProcTest, AnAllySummonsStaffAfterglowIsItsOwnOrb) {
+    RangedRange r;
+    FakeFighter* enemy = r.add_target({50.0f, 0.0f});
+    ToolScene* held = nullptr;
+    FakeClone* ally = r.add_clone({-50.0f, 0.0f}, true, staff_item("staff_afterglow", 20), Staff::SCENE_PATH, &held);
+    r.fx->apply_ally_summon_weapon_hit_effects(ally, enemy, 10, Vector2());
+    AfterglowOrb* orb = AfterglowOrb::get_active(&r.tree, AfterglowOrb::Mode::ALLY_SUMMON);
+    ASSERT_NE(orb, nullptr);
+    EXPECT_EQ(orb->get_global_position(), enemy->get_global_position());
+    EXPECT_EQ(AfterglowOrb::get_active(&r.tree, AfterglowOrb::Mode::PLAYER), nullptr);
 }
 
 } // namespace

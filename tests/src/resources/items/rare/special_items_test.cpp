@@ -35,6 +35,8 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/resources/save/profile_test_support.hpp"
 #include "src/scenes/interactable/placed_chest/placed_chest.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/resources/items/item_persistence.hpp"
@@ -349,4 +351,26 @@ TEST_F(SpecialItems, ThePeekEyeGroupsLivingMonstersByKindBossesAndElitesFirst) {
     EXPECT_EQ(groups[2].representative.get(), zombies[0]);
 }
 
+} // namespace
+
+namespace {
+TEST_F(SpecialItems, ThePlayerManagerLetsAPeekEyeBeUsedOnlyWithAMonsterToLookAt) {
+    ScopedUserDir user;
+    auto* manager = tree.get_root()->add_child(std::make_unique<PlayerManager>());
+    tree.get_root()->add_child(std::make_unique<PeekEyeService>());
+    auto eye = ItemTemplates::load_as<ItemDataPeekEye>(SpecialItemPaths::PEEK_EYE, "test");
+    ASSERT_NE(eye, nullptr);
+    EXPECT_FALSE(manager->can_use_consumable(*eye));
+    manager->notify_consumable_use_blocked(*eye);
+    EXPECT_EQ(last_toast(), "当前场景没有可窥探的怪物");
+    SceneRegistry::register_scene("res://scenes/entities/enemies/enemy_bat/enemy_bat", [] { return std::make_unique<DevGrunt>(); });
+    level->add_child(SceneRegistry::instantiate("res://scenes/entities/enemies/enemy_bat/enemy_bat"));
+    tree.step(1);
+    EXPECT_TRUE(manager->can_use_consumable(*eye));
+    // The summon crystal is not usable in the main menu; the time fixes are.
+    manager->is_main_menu_context = true;
+    EXPECT_FALSE(manager->can_use_consumable(*ItemTemplates::load_as<ItemDataConsumable>(SpecialItemPaths::EYE_SUMMON_CRYSTAL, "t")));
+    EXPECT_TRUE(manager->can_use_consumable(*ItemTemplates::load_as<ItemDataConsumable>(SpecialItemPaths::FARM_TIME_FIX, "t")));
+    manager->is_main_menu_context = false;
+}
 } // namespace
