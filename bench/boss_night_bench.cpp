@@ -174,15 +174,17 @@ std::string game_binary() {
     return (self.parent_path() / "quelmor").string();
 }
 
-// Process start to the first frame of the main menu: the game started on the menu, headless, one frame.
-void BM_StartUpToMainMenu(benchmark::State& state) {
+// Starts the game's process headless for one frame with `scene` (empty: the default start) in a fresh
+// user folder, as many times as the state asks; false when a run failed.
+bool time_game_starts(benchmark::State& state, const char* scene) {
     const std::string binary = game_binary();
     if (!fs::exists(binary)) {
         state.SkipWithError("the game binary is not built beside the benchmarks");
-        return;
+        return false;
     }
     std::string templ = (fs::temp_directory_path() / "quelmor-bench-XXXXXX").string();
     const std::string folder = mkdtemp(templ.data()) != nullptr ? templ : std::string("/tmp");
+    bool ok = true;
     for (auto _ : state) {
         const pid_t pid = fork();
         if (pid == 0) {
@@ -191,21 +193,37 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
                 _exit(3);
-            execl(binary.c_str(), binary.c_str(), "--headless", "--frames", "1", "--scene", MainMenu::SCENE_PATH,
-                  static_cast<char*>(nullptr));
+            if (scene != nullptr)
+                execl(binary.c_str(), binary.c_str(), "--headless", "--frames", "1", "--scene", scene,
+                      static_cast<char*>(nullptr));
+            else
+                execl(binary.c_str(), binary.c_str(), "--headless", "--frames", "1", static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the game did not start on the main menu");
+            state.SkipWithError("the game did not start");
+            ok = false;
             break;
         }
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
-    state.SetLabel("process start to the menu's first frame, warm disk; target < 1 s");
+    return ok;
+}
+
+// Process start to the first frame of the main menu: the game started on the menu, headless, one frame.
+void BM_StartUpToMainMenu(benchmark::State& state) {
+    if (time_game_starts(state, MainMenu::SCENE_PATH))
+        state.SetLabel("process start to the menu's first frame, warm disk; target < 1 s");
 }
 BENCHMARK(BM_StartUpToMainMenu)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Process start to the first headless frame of the default start (no scene named), warm disk.
+void BM_StartUpToFirstFrame(benchmark::State& state) {
+    if (time_game_starts(state, nullptr)) state.SetLabel("process start to the first headless frame; target < 30 ms");
+}
+BENCHMARK(BM_StartUpToFirstFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

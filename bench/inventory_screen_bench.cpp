@@ -2,7 +2,8 @@
 // with icons, counts, badges and outlines, the first layout and the draw list), one frame with a stack in
 // hand (follow, lean, hover lookup, edge scroll), a put-down with the grid's refill, and transfer all of
 // 72 stacks. Targets (Release): 4 ms, 0.3 ms, 0.5 ms, 1 ms; no slot cell made in a drag or put-down. The
-// held-stack frame moves the mouse through the engine untimed; its allocations are the routing's.
+// held-stack frame moves the mouse through the engine untimed; its allocations are the routing's. The
+// hover lookup alone allocates nothing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/render/canvas_renderer.hpp"
+#include "engine/ui/gui.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
@@ -145,6 +147,24 @@ void BM_FrameWithAHeldStack(benchmark::State& state) {
     state.counters["cells_made"] = double(scene.cells_made() - made);
 }
 BENCHMARK(BM_FrameWithAHeldStack)->Unit(benchmark::kMicrosecond);
+
+// The engine's hover lookup alone over the open screen (backpack, equipment, warehouse): it reuses its
+// buffers, so once warmed it allocates nothing.
+void BM_HoverLookupOverTheOpenScreen(benchmark::State& state) {
+    ScreenScene scene;
+    scene.open();
+    scene.tree->step(6);
+    float x = 60.0f;
+    benchmark::DoNotOptimize(Gui::get().find_control_at({x, 120.0f}));
+    bench_memory::MemoryProbe probe;
+    probe.start_loop();
+    for (auto _ : state) {
+        x = x > 400.0f ? 60.0f : x + 3.0f;
+        benchmark::DoNotOptimize(Gui::get().find_control_at({x, 120.0f}));
+    }
+    probe.report(state);
+}
+BENCHMARK(BM_HoverLookupOverTheOpenScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_PutDownWithItsRefill(benchmark::State& state) {
     ScreenScene scene;

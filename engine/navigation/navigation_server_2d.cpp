@@ -45,7 +45,8 @@ NavigationServer2D* NavigationServer2D::for_node(const Node* node) {
 NavigationServer2D::NavigationServer2D(SceneTree* tree) : _tree(tree) {
     if (!tree) return;
     _tile_layer_watch = watch_nodes_of_type<TileMapLayer>(
-        tree, [this](TileMapLayer* layer) { _attach_tile_layer(layer); }, [this](Node* n) { _detach_tile_layer(n); });
+        tree, [this](TileMapLayer* layer) { _attach_tile_layer(layer); }, [this](Node* n) { _detach_tile_layer(n); },
+        Node::KIND_TILE_MAP_LAYER);
 }
 
 void NavigationServer2D::_attach_tile_layer(TileMapLayer* layer) {
@@ -187,22 +188,6 @@ void NavigationServer2D::_unregister_obstacle(NavigationObstacle2D* obstacle) {
     if (it != _obstacles.end()) _obstacles.erase(it);
 }
 
-namespace {
-
-// Earliest time at which two discs, now `rel` apart and closing at `rel_v`, touch; FLT_MAX if never.
-float time_to_contact(Vector2 rel, Vector2 rel_v, float r) {
-    float c = rel.length_squared() - r * r;
-    if (c < 0.0f) return 0.0f;  // already touching
-    float a = rel_v.length_squared();
-    float b = rel.dot(rel_v);
-    if (a < 1e-8f || b <= 0.0f) return FLT_MAX;
-    float disc = b * b - a * c;
-    if (disc < 0.0f) return FLT_MAX;
-    return (b - std::sqrt(disc)) / a;
-}
-
-}  // namespace
-
 void NavigationServer2D::_step_avoidance(double /*delta*/) {
     if (_tree && _tree->is_paused()) return;
     using Mover = AvoidMover;
@@ -239,8 +224,13 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         float reach = a->get_neighbor_distance();
         auto gather = [&](const Mover& m) {
             if (&m == &me || m.map != me.map) return;
-            float d = (m.position - me.position).length();
-            if (d <= reach + m.radius) near.emplace_back(d, &m);
+            // A squared-distance test with a margin turns the far ones away without a root; the
+            // rest are measured exactly as before.
+            const Vector2 delta = m.position - me.position;
+            const float limit = reach + m.radius;
+            if (delta.x * delta.x + delta.y * delta.y > limit * limit * 1.0001f + 1e-6f) return;
+            float d = delta.length();
+            if (d <= limit) near.emplace_back(d, &m);
         };
         for (const Mover& m : movers) gather(m);
         for (const Mover& m : obstacles) gather(m);
@@ -258,13 +248,34 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         // within the time horizon (near contacts cost more than far ones).
         const float horizon = a->get_time_horizon();
         const float speed = std::max(a->get_max_speed(), wanted.length());
+        // What of each neighbour does not depend on the tried velocity is worked out once; the sums
+        // below add the very same terms in the same order as before: the time to contact,
+        // none (FLT_MAX) when parting or still.
+        std::vector<AvoidNeighbour>& pre = _avoid_pre;
+        pre.clear();
+        for (const auto& [d, m] : near) {
+            const Vector2 rel = m->position - me.position;
+            const float r = me.radius + m->radius;
+            pre.push_back({rel, m->velocity, rel.length_squared() - r * r});
+        }
         auto cost = [&](Vector2 v) {
             float c = (v - wanted).length();
-            for (const auto& [d, m] : near) {
+            for (const AvoidNeighbour& n : pre) {
                 // Another agent steers too: count half of the change on each side.
-                Vector2 other_v = m->velocity;
-                Vector2 rel_v = v - other_v;
-                float t = time_to_contact(m->position - me.position, rel_v, me.radius + m->radius);
+                float t;
+                if (n.gap < 0.0f) {
+                    t = 0.0f;  // already touching
+                } else {
+                    const Vector2 rel_v = v - n.velocity;
+                    const float a = rel_v.length_squared();
+                    const float b = n.rel.dot(rel_v);
+                    if (a < 1e-8f || b <= 0.0f) {
+                        t = FLT_MAX;
+                    } else {
+                        const float disc = b * b - a * n.gap;
+                        t = disc < 0.0f ? FLT_MAX : (b - std::sqrt(disc)) / a;
+                    }
+                }
                 if (t < horizon) c += speed * (horizon / std::max(t, 0.05f) - 0.5f);
             }
             return c;

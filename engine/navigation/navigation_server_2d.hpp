@@ -96,6 +96,12 @@ private:
     std::vector<AvoidMover> _avoid_obstacles;
     std::vector<Vector2> _avoid_safe;
     std::vector<std::pair<float, const AvoidMover*>> _avoid_near;
+    struct AvoidNeighbour {
+        Vector2 rel;      // from the agent to the neighbour
+        Vector2 velocity; // the neighbour's
+        float gap;        // |rel|^2 - (sum of radii)^2: below 0 when touching
+    };
+    std::vector<AvoidNeighbour> _avoid_pre;
     std::vector<ObjectID> _avoid_ids;
     NodeWatch _tile_layer_watch;
 };

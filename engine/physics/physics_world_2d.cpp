@@ -89,13 +89,20 @@ PhysicsWorld2D* PhysicsWorld2D::for_node(const Node* node) {
     return get(node->get_tree());
 }
 
+namespace {
+// Moving things crowd together (a horde round the player): finer cells keep each query to its near
+// neighbours instead of every body of a packed cell.
+constexpr float DYNAMIC_CELL_SIZE = 32.0f;
+} // namespace
+
 PhysicsWorld2D::PhysicsWorld2D(SceneTree* tree)
-        : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DEFAULT_CELL_SIZE) {
+        : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DYNAMIC_CELL_SIZE) {
     if (!tree) return;
     // Tile layers bring their collision polygons along: those already in the tree and every one
     // that enters later.
     _tile_layer_watch = watch_nodes_of_type<TileMapLayer>(
-        tree, [this](TileMapLayer* layer) { _attach_tile_layer(layer); }, [this](Node* n) { _detach_tile_layer(n); });
+        tree, [this](TileMapLayer* layer) { _attach_tile_layer(layer); }, [this](Node* n) { _detach_tile_layer(n); },
+        Node::KIND_TILE_MAP_LAYER);
 }
 
 void PhysicsWorld2D::_attach_tile_layer(TileMapLayer* layer) {
@@ -167,6 +174,7 @@ void PhysicsWorld2D::_register(CollisionObject2D* object) {
     r.monitoring = object->_is_monitoring();
     r.monitorable = object->_is_monitorable();
     r.has_exceptions = object->_has_collision_exceptions();
+    if (r.kind == Kind::AREA && r.monitoring) _monitor_bits.add(r.layer, r.mask);
     object->_set_physics_slot(this, slot);
     if (r.kind == Kind::RIGID) _rigid_slots.push_back(slot);
     // Moves of the object and of its ancestors arrive through its global transform going stale.
@@ -294,6 +302,7 @@ void PhysicsWorld2D::_place_in_hash(uint32_t slot) {
     r.in_hash = true;
     r.in_static_hash = is_static;
     (is_static ? _static_bits : _dynamic_bits).add(r.layer, r.mask);
+    if (r.kind == Kind::AREA && r.monitoring) _monitor_bits.add(r.layer, r.mask);
 }
 
 void PhysicsWorld2D::_sync_record(uint32_t slot) {
@@ -309,6 +318,7 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
         r.monitorable = r.object->_is_monitorable();
         r.has_exceptions = r.object->_has_collision_exceptions();
         if (r.in_hash) (r.in_static_hash ? _static_bits : _dynamic_bits).add(r.layer, r.mask);
+        if (r.kind == Kind::AREA && r.monitoring) _monitor_bits.add(r.layer, r.mask);
     }
     bool rebuild = r.transform_dirty;
     const bool shapes_changed = r.shapes_dirty;
@@ -541,7 +551,8 @@ void PhysicsWorld2D::_detect() {
         if (!r.alive) continue;
         // Areas that saw this record, and monitoring areas near where it is now.
         areas = r.watchers;
-        if (!r.shapes.empty()) {
+        const bool concerns_a_monitor = (r.layer & _monitor_bits.masks) != 0 || (r.mask & _monitor_bits.layers) != 0;
+        if (!r.shapes.empty() && concerns_a_monitor) {
             _dynamic_hash.query_overlapping(r.aabb, [&](uint32_t other) {
                 const Record& o = _records[other];
                 if (o.kind == Kind::AREA && o.monitoring && o.recomputed_pass != pass && o.aabb.overlaps(r.aabb) &&

@@ -305,6 +305,9 @@ private:
         }
     };
     HashBits _static_bits, _dynamic_bits;
+    // Every layer and mask a monitoring area has had: a moved record none of them can concern looks
+    // for no new watcher.
+    HashBits _monitor_bits;
     std::vector<uint32_t> _sync_queue;
     std::vector<uint32_t> _detect_queue;
     std::vector<Event> _events;

@@ -19,7 +19,7 @@ Node::~Node() {
     if (_tree) {
         // Deleted without leaving the tree first (tree teardown): drop the bookkeeping quietly.
         for (const auto& g : _groups) _tree->_group_remove(g, this);
-        _tree->_invalidate_process_lists();
+        if (_in_process_list || _in_physics_list) _tree->_invalidate_process_lists();
         _tree = nullptr;
     }
 }
@@ -126,8 +126,10 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
         child_exiting_tree.emit(child);
         child->_propagate_exit_tree();
     }
-    auto it = std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == child; });
-    if (it == _children.end()) return nullptr; // removed by a handler meanwhile
+    // From the back: the newest children (a pool's last parked prop) leave first most often.
+    auto rit = std::find_if(_children.rbegin(), _children.rend(), [&](const auto& c) { return c.get() == child; });
+    if (rit == _children.rend()) return nullptr; // removed by a handler meanwhile
+    auto it = std::prev(rit.base());
     std::unique_ptr<Node> out = std::move(*it);
     _children.erase(it);
     _child_by_name.erase(out->_name);

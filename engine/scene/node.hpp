@@ -200,6 +200,10 @@ private:
     bool _in_process_list = false;
     bool _in_physics_list = false;
     uint16_t _kinds = 0;
+    // Whether the tree's process or physics list would hold this node.
+    bool _wants_process_lists() const {
+        return (_process_enabled && !_process_unused) || (_physics_enabled && !_physics_unused);
+    }
     mutable bool _mode_valid = false;
     mutable ProcessMode _mode_cache = PROCESS_MODE_INHERIT;
 };

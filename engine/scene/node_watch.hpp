@@ -19,15 +19,20 @@ struct NodeWatch {
 };
 
 // `on_enter` runs for each T in the tree now and for each T that enters later; `on_exit` for each T that
-// leaves. Stop the watch (or let the tree go) before the callbacks' owner dies.
+// leaves. Stop the watch (or let the tree go) before the callbacks' owner dies. `kind`, when T's
+// constructor tags its nodes with one (Node::KIND_...), turns every other node away without a cast:
+// the tree adds and removes props by the thousand.
 template <class T>
-NodeWatch watch_nodes_of_type(SceneTree* tree, std::function<void(T*)> on_enter, std::function<void(Node*)> on_exit) {
+NodeWatch watch_nodes_of_type(SceneTree* tree, std::function<void(T*)> on_enter, std::function<void(Node*)> on_exit,
+                              uint16_t kind = 0) {
     NodeWatch watch;
     if (!tree) return watch;
-    watch.added = tree->node_added.connect([on_enter](Node* n) {
+    watch.added = tree->node_added.connect([on_enter, kind](Node* n) {
+        if (kind != 0 && !n->is_kind(kind)) return;
         if (auto* t = dynamic_cast<T*>(n)) on_enter(t);
     });
-    watch.removed = tree->node_removed.connect([on_exit](Node* n) {
+    watch.removed = tree->node_removed.connect([on_exit, kind](Node* n) {
+        if (kind != 0 && !n->is_kind(kind)) return;
         if (dynamic_cast<T*>(n)) on_exit(n);
     });
     std::vector<Node*> stack{tree->get_root()};

@@ -321,8 +321,9 @@ void SceneTree::_flush_deletions() {
 
 void SceneTree::_node_entered(Node* node) {
     // A node that entered (or was enabled) joins at the end of the lists at the next step, in the order
-    // of entering (a parent before its children); a priority other than 0 needs the sorted rebuild.
-    if (_lists_dirty) return;
+    // of entering (a parent before its children); a priority other than 0 needs the sorted rebuild. One
+    // that cannot land in a list (props whose default hooks already ran once) is not even noted.
+    if (_lists_dirty || !node->_wants_process_lists()) return;
     if (node->_process_priority != 0) {
         _lists_dirty = true;
         return;

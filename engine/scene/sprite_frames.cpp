@@ -3,6 +3,18 @@
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 
+#include <filesystem>
+#include <unordered_map>
+
+namespace {
+namespace fs = std::filesystem;
+struct ParsedSheet {
+    fs::file_time_type stamp;
+    std::uintmax_t bytes = 0;
+    Json json;
+};
+} // namespace
+
 SpriteFrames::SpriteFrames() { _animations["default"] = Animation(); }
 
 std::shared_ptr<Resource> SpriteFrames::duplicate(bool) const {
@@ -112,15 +124,30 @@ Ref<SpriteFrames> SpriteFrames::load_sheet(const std::string& sheet_path, std::s
     }
     const std::string frames_path = base + ".frames.json";
     std::string text, err;
-    if (!FileAccess::read_text(frames_path, text, &err)) {
-        if (error) *error = "SpriteFrames: cannot read " + frames_path + (err.empty() ? "" : ": " + err);
-        return nullptr;
+    // Sheets are loaded whenever a monster or an effect is made: the parsed description is kept per
+    // file and read again only when the file's time or size changes.
+    const std::string real = FileAccess::globalize(frames_path);
+    std::error_code ec;
+    const auto stamp = real.empty() ? fs::file_time_type() : fs::last_write_time(real, ec);
+    const auto bytes = ec || real.empty() ? std::uintmax_t(0) : fs::file_size(real, ec);
+    static std::unordered_map<std::string, ParsedSheet> parsed;
+    ParsedSheet* known = nullptr;
+    if (!ec && !real.empty())
+        if (auto it = parsed.find(real); it != parsed.end() && it->second.stamp == stamp && it->second.bytes == bytes)
+            known = &it->second;
+    Json fresh;
+    if (known == nullptr) {
+        if (!FileAccess::read_text(frames_path, text, &err)) {
+            if (error) *error = "SpriteFrames: cannot read " + frames_path + (err.empty() ? "" : ": " + err);
+            return nullptr;
+        }
+        if (!JsonUtil::parse(text, fresh, &err) || !fresh.is_object()) {
+            if (error) *error = "SpriteFrames: " + frames_path + " is not a JSON object" + (err.empty() ? "" : ": " + err);
+            return nullptr;
+        }
+        if (!ec && !real.empty()) known = &(parsed[real] = ParsedSheet{stamp, bytes, fresh});
     }
-    Json j;
-    if (!JsonUtil::parse(text, j, &err) || !j.is_object()) {
-        if (error) *error = "SpriteFrames: " + frames_path + " is not a JSON object" + (err.empty() ? "" : ": " + err);
-        return nullptr;
-    }
+    const Json& j = known != nullptr ? known->json : fresh;
     auto pair = [&](const char* key, Vector2& out) {
         auto it = j.find(key);
         if (it == j.end() || !it->is_array() || it->size() < 2) return false;

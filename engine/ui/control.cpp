@@ -328,8 +328,16 @@ void Control::set_clip_contents(bool clip) {
 void Control::_on_tree_entered() {
     Gui::get()._control_entered(this);
     // Children may have been added or changed while out of the tree: measure again.
+    const bool measured = _min_valid;
+    const Vector2 before = _min_cache;
     _min_valid = false;
     _size_changed();
+    get_combined_minimum_size();
+    // A parent that entered with this control measured it on its own entry, from the size kept then; it
+    // needs telling only when measuring again gave another size. (A control added to a parent already in
+    // the tree is announced by the parent's child_entered_tree.) Without this, a container entering
+    // with n children measured itself n more times.
+    if (measured && before == _min_cache) return;
     _notify_parent_layout();
 }
 
@@ -431,29 +439,51 @@ void Control::remove_theme_constant_override(const std::string& name) { _constan
 void Control::remove_theme_font_size_override(const std::string& name) { _font_sizes.erase(name); _theme_changed_internal(); }
 void Control::remove_theme_stylebox_override(const std::string& name) { _styles.erase(name); _theme_changed_internal(); }
 
+const std::vector<std::string>& Control::_lookup_type_chain(std::vector<std::string>& scratch) const {
+    if (_type_chain_cached) return _type_chain_cache;
+    // A chain never changes once the control is built; in the tree it is (a constructor's own lookups
+    // would still see a base class's chain), so it is kept from then on.
+    if (is_inside_tree()) {
+        _type_chain_cache = get_theme_type_chain();
+        _type_chain_cached = true;
+        return _type_chain_cache;
+    }
+    scratch = get_theme_type_chain();
+    return scratch;
+}
+
 namespace {
-// Walks the theme sources of `c` for each type of its chain: own theme, ancestors' themes, default.
+const Control* as_control(const Node* n) {
+    return n->is_kind(Node::KIND_CONTROL) ? static_cast<const Control*>(n) : nullptr;
+}
+
+// The types looked up, most specific first: `type` alone when given, else the variation, then the chain.
+struct LookupTypes {
+    const std::string& type;
+    const std::string& variation;
+    const std::vector<std::string>& chain;
+    template <class Fn>
+    bool any(Fn&& fn) const {
+        if (!type.empty()) return fn(type);
+        if (!variation.empty() && fn(variation)) return true;
+        for (const auto& ty : chain)
+            if (fn(ty)) return true;
+        return false;
+    }
+};
+
+// Walks the theme sources of `c` for each type: own theme, ancestors' themes, default.
 template <class Fn>
-bool walk_themes(const Control* c, const std::vector<std::string>& types, Fn&& fn) {
+bool walk_themes(const Control* c, const LookupTypes& types, Fn&& fn) {
     for (const Node* n = c; n; n = n->get_parent()) {
-        if (const auto* ctl = dynamic_cast<const Control*>(n)) {
+        if (const Control* ctl = as_control(n)) {
             if (const Ref<Theme>& t = ctl->get_theme()) {
-                for (const auto& type : types)
-                    if (fn(*t, type)) return true;
+                if (types.any([&](const std::string& ty) { return fn(*t, ty); })) return true;
             }
         }
     }
     const Ref<Theme>& def = Theme::get_default();
-    for (const auto& type : types)
-        if (fn(*def, type)) return true;
-    return false;
-}
-
-std::vector<std::string> type_list(const Control* c, const std::string& type, const std::string& variation) {
-    if (!type.empty()) return {type};
-    std::vector<std::string> chain = c->get_theme_type_chain();
-    if (!variation.empty()) chain.insert(chain.begin(), variation);
-    return chain;
+    return types.any([&](const std::string& ty) { return fn(*def, ty); });
 }
 } // namespace
 
@@ -463,7 +493,8 @@ Color Control::get_theme_color(const std::string& name, const std::string& type)
         if (it != _colors.end()) return it->second;
     }
     Color out{1, 1, 1, 1};
-    walk_themes(this, type_list(this, type, _type_variation),
+    std::vector<std::string> scratch;
+    walk_themes(this, LookupTypes{type, _type_variation, type.empty() ? _lookup_type_chain(scratch) : scratch},
                 [&](const Theme& t, const std::string& ty) { return t.get_color(name, ty, out); });
     return out;
 }
@@ -474,7 +505,8 @@ int Control::get_theme_constant(const std::string& name, const std::string& type
         if (it != _constants.end()) return it->second;
     }
     int out = 0;
-    walk_themes(this, type_list(this, type, _type_variation),
+    std::vector<std::string> scratch;
+    walk_themes(this, LookupTypes{type, _type_variation, type.empty() ? _lookup_type_chain(scratch) : scratch},
                 [&](const Theme& t, const std::string& ty) { return t.get_constant(name, ty, out); });
     return out;
 }
@@ -485,11 +517,12 @@ int Control::get_theme_font_size(const std::string& name, const std::string& typ
         if (it != _font_sizes.end()) return it->second;
     }
     int out = -1;
-    if (walk_themes(this, type_list(this, type, _type_variation),
+    std::vector<std::string> scratch;
+    if (walk_themes(this, LookupTypes{type, _type_variation, type.empty() ? _lookup_type_chain(scratch) : scratch},
                     [&](const Theme& t, const std::string& ty) { return t.get_font_size(name, ty, out); }))
         return out;
     for (const Node* n = this; n; n = n->get_parent()) {
-        if (const auto* ctl = dynamic_cast<const Control*>(n))
+        if (const Control* ctl = as_control(n))
             if (ctl->get_theme() && ctl->get_theme()->get_default_font_size() > 0)
                 return ctl->get_theme()->get_default_font_size();
     }
@@ -502,11 +535,12 @@ Ref<Font> Control::get_theme_font(const std::string& name, const std::string& ty
         if (it != _fonts.end() && it->second) return it->second;
     }
     Ref<Font> out;
-    if (walk_themes(this, type_list(this, type, _type_variation),
+    std::vector<std::string> scratch;
+    if (walk_themes(this, LookupTypes{type, _type_variation, type.empty() ? _lookup_type_chain(scratch) : scratch},
                     [&](const Theme& t, const std::string& ty) { return t.get_font(name, ty, out) && out; }))
         return out;
     for (const Node* n = this; n; n = n->get_parent()) {
-        if (const auto* ctl = dynamic_cast<const Control*>(n))
+        if (const Control* ctl = as_control(n))
             if (ctl->get_theme() && ctl->get_theme()->get_default_font()) return ctl->get_theme()->get_default_font();
     }
     if (Theme::get_default()->get_default_font()) return Theme::get_default()->get_default_font();
@@ -519,7 +553,8 @@ Ref<StyleBox> Control::get_theme_stylebox(const std::string& name, const std::st
         if (it != _styles.end()) return it->second;
     }
     Ref<StyleBox> out;
-    walk_themes(this, type_list(this, type, _type_variation),
+    std::vector<std::string> scratch;
+    walk_themes(this, LookupTypes{type, _type_variation, type.empty() ? _lookup_type_chain(scratch) : scratch},
                 [&](const Theme& t, const std::string& ty) { return t.get_stylebox(name, ty, out); });
     return out;
 }

@@ -223,6 +223,8 @@ private:
     void _compute_offsets(const Rect2& rect, float out[4]) const;
     void _compute_edges(const float offsets[4], float out_pos[4]) const;
     void _theme_changed_internal();
+    // The type chain for theme lookups: kept once the control is in the tree, else made into `scratch`.
+    const std::vector<std::string>& _lookup_type_chain(std::vector<std::string>& scratch) const;
     void _notify_parent_layout();
     void _on_child_entered(Node* child);
     void _on_child_exiting(Node* child);
@@ -250,6 +252,8 @@ private:
 
     Ref<Theme> _theme;
     std::string _type_variation;
+    mutable std::vector<std::string> _type_chain_cache;
+    mutable bool _type_chain_cached = false;
     std::map<std::string, Color> _colors;
     std::map<std::string, int> _constants;
     std::map<std::string, int> _font_sizes;

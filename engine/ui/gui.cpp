@@ -19,6 +19,7 @@ Gui& Gui::get() {
 }
 
 Gui::Gui() = default;
+Gui::~Gui() = default;
 
 int Gui::canvas_layer_of(const Node* node, bool* layer_visible) {
     if (layer_visible) *layer_visible = true;
@@ -89,12 +90,11 @@ bool is_gui_root(const Control* c) {
     return true;
 }
 
-// Index path from the tree root, for tree-order comparisons.
-std::vector<int> tree_path(const Node* n) {
-    std::vector<int> path;
+// Index path from the tree root, for tree-order comparisons; written into `path`, whose buffer is kept.
+void tree_path_into(const Node* n, std::vector<int>& path) {
+    path.clear();
     for (; n && n->get_parent(); n = n->get_parent()) path.push_back(n->get_index());
     std::reverse(path.begin(), path.end());
-    return path;
 }
 } // namespace
 
@@ -172,30 +172,44 @@ void Gui::_remove_popup(Control* popup) {
 
 // ---- Finding controls ---------------------------------------------------------------------------
 
-std::vector<Control*> Gui::_sorted_roots() const {
-    struct Entry {
-        Control* c;
-        int layer;
-        int z;
-        std::vector<int> path;
-    };
-    std::vector<Entry> entries;
+// The roots of the interface that are shown, topmost first: higher layer, then higher z, then later in
+// the tree. Written into `out`; `entries` is scratch whose buffers (paths included) are kept between
+// calls, so the hover lookup of every pointer motion allocates nothing once warmed.
+struct Gui::RootEntry {
+    Control* c = nullptr;
+    int layer = 0;
+    int z = 0;
+    std::vector<int> path;
+};
+
+void Gui::_sort_roots_into(std::vector<RootEntry>& entries, std::vector<Control*>& out) const {
+    size_t n = 0;
     for (const auto& r : _roots) {
         Control* c = r.get();
         if (!c || !c->is_inside_tree()) continue;
         bool layer_visible = true;
         int layer = canvas_layer_of(c, &layer_visible);
         if (!layer_visible || !c->is_visible_in_tree()) continue;
-        entries.push_back({c, layer, c->get_effective_z_index(), tree_path(c)});
+        if (n == entries.size()) entries.emplace_back();
+        RootEntry& e = entries[n++];
+        e.c = c;
+        e.layer = layer;
+        e.z = c->get_effective_z_index();
+        tree_path_into(c, e.path);
     }
-    // Topmost first: higher layer, then higher z, then later in the tree.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    std::sort(entries.begin(), entries.begin() + std::ptrdiff_t(n), [](const RootEntry& a, const RootEntry& b) {
         if (a.layer != b.layer) return a.layer > b.layer;
         if (a.z != b.z) return a.z > b.z;
         return a.path > b.path;
     });
+    out.clear();
+    for (size_t i = 0; i < n; ++i) out.push_back(entries[i].c);
+}
+
+std::vector<Control*> Gui::_sorted_roots() const {
+    std::vector<RootEntry> entries;
     std::vector<Control*> out;
-    for (auto& e : entries) out.push_back(e.c);
+    _sort_roots_into(entries, out);
     return out;
 }
 
@@ -212,6 +226,14 @@ struct Gui::HitKey {
         if (z != o.z) return z < o.z;
         return path < o.path;
     }
+};
+
+// Buffers the hover lookup reuses from call to call.
+struct Gui::HitScratch {
+    std::vector<RootEntry> entries;
+    std::vector<Control*> roots;
+    HitKey best_key, key;
+    bool busy = false;
 };
 
 namespace {
@@ -249,12 +271,25 @@ void Gui::_collect_hits(Node* n, const Transform2D& to_view, Vector2 view_point,
 }
 
 Control* Gui::find_control_at(Vector2 view_point) const {
+    if (!_hit_scratch) _hit_scratch = std::make_unique<HitScratch>();
+    if (_hit_scratch->busy) {
+        // Asked again from inside a lookup (a has_point override): use buffers of its own.
+        HitScratch own;
+        return _find_control_at(view_point, own);
+    }
+    _hit_scratch->busy = true;
+    Control* found = _find_control_at(view_point, *_hit_scratch);
+    _hit_scratch->busy = false;
+    return found;
+}
+
+Control* Gui::_find_control_at(Vector2 view_point, HitScratch& s) const {
     // Roots come topmost layer first; the first layer with a hit holds the answer, and inside it the
     // control drawn on top wins, whichever root it belongs to (an absolute z lifts a nested control
     // above its parent's siblings).
-    std::vector<Control*> roots = _sorted_roots();
+    _sort_roots_into(s.entries, s.roots);
+    const std::vector<Control*>& roots = s.roots;
     Control* best = nullptr;
-    HitKey best_key;
     for (size_t i = 0; i < roots.size();) {
         int layer = canvas_layer_of(roots[i]);
         for (; i < roots.size() && canvas_layer_of(roots[i]) == layer; ++i) {
@@ -264,14 +299,15 @@ Control* Gui::find_control_at(Vector2 view_point) const {
             int z = 0;
             _collect_hits(root, root->get_global_transform_with_canvas(), view_point, hit, z);
             if (!hit) continue;
-            HitKey key;
+            HitKey& key = s.key;
             key.layer = layer;
-            if (const Node* canvas = canvas_node_of(root)) key.canvas_path = tree_path(canvas);
+            if (const Node* canvas = canvas_node_of(root)) tree_path_into(canvas, key.canvas_path);
+            else key.canvas_path.clear();
             key.z = z;
-            key.path = tree_path(hit);
-            if (!best || best_key < key) {
+            tree_path_into(hit, key.path);
+            if (!best || s.best_key < key) {
                 best = hit;
-                best_key = std::move(key);
+                std::swap(s.best_key, s.key);
             }
         }
         if (best) return best;

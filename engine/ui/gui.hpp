@@ -79,9 +79,14 @@ public:
 
 private:
     Gui();
+    ~Gui();
     void _ensure_installed(SceneTree* tree);
-    std::vector<Control*> _sorted_roots() const;
+    struct RootEntry;
     struct HitKey;
+    struct HitScratch;
+    std::vector<Control*> _sorted_roots() const;
+    void _sort_roots_into(std::vector<RootEntry>& entries, std::vector<Control*>& out) const;
+    Control* _find_control_at(Vector2 view_point, HitScratch& scratch) const;
     // The topmost control under `view_point` in the subtree of `n` (whose item-to-view transform is
     // `to_view`), with its effective z.
     void _collect_hits(Node* n, const Transform2D& to_view, Vector2 view_point, Control*& best, int& best_z) const;
@@ -123,4 +128,6 @@ private:
 
     ObjectID _installed_root;
     WeakRef<Node> _overlay_layer;
+    // The hover lookup's reused buffers (see find_control_at).
+    mutable std::unique_ptr<HitScratch> _hit_scratch;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/render/canvas_commands.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/control.hpp"
@@ -80,6 +81,53 @@ void draw_band(Control& item, const std::vector<Vector2>& outer, const std::vect
     }
     item.draw_triangles(pts, cols, {}, idx);
 }
+
+// Fills a rounded outline made by rounded_outline(rect of `size`, rx, ry, detail). Its triangles depend on
+// the shape only, not on where it stands, so they are worked out once per shape (a grid of a hundred
+// equal cells triangulates one outline, not a hundred); what is drawn is what draw_colored_polygon draws.
+void fill_outline(Control& item, const std::vector<Vector2>& outline, Color color, Vector2 size, const float rx[4],
+                  const float ry[4], int detail) {
+    struct Shape {
+        Vector2 size;
+        float rx[4], ry[4];
+        int detail = -1;
+        size_t points = 0;
+        std::vector<int> idx;
+        bool same(Vector2 s, const float x[4], const float y[4], int d, size_t n) const {
+            if (detail != d || points != n || size != s) return false;
+            for (int i = 0; i < 4; ++i)
+                if (rx[i] != x[i] || ry[i] != y[i]) return false;
+            return true;
+        }
+    };
+    constexpr size_t KEPT = 8;
+    thread_local Shape shapes[KEPT];
+    thread_local size_t next = 0;
+    thread_local std::vector<Color> one(1);
+    if (outline.size() < 3) return;
+    Shape* hit = nullptr;
+    for (Shape& sh : shapes)
+        if (sh.same(size, rx, ry, detail, outline.size())) {
+            hit = &sh;
+            break;
+        }
+    if (hit == nullptr) {
+        hit = &shapes[next];
+        next = (next + 1) % KEPT;
+        hit->size = size;
+        for (int i = 0; i < 4; ++i) {
+            hit->rx[i] = rx[i];
+            hit->ry[i] = ry[i];
+        }
+        hit->detail = detail;
+        hit->points = outline.size();
+        std::vector<uint32_t> tri = Geometry2D::triangulate_polygon(outline);
+        hit->idx.assign(tri.begin(), tri.end());
+    }
+    if (hit->idx.empty()) return;
+    one[0] = color;
+    item.draw_triangles(outline, one, {}, hit->idx);
+}
 } // namespace
 
 void StyleBoxFlat::draw(Control& item, const Rect2& rect_in) const {
@@ -107,12 +155,12 @@ void StyleBoxFlat::draw(Control& item, const Rect2& rect_in) const {
         for (int i = 0; i < 4; ++i) grown[i] = rad[i] + float(shadow_size);
         rounded_outline(sr.grow(float(shadow_size)), grown, grown, detail, s_outer);
         draw_band(item, s_outer, s_inner, shadow_color.with_alpha(0.0f), shadow_color);
-        item.draw_colored_polygon(s_inner, shadow_color);
+        fill_outline(item, s_inner, shadow_color, sr.size, rad, rad, detail);
     }
 
     if (!has_border) {
         if (draw_center && bg_color.a > 0) {
-            if (rounded) item.draw_colored_polygon(outer, bg_color);
+            if (rounded) fill_outline(item, outer, bg_color, rect.size, rad, rad, detail);
             else item.draw_rect(rect, bg_color);
         }
         return;
@@ -129,7 +177,7 @@ void StyleBoxFlat::draw(Control& item, const Rect2& rect_in) const {
                     std::max(0.0f, rad[3] - bb)};
     rounded_outline(in_rect, irx, iry, detail, inner);
     if (draw_center && bg_color.a > 0 && in_rect.size.x > 0 && in_rect.size.y > 0) {
-        if (rounded) item.draw_colored_polygon(inner, bg_color);
+        if (rounded) fill_outline(item, inner, bg_color, in_rect.size, irx, iry, detail);
         else item.draw_rect(in_rect, bg_color);
     }
     if (border_color.a > 0) draw_band(item, outer, inner, border_color, border_color);
@@ -163,7 +211,7 @@ void StyleBoxTexture::draw(Control& item, const Rect2& rect) const {
 
 template <class M, class T>
 static bool find_in(const M& map, const std::string& name, const std::string& type, T& out) {
-    auto it = map.find({type, name});
+    auto it = map.find(Theme::KeyView{type, name});
     if (it == map.end()) return false;
     out = it->second;
     return true;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/math.hpp"
@@ -113,13 +114,30 @@ public:
     const Ref<Font>& get_default_font() const { return _default_font; }
     int get_default_font_size() const { return _default_font_size; }
 
-private:
+public:
     using Key = std::pair<std::string, std::string>; // type, name
-    std::map<Key, Color> _colors;
-    std::map<Key, int> _constants;
-    std::map<Key, int> _font_sizes;
-    std::map<Key, Ref<Font>> _fonts;
-    std::map<Key, Ref<StyleBox>> _styles;
+
+    // (type, name) order as the pair's own; lookups compare against views and copy no string.
+    struct KeyView {
+        std::string_view type, name;
+    };
+    struct KeyLess {
+        using is_transparent = void;
+        static int cmp(std::string_view at, std::string_view an, std::string_view bt, std::string_view bn) {
+            if (int c = at.compare(bt)) return c;
+            return an.compare(bn);
+        }
+        bool operator()(const Key& a, const Key& b) const { return a < b; }
+        bool operator()(const Key& a, const KeyView& b) const { return cmp(a.first, a.second, b.type, b.name) < 0; }
+        bool operator()(const KeyView& a, const Key& b) const { return cmp(a.type, a.name, b.first, b.second) < 0; }
+    };
+
+private:
+    std::map<Key, Color, KeyLess> _colors;
+    std::map<Key, int, KeyLess> _constants;
+    std::map<Key, int, KeyLess> _font_sizes;
+    std::map<Key, Ref<Font>, KeyLess> _fonts;
+    std::map<Key, Ref<StyleBox>, KeyLess> _styles;
     Ref<Font> _default_font;
     int _default_font_size = -1;
 };

@@ -164,6 +164,8 @@ void AudioManager::_exit_tree() {
 }
 
 void AudioManager::bind_button(Node* node) {
+    // Every node the tree adds comes through here: only controls can be buttons, the rest pass without a cast.
+    if (node == nullptr || !node->is_kind(Node::KIND_CONTROL)) return;
     auto* button = dynamic_cast<BaseButton*>(node);
     if (!button || button->get_meta(BUTTON_BOUND_META, Variant(false)).as_bool()) return;
     button->set_meta(BUTTON_BOUND_META, true);

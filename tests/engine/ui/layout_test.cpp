@@ -205,4 +205,28 @@ TEST_F(LayoutTest, SubtreeBuiltOutsideTheTreeIsMeasuredWhenItEnters) {
     EXPECT_EQ(v->get_child_count(), 3);
 }
 
+// A control that enters with its parent tells the parent only when entering changed its size; here a
+// row inside the subtree takes a wider separation from a theme above the place it enters, so the sizes
+// above it must still follow.
+TEST_F(LayoutTest, SubtreeWhoseInnerRowGrowsOnEnteringResizesItsContainers) {
+    auto* holder = add_root<Control>();
+    auto theme = std::make_shared<Theme>();
+    theme->set_constant("separation", "HBoxContainer", 7);
+    holder->set_theme(theme);
+    auto box_owner = std::make_unique<VBoxContainer>();
+    VBoxContainer* v = box_owner.get();
+    auto* row = v->make_child<HBoxContainer>();
+    box(row, {10, 5});
+    box(row, {10, 5});
+    const float outside = row->get_combined_minimum_size().x;
+    holder->add_child(std::move(box_owner));
+    EXPECT_EQ(row->get_combined_minimum_size().x, 27.0f);
+    EXPECT_NE(outside, 27.0f);
+    EXPECT_EQ(v->get_combined_minimum_size(), Vector2(27, 5));
+    EXPECT_EQ(v->get_size(), Vector2(27, 5));
+    settle();
+    EXPECT_EQ(row->get_size(), Vector2(27, 5));
+    EXPECT_EQ(static_cast<Control*>(row->get_child(1))->get_position(), Vector2(17, 0));
+}
+
 } // namespace

@@ -338,17 +338,28 @@ void CloudController::cull_distant_stamps(Vector2 focus) {
     const double keep = cull_radius_pixels + std::max(0.0, cull_patch_margin_pixels);
     for (TileMapLayer* layer : {_shadows, _clouds}) {
         if (!layer->get_tile_set()) continue;
-        for (const Patch& p : _patches(layer)) {
+        // The patches (4-connected cells) one by one: a patch none of whose cell centres is within
+        // reach goes. Only the cells are walked, not their tiles.
+        const Transform2D xform = layer->get_global_transform();
+        _cull_seen.clear();
+        for (Vector2i start : layer->get_used_cells()) {
+            if (!_cull_seen.insert(start).second) continue;
+            _cull_patch.clear();
+            _cull_stack.clear();
+            _cull_stack.push_back(start);
             bool stays = false;
-            for (const auto& [c, t] : p) {
-                const Vector2 world = layer->get_global_transform().xform(layer->map_to_local(c));  // the cell centre
-                if ((world - focus).length() <= keep) {
-                    stays = true;
-                    break;
+            while (!_cull_stack.empty()) {
+                const Vector2i c = _cull_stack.back();
+                _cull_stack.pop_back();
+                _cull_patch.push_back(c);
+                if (!stays && (xform.xform(layer->map_to_local(c)) - focus).length() <= keep) stays = true;  // the cell centre
+                for (Vector2i d : {Vector2i(1, 0), Vector2i(-1, 0), Vector2i(0, 1), Vector2i(0, -1)}) {
+                    const Vector2i n{c.x + d.x, c.y + d.y};
+                    if (layer->has_cell(n) && _cull_seen.insert(n).second) _cull_stack.push_back(n);
                 }
             }
             if (!stays)
-                for (const auto& [c, t] : p) layer->erase_cell(c);
+                for (Vector2i c : _cull_patch) layer->erase_cell(c);
         }
     }
     const double w = std::max(1, _clouds->get_tile_size().x);

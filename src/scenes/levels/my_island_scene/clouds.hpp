@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -105,5 +106,8 @@ private:
     double _wrap_width = 2048.0;
     double _cull_acc = 0.0, _spawn_acc = 0.0;
     std::vector<Vector2i> _recent;
+    // The cull's scratch, kept between culls.
+    std::unordered_set<Vector2i, Vector2iHash> _cull_seen;
+    std::vector<Vector2i> _cull_patch, _cull_stack;
     RandomNumberGenerator _rng;
 };

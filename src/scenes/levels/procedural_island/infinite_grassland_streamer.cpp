@@ -436,7 +436,7 @@ void InfiniteGrasslandStreamer::_take_prop_away(Node* prop, bool immediate) {
     const bool poolable = PropScenePool::can_pool(prop);
     if (poolable) dynamic_cast<PoolableProp*>(prop)->release_to_pool();
     if (poolable && _pool.get_root() != nullptr && !immediate) {
-        _pool.release(prop);
+        _pool.park(prop);
         return;
     }
     prop->remove_from_group(GameGroups::ISLAND_GENERATED_PROP);

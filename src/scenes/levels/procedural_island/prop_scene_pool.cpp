@@ -50,7 +50,11 @@ Node* PropScenePool::acquire(const std::string& scene_path, std::unique_ptr<Node
     return raw;
 }
 
-void PropScenePool::release(Node* instance) {
+void PropScenePool::release(Node* instance) { _park(instance, false); }
+
+void PropScenePool::park(Node* instance) { _park(instance, true); }
+
+void PropScenePool::_park(Node* instance, bool in_place) {
     if (instance == nullptr || !is_instance_valid(instance) || instance->is_queued_for_deletion()) return;
     Node* root = get_root();
     if (!instance->has_meta(POOLED_SCENE_META) || root == nullptr) {
@@ -65,7 +69,9 @@ void PropScenePool::release(Node* instance) {
     }
     if (auto* ci = dynamic_cast<CanvasItem*>(instance)) ci->set_visible(false);
     instance->set_process_mode(Node::PROCESS_MODE_DISABLED);
-    if (instance->get_parent() != root) {
+    const bool stays = in_place && instance->get_parent() != nullptr && instance->is_inside_tree() &&
+                       instance->get_tree() == root->get_tree();
+    if (!stays && instance->get_parent() != root) {
         if (Node* parent = instance->get_parent())
             root->add_child(parent->remove_child(instance));
         else

@@ -31,8 +31,12 @@ public:
     // A parked instance of the scene (still under the pool root until the caller moves it), or a new one
     // without a parent; none for an empty or unknown scene. The caller owns a new instance.
     Node* acquire(const std::string& scene_path, std::unique_ptr<Node>* created);
-    // Parks the instance or frees it.
+    // Parks the instance (moved under the pool root) or frees it.
     void release(Node* instance);
+    // Parks the instance where it stands, hidden and not processing, when it already has a parent in the
+    // pool root's tree (a streamer's props come and go by the thousand: moving each out of the world and
+    // back costs a tree exit and entry); otherwise as release().
+    void park(Node* instance);
     void clear(bool immediate = true);
     size_t parked_count(const std::string& scene_path) const;
 
@@ -40,6 +44,8 @@ public:
     static bool can_pool(const Node* node);
 
 private:
+    void _park(Node* instance, bool in_place);
+
     ObjectID _root_id;
     std::unordered_map<std::string, std::vector<ObjectID>> _buckets;
 };

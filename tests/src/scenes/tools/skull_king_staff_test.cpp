@@ -57,17 +57,28 @@ TEST(SkullKingStaffTest, AHostileCloneNeverSummonsAndSpendsNothing) {
     EXPECT_FALSE(staff->is_skill_burst_active());
 }
 
-TEST(SkullKingStaffTest, TheOwnerIsThePlayerOrAnAllySummonsPlayerTarget) {
+// An ally summon that answers the player who summoned it.
+class OwnedAlly : public FakeClone {
+public:
+    Node* owner = nullptr;
+    Node* get_summon_owner() const override { return owner; }
+};
+
+TEST(SkullKingStaffTest, TheOwnerIsThePlayerOrTheAllySummonsOwner) {
     RangedRange r;
     auto* staff = r.hold<SkullKingStaff>(SkullKingStaff::SCENE_PATH, melee_test::make_item(SkullKingStaff::SCENE_PATH, 20));
     EXPECT_EQ(staff->get_owner_player(), r.wielder);
-    ToolScene* held = nullptr;
-    FakeClone* ally = r.add_clone({0.0f, 0.0f}, true, melee_test::make_item(SkullKingStaff::SCENE_PATH, 20),
-                                  SkullKingStaff::SCENE_PATH, &held);
-    auto* ally_staff = dynamic_cast<SkullKingStaff*>(held);
-    ally->set_player(nullptr);
-    EXPECT_EQ(ally_staff->get_owner_player(), nullptr);
+    auto* ally = combat_test::add_fighter<OwnedAlly>(r.world, {0.0f, 0.0f}, 1000, 5.0f);
+    ally->ally = true;
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(SkullKingStaff::SCENE_PATH);
+    auto* ally_staff = dynamic_cast<SkullKingStaff*>(made.get());
+    ally->add_child(std::move(made));
+    ally_staff->setup(ally, melee_test::make_item(SkullKingStaff::SCENE_PATH, 20));
+    r.tree.step(1);
     ally->set_player(r.wielder);
+    EXPECT_EQ(ally_staff->get_owner_player(), nullptr);  // chasing the player is not serving it
+    ally->owner = r.wielder;
+    ally->set_player(nullptr);
     EXPECT_EQ(ally_staff->get_owner_player(), r.wielder);
 }
 

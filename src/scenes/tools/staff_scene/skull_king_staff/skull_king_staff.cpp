@@ -28,8 +28,9 @@ PlayerBody* SkullKingStaff::get_owner_player() const {
     Node* wielder = get_wielder();
     if (WeaponAiWielderUtil::is_raid_defender(wielder)) return nullptr;
     if (auto* player = dynamic_cast<PlayerBody*>(wielder)) return player;
+    // An ally summon serves the player who summoned it, whatever it is chasing now.
     if (WeaponAiWielderUtil::is_justice_summon(wielder))
-        if (auto* clone = dynamic_cast<Enemy*>(wielder)) return dynamic_cast<PlayerBody*>(clone->get_player());
+        if (auto* ai = dynamic_cast<AiWeaponWielder*>(wielder)) return dynamic_cast<PlayerBody*>(ai->get_summon_owner());
     return nullptr;
 }
 

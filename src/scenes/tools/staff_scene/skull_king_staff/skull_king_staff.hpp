@@ -4,7 +4,7 @@
 // rhythm (two bones, then a burst bone). Its skill is a cast that calls the skull king up as the player's
 // ally through the SkullKingBossSummonService, at the staff's star level (0..3); a refused summon starts
 // nothing and spends no cooldown. A raid defender's skill never starts; an ally summon's serves the
-// player only while the player is its current target.
+// player who summoned it.
 
 #include <memory>
 
