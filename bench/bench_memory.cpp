@@ -32,14 +32,14 @@ void counted_free(void* p) {
     g_live -= malloc_usable_size(p);
     std::free(p);
 }
-}  // namespace
+} // namespace
 
 namespace bench_memory {
 size_t live_bytes() { return g_live; }
 size_t peak_bytes() { return g_peak; }
 uint64_t allocation_count() { return g_count; }
 void reset_peak() { g_peak = g_live; }
-}  // namespace bench_memory
+} // namespace bench_memory
 
 void* operator new(size_t n) {
     if (void* p = counted_alloc(n, 0)) return p;

@@ -27,8 +27,7 @@ public:
         const double peak = double(peak_bytes() > _base ? peak_bytes() - _base : 0);
         state.counters["peak_heap_MB"] = peak / (1024.0 * 1024.0);
         if (state.iterations() > 0)
-            state.counters["allocs_per_iter"] =
-                    double(allocation_count() - _allocs) / double(state.iterations());
+            state.counters["allocs_per_iter"] = double(allocation_count() - _allocs) / double(state.iterations());
     }
     size_t base() const { return _base; }
 
@@ -37,4 +36,4 @@ private:
     uint64_t _allocs = 0;
 };
 
-}  // namespace bench_memory
+} // namespace bench_memory

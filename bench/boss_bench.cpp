@@ -64,9 +64,9 @@ struct Arena {
         tree.get_root()->add_child(std::make_unique<GameEvents>());
         tree.get_root()->add_child(std::make_unique<CorpseManager>());
         level = tree.get_root()->add_child(std::make_unique<BenchLevel>());
-        const Rect2 walls[] = {Rect2(0, 0, 960, 10), Rect2(0, 530, 960, 10), Rect2(0, 0, 10, 540), Rect2(950, 0, 10, 540),
-                               Rect2(240, 130, 24, 24), Rect2(700, 130, 24, 24), Rect2(240, 390, 24, 24),
-                               Rect2(700, 390, 24, 24)};
+        const Rect2 walls[] = {Rect2(0, 0, 960, 10),    Rect2(0, 530, 960, 10),  Rect2(0, 0, 10, 540),
+                               Rect2(950, 0, 10, 540),  Rect2(240, 130, 24, 24), Rect2(700, 130, 24, 24),
+                               Rect2(240, 390, 24, 24), Rect2(700, 390, 24, 24)};
         for (const Rect2& r : walls) {
             auto* body = level->make_child<StaticBody2D>();
             body->set_collision_layer(PhysicsLayers::WALLS);
@@ -86,7 +86,8 @@ int count_of(Node* level, bool orbs) {
     int n = 0;
     for (Node* c : level->get_children()) {
         if (c->is_queued_for_deletion()) continue;
-        if (orbs ? dynamic_cast<ElementOrbProjectile*>(c) != nullptr : dynamic_cast<EnemyProjectile*>(c) != nullptr) ++n;
+        if (orbs ? dynamic_cast<ElementOrbProjectile*>(c) != nullptr : dynamic_cast<EnemyProjectile*>(c) != nullptr)
+            ++n;
     }
     return n;
 }

@@ -128,7 +128,7 @@ void BM_EightKinds300With100Shots(benchmark::State& state) {
         const float a = float(rng.randf_range(0.0, 6.283));
         const float r = near ? float(rng.randf_range(15.0, 60.0)) : float(rng.randf_range(180.0, 290.0));
         Enemy* e = f.spawn_kind(i, {400.0f + std::cos(a) * r, 300.0f + std::sin(a) * r});
-        if (!near) e->aggro_range = 100.0;  // the far two thirds wander in idle and chase
+        if (!near) e->aggro_range = 100.0; // the far two thirds wander in idle and chase
     }
     f.shots(100, rng);
     f.tree.advance(1.0);

@@ -9,12 +9,13 @@
 #include <chrono>
 #include <memory>
 
+#include "bench_memory.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/render/canvas_renderer.hpp"
-#include "engine/ui/gui.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/gui.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/containers/container_ui_hooks.hpp"
@@ -25,13 +26,16 @@
 #include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/inventory/inventory_touch_input.hpp"
-#include "bench_memory.hpp"
 
 namespace {
 
-const char* const ITEMS[] = {"res://resources/items/iron", "res://resources/items/coal", "res://resources/items/wood",
-                             "res://resources/items/gold", "res://resources/items/consumables/普通治疗药水",
-                             "res://resources/equip/helmet/银盔", "res://resources/tools/weapons/sword/长剑"};
+const char* const ITEMS[] = {"res://resources/items/iron",
+                             "res://resources/items/coal",
+                             "res://resources/items/wood",
+                             "res://resources/items/gold",
+                             "res://resources/items/consumables/普通治疗药水",
+                             "res://resources/equip/helmet/银盔",
+                             "res://resources/tools/weapons/sword/长剑"};
 
 class Warehouse : public Node2D, public ExternalInventoryOwner {
     QM_CLASS(Warehouse, Node2D)
@@ -138,7 +142,7 @@ void BM_FrameWithAHeldStack(benchmark::State& state) {
         x = x > 400.0f ? 60.0f : x + 3.0f;
         state.PauseTiming();
         InputEventMouseMotion motion({x, 120.0f}, {3.0f, 0.0f});
-        Input::get_singleton().parse_input_event(motion);  // the engine routes it (its allocations count too)
+        Input::get_singleton().parse_input_event(motion); // the engine routes it (its allocations count too)
         state.ResumeTiming();
         scene.ui->_process(1.0 / 60.0);
         benchmark::DoNotOptimize(scene.ui->screen_layout().resolve_hit_from_hovered_control());
@@ -201,4 +205,4 @@ void BM_TransferAll72Stacks(benchmark::State& state) {
 }
 BENCHMARK(BM_TransferAll72Stacks)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -8,8 +8,8 @@
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_groups.hpp"
-#include "src/scenes/levels/my_island_scene/clouds.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/levels/my_island_scene/clouds.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/levels/procedural_island/island_night_spawner.hpp"
@@ -54,7 +54,7 @@ void BM_IslandChunkFromWarmPool(benchmark::State& state) {
     w.tree.step(4);
     for (auto _ : state) {
         w.player->set_global_position(w.streamer->cell_to_world({40 + 16, 0}));
-        w.tree.step(1);  // the far column goes, one chunk of the new column comes
+        w.tree.step(1); // the far column goes, one chunk of the new column comes
         w.player->set_global_position(w.streamer->cell_to_world({40, 0}));
         w.tree.step(1);
     }
@@ -64,7 +64,7 @@ BENCHMARK(BM_IslandChunkFromWarmPool)->Unit(benchmark::kMillisecond);
 
 // A burst of 64 forest chunk loads in one frame and its single navigation flush.
 void BM_IslandForestBurst64(benchmark::State& state) {
-    IslandWorld w(4);  // 81 chunks loaded
+    IslandWorld w(4); // 81 chunks loaded
     int side = 0;
     for (auto _ : state) {
         side = 1 - side;

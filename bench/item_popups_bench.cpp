@@ -79,10 +79,14 @@ void BM_TooltipRowsOfSetArmour(benchmark::State& state) {
 BENCHMARK(BM_TooltipRowsOfSetArmour)->Unit(benchmark::kMicrosecond);
 
 std::shared_ptr<InventoryData> backpack_of_100() {
-    const char* paths[] = {"res://resources/items/coin", "res://resources/items/consumables/普通治疗药水",
-                           "res://resources/tools/weapons/sword/长剑", "res://resources/items/wood",
-                           "res://resources/equip/helmet/铁盔", "res://resources/items/iron",
-                           "res://resources/items/food/粽子", "res://resources/items/rare/魔核"};
+    const char* paths[] = {"res://resources/items/coin",
+                           "res://resources/items/consumables/普通治疗药水",
+                           "res://resources/tools/weapons/sword/长剑",
+                           "res://resources/items/wood",
+                           "res://resources/equip/helmet/铁盔",
+                           "res://resources/items/iron",
+                           "res://resources/items/food/粽子",
+                           "res://resources/items/rare/魔核"};
     auto inv = std::make_shared<InventoryData>();
     for (int i = 0; i < 100; ++i) {
         auto slot = std::make_shared<SlotData>(copy_of(paths[i % 8], i % 4), 1);

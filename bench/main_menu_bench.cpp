@@ -102,4 +102,4 @@ void BM_GiftReplyOfTwentyPrizes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GiftReplyOfTwentyPrizes)->Unit(benchmark::kMicrosecond);
-}  // namespace
+} // namespace

@@ -52,8 +52,10 @@ struct Night {
         for (int i = 0; i < total; ++i) {
             auto* e = world->make_child<BenchEnemy>();
             e->add_to_group(GameGroups::ENEMY);
-            if (i < near) e->set_position(Vector2(reach + float(i % 5) * 2.0f, float(i / 5) * 3.0f - 6.0f));
-            else e->set_position(Vector2(80.0f + float(i % 20) * 55.0f, -500.0f + float(i / 20) * 70.0f));
+            if (i < near)
+                e->set_position(Vector2(reach + float(i % 5) * 2.0f, float(i / 5) * 3.0f - 6.0f));
+            else
+                e->set_position(Vector2(80.0f + float(i % 20) * 55.0f, -500.0f + float(i / 20) * 70.0f));
             auto* health = e->make_child<HealthComponent>();
             health->set_name("HealthComponent");
             health->set_max_health(1000000000);
@@ -104,7 +106,7 @@ void BM_SwordWindowStepAndScan_20InReach_300Enemies(benchmark::State& state) {
     anim->play("skill");
     anim->seek(0.3, true);
     anim->set_speed_scale(0.0);
-    night.tree.step(3);  // window open, overlaps found
+    night.tree.step(3); // window open, overlaps found
     night.make_hurt_areas_visible();
     state.counters["overlaps"] = double(sword->get_hit_area()->get_overlapping_areas().size());
     for (auto _ : state) {
@@ -130,7 +132,7 @@ void BM_SixQiAndEightFlyingSwordsSweepOneStep_300Enemies(benchmark::State& state
         shots.push_back(blade.get());
         night.world->add_child(std::move(blade));
     }
-    night.tree.step(3);  // revealed
+    night.tree.step(3); // revealed
     int ready = 0;
     for (Projectile* p : shots) {
         auto* qi = dynamic_cast<SwordQi*>(p);
@@ -178,7 +180,8 @@ void BM_PickaxeGatherQuery_50Rocks(benchmark::State& state) {
         auto made = SceneRegistry::instantiate(Rock::SCENE_PATH);
         auto* rock = dynamic_cast<Rock*>(made.get());
         rock->mineral = "Diamond";
-        rock->set_position(i < 2 ? Vector2(14.0f + float(i) * 4.0f, 6.0f) : Vector2(-400.0f + float(i % 10) * 40.0f, 100.0f + float(i / 10) * 40.0f));
+        rock->set_position(i < 2 ? Vector2(14.0f + float(i) * 4.0f, 6.0f)
+                                 : Vector2(-400.0f + float(i % 10) * 40.0f, 100.0f + float(i / 10) * 40.0f));
         night.world->add_child(std::move(made));
     }
     AnimationPlayer* anim = pickaxe->get_animation_player();

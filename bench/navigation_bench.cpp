@@ -128,4 +128,4 @@ void BM_ClosestPointSnap(benchmark::State& state) {
 }
 BENCHMARK(BM_ClosestPointSnap);
 
-}  // namespace
+} // namespace

@@ -30,4 +30,4 @@ void BM_NoiseFractal3(benchmark::State& state) {
 }
 BENCHMARK(BM_NoiseFractal3);
 
-}  // namespace
+} // namespace

@@ -47,55 +47,55 @@ void physics_step_level(benchmark::State& state, int scale) {
     const size_t nodes_before = ObjectDB::live_count();
     const float side = 2400.0f * std::sqrt(float(scale));
     {
-    SceneTree tree;
-    Node* level = tree.get_root()->make_child<Node2D>();
-    RandomNumberGenerator rng;
-    rng.set_seed(7);
-    auto wall_shape = std::make_shared<RectangleShape2D>(Vector2(16, 16));
-    for (int g = 0; g < 200 * scale; ++g) {
-        Node* group = level->make_child<Node2D>();
-        group->set_name("Walls" + std::to_string(g));
-        for (int i = 0; i < 100; ++i) {
-            Vector2 at(rng.randf_range(0.0f, side), rng.randf_range(0.0f, side));
-            add_body<StaticBody2D>(group, at, wall_shape, 4, 0);
+        SceneTree tree;
+        Node* level = tree.get_root()->make_child<Node2D>();
+        RandomNumberGenerator rng;
+        rng.set_seed(7);
+        auto wall_shape = std::make_shared<RectangleShape2D>(Vector2(16, 16));
+        for (int g = 0; g < 200 * scale; ++g) {
+            Node* group = level->make_child<Node2D>();
+            group->set_name("Walls" + std::to_string(g));
+            for (int i = 0; i < 100; ++i) {
+                Vector2 at(rng.randf_range(0.0f, side), rng.randf_range(0.0f, side));
+                add_body<StaticBody2D>(group, at, wall_shape, 4, 0);
+            }
         }
-    }
-    auto walker_shape = std::make_shared<CircleShape2D>(6.0f);
-    auto hurt_shape = std::make_shared<CircleShape2D>(8.0f);
-    for (int i = 0; i < 300 * scale; ++i) {
-        auto walker = std::make_unique<Walker>();
-        walker->set_name("Walker" + std::to_string(i));
-        walker->set_position({rng.randf_range(0.0f, side), rng.randf_range(0.0f, side)});
-        walker->set_collision_layer(2);
-        walker->set_collision_mask(4 | 2);
-        walker->make_child<CollisionShape2D>(walker_shape);
-        walker->heading = Vector2::from_angle(rng.randf_range(0.0f, 6.28f)) * 90.0f;
-        auto* hurt = walker->make_child<Area2D>();
-        hurt->set_collision_layer(256);
-        hurt->set_collision_mask(0);
-        hurt->set_monitorable(false);
-        hurt->make_child<CollisionShape2D>(hurt_shape);
-        level->add_child(std::move(walker));
-    }
-    std::vector<Walker*> walkers;
-    for (Node* n : level->get_children())
-        if (auto* w = dynamic_cast<Walker*>(n)) walkers.push_back(w);
-    auto pickup_shape = std::make_shared<CircleShape2D>(10.0f);
-    for (int i = 0; i < 700 * scale; ++i) {
-        Vector2 at(rng.randf_range(0.0f, side), rng.randf_range(0.0f, side));
-        add_body<Area2D>(level, at, pickup_shape, 32, 2);
-    }
-    tree.step(2);
-    PhysicsWorld2D* world = PhysicsWorld2D::get(&tree);
-    const size_t nodes = ObjectDB::live_count() - nodes_before;
-    probe.start_loop();
-    for (auto _ : state) {
-        for (Walker* w : walkers) w->_physics_process(SceneTree::PHYSICS_DELTA);
-        world->step(SceneTree::PHYSICS_DELTA);
-    }
-    state.counters["objects"] = double(world->get_object_count());
-    state.counters["heap_per_node_B"] = double(bench_memory::peak_bytes() - probe.base()) / double(nodes);
-    probe.report(state);
+        auto walker_shape = std::make_shared<CircleShape2D>(6.0f);
+        auto hurt_shape = std::make_shared<CircleShape2D>(8.0f);
+        for (int i = 0; i < 300 * scale; ++i) {
+            auto walker = std::make_unique<Walker>();
+            walker->set_name("Walker" + std::to_string(i));
+            walker->set_position({rng.randf_range(0.0f, side), rng.randf_range(0.0f, side)});
+            walker->set_collision_layer(2);
+            walker->set_collision_mask(4 | 2);
+            walker->make_child<CollisionShape2D>(walker_shape);
+            walker->heading = Vector2::from_angle(rng.randf_range(0.0f, 6.28f)) * 90.0f;
+            auto* hurt = walker->make_child<Area2D>();
+            hurt->set_collision_layer(256);
+            hurt->set_collision_mask(0);
+            hurt->set_monitorable(false);
+            hurt->make_child<CollisionShape2D>(hurt_shape);
+            level->add_child(std::move(walker));
+        }
+        std::vector<Walker*> walkers;
+        for (Node* n : level->get_children())
+            if (auto* w = dynamic_cast<Walker*>(n)) walkers.push_back(w);
+        auto pickup_shape = std::make_shared<CircleShape2D>(10.0f);
+        for (int i = 0; i < 700 * scale; ++i) {
+            Vector2 at(rng.randf_range(0.0f, side), rng.randf_range(0.0f, side));
+            add_body<Area2D>(level, at, pickup_shape, 32, 2);
+        }
+        tree.step(2);
+        PhysicsWorld2D* world = PhysicsWorld2D::get(&tree);
+        const size_t nodes = ObjectDB::live_count() - nodes_before;
+        probe.start_loop();
+        for (auto _ : state) {
+            for (Walker* w : walkers) w->_physics_process(SceneTree::PHYSICS_DELTA);
+            world->step(SceneTree::PHYSICS_DELTA);
+        }
+        state.counters["objects"] = double(world->get_object_count());
+        state.counters["heap_per_node_B"] = double(bench_memory::peak_bytes() - probe.base()) / double(nodes);
+        probe.report(state);
     }
     state.SetLabel(scale == 1 ? "target < 1.1 ms, peak heap < 120 MB, < 3 KB a node"
                               : "target within 4.5x of BM_PhysicsStepLevel");
@@ -122,29 +122,29 @@ public:
 void BM_PhysicsAnchorScene(benchmark::State& state) {
     bench_memory::MemoryProbe probe;
     {
-    SceneTree tree;
-    Node* level = tree.get_root()->make_child<Node2D>();
-    RandomNumberGenerator rng;
-    rng.set_seed(21);
-    auto box = std::make_shared<RectangleShape2D>(Vector2(16, 16));
-    for (int i = 0; i < 20000; ++i) {
-        Vector2 at(rng.randf_range(0.0f, 8000.0f), rng.randf_range(0.0f, 8000.0f));
-        add_body<StaticBody2D>(level, at, box, 1, 0);
-    }
-    auto disc = std::make_shared<CircleShape2D>(12.0f);
-    for (int i = 0; i < 1000; ++i) {
-        Vector2 at(rng.randf_range(0.0f, 8000.0f), rng.randf_range(0.0f, 8000.0f));
-        add_body<Area2D>(level, at, disc, 8, 2);
-    }
-    auto body = std::make_shared<CircleShape2D>(6.0f);
-    for (int i = 0; i < 300; ++i) {
-        Vector2 at(rng.randf_range(0.0f, 8000.0f), rng.randf_range(0.0f, 8000.0f));
-        add_body<Slider>(level, at, body, 2, 1);
-    }
-    tree.step(60);
-    probe.start_loop();
-    for (auto _ : state) tree.iteration(SceneTree::PHYSICS_DELTA);
-    probe.report(state);
+        SceneTree tree;
+        Node* level = tree.get_root()->make_child<Node2D>();
+        RandomNumberGenerator rng;
+        rng.set_seed(21);
+        auto box = std::make_shared<RectangleShape2D>(Vector2(16, 16));
+        for (int i = 0; i < 20000; ++i) {
+            Vector2 at(rng.randf_range(0.0f, 8000.0f), rng.randf_range(0.0f, 8000.0f));
+            add_body<StaticBody2D>(level, at, box, 1, 0);
+        }
+        auto disc = std::make_shared<CircleShape2D>(12.0f);
+        for (int i = 0; i < 1000; ++i) {
+            Vector2 at(rng.randf_range(0.0f, 8000.0f), rng.randf_range(0.0f, 8000.0f));
+            add_body<Area2D>(level, at, disc, 8, 2);
+        }
+        auto body = std::make_shared<CircleShape2D>(6.0f);
+        for (int i = 0; i < 300; ++i) {
+            Vector2 at(rng.randf_range(0.0f, 8000.0f), rng.randf_range(0.0f, 8000.0f));
+            add_body<Slider>(level, at, body, 2, 1);
+        }
+        tree.step(60);
+        probe.start_loop();
+        for (auto _ : state) tree.iteration(SceneTree::PHYSICS_DELTA);
+        probe.report(state);
     }
     state.SetLabel("target < 0.25 ms a frame");
 }
@@ -160,7 +160,8 @@ void BM_RayAcrossLevel(benchmark::State& state) {
         Node* group = level->make_child<Node2D>();
         group->set_name("Walls" + std::to_string(g));
         for (int i = 0; i < 100; ++i)
-            add_body<StaticBody2D>(group, {rng.randf_range(0.0f, 2400.0f), rng.randf_range(0.0f, 2400.0f)}, wall_shape, 4, 0);
+            add_body<StaticBody2D>(group, {rng.randf_range(0.0f, 2400.0f), rng.randf_range(0.0f, 2400.0f)}, wall_shape,
+                                   4, 0);
     }
     PhysicsWorld2D* world = PhysicsWorld2D::get(&tree);
     PhysicsRayQueryParameters2D q;
@@ -173,4 +174,4 @@ void BM_RayAcrossLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_RayAcrossLevel)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

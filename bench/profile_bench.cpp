@@ -56,12 +56,14 @@ Json full_profile() {
     p["deep_jungle_chest_states"] = chests;
     Json pets = Json::object();
     for (int i = 0; i < 80; ++i) {
-        pets["pet_" + std::to_string(i)] = {{"kind", "cat"}, {"level", i}, {"xp", i * 100}, {"name", "小猫"},
-                                            {"skills", {"bite", "purr", "nap"}}, {"hunger", 0.5}};
+        pets["pet_" + std::to_string(i)] = {
+            {"kind", "cat"}, {"level", i}, {"xp", i * 100}, {"name", "小猫"}, {"skills", {"bite", "purr", "nap"}},
+            {"hunger", 0.5}};
     }
     p["pet_collection"] = {{"pets", pets}, {"active", "pet_3"}};
     Json plots = Json::array();
-    for (int i = 0; i < 200; ++i) plots.push_back({{"crop", "wheat"}, {"planted_at", 1700000000 + i}, {"stage", i % 4}});
+    for (int i = 0; i < 200; ++i)
+        plots.push_back({{"crop", "wheat"}, {"planted_at", 1700000000 + i}, {"stage", i % 4}});
     p["farm_data"] = {{"plots", plots}, {"anchor", 1700000000}};
     Json quests = Json::object();
     for (int i = 0; i < 300; ++i) quests["quest_" + std::to_string(i)] = i % 2 ? "completed" : "active";
@@ -71,7 +73,8 @@ Json full_profile() {
 
 struct BenchSetup {
     BenchSetup() {
-        dir = (std::filesystem::temp_directory_path() / ("quelmor-profile-bench-" + std::to_string(::getpid()))).string();
+        dir =
+            (std::filesystem::temp_directory_path() / ("quelmor-profile-bench-" + std::to_string(::getpid()))).string();
         std::filesystem::create_directories(dir);
         FileAccess::set_user_root(dir);
         profile = full_profile();

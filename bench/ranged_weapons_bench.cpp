@@ -107,7 +107,8 @@ struct Night {
         for (int i = 0; i < count; ++i) {
             auto* e = world->make_child<BenchEnemy>();
             e->add_to_group(GameGroups::ENEMY);
-            e->set_position({-FIELD_W * 0.5f + float(i % 30) * (FIELD_W / 30.0f), -FIELD_H * 0.5f + float(i / 30) * (FIELD_H / 10.0f)});
+            e->set_position({-FIELD_W * 0.5f + float(i % 30) * (FIELD_W / 30.0f),
+                             -FIELD_H * 0.5f + float(i / 30) * (FIELD_H / 10.0f)});
             auto* health = e->make_child<HealthComponent>();
             health->set_name("HealthComponent");
             health->set_max_health(1000000000);
@@ -125,7 +126,8 @@ struct Night {
 
     // (Re)launches one shot of `path` at lane `i` from the field's west edge.
     void launch(Projectile* p, int i) {
-        p->set_global_position({-FIELD_W * 0.5f - 20.0f + float(i % 7) * 3.0f, -FIELD_H * 0.5f + float(i % 90) * (FIELD_H / 90.0f)});
+        p->set_global_position(
+            {-FIELD_W * 0.5f - 20.0f + float(i % 7) * 3.0f, -FIELD_H * 0.5f + float(i % 90) * (FIELD_H / 90.0f)});
         p->direction = Vector2(1.0f, 0.0f);
         p->damage = 20;
         p->lifetime_sec = 0.0;
@@ -185,7 +187,7 @@ void BM_ThreeHundredShotsOneStep_2000Props_300Enemies(benchmark::State& state) {
     night.add_shots(LaserGunProjectile::SCENE_PATH, 50, 150);
     night.add_shots(BowProjectile::SCENE_PATH, 50, 200);
     night.add_shots(StaffProjectile::SCENE_PATH, 50, 250);
-    for (int i = 0; i < 240; ++i) {  // warm: every shot has flown, hit, wrapped and been reused
+    for (int i = 0; i < 240; ++i) { // warm: every shot has flown, hit, wrapped and been reused
         night.tree.step(1);
         night.wrap();
     }
@@ -200,7 +202,8 @@ void BM_ThreeHundredShotsOneStep_2000Props_300Enemies(benchmark::State& state) {
         night.tree.step(1);
         night.wrap();
     }
-    state.counters["damage_calls_per_step"] = state.iterations() > 0 ? double(hits() - hits_before) / double(state.iterations()) : 0.0;
+    state.counters["damage_calls_per_step"] =
+        state.iterations() > 0 ? double(hits() - hits_before) / double(state.iterations()) : 0.0;
     state.counters["burning_enemies"] = double(night.fx->get_enemy_dot_count());
     probe.report(state);
 }
@@ -211,7 +214,8 @@ void BM_StaffBurstAmongThreeHundredEnemies(benchmark::State& state) {
     night.add_props(2000);
     night.add_enemies(300);
     // Twenty enemies in one blast circle, the rest spread.
-    for (int i = 0; i < 20; ++i) night.enemies[size_t(i)]->set_global_position({float(i % 5) * 12.0f, float(i / 5) * 12.0f});
+    for (int i = 0; i < 20; ++i)
+        night.enemies[size_t(i)]->set_global_position({float(i % 5) * 12.0f, float(i / 5) * 12.0f});
     night.tree.step(1);
     int64_t blasted = 0;
     for (auto _ : state) {

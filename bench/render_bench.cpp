@@ -173,7 +173,8 @@ void BM_BuildDrawListNight50Lights(benchmark::State& state) {
         benchmark::DoNotOptimize(list.canvases.data());
     }
     probe.report(state);
-    state.SetLabel("96x64 tiles with wall occluders, 1,000 sprites, 50 lights (5 shadowed); target < 0.1 ms, 0 allocations");
+    state.SetLabel(
+        "96x64 tiles with wall occluders, 1,000 sprites, 50 lights (5 shadowed); target < 0.1 ms, 0 allocations");
 }
 BENCHMARK(BM_BuildDrawListNight50Lights)->Unit(benchmark::kMicrosecond);
 

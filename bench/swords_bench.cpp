@@ -76,7 +76,7 @@ struct Night {
             }
             enemies.push_back(e);
         }
-        tree.step(30);  // spawned, in their idle state, in the physics world
+        tree.step(30); // spawned, in their idle state, in the physics world
     }
 };
 
@@ -93,7 +93,7 @@ void BM_SixAttackingBladesPhysicsStep(benchmark::State& state) {
         blade->launch(night.enemies[size_t(i)]);
         blades.push_back(blade);
     }
-    night.tree.step(120);  // into their hover, dash and pass cycles
+    night.tree.step(120); // into their hover, dash and pass cycles
     for (auto _ : state) {
         for (SixSwordBlade* b : blades) b->_physics_process(STEP);
         benchmark::ClobberMemory();
@@ -156,7 +156,7 @@ void BM_HundredLavaBurnsOneFrame(benchmark::State& state) {
     std::vector<LavaSwordWeaponBurn*> burns;
     for (int i = 0; i < 100; ++i) {
         LavaSwordWeaponBurn* burn = LavaSwordWeaponBurn::apply_to(night.enemies[size_t(i)], 3.0, 3.0);
-        burn->refresh(3.0, 1.0e6);  // never runs out while measured
+        burn->refresh(3.0, 1.0e6); // never runs out while measured
         burns.push_back(burn);
     }
     night.tree.step(1);
@@ -166,6 +166,8 @@ void BM_HundredLavaBurnsOneFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HundredLavaBurnsOneFrame<false>)->Name("BM_HundredLavaBurnsOneFrame")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HundredLavaBurnsOneFrame<true>)->Name("BM_HundredLavaBurnsOneFrame_Dummies")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HundredLavaBurnsOneFrame<true>)
+    ->Name("BM_HundredLavaBurnsOneFrame_Dummies")
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -20,8 +20,9 @@
 
 namespace {
 
-constexpr const char* LOOT[] = {"res://resources/items/wood", "res://resources/items/iron", "res://resources/items/coal",
-                                "res://resources/items/gold", "res://resources/items/diamond"};
+constexpr const char* LOOT[] = {"res://resources/items/wood", "res://resources/items/iron",
+                                "res://resources/items/coal", "res://resources/items/gold",
+                                "res://resources/items/diamond"};
 
 SlotRef loot(int i, int64_t quantity) {
     return ItemPersistence::deserialize_slot(Json{{"item_path", LOOT[i % 5]}, {"quantity", quantity}});

@@ -14,10 +14,10 @@
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
 #include "src/resources/services/equip_affix_effects.hpp"
-#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/steam_integration.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
 #include "src/scenes/entities/enemies/enemy_services_boot.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
@@ -26,14 +26,12 @@
 std::string claim_user_folder() {
     std::string error;
     switch (FileAccess::hold_process_lock(ProfileKeys::USER_FOLDER_LOCK_PATH, &error)) {
-    case FileAccess::LockResult::HELD:
-        return "";
+    case FileAccess::LockResult::HELD: return "";
     case FileAccess::LockResult::FAILED:
         // A folder that cannot even hold the lock file cannot hold a save either; the store reports that.
         push_warning("GameBoot: the user folder could not be locked (" + error + "); starting without the lock");
         return "";
-    case FileAccess::LockResult::BUSY:
-        break;
+    case FileAccess::LockResult::BUSY: break;
     }
     // Nothing of the running copy's folder is written: the settings are only read, for the language.
     GameSettings settings;
@@ -88,6 +86,5 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
 
 void game_shutdown(SceneTree& /*tree*/) {
     // Closing the window (or reaching the frame limit) saves synchronously before the tree goes away.
-    if (auto* store = autoload<ProfileStorageManager>())
-        store->notify_window_close_requested();
+    if (auto* store = autoload<ProfileStorageManager>()) store->notify_window_close_requested();
 }

@@ -37,8 +37,8 @@ std::string extension_of(const std::string& path) {
 Ref<AudioStream> convert(const SDL_AudioSpec& fmt, const uint8_t* data, uint32_t len, std::string& why) {
     const int channels = fmt.channels >= 2 ? 2 : 1;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, fmt.format, fmt.channels, fmt.freq, AUDIO_F32SYS,
-                          static_cast<Uint8>(channels), fmt.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, fmt.format, fmt.channels, fmt.freq, AUDIO_F32SYS, static_cast<Uint8>(channels),
+                          fmt.freq) < 0) {
         why = std::string("unsupported sample format: ") + SDL_GetError();
         return nullptr;
     }

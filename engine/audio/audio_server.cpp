@@ -18,7 +18,8 @@ constexpr int MAX_SEND_DEPTH = 32; // a chain of sends longer than this is a loo
 void audio_server_device_callback(void* user, uint8_t* stream, int len) {
     auto* server = static_cast<AudioServer*>(user);
     const int frames = len / static_cast<int>(2 * sizeof(int16_t));
-    if (server->_scratch.size() < static_cast<size_t>(frames) * 2) server->_scratch.resize(static_cast<size_t>(frames) * 2);
+    if (server->_scratch.size() < static_cast<size_t>(frames) * 2)
+        server->_scratch.resize(static_cast<size_t>(frames) * 2);
     server->mix(server->_scratch.data(), frames);
     auto* out = reinterpret_cast<int16_t*>(stream);
     for (int i = 0; i < frames * 2; ++i) {

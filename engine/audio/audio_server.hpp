@@ -79,7 +79,7 @@ public:
     VoiceId start_voice(const Ref<AudioStream>& stream, double from_sec, double gain, double pitch, double pan,
                         const std::string& bus, bool paused = false);
     void stop_voice(VoiceId id);
-    bool is_voice_playing(VoiceId id) const; // started, not stopped, not at its end
+    bool is_voice_playing(VoiceId id) const;     // started, not stopped, not at its end
     double get_voice_position(VoiceId id) const; // seconds into the stream; 0 when not playing
     void set_voice_gain(VoiceId id, double gain);
     void set_voice_pitch(VoiceId id, double pitch);
@@ -133,8 +133,8 @@ private:
     mutable uint64_t _clock_usec = 0;
     bool _device_open = false;
     int _mix_rate = DEFAULT_MIX_RATE;
-    std::vector<float> _scratch;     // the device thread's mix buffer
-    std::vector<double> _bus_gains;  // per mix block
+    std::vector<float> _scratch;    // the device thread's mix buffer
+    std::vector<double> _bus_gains; // per mix block
 
     friend void audio_server_device_callback(void* user, uint8_t* stream, int len);
 };

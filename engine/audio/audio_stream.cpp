@@ -58,9 +58,7 @@ std::shared_ptr<Resource> AudioStream::duplicate(bool) const {
     return s;
 }
 
-double AudioStream::get_length() const {
-    return _pcm ? static_cast<double>(_pcm->frames) / _pcm->mix_rate : 0.0;
-}
+double AudioStream::get_length() const { return _pcm ? static_cast<double>(_pcm->frames) / _pcm->mix_rate : 0.0; }
 
 int AudioStream::get_mix_rate() const { return _pcm ? _pcm->mix_rate : Synth::SAMPLE_RATE; }
 

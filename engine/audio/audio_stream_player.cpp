@@ -35,8 +35,7 @@ bool AudioPlayback::play(double from_position, double distance_gain, double pan,
     stop();
     if (!_stream) return false;
     _distance_gain = distance_gain;
-    _voice = AudioServer::get_singleton().start_voice(_stream, from_position, _gain(), _pitch_scale, pan, _bus,
-                                                     paused);
+    _voice = AudioServer::get_singleton().start_voice(_stream, from_position, _gain(), _pitch_scale, pan, _bus, paused);
     return _voice != 0;
 }
 
@@ -113,8 +112,7 @@ void AudioStreamPlayer2D::set_attenuation(double exponent) {
     _attenuation = std::isfinite(exponent) ? std::clamp(exponent, 0.01, 16.0) : 1.0;
 }
 
-double AudioStreamPlayer2D::distance_gain(Vector2 position, Vector2 listener, double max_distance,
-                                          double attenuation) {
+double AudioStreamPlayer2D::distance_gain(Vector2 position, Vector2 listener, double max_distance, double attenuation) {
     const double d = position.distance_to(listener);
     if (max_distance <= 0.0 || d >= max_distance) return 0.0;
     return std::pow(1.0 - d / max_distance, attenuation);

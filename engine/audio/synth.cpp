@@ -3,8 +3,8 @@
 #include "engine/core/json.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 
@@ -110,17 +110,18 @@ void read_voice(Reader& r, const Json& v, SynthVoice& out, bool instrument) {
         r.fail("must be an object");
         return;
     }
-    r.known_keys(v, {"wave", "start", "length", "gain", "gain_db", "freq", "freq_end", "sweep", "sweep_time",
-                     "curve", "duty", "vibrato", "tremolo", "env", "filter", "unison", "detune", "fm", "drive",
-                     "density", "repeat", "send", "seed", instrument ? "fixed" : "wave"});
+    r.known_keys(v, {"wave",     "start",   "length",     "gain",   "gain_db", "freq",
+                     "freq_end", "sweep",   "sweep_time", "curve",  "duty",    "vibrato",
+                     "tremolo",  "env",     "filter",     "unison", "detune",  "fm",
+                     "drive",    "density", "repeat",     "send",   "seed",    instrument ? "fixed" : "wave"});
     if (instrument && v.contains("start")) {
         r.fail("\"start\" belongs to the steps of a track, not to an instrument");
     }
     std::string wave;
     if (r.text(v, "wave", wave)) {
-        static const std::map<std::string, SynthVoice::Wave> waves = {{"sine", SynthVoice::SINE},
-            {"square", SynthVoice::SQUARE}, {"saw", SynthVoice::SAW}, {"triangle", SynthVoice::TRIANGLE},
-            {"noise", SynthVoice::NOISE}, {"crackle", SynthVoice::CRACKLE}};
+        static const std::map<std::string, SynthVoice::Wave> waves = {
+            {"sine", SynthVoice::SINE},         {"square", SynthVoice::SQUARE}, {"saw", SynthVoice::SAW},
+            {"triangle", SynthVoice::TRIANGLE}, {"noise", SynthVoice::NOISE},   {"crackle", SynthVoice::CRACKLE}};
         auto it = waves.find(wave);
         if (it == waves.end()) {
             r.fail("unknown wave \"" + wave + "\" (sine, square, saw, triangle, noise, crackle)");
@@ -400,8 +401,8 @@ bool parse_music(Reader& r, const Json& root, SynthPreset& out) {
             return false;
         }
         if (static_cast<int>(pattern.size()) > total_steps) {
-            r.fail(sub.where + ": the pattern has " + std::to_string(pattern.size()) +
-                " steps, more than the loop's " + std::to_string(total_steps));
+            r.fail(sub.where + ": the pattern has " + std::to_string(pattern.size()) + " steps, more than the loop's " +
+                   std::to_string(total_steps));
             return false;
         }
         const SynthVoice& tmpl = inst->second.first;
@@ -486,14 +487,10 @@ struct Svf {
         ic1 = 2.0 * v1 - ic1;
         ic2 = 2.0 * v2 - ic2;
         switch (type) {
-        case SynthFilter::LOWPASS:
-            return v2;
-        case SynthFilter::HIGHPASS:
-            return x - k * v1 - v2;
-        case SynthFilter::BANDPASS:
-            return v1;
-        case SynthFilter::NONE:
-            break;
+        case SynthFilter::LOWPASS: return v2;
+        case SynthFilter::HIGHPASS: return x - k * v1 - v2;
+        case SynthFilter::BANDPASS: return v1;
+        case SynthFilter::NONE: break;
         }
         return x;
     }
@@ -547,7 +544,7 @@ double env_level(const SynthEnvelope& e, double t) {
 
 // Renders one voice (one repeat) additively into dry and send buffers starting at `offset`.
 void render_voice(const SynthVoice& v, size_t offset, double held_sec, int rate, std::vector<float>& dry,
-    std::vector<float>& wet, double send) {
+                  std::vector<float>& wet, double send) {
     const size_t held = static_cast<size_t>(held_sec * rate);
     const size_t release = static_cast<size_t>(v.env.release * rate);
     const size_t ring = v.filter.type != SynthFilter::NONE ? static_cast<size_t>(0.05 * rate) : 0;
@@ -611,8 +608,7 @@ void render_voice(const SynthVoice& v, size_t offset, double held_sec, int rate,
             f *= std::exp2(v.vibrato_depth * vibrato.s / 12.0);
             vibrato.step();
         }
-        const double index =
-            v.fm_index + (index_end - v.fm_index) * std::min(t / std::max(held_sec, 1e-6), 1.0);
+        const double index = v.fm_index + (index_end - v.fm_index) * std::min(t / std::max(held_sec, 1e-6), 1.0);
         // Oscillators.
         double s = 0.0;
         for (size_t u = 0; u < phase.size(); ++u) {
@@ -626,15 +622,9 @@ void render_voice(const SynthVoice& v, size_t offset, double held_sec, int rate,
                 fm_phase[u] -= std::floor(fm_phase[u]);
             }
             switch (v.wave) {
-            case SynthVoice::SINE:
-                s += std::sin(TAU * p);
-                break;
-            case SynthVoice::TRIANGLE:
-                s += 1.0 - 4.0 * std::abs(p - 0.5);
-                break;
-            case SynthVoice::SAW:
-                s += 2.0 * p - 1.0 - poly_blep(p, dt);
-                break;
+            case SynthVoice::SINE: s += std::sin(TAU * p); break;
+            case SynthVoice::TRIANGLE: s += 1.0 - 4.0 * std::abs(p - 0.5); break;
+            case SynthVoice::SAW: s += 2.0 * p - 1.0 - poly_blep(p, dt); break;
             case SynthVoice::SQUARE: {
                 double q = p < v.duty ? 1.0 : -1.0;
                 q += poly_blep(p, dt);
@@ -644,9 +634,7 @@ void render_voice(const SynthVoice& v, size_t offset, double held_sec, int rate,
                 s += q;
                 break;
             }
-            case SynthVoice::NOISE:
-                s += noises[u].next();
-                break;
+            case SynthVoice::NOISE: s += noises[u].next(); break;
             case SynthVoice::CRACKLE:
                 if (noises[u].unit() < crackle_p) {
                     crackle = std::max(crackle, 0.3 + 0.7 * static_cast<double>(noises[u].unit()));

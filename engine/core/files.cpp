@@ -350,8 +350,8 @@ int64_t FileAccess::modified_time(std::string_view path) {
     if (real.empty()) return 0;
     auto t = fs::last_write_time(real, ec);
     if (ec) return 0;
-    auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-        t - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+    auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(t - fs::file_time_type::clock::now() +
+                                                                                 std::chrono::system_clock::now());
     return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
 }
 

@@ -72,9 +72,7 @@ double to_float(const Json& v, double def) {
 
 bool to_bool(const Json& v, bool def) { return v.is_boolean() ? v.get<bool>() : def; }
 
-std::string to_string(const Json& v, const std::string& def) {
-    return v.is_string() ? v.get<std::string>() : def;
-}
+std::string to_string(const Json& v, const std::string& def) { return v.is_string() ? v.get<std::string>() : def; }
 
 namespace {
 const Json* find(const Json& obj, std::string_view key) {

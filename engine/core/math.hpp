@@ -14,7 +14,9 @@ inline constexpr double TAU = 6.28318530717958647692;
 inline constexpr double CMP_EPSILON = 0.00001;
 
 template <class T>
-constexpr T clamp(T v, T lo, T hi) { return v < lo ? lo : (v > hi ? hi : v); }
+constexpr T clamp(T v, T lo, T hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 inline double lerp(double a, double b, double t) { return a + (b - a) * t; }
 inline double inverse_lerp(double a, double b, double v) { return a == b ? 0.0 : (v - a) / (b - a); }
 inline double deg_to_rad(double d) { return d * PI / 180.0; }
@@ -60,8 +62,7 @@ struct Vector2 {
 
     constexpr Vector2() = default;
     // Any pair of numbers (int, float, double, mixed) converts to float coordinates.
-    template <class A, class B,
-              class = std::enable_if_t<std::is_arithmetic_v<A> && std::is_arithmetic_v<B>>>
+    template <class A, class B, class = std::enable_if_t<std::is_arithmetic_v<A> && std::is_arithmetic_v<B>>>
     constexpr Vector2(A px, B py) : x(float(px)), y(float(py)) {}
 
     constexpr Vector2 operator+(const Vector2& o) const { return {x + o.x, y + o.y}; }
@@ -71,11 +72,31 @@ struct Vector2 {
     constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
     constexpr Vector2 operator-() const { return {-x, -y}; }
-    Vector2& operator+=(const Vector2& o) { x += o.x; y += o.y; return *this; }
-    Vector2& operator-=(const Vector2& o) { x -= o.x; y -= o.y; return *this; }
-    Vector2& operator*=(float s) { x *= s; y *= s; return *this; }
-    Vector2& operator*=(const Vector2& o) { x *= o.x; y *= o.y; return *this; }
-    Vector2& operator/=(float s) { x /= s; y /= s; return *this; }
+    Vector2& operator+=(const Vector2& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vector2& operator-=(const Vector2& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vector2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    Vector2& operator*=(const Vector2& o) {
+        x *= o.x;
+        y *= o.y;
+        return *this;
+    }
+    Vector2& operator/=(float s) {
+        x /= s;
+        y /= s;
+        return *this;
+    }
     constexpr bool operator==(const Vector2& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const Vector2& o) const { return !(*this == o); }
 
@@ -131,15 +152,21 @@ struct Vector2i {
     constexpr Vector2i operator-(const Vector2i& o) const { return {x - o.x, y - o.y}; }
     constexpr Vector2i operator*(int s) const { return {x * s, y * s}; }
     constexpr Vector2i operator-() const { return {-x, -y}; }
-    Vector2i& operator+=(const Vector2i& o) { x += o.x; y += o.y; return *this; }
-    Vector2i& operator-=(const Vector2i& o) { x -= o.x; y -= o.y; return *this; }
+    Vector2i& operator+=(const Vector2i& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vector2i& operator-=(const Vector2i& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const Vector2i& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const Vector2i& o) const { return !(*this == o); }
     constexpr bool operator<(const Vector2i& o) const { return y != o.y ? y < o.y : x < o.x; }
     constexpr Vector2 to_vector2() const { return {float(x), float(y)}; }
-    static Vector2i from_vector2_floor(const Vector2& v) {
-        return {int(std::floor(v.x)), int(std::floor(v.y))};
-    }
+    static Vector2i from_vector2_floor(const Vector2& v) { return {int(std::floor(v.x)), int(std::floor(v.y))}; }
 };
 
 struct Vector2iHash {
@@ -222,9 +249,7 @@ struct Transform2D {
 
     constexpr Vector2 basis_xform(const Vector2& v) const { return x * v.x + y * v.y; }
     constexpr Vector2 xform(const Vector2& v) const { return basis_xform(v) + origin; }
-    Transform2D operator*(const Transform2D& o) const {
-        return {basis_xform(o.x), basis_xform(o.y), xform(o.origin)};
-    }
+    Transform2D operator*(const Transform2D& o) const { return {basis_xform(o.x), basis_xform(o.y), xform(o.origin)}; }
     float determinant() const { return x.x * y.y - x.y * y.x; }
     Transform2D affine_inverse() const {
         float det = determinant();
@@ -271,7 +296,7 @@ struct Color {
     }
     constexpr Color with_alpha(float pa) const { return {r, g, b, pa}; }
     bool is_equal_approx(const Color& o) const {
-        return Math::is_equal_approx(r, o.r) && Math::is_equal_approx(g, o.g) &&
-               Math::is_equal_approx(b, o.b) && Math::is_equal_approx(a, o.a);
+        return Math::is_equal_approx(r, o.r) && Math::is_equal_approx(g, o.g) && Math::is_equal_approx(b, o.b) &&
+               Math::is_equal_approx(a, o.a);
     }
 };

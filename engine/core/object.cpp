@@ -7,8 +7,8 @@
 // access and a comparison.
 namespace {
 constexpr int SLOT_BITS = 24;
-using object_detail::SLOT_MASK;
 using object_detail::Slot;
+using object_detail::SLOT_MASK;
 static_assert(SLOT_MASK == (uint64_t(1) << SLOT_BITS) - 1);
 
 struct Registry {

@@ -24,12 +24,12 @@ template <class T>
 using Ref = std::shared_ptr<T>;
 
 // Declares the run-time class name of a class; subclasses override it.
-#define QM_CLASS(Name, Base)                                              \
-public:                                                                   \
-    using super_type = Base;                                              \
-    static constexpr const char* class_static_name() { return #Name; }    \
-    std::string get_class() const override { return #Name; }              \
-                                                                          \
+#define QM_CLASS(Name, Base)                                                                                           \
+public:                                                                                                                \
+    using super_type = Base;                                                                                           \
+    static constexpr const char* class_static_name() { return #Name; }                                                 \
+    std::string get_class() const override { return #Name; }                                                           \
+                                                                                                                       \
 private:
 
 class Object {

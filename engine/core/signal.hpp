@@ -211,11 +211,11 @@ private:
         Handler fn = s.fn;
         ObjectID owner = s.owner;
         bool has_owner = s.has_owner;
-        MessageQueue::push([fn = std::move(fn), owner, has_owner,
-                            tup = std::tuple<Stored<Args>...>(args...)]() mutable {
-            if (has_owner && !ObjectDB::is_valid(owner)) return;
-            std::apply(fn, tup);
-        });
+        MessageQueue::push(
+            [fn = std::move(fn), owner, has_owner, tup = std::tuple<Stored<Args>...>(args...)]() mutable {
+                if (has_owner && !ObjectDB::is_valid(owner)) return;
+                std::apply(fn, tup);
+            });
     }
 
     std::shared_ptr<State> _state;

@@ -35,9 +35,7 @@ double Variant::as_float(double def) const {
     }
 }
 
-std::string Variant::as_string(const std::string& def) const {
-    return get_type() == STRING ? get<std::string>() : def;
-}
+std::string Variant::as_string(const std::string& def) const { return get_type() == STRING ? get<std::string>() : def; }
 
 Vector2 Variant::as_vector2(Vector2 def) const {
     if (is<Vector2>()) return get<Vector2>();

@@ -42,11 +42,17 @@ public:
     bool is_number() const { return _v.index() == INT || _v.index() == FLOAT; }
 
     template <class T>
-    bool is() const { return std::holds_alternative<T>(_v); }
+    bool is() const {
+        return std::holds_alternative<T>(_v);
+    }
     template <class T>
-    const T& get() const { return std::get<T>(_v); }
+    const T& get() const {
+        return std::get<T>(_v);
+    }
     template <class T>
-    T& get() { return std::get<T>(_v); }
+    T& get() {
+        return std::get<T>(_v);
+    }
 
     // Conversions with a fallback for values of another type. Numbers convert into each other.
     bool as_bool(bool def = false) const;
@@ -67,7 +73,7 @@ public:
     bool operator!=(const Variant& o) const { return !(_v == o._v); }
 
 private:
-    std::variant<std::monostate, bool, int64_t, double, std::string, Vector2, Vector2i, Color, ObjectID,
-                 VariantArray, VariantMap>
+    std::variant<std::monostate, bool, int64_t, double, std::string, Vector2, Vector2i, Color, ObjectID, VariantArray,
+                 VariantMap>
         _v;
 };

@@ -78,16 +78,20 @@ void Input::_update_state(const InputEvent& event) {
         if (k->echo) return; // a held key repeating changes nothing
         bool was = _keys.count(int(k->keycode)) != 0;
         if (k->pressed == was) return; // a second press without release (or the reverse) is ignored
-        if (k->pressed) _keys.insert(int(k->keycode));
-        else _keys.erase(int(k->keycode));
+        if (k->pressed)
+            _keys.insert(int(k->keycode));
+        else
+            _keys.erase(int(k->keycode));
     } else if (const auto* mb = dynamic_cast<const InputEventMouseButton*>(&event)) {
         _mouse_position = mb->global_position;
         if (!mouse_button_is_wheel(mb->button_index)) {
             int bit = mouse_button_to_mask(mb->button_index);
             bool was = (_mouse_mask & bit) != 0;
             if (mb->pressed == was) return;
-            if (mb->pressed) _mouse_mask |= bit;
-            else _mouse_mask &= ~bit;
+            if (mb->pressed)
+                _mouse_mask |= bit;
+            else
+                _mouse_mask &= ~bit;
         }
     } else if (const auto* mm = dynamic_cast<const InputEventMouseMotion*>(&event)) {
         _mouse_position = mm->global_position;
@@ -166,8 +170,8 @@ void Input::_parse(InputEvent& event) {
     // Emulation: a touch also moves and clicks the pointer, a held left button also drags finger 0.
     if (!_emulating) {
         if (_emulate_mouse_from_touch) {
-            if (const auto* st = dynamic_cast<const InputEventScreenTouch*>(&event); st && st->index == 0 &&
-                                                                                     !st->emulated) {
+            if (const auto* st = dynamic_cast<const InputEventScreenTouch*>(&event);
+                st && st->index == 0 && !st->emulated) {
                 _emulating = true;
                 InputEventScreenTouch touch = *st; // the event may be changed by its receivers
                 _dispatch(event);
@@ -187,8 +191,8 @@ void Input::_parse(InputEvent& event) {
                 _emulating = false;
                 return;
             }
-            if (const auto* sd = dynamic_cast<const InputEventScreenDrag*>(&event); sd && sd->index == 0 &&
-                                                                                    !sd->emulated) {
+            if (const auto* sd = dynamic_cast<const InputEventScreenDrag*>(&event);
+                sd && sd->index == 0 && !sd->emulated) {
                 _emulating = true;
                 InputEventMouseMotion mm(sd->position, sd->relative, _mouse_mask);
                 mm.velocity = sd->velocity;
@@ -270,8 +274,8 @@ float Input::get_axis(const std::string& negative, const std::string& positive) 
     return get_action_strength(positive) - get_action_strength(negative);
 }
 
-Vector2 Input::get_vector(const std::string& negative_x, const std::string& positive_x,
-                          const std::string& negative_y, const std::string& positive_y, float deadzone) const {
+Vector2 Input::get_vector(const std::string& negative_x, const std::string& positive_x, const std::string& negative_y,
+                          const std::string& positive_y, float deadzone) const {
     Vector2 v(get_action_raw_strength(positive_x) - get_action_raw_strength(negative_x),
               get_action_raw_strength(positive_y) - get_action_raw_strength(negative_y));
     if (deadzone < 0.0f) {

@@ -63,7 +63,7 @@ public:
     // Fingers.
     bool is_touch_pressed(int index) const;
     Vector2 get_touch_position(int index) const; // the last known position; zero for an unknown finger
-    std::vector<int> get_touch_indices() const;   // fingers down, sorted
+    std::vector<int> get_touch_indices() const;  // fingers down, sorted
     // Fingers down in the order they came down; the first two make the pinch gestures: whenever one
     // of them moves an InputEventPinchGesture follows the drag event.
     const std::vector<int>& get_touch_order() const { return _touch_order; }
@@ -89,11 +89,11 @@ public:
 
     // Window notices; the backend calls the notify_ functions, the game connects to the signals.
     Signal<Vector2i> window_resized;
-    Signal<> close_requested;     // the window is being closed: save now, synchronously
-    Signal<> go_back_requested;   // the phone's back key or the system's go-back gesture
+    Signal<> close_requested;   // the window is being closed: save now, synchronously
+    Signal<> go_back_requested; // the phone's back key or the system's go-back gesture
     Signal<> focus_entered;
     Signal<> focus_exited;
-    Signal<> app_paused;          // moved to the background: save now
+    Signal<> app_paused; // moved to the background: save now
     Signal<> app_resumed;
     void notify_window_resized(Vector2i size);
     void notify_close_requested();

@@ -63,8 +63,8 @@ std::unique_ptr<InputEvent> InputEventMouseButton::xformed_by(const Transform2D&
     return e;
 }
 
-bool InputEventMouseButton::action_match(const InputEvent& event, bool exact, float /*deadzone*/,
-                                         bool* out_pressed, float* out_strength, float* out_raw) const {
+bool InputEventMouseButton::action_match(const InputEvent& event, bool exact, float /*deadzone*/, bool* out_pressed,
+                                         float* out_strength, float* out_raw) const {
     const auto* mb = dynamic_cast<const InputEventMouseButton*>(&event);
     if (!mb || mb->button_index != button_index || button_index == MouseButton::NONE) return false;
     if (!mb->modifiers_match(*this, exact)) return false;
@@ -76,7 +76,7 @@ bool InputEventMouseButton::action_match(const InputEvent& event, bool exact, fl
 }
 
 std::string InputEventMouseButton::as_text() const {
-    static const char* names[] = {"None",    "Left Mouse Button", "Right Mouse Button", "Middle Mouse Button",
+    static const char* names[] = {"None",     "Left Mouse Button", "Right Mouse Button", "Middle Mouse Button",
                                   "Wheel Up", "Wheel Down",        "Wheel Left",         "Wheel Right"};
     int i = int(button_index);
     return modifiers_prefix(*this) + (i >= 0 && i < 8 ? names[i] : "Mouse Button");

@@ -114,8 +114,8 @@ public:
 class InputEventScreenDrag : public InputEvent {
 public:
     InputEventScreenDrag() = default;
-    InputEventScreenDrag(int i, Vector2 pos, Vector2 rel, Vector2 vel = {}) :
-        index(i), position(pos), relative(rel), velocity(vel) {}
+    InputEventScreenDrag(int i, Vector2 pos, Vector2 rel, Vector2 vel = {})
+        : index(i), position(pos), relative(rel), velocity(vel) {}
 
     int index = 0;
     Vector2 position;

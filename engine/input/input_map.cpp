@@ -72,8 +72,8 @@ std::vector<const InputEvent*> InputMap::action_get_events(const std::string& ac
     return out;
 }
 
-bool InputMap::event_get_action_status(const InputEvent& event, const std::string& action, bool exact,
-                                       bool* pressed, float* strength, float* raw_strength) const {
+bool InputMap::event_get_action_status(const InputEvent& event, const std::string& action, bool exact, bool* pressed,
+                                       float* strength, float* raw_strength) const {
     auto it = _actions.find(action);
     if (it == _actions.end()) return false;
     if (const auto* ae = dynamic_cast<const InputEventAction*>(&event)) {

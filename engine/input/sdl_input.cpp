@@ -48,8 +48,7 @@ SdlInputTranslator::SdlInputTranslator() {
         }
     });
     SDL_StopTextInput(); // SDL starts with text input on; the game turns it on for text fields only
-    Input::get_singleton().set_cursor_backend(
-        [](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
+    Input::get_singleton().set_cursor_backend([](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
 }
 
 SdlInputTranslator::~SdlInputTranslator() {
@@ -78,10 +77,14 @@ int SdlInputTranslator::_finger_index(int64_t finger_id, bool create) {
     if (it != _fingers.end()) return it->second;
     if (!create) return -1;
     int index = 0;
-    for (bool taken = true; taken; ) {
+    for (bool taken = true; taken;) {
         taken = false;
         for (const auto& [id, i] : _fingers)
-            if (i == index) { taken = true; ++index; break; }
+            if (i == index) {
+                taken = true;
+                ++index;
+                break;
+            }
     }
     _fingers[finger_id] = index;
     return index;
@@ -90,9 +93,7 @@ int SdlInputTranslator::_finger_index(int64_t finger_id, bool create) {
 bool SdlInputTranslator::handle(const SDL_Event& e) {
     Input& input = Input::get_singleton();
     switch (e.type) {
-    case SDL_QUIT:
-        input.notify_close_requested();
-        return true;
+    case SDL_QUIT: input.notify_close_requested(); return true;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -193,8 +194,8 @@ bool SdlInputTranslator::handle(const SDL_Event& e) {
         int index = _finger_index(int64_t(e.tfinger.fingerId), false);
         if (index < 0) return false;
         Vector2 pos = _to_view.xform(Vector2(e.tfinger.x * float(_window_size.x), e.tfinger.y * float(_window_size.y)));
-        Vector2 rel = _to_view.basis_xform(
-            Vector2(e.tfinger.dx * float(_window_size.x), e.tfinger.dy * float(_window_size.y)));
+        Vector2 rel =
+            _to_view.basis_xform(Vector2(e.tfinger.dx * float(_window_size.x), e.tfinger.dy * float(_window_size.y)));
         InputEventScreenDrag d(index, pos, rel, _velocity(_finger_tracks[index], pos));
         input.parse_input_event(d);
         return false;

@@ -4,4 +4,3 @@ bool DisplayBackend::save_screenshot(SceneTree&, const std::string&, std::string
     if (error) *error = "this display cannot take screenshots";
     return false;
 }
-

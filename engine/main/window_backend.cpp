@@ -42,8 +42,8 @@ public:
         SDL_Event e;
         bool keep = true;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                                              e.window.event == SDL_WINDOWEVENT_RESIZED))
+            if (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
                 _update_view();
             if (_input.handle(e)) keep = false;
         }

@@ -8,17 +8,17 @@
 
 NavigationAgent2D::NavigationAgent2D() {
     tree_entered.connect(
-            [this]() {
-                _server = NavigationServer2D::get(get_tree());
-                if (_server) _server->_register_agent(this);
-            },
-            this);
+        [this]() {
+            _server = NavigationServer2D::get(get_tree());
+            if (_server) _server->_register_agent(this);
+        },
+        this);
     tree_exiting.connect(
-            [this]() {
-                if (_server) _server->_unregister_agent(this);
-                _server = nullptr;
-            },
-            this);
+        [this]() {
+            if (_server) _server->_unregister_agent(this);
+            _server = nullptr;
+        },
+        this);
 }
 
 NavigationAgent2D::~NavigationAgent2D() {
@@ -91,7 +91,8 @@ void NavigationAgent2D::_set_finished() {
     if (_finished) return;
     _finished = true;
     ObjectID self = get_instance_id();
-    if (_path.empty() || _path.back().distance_to(_target) <= _target_desired || distance_to_target() <= _target_desired) {
+    if (_path.empty() || _path.back().distance_to(_target) <= _target_desired ||
+        distance_to_target() <= _target_desired) {
         _target_reached = true;
         target_reached.emit();
         if (!ObjectDB::is_valid(self)) return;
@@ -118,7 +119,8 @@ void NavigationAgent2D::_update() {
         if (on.distance_to(pos) > _path_max) replan = true;
     }
     if (replan) {
-        if (_finished && !_path.empty() && _planned_target == _target && _path_iteration == map->get_iteration_id()) return;
+        if (_finished && !_path.empty() && _planned_target == _target && _path_iteration == map->get_iteration_id())
+            return;
         _plan(*map);
         if (_path.empty()) return;
     }
@@ -158,17 +160,17 @@ Vector2 NavigationAgent2D::get_final_position() {
 
 NavigationObstacle2D::NavigationObstacle2D() {
     tree_entered.connect(
-            [this]() {
-                _server = NavigationServer2D::get(get_tree());
-                if (_server) _server->_register_obstacle(this);
-            },
-            this);
+        [this]() {
+            _server = NavigationServer2D::get(get_tree());
+            if (_server) _server->_register_obstacle(this);
+        },
+        this);
     tree_exiting.connect(
-            [this]() {
-                if (_server) _server->_unregister_obstacle(this);
-                _server = nullptr;
-            },
-            this);
+        [this]() {
+            if (_server) _server->_unregister_obstacle(this);
+            _server = nullptr;
+        },
+        this);
 }
 
 NavigationObstacle2D::~NavigationObstacle2D() {

@@ -93,7 +93,7 @@ void NavigationMap::clear() {
 void NavigationMap::_grow_to(Vector2i c) {
     if (_in_rect(c)) return;
     Rect2i old = _rect;
-    int x0, y0, x1, y1;  // inclusive-exclusive bounds of the new rect
+    int x0, y0, x1, y1; // inclusive-exclusive bounds of the new rect
     if (old.size.x <= 0 || old.size.y <= 0) {
         x0 = c.x - 16;
         y0 = c.y - 16;
@@ -189,7 +189,8 @@ bool NavigationMap::_find_closest_cell(Vector2 p, float max_distance, Vector2i& 
     auto consider = [&](int x, int y) {
         if (_cells[_index({x, y})] == 0) return;
         Rect2 r = cell_rect({x, y});
-        Vector2 q(std::clamp(p.x, r.position.x, r.position.x + r.size.x), std::clamp(p.y, r.position.y, r.position.y + r.size.y));
+        Vector2 q(std::clamp(p.x, r.position.x, r.position.x + r.size.x),
+                  std::clamp(p.y, r.position.y, r.position.y + r.size.y));
         // Stay a hair inside the cell, so the point maps back onto it.
         q.x = std::clamp(q.x, r.position.x + 1e-3f * r.size.x, r.position.x + r.size.x * (1.0f - 1e-3f));
         q.y = std::clamp(q.y, r.position.y + 1e-3f * r.size.y, r.position.y + r.size.y * (1.0f - 1e-3f));
@@ -220,7 +221,7 @@ bool NavigationMap::_find_closest_cell(Vector2 p, float max_distance, Vector2i& 
         // Cells of the next ring are at least r cells away from p.
         float reach = float(r) * min_cell;
         if (best < FLT_MAX && reach * reach > best) break;
-        if (left < rx0 && right > rx1 && top < ry0 && bottom > ry1) break;  // covered everything
+        if (left < rx0 && right > rx1 && top < ry0 && bottom > ry1) break; // covered everything
     }
     if (best == FLT_MAX) return false;
     if (max_distance > 0.0f && best > max_distance * max_distance) return false;
@@ -334,7 +335,8 @@ void NavigationMap::get_path_into(Vector2 from, Vector2 to, bool optimize, float
 
     const size_t end = reached ? goal_idx : size_t(best_idx);
     cells.clear();
-    for (int32_t i = int32_t(end); i >= 0; i = _parent[size_t(i)]) cells.push_back({int(size_t(i) % size_t(w)) + x0, int(size_t(i) / size_t(w)) + y0});
+    for (int32_t i = int32_t(end); i >= 0; i = _parent[size_t(i)])
+        cells.push_back({int(size_t(i) % size_t(w)) + x0, int(size_t(i) / size_t(w)) + y0});
     std::reverse(cells.begin(), cells.end());
     _finish_path(cells, reached, start_point, goal_point, to, optimize, clearance, path);
 }
@@ -386,7 +388,7 @@ void NavigationMap::_finish_path(const std::vector<Vector2i>& cells, bool reache
         }
         size_t j = i;
         while (j + 1 < next && is_line_walkable(anchor, raw[j + 1], clearance)) ++j;
-        if (raw[j] == anchor) j = i + 1;  // no headway at all: keep the next cell, as a cell-by-cell pull would
+        if (raw[j] == anchor) j = i + 1; // no headway at all: keep the next cell, as a cell-by-cell pull would
         if (j >= last) break;
         path.push_back(raw[j]);
         anchor = raw[j];
@@ -400,8 +402,10 @@ NavigationMap::Window NavigationMap::_search_window(Vector2i start, Vector2i goa
     const int64_t m = margin;
     win.x0 = int(std::max<int64_t>(_rect.position.x, int64_t(std::min(start.x, goal.x)) - m));
     win.y0 = int(std::max<int64_t>(_rect.position.y, int64_t(std::min(start.y, goal.y)) - m));
-    win.x1 = int(std::min<int64_t>(int64_t(_rect.position.x) + _rect.size.x, int64_t(std::max(start.x, goal.x)) + m + 1));
-    win.y1 = int(std::min<int64_t>(int64_t(_rect.position.y) + _rect.size.y, int64_t(std::max(start.y, goal.y)) + m + 1));
+    win.x1 =
+        int(std::min<int64_t>(int64_t(_rect.position.x) + _rect.size.x, int64_t(std::max(start.x, goal.x)) + m + 1));
+    win.y1 =
+        int(std::min<int64_t>(int64_t(_rect.position.y) + _rect.size.y, int64_t(std::max(start.y, goal.y)) + m + 1));
     return win;
 }
 
@@ -498,7 +502,7 @@ bool NavigationMap::_search(Vector2i start, Vector2i goal, const Window& win, bo
         for (int k = 0; k < 8; ++k) {
             int nx = cx + DX[k], ny = cy + DY[k];
             if (!open_cell(nx, ny)) continue;
-            if (k >= 4 && (!open_cell(cx + DX[k], cy) || !open_cell(cx, cy + DY[k]))) continue;  // no corner cutting
+            if (k >= 4 && (!open_cell(cx + DX[k], cy) || !open_cell(cx, cy + DY[k]))) continue; // no corner cutting
             size_t ni = local(nx, ny);
             if (_stamp[ni] == closed) continue;
             float step = k < 2 ? cw : (k < 4 ? ch : diag);
@@ -536,7 +540,7 @@ bool NavigationMap::_field_path(Vector2i start, Vector2i goal, std::vector<Vecto
     const int w = win.x1 - win.x0;
     auto local = [&](Vector2i c) { return size_t(c.y - win.y0) * size_t(w) + size_t(c.x - win.x0); };
     int32_t i = int32_t(local(start));
-    if (_field.next[size_t(i)] < 0) return false;  // no way to the goal inside the field
+    if (_field.next[size_t(i)] < 0) return false; // no way to the goal inside the field
     cells.clear();
     const size_t limit = _field.next.size();
     while (i >= 0 && cells.size() <= limit) {
@@ -580,7 +584,7 @@ void NavigationMap::_build_field(Vector2i goal) const {
         for (int k = 0; k < 8; ++k) {
             const int nx = cx + DX[k], ny = cy + DY[k];
             if (!open_cell(nx, ny)) continue;
-            if (k >= 4 && (!open_cell(cx + DX[k], cy) || !open_cell(cx, cy + DY[k]))) continue;  // no corner cutting
+            if (k >= 4 && (!open_cell(cx + DX[k], cy) || !open_cell(cx, cy + DY[k]))) continue; // no corner cutting
             const size_t ni = size_t(ny - win.y0) * size_t(w) + size_t(nx - win.x0);
             const float nd = it.f + (k < 2 ? cw : (k < 4 ? ch : diag));
             if (nd >= f.dist[ni]) continue;

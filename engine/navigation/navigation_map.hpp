@@ -23,7 +23,7 @@ public:
     Vector2 get_origin() const { return _origin; }
 
     Vector2i world_to_cell(Vector2 p) const;
-    Vector2 cell_to_world(Vector2i c) const;  // the cell's centre
+    Vector2 cell_to_world(Vector2i c) const; // the cell's centre
     Rect2 cell_rect(Vector2i c) const;
 
     // Edits (applied at the next update). `source` is 0..MAX_SOURCES-1.
@@ -123,7 +123,7 @@ private:
     Vector2 _cell;
     Vector2 _origin;
     Rect2i _rect;
-    std::vector<uint8_t> _cells;  // source bits over _rect
+    std::vector<uint8_t> _cells; // source bits over _rect
     int _walkable_count = 0;
     std::vector<Edit> _pending;
     uint8_t _pending_clear_mask = 0;
@@ -138,9 +138,9 @@ private:
     mutable uint32_t _search_id = 0;
     mutable std::vector<HeapItem> _heap;
     mutable std::vector<Vector2i> _jump_points;
-    mutable std::vector<uint8_t> _pad;  // the window of a jump search, framed
-    mutable std::vector<Vector2i> _path_cells;  // a query's cell path, start to end
-    mutable std::vector<Vector2> _raw_points;   // its points before they are pulled tight
+    mutable std::vector<uint8_t> _pad;         // the window of a jump search, framed
+    mutable std::vector<Vector2i> _path_cells; // a query's cell path, start to end
+    mutable std::vector<Vector2> _raw_points;  // its points before they are pulled tight
     mutable Window _last_window;
     mutable bool _last_reached = false;
     mutable int32_t _last_best = -1;
@@ -151,10 +151,10 @@ private:
         Vector2i goal;
         uint64_t iteration = 0;
         Window win;
-        std::vector<int32_t> next;  // -1: no way (or the goal itself)
+        std::vector<int32_t> next; // -1: no way (or the goal itself)
         std::vector<float> dist;
     };
-    static constexpr int FIELD_RADIUS = 64;  // cells round the goal
+    static constexpr int FIELD_RADIUS = 64; // cells round the goal
     mutable GoalField _field;
     mutable Vector2i _asked_goal;
     mutable uint64_t _asked_iteration = 0;

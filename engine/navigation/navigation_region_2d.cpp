@@ -4,17 +4,17 @@
 
 NavigationRegion2D::NavigationRegion2D() {
     tree_entered.connect(
-            [this]() {
-                _server = NavigationServer2D::get(get_tree());
-                if (_server) _server->_register_region(this);
-            },
-            this);
+        [this]() {
+            _server = NavigationServer2D::get(get_tree());
+            if (_server) _server->_register_region(this);
+        },
+        this);
     tree_exiting.connect(
-            [this]() {
-                if (_server) _server->_unregister_region(this);
-                _server = nullptr;
-            },
-            this);
+        [this]() {
+            if (_server) _server->_unregister_region(this);
+            _server = nullptr;
+        },
+        this);
 }
 
 NavigationRegion2D::~NavigationRegion2D() {

@@ -10,9 +10,9 @@
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_region_2d.hpp"
 #include "engine/navigation/tile_map_navigation.hpp"
-#include "engine/scene/tile_map_layer.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/scene/tile_map_layer.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::unordered_map<const SceneTree*, std::weak_ptr<NavigationServer2D>>& registr
     return servers;
 }
 
-}  // namespace
+} // namespace
 
 NavigationServer2D* NavigationServer2D::get(SceneTree* tree) {
     if (!tree) return nullptr;
@@ -86,8 +86,9 @@ NavigationServer2D::~NavigationServer2D() {
 }
 
 void NavigationServer2D::_prune() {
-    _worlds.erase(std::remove_if(_worlds.begin(), _worlds.end(), [](const World& w) { return !ObjectDB::is_valid(w.node); }),
-                  _worlds.end());
+    _worlds.erase(
+        std::remove_if(_worlds.begin(), _worlds.end(), [](const World& w) { return !ObjectDB::is_valid(w.node); }),
+        _worlds.end());
 }
 
 Ref<NavigationMap> NavigationServer2D::map_for_world(Node* world_node) {
@@ -264,7 +265,7 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
                 // Another agent steers too: count half of the change on each side.
                 float t;
                 if (n.gap < 0.0f) {
-                    t = 0.0f;  // already touching
+                    t = 0.0f; // already touching
                 } else {
                     const Vector2 rel_v = v - n.velocity;
                     const float a = rel_v.length_squared();

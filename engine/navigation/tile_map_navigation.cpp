@@ -1,7 +1,7 @@
 #include "engine/navigation/tile_map_navigation.hpp"
 
 TileMapNavigation::TileMapNavigation(Ref<NavigationMap> map, TileMapLayer* layer, std::function<int()> allocate_source)
-        : _map(std::move(map)), _layer(layer), _layer_id(layer->get_instance_id()), _allocate(std::move(allocate_source)) {
+    : _map(std::move(map)), _layer(layer), _layer_id(layer->get_instance_id()), _allocate(std::move(allocate_source)) {
     _cell_link = layer->cell_changed.connect([this](Vector2i cell) {
         _expect_changed = true;
         if (_source >= 0) _map->set_cell(cell, _walkable(cell), _source);

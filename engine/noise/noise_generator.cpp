@@ -5,8 +5,8 @@
 namespace {
 
 // Skew and unskew factors of the triangular lattice.
-constexpr double SKEW = 0.366025403784438646763723170752936183;     // (sqrt(3) - 1) / 2
-constexpr double UNSKEW = -0.211324865405187117745425609748821;     // (1/sqrt(3) - 1) / 2
+constexpr double SKEW = 0.366025403784438646763723170752936183; // (sqrt(3) - 1) / 2
+constexpr double UNSKEW = -0.211324865405187117745425609748821; // (1/sqrt(3) - 1) / 2
 constexpr double RADIUS_SQUARED = 2.0 / 3.0;
 
 // Scale that brings the largest possible sum of contributions to 1 (found by maximising the
@@ -25,10 +25,10 @@ struct GradientTable {
     GradientTable() {
         // Built from a rotation recurrence in exact steps of 11.25 degrees. cos/sin of the step are
         // written as literals so that no libm difference can change the table.
-        constexpr double c = 0.98078528040323044912618223613424;  // cos(11.25 deg)
-        constexpr double s = 0.19509032201612826784828486847702;  // sin(11.25 deg)
+        constexpr double c = 0.98078528040323044912618223613424;       // cos(11.25 deg)
+        constexpr double s = 0.19509032201612826784828486847702;       // sin(11.25 deg)
         constexpr double c_half = 0.99518472667219688624483695310948;  // cos(5.625 deg)
-        constexpr double s_half = 0.098017140329560601994195563888642;  // sin(5.625 deg)
+        constexpr double s_half = 0.098017140329560601994195563888642; // sin(5.625 deg)
         double x = c_half, y = s_half;
         for (int i = 0; i < GRADIENT_COUNT; i++) {
             g[i] = {x, y};
@@ -61,7 +61,7 @@ inline double contribution(int64_t seed, int64_t xs, int64_t ys, double dx, doub
     return a * a * (g.x * dx + g.y * dy);
 }
 
-}  // namespace
+} // namespace
 
 double NoiseGenerator::single(int64_t seed, double x, double y) {
     // Skew into lattice space and find the base vertex of the rhombus that holds the point.

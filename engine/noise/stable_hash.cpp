@@ -34,4 +34,4 @@ int64_t int_triple31(int64_t x, int64_t y, int64_t z) {
     return static_cast<int64_t>(int_triple32(x, y, z) & 0x7fffffffu);
 }
 
-}  // namespace StableHash
+} // namespace StableHash

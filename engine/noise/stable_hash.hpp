@@ -24,4 +24,4 @@ int64_t int_triple31(int64_t x, int64_t y, int64_t z);
 // The 64-bit finaliser used above (bijective), exposed for callers that combine hashes.
 uint64_t mix64(uint64_t value);
 
-}  // namespace StableHash
+} // namespace StableHash

@@ -146,7 +146,7 @@ bool ray_circle(Vector2 centre, float r, Vector2 from, Vector2 dir, float& t_out
     float disc = b * b - a * c;
     if (disc < 0.0f) return false;
     float t = (-b - std::sqrt(disc)) / a;
-    if (t < 0.0f) return false;  // started inside: handled by the caller
+    if (t < 0.0f) return false; // started inside: handled by the caller
     t_out = t;
     n_out = (from + dir * t - centre).normalized();
     return true;
@@ -164,7 +164,7 @@ bool ray_polygon(const ConvexCore& c, Vector2 from, Vector2 dir, float& t_out, V
         if (len < EPS) continue;
         Vector2 n(e.y / len, -e.x / len);
         float denom = n.dot(dir);
-        float dist = n.dot(from - a);  // > 0 outside this edge
+        float dist = n.dot(from - a); // > 0 outside this edge
         if (std::fabs(denom) < 1e-12f) {
             if (dist > 0.0f) return false;
             continue;
@@ -181,7 +181,7 @@ bool ray_polygon(const ConvexCore& c, Vector2 from, Vector2 dir, float& t_out, V
         }
         if (t_enter > t_exit) return false;
     }
-    if (!entered) return false;  // started inside
+    if (!entered) return false; // started inside
     t_out = t_enter;
     n_out = n_enter;
     return true;
@@ -190,7 +190,7 @@ bool ray_polygon(const ConvexCore& c, Vector2 from, Vector2 dir, float& t_out, V
 bool ray_segment(Vector2 a, Vector2 b, Vector2 from, Vector2 dir, float& t_out, Vector2& n_out) {
     Vector2 e = b - a;
     float denom = dir.cross(e);
-    if (std::fabs(denom) < 1e-12f) return false;  // parallel: a ray along a segment does not hit it
+    if (std::fabs(denom) < 1e-12f) return false; // parallel: a ray along a segment does not hit it
     Vector2 w = a - from;
     float t = w.cross(e) / denom;
     float u = w.cross(dir) / denom;
@@ -202,7 +202,7 @@ bool ray_segment(Vector2 a, Vector2 b, Vector2 from, Vector2 dir, float& t_out, 
     return true;
 }
 
-}  // namespace
+} // namespace
 
 Vector2 closest_on_segment(Vector2 a, Vector2 b, Vector2 p) {
     Vector2 ab = b - a;
@@ -219,7 +219,7 @@ Separation separation(const ConvexCore& a, const ConvexCore& b) {
     int n = axes_of(a, axes);
     n += axes_of(b, axes + n);
 
-    bool apart = (n == 0);  // two points: decided by their distance
+    bool apart = (n == 0); // two points: decided by their distance
     float best_depth = FLT_MAX;
     Vector2 best_axis(0.0f, -1.0f);
     for (int i = 0; i < n && !apart; ++i) {
@@ -270,9 +270,7 @@ Separation separation(const ConvexCore& a, const ConvexCore& b) {
 
 bool overlaps(const ConvexCore& a, const ConvexCore& b) { return separation(a, b).distance < 0.0f; }
 
-bool contains_point(const ConvexCore& core, Vector2 point) {
-    return core_point_distance(core, point) <= core.radius;
-}
+bool contains_point(const ConvexCore& core, Vector2 point) { return core_point_distance(core, point) <= core.radius; }
 
 bool ray_cast(const ConvexCore& core, Vector2 from, Vector2 to, bool hit_from_inside, RayHit& out) {
     if (contains_point(core, from)) {
@@ -387,9 +385,8 @@ bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float
 int convex_hull(const Vector2* points, int count, Vector2* out, int out_capacity) {
     if (count <= 0) return 0;
     std::vector<Vector2> pts(points, points + count);
-    std::sort(pts.begin(), pts.end(), [](const Vector2& l, const Vector2& r) {
-        return l.x != r.x ? l.x < r.x : l.y < r.y;
-    });
+    std::sort(pts.begin(), pts.end(),
+              [](const Vector2& l, const Vector2& r) { return l.x != r.x ? l.x < r.x : l.y < r.y; });
     pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
     if (pts.size() == 1) {
         out[0] = pts[0];
@@ -406,11 +403,11 @@ int convex_hull(const Vector2* points, int count, Vector2* out, int out_capacity
         while (k >= lower && (hull[k - 1] - hull[k - 2]).cross(pts[i] - hull[k - 2]) <= 0.0f) --k;
         hull[k++] = pts[i];
     }
-    size_t n = k - 1;  // the last point repeats the first
-    if (n < 2) n = 2;  // all collinear: the two extremes
+    size_t n = k - 1; // the last point repeats the first
+    if (n < 2) n = 2; // all collinear: the two extremes
     if (int(n) > out_capacity) return -1;
     for (size_t i = 0; i < n; ++i) out[i] = hull[i];
     return int(n);
 }
 
-}  // namespace Collision2D
+} // namespace Collision2D

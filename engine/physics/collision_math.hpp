@@ -51,21 +51,21 @@ struct ConvexCore {
 // (then its size is the depth of the shortest way out).
 struct Separation {
     float distance = 0.0f;
-    Vector2 normal;   // unit, pointing from b towards a: moving a along it separates them
-    Vector2 point_a;  // the point of a nearest to b (deepest into b when overlapping)
-    Vector2 point_b;  // the point of b nearest to a
+    Vector2 normal;  // unit, pointing from b towards a: moving a along it separates them
+    Vector2 point_a; // the point of a nearest to b (deepest into b when overlapping)
+    Vector2 point_b; // the point of b nearest to a
 };
 
 struct RayHit {
-    float fraction = 0.0f;  // along from -> to, 0..1
-    Vector2 normal;         // zero when the ray started inside
+    float fraction = 0.0f; // along from -> to, 0..1
+    Vector2 normal;        // zero when the ray started inside
     bool inside = false;
 };
 
 struct CastHit {
-    float fraction = 0.0f;  // safe fraction of the motion: moving that far keeps `target` distance
-    Vector2 normal;         // from b towards a at the contact
-    Vector2 point;          // contact point on b
+    float fraction = 0.0f; // safe fraction of the motion: moving that far keeps `target` distance
+    Vector2 normal;        // from b towards a at the contact
+    Vector2 point;         // contact point on b
     bool started_inside = false;
 };
 
@@ -95,4 +95,4 @@ bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float
 // than one distinct point was given.
 int convex_hull(const Vector2* points, int count, Vector2* out, int out_capacity);
 
-}  // namespace Collision2D
+} // namespace Collision2D

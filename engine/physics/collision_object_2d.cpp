@@ -13,10 +13,10 @@ CollisionObject2D::CollisionObject2D() {
     // override those without calling up still take part in the world.
     tree_entered.connect([this]() { _update_presence(); }, this);
     tree_exiting.connect(
-            [this]() {
-                if (_world && _slot != NO_SLOT) _world->_unregister(this);
-            },
-            this);
+        [this]() {
+            if (_world && _slot != NO_SLOT) _world->_unregister(this);
+        },
+        this);
 }
 
 CollisionObject2D::~CollisionObject2D() {
@@ -82,7 +82,7 @@ bool valid_layer_number(int n, const char* what) {
                std::to_string(n));
     return false;
 }
-}  // namespace
+} // namespace
 
 void CollisionObject2D::set_collision_layer_value(int layer_number, bool value) {
     if (!valid_layer_number(layer_number, "collision")) return;

@@ -15,7 +15,8 @@ CollisionShape2D::~CollisionShape2D() {
 }
 
 void CollisionShape2D::_notify_owner() {
-    if (Node* p = get_parent(); p && p->is_kind(KIND_COLLISION_OBJECT)) static_cast<CollisionObject2D*>(p)->_shapes_changed();
+    if (Node* p = get_parent(); p && p->is_kind(KIND_COLLISION_OBJECT))
+        static_cast<CollisionObject2D*>(p)->_shapes_changed();
 }
 
 void CollisionShape2D::set_shape(Ref<Shape2D> shape) {
@@ -46,7 +47,8 @@ CollisionPolygon2D::CollisionPolygon2D(std::vector<Vector2> polygon) : Collision
 CollisionPolygon2D::~CollisionPolygon2D() = default;
 
 void CollisionPolygon2D::_notify_owner() {
-    if (Node* p = get_parent(); p && p->is_kind(KIND_COLLISION_OBJECT)) static_cast<CollisionObject2D*>(p)->_shapes_changed();
+    if (Node* p = get_parent(); p && p->is_kind(KIND_COLLISION_OBJECT))
+        static_cast<CollisionObject2D*>(p)->_shapes_changed();
 }
 
 void CollisionPolygon2D::set_polygon(std::vector<Vector2> polygon) {

@@ -65,8 +65,8 @@ std::optional<KinematicCollision2D> PhysicsBody2D::move_and_collide(Vector2 moti
     return _to_collision(r);
 }
 
-bool PhysicsBody2D::test_move(const Transform2D& from, Vector2 motion, KinematicCollision2D* collision, float safe_margin,
-                              bool recovery_as_collision) {
+bool PhysicsBody2D::test_move(const Transform2D& from, Vector2 motion, KinematicCollision2D* collision,
+                              float safe_margin, bool recovery_as_collision) {
     PhysicsWorld2D* world = get_physics_world();
     if (!world || !is_in_physics()) return false;
     PhysicsMotionResult r;
@@ -149,10 +149,10 @@ std::optional<KinematicCollision2D> CharacterBody2D::get_last_slide_collision() 
 // ---------------------------------------------------------------- RigidBody2D
 
 namespace {
-constexpr float SLEEP_LINEAR = 2.0f;     // px/s
-constexpr float SLEEP_ANGULAR = 0.14f;   // rad/s
-constexpr float SLEEP_TIME = 0.5f;       // s
-constexpr float BOUNCE_THRESHOLD = 20.0f;  // slower hits do not bounce, so resting bodies settle
+constexpr float SLEEP_LINEAR = 2.0f;      // px/s
+constexpr float SLEEP_ANGULAR = 0.14f;    // rad/s
+constexpr float SLEEP_TIME = 0.5f;        // s
+constexpr float BOUNCE_THRESHOLD = 20.0f; // slower hits do not bounce, so resting bodies settle
 constexpr float RIGID_MARGIN = 0.08f;
 
 // The material of a rigid or static body (null for anything else), told by its physics kind, not a cast.
@@ -177,7 +177,7 @@ float material_friction(const Node2D* n) {
 }
 
 inline Vector2 spin_velocity(float w, Vector2 r) { return Vector2(-w * r.y, w * r.x); }
-}  // namespace
+} // namespace
 
 RigidBody2D::RigidBody2D() = default;
 
@@ -328,7 +328,7 @@ void RigidBody2D::_integrate(double delta_d) {
         Vector2 other_velocity = other_moves ? other->_linear_velocity : r.collider_velocity;
         const float other_inv_mass = other_moves ? 1.0f / other->_mass : 0.0f;
         float vn = (_linear_velocity - other_velocity).dot(n);
-        if (vn >= 0.0f) continue;  // already parting
+        if (vn >= 0.0f) continue; // already parting
 
         const Node2D* other_node = r.collider;
         float e = std::clamp(_bounce() + (other_node ? material_bounce(other_node) : 0.0f), 0.0f, 1.0f);

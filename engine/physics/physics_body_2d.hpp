@@ -17,13 +17,13 @@ struct PhysicsMaterial {
 
 // One collision of a body's move.
 struct KinematicCollision2D {
-    Vector2 position;   // contact point
-    Vector2 normal;     // from the collider towards the moving body
-    Vector2 travel;     // how far the body moved before the contact
-    Vector2 remainder;  // the part of the motion that was blocked
+    Vector2 position;  // contact point
+    Vector2 normal;    // from the collider towards the moving body
+    Vector2 travel;    // how far the body moved before the contact
+    Vector2 remainder; // the part of the motion that was blocked
     float depth = 0.0f;
     ObjectID collider_id;
-    Node2D* collider = nullptr;  // check get_collider() before use: it may have been freed since
+    Node2D* collider = nullptr; // check get_collider() before use: it may have been freed since
     int collider_shape = 0;
     Vector2 collider_velocity;
 
@@ -45,8 +45,8 @@ public:
     // Moves the body along `motion` until it touches something; answers that contact.
     // test_only leaves the body where it is.
     std::optional<KinematicCollision2D> move_and_collide(Vector2 motion, bool test_only = false,
-                                                        float safe_margin = DEFAULT_SAFE_MARGIN,
-                                                        bool recovery_as_collision = false);
+                                                         float safe_margin = DEFAULT_SAFE_MARGIN,
+                                                         bool recovery_as_collision = false);
     // Would moving from `from` along `motion` hit something? Nothing moves.
     bool test_move(const Transform2D& from, Vector2 motion, KinematicCollision2D* collision = nullptr,
                    float safe_margin = DEFAULT_SAFE_MARGIN, bool recovery_as_collision = false);
@@ -115,7 +115,7 @@ private:
     Vector2 _position_delta;
     Vector2 _last_motion;
     int _max_slides = 4;
-    float _wall_min_slide_angle = 0.2617994f;  // 15 degrees
+    float _wall_min_slide_angle = 0.2617994f; // 15 degrees
     float _safe_margin = DEFAULT_SAFE_MARGIN;
     bool _on_wall = false;
 };

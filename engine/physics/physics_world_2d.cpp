@@ -14,8 +14,8 @@
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/physics/ray_cast_2d.hpp"
 #include "engine/physics/tile_map_collision.hpp"
-#include "engine/scene/tile_map_layer.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/scene/tile_map_layer.hpp"
 
 namespace {
 
@@ -68,7 +68,7 @@ Aabb2D segment_box(Vector2 a, Vector2 b) {
     return box;
 }
 
-}  // namespace
+} // namespace
 
 PhysicsWorld2D* PhysicsWorld2D::get(SceneTree* tree) {
     if (!tree) return nullptr;
@@ -96,7 +96,7 @@ constexpr float DYNAMIC_CELL_SIZE = 32.0f;
 } // namespace
 
 PhysicsWorld2D::PhysicsWorld2D(SceneTree* tree)
-        : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DYNAMIC_CELL_SIZE) {
+    : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DYNAMIC_CELL_SIZE) {
     if (!tree) return;
     // Tile layers bring their collision polygons along: those already in the tree and every one
     // that enters later.
@@ -443,7 +443,8 @@ void PhysicsWorld2D::_query_all(const Aabb2D& box, uint32_t layer, uint32_t mask
     // Every caller wants records whose boxes overlap: the hashes filter on their own copies. A hash
     // none of whose records could be on `mask` (or look at `layer`) is not asked at all.
     if ((mask & _static_bits.layers) != 0 || (layer & _static_bits.masks) != 0) _static_hash.query_overlapping(box, fn);
-    if ((mask & _dynamic_bits.layers) != 0 || (layer & _dynamic_bits.masks) != 0) _dynamic_hash.query_overlapping(box, fn);
+    if ((mask & _dynamic_bits.layers) != 0 || (layer & _dynamic_bits.masks) != 0)
+        _dynamic_hash.query_overlapping(box, fn);
 }
 
 // ---------------------------------------------------------------- overlap pass
@@ -702,7 +703,8 @@ PhysicsRayResult PhysicsWorld2D::intersect_ray(const PhysicsRayQueryParameters2D
     return best;
 }
 
-std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_point(const PhysicsPointQueryParameters2D& p, int max_results) {
+std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_point(const PhysicsPointQueryParameters2D& p,
+                                                                int max_results) {
     _sync();
     std::vector<PhysicsShapeResult> out;
     if (max_results <= 0) return out;
@@ -723,7 +725,8 @@ std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_point(const PhysicsPoi
     return out;
 }
 
-std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_shape(const PhysicsShapeQueryParameters2D& p, int max_results) {
+std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_shape(const PhysicsShapeQueryParameters2D& p,
+                                                                int max_results) {
     std::vector<PhysicsShapeResult> out;
     intersect_shape_into(p, out, max_results);
     return out;
@@ -774,7 +777,7 @@ PhysicsCastResult PhysicsWorld2D::cast_motion(const PhysicsShapeQueryParameters2
             Vector2 normal, point;
             Separation sep = Collision2D::separation(core, s.core);
             if (sep.distance < 0.0f) {
-                unsafe = 0.0f;  // overlapping at the start
+                unsafe = 0.0f; // overlapping at the start
                 normal = sep.normal;
                 point = sep.point_b;
             } else {
@@ -805,7 +808,8 @@ PhysicsCastResult PhysicsWorld2D::cast_motion(const PhysicsShapeQueryParameters2
 
 // ---------------------------------------------------------------- body motion
 
-bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const {
+bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* mover_object,
+                                  const Record& other) const {
     if (!_active(other) || other.kind == Kind::AREA) return false;
     if (other.collider_id == mover.collider_id) return false;
     if ((mover.mask & other.layer) == 0) return false;

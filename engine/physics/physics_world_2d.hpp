@@ -42,7 +42,7 @@ struct PhysicsShapeResult {
 struct PhysicsRayResult {
     bool hit = false;
     Vector2 position;
-    Vector2 normal;  // zero for a hit from inside
+    Vector2 normal; // zero for a hit from inside
     ObjectID collider_id;
     Node2D* collider = nullptr;
     int shape = 0;
@@ -69,8 +69,8 @@ struct PhysicsPointQueryParameters2D {
 struct PhysicsShapeQueryParameters2D {
     Ref<Shape2D> shape;
     Transform2D transform;
-    Vector2 motion;       // for cast_motion
-    float margin = 0.0f;  // grows the shape
+    Vector2 motion;      // for cast_motion
+    float margin = 0.0f; // grows the shape
     uint32_t collision_mask = 0xFFFFFFFFu;
     std::vector<ObjectID> exclude;
     bool collide_with_bodies = true;
@@ -79,8 +79,8 @@ struct PhysicsShapeQueryParameters2D {
 
 struct PhysicsCastResult {
     bool hit = false;
-    float safe_fraction = 1.0f;    // the shape can move this far without touching anything
-    float unsafe_fraction = 1.0f;  // and touches something here
+    float safe_fraction = 1.0f;   // the shape can move this far without touching anything
+    float unsafe_fraction = 1.0f; // and touches something here
     Vector2 point;
     Vector2 normal;
     PhysicsShapeResult collider;
@@ -89,16 +89,16 @@ struct PhysicsCastResult {
 // One blocked move of a body.
 struct PhysicsMotionResult {
     bool collided = false;
-    Vector2 travel;     // how far the body got
-    Vector2 remainder;  // what was left of the motion
-    Vector2 position;   // contact point
-    Vector2 normal;     // from the collider towards the body
+    Vector2 travel;    // how far the body got
+    Vector2 remainder; // what was left of the motion
+    Vector2 position;  // contact point
+    Vector2 normal;    // from the collider towards the body
     float fraction = 1.0f;
     ObjectID collider_id;
     Node2D* collider = nullptr;
     int collider_shape = 0;
     Vector2 collider_velocity;
-    float depth = 0.0f;  // overlap found at the start (recovery)
+    float depth = 0.0f; // overlap found at the start (recovery)
 };
 
 class PhysicsWorld2D : public std::enable_shared_from_this<PhysicsWorld2D> {
@@ -135,8 +135,8 @@ public:
 
     // Static shapes that belong to a node that is not itself a collision object (a tile layer's
     // cells). The node is reported as the collider. Answers a handle, 0 when refused.
-    uint64_t add_static_shape(Node2D* collider, const Shape2D& shape, const Transform2D& global_xform,
-                              uint32_t layer, uint32_t mask = 0);
+    uint64_t add_static_shape(Node2D* collider, const Shape2D& shape, const Transform2D& global_xform, uint32_t layer,
+                              uint32_t mask = 0);
     void remove_static_shape(uint64_t handle);
     // Removes every static shape added for `collider`.
     void remove_static_shapes_of(const Node2D* collider);
@@ -209,7 +209,7 @@ private:
 
     private:
         ShapeSlot _first;
-        std::vector<ShapeSlot> _more;  // all of them once there are two or more
+        std::vector<ShapeSlot> _more; // all of them once there are two or more
         size_t _count = 0;
     };
     // What an area reports about one node (a node may own several records: a tile layer).
@@ -218,8 +218,8 @@ private:
         Node2D* node = nullptr;
         bool is_area = false;
         int count = 0;
-        bool reported = false;  // its enter has been emitted
-        bool leaving = false;   // count fell to 0; its exit is waiting to be emitted
+        bool reported = false; // its enter has been emitted
+        bool leaving = false;  // count fell to 0; its exit is waiting to be emitted
     };
     struct Record {
         CollisionObject2D* object = nullptr;
@@ -233,14 +233,14 @@ private:
         bool shapes_dirty = true, transform_dirty = true, state_dirty = true;
         bool in_hash = false;
         bool in_static_hash = false;
-        bool has_exceptions = false;  // the object keeps collision exceptions (read from it only then)
-        bool cores_built = false;     // the cores match `xform`
+        bool has_exceptions = false; // the object keeps collision exceptions (read from it only then)
+        bool cores_built = false;    // the cores match `xform`
         Transform2D xform;
         ShapeList shapes;
         Aabb2D aabb;
-        std::vector<uint32_t> seen;      // records this area overlaps (areas only)
-        std::vector<uint32_t> watchers;  // areas that overlap this record
-        std::vector<NodeOverlap> nodes;  // node-level view of `seen` (areas only)
+        std::vector<uint32_t> seen;     // records this area overlaps (areas only)
+        std::vector<uint32_t> watchers; // areas that overlap this record
+        std::vector<NodeOverlap> nodes; // node-level view of `seen` (areas only)
         uint64_t raw_handle = 0;
         uint64_t recomputed_pass = 0;
     };
@@ -269,7 +269,8 @@ private:
     bool _active(const Record& r) const { return r.alive && !r.shapes.empty(); }
     bool _area_sees(const Record& a, uint32_t a_slot, const Record& other, uint32_t other_slot) const;
     bool _records_overlap(const Record& a, const Record& b) const;
-    bool _query_accepts(const Record& r, uint32_t mask, bool bodies, bool areas, const std::vector<ObjectID>& exclude) const;
+    bool _query_accepts(const Record& r, uint32_t mask, bool bodies, bool areas,
+                        const std::vector<ObjectID>& exclude) const;
 
     template <class Fn>
     void _query_all(const Aabb2D& box, uint32_t layer, uint32_t mask, Fn&& fn);
@@ -316,7 +317,7 @@ private:
     std::vector<std::unique_ptr<TileMapCollision>> _tile_layers;
     NodeWatch _tile_layer_watch;
     uint64_t _next_raw_handle = 1;
-    std::vector<std::pair<uint64_t, uint32_t>> _raw_index;  // handle -> slot, sorted by handle
+    std::vector<std::pair<uint64_t, uint32_t>> _raw_index; // handle -> slot, sorted by handle
     Vector2 _gravity{0.0f, 980.0f};
     uint64_t _steps = 0;
     uint64_t _pass = 0;

@@ -6,18 +6,18 @@
 
 RayCast2D::RayCast2D() {
     tree_entered.connect(
-            [this]() {
-                _world = PhysicsWorld2D::get(get_tree());
-                if (_world) _world->_register_ray(this);
-            },
-            this);
+        [this]() {
+            _world = PhysicsWorld2D::get(get_tree());
+            if (_world) _world->_register_ray(this);
+        },
+        this);
     tree_exiting.connect(
-            [this]() {
-                if (_world) _world->_unregister_ray(this);
-                _world = nullptr;
-                _result = PhysicsRayResult();
-            },
-            this);
+        [this]() {
+            if (_world) _world->_unregister_ray(this);
+            _world = nullptr;
+            _result = PhysicsRayResult();
+        },
+        this);
 }
 
 RayCast2D::~RayCast2D() {

@@ -17,7 +17,7 @@ void fix_winding(ConvexCore& out) {
     if (area < 0.0f) std::reverse(out.points, out.points + out.count);
 }
 
-}  // namespace
+} // namespace
 
 void CircleShape2D::set_radius(float r) {
     _radius = std::max(0.0f, r);
@@ -46,7 +46,8 @@ void RectangleShape2D::build_core(const Transform2D& xform, ConvexCore& out) con
     fix_winding(out);
 }
 
-CapsuleShape2D::CapsuleShape2D(float radius, float height) : _radius(std::max(0.0f, radius)), _height(std::max(0.0f, height)) {}
+CapsuleShape2D::CapsuleShape2D(float radius, float height)
+    : _radius(std::max(0.0f, radius)), _height(std::max(0.0f, height)) {}
 
 void CapsuleShape2D::set_radius(float r) {
     _radius = std::max(0.0f, r);
@@ -107,7 +108,8 @@ Rect2 SegmentShape2D::get_rect() const {
 
 bool ConvexPolygonShape2D::set_points(const std::vector<Vector2>& points) {
     Vector2 hull[ConvexCore::MAX_POINTS];
-    int n = points.empty() ? 0 : Collision2D::convex_hull(points.data(), int(points.size()), hull, ConvexCore::MAX_POINTS);
+    int n =
+        points.empty() ? 0 : Collision2D::convex_hull(points.data(), int(points.size()), hull, ConvexCore::MAX_POINTS);
     if (n < 0) {
         push_error("ConvexPolygonShape2D: a polygon may have at most " + std::to_string(ConvexCore::MAX_POINTS) +
                    " corners; split it with decompose_polygon");
@@ -158,7 +160,7 @@ bool point_in_triangle(Vector2 p, Vector2 a, Vector2 b, Vector2 c) {
     return (b - a).cross(p - a) >= 0.0f && (c - b).cross(p - b) >= 0.0f && (a - c).cross(p - c) >= 0.0f;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::vector<Vector2>> decompose_polygon(const std::vector<Vector2>& polygon) {
     std::vector<Vector2> pts;
@@ -182,7 +184,7 @@ std::vector<std::vector<Vector2>> decompose_polygon(const std::vector<Vector2>& 
         for (size_t i = 0; i < ring.size(); ++i) {
             size_t ip = (i + ring.size() - 1) % ring.size(), in = (i + 1) % ring.size();
             Vector2 a = ring[ip], b = ring[i], c = ring[in];
-            if ((b - a).cross(c - b) <= 0.0f) continue;  // reflex or flat corner
+            if ((b - a).cross(c - b) <= 0.0f) continue; // reflex or flat corner
             bool empty = true;
             for (size_t j = 0; j < ring.size() && empty; ++j) {
                 if (j == ip || j == i || j == in) continue;
@@ -194,7 +196,7 @@ std::vector<std::vector<Vector2>> decompose_polygon(const std::vector<Vector2>& 
             clipped = true;
             break;
         }
-        if (!clipped) break;  // self-intersecting input: keep what was found
+        if (!clipped) break; // self-intersecting input: keep what was found
     }
     if (ring.size() == 3 && std::fabs(signed_area(ring)) > 1e-6f) triangles.push_back(ring);
 

@@ -20,10 +20,10 @@ inline int cell_of(float v, float inv) {
     return int(c);
 }
 
-}  // namespace
+} // namespace
 
 SpatialHash2D::SpatialHash2D(float cell_size)
-        : _cell_size(cell_size > 1.0f ? cell_size : 1.0f), _inv_cell(1.0f / _cell_size) {
+    : _cell_size(cell_size > 1.0f ? cell_size : 1.0f), _inv_cell(1.0f / _cell_size) {
     _buckets.resize(1024);
 }
 

@@ -3,7 +3,7 @@
 #include "engine/physics/physics_world_2d.hpp"
 
 TileMapCollision::TileMapCollision(PhysicsWorld2D* world, TileMapLayer* layer)
-        : _world(world), _layer(layer), _layer_id(layer->get_instance_id()) {
+    : _world(world), _layer(layer), _layer_id(layer->get_instance_id()) {
     _cell_link = layer->cell_changed.connect([this](Vector2i cell) {
         _expect_changed = true;
         _remove_cell(cell);
@@ -74,7 +74,8 @@ void TileMapCollision::_add_cell(Vector2i cell) {
 void TileMapCollision::rebuild() {
     _tile_set_version = TileSet::get_version();
     _remove_all();
-    if (!_layer->is_enabled() || !_layer->get_tile_set() || _layer->get_tile_set()->get_physics_layers_count() == 0) return;
+    if (!_layer->is_enabled() || !_layer->get_tile_set() || _layer->get_tile_set()->get_physics_layers_count() == 0)
+        return;
     for (const Vector2i& cell : _layer->get_used_cells()) _add_cell(cell);
 }
 

@@ -91,14 +91,14 @@ void CanvasCommandBuffer::draw_dashed_line(Vector2 from, Vector2 to, Color color
 }
 
 void CanvasCommandBuffer::draw_polyline(const std::vector<Vector2>& points, Color color, float width, bool aa) {
-    draw_path(points, {color}, line_width(width), false, LineJoint::SHARP, LineCap::NONE, LineCap::NONE, nullptr,
-              false, aa);
+    draw_path(points, {color}, line_width(width), false, LineJoint::SHARP, LineCap::NONE, LineCap::NONE, nullptr, false,
+              aa);
 }
 
 void CanvasCommandBuffer::draw_polyline_colors(const std::vector<Vector2>& points, const std::vector<Color>& colors,
                                                float width, bool aa) {
-    draw_path(points, colors, line_width(width), false, LineJoint::SHARP, LineCap::NONE, LineCap::NONE, nullptr,
-              false, aa);
+    draw_path(points, colors, line_width(width), false, LineJoint::SHARP, LineCap::NONE, LineCap::NONE, nullptr, false,
+              aa);
 }
 
 void CanvasCommandBuffer::draw_multiline(const std::vector<Vector2>& points, Color color, float width) {
@@ -252,8 +252,10 @@ void CanvasCommandBuffer::draw_rect(Rect2 r, Color color, bool filled, float wid
     quad({a.x - h, a.y - h}, {c.x + h, a.y - h}, {c.x + h, a.y + h}, {a.x - h, a.y + h}, color, color, color, color);
     quad({a.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {a.x - h, c.y + h}, color, color, color, color);
     if (c.y - a.y > w) {
-        quad({a.x - h, a.y + h}, {a.x + h, a.y + h}, {a.x + h, c.y - h}, {a.x - h, c.y - h}, color, color, color, color);
-        quad({c.x - h, a.y + h}, {c.x + h, a.y + h}, {c.x + h, c.y - h}, {c.x - h, c.y - h}, color, color, color, color);
+        quad({a.x - h, a.y + h}, {a.x + h, a.y + h}, {a.x + h, c.y - h}, {a.x - h, c.y - h}, color, color, color,
+             color);
+        quad({c.x - h, a.y + h}, {c.x + h, a.y + h}, {c.x + h, c.y - h}, {c.x - h, c.y - h}, color, color, color,
+             color);
     }
     (void)b;
     (void)d;
@@ -378,8 +380,8 @@ void CanvasCommandBuffer::draw_texture_rect(const Ref<Texture2D>& texture, Rect2
     }
 }
 
-void CanvasCommandBuffer::draw_texture_rect_region(const Ref<Texture2D>& texture, Rect2 rect, Rect2 src,
-                                                   Color modulate, bool transpose) {
+void CanvasCommandBuffer::draw_texture_rect_region(const Ref<Texture2D>& texture, Rect2 rect, Rect2 src, Color modulate,
+                                                   bool transpose) {
     if (!texture || texture->get_width() <= 0 || texture->get_height() <= 0) return;
     Vector2 ts = texture->get_size();
     float u0 = src.position.x / ts.x, v0 = src.position.y / ts.y;
@@ -497,7 +499,8 @@ void CanvasCommandBuffer::draw_text_lines(Vector2 top_left, std::string_view tex
         for (size_t i = 0; i < n; ++i) {
             const TextLine& l = lines[i];
             if (l.end > text.size() || l.begin > l.end) continue;
-            Vector2 p{top_left.x + align_offset(o.align, o.width, l.width), top_left.y + float(i) * (lh + o.line_spacing)};
+            Vector2 p{top_left.x + align_offset(o.align, o.width, l.width),
+                      top_left.y + float(i) * (lh + o.line_spacing)};
             text_line(font, o.font_size, p + offset, text.substr(l.begin, l.end - l.begin), color, outline);
         }
     };

@@ -48,7 +48,7 @@ struct CanvasCommand {
     enum class Kind : uint8_t { MESH, TEXT };
     Kind kind = Kind::MESH;
     BlendMode blend = BlendMode::MIX;
-    Ref<Texture2D> texture; // null: flat colour
+    Ref<Texture2D> texture;   // null: flat colour
     uint32_t first_index = 0; // MESH: indices into the buffer's index list (triangles)
     uint32_t index_count = 0;
     uint32_t text_run = 0; // TEXT: the run
@@ -56,13 +56,13 @@ struct CanvasCommand {
 
 // Options of the general text call.
 struct TextDrawOptions {
-    Ref<Font> font;           // null: Font::get_default()
+    Ref<Font> font; // null: Font::get_default()
     int font_size = 10;
     Color color{1, 1, 1, 1};
     HorizontalAlignment align = HorizontalAlignment::LEFT;
-    float width = -1.0f;      // > 0: align (and wrap) inside this width
+    float width = -1.0f; // > 0: align (and wrap) inside this width
     TextWrap wrap = TextWrap::OFF;
-    int max_lines = -1;       // > 0: lines after this many are dropped
+    int max_lines = -1; // > 0: lines after this many are dropped
     float line_spacing = 0.0f;
     int outline_size = 0;
     Color outline_color{0, 0, 0, 1};
@@ -76,7 +76,10 @@ public:
     bool empty() const { return _commands.empty(); }
 
     // Transform applied to everything drawn after it (until the next call or clear()).
-    void set_transform(const Transform2D& xform) { _xform = xform; _identity = xform == Transform2D(); }
+    void set_transform(const Transform2D& xform) {
+        _xform = xform;
+        _identity = xform == Transform2D();
+    }
     void set_transform(Vector2 position, float rotation = 0.0f, Vector2 scale = {1.0f, 1.0f});
     const Transform2D& get_transform() const { return _xform; }
     // Blend mode of what is drawn after it.
@@ -85,8 +88,8 @@ public:
     void draw_line(Vector2 from, Vector2 to, Color color, float width = -1.0f, bool antialiased = false);
     void draw_dashed_line(Vector2 from, Vector2 to, Color color, float width = -1.0f, float dash = 2.0f);
     void draw_polyline(const std::vector<Vector2>& points, Color color, float width = -1.0f, bool antialiased = false);
-    void draw_polyline_colors(const std::vector<Vector2>& points, const std::vector<Color>& colors,
-                              float width = -1.0f, bool antialiased = false);
+    void draw_polyline_colors(const std::vector<Vector2>& points, const std::vector<Color>& colors, float width = -1.0f,
+                              bool antialiased = false);
     // Pairs of points: (0,1), (2,3), ...
     void draw_multiline(const std::vector<Vector2>& points, Color color, float width = -1.0f);
     // A wide path with joints and caps (Line2D). `colors`: one per point, or one for all.
@@ -123,9 +126,8 @@ public:
     void draw_string(const Ref<Font>& font, Vector2 position, std::string_view text,
                      HorizontalAlignment align = HorizontalAlignment::LEFT, float width = -1.0f, int font_size = 16,
                      Color modulate = Color(1, 1, 1, 1));
-    void draw_string_outline(const Ref<Font>& font, Vector2 position, std::string_view text,
-                             HorizontalAlignment align, float width, int font_size, int outline_size,
-                             Color modulate = Color(1, 1, 1, 1));
+    void draw_string_outline(const Ref<Font>& font, Vector2 position, std::string_view text, HorizontalAlignment align,
+                             float width, int font_size, int outline_size, Color modulate = Color(1, 1, 1, 1));
     // Wrapped text (WORD_SMART); lines one font height apart.
     void draw_multiline_string(const Ref<Font>& font, Vector2 position, std::string_view text,
                                HorizontalAlignment align = HorizontalAlignment::LEFT, float width = -1.0f,

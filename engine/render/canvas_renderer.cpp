@@ -5,9 +5,9 @@
 #include "engine/render/parallax_background.hpp"
 #include "engine/render/render_device.hpp"
 #include "engine/render/sub_viewport.hpp"
-#include "engine/render/world_environment.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/render/viewport.hpp"
+#include "engine/render/world_environment.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/canvas_item.hpp"
 #include "engine/scene/canvas_layer.hpp"
@@ -69,8 +69,10 @@ int CanvasRenderer::_new_canvas(DrawList& out, int layer, const Transform2D& tra
 
 void CanvasRenderer::build(Node* root, DrawList& out) {
     Viewport& vp = Viewport::main();
-    if (Camera2D* cam = vp.get_camera()) vp.set_canvas_transform(cam->get_camera_canvas_transform());
-    else vp._set_camera(nullptr); // a camera freed while current leaves no listener behind
+    if (Camera2D* cam = vp.get_camera())
+        vp.set_canvas_transform(cam->get_camera_canvas_transform());
+    else
+        vp._set_camera(nullptr); // a camera freed while current leaves no listener behind
     _build(root, out, vp.get_canvas_transform(), vp.get_visible_rect(), true);
 }
 
@@ -88,7 +90,8 @@ void CanvasRenderer::_build(Node* root, DrawList& out, const Transform2D& world_
     _subviews.clear();
     _world_canvas = _new_canvas(out, 0, world_transform);
     const Ctx top{_world_canvas, Transform2D(), Color(1, 1, 1, 1), 0, -1};
-    if (root && visit_root) _visit(root, top, out);
+    if (root && visit_root)
+        _visit(root, top, out);
     else if (root)
         for (int i = 0, n = root->get_child_count(); i < n; ++i) _visit(root->get_child(i), top, out);
     out.canvases.resize(_canvas_count);
@@ -121,13 +124,14 @@ void CanvasRenderer::_visit(Node* node, const Ctx& ctx, DrawList& out) {
         auto* layer = static_cast<CanvasLayer*>(node);
         if (!layer->is_visible()) return;
         auto* parallax =
-                layer->is_kind(Node::KIND_PARALLAX_BACKGROUND) ? static_cast<ParallaxBackground*>(layer) : nullptr;
+            layer->is_kind(Node::KIND_PARALLAX_BACKGROUND) ? static_cast<ParallaxBackground*>(layer) : nullptr;
         if (parallax) parallax->update_scroll(_world_transform);
         int c = _new_canvas(out, layer->get_layer(), layer->get_final_transform());
         Ctx inner{c, Transform2D(), Color(1, 1, 1, 1), 0, -1};
         for (int i = 0, n = node->get_child_count(); i < n; ++i) {
             Node* child = node->get_child(i);
-            auto* pl = parallax && child->is_kind(Node::KIND_PARALLAX_LAYER) ? static_cast<ParallaxLayer*>(child) : nullptr;
+            auto* pl =
+                parallax && child->is_kind(Node::KIND_PARALLAX_LAYER) ? static_cast<ParallaxLayer*>(child) : nullptr;
             if (pl && (pl->get_mirroring().x > 0.0f || pl->get_mirroring().y > 0.0f)) {
                 // A mirrored layer is drawn again one period apart until the view is covered.
                 Transform2D inv = out.canvases[size_t(c)].transform.affine_inverse();
@@ -591,7 +595,8 @@ void CanvasRenderer::_add_shadowed_light(const CanvasDraw& canvas, const LightDr
         verts.push_back({a2.x, a2.y, black, 0, 0});
         for (uint32_t k : QUAD) idx.push_back(base + k);
         if (verts.size() > 16000) {
-            device.push_triangles(nullptr, BlendMode::MIX, verts.data(), int(verts.size()), idx.data(), int(idx.size()));
+            device.push_triangles(nullptr, BlendMode::MIX, verts.data(), int(verts.size()), idx.data(),
+                                  int(idx.size()));
             verts.clear();
             idx.clear();
         }
@@ -750,8 +755,14 @@ void CanvasRenderer::_draw_item(const DrawItem& item, const Transform2D& m, cons
     const float dissolve = fx->dissolve_amount;
     if (dissolve >= 1.0f) return;
     const float alpha = Math::clamp(item.modulate.a, 0.0f, 1.0f);
-    static const Vector2 dirs[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7071f, 0.7071f}, {-0.7071f, 0.7071f},
-                                    {0.7071f, -0.7071f}, {-0.7071f, -0.7071f}};
+    static const Vector2 dirs[8] = {{1, 0},
+                                    {-1, 0},
+                                    {0, 1},
+                                    {0, -1},
+                                    {0.7071f, 0.7071f},
+                                    {-0.7071f, 0.7071f},
+                                    {0.7071f, -0.7071f},
+                                    {-0.7071f, -0.7071f}};
     if (fx->glow_amount > 0.0f) {
         Color g = fx->glow_color;
         if (fx->glow_speed > 0.0f) {
@@ -762,8 +773,8 @@ void CanvasRenderer::_draw_item(const DrawItem& item, const Transform2D& m, cons
         for (int ring = 1; ring <= 2; ++ring) {
             float w = fx->glow_width * float(ring) * 0.5f;
             for (const Vector2& d : dirs)
-                _draw_commands(item, m, device, Pass::FLAT, g, canvas_to_pixels.basis_xform(d * w), BlendMode::ADD, true,
-                               dissolve, needs_over);
+                _draw_commands(item, m, device, Pass::FLAT, g, canvas_to_pixels.basis_xform(d * w), BlendMode::ADD,
+                               true, dissolve, needs_over);
         }
     }
     if (fx->outline_width > 0.0f) {
@@ -806,7 +817,8 @@ void CanvasRenderer::_draw_commands(const DrawItem& item, const Transform2D& m, 
             return Color(std::max(0.0f, v.r - 1.0f), std::max(0.0f, v.g - 1.0f), std::max(0.0f, v.b - 1.0f),
                          Math::clamp(v.a, 0.0f, 1.0f));
         case Pass::FLAT:
-        default: return Color(flat.r, flat.g, flat.b, Math::clamp(flat.a * c.a * (mod.a > 0 ? 1.0f : 0.0f), 0.0f, 1.0f));
+        default:
+            return Color(flat.r, flat.g, flat.b, Math::clamp(flat.a * c.a * (mod.a > 0 ? 1.0f : 0.0f), 0.0f, 1.0f));
         }
     };
 

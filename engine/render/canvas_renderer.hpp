@@ -112,8 +112,7 @@ private:
         Color clear;
         bool letterbox = true;
     };
-    void _build(Node* root, DrawList& out, const Transform2D& world_transform, const Rect2& view_rect,
-                bool visit_root);
+    void _build(Node* root, DrawList& out, const Transform2D& world_transform, const Rect2& view_rect, bool visit_root);
     void _render(const DrawList& list, RenderDevice& device, double time, const ViewSetup& view);
     void _draw_canvas_items(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels, RenderDevice& device,
                             double time, const Rect2i& view_px, int only_unshaded);
@@ -148,12 +147,12 @@ private:
     Transform2D _world_transform; // world to view of the build running now
     Rect2 _view_rect;             // the view of the build running now
     std::vector<SubViewport*> _subviews;
-    SDL_Texture* _base = nullptr; // where canvases are drawn (null: the device's output)
-    Rect2i _cull;                 // output pixels an item can reach (its clip)
-    std::vector<Vector2> _edges;  // scratch
-    size_t _canvas_count = 0;                           // canvases of the build running now
-    std::vector<Node*> _kids;                           // children in drawing order, one run per level
-    std::vector<float> _keys;                           // y-sort keys of the children being ordered
+    SDL_Texture* _base = nullptr;                          // where canvases are drawn (null: the device's output)
+    Rect2i _cull;                                          // output pixels an item can reach (its clip)
+    std::vector<Vector2> _edges;                           // scratch
+    size_t _canvas_count = 0;                              // canvases of the build running now
+    std::vector<Node*> _kids;                              // children in drawing order, one run per level
+    std::vector<float> _keys;                              // y-sort keys of the children being ordered
     std::vector<const CanvasCommandBuffer*> _view_buffers; // scratch of view-dependent items
-    std::vector<float> _vx; // scratch
+    std::vector<float> _vx;                                // scratch
 };

@@ -151,7 +151,9 @@ std::string Font::find_default_font_file(std::string* error) {
     // Candidates in order of preference; the first with Chinese characters wins, so the folders are
     // only walked when neither the game's fonts nor the well-known ones will do.
     std::error_code ec;
-    auto usable = [&](const std::string& c) { return !c.empty() && std::filesystem::is_regular_file(c, ec) && has_chinese(c); };
+    auto usable = [&](const std::string& c) {
+        return !c.empty() && std::filesystem::is_regular_file(c, ec) && has_chinese(c);
+    };
     // 1. Fonts shipped with the game.
     if (FileAccess::dir_exists("res://fonts")) {
         for (const std::string& name : FileAccess::list_dir("res://fonts", true))
@@ -300,8 +302,8 @@ std::vector<TextLine> Font::break_lines(std::string_view text, int size, float w
     return break_text_lines(text, width, wrap, [this, size](char32_t cp) { return get_char_advance(cp, size); });
 }
 
-Vector2 Font::get_multiline_string_size(std::string_view text, int size, float width, TextWrap wrap,
-                                        int max_lines, float line_spacing) const {
+Vector2 Font::get_multiline_string_size(std::string_view text, int size, float width, TextWrap wrap, int max_lines,
+                                        float line_spacing) const {
     std::vector<TextLine> lines = break_lines(text, size, width, wrap);
     size_t n = lines.size();
     if (max_lines > 0 && n > size_t(max_lines)) n = size_t(max_lines);

@@ -40,7 +40,7 @@ public:
     float get_height(int size) const;  // ascent + descent: the height of one line
     bool has_char(char32_t cp) const;
     float get_char_advance(char32_t cp, int size) const;
-    float get_string_width(std::string_view text, int size) const; // one line, '\n' ignored
+    float get_string_width(std::string_view text, int size) const;  // one line, '\n' ignored
     Vector2 get_string_size(std::string_view text, int size) const; // one line: width x line height
 
     // Lines of `text` wrapped to `width` (no wrap when width <= 0 or wrap is OFF).

@@ -19,8 +19,7 @@ Image::Image(int width, int height, Color fill_color) {
     _width = width;
     _height = height;
     _pixels.assign(size_t(width) * size_t(height) * 4, 0);
-    if (fill_color.a != 0.0f || fill_color.r != 0.0f || fill_color.g != 0.0f || fill_color.b != 0.0f)
-        fill(fill_color);
+    if (fill_color.a != 0.0f || fill_color.r != 0.0f || fill_color.g != 0.0f || fill_color.b != 0.0f) fill(fill_color);
 }
 
 Color Image::get_pixel(int x, int y) const {
@@ -127,8 +126,8 @@ Image Image::from_surface(SDL_Surface* surface) {
     Image out(conv->w, conv->h);
     SDL_LockSurface(conv);
     for (int y = 0; y < conv->h; ++y)
-        std::memcpy(&out._pixels[size_t(y) * conv->w * 4], static_cast<uint8_t*>(conv->pixels) + size_t(y) * conv->pitch,
-                    size_t(conv->w) * 4);
+        std::memcpy(&out._pixels[size_t(y) * conv->w * 4],
+                    static_cast<uint8_t*>(conv->pixels) + size_t(y) * conv->pitch, size_t(conv->w) * 4);
     SDL_UnlockSurface(conv);
     SDL_FreeSurface(conv);
     return out;

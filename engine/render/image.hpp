@@ -26,7 +26,7 @@ public:
     void fill(Color c);
     void fill_rect(Rect2i rect, Color c);
 
-    Image get_region(Rect2i rect) const;             // clipped to the picture
+    Image get_region(Rect2i rect) const; // clipped to the picture
     Image resized_nearest(int width, int height) const;
     // Copies `src_rect` of `src` so that its corner lands on `dst`; clipped on both sides.
     void blit_rect(const Image& src, Rect2i src_rect, Vector2i dst);

@@ -166,8 +166,10 @@ void RenderDevice::flush() {
         _batch_vertices.clear();
         return;
     }
-    if (_batch_texture) SDL_SetTextureBlendMode(_batch_texture, to_sdl(_batch_blend));
-    else SDL_SetRenderDrawBlendMode(_renderer, to_sdl(_batch_blend));
+    if (_batch_texture)
+        SDL_SetTextureBlendMode(_batch_texture, to_sdl(_batch_blend));
+    else
+        SDL_SetRenderDrawBlendMode(_renderer, to_sdl(_batch_blend));
     SDL_RenderGeometry(_renderer, _batch_texture, _batch_vertices.data(), int(_batch_vertices.size()),
                        _batch_indices.data(), int(_batch_indices.size()));
     ++_draw_calls;
@@ -194,7 +196,8 @@ SDL_Texture* RenderDevice::get_texture(const Ref<Texture2D>& texture) {
         up.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, px.get_width(),
                                        px.get_height());
         if (!up.texture) {
-            push_error(std::string("RenderDevice: cannot upload texture ") + texture->get_path() + ": " + SDL_GetError());
+            push_error(std::string("RenderDevice: cannot upload texture ") + texture->get_path() + ": " +
+                       SDL_GetError());
             _uploads.erase(texture->get_id());
             return nullptr;
         }
@@ -202,8 +205,8 @@ SDL_Texture* RenderDevice::get_texture(const Ref<Texture2D>& texture) {
         flush(); // the batch may still use the old pixels
     }
     SDL_UpdateTexture(up.texture, nullptr, px.data(), px.get_width() * 4);
-    SDL_SetTextureScaleMode(up.texture,
-                            texture->get_filter() == TextureFilter::LINEAR ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(up.texture, texture->get_filter() == TextureFilter::LINEAR ? SDL_ScaleModeLinear
+                                                                                       : SDL_ScaleModeNearest);
     up.source = texture;
     up.version = texture->get_version();
     return up.texture;
@@ -252,7 +255,8 @@ const RenderDevice::Glyph& RenderDevice::get_glyph(const Font& font, int pixel_s
     }
     if (!atlas || atlas->shelf_y + h + 1 > ATLAS_SIZE) {
         Atlas a;
-        a.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, ATLAS_SIZE, ATLAS_SIZE);
+        a.texture =
+            SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, ATLAS_SIZE, ATLAS_SIZE);
         if (!a.texture) {
             SDL_FreeSurface(conv);
             return g;

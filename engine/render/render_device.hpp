@@ -29,14 +29,15 @@ public:
     RenderDevice& operator=(const RenderDevice&) = delete;
 
     static std::unique_ptr<RenderDevice> create_offscreen(Vector2i size, std::string* error = nullptr);
-    static std::unique_ptr<RenderDevice> create_for_window(SDL_Window* window, bool vsync, std::string* error = nullptr);
+    static std::unique_ptr<RenderDevice> create_for_window(SDL_Window* window, bool vsync,
+                                                           std::string* error = nullptr);
 
     bool is_offscreen() const { return _surface != nullptr; }
     Vector2i get_output_size() const;
     SDL_Renderer* get_sdl_renderer() const { return _renderer; }
 
     void clear(Color color); // the current target, whole
-    void present(); // window: show the frame; offscreen: nothing
+    void present();          // window: show the frame; offscreen: nothing
     bool read_pixels(Image& out);
     bool save_png(const std::string& path, std::string* error = nullptr);
 

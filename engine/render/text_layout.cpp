@@ -89,18 +89,18 @@ size_t length(std::string_view text) {
 namespace TextBreak {
 
 bool is_cjk(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x2FDF) ||   // radicals
-           (c >= 0x3000 && c <= 0x303F) ||   // CJK symbols and punctuation
-           (c >= 0x3040 && c <= 0x30FF) ||   // kana
-           (c >= 0x3100 && c <= 0x31FF) ||   // bopomofo, kana extensions
-           (c >= 0x3200 && c <= 0x4DBF) ||   // enclosed, compatibility, extension A
-           (c >= 0x4E00 && c <= 0x9FFF) ||   // unified ideographs
-           (c >= 0xA960 && c <= 0xA97F) ||   // hangul jamo extended
-           (c >= 0xAC00 && c <= 0xD7AF) ||   // hangul syllables
-           (c >= 0xF900 && c <= 0xFAFF) ||   // compatibility ideographs
-           (c >= 0xFE30 && c <= 0xFE4F) ||   // compatibility forms
-           (c >= 0xFF00 && c <= 0xFFEF) ||   // full-width forms
-           (c >= 0x20000 && c <= 0x3FFFF);   // supplementary ideographs
+    return (c >= 0x2E80 && c <= 0x2FDF) || // radicals
+           (c >= 0x3000 && c <= 0x303F) || // CJK symbols and punctuation
+           (c >= 0x3040 && c <= 0x30FF) || // kana
+           (c >= 0x3100 && c <= 0x31FF) || // bopomofo, kana extensions
+           (c >= 0x3200 && c <= 0x4DBF) || // enclosed, compatibility, extension A
+           (c >= 0x4E00 && c <= 0x9FFF) || // unified ideographs
+           (c >= 0xA960 && c <= 0xA97F) || // hangul jamo extended
+           (c >= 0xAC00 && c <= 0xD7AF) || // hangul syllables
+           (c >= 0xF900 && c <= 0xFAFF) || // compatibility ideographs
+           (c >= 0xFE30 && c <= 0xFE4F) || // compatibility forms
+           (c >= 0xFF00 && c <= 0xFFEF) || // full-width forms
+           (c >= 0x20000 && c <= 0x3FFFF); // supplementary ideographs
 }
 
 bool is_space(char32_t c) {
@@ -109,27 +109,80 @@ bool is_space(char32_t c) {
 
 bool no_break_before(char32_t c) {
     switch (c) {
-    case U'，': case U'。': case U'、': case U'！': case U'？': case U'；': case U'：':
-    case U'）': case U'】': case U'」': case U'』': case U'》': case U'〉': case U'”': case U'’':
-    case U'…': case U'～': case U'·': case U'％': case U'｝': case U'］': case U'〕':
-    case U'ー': case U'ぁ': case U'ぃ': case U'ぅ': case U'ぇ': case U'ぉ': case U'っ': case U'ゃ':
-    case U'ゅ': case U'ょ': case U'ァ': case U'ィ': case U'ゥ': case U'ェ': case U'ォ': case U'ッ':
-    case U'ャ': case U'ュ': case U'ョ':
-    case ',': case '.': case '!': case '?': case ';': case ':': case ')': case ']': case '}':
-    case '%': case '\'': case '"':
-        return true;
-    default:
-        return false;
+    case U'，':
+    case U'。':
+    case U'、':
+    case U'！':
+    case U'？':
+    case U'；':
+    case U'：':
+    case U'）':
+    case U'】':
+    case U'」':
+    case U'』':
+    case U'》':
+    case U'〉':
+    case U'”':
+    case U'’':
+    case U'…':
+    case U'～':
+    case U'·':
+    case U'％':
+    case U'｝':
+    case U'］':
+    case U'〕':
+    case U'ー':
+    case U'ぁ':
+    case U'ぃ':
+    case U'ぅ':
+    case U'ぇ':
+    case U'ぉ':
+    case U'っ':
+    case U'ゃ':
+    case U'ゅ':
+    case U'ょ':
+    case U'ァ':
+    case U'ィ':
+    case U'ゥ':
+    case U'ェ':
+    case U'ォ':
+    case U'ッ':
+    case U'ャ':
+    case U'ュ':
+    case U'ョ':
+    case ',':
+    case '.':
+    case '!':
+    case '?':
+    case ';':
+    case ':':
+    case ')':
+    case ']':
+    case '}':
+    case '%':
+    case '\'':
+    case '"': return true;
+    default: return false;
     }
 }
 
 bool no_break_after(char32_t c) {
     switch (c) {
-    case U'（': case U'【': case U'「': case U'『': case U'《': case U'〈': case U'“': case U'‘':
-    case U'｛': case U'［': case U'〔': case '(': case '[': case '{':
-        return true;
-    default:
-        return false;
+    case U'（':
+    case U'【':
+    case U'「':
+    case U'『':
+    case U'《':
+    case U'〈':
+    case U'“':
+    case U'‘':
+    case U'｛':
+    case U'［':
+    case U'〔':
+    case '(':
+    case '[':
+    case '{': return true;
+    default: return false;
     }
 }
 
@@ -153,8 +206,8 @@ bool can_break_between(char32_t a, char32_t b, TextWrap wrap) {
     return TextBreak::is_cjk(a) || TextBreak::is_cjk(b);
 }
 
-void break_paragraph(const std::vector<Glyph>& g, size_t para_begin, size_t para_end, float max_width,
-                     TextWrap wrap, std::vector<TextLine>& out) {
+void break_paragraph(const std::vector<Glyph>& g, size_t para_begin, size_t para_end, float max_width, TextWrap wrap,
+                     std::vector<TextLine>& out) {
     const bool wrapping = wrap != TextWrap::OFF && max_width > 0.0f;
     size_t i = 0;
     const size_t n = g.size();
@@ -179,7 +232,7 @@ void break_paragraph(const std::vector<Glyph>& g, size_t para_begin, size_t para
     }
     while (i < n) {
         size_t line_start = i;
-        float width = 0.0f;          // width up to glyph j, spaces included
+        float width = 0.0f;           // width up to glyph j, spaces included
         size_t last_break = SIZE_MAX; // glyph index where the next line would start
         size_t j = i;
         for (; j < n; ++j) {

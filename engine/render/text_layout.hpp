@@ -32,10 +32,10 @@ size_t length(std::string_view text); // number of code points
 } // namespace Utf8
 
 namespace TextBreak {
-bool is_cjk(char32_t cp);            // ideographs, kana, hangul, CJK and full-width punctuation
-bool is_space(char32_t cp);          // breakable white space (not the no-break space)
-bool no_break_before(char32_t cp);   // closing punctuation: "，。！？）」" ...
-bool no_break_after(char32_t cp);    // opening punctuation: "（「《" ...
+bool is_cjk(char32_t cp);          // ideographs, kana, hangul, CJK and full-width punctuation
+bool is_space(char32_t cp);        // breakable white space (not the no-break space)
+bool no_break_before(char32_t cp); // closing punctuation: "，。！？）」" ...
+bool no_break_after(char32_t cp);  // opening punctuation: "（「《" ...
 } // namespace TextBreak
 
 // One laid-out line: the bytes [begin, end) of the source text, trailing spaces excluded.

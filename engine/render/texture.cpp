@@ -26,7 +26,8 @@ struct CacheKey {
 struct CacheKeyHash {
     size_t operator()(const CacheKey& k) const noexcept {
         size_t h = std::hash<std::string>()(k.path);
-        const uint32_t mixed = uint32_t(k.w) * 73856093u ^ uint32_t(k.h) * 19349663u ^ uint32_t(k.oversample) * 83492791u;
+        const uint32_t mixed =
+            uint32_t(k.w) * 73856093u ^ uint32_t(k.h) * 19349663u ^ uint32_t(k.oversample) * 83492791u;
         h ^= std::hash<uint32_t>()(mixed) + 0x9e3779b9 + (h << 6);
         return h;
     }
@@ -149,7 +150,8 @@ Ref<Texture2D> Texture2D::get_dissolved(float amount, float noise_scale, Color e
     Image img = _pixels;
     Vector2 ps = get_pixel_scale();
     uint8_t* p = img.data();
-    const uint8_t er = uint8_t(Math::clamp(edge.r, 0.0f, 1.0f) * 255), eg = uint8_t(Math::clamp(edge.g, 0.0f, 1.0f) * 255),
+    const uint8_t er = uint8_t(Math::clamp(edge.r, 0.0f, 1.0f) * 255),
+                  eg = uint8_t(Math::clamp(edge.g, 0.0f, 1.0f) * 255),
                   eb = uint8_t(Math::clamp(edge.b, 0.0f, 1.0f) * 255);
     for (int y = 0; y < img.get_height(); ++y) {
         for (int x = 0; x < img.get_width(); ++x) {
@@ -260,8 +262,10 @@ Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
         } else {
             Image img = Image::from_surface(s);
             SDL_FreeSurface(s);
-            if (img.is_empty()) reason = "empty picture";
-            else tex = std::make_shared<Texture2D>(std::move(img), Vector2i{0, 0}, std::string(path));
+            if (img.is_empty())
+                reason = "empty picture";
+            else
+                tex = std::make_shared<Texture2D>(std::move(img), Vector2i{0, 0}, std::string(path));
         }
     }
     if (!tex) {

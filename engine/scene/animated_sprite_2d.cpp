@@ -122,8 +122,8 @@ void AnimatedSprite2D::_process(double delta) {
 }
 
 Rect2 AnimatedSprite2D::_rect_for(const SpriteFrames::Frame& f) const {
-    Vector2 size = (f.region.size.x > 0 && f.region.size.y > 0) ? f.region.size
-                                                                  : (f.texture ? f.texture->get_size() : Vector2());
+    Vector2 size =
+        (f.region.size.x > 0 && f.region.size.y > 0) ? f.region.size : (f.texture ? f.texture->get_size() : Vector2());
     Vector2 pos = _offset;
     if (f.has_origin) {
         Vector2 o = f.origin;

@@ -33,13 +33,25 @@ public:
     float get_speed_scale() const { return _speed_scale; }
     float get_playing_speed() const { return _playing ? _speed_scale * _custom_speed : 0.0f; }
 
-    void set_centered(bool c) { _centered = c; queue_redraw(); }
+    void set_centered(bool c) {
+        _centered = c;
+        queue_redraw();
+    }
     bool is_centered() const { return _centered; }
-    void set_offset(Vector2 o) { _offset = o; queue_redraw(); }
+    void set_offset(Vector2 o) {
+        _offset = o;
+        queue_redraw();
+    }
     Vector2 get_offset() const { return _offset; }
-    void set_flip_h(bool f) { _flip_h = f; queue_redraw(); }
+    void set_flip_h(bool f) {
+        _flip_h = f;
+        queue_redraw();
+    }
     bool is_flipped_h() const { return _flip_h; }
-    void set_flip_v(bool f) { _flip_v = f; queue_redraw(); }
+    void set_flip_v(bool f) {
+        _flip_v = f;
+        queue_redraw();
+    }
     bool is_flipped_v() const { return _flip_v; }
 
     // The current frame's rectangle in the sprite's coordinates.

@@ -72,8 +72,8 @@ void Animation::apply_values(double time) const {
     for (const auto& t : _tracks) {
         if (t.kind != Track::VALUE || !t.enabled || !t.setter || t.value_keys.empty()) continue;
         const auto& keys = t.value_keys;
-        auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                     [](double tm, const auto& k) { return tm < k.first; });
+        auto next =
+            std::upper_bound(keys.begin(), keys.end(), time, [](double tm, const auto& k) { return tm < k.first; });
         if (next == keys.begin()) {
             t.setter(keys.front().second);
             continue;

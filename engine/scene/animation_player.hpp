@@ -24,7 +24,7 @@ public:
         Setter setter;
         Interpolation interpolation = INTERPOLATION_NEAREST;
         bool enabled = true;
-        std::vector<std::pair<double, Variant>> value_keys;           // sorted by time
+        std::vector<std::pair<double, Variant>> value_keys;                // sorted by time
         std::vector<std::pair<double, std::function<void()>>> method_keys; // sorted by time
     };
 

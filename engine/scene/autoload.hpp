@@ -58,8 +58,7 @@ inline Node* add_autoload_node(Node* root, std::unique_ptr<Node> node) {
 // The same with a new T under T::NODE_NAME; answers the T that holds the name, or nullptr when a node of
 // another type holds it.
 template <class T>
-    requires NamedAutoload<T> && std::default_initializable<T>
-T* add_autoload(Node* root) {
+requires NamedAutoload<T> && std::default_initializable<T> T* add_autoload(Node* root) {
     if (!root) return nullptr;
     if (Node* existing = root->find_child(T::NODE_NAME, false)) return dynamic_cast<T*>(existing);
     auto made = std::make_unique<T>();

@@ -27,9 +27,7 @@ void Camera2D::make_current() {
 
 bool Camera2D::is_current() const { return Viewport::main().get_camera() == this; }
 
-void Camera2D::set_zoom(Vector2 z) {
-    _zoom = {std::max(0.001f, z.x), std::max(0.001f, z.y)};
-}
+void Camera2D::set_zoom(Vector2 z) { _zoom = {std::max(0.001f, z.x), std::max(0.001f, z.y)}; }
 
 void Camera2D::set_limit(int side, int value) { _limits[Math::clamp(side, 0, 3)] = value; }
 

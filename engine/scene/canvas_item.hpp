@@ -22,9 +22,15 @@ public:
     void show() { set_visible(true); }
     void hide() { set_visible(false); }
 
-    void set_modulate(Color c) { _modulate = c; queue_redraw(); }
+    void set_modulate(Color c) {
+        _modulate = c;
+        queue_redraw();
+    }
     Color get_modulate() const { return _modulate; }
-    void set_self_modulate(Color c) { _self_modulate = c; queue_redraw(); }
+    void set_self_modulate(Color c) {
+        _self_modulate = c;
+        queue_redraw();
+    }
     Color get_self_modulate() const { return _self_modulate; }
     // The product of every modulate from the root down to this item (self_modulate not included).
     Color get_global_modulate() const;
@@ -87,8 +93,8 @@ public:
     void draw_polyline(const std::vector<Vector2>& points, Color color, float width = -1.0f, bool antialiased = false) {
         _commands.draw_polyline(points, color, width, antialiased);
     }
-    void draw_polyline_colors(const std::vector<Vector2>& points, const std::vector<Color>& colors,
-                              float width = -1.0f, bool antialiased = false) {
+    void draw_polyline_colors(const std::vector<Vector2>& points, const std::vector<Color>& colors, float width = -1.0f,
+                              bool antialiased = false) {
         _commands.draw_polyline_colors(points, colors, width, antialiased);
     }
     void draw_multiline(const std::vector<Vector2>& points, Color color, float width = -1.0f) {
@@ -136,9 +142,8 @@ public:
                      Color modulate = Color(1, 1, 1, 1)) {
         _commands.draw_string(font, position, text, align, width, font_size, modulate);
     }
-    void draw_string_outline(const Ref<Font>& font, Vector2 position, std::string_view text,
-                             HorizontalAlignment align, float width, int font_size, int outline_size,
-                             Color modulate = Color(1, 1, 1, 1)) {
+    void draw_string_outline(const Ref<Font>& font, Vector2 position, std::string_view text, HorizontalAlignment align,
+                             float width, int font_size, int outline_size, Color modulate = Color(1, 1, 1, 1)) {
         _commands.draw_string_outline(font, position, text, align, width, font_size, outline_size, modulate);
     }
     void draw_multiline_string(const Ref<Font>& font, Vector2 position, std::string_view text,
@@ -177,7 +182,6 @@ public:
     // What the renderer does with the item besides drawing its commands.
     enum class DrawRole : uint8_t { ITEM, LIGHT, CANVAS_MODULATE };
     DrawRole get_draw_role() const { return _draw_role; }
-
 
     Signal<> visibility_changed;
     Signal<> draw;

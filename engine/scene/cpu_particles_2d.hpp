@@ -15,7 +15,10 @@ public:
     void set_emitting(bool e);
     bool is_emitting() const { return _emitting; }
     void restart(); // clears live particles and starts a new round
-    void set_amount(int n) { _amount = std::max(1, n); _particles.clear(); }
+    void set_amount(int n) {
+        _amount = std::max(1, n);
+        _particles.clear();
+    }
     int get_amount() const { return _amount; }
     void set_lifetime(double s) { _lifetime = std::max(0.01, s); }
     double get_lifetime() const { return _lifetime; }
@@ -27,12 +30,21 @@ public:
     void set_direction(Vector2 d) { _direction = d.normalized(); }
     void set_spread(float degrees) { _spread = Math::clamp(degrees, 0.0f, 180.0f); }
     void set_gravity(Vector2 g) { _gravity = g; }
-    void set_initial_velocity(float lo, float hi) { _vel_min = lo; _vel_max = std::max(lo, hi); }
+    void set_initial_velocity(float lo, float hi) {
+        _vel_min = lo;
+        _vel_max = std::max(lo, hi);
+    }
     void set_damping(float d) { _damping = std::max(0.0f, d); }
-    void set_scale_amount(float lo, float hi) { _scale_min = lo; _scale_max = std::max(lo, hi); }
+    void set_scale_amount(float lo, float hi) {
+        _scale_min = lo;
+        _scale_max = std::max(lo, hi);
+    }
     void set_scale_end(float s) { _scale_end = s; } // factor reached at the end of life
     void set_color(Color c) { _color = c; }
-    void set_color_end(Color c) { _color_end = c; _has_color_end = true; }
+    void set_color_end(Color c) {
+        _color_end = c;
+        _has_color_end = true;
+    }
     void set_texture(Ref<Texture2D> t) { _texture = std::move(t); }
     void set_emission_shape(EmissionShape s) { _shape = s; }
     void set_emission_sphere_radius(float r) { _sphere_radius = std::max(0.0f, r); }
@@ -76,8 +88,8 @@ private:
     Vector2 _rect_extents{1, 1};
 
     std::vector<Particle> _particles;
-    double _cycle = 0.0;  // time into the current round
-    int _spawned = 0;     // particles spawned this round
+    double _cycle = 0.0; // time into the current round
+    int _spawned = 0;    // particles spawned this round
     bool _round_done = false;
     RandomNumberGenerator _rng;
 };

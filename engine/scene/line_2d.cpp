@@ -5,8 +5,10 @@
 #include <algorithm>
 
 void Line2D::add_point(Vector2 p, int at) {
-    if (at < 0 || at >= int(_points.size())) _points.push_back(p);
-    else _points.insert(_points.begin() + at, p);
+    if (at < 0 || at >= int(_points.size()))
+        _points.push_back(p);
+    else
+        _points.insert(_points.begin() + at, p);
     queue_redraw();
 }
 

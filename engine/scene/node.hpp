@@ -21,8 +21,13 @@ class Tween;
 class Node : public Object {
     QM_CLASS(Node, Object)
 public:
-    enum ProcessMode { PROCESS_MODE_INHERIT, PROCESS_MODE_PAUSABLE, PROCESS_MODE_WHEN_PAUSED, PROCESS_MODE_ALWAYS,
-                       PROCESS_MODE_DISABLED };
+    enum ProcessMode {
+        PROCESS_MODE_INHERIT,
+        PROCESS_MODE_PAUSABLE,
+        PROCESS_MODE_WHEN_PAUSED,
+        PROCESS_MODE_ALWAYS,
+        PROCESS_MODE_DISABLED
+    };
 
     Node();
     ~Node() override;
@@ -179,7 +184,7 @@ private:
     Node* _parent = nullptr;
     SceneTree* _tree = nullptr;
     std::vector<std::unique_ptr<Node>> _children;
-    std::unordered_map<std::string, Node*> _child_by_name; // children's names are unique
+    std::unordered_map<std::string, Node*> _child_by_name;     // children's names are unique
     mutable std::unordered_map<std::string, int> _next_suffix; // where the search for a free "NameN" resumes
     std::vector<std::string> _groups;
     std::map<std::string, Variant> _meta;

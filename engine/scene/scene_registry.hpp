@@ -19,12 +19,12 @@ public:
 };
 
 // Registers `Class` (default-constructible) under `path` at start-up.
-#define QM_REGISTER_SCENE(path, Class)                                                                   \
-    namespace {                                                                                          \
-    const bool QM_CONCAT(qm_scene_registered_, __LINE__) = [] {                                          \
-        SceneRegistry::register_scene(path, [] { return std::unique_ptr<Node>(std::make_unique<Class>()); }); \
-        return true;                                                                                     \
-    }();                                                                                                 \
+#define QM_REGISTER_SCENE(path, Class)                                                                                 \
+    namespace {                                                                                                        \
+    const bool QM_CONCAT(qm_scene_registered_, __LINE__) = [] {                                                        \
+        SceneRegistry::register_scene(path, [] { return std::unique_ptr<Node>(std::make_unique<Class>()); });          \
+        return true;                                                                                                   \
+    }();                                                                                                               \
     }
 #define QM_CONCAT_INNER(a, b) a##b
 #define QM_CONCAT(a, b) QM_CONCAT_INNER(a, b)

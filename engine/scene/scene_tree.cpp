@@ -167,7 +167,8 @@ void SceneTree::_sync_process_lists() {
         }
     }
     _pending_entries.clear();
-    if (_stale_entries > 64 && _stale_entries * 4 > _process_list.size() + _physics_list.size()) _compact_process_lists();
+    if (_stale_entries > 64 && _stale_entries * 4 > _process_list.size() + _physics_list.size())
+        _compact_process_lists();
 }
 
 void SceneTree::_compact_process_lists() {
@@ -176,9 +177,9 @@ void SceneTree::_compact_process_lists() {
                                   [physics](const Entry& e) {
                                       if (!ObjectDB::is_valid(e.id)) return true;
                                       Node* n = e.node;
-                                      const bool keep = n->_tree != nullptr &&
-                                                        (physics ? n->_physics_enabled && !n->_physics_unused
-                                                                 : n->_process_enabled && !n->_process_unused);
+                                      const bool keep =
+                                          n->_tree != nullptr && (physics ? n->_physics_enabled && !n->_physics_unused
+                                                                          : n->_process_enabled && !n->_process_unused);
                                       if (!keep) (physics ? n->_in_physics_list : n->_in_process_list) = false;
                                       return !keep;
                                   }),

@@ -68,8 +68,10 @@ bool SpriteFrames::get_animation_loop(const std::string& anim) const {
 void SpriteFrames::add_frame(const std::string& anim, const Frame& frame, int at) {
     Animation* a = _anim(anim);
     if (!a) return;
-    if (at < 0 || at >= int(a->frames.size())) a->frames.push_back(frame);
-    else a->frames.insert(a->frames.begin() + at, frame);
+    if (at < 0 || at >= int(a->frames.size()))
+        a->frames.push_back(frame);
+    else
+        a->frames.insert(a->frames.begin() + at, frame);
 }
 
 void SpriteFrames::add_frame(const std::string& anim, Ref<Texture2D> texture, float duration, int at) {
@@ -142,7 +144,8 @@ Ref<SpriteFrames> SpriteFrames::load_sheet(const std::string& sheet_path, std::s
             return nullptr;
         }
         if (!JsonUtil::parse(text, fresh, &err) || !fresh.is_object()) {
-            if (error) *error = "SpriteFrames: " + frames_path + " is not a JSON object" + (err.empty() ? "" : ": " + err);
+            if (error)
+                *error = "SpriteFrames: " + frames_path + " is not a JSON object" + (err.empty() ? "" : ": " + err);
             return nullptr;
         }
         if (!ec && !real.empty()) known = &(parsed[real] = ParsedSheet{stamp, bytes, fresh});

@@ -27,12 +27,12 @@ public:
     void set_cell(Vector2i coords, int source_id = -1, Vector2i atlas_coords = {-1, -1}, int alternative = 0);
     void erase_cell(Vector2i coords) { set_cell(coords, -1); }
     void clear();
-    int get_cell_source_id(Vector2i coords) const;               // -1 when empty
-    Vector2i get_cell_atlas_coords(Vector2i coords) const;       // (-1, -1) when empty
-    int get_cell_alternative_tile(Vector2i coords) const;        // -1 when empty
-    const TileData* get_cell_tile_data(Vector2i coords) const;   // null when empty or unknown
+    int get_cell_source_id(Vector2i coords) const;             // -1 when empty
+    Vector2i get_cell_atlas_coords(Vector2i coords) const;     // (-1, -1) when empty
+    int get_cell_alternative_tile(Vector2i coords) const;      // -1 when empty
+    const TileData* get_cell_tile_data(Vector2i coords) const; // null when empty or unknown
     bool has_cell(Vector2i coords) const { return _cells.count(coords) != 0; }
-    std::vector<Vector2i> get_used_cells() const;                // row by row
+    std::vector<Vector2i> get_used_cells() const; // row by row
     // Cells using the given source / atlas coordinates / alternative (-1 or (-1,-1) matches any).
     std::vector<Vector2i> get_used_cells_by_id(int source_id = -1, Vector2i atlas_coords = {-1, -1},
                                                int alternative = -1) const;

@@ -89,8 +89,10 @@ int TileMapLayer::set_cells_terrain_connect(const std::vector<Vector2i>& cells, 
             // A corner is of the middle's terrain only when the three cells round it are too.
             const int side_a = terrain_at(c + NEIGHBOR_OFFSETS[(b + 7) % 8]);
             const int side_b = terrain_at(c + NEIGHBOR_OFFSETS[(b + 1) % 8]);
-            if (diag == middle && side_a == middle && side_b == middle) expect[b] = middle;
-            else expect[b] = diag != middle ? diag : (side_a != middle ? side_a : side_b);
+            if (diag == middle && side_a == middle && side_b == middle)
+                expect[b] = middle;
+            else
+                expect[b] = diag != middle ? diag : (side_a != middle ? side_a : side_b);
         }
         const Candidate* best = nullptr;
         int best_score = 0;
@@ -100,8 +102,10 @@ int TileMapLayer::set_cells_terrain_connect(const std::vector<Vector2i>& cells, 
             for (int b = 0; b < 8; ++b) {
                 if (!bit_used(mode, b)) continue;
                 const bool empty = expect[b] < 0;
-                if (cand.bits[b] == expect[b]) score += empty && ignore_empty_terrains ? 1 : 2;
-                else if (!(empty && ignore_empty_terrains)) score -= 1;
+                if (cand.bits[b] == expect[b])
+                    score += empty && ignore_empty_terrains ? 1 : 2;
+                else if (!(empty && ignore_empty_terrains))
+                    score -= 1;
             }
             if (!best || score > best_score) {
                 best = &cand;

@@ -11,15 +11,39 @@ const Polygon EMPTY_POLYGON;
 uint64_t TileSet::get_version() { return g_version.load(); }
 void TileSet::notify_changed() { g_version.fetch_add(1); }
 
-void TileData::set_modulate(Color c) { _modulate = c; TileSet::notify_changed(); }
-void TileData::set_flip_h(bool f) { _flip_h = f; TileSet::notify_changed(); }
-void TileData::set_flip_v(bool f) { _flip_v = f; TileSet::notify_changed(); }
-void TileData::set_transpose(bool t) { _transpose = t; TileSet::notify_changed(); }
-void TileData::set_texture_origin(Vector2i o) { _texture_origin = o; TileSet::notify_changed(); }
-void TileData::set_z_index(int z) { _z_index = z; TileSet::notify_changed(); }
+void TileData::set_modulate(Color c) {
+    _modulate = c;
+    TileSet::notify_changed();
+}
+void TileData::set_flip_h(bool f) {
+    _flip_h = f;
+    TileSet::notify_changed();
+}
+void TileData::set_flip_v(bool f) {
+    _flip_v = f;
+    TileSet::notify_changed();
+}
+void TileData::set_transpose(bool t) {
+    _transpose = t;
+    TileSet::notify_changed();
+}
+void TileData::set_texture_origin(Vector2i o) {
+    _texture_origin = o;
+    TileSet::notify_changed();
+}
+void TileData::set_z_index(int z) {
+    _z_index = z;
+    TileSet::notify_changed();
+}
 
-void TileData::set_terrain_set(int set) { _terrain_set = std::max(-1, set); TileSet::notify_changed(); }
-void TileData::set_terrain(int terrain) { _terrain = std::max(-1, terrain); TileSet::notify_changed(); }
+void TileData::set_terrain_set(int set) {
+    _terrain_set = std::max(-1, set);
+    TileSet::notify_changed();
+}
+void TileData::set_terrain(int terrain) {
+    _terrain = std::max(-1, terrain);
+    TileSet::notify_changed();
+}
 void TileData::set_terrain_peering_bit(CellNeighbor side, int terrain) {
     if (size_t(side) >= 8) return;
     _peering[size_t(side)] = std::max(-1, terrain);
@@ -54,8 +78,10 @@ const Polygon& TileData::get_navigation_polygon(int layer) const {
     return it == _navigation.end() ? EMPTY_POLYGON : it->second;
 }
 void TileData::set_navigation_polygon(int layer, Polygon points) {
-    if (points.empty()) _navigation.erase(layer);
-    else _navigation[layer] = std::move(points);
+    if (points.empty())
+        _navigation.erase(layer);
+    else
+        _navigation[layer] = std::move(points);
     TileSet::notify_changed();
 }
 const Polygon& TileData::get_occluder(int layer) const {
@@ -63,18 +89,29 @@ const Polygon& TileData::get_occluder(int layer) const {
     return it == _occluders.end() ? EMPTY_POLYGON : it->second;
 }
 void TileData::set_occluder(int layer, Polygon points) {
-    if (points.empty()) _occluders.erase(layer);
-    else _occluders[layer] = std::move(points);
+    if (points.empty())
+        _occluders.erase(layer);
+    else
+        _occluders[layer] = std::move(points);
     TileSet::notify_changed();
 }
 
-void TileSetAtlasSource::set_texture(Ref<Texture2D> t) { _texture = std::move(t); TileSet::notify_changed(); }
+void TileSetAtlasSource::set_texture(Ref<Texture2D> t) {
+    _texture = std::move(t);
+    TileSet::notify_changed();
+}
 void TileSetAtlasSource::set_texture_region_size(Vector2i s) {
     _region_size = {std::max(1, s.x), std::max(1, s.y)};
     TileSet::notify_changed();
 }
-void TileSetAtlasSource::set_margins(Vector2i m) { _margins = m; TileSet::notify_changed(); }
-void TileSetAtlasSource::set_separation(Vector2i s) { _separation = s; TileSet::notify_changed(); }
+void TileSetAtlasSource::set_margins(Vector2i m) {
+    _margins = m;
+    TileSet::notify_changed();
+}
+void TileSetAtlasSource::set_separation(Vector2i s) {
+    _separation = s;
+    TileSet::notify_changed();
+}
 
 bool TileSetAtlasSource::create_tile(Vector2i c, Vector2i size) {
     if (c.x < 0 || c.y < 0 || has_tile(c)) return false;

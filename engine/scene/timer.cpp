@@ -8,9 +8,7 @@ void Timer::_ready() {
     if (_autostart) start();
 }
 
-void Timer::start(double time) {
-    _time_left = time > 0 ? time : _wait_time;
-}
+void Timer::start(double time) { _time_left = time > 0 ? time : _wait_time; }
 
 void Timer::stop() { _time_left = -1.0; }
 
@@ -24,8 +22,7 @@ void Timer::_physics_process(double delta) {
 
 void Timer::_tick(double delta) {
     if (_paused || _time_left <= 0.0) return;
-    if (_ignore_time_scale && get_tree() && get_tree()->get_time_scale() > 0)
-        delta /= get_tree()->get_time_scale();
+    if (_ignore_time_scale && get_tree() && get_tree()->get_time_scale() > 0) delta /= get_tree()->get_time_scale();
     _time_left -= delta;
     if (_time_left > 1e-9) return; // frame steps do not add up exactly
     ObjectID self = get_instance_id();

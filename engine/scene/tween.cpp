@@ -28,16 +28,24 @@ double ease_in(TransitionType trans, double t) {
     case TRANS_BOUNCE: {
         double u = 1.0 - t;
         double b;
-        if (u < 1 / 2.75) b = 7.5625 * u * u;
-        else if (u < 2 / 2.75) { u -= 1.5 / 2.75; b = 7.5625 * u * u + 0.75; }
-        else if (u < 2.5 / 2.75) { u -= 2.25 / 2.75; b = 7.5625 * u * u + 0.9375; }
-        else { u -= 2.625 / 2.75; b = 7.5625 * u * u + 0.984375; }
+        if (u < 1 / 2.75)
+            b = 7.5625 * u * u;
+        else if (u < 2 / 2.75) {
+            u -= 1.5 / 2.75;
+            b = 7.5625 * u * u + 0.75;
+        } else if (u < 2.5 / 2.75) {
+            u -= 2.25 / 2.75;
+            b = 7.5625 * u * u + 0.9375;
+        } else {
+            u -= 2.625 / 2.75;
+            b = 7.5625 * u * u + 0.984375;
+        }
         return 1.0 - b;
     }
     case TRANS_SPRING: {
         double u = 1.0 - t;
-        double s = (std::sin(u * Math::PI * (0.2 + 2.5 * u * u * u)) * std::pow(1.0 - u, 2.2) + u) *
-                   (1.0 + (1.2 * (1.0 - u)));
+        double s =
+            (std::sin(u * Math::PI * (0.2 + 2.5 * u * u * u)) * std::pow(1.0 - u, 2.2) + u) * (1.0 + (1.2 * (1.0 - u)));
         return 1.0 - s;
     }
     }

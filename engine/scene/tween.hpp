@@ -14,8 +14,20 @@
 class Node;
 
 namespace TweenEasing {
-enum TransitionType { TRANS_LINEAR, TRANS_SINE, TRANS_QUINT, TRANS_QUART, TRANS_QUAD, TRANS_EXPO, TRANS_ELASTIC,
-                      TRANS_CUBIC, TRANS_CIRC, TRANS_BOUNCE, TRANS_BACK, TRANS_SPRING };
+enum TransitionType {
+    TRANS_LINEAR,
+    TRANS_SINE,
+    TRANS_QUINT,
+    TRANS_QUART,
+    TRANS_QUAD,
+    TRANS_EXPO,
+    TRANS_ELASTIC,
+    TRANS_CUBIC,
+    TRANS_CIRC,
+    TRANS_BOUNCE,
+    TRANS_BACK,
+    TRANS_SPRING
+};
 enum EaseType { EASE_IN, EASE_OUT, EASE_IN_OUT, EASE_OUT_IN };
 // Eased progress for t in [0, 1].
 double apply(TransitionType trans, EaseType ease, double t);
@@ -60,12 +72,31 @@ public:
     PropertyTweener(std::function<void(T)> setter, std::function<T()> getter, T to, double duration)
         : _setter(std::move(setter)), _getter(std::move(getter)), _to(to), _duration(duration) {}
 
-    PropertyTweener& from(T value) { _from = value; _has_from = true; return *this; }
-    PropertyTweener& from_current() { _has_from = false; return *this; }
-    PropertyTweener& as_relative() { _relative = true; return *this; }
-    PropertyTweener& set_trans(TweenEasing::TransitionType t) { _trans = t; return *this; }
-    PropertyTweener& set_ease(TweenEasing::EaseType e) { _ease = e; return *this; }
-    PropertyTweener& set_delay(double d) { _delay = d; return *this; }
+    PropertyTweener& from(T value) {
+        _from = value;
+        _has_from = true;
+        return *this;
+    }
+    PropertyTweener& from_current() {
+        _has_from = false;
+        return *this;
+    }
+    PropertyTweener& as_relative() {
+        _relative = true;
+        return *this;
+    }
+    PropertyTweener& set_trans(TweenEasing::TransitionType t) {
+        _trans = t;
+        return *this;
+    }
+    PropertyTweener& set_ease(TweenEasing::EaseType e) {
+        _ease = e;
+        return *this;
+    }
+    PropertyTweener& set_delay(double d) {
+        _delay = d;
+        return *this;
+    }
 
     void start() override {
         _elapsed = 0.0;
@@ -126,7 +157,10 @@ private:
 class CallbackTweener : public Tweener {
 public:
     explicit CallbackTweener(std::function<void()> fn) : _fn(std::move(fn)) {}
-    CallbackTweener& set_delay(double d) { _delay = d; return *this; }
+    CallbackTweener& set_delay(double d) {
+        _delay = d;
+        return *this;
+    }
     void start() override { _elapsed = 0.0; }
     bool step(double& delta) override;
 
@@ -160,23 +194,60 @@ public:
     IntervalTweener& tween_interval(double seconds);
     CallbackTweener& tween_callback(std::function<void()> fn);
 
-    Tween& set_parallel(bool parallel = true) { _default_parallel = parallel; return *this; }
+    Tween& set_parallel(bool parallel = true) {
+        _default_parallel = parallel;
+        return *this;
+    }
     // The next tweener runs together with the previous one.
-    Tween& parallel() { _parallel_next = true; return *this; }
+    Tween& parallel() {
+        _parallel_next = true;
+        return *this;
+    }
     // The next tweener starts a new step (after all of the current one).
-    Tween& chain() { _chain_next = true; return *this; }
-    Tween& set_loops(int loops = 0) { _loops = loops; return *this; } // 0 = endless
-    Tween& set_trans(TweenEasing::TransitionType t) { _trans = t; _has_default_trans = true; return *this; }
-    Tween& set_ease(TweenEasing::EaseType e) { _ease = e; _has_default_ease = true; return *this; }
-    Tween& set_speed_scale(double s) { _speed = s; return *this; }
-    Tween& set_pause_mode(TweenPauseMode m) { _pause_mode = m; return *this; }
-    Tween& set_process_mode(TweenProcessMode m) { _process_mode = m; return *this; }
-    Tween& set_ignore_time_scale(bool ignore = true) { _ignore_time_scale = ignore; return *this; }
+    Tween& chain() {
+        _chain_next = true;
+        return *this;
+    }
+    Tween& set_loops(int loops = 0) {
+        _loops = loops;
+        return *this;
+    } // 0 = endless
+    Tween& set_trans(TweenEasing::TransitionType t) {
+        _trans = t;
+        _has_default_trans = true;
+        return *this;
+    }
+    Tween& set_ease(TweenEasing::EaseType e) {
+        _ease = e;
+        _has_default_ease = true;
+        return *this;
+    }
+    Tween& set_speed_scale(double s) {
+        _speed = s;
+        return *this;
+    }
+    Tween& set_pause_mode(TweenPauseMode m) {
+        _pause_mode = m;
+        return *this;
+    }
+    Tween& set_process_mode(TweenProcessMode m) {
+        _process_mode = m;
+        return *this;
+    }
+    Tween& set_ignore_time_scale(bool ignore = true) {
+        _ignore_time_scale = ignore;
+        return *this;
+    }
     Tween& bind_node(Node* node);
 
-    void kill() { _dead = true; _running = false; }
+    void kill() {
+        _dead = true;
+        _running = false;
+    }
     void pause() { _running = false; }
-    void play() { if (!_dead) _running = true; }
+    void play() {
+        if (!_dead) _running = true;
+    }
     void stop();
     bool is_running() const { return _running && !_dead; }
     bool is_valid() const { return !_dead; }

@@ -216,8 +216,10 @@ void Button::_draw_content(Rect2 content) {
     float shown_text = std::min(text_w, avail_text);
     float total = isz.x + sep + shown_text;
     float x = content.position.x;
-    if (_align == HorizontalAlignment::CENTER) x += std::floor((content.size.x - total) * 0.5f);
-    else if (_align == HorizontalAlignment::RIGHT) x += content.size.x - total;
+    if (_align == HorizontalAlignment::CENTER)
+        x += std::floor((content.size.x - total) * 0.5f);
+    else if (_align == HorizontalAlignment::RIGHT)
+        x += content.size.x - total;
     if (_icon) {
         Color ic = get_theme_color(get_draw_mode() == DRAW_DISABLED ? "icon_disabled_color" : "icon_normal_color");
         Rect2 r(Vector2(x, content.position.y + std::floor((content.size.y - isz.y) * 0.5f)), isz);
@@ -270,7 +272,8 @@ void CheckBox::_draw() {
     Rect2 boxr(content.position.x, content.position.y + std::floor((content.size.y - cs) * 0.5f), cs, cs);
     bool dis = get_draw_mode() == DRAW_DISABLED;
     draw_rect(boxr, get_theme_color("box_color"));
-    draw_rect(boxr, has_focus() || is_hovered() ? get_theme_color("font_hover_color") : get_theme_color("box_border_color"),
+    draw_rect(boxr,
+              has_focus() || is_hovered() ? get_theme_color("font_hover_color") : get_theme_color("box_border_color"),
               false, 1.0f);
     if (is_pressed()) {
         Color c = get_theme_color("check_color");
@@ -332,8 +335,10 @@ void OptionButton::add_icon_item(Ref<Texture2D> icon, const std::string& text, i
 void OptionButton::remove_item(int index) {
     if (index < 0 || index >= get_item_count()) return;
     _items.erase(_items.begin() + index);
-    if (_selected >= get_item_count()) _selected = get_item_count() - 1;
-    else if (_selected > index) --_selected;
+    if (_selected >= get_item_count())
+        _selected = get_item_count() - 1;
+    else if (_selected > index)
+        --_selected;
     _refresh_shown();
     update_minimum_size();
 }
@@ -379,7 +384,9 @@ void OptionButton::set_item_disabled(int i, bool d) {
     if (i >= 0 && i < get_item_count()) _items[size_t(i)].disabled = d;
 }
 
-bool OptionButton::is_item_disabled(int i) const { return i >= 0 && i < get_item_count() && _items[size_t(i)].disabled; }
+bool OptionButton::is_item_disabled(int i) const {
+    return i >= 0 && i < get_item_count() && _items[size_t(i)].disabled;
+}
 
 void OptionButton::set_item_as_checkable(int i, bool c) {
     if (i >= 0 && i < get_item_count()) _items[size_t(i)].checkable = c;
@@ -422,8 +429,9 @@ Vector2 OptionButton::get_minimum_size() const {
         float widest = 0;
         for (const auto& it : _items) {
             float w = font->get_string_width(it.text, size);
-            if (it.icon) w += std::min(it.icon->get_size().x, float(max_icon > 0 ? max_icon : 1 << 20)) +
-                              float(get_theme_constant("h_separation"));
+            if (it.icon)
+                w += std::min(it.icon->get_size().x, float(max_icon > 0 ? max_icon : 1 << 20)) +
+                     float(get_theme_constant("h_separation"));
             widest = std::max(widest, w);
         }
         Ref<StyleBox> sb = get_theme_stylebox("normal");
@@ -451,8 +459,10 @@ void OptionButton::_draw() {
 }
 
 void OptionButton::_pressed() {
-    if (is_popup_open()) hide_popup();
-    else show_popup();
+    if (is_popup_open())
+        hide_popup();
+    else
+        show_popup();
 }
 
 bool OptionButton::is_popup_open() const {
@@ -604,7 +614,8 @@ void OptionPopup::_draw() {
             opt.color = get_theme_color(items[i].disabled ? "font_disabled_color" : "font_color");
             opt.width = row.end().x - x;
             opt.max_lines = 1;
-            draw_text(Vector2(x, row.position.y + std::floor((ih - font->get_height(size)) * 0.5f)), items[i].text, opt);
+            draw_text(Vector2(x, row.position.y + std::floor((ih - font->get_height(size)) * 0.5f)), items[i].text,
+                      opt);
         }
     }
 }

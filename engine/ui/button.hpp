@@ -20,7 +20,10 @@ public:
     void set_disabled(bool disabled);
     bool is_disabled() const { return _disabled; }
     // Looks disabled but still presses (an entry that explains why it cannot be used).
-    void set_disabled_look(bool on) { _disabled_look = on; queue_redraw(); }
+    void set_disabled_look(bool on) {
+        _disabled_look = on;
+        queue_redraw();
+    }
     bool has_disabled_look() const { return _disabled_look; }
     void set_toggle_mode(bool on) { _toggle_mode = on; }
     bool is_toggle_mode() const { return _toggle_mode; }
@@ -79,12 +82,24 @@ public:
     const std::string& get_text() const { return _text; }
     void set_icon(Ref<Texture2D> icon);
     const Ref<Texture2D>& get_icon() const { return _icon; }
-    void set_flat(bool flat) { _flat = flat; queue_redraw(); }
+    void set_flat(bool flat) {
+        _flat = flat;
+        queue_redraw();
+    }
     bool is_flat() const { return _flat; }
-    void set_text_alignment(HorizontalAlignment a) { _align = a; queue_redraw(); }
-    void set_clip_text(bool clip) { _clip_text = clip; update_minimum_size(); }
+    void set_text_alignment(HorizontalAlignment a) {
+        _align = a;
+        queue_redraw();
+    }
+    void set_clip_text(bool clip) {
+        _clip_text = clip;
+        update_minimum_size();
+    }
     // The icon fills the height the button has instead of keeping its own size.
-    void set_expand_icon(bool e) { _expand_icon = e; update_minimum_size(); }
+    void set_expand_icon(bool e) {
+        _expand_icon = e;
+        update_minimum_size();
+    }
 
     Vector2 get_minimum_size() const override;
     void _draw() override;
@@ -122,14 +137,33 @@ protected:
 class TextureButton : public BaseButton {
     QM_CLASS(TextureButton, BaseButton)
 public:
-    void set_texture_normal(Ref<Texture2D> t) { _normal = std::move(t); update_minimum_size(); queue_redraw(); }
-    void set_texture_pressed(Ref<Texture2D> t) { _pressed_tex = std::move(t); queue_redraw(); }
-    void set_texture_hover(Ref<Texture2D> t) { _hover = std::move(t); queue_redraw(); }
-    void set_texture_disabled(Ref<Texture2D> t) { _disabled_tex = std::move(t); queue_redraw(); }
-    void set_texture_focused(Ref<Texture2D> t) { _focused = std::move(t); queue_redraw(); }
+    void set_texture_normal(Ref<Texture2D> t) {
+        _normal = std::move(t);
+        update_minimum_size();
+        queue_redraw();
+    }
+    void set_texture_pressed(Ref<Texture2D> t) {
+        _pressed_tex = std::move(t);
+        queue_redraw();
+    }
+    void set_texture_hover(Ref<Texture2D> t) {
+        _hover = std::move(t);
+        queue_redraw();
+    }
+    void set_texture_disabled(Ref<Texture2D> t) {
+        _disabled_tex = std::move(t);
+        queue_redraw();
+    }
+    void set_texture_focused(Ref<Texture2D> t) {
+        _focused = std::move(t);
+        queue_redraw();
+    }
     const Ref<Texture2D>& get_texture_normal() const { return _normal; }
     // Stretch the textures over the button instead of sizing it by them.
-    void set_ignore_texture_size(bool ignore) { _ignore_size = ignore; update_minimum_size(); }
+    void set_ignore_texture_size(bool ignore) {
+        _ignore_size = ignore;
+        update_minimum_size();
+    }
     Vector2 get_minimum_size() const override;
     void _draw() override;
 
@@ -170,13 +204,16 @@ public:
     int get_selected() const { return _selected; }
     int get_selected_id() const { return _selected >= 0 ? get_item_id(_selected) : -1; }
     // The button is as wide as its longest entry (on by default).
-    void set_fit_to_longest_item(bool fit) { _fit_longest = fit; update_minimum_size(); }
+    void set_fit_to_longest_item(bool fit) {
+        _fit_longest = fit;
+        update_minimum_size();
+    }
 
     void show_popup();
     void hide_popup();
     bool is_popup_open() const;
 
-    Signal<int> item_selected;   // chosen by the player (index)
+    Signal<int> item_selected; // chosen by the player (index)
     Signal<int> item_focused;
 
     Vector2 get_minimum_size() const override;

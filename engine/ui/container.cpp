@@ -51,13 +51,17 @@ void Container::fit_child_in_rect(Control* child, const Rect2& rect) {
     int h = child->get_h_size_flags(), v = child->get_v_size_flags();
     if (!(h & SIZE_FILL)) {
         r.size.x = min.x;
-        if (h & SIZE_SHRINK_END) r.position.x += rect.size.x - min.x;
-        else if (h & SIZE_SHRINK_CENTER) r.position.x += std::floor((rect.size.x - min.x) * 0.5f);
+        if (h & SIZE_SHRINK_END)
+            r.position.x += rect.size.x - min.x;
+        else if (h & SIZE_SHRINK_CENTER)
+            r.position.x += std::floor((rect.size.x - min.x) * 0.5f);
     }
     if (!(v & SIZE_FILL)) {
         r.size.y = min.y;
-        if (v & SIZE_SHRINK_END) r.position.y += rect.size.y - min.y;
-        else if (v & SIZE_SHRINK_CENTER) r.position.y += std::floor((rect.size.y - min.y) * 0.5f);
+        if (v & SIZE_SHRINK_END)
+            r.position.y += rect.size.y - min.y;
+        else if (v & SIZE_SHRINK_CENTER)
+            r.position.y += std::floor((rect.size.y - min.y) * 0.5f);
     }
     child->_fit_in_rect(r);
 }
@@ -145,8 +149,10 @@ void BoxContainer::_sort() {
     if (!has_expand || stretch <= 0) {
         float free = total - used;
         if (free > 0) {
-            if (_alignment == ALIGNMENT_CENTER) pos = std::floor(free * 0.5f);
-            else if (_alignment == ALIGNMENT_END) pos = free;
+            if (_alignment == ALIGNMENT_CENTER)
+                pos = std::floor(free * 0.5f);
+            else if (_alignment == ALIGNMENT_END)
+                pos = free;
         }
     }
     // Whole pixels: each child starts where the rounded end of the previous one is.
@@ -249,9 +255,15 @@ void GridContainer::_sort() {
     std::vector<float> heights = grid_axis(g.row_min, g.row_expand, get_size().y, vsep);
     std::vector<float> xs(widths.size()), ys(heights.size());
     float acc = 0;
-    for (size_t i = 0; i < widths.size(); ++i) { xs[i] = acc; acc += widths[i] + hsep; }
+    for (size_t i = 0; i < widths.size(); ++i) {
+        xs[i] = acc;
+        acc += widths[i] + hsep;
+    }
     acc = 0;
-    for (size_t i = 0; i < heights.size(); ++i) { ys[i] = acc; acc += heights[i] + vsep; }
+    for (size_t i = 0; i < heights.size(); ++i) {
+        ys[i] = acc;
+        acc += heights[i] + vsep;
+    }
     for (size_t i = 0; i < kids.size(); ++i) {
         size_t c = i % size_t(_columns), r = i / size_t(_columns);
         float x0 = std::round(xs[c]), x1 = std::round(xs[c] + widths[c]);

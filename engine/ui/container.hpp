@@ -37,7 +37,10 @@ public:
     enum AlignmentMode { ALIGNMENT_BEGIN, ALIGNMENT_CENTER, ALIGNMENT_END };
     explicit BoxContainer(bool vertical = false) : _vertical(vertical) {}
     bool is_vertical() const { return _vertical; }
-    void set_alignment(AlignmentMode a) { _alignment = a; queue_sort(); }
+    void set_alignment(AlignmentMode a) {
+        _alignment = a;
+        queue_sort();
+    }
     AlignmentMode get_alignment() const { return _alignment; }
     // Pixels between children; the theme's "separation" when negative.
     void set_separation(int px) { add_theme_constant_override("separation", px); }
@@ -91,7 +94,9 @@ class MarginContainer : public Container {
 public:
     void set_margin_all(int px);
     Vector2 get_minimum_size() const override;
-    std::vector<std::string> get_theme_type_chain() const override { return {"MarginContainer", "Container", "Control"}; }
+    std::vector<std::string> get_theme_type_chain() const override {
+        return {"MarginContainer", "Container", "Control"};
+    }
 
 protected:
     void _sort() override;
@@ -101,9 +106,14 @@ protected:
 class CenterContainer : public Container {
     QM_CLASS(CenterContainer, Container)
 public:
-    void set_use_top_left(bool on) { _top_left = on; queue_sort(); }
+    void set_use_top_left(bool on) {
+        _top_left = on;
+        queue_sort();
+    }
     Vector2 get_minimum_size() const override;
-    std::vector<std::string> get_theme_type_chain() const override { return {"CenterContainer", "Container", "Control"}; }
+    std::vector<std::string> get_theme_type_chain() const override {
+        return {"CenterContainer", "Container", "Control"};
+    }
 
 protected:
     void _sort() override;
@@ -119,7 +129,9 @@ public:
     PanelContainer() { set_mouse_filter(MOUSE_FILTER_STOP); }
     Vector2 get_minimum_size() const override;
     void _draw() override;
-    std::vector<std::string> get_theme_type_chain() const override { return {"PanelContainer", "Container", "Control"}; }
+    std::vector<std::string> get_theme_type_chain() const override {
+        return {"PanelContainer", "Container", "Control"};
+    }
 
 protected:
     void _sort() override;

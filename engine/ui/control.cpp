@@ -51,8 +51,7 @@ void Control::_compute_edges(const float offsets[4], float out[4]) const {
 
 void Control::_compute_offsets(const Rect2& rect, float out[4]) const {
     Rect2 parent = get_parent_area_rect();
-    float edges[4] = {rect.position.x, rect.position.y, rect.position.x + rect.size.x,
-                      rect.position.y + rect.size.y};
+    float edges[4] = {rect.position.x, rect.position.y, rect.position.x + rect.size.x, rect.position.y + rect.size.y};
     for (int i = 0; i < 4; ++i) {
         float area = (i % 2 == 0) ? parent.size.x : parent.size.y;
         float base = (i % 2 == 0) ? parent.position.x : parent.position.y;
@@ -114,36 +113,58 @@ void preset_anchors(Control::LayoutPreset preset, float a[4]) {
     using C = Control;
     // left
     switch (preset) {
-    case C::PRESET_TOP_LEFT: case C::PRESET_BOTTOM_LEFT: case C::PRESET_CENTER_LEFT: case C::PRESET_TOP_WIDE:
-    case C::PRESET_BOTTOM_WIDE: case C::PRESET_LEFT_WIDE: case C::PRESET_HCENTER_WIDE: case C::PRESET_FULL_RECT:
-        a[0] = 0; break;
-    case C::PRESET_CENTER_TOP: case C::PRESET_CENTER_BOTTOM: case C::PRESET_CENTER: case C::PRESET_VCENTER_WIDE:
-        a[0] = 0.5f; break;
+    case C::PRESET_TOP_LEFT:
+    case C::PRESET_BOTTOM_LEFT:
+    case C::PRESET_CENTER_LEFT:
+    case C::PRESET_TOP_WIDE:
+    case C::PRESET_BOTTOM_WIDE:
+    case C::PRESET_LEFT_WIDE:
+    case C::PRESET_HCENTER_WIDE:
+    case C::PRESET_FULL_RECT: a[0] = 0; break;
+    case C::PRESET_CENTER_TOP:
+    case C::PRESET_CENTER_BOTTOM:
+    case C::PRESET_CENTER:
+    case C::PRESET_VCENTER_WIDE: a[0] = 0.5f; break;
     default: a[0] = 1; break;
     }
     // top
     switch (preset) {
-    case C::PRESET_TOP_LEFT: case C::PRESET_TOP_RIGHT: case C::PRESET_CENTER_TOP: case C::PRESET_LEFT_WIDE:
-    case C::PRESET_RIGHT_WIDE: case C::PRESET_TOP_WIDE: case C::PRESET_VCENTER_WIDE: case C::PRESET_FULL_RECT:
-        a[1] = 0; break;
-    case C::PRESET_CENTER_LEFT: case C::PRESET_CENTER_RIGHT: case C::PRESET_HCENTER_WIDE: case C::PRESET_CENTER:
-        a[1] = 0.5f; break;
+    case C::PRESET_TOP_LEFT:
+    case C::PRESET_TOP_RIGHT:
+    case C::PRESET_CENTER_TOP:
+    case C::PRESET_LEFT_WIDE:
+    case C::PRESET_RIGHT_WIDE:
+    case C::PRESET_TOP_WIDE:
+    case C::PRESET_VCENTER_WIDE:
+    case C::PRESET_FULL_RECT: a[1] = 0; break;
+    case C::PRESET_CENTER_LEFT:
+    case C::PRESET_CENTER_RIGHT:
+    case C::PRESET_HCENTER_WIDE:
+    case C::PRESET_CENTER: a[1] = 0.5f; break;
     default: a[1] = 1; break;
     }
     // right
     switch (preset) {
-    case C::PRESET_TOP_LEFT: case C::PRESET_BOTTOM_LEFT: case C::PRESET_CENTER_LEFT: case C::PRESET_LEFT_WIDE:
-        a[2] = 0; break;
-    case C::PRESET_CENTER_TOP: case C::PRESET_CENTER_BOTTOM: case C::PRESET_CENTER: case C::PRESET_VCENTER_WIDE:
-        a[2] = 0.5f; break;
+    case C::PRESET_TOP_LEFT:
+    case C::PRESET_BOTTOM_LEFT:
+    case C::PRESET_CENTER_LEFT:
+    case C::PRESET_LEFT_WIDE: a[2] = 0; break;
+    case C::PRESET_CENTER_TOP:
+    case C::PRESET_CENTER_BOTTOM:
+    case C::PRESET_CENTER:
+    case C::PRESET_VCENTER_WIDE: a[2] = 0.5f; break;
     default: a[2] = 1; break;
     }
     // bottom
     switch (preset) {
-    case C::PRESET_TOP_LEFT: case C::PRESET_TOP_RIGHT: case C::PRESET_CENTER_TOP: case C::PRESET_TOP_WIDE:
-        a[3] = 0; break;
-    case C::PRESET_CENTER_LEFT: case C::PRESET_CENTER_RIGHT: case C::PRESET_CENTER: case C::PRESET_HCENTER_WIDE:
-        a[3] = 0.5f; break;
+    case C::PRESET_TOP_LEFT:
+    case C::PRESET_TOP_RIGHT:
+    case C::PRESET_CENTER_TOP:
+    case C::PRESET_TOP_WIDE: a[3] = 0; break;
+    case C::PRESET_CENTER_LEFT:
+    case C::PRESET_CENTER_RIGHT:
+    case C::PRESET_CENTER:
+    case C::PRESET_HCENTER_WIDE: a[3] = 0.5f; break;
     default: a[3] = 1; break;
     }
 }
@@ -163,15 +184,33 @@ void Control::set_offsets_preset(LayoutPreset preset, LayoutPresetMode mode, int
     float m = float(margin);
     // Left and right edges.
     float x0, x1;
-    if (a[0] == 0 && a[2] == 1) { x0 = m; x1 = parent.size.x - m; }
-    else if (a[0] == 0) { x0 = m; x1 = m + size.x; }
-    else if (a[0] == 1) { x1 = parent.size.x - m; x0 = x1 - size.x; }
-    else { x0 = std::floor((parent.size.x - size.x) * 0.5f); x1 = x0 + size.x; }
+    if (a[0] == 0 && a[2] == 1) {
+        x0 = m;
+        x1 = parent.size.x - m;
+    } else if (a[0] == 0) {
+        x0 = m;
+        x1 = m + size.x;
+    } else if (a[0] == 1) {
+        x1 = parent.size.x - m;
+        x0 = x1 - size.x;
+    } else {
+        x0 = std::floor((parent.size.x - size.x) * 0.5f);
+        x1 = x0 + size.x;
+    }
     float y0, y1;
-    if (a[1] == 0 && a[3] == 1) { y0 = m; y1 = parent.size.y - m; }
-    else if (a[1] == 0) { y0 = m; y1 = m + size.y; }
-    else if (a[1] == 1) { y1 = parent.size.y - m; y0 = y1 - size.y; }
-    else { y0 = std::floor((parent.size.y - size.y) * 0.5f); y1 = y0 + size.y; }
+    if (a[1] == 0 && a[3] == 1) {
+        y0 = m;
+        y1 = parent.size.y - m;
+    } else if (a[1] == 0) {
+        y0 = m;
+        y1 = m + size.y;
+    } else if (a[1] == 1) {
+        y1 = parent.size.y - m;
+        y0 = y1 - size.y;
+    } else {
+        y0 = std::floor((parent.size.y - size.y) * 0.5f);
+        y1 = y0 + size.y;
+    }
     float edges[4] = {x0, y0, x1, y1};
     for (int i = 0; i < 4; ++i) {
         float area = (i % 2 == 0) ? parent.size.x : parent.size.y;
@@ -212,8 +251,10 @@ Vector2 Control::get_global_position() const { return get_global_transform_with_
 void Control::set_global_position(Vector2 position) {
     Transform2D parent_xform;
     if (!is_top_level()) {
-        if (const Control* p = parent_control(this)) parent_xform = p->get_global_transform_with_canvas();
-        else parent_xform = get_global_transform_with_canvas() * get_transform().affine_inverse();
+        if (const Control* p = parent_control(this))
+            parent_xform = p->get_global_transform_with_canvas();
+        else
+            parent_xform = get_global_transform_with_canvas() * get_transform().affine_inverse();
     } else {
         parent_xform = get_canvas_transform();
     }
@@ -303,7 +344,8 @@ Transform2D Control::_compute_global_transform() const {
     if (is_top_level()) return local;
     for (const Node* n = get_parent(); n; n = n->get_parent()) {
         if (!n->is_kind(KIND_CANVAS_ITEM)) break;
-        if (n->is_kind(KIND_CONTROL | KIND_NODE_2D)) return static_cast<const CanvasItem*>(n)->get_global_transform() * local;
+        if (n->is_kind(KIND_CONTROL | KIND_NODE_2D))
+            return static_cast<const CanvasItem*>(n)->get_global_transform() * local;
     }
     return local;
 }
@@ -397,8 +439,10 @@ void Control::_set_hovered(bool h) {
     if (_hovered == h) return;
     _hovered = h;
     queue_redraw();
-    if (h) mouse_entered.emit();
-    else mouse_exited.emit();
+    if (h)
+        mouse_entered.emit();
+    else
+        mouse_exited.emit();
 }
 
 // ---- Drag and drop ------------------------------------------------------------------------------
@@ -429,15 +473,42 @@ void Control::_theme_changed_internal() {
     update_minimum_size();
 }
 
-void Control::add_theme_color_override(const std::string& name, Color c) { _colors[name] = c; _theme_changed_internal(); }
-void Control::add_theme_constant_override(const std::string& name, int v) { _constants[name] = v; _theme_changed_internal(); }
-void Control::add_theme_font_size_override(const std::string& name, int size) { _font_sizes[name] = size; _theme_changed_internal(); }
-void Control::add_theme_font_override(const std::string& name, Ref<Font> font) { _fonts[name] = std::move(font); _theme_changed_internal(); }
-void Control::add_theme_stylebox_override(const std::string& name, Ref<StyleBox> box) { _styles[name] = std::move(box); _theme_changed_internal(); }
-void Control::remove_theme_color_override(const std::string& name) { _colors.erase(name); _theme_changed_internal(); }
-void Control::remove_theme_constant_override(const std::string& name) { _constants.erase(name); _theme_changed_internal(); }
-void Control::remove_theme_font_size_override(const std::string& name) { _font_sizes.erase(name); _theme_changed_internal(); }
-void Control::remove_theme_stylebox_override(const std::string& name) { _styles.erase(name); _theme_changed_internal(); }
+void Control::add_theme_color_override(const std::string& name, Color c) {
+    _colors[name] = c;
+    _theme_changed_internal();
+}
+void Control::add_theme_constant_override(const std::string& name, int v) {
+    _constants[name] = v;
+    _theme_changed_internal();
+}
+void Control::add_theme_font_size_override(const std::string& name, int size) {
+    _font_sizes[name] = size;
+    _theme_changed_internal();
+}
+void Control::add_theme_font_override(const std::string& name, Ref<Font> font) {
+    _fonts[name] = std::move(font);
+    _theme_changed_internal();
+}
+void Control::add_theme_stylebox_override(const std::string& name, Ref<StyleBox> box) {
+    _styles[name] = std::move(box);
+    _theme_changed_internal();
+}
+void Control::remove_theme_color_override(const std::string& name) {
+    _colors.erase(name);
+    _theme_changed_internal();
+}
+void Control::remove_theme_constant_override(const std::string& name) {
+    _constants.erase(name);
+    _theme_changed_internal();
+}
+void Control::remove_theme_font_size_override(const std::string& name) {
+    _font_sizes.erase(name);
+    _theme_changed_internal();
+}
+void Control::remove_theme_stylebox_override(const std::string& name) {
+    _styles.erase(name);
+    _theme_changed_internal();
+}
 
 const std::vector<std::string>& Control::_lookup_type_chain(std::vector<std::string>& scratch) const {
     if (_type_chain_cached) return _type_chain_cache;

@@ -166,7 +166,10 @@ public:
     const Ref<Theme>& get_theme() const { return _theme; }
     // Type names looked up in themes, most specific first ("CheckBox", "Button").
     virtual std::vector<std::string> get_theme_type_chain() const { return {"Control"}; }
-    void set_theme_type_variation(std::string type) { _type_variation = std::move(type); _theme_changed_internal(); }
+    void set_theme_type_variation(std::string type) {
+        _type_variation = std::move(type);
+        _theme_changed_internal();
+    }
 
     void add_theme_color_override(const std::string& name, Color c);
     void add_theme_constant_override(const std::string& name, int v);

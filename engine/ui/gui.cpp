@@ -8,9 +8,9 @@
 #include "engine/render/viewport.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/container.hpp"
 #include "engine/ui/control.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/container.hpp"
 #include "engine/ui/panel.hpp"
 
 Gui& Gui::get() {
@@ -123,8 +123,10 @@ void Gui::_control_hidden(Control* c) {
     }
     if (below(_focus.get())) _set_focus(nullptr);
     for (auto it = _touch_focus.begin(); it != _touch_focus.end();) {
-        if (below(it->second.get())) it = _touch_focus.erase(it);
-        else ++it;
+        if (below(it->second.get()))
+            it = _touch_focus.erase(it);
+        else
+            ++it;
     }
     if (below(_tooltip_owner.get())) _hide_tooltip();
     if (below(_drag_from.get())) _drag_attempt = false;
@@ -301,8 +303,10 @@ Control* Gui::_find_control_at(Vector2 view_point, HitScratch& s) const {
             if (!hit) continue;
             HitKey& key = s.key;
             key.layer = layer;
-            if (const Node* canvas = canvas_node_of(root)) tree_path_into(canvas, key.canvas_path);
-            else key.canvas_path.clear();
+            if (const Node* canvas = canvas_node_of(root))
+                tree_path_into(canvas, key.canvas_path);
+            else
+                key.canvas_path.clear();
             key.z = z;
             tree_path_into(hit, key.path);
             if (!best || s.best_key < key) {
@@ -530,10 +534,14 @@ bool Gui::_focus_navigate(InputEvent& event) {
     bool next = event.is_action_pressed("ui_focus_next", true, true);
     bool prev = event.is_action_pressed("ui_focus_prev", true, true);
     Vector2 dir;
-    if (event.is_action_pressed("ui_up", true)) dir = {0, -1};
-    else if (event.is_action_pressed("ui_down", true)) dir = {0, 1};
-    else if (event.is_action_pressed("ui_left", true)) dir = {-1, 0};
-    else if (event.is_action_pressed("ui_right", true)) dir = {1, 0};
+    if (event.is_action_pressed("ui_up", true))
+        dir = {0, -1};
+    else if (event.is_action_pressed("ui_down", true))
+        dir = {0, 1};
+    else if (event.is_action_pressed("ui_left", true))
+        dir = {-1, 0};
+    else if (event.is_action_pressed("ui_right", true))
+        dir = {1, 0};
     if (!next && !prev && dir == Vector2()) return false;
 
     // Candidates: focusable controls on the same canvas layer as the focused one.

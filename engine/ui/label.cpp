@@ -135,8 +135,10 @@ void Label::_draw() {
     lines.resize(size_t(visible));
     float text_h = float(visible) * lh + float(std::max(0, visible - 1)) * spacing;
     float y = area.position.y;
-    if (_valign == VerticalAlignment::CENTER) y += std::floor((area.size.y - text_h) * 0.5f);
-    else if (_valign == VerticalAlignment::BOTTOM) y += area.size.y - text_h;
+    if (_valign == VerticalAlignment::CENTER)
+        y += std::floor((area.size.y - text_h) * 0.5f);
+    else if (_valign == VerticalAlignment::BOTTOM)
+        y += area.size.y - text_h;
     TextDrawOptions opt;
     opt.font = font;
     opt.font_size = size;
@@ -147,6 +149,7 @@ void Label::_draw() {
     opt.outline_size = get_theme_constant("outline_size");
     opt.outline_color = get_theme_color("font_outline_color");
     opt.shadow_color = get_theme_color("font_shadow_color");
-    opt.shadow_offset = Vector2(float(get_theme_constant("shadow_offset_x")), float(get_theme_constant("shadow_offset_y")));
+    opt.shadow_offset =
+        Vector2(float(get_theme_constant("shadow_offset_x")), float(get_theme_constant("shadow_offset_y")));
     draw_text_lines(Vector2(area.position.x, y), _text, lines, opt);
 }

@@ -16,9 +16,15 @@ public:
 
     void set_text(const std::string& text);
     const std::string& get_text() const { return _text; }
-    void set_horizontal_alignment(HorizontalAlignment a) { _halign = a; queue_redraw(); }
+    void set_horizontal_alignment(HorizontalAlignment a) {
+        _halign = a;
+        queue_redraw();
+    }
     HorizontalAlignment get_horizontal_alignment() const { return _halign; }
-    void set_vertical_alignment(VerticalAlignment a) { _valign = a; queue_redraw(); }
+    void set_vertical_alignment(VerticalAlignment a) {
+        _valign = a;
+        queue_redraw();
+    }
     VerticalAlignment get_vertical_alignment() const { return _valign; }
     // OFF keeps lines whole (the label is as wide as its text); the others wrap at the label's width.
     void set_autowrap_mode(TextWrap mode);

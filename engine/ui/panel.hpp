@@ -16,7 +16,10 @@ class ColorRect : public Control {
 public:
     ColorRect() = default;
     explicit ColorRect(Color c) : _color(c) {}
-    void set_color(Color c) { _color = c; queue_redraw(); }
+    void set_color(Color c) {
+        _color = c;
+        queue_redraw();
+    }
     Color get_color() const { return _color; }
     void _draw() override;
 

@@ -105,10 +105,14 @@ void ScrollContainer::ensure_control_visible(Control* control) {
     Vector2 s = control->get_size();
     Vector2 view = get_size();
     float v = _v, h = _h;
-    if (p.y < v) v = p.y;
-    else if (p.y + s.y > v + view.y) v = p.y + s.y - view.y;
-    if (p.x < h) h = p.x;
-    else if (p.x + s.x > h + view.x) h = p.x + s.x - view.x;
+    if (p.y < v)
+        v = p.y;
+    else if (p.y + s.y > v + view.y)
+        v = p.y + s.y - view.y;
+    if (p.x < h)
+        h = p.x;
+    else if (p.x + s.x > h + view.x)
+        h = p.x + s.x - view.x;
     set_v_scroll(v);
     set_h_scroll(h);
 }
@@ -142,15 +146,18 @@ void ScrollContainer::_gui_input(InputEvent& event) {
                               mb->button_index == MouseButton::WHEEL_RIGHT || get_v_scroll_max() <= 0.0f ||
                               mb->shift_pressed;
             bool forward = mb->button_index == MouseButton::WHEEL_DOWN || mb->button_index == MouseButton::WHEEL_RIGHT;
-            if (horizontal) set_h_scroll(_h + (forward ? step : -step));
-            else set_v_scroll(_v + (forward ? step : -step));
+            if (horizontal)
+                set_h_scroll(_h + (forward ? step : -step));
+            else
+                set_v_scroll(_v + (forward ? step : -step));
             // Only a wheel that moved the list is spent here; at an end it goes on to the parent.
             if (_v != before_v || _h != before_h) accept_event();
             return;
         }
         if (mb->button_index == MouseButton::LEFT) {
             if (mb->pressed) {
-                if (is_v_bar_visible() && mb->position.x >= get_size().x - float(get_theme_constant("scrollbar_width"))) {
+                if (is_v_bar_visible() &&
+                    mb->position.x >= get_size().x - float(get_theme_constant("scrollbar_width"))) {
                     Rect2 r = _v_bar_rect();
                     if (!r.has_point(mb->position)) {
                         // A press on the track jumps a page.

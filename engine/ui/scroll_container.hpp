@@ -34,8 +34,16 @@ public:
     // The largest offsets: content length less the visible length (0 when it fits).
     float get_h_scroll_max() const;
     float get_v_scroll_max() const;
-    void set_horizontal_scroll_mode(ScrollMode m) { _h_mode = m; update_minimum_size(); queue_sort(); }
-    void set_vertical_scroll_mode(ScrollMode m) { _v_mode = m; update_minimum_size(); queue_sort(); }
+    void set_horizontal_scroll_mode(ScrollMode m) {
+        _h_mode = m;
+        update_minimum_size();
+        queue_sort();
+    }
+    void set_vertical_scroll_mode(ScrollMode m) {
+        _v_mode = m;
+        update_minimum_size();
+        queue_sort();
+    }
     ScrollMode get_horizontal_scroll_mode() const { return _h_mode; }
     ScrollMode get_vertical_scroll_mode() const { return _v_mode; }
     // Scrolls the least needed so that `control` (a descendant) is fully in view.
@@ -82,7 +90,11 @@ public:
     Control* get_tab_control(int index) const;
     void set_tab_title(int index, const std::string& title);
     std::string get_tab_title(int index) const;
-    void set_tabs_visible(bool v) { _tabs_visible = v; update_minimum_size(); queue_sort(); }
+    void set_tabs_visible(bool v) {
+        _tabs_visible = v;
+        update_minimum_size();
+        queue_sort();
+    }
     // Rectangle of a tab in the bar (local), for hit tests and tests.
     Rect2 get_tab_rect(int index) const;
 

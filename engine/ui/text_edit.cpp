@@ -97,8 +97,7 @@ const std::vector<TextEdit::VisualLine>& TextEdit::_layout() const {
     build(full);
     // Text taller than the box leaves room for the scroll bar and wraps again in what is left.
     float content_h = _content_rect().size.y;
-    if (float(_lines.size()) * get_line_height() > content_h + 0.5f && _wrap != TextWrap::OFF)
-        build(_text_width(true));
+    if (float(_lines.size()) * get_line_height() > content_h + 0.5f && _wrap != TextWrap::OFF) build(_text_width(true));
     return _lines;
 }
 
@@ -120,8 +119,8 @@ int TextEdit::get_visual_line_count() const { return int(_layout().size()); }
 
 int TextEdit::_visual_line_of(int index) const {
     const auto& lines = _layout();
-    auto it = std::upper_bound(lines.begin(), lines.end(), index,
-                               [](int i, const VisualLine& l) { return i < l.begin; });
+    auto it =
+        std::upper_bound(lines.begin(), lines.end(), index, [](int i, const VisualLine& l) { return i < l.begin; });
     return std::max(0, int(it - lines.begin()) - 1);
 }
 
@@ -261,8 +260,10 @@ void TextEdit::_ensure_caret_visible() {
     float lh = get_line_height();
     float top = float(_visual_line_of(_caret)) * lh;
     float view = _content_rect().size.y;
-    if (top < _scroll) set_v_scroll(top);
-    else if (top + lh > _scroll + view) set_v_scroll(top + lh - view);
+    if (top < _scroll)
+        set_v_scroll(top);
+    else if (top + lh > _scroll + view)
+        set_v_scroll(top + lh - view);
 }
 
 bool TextEdit::_has_bar() const { return get_max_v_scroll() > 0.0f; }
@@ -291,8 +292,10 @@ void TextEdit::_gui_input(InputEvent& event) {
             if (!mb->pressed) return;
             float step = get_line_height() * 3.0f * std::max(0.0f, mb->factor);
             float before = _scroll;
-            if (mb->button_index == MouseButton::WHEEL_UP) set_v_scroll(_scroll - step);
-            else if (mb->button_index == MouseButton::WHEEL_DOWN) set_v_scroll(_scroll + step);
+            if (mb->button_index == MouseButton::WHEEL_UP)
+                set_v_scroll(_scroll - step);
+            else if (mb->button_index == MouseButton::WHEEL_DOWN)
+                set_v_scroll(_scroll + step);
             // At either end the wheel goes on to whatever holds the box.
             if (_scroll != before) accept_event();
             return;
@@ -350,20 +353,28 @@ void TextEdit::_gui_input(InputEvent& event) {
     int page = std::max(1, int(_content_rect().size.y / get_line_height()) - 1);
     switch (k->keycode) {
     case Key::LEFT:
-        if (has_selection() && !shift) _move_caret(get_selection_from(), false);
-        else _move_caret(_caret - 1, shift);
+        if (has_selection() && !shift)
+            _move_caret(get_selection_from(), false);
+        else
+            _move_caret(_caret - 1, shift);
         break;
     case Key::RIGHT:
-        if (has_selection() && !shift) _move_caret(get_selection_to(), false);
-        else _move_caret(_caret + 1, shift);
+        if (has_selection() && !shift)
+            _move_caret(get_selection_to(), false);
+        else
+            _move_caret(_caret + 1, shift);
         break;
     case Key::UP:
-        if (row == 0) _move_caret(0, shift);
-        else to_row(row - 1);
+        if (row == 0)
+            _move_caret(0, shift);
+        else
+            to_row(row - 1);
         break;
     case Key::DOWN:
-        if (row + 1 >= int(lines.size())) _move_caret(get_length(), shift);
-        else to_row(row + 1);
+        if (row + 1 >= int(lines.size()))
+            _move_caret(get_length(), shift);
+        else
+            to_row(row + 1);
         break;
     case Key::PAGEUP: to_row(row - page); break;
     case Key::PAGEDOWN: to_row(row + page); break;
@@ -426,7 +437,8 @@ void TextEdit::_draw() {
     }
     if (has_focus()) {
         Vector2 c = get_index_position(_caret);
-        draw_rect(Rect2(c.x, c.y, 1.0f, lh - float(get_theme_constant("line_spacing"))), get_theme_color("caret_color"));
+        draw_rect(Rect2(c.x, c.y, 1.0f, lh - float(get_theme_constant("line_spacing"))),
+                  get_theme_color("caret_color"));
     }
     if (_has_bar()) {
         if (Ref<StyleBox> bar = get_theme_stylebox("scroll")) bar->draw(*this, _bar_rect());

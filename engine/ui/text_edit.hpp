@@ -75,7 +75,7 @@ private:
     struct VisualLine {
         int begin = 0; // code points [begin, end) shown on this line (trailing spaces of a wrap excluded)
         int end = 0;
-        int next = 0;  // where the next visual line starts
+        int next = 0; // where the next visual line starts
         float width = 0.0f;
     };
     Rect2 _content_rect() const;

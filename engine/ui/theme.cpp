@@ -19,9 +19,7 @@ void StyleBox::set_content_margin_all(float margin) {
     for (float& m : _content_margin) m = margin;
 }
 
-Vector2 StyleBox::get_minimum_size() const {
-    return {get_margin(0) + get_margin(2), get_margin(1) + get_margin(3)};
-}
+Vector2 StyleBox::get_minimum_size() const { return {get_margin(0) + get_margin(2), get_margin(1) + get_margin(3)}; }
 
 Rect2 StyleBox::content_rect(const Rect2& rect) const {
     Vector2 p = rect.position + Vector2(get_margin(0), get_margin(1));
@@ -47,8 +45,8 @@ namespace {
 void rounded_outline(const Rect2& r, const float rx[4], const float ry[4], int detail, std::vector<Vector2>& out) {
     out.clear();
     float x0 = r.position.x, y0 = r.position.y, x1 = r.end().x, y1 = r.end().y;
-    Vector2 centres[4] = {{x0 + rx[0], y0 + ry[0]}, {x1 - rx[1], y0 + ry[1]}, {x1 - rx[2], y1 - ry[2]},
-                          {x0 + rx[3], y1 - ry[3]}};
+    Vector2 centres[4] = {
+        {x0 + rx[0], y0 + ry[0]}, {x1 - rx[1], y0 + ry[1]}, {x1 - rx[2], y1 - ry[2]}, {x0 + rx[3], y1 - ry[3]}};
     const float start[4] = {float(Math::PI), float(Math::PI * 1.5), 0.0f, float(Math::PI * 0.5)};
     for (int c = 0; c < 4; ++c) {
         for (int k = 0; k <= detail; ++k) {
@@ -145,7 +143,7 @@ void StyleBoxFlat::draw(Control& item, const Rect2& rect_in) const {
     int detail = rounded ? std::max(1, corner_detail) : 1;
     bool has_border = border_width[0] > 0 || border_width[1] > 0 || border_width[2] > 0 || border_width[3] > 0;
 
-    thread_local std::vector<Vector2> outer, inner, s_inner, s_outer;  // scratch kept between draws
+    thread_local std::vector<Vector2> outer, inner, s_inner, s_outer; // scratch kept between draws
     rounded_outline(rect, rad, rad, detail, outer);
 
     if (shadow_size > 0 && shadow_color.a > 0) {
@@ -160,8 +158,10 @@ void StyleBoxFlat::draw(Control& item, const Rect2& rect_in) const {
 
     if (!has_border) {
         if (draw_center && bg_color.a > 0) {
-            if (rounded) fill_outline(item, outer, bg_color, rect.size, rad, rad, detail);
-            else item.draw_rect(rect, bg_color);
+            if (rounded)
+                fill_outline(item, outer, bg_color, rect.size, rad, rad, detail);
+            else
+                item.draw_rect(rect, bg_color);
         }
         return;
     }
@@ -177,8 +177,10 @@ void StyleBoxFlat::draw(Control& item, const Rect2& rect_in) const {
                     std::max(0.0f, rad[3] - bb)};
     rounded_outline(in_rect, irx, iry, detail, inner);
     if (draw_center && bg_color.a > 0 && in_rect.size.x > 0 && in_rect.size.y > 0) {
-        if (rounded) fill_outline(item, inner, bg_color, in_rect.size, irx, iry, detail);
-        else item.draw_rect(in_rect, bg_color);
+        if (rounded)
+            fill_outline(item, inner, bg_color, in_rect.size, irx, iry, detail);
+        else
+            item.draw_rect(in_rect, bg_color);
     }
     if (border_color.a > 0) draw_band(item, outer, inner, border_color, border_color);
 }
@@ -276,15 +278,19 @@ Ref<Theme> build_default_theme() {
     for (const char* type : {"Button", "CheckBox", "OptionButton"}) {
         bool plain = std::string(type) == "CheckBox";
         Color bg(0.17f, 0.19f, 0.23f, 1.0f);
-        t->set_stylebox("normal", type, plain ? Ref<StyleBox>(std::make_shared<StyleBoxEmpty>())
-                                              : Ref<StyleBox>(flat(bg, 1, edge, 3, 6, 3)));
-        t->set_stylebox("hover", type, plain ? Ref<StyleBox>(std::make_shared<StyleBoxEmpty>())
-                                             : Ref<StyleBox>(flat(Color(0.22f, 0.25f, 0.3f), 1, accent, 3, 6, 3)));
-        t->set_stylebox("pressed", type, plain ? Ref<StyleBox>(std::make_shared<StyleBoxEmpty>())
-                                               : Ref<StyleBox>(flat(Color(0.12f, 0.14f, 0.18f), 1, accent, 3, 6, 3)));
-        t->set_stylebox("disabled", type, plain ? Ref<StyleBox>(std::make_shared<StyleBoxEmpty>())
-                                                : Ref<StyleBox>(flat(Color(0.13f, 0.14f, 0.16f, 0.8f), 1,
-                                                                     Color(0.3f, 0.31f, 0.35f), 3, 6, 3)));
+        t->set_stylebox("normal", type,
+                        plain ? Ref<StyleBox>(std::make_shared<StyleBoxEmpty>())
+                              : Ref<StyleBox>(flat(bg, 1, edge, 3, 6, 3)));
+        t->set_stylebox("hover", type,
+                        plain ? Ref<StyleBox>(std::make_shared<StyleBoxEmpty>())
+                              : Ref<StyleBox>(flat(Color(0.22f, 0.25f, 0.3f), 1, accent, 3, 6, 3)));
+        t->set_stylebox("pressed", type,
+                        plain ? Ref<StyleBox>(std::make_shared<StyleBoxEmpty>())
+                              : Ref<StyleBox>(flat(Color(0.12f, 0.14f, 0.18f), 1, accent, 3, 6, 3)));
+        t->set_stylebox(
+            "disabled", type,
+            plain ? Ref<StyleBox>(std::make_shared<StyleBoxEmpty>())
+                  : Ref<StyleBox>(flat(Color(0.13f, 0.14f, 0.16f, 0.8f), 1, Color(0.3f, 0.31f, 0.35f), 3, 6, 3)));
         auto focus = flat(Color(0, 0, 0, 0), 1, Color(0.7f, 0.8f, 1.0f, 0.7f), 3, 0, 0);
         focus->draw_center = false;
         t->set_stylebox("focus", type, focus);

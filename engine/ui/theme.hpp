@@ -99,7 +99,9 @@ public:
     void set_color(const std::string& name, const std::string& type, Color c) { _colors[{type, name}] = c; }
     void set_constant(const std::string& name, const std::string& type, int v) { _constants[{type, name}] = v; }
     void set_font_size(const std::string& name, const std::string& type, int v) { _font_sizes[{type, name}] = v; }
-    void set_font(const std::string& name, const std::string& type, Ref<Font> f) { _fonts[{type, name}] = std::move(f); }
+    void set_font(const std::string& name, const std::string& type, Ref<Font> f) {
+        _fonts[{type, name}] = std::move(f);
+    }
     void set_stylebox(const std::string& name, const std::string& type, Ref<StyleBox> s) {
         _styles[{type, name}] = std::move(s);
     }

@@ -17,8 +17,16 @@ double Range::_clamped(double v) const {
     return std::clamp(v, _min, std::max(_min, _max));
 }
 
-void Range::set_min(double v) { _min = v; set_value(_value); queue_redraw(); }
-void Range::set_max(double v) { _max = v; set_value(_value); queue_redraw(); }
+void Range::set_min(double v) {
+    _min = v;
+    set_value(_value);
+    queue_redraw();
+}
+void Range::set_max(double v) {
+    _max = v;
+    set_value(_value);
+    queue_redraw();
+}
 
 void Range::set_value(double v) {
     double c = _clamped(v);
@@ -173,7 +181,8 @@ void HSlider::_gui_input(InputEvent& event) {
                 drag_ended.emit(get_value() != _drag_start_value);
             }
             accept_event();
-        } else if (mb->pressed && (mb->button_index == MouseButton::WHEEL_UP || mb->button_index == MouseButton::WHEEL_DOWN)) {
+        } else if (mb->pressed &&
+                   (mb->button_index == MouseButton::WHEEL_UP || mb->button_index == MouseButton::WHEEL_DOWN)) {
             double step = get_step() > 0 ? get_step() : (get_max() - get_min()) / 20.0;
             set_value(get_value() + (mb->button_index == MouseButton::WHEEL_UP ? step : -step) * mb->factor);
             accept_event();
@@ -209,7 +218,8 @@ void HSlider::_draw() {
         if (gx > 0) area->draw(*this, Rect2(tr.position, Vector2(gx + g * 0.5f, tr.size.y)));
     Color gc = get_theme_color(_editable ? "grabber_color" : "grabber_disabled_color");
     draw_rect(Rect2(gx, std::floor((rect.size.y - g) * 0.5f), g, g), gc);
-    if (has_focus()) draw_rect(Rect2(gx, std::floor((rect.size.y - g) * 0.5f), g, g), Color(0.4f, 0.6f, 1.0f), false, 1.0f);
+    if (has_focus())
+        draw_rect(Rect2(gx, std::floor((rect.size.y - g) * 0.5f), g, g), Color(0.4f, 0.6f, 1.0f), false, 1.0f);
 }
 
 // ---- TextureRect ----------------------------------------------------------------------------------
@@ -277,8 +287,10 @@ void TextureRect::_draw() {
         dest.position.y += dest.size.y;
         dest.size.y = -dest.size.y;
     }
-    if (tile) draw_texture_rect(_texture, dest, true);
-    else draw_texture_rect_region(_texture, dest, src);
+    if (tile)
+        draw_texture_rect(_texture, dest, true);
+    else
+        draw_texture_rect_region(_texture, dest, src);
 }
 
 // ---- LineEdit -------------------------------------------------------------------------------------
@@ -465,36 +477,56 @@ void LineEdit::_gui_input(InputEvent& event) {
     bool ctrl = k->ctrl_pressed || k->meta_pressed;
     switch (k->keycode) {
     case Key::ENTER:
-    case Key::KP_ENTER:
-        text_submitted.emit(_text);
-        break;
+    case Key::KP_ENTER: text_submitted.emit(_text); break;
     case Key::BACKSPACE:
         if (!_editable) break;
-        if (has_selection()) _delete_selection();
-        else if (_caret > 0) _erase_range(_caret - 1, _caret);
-        else break;
+        if (has_selection())
+            _delete_selection();
+        else if (_caret > 0)
+            _erase_range(_caret - 1, _caret);
+        else
+            break;
         queue_redraw();
         text_changed.emit(_text);
         break;
     case Key::DELETE:
         if (!_editable) break;
-        if (has_selection()) _delete_selection();
-        else if (_caret < _length()) _erase_range(_caret, _caret + 1);
-        else break;
+        if (has_selection())
+            _delete_selection();
+        else if (_caret < _length())
+            _erase_range(_caret, _caret + 1);
+        else
+            break;
         queue_redraw();
         text_changed.emit(_text);
         break;
-    case Key::LEFT: deselect(); set_caret_column(_caret - 1); break;
-    case Key::RIGHT: deselect(); set_caret_column(_caret + 1); break;
-    case Key::HOME: deselect(); set_caret_column(0); break;
-    case Key::END: deselect(); set_caret_column(_length()); break;
+    case Key::LEFT:
+        deselect();
+        set_caret_column(_caret - 1);
+        break;
+    case Key::RIGHT:
+        deselect();
+        set_caret_column(_caret + 1);
+        break;
+    case Key::HOME:
+        deselect();
+        set_caret_column(0);
+        break;
+    case Key::END:
+        deselect();
+        set_caret_column(_length());
+        break;
     case Key::A:
-        if (ctrl) select_all();
-        else handled = false;
+        if (ctrl)
+            select_all();
+        else
+            handled = false;
         break;
     case Key::C:
-        if (ctrl && has_selection() && !_secret) OS::set_clipboard(get_selected_text());
-        else handled = false;
+        if (ctrl && has_selection() && !_secret)
+            OS::set_clipboard(get_selected_text());
+        else
+            handled = false;
         break;
     case Key::X:
         if (ctrl && has_selection() && _editable && !_secret) {
@@ -506,8 +538,10 @@ void LineEdit::_gui_input(InputEvent& event) {
         }
         break;
     case Key::V:
-        if (ctrl && _editable) insert_text_at_caret(OS::get_clipboard());
-        else handled = false;
+        if (ctrl && _editable)
+            insert_text_at_caret(OS::get_clipboard());
+        else
+            handled = false;
         break;
     default:
         // Printable keys come as text input; keep them from reaching the game's shortcuts.

@@ -14,7 +14,10 @@ class Range : public Control {
 public:
     void set_min(double v);
     void set_max(double v);
-    void set_step(double v) { _step = v; set_value(_value); }
+    void set_step(double v) {
+        _step = v;
+        set_value(_value);
+    }
     void set_value(double v);
     void set_value_no_signal(double v);
     double get_min() const { return _min; }
@@ -43,7 +46,10 @@ class ProgressBar : public Range {
     QM_CLASS(ProgressBar, Range)
 public:
     ProgressBar();
-    void set_show_percentage(bool show) { _show_percentage = show; update_minimum_size(); }
+    void set_show_percentage(bool show) {
+        _show_percentage = show;
+        update_minimum_size();
+    }
     bool is_percentage_shown() const { return _show_percentage; }
     Ref<StyleBoxFlat> get_own_fill_style();
     void set_fill_color(Color c);
@@ -66,17 +72,41 @@ public:
     enum FillMode { FILL_LEFT_TO_RIGHT, FILL_RIGHT_TO_LEFT, FILL_TOP_TO_BOTTOM, FILL_BOTTOM_TO_TOP };
 
     TextureProgressBar();
-    void set_under_texture(Ref<Texture2D> t) { _under = std::move(t); update_minimum_size(); queue_redraw(); }
-    void set_progress_texture(Ref<Texture2D> t) { _progress = std::move(t); update_minimum_size(); queue_redraw(); }
-    void set_over_texture(Ref<Texture2D> t) { _over = std::move(t); update_minimum_size(); queue_redraw(); }
+    void set_under_texture(Ref<Texture2D> t) {
+        _under = std::move(t);
+        update_minimum_size();
+        queue_redraw();
+    }
+    void set_progress_texture(Ref<Texture2D> t) {
+        _progress = std::move(t);
+        update_minimum_size();
+        queue_redraw();
+    }
+    void set_over_texture(Ref<Texture2D> t) {
+        _over = std::move(t);
+        update_minimum_size();
+        queue_redraw();
+    }
     const Ref<Texture2D>& get_under_texture() const { return _under; }
     const Ref<Texture2D>& get_progress_texture() const { return _progress; }
     const Ref<Texture2D>& get_over_texture() const { return _over; }
-    void set_fill_mode(FillMode mode) { _fill_mode = mode; queue_redraw(); }
+    void set_fill_mode(FillMode mode) {
+        _fill_mode = mode;
+        queue_redraw();
+    }
     FillMode get_fill_mode() const { return _fill_mode; }
-    void set_tint_under(Color c) { _tint_under = c; queue_redraw(); }
-    void set_tint_progress(Color c) { _tint_progress = c; queue_redraw(); }
-    void set_tint_over(Color c) { _tint_over = c; queue_redraw(); }
+    void set_tint_under(Color c) {
+        _tint_under = c;
+        queue_redraw();
+    }
+    void set_tint_progress(Color c) {
+        _tint_progress = c;
+        queue_redraw();
+    }
+    void set_tint_over(Color c) {
+        _tint_over = c;
+        queue_redraw();
+    }
     Color get_tint_progress() const { return _tint_progress; }
     // Where the filled part of the progress texture goes (local) and which part of it is shown.
     void compute_progress_rects(Rect2& dest, Rect2& source) const;
@@ -95,7 +125,10 @@ class HSlider : public Range {
     QM_CLASS(HSlider, Range)
 public:
     HSlider();
-    void set_editable(bool e) { _editable = e; queue_redraw(); }
+    void set_editable(bool e) {
+        _editable = e;
+        queue_redraw();
+    }
     bool is_editable() const { return _editable; }
     Vector2 get_minimum_size() const override;
     void _draw() override;
@@ -129,10 +162,22 @@ public:
     TextureRect();
     void set_texture(Ref<Texture2D> t);
     const Ref<Texture2D>& get_texture() const { return _texture; }
-    void set_expand_mode(ExpandMode m) { _expand = m; update_minimum_size(); }
-    void set_stretch_mode(StretchMode m) { _stretch = m; queue_redraw(); }
-    void set_flip_h(bool f) { _flip_h = f; queue_redraw(); }
-    void set_flip_v(bool f) { _flip_v = f; queue_redraw(); }
+    void set_expand_mode(ExpandMode m) {
+        _expand = m;
+        update_minimum_size();
+    }
+    void set_stretch_mode(StretchMode m) {
+        _stretch = m;
+        queue_redraw();
+    }
+    void set_flip_h(bool f) {
+        _flip_h = f;
+        queue_redraw();
+    }
+    void set_flip_v(bool f) {
+        _flip_v = f;
+        queue_redraw();
+    }
     // Pixel art stays sharp: the texture is sampled with nearest filtering (the default) or linear.
     void set_texture_filter(TextureFilter f);
     // Where the texture is drawn and which part of it (for tests and hit checks).
@@ -157,14 +202,20 @@ public:
 
     void set_text(const std::string& text);
     const std::string& get_text() const { return _text; }
-    void set_placeholder(const std::string& text) { _placeholder = text; queue_redraw(); }
+    void set_placeholder(const std::string& text) {
+        _placeholder = text;
+        queue_redraw();
+    }
     const std::string& get_placeholder() const { return _placeholder; }
     // Characters (code points) it holds at most; 0 = no limit. Longer text is cut.
     void set_max_length(int chars);
     int get_max_length() const { return _max_length; }
     void set_editable(bool e);
     bool is_editable() const { return _editable; }
-    void set_secret(bool s) { _secret = s; queue_redraw(); }
+    void set_secret(bool s) {
+        _secret = s;
+        queue_redraw();
+    }
     void set_caret_column(int column);
     int get_caret_column() const { return _caret; }
     void select_all();
@@ -222,8 +273,15 @@ public:
     std::string get_parsed_text() const;
     const std::vector<Span>& get_spans() const { return _spans; }
     // The label's height follows its content.
-    void set_fit_content(bool fit) { _fit_content = fit; update_minimum_size(); }
-    void set_autowrap(bool wrap) { _wrap = wrap; _dirty = true; update_minimum_size(); }
+    void set_fit_content(bool fit) {
+        _fit_content = fit;
+        update_minimum_size();
+    }
+    void set_autowrap(bool wrap) {
+        _wrap = wrap;
+        _dirty = true;
+        update_minimum_size();
+    }
     float get_content_height() const;
     int get_line_count() const;
     // Parses tags into spans; unknown or broken tags stay as text.

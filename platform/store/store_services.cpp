@@ -15,9 +15,8 @@ std::shared_ptr<StoreServices>& installed() {
 }
 
 Json archive_args(const StoreCloudArchive& archive) {
-    return Json{{"name", archive.name},           {"summary", archive.summary},
-                {"extra", archive.extra},         {"playtime", archive.playtime},
-                {"data_path", archive.data_path}, {"cover_path", archive.cover_path}};
+    return Json{{"name", archive.name},         {"summary", archive.summary},     {"extra", archive.extra},
+                {"playtime", archive.playtime}, {"data_path", archive.data_path}, {"cover_path", archive.cover_path}};
 }
 
 } // namespace
@@ -64,7 +63,8 @@ void FakeStoreServices::queue_reply(ReplyChannel channel, int code, const std::s
 }
 
 void FakeStoreServices::_reply_next(ReplyChannel channel) {
-    auto it = std::find_if(_replies.begin(), _replies.end(), [channel](const Reply& r) { return r.channel == channel; });
+    auto it =
+        std::find_if(_replies.begin(), _replies.end(), [channel](const Reply& r) { return r.channel == channel; });
     if (it == _replies.end()) return;
     Reply reply = *it;
     _replies.erase(it);
@@ -76,12 +76,8 @@ void FakeStoreServices::_reply_next(ReplyChannel channel) {
             if (reply.code == StoreReplyCode::LOGIN_SUCCESS && !_login_record.is_null()) set_account(_login_record);
             login_reply.emit(reply.code, reply.text);
             break;
-        case ReplyChannel::CLOUD:
-            cloud_reply.emit(reply.code, reply.text);
-            break;
-        case ReplyChannel::GIFT:
-            gift_reply.emit(reply.code, reply.text);
-            break;
+        case ReplyChannel::CLOUD: cloud_reply.emit(reply.code, reply.text); break;
+        case ReplyChannel::GIFT: gift_reply.emit(reply.code, reply.text); break;
         }
     });
 }

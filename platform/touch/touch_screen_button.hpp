@@ -23,9 +23,15 @@ public:
     TouchScreenButton();
     ~TouchScreenButton() override;
 
-    void set_texture_normal(Ref<Texture2D> t) { _normal = std::move(t); queue_redraw(); }
+    void set_texture_normal(Ref<Texture2D> t) {
+        _normal = std::move(t);
+        queue_redraw();
+    }
     const Ref<Texture2D>& get_texture_normal() const { return _normal; }
-    void set_texture_pressed(Ref<Texture2D> t) { _pressed_tex = std::move(t); queue_redraw(); }
+    void set_texture_pressed(Ref<Texture2D> t) {
+        _pressed_tex = std::move(t);
+        queue_redraw();
+    }
     const Ref<Texture2D>& get_texture_pressed() const { return _pressed_tex; }
 
     void set_shape(Ref<Shape2D> shape) { _shape = std::move(shape); }

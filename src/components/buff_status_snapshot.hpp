@@ -17,7 +17,7 @@ struct BuffEntry : StatModifiers {
     double duration_sec = 0.0;
     std::string display_name;
     std::string description;
-    std::string icon;  // texture path, empty for none
+    std::string icon; // texture path, empty for none
     bool is_debuff = false;
 };
 

@@ -2,9 +2,9 @@
 // What the hit pipeline asks of the nodes around it that cuts across the roles: anything that takes damage
 // or a push (enemies, towers, walls, statues, the player body), anything that rolls its own outgoing hit
 // (the player body and its clones). A hit area, a hurt area or a health component tests for them with a
-// dynamic_cast. The weapon affix procs that follow a landed hit are the service WeaponAffixEffects'. What only one role does (a projectile's staff split, an
-// enemy's lifesteal, the player's intake) is a hook of that role's base class: Projectile, Enemy,
-// PlayerBody, ToolScene.
+// dynamic_cast. The weapon affix procs that follow a landed hit are the service WeaponAffixEffects'. What only one role
+// does (a projectile's staff split, an enemy's lifesteal, the player's intake) is a hook of that role's base class:
+// Projectile, Enemy, PlayerBody, ToolScene.
 
 #include <cstdint>
 

@@ -57,9 +57,10 @@ void CustomHealthBar::_fade_to(float alpha) {
     }
     if (_alpha_tween) _alpha_tween->kill();
     _alpha_tween = create_tween();
-    _alpha_tween->tween_property<float>([this](float a) { _set_alpha(a); }, [this]() { return get_modulate().a; },
-                                        alpha, FADE_DURATION_SEC)
-            .set_trans(TweenEasing::TRANS_SINE);
+    _alpha_tween
+        ->tween_property<float>([this](float a) { _set_alpha(a); }, [this]() { return get_modulate().a; }, alpha,
+                                FADE_DURATION_SEC)
+        .set_trans(TweenEasing::TRANS_SINE);
 }
 
 void CustomHealthBar::setup_health_bar(double max_val) {
@@ -87,9 +88,10 @@ void CustomHealthBar::change_value(double new_value) {
     _reset_timer->stop();
     ProgressBar* follow = _follow_bar;
     _value_tween = create_tween();
-    _value_tween->tween_property<double>([follow](double v) { follow->set_value(v); },
-                                         [follow]() { return follow->get_value(); }, new_value, FOLLOW_DURATION_SEC)
-            .set_trans(TweenEasing::TRANS_SINE);
+    _value_tween
+        ->tween_property<double>([follow](double v) { follow->set_value(v); },
+                                 [follow]() { return follow->get_value(); }, new_value, FOLLOW_DURATION_SEC)
+        .set_trans(TweenEasing::TRANS_SINE);
     _value_tween->tween_callback([this]() { _reset_timer->start(); });
 }
 

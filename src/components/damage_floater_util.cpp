@@ -6,8 +6,8 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/control.hpp"
-#include "src/scenes/ui/damage_label/damage_label.hpp"
 #include "src/resources/services/game_settings.hpp"
+#include "src/scenes/ui/damage_label/damage_label.hpp"
 
 namespace {
 SceneTree* tree_of(const Node* node) {
@@ -76,9 +76,12 @@ DamageLabelUi* DamageFloaterUtil::_spawn(Node* host, Node* marker, int64_t amoun
     call_deferred([weak, amount, is_critical, kind] {
         DamageLabelUi* l = weak.get();
         if (l == nullptr) return;
-        if (kind == Kind::HEAL) l->set_heal(amount);
-        else if (kind == Kind::POISON) l->set_poison_damage(amount);
-        else l->set_damage(amount, is_critical);
+        if (kind == Kind::HEAL)
+            l->set_heal(amount);
+        else if (kind == Kind::POISON)
+            l->set_poison_damage(amount);
+        else
+            l->set_damage(amount, is_critical);
     });
     return label;
 }

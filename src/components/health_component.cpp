@@ -8,10 +8,9 @@
 #include "src/components/combat_links.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_groups.hpp"
-#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
-
 
 HealthComponent::HealthComponent() { set_name(NODE_NAME); }
 

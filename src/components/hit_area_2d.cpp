@@ -109,8 +109,10 @@ void HitArea2D::mark_damaged_target_in_segment(uint64_t target_id) { _segment_ta
 void HitArea2D::_apply_enabled(bool turn_on) {
     set_monitoring(turn_on);
     set_monitorable(turn_on);
-    if (auto* shape = dynamic_cast<CollisionShape2D*>(_collision_shape.get())) shape->set_disabled(!turn_on);
-    else if (auto* poly = dynamic_cast<CollisionPolygon2D*>(_collision_shape.get())) poly->set_disabled(!turn_on);
+    if (auto* shape = dynamic_cast<CollisionShape2D*>(_collision_shape.get()))
+        shape->set_disabled(!turn_on);
+    else if (auto* poly = dynamic_cast<CollisionPolygon2D*>(_collision_shape.get()))
+        poly->set_disabled(!turn_on);
 }
 
 void HitArea2D::_bump() {

@@ -228,11 +228,12 @@ void HurtArea2D::_player_branch(HitArea2D* area, Node* owner, HealthComponent* h
         burn != nullptr && alive(owner_id))
         burn->apply_bullet_burn_to_player(owner);
     if (!alive(area_id)) return;
-    if (auto* p = dynamic_cast<Projectile*>(area->get_parent()); p != nullptr && p->is_enemy_projectile()) p->queue_free();
+    if (auto* p = dynamic_cast<Projectile*>(area->get_parent()); p != nullptr && p->is_enemy_projectile())
+        p->queue_free();
 }
 
-void HurtArea2D::_other_branch(HitArea2D* area, Node* owner, HealthComponent* health, int64_t hp_before,
-                               int64_t amount, bool is_critical, Node* attacking_player) {
+void HurtArea2D::_other_branch(HitArea2D* area, Node* owner, HealthComponent* health, int64_t hp_before, int64_t amount,
+                               bool is_critical, Node* attacking_player) {
     Node* attacker = resolve_attacker(area);
     const ObjectID owner_id = owner->get_instance_id();
     const ObjectID attacker_id = attacker != nullptr ? attacker->get_instance_id() : ObjectID();
@@ -256,8 +257,8 @@ void HurtArea2D::_other_branch(HitArea2D* area, Node* owner, HealthComponent* he
         if (split_may_follow) {
             auto* holder = dynamic_cast<Enemy*>(owner);
             Node2D* hurt = holder != nullptr ? holder->get_hurt_area() : nullptr;
-            split_position = (hurt != nullptr && is_instance_valid(hurt)) ? hurt->get_global_position()
-                                                                          : global_position_of(owner);
+            split_position =
+                (hurt != nullptr && is_instance_valid(hurt)) ? hurt->get_global_position() : global_position_of(owner);
         }
     }
 

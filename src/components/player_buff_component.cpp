@@ -152,8 +152,8 @@ void PlayerBuffComponent::apply_consumable_buff(const ItemDataConsumableBuff& da
 
 void PlayerBuffComponent::apply_debuff(const std::string& debuff_id, double duration_sec,
                                        const std::string& display_name, const std::string& description,
-                                       const std::string& icon, double move_speed_mult,
-                                       double damage_reduction_percent, bool replace_duration) {
+                                       const std::string& icon, double move_speed_mult, double damage_reduction_percent,
+                                       bool replace_duration) {
     if (debuff_id.empty() || !(duration_sec > 0.0)) return;
     const int64_t now = get_game_time_msec();
     const int64_t expiry = expiry_after(now, duration_sec);
@@ -204,7 +204,8 @@ bool PlayerBuffComponent::is_limited_bonus_weapon_wielded() const {
     auto* body = dynamic_cast<PlayerBody*>(_buff_owner());
     if (body == nullptr) return false;
     const CombatGearRules& rules = CombatGearRules::get();
-    if (auto equipped = body->get_equipped_tool_data(); equipped && rules.has_limited_combat_bonus_efficiency(*equipped))
+    if (auto equipped = body->get_equipped_tool_data();
+        equipped && rules.has_limited_combat_bonus_efficiency(*equipped))
         return true;
     if (auto* tool = dynamic_cast<ToolScene*>(body->get_current_tool_node())) {
         if (auto data = tool->get_current_tool_data(); data && rules.has_limited_combat_bonus_efficiency(*data))
@@ -228,25 +229,25 @@ double PlayerBuffComponent::_pet_bonus(const char* key) const {
 double PlayerBuffComponent::get_attack_damage_flat_precise() const {
     double total = 0.0;
     for (const ActiveBuff& b : _buffs) total += double(b.attack_damage_flat);
-    if (auto* skills = autoload<SkillTreeBonusSource>())
-        total += skills->get_attack_flat_bonus(_skill_kind());
+    if (auto* skills = autoload<SkillTreeBonusSource>()) total += skills->get_attack_flat_bonus(_skill_kind());
     total += _pet_bonus("attack_flat");
-    if (auto* upgrades = PlayerCombatServices::permanent_upgrades(this)) total += upgrades->get_permanent_attack_total();
+    if (auto* upgrades = PlayerCombatServices::permanent_upgrades(this))
+        total += upgrades->get_permanent_attack_total();
     if (is_limited_bonus_weapon_wielded())
         return double(CombatGearRules::scale_gatling_flat_bonus(round_half_away(total)));
     return total;
 }
 
-int64_t PlayerBuffComponent::get_attack_damage_flat() const { return round_half_away(get_attack_damage_flat_precise()); }
+int64_t PlayerBuffComponent::get_attack_damage_flat() const {
+    return round_half_away(get_attack_damage_flat_precise());
+}
 
 double PlayerBuffComponent::get_attack_damage_percent() const {
     double total = 0.0;
     for (const ActiveBuff& b : _buffs) total += b.attack_damage_percent;
-    if (auto* skills = autoload<SkillTreeBonusSource>())
-        total += skills->get_attack_percent_bonus(_skill_kind());
+    if (auto* skills = autoload<SkillTreeBonusSource>()) total += skills->get_attack_percent_bonus(_skill_kind());
     total += _pet_bonus("attack_percent");
-    if (auto* ads = autoload<DailyAttackBonusSource>())
-        total += ads->get_daily_random_attack_percent_bonus();
+    if (auto* ads = autoload<DailyAttackBonusSource>()) total += ads->get_daily_random_attack_percent_bonus();
     if (auto* upgrades = PlayerCombatServices::permanent_upgrades(this))
         total += upgrades->get_permanent_attack_percent_bonus();
     if (is_limited_bonus_weapon_wielded()) return CombatGearRules::scale_gatling_bonus_amount(total);
@@ -271,8 +272,7 @@ double PlayerBuffComponent::get_crit_chance() const {
 double PlayerBuffComponent::get_lifesteal_percent_before_gatling() const {
     double v = 0.0;
     for (const ActiveBuff& b : _buffs) v += b.lifesteal_percent;
-    if (auto* skills = autoload<SkillTreeBonusSource>())
-        v += skills->get_lifesteal_percent_bonus(_skill_kind());
+    if (auto* skills = autoload<SkillTreeBonusSource>()) v += skills->get_lifesteal_percent_bonus(_skill_kind());
     v += _pet_bonus("lifesteal");
     if (auto* sets = autoload<BossSetBonusSource>()) v += sets->get_lifesteal_percent();
     return std::clamp(v, 0.0, 1.0);
@@ -295,8 +295,7 @@ int64_t PlayerBuffComponent::get_defence_bonus() const {
 double PlayerBuffComponent::get_move_speed_mult() const {
     double m = 1.0;
     for (const ActiveBuff& b : _buffs) m *= b.move_speed_mult;
-    if (auto* skills = autoload<SkillTreeBonusSource>())
-        m *= 1.0 + skills->get_move_speed_percent_bonus();
+    if (auto* skills = autoload<SkillTreeBonusSource>()) m *= 1.0 + skills->get_move_speed_percent_bonus();
     return m;
 }
 
@@ -310,8 +309,7 @@ double PlayerBuffComponent::get_roll_reload_mult() const {
 double PlayerBuffComponent::get_damage_reduction_percent() const {
     double r = 0.0;
     for (const ActiveBuff& b : _buffs) r += b.damage_reduction_percent;
-    if (auto* skills = autoload<SkillTreeBonusSource>())
-        r += skills->get_damage_reduction_percent_bonus();
+    if (auto* skills = autoload<SkillTreeBonusSource>()) r += skills->get_damage_reduction_percent_bonus();
     return std::clamp(r, 0.0, MAX_DAMAGE_REDUCTION);
 }
 

@@ -48,9 +48,8 @@ public:
 
     void apply_consumable_buff(const ItemDataConsumableBuff& data);
     void apply_debuff(const std::string& debuff_id, double duration_sec, const std::string& display_name,
-                      const std::string& description = "", const std::string& icon = "",
-                      double move_speed_mult = 1.0, double damage_reduction_percent = 0.0,
-                      bool replace_duration = false);
+                      const std::string& description = "", const std::string& icon = "", double move_speed_mult = 1.0,
+                      double damage_reduction_percent = 0.0, bool replace_duration = false);
     void remove_debuff(const std::string& debuff_id);
 
     DamageHitResult compute_damage_detailed(int64_t base);

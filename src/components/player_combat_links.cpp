@@ -43,7 +43,9 @@ const ItemDataEquip* CombatGearRules::resolve_equip(const ItemData& item) const 
     return ItemServices::gear().resolve_equip(item);
 }
 
-std::string CombatGearRules::get_item_name(const ItemData& item) const { return ItemServices::gear().get_item_name(item); }
+std::string CombatGearRules::get_item_name(const ItemData& item) const {
+    return ItemServices::gear().get_item_name(item);
+}
 
 const CombatGearRules& CombatGearRules::get() {
     static const CombatGearRules defaults;

@@ -69,7 +69,8 @@ void PlayerStatsComponent::_connect_sources() {
     _connected = true;
     if (auto* health = child_of_type<HealthComponent>(owner))
         health->health_changed.connect([this](int64_t, int64_t) { refresh(); }, this);
-    if (auto* buffs = child_of_type<PlayerBuffComponent>(owner)) buffs->buffs_changed.connect([this]() { refresh(); }, this);
+    if (auto* buffs = child_of_type<PlayerBuffComponent>(owner))
+        buffs->buffs_changed.connect([this]() { refresh(); }, this);
     if (auto equip = equip_of(owner)) equip->inventory_updated.connect([this](InventoryData*) { refresh(); }, this);
 }
 
@@ -77,9 +78,8 @@ double PlayerStatsComponent::get_equip_damage_reduction_fraction() const {
     Node* owner = _stats_owner();
     if (dynamic_cast<PlayerBody*>(owner) == nullptr) return 0.0;
     double affix = 0.0;
-    for_each_armour(owner, [&](const ItemDataEquip& piece) {
-        affix += CombatGearRules::get().get_equip_damage_reduction(piece);
-    });
+    for_each_armour(
+        owner, [&](const ItemDataEquip& piece) { affix += CombatGearRules::get().get_equip_damage_reduction(piece); });
     double total = std::clamp(affix, 0.0, PlayerBody::MAX_DAMAGE_REDUCTION);
     if (auto* sets = autoload<BossSetBonusSource>()) total += sets->get_damage_reduction();
     return std::clamp(total, 0.0, PlayerBody::MAX_DAMAGE_REDUCTION);
@@ -130,7 +130,7 @@ PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerBody& body) c
         s.move_speed_bonus_percent = PlayerStatSnapshot::bonus_percent_of(buffs->get_move_speed_mult());
         s.roll_reload_reduction_percent = PlayerStatSnapshot::reduction_percent_of(buffs->get_roll_reload_mult());
         s.skill_cooldown_reduction_percent =
-                PlayerStatSnapshot::reduction_percent_of(buffs->get_skill_cooldown_duration_mult());
+            PlayerStatSnapshot::reduction_percent_of(buffs->get_skill_cooldown_duration_mult());
         // May drop expired entries and run a nested refresh; this build still finishes and wins.
         s.active_buff_count = int64_t(buffs->get_status_snapshots().size());
     }
@@ -172,7 +172,7 @@ PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerBody& body) c
         const double flat = buffs != nullptr ? buffs->get_attack_damage_flat_precise() : 0.0;
         const double pct = buffs != nullptr ? buffs->get_attack_damage_percent() : 0.0;
         s.final_attack_damage =
-                std::max<int64_t>(0, round_half_away((double(s.weapon_base_damage) + flat) * (1.0 + pct)));
+            std::max<int64_t>(0, round_half_away((double(s.weapon_base_damage) + flat) * (1.0 + pct)));
         s.crit_attack_damage = round_half_away(double(s.final_attack_damage) * PlayerBuffComponent::CRIT_DAMAGE_MULT);
     }
 

@@ -66,10 +66,20 @@ void ButtonEffectModule::_on_hover(bool hovered) {
     // A hovered button is drawn over its neighbours.
     button->set_z_index(hovered ? 1 : 0);
     WeakRef<BaseButton> ref(button);
-    auto set_scale = [ref](Vector2 s) { if (BaseButton* b = ref.get()) b->set_scale(s); };
-    auto get_scale = [ref]() { BaseButton* b = ref.get(); return b ? b->get_scale() : Vector2(1, 1); };
-    auto set_rot = [ref](float r) { if (BaseButton* b = ref.get()) b->set_rotation(r); };
-    auto get_rot = [ref]() { BaseButton* b = ref.get(); return b ? b->get_rotation() : 0.0f; };
+    auto set_scale = [ref](Vector2 s) {
+        if (BaseButton* b = ref.get()) b->set_scale(s);
+    };
+    auto get_scale = [ref]() {
+        BaseButton* b = ref.get();
+        return b ? b->get_scale() : Vector2(1, 1);
+    };
+    auto set_rot = [ref](float r) {
+        if (BaseButton* b = ref.get()) b->set_rotation(r);
+    };
+    auto get_rot = [ref]() {
+        BaseButton* b = ref.get();
+        return b ? b->get_rotation() : 0.0f;
+    };
     tween->tween_property<Vector2>(set_scale, get_scale, hovered ? scale_amount : Vector2(1, 1), anim_duration);
     tween->tween_property<float>(set_rot, get_rot, hovered ? _random_tilt() : 0.0f, anim_duration);
 }
@@ -80,9 +90,14 @@ void ButtonEffectModule::_on_pressed() {
     reset_tween();
     if (!tween) return;
     WeakRef<BaseButton> ref(button);
-    auto set_scale = [ref](Vector2 s) { if (BaseButton* b = ref.get()) b->set_scale(s); };
-    auto set_rot = [ref](float r) { if (BaseButton* b = ref.get()) b->set_rotation(r); };
+    auto set_scale = [ref](Vector2 s) {
+        if (BaseButton* b = ref.get()) b->set_scale(s);
+    };
+    auto set_rot = [ref](float r) {
+        if (BaseButton* b = ref.get()) b->set_rotation(r);
+    };
     const double d = anim_duration * PRESS_DURATION_FACTOR;
-    tween->tween_property<Vector2>(set_scale, nullptr, scale_amount, d).from(Vector2(PRESS_START_SCALE, PRESS_START_SCALE));
+    tween->tween_property<Vector2>(set_scale, nullptr, scale_amount, d)
+        .from(Vector2(PRESS_START_SCALE, PRESS_START_SCALE));
     tween->tween_property<float>(set_rot, nullptr, _random_tilt(), d).from(0.0f);
 }

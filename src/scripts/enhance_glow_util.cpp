@@ -16,10 +16,13 @@ struct GlowTier {
 // The game-drawn glow colours: blue-cyan from +4, violet-magenta from +7, pink-orange from +10 and
 // gold-pale gold from +13, each tier wider, brighter and livelier.
 constexpr GlowTier TIERS[4] = {
-        {1.5f, 0.45f, Color(0x45 / 255.0f, 0x99 / 255.0f, 1.0f, 1.0f), Color(0x1A / 255.0f, 0xD9 / 255.0f, 1.0f, 1.0f), 0.6f},
-        {2.0f, 0.6f, Color(0xB3 / 255.0f, 0x4D / 255.0f, 1.0f, 1.0f), Color(1.0f, 0x59 / 255.0f, 1.0f, 1.0f), 0.8f},
-        {2.5f, 0.75f, Color(1.0f, 0x66 / 255.0f, 0xA6 / 255.0f, 1.0f), Color(1.0f, 0x99 / 255.0f, 0x4D / 255.0f, 1.0f), 1.0f},
-        {3.0f, 0.9f, Color(1.0f, 0xBF / 255.0f, 0x26 / 255.0f, 1.0f), Color(1.0f, 0xF2 / 255.0f, 0x8C / 255.0f, 1.0f), 1.3f},
+    {1.5f, 0.45f, Color(0x45 / 255.0f, 0x99 / 255.0f, 1.0f, 1.0f), Color(0x1A / 255.0f, 0xD9 / 255.0f, 1.0f, 1.0f),
+     0.6f},
+    {2.0f, 0.6f, Color(0xB3 / 255.0f, 0x4D / 255.0f, 1.0f, 1.0f), Color(1.0f, 0x59 / 255.0f, 1.0f, 1.0f), 0.8f},
+    {2.5f, 0.75f, Color(1.0f, 0x66 / 255.0f, 0xA6 / 255.0f, 1.0f), Color(1.0f, 0x99 / 255.0f, 0x4D / 255.0f, 1.0f),
+     1.0f},
+    {3.0f, 0.9f, Color(1.0f, 0xBF / 255.0f, 0x26 / 255.0f, 1.0f), Color(1.0f, 0xF2 / 255.0f, 0x8C / 255.0f, 1.0f),
+     1.3f},
 };
 } // namespace
 

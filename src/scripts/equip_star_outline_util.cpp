@@ -22,10 +22,10 @@ int64_t EquipStarOutlineUtil::get_star_level(const ItemData* item) {
 
 Color EquipStarOutlineUtil::star_color(int64_t star_level) {
     switch (star_level) {
-        case 1: return Color(1.0f, 0.45f, 0.75f, 1.0f);
-        case 2: return Color(1.0f, 0.92f, 0.2f, 1.0f);
-        case 3: return Color(1.0f, 0.22f, 0.18f, 1.0f);
-        default: return Color(0, 0, 0, 1);
+    case 1: return Color(1.0f, 0.45f, 0.75f, 1.0f);
+    case 2: return Color(1.0f, 0.92f, 0.2f, 1.0f);
+    case 3: return Color(1.0f, 0.22f, 0.18f, 1.0f);
+    default: return Color(0, 0, 0, 1);
     }
 }
 

@@ -72,7 +72,8 @@ Vector2 GameCamera::compute_lookahead_target() const {
             if (dir.length_squared() <= 0.0001f) dir = source->get_movement_vector();
         }
         if (dir.length_squared() <= 0.0001f) {
-            const auto* visuals = player ? dynamic_cast<const Node2D*>(player->get_node_or_null(VISUALS_NODE)) : nullptr;
+            const auto* visuals =
+                player ? dynamic_cast<const Node2D*>(player->get_node_or_null(VISUALS_NODE)) : nullptr;
             dir = (visuals == nullptr || visuals->get_scale().x >= 0.0f) ? Vector2(1, 0) : Vector2(-1, 0);
         }
         return dir.normalized() * mouse_lookahead_distance;

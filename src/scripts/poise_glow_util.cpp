@@ -8,7 +8,9 @@
 
 namespace {
 
-bool is_drawable(Node* n) { return dynamic_cast<Sprite2D*>(n) != nullptr || dynamic_cast<AnimatedSprite2D*>(n) != nullptr; }
+bool is_drawable(Node* n) {
+    return dynamic_cast<Sprite2D*>(n) != nullptr || dynamic_cast<AnimatedSprite2D*>(n) != nullptr;
+}
 
 void walk_apply(Node* n, const std::vector<Node*>& excluded) {
     if (std::find(excluded.begin(), excluded.end(), n) != excluded.end()) return;

@@ -109,7 +109,8 @@ TEST(IslandPlaythrough, BossNightDeathAndTryAgain) {
     }
     d.release_all_keys();
     ASSERT_TRUE(dead()) << "the player outlived the boss night";
-    ASSERT_TRUE(d.run_until([&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); }, 10.0))
+    ASSERT_TRUE(d.run_until(
+        [&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); }, 10.0))
         << "no death menu after dying";
     d.frames(30);
     d.click(d.find_node<DeathMenu>()->get_reload_button());

@@ -19,16 +19,16 @@
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
-#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
-#include "src/scenes/ui/login/login_screen.hpp"
-#include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
+#include "src/scenes/ui/login/login_screen.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 
 namespace island_script {
@@ -52,10 +52,9 @@ void write_returning_player_profile(int64_t day, bool night) {
         {K::STARTER_SWORD_GRANTED, true},
         {K::CURRENT_ISLAND_DAY, day},
         {K::CURRENT_ISLAND_IS_NIGHT, night},
-        {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", "res://resources/tools/axe"}, {"quantity", 1}},
-                      Json{{"item_path", HEALING_POTION}, {"quantity", 8}}})},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
+                                          Json{{"item_path", "res://resources/tools/axe"}, {"quantity", 1}},
+                                          Json{{"item_path", HEALING_POTION}, {"quantity", 8}}})},
         // Silver armour from the forge: helmet, armour, necklace, gloves, trousers, shoes.
         {K::EQUIP_SLOTS, Json::array({Json{{"item_path", "res://resources/equip/helmet/银盔"}, {"quantity", 1}},
                                       Json{{"item_path", "res://resources/equip/armor/银甲"}, {"quantity", 1}},
@@ -300,7 +299,7 @@ bool skip_to_night(GameDriver& d) {
 
 bool move_in_backpack(GameDriver& d, int64_t from, int64_t to) {
     d.tap_key(Key::TAB);
-    d.frames(8);  // the screen lays itself out 0.06 s after it shows
+    d.frames(8); // the screen lays itself out 0.06 s after it shows
     auto* ui = d.find_node<InventoryInterface>();
     if (ui == nullptr || !ui->is_visible()) {
         PlayerBody* body = d.player();

@@ -11,10 +11,10 @@ class ItemData;
 // empty slots at the back. Equipment inventories are never sorted.
 class InventoryOrganizer {
 public:
-	// True when the slot list changed.
-	static bool organize(InventoryData* inventory, int64_t keep = 0);
+    // True when the slot list changed.
+    static bool organize(InventoryData* inventory, int64_t keep = 0);
 
-	static std::string stack_identity(const ItemData* item);
-	static int category_rank(const ItemData* item);
-	static std::string sort_key(const ItemData* item);
+    static std::string stack_identity(const ItemData* item);
+    static int category_rank(const ItemData* item);
+    static std::string sort_key(const ItemData* item);
 };

@@ -37,7 +37,8 @@ std::vector<std::string> BuffDisplayUtil::format_stat_lines(const BuffStatusSnap
     if (s.attack_speed_mult > 1.0) lines.push_back(with_percent("攻速 +", s.attack_speed_mult - 1.0));
     if (s.move_speed_mult > 1.0) lines.push_back(with_percent("移速 +", s.move_speed_mult - 1.0));
     // A slow: the negative percent brings its own minus sign.
-    if (s.move_speed_mult > 0.0 && s.move_speed_mult < 1.0) lines.push_back(with_percent("移速 ", s.move_speed_mult - 1.0));
+    if (s.move_speed_mult > 0.0 && s.move_speed_mult < 1.0)
+        lines.push_back(with_percent("移速 ", s.move_speed_mult - 1.0));
     if (s.damage_reduction_percent > 0.0) lines.push_back(with_percent("减伤 ", s.damage_reduction_percent));
     if (s.skill_cooldown_mult > 0.0 && s.skill_cooldown_mult < 1.0)
         lines.push_back(with_percent("战技冷却 -", 1.0 - s.skill_cooldown_mult));

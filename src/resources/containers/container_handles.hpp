@@ -12,27 +12,27 @@ class ItemDataTool;
 // The six equipment slots of a placed armour stand, indexed by `InventoryDataEquip::SlotKind`.
 class ArmorStandContainerHandle {
 public:
-	std::string placed_id;
-	std::vector<SlotRef> equip_slots;
+    std::string placed_id;
+    std::vector<SlotRef> equip_slots;
 
-	void setup_new(const std::string& id);
-	// Reads `equip_slots` when it has at least six elements, else the older `helmet_slot` and
-	// `armor_slot` entries.
-	void setup_from_save(const std::string& id, const Json& entry);
+    void setup_new(const std::string& id);
+    // Reads `equip_slots` when it has at least six elements, else the older `helmet_slot` and
+    // `armor_slot` entries.
+    void setup_from_save(const std::string& id, const Json& entry);
 };
 
 // The six weapon slots of a placed weapon rack.
 class WeaponRackContainerHandle {
 public:
-	static constexpr int64_t WEAPON_SLOT_COUNT = 6;
-	std::string placed_id;
-	std::vector<SlotRef> weapon_slots;
+    static constexpr int64_t WEAPON_SLOT_COUNT = 6;
+    std::string placed_id;
+    std::vector<SlotRef> weapon_slots;
 
-	void setup_new(const std::string& id);
-	void setup_from_save(const std::string& id, const Json& entry);
+    void setup_new(const std::string& id);
+    void setup_from_save(const std::string& id, const Json& entry);
 
-	// A tool with its own tool scene, except the bare hand and the spawn tool; an affixed tool is
-	// judged by its base tool.
-	static bool is_rack_item(const ItemData* item);
-	static const ItemDataTool* resolve_rack_tool(const ItemData* item);
+    // A tool with its own tool scene, except the bare hand and the spawn tool; an affixed tool is
+    // judged by its base tool.
+    static bool is_rack_item(const ItemData* item);
+    static const ItemDataTool* resolve_rack_tool(const ItemData* item);
 };

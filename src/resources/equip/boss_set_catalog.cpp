@@ -67,7 +67,8 @@ void ensure_indexes() {
 std::string base_item_name(const ItemData* item) {
     if (auto* affixed = dynamic_cast<const ItemDataAffixedEquip*>(item)) {
         if (!affixed->template_item_path.empty() && ItemTemplates::template_exists(affixed->template_item_path))
-            if (auto t = ItemTemplates::load_item(affixed->template_item_path, kWho); t && !t->name.empty()) return t->name;
+            if (auto t = ItemTemplates::load_item(affixed->template_item_path, kWho); t && !t->name.empty())
+                return t->name;
         if (affixed->base_equip && !affixed->base_equip->name.empty()) return affixed->base_equip->name;
     }
     return item->name;
@@ -138,7 +139,9 @@ const std::vector<BossSetCatalog::SetDef>& BossSetCatalog::sets() {
     static const std::vector<SetDef> table = [] {
         std::vector<SetDef> t;
         auto add = [&t](const char* id, const char* name, const char* weapon, const char* prefix, const char* word,
-                        Bonus b3, Bonus b6) { t.push_back({id, name, weapon, prefix, word, std::move(b3), std::move(b6)}); };
+                        Bonus b3, Bonus b6) {
+            t.push_back({id, name, weapon, prefix, word, std::move(b3), std::move(b6)});
+        };
         Bonus b6;
         b6 = Bonus{};
         b6.health_regen_amount = 20.0;
@@ -150,11 +153,13 @@ const std::vector<BossSetCatalog::SetDef>& BossSetCatalog::sets() {
         add("caster", "火莽", "res://resources/tools/weapons/gun/gatling", "火莽的", "护甲", bonus(150, 22), b6);
         b6 = Bonus{};
         b6.granted_affixes = {{"aegis", 3.0}};
-        add("stone_statue", "石像鬼", "res://resources/tools/unique/石像鬼巨剑", "石像鬼的", "护甲", bonus(200, 35), b6);
+        add("stone_statue", "石像鬼", "res://resources/tools/unique/石像鬼巨剑", "石像鬼的", "护甲", bonus(200, 35),
+            b6);
         b6 = Bonus{};
         b6.health_regen_amount = 50.0;
         b6.attack_speed_mult = 1.15;
-        add("dark_warrior", "暗黑", "res://resources/tools/unique/暗黑武士刀", "暗黑", "护甲", bonus(280, 45, 0.05), b6);
+        add("dark_warrior", "暗黑", "res://resources/tools/unique/暗黑武士刀", "暗黑", "护甲", bonus(280, 45, 0.05),
+            b6);
         Bonus b3 = bonus(320, 58);
         b3.move_speed_mult = 1.08;
         b6 = Bonus{};
@@ -163,21 +168,25 @@ const std::vector<BossSetCatalog::SetDef>& BossSetCatalog::sets() {
         b6 = Bonus{};
         b6.lifesteal_percent = 0.2;
         b6.health_regen_amount = 100.0;
-        add("bloodfiend", "嗜血魔君", "res://resources/tools/unique/嗜血法杖", "嗜血魔君的", "护甲", bonus(800, 32, 0.1), b6);
+        add("bloodfiend", "嗜血魔君", "res://resources/tools/unique/嗜血法杖", "嗜血魔君的", "护甲",
+            bonus(800, 32, 0.1), b6);
         b6 = Bonus{};
         b6.move_speed_mult = 1.12;
         b6.attack_speed_mult = 1.25;
         b6.granted_affixes = {{"venom", 5.0}};
-        add("corruption", "腐化领主", "res://resources/tools/unique/龙胆亮银枪", "腐化领主的", "护甲", bonus(500, 72, 0.08), b6);
+        add("corruption", "腐化领主", "res://resources/tools/unique/龙胆亮银枪", "腐化领主的", "护甲",
+            bonus(500, 72, 0.08), b6);
         b6 = Bonus{};
         b6.health_regen_amount = 120.0;
         b6.attack_speed_mult = 1.2;
         b6.granted_affixes = {{"element_orb", 1.0}};
-        add("element_mage", "元素法师", "res://resources/tools/unique/元素法杖", "元素法师的", "护甲", bonus(650, 85, 0.06), b6);
+        add("element_mage", "元素法师", "res://resources/tools/unique/元素法杖", "元素法师的", "护甲",
+            bonus(650, 85, 0.06), b6);
         b6 = Bonus{};
         b6.curse_formation_on_hit = true;
         b6.curse_formation_damage_mult = 0.3;
-        add("cursed_spirit", "诅咒之灵", "res://resources/tools/unique/诅咒法杖", "诅咒之灵的", "护甲", bonus(950, 130, 0.08), b6);
+        add("cursed_spirit", "诅咒之灵", "res://resources/tools/unique/诅咒法杖", "诅咒之灵的", "护甲",
+            bonus(950, 130, 0.08), b6);
         b6 = Bonus{};
         b6.attack_speed_mult = 1.2;
         b6.move_speed_mult = 1.1;
@@ -203,7 +212,8 @@ int BossSetCatalog::set_index(std::string_view set_id) {
 
 std::vector<std::string> BossSetCatalog::piece_paths(const SetDef& set) {
     std::vector<std::string> out;
-    for (const char* word : kPieceWords) out.push_back(std::string(PIECE_DIR) + set.prefix + (word ? word : set.armour_word));
+    for (const char* word : kPieceWords)
+        out.push_back(std::string(PIECE_DIR) + set.prefix + (word ? word : set.armour_word));
     return out;
 }
 
@@ -288,7 +298,9 @@ std::string BossSetCatalog::get_slot_kind_label(int64_t slot_kind) {
     }
 }
 
-int64_t BossSetCatalog::get_item_star_level(const ItemData* item) { return item ? EquipStarUtil::clamp_star(item->star_level) : 0; }
+int64_t BossSetCatalog::get_item_star_level(const ItemData* item) {
+    return item ? EquipStarUtil::clamp_star(item->star_level) : 0;
+}
 
 // ------------------------------------------------------------------------------------------------ counting
 
@@ -335,7 +347,8 @@ BossSetCatalog::SetStates BossSetCatalog::collect_set_states_from_equip_slots(co
     return states;
 }
 
-std::vector<std::pair<std::string, int>> BossSetCatalog::count_equipped_pieces_from_inventory(InventoryDataEquip* equip) {
+std::vector<std::pair<std::string, int>>
+BossSetCatalog::count_equipped_pieces_from_inventory(InventoryDataEquip* equip) {
     std::vector<std::pair<std::string, int>> out;
     const SetStates states = collect_set_states(equip);
     for (size_t i = 0; i < states.size(); ++i)
@@ -348,7 +361,8 @@ std::vector<std::pair<std::string, int>> BossSetCatalog::count_equipped_pieces(P
     return count_equipped_pieces_from_inventory(player->get_equip_inventory_data().get());
 }
 
-BossSetCatalog::SetState BossSetCatalog::get_equipped_set_state_for_item(const ItemData* item, InventoryDataEquip* equip) {
+BossSetCatalog::SetState BossSetCatalog::get_equipped_set_state_for_item(const ItemData* item,
+                                                                         InventoryDataEquip* equip) {
     const int s = set_of(item);
     if (s < 0) return SetState{-1, {}};
     std::shared_ptr<InventoryDataEquip> active;
@@ -392,7 +406,8 @@ Bonus BossSetCatalog::scale_set_bonus_by_star(const Bonus& b, int64_t s) {
     if (b.max_health > 0) out.max_health = EquipStarUtil::apply_star_to_int(b.max_health, s);
     if (b.defence > 0) out.defence = EquipStarUtil::apply_star_to_int(b.defence, s);
     if (b.damage_reduction > 0.0) out.damage_reduction = EquipStarUtil::apply_star_to_float(b.damage_reduction, s);
-    if (b.health_regen_amount > 0.0) out.health_regen_amount = EquipStarUtil::apply_star_to_float(b.health_regen_amount, s);
+    if (b.health_regen_amount > 0.0)
+        out.health_regen_amount = EquipStarUtil::apply_star_to_float(b.health_regen_amount, s);
     if (b.lifesteal_percent > 0.0) out.lifesteal_percent = EquipStarUtil::apply_star_to_float(b.lifesteal_percent, s);
     out.move_speed_mult = scale_mult_bonus(b.move_speed_mult, s);
     out.attack_speed_mult = scale_mult_bonus(b.attack_speed_mult, s);
@@ -440,7 +455,8 @@ Bonus BossSetCatalog::get_merged_active_bonuses_from_equip_slots(const Json& slo
 }
 
 Bonus BossSetCatalog::get_merged_active_bonuses(PlayerInventoryHolder* player) {
-    if (auto* pm = ItemServices::player_manager()) return get_merged_active_bonuses_from_inventory(pm->get_active_equip_inventory().get());
+    if (auto* pm = ItemServices::player_manager())
+        return get_merged_active_bonuses_from_inventory(pm->get_active_equip_inventory().get());
     return get_merged_active_bonuses_from_inventory(player ? player->get_equip_inventory_data().get() : nullptr);
 }
 
@@ -498,7 +514,8 @@ std::vector<BossSetCatalog::TooltipEntry> BossSetCatalog::format_set_tooltip_ent
     return out;
 }
 
-std::vector<BossSetCatalog::TooltipEntry> BossSetCatalog::format_set_tooltip_entries(const ItemData* item, int worn_count) {
+std::vector<BossSetCatalog::TooltipEntry> BossSetCatalog::format_set_tooltip_entries(const ItemData* item,
+                                                                                     int worn_count) {
     return format_set_tooltip_entries(item, SetState{worn_count, {}});
 }
 

@@ -97,7 +97,8 @@ public:
     static int64_t get_item_star_level(const ItemData* item);
 
     // ------------------------------------------------------------------ counting
-    static int64_t count_set_pieces_across(const std::vector<const InventoryData*>& inventories, const std::string& set_id);
+    static int64_t count_set_pieces_across(const std::vector<const InventoryData*>& inventories,
+                                           const std::string& set_id);
     static SetStates collect_set_states(InventoryDataEquip* equip);
     static SetStates collect_set_states_from_equip_slots(const Json& slots);
     // Set id -> worn count, sets with no worn piece left out.

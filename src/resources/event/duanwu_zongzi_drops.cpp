@@ -7,9 +7,12 @@
 bool DuanwuZongziDrops::rolls_drop(const Victim* victim, const Draw& draw) {
     if (victim == nullptr || !DuanwuEventSchedule::is_active()) return false;
     double chance = 0.0;
-    if (victim->is_boss) chance = BOSS_DROP_CHANCE;
-    else if (victim->is_elite) chance = ELITE_DROP_CHANCE;
-    else return false;
+    if (victim->is_boss)
+        chance = BOSS_DROP_CHANCE;
+    else if (victim->is_elite)
+        chance = ELITE_DROP_CHANCE;
+    else
+        return false;
     const double roll = draw ? draw() : RandomNumberGenerator::global().randf_closed();
     return roll <= chance;
 }

@@ -30,7 +30,8 @@ int64_t ForgeInventoryUtil::count_item(const InventoryList& inventories, const I
     return total;
 }
 
-bool ForgeInventoryUtil::try_consume(const std::shared_ptr<InventoryData>& inventory, const ItemData* item, int64_t amount) {
+bool ForgeInventoryUtil::try_consume(const std::shared_ptr<InventoryData>& inventory, const ItemData* item,
+                                     int64_t amount) {
     if (amount <= 0) return true;
     if (!inventory || item == nullptr || count_item(inventory, item) < amount) return false;
     int64_t left = amount;
@@ -39,8 +40,10 @@ bool ForgeInventoryUtil::try_consume(const std::shared_ptr<InventoryData>& inven
         if (!slot || !slot->has_item() || !ItemLockUtil::items_match(slot->get_item_data().get(), item)) continue;
         const int64_t take = std::min(left, slot->get_quantity());
         left -= take;
-        if (take >= slot->get_quantity()) slot = nullptr;
-        else slot->set_quantity(slot->get_quantity() - take);
+        if (take >= slot->get_quantity())
+            slot = nullptr;
+        else
+            slot->set_quantity(slot->get_quantity() - take);
     }
     inventory->inventory_updated.emit(inventory.get());
     return true;

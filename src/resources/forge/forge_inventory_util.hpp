@@ -23,9 +23,11 @@ public:
     static bool try_consume(const std::shared_ptr<InventoryData>& inventory, const ItemData* item, int64_t amount);
     // Places `amount` units of `item`, the first inventories first. Answers the units placed: what fits
     // stays placed when not everything fits.
-    static int64_t give_priority(const InventoryList& inventories, const std::shared_ptr<ItemData>& item, int64_t amount);
+    static int64_t give_priority(const InventoryList& inventories, const std::shared_ptr<ItemData>& item,
+                                 int64_t amount);
     // Whether all `amount` units were placed.
-    static bool try_give_priority(const InventoryList& inventories, const std::shared_ptr<ItemData>& item, int64_t amount) {
+    static bool try_give_priority(const InventoryList& inventories, const std::shared_ptr<ItemData>& item,
+                                  int64_t amount) {
         return amount <= 0 || give_priority(inventories, item, amount) >= amount;
     }
 

@@ -89,7 +89,8 @@ void InteractHighlightUtil::_collect(Node* node, std::vector<CanvasItem*>& out) 
         Node* child = node->get_child(i);
         if (is_copy(child)) continue;
         auto* item = dynamic_cast<CanvasItem*>(child);
-        const bool drawable = dynamic_cast<Sprite2D*>(child) || dynamic_cast<AnimatedSprite2D*>(child) || dynamic_cast<TextureRect*>(child);
+        const bool drawable = dynamic_cast<Sprite2D*>(child) || dynamic_cast<AnimatedSprite2D*>(child) ||
+                              dynamic_cast<TextureRect*>(child);
         if (drawable && _qualifies(item)) out.push_back(item);
         _collect(child, out);
     }
@@ -99,7 +100,8 @@ std::vector<CanvasItem*> InteractHighlightUtil::collect_sprites(Node* root) {
     std::vector<CanvasItem*> out;
     if (root == nullptr) return out;
     auto* self = dynamic_cast<CanvasItem*>(root);
-    const bool drawable = dynamic_cast<Sprite2D*>(root) || dynamic_cast<AnimatedSprite2D*>(root) || dynamic_cast<TextureRect*>(root);
+    const bool drawable =
+        dynamic_cast<Sprite2D*>(root) || dynamic_cast<AnimatedSprite2D*>(root) || dynamic_cast<TextureRect*>(root);
     if (drawable && !is_copy(root) && _qualifies(self)) out.push_back(self);
     _collect(root, out);
     return out;
@@ -107,8 +109,10 @@ std::vector<CanvasItem*> InteractHighlightUtil::collect_sprites(Node* root) {
 
 void InteractHighlightUtil::prune() {
     for (auto it = _registry().begin(); it != _registry().end();) {
-        if (!ObjectDB::is_valid(ObjectID(it->first))) it = _registry().erase(it);
-        else ++it;
+        if (!ObjectDB::is_valid(ObjectID(it->first)))
+            it = _registry().erase(it);
+        else
+            ++it;
     }
 }
 
@@ -179,8 +183,10 @@ void InteractHighlightUtil::_outline_sprite(CanvasItem* sprite, Color color, flo
     int have = copy_count(sprite);
     while (have < int(offsets.size())) {
         std::unique_ptr<CanvasItem> made;
-        if (dynamic_cast<AnimatedSprite2D*>(sprite)) made = std::make_unique<AnimatedSprite2D>();
-        else if (dynamic_cast<Sprite2D*>(sprite)) made = std::make_unique<Sprite2D>();
+        if (dynamic_cast<AnimatedSprite2D*>(sprite))
+            made = std::make_unique<AnimatedSprite2D>();
+        else if (dynamic_cast<Sprite2D*>(sprite))
+            made = std::make_unique<Sprite2D>();
         else {
             auto rect = std::make_unique<TextureRect>();
             rect->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);

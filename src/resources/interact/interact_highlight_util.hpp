@@ -25,7 +25,8 @@ public:
     static constexpr float HIGHLIGHT_WIDTH = 2.0f;
     static inline const Color DEFAULT_COLOR{0.2f, 1.0f, 0.75f, 1.0f};
     static constexpr int OUTLINE_MAX_RINGS = 3;
-    static constexpr Vector2 OUTLINE_BASE_DIRS[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    static constexpr Vector2 OUTLINE_BASE_DIRS[8] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                                     {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
     // Outlines every drawable sprite under `root` (again on the same copies when called twice).
     static void highlight_node(Node* root, Color color = DEFAULT_COLOR, float width = HIGHLIGHT_WIDTH);

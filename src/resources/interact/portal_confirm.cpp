@@ -6,8 +6,9 @@
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 
-bool PortalConfirm::ask(Node* asker, const std::string& title, const std::string& message, const std::string& confirm_text,
-                        std::function<void()> on_confirm, std::function<void()> on_cancel, bool info_only) {
+bool PortalConfirm::ask(Node* asker, const std::string& title, const std::string& message,
+                        const std::string& confirm_text, std::function<void()> on_confirm,
+                        std::function<void()> on_cancel, bool info_only) {
     ScreenStack* stack = ScreenStack::of(asker);
     if (stack == nullptr) return false;
     PanelConfirmDialog* dialog = _dialog.get();

@@ -13,8 +13,10 @@ std::array<std::string, 4> load_ids() {
     std::array<std::string, 4> ids;
     std::string text;
     Json data;
-    if (!FileAccess::read_text(LeaderboardCatalog::IDS_PATH, text) || !JsonUtil::parse(text, data) || !data.is_object()) {
-        push_warning(std::string("LeaderboardCatalog: the board ids could not be read from ") + LeaderboardCatalog::IDS_PATH);
+    if (!FileAccess::read_text(LeaderboardCatalog::IDS_PATH, text) || !JsonUtil::parse(text, data) ||
+        !data.is_object()) {
+        push_warning(std::string("LeaderboardCatalog: the board ids could not be read from ") +
+                     LeaderboardCatalog::IDS_PATH);
         return ids;
     }
     const char* keys[] = {"coins", "mist_jungle", "dungeon", "fishing"};
@@ -32,7 +34,8 @@ const std::string& LeaderboardCatalog::id(Board board) {
 }
 
 bool LeaderboardCatalog::can_open() {
-    const bool system_ok = PlatformConfig::is_android() || (PlatformConfig::is_ios() && PlatformConfig::tapsdk_enabled());
+    const bool system_ok =
+        PlatformConfig::is_android() || (PlatformConfig::is_ios() && PlatformConfig::tapsdk_enabled());
     return system_ok && StoreServices::get()->is_plugin_present();
 }
 

@@ -63,8 +63,10 @@ GameVersion::Parts GameVersion::parse(std::string_view text) {
         int64_t patch = 0;
         int64_t suffix = 0;
         for (char c : pieces[2]) {
-            if (c >= '0' && c <= '9') patch = push_digit(patch, c);
-            else if (suffix == 0 && c >= 'a' && c <= 'z') suffix = c;
+            if (c >= '0' && c <= '9')
+                patch = push_digit(patch, c);
+            else if (suffix == 0 && c >= 'a' && c <= 'z')
+                suffix = c;
         }
         parts[2] = patch;
         parts[3] = suffix;

@@ -25,8 +25,10 @@ int nesting_depth(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
         } else if (c == '"') {
             in_string = true;
         } else if (c == '{' || c == '[') {
@@ -158,8 +160,7 @@ std::string decode(const Bytes& data, Json* parsed, bool check_json) {
         push_warning("ProfileSaveCodec: the save data is empty");
         return "";
     }
-    const bool encrypted =
-        data.size() >= MAGIC_SIZE + IV_SIZE && std::memcmp(data.data(), MAGIC, MAGIC_SIZE) == 0;
+    const bool encrypted = data.size() >= MAGIC_SIZE + IV_SIZE && std::memcmp(data.data(), MAGIC, MAGIC_SIZE) == 0;
     if (!encrypted) {
         std::string text(data.begin(), data.end());
         std::string reason;

@@ -59,18 +59,16 @@ const DefaultProvider DEFAULT_PROVIDERS[] = {
 } // namespace
 
 const std::vector<std::string>& ProfileStorageManager::reload_order() {
-    static const std::vector<std::string> order = {"player_progression", "skill_tree", "pet",      "farm",
-                                                   "workbench",          "cooking",    "butchery", "quest",
-                                                   "daily_ad",           "ad_milestone", "placed_objects",
-                                                   "achievement"};
+    static const std::vector<std::string> order = {
+        "player_progression", "skill_tree", "pet",      "farm",         "workbench",      "cooking",
+        "butchery",           "quest",      "daily_ad", "ad_milestone", "placed_objects", "achievement"};
     return order;
 }
 
 const std::vector<std::string>& ProfileStorageManager::assemble_order() {
-    static const std::vector<std::string> order = {"player_progression", "skill_tree", "quest",   "placed_objects",
-                                                   "daily_ad",           "ad_milestone", "pet",   "farm",
-                                                   "workbench",          "cooking",    "butchery", "achievement",
-                                                   "forge_session"};
+    static const std::vector<std::string> order = {
+        "player_progression", "skill_tree", "quest",    "placed_objects", "daily_ad",     "ad_milestone", "pet", "farm",
+        "workbench",          "cooking",    "butchery", "achievement",    "forge_session"};
     return order;
 }
 
@@ -519,9 +517,7 @@ void ProfileStorageManager::_upload_to_cloud(const std::string& text) {
     cloud->cloud_file_write(text);
 }
 
-ProfileCloudFile* ProfileStorageManager::_cloud() const {
-    return autoload<ProfileCloudFile>(Names::STEAM);
-}
+ProfileCloudFile* ProfileStorageManager::_cloud() const { return autoload<ProfileCloudFile>(Names::STEAM); }
 
 // ---------------------------------------------------------------------------------------------- whole profiles
 

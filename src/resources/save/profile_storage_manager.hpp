@@ -143,7 +143,10 @@ private:
     void _end_of_frame_write();
     void _drop_deferred_write();
     void _upload_to_cloud(const std::string& text);
-    void _forget_last_saved() { _last_saved_content_hash = -1; _last_saved_content_text.clear(); }
+    void _forget_last_saved() {
+        _last_saved_content_hash = -1;
+        _last_saved_content_text.clear();
+    }
     void _remember_saved(const std::string& text, int64_t hash);
     bool _matches_last_saved(const std::string& text, int64_t hash) const;
     void _reload_all_providers();

@@ -20,8 +20,7 @@ constexpr WorldRegionKeys world_region_keys(WorldRegion region) {
     case WorldRegion::OTHER_WORLD:
         return {ProfileKeys::OTHER_WORLD_CLEARED_CAMPS, ProfileKeys::OTHER_WORLD_LOOTED_CHESTS,
                 ProfileKeys::OTHER_WORLD_CHEST_STATES};
-    case WorldRegion::HEAVEN:
-        break;
+    case WorldRegion::HEAVEN: break;
     }
     return {ProfileKeys::HEAVEN_CLEARED_CAMPS, ProfileKeys::HEAVEN_LOOTED_CHESTS, ProfileKeys::HEAVEN_CHEST_STATES};
 }

@@ -33,7 +33,6 @@ AudioManager::AudioManager() { set_name(NODE_NAME); }
 
 AudioManager::~AudioManager() { _kill_fade(); }
 
-
 double AudioManager::linear_to_db(double linear) {
     if (!(linear > 0.0001)) return SILENT_DB;
     return 20.0 * std::log10(linear);
@@ -43,16 +42,16 @@ std::string AudioManager::attack_sound_for(AttackToolKind kind, const ItemDataTo
     if (tool_data && !tool_data->attack_sfx.empty()) return tool_data->attack_sfx;
     const std::string name = tool_data ? tool_data->name : std::string();
     switch (kind) {
-        case AttackToolKind::SWORD:
-        case AttackToolKind::SPEAR:
-            return is_skill || contains(name, "斩骨") || contains(name, "柴刀") ? "boss大刀阔斧" : "挥舞剑";
-        case AttackToolKind::BOW: return "射箭";
-        case AttackToolKind::GUN:
-            return contains(name, "机枪") || contains(name, "冲锋") || contains(name, "加特林") ? "机枪声2" : "枪声左轮";
-        case AttackToolKind::PICKAXE: return "";
-        case AttackToolKind::FISHING_ROD: return "挥舞";
-        case AttackToolKind::AXE: return "";
-        case AttackToolKind::OTHER: break;
+    case AttackToolKind::SWORD:
+    case AttackToolKind::SPEAR:
+        return is_skill || contains(name, "斩骨") || contains(name, "柴刀") ? "boss大刀阔斧" : "挥舞剑";
+    case AttackToolKind::BOW: return "射箭";
+    case AttackToolKind::GUN:
+        return contains(name, "机枪") || contains(name, "冲锋") || contains(name, "加特林") ? "机枪声2" : "枪声左轮";
+    case AttackToolKind::PICKAXE: return "";
+    case AttackToolKind::FISHING_ROD: return "挥舞";
+    case AttackToolKind::AXE: return "";
+    case AttackToolKind::OTHER: break;
     }
     return "挥舞";
 }
@@ -67,7 +66,9 @@ double AudioManager::marble_bounce_scale(double impact_speed) {
     return std::clamp(impact_speed / 200.0, 0.35, 1.0);
 }
 
-double AudioManager::_random_pitch(double lo, double hi) { return RandomNumberGenerator::global().randf_range(float(lo), float(hi)); }
+double AudioManager::_random_pitch(double lo, double hi) {
+    return RandomNumberGenerator::global().randf_range(float(lo), float(hi));
+}
 
 // ---- Start ---------------------------------------------------------------------------------------
 
@@ -91,7 +92,7 @@ AudioStreamPlayer* AudioManager::_make_player(const std::string& name, const Ref
 }
 
 AudioManager::Dedicated AudioManager::_make_dedicated(const std::string& name, const std::string& sound_name,
-                                                     double cut_time) {
+                                                      double cut_time) {
     Dedicated d;
     d.player = _make_player(name, sound(sound_name));
     d.cut_time = cut_time;
@@ -102,9 +103,11 @@ AudioManager::Dedicated AudioManager::_make_dedicated(const std::string& name, c
         d.cut->set_wait_time(cut_time);
         d.cut->set_process_mode(PROCESS_MODE_ALWAYS);
         AudioStreamPlayer* player = d.player;
-        d.cut->timeout.connect([player] {
-            if (player->is_playing()) player->stop();
-        }, this);
+        d.cut->timeout.connect(
+            [player] {
+                if (player->is_playing()) player->stop();
+            },
+            this);
     }
     return d;
 }
@@ -123,7 +126,8 @@ void AudioManager::_ready() {
     _music_a->set_bus(BUS_MUSIC);
     _music_b->set_bus(BUS_MUSIC);
     _active_music = _music_a;
-    for (int i = 0; i < DEFAULT_SFX_POOL_SIZE; ++i) _pool.push_back(_make_player("SfxPlayer" + std::to_string(i), nullptr));
+    for (int i = 0; i < DEFAULT_SFX_POOL_SIZE; ++i)
+        _pool.push_back(_make_player("SfxPlayer" + std::to_string(i), nullptr));
     _marble_charge = _make_player("MarbleChargeSfx", looping_copy(sound("蓄力")));
     Ref<AudioStream> drain = looping_copy(sound("Boss吸血"));
     _player_drain = _make_player("PlayerBloodDrainSfx", drain);
@@ -170,16 +174,20 @@ void AudioManager::bind_button(Node* node) {
     if (!button || button->get_meta(BUTTON_BOUND_META, Variant(false)).as_bool()) return;
     button->set_meta(BUTTON_BOUND_META, true);
     WeakRef<AudioManager> self(this);
-    button->button_down.connect([self] {
-        if (AudioManager* s = self.get()) s->play_button_sfx();
-    }, this);
+    button->button_down.connect(
+        [self] {
+            if (AudioManager* s = self.get()) s->play_button_sfx();
+        },
+        this);
 }
 
 AudioStreamPlayer* AudioManager::get_player(const std::string& name) const {
     return dynamic_cast<AudioStreamPlayer*>(get_node_or_null(name));
 }
 
-Timer* AudioManager::get_cut_timer(const std::string& name) const { return dynamic_cast<Timer*>(get_node_or_null(name)); }
+Timer* AudioManager::get_cut_timer(const std::string& name) const {
+    return dynamic_cast<Timer*>(get_node_or_null(name));
+}
 
 // ---- Buses and settings --------------------------------------------------------------------------
 
@@ -238,8 +246,11 @@ void AudioManager::load_settings() {
 }
 
 void AudioManager::save_settings() const {
-    Json data = {{"master", _master}, {"music", _music}, {"sfx", _sfx},
-                 {"music_enabled", _music_enabled}, {"sfx_enabled", _sfx_enabled}};
+    Json data = {{"master", _master},
+                 {"music", _music},
+                 {"sfx", _sfx},
+                 {"music_enabled", _music_enabled},
+                 {"sfx_enabled", _sfx_enabled}};
     if (!FileAccess::write_atomic(SETTINGS_PATH, JsonUtil::stringify(data, true)))
         push_warning(std::string("AudioManager: Failed to write audio settings: ") + SETTINGS_PATH);
 }
@@ -540,7 +551,9 @@ void AudioManager::play_enemy_hit_sfx() {
 }
 
 void AudioManager::play_enemy_attack_sfx() { _play_named("挥舞"); }
-void AudioManager::play_beast_roar_sfx(double volume_scale) { _play_named("野兽咆哮", volume_scale, _random_pitch(0.96, 1.04)); }
+void AudioManager::play_beast_roar_sfx(double volume_scale) {
+    _play_named("野兽咆哮", volume_scale, _random_pitch(0.96, 1.04));
+}
 
 void AudioManager::play_enemy_death_sfx(Node* enemy) {
     auto* info = dynamic_cast<AudioEnemyInfo*>(enemy);

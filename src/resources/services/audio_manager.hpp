@@ -89,7 +89,8 @@ public:
     void play_island_bgm(bool is_night, double fade_sec = DEFAULT_MUSIC_FADE_SEC, bool force = false);
     void notify_boss_started(double fade_sec = BOSS_MUSIC_FADE_SEC);
     void notify_boss_ended(double fade_sec = DEFAULT_MUSIC_FADE_SEC);
-    void play_music(const Ref<AudioStream>& stream, double fade_sec = DEFAULT_MUSIC_FADE_SEC, double from_position = 0.0);
+    void play_music(const Ref<AudioStream>& stream, double fade_sec = DEFAULT_MUSIC_FADE_SEC,
+                    double from_position = 0.0);
     void stop_music(double fade_sec = DEFAULT_MUSIC_FADE_SEC);
     Ref<AudioStream> get_current_music() const { return _current_track; }
     int get_current_scene() const { return _current_scene; }

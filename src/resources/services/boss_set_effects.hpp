@@ -32,7 +32,9 @@ public:
     double get_lifesteal_percent() const override { return _bonus.lifesteal_percent; }
     bool has_curse_formation_on_hit() const { return _bonus.curse_formation_on_hit; }
     double get_curse_formation_damage_mult() const { return _bonus.curse_formation_damage_mult; }
-    const std::vector<BossSetCatalog::GrantedAffix>& get_granted_affix_modifiers() const { return _bonus.granted_affixes; }
+    const std::vector<BossSetCatalog::GrantedAffix>& get_granted_affix_modifiers() const {
+        return _bonus.granted_affixes;
+    }
     bool has_granted_affix(const std::string& affix_id) const;
     double get_granted_affix_power_mult(const std::string& affix_id) const;
     const BossSetCatalog::Bonus& get_bonus() const { return _bonus; }

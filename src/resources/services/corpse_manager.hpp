@@ -24,5 +24,5 @@ public:
     bool is_registered(const Node* corpse) const;
 
 private:
-    std::vector<ObjectID> _corpses;  // oldest first
+    std::vector<ObjectID> _corpses; // oldest first
 };

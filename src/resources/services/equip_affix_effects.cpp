@@ -119,7 +119,8 @@ void EquipAffixEffects::refresh_from_player(Node* player_node) {
     const bool had_aegis = _has_aegis;
     const PoiseSnapshot saved{_poise_active, _poise_ready, _poise_cooldown_timer, _poise_active_timer};
     _reset_counted_values();
-    if (auto* ads = autoload<CollectorRewardSource>(CollectorRewardSource::NODE_NAME); ads && ads->is_collector_buff_active())
+    if (auto* ads = autoload<CollectorRewardSource>(CollectorRewardSource::NODE_NAME);
+        ads && ads->is_collector_buff_active())
         _collector_active = true;
     auto* sets = autoload<BossSetEffects>();
     std::shared_ptr<InventoryDataEquip> equip = player ? player->get_equip_inventory_data() : nullptr;
@@ -233,7 +234,8 @@ bool EquipAffixEffects::try_holy_revive(Node* player_node) {
     if (!player || !player->health_component) return false;
     _holy_consumed = true;
     HealthComponent* health = player->health_component;
-    const int64_t hp = std::max<int64_t>(1, GearMath::round_to_int(double(health->get_max_health()) * _holy_revive_hp_ratio));
+    const int64_t hp =
+        std::max<int64_t>(1, GearMath::round_to_int(double(health->get_max_health()) * _holy_revive_hp_ratio));
     health->set_current_health(hp);
     player->show_health_bar();
     player->change_health_bar_value(hp);
@@ -273,7 +275,8 @@ void EquipAffixEffects::reset_combat_runtime_state(Node* player_node) {
 
 void EquipAffixEffects::_tick_regeneration(double delta) {
     double amount = _undying_regen_amount + _set_regen_amount;
-    if (auto* tree = autoload<SkillTreeBodyLink>(SkillTreeBodyLink::NODE_NAME)) amount += tree->get_health_regen_bonus();
+    if (auto* tree = autoload<SkillTreeBodyLink>(SkillTreeBodyLink::NODE_NAME))
+        amount += tree->get_health_regen_bonus();
     Player* p = _valid_player();
     if (amount <= 0.0 || !p || !p->health_component) return;
     HealthComponent* h = p->health_component;
@@ -375,7 +378,8 @@ double EquipAffixEffects::get_equipment_light_scale_mult(Node* player_node) {
             mult = EquipAffix::get_legendary_bright_light_scale_mult(helmet->affix_power_mult);
     }
     if (auto* sets = autoload<BossSetEffects>(); sets && sets->has_granted_affix("bright"))
-        mult = std::max(mult, EquipAffix::get_legendary_bright_light_scale_mult(sets->get_granted_affix_power_mult("bright")));
+        mult = std::max(
+            mult, EquipAffix::get_legendary_bright_light_scale_mult(sets->get_granted_affix_power_mult("bright")));
     return mult;
 }
 
@@ -404,13 +408,17 @@ Json EquipAffixEffects::get_cooldown_display_entries() const {
     if (_has_aegis && !_shield_active) {
         const double remaining = std::max(0.0, _aegis_cooldown_sec - _aegis_timer);
         if (remaining > 0.01)
-            out.push_back({{"affix_id", "aegis"}, {"remaining_sec", remaining}, {"total_sec", _aegis_cooldown_sec},
+            out.push_back({{"affix_id", "aegis"},
+                           {"remaining_sec", remaining},
+                           {"total_sec", _aegis_cooldown_sec},
                            {"icon", _resolve_affix_icon("aegis")}});
     }
     if (_has_poise && !_poise_ready && !_poise_active) {
         const double remaining = std::max(0.0, _poise_cooldown_sec - _poise_cooldown_timer);
         if (remaining > 0.01)
-            out.push_back({{"affix_id", "poise"}, {"remaining_sec", remaining}, {"total_sec", _poise_cooldown_sec},
+            out.push_back({{"affix_id", "poise"},
+                           {"remaining_sec", remaining},
+                           {"total_sec", _poise_cooldown_sec},
                            {"icon", _resolve_affix_icon("poise")}});
     }
     return out;

@@ -34,7 +34,6 @@ GameNotificationHub::~GameNotificationHub() {
     for (auto& [id, tween] : _tweens) tween->kill();
 }
 
-
 void GameNotificationHub::toast(const std::string& message, int kind, double duration_sec) {
     if (GameNotificationHub* hub = autoload<GameNotificationHub>()) hub->enqueue(message, kind, duration_sec);
 }
@@ -49,9 +48,9 @@ void GameNotificationHub::_exit_tree() {
 
 Color GameNotificationHub::kind_color(int kind) {
     switch (kind) {
-        case WARNING: return Color(1.0f, 0.76f, 0.35f, 1.0f);
-        case SUCCESS: return Color(0.45f, 0.92f, 0.62f, 1.0f);
-        default: return Color(0.88f, 0.9f, 0.94f, 1.0f);
+    case WARNING: return Color(1.0f, 0.76f, 0.35f, 1.0f);
+    case SUCCESS: return Color(0.45f, 0.92f, 0.62f, 1.0f);
+    default: return Color(0.88f, 0.9f, 0.94f, 1.0f);
     }
 }
 
@@ -194,7 +193,8 @@ void GameNotificationHub::notify_trade_coin_shortfall(int64_t needed) {
 void GameNotificationHub::notify_trade_purchase(const std::string& item_name, int64_t quantity, int64_t paid) {
     const std::string name = item_name.empty() ? "物品" : item_name;
     if (quantity > 1)
-        enqueue(_fmt("购买成功：{0} ×{1}（{2} 金币）", {name, std::to_string(quantity), std::to_string(paid)}), SUCCESS, 2.2);
+        enqueue(_fmt("购买成功：{0} ×{1}（{2} 金币）", {name, std::to_string(quantity), std::to_string(paid)}), SUCCESS,
+                2.2);
     else
         enqueue(_fmt("购买成功：{0}（{1} 金币）", {name, std::to_string(paid)}), SUCCESS, 2.0);
 }
@@ -202,7 +202,8 @@ void GameNotificationHub::notify_trade_purchase(const std::string& item_name, in
 void GameNotificationHub::notify_trade_sell(const std::string& item_name, int64_t quantity, int64_t earned) {
     const std::string name = item_name.empty() ? "物品" : item_name;
     if (quantity > 1)
-        enqueue(_fmt("出售成功：{0} ×{1}（+{2} 金币）", {name, std::to_string(quantity), std::to_string(earned)}), SUCCESS, 2.2);
+        enqueue(_fmt("出售成功：{0} ×{1}（+{2} 金币）", {name, std::to_string(quantity), std::to_string(earned)}),
+                SUCCESS, 2.2);
     else
         enqueue(_fmt("出售成功：{0}（+{1} 金币）", {name, std::to_string(earned)}), SUCCESS, 2.0);
 }
@@ -234,7 +235,9 @@ void GameNotificationHub::notify_cooking_success(const std::string& item_name, i
 }
 
 void GameNotificationHub::notify_quick_use_no_healing_consumable() { enqueue("背包中没有回血物品。", WARNING, 2.2); }
-void GameNotificationHub::notify_quick_use_healing_at_full_hp() { enqueue("生命值已满，无法使用回血物品。", WARNING, 2.2); }
+void GameNotificationHub::notify_quick_use_healing_at_full_hp() {
+    enqueue("生命值已满，无法使用回血物品。", WARNING, 2.2);
+}
 
 void GameNotificationHub::notify_quick_use_healing_on_cooldown(double remaining_sec) {
     if (remaining_sec > 0.05)

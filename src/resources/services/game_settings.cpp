@@ -75,7 +75,6 @@ GameSettings::~GameSettings() {
     for (LightEntry& e : _lights) e.exit_connection.disconnect();
 }
 
-
 // ---- Getters ------------------------------------------------------------------------------------
 
 int GameSettings::get_fps_override_index() const {
@@ -161,9 +160,8 @@ void GameSettings::load_settings() {
     window_resolution = DEFAULT_RESOLUTION;
     const Json& res = data.contains("window_resolution") ? data["window_resolution"] : Json();
     if (res.is_array() && res.size() >= 2 && JsonUtil::is_number(res[0]) && JsonUtil::is_number(res[1]))
-        window_resolution = nearest_resolution(
-            {int(std::clamp<int64_t>(JsonUtil::to_int(res[0]), -100000, 100000)),
-             int(std::clamp<int64_t>(JsonUtil::to_int(res[1]), -100000, 100000))});
+        window_resolution = nearest_resolution({int(std::clamp<int64_t>(JsonUtil::to_int(res[0]), -100000, 100000)),
+                                                int(std::clamp<int64_t>(JsonUtil::to_int(res[1]), -100000, 100000))});
     language = normalize_language(JsonUtil::get_string(data, "language", LocaleManager::DEFAULT_LOCALE));
 }
 
@@ -199,8 +197,7 @@ void GameSettings::_save_settings() const {
 void GameSettings::_ready() {
     set_process_mode(PROCESS_MODE_ALWAYS);
     load_settings();
-    if (auto* locale = autoload<LocaleManager>())
-        locale->set_locale(language);
+    if (auto* locale = autoload<LocaleManager>()) locale->set_locale(language);
     WeakRef<GameSettings> self(this);
     get_tree()->call_deferred([self] {
         if (GameSettings* s = self.get()) {
@@ -258,9 +255,7 @@ void GameSettings::set_graphics_quality(GraphicsQuality quality) {
     settings_changed.emit();
 }
 
-void GameSettings::set_graphics_quality_index(int index) {
-    set_graphics_quality(clamp_index(index, LOW, HIGH));
-}
+void GameSettings::set_graphics_quality_index(int index) { set_graphics_quality(clamp_index(index, LOW, HIGH)); }
 
 void GameSettings::set_fps_override(int fps) {
     fps = normalize_fps(fps);
@@ -271,9 +266,7 @@ void GameSettings::set_fps_override(int fps) {
     settings_changed.emit();
 }
 
-void GameSettings::set_fps_override_index(int index) {
-    set_fps_override(FPS_VALUES[size_t(std::clamp(index, 0, 2))]);
-}
+void GameSettings::set_fps_override_index(int index) { set_fps_override(FPS_VALUES[size_t(std::clamp(index, 0, 2))]); }
 
 void GameSettings::set_window_mode(WindowMode mode) {
     mode = clamp_index(int64_t(mode), WINDOWED, BORDERLESS_FULLSCREEN);
@@ -284,7 +277,9 @@ void GameSettings::set_window_mode(WindowMode mode) {
     settings_changed.emit();
 }
 
-void GameSettings::set_window_mode_index(int index) { set_window_mode(clamp_index(index, WINDOWED, BORDERLESS_FULLSCREEN)); }
+void GameSettings::set_window_mode_index(int index) {
+    set_window_mode(clamp_index(index, WINDOWED, BORDERLESS_FULLSCREEN));
+}
 
 void GameSettings::set_window_resolution(int width, int height) {
     Vector2i size(width, height);
@@ -302,8 +297,7 @@ void GameSettings::set_language(const std::string& locale) {
     language = code;
     _save_settings();
     if (is_inside_tree())
-        if (auto* lm = autoload<LocaleManager>())
-            lm->set_locale(language);
+        if (auto* lm = autoload<LocaleManager>()) lm->set_locale(language);
     settings_changed.emit();
 }
 
@@ -372,27 +366,27 @@ void GameSettings::_apply_window_settings() {
     if (!is_desktop_platform()) return;
     const Rect2i screen = DisplaySettings::get_current_screen_rect();
     switch (window_mode) {
-        case WINDOWED: {
-            DisplaySettings::set_borderless(false);
-            DisplaySettings::set_mode(DisplaySettings::Mode::WINDOWED);
-            DisplaySettings::set_window_size(window_resolution);
-            Vector2i pos(screen.position.x + (screen.size.x - window_resolution.x) / 2,
-                         screen.position.y + (screen.size.y - window_resolution.y) / 2);
-            DisplaySettings::set_window_position(pos);
-            break;
-        }
-        case FULLSCREEN:
-            DisplaySettings::set_mode(DisplaySettings::Mode::WINDOWED);
-            DisplaySettings::set_window_size(window_resolution);
-            DisplaySettings::set_borderless(false);
-            DisplaySettings::set_mode(DisplaySettings::Mode::EXCLUSIVE_FULLSCREEN);
-            break;
-        case BORDERLESS_FULLSCREEN:
-            DisplaySettings::set_mode(DisplaySettings::Mode::WINDOWED);
-            DisplaySettings::set_window_size(screen.size);
-            DisplaySettings::set_window_position(screen.position);
-            DisplaySettings::set_borderless(true);
-            break;
+    case WINDOWED: {
+        DisplaySettings::set_borderless(false);
+        DisplaySettings::set_mode(DisplaySettings::Mode::WINDOWED);
+        DisplaySettings::set_window_size(window_resolution);
+        Vector2i pos(screen.position.x + (screen.size.x - window_resolution.x) / 2,
+                     screen.position.y + (screen.size.y - window_resolution.y) / 2);
+        DisplaySettings::set_window_position(pos);
+        break;
+    }
+    case FULLSCREEN:
+        DisplaySettings::set_mode(DisplaySettings::Mode::WINDOWED);
+        DisplaySettings::set_window_size(window_resolution);
+        DisplaySettings::set_borderless(false);
+        DisplaySettings::set_mode(DisplaySettings::Mode::EXCLUSIVE_FULLSCREEN);
+        break;
+    case BORDERLESS_FULLSCREEN:
+        DisplaySettings::set_mode(DisplaySettings::Mode::WINDOWED);
+        DisplaySettings::set_window_size(screen.size);
+        DisplaySettings::set_window_position(screen.position);
+        DisplaySettings::set_borderless(true);
+        break;
     }
 }
 

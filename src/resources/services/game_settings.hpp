@@ -46,8 +46,8 @@ public:
     static constexpr std::array<int, 3> FPS_VALUES = {0, 60, 120};
     static const std::array<const char*, 3> FPS_LABELS;
     static constexpr std::array<Vector2i, 9> RESOLUTION_OPTIONS = {
-        Vector2i(800, 600),   Vector2i(1024, 768),  Vector2i(1280, 720),  Vector2i(1366, 768), Vector2i(1500, 900),
-        Vector2i(1600, 900),  Vector2i(1920, 1080), Vector2i(2560, 1440), Vector2i(3840, 2160)};
+        Vector2i(800, 600),  Vector2i(1024, 768),  Vector2i(1280, 720),  Vector2i(1366, 768), Vector2i(1500, 900),
+        Vector2i(1600, 900), Vector2i(1920, 1080), Vector2i(2560, 1440), Vector2i(3840, 2160)};
     static constexpr Vector2i DEFAULT_RESOLUTION{1500, 900};
 
     static constexpr double LIGHT_CULL_INTERVAL_SEC = 0.15;
@@ -117,7 +117,6 @@ public:
     std::string language = "zh_CN";
 
     Signal<> settings_changed;
-
 
     // ---- Getters ---------------------------------------------------------------------------------
     bool is_camera_shake_enabled() const { return !disable_camera_shake; }
@@ -220,7 +219,7 @@ private:
     void _vibrate_bite_pulse(uint64_t pattern, int step);
 
     std::vector<LightEntry> _lights;
-    std::vector<CullCandidate> _cull_world, _cull_owner;  // the culling pass's scratch
+    std::vector<CullCandidate> _cull_world, _cull_owner; // the culling pass's scratch
     double _cull_timer = 0.0;
     bool _cull_scheduled = false;
     double _night_factor = 1.0;

@@ -63,9 +63,12 @@ public:
         return "";
     }
     void set_text(Node* node, const std::string& text) const override {
-        if (auto* l = dynamic_cast<Label*>(node)) l->set_text(text);
-        else if (auto* r = dynamic_cast<RichTextLabel*>(node)) r->set_text(text);
-        else if (auto* b = dynamic_cast<Button*>(node)) b->set_text(text);
+        if (auto* l = dynamic_cast<Label*>(node))
+            l->set_text(text);
+        else if (auto* r = dynamic_cast<RichTextLabel*>(node))
+            r->set_text(text);
+        else if (auto* b = dynamic_cast<Button*>(node))
+            b->set_text(text);
     }
     int get_item_count(Node* node) const override {
         if (auto* o = dynamic_cast<OptionButton*>(node)) return o->get_item_count();
@@ -78,8 +81,10 @@ public:
         return "";
     }
     void set_item_text(Node* node, int index, const std::string& text) const override {
-        if (auto* o = dynamic_cast<OptionButton*>(node)) o->set_item_text(index, text);
-        else if (auto* t = dynamic_cast<TabContainer*>(node)) t->set_tab_title(index, text);
+        if (auto* o = dynamic_cast<OptionButton*>(node))
+            o->set_item_text(index, text);
+        else if (auto* t = dynamic_cast<TabContainer*>(node))
+            t->set_tab_title(index, text);
     }
 };
 
@@ -87,7 +92,7 @@ constexpr size_t BUILT_IN_ADAPTERS = 2;
 
 std::vector<std::shared_ptr<const LocaleControlAdapter>>& adapters() {
     static std::vector<std::shared_ptr<const LocaleControlAdapter>> list = {std::make_shared<InterfaceAdapter>(),
-                                                                           std::make_shared<ToolkitAdapter>()};
+                                                                            std::make_shared<ToolkitAdapter>()};
     return list;
 }
 

@@ -57,10 +57,12 @@ void SteamIntegration::start_up() {
     _active = true;
     _logged_on = _client->is_running() && _client->is_logged_on();
     _steam_id = _client->get_user_id();
-    _client->user_stats_received.connect([this] {
-        _stats_received = true;
-        _flush_unlock_queue();
-    }, this);
+    _client->user_stats_received.connect(
+        [this] {
+            _stats_received = true;
+            _flush_unlock_queue();
+        },
+        this);
     steam_initialized.emit(true);
     _flush_unlock_queue();
 }
@@ -115,8 +117,10 @@ void SteamIntegration::_flush_unlock_queue() {
     std::vector<std::string> refused;
     bool any_set = false;
     for (const std::string& name : _pending_unlocks) {
-        if (_client->set_achievement(name)) any_set = true;
-        else refused.push_back(name);
+        if (_client->set_achievement(name))
+            any_set = true;
+        else
+            refused.push_back(name);
     }
     _pending_unlocks = std::move(refused);
     if (!any_set) return;

@@ -83,11 +83,13 @@ const WeaponAffixEffects::DotEntry* WeaponAffixEffects::find_player_dot(const No
 }
 
 size_t WeaponAffixEffects::get_enemy_dot_count() const {
-    return size_t(std::count_if(_dot_enemies.begin(), _dot_enemies.end(), [](const DotEntry& e) { return !e.dropped; }));
+    return size_t(
+        std::count_if(_dot_enemies.begin(), _dot_enemies.end(), [](const DotEntry& e) { return !e.dropped; }));
 }
 
 size_t WeaponAffixEffects::get_player_dot_count() const {
-    return size_t(std::count_if(_dot_players.begin(), _dot_players.end(), [](const DotEntry& e) { return !e.dropped; }));
+    return size_t(
+        std::count_if(_dot_players.begin(), _dot_players.end(), [](const DotEntry& e) { return !e.dropped; }));
 }
 
 // ------------------------------------------------------------------------------------------ enemies
@@ -186,8 +188,9 @@ void WeaponAffixEffects::_update_enemies(double delta) {
         }
         if (_dot_enemies[i].poison_timer <= 0.0 && _dot_enemies[i].burn_timer <= 0.0) drop(i);
     }
-    _dot_enemies.erase(std::remove_if(_dot_enemies.begin(), _dot_enemies.end(), [](const DotEntry& e) { return e.dropped; }),
-                       _dot_enemies.end());
+    _dot_enemies.erase(
+        std::remove_if(_dot_enemies.begin(), _dot_enemies.end(), [](const DotEntry& e) { return e.dropped; }),
+        _dot_enemies.end());
 }
 
 // ------------------------------------------------------------------------------------------ players
@@ -253,7 +256,8 @@ double WeaponAffixEffects::get_player_healing_mult(Node* player) const {
 void WeaponAffixEffects::_write_poison_debuff(Node* player, const DotEntry& e) {
     auto* body = dynamic_cast<Player*>(player);
     if (body == nullptr || body->buff_component == nullptr) return;
-    const std::string name = e.poison_stacks <= 1 ? LocaleManager::tr(POISON_NAME) : format_int(POISON_NAME_STACKED, e.poison_stacks);
+    const std::string name =
+        e.poison_stacks <= 1 ? LocaleManager::tr(POISON_NAME) : format_int(POISON_NAME_STACKED, e.poison_stacks);
     body->buff_component->apply_debuff(PLAYER_POISON_DEBUFF_ID, std::max(0.1, e.poison_timer), name,
                                        format_int(POISON_DESCRIPTION, e.poison_tick_damage), "", 1.0, 0.0, true);
 }
@@ -284,11 +288,13 @@ void WeaponAffixEffects::_apply_player_poison_tick(Node* player, int64_t amount)
     if (amount <= 0 || body == nullptr || !body->can_take_damage) return;
     HealthComponent* health = body->health_component;
     if (health == nullptr || health->get_current_health() <= 0) return;
-    if (PlayerArmourAffixHooks* armour = PlayerAffixLinks::armour_affixes()) amount = armour->process_incoming_damage(body, amount);
+    if (PlayerArmourAffixHooks* armour = PlayerAffixLinks::armour_affixes())
+        amount = armour->process_incoming_damage(body, amount);
     if (amount <= 0) return;
     const int64_t before = health->get_current_health();
     if (health->compute_damage_taken(amount) >= before) {
-        if (PlayerArmourAffixHooks* armour = PlayerAffixLinks::armour_affixes(); armour != nullptr && armour->try_holy_revive(body))
+        if (PlayerArmourAffixHooks* armour = PlayerAffixLinks::armour_affixes();
+            armour != nullptr && armour->try_holy_revive(body))
             return;
     }
     health->take_damage(amount);
@@ -304,7 +310,8 @@ void WeaponAffixEffects::_apply_player_burn_tick(Node* player, int64_t amount) {
     if (amount <= 0 || body == nullptr || !body->can_take_damage) return;
     HealthComponent* health = body->health_component;
     if (health == nullptr || health->get_current_health() <= 0) return;
-    if (PlayerArmourAffixHooks* armour = PlayerAffixLinks::armour_affixes()) amount = armour->process_incoming_damage(body, amount);
+    if (PlayerArmourAffixHooks* armour = PlayerAffixLinks::armour_affixes())
+        amount = armour->process_incoming_damage(body, amount);
     if (amount <= 0) return;
     const int64_t effective = std::min(health->compute_damage_taken(amount), health->get_current_health());
     body->take_damage(effective, PLAYER_BURN_INVINCIBLE_SEC, false, nullptr);
@@ -368,7 +375,8 @@ void WeaponAffixEffects::_update_players(double delta) {
                 e.burn_timer = 0.0;
                 if (auto* b = live<Player>(id)) {
                     BurnDebuffVfx::remove(b, PLAYER_AFFIX_BURN_NODE_NAME);
-                    if (e.boss_burn && b->buff_component != nullptr) b->buff_component->remove_debuff(PLAYER_BOSS_BURN_DEBUFF_ID);
+                    if (e.boss_burn && b->buff_component != nullptr)
+                        b->buff_component->remove_debuff(PLAYER_BOSS_BURN_DEBUFF_ID);
                 }
                 e.boss_burn = false;
             }
@@ -376,8 +384,9 @@ void WeaponAffixEffects::_update_players(double delta) {
         if (_dot_players[i].poison_timer <= 0.0 && _dot_players[i].burn_timer <= 0.0) _dot_players[i].dropped = true;
     }
     _updating_players = false;
-    _dot_players.erase(std::remove_if(_dot_players.begin(), _dot_players.end(), [](const DotEntry& e) { return e.dropped; }),
-                       _dot_players.end());
+    _dot_players.erase(
+        std::remove_if(_dot_players.begin(), _dot_players.end(), [](const DotEntry& e) { return e.dropped; }),
+        _dot_players.end());
 }
 
 void WeaponAffixEffects::clear_player_poison(Node* player) {
@@ -395,8 +404,9 @@ void WeaponAffixEffects::clear_player_poison(Node* player) {
         if (!e.dropped && e.target == player->get_instance_id()) e.dropped = true;
     // A tick that killed the player clears it from inside the update, which compacts the table itself.
     if (!_updating_players)
-        _dot_players.erase(std::remove_if(_dot_players.begin(), _dot_players.end(), [](const DotEntry& e) { return e.dropped; }),
-                       _dot_players.end());
+        _dot_players.erase(
+            std::remove_if(_dot_players.begin(), _dot_players.end(), [](const DotEntry& e) { return e.dropped; }),
+            _dot_players.end());
     auto* body = dynamic_cast<Player*>(player);
     if (body == nullptr) return;
     PoisonDebuffVfx::remove(body, BOSS_POISON_NODE_NAME);

@@ -132,7 +132,8 @@ public:
                                         uint64_t exclude_enemy_id = 0);
     void try_staff_split_from_weapon_skill(Node* player, Node* enemy, Vector2 hit_world_pos,
                                            uint64_t exclude_enemy_id = 0);
-    void try_defender_staff_split_from_direct_hit(Node* defender, Node* player, Node* staff_proj, Vector2 hit_world_pos);
+    void try_defender_staff_split_from_direct_hit(Node* defender, Node* player, Node* staff_proj,
+                                                  Vector2 hit_world_pos);
     void try_defender_staff_split_from_explosion(Node* defender, Node* player, Node* staff_proj,
                                                  Vector2 explosion_center);
     void try_defender_staff_split_from_weapon_skill(Node* defender, Node* player, Vector2 hit_world_pos);

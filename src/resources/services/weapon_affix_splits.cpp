@@ -115,7 +115,8 @@ std::string WeaponAffixEffects::_resolve_staff_projectile_scene(Node* player, co
     return DEFAULT_STAFF_PROJECTILE_SCENE;
 }
 
-std::string WeaponAffixEffects::_resolve_defender_staff_projectile_scene(Node* clone, const ItemDataTool& weapon) const {
+std::string WeaponAffixEffects::_resolve_defender_staff_projectile_scene(Node* clone,
+                                                                         const ItemDataTool& weapon) const {
     if (!weapon.projectile_scene.empty() && SceneRegistry::has(weapon.projectile_scene)) return weapon.projectile_scene;
     auto* wielder = dynamic_cast<AiWeaponWielder*>(clone);
     auto* ranged = wielder != nullptr ? dynamic_cast<RangedToolScene*>(wielder->get_current_tool_node()) : nullptr;
@@ -136,7 +137,8 @@ void WeaponAffixEffects::try_staff_split_from_direct_hit(Node* player, Node* ene
     if (!_can_spawn_staff_split(true)) return;
     ItemDataTool* weapon = _get_staff_split_tool_data(player);
     if (!_can_apply_staff_split(weapon)) return;
-    const uint64_t excluded = exclude_enemy_id != 0 ? exclude_enemy_id : (valid(enemy) ? enemy->get_instance_id().value : 0);
+    const uint64_t excluded =
+        exclude_enemy_id != 0 ? exclude_enemy_id : (valid(enemy) ? enemy->get_instance_id().value : 0);
     _apply_staff_split(SplitOwner::PLAYER, player, player, *weapon, affix_power_of(weapon), hit_world_pos, excluded,
                        enemy);
 }
@@ -158,7 +160,8 @@ void WeaponAffixEffects::try_staff_split_from_weapon_skill(Node* player, Node* e
     if (!valid(player)) return;
     ItemDataTool* weapon = _get_staff_split_tool_data(player);
     if (!_can_apply_staff_split(weapon) || !_can_spawn_staff_split(true)) return;
-    const uint64_t excluded = exclude_enemy_id != 0 ? exclude_enemy_id : (valid(enemy) ? enemy->get_instance_id().value : 0);
+    const uint64_t excluded =
+        exclude_enemy_id != 0 ? exclude_enemy_id : (valid(enemy) ? enemy->get_instance_id().value : 0);
     _apply_staff_split(SplitOwner::PLAYER, player, player, *weapon, affix_power_of(weapon), hit_world_pos, excluded,
                        enemy);
 }
@@ -187,7 +190,8 @@ void WeaponAffixEffects::try_defender_staff_split_from_explosion(Node* defender,
                        nullptr);
 }
 
-void WeaponAffixEffects::try_defender_staff_split_from_weapon_skill(Node* defender, Node* player, Vector2 hit_world_pos) {
+void WeaponAffixEffects::try_defender_staff_split_from_weapon_skill(Node* defender, Node* player,
+                                                                    Vector2 hit_world_pos) {
     if (!valid(defender) || !valid(player)) return;
     ItemDataTool* weapon = clone_weapon_data(defender);
     if (!_can_apply_staff_split(weapon) || !_can_spawn_staff_split(false)) return;
@@ -218,7 +222,8 @@ void WeaponAffixEffects::try_ally_summon_staff_split_from_explosion(Node* summon
                        excluded, valid(enemy) ? enemy : nullptr);
 }
 
-void WeaponAffixEffects::try_ally_summon_staff_split_from_weapon_skill(Node* summon, Node* enemy, Vector2 hit_world_pos) {
+void WeaponAffixEffects::try_ally_summon_staff_split_from_weapon_skill(Node* summon, Node* enemy,
+                                                                       Vector2 hit_world_pos) {
     if (!valid(summon) || !valid(enemy)) return;
     ItemDataTool* weapon = clone_weapon_data(summon);
     if (!_can_apply_staff_split(weapon) || !_can_spawn_staff_split(false)) return;
@@ -226,8 +231,8 @@ void WeaponAffixEffects::try_ally_summon_staff_split_from_weapon_skill(Node* sum
                        enemy->get_instance_id().value, enemy);
 }
 
-void WeaponAffixEffects::_proc_defender_staff_split_on_hit(Node* defender, Node* player, int64_t dealt, Node* staff_proj,
-                                                           Vector2 hit_world_pos) {
+void WeaponAffixEffects::_proc_defender_staff_split_on_hit(Node* defender, Node* player, int64_t dealt,
+                                                           Node* staff_proj, Vector2 hit_world_pos) {
     if (dealt <= 0 || !_can_apply_staff_split(clone_weapon_data(defender))) return;
     if (auto* bolt = dynamic_cast<Projectile*>(staff_proj)) {
         if (bolt->is_explosive_projectile()) return;
@@ -237,8 +242,8 @@ void WeaponAffixEffects::_proc_defender_staff_split_on_hit(Node* defender, Node*
     try_defender_staff_split_from_weapon_skill(defender, player, hit_world_pos);
 }
 
-void WeaponAffixEffects::_proc_ally_summon_staff_split_on_hit(Node* summon, Node* enemy, int64_t dealt, Node* staff_proj,
-                                                              Vector2 hit_world_pos) {
+void WeaponAffixEffects::_proc_ally_summon_staff_split_on_hit(Node* summon, Node* enemy, int64_t dealt,
+                                                              Node* staff_proj, Vector2 hit_world_pos) {
     if (dealt <= 0 || !valid(summon) || !valid(enemy)) return;
     if (!_can_apply_staff_split(clone_weapon_data(summon))) return;
     if (auto* bolt = dynamic_cast<Projectile*>(staff_proj)) {
@@ -251,8 +256,9 @@ void WeaponAffixEffects::_proc_ally_summon_staff_split_on_hit(Node* summon, Node
 
 // ------------------------------------------------------------------------------------------ the split
 
-void WeaponAffixEffects::_apply_staff_split(SplitOwner kind, Node* source, Node* target_player, const ItemDataTool& weapon,
-                                            double power, Vector2 position, uint64_t exclude_enemy_id, Node* hit_enemy) {
+void WeaponAffixEffects::_apply_staff_split(SplitOwner kind, Node* source, Node* target_player,
+                                            const ItemDataTool& weapon, double power, Vector2 position,
+                                            uint64_t exclude_enemy_id, Node* hit_enemy) {
     const bool for_player = kind == SplitOwner::PLAYER;
     const std::string scene = for_player ? _resolve_staff_projectile_scene(source, weapon)
                                          : _resolve_defender_staff_projectile_scene(source, weapon);
@@ -267,16 +273,16 @@ void WeaponAffixEffects::_apply_staff_split(SplitOwner kind, Node* source, Node*
             centre = split_anchor(anchor);
         }
     }
-    const int64_t damage =
-        RangedShotMath::scaled_damage(weapon.get_effective_base_damage(), ToolAffix::get_legendary_staff_split_damage_ratio(power));
+    const int64_t damage = RangedShotMath::scaled_damage(weapon.get_effective_base_damage(),
+                                                         ToolAffix::get_legendary_staff_split_damage_ratio(power));
     const int64_t count = ToolAffix::get_legendary_staff_split_max_count(power);
     const uint64_t excluded = kind == SplitOwner::DEFENDER ? 0 : exclude_enemy_id;
     for (int64_t i = 0; i < count; ++i) {
         if (!_can_spawn_staff_split(for_player)) return;
         const float angle = float(randf() * Math::TAU);
         const Vector2 dir = Vector2(1.0f, 0.0f).rotated(angle);
-        _spawn_staff_split_projectile(kind, source, target_player, parent, scene, centre + dir * SPLIT_SPAWN_OFFSET, dir,
-                                      damage, excluded);
+        _spawn_staff_split_projectile(kind, source, target_player, parent, scene, centre + dir * SPLIT_SPAWN_OFFSET,
+                                      dir, damage, excluded);
     }
 }
 

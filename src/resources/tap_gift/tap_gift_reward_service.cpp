@@ -80,7 +80,8 @@ Grant grant_random_affixed(const char* kind_label, const std::string& display, i
             if (!roller) push_warning("TapGiftRewardService: no dungeon loot tables to roll random gear");
             return {false, display, "inventory_full"};
         }
-        if (!try_pick_up(std::make_shared<SlotData>(item, 1), backpack, warehouse)) return {false, display, "inventory_full"};
+        if (!try_pick_up(std::make_shared<SlotData>(item, 1), backpack, warehouse))
+            return {false, display, "inventory_full"};
         names.push_back(item->name);
     }
     if (units < amount) return {false, display, "inventory_full"};
@@ -94,13 +95,15 @@ Grant grant_random_pet_egg(const std::string& display, int64_t amount, const Inv
     std::vector<std::string> names;
     const int64_t units = std::min(amount, TapGiftRewardService::MAX_UNITS_PER_PRIZE);
     for (int64_t i = 0; i < units; ++i) {
-        const std::string& path = paths[size_t(RandomNumberGenerator::global().randi_range(0, int64_t(paths.size()) - 1))];
+        const std::string& path =
+            paths[size_t(RandomNumberGenerator::global().randi_range(0, int64_t(paths.size()) - 1))];
         if (!ItemTemplates::template_exists(path)) return {false, display, "inventory_full"};
         std::shared_ptr<ItemData> tmpl = ItemTemplates::load_item(path, "TapGiftRewardService");
         if (!tmpl) return {false, display, "inventory_full"};
         auto copy = std::dynamic_pointer_cast<ItemData>(tmpl->duplicate(true));
         if (!copy) return {false, display, "inventory_full"};
-        if (!try_pick_up(std::make_shared<SlotData>(copy, 1), backpack, warehouse)) return {false, display, "inventory_full"};
+        if (!try_pick_up(std::make_shared<SlotData>(copy, 1), backpack, warehouse))
+            return {false, display, "inventory_full"};
         names.push_back(copy->name);
     }
     if (units < amount) return {false, display, "inventory_full"};
@@ -116,7 +119,8 @@ Grant grant_item_by_path(const std::string& path, const std::string& display, in
     std::shared_ptr<ItemData> item = ItemTemplates::load_item(path, "TapGiftRewardService");
     if (!item) return {false, display, "inventory_full"};
     const std::string shown = ItemDisplay::get_item_name(item.get());
-    if (GiftClockRepairScrolls* scrolls = TapGiftLinks::clock_repair_scrolls(); scrolls && scrolls->is_clock_repair_scroll(*item)) {
+    if (GiftClockRepairScrolls* scrolls = TapGiftLinks::clock_repair_scrolls();
+        scrolls && scrolls->is_clock_repair_scroll(*item)) {
         const int64_t units = std::min(amount, TapGiftRewardService::MAX_UNITS_PER_PRIZE);
         for (int64_t i = 0; i < units; ++i) scrolls->use_scroll(*item);
         if (units < amount) return {false, shown, "inventory_full"};
@@ -137,7 +141,8 @@ Grant grant_expansion(bool backpack_kind, int64_t amount, const Inv& backpack, c
     // An expansion past the largest inventory a save may hold fails before anything is resized.
     if (amount > ProfileKeys::MAX_INVENTORY_SLOTS || current + amount > ProfileKeys::MAX_INVENTORY_SLOTS)
         return {false, LocaleManager::tr(label), "inventory_full"};
-    const bool ok = backpack_kind ? manager->add_backpack_slots(amount, backpack) : manager->add_warehouse_slots(amount, warehouse);
+    const bool ok =
+        backpack_kind ? manager->add_backpack_slots(amount, backpack) : manager->add_warehouse_slots(amount, warehouse);
     if (!ok) return {false, LocaleManager::tr(label), "inventory_full"};
     return {true, fill(backpack_kind ? "背包扩容 +%d格" : "仓库扩容 +%d格", {std::to_string(amount)}), ""};
 }
@@ -146,8 +151,10 @@ Grant grant_single(const TapGiftRewardService::Target& t, int64_t amount, const 
     const std::string& target = t.target;
     if (target.empty()) return {false, "", "unknown"};
     if (target == "coins") {
-        if (PlayerManager* manager = autoload<PlayerManager>()) manager->add_coins(amount);
-        else return {false, t.display_name, "unavailable"};
+        if (PlayerManager* manager = autoload<PlayerManager>())
+            manager->add_coins(amount);
+        else
+            return {false, t.display_name, "unavailable"};
         return {true, fill("金币 x%d", {std::to_string(amount)}), ""};
     }
     if (target == "random_weapon") return grant_random_affixed("随机武器", t.display_name, amount, backpack, warehouse);
@@ -197,15 +204,24 @@ const std::vector<std::pair<std::string, std::string>>& TapGiftRewardService::re
 const std::vector<std::string>& TapGiftRewardService::pet_egg_item_paths() {
     // Species in their order, each with its four variants (war, spirit, shield, mixed).
     static const std::vector<std::string> paths = {
-        "res://resources/items/pets/eggs/牛头人战宠蛋", "res://resources/items/pets/eggs/牛头人灵宠蛋", "res://resources/items/pets/eggs/牛头人盾宠蛋", "res://resources/items/pets/eggs/牛头人混宠蛋",
-        "res://resources/items/pets/eggs/火莽战宠蛋", "res://resources/items/pets/eggs/火莽灵宠蛋", "res://resources/items/pets/eggs/火莽盾宠蛋", "res://resources/items/pets/eggs/火莽混宠蛋",
-        "res://resources/items/pets/eggs/石像鬼战宠蛋", "res://resources/items/pets/eggs/石像鬼灵宠蛋", "res://resources/items/pets/eggs/石像鬼盾宠蛋", "res://resources/items/pets/eggs/石像鬼混宠蛋",
-        "res://resources/items/pets/eggs/暗黑战宠蛋", "res://resources/items/pets/eggs/暗黑灵宠蛋", "res://resources/items/pets/eggs/暗黑盾宠蛋", "res://resources/items/pets/eggs/暗黑混宠蛋",
-        "res://resources/items/pets/eggs/水晶骑士战宠蛋", "res://resources/items/pets/eggs/水晶骑士灵宠蛋", "res://resources/items/pets/eggs/水晶骑士盾宠蛋", "res://resources/items/pets/eggs/水晶骑士混宠蛋",
-        "res://resources/items/pets/eggs/嗜血魔君战宠蛋", "res://resources/items/pets/eggs/嗜血魔君灵宠蛋", "res://resources/items/pets/eggs/嗜血魔君盾宠蛋", "res://resources/items/pets/eggs/嗜血魔君混宠蛋",
-        "res://resources/items/pets/eggs/腐化领主战宠蛋", "res://resources/items/pets/eggs/腐化领主灵宠蛋", "res://resources/items/pets/eggs/腐化领主盾宠蛋", "res://resources/items/pets/eggs/腐化领主混宠蛋",
-        "res://resources/items/pets/eggs/元素法师战宠蛋", "res://resources/items/pets/eggs/元素法师灵宠蛋", "res://resources/items/pets/eggs/元素法师盾宠蛋", "res://resources/items/pets/eggs/元素法师混宠蛋",
-        "res://resources/items/pets/eggs/地狱猫战宠蛋", "res://resources/items/pets/eggs/地狱猫灵宠蛋", "res://resources/items/pets/eggs/地狱猫盾宠蛋", "res://resources/items/pets/eggs/地狱猫混宠蛋",
+        "res://resources/items/pets/eggs/牛头人战宠蛋",   "res://resources/items/pets/eggs/牛头人灵宠蛋",
+        "res://resources/items/pets/eggs/牛头人盾宠蛋",   "res://resources/items/pets/eggs/牛头人混宠蛋",
+        "res://resources/items/pets/eggs/火莽战宠蛋",     "res://resources/items/pets/eggs/火莽灵宠蛋",
+        "res://resources/items/pets/eggs/火莽盾宠蛋",     "res://resources/items/pets/eggs/火莽混宠蛋",
+        "res://resources/items/pets/eggs/石像鬼战宠蛋",   "res://resources/items/pets/eggs/石像鬼灵宠蛋",
+        "res://resources/items/pets/eggs/石像鬼盾宠蛋",   "res://resources/items/pets/eggs/石像鬼混宠蛋",
+        "res://resources/items/pets/eggs/暗黑战宠蛋",     "res://resources/items/pets/eggs/暗黑灵宠蛋",
+        "res://resources/items/pets/eggs/暗黑盾宠蛋",     "res://resources/items/pets/eggs/暗黑混宠蛋",
+        "res://resources/items/pets/eggs/水晶骑士战宠蛋", "res://resources/items/pets/eggs/水晶骑士灵宠蛋",
+        "res://resources/items/pets/eggs/水晶骑士盾宠蛋", "res://resources/items/pets/eggs/水晶骑士混宠蛋",
+        "res://resources/items/pets/eggs/嗜血魔君战宠蛋", "res://resources/items/pets/eggs/嗜血魔君灵宠蛋",
+        "res://resources/items/pets/eggs/嗜血魔君盾宠蛋", "res://resources/items/pets/eggs/嗜血魔君混宠蛋",
+        "res://resources/items/pets/eggs/腐化领主战宠蛋", "res://resources/items/pets/eggs/腐化领主灵宠蛋",
+        "res://resources/items/pets/eggs/腐化领主盾宠蛋", "res://resources/items/pets/eggs/腐化领主混宠蛋",
+        "res://resources/items/pets/eggs/元素法师战宠蛋", "res://resources/items/pets/eggs/元素法师灵宠蛋",
+        "res://resources/items/pets/eggs/元素法师盾宠蛋", "res://resources/items/pets/eggs/元素法师混宠蛋",
+        "res://resources/items/pets/eggs/地狱猫战宠蛋",   "res://resources/items/pets/eggs/地狱猫灵宠蛋",
+        "res://resources/items/pets/eggs/地狱猫盾宠蛋",   "res://resources/items/pets/eggs/地狱猫混宠蛋",
     };
     return paths;
 }
@@ -316,7 +332,8 @@ TapGiftRewardService::GrantResult TapGiftRewardService::grant_prizes(const Json&
     if (!prizes.is_array()) return result;
     for (const Json& entry : prizes) {
         if (!entry.is_object()) continue;
-        const std::string raw = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "";
+        const std::string raw =
+            entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "";
         const std::string name = trim(raw);
         const int64_t amount = parse_prize_amount(entry.contains("number") ? entry["number"] : Json());
         if (name.empty() || amount < 1) continue;
@@ -327,7 +344,9 @@ TapGiftRewardService::GrantResult TapGiftRewardService::grant_prizes(const Json&
             continue;
         }
         const std::string label = g.label.empty() ? name : g.label;
-        const char* line = g.reason == "unknown" ? FAIL_UNKNOWN : g.reason == "unavailable" ? FAIL_UNAVAILABLE : FAIL_FULL;
+        const char* line = g.reason == "unknown"       ? FAIL_UNKNOWN
+                           : g.reason == "unavailable" ? FAIL_UNAVAILABLE
+                                                       : FAIL_FULL;
         result.failed.push_back(fill(line, {label, std::to_string(amount)}));
     }
     return result;

@@ -41,7 +41,7 @@ public:
     static constexpr const char* FAIL_UNAVAILABLE = "%s x%d（当前版本无法发放）";
 
     struct Target {
-        std::string target;       // a reward kind, or an item path; "" when unresolved
+        std::string target; // a reward kind, or an item path; "" when unresolved
         std::string display_name;
     };
     struct GrantResult {

@@ -35,7 +35,8 @@ Ref<Theme> build() {
     t->set_stylebox("panel", GameTheme::PANEL, panel_box(GameTheme::PANEL_MARGIN));
 
     // The item tooltip: a near-black box, one pixel of border, rows of 8 px text 2 px apart.
-    t->set_stylebox("panel", GameTheme::TOOLTIP_PANEL, box(Color(0.06f, 0.065f, 0.08f, 0.98f), PANEL_BORDER, 1, 3, 4, 4));
+    t->set_stylebox("panel", GameTheme::TOOLTIP_PANEL,
+                    box(Color(0.06f, 0.065f, 0.08f, 0.98f), PANEL_BORDER, 1, 3, 4, 4));
     t->set_constant("separation", GameTheme::TOOLTIP_PANEL, 2);
     t->set_font_size("font_size", GameTheme::TOOLTIP_NAME, 9);
     t->set_color("font_color", GameTheme::TOOLTIP_NAME, Color(1.0f, 0.93f, 0.72f, 1.0f));

@@ -21,7 +21,8 @@ OptionPopup* open_popup_of(OptionButton* option) {
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         if (!dynamic_cast<CanvasLayer*>(*it) || (*it)->is_queued_for_deletion()) continue;
         for (Node* child : (*it)->get_children())
-            if (auto* popup = dynamic_cast<OptionPopup*>(child); popup && popup->is_visible() && !popup->is_queued_for_deletion())
+            if (auto* popup = dynamic_cast<OptionPopup*>(child);
+                popup && popup->is_visible() && !popup->is_queued_for_deletion())
                 return popup;
     }
     return nullptr;
@@ -29,7 +30,8 @@ OptionPopup* open_popup_of(OptionButton* option) {
 
 void make_opaque(OptionPopup* popup) {
     if (!popup) return;
-    popup->add_theme_stylebox_override("panel", UiStyle::box(OptionPopupUtil::POPUP_BACKGROUND, UiStyle::PANEL_BORDER, 1, 3, 2, 2));
+    popup->add_theme_stylebox_override(
+        "panel", UiStyle::box(OptionPopupUtil::POPUP_BACKGROUND, UiStyle::PANEL_BORDER, 1, 3, 2, 2));
 }
 } // namespace
 

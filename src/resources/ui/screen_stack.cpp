@@ -18,9 +18,9 @@ struct LayerInfo {
 };
 // The draw order of the screen layers, low to high (the same order as ScreenStack::Layer).
 constexpr LayerInfo LAYERS[ScreenStack::LAYER_COUNT] = {
-    {1, "HudLayer"},           {60, "IntensityHudLayer"}, {75, "ButcheryLayer"}, {90, "ActionListLayer"},
-    {91, "MonsterInfoLayer"},  {95, "ChoosersLayer"},     {95, "TextInputLayer"}, {95, "ConfirmsLayer"},
-    {95, "PhoneLayer"},        {95, "RouletteLayer"},     {100, "DialogsLayer"}, {101, "CloudSaveLayer"},
+    {1, "HudLayer"},          {60, "IntensityHudLayer"}, {75, "ButcheryLayer"},  {90, "ActionListLayer"},
+    {91, "MonsterInfoLayer"}, {95, "ChoosersLayer"},     {95, "TextInputLayer"}, {95, "ConfirmsLayer"},
+    {95, "PhoneLayer"},       {95, "RouletteLayer"},     {100, "DialogsLayer"},  {101, "CloudSaveLayer"},
 };
 
 bool live(const Node* n) { return n && n->is_inside_tree() && !n->is_queued_for_deletion(); }
@@ -108,18 +108,22 @@ Control* ScreenStack::open_popup(Node* opener, std::unique_ptr<Control> popup, L
     apply_process_always(shown);
     // The layer lives exactly as long as the popup.
     WeakRef<CanvasLayer> weak_layer(canvas);
-    shown->tree_exiting.connect([weak_layer] {
-        if (CanvasLayer* l = weak_layer.get(); l && !l->is_queued_for_deletion()) l->queue_free();
-    }, canvas);
+    shown->tree_exiting.connect(
+        [weak_layer] {
+            if (CanvasLayer* l = weak_layer.get(); l && !l->is_queued_for_deletion()) l->queue_free();
+        },
+        canvas);
     // The popup goes with the screen that opened it; its pause is given back at once.
     if (live(opener)) {
         WeakRef<Control> weak_popup(shown);
-        opener->tree_exiting.connect([this, weak_popup] {
-            Control* p = weak_popup.get();
-            if (!p) return;
-            pop_screen(p);
-            if (!p->is_queued_for_deletion()) p->queue_free();
-        }, shown, CONNECT_ONE_SHOT);
+        opener->tree_exiting.connect(
+            [this, weak_popup] {
+                Control* p = weak_popup.get();
+                if (!p) return;
+                pop_screen(p);
+                if (!p->is_queued_for_deletion()) p->queue_free();
+            },
+            shown, CONNECT_ONE_SHOT);
     }
     if (options) push_screen(shown, *options);
     return shown;
@@ -274,11 +278,13 @@ void ScreenStack::_watch(Node* holder) {
 void ScreenStack::_holder_left(ObjectID holder) {
     _watched.erase(std::remove(_watched.begin(), _watched.end(), holder), _watched.end());
     Control* before = get_top_screen();
-    _screens.erase(std::remove_if(_screens.begin(), _screens.end(), [holder](const Screen& s) { return s.id == holder; }),
-                   _screens.end());
+    _screens.erase(
+        std::remove_if(_screens.begin(), _screens.end(), [holder](const Screen& s) { return s.id == holder; }),
+        _screens.end());
     const size_t had = _pauses.size();
-    _pauses.erase(std::remove_if(_pauses.begin(), _pauses.end(), [holder](const Pause& p) { return p.holder == holder; }),
-                  _pauses.end());
+    _pauses.erase(
+        std::remove_if(_pauses.begin(), _pauses.end(), [holder](const Pause& p) { return p.holder == holder; }),
+        _pauses.end());
     if (_pauses.size() != had) _lift_if_empty();
     _emit_top_if_changed(before);
 }

@@ -30,7 +30,7 @@ inline constexpr float MENU_BUTTON_WIDTH = 120.0f;
 inline constexpr float BUTTON_HEIGHT = 22.0f;
 
 struct Modal {
-    ColorRect* backdrop = nullptr; // "Dim": full screen, takes the presses around the panel
+    ColorRect* backdrop = nullptr;   // "Dim": full screen, takes the presses around the panel
     PanelContainer* panel = nullptr; // "Panel": the kit's box, centred on the screen
 };
 // `parent` (a full-screen control) gets the backdrop and a centring container with the panel in it.

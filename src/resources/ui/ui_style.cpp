@@ -1,8 +1,8 @@
 #include "src/resources/ui/ui_style.hpp"
 
-
 namespace UiStyle {
-std::shared_ptr<StyleBoxFlat> box(Color bg, Color border, int border_width, int radius, float margin_x, float margin_y) {
+std::shared_ptr<StyleBoxFlat> box(Color bg, Color border, int border_width, int radius, float margin_x,
+                                  float margin_y) {
     auto b = std::make_shared<StyleBoxFlat>(bg);
     b->border_color = border;
     b->set_border_width_all(border_width);

@@ -42,7 +42,8 @@ void BootScreen::hand_over() {
     if (tree == nullptr || _handed_over) return;
     _handed_over = true;
     std::string error;
-    if (!tree->change_scene_to_file(NEXT_SCENE, &error)) push_warning("BootScreen: the login screen could not be opened: " + error);
+    if (!tree->change_scene_to_file(NEXT_SCENE, &error))
+        push_warning("BootScreen: the login screen could not be opened: " + error);
 }
 
 QM_REGISTER_SCENE("res://scenes/boot/boot_screen", BootScreen)

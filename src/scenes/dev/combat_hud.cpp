@@ -5,15 +5,15 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/panel.hpp"
-#include "src/components/damage_floater_util.hpp"
-#include "src/scenes/ui/damage_label/damage_label.hpp"
-#include "src/resources/services/locale_manager.hpp"
 #include "src/components/buff_status_snapshot.hpp"
+#include "src/components/damage_floater_util.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/ui/buff_status_ui/buff_status_block.hpp"
 #include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
 #include "src/scenes/ui/buff_status_ui/buff_tooltip.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_block.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
+#include "src/scenes/ui/damage_label/damage_label.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
 
 QM_REGISTER_SCENE(CombatHudDevScene::SCENE_PATH, CombatHudDevScene)

@@ -6,9 +6,9 @@
 #include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/scene/node2d.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
@@ -112,7 +112,8 @@ void CoreUiDevScene::_build_overview_page() {
         dim->set_offset(Control::SIDE_RIGHT, 150);
         dim->set_offset(Control::SIDE_BOTTOM, 40);
     }
-    if (auto* panel = dynamic_cast<Control*>(popup->find_child("Panel", true))) panel->set_custom_minimum_size({150, 0});
+    if (auto* panel = dynamic_cast<Control*>(popup->find_child("Panel", true)))
+        panel->set_custom_minimum_size({150, 0});
 
     // A confirm dialog, bottom left.
     CanvasLayer* dialog_layer = layer(this, 100);
@@ -123,7 +124,8 @@ void CoreUiDevScene::_build_overview_page() {
     dialog->set_position({6, 184});
 
     // Toasts over the settings panel's top edge, and a gain under the counter.
-    if (Node* list = autoload<GameNotificationHub>() ? autoload<GameNotificationHub>()->get_node_or_null("ToastList") : nullptr)
+    if (Node* list =
+            autoload<GameNotificationHub>() ? autoload<GameNotificationHub>()->get_node_or_null("ToastList") : nullptr)
         if (auto* c = dynamic_cast<Control*>(list)) {
             c->set_anchor(Control::SIDE_LEFT, 0.0f);
             c->set_anchor(Control::SIDE_RIGHT, 0.0f);
@@ -202,7 +204,8 @@ void CoreUiDevScene::_build_popups_page() {
     ItemTemplates::ensure_kinds_registered();
     for (int tier : {OptionPopupUtil::TIER_IRON, OptionPopupUtil::TIER_SILVER, OptionPopupUtil::TIER_GOLD}) {
         auto item = ItemTemplates::load_item(OptionPopupUtil::tier_template_path(tier), "CoreUiDevScene");
-        OptionPopupUtil::add_entry(option, item ? item->name : std::string("?"), tier, OptionPopupUtil::get_tier_icon(tier));
+        OptionPopupUtil::add_entry(option, item ? item->name : std::string("?"), tier,
+                                   OptionPopupUtil::get_tier_icon(tier));
     }
     OptionPopupUtil::finalize_entries(option);
     option->select(1);

@@ -145,8 +145,8 @@ void EnemyCrowdDevScene::_build_yard() {
     auto* drawing = make_child<YardDrawing>();
     drawing->set_z_index(-10);
     const float t = 8.0f;
-    drawing->walls = {Rect2(0, 0, YARD_W, t), Rect2(0, YARD_H - t, YARD_W, t), Rect2(0, 0, t, YARD_H),
-                      Rect2(YARD_W - t, 0, t, YARD_H), Rect2(150, 60, 8, 120), Rect2(320, 100, 8, 140)};
+    drawing->walls = {Rect2(0, 0, YARD_W, t),          Rect2(0, YARD_H - t, YARD_W, t), Rect2(0, 0, t, YARD_H),
+                      Rect2(YARD_W - t, 0, t, YARD_H), Rect2(150, 60, 8, 120),          Rect2(320, 100, 8, 140)};
     drawing->rocks = {Rect2(220, 40, 24, 20), Rect2(230, 170, 28, 22), Rect2(90, 200, 22, 18), Rect2(390, 50, 24, 24),
                       Rect2(60, 70, 20, 18)};
     _solids = drawing->walls;
@@ -236,7 +236,7 @@ void EnemyCrowdDevScene::spawn_grunts(int count) {
         std::unique_ptr<Node> node = SceneRegistry::instantiate(DevGrunt::SCENE_PATH);
         auto* grunt = dynamic_cast<Enemy*>(node.get());
         if (grunt == nullptr) return;
-        grunt->aggro_range = 600.0;  // the whole yard joins the chase
+        grunt->aggro_range = 600.0; // the whole yard joins the chase
         Vector2 at;
         for (int tries = 0; tries < 30; ++tries) {
             at = Vector2(float(rng.randf_range(20.0, 200.0)), float(rng.randf_range(20.0, 250.0)));

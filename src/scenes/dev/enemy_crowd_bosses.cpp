@@ -21,13 +21,13 @@ struct NightBossRow {
     int64_t day;
 };
 constexpr NightBossRow NIGHT_BOSSES[] = {
-        {"res://scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster", 10},
-        {"res://scenes/entities/enemies/enemy_boss_dark_warrior/enemy_boss_dark_warrior", 30},
-        {"res://scenes/entities/enemies/enemy_boss_bloodfiend/enemy_boss_bloodfiend", 50},
-        {"res://scenes/entities/enemies/enemy_boss_corruption/enemy_boss_corruption", 60},
-        {"res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_boss_crystal_knight", 40},
-        {"res://scenes/entities/enemies/enemy_boss_element_mage/enemy_boss_element_mage", 70},
-        {"res://scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit", 90},
+    {"res://scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster", 10},
+    {"res://scenes/entities/enemies/enemy_boss_dark_warrior/enemy_boss_dark_warrior", 30},
+    {"res://scenes/entities/enemies/enemy_boss_bloodfiend/enemy_boss_bloodfiend", 50},
+    {"res://scenes/entities/enemies/enemy_boss_corruption/enemy_boss_corruption", 60},
+    {"res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_boss_crystal_knight", 40},
+    {"res://scenes/entities/enemies/enemy_boss_element_mage/enemy_boss_element_mage", 70},
+    {"res://scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit", 90},
 };
 
 constexpr int CURSE_ORB_WAVE = 5;

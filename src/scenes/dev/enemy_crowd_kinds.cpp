@@ -50,7 +50,8 @@ bool EnemyCrowdDevScene::_spawn_kinds_page(const std::string& page) {
         // The eye flies over walls: its arena keeps it in the yard, as a boss room does.
         if (Node* enemies = enemies_of(this))
             for (Node* n : enemies->get_children())
-                if (auto* e = dynamic_cast<Enemy*>(n)) e->set_arena_bounds({14.0f, 14.0f}, {YARD_W - 28.0f, YARD_H - 28.0f});
+                if (auto* e = dynamic_cast<Enemy*>(n))
+                    e->set_arena_bounds({14.0f, 14.0f}, {YARD_W - 28.0f, YARD_H - 28.0f});
         return true;
     }
     if (page == "eye_ally" || page == "skull_king_ally") {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/scene_registry.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
@@ -24,7 +25,6 @@
 #include "src/scenes/ui/item_info_popup/item_info_popup.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
-#include "engine/scene/scene_registry.hpp"
 
 namespace {
 constexpr const char* WHO = "InventoryGalleryPopups";
@@ -163,10 +163,13 @@ void InventoryGalleryPopups::build_icon_and_chooser_page(Control* scene) {
             auto made = SceneRegistry::instantiate(ItemIconCount::SCENE_PATH);
             auto* icon = dynamic_cast<ItemIconCount*>(line->add_child(std::move(made)));
             if (icon == nullptr) continue;
-            icon->setup(ItemTemplates::load_item(c.path, WHO), c.amount, ItemIconCount::DEFAULT_AMOUNT_COLOR, {16, 16}, 9);
-            icon->info_requested.connect([scene](std::shared_ptr<ItemData> item, Control* anchor) {
-                ItemInfoPopup::toggle(scene, std::move(item), anchor);
-            }, scene);
+            icon->setup(ItemTemplates::load_item(c.path, WHO), c.amount, ItemIconCount::DEFAULT_AMOUNT_COLOR, {16, 16},
+                        9);
+            icon->info_requested.connect(
+                [scene](std::shared_ptr<ItemData> item, Control* anchor) {
+                    ItemInfoPopup::toggle(scene, std::move(item), anchor);
+                },
+                scene);
         }
     }
     auto* chosen = column->make_child<Label>();
@@ -189,16 +192,18 @@ void InventoryGalleryPopups::build_icon_and_chooser_page(Control* scene) {
         ItemSelectPopup* chooser = ItemSelectPopup::open(scene, config);
         if (chooser == nullptr) return;
         WeakRef<Label> label(chosen);
-        chooser->confirmed.connect([label](const std::vector<SelectionEntry>& selection) {
-            Label* l = label.get();
-            if (l == nullptr) return;
-            std::string text;
-            for (const SelectionEntry& e : selection) {
-                if (!text.empty()) text += "、";
-                text += ItemDisplay::get_item_name(e.item.get()) + " ×" + std::to_string(e.quantity);
-            }
-            l->set_text(text);
-        }, chosen);
+        chooser->confirmed.connect(
+            [label](const std::vector<SelectionEntry>& selection) {
+                Label* l = label.get();
+                if (l == nullptr) return;
+                std::string text;
+                for (const SelectionEntry& e : selection) {
+                    if (!text.empty()) text += "、";
+                    text += ItemDisplay::get_item_name(e.item.get()) + " ×" + std::to_string(e.quantity);
+                }
+                l->set_text(text);
+            },
+            chosen);
     };
     open_button->pressed.connect(open_chooser, scene);
     open_chooser();

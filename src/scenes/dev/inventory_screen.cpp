@@ -117,7 +117,9 @@ void InventoryScreenDevScene::_ready() {
         const char* name;
         const char* group;
         int slots;
-    } sources[] = {{"Chest", nullptr, 16}, {"FishBarrel", "fish_barrel", 16}, {"PlacedChest", "placed_object", 24},
+    } sources[] = {{"Chest", nullptr, 16},
+                   {"FishBarrel", "fish_barrel", 16},
+                   {"PlacedChest", "placed_object", 24},
                    {"Warehouse", "player_warehouse", 100}};
     for (const auto& s : sources) {
         auto* c = make_child<DevContainer>();
@@ -152,7 +154,8 @@ void InventoryScreenDevScene::_ready() {
     _screen->drop_slot_data.connect(
         [this](std::shared_ptr<SlotData> slot) {
             _dropped.push_back(slot);
-            print_line("InventoryScreenDevScene: thrown out " + ItemDisplay::get_item_name(slot->get_item_data().get()) + " x" +
+            print_line("InventoryScreenDevScene: thrown out " +
+                       ItemDisplay::get_item_name(slot->get_item_data().get()) + " x" +
                        std::to_string(slot->get_quantity()));
         },
         this);
@@ -189,7 +192,8 @@ void InventoryScreenDevScene::open_source(int index) {
     }
     if (index < 0 || index >= int(_containers.size())) return;
     _screen->unbind_transaction_inventory();
-    if (_screen->get_external_inventory_owner() == _containers[size_t(index)]) return _screen->clear_external_inventory();
+    if (_screen->get_external_inventory_owner() == _containers[size_t(index)])
+        return _screen->clear_external_inventory();
     _screen->set_external_inventory(_containers[size_t(index)]);
 }
 

@@ -5,18 +5,18 @@
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/render/texture.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
-#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/island_night_spawner.hpp"
-#include "src/scenes/entities/player/player_manager.hpp"
-#include "engine/scene/autoload.hpp"
-#include "engine/scene/scene_tree.hpp"
+#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 
 QM_REGISTER_SCENE(IslandDevScene::SCENE_PATH, IslandDevScene)
 
@@ -60,7 +60,8 @@ IslandDevScene::IslandDevScene() {
     }
     auto level = std::make_unique<ProceduralIslandLevel>();
     level->generation_seed = 20261231;
-    std::unique_ptr<Node> player = SceneRegistry::has(PLAYER_SCENE) ? SceneRegistry::instantiate(PLAYER_SCENE) : nullptr;
+    std::unique_ptr<Node> player =
+        SceneRegistry::has(PLAYER_SCENE) ? SceneRegistry::instantiate(PLAYER_SCENE) : nullptr;
     if (!player) player = std::make_unique<DevWalker>();
     level->get_y_sort()->add_child(std::move(player));
     ProceduralIslandLevel* added = add_child(std::move(level));

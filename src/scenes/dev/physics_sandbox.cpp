@@ -102,8 +102,8 @@ public:
     SandboxBall() {
         set_contact_monitor(true);
         set_max_contacts_reported(4);
-        body_entered.connect([this](Node2D*) { play_at(get_index() % 2 ? "球碰撞" : "球碰撞2", get_global_position()); },
-                             this);
+        body_entered.connect(
+            [this](Node2D*) { play_at(get_index() % 2 ? "球碰撞" : "球碰撞2", get_global_position()); }, this);
     }
     void _draw() override { draw_shapes(this, this, BALL_COLOR, true); }
 };
@@ -113,14 +113,18 @@ class SandboxPad : public Area2D {
 public:
     int inside = 0;
     SandboxPad() {
-        body_entered.connect([this](Node2D*) {
-            if (inside++ == 0) play_at("拾取物品", get_global_position());
-            queue_redraw();
-        }, this);
-        body_exited.connect([this](Node2D*) {
-            --inside;
-            queue_redraw();
-        }, this);
+        body_entered.connect(
+            [this](Node2D*) {
+                if (inside++ == 0) play_at("拾取物品", get_global_position());
+                queue_redraw();
+            },
+            this);
+        body_exited.connect(
+            [this](Node2D*) {
+                --inside;
+                queue_redraw();
+            },
+            this);
     }
     void _draw() override {
         draw_shapes(this, this, inside > 0 ? PAD_ON : PAD_OFF, true);
@@ -139,7 +143,7 @@ T* add_object(Node* parent, Vector2 at, Ref<Shape2D> shape, uint32_t layer, uint
     return parent->add_child(std::move(node));
 }
 
-}  // namespace
+} // namespace
 
 PhysicsSandboxDevScene::PhysicsSandboxDevScene() { set_name("PhysicsSandboxDevScene"); }
 

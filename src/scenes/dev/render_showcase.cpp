@@ -103,7 +103,8 @@ RenderShowcaseDevScene::RenderShowcaseDevScene() {
 
     // Floor and walls in one tile set; the wall tile is a full-cell occluder for lights of mask 1.
     Image atlas(32, 16);
-    atlas.blit_rect(tile_image(Color(0.55f, 0.5f, 0.42f, 1), Color(0.45f, 0.4f, 0.33f, 1)), Rect2i(0, 0, 16, 16), {0, 0});
+    atlas.blit_rect(tile_image(Color(0.55f, 0.5f, 0.42f, 1), Color(0.45f, 0.4f, 0.33f, 1)), Rect2i(0, 0, 16, 16),
+                    {0, 0});
     atlas.blit_rect(tile_image(Color(0.25f, 0.25f, 0.3f, 1), Color(0.15f, 0.15f, 0.2f, 1)), Rect2i(0, 0, 16, 16),
                     {16, 0});
     auto source = std::make_shared<TileSetAtlasSource>();

@@ -33,8 +33,10 @@ public:
     }
     bool cloud_list_archives() override {
         Json list = Json::array();
-        if (!_data.empty()) list.push_back(Json{{"uuid", "dev-archive"}, {"fileId", "dev-file"}, {"createdAt", _saved_at}});
-        queue_reply(ReplyChannel::CLOUD, StoreReplyCode::CLOUD_SAVE_GET_ARCHIVE_LIST_SUCCESS, Json{{"list", list}}.dump());
+        if (!_data.empty())
+            list.push_back(Json{{"uuid", "dev-archive"}, {"fileId", "dev-file"}, {"createdAt", _saved_at}});
+        queue_reply(ReplyChannel::CLOUD, StoreReplyCode::CLOUD_SAVE_GET_ARCHIVE_LIST_SUCCESS,
+                    Json{{"list", list}}.dump());
         return FakeStoreServices::cloud_list_archives();
     }
     bool cloud_create_archive(const StoreCloudArchive& archive) override {
@@ -55,9 +57,11 @@ public:
     }
     bool submit_gift_code(const std::string& code) override {
         if (code == StoreMenuDevScene::GIFT_CODE) {
-            const Json prizes = Json::array({Json{{"name", "金币"}, {"number", 500}}, Json{{"name", "钻石"}, {"number", 3}},
-                                             Json{{"name", "神秘宝箱"}, {"number", 1}}});
-            queue_reply(ReplyChannel::GIFT, StoreReplyCode::GIFT_CODE_SUBMITTED, Json{{"error", 0}, {"content_obj", prizes}}.dump());
+            const Json prizes =
+                Json::array({Json{{"name", "金币"}, {"number", 500}}, Json{{"name", "钻石"}, {"number", 3}},
+                             Json{{"name", "神秘宝箱"}, {"number", 1}}});
+            queue_reply(ReplyChannel::GIFT, StoreReplyCode::GIFT_CODE_SUBMITTED,
+                        Json{{"error", 0}, {"content_obj", prizes}}.dump());
         } else {
             queue_reply(ReplyChannel::GIFT, StoreReplyCode::GIFT_CODE_SUBMITTED,
                         Json{{"error", 40001}, {"info", {{"hint", "兑换码无效或已被使用"}}}}.dump());
@@ -85,9 +89,11 @@ void StoreMenuDevScene::_ready() {
     // The gift button shows from level 3: raised only in a throwaway user folder, never in a real save.
     PlayerManager* manager = autoload<PlayerManager>();
     if (manager != nullptr && !OS::has_environment("QUELMOR_USER_DIR")) {
-        print_line("StoreMenuDevScene: the gift button needs player level 3; run with QUELMOR_USER_DIR set to raise it");
+        print_line(
+            "StoreMenuDevScene: the gift button needs player level 3; run with QUELMOR_USER_DIR set to raise it");
     } else if (manager != nullptr) {
-        if (JsonUtil::get_int(manager->get_persisted_profile(), ProfileKeys::PLAYER_LEVEL, 1) < MainMenu::GIFT_REDEEM_MIN_LEVEL)
+        if (JsonUtil::get_int(manager->get_persisted_profile(), ProfileKeys::PLAYER_LEVEL, 1) <
+            MainMenu::GIFT_REDEEM_MIN_LEVEL)
             manager->merge_profile_and_save(Json{{ProfileKeys::PLAYER_LEVEL, MainMenu::GIFT_REDEEM_MIN_LEVEL}});
     }
     print_line("StoreMenuDevScene: scripted store on " + OS::get_name() + "; gift code " + GIFT_CODE);

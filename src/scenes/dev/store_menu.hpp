@@ -4,8 +4,8 @@
 // one cloud archive kept in memory (upload creates or updates it, download reads it back), and gift codes
 // ("QUELMOR2026" grants coins, diamonds and an unknown prize; any other code is refused). The festival
 // clock stands inside the festival window, so its button and panel show. In a throwaway user folder (QUELMOR_USER_DIR
-// set) the player level is raised to 3 so the gift button shows. QUELMOR_DEV_PAGE=2 opens the menu directly instead of the login screen; 3 shows
-// the ranking board of the levels with its list of boards.
+// set) the player level is raised to 3 so the gift button shows. QUELMOR_DEV_PAGE=2 opens the menu directly instead of
+// the login screen; 3 shows the ranking board of the levels with its list of boards.
 
 #include "engine/scene/node.hpp"
 

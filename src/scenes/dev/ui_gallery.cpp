@@ -174,8 +174,8 @@ UiGallery::UiGallery() {
     scroll->set_custom_minimum_size({0, 50});
     auto* list = scroll->make_child<VBoxContainer>();
     list->set_h_size_flags(SIZE_EXPAND_FILL);
-    const char* entries[] = {"锁定物品 Lock item", "查看属性 Details", "重铸 Reforge", "命名 Rename",
-                             "丢弃 Discard", "取消 Cancel"};
+    const char* entries[] = {"锁定物品 Lock item", "查看属性 Details", "重铸 Reforge",
+                             "命名 Rename",        "丢弃 Discard",     "取消 Cancel"};
     for (const char* e : entries) {
         auto* b = list->make_child<Button>(e);
         b->set_focus_mode(FOCUS_NONE);

@@ -3,33 +3,33 @@
 #include <cstdio>
 
 #include "engine/core/os.hpp"
+#include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
+#include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/ui/label.hpp"
 #include "src/components/damage_floater_util.hpp"
-#include "src/resources/items/gear/item_data_tool.hpp"
-#include "src/resources/items/item_templates.hpp"
-#include "src/resources/services/physics_layers.hpp"
-#include "src/resources/services/weapon_affix_effects.hpp"
-#include "src/scenes/dev/weapon_range_targets.hpp"
-#include "engine/input/input.hpp"
-#include "engine/render/viewport.hpp"
-#include "src/scenes/entities/player/player.hpp"
-#include "src/scenes/entities/rock/rock.hpp"
-#include "src/scenes/entities/tree/tree.hpp"
-#include "src/scenes/tools/weapon_ai_wielder_util.hpp"
-#include "src/scenes/tools/tool_scene.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/items/gear/item_data_equip.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/equip_affix_effects.hpp"
+#include "src/resources/services/physics_layers.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
+#include "src/scenes/dev/weapon_range_targets.hpp"
 #include "src/scenes/effects/burn/lava_swordfish_burn.hpp"
+#include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/entities/rock/rock.hpp"
+#include "src/scenes/entities/tree/tree.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
+#include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
 QM_REGISTER_SCENE(WeaponRangeDevScene::SCENE_PATH, WeaponRangeDevScene)
 
@@ -197,7 +197,9 @@ void WeaponRangeDevScene::_ready() {
 Node2D* WeaponRangeDevScene::get_rock() const { return dynamic_cast<Node2D*>(ObjectDB::get_instance(_rock_id)); }
 Node2D* WeaponRangeDevScene::get_tree_node() const { return dynamic_cast<Node2D*>(ObjectDB::get_instance(_tree_id)); }
 
-Player* WeaponRangeDevScene::get_player_node() const { return dynamic_cast<Player*>(ObjectDB::get_instance(_player_id)); }
+Player* WeaponRangeDevScene::get_player_node() const {
+    return dynamic_cast<Player*>(ObjectDB::get_instance(_player_id));
+}
 
 void WeaponRangeDevScene::_exit_tree() {
     if (_holding) Input::get_singleton().action_release("attack");
@@ -316,9 +318,12 @@ bool WeaponRangeDevScene::select_loadout(size_t index) {
     }
     _selected = index;
     _item = item;
-    if (item && l.page == STAFFS_PAGE) stock_staff(player, item);
-    else if (item) player->equip_tool(item);
-    else player->equip_hand();
+    if (item && l.page == STAFFS_PAGE)
+        stock_staff(player, item);
+    else if (item)
+        player->equip_tool(item);
+    else
+        player->equip_hand();
     refresh_label();
     return true;
 }
@@ -395,8 +400,10 @@ void WeaponRangeDevScene::steer_pointer() {
         _skill_held = false;
     }
     if (auto_attack != _holding) {
-        if (auto_attack) Input::get_singleton().action_press("attack");
-        else Input::get_singleton().action_release("attack");
+        if (auto_attack)
+            Input::get_singleton().action_press("attack");
+        else
+            Input::get_singleton().action_release("attack");
         _holding = auto_attack;
     }
 }
@@ -428,11 +435,14 @@ void WeaponRangeDevScene::refresh_label() {
     if (_label == nullptr || player == nullptr) return;
     ToolScene* tool = player->get_current_tool();
     char line[160];
-    std::snprintf(line, sizeof line, "%s[%zu] %s   x%.0f   swings %lld%s%s", _page == 1 ? "- " : _page == STAFFS_PAGE ? "S " : "", _selected + 1,
-                  loadouts()[_selected].label.c_str(), _speed_factor,
-                  static_cast<long long>(tool == nullptr                         ? 0
+    std::snprintf(line, sizeof line, "%s[%zu] %s   x%.0f   swings %lld%s%s",
+                  _page == 1             ? "- "
+                  : _page == STAFFS_PAGE ? "S "
+                                         : "",
+                  _selected + 1, loadouts()[_selected].label.c_str(), _speed_factor,
+                  static_cast<long long>(tool == nullptr                   ? 0
                                          : tool->get_mining_swing_id() > 0 ? tool->get_mining_swing_id()
-                                                                           : tool->get_melee_swing_id()), aim_assist ? "   aim" : "",
-                  auto_attack ? "   auto" : "");
+                                                                           : tool->get_melee_swing_id()),
+                  aim_assist ? "   aim" : "", auto_attack ? "   auto" : "");
     _label->set_text(_page == STAFFS_PAGE ? std::string(line) + staffs_label() : std::string(line));
 }

@@ -54,11 +54,11 @@ public:
     struct Loadout {
         Key key;
         std::string label;
-        std::string template_path;  // empty: the bare hand
+        std::string template_path; // empty: the bare hand
         std::string affix_id;
         int64_t quench_count = 0;
-        std::string name_override;  // the electric pickaxe is a named copy of the pickaxe
-        int page = 0;               // 0 the melee page, 1 the ranged page, 2 the special staffs (- turns)
+        std::string name_override; // the electric pickaxe is a named copy of the pickaxe
+        int page = 0;              // 0 the melee page, 1 the ranged page, 2 the special staffs (- turns)
     };
 
     WeaponRangeDevScene();

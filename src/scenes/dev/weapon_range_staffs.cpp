@@ -21,8 +21,9 @@ class WeaponRangeLordSummoner : public LordCloneSummoner {
     QM_CLASS(WeaponRangeLordSummoner, LordCloneSummoner)
 
 public:
-    std::shared_ptr<const LordCloneProfile> build_challenge_profile_by_save_file(const std::string& save_file) override {
-        const char* name = save_file == CHALLENGE_PLAYER_SAVE         ? CHALLENGE_DISPLAY_NAME
+    std::shared_ptr<const LordCloneProfile>
+    build_challenge_profile_by_save_file(const std::string& save_file) override {
+        const char* name = save_file == CHALLENGE_PLAYER_SAVE          ? CHALLENGE_DISPLAY_NAME
                            : save_file == CHALLENGE_VELKA_PLAYER_SAVE  ? CHALLENGE_VELKA_DISPLAY_NAME
                            : save_file == CHALLENGE_MARREK_PLAYER_SAVE ? CHALLENGE_MARREK_DISPLAY_NAME
                                                                        : nullptr;
@@ -100,7 +101,8 @@ bool WeaponRangeDevScene::handle_staffs_key(Key key) {
 
 std::string WeaponRangeDevScene::staffs_label() const {
     char line[64];
-    std::snprintf(line, sizeof line, "   stars %lld%s", static_cast<long long>(_staff_stars), is_heaven_on() ? "   heaven" : "");
+    std::snprintf(line, sizeof line, "   stars %lld%s", static_cast<long long>(_staff_stars),
+                  is_heaven_on() ? "   heaven" : "");
     return line;
 }
 

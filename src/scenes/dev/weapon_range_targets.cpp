@@ -5,9 +5,9 @@
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 WeaponRangeDummy::WeaponRangeDummy() {
     set_name("Dummy");

@@ -1,10 +1,10 @@
 #pragma once
 // The targets of the weapon range (res://scenes/dev/weapon_range): straw dummies that stand idle and
-// show every hit as a floating number; some of them walk back and forth. A dummy is a full `Enemy` (the usual children from
-// EnemySceneKit, the enemy's damage intake, numbers and stagger) that never chases or attacks and heals
-// back to full when it runs low, so a long session never empties the range. The striking dummy stands as
-// still but hits the player every STRIKE_SEC while the player is within STRIKE_REACH, so the thorns burst
-// and the armour affixes that answer a hit can be watched.
+// show every hit as a floating number; some of them walk back and forth. A dummy is a full `Enemy` (the usual children
+// from EnemySceneKit, the enemy's damage intake, numbers and stagger) that never chases or attacks and heals back to
+// full when it runs low, so a long session never empties the range. The striking dummy stands as still but hits the
+// player every STRIKE_SEC while the player is within STRIKE_REACH, so the thorns burst and the armour affixes that
+// answer a hit can be watched.
 
 #include <cstdint>
 

@@ -23,7 +23,9 @@
 #include "src/resources/items/item_persistence.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/items/rare/special_item_paths.hpp"
+#include "src/resources/services/game_events.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -32,8 +34,6 @@
 #include "src/scenes/interactable/placed_chest/placed_chest.hpp"
 #include "src/scenes/interactable/placed_weapon_rack/placed_weapon_rack.hpp"
 #include "src/scenes/tools/spawn_tool_scene/enemy_spawn_catalog.hpp"
-#include "src/resources/services/game_events.hpp"
-#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/armor_stand_panel/armor_stand_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
@@ -46,31 +46,42 @@ SlotRef slot_of(const std::string& path, int64_t quantity = 1) {
     return ItemPersistence::deserialize_slot(Json{{"item_path", path}, {"quantity", quantity}});
 }
 
-const char* const GEAR[] = {"res://resources/equip/helmet/铁盔",      "res://resources/equip/armor/银甲",
+const char* const GEAR[] = {"res://resources/equip/helmet/铁盔",        "res://resources/equip/armor/银甲",
                             "res://resources/tools/weapons/sword/长剑", "res://resources/tools/weapons/sword/匕首",
                             "res://resources/tools/weapons/sword/柴刀", "res://resources/tools/weapons/sword/斩骨刀",
                             "res://resources/tools/weapons/spear",      "res://resources/tools/axe"};
 const char* const LOOT[] = {"res://resources/items/wood", "res://resources/items/iron", "res://resources/items/coal",
                             "res://resources/items/gold", "res://resources/items/coin"};
-const char* const KEY_NAMES[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "F1", "F2", "F3", "F4", "F5", "F6",
-                                 "F7", "F8", "F9", "F10", "F11", "F12"};
-const Key SPECIAL_KEYS[] = {Key::KEY_1, Key::KEY_2, Key::KEY_3, Key::KEY_4, Key::KEY_5, Key::KEY_6, Key::KEY_7, Key::KEY_8,
-                            Key::KEY_9, Key::KEY_0, Key::F1,    Key::F2,    Key::F3,    Key::F4,    Key::F5,    Key::F6,
-                            Key::F7,    Key::F8,    Key::F9,    Key::F10,   Key::F11,   Key::F12};
+const char* const KEY_NAMES[] = {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",   "0",   "F1",
+                                 "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+const Key SPECIAL_KEYS[] = {Key::KEY_1, Key::KEY_2, Key::KEY_3, Key::KEY_4, Key::KEY_5, Key::KEY_6,
+                            Key::KEY_7, Key::KEY_8, Key::KEY_9, Key::KEY_0, Key::F1,    Key::F2,
+                            Key::F3,    Key::F4,    Key::F5,    Key::F6,    Key::F7,    Key::F8,
+                            Key::F9,    Key::F10,   Key::F11,   Key::F12};
 } // namespace
 
 WorldItems::WorldItems() {
     set_name("WorldItems");
-    _specials = {SpecialItemPaths::NAMEPLATE,          SpecialItemPaths::SCARECROW_REMOTE,
-                 SpecialItemPaths::PHONE,              SpecialItemPaths::COMPASS,
-                 SpecialItemPaths::EYE_TOY,            SpecialItemPaths::REFORGE_STONE,
-                 SpecialItemPaths::EYE_SUMMON_CRYSTAL, SpecialItemPaths::PEEK_EYE,
-                 SpecialItemPaths::FARM_TIME_FIX,      SpecialItemPaths::AD_TIME_FIX,
-                 SpecialItemPaths::VASTREL_CAVE_SCROLL, SpecialItemPaths::MYSTERIOUS_CAVE_SCROLL,
-                 SpecialItemPaths::TERROR_CAVE_SCROLL, "res://resources/items/rare/矿洞传送卷轴",
-                 "res://resources/items/rare/铁矿洞传送卷轴", "res://resources/items/rare/银矿洞传送卷轴",
-                 "res://resources/items/rare/钻石矿洞传送卷轴", "res://resources/items/rare/黄金矿洞传送卷轴",
-                 "res://resources/items/rare/神秘矿洞传送卷轴", SpecialItemPaths::RECALL_STONE,
+    _specials = {SpecialItemPaths::NAMEPLATE,
+                 SpecialItemPaths::SCARECROW_REMOTE,
+                 SpecialItemPaths::PHONE,
+                 SpecialItemPaths::COMPASS,
+                 SpecialItemPaths::EYE_TOY,
+                 SpecialItemPaths::REFORGE_STONE,
+                 SpecialItemPaths::EYE_SUMMON_CRYSTAL,
+                 SpecialItemPaths::PEEK_EYE,
+                 SpecialItemPaths::FARM_TIME_FIX,
+                 SpecialItemPaths::AD_TIME_FIX,
+                 SpecialItemPaths::VASTREL_CAVE_SCROLL,
+                 SpecialItemPaths::MYSTERIOUS_CAVE_SCROLL,
+                 SpecialItemPaths::TERROR_CAVE_SCROLL,
+                 "res://resources/items/rare/矿洞传送卷轴",
+                 "res://resources/items/rare/铁矿洞传送卷轴",
+                 "res://resources/items/rare/银矿洞传送卷轴",
+                 "res://resources/items/rare/钻石矿洞传送卷轴",
+                 "res://resources/items/rare/黄金矿洞传送卷轴",
+                 "res://resources/items/rare/神秘矿洞传送卷轴",
+                 SpecialItemPaths::RECALL_STONE,
                  SpecialItemPaths::HEAVEN_RECALL_STONE};
 }
 
@@ -78,8 +89,10 @@ void WorldItems::_build_room() {
     auto* floor = make_child<Polygon2D>();
     floor->set_polygon({{0, 0}, {ROOM_W, 0}, {ROOM_W, ROOM_H}, {0, ROOM_H}});
     floor->set_color(Color::from_html("#4A4A5A"));
-    const Rect2 walls[] = {{{0, 0}, {ROOM_W, WALL}}, {{0, ROOM_H - WALL}, {ROOM_W, WALL}},
-                           {{0, 0}, {WALL, ROOM_H}}, {{ROOM_W - WALL, 0}, {WALL, ROOM_H}}};
+    const Rect2 walls[] = {{{0, 0}, {ROOM_W, WALL}},
+                           {{0, ROOM_H - WALL}, {ROOM_W, WALL}},
+                           {{0, 0}, {WALL, ROOM_H}},
+                           {{ROOM_W - WALL, 0}, {WALL, ROOM_H}}};
     for (const Rect2& w : walls) {
         auto* body = make_child<StaticBody2D>();
         body->set_collision_layer(PhysicsLayers::WALLS);
@@ -182,8 +195,10 @@ void WorldItems::_build_hud() {
 void WorldItems::open_panel_for(Node* object) {
     Player* p = get_room_player();
     if (p == nullptr) return;
-    if (object == _stand && _stand_panel && !_stand_panel->is_visible()) _stand_panel->open(p->get_inventory_data(), object);
-    if (object == _rack && _rack_panel && !_rack_panel->is_visible()) _rack_panel->open(p->get_inventory_data(), object);
+    if (object == _stand && _stand_panel && !_stand_panel->is_visible())
+        _stand_panel->open(p->get_inventory_data(), object);
+    if (object == _rack && _rack_panel && !_rack_panel->is_visible())
+        _rack_panel->open(p->get_inventory_data(), object);
 }
 
 void WorldItems::_ready() {
@@ -260,7 +275,8 @@ void WorldItems::_open_screen() {
     if (_screen == nullptr) return;
     _screen->show();
     // The game scene pauses while its inventory screen is open; so does the room.
-    if (ScreenStack* stack = ScreenStack::of(this); stack && !stack->holds_pause(this)) stack->push_pause(SCREEN_PAUSE, this);
+    if (ScreenStack* stack = ScreenStack::of(this); stack && !stack->holds_pause(this))
+        stack->push_pause(SCREEN_PAUSE, this);
 }
 
 void WorldItems::_close_screen() {
@@ -293,7 +309,8 @@ void WorldItems::fill_stand_and_rack() {
         SlotRef s = bag->get_slot(i);
         if (!s || !s->has_item()) continue;
         const int64_t kind = InventoryDataEquip::slot_index_for_item(s->get_item_data().get());
-        if ((kind == InventoryDataEquip::HELMET || kind == InventoryDataEquip::ARMOR) && !_stand->get_slot_item_at(kind)) {
+        if ((kind == InventoryDataEquip::HELMET || kind == InventoryDataEquip::ARMOR) &&
+            !_stand->get_slot_item_at(kind)) {
             _stand->set_equip_from_player_slot(kind, bag, i);
             continue;
         }
@@ -320,8 +337,10 @@ void WorldItems::use_special(size_t index) {
 void WorldItems::_unhandled_input(InputEvent& event) {
     if (event.is_action_pressed("inventory") && _screen != nullptr) {
         event.set_handled(true);
-        if (_screen->is_visible()) _close_screen();
-        else _open_screen();
+        if (_screen->is_visible())
+            _close_screen();
+        else
+            _open_screen();
         return;
     }
     auto* key = dynamic_cast<InputEventKey*>(&event);

@@ -46,8 +46,10 @@ void Projectile::dispose() {
         auto* self = dynamic_cast<Projectile*>(ObjectDB::get_instance(id));
         if (self == nullptr) return;
         ProjectilePool* pool = ProjectilePool::for_tree(self->get_tree(), false);
-        if (pool != nullptr) pool->release(self);
-        else self->queue_free();
+        if (pool != nullptr)
+            pool->release(self);
+        else
+            self->queue_free();
     });
 }
 

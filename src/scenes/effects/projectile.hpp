@@ -37,11 +37,11 @@ public:
     void _physics_process(double delta) override;
 
     // Launch values; a spawner sets them before the projectile enters the tree.
-    Vector2 direction{1.0f, 0.0f};  // unit vector
-    double speed = 300.0;           // px per second
+    Vector2 direction{1.0f, 0.0f}; // unit vector
+    double speed = 300.0;          // px per second
     int64_t damage = 1;
-    double max_distance = 0.0;      // 0: no range limit
-    double lifetime_sec = 0.0;      // 0: no time limit
+    double max_distance = 0.0; // 0: no range limit
+    double lifetime_sec = 0.0; // 0: no time limit
     bool spawn_critical = false;
 
     // Read by its hit area when it rolls a hit: a projectile spawned as a critical (a gun's powered shot,

@@ -4,5 +4,5 @@
 
 // The worn visual of body armour (`ItemDataEquipArmor`).
 class Armor : public WornEquipVisual {
-	QM_CLASS(Armor, WornEquipVisual)
+    QM_CLASS(Armor, WornEquipVisual)
 };

@@ -4,5 +4,5 @@
 
 // The worn visual of a helmet (`ItemDataEquipHelmet`).
 class Helmet : public WornEquipVisual {
-	QM_CLASS(Helmet, WornEquipVisual)
+    QM_CLASS(Helmet, WornEquipVisual)
 };

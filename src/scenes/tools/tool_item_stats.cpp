@@ -14,7 +14,9 @@ double positive_or_one(double v) { return std::isfinite(v) && v > 0.0 ? v : 1.0;
 
 namespace ToolItemStats {
 
-int64_t effective_base_damage(const ItemDataTool& item) { return std::max<int64_t>(1, item.get_effective_base_damage()); }
+int64_t effective_base_damage(const ItemDataTool& item) {
+    return std::max<int64_t>(1, item.get_effective_base_damage());
+}
 
 double effective_attack_speed(const ItemDataTool& item) {
     // A broken base speed stands for 1.0 before the affix and stars scale it.

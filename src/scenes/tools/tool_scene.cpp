@@ -147,7 +147,8 @@ double ToolScene::get_attack_cooldown_sec(int for_combo_stage) const {
 }
 
 void ToolScene::play_attack_animation() {
-    if (_animation_player != nullptr && _animation_player->has_animation(ANIM_ATTACK)) _animation_player->play(ANIM_ATTACK);
+    if (_animation_player != nullptr && _animation_player->has_animation(ANIM_ATTACK))
+        _animation_player->play(ANIM_ATTACK);
 }
 
 // ------------------------------------------------------------------------------------------ attack ends

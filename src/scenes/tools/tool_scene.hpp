@@ -45,10 +45,7 @@ class ItemData;
 class Sprite2D;
 class Timer;
 
-class ToolScene : public Node2D,
-                  public AudioAttackTool,
-                  public ToolSkillCooldownSource,
-                  public ToolSceneIdentity {
+class ToolScene : public Node2D, public AudioAttackTool, public ToolSkillCooldownSource, public ToolSceneIdentity {
     QM_CLASS(ToolScene, Node2D)
 
 public:

@@ -59,7 +59,8 @@ bool WeaponAiWielderUtil::can_use_weapon_skill(Node* wielder, const ItemDataTool
     return manager == nullptr || manager->can_use_weapon_skill_for(tool_data);
 }
 
-void WeaponAiWielderUtil::notify_weapon_skill_used(Node* wielder, const ItemDataTool* tool_data, double cooldown_seconds) {
+void WeaponAiWielderUtil::notify_weapon_skill_used(Node* wielder, const ItemDataTool* tool_data,
+                                                   double cooldown_seconds) {
     if (is_raid_defender(wielder)) {
         if (auto* ai = dynamic_cast<AiWeaponWielder*>(wielder)) ai->notify_ai_weapon_skill_used(cooldown_seconds);
         return;

@@ -158,14 +158,16 @@ TEST_F(AudioPlayerTest, DistanceGainFallsToSilenceAtTheMaximumDistance) {
         double exponent;
         double gain;
     };
-    const Case cases[] = {{0, 800, 1, 1.0},  {200, 800, 1, 0.75}, {400, 800, 1, 0.5},  {799, 800, 1, 1.0 / 800},
+    const Case cases[] = {{0, 800, 1, 1.0},   {200, 800, 1, 0.75}, {400, 800, 1, 0.5},  {799, 800, 1, 1.0 / 800},
                           {800, 800, 1, 0.0}, {1200, 800, 1, 0.0}, {400, 800, 2, 0.25}, {1000, 2000, 1, 0.5}};
     for (const Case& c : cases) {
         // The direction does not matter, only the distance.
-        EXPECT_NEAR(AudioStreamPlayer2D::distance_gain(Vector2(100.0f + c.distance, 50.0f), Vector2(100.0f, 50.0f), c.max_distance, c.exponent),
+        EXPECT_NEAR(AudioStreamPlayer2D::distance_gain(Vector2(100.0f + c.distance, 50.0f), Vector2(100.0f, 50.0f),
+                                                       c.max_distance, c.exponent),
                     c.gain, 1e-6)
             << c.distance;
-        EXPECT_NEAR(AudioStreamPlayer2D::distance_gain(Vector2(100.0f, 50.0f - c.distance), Vector2(100.0f, 50.0f), c.max_distance, c.exponent),
+        EXPECT_NEAR(AudioStreamPlayer2D::distance_gain(Vector2(100.0f, 50.0f - c.distance), Vector2(100.0f, 50.0f),
+                                                       c.max_distance, c.exponent),
                     c.gain, 1e-6)
             << c.distance;
     }

@@ -32,9 +32,8 @@ TEST_F(AudioServerTest, DecibelsFromLinearLevels) {
         double linear;
         double db;
     };
-    const Case cases[] = {{1.0, 0.0},          {0.5, -6.0206},      {0.1, -20.0},   {2.0, 6.0206},
-                          {0.00011, -79.1721}, {0.0001, -80.0},     {0.00005, -80.0}, {0.0, -80.0},
-                          {-1.0, -80.0}};
+    const Case cases[] = {{1.0, 0.0},      {0.5, -6.0206},   {0.1, -20.0}, {2.0, 6.0206}, {0.00011, -79.1721},
+                          {0.0001, -80.0}, {0.00005, -80.0}, {0.0, -80.0}, {-1.0, -80.0}};
     for (const Case& c : cases) EXPECT_NEAR(AudioServer::linear_to_db(c.linear), c.db, 1e-3) << c.linear;
     EXPECT_EQ(AudioServer::db_to_linear(-80.0), 0.0);
     EXPECT_EQ(AudioServer::db_to_linear(-120.0), 0.0);

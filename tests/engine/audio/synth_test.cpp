@@ -37,21 +37,21 @@ struct Named {
 
 // Every sound the game plays, with the length it is meant to have (the cut time where one is given).
 const Named GAME_SOUNDS[] = {
-    {"按钮", 0.02, 0.05, false},       {"翻滚", 0.2, 0.3, false},         {"挥舞", 0.15, 0.22, false},
+    {"按钮", 0.02, 0.05, false},       {"翻滚", 0.2, 0.3, false},           {"挥舞", 0.15, 0.22, false},
     {"挥舞剑", 0.17, 0.25, false},     {"boss大刀阔斧", 0.35, 0.45, false}, {"射箭", 0.2, 0.3, false},
-    {"机枪声2", 0.6, 0.6, true},       {"枪声左轮", 0.25, 0.35, false},   {"玩家受伤", 0.12, 0.18, false},
-    {"玩家死亡", 0.9, 1.1, false},     {"击中", 0.08, 0.12, false},       {"野兽咆哮", 0.7, 0.9, false},
-    {"牛头Boss死亡", 1.4, 1.6, false}, {"怪物死亡1", 0.1, 0.4, false},    {"怪物死亡2", 0.1, 0.4, false},
-    {"怪物死亡3", 0.1, 0.4, false},    {"投币", 0.25, 0.35, false},       {"获得金币", 0.2, 0.3, false},
-    {"球碰撞", 0.03, 0.05, false},     {"球碰撞2", 0.03, 0.05, false},    {"蓄力", 1.0, 1.0, true},
-    {"Boss吸血", 1.0, 1.0, true},      {"拾取物品", 0.08, 0.12, false},   {"锻造敲打", 0.45, 0.55, false},
-    {"烹饪", 0.7, 0.9, false},         {"种植", 0.25, 1.0, false},        {"鸡", 0.35, 0.45, false},
-    {"鸡饥饿", 0.4, 2.0, false},       {"鸡叫", 0.3, 1.5, false},         {"开箱子", 0.35, 0.45, false},
-    {"鱼桶声", 0.35, 0.45, false},     {"挖矿", 0.15, 0.25, false},       {"开门", 0.45, 0.55, false},
-    {"关门", 0.45, 0.55, false},       {"砍树", 0.08, 0.3, false},        {"啵", 0.05, 0.2, false},
-    {"爆炸声", 0.9, 1.1, false},
-    {"主菜单bgm", 8.0, 30.0, true},    {"森林白天bgm", 8.0, 30.0, true},  {"森林夜晚bgm", 8.0, 30.0, true},
-    {"地牢bgm", 8.0, 30.0, true},      {"boss战bgm", 8.0, 30.0, true},    {"异界bgm", 8.0, 30.0, true},
+    {"机枪声2", 0.6, 0.6, true},       {"枪声左轮", 0.25, 0.35, false},     {"玩家受伤", 0.12, 0.18, false},
+    {"玩家死亡", 0.9, 1.1, false},     {"击中", 0.08, 0.12, false},         {"野兽咆哮", 0.7, 0.9, false},
+    {"牛头Boss死亡", 1.4, 1.6, false}, {"怪物死亡1", 0.1, 0.4, false},      {"怪物死亡2", 0.1, 0.4, false},
+    {"怪物死亡3", 0.1, 0.4, false},    {"投币", 0.25, 0.35, false},         {"获得金币", 0.2, 0.3, false},
+    {"球碰撞", 0.03, 0.05, false},     {"球碰撞2", 0.03, 0.05, false},      {"蓄力", 1.0, 1.0, true},
+    {"Boss吸血", 1.0, 1.0, true},      {"拾取物品", 0.08, 0.12, false},     {"锻造敲打", 0.45, 0.55, false},
+    {"烹饪", 0.7, 0.9, false},         {"种植", 0.25, 1.0, false},          {"鸡", 0.35, 0.45, false},
+    {"鸡饥饿", 0.4, 2.0, false},       {"鸡叫", 0.3, 1.5, false},           {"开箱子", 0.35, 0.45, false},
+    {"鱼桶声", 0.35, 0.45, false},     {"挖矿", 0.15, 0.25, false},         {"开门", 0.45, 0.55, false},
+    {"关门", 0.45, 0.55, false},       {"砍树", 0.08, 0.3, false},          {"啵", 0.05, 0.2, false},
+    {"爆炸声", 0.9, 1.1, false},       {"主菜单bgm", 8.0, 30.0, true},      {"森林白天bgm", 8.0, 30.0, true},
+    {"森林夜晚bgm", 8.0, 30.0, true},  {"地牢bgm", 8.0, 30.0, true},        {"boss战bgm", 8.0, 30.0, true},
+    {"异界bgm", 8.0, 30.0, true},
 };
 
 TEST(Synth, EveryGameSoundRendersAudibleAudioOfItsLengthBelowFullScale) {
@@ -137,9 +137,9 @@ TEST(Synth, NoteNames) {
         const char* name;
         double hz; // 0: not a note
     };
-    const Case cases[] = {{"A4", 440.0},   {"C4", 261.626}, {"C#5", 554.365}, {"Eb3", 155.563}, {"B0", 30.868},
-                          {"A-1", 13.75},  {"H4", 0},       {"C", 0},         {"C#", 0},        {"c4", 0},
-                          {"C10", 0},      {"", 0},         {"A4x", 0}};
+    const Case cases[] = {{"A4", 440.0},  {"C4", 261.626}, {"C#5", 554.365}, {"Eb3", 155.563}, {"B0", 30.868},
+                          {"A-1", 13.75}, {"H4", 0},       {"C", 0},         {"C#", 0},        {"c4", 0},
+                          {"C10", 0},     {"", 0},         {"A4x", 0}};
     for (const Case& c : cases) {
         double hz = 0.0;
         EXPECT_EQ(Synth::note_frequency(c.name, hz), c.hz > 0) << c.name;
@@ -228,8 +228,13 @@ protected:
     // 16-bit PCM WAV of `frames` frames.
     static std::string wav(int rate, int channels, int frames) {
         std::string out;
-        auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF)); };
-        auto u16 = [&](uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); };
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+        };
+        auto u16 = [&](uint16_t v) {
+            out.push_back(char(v & 0xFF));
+            out.push_back(char(v >> 8));
+        };
         const uint32_t data = uint32_t(frames * channels * 2);
         out += "RIFF";
         u32(36 + data);

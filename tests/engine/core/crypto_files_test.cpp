@@ -88,8 +88,7 @@ TEST(Files, ListingIsSortedAndRecursiveListsFilesOnly) {
     ASSERT_TRUE(FileAccess::write_text("user://list/a.txt", "a"));
     ASSERT_TRUE(FileAccess::write_text("user://list/sub/c.txt", "c"));
     EXPECT_EQ(FileAccess::list_dir("user://list"), (std::vector<std::string>{"a.txt", "b.txt", "sub"}));
-    EXPECT_EQ(FileAccess::list_dir("user://list", true),
-              (std::vector<std::string>{"a.txt", "b.txt", "sub/c.txt"}));
+    EXPECT_EQ(FileAccess::list_dir("user://list", true), (std::vector<std::string>{"a.txt", "b.txt", "sub/c.txt"}));
     EXPECT_GT(FileAccess::modified_time("user://list/a.txt"), 1600000000);
     EXPECT_EQ(FileAccess::modified_time("user://list/missing"), 0);
 }

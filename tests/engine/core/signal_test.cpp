@@ -65,7 +65,7 @@ TEST(Signal, ConnectionsMadeDuringEmissionKeepOrderAndCanBeUndoneBeforeTheyRun) 
         EXPECT_FALSE(dropped.is_connected());
         s.disconnect_owner(owner.get());
         EXPECT_EQ(s.get_connection_count(), 3);
-        s.emit(10);  // nested: a and b only, the new ones wait for the next emission
+        s.emit(10); // nested: a and b only, the new ones wait for the next emission
     });
     s.connect([&](int v) { calls.push_back("b" + std::to_string(v)); });
     s.emit(1);

@@ -105,12 +105,45 @@ TEST_F(InputTest, ModifierBindingsAndExactMatches) {
 
 TEST_F(InputTest, DefaultMapHasEveryGameAndInterfaceAction) {
     InputMap& map = InputMap::get_singleton();
-    for (const char* name :
-         {"move_left", "move_right", "move_up", "move_down", "sprint", "walk", "roll", "attack", "skill", "parry",
-          "interact", "inventory", "player_stats", "toggle_minimap", "cook", "next_hair", "previous_hair", "escape",
-          "inventory_quick_transfer", "inventory_quick_drop", "hot_bar_1", "hot_bar_2", "hot_bar_3", "hot_bar_4",
-          "hot_bar_5", "hot_bar_6", "hot_bar_7", "hot_bar_8", "scroll_up", "scroll_down", "quick_use_consumable",
-          "ui_accept", "ui_cancel", "ui_up", "ui_down", "ui_left", "ui_right", "ui_focus_next", "ui_focus_prev"}) {
+    for (const char* name : {"move_left",
+                             "move_right",
+                             "move_up",
+                             "move_down",
+                             "sprint",
+                             "walk",
+                             "roll",
+                             "attack",
+                             "skill",
+                             "parry",
+                             "interact",
+                             "inventory",
+                             "player_stats",
+                             "toggle_minimap",
+                             "cook",
+                             "next_hair",
+                             "previous_hair",
+                             "escape",
+                             "inventory_quick_transfer",
+                             "inventory_quick_drop",
+                             "hot_bar_1",
+                             "hot_bar_2",
+                             "hot_bar_3",
+                             "hot_bar_4",
+                             "hot_bar_5",
+                             "hot_bar_6",
+                             "hot_bar_7",
+                             "hot_bar_8",
+                             "scroll_up",
+                             "scroll_down",
+                             "quick_use_consumable",
+                             "ui_accept",
+                             "ui_cancel",
+                             "ui_up",
+                             "ui_down",
+                             "ui_left",
+                             "ui_right",
+                             "ui_focus_next",
+                             "ui_focus_prev"}) {
         EXPECT_TRUE(map.has_action(name)) << name;
         EXPECT_FALSE(map.action_get_events(name).empty()) << name;
     }
@@ -143,9 +176,13 @@ TEST_F(InputTest, VectorIsNormalisedAndRespectsTheDeadZone) {
     in.release_all();
     EXPECT_EQ(in.get_vector("move_left", "move_right", "move_up", "move_down"), Vector2());
 
-    struct Case { float strength; float deadzone; float expected; };
-    for (const Case& c : {Case{0.1f, 0.2f, 0.0f}, Case{0.6f, 0.2f, 0.5f}, Case{1.0f, 0.2f, 1.0f},
-                          Case{0.5f, 0.0f, 0.5f}}) {
+    struct Case {
+        float strength;
+        float deadzone;
+        float expected;
+    };
+    for (const Case& c :
+         {Case{0.1f, 0.2f, 0.0f}, Case{0.6f, 0.2f, 0.5f}, Case{1.0f, 0.2f, 1.0f}, Case{0.5f, 0.0f, 0.5f}}) {
         in.action_press("move_right", c.strength);
         EXPECT_NEAR(in.get_vector("move_left", "move_right", "move_up", "move_down", c.deadzone).x, c.expected, 1e-5f)
             << c.strength;
@@ -214,7 +251,10 @@ TEST_F(InputTest, LosingFocusReleasesEverythingAndNoticesReachListeners) {
     key(Key::W, true);
     int resized = 0, closed = 0;
     Vector2i size;
-    in.window_resized.connect([&](Vector2i s) { ++resized; size = s; });
+    in.window_resized.connect([&](Vector2i s) {
+        ++resized;
+        size = s;
+    });
     in.close_requested.connect([&] { ++closed; });
     in.notify_focus(false);
     EXPECT_FALSE(in.is_action_pressed("move_up"));

@@ -49,7 +49,7 @@ TEST_F(NavigationAgentTest, ATargetMovingInsideItsCellMovesOnlyThePathsEnd) {
     const std::vector<Vector2> first = agent->get_current_navigation_path();
     ASSERT_GE(first.size(), 3u);
     for (int i = 1; i <= 5; ++i) {
-        const Vector2 target(280.0f + float(i), 36.0f + float(i));  // cell (17, 2) throughout
+        const Vector2 target(280.0f + float(i), 36.0f + float(i)); // cell (17, 2) throughout
         agent->set_target_position(target);
         (void)agent->get_next_path_position();
         const auto& path = agent->get_current_navigation_path();
@@ -72,7 +72,7 @@ TEST_F(NavigationAgentTest, FollowsThePathAndFinishesAtTheTarget) {
     Ref<NavigationMap> map = server()->map_for_world(level);
     build_level(*map);
     EXPECT_EQ(map->get_iteration_id(), 0u);
-    tree.step(1);  // the end of the frame builds it
+    tree.step(1); // the end of the frame builds it
     EXPECT_EQ(map->get_iteration_id(), 1u);
 
     Node2D* walker = level->make_child<Node2D>();
@@ -113,7 +113,7 @@ TEST_F(NavigationAgentTest, FollowsThePathAndFinishesAtTheTarget) {
     EXPECT_GT(map->get_iteration_id(), planned_on);
     agent->get_next_path_position();
     EXPECT_EQ(agent->get_path_map_iteration(), map->get_iteration_id());
-    EXPECT_EQ(agent->get_current_navigation_path().size(), 2u);  // straight across now
+    EXPECT_EQ(agent->get_current_navigation_path().size(), 2u); // straight across now
 }
 
 TEST_F(NavigationAgentTest, EachLevelUsesItsOwnMap) {
@@ -124,7 +124,7 @@ TEST_F(NavigationAgentTest, EachLevelUsesItsOwnMap) {
     ASSERT_NE(island_map, dungeon_map);
     Node* enemy = dungeon->make_child<Node2D>()->make_child<Node>();
     EXPECT_EQ(server()->find_map(enemy), dungeon_map);
-    EXPECT_EQ(server()->map_for_world(island), island_map);  // the same map again
+    EXPECT_EQ(server()->map_for_world(island), island_map); // the same map again
 
     // The island detached for a trip keeps its map to itself.
     Node* tree_stub = island->make_child<Node2D>();
@@ -168,7 +168,8 @@ TEST_F(NavigationAgentTest, AvoidanceSteersAgentsPastEachOther) {
         agents[i]->set_avoidance_enabled(true);
         agents[i]->set_target_position(targets[i]);
         Node2D* body = bodies[i];
-        agents[i]->velocity_computed.connect([body](Vector2 v) { body->set_position(body->get_position() + v / 60.0f); });
+        agents[i]->velocity_computed.connect(
+            [body](Vector2 v) { body->set_position(body->get_position() + v / 60.0f); });
     }
     int computed = 0;
     agents[0]->velocity_computed.connect([&](Vector2) { ++computed; });
@@ -176,13 +177,14 @@ TEST_F(NavigationAgentTest, AvoidanceSteersAgentsPastEachOther) {
         for (int i = 0; i < 2; ++i) {
             Vector2 next = agents[i]->get_next_path_position();
             Vector2 pos = bodies[i]->get_position();
-            agents[i]->set_velocity(agents[i]->is_navigation_finished() ? Vector2() : (next - pos).normalized() * 80.0f);
+            agents[i]->set_velocity(agents[i]->is_navigation_finished() ? Vector2()
+                                                                        : (next - pos).normalized() * 80.0f);
         }
         tree.step(1);
         closest = std::min(closest, a->get_position().distance_to(b->get_position()));
     }
     EXPECT_GT(computed, 100);
-    EXPECT_GT(closest, 24.0f);  // never ran into each other (28 is touching)
+    EXPECT_GT(closest, 24.0f); // never ran into each other (28 is touching)
     EXPECT_LT(a->get_position().distance_to(targets[0]), 20.0f);
     EXPECT_LT(b->get_position().distance_to(targets[1]), 20.0f);
 
@@ -225,7 +227,7 @@ TEST_F(NavigationAgentTest, RegionsGiveLevelsWithoutTilesTheirGround) {
 
 TEST_F(NavigationAgentTest, NoMapYetOrSwitchedOff) {
     Node2D* level = tree.get_root()->make_child<Node2D>();
-    server()->map_for_world(level);  // made, never built: iteration 0
+    server()->map_for_world(level); // made, never built: iteration 0
     Node2D* walker = level->make_child<Node2D>();
     walker->set_position({5, 5});
     auto* agent = walker->make_child<NavigationAgent2D>();
@@ -236,4 +238,4 @@ TEST_F(NavigationAgentTest, NoMapYetOrSwitchedOff) {
     EXPECT_TRUE(agent->is_navigation_finished());
 }
 
-}  // namespace
+} // namespace

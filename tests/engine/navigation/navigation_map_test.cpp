@@ -37,20 +37,20 @@ TEST(NavigationMapTest, PathsThroughMazes) {
         const char* name;
         std::vector<std::string> rows;
         Vector2i from, to;
-        float min_length, max_length;  // in px
+        float min_length, max_length; // in px
         size_t max_points;
     };
     const std::vector<Case> cases = {
-            {"open field goes straight", {"..........", "..........", ".........."}, {0, 0}, {9, 2}, 146.0f, 148.0f, 2},
-            {"around a wall", {"....#.....", "....#.....", "....#.....", ".........."}, {1, 0}, {7, 0}, 120.0f, 150.0f, 4},
-            {"serpentine",
-             {".#...#...", ".#.#.#.#.", ".#.#.#.#.", ".#.#.#.#.", "...#...#."},
-             {0, 0},
-             {8, 0},
-             384.0f,
-             560.0f,
-             12},
-            {"no corner cutting", {"..#", "#..", "..."}, {0, 0}, {2, 2}, 40.0f, 60.0f, 4},
+        {"open field goes straight", {"..........", "..........", ".........."}, {0, 0}, {9, 2}, 146.0f, 148.0f, 2},
+        {"around a wall", {"....#.....", "....#.....", "....#.....", ".........."}, {1, 0}, {7, 0}, 120.0f, 150.0f, 4},
+        {"serpentine",
+         {".#...#...", ".#.#.#.#.", ".#.#.#.#.", ".#.#.#.#.", "...#...#."},
+         {0, 0},
+         {8, 0},
+         384.0f,
+         560.0f,
+         12},
+        {"no corner cutting", {"..#", "#..", "..."}, {0, 0}, {2, 2}, 40.0f, 60.0f, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +95,7 @@ TEST(NavigationMapTest, AWayOutsideTheSearchWindowIsStillFound) {
     struct Case {
         const char* name;
         int width, height;
-        std::vector<Vector2i> walls;  // blocked columns as {x, first blocked y .. last}
+        std::vector<Vector2i> walls; // blocked columns as {x, first blocked y .. last}
         Vector2i from, to;
         bool reachable;
     };
@@ -108,16 +108,17 @@ TEST(NavigationMapTest, AWayOutsideTheSearchWindowIsStillFound) {
     for (const Vector2i& c : wall(40, 1, 59)) two_walls.push_back(c);
     std::vector<Vector2i> sealed = wall(20, 0, 59);
     const std::vector<Case> cases = {
-            {"one wall, gap far below", 40, 60, wall(20, 0, 58), {0, 0}, {39, 0}, true},
-            {"two walls, gaps at opposite ends", 60, 60, two_walls, {0, 0}, {59, 30}, true},
-            {"a wall with no gap", 40, 60, sealed, {0, 0}, {39, 0}, false},
+        {"one wall, gap far below", 40, 60, wall(20, 0, 58), {0, 0}, {39, 0}, true},
+        {"two walls, gaps at opposite ends", 60, 60, two_walls, {0, 0}, {59, 30}, true},
+        {"a wall with no gap", 40, 60, sealed, {0, 0}, {39, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NavigationMap map;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                if (std::find(c.walls.begin(), c.walls.end(), Vector2i(x, y)) == c.walls.end()) map.set_cell({x, y}, true);
+                if (std::find(c.walls.begin(), c.walls.end(), Vector2i(x, y)) == c.walls.end())
+                    map.set_cell({x, y}, true);
         map.force_update();
         map.set_search_margin(4);
         std::vector<Vector2> path = map.get_path(centre(c.from.x, c.from.y), centre(c.to.x, c.to.y));
@@ -146,7 +147,7 @@ TEST(NavigationMapTest, ACrowdChasingOneCellGetsShortestWaysAndSeesEdits) {
     std::vector<std::string> rows;
     for (int y = 0; y < 30; ++y) {
         std::string row(40, '.');
-        if (y < 25) row[20] = '#';  // a wall with its gap at the bottom
+        if (y < 25) row[20] = '#'; // a wall with its gap at the bottom
         if (y == 12) row.replace(5, 10, "##########");
         rows.push_back(row);
     }
@@ -155,7 +156,7 @@ TEST(NavigationMapTest, ACrowdChasingOneCellGetsShortestWaysAndSeesEdits) {
     const std::vector<Vector2i> starts = {{2, 2}, {3, 20}, {10, 5}, {12, 14}, {18, 28}, {0, 29}, {8, 11}, {25, 25}};
     for (const Vector2i& st : starts) {
         SCOPED_TRACE(testing::Message() << st.x << "," << st.y);
-        NavigationMap alone = map_from(rows);  // a fresh map searches by itself
+        NavigationMap alone = map_from(rows); // a fresh map searches by itself
         std::vector<Vector2> shared = crowd.get_path(centre(st.x, st.y), goal);
         std::vector<Vector2> lone = alone.get_path(centre(st.x, st.y), goal);
         ASSERT_GE(shared.size(), 2u);
@@ -180,7 +181,7 @@ TEST(NavigationMapTest, ACrowdChasingOneCellGetsShortestWaysAndSeesEdits) {
 }
 
 TEST(NavigationMapTest, ClosestPointWithinADistance) {
-    NavigationMap map = map_from({"#####", "#...#", "#####"});  // walkable x 16..64, y 16..32
+    NavigationMap map = map_from({"#####", "#...#", "#####"}); // walkable x 16..64, y 16..32
     struct Case {
         Vector2 p;
         float max_distance;
@@ -188,14 +189,14 @@ TEST(NavigationMapTest, ClosestPointWithinADistance) {
         Vector2 expected;
     };
     const Case cases[] = {
-            {{40, 24}, -1.0f, true, {40, 24}},       // inside: itself
-            {{40, 0}, -1.0f, true, {40, 16}},        // above: straight down onto the edge
-            {{100, 24}, -1.0f, true, {64, 24}},      // right of it
-            {{1000, 1000}, -1.0f, true, {64, 32}},   // far away: the nearest corner
-            {{100, 24}, 40.0f, true, {64, 24}},      // within the limit
-            {{100, 24}, 30.0f, false, {}},           // beyond it
-            {{40, -140}, 160.0f, true, {40, 16}},    // the 160 px snap
-            {{40, -150}, 160.0f, false, {}},          // just past it
+        {{40, 24}, -1.0f, true, {40, 24}},     // inside: itself
+        {{40, 0}, -1.0f, true, {40, 16}},      // above: straight down onto the edge
+        {{100, 24}, -1.0f, true, {64, 24}},    // right of it
+        {{1000, 1000}, -1.0f, true, {64, 32}}, // far away: the nearest corner
+        {{100, 24}, 40.0f, true, {64, 24}},    // within the limit
+        {{100, 24}, 30.0f, false, {}},         // beyond it
+        {{40, -140}, 160.0f, true, {40, 16}},  // the 160 px snap
+        {{40, -150}, 160.0f, false, {}},       // just past it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << " within " << c.max_distance);
@@ -213,9 +214,9 @@ TEST(NavigationMapTest, ClosestPointWithinADistance) {
 
 TEST(NavigationMapTest, EditsWaitForTheUpdateAndRaiseTheIteration) {
     NavigationMap map;
-    EXPECT_EQ(map.get_iteration_id(), 0u);  // not ready
+    EXPECT_EQ(map.get_iteration_id(), 0u); // not ready
     map.set_cells({{0, 0}, {1, 0}, {2, 0}}, true);
-    EXPECT_FALSE(map.is_cell_walkable({1, 0}));  // not yet applied
+    EXPECT_FALSE(map.is_cell_walkable({1, 0})); // not yet applied
     EXPECT_TRUE(map.has_pending_changes());
     EXPECT_TRUE(map.force_update());
     EXPECT_EQ(map.get_iteration_id(), 1u);
@@ -260,4 +261,4 @@ TEST(NavigationMapTest, EditsWaitForTheUpdateAndRaiseTheIteration) {
     EXPECT_FALSE(ground.is_cell_walkable({1, 1}));
 }
 
-}  // namespace
+} // namespace

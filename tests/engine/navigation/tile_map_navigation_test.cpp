@@ -17,11 +17,11 @@ TEST(TileMapNavigationTest, NavigationTilesFeedTheLevelMap) {
     auto layer = std::make_unique<TileMapLayer>();
     layer->set_tile_set(make_tile_set());
     for (int x = 0; x < 10; ++x) layer->set_cell({x, 0}, 0, {1, 0});
-    layer->set_cell({10, 0}, 0, {0, 0});  // a wall tile: not walkable
+    layer->set_cell({10, 0}, 0, {0, 0}); // a wall tile: not walkable
     TileMapLayer* nav = level->add_child(std::move(layer));
     EXPECT_EQ(server->get_tile_layer_count(), 1u);
     EXPECT_EQ(map->get_iteration_id(), 0u);
-    tree.step(1);  // taken in at the end of the frame
+    tree.step(1); // taken in at the end of the frame
     EXPECT_EQ(map->get_iteration_id(), 1u);
     EXPECT_EQ(map->get_walkable_cell_count(), 10);
     EXPECT_TRUE(map->is_point_walkable({150, 8}));
@@ -47,4 +47,4 @@ TEST(TileMapNavigationTest, NavigationTilesFeedTheLevelMap) {
     EXPECT_EQ(map->get_walkable_cell_count(), 11);
 }
 
-}  // namespace
+} // namespace

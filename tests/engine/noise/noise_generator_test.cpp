@@ -15,11 +15,11 @@ TEST(NoiseGeneratorTest, KnownValuesStayTheSame) {
         double x, y, single, fbm3;
     };
     const Case cases[] = {
-            {0.0, 0.0, 0.0, 0.0},
-            {0.5, 0.25, 0.6246958815413387, 0.0055599356345722717},
-            {-13.7, 42.1, 0.17913058931792419, -0.21606888882753447},
-            {1000.25, -2000.75, -0.12013674705496158, 0.064194201155926528},
-            {123456.5, 654321.25, 0.026660775556829351, -0.22252746307540613},
+        {0.0, 0.0, 0.0, 0.0},
+        {0.5, 0.25, 0.6246958815413387, 0.0055599356345722717},
+        {-13.7, 42.1, 0.17913058931792419, -0.21606888882753447},
+        {1000.25, -2000.75, -0.12013674705496158, 0.064194201155926528},
+        {123456.5, 654321.25, 0.026660775556829351, -0.22252746307540613},
     };
     NoiseGenerator fbm(101, 0.11);
     fbm.set_fractal_octaves(3);
@@ -37,10 +37,10 @@ TEST(NoiseGeneratorTest, StaysInRangeAndUsesIt) {
         double gain;
     };
     const Case cases[] = {
-            {NoiseGenerator::FractalType::NONE, 1, 0.5},
-            {NoiseGenerator::FractalType::FBM, 3, 0.5},
-            {NoiseGenerator::FractalType::FBM, 5, 0.8},
-            {NoiseGenerator::FractalType::FBM, 2, -0.7},
+        {NoiseGenerator::FractalType::NONE, 1, 0.5},
+        {NoiseGenerator::FractalType::FBM, 3, 0.5},
+        {NoiseGenerator::FractalType::FBM, 5, 0.8},
+        {NoiseGenerator::FractalType::FBM, 2, -0.7},
     };
     for (const Case& c : cases) {
         NoiseGenerator noise(9001, 0.037);
@@ -155,4 +155,4 @@ TEST(StableHashTest, TripleHashIsStableNonNegativeAndSpread) {
     EXPECT_NEAR(high_bit / 6400.0, 0.5, 0.05);
 }
 
-}  // namespace
+} // namespace

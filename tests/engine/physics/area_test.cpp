@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "engine/physics/area_2d.hpp"
-#include "engine/physics/physics_world_2d.hpp"
 #include "engine/physics/physics_test_support.hpp"
+#include "engine/physics/physics_world_2d.hpp"
 
 using namespace physics_test;
 
@@ -12,7 +12,7 @@ namespace {
 
 class AreaTest : public ::testing::Test {
 protected:
-    OverlapLog log;  // outlives the tree, which reports exits while it tears down
+    OverlapLog log; // outlives the tree, which reports exits while it tears down
     SceneTree tree;
     Node* root() { return tree.get_root(); }
     void step(int n = 1) { tree.step(n); }
@@ -23,33 +23,39 @@ TEST_F(AreaTest, EnterAndExitAreReportedExactlyOnceHoweverTheOverlapEnds) {
     struct Case {
         const char* name;
         std::function<void(Area2D*, StaticBody2D*, SceneTree&)> end;
-        bool exit_at_once;  // reported during the call, not at the next step
+        bool exit_at_once; // reported during the call, not at the next step
     };
     std::vector<std::unique_ptr<Node>> keep;
     const Case cases[] = {
-            {"body moves away", [](Area2D*, StaticBody2D* b, SceneTree&) { b->set_position({500, 0}); }, false},
-            {"area moves away", [](Area2D* a, StaticBody2D*, SceneTree&) { a->set_position({-500, 0}); }, false},
-            {"body shape disabled", [](Area2D*, StaticBody2D* b, SceneTree&) { shape_of(b)->set_disabled(true); }, false},
-            {"area shape disabled", [](Area2D* a, StaticBody2D*, SceneTree&) { shape_of(a)->set_disabled(true); }, false},
-            {"monitoring off", [](Area2D* a, StaticBody2D*, SceneTree&) { a->set_monitoring(false); }, false},
-            {"layers no longer meet", [](Area2D* a, StaticBody2D* b, SceneTree&) {
-                 a->set_collision_layer(32);
-                 a->set_collision_mask(8);
-                 b->set_collision_layer(16);
-             }, false},
-            {"body shape removed", [&keep](Area2D*, StaticBody2D* b, SceneTree&) {
-                 keep.push_back(b->remove_child(shape_of(b)));
-             }, false},
-            {"body processing disabled", [](Area2D*, StaticBody2D* b, SceneTree&) {
-                 b->set_process_mode(Node::PROCESS_MODE_DISABLED);
-             }, true},
-            {"body leaves the tree", [&keep](Area2D*, StaticBody2D* b, SceneTree&) {
-                 keep.push_back(b->get_parent()->remove_child(b));
-             }, true},
-            {"area leaves the tree", [&keep](Area2D* a, StaticBody2D*, SceneTree&) {
-                 keep.push_back(a->get_parent()->remove_child(a));
-             }, true},
-            {"body freed", [](Area2D*, StaticBody2D* b, SceneTree&) { b->queue_free(); }, false},
+        {"body moves away",
+         [](Area2D*, StaticBody2D* b, SceneTree&) {
+             b->set_position({500, 0});
+         },
+         false},
+        {"area moves away",
+         [](Area2D* a, StaticBody2D*, SceneTree&) {
+             a->set_position({-500, 0});
+         },
+         false},
+        {"body shape disabled", [](Area2D*, StaticBody2D* b, SceneTree&) { shape_of(b)->set_disabled(true); }, false},
+        {"area shape disabled", [](Area2D* a, StaticBody2D*, SceneTree&) { shape_of(a)->set_disabled(true); }, false},
+        {"monitoring off", [](Area2D* a, StaticBody2D*, SceneTree&) { a->set_monitoring(false); }, false},
+        {"layers no longer meet",
+         [](Area2D* a, StaticBody2D* b, SceneTree&) {
+             a->set_collision_layer(32);
+             a->set_collision_mask(8);
+             b->set_collision_layer(16);
+         },
+         false},
+        {"body shape removed",
+         [&keep](Area2D*, StaticBody2D* b, SceneTree&) { keep.push_back(b->remove_child(shape_of(b))); }, false},
+        {"body processing disabled",
+         [](Area2D*, StaticBody2D* b, SceneTree&) { b->set_process_mode(Node::PROCESS_MODE_DISABLED); }, true},
+        {"body leaves the tree",
+         [&keep](Area2D*, StaticBody2D* b, SceneTree&) { keep.push_back(b->get_parent()->remove_child(b)); }, true},
+        {"area leaves the tree",
+         [&keep](Area2D* a, StaticBody2D*, SceneTree&) { keep.push_back(a->get_parent()->remove_child(a)); }, true},
+        {"body freed", [](Area2D*, StaticBody2D* b, SceneTree&) { b->queue_free(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,7 +70,7 @@ TEST_F(AreaTest, EnterAndExitAreReportedExactlyOnceHoweverTheOverlapEnds) {
         EXPECT_EQ(log.enters, 0);
 
         body->set_position({10, 0});
-        EXPECT_EQ(log.enters, 0);  // found in the next overlap pass, not at once
+        EXPECT_EQ(log.enters, 0); // found in the next overlap pass, not at once
         step();
         EXPECT_EQ(log.events, std::vector<std::string>{"+body Wall"});
         EXPECT_TRUE(area->overlaps_body(body));
@@ -94,13 +100,13 @@ TEST_F(AreaTest, LayersAndMasksDecideWhoSeesWhom) {
         bool a_sees_b, b_sees_a;
     };
     const Case cases[] = {
-            {"a's mask holds b's layer", 1, 2, true, true, 2, 0, true, true, true, true},
-            {"b's mask holds a's layer", 1, 0, true, true, 2, 1, true, true, true, true},
-            {"no bit in common", 1, 4, true, true, 2, 8, true, true, false, false},
-            // A hurt area: layer 256, mask 0, watches but cannot be seen; a hit area masks 256.
-            {"hurt area and hit area", 256, 0, true, false, 2, 256, true, true, true, false},
-            {"neither monitors", 1, 1, false, true, 1, 1, false, true, false, false},
-            {"32nd bit", 0x80000000u, 0, true, true, 1, 0x80000000u, true, true, true, true},
+        {"a's mask holds b's layer", 1, 2, true, true, 2, 0, true, true, true, true},
+        {"b's mask holds a's layer", 1, 0, true, true, 2, 1, true, true, true, true},
+        {"no bit in common", 1, 4, true, true, 2, 8, true, true, false, false},
+        // A hurt area: layer 256, mask 0, watches but cannot be seen; a hit area masks 256.
+        {"hurt area and hit area", 256, 0, true, false, 2, 256, true, true, true, false},
+        {"neither monitors", 1, 1, false, true, 1, 1, false, true, false, false},
+        {"32nd bit", 0x80000000u, 0, true, true, 1, 0x80000000u, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +191,7 @@ TEST_F(AreaTest, ChangesMadeWhileReportingTakeEffectAfterwards) {
     ASSERT_EQ(log.enters, 1);
     EXPECT_EQ(log.exits, 0);
     step();
-    EXPECT_EQ(log.exits, 1);  // monitoring off, picked up by the next pass
+    EXPECT_EQ(log.exits, 1); // monitoring off, picked up by the next pass
     step(2);
     EXPECT_EQ(log.enters, 1);
     EXPECT_EQ(log.exits, 1);
@@ -206,9 +212,9 @@ TEST_F(AreaTest, RawStaticShapesOfOneNodeCountAsOneBody) {
     EXPECT_EQ(log.events, std::vector<std::string>{"+body Walls"});
     world->remove_static_shape(left);
     step();
-    EXPECT_EQ(log.exits, 0);  // still touching the right cell
+    EXPECT_EQ(log.exits, 0); // still touching the right cell
     world->remove_static_shape(right);
-    EXPECT_EQ(log.exits, 1);  // removing the last one reports at once
+    EXPECT_EQ(log.exits, 1); // removing the last one reports at once
     EXPECT_EQ(world->get_static_shape_count(), 0u);
 
     // Queries report the owning node as the collider.
@@ -247,4 +253,4 @@ TEST_F(AreaTest, PausedTreeHoldsReportsAndDetachedSubtreeLeavesTheWorld) {
     EXPECT_EQ(log.events, (std::vector<std::string>{"+body Rock", "-body Rock", "+body Rock"}));
 }
 
-}  // namespace
+} // namespace

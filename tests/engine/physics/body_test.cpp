@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(BodyTest, SlidesAlongAWallItMeetsAtAnAngle) {
-    StaticBody2D* floor = wall({0, 30}, {400, 20});  // top face at y = 20
+    StaticBody2D* floor = wall({0, 30}, {400, 20}); // top face at y = 20
     CharacterBody2D* c = character({0, 0});
     c->velocity = {120, 120};
     c->move_and_slide();
@@ -38,7 +38,7 @@ TEST_F(BodyTest, SlidesAlongAWallItMeetsAtAnAngle) {
     // Blocked downwards at the margin, still moving sideways at the full speed it had along the wall.
     EXPECT_NEAR(c->get_position().y, 10.0f - c->get_safe_margin(), 0.02f);
     EXPECT_GT(c->get_position().x, 60.0f);
-    ASSERT_EQ(c->get_slide_collision_count(), 0);  // the last moves run along it without touching in
+    ASSERT_EQ(c->get_slide_collision_count(), 0); // the last moves run along it without touching in
 
     c->velocity = {120, 120};
     ASSERT_TRUE(c->move_and_slide());
@@ -53,11 +53,11 @@ TEST_F(BodyTest, SlidesAlongAWallItMeetsAtAnAngle) {
 }
 
 TEST_F(BodyTest, StopsHeadOnAndRoundsTheEndOfAWall) {
-    wall({-100, 30}, {200, 20});  // from x = -200 to 0
+    wall({-100, 30}, {200, 20}); // from x = -200 to 0
     CharacterBody2D* c = character({-50, 0});
     c->velocity = {0, 200};
     slide_steps(c, 10);
-    EXPECT_NEAR(c->get_position().x, -50.0f, 1e-3f);  // straight in: no creeping sideways
+    EXPECT_NEAR(c->get_position().x, -50.0f, 1e-3f); // straight in: no creeping sideways
     EXPECT_NEAR(c->get_position().y, 10.0f - c->get_safe_margin(), 0.02f);
 
     // Pressed into the wall while moving right: it slides to the end and round the corner.
@@ -67,12 +67,12 @@ TEST_F(BodyTest, StopsHeadOnAndRoundsTheEndOfAWall) {
         tree.step(1);
     }
     EXPECT_GT(c->get_position().x, 40.0f);
-    EXPECT_GT(c->get_position().y, 30.0f);  // below the wall's top once past its end
+    EXPECT_GT(c->get_position().y, 30.0f); // below the wall's top once past its end
 }
 
 TEST_F(BodyTest, InnerCornerHoldsAndThinWallsDoNotLetFastBodiesThrough) {
-    wall({0, 60}, {200, 10});   // floor, top at 55
-    wall({60, 0}, {10, 200});   // right wall, left face at 55
+    wall({0, 60}, {200, 10}); // floor, top at 55
+    wall({60, 0}, {10, 200}); // right wall, left face at 55
     CharacterBody2D* c = character({0, 0});
     for (int i = 0; i < 60; ++i) {
         c->velocity = {300, 300};
@@ -93,12 +93,12 @@ TEST_F(BodyTest, InnerCornerHoldsAndThinWallsDoNotLetFastBodiesThrough) {
 }
 
 TEST_F(BodyTest, MasksExceptionsAndOtherBodies) {
-    StaticBody2D* glass = wall({50, 0}, {10, 100}, 2);  // on layer 2 only
+    StaticBody2D* glass = wall({50, 0}, {10, 100}, 2); // on layer 2 only
     CharacterBody2D* c = character({0, 0});
     c->set_collision_mask(1);
     c->velocity = {600, 0};
     c->move_and_slide();
-    EXPECT_NEAR(c->get_position().x, 10.0f, 1e-3f);  // passes: the mask does not hold layer 2
+    EXPECT_NEAR(c->get_position().x, 10.0f, 1e-3f); // passes: the mask does not hold layer 2
     c->set_position({0, 0});
     c->set_collision_mask(3);
     c->move_and_slide();
@@ -132,8 +132,8 @@ TEST_F(BodyTest, TestMoveAndMoveAndCollide) {
     EXPECT_EQ(hit.get_collider(), w);
     EXPECT_NEAR(hit.travel.x, 80.0f - c->get_safe_margin(), 0.02f);
     EXPECT_FALSE(c->test_move(c->get_global_transform(), {0, 200}));
-    EXPECT_FALSE(c->test_move(Transform2D::translation({0, 200}), {200, 0}));  // from elsewhere: clear
-    EXPECT_EQ(c->get_position(), Vector2(0, 0));  // nothing moved
+    EXPECT_FALSE(c->test_move(Transform2D::translation({0, 200}), {200, 0})); // from elsewhere: clear
+    EXPECT_EQ(c->get_position(), Vector2(0, 0));                              // nothing moved
 
     auto col = c->move_and_collide({50, 0});
     EXPECT_FALSE(col.has_value());
@@ -146,7 +146,7 @@ TEST_F(BodyTest, TestMoveAndMoveAndCollide) {
     c->set_position({95, 0});
     EXPECT_TRUE(c->test_move(c->get_global_transform(), Vector2(), nullptr, 0.08f, true));
     c->move_and_collide(Vector2());
-    EXPECT_NEAR(c->get_position().x, 90.0f - 10.0f - c->get_safe_margin(), 0.02f);  // out by the nearer face
+    EXPECT_NEAR(c->get_position().x, 90.0f - 10.0f - c->get_safe_margin(), 0.02f); // out by the nearer face
 }
 
 TEST_F(BodyTest, RigidBodiesBounceRestAndReportContacts) {
@@ -174,7 +174,7 @@ TEST_F(BodyTest, RigidBodiesBounceRestAndReportContacts) {
     EXPECT_EQ(still->get_position(), Vector2(500, 0));
 
     // With gravity it falls onto a floor, reports the contact once, settles and sleeps.
-    add_with_shape<StaticBody2D>(root(), {1000, 100}, box(200, 20));  // top at 90
+    add_with_shape<StaticBody2D>(root(), {1000, 100}, box(200, 20)); // top at 90
     auto* marble = add_with_shape<RigidBody2D>(root(), {1000, 0}, circle(8));
     marble->set_gravity_scale(1.0f);
     marble->set_contact_monitor(true);
@@ -216,4 +216,4 @@ TEST_F(BodyTest, RigidBodiesTradeMomentumAndDoNotTunnel) {
     EXPECT_LT(fast->get_position().x, 600.0f);
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,7 @@ ConvexCore core_of(const Shape2D& shape, Vector2 at, float rotation = 0.0f, Vect
 TEST(CollisionMathTest, SeparationOfEveryShapePair) {
     CircleShape2D circle(10.0f);
     RectangleShape2D box(Vector2(20.0f, 20.0f));
-    CapsuleShape2D capsule(5.0f, 30.0f);  // segment from y -10 to 10, radius 5
+    CapsuleShape2D capsule(5.0f, 30.0f); // segment from y -10 to 10, radius 5
     SegmentShape2D segment(Vector2(-50.0f, 0.0f), Vector2(50.0f, 0.0f));
     ConvexPolygonShape2D triangle({{0.0f, -10.0f}, {10.0f, 10.0f}, {-10.0f, 10.0f}});
 
@@ -24,22 +24,25 @@ TEST(CollisionMathTest, SeparationOfEveryShapePair) {
         const char* name;
         ConvexCore a, b;
         float distance;
-        Vector2 normal;  // from b to a
+        Vector2 normal; // from b to a
     };
     const Case cases[] = {
-            {"circles apart", core_of(circle, {25, 0}), core_of(circle, {0, 0}), 5.0f, {1, 0}},
-            {"circles overlapping", core_of(circle, {0, 15}), core_of(circle, {0, 0}), -5.0f, {0, 1}},
-            {"circle beside box", core_of(circle, {0, -23}), core_of(box, {0, 0}), 3.0f, {0, -1}},
-            {"circle off a box corner", core_of(circle, {20, 20}), core_of(box, {0, 0}), std::sqrt(200.0f) - 10.0f,
-             Vector2(1, 1).normalized()},
-            {"circle sunk into box", core_of(circle, {0, 15}), core_of(box, {0, 0}), -5.0f, {0, 1}},
-            {"boxes overlapping", core_of(box, {18, 5}), core_of(box, {0, 0}), -2.0f, {1, 0}},
-            {"rotated box on its corner", core_of(box, {0.0f, -24.142136f}, float(Math::PI / 4)), core_of(box, {0, 0}), 0.0f,
-             {0, -1}},
-            {"capsule over a segment", core_of(capsule, {10, -20}), core_of(segment, {0, 0}), 5.0f, {0, -1}},
-            {"capsule through a segment", core_of(capsule, {0, 2}), core_of(segment, {0, 0}), -13.0f, {0, 1}},
-            {"triangle tip into box", core_of(triangle, {0, 19}), core_of(box, {0, 0}), -1.0f, {0, 1}},
-            {"scaled circle", core_of(circle, {45, 0}, 0.0f, {2, 2}), core_of(circle, {0, 0}), 15.0f, {1, 0}},
+        {"circles apart", core_of(circle, {25, 0}), core_of(circle, {0, 0}), 5.0f, {1, 0}},
+        {"circles overlapping", core_of(circle, {0, 15}), core_of(circle, {0, 0}), -5.0f, {0, 1}},
+        {"circle beside box", core_of(circle, {0, -23}), core_of(box, {0, 0}), 3.0f, {0, -1}},
+        {"circle off a box corner", core_of(circle, {20, 20}), core_of(box, {0, 0}), std::sqrt(200.0f) - 10.0f,
+         Vector2(1, 1).normalized()},
+        {"circle sunk into box", core_of(circle, {0, 15}), core_of(box, {0, 0}), -5.0f, {0, 1}},
+        {"boxes overlapping", core_of(box, {18, 5}), core_of(box, {0, 0}), -2.0f, {1, 0}},
+        {"rotated box on its corner",
+         core_of(box, {0.0f, -24.142136f}, float(Math::PI / 4)),
+         core_of(box, {0, 0}),
+         0.0f,
+         {0, -1}},
+        {"capsule over a segment", core_of(capsule, {10, -20}), core_of(segment, {0, 0}), 5.0f, {0, -1}},
+        {"capsule through a segment", core_of(capsule, {0, 2}), core_of(segment, {0, 0}), -13.0f, {0, 1}},
+        {"triangle tip into box", core_of(triangle, {0, 19}), core_of(box, {0, 0}), -1.0f, {0, 1}},
+        {"scaled circle", core_of(circle, {45, 0}, 0.0f, {2, 2}), core_of(circle, {0, 0}), 15.0f, {1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,13 +62,13 @@ TEST(CollisionMathTest, SeparationOfEveryShapePair) {
 TEST(CollisionMathTest, PointContainment) {
     RectangleShape2D box(Vector2(20.0f, 10.0f));
     CapsuleShape2D capsule(5.0f, 30.0f);
-    ConvexCore rotated = core_of(box, {100, 100}, float(Math::PI / 2));  // now 10 wide, 20 tall
+    ConvexCore rotated = core_of(box, {100, 100}, float(Math::PI / 2)); // now 10 wide, 20 tall
     EXPECT_TRUE(Collision2D::contains_point(rotated, {100, 109}));
     EXPECT_FALSE(Collision2D::contains_point(rotated, {109, 100}));
     ConvexCore cap = core_of(capsule, {0, 0});
     EXPECT_TRUE(Collision2D::contains_point(cap, {0.0f, 14.9f}));
     EXPECT_TRUE(Collision2D::contains_point(cap, {4.9f, 0.0f}));
-    EXPECT_FALSE(Collision2D::contains_point(cap, {4.0f, 14.0f}));  // outside the rounded cap
+    EXPECT_FALSE(Collision2D::contains_point(cap, {4.0f, 14.0f})); // outside the rounded cap
 }
 
 TEST(CollisionMathTest, RaysAgainstEveryShapeKind) {
@@ -82,17 +85,22 @@ TEST(CollisionMathTest, RaysAgainstEveryShapeKind) {
         Vector2 normal;
     };
     const Case cases[] = {
-            {"circle head on", core_of(circle, {50, 0}), {0, 0}, {100, 0}, true, 0.4f, {-1, 0}},
-            {"circle missed", core_of(circle, {50, 20}), {0, 0}, {100, 0}, false, 0, {}},
-            {"circle out of reach", core_of(circle, {50, 0}), {0, 0}, {30, 0}, false, 0, {}},
-            {"box from above", core_of(box, {0, 50}), {0, 0}, {0, 100}, true, 0.4f, {0, -1}},
-            {"rotated box edge", core_of(box, {50, 0}, float(Math::PI / 4)), {0.0f, 2.0f}, {100.0f, 2.0f}, true,
-             (52.0f - std::sqrt(200.0f)) / 100.0f, Vector2(-1, 1).normalized()},
-            {"capsule cap", core_of(capsule, {0, 50}), {0, 0}, {0, 100}, true, 0.35f, {0, -1}},
-            {"capsule side", core_of(capsule, {50, 0}), {0, 0}, {100, 0}, true, 0.45f, {-1, 0}},
-            {"segment crossing", core_of(segment, {50, 0}), {0, 0}, {100, 0}, true, 0.5f, {-1, 0}},
-            {"segment from behind", core_of(segment, {50, 0}), {100, 0}, {0, 0}, true, 0.5f, {1, 0}},
-            {"segment parallel", core_of(segment, {50, 0}), {50, -50}, {50, 50}, false, 0, {}},
+        {"circle head on", core_of(circle, {50, 0}), {0, 0}, {100, 0}, true, 0.4f, {-1, 0}},
+        {"circle missed", core_of(circle, {50, 20}), {0, 0}, {100, 0}, false, 0, {}},
+        {"circle out of reach", core_of(circle, {50, 0}), {0, 0}, {30, 0}, false, 0, {}},
+        {"box from above", core_of(box, {0, 50}), {0, 0}, {0, 100}, true, 0.4f, {0, -1}},
+        {"rotated box edge",
+         core_of(box, {50, 0}, float(Math::PI / 4)),
+         {0.0f, 2.0f},
+         {100.0f, 2.0f},
+         true,
+         (52.0f - std::sqrt(200.0f)) / 100.0f,
+         Vector2(-1, 1).normalized()},
+        {"capsule cap", core_of(capsule, {0, 50}), {0, 0}, {0, 100}, true, 0.35f, {0, -1}},
+        {"capsule side", core_of(capsule, {50, 0}), {0, 0}, {100, 0}, true, 0.45f, {-1, 0}},
+        {"segment crossing", core_of(segment, {50, 0}), {0, 0}, {100, 0}, true, 0.5f, {-1, 0}},
+        {"segment from behind", core_of(segment, {50, 0}), {100, 0}, {0, 0}, true, 0.5f, {1, 0}},
+        {"segment parallel", core_of(segment, {50, 0}), {50, -50}, {50, 50}, false, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +125,7 @@ TEST(CollisionMathTest, CastMotionStopsAtTheMargin) {
     CircleShape2D circle(10.0f);
     RectangleShape2D wall(Vector2(20.0f, 200.0f));
     ConvexCore ball = core_of(circle, {0, 0});
-    ConvexCore w = core_of(wall, {100, 0});  // faces x = 90
+    ConvexCore w = core_of(wall, {100, 0}); // faces x = 90
 
     CastHit hit;
     ASSERT_TRUE(Collision2D::cast_motion(ball, {200, 0}, w, 0.5f, hit));
@@ -149,10 +157,10 @@ TEST(CollisionMathTest, HullAndDecomposition) {
     Vector2 out[ConvexCore::MAX_POINTS];
     const Vector2 cloud[] = {{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}, {5, 0}, {10, 10}};
     int n = Collision2D::convex_hull(cloud, 7, out, ConvexCore::MAX_POINTS);
-    ASSERT_EQ(n, 4);  // inner, collinear and repeated points dropped
+    ASSERT_EQ(n, 4); // inner, collinear and repeated points dropped
     float area = 0.0f;
     for (int i = 0; i < n; ++i) area += out[i].cross(out[(i + 1) % n]);
-    EXPECT_NEAR(area * 0.5f, 100.0f, 1e-3f);  // counter-clockwise
+    EXPECT_NEAR(area * 0.5f, 100.0f, 1e-3f); // counter-clockwise
 
     ConvexPolygonShape2D clockwise({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
     EXPECT_EQ(clockwise.get_points().size(), 4u);
@@ -177,4 +185,4 @@ TEST(CollisionMathTest, HullAndDecomposition) {
     EXPECT_TRUE(decompose_polygon({{0, 0}, {10, 0}}).empty());
 }
 
-}  // namespace
+} // namespace

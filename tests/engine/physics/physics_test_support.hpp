@@ -50,4 +50,4 @@ struct OverlapLog {
     }
 };
 
-}  // namespace physics_test
+} // namespace physics_test

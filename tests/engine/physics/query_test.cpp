@@ -31,12 +31,12 @@ TEST_F(QueryTest, RayFindsTheNearestAllowedCollider) {
         float x;
     };
     const Case cases[] = {
-            {"nearest body", 0xFFFFFFFFu, {}, true, false, near_wall, 45.0f},
-            {"areas too", 0xFFFFFFFFu, {}, true, true, area, 15.0f},
-            {"areas only", 0xFFFFFFFFu, {}, false, true, area, 15.0f},
-            {"excluded nearest", 0xFFFFFFFFu, {near_wall->get_instance_id()}, true, false, mover, 95.0f},
-            {"mask of layer 3", 4, {}, true, false, far_wall, 145.0f},
-            {"mask matches nothing", 8, {}, true, true, nullptr, 0.0f},
+        {"nearest body", 0xFFFFFFFFu, {}, true, false, near_wall, 45.0f},
+        {"areas too", 0xFFFFFFFFu, {}, true, true, area, 15.0f},
+        {"areas only", 0xFFFFFFFFu, {}, false, true, area, 15.0f},
+        {"excluded nearest", 0xFFFFFFFFu, {near_wall->get_instance_id()}, true, false, mover, 95.0f},
+        {"mask of layer 3", 4, {}, true, false, far_wall, 145.0f},
+        {"mask matches nothing", 8, {}, true, true, nullptr, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +127,7 @@ TEST_F(QueryTest, ShapeCastGivesTheSafeFraction) {
     p.motion = {0, 200};
     EXPECT_FALSE(world()->cast_motion(p).hit);
     EXPECT_EQ(world()->cast_motion(p).safe_fraction, 1.0f);
-    p.transform = Transform2D::translation({95, 0});  // starting inside
+    p.transform = Transform2D::translation({95, 0}); // starting inside
     r = world()->cast_motion(p);
     EXPECT_TRUE(r.hit);
     EXPECT_EQ(r.safe_fraction, 0.0f);
@@ -138,10 +138,10 @@ TEST_F(QueryTest, RayCastNodeUpdatesEachStepAndSkipsItsBody) {
     auto* ray = body->make_child<RayCast2D>();
     ray->set_target_position({100, 0});
     tree.step(1);
-    EXPECT_FALSE(ray->is_colliding());  // its own body is left out
+    EXPECT_FALSE(ray->is_colliding()); // its own body is left out
 
     auto* target = add_with_shape<StaticBody2D>(root(), {60, 0}, box(10, 10), 1, 0);
-    EXPECT_FALSE(ray->is_colliding());  // until the next step
+    EXPECT_FALSE(ray->is_colliding()); // until the next step
     tree.step(1);
     ASSERT_TRUE(ray->is_colliding());
     EXPECT_EQ(ray->get_collider(), target);
@@ -166,7 +166,8 @@ TEST_F(QueryTest, RayCastNodeUpdatesEachStepAndSkipsItsBody) {
 // it one by one: every query sees exactly the bodies that are there, at each step.
 TEST_F(QueryTest, ACrowdedCellFindsEveryBodyAsTheyComeAndGo) {
     std::vector<StaticBody2D*> bodies;
-    for (int i = 0; i < 20; ++i) bodies.push_back(add_with_shape<StaticBody2D>(root(), {10.0f + float(i), 10.0f}, circle(2), 1, 0));
+    for (int i = 0; i < 20; ++i)
+        bodies.push_back(add_with_shape<StaticBody2D>(root(), {10.0f + float(i), 10.0f}, circle(2), 1, 0));
     PhysicsShapeQueryParameters2D q;
     q.shape = box(60, 60);
     q.transform = Transform2D(0.0f, {20, 20});
@@ -180,4 +181,4 @@ TEST_F(QueryTest, ACrowdedCellFindsEveryBodyAsTheyComeAndGo) {
     EXPECT_EQ(world()->intersect_shape(q, 100).size(), 20u);
 }
 
-}  // namespace
+} // namespace

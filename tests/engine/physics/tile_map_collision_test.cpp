@@ -16,7 +16,7 @@ TEST(TileMapCollisionTest, WallTilesBlockBodiesAndFollowCellEdits) {
     layer->set_name("Walls");
     layer->set_tile_set(make_tile_set());
     layer->set_cell({5, 0}, 0, {0, 0});
-    PhysicsWorld2D* world = PhysicsWorld2D::get(&tree);  // made after the layer: picks it up
+    PhysicsWorld2D* world = PhysicsWorld2D::get(&tree); // made after the layer: picks it up
     EXPECT_EQ(world->get_tile_layer_count(), 1u);
     EXPECT_EQ(world->get_static_shape_count(), 1u);
 
@@ -32,7 +32,7 @@ TEST(TileMapCollisionTest, WallTilesBlockBodiesAndFollowCellEdits) {
     OverlapLog log;
     log.watch(area);
     layer->set_cell({7, 0}, 0, {0, 0});
-    layer->set_cell({6, 0}, 0, {1, 0});  // a floor tile: no collision
+    layer->set_cell({6, 0}, 0, {1, 0}); // a floor tile: no collision
     EXPECT_EQ(world->get_static_shape_count(), 2u);
     tree.step(1);
     EXPECT_EQ(log.events, std::vector<std::string>{"+body Walls"});
@@ -53,4 +53,4 @@ TEST(TileMapCollisionTest, WallTilesBlockBodiesAndFollowCellEdits) {
     tree.get_root()->remove_child(area).reset();
 }
 
-}  // namespace
+} // namespace

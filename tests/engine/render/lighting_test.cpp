@@ -52,12 +52,12 @@ TEST_F(LightingTest, NightTintReachesOnlyTheWorldCanvas) {
     hud_rect->set_position({300, 10});
 
     Image out = render();
-    EXPECT_TRUE(ColorNear(out.get_pixel(110, 110), Color(0.2f, 0.2f, 0.2f, 1)));  // the world is tinted
-    EXPECT_TRUE(ColorNear(out.get_pixel(5, 5), WHITE));                           // the layer below is not
-    EXPECT_TRUE(ColorNear(out.get_pixel(25, 25), Color(0.6f, 0.5f, 0.5f, 1)));     // 0.5 white + 0.5 * 0.2 red
-    EXPECT_TRUE(ColorNear(out.get_pixel(305, 15), WHITE));                        // HUD
-    EXPECT_TRUE(ColorNear(out.get_pixel(205, 105), WHITE));                       // unshaded item
-    EXPECT_TRUE(ColorNear(out.get_pixel(400, 200), Color(0.5f, 0.5f, 0.5f, 1)));  // the clear colour
+    EXPECT_TRUE(ColorNear(out.get_pixel(110, 110), Color(0.2f, 0.2f, 0.2f, 1))); // the world is tinted
+    EXPECT_TRUE(ColorNear(out.get_pixel(5, 5), WHITE));                          // the layer below is not
+    EXPECT_TRUE(ColorNear(out.get_pixel(25, 25), Color(0.6f, 0.5f, 0.5f, 1)));   // 0.5 white + 0.5 * 0.2 red
+    EXPECT_TRUE(ColorNear(out.get_pixel(305, 15), WHITE));                       // HUD
+    EXPECT_TRUE(ColorNear(out.get_pixel(205, 105), WHITE));                      // unshaded item
+    EXPECT_TRUE(ColorNear(out.get_pixel(400, 200), Color(0.5f, 0.5f, 0.5f, 1))); // the clear colour
 }
 
 TEST_F(LightingTest, ACanvasLayerWithItsOwnTintLeavesTheWorldAlone) {

@@ -80,7 +80,7 @@ TEST_F(SceneEffectsTest, ParallaxLayersFollowTheCameraByTheirMotionScale) {
     fixed->set_motion_scale({0, 0});
     add<RectItem>(fixed, RED, Vector2(10, 10))->set_position({200, 60});
     add<RectItem>(root(), RED, Vector2(10, 10))->set_position({200, 100}); // the world, for comparison
-    auto* cam = camera({240, 135}); // the world's origin at the view's corner
+    auto* cam = camera({240, 135});                                        // the world's origin at the view's corner
 
     Image at_start = render();
     EXPECT_EQ(first_red(at_start, 25), 200);
@@ -134,8 +134,8 @@ TEST_F(SceneEffectsTest, SubViewportDrawsItsChildrenIntoALiveTexture) {
     const Image& pic = view->get_texture()->get_pixels();
     ASSERT_EQ(pic.get_size(), Vector2i(16, 16));
     EXPECT_TRUE(ColorNear(pic.get_pixel(8, 8), GREEN));
-    EXPECT_LT(pic.get_pixel(1, 1).a, 0.01f);                                     // transparent elsewhere
-    EXPECT_TRUE(ColorNear(pic.get_pixel(0, 15), Color(1, 0, 0, 0.5f), 0.03f));   // plain colour, half alpha
+    EXPECT_LT(pic.get_pixel(1, 1).a, 0.01f);                                   // transparent elsewhere
+    EXPECT_TRUE(ColorNear(pic.get_pixel(0, 15), Color(1, 0, 0, 0.5f), 0.03f)); // plain colour, half alpha
     EXPECT_TRUE(ColorNear(out.get_pixel(100 + 8 * 4, 100 + 8 * 4), GREEN));
     EXPECT_TRUE(ColorNear(out.get_pixel(5, 5), BLACK)); // its children are not drawn on the screen
     // Live: a change shows in the next frame.
@@ -189,8 +189,8 @@ TEST_F(PathDrawTest, TiledLineTexturesAndOutOfRangeCoordinatesStillDraw) {
     public:
         Ref<Texture2D> tex;
         void _draw() override {
-            draw_colored_polygon({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, Color(1, 1, 1, 1), {{0, 0}, {40, 0}, {40, 40}, {0, 40}},
-                                 tex);
+            draw_colored_polygon({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, Color(1, 1, 1, 1),
+                                 {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, tex);
         }
     };
     auto tex = Texture2D::create_from_image(grad);

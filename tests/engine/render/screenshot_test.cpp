@@ -6,8 +6,8 @@
 #include "engine/core/log.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/texture.hpp"
-#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/camera_2d.hpp"
+#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/light_2d.hpp"
 #include "engine/scene/sprite_2d.hpp"
 
@@ -169,8 +169,10 @@ TEST_F(ScreenshotTest, TextDrawsGlyphPixelsInTheTextColour) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 100; ++x) {
             Color c = out.get_pixel(x, y);
-            if (c.g > 0.6f && c.r < 0.2f) ++green;
-            else if (c.r > 0.2f || c.b > 0.2f) ++other;
+            if (c.g > 0.6f && c.r < 0.2f)
+                ++green;
+            else if (c.r > 0.2f || c.b > 0.2f)
+                ++other;
         }
     EXPECT_GT(green, 40);
     EXPECT_EQ(other, 0);
@@ -199,15 +201,15 @@ TEST_F(ScreenshotTest, MissingTextureLogsOnceAndDrawsThePlaceholder) {
     s->set_centered(false);
     s->set_scale({2, 2});
     Image out = render();
-    EXPECT_TRUE(ColorNear(out.get_pixel(1, 1), Color(1, 0, 1, 1)));  // magenta corner cell
-    EXPECT_TRUE(ColorNear(out.get_pixel(9, 1), BLACK));              // next cell
+    EXPECT_TRUE(ColorNear(out.get_pixel(1, 1), Color(1, 0, 1, 1))); // magenta corner cell
+    EXPECT_TRUE(ColorNear(out.get_pixel(9, 1), BLACK));             // next cell
     EXPECT_TRUE(ColorNear(out.get_pixel(9, 9), Color(1, 0, 1, 1)));
 }
 
 TEST_F(ScreenshotTest, SvgIsRasterisedAtTheAskedSize) {
-    ASSERT_TRUE(FileAccess::write_text("user://box.svg",
-                                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\" viewBox=\"0 0 8 8\">"
-                                       "<rect x=\"0\" y=\"0\" width=\"4\" height=\"8\" fill=\"#FF0000\"/></svg>"));
+    ASSERT_TRUE(FileAccess::write_text(
+        "user://box.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\" viewBox=\"0 0 8 8\">"
+                          "<rect x=\"0\" y=\"0\" width=\"4\" height=\"8\" fill=\"#FF0000\"/></svg>"));
     auto natural = TextureLoader::load("user://box");
     ASSERT_FALSE(natural->is_placeholder());
     EXPECT_EQ(natural->get_size(), Vector2(8, 8));

@@ -11,7 +11,8 @@ float advance(char32_t c) { return TextBreak::is_cjk(c) ? 2.0f : 1.0f; }
 
 std::vector<std::string> lines_of(const std::string& text, float width, TextWrap wrap) {
     std::vector<std::string> out;
-    for (const TextLine& l : break_text_lines(text, width, wrap, advance)) out.push_back(text.substr(l.begin, l.end - l.begin));
+    for (const TextLine& l : break_text_lines(text, width, wrap, advance))
+        out.push_back(text.substr(l.begin, l.end - l.begin));
     return out;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/physics_world_2d.hpp"
 #include "engine/physics/physics_test_support.hpp"
+#include "engine/physics/physics_world_2d.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -59,61 +59,91 @@ TEST(GlobalTransformCache, FollowsEveryChangeThatMovesAnItem) {
     struct Case {
         const char* name;
         std::function<void(Scene&)> change;
-        Vector2 c, ctl_child, on_layer;  // global positions afterwards
+        Vector2 c, ctl_child, on_layer; // global positions afterwards
     };
     const std::vector<Case> cases = {
-            {"nothing", [](Scene&) {}, {111, 1}, {118, 6}, {7, 7}},
-            {"root moves, through a plain node", [](Scene& s) { s.a->set_position({200, 0}); }, {211, 1}, {218, 6}, {7, 7}},
-            {"root moves twice before anyone looks",
-             [](Scene& s) {
-                 s.a->translate({1, 0});
-                 s.a->translate({1, 0});
-             },
-             {113, 1},
-             {120, 6},
-             {7, 7}},
-            {"parent turns a quarter",
-             [](Scene& s) { s.b->set_rotation(float(Math::PI / 2)); },
-             {109, 1},
-             {104, 8},
-             {7, 7}},
-            {"parent doubles", [](Scene& s) { s.b->set_scale({2, 2}); }, {112, 2}, {126, 12}, {7, 7}},
-            {"whole transform set", [](Scene& s) { s.b->set_transform(Transform2D(0.0f, {1, 1}, {20, 20})); }, {121, 21}, {128, 26}, {7, 7}},
-            {"reparented without keeping the transform",
-             [](Scene& s) { s.c->reparent(s.d, false); },
-             {1, 501},
-             {8, 506},
-             {7, 7}},
-            {"reparented keeping it", [](Scene& s) { s.c->reparent(s.d, true); }, {111, 1}, {118, 6}, {7, 7}},
-            {"top level", [](Scene& s) { s.c->set_top_level(true); }, {1, 1}, {8, 6}, {7, 7}},
-            {"top level and back",
-             [](Scene& s) {
-                 s.c->set_top_level(true);
-                 (void)s.ctl_child->get_global_transform();
-                 s.c->set_top_level(false);
-             },
-             {111, 1},
-             {118, 6},
-             {7, 7}},
-            {"control moves", [](Scene& s) { s.ctl->set_position({0, 0}); }, {111, 1}, {113, 1}, {7, 7}},
-            {"control scaled round its pivot",
-             [](Scene& s) {
-                 s.ctl->set_pivot_offset({0, 0});
-                 s.ctl->set_scale({3, 3});
-             },
-             {111, 1},
-             {122, 6},
-             {7, 7}},
-            {"the layer's item moves", [](Scene& s) { s.on_layer->set_position({9, 9}); }, {111, 1}, {118, 6}, {9, 9}},
+        {"nothing", [](Scene&) {}, {111, 1}, {118, 6}, {7, 7}},
+        {"root moves, through a plain node",
+         [](Scene& s) {
+             s.a->set_position({200, 0});
+         },
+         {211, 1},
+         {218, 6},
+         {7, 7}},
+        {"root moves twice before anyone looks",
+         [](Scene& s) {
+             s.a->translate({1, 0});
+             s.a->translate({1, 0});
+         },
+         {113, 1},
+         {120, 6},
+         {7, 7}},
+        {"parent turns a quarter",
+         [](Scene& s) { s.b->set_rotation(float(Math::PI / 2)); },
+         {109, 1},
+         {104, 8},
+         {7, 7}},
+        {"parent doubles",
+         [](Scene& s) {
+             s.b->set_scale({2, 2});
+         },
+         {112, 2},
+         {126, 12},
+         {7, 7}},
+        {"whole transform set",
+         [](Scene& s) {
+             s.b->set_transform(Transform2D(0.0f, {1, 1}, {20, 20}));
+         },
+         {121, 21},
+         {128, 26},
+         {7, 7}},
+        {"reparented without keeping the transform",
+         [](Scene& s) { s.c->reparent(s.d, false); },
+         {1, 501},
+         {8, 506},
+         {7, 7}},
+        {"reparented keeping it", [](Scene& s) { s.c->reparent(s.d, true); }, {111, 1}, {118, 6}, {7, 7}},
+        {"top level", [](Scene& s) { s.c->set_top_level(true); }, {1, 1}, {8, 6}, {7, 7}},
+        {"top level and back",
+         [](Scene& s) {
+             s.c->set_top_level(true);
+             (void)s.ctl_child->get_global_transform();
+             s.c->set_top_level(false);
+         },
+         {111, 1},
+         {118, 6},
+         {7, 7}},
+        {"control moves",
+         [](Scene& s) {
+             s.ctl->set_position({0, 0});
+         },
+         {111, 1},
+         {113, 1},
+         {7, 7}},
+        {"control scaled round its pivot",
+         [](Scene& s) {
+             s.ctl->set_pivot_offset({0, 0});
+             s.ctl->set_scale({3, 3});
+         },
+         {111, 1},
+         {122, 6},
+         {7, 7}},
+        {"the layer's item moves",
+         [](Scene& s) {
+             s.on_layer->set_position({9, 9});
+         },
+         {111, 1},
+         {118, 6},
+         {9, 9}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Scene s;
         k.change(s);
-        EXPECT_TRUE(s.c->get_global_position().is_equal_approx(k.c)) << s.c->get_global_position().x << ","
-                                                                      << s.c->get_global_position().y;
+        EXPECT_TRUE(s.c->get_global_position().is_equal_approx(k.c))
+            << s.c->get_global_position().x << "," << s.c->get_global_position().y;
         EXPECT_TRUE(s.ctl_child->get_global_transform().origin.is_equal_approx(k.ctl_child))
-                << s.ctl_child->get_global_transform().origin.x << "," << s.ctl_child->get_global_transform().origin.y;
+            << s.ctl_child->get_global_transform().origin.x << "," << s.ctl_child->get_global_transform().origin.y;
         EXPECT_TRUE(s.on_layer->get_global_position().is_equal_approx(k.on_layer));
         // The cache agrees with a fresh walk.
         Transform2D fresh = s.c->get_parent_global_transform() * s.c->get_transform();
@@ -138,10 +168,10 @@ TEST(GlobalTransformCache, CollisionObjectsFollowTheirAncestors) {
     tree.step(1);
     EXPECT_EQ(hits_at({0, 0}), 1u);
     holder->set_position({100, 0});
-    holder->set_position({200, 0});  // twice before the world looks
+    holder->set_position({200, 0}); // twice before the world looks
     EXPECT_EQ(hits_at({0, 0}), 0u);
     EXPECT_EQ(hits_at({200, 0}), 1u);
-    body->set_collision_layer(3);  // synced for its layers only
+    body->set_collision_layer(3); // synced for its layers only
     tree.step(1);
     holder->set_position({300, 0});
     EXPECT_EQ(hits_at({300, 0}), 1u);
@@ -154,7 +184,7 @@ TEST(GlobalTransformCache, CollisionObjectsFollowTheirAncestors) {
     other->rotate(0.5f);
     other->set_scale({2, 2});
     EXPECT_EQ(hits_at({-50, -50}), 1u);
-    EXPECT_EQ(hits_at({-50 + 7.0f, -50}), 1u);  // the circle grew to radius 8
+    EXPECT_EQ(hits_at({-50 + 7.0f, -50}), 1u); // the circle grew to radius 8
 }
 
-}  // namespace
+} // namespace

@@ -243,8 +243,8 @@ TEST(SceneTreeGroups, MembersKeepTheirJoiningOrderWhileOthersLeaveAndComeBack) {
         nodes.push_back(n);
     }
     for (int i = 0; i < 100; i += 2) nodes[size_t(i)]->remove_from_group("g");
-    nodes[0]->add_to_group("g");  // back, now the newest member
-    nodes[1]->add_to_group("g");  // already a member: nothing changes
+    nodes[0]->add_to_group("g"); // back, now the newest member
+    nodes[1]->add_to_group("g"); // already a member: nothing changes
     std::vector<Node*> expected;
     for (int i = 1; i < 100; i += 2) expected.push_back(nodes[size_t(i)]);
     expected.push_back(nodes[0]);

@@ -80,7 +80,12 @@ TEST(Tween, BoundTweenDiesWithItsNodeAndReadsTheStartValueLate) {
     int sets = 0;
     Ref<Tween> t = n->create_tween();
     t->tween_interval(0.5);
-    t->tween_property<double>([&](double v) { value = v; ++sets; }, [&] { return value; }, 5.0, 1.0);
+    t->tween_property<double>(
+        [&](double v) {
+            value = v;
+            ++sets;
+        },
+        [&] { return value; }, 5.0, 1.0);
     value = 4.0; // changed before the property step starts: the tween starts from here
     tree.advance(1.0);
     EXPECT_NEAR(value, 4.5, 0.05);
@@ -105,8 +110,8 @@ TEST(AnimationPlayer, ValueAndMethodTracksFireInTheirWindows) {
     anim->insert_value_key(hit, 0.0, false);
     anim->insert_value_key(hit, 0.1, true);
     anim->insert_value_key(hit, 0.3, false);
-    int pos = anim->add_value_track("Sprite", "x", [&](const Variant& v) { x = v.as_float(); },
-                                    Animation::INTERPOLATION_LINEAR);
+    int pos = anim->add_value_track(
+        "Sprite", "x", [&](const Variant& v) { x = v.as_float(); }, Animation::INTERPOLATION_LINEAR);
     anim->insert_value_key(pos, 0.0, 0.0);
     anim->insert_value_key(pos, 0.5, 10.0);
     int call = anim->add_method_track(".");

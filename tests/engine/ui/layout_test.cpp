@@ -63,11 +63,14 @@ TEST_F(LayoutTest, BoxChildShareNeverGoesBelowItsMinimum) {
 }
 
 TEST_F(LayoutTest, SizeFlagsPlaceChildrenAcrossTheBox) {
-    struct Case { int flags; Rect2 expected; };
-    for (const Case& k : {Case{Control::SIZE_FILL, Rect2(0, 0, 100, 10)},
-                          Case{Control::SIZE_SHRINK_BEGIN, Rect2(0, 0, 30, 10)},
-                          Case{Control::SIZE_SHRINK_CENTER, Rect2(35, 0, 30, 10)},
-                          Case{Control::SIZE_SHRINK_END, Rect2(70, 0, 30, 10)}}) {
+    struct Case {
+        int flags;
+        Rect2 expected;
+    };
+    for (const Case& k :
+         {Case{Control::SIZE_FILL, Rect2(0, 0, 100, 10)}, Case{Control::SIZE_SHRINK_BEGIN, Rect2(0, 0, 30, 10)},
+          Case{Control::SIZE_SHRINK_CENTER, Rect2(35, 0, 30, 10)},
+          Case{Control::SIZE_SHRINK_END, Rect2(70, 0, 30, 10)}}) {
         auto* v = add_root<VBoxContainer>();
         Control* c = box(v, {30, 10}, k.flags);
         v->set_size({100, 40});

@@ -163,7 +163,8 @@ TEST_F(TextEditTest, PressAndDragSelectsAcrossLinesAndShiftExtends) {
 TEST_F(TextEditTest, LongTextWrapsAndScrollsWithTheWheelAndTheCaret) {
     if (!Font::get_default()) GTEST_SKIP() << "no CJK font on this machine";
     std::string text;
-    for (int i = 0; i < 30; ++i) text += "第" + std::to_string(i) + "行：背包已满，无法拾取物品。The backpack is full.\n";
+    for (int i = 0; i < 30; ++i)
+        text += "第" + std::to_string(i) + "行：背包已满，无法拾取物品。The backpack is full.\n";
     box->set_text(text);
     EXPECT_EQ(box->get_line_count(), 31);
     EXPECT_GT(box->get_visual_line_count(), 31); // lines wider than the box wrap

@@ -313,11 +313,14 @@ TEST_F(WidgetsTest, TabContainerShowsOneTabAndSwitchesOnClick) {
 }
 
 TEST_F(WidgetsTest, RichTextSpansAndBrokenTags) {
-    struct Case { const char* bbcode; const char* parsed; size_t spans; };
+    struct Case {
+        const char* bbcode;
+        const char* parsed;
+        size_t spans;
+    };
     for (const Case& c : {Case{"[color=#ff0000]红[/color]色 and [b]粗[/b]", "红色 and 粗", 3},
                           Case{"[color=#zzzzzz]x[/color]", "[color=#zzzzzz]x[/color]", 1},
-                          Case{"a [i]b[/i] [b]c", "a [i]b[/i] c", 2},
-                          Case{"[/b]plain[", "[/b]plain[", 1}}) {
+                          Case{"a [i]b[/i] [b]c", "a [i]b[/i] c", 2}, Case{"[/b]plain[", "[/b]plain[", 1}}) {
         auto spans = RichTextLabel::parse_bbcode(c.bbcode);
         std::string joined;
         for (auto& s : spans) joined += s.text;

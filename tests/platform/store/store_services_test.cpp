@@ -25,8 +25,12 @@ TEST(StoreServices, UnionIdOfTheAccountRecord) {
         Json record;
         std::string id;
     } cases[] = {
-        {Json{{"unionid", "u-1"}}, "u-1"}, {Json{{"unionid", 42}}, "42"}, {Json{{"unionid", true}}, ""},
-        {Json{{"openid", "x"}}, ""},       {Json("u-1"), ""},             {Json(nullptr), ""},
+        {Json{{"unionid", "u-1"}}, "u-1"},
+        {Json{{"unionid", 42}}, "42"},
+        {Json{{"unionid", true}}, ""},
+        {Json{{"openid", "x"}}, ""},
+        {Json("u-1"), ""},
+        {Json(nullptr), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(StoreServices::unionid_of(c.record), c.id) << c.record.dump();
 }

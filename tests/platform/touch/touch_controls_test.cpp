@@ -90,12 +90,9 @@ TEST_F(TouchControlsTest, JoystickOutputIsZeroAtRestInsideTheDeadZoneAndClampedA
         Vector2 offset, output;
     };
     const Case cases[] = {
-        {"inside the dead zone", {3, -4}, {0, 0}},
-        {"on the dead zone's edge", {5, 0}, {0, 0}},
-        {"half way right", {17.5f, 0}, {0.5f, 0}},
-        {"full up", {0, -35}, {0, -1}},
-        {"diagonal", {21, 28}, {0.6f, 0.8f}},
-        {"past the clamp zone", {100, 0}, {1, 0}},
+        {"inside the dead zone", {3, -4}, {0, 0}},     {"on the dead zone's edge", {5, 0}, {0, 0}},
+        {"half way right", {17.5f, 0}, {0.5f, 0}},     {"full up", {0, -35}, {0, -1}},
+        {"diagonal", {21, 28}, {0.6f, 0.8f}},          {"past the clamp zone", {100, 0}, {1, 0}},
         {"far down-left", {-300, 400}, {-0.6f, 0.8f}},
     };
     for (const Case& c : cases) {

@@ -19,7 +19,8 @@
 namespace {
 
 const std::string kDir = "res://assets/Characters/Human/";
-const std::vector<std::string> kHairs = {"hair/bowl", "hair/long", "hair/curly", "hair/mop", "hair/short", "hair/spikey"};
+const std::vector<std::string> kHairs = {"hair/bowl", "hair/long",  "hair/curly",
+                                         "hair/mop",  "hair/short", "hair/spikey"};
 const std::string kRollIcon = kDir + "ROLL/base_roll_strip10_动画 2_0.svg";
 constexpr int kCell = 32;
 constexpr int kOriginX = 16;
@@ -34,8 +35,8 @@ struct RowRule {
 // The body's animations in sheet order, with the frame counts the art allows. Moving gaits loop; the
 // others play once (a looping death would get up again, a looping roll would outlast the roll).
 const RowRule kRows[] = {
-    {"idle", 2, 4, true},    {"walk", 4, 6, true},     {"run", 6, 6, true},      {"roll", 10, 10, false},
-    {"hit", 2, 2, false},    {"death", 4, 6, false},   {"attack", 3, 6, false},  {"attack_2", 3, 6, false},
+    {"idle", 2, 4, true},      {"walk", 4, 6, true},   {"run", 6, 6, true},     {"roll", 10, 10, false},
+    {"hit", 2, 2, false},      {"death", 4, 6, false}, {"attack", 3, 6, false}, {"attack_2", 3, 6, false},
     {"attack_3", 3, 6, false}, {"shoot", 3, 6, false},
 };
 
@@ -44,7 +45,9 @@ struct Anim {
     int frames = 0;
     double fps = 0.0;
     bool loop = false;
-    bool operator==(const Anim& o) const { return row == o.row && frames == o.frames && fps == o.fps && loop == o.loop; }
+    bool operator==(const Anim& o) const {
+        return row == o.row && frames == o.frames && fps == o.fps && loop == o.loop;
+    }
 };
 
 struct Grid {
@@ -108,9 +111,9 @@ std::string rasterise(const std::string& svg_path, Raster& out) {
 int alpha(const Image& img, int x, int y) { return int(img.get_pixel_rgba8(x, y) & 0xFFu); }
 
 struct CellStats {
-    int opaque = 0;       // fully opaque pixels
-    int painted = 0;      // pixels with any coverage
-    int border = 0;       // painted pixels on the cell's outermost ring
+    int opaque = 0;  // fully opaque pixels
+    int painted = 0; // pixels with any coverage
+    int border = 0;  // painted pixels on the cell's outermost ring
     int lowest_opaque = -1;
 };
 
@@ -293,7 +296,8 @@ TEST_F(PlayerArt, RollIconIsTheRollsFirstFrameAndTheShadowIsSoft) {
 
 TEST_F(PlayerArt, DrawingsFollowTheSvgRules) {
     const std::regex element("<([a-zA-Z]+)[\\s>/]");
-    const std::set<std::string> allowed = {"svg", "g", "path", "rect", "circle", "ellipse", "line", "polyline", "polygon"};
+    const std::set<std::string> allowed = {"svg",     "g",    "path",     "rect",   "circle",
+                                           "ellipse", "line", "polyline", "polygon"};
     const std::regex colour("(fill|stroke)=\"([^\"]*)\"");
     const std::regex hex("#[0-9A-F]{6}|none");
     std::map<std::string, std::set<std::string>> palettes; // colours other than ink, per file
@@ -325,4 +329,4 @@ TEST_F(PlayerArt, DrawingsFollowTheSvgRules) {
     for (const std::string& c : palettes[icon]) EXPECT_TRUE(both.count(c)) << c;
 }
 
-}  // namespace
+} // namespace

@@ -15,10 +15,10 @@ void expect_color(Color got, Color want) {
 
 TEST(CustomHealthBarTest, TheGradientRunsFromRedThroughYellowToGreen) {
     const std::pair<double, Color> cases[] = {
-            {1.0, CustomHealthBar::COLOR_HEALTH_FULL}, {0.7, CustomHealthBar::COLOR_HEALTH_MID},
-            {0.0, CustomHealthBar::COLOR_HEALTH_LOW},  {0.85, Color{0.6f, 0.88f, 0.2f, 1.0f}},
-            {0.35, Color{0.965f, 0.5f, 0.13f, 1.0f}},  {1.7, CustomHealthBar::COLOR_HEALTH_FULL},
-            {-2.0, CustomHealthBar::COLOR_HEALTH_LOW},
+        {1.0, CustomHealthBar::COLOR_HEALTH_FULL}, {0.7, CustomHealthBar::COLOR_HEALTH_MID},
+        {0.0, CustomHealthBar::COLOR_HEALTH_LOW},  {0.85, Color{0.6f, 0.88f, 0.2f, 1.0f}},
+        {0.35, Color{0.965f, 0.5f, 0.13f, 1.0f}},  {1.7, CustomHealthBar::COLOR_HEALTH_FULL},
+        {-2.0, CustomHealthBar::COLOR_HEALTH_LOW},
     };
     for (auto [ratio, color] : cases) {
         SCOPED_TRACE(ratio);
@@ -52,7 +52,7 @@ TEST(CustomHealthBarTest, AChangeShowsTheBarFollowsAndFadesOut) {
 
     bar->change_value(40);
     EXPECT_DOUBLE_EQ(bar->get_value(), 40) << "the front bar jumps";
-    tree.step(6);  // 0.1 s
+    tree.step(6); // 0.1 s
     // Fading in along the sine curve: most of the way at 0.1 of its 0.12 s (recorded value).
     EXPECT_NEAR(bar->get_modulate().a, 0.933f, 0.001f);
     EXPECT_GT(bar->get_follow_bar()->get_value(), 40);

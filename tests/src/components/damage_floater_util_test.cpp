@@ -10,9 +10,9 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "src/components/damage_floater_util.hpp"
-#include "src/scenes/ui/damage_label/damage_label.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/ui/damage_label/damage_label.hpp"
 
 namespace {
 
@@ -38,7 +38,9 @@ struct DamageFloaterTest : ::testing::Test {
         tree.reset();
         FileAccess::remove(GameSettings::SETTINGS_PATH);
     }
-    static Label* number_of(DamageLabelUi* l) { return dynamic_cast<Label*>(l->get_node_or_null("Content/DamageLabel")); }
+    static Label* number_of(DamageLabelUi* l) {
+        return dynamic_cast<Label*>(l->get_node_or_null("Content/DamageLabel"));
+    }
     static Label* tag_of(DamageLabelUi* l) { return dynamic_cast<Label*>(l->get_node_or_null("Content/CritTag")); }
     static AnimationPlayer* player_of(DamageLabelUi* l) {
         return dynamic_cast<AnimationPlayer*>(l->get_node_or_null("AnimationPlayer"));
@@ -106,12 +108,12 @@ TEST_F(DamageFloaterTest, EachKindIsFormattedStyledAndCentredOnItsStartPoint) {
         float rise;
     };
     const Case cases[] = {
-            {"damage", [](Node* h, Node* m, int64_t a) { return DamageFloaterUtil::spawn_damage(h, m, a); }, 37, "-37",
-             DamageLabelUi::Kind::DAMAGE, -52},
-            {"crit", [](Node* h, Node* m, int64_t a) { return DamageFloaterUtil::spawn_damage(h, m, a, true); }, 90,
-             "-90", DamageLabelUi::Kind::CRITICAL, -58},
-            {"heal", DamageFloaterUtil::spawn_heal, 12, "+12", DamageLabelUi::Kind::HEAL, -48},
-            {"poison", DamageFloaterUtil::spawn_poison_damage, 4, "-4", DamageLabelUi::Kind::POISON, -50},
+        {"damage", [](Node* h, Node* m, int64_t a) { return DamageFloaterUtil::spawn_damage(h, m, a); }, 37, "-37",
+         DamageLabelUi::Kind::DAMAGE, -52},
+        {"crit", [](Node* h, Node* m, int64_t a) { return DamageFloaterUtil::spawn_damage(h, m, a, true); }, 90, "-90",
+         DamageLabelUi::Kind::CRITICAL, -58},
+        {"heal", DamageFloaterUtil::spawn_heal, 12, "+12", DamageLabelUi::Kind::HEAL, -48},
+        {"poison", DamageFloaterUtil::spawn_poison_damage, 4, "-4", DamageLabelUi::Kind::POISON, -50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,8 +37,8 @@ TEST_F(HealthTest, ThePlayersDamageIsReducedThenArmouredWithAFloor) {
         int64_t taken;
     };
     const Case cases[] = {
-            {100, 0.2, 30, 50}, {10, 0.0, 30, 1}, {10, 0.8, 0, 2}, {1, 0.6, 0, 0},
-            {0, 0.0, 0, 0},     {-5, 0.0, 0, 0},  {40, 0.0, 10, 30}, {1000, 0.0, 990, 50},
+        {100, 0.2, 30, 50}, {10, 0.0, 30, 1}, {10, 0.8, 0, 2},   {1, 0.6, 0, 0},
+        {0, 0.0, 0, 0},     {-5, 0.0, 0, 0},  {40, 0.0, 10, 30}, {1000, 0.0, 990, 50},
     };
     auto [player, health] = entity<FakePlayer>(100);
     for (const Case& c : cases) {
@@ -99,18 +99,18 @@ TEST_F(HealthTest, ABurningBossHealsAtHalfRate) {
     struct Case {
         const char* name;
         bool boss;
-        const char* marker_parent;  // "", "Visuals" or null for no burn
+        const char* marker_parent; // "", "Visuals" or null for no burn
         const char* marker;
         int64_t heal;
         int64_t healed;
     };
     const Case cases[] = {
-            {"burning boss heals 1", true, "", "AffixBurnDebuff", 1, 1},
-            {"burning boss heals 3", true, "", "DayBurnDebuff", 3, 2},
-            {"burn under the visuals", true, "Visuals", "AffixBurnDebuff", 10, 5},
-            {"boss not burning", true, nullptr, "", 10, 10},
-            {"burning enemy that is no boss", false, "", "AffixBurnDebuff", 10, 10},
-            {"another marker", true, "", "AffixPoisonDebuff", 10, 10},
+        {"burning boss heals 1", true, "", "AffixBurnDebuff", 1, 1},
+        {"burning boss heals 3", true, "", "DayBurnDebuff", 3, 2},
+        {"burn under the visuals", true, "Visuals", "AffixBurnDebuff", 10, 5},
+        {"boss not burning", true, nullptr, "", 10, 10},
+        {"burning enemy that is no boss", false, "", "AffixBurnDebuff", 10, 10},
+        {"another marker", true, "", "AffixPoisonDebuff", 10, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -56,20 +56,20 @@ TEST_F(HitAreaTest, WhoRollsAndWhenASpawnCriticalMultiplies) {
     };
     const auto r = [](double v) { return int64_t(std::llround(v)); };
     const Case cases[] = {
-            {"plain", false, false, false, false, 1.0, [](int64_t raw) { return raw; }, false},
-            {"spawn critical without a wielder is marked but not multiplied", true, false, false, false, 1.0,
-             [](int64_t raw) { return raw; }, true},
-            {"player roll", false, true, false, false, 1.0, [](int64_t raw) { return raw + 5; }, false},
-            {"powered shot the player did not crit", true, true, false, false, 1.0,
-             [r](int64_t raw) { return r(double(raw + 5) * 1.5); }, true},
-            {"powered shot that rolled its own critical is not multiplied twice", true, true, true, false, 1.0,
-             [r](int64_t raw) { return r(double(raw + 5) * 1.5); }, true},
-            {"clone source comes before the player", false, true, false, true, 1.0,
-             [](int64_t raw) { return raw + 100; }, false},
-            {"outgoing factor halves with rounding", false, false, false, false, 0.5,
-             [r](int64_t raw) { return r(double(raw) * 0.5); }, false},
-            {"outgoing factor after the critical", true, true, false, false, 0.25,
-             [r](int64_t raw) { return r(double(r(double(raw + 5) * 1.5)) * 0.25); }, true},
+        {"plain", false, false, false, false, 1.0, [](int64_t raw) { return raw; }, false},
+        {"spawn critical without a wielder is marked but not multiplied", true, false, false, false, 1.0,
+         [](int64_t raw) { return raw; }, true},
+        {"player roll", false, true, false, false, 1.0, [](int64_t raw) { return raw + 5; }, false},
+        {"powered shot the player did not crit", true, true, false, false, 1.0,
+         [r](int64_t raw) { return r(double(raw + 5) * 1.5); }, true},
+        {"powered shot that rolled its own critical is not multiplied twice", true, true, true, false, 1.0,
+         [r](int64_t raw) { return r(double(raw + 5) * 1.5); }, true},
+        {"clone source comes before the player", false, true, false, true, 1.0, [](int64_t raw) { return raw + 100; },
+         false},
+        {"outgoing factor halves with rounding", false, false, false, false, 0.5,
+         [r](int64_t raw) { return r(double(raw) * 0.5); }, false},
+        {"outgoing factor after the critical", true, true, false, false, 0.25,
+         [r](int64_t raw) { return r(double(r(double(raw + 5) * 1.5)) * 0.25); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +93,7 @@ TEST_F(HitAreaTest, TheAttackingPlayerIsTheFieldElseAPlayerAncestorWithinTen) {
     auto* player = world->make_child<FakePlayer>();
     Node* n = player;
     for (int i = 0; i < 9; ++i) n = n->make_child<Node2D>();
-    HitArea2D* near = add_hit_area(n, 1);  // the player is its 10th ancestor
+    HitArea2D* near = add_hit_area(n, 1); // the player is its 10th ancestor
     EXPECT_EQ(near->_find_attacking_player(), player);
     HitArea2D* far = add_hit_area(n->make_child<Node2D>(), 1);
     EXPECT_EQ(far->_find_attacking_player(), nullptr);

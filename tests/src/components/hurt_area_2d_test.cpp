@@ -105,25 +105,25 @@ TEST_F(HurtAreaTest, RefusedHitsChangeNothing) {
         std::function<HitArea2D*(Node*, FakeFighter*)> arrange;
     };
     const Case cases[] = {
-            {"own hit area under the owner", [](Node*, FakeFighter* f) { return add_hit_area(f, 10); }},
-            {"own hit area deeper under the owner",
-             [](Node*, FakeFighter* f) { return add_hit_area(f->make_child<Node2D>()->make_child<Node2D>(), 10); }},
-            {"owner not damageable",
-             [](Node* w, FakeFighter* f) {
-                 f->damageable = false;
-                 return add_hit_area(w->make_child<Node2D>(), 10);
-             }},
-            {"owner already dead",
-             [](Node* w, FakeFighter* f) {
-                 f->health->set_current_health(0);
-                 return add_hit_area(w->make_child<Node2D>(), 10);
-             }},
-            {"split bolt passes its source enemy",
-             [](Node* w, FakeFighter* f) {
-                 auto* bolt = w->make_child<FakeStaffProjectile>();
-                 bolt->excluded = f->get_instance_id().value;
-                 return add_hit_area(bolt, 10);
-             }},
+        {"own hit area under the owner", [](Node*, FakeFighter* f) { return add_hit_area(f, 10); }},
+        {"own hit area deeper under the owner",
+         [](Node*, FakeFighter* f) { return add_hit_area(f->make_child<Node2D>()->make_child<Node2D>(), 10); }},
+        {"owner not damageable",
+         [](Node* w, FakeFighter* f) {
+             f->damageable = false;
+             return add_hit_area(w->make_child<Node2D>(), 10);
+         }},
+        {"owner already dead",
+         [](Node* w, FakeFighter* f) {
+             f->health->set_current_health(0);
+             return add_hit_area(w->make_child<Node2D>(), 10);
+         }},
+        {"split bolt passes its source enemy",
+         [](Node* w, FakeFighter* f) {
+             auto* bolt = w->make_child<FakeStaffProjectile>();
+             bolt->excluded = f->get_instance_id().value;
+             return add_hit_area(bolt, 10);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +175,7 @@ TEST_F(HurtAreaTest, AHitOnThePlayerGivesInvincibilityAndRunsTheAttackersFollowU
 TEST_F(HurtAreaTest, PlayerFollowUpsNeedDamageAndRespectSuppressionAndStaffRules) {
     struct Case {
         const char* name;
-        bool player_invincible;  // the intake deals nothing
+        bool player_invincible; // the intake deals nothing
         bool suppress;
         bool from_staff;
         bool defender;
@@ -183,20 +183,20 @@ TEST_F(HurtAreaTest, PlayerFollowUpsNeedDamageAndRespectSuppressionAndStaffRules
         bool staff_passed;
     };
     const Case cases[] = {
-            {"plain bullet", false, false, false, false, 1, false},
-            {"nothing dealt", true, false, false, false, 0, false},
-            {"suppressed affixes", false, true, false, false, 0, false},
-            {"staff bolt of a hostile clone", false, false, true, true, 1, true},
-            {"staff bolt of another clone", false, false, true, false, 0, false},
+        {"plain bullet", false, false, false, false, 1, false},
+        {"nothing dealt", true, false, false, false, 0, false},
+        {"suppressed affixes", false, true, false, false, 0, false},
+        {"staff bolt of a hostile clone", false, false, true, true, 1, true},
+        {"staff bolt of another clone", false, false, true, false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* player = add_fighter<FakePlayer>(world, {0, 0}, 100);
-        if (c.player_invincible) player->health = nullptr;  // its intake ignores the hit
+        if (c.player_invincible) player->health = nullptr; // its intake ignores the hit
         auto* clone = world->make_child<FakeClone>();
         if (c.defender) clone->add_to_group("raid_defender");
-        Node* carrier = c.from_staff ? static_cast<Node*>(world->make_child<FakeStaffProjectile>())
-                                     : world->make_child<Node2D>();
+        Node* carrier =
+            c.from_staff ? static_cast<Node*>(world->make_child<FakeStaffProjectile>()) : world->make_child<Node2D>();
         HitArea2D* area = add_hit_area(carrier, 10);
         set_meta_node(area, HitArea2D::RAID_DEFENDER_SOURCE_META, clone);
         if (c.suppress) area->set_meta(HitArea2D::SUPPRESS_WEAPON_HIT_AFFIXES_META, true);
@@ -246,23 +246,23 @@ TEST_F(HurtAreaTest, StaffSplitsFollowOnlyWhenTheCarrierAllowsThem) {
         int orb_finishes;
     };
     const Case cases[] = {
-            {"staff bolt", [](Node* w) { return w->make_child<FakeStaffProjectile>(); }, 1, true, 0},
-            {"suppressing staff bolt",
-             [](Node* w) {
-                 auto* b = w->make_child<FakeStaffProjectile>();
-                 b->suppress = true;
-                 return b;
-             },
-             0, false, 0},
-            {"element orb that allows it", [](Node* w) { return w->make_child<FakeElementOrb>(); }, 1, true, 1},
-            {"element orb that does not",
-             [](Node* w) {
-                 auto* o = w->make_child<FakeElementOrb>();
-                 o->allow = false;
-                 return o;
-             },
-             0, true, 1},
-            {"sword", [](Node* w) { return w->make_child<Node2D>(); }, 0, true, 0},
+        {"staff bolt", [](Node* w) { return w->make_child<FakeStaffProjectile>(); }, 1, true, 0},
+        {"suppressing staff bolt",
+         [](Node* w) {
+             auto* b = w->make_child<FakeStaffProjectile>();
+             b->suppress = true;
+             return b;
+         },
+         0, false, 0},
+        {"element orb that allows it", [](Node* w) { return w->make_child<FakeElementOrb>(); }, 1, true, 1},
+        {"element orb that does not",
+         [](Node* w) {
+             auto* o = w->make_child<FakeElementOrb>();
+             o->allow = false;
+             return o;
+         },
+         0, true, 1},
+        {"sword", [](Node* w) { return w->make_child<Node2D>(); }, 0, true, 0},
     };
     FakeWeaponEffects* fx = add_effects();
     for (const Case& c : cases) {
@@ -272,7 +272,7 @@ TEST_F(HurtAreaTest, StaffSplitsFollowOnlyWhenTheCarrierAllowsThem) {
         auto* player = add_fighter<FakePlayer>(world, {-40, 0}, 100);
         auto* enemy = add_fighter<FakeFighter>(world, {0, 0}, 1000);
         Node* carrier = c.carrier(world);
-        HitArea2D* area = add_hit_area(carrier, 20, {5000, 0});  // away from the others: only this hit
+        HitArea2D* area = add_hit_area(carrier, 20, {5000, 0}); // away from the others: only this hit
         area->set_attacking_player(player);
         ASSERT_TRUE(enemy->hurt->apply_hit_from(area));
         EXPECT_EQ(int(fx->split_positions.size()), c.splits);
@@ -288,7 +288,7 @@ TEST_F(HurtAreaTest, AKillingHitStillSplitsFromWhereTheEnemyStood) {
     FakeWeaponEffects* fx = add_effects();
     auto* player = add_fighter<FakePlayer>(world, {-40, 0}, 100);
     auto* enemy = add_fighter<FakeFighter>(world, {7, 9}, 1);
-    enemy->hurt = nullptr;  // no hurt area named: its own position counts
+    enemy->hurt = nullptr; // no hurt area named: its own position counts
     HitArea2D* area = add_hit_area(world->make_child<FakeStaffProjectile>(), 50);
     area->set_attacking_player(player);
     enemy->health->died.connect([enemy]() { enemy->set_position({500, 500}); });

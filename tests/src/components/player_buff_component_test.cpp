@@ -264,8 +264,8 @@ TEST_F(BuffTest, StatGettersFoldBuffsAndStandingBonusesWithinTheirBounds) {
     skills->defence = 2;
     skills->move = 0.1;
     skills->lifesteal = 0.05;
-    pets->bonuses = {{"attack_flat", 1}, {"attack_percent", 0.05}, {"crit_chance", 0.1}, {"defence", 4},
-                     {"lifesteal", 0.05}};
+    pets->bonuses = {
+        {"attack_flat", 1}, {"attack_percent", 0.05}, {"crit_chance", 0.1}, {"defence", 4}, {"lifesteal", 0.05}};
     upgrades->total = 3.0;
     upgrades->pct = 0.1;
     ads->bonus = 0.2;

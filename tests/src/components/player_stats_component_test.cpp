@@ -197,11 +197,11 @@ TEST_F(StatsTest, DefenceReductionAndSpeedsFollowTheirOrderOfApplication) {
         int64_t run;
     };
     const Case cases[] = {
-            {"pets raise the sum", 30, 10, 0.2, 0.0, 0.0, 1.0, 48, 0.0, 0.0, 85},
-            {"affixes cap before the set adds", 0, 0, 0.0, 0.9, 0.1, 1.0, 0, 80.0, 0.0, 85},
-            {"affixes under the cap", 0, 0, 0.0, 0.3, 0.1, 1.0, 0, 40.0, 0.0, 85},
-            {"a slow shows no negative bonus", 0, 0, 0.0, 0.0, 0.0, 0.5, 0, 0.0, 0.0, 42},
-            {"run speed caps at twice", 0, 0, 0.0, 0.0, 0.0, 2.5, 0, 0.0, 150.0, 170},
+        {"pets raise the sum", 30, 10, 0.2, 0.0, 0.0, 1.0, 48, 0.0, 0.0, 85},
+        {"affixes cap before the set adds", 0, 0, 0.0, 0.9, 0.1, 1.0, 0, 80.0, 0.0, 85},
+        {"affixes under the cap", 0, 0, 0.0, 0.3, 0.1, 1.0, 0, 40.0, 0.0, 85},
+        {"a slow shows no negative bonus", 0, 0, 0.0, 0.0, 0.0, 0.5, 0, 0.0, 0.0, 42},
+        {"run speed caps at twice", 0, 0, 0.0, 0.0, 0.0, 2.5, 0, 0.0, 150.0, 170},
     };
     static AffixRules rules;
     CombatGearRules::set(&rules);

@@ -51,9 +51,9 @@ TEST(GearMarks, GlowTiersBeginAtFourSevenTenAndThirteen) {
         const char* to;
     };
     const Case cases[] = {
-            {-3, 0, nullptr, nullptr},      {3, 0, nullptr, nullptr},     {4, 1, "#4599FF", "#1AD9FF"},
-            {6, 1, "#4599FF", "#1AD9FF"},   {7, 2, "#B34DFF", "#FF59FF"}, {10, 3, "#FF66A6", "#FF994D"},
-            {13, 4, "#FFBF26", "#FFF28C"}, {99, 4, "#FFBF26", "#FFF28C"},
+        {-3, 0, nullptr, nullptr},     {3, 0, nullptr, nullptr},      {4, 1, "#4599FF", "#1AD9FF"},
+        {6, 1, "#4599FF", "#1AD9FF"},  {7, 2, "#B34DFF", "#FF59FF"},  {10, 3, "#FF66A6", "#FF994D"},
+        {13, 4, "#FFBF26", "#FFF28C"}, {99, 4, "#FFBF26", "#FFF28C"},
     };
     auto sword = std::make_shared<ItemDataTool>();
     for (const Case& c : cases) {

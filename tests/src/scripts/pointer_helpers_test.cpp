@@ -51,9 +51,7 @@ TEST(GuiInputUtilTest, PressesReleasesAndPositionsOfEveryEventKind) {
     }
 }
 
-Ref<Texture2D> tiny_texture() {
-    return Texture2D::create_from_image(Image(4, 4, Color(1, 1, 1, 1)));
-}
+Ref<Texture2D> tiny_texture() { return Texture2D::create_from_image(Image(4, 4, Color(1, 1, 1, 1))); }
 
 struct CursorTest : ::testing::Test {
     std::unique_ptr<SceneTree> tree;
@@ -113,9 +111,7 @@ struct ButtonEffectTest : ::testing::Test {
         button->set_size({40, 20});
         effect = button->make_child<ButtonEffectModule>();
     }
-    void TearDown() override {
-        tree.reset();
-    }
+    void TearDown() override { tree.reset(); }
     // Runs the tweens for `seconds` of frames.
     void run(double seconds) { tree->step(int(std::ceil(seconds * 60.0)) + 1); }
 };

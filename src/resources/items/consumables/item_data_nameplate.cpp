@@ -34,10 +34,12 @@ void ItemDataNameplate::apply_name(PlacedChest* chest, PlayerBody* player, const
     if (chest == nullptr || !is_instance_valid(chest) || chest->is_queued_for_deletion()) return;
     chest->set_label(text);
     if (!chest->placed_id.empty())
-        if (PlacedObjectHooks* placed = ItemServices::placed_objects()) placed->set_object_label(chest->placed_id, text);
+        if (PlacedObjectHooks* placed = ItemServices::placed_objects())
+            placed->set_object_label(chest->placed_id, text);
     if (player != nullptr && is_instance_valid(player))
         ForgeInventoryUtil::try_consume(player->get_inventory_data(), this, 1);
-    GameNotificationHub::toast(TextFormat::fill(LocaleManager::tr(MSG_NAMED), {text}), GameNotificationHub::SUCCESS, TOAST_SEC);
+    GameNotificationHub::toast(TextFormat::fill(LocaleManager::tr(MSG_NAMED), {text}), GameNotificationHub::SUCCESS,
+                               TOAST_SEC);
 }
 
 void ItemDataNameplate::use(ItemUseTarget* target) {
@@ -46,8 +48,8 @@ void ItemDataNameplate::use(ItemUseTarget* target) {
     PlacedChest* chest = find_target_chest(player);
     if (chest == nullptr) {
         // The table holds the template; the radius goes in after the translation.
-        const std::string text = TextFormat::fill(LocaleManager::tr(MSG_NO_CHEST),
-                                                  {std::to_string(int64_t(NAMEPLATE_SEARCH_RADIUS_PX))});
+        const std::string text =
+            TextFormat::fill(LocaleManager::tr(MSG_NO_CHEST), {std::to_string(int64_t(NAMEPLATE_SEARCH_RADIUS_PX))});
         GameNotificationHub::toast(text, GameNotificationHub::WARNING, TOAST_SEC);
         return;
     }
@@ -66,6 +68,6 @@ void ItemDataNameplate::use(ItemUseTarget* target) {
     if (dialog == nullptr) return;
     const WeakRef<PlacedChest> chosen(chest);
     const WeakRef<PlayerBody> who(player);
-    dialog->confirmed.connect([self, chosen, who](const std::string& text) { self->apply_name(chosen.get(), who.get(), text); },
-                              dialog);
+    dialog->confirmed.connect(
+        [self, chosen, who](const std::string& text) { self->apply_name(chosen.get(), who.get(), text); }, dialog);
 }

@@ -9,20 +9,20 @@
 #include "src/resources/items/item_services.hpp"
 
 std::string ForgeQuality::format_affix_power_bonus_pct(double power_mult) {
-	const double pct = std::isfinite(power_mult) ? (power_mult - 1.0) * 100.0 : 0.0;
-	char text[48];
-	std::snprintf(text, sizeof text, "%+.2f%%", pct);
-	return text;
+    const double pct = std::isfinite(power_mult) ? (power_mult - 1.0) * 100.0 : 0.0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%+.2f%%", pct);
+    return text;
 }
 
 std::string ForgeQuality::format_item_quench_detail(const ItemData* item) {
-	if (item == nullptr) return "";
-	const std::vector<double> bonuses = ItemServices::gear().resolve_item_quench_bonuses(*item);
-	if (bonuses.empty()) return "";
-	double power = 1.0;
-	for (double b : bonuses) {
-		if (std::isfinite(b)) power += b;
-	}
-	return GearText::tr_fmt("淬火×%d 词条强化 %s",
-	                        {GearText::int_text(static_cast<int64_t>(bonuses.size())), format_affix_power_bonus_pct(power)});
+    if (item == nullptr) return "";
+    const std::vector<double> bonuses = ItemServices::gear().resolve_item_quench_bonuses(*item);
+    if (bonuses.empty()) return "";
+    double power = 1.0;
+    for (double b : bonuses) {
+        if (std::isfinite(b)) power += b;
+    }
+    return GearText::tr_fmt("淬火×%d 词条强化 %s", {GearText::int_text(static_cast<int64_t>(bonuses.size())),
+                                                    format_affix_power_bonus_pct(power)});
 }

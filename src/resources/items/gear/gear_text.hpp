@@ -21,4 +21,4 @@ std::string trim(const std::string& text);
 // A whole number as text.
 std::string int_text(int64_t n);
 
-}  // namespace GearText
+} // namespace GearText

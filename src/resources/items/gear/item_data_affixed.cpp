@@ -12,144 +12,146 @@ namespace {
 
 template <class T>
 std::shared_ptr<T> template_as(const std::string& path, const char* who) {
-	if (path.empty() || !ItemTemplates::is_item_template_path(path)) return nullptr;
-	return ItemTemplates::load_as<T>(path, who);
+    if (path.empty() || !ItemTemplates::is_item_template_path(path)) return nullptr;
+    return ItemTemplates::load_as<T>(path, who);
 }
 
 template <class Base>
 std::string pristine_name(const std::shared_ptr<Base>& pristine, const std::shared_ptr<Base>& embedded,
                           const std::string& own) {
-	if (pristine != nullptr && !pristine->name.empty()) return pristine->name;
-	if (embedded != nullptr && !embedded->name.empty()) return embedded->name;
-	return own;
+    if (pristine != nullptr && !pristine->name.empty()) return pristine->name;
+    if (embedded != nullptr && !embedded->name.empty()) return embedded->name;
+    return own;
 }
 
-}  // namespace
+} // namespace
 
 // ---- tools ---------------------------------------------------------------------------------------------
 
 std::shared_ptr<ItemDataTool> ItemDataAffixedTool::get_pristine_base() const {
-	auto templ = template_as<ItemDataTool>(template_item_path, "ItemDataAffixedTool");
-	return templ != nullptr ? templ : base_tool;
+    auto templ = template_as<ItemDataTool>(template_item_path, "ItemDataAffixedTool");
+    return templ != nullptr ? templ : base_tool;
 }
 
 std::string ItemDataAffixedTool::get_full_name() const { return _full_name(get_pristine_base()); }
 
 std::string ItemDataAffixedTool::_full_name(const std::shared_ptr<ItemDataTool>& pristine) const {
-	if (base_tool == nullptr) return name;
-	return ToolAffix::format_item_name(pristine_name(pristine, base_tool, name), affix_id);
+    if (base_tool == nullptr) return name;
+    return ToolAffix::format_item_name(pristine_name(pristine, base_tool, name), affix_id);
 }
 
 int64_t ItemDataAffixedTool::get_item_value() const { return _item_value(get_pristine_base()); }
 
 int64_t ItemDataAffixedTool::_item_value(const std::shared_ptr<ItemDataTool>& pristine) const {
-	if (base_tool == nullptr || pristine == nullptr) return value;
-	const double power = GearMath::finite_power(affix_power_mult);
-	return EquipStarUtil::apply_star_to_int(ToolAffix::get_modified_value(pristine->value, affix_id, power), star_level);
+    if (base_tool == nullptr || pristine == nullptr) return value;
+    const double power = GearMath::finite_power(affix_power_mult);
+    return EquipStarUtil::apply_star_to_int(ToolAffix::get_modified_value(pristine->value, affix_id, power),
+                                            star_level);
 }
 
 std::string ItemDataAffixedTool::get_icon_texture() const {
-	if (base_tool != nullptr && !base_tool->texture.empty()) return base_tool->texture;
-	return texture;
+    if (base_tool != nullptr && !base_tool->texture.empty()) return base_tool->texture;
+    return texture;
 }
 
 std::string ItemDataAffixedTool::get_tooltip_description() const { return _tooltip_description(get_pristine_base()); }
 
 std::string ItemDataAffixedTool::_tooltip_description(const std::shared_ptr<ItemDataTool>& pristine) const {
-	if (base_tool == nullptr || pristine == nullptr) return description;
-	return ToolAffix::build_full_description(pristine.get(), affix_id, GearMath::finite_power(affix_power_mult),
-	                                         forged_quench_count);
+    if (base_tool == nullptr || pristine == nullptr) return description;
+    return ToolAffix::build_full_description(pristine.get(), affix_id, GearMath::finite_power(affix_power_mult),
+                                             forged_quench_count);
 }
 
 std::shared_ptr<ItemDataTool> ItemDataAffixedTool::resolve_tool() const {
-	if (base_tool == nullptr) {
-		push_error("ItemDataAffixedTool missing base_tool");
-		return nullptr;
-	}
-	auto pristine = get_pristine_base();
-	auto copy = std::static_pointer_cast<ItemDataTool>(pristine->duplicate_item(true));
-	copy->affix_id = affix_id;
-	copy->affix_power_mult = GearMath::finite_power(affix_power_mult);
-	if (!template_item_path.empty()) {
-		copy->template_item_path = template_item_path;
-	} else if (!pristine->get_source_path().empty()) {
-		copy->template_item_path = pristine->get_source_path();
-	}
-	copy->ensure_runtime_tool_scene_binding(pristine.get());
-	if (runtime_skin_frame >= 0) copy->runtime_skin_frame = runtime_skin_frame;
-	copy->name = _full_name(pristine);
-	copy->description = _tooltip_description(pristine);
-	copy->value = _item_value(pristine);
-	copy->presentation_stamped = true;
-	copy->forged_quench_count = forged_quench_count;
-	copy->forged_quench_bonuses = forged_quench_bonuses;
-	copy->star_level = star_level;
-	copy->enhance_level = enhance_level;
-	return copy;
+    if (base_tool == nullptr) {
+        push_error("ItemDataAffixedTool missing base_tool");
+        return nullptr;
+    }
+    auto pristine = get_pristine_base();
+    auto copy = std::static_pointer_cast<ItemDataTool>(pristine->duplicate_item(true));
+    copy->affix_id = affix_id;
+    copy->affix_power_mult = GearMath::finite_power(affix_power_mult);
+    if (!template_item_path.empty()) {
+        copy->template_item_path = template_item_path;
+    } else if (!pristine->get_source_path().empty()) {
+        copy->template_item_path = pristine->get_source_path();
+    }
+    copy->ensure_runtime_tool_scene_binding(pristine.get());
+    if (runtime_skin_frame >= 0) copy->runtime_skin_frame = runtime_skin_frame;
+    copy->name = _full_name(pristine);
+    copy->description = _tooltip_description(pristine);
+    copy->value = _item_value(pristine);
+    copy->presentation_stamped = true;
+    copy->forged_quench_count = forged_quench_count;
+    copy->forged_quench_bonuses = forged_quench_bonuses;
+    copy->star_level = star_level;
+    copy->enhance_level = enhance_level;
+    return copy;
 }
 
 void ItemDataAffixedTool::use(ItemUseTarget* target) {
-	if (target == nullptr || !target->is_player()) return;
-	std::shared_ptr<ItemDataTool> copy = resolve_tool();
-	if (copy == nullptr) {
-		// A wrapper without its base wields as the bare hand.
-		target->equip_hand();
-		return;
-	}
-	target->equip_tool(copy, std::static_pointer_cast<ItemData>(shared_from_this()));
+    if (target == nullptr || !target->is_player()) return;
+    std::shared_ptr<ItemDataTool> copy = resolve_tool();
+    if (copy == nullptr) {
+        // A wrapper without its base wields as the bare hand.
+        target->equip_hand();
+        return;
+    }
+    target->equip_tool(copy, std::static_pointer_cast<ItemData>(shared_from_this()));
 }
 
 // ---- armour --------------------------------------------------------------------------------------------
 
 std::shared_ptr<ItemDataEquip> ItemDataAffixedEquip::get_pristine_base() const {
-	auto templ = template_as<ItemDataEquip>(template_item_path, "ItemDataAffixedEquip");
-	return templ != nullptr ? templ : base_equip;
+    auto templ = template_as<ItemDataEquip>(template_item_path, "ItemDataAffixedEquip");
+    return templ != nullptr ? templ : base_equip;
 }
 
 std::string ItemDataAffixedEquip::get_full_name() const { return _full_name(get_pristine_base()); }
 
 std::string ItemDataAffixedEquip::_full_name(const std::shared_ptr<ItemDataEquip>& pristine) const {
-	if (base_equip == nullptr) return name;
-	return EquipAffix::format_item_name(pristine_name(pristine, base_equip, name), affix_id);
+    if (base_equip == nullptr) return name;
+    return EquipAffix::format_item_name(pristine_name(pristine, base_equip, name), affix_id);
 }
 
 int64_t ItemDataAffixedEquip::get_item_value() const { return _item_value(get_pristine_base()); }
 
 int64_t ItemDataAffixedEquip::_item_value(const std::shared_ptr<ItemDataEquip>& pristine) const {
-	if (base_equip == nullptr || pristine == nullptr) return value;
-	const double power = GearMath::finite_power(affix_power_mult);
-	return EquipStarUtil::apply_star_to_int(EquipAffix::get_modified_value(pristine->value, affix_id, power), star_level);
+    if (base_equip == nullptr || pristine == nullptr) return value;
+    const double power = GearMath::finite_power(affix_power_mult);
+    return EquipStarUtil::apply_star_to_int(EquipAffix::get_modified_value(pristine->value, affix_id, power),
+                                            star_level);
 }
 
 std::string ItemDataAffixedEquip::get_icon_texture() const {
-	if (base_equip != nullptr && !base_equip->texture.empty()) return base_equip->texture;
-	return texture;
+    if (base_equip != nullptr && !base_equip->texture.empty()) return base_equip->texture;
+    return texture;
 }
 
 std::string ItemDataAffixedEquip::get_tooltip_description() const { return _tooltip_description(get_pristine_base()); }
 
 std::string ItemDataAffixedEquip::_tooltip_description(const std::shared_ptr<ItemDataEquip>& pristine) const {
-	if (base_equip == nullptr || pristine == nullptr) return description;
-	return EquipAffix::build_full_description(pristine.get(), affix_id, GearMath::finite_power(affix_power_mult));
+    if (base_equip == nullptr || pristine == nullptr) return description;
+    return EquipAffix::build_full_description(pristine.get(), affix_id, GearMath::finite_power(affix_power_mult));
 }
 
 std::shared_ptr<ItemDataEquip> ItemDataAffixedEquip::resolve_equip() const {
-	if (base_equip == nullptr) {
-		push_error("ItemDataAffixedEquip missing base_equip");
-		return nullptr;
-	}
-	auto pristine = get_pristine_base();
-	auto copy = std::static_pointer_cast<ItemDataEquip>(pristine->duplicate_item(true));
-	copy->affix_id = affix_id;
-	copy->affix_power_mult = GearMath::finite_power(affix_power_mult);
-	if (runtime_skin_frame >= 0) copy->runtime_skin_frame = runtime_skin_frame;
-	copy->name = _full_name(pristine);
-	copy->description = _tooltip_description(pristine);
-	copy->value = _item_value(pristine);
-	copy->presentation_stamped = true;
-	copy->forged_quench_count = forged_quench_count;
-	copy->forged_quench_bonuses = forged_quench_bonuses;
-	copy->star_level = star_level;
-	copy->enhance_level = enhance_level;
-	return copy;
+    if (base_equip == nullptr) {
+        push_error("ItemDataAffixedEquip missing base_equip");
+        return nullptr;
+    }
+    auto pristine = get_pristine_base();
+    auto copy = std::static_pointer_cast<ItemDataEquip>(pristine->duplicate_item(true));
+    copy->affix_id = affix_id;
+    copy->affix_power_mult = GearMath::finite_power(affix_power_mult);
+    if (runtime_skin_frame >= 0) copy->runtime_skin_frame = runtime_skin_frame;
+    copy->name = _full_name(pristine);
+    copy->description = _tooltip_description(pristine);
+    copy->value = _item_value(pristine);
+    copy->presentation_stamped = true;
+    copy->forged_quench_count = forged_quench_count;
+    copy->forged_quench_bonuses = forged_quench_bonuses;
+    copy->star_level = star_level;
+    copy->enhance_level = enhance_level;
+    return copy;
 }

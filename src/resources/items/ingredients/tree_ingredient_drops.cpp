@@ -40,7 +40,10 @@ double TreeIngredientDrops::get_drop_chance(double max_health) {
 
 void TreeIngredientDrops::row_weights(double max_health, int64_t out[7]) {
     const double h = get_health_tier(max_health);
-    const Tier lowest = h >= 0.78 ? Tier::VERY_RARE : h >= 0.52 ? Tier::RARE : h >= 0.22 ? Tier::UNCOMMON : Tier::COMMON;
+    const Tier lowest = h >= 0.78   ? Tier::VERY_RARE
+                        : h >= 0.52 ? Tier::RARE
+                        : h >= 0.22 ? Tier::UNCOMMON
+                                    : Tier::COMMON;
     size_t i = 0;
     for (const Row& row : DROP_TABLE) {
         if (row.tier < lowest) {
@@ -49,10 +52,10 @@ void TreeIngredientDrops::row_weights(double max_health, int64_t out[7]) {
         }
         double scale;
         switch (row.tier) {
-            case Tier::UNCOMMON: scale = lerp(0.55, 1.0, h); break;
-            case Tier::RARE: scale = lerp(0.3, 1.0, h); break;
-            case Tier::VERY_RARE: scale = lerp(0.12, 1.0, h); break;
-            default: scale = lerp(0.85, 1.0, h); break;
+        case Tier::UNCOMMON: scale = lerp(0.55, 1.0, h); break;
+        case Tier::RARE: scale = lerp(0.3, 1.0, h); break;
+        case Tier::VERY_RARE: scale = lerp(0.12, 1.0, h); break;
+        default: scale = lerp(0.85, 1.0, h); break;
         }
         out[i++] = std::max<int64_t>(1, int64_t(std::round(double(row.weight) * scale)));
     }

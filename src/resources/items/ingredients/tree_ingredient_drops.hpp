@@ -32,12 +32,15 @@ public:
         int64_t weight;
         Tier tier;
     };
-    static constexpr Bucket HEALTH_BUCKETS[] = {{5, 10, 60}, {11, 30, 18}, {31, 50, 12}, {51, 70, 6}, {71, 90, 3}, {91, 120, 1}};
-    static constexpr Row DROP_TABLE[] = {{WHEAT, 54, Tier::COMMON},  {POTATO, 42, Tier::COMMON},  {CARROT, 28, Tier::COMMON},
-                                         {ONION, 14, Tier::UNCOMMON}, {TOMATO, 10, Tier::UNCOMMON}, {LETTUCE, 9, Tier::RARE},
+    static constexpr Bucket HEALTH_BUCKETS[] = {{5, 10, 60}, {11, 30, 18}, {31, 50, 12},
+                                                {51, 70, 6}, {71, 90, 3},  {91, 120, 1}};
+    static constexpr Row DROP_TABLE[] = {{WHEAT, 54, Tier::COMMON},    {POTATO, 42, Tier::COMMON},
+                                         {CARROT, 28, Tier::COMMON},   {ONION, 14, Tier::UNCOMMON},
+                                         {TOMATO, 10, Tier::UNCOMMON}, {LETTUCE, 9, Tier::RARE},
                                          {EGG, 2, Tier::VERY_RARE}};
 
-    static int64_t roll_tree_health(RandomNumberGenerator& rng, int64_t lo = MIN_TREE_HEALTH, int64_t hi = MAX_TREE_HEALTH);
+    static int64_t roll_tree_health(RandomNumberGenerator& rng, int64_t lo = MIN_TREE_HEALTH,
+                                    int64_t hi = MAX_TREE_HEALTH);
     static double get_health_tier(double max_health);
     static double get_drop_chance(double max_health);
     // The weight of each DROP_TABLE row for a tree of `max_health` (0 for a row that cannot drop).

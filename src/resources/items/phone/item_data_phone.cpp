@@ -10,7 +10,9 @@ ItemDataPhone::PanelOpener& opener() {
 }
 } // namespace
 
-bool ItemDataPhone::is_phone(const ItemData* item) { return SpecialItemPaths::is_kind<ItemDataPhone>(item, SpecialItemPaths::PHONE); }
+bool ItemDataPhone::is_phone(const ItemData* item) {
+    return SpecialItemPaths::is_kind<ItemDataPhone>(item, SpecialItemPaths::PHONE);
+}
 
 void ItemDataPhone::set_panel_opener(PanelOpener panel_opener) { opener() = std::move(panel_opener); }
 

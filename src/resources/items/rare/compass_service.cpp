@@ -12,7 +12,9 @@
 #include "src/scenes/entities/player/player_body.hpp"
 
 namespace {
-void warn(const char* text) { GameNotificationHub::toast(text, GameNotificationHub::WARNING, CompassService::WARNING_SEC); }
+void warn(const char* text) {
+    GameNotificationHub::toast(text, GameNotificationHub::WARNING, CompassService::WARNING_SEC);
+}
 
 Node* top_scene(SceneTree* tree) { return tree != nullptr ? tree->get_current_scene() : nullptr; }
 
@@ -36,7 +38,8 @@ DeepJungleCenterSource* CompassService::find_streamer(SceneTree* tree) {
     if (tree == nullptr) return nullptr;
     for (Node* node : tree->get_nodes_in_group(GameGroups::ISLAND_NAV_STREAMER))
         if (auto* source = dynamic_cast<DeepJungleCenterSource*>(node)) return source;
-    if (Node* top = top_scene(tree)) return dynamic_cast<DeepJungleCenterSource*>(top->find_child("DeepGenerator", false));
+    if (Node* top = top_scene(tree))
+        return dynamic_cast<DeepJungleCenterSource*>(top->find_child("DeepGenerator", false));
     return nullptr;
 }
 
@@ -56,8 +59,9 @@ void CompassService::try_read(PlayerBody* player) {
     if (tree == nullptr) return warn(MSG_UNAVAILABLE);
     Node* top = top_scene(tree);
     DeepJungleCenterSource* streamer = find_streamer(tree);
-    const bool in_deep = streamer != nullptr ||
-                         (top != nullptr && (top->get_name() == DEEP_LEVEL_NAME || top->get_scene_file_path() == DEEP_LEVEL_SCENE));
+    const bool in_deep =
+        streamer != nullptr ||
+        (top != nullptr && (top->get_name() == DEEP_LEVEL_NAME || top->get_scene_file_path() == DEEP_LEVEL_SCENE));
     if (!in_deep) return warn(MSG_NOT_DEEP);
     TileMapLayer* ground = find_ground(tree);
     if (streamer == nullptr || ground == nullptr) return warn(MSG_NO_COORDS);
@@ -65,7 +69,7 @@ void CompassService::try_read(PlayerBody* player) {
     const int64_t distance = tile_distance(cell, streamer->get_world_center_tiles());
     // Read at least 1 ms after start so that "never read" (0) stays apart from a reading.
     BossSummonKit::set_ready_msec(READY_KEY, std::max<uint64_t>(1, now));
-    const std::string text = TextFormat::fill(LocaleManager::tr(MSG_READING),
-                                              {std::to_string(distance), std::to_string(cell.x), std::to_string(cell.y)});
+    const std::string text = TextFormat::fill(
+        LocaleManager::tr(MSG_READING), {std::to_string(distance), std::to_string(cell.x), std::to_string(cell.y)});
     GameNotificationHub::toast(text, GameNotificationHub::INFO, READING_SEC);
 }

@@ -42,7 +42,8 @@ Enemy* EyeBossSummonService::spawn_ally(PlayerBody* player) {
     }
     boss->configure_as_player_ally(player, 0);
     player->register_eye_ally_summon(boss);
-    BossSummonKit::set_ready_msec(READY_KEY, BossSummonKit::now_msec() + uint64_t(std::llround(TOY_SUMMON_COOLDOWN_SEC * 1000.0)));
+    BossSummonKit::set_ready_msec(READY_KEY,
+                                  BossSummonKit::now_msec() + uint64_t(std::llround(TOY_SUMMON_COOLDOWN_SEC * 1000.0)));
     GameNotificationHub::toast(MSG_ALLY_DONE, GameNotificationHub::SUCCESS, TOAST_SEC);
     return boss;
 }

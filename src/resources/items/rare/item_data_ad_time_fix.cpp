@@ -14,6 +14,6 @@ void ItemDataAdTimeFix::use(ItemUseTarget* /*target*/) {
         GameNotificationHub::toast(MSG_NO_ADS, GameNotificationHub::WARNING, TOAST_SEC);
         return;
     }
-    GameNotificationHub::toast(ads->clear_time_cheat_block() ? MSG_UNBLOCKED : MSG_RECALIBRATED, GameNotificationHub::SUCCESS,
-                               TOAST_SEC);
+    GameNotificationHub::toast(ads->clear_time_cheat_block() ? MSG_UNBLOCKED : MSG_RECALIBRATED,
+                               GameNotificationHub::SUCCESS, TOAST_SEC);
 }

@@ -34,5 +34,6 @@ void ItemDataFarmTimeFix::use(ItemUseTarget* /*target*/) {
         GameNotificationHub::toast(MSG_NO_FARM, GameNotificationHub::WARNING, TOAST_SEC);
         return;
     }
-    GameNotificationHub::toast(repair_message(farm->clear_time_stuck_products()), GameNotificationHub::SUCCESS, TOAST_SEC);
+    GameNotificationHub::toast(repair_message(farm->clear_time_stuck_products()), GameNotificationHub::SUCCESS,
+                               TOAST_SEC);
 }

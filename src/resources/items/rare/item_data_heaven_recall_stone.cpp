@@ -5,5 +5,6 @@
 #include "src/resources/items/rare/special_item_use.hpp"
 
 void ItemDataHeavenRecallStone::use(ItemUseTarget* target) {
-    if (auto* player = SpecialItemUse::player_of(target)) HeavenRecallStoneService::reset_heaven_invasion_difficulty(player);
+    if (auto* player = SpecialItemUse::player_of(target))
+        HeavenRecallStoneService::reset_heaven_invasion_difficulty(player);
 }

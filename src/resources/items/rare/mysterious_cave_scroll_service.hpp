@@ -1,7 +1,7 @@
 #pragma once
-// MysteriousCaveScrollService: sends the player into the mysterious cave (monsters 0 to 100) through the game scene, which saves, fades and swaps
-// the level (and refuses while a level change is under way). Nothing happens, and nothing is shown,
-// without a valid player in the tree or without the game scene; the scroll has been used up by then.
+// MysteriousCaveScrollService: sends the player into the mysterious cave (monsters 0 to 100) through the game scene,
+// which saves, fades and swaps the level (and refuses while a level change is under way). Nothing happens, and nothing
+// is shown, without a valid player in the tree or without the game scene; the scroll has been used up by then.
 
 class PlayerBody;
 

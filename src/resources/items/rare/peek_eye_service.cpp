@@ -17,7 +17,9 @@
 #include "src/scenes/ui/monster_inspect_panel/inspect_panel.hpp"
 
 namespace {
-void warn(const char* text) { GameNotificationHub::toast(text, GameNotificationHub::WARNING, PeekEyeService::TOAST_SEC); }
+void warn(const char* text) {
+    GameNotificationHub::toast(text, GameNotificationHub::WARNING, PeekEyeService::TOAST_SEC);
+}
 
 std::string trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
@@ -26,7 +28,9 @@ std::string trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-int64_t max_health_of(const Enemy* enemy) { return enemy->health_component ? enemy->health_component->get_max_health() : 0; }
+int64_t max_health_of(const Enemy* enemy) {
+    return enemy->health_component ? enemy->health_component->get_max_health() : 0;
+}
 } // namespace
 
 bool PeekEyeService::has_monsters_to_inspect() const { return has_monsters_to_inspect(get_tree()); }
@@ -122,9 +126,9 @@ void PeekEyeService::try_begin_inspect(PlayerBody* player) {
     for (const Group& g : groups) {
         if (g.kind.empty() || g.representative.get() == nullptr) continue;
         const std::string label = LocaleManager::tr(g.label);
-        ActionSelectPopup::Operation op = ActionSelectPopup::op(
-            g.kind, g.is_boss ? with_boss_prefix(label) : label,
-            [g, parent_id] { show_panel_for(object_from_id<Node>(parent_id), g); });
+        ActionSelectPopup::Operation op =
+            ActionSelectPopup::op(g.kind, g.is_boss ? with_boss_prefix(label) : label,
+                                  [g, parent_id] { show_panel_for(object_from_id<Node>(parent_id), g); });
         std::string count = TextFormat::fill(LocaleManager::tr("数量：%d"), {std::to_string(g.count)});
         op.description = g.is_elite ? LocaleManager::tr("精英") + " · " + count : count;
         config.operations.push_back(std::move(op));

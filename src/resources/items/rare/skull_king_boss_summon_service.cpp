@@ -27,8 +27,8 @@ Enemy* SkullKingBossSummonService::spawn_ally(PlayerBody* player, int64_t star_l
     }
     boss->configure_as_player_ally(player, star_level);
     player->register_skull_king_ally_summon(boss);
-    BossSummonKit::set_ready_msec(READY_KEY,
-                                  BossSummonKit::now_msec() + uint64_t(std::llround(STAFF_SUMMON_COOLDOWN_SEC * 1000.0)));
+    BossSummonKit::set_ready_msec(READY_KEY, BossSummonKit::now_msec() +
+                                                 uint64_t(std::llround(STAFF_SUMMON_COOLDOWN_SEC * 1000.0)));
     GameNotificationHub::toast(MSG_ALLY_DONE, GameNotificationHub::SUCCESS, TOAST_SEC);
     return boss;
 }

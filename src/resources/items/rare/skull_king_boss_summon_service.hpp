@@ -12,7 +12,8 @@ class PlayerBody;
 
 class SkullKingBossSummonService {
 public:
-    static constexpr const char* BOSS_SCENE = "res://scenes/entities/enemies/enemy_boss_skull_king/enemy_boss_skull_king";
+    static constexpr const char* BOSS_SCENE =
+        "res://scenes/entities/enemies/enemy_boss_skull_king/enemy_boss_skull_king";
     static constexpr const char* BOSS_CLASS = "EnemyBossSkullKing";
     static constexpr Vector2 SPAWN_OFFSET{64.0f, -4.0f};
     static constexpr double STAFF_SUMMON_COOLDOWN_SEC = 3.0;

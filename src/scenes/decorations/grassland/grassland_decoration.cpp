@@ -10,12 +10,14 @@ const bool registered = [] {
         const char* scene;
         const char* texture;
     };
-    for (const Kind k : {Kind{"res://scenes/decorations/grassland/grass_tuft", "res://assets/Props/decorations/grass_tuft"},
-                         Kind{"res://scenes/decorations/grassland/flowers", "res://assets/Props/decorations/flowers"},
-                         Kind{"res://scenes/decorations/grassland/pebbles", "res://assets/Props/decorations/pebbles"},
-                         Kind{"res://scenes/decorations/grassland/bush", "res://assets/Props/decorations/bush"}}) {
+    for (const Kind k :
+         {Kind{"res://scenes/decorations/grassland/grass_tuft", "res://assets/Props/decorations/grass_tuft"},
+          Kind{"res://scenes/decorations/grassland/flowers", "res://assets/Props/decorations/flowers"},
+          Kind{"res://scenes/decorations/grassland/pebbles", "res://assets/Props/decorations/pebbles"},
+          Kind{"res://scenes/decorations/grassland/bush", "res://assets/Props/decorations/bush"}}) {
         const char* texture = k.texture;
-        SceneRegistry::register_scene(k.scene, [texture] { return std::unique_ptr<Node>(std::make_unique<GrasslandDecoration>(texture)); });
+        SceneRegistry::register_scene(
+            k.scene, [texture] { return std::unique_ptr<Node>(std::make_unique<GrasslandDecoration>(texture)); });
     }
     return true;
 }();

@@ -23,8 +23,10 @@ QM_REGISTER_SCENE(Torch::SCENE_PATH, Torch)
 
 namespace {
 const bool mushrooms_registered = [] {
-    SceneRegistry::register_scene(Mushroom::BLUE_SCENE, [] { return std::unique_ptr<Node>(std::make_unique<Mushroom>(true)); });
-    SceneRegistry::register_scene(Mushroom::RED_SCENE, [] { return std::unique_ptr<Node>(std::make_unique<Mushroom>(false)); });
+    SceneRegistry::register_scene(Mushroom::BLUE_SCENE,
+                                  [] { return std::unique_ptr<Node>(std::make_unique<Mushroom>(true)); });
+    SceneRegistry::register_scene(Mushroom::RED_SCENE,
+                                  [] { return std::unique_ptr<Node>(std::make_unique<Mushroom>(false)); });
     return true;
 }();
 
@@ -54,7 +56,8 @@ Mushroom::Mushroom(bool blue) : _item_path(blue ? BLUE_ITEM : RED_ITEM) {
     set_collision_mask(0);
     _sprite = make_child<Sprite2D>();
     _sprite->set_name("Sprite");
-    _sprite->set_texture(TextureLoader::load(blue ? "res://assets/Props/decorations/blue_mushroom" : "res://assets/Props/decorations/red_mushroom"));
+    _sprite->set_texture(TextureLoader::load(blue ? "res://assets/Props/decorations/blue_mushroom"
+                                                  : "res://assets/Props/decorations/red_mushroom"));
     _sprite->set_hframes(4);
     _sprite->set_position({0.0f, -6.0f});
     _shape = make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(4.0f));

@@ -39,16 +39,16 @@ QM_REGISTER_SCENE(EnemyArena::SCENE_PATH, EnemyArena)
 namespace {
 
 constexpr const char* KINDS[10] = {
-        "res://scenes/entities/enemies/enemy_normal/enemy_normal",
-        "res://scenes/entities/enemies/enemy_zombie/enemy_zombie",
-        "res://scenes/entities/enemies/enemy_giant/enemy_giant",
-        "res://scenes/entities/enemies/enemy_bat/enemy_bat",
-        "res://scenes/entities/enemies/enemy_charger/enemy_charger",
-        "res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish",
-        EnemyLavaSwordFish::SCENE_PATH,
-        "res://scenes/entities/enemies/enemy_jumper/enemy_jumper",
-        "res://scenes/entities/enemies/enemy_shooter/enemy_shooter",
-        EnemySkull::SCENE_PATH,
+    "res://scenes/entities/enemies/enemy_normal/enemy_normal",
+    "res://scenes/entities/enemies/enemy_zombie/enemy_zombie",
+    "res://scenes/entities/enemies/enemy_giant/enemy_giant",
+    "res://scenes/entities/enemies/enemy_bat/enemy_bat",
+    "res://scenes/entities/enemies/enemy_charger/enemy_charger",
+    "res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish",
+    EnemyLavaSwordFish::SCENE_PATH,
+    "res://scenes/entities/enemies/enemy_jumper/enemy_jumper",
+    "res://scenes/entities/enemies/enemy_shooter/enemy_shooter",
+    EnemySkull::SCENE_PATH,
 };
 constexpr const char* SCARECROW = "res://scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow";
 
@@ -77,7 +77,7 @@ void EnemyArena::_build_room(bool glade) {
     floor->set_z_index(-10);
     _solids = {Rect2(0, 0, ROOM_W, WALL), Rect2(0, ROOM_H - WALL, ROOM_W, WALL), Rect2(0, 0, WALL, ROOM_H),
                Rect2(ROOM_W - WALL, 0, WALL, ROOM_H)};
-    if (!glade) _solids.push_back(Rect2(ROOM_W * 0.5f - 14.0f, ROOM_H * 0.5f - 14.0f, 28.0f, 28.0f));  // the pillar
+    if (!glade) _solids.push_back(Rect2(ROOM_W * 0.5f - 14.0f, ROOM_H * 0.5f - 14.0f, 28.0f, 28.0f)); // the pillar
     for (size_t i = 0; i < _solids.size(); ++i) {
         const Rect2& r = _solids[i];
         auto* body = make_child<StaticBody2D>();
@@ -141,7 +141,7 @@ void EnemyArena::_build_glade() {
     if (auto* e = dynamic_cast<Enemy*>(node.get())) {
         e->set_position({ROOM_W - 40.0f, 135.0f});
         _enemies->add_child(std::move(node));
-        e->multiply_move_speed(2.0);  // a boss's pace, so the walk through the glade reads
+        e->multiply_move_speed(2.0); // a boss's pace, so the walk through the glade reads
         e->prepare_island_boss_navigation();
     }
 }
@@ -163,7 +163,8 @@ void EnemyArena::_ready() {
             std::unique_ptr<Node> node = SceneRegistry::instantiate(i < 10 ? KINDS[i] : SCARECROW);
             if (auto* e = dynamic_cast<Enemy*>(node.get()); e != nullptr && _enemies != nullptr) {
                 const double a = Math::TAU * double(i) / 11.0;
-                e->set_position({ROOM_W * 0.5f + float(std::cos(a)) * 150.0f, ROOM_H * 0.5f + float(std::sin(a)) * 95.0f});
+                e->set_position(
+                    {ROOM_W * 0.5f + float(std::cos(a)) * 150.0f, ROOM_H * 0.5f + float(std::sin(a)) * 95.0f});
                 _enemies->add_child(std::move(node));
             }
         }
@@ -204,8 +205,8 @@ Enemy* EnemyArena::spawn_beside_player(const char* scene) {
 void EnemyArena::_refresh_hud() {
     if (_hud == nullptr) return;
     char buf[160];
-    std::snprintf(buf, sizeof buf, "1-9, 0 a monster  T scarecrow  E elite%s  B boss%s  I inspect", _next_elite ? " (next)" : "",
-                  _next_boss ? " (next)" : "");
+    std::snprintf(buf, sizeof buf, "1-9, 0 a monster  T scarecrow  E elite%s  B boss%s  I inspect",
+                  _next_elite ? " (next)" : "", _next_boss ? " (next)" : "");
     _hud->set_text(buf);
 }
 

@@ -20,15 +20,15 @@
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/equip_affix_effects.hpp"
-#include "src/scenes/entities/player/player_projectile/player_projectile.hpp"
 #include "src/resources/services/game_events.hpp"
+#include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/dev/player_sandbox/training_blade.hpp"
 #include "src/scenes/dev/player_sandbox/training_dummy.hpp"
 #include "src/scenes/dev/player_sandbox/training_post.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
-#include "src/resources/services/game_settings.hpp"
+#include "src/scenes/entities/player/player_projectile/player_projectile.hpp"
 #include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
 #include "src/scenes/ui/button_layout_editor/button_layout_editor.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
@@ -205,8 +205,10 @@ void PlayerSandbox::wear_dev_pieces() {
     }
     equip->inventory_updated.emit(equip.get());
     if (auto* affixes = autoload<EquipAffixEffects>()) affixes->refresh_from_player(p);
-    p->equip_helmet(std::dynamic_pointer_cast<ItemDataEquip>(equip->slot_datas[InventoryDataEquip::HELMET]->get_item_data()));
-    p->equip_armor(std::dynamic_pointer_cast<ItemDataEquip>(equip->slot_datas[InventoryDataEquip::ARMOR]->get_item_data()));
+    p->equip_helmet(
+        std::dynamic_pointer_cast<ItemDataEquip>(equip->slot_datas[InventoryDataEquip::HELMET]->get_item_data()));
+    p->equip_armor(
+        std::dynamic_pointer_cast<ItemDataEquip>(equip->slot_datas[InventoryDataEquip::ARMOR]->get_item_data()));
 }
 
 void PlayerSandbox::fire_dev_projectile() {

@@ -37,9 +37,20 @@ TrainingDummy::TrainingDummy() {
     _body = make_child<Polygon2D>();
     _body->set_name("Body");
     // A straw figure on a post: post, body, arms, head.
-    _body->set_polygon({{-1.5f, 0.0f}, {1.5f, 0.0f}, {1.5f, -8.0f}, {6.0f, -9.0f}, {9.0f, -16.0f}, {5.0f, -17.0f},
-                        {4.0f, -22.0f}, {3.0f, -26.0f}, {-3.0f, -26.0f}, {-4.0f, -22.0f}, {-5.0f, -17.0f},
-                        {-9.0f, -16.0f}, {-6.0f, -9.0f}, {-1.5f, -8.0f}});
+    _body->set_polygon({{-1.5f, 0.0f},
+                        {1.5f, 0.0f},
+                        {1.5f, -8.0f},
+                        {6.0f, -9.0f},
+                        {9.0f, -16.0f},
+                        {5.0f, -17.0f},
+                        {4.0f, -22.0f},
+                        {3.0f, -26.0f},
+                        {-3.0f, -26.0f},
+                        {-4.0f, -22.0f},
+                        {-5.0f, -17.0f},
+                        {-9.0f, -16.0f},
+                        {-6.0f, -9.0f},
+                        {-1.5f, -8.0f}});
     _body->set_color(Color::from_html("#C9A45C"));
     auto* head = _body->make_child<Polygon2D>();
     head->set_polygon(ring(4.0f, 12));
@@ -53,7 +64,8 @@ TrainingDummy::TrainingDummy() {
     _hurt = make_child<HurtArea2D>();
     _hurt->set_name("HurtArea2D");
     _hurt->set_collision_layer(PhysicsLayers::ENEMY_HURT);
-    _hurt->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2(14.0f, 28.0f)))->set_position({0.0f, -15.0f});
+    _hurt->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2(14.0f, 28.0f)))
+        ->set_position({0.0f, -15.0f});
 
     _strike = make_child<HitArea2D>();
     _strike->set_name("StrikeArea");

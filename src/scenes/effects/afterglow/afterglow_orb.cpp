@@ -45,7 +45,8 @@ public:
 
     static AfterglowOrbSlots* for_tree(SceneTree* tree, bool create) {
         if (tree == nullptr || tree->get_root() == nullptr) return nullptr;
-        if (auto* found = dynamic_cast<AfterglowOrbSlots*>(tree->get_root()->find_child(NODE_NAME, false))) return found;
+        if (auto* found = dynamic_cast<AfterglowOrbSlots*>(tree->get_root()->find_child(NODE_NAME, false)))
+            return found;
         if (!create) return nullptr;
         return tree->get_root()->add_child(std::make_unique<AfterglowOrbSlots>());
     }
@@ -101,7 +102,8 @@ void AfterglowOrb::spawn_or_refresh(Node* parent, Vector2 position, Node* player
 
 void AfterglowOrb::spawn_or_refresh_for_defender(Node* parent, Vector2 position, Node* defender, Node* player,
                                                  int64_t base_damage, double power) {
-    if (parent == nullptr || !valid_node(defender) || !valid_node(player) || dynamic_cast<PlayerBody*>(player) == nullptr)
+    if (parent == nullptr || !valid_node(defender) || !valid_node(player) ||
+        dynamic_cast<PlayerBody*>(player) == nullptr)
         return;
     if (AfterglowOrb* orb = get_active(parent->get_tree(), Mode::DEFENDER)) {
         orb->refresh_for_defender(position, defender, player, base_damage, power);
@@ -208,9 +210,7 @@ void AfterglowOrb::_tick() {
     case Mode::ALLY_SUMMON:
         if (Node* s = live<Node>(_ally_summon_source)) _tick_enemies(s, false);
         break;
-    case Mode::DEFENDER:
-        _tick_defender();
-        break;
+    case Mode::DEFENDER: _tick_defender(); break;
     }
 }
 

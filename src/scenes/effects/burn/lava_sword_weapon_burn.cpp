@@ -67,8 +67,8 @@ void LavaSwordWeaponBurn::_process(double delta) {
         queue_free();
         return;
     }
-    if (auto* holder = dynamic_cast<Enemy*>(enemy);
-        holder != nullptr && holder->health_component != nullptr && holder->health_component->get_current_health() <= 0) {
+    if (auto* holder = dynamic_cast<Enemy*>(enemy); holder != nullptr && holder->health_component != nullptr &&
+                                                    holder->health_component->get_current_health() <= 0) {
         clean_up();
         return;
     }

@@ -41,8 +41,10 @@ void BurnDebuffVfx::remove_visual(Node* host, const std::string& name) {
 Node* BurnDebuffVfx::visuals_container(Node* host) {
     if (!valid(host)) return nullptr;
     Node* member = nullptr;
-    if (auto* enemy = dynamic_cast<Enemy*>(host)) member = enemy->visuals;
-    else if (auto* player = dynamic_cast<Player*>(host)) member = player->visuals;
+    if (auto* enemy = dynamic_cast<Enemy*>(host))
+        member = enemy->visuals;
+    else if (auto* player = dynamic_cast<Player*>(host))
+        member = player->visuals;
     if (member != nullptr && is_instance_valid(member)) return member;
     if (Node* child = host->find_child("Visuals", false)) return child;
     return host;

@@ -11,8 +11,8 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
-#include "src/components/hit_area_2d.hpp"
 #include "src/components/health_component.hpp"
+#include "src/components/hit_area_2d.hpp"
 #include "src/components/mesh_trail_2d.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_settings.hpp"
@@ -159,8 +159,8 @@ void FlyingSword::_process(double delta) {
     if (_placing_frame == 2) {
         const bool at_spawn = get_global_position().distance_to(_spawn) <= SPAWN_POSITION_EPSILON;
         auto* owner = dynamic_cast<Node2D*>(get_owner_node());
-        const bool near_owner =
-            owner == nullptr || owner->get_global_position().distance_to(get_global_position()) <= SPAWN_MAX_PLAYER_DISTANCE;
+        const bool near_owner = owner == nullptr || owner->get_global_position().distance_to(get_global_position()) <=
+                                                        SPAWN_MAX_PLAYER_DISTANCE;
         if (!at_spawn || !near_owner) return;
     }
     reveal();
@@ -207,10 +207,10 @@ void FlyingSword::advance(double delta) {
     _mode_time += delta;
     _feel.weave_phase += delta * _feel.weave_speed;
     switch (_mode) {
-        case FlightMode::APPROACH_ENEMY: step_approach(delta); break;
-        case FlightMode::PIERCE: step_pierce(delta); break;
-        case FlightMode::RETURN_TO_HAND: step_return(delta); break;
-        case FlightMode::FINISHED: break;
+    case FlightMode::APPROACH_ENEMY: step_approach(delta); break;
+    case FlightMode::PIERCE: step_pierce(delta); break;
+    case FlightMode::RETURN_TO_HAND: step_return(delta); break;
+    case FlightMode::FINISHED: break;
     }
 }
 
@@ -263,8 +263,10 @@ void FlyingSword::step_approach(double delta) {
     }
     if (Node2D* target = valid_target()) {
         Vector2 dest = target->get_global_position();
-        if (dynamic_cast<PlayerBody*>(get_owner_node()) != nullptr) dest = WeaponAiWielderUtil::get_enemy_aim_point(target);
-        else if (auto* hurt = dynamic_cast<Node2D*>(target->get_node_or_null("HurtArea2D"))) dest = hurt->get_global_position();
+        if (dynamic_cast<PlayerBody*>(get_owner_node()) != nullptr)
+            dest = WeaponAiWielderUtil::get_enemy_aim_point(target);
+        else if (auto* hurt = dynamic_cast<Node2D*>(target->get_node_or_null("HurtArea2D")))
+            dest = hurt->get_global_position();
         const Vector2 way = dest - get_global_position();
         if (way.length_squared() > EPS2) dest += way.normalized().orthogonal() * float(_feel.aim_lateral_shift);
         const Vector2 to_dest = dest - get_global_position();
@@ -291,8 +293,7 @@ void FlyingSword::step_pierce(double delta) {
     const double t = std::clamp(_pierced / PIERCE_DISTANCE_PX, 0.0, 1.0);
     const Vector2 to_hand = hand_position() - get_global_position();
     const float guide_bias = float(_feel.return_guide_bias);
-    const Vector2 hand_guide =
-        (to_hand.length_squared() > EPS2 ? to_hand.normalized() : _move_dir).rotated(guide_bias);
+    const Vector2 hand_guide = (to_hand.length_squared() > EPS2 ? to_hand.normalized() : _move_dir).rotated(guide_bias);
     Vector2 desired = _pierce_dir;
     double rate = _feel.min_pierce_turn_rate;
     if (t >= PIERCE_STRAIGHT_RATIO) {
@@ -323,7 +324,8 @@ void FlyingSword::step_return(double delta) {
         finish();
         return;
     }
-    const double rate = Math::lerp(1.05 * _feel.hand_turn_rate, 1.45 * _feel.hand_turn_rate, std::min(1.0, dist / 56.0));
+    const double rate =
+        Math::lerp(1.05 * _feel.hand_turn_rate, 1.45 * _feel.hand_turn_rate, std::min(1.0, dist / 56.0));
     steer_toward(to_hand, rate * delta);
     move_along(delta);
 }

@@ -58,8 +58,8 @@ public:
         double approach_turn_rate = 3.5;
         double min_pierce_turn_rate = 0.6;
         double hand_turn_rate = 6.8;
-        double launch_angle_bias = 0.0;  // radians
-        double return_guide_bias = 0.0;  // radians
+        double launch_angle_bias = 0.0; // radians
+        double return_guide_bias = 0.0; // radians
         double spawn_lateral_shift = 0.0;
         double aim_lateral_shift = 0.0;
         double speed_factor = 1.0;

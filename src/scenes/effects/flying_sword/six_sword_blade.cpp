@@ -159,8 +159,10 @@ void SixSwordBlade::to_rest() {
 void SixSwordBlade::_physics_process(double delta) {
     if (_blade_finished) return;
     _clock += delta;
-    if (_state == BladeState::REST) update_rest(delta);
-    else update_attack(delta);
+    if (_state == BladeState::REST)
+        update_rest(delta);
+    else
+        update_attack(delta);
 }
 
 void SixSwordBlade::update_rest(double delta) {
@@ -205,7 +207,8 @@ void SixSwordBlade::update_attack(double delta) {
     const Vector2 centre = owner != nullptr ? owner->get_global_position() : here;
 
     if (_phase == AttackPhase::HOVER) {
-        const Vector2 ring = centre + Vector2(float(std::cos(_orbit_angle)), float(std::sin(_orbit_angle))) * float(_orbit_radius);
+        const Vector2 ring =
+            centre + Vector2(float(std::cos(_orbit_angle)), float(std::sin(_orbit_angle))) * float(_orbit_radius);
         const float md = (ring - here).length();
         const Vector2 ring_dir = md > 0.001f ? (ring - here) / md : Vector2(1.0f, 0.0f);
         _direction = turn_toward(_direction, ring_dir, HOVER_TURN_EASE * delta);
@@ -256,9 +259,7 @@ void SixSwordBlade::update_attack(double delta) {
     apply_facing();
 }
 
-void SixSwordBlade::apply_facing() {
-    set_global_rotation((_phase == AttackPhase::HOVER ? _face : _direction).angle());
-}
+void SixSwordBlade::apply_facing() { set_global_rotation((_phase == AttackPhase::HOVER ? _face : _direction).angle()); }
 
 double SixSwordBlade::last_hit_of(uint64_t id) const {
     for (const auto& [target, at] : _hit_memory)

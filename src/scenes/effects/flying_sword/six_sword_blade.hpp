@@ -63,12 +63,12 @@ public:
     static constexpr double MIN_SPEED = 120.0;
     // The pictures of the six blades, by index.
     static constexpr const char* TEXTURES[6] = {
-            "res://assets/Icons/武士刀",
-            "res://assets/Icons/tools/weapons/sword/长剑",
-            "res://assets/Icons/tools/weapons/sword/匕首",
-            "res://assets/Icons/tools/weapons/sword/柴刀",
-            "res://assets/Icons/深海剑鱼2",
-            "res://assets/Icons/fishes/岩浆剑鱼2",
+        "res://assets/Icons/武士刀",
+        "res://assets/Icons/tools/weapons/sword/长剑",
+        "res://assets/Icons/tools/weapons/sword/匕首",
+        "res://assets/Icons/tools/weapons/sword/柴刀",
+        "res://assets/Icons/深海剑鱼2",
+        "res://assets/Icons/fishes/岩浆剑鱼2",
     };
 
     SixSwordBlade();

@@ -12,14 +12,15 @@ ChainLightningEffect::ChainLightningEffect() {
     set_z_index(20);
 }
 
-ChainLightningEffect* ChainLightningEffect::spawn(Node* parent, Vector2 start_global, const std::vector<Node2D*>& targets,
-                                                  Node* source) {
+ChainLightningEffect* ChainLightningEffect::spawn(Node* parent, Vector2 start_global,
+                                                  const std::vector<Node2D*>& targets, Node* source) {
     (void)source;
     if (parent == nullptr || !is_instance_valid(parent)) return nullptr;
     auto made = std::make_unique<ChainLightningEffect>();
     made->_local_targets.reserve(targets.size());
     for (Node2D* t : targets)
-        if (t != nullptr && is_instance_valid(t)) made->_local_targets.push_back(t->get_global_position() - start_global);
+        if (t != nullptr && is_instance_valid(t))
+            made->_local_targets.push_back(t->get_global_position() - start_global);
     auto* effect = static_cast<ChainLightningEffect*>(parent->add_child(std::move(made)));
     effect->set_global_position(start_global);
     return effect;

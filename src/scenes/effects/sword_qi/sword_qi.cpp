@@ -105,8 +105,8 @@ void SwordQi::_process(double delta) {
     if (_placing_frame == 2) {
         const bool at_spawn = get_global_position().distance_to(_spawn) <= SPAWN_POSITION_EPSILON;
         auto* owner = dynamic_cast<Node2D*>(get_owner_node());
-        const bool near_owner =
-            owner == nullptr || owner->get_global_position().distance_to(get_global_position()) <= SPAWN_MAX_PLAYER_DISTANCE;
+        const bool near_owner = owner == nullptr || owner->get_global_position().distance_to(get_global_position()) <=
+                                                        SPAWN_MAX_PLAYER_DISTANCE;
         if (!at_spawn || !near_owner) return;
     }
     reveal();
@@ -121,8 +121,10 @@ void SwordQi::reveal() {
     _sprite->show();
     _sprite->play("default");
     _light->show();
-    if (auto* settings = autoload<GameSettings>()) settings->register_world_point_light(_light, true, false);
-    else _light->set_enabled(true);
+    if (auto* settings = autoload<GameSettings>())
+        settings->register_world_point_light(_light, true, false);
+    else
+        _light->set_enabled(true);
     _ready_to_fly = true;
     set_physics_process(true);
 }
@@ -140,15 +142,16 @@ bool SwordQi::on_finished() {
     const float energy = _light->get_energy();
     _fade = create_tween();
     const ObjectID id = get_instance_id();
-    _fade->tween_method<float>(
-              [id, energy](float a) {
-                  auto* self = dynamic_cast<SwordQi*>(ObjectDB::get_instance(id));
-                  if (self == nullptr) return;
-                  self->_alpha = a;
-                  self->set_modulate(Color(1.0f, 1.0f, 1.0f, a));
-                  self->_light->set_energy(energy * a);
-              },
-              1.0f, 0.0f, FADE_OUT_SEC)
+    _fade
+        ->tween_method<float>(
+            [id, energy](float a) {
+                auto* self = dynamic_cast<SwordQi*>(ObjectDB::get_instance(id));
+                if (self == nullptr) return;
+                self->_alpha = a;
+                self->set_modulate(Color(1.0f, 1.0f, 1.0f, a));
+                self->_light->set_energy(energy * a);
+            },
+            1.0f, 0.0f, FADE_OUT_SEC)
         .set_trans(TweenEasing::TRANS_SINE)
         .set_ease(TweenEasing::EASE_OUT);
     _fade->tween_callback([id]() {

@@ -35,7 +35,8 @@ std::vector<ObjectID>& burst_scratch() {
 int64_t ThornsEffectVfx::compute_reflect_damage(int64_t damage_dealt, double reflect_ratio) {
     if (damage_dealt <= 0 || !(reflect_ratio > 0.0)) return 0;
     const double raw = std::floor(double(damage_dealt) * reflect_ratio);
-    if (!std::isfinite(raw) || raw >= double(std::numeric_limits<int64_t>::max())) return std::numeric_limits<int64_t>::max();
+    if (!std::isfinite(raw) || raw >= double(std::numeric_limits<int64_t>::max()))
+        return std::numeric_limits<int64_t>::max();
     return std::max<int64_t>(1, int64_t(raw));
 }
 
@@ -138,7 +139,8 @@ int ThornsEffectVfx::apply_reflect_burst(Node* vfx_host, int64_t damage_dealt, d
                 if (auto* d = dynamic_cast<DamageableTarget*>(n)) damageable = d->is_damageable();
             }
             if (target == nullptr || !damageable) continue;
-            if (health == nullptr) health = dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
+            if (health == nullptr)
+                health = dynamic_cast<HealthComponent*>(n->get_node_or_null(HealthComponent::NODE_NAME));
             if (health == nullptr || health->get_current_health() <= 0) continue;
             int64_t amount = damage;
             if (as_enemy != nullptr && as_enemy->is_mirror_challenge())

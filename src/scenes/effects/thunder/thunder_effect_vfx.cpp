@@ -21,10 +21,10 @@ Node* ThunderEffectVfx::play(Node* host) {
     if (frames && frames->has_animation(ANIMATION)) {
         frames->set_animation_loop(ANIMATION, false);
         sprite->animation_finished.connect(
-                [ref]() {
-                    if (Node* n = ref.get()) n->queue_free();
-                },
-                node, CONNECT_ONE_SHOT);
+            [ref]() {
+                if (Node* n = ref.get()) n->queue_free();
+            },
+            node, CONNECT_ONE_SHOT);
         sprite->play(ANIMATION);
         return node;
     }

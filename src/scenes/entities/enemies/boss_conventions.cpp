@@ -4,20 +4,20 @@
 #include <cmath>
 
 #include "engine/navigation/navigation_agent_2d.hpp"
+#include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
-#include "engine/scene/scene_registry.hpp"
-#include "src/resources/services/physics_layers.hpp"
-#include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
-#include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_frames.hpp"
 #include "src/components/custom_health_bar.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
+#include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
+#include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
 
 namespace {
 
@@ -59,10 +59,10 @@ BossDepthFactors depth_factors(const BossDepthScaling& t, int64_t depth) {
     BossDepthFactors f;
     f.depth = std::max<int64_t>(1, depth);
     f.steps = f.depth - 1;
-    f.health = std::clamp(finite_or(t.depth_hp_mult, 1.0) * linear_factor(f.steps, t.health_multiplier_per_depth),
-                          0.0, CEILING);
-    const double dmg = EnemyDamageScaling::damage_multiplier(double(f.steps), t.damage_multiplier_per_depth,
-                                                             double(t.damage_late_game_pivot), t.damage_late_game_accel);
+    f.health = std::clamp(finite_or(t.depth_hp_mult, 1.0) * linear_factor(f.steps, t.health_multiplier_per_depth), 0.0,
+                          CEILING);
+    const double dmg = EnemyDamageScaling::damage_multiplier(
+        double(f.steps), t.damage_multiplier_per_depth, double(t.damage_late_game_pivot), t.damage_late_game_accel);
     f.damage = std::clamp(finite_or(t.depth_damage_mult, 1.0) * finite_or(dmg, 1.0), 0.0, CEILING);
     f.speed = linear_factor(f.steps, t.speed_multiplier_per_depth);
     f.cooldown_divisor = linear_factor(f.steps, t.attack_cooldown_speed_multiplier_per_depth);
@@ -106,9 +106,9 @@ void apply_common_scaling(Enemy& boss, const BossDepthScaling& t, const BossDept
     boss.attack_damage = EnemyDamageScaling::scale_stat(boss.attack_damage, f.damage);
     // b x bonus in doubles first: a huge depth saturates instead of wrapping.
     const double extra = double(f.steps) * double(loot_bonus);
-    const int64_t add = extra >= double(EnemyDamageScaling::MAX_SCALED_STAT)  ? EnemyDamageScaling::MAX_SCALED_STAT
+    const int64_t add = extra >= double(EnemyDamageScaling::MAX_SCALED_STAT)    ? EnemyDamageScaling::MAX_SCALED_STAT
                         : extra <= -double(EnemyDamageScaling::MAX_SCALED_STAT) ? -EnemyDamageScaling::MAX_SCALED_STAT
-                                                                               : int64_t(extra);
+                                                                                : int64_t(extra);
     boss.coin_drop_amount = std::max<int64_t>(1, EnemyDamageScaling::add_stat(boss.coin_drop_amount, add));
     if (HealthComponent* hc = find_health_component(boss); hc != nullptr && f.health > 0.0) {
         const int64_t max_hp = EnemyDamageScaling::scale_stat(hc->get_max_health(), f.health);
@@ -126,10 +126,10 @@ void play_alert_pop(Enemy& boss, double sec) {
     a->set_visible(true);
     boss.alert_tween = boss.create_tween();
     boss.alert_tween
-            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                      Vector2(1.0f, 1.0f), std::max(0.0, sec))
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_OUT);
+        ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
+                                  Vector2(1.0f, 1.0f), std::max(0.0, sec))
+        .set_trans(TweenEasing::TRANS_BACK)
+        .set_ease(TweenEasing::EASE_OUT);
 }
 
 void play_alert_shrink(Enemy& boss, double sec) {
@@ -139,10 +139,10 @@ void play_alert_shrink(Enemy& boss, double sec) {
     if (a == nullptr || !boss.is_inside_tree()) return;
     boss.alert_tween = boss.create_tween();
     boss.alert_tween
-            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                      Vector2(0.0f, 0.0f), std::max(0.0, sec))
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_IN);
+        ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
+                                  Vector2(0.0f, 0.0f), std::max(0.0, sec))
+        .set_trans(TweenEasing::TRANS_BACK)
+        .set_ease(TweenEasing::EASE_IN);
 }
 
 bool has_target(Enemy& boss) {
@@ -181,7 +181,8 @@ void play_windup_animation(Enemy& boss, const std::string& name, double windup_s
 namespace BossConventions {
 
 Vector2 hand_position(Enemy& boss) {
-    if (auto* hand = dynamic_cast<Node2D*>(boss.find_child("HandPivot", true)); hand != nullptr && hand->is_inside_tree())
+    if (auto* hand = dynamic_cast<Node2D*>(boss.find_child("HandPivot", true));
+        hand != nullptr && hand->is_inside_tree())
         return hand->get_global_position();
     return boss.get_global_position();
 }

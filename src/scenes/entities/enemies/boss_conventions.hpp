@@ -93,8 +93,7 @@ Vector2 hand_position(Enemy& boss);
 // along (1, 0); an EnemyProjectile gets the boss as its source; direction, damage and speed are set where
 // the shot has them. The shot joins the boss's parent (the boss's layer) and outlives the boss; without a
 // parent, or when the scene's root is not a 2D node, nothing is fired. Answers the shot or none.
-Node2D* fire_shot(Enemy& boss, const std::string& scene, Vector2 from, Vector2 direction, int64_t damage,
-                  double speed);
+Node2D* fire_shot(Enemy& boss, const std::string& scene, Vector2 from, Vector2 direction, int64_t damage, double speed);
 // Adds the boss scene's "HandPivot" under Visuals at `at` (feet-relative), answering it.
 Node2D* add_hand_pivot(Enemy& boss, Vector2 at);
 // Adds a switched-off dash hit area "ChargeHitArea2D" (a circle of `radius` at `at`) on the enemy-hit layer.

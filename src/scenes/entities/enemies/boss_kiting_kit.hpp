@@ -51,7 +51,9 @@ public:
     bool _is_retreat_direction_blocked(Vector2 retreat);
     bool _is_cornered();
     Vector2 _get_forward_dodge_direction(Vector2 retreat);
-    Vector2 _pick_best_open_dodge_direction() { return pick_best_open_direction(_t.dodge_distance, _t.dodge_wall_margin); }
+    Vector2 _pick_best_open_dodge_direction() {
+        return pick_best_open_direction(_t.dodge_distance, _t.dodge_wall_margin);
+    }
     Vector2 pick_best_open_direction(double distance, double margin);
     Vector2 _pick_lateral_dodge_direction(Vector2 retreat);
     Vector2 _get_corner_escape_direction();
@@ -91,7 +93,7 @@ public:
 
 private:
     bool _has_target() const;
-    Vector2 _to_target_unit() const;  // zero without a target or on the same spot
+    Vector2 _to_target_unit() const; // zero without a target or on the same spot
     float _facing_sign() const;
     double _ray(Vector2 from, Vector2 to, bool& hit);
 

@@ -100,7 +100,8 @@ void Enemy::_enter_tree() {
     _resolve_tried = true;
     spawn_point = get_global_position();
     if (!is_live_node(_player.get()))
-        if (SceneTree* tree = get_tree()) set_player(dynamic_cast<Node2D*>(tree->get_first_node_in_group(GameGroups::PLAYER)));
+        if (SceneTree* tree = get_tree())
+            set_player(dynamic_cast<Node2D*>(tree->get_first_node_in_group(GameGroups::PLAYER)));
 
     _damaged_by_player = false;
     if (!_resolve_scene_children()) {
@@ -115,7 +116,7 @@ void Enemy::_enter_tree() {
         if (!_velocity_callback_connected) {
             _velocity_callback_connected = true;
             navigation_agent->velocity_computed.connect(
-                    [this](Vector2 v) { _on_navigation_agent_2d_velocity_computed(v); }, this);
+                [this](Vector2 v) { _on_navigation_agent_2d_velocity_computed(v); }, this);
         }
     }
     register_base_move_speed();
@@ -228,10 +229,10 @@ void Enemy::_enter_state_spawn() {
     _spawn_tween = create_tween();
     Node2D* v = visuals;
     _spawn_tween
-            ->tween_property<Vector2>([v](Vector2 s) { v->set_scale(s); }, [v]() { return v->get_scale(); },
-                                      Vector2(1.0f, 1.0f), SPAWN_SCALE_IN_SEC)
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_OUT);
+        ->tween_property<Vector2>([v](Vector2 s) { v->set_scale(s); }, [v]() { return v->get_scale(); },
+                                  Vector2(1.0f, 1.0f), SPAWN_SCALE_IN_SEC)
+        .set_trans(TweenEasing::TRANS_BACK)
+        .set_ease(TweenEasing::EASE_OUT);
     const ObjectID id = get_instance_id();
     _spawn_tween->tween_callback([id]() {
         if (Enemy* e = enemy_by_id(id); e != nullptr && e->active_state != State::DEAD) {
@@ -263,12 +264,12 @@ void Enemy::_pop_alert_mark() {
     auto set = [a](Vector2 s) { a->set_scale(s); };
     alert_tween = create_tween();
     alert_tween->tween_property<Vector2>(set, get, Vector2(1.0f, 1.0f), 0.3)
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_OUT);
+        .set_trans(TweenEasing::TRANS_BACK)
+        .set_ease(TweenEasing::EASE_OUT);
     alert_tween->tween_interval(0.2);
     alert_tween->tween_property<Vector2>(set, get, Vector2(0.0f, 0.0f), 0.3)
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_IN);
+        .set_trans(TweenEasing::TRANS_BACK)
+        .set_ease(TweenEasing::EASE_IN);
 }
 
 void Enemy::_enter_state_attack() { push_warning("Enemy : enter_state_attack need override"); }
@@ -408,7 +409,8 @@ void Enemy::_enter_state_dead() {
 }
 
 double Enemy::get_death_wait_sec() const {
-    if (animation_player == nullptr || !animation_player->has_animation("death")) return DEATH_WAIT_WITHOUT_ANIMATION_SEC;
+    if (animation_player == nullptr || !animation_player->has_animation("death"))
+        return DEATH_WAIT_WITHOUT_ANIMATION_SEC;
     const double length = animation_player->get_animation("death")->get_length();
     const double scale = std::max(0.01, std::abs(animation_player->get_speed_scale()));
     return length / scale + DEATH_WAIT_EXTRA_SEC;

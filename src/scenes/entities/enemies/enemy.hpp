@@ -98,11 +98,11 @@ public:
     ~Enemy() override;
 
     // ---------------------------------------------------------------- exported stats (scene defaults)
-    int64_t speed = 25;                  // px/s; its value at the first registration is the base speed
-    int64_t attack_damage = 10;          // copied into the hit area on entry and by apply_as_elite
-    double attack_speed = 0.75;          // attack cooldown in seconds
-    double aggro_range = 300.0;          // IDLE turns into CHASE within this distance
-    double attack_range = 25.0;          // an attack may start within this distance
+    int64_t speed = 25;         // px/s; its value at the first registration is the base speed
+    int64_t attack_damage = 10; // copied into the hit area on entry and by apply_as_elite
+    double attack_speed = 0.75; // attack cooldown in seconds
+    double aggro_range = 300.0; // IDLE turns into CHASE within this distance
+    double attack_range = 25.0; // an attack may start within this distance
     double knockback_force = 65.0;
     int64_t coin_drop_amount = 2;
     double sustained_hit_max_gap_sec = 1.5;
@@ -111,8 +111,8 @@ public:
     double elite_super_armor_duration_sec = 3.0;
     double nav_repath_interval_sec = 0.12;
     double nav_repath_distance_px = 14.0;
-    std::string death_packed;            // scene path of the death burst; empty for none
-    std::string corpse_packed;           // scene path of the corpse; empty for none
+    std::string death_packed;  // scene path of the death burst; empty for none
+    std::string corpse_packed; // scene path of the corpse; empty for none
 
     // ---------------------------------------------------------------- fields others read or set
     Vector2 spawn_point;

@@ -128,8 +128,7 @@ void Enemy::knock_back(Vector2 source_position, double power) {
     const Vector2 here = get_global_position();
     if (hit_gpu_particles != nullptr) hit_gpu_particles->set_rotation(here.angle_to_point(source_position) + Math::PI);
     if (!std::isfinite(power)) return;
-    const double strength =
-            (knockback_force + double(randi_range(KNOCKBACK_RANDOM_MIN, KNOCKBACK_RANDOM_MAX))) * power;
+    const double strength = (knockback_force + double(randi_range(KNOCKBACK_RANDOM_MIN, KNOCKBACK_RANDOM_MAX))) * power;
     const Vector2 away = here - source_position;
     pushback_force = away.is_zero_approx() ? Vector2() : away.normalized() * float(strength);
 }
@@ -181,11 +180,11 @@ void Enemy::apply_as_elite(double hp_mult, double dmg_mult, double spd_mult, int
         _elite_body_pulse_tween = create_tween();
         _elite_body_pulse_tween->set_loops(0);
         _elite_body_pulse_tween->tween_property<Color>(set, get, ELITE_TINT_PULSE, ELITE_PULSE_HALF_SEC)
-                .set_trans(TweenEasing::TRANS_SINE)
-                .set_ease(TweenEasing::EASE_IN_OUT);
+            .set_trans(TweenEasing::TRANS_SINE)
+            .set_ease(TweenEasing::EASE_IN_OUT);
         _elite_body_pulse_tween->tween_property<Color>(set, get, ELITE_TINT_BASE, ELITE_PULSE_HALF_SEC)
-                .set_trans(TweenEasing::TRANS_SINE)
-                .set_ease(TweenEasing::EASE_IN_OUT);
+            .set_trans(TweenEasing::TRANS_SINE)
+            .set_ease(TweenEasing::EASE_IN_OUT);
     }
     if (alert_sprite != nullptr && is_inside_tree()) {
         Node2D* a = alert_sprite;
@@ -197,12 +196,12 @@ void Enemy::apply_as_elite(double hp_mult, double dmg_mult, double spd_mult, int
         auto get = [a]() { return a->get_scale(); };
         alert_tween = create_tween();
         alert_tween->tween_property<Vector2>(set, get, Vector2(1.35f, 1.35f), 0.22)
-                .set_trans(TweenEasing::TRANS_BACK)
-                .set_ease(TweenEasing::EASE_OUT);
+            .set_trans(TweenEasing::TRANS_BACK)
+            .set_ease(TweenEasing::EASE_OUT);
         alert_tween->tween_interval(0.35);
         alert_tween->tween_property<Vector2>(set, get, Vector2(0.0f, 0.0f), 0.28)
-                .set_trans(TweenEasing::TRANS_BACK)
-                .set_ease(TweenEasing::EASE_IN);
+            .set_trans(TweenEasing::TRANS_BACK)
+            .set_ease(TweenEasing::EASE_IN);
     }
     if (hit_area != nullptr) hit_area->set_damage(attack_damage);
 }

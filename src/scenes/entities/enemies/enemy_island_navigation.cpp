@@ -41,7 +41,7 @@ void Enemy::prepare_island_boss_navigation() {
     _configure_navigation_agent();
     navigation_agent->set_avoidance_enabled(false);
     navigation_agent->set_path_max_distance(
-            std::max(navigation_agent->get_path_max_distance(), _ISLAND_BOSS_NAV_PATH_MAX_DISTANCE));
+        std::max(navigation_agent->get_path_max_distance(), _ISLAND_BOSS_NAV_PATH_MAX_DISTANCE));
     navigation_agent->set_path_desired_distance(std::max(navigation_agent->get_path_desired_distance(), 8.0f));
     navigation_agent->set_target_desired_distance(std::max(navigation_agent->get_target_desired_distance(), 14.0f));
     nav_repath_interval_sec = _ISLAND_BOSS_NAV_REPATH_INTERVAL;
@@ -109,7 +109,8 @@ void Enemy::_island_update_path_cache(Vector2 target_position) {
     }
     if (navigation_agent == nullptr) return;
     const bool due = _island_boss_nav_iteration_dirty || _cached_next_path_position.is_zero_approx() ||
-                     navigation_agent->is_navigation_finished() || _nav_repath_elapsed >= _ISLAND_BOSS_NAV_REPATH_INTERVAL ||
+                     navigation_agent->is_navigation_finished() ||
+                     _nav_repath_elapsed >= _ISLAND_BOSS_NAV_REPATH_INTERVAL ||
                      double(target_position.distance_to(_last_nav_target_position)) >= _ISLAND_BOSS_NAV_REPATH_DISTANCE;
     if (!due) return;
     navigation_agent->set_target_position(target_position);
@@ -203,7 +204,8 @@ Vector2 Enemy::_island_unstuck_direction(Vector2 desired) {
     const Vector2 to = unit(p->get_global_position() - get_global_position());
     const Vector2 d = unit(desired);
     const Vector2 side(d.y, -d.x);
-    const Vector2 candidates[6] = {to, unit(to + side), unit(to - side), side, side * -1.0f, unit(_get_recovery_velocity())};
+    const Vector2 candidates[6] = {to,   unit(to + side), unit(to - side),
+                                   side, side * -1.0f,    unit(_get_recovery_velocity())};
     const float probe = std::min(20.0f, 0.25f * move_speed);
     const Transform2D from = get_global_transform();
     for (const Vector2& c : candidates) {
@@ -238,22 +240,27 @@ void Enemy::_refresh_island_passable_props(double delta) {
     PhysicsWorld2D* world = PhysicsWorld2D::for_node(this);
     if (world == nullptr) return;
     const bool stuck = _island_boss_stuck_time >= _ISLAND_BOSS_STUCK_RECOVERY_TIME;
-    _island_prop_query_shape->set_radius(_ISLAND_PROP_EXCEPTION_RADIUS * (stuck ? _ISLAND_PROP_STUCK_RADIUS_MULT : 1.0f));
+    _island_prop_query_shape->set_radius(_ISLAND_PROP_EXCEPTION_RADIUS *
+                                         (stuck ? _ISLAND_PROP_STUCK_RADIUS_MULT : 1.0f));
     _island_prop_query_params.transform = Transform2D(0.0f, get_global_position());
     world->intersect_shape_into(_island_prop_query_params, _island_prop_results, _ISLAND_PROP_QUERY_MAX);
     _island_prop_scratch.clear();
     for (const PhysicsShapeResult& r : _island_prop_results) {
         auto* body = dynamic_cast<StaticBody2D*>(ObjectDB::get_instance(r.collider_id));
         if (body == nullptr || !body->is_in_group(GameGroups::PASSABLE_PROP)) continue;
-        if (std::find(_island_prop_scratch.begin(), _island_prop_scratch.end(), r.collider_id) == _island_prop_scratch.end())
+        if (std::find(_island_prop_scratch.begin(), _island_prop_scratch.end(), r.collider_id) ==
+            _island_prop_scratch.end())
             _island_prop_scratch.push_back(r.collider_id);
     }
     for (ObjectID old : _island_prop_exceptions) {
-        if (std::find(_island_prop_scratch.begin(), _island_prop_scratch.end(), old) != _island_prop_scratch.end()) continue;
+        if (std::find(_island_prop_scratch.begin(), _island_prop_scratch.end(), old) != _island_prop_scratch.end())
+            continue;
         if (auto* body = dynamic_cast<Node*>(ObjectDB::get_instance(old))) remove_collision_exception_with(body);
     }
     for (ObjectID now : _island_prop_scratch) {
-        if (std::find(_island_prop_exceptions.begin(), _island_prop_exceptions.end(), now) != _island_prop_exceptions.end()) continue;
+        if (std::find(_island_prop_exceptions.begin(), _island_prop_exceptions.end(), now) !=
+            _island_prop_exceptions.end())
+            continue;
         if (auto* body = dynamic_cast<Node*>(ObjectDB::get_instance(now))) add_collision_exception_with(body);
     }
     _island_prop_exceptions.swap(_island_prop_scratch);

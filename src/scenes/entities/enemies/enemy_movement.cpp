@@ -86,10 +86,12 @@ void Enemy::_sync_walk_animation_speed() {
 void Enemy::_configure_navigation_agent() {
     if (navigation_agent == nullptr) return;
     navigation_agent->set_max_speed(float(get_move_speed()));
-    navigation_agent->set_path_desired_distance(std::max(navigation_agent->get_path_desired_distance(), _NAV_PATH_DESIRED_MIN));
+    navigation_agent->set_path_desired_distance(
+        std::max(navigation_agent->get_path_desired_distance(), _NAV_PATH_DESIRED_MIN));
     navigation_agent->set_target_desired_distance(
-            std::max(navigation_agent->get_target_desired_distance(), _NAV_TARGET_DESIRED_MIN));
-    navigation_agent->set_path_max_distance(std::max(navigation_agent->get_path_max_distance(), _NAV_PATH_MAX_DISTANCE_MIN));
+        std::max(navigation_agent->get_target_desired_distance(), _NAV_TARGET_DESIRED_MIN));
+    navigation_agent->set_path_max_distance(
+        std::max(navigation_agent->get_path_max_distance(), _NAV_PATH_MAX_DISTANCE_MIN));
     nav_repath_interval_sec = std::max(0.05, nav_repath_interval_sec);
     nav_repath_distance_px = std::max(4.0, nav_repath_distance_px);
 }
@@ -241,7 +243,8 @@ Vector2 Enemy::_get_recovery_velocity() const {
 void Enemy::stop_movement() {
     _has_pending_move = false;
     set_velocity(Vector2());
-    if (navigation_agent != nullptr && navigation_agent->is_avoidance_enabled()) navigation_agent->set_velocity(Vector2());
+    if (navigation_agent != nullptr && navigation_agent->is_avoidance_enabled())
+        navigation_agent->set_velocity(Vector2());
     _reset_navigation_repath_cache();
 }
 

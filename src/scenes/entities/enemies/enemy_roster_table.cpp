@@ -146,10 +146,11 @@ void EnemyRosterTable::apply_depth_scaling(Node* node, int64_t depth) {
     const double speed_factor = 1.0 + 0.05 * double(bonus);
     enemy->set_move_speed_mult_cap(EnemyDamageScaling::move_speed_mult_cap(depth, 200, 1.0, 0.004, 1.35));
     enemy->set_absolute_move_speed_cap(
-            int64_t(std::round(EnemyDamageScaling::move_speed_absolute_cap(depth, 200, 40.0, 0.35, 72.0))));
+        int64_t(std::round(EnemyDamageScaling::move_speed_absolute_cap(depth, 200, 40.0, 0.35, 72.0))));
     enemy->multiply_move_speed(speed_factor);
     enemy->attack_damage = EnemyDamageScaling::scale_stat(enemy->attack_damage, damage_factor);
-    const int64_t coin_bonus = bonus > EnemyDamageScaling::MAX_SCALED_STAT / 2 ? EnemyDamageScaling::MAX_SCALED_STAT : 2 * bonus;
+    const int64_t coin_bonus =
+        bonus > EnemyDamageScaling::MAX_SCALED_STAT / 2 ? EnemyDamageScaling::MAX_SCALED_STAT : 2 * bonus;
     enemy->coin_drop_amount = std::max<int64_t>(1, EnemyDamageScaling::add_stat(enemy->coin_drop_amount, coin_bonus));
     if (auto* health = dynamic_cast<HealthComponent*>(enemy->get_node_or_null(HealthComponent::NODE_NAME))) {
         const int64_t max_hp = EnemyDamageScaling::scale_stat(health->get_max_health(), 1.0 + 0.15 * double(bonus));

@@ -26,7 +26,7 @@ public:
         std::vector<int64_t> weights;
     };
     struct World {
-        std::vector<std::pair<std::string, std::string>> scenes;  // id, scene path
+        std::vector<std::pair<std::string, std::string>> scenes; // id, scene path
         std::vector<Band> bands;
         std::vector<std::string> bosses;
     };

@@ -26,7 +26,8 @@ T* named(Node* parent, std::unique_ptr<T> node, const char* name) {
 
 } // namespace
 
-void EnemySceneKit::build_animations(AnimationPlayer* player, AnimatedSprite2D* sprite, const Ref<SpriteFrames>& frames) {
+void EnemySceneKit::build_animations(AnimationPlayer* player, AnimatedSprite2D* sprite,
+                                     const Ref<SpriteFrames>& frames) {
     if (player == nullptr || sprite == nullptr || frames == nullptr) return;
     for (const std::string& name : frames->get_animation_names()) {
         const int count = frames->get_frame_count(name);

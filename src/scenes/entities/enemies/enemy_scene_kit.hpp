@@ -16,16 +16,16 @@ class AnimationPlayer;
 class Enemy;
 
 struct EnemySceneSpec {
-    std::string sheet;                                // res:// path of the sheet (frames file beside it)
+    std::string sheet; // res:// path of the sheet (frames file beside it)
     std::string shadow = "res://assets/Enemies/shared/shadow";
     std::string alert = "res://assets/Enemies/shared/alert";
     float body_radius = 5.0f;
     Vector2 hurt_size{12.0f, 14.0f};
     Vector2 hurt_offset{0.0f, -7.0f};
     float hit_radius = 9.0f;
-    float hit_reach = 10.0f;                          // the hit area's centre along its aim
+    float hit_reach = 10.0f; // the hit area's centre along its aim
     int64_t max_health = 100;
-    float top = -24.0f;                               // above the head: the number point and the bar
+    float top = -24.0f; // above the head: the number point and the bar
     float agent_radius = 6.0f;
     bool avoidance = true;
 };

@@ -17,7 +17,7 @@ public:
     OtherWorldEnemyUtil() = delete;
 
     struct BossPick {
-        std::string scene;    // empty when no boss may be spawned
+        std::string scene; // empty when no boss may be spawned
         std::string type_id;
         bool empty() const { return type_id.empty(); }
     };

@@ -40,11 +40,11 @@ CoinPickUp::CoinPickUp() {
     _anim->set_process_callback(AnimationPlayer::ANIMATION_PROCESS_IDLE);
     _anim->add_animation("idle", PickupVisuals::make_idle_animation(_sprite, nullptr));
     area_entered.connect(
-            [this](Area2D* area) {
-                Node* player = pickup_find_player_owner(area);
-                if (player != nullptr && dynamic_cast<PlayerInventoryHolder*>(player) != nullptr) try_auto_collect(player);
-            },
-            this);
+        [this](Area2D* area) {
+            Node* player = pickup_find_player_owner(area);
+            if (player != nullptr && dynamic_cast<PlayerInventoryHolder*>(player) != nullptr) try_auto_collect(player);
+        },
+        this);
 }
 
 void CoinPickUp::_enter_tree() {

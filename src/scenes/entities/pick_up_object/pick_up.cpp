@@ -55,18 +55,18 @@ PickUp::PickUp() {
     _anim->add_animation("drop", PickupVisuals::make_drop_animation(_sprite, DROP_ANIMATION_SEC));
     _anim->add_animation("idle", PickupVisuals::make_idle_animation(_sprite, [this] { _sync_pile_to_main(); }));
     _anim->animation_finished.connect(
-            [this](const std::string& name) {
-                if (name != "drop") return;
-                // Detecting and being detected start at the end of the frame.
-                WeakRef<PickUp> weak(this);
-                call_deferred([weak] {
-                    if (PickUp* p = weak.get()) {
-                        p->set_monitoring(true);
-                        p->set_monitorable(true);
-                    }
-                });
-            },
-            this);
+        [this](const std::string& name) {
+            if (name != "drop") return;
+            // Detecting and being detected start at the end of the frame.
+            WeakRef<PickUp> weak(this);
+            call_deferred([weak] {
+                if (PickUp* p = weak.get()) {
+                    p->set_monitoring(true);
+                    p->set_monitorable(true);
+                }
+            });
+        },
+        this);
     area_entered.connect([this](Area2D* area) { _on_area_entered(area); }, this);
 }
 
@@ -152,7 +152,7 @@ bool PickUp::can_be_taken_by(const InventoryData& inventory) const {
 int PickUp::get_visible_sprite_count() const { return (_sprite->get_texture() ? 1 : 0) + int(_pile.size()); }
 
 void PickUp::_clear_pile() {
-    for (Sprite2D* s : _pile) remove_child(s);  // freed here: a new pile is built at once
+    for (Sprite2D* s : _pile) remove_child(s); // freed here: a new pile is built at once
     _pile.clear();
     _pile_offsets.clear();
 }
@@ -248,8 +248,10 @@ bool PickUp::try_collect(Node* player, bool show_full_text) {
         _collecting = true;
         _hop.stop();
         disable_collision();
-        const int64_t amount = coin_credit_amount > 0 ? coin_credit_amount : std::max<int64_t>(1, _slot->get_quantity());
-        if (PlayerManager* manager = autoload<PlayerManager>()) manager->play_coin_collect_fx(get_global_position(), amount);
+        const int64_t amount =
+            coin_credit_amount > 0 ? coin_credit_amount : std::max<int64_t>(1, _slot->get_quantity());
+        if (PlayerManager* manager = autoload<PlayerManager>())
+            manager->play_coin_collect_fx(get_global_position(), amount);
         queue_free();
         return true;
     }
@@ -276,7 +278,8 @@ bool PickUp::try_collect(Node* player, bool show_full_text) {
     // The live player's backpack decides whether its pick-up batch merges the sound and the feed row.
     std::shared_ptr<InventoryData> live = backpack;
     if (PlayerManager* manager = autoload<PlayerManager>())
-        if (PlayerInventoryHolder* bound = manager->get_player()) live = bound->get_inventory_data() ? bound->get_inventory_data() : backpack;
+        if (PlayerInventoryHolder* bound = manager->get_player())
+            live = bound->get_inventory_data() ? bound->get_inventory_data() : backpack;
     if (live->is_pickup_batch_active()) {
         live->mark_pickup_sfx_deferred();
         if (quantity >= 1) live->mark_pickup_feed_deferred(item, quantity);

@@ -7,7 +7,8 @@
 #include "src/resources/services/physics_layers.hpp"
 
 void PickupHop::launch(Vector2 direction, double speed, double initial_height) {
-    if (!std::isfinite(direction.x) || !std::isfinite(direction.y) || !std::isfinite(speed) || !std::isfinite(initial_height)) {
+    if (!std::isfinite(direction.x) || !std::isfinite(direction.y) || !std::isfinite(speed) ||
+        !std::isfinite(initial_height)) {
         stop();
         return;
     }
@@ -46,7 +47,7 @@ void PickupHop::step(double dt, Node2D& body) {
         q.to = from + motion;
         q.collision_mask = PhysicsLayers::WALLS;
         if (world->intersect_ray(q).hit) {
-            ground_velocity = {};  // a wall stops the slide for good; the hop finishes in place
+            ground_velocity = {}; // a wall stops the slide for good; the hop finishes in place
             return;
         }
     }

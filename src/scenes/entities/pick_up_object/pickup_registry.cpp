@@ -28,7 +28,7 @@ std::vector<RegisteredPickup*> PickupRegistry::gather_coins_nearby(Vector2 origi
 }
 
 std::vector<RegisteredPickup*> PickupRegistry::gather_items_nearby(Vector2 origin, double radius_sq, int max_count,
-                                                                  const InventoryData* inventory) {
+                                                                   const InventoryData* inventory) {
     PickupRegistry* r = _service();
     return r ? r->gather(origin, radius_sq, max_count, Kind::ITEMS, inventory) : std::vector<RegisteredPickup*>{};
 }
@@ -55,7 +55,8 @@ void PickupRegistry::add(RegisteredPickup* pickup) {
     while (int(_entries.size()) > MAX_ACTIVE_PICKUPS) {
         const Entry oldest = _entries.front();
         _entries.erase(_entries.begin());
-        if (auto* n = dynamic_cast<Node*>(ObjectDB::get_instance(oldest.id)); n != nullptr && !n->is_queued_for_deletion())
+        if (auto* n = dynamic_cast<Node*>(ObjectDB::get_instance(oldest.id));
+            n != nullptr && !n->is_queued_for_deletion())
             n->queue_free();
     }
 }

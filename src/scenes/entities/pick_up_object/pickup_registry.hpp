@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/object.hpp"
 #include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
 #include "engine/scene/node.hpp"
 
 class InventoryData;
@@ -43,13 +43,13 @@ public:
     static std::vector<RegisteredPickup*> gather_nearby(Vector2 origin, double radius_sq, int max_count);
     static std::vector<RegisteredPickup*> gather_coins_nearby(Vector2 origin, double radius_sq, int max_count);
     static std::vector<RegisteredPickup*> gather_items_nearby(Vector2 origin, double radius_sq, int max_count,
-                                                             const InventoryData* inventory = nullptr);
+                                                              const InventoryData* inventory = nullptr);
 
     // The service's own operations (also what tests call on a registry they made).
     void add(RegisteredPickup* pickup);
     void remove(RegisteredPickup* pickup);
     std::vector<RegisteredPickup*> gather(Vector2 origin, double radius_sq, int max_count, Kind kind,
-                                          const InventoryData* inventory) ;
+                                          const InventoryData* inventory);
     int live_count();
 
 private:

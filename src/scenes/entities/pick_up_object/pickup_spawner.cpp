@@ -12,12 +12,12 @@
 namespace PickupSpawner {
 
 namespace {
-PickUp* spawn_at_angle(Node* parent, Vector2 position, const std::shared_ptr<ItemData>& item, int64_t quantity, double angle,
-                       double delay_sec, RandomNumberGenerator& rng) {
+PickUp* spawn_at_angle(Node* parent, Vector2 position, const std::shared_ptr<ItemData>& item, int64_t quantity,
+                       double angle, double delay_sec, RandomNumberGenerator& rng) {
     if (parent == nullptr || item == nullptr || quantity < 1) return nullptr;
     auto pickup = std::make_unique<PickUp>();
     auto slot = std::make_shared<SlotData>(item, 1);
-    slot->set_pickup_quantity(quantity);  // a drop may hold more than one stack's worth
+    slot->set_pickup_quantity(quantity); // a drop may hold more than one stack's worth
     pickup->set_slot_data(std::move(slot));
     PickUp* added = parent->add_child(std::move(pickup));
     added->set_global_position(position);

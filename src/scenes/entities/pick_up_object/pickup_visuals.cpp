@@ -27,11 +27,14 @@ std::shared_ptr<Animation> make_drop_animation(Sprite2D* sprite, double length) 
     auto anim = std::make_shared<Animation>();
     anim->set_length(length);
     // It fades in as it leaves its source.
-    const int track = anim->add_value_track("Sprite", "modulate:a", [sprite](const Variant& v) {
-        Color c = sprite->get_modulate();
-        c.a = float(v.as_float());
-        sprite->set_modulate(c);
-    }, Animation::INTERPOLATION_LINEAR);
+    const int track = anim->add_value_track(
+        "Sprite", "modulate:a",
+        [sprite](const Variant& v) {
+            Color c = sprite->get_modulate();
+            c.a = float(v.as_float());
+            sprite->set_modulate(c);
+        },
+        Animation::INTERPOLATION_LINEAR);
     anim->insert_value_key(track, 0.0, Variant(0.35));
     anim->insert_value_key(track, length, Variant(1.0));
     return anim;
@@ -42,10 +45,13 @@ std::shared_ptr<Animation> make_idle_animation(Sprite2D* sprite, std::function<v
     anim->set_length(1.6);
     anim->set_loop_mode(Animation::LOOP_LINEAR);
     // Offsets, so the hop's sprite position and the float add up.
-    const int track = anim->add_value_track("Sprite", "offset:y", [sprite, on_frame](const Variant& v) {
-        sprite->set_offset({sprite->get_offset().x, float(v.as_float())});
-        if (on_frame) on_frame();
-    }, Animation::INTERPOLATION_LINEAR);
+    const int track = anim->add_value_track(
+        "Sprite", "offset:y",
+        [sprite, on_frame](const Variant& v) {
+            sprite->set_offset({sprite->get_offset().x, float(v.as_float())});
+            if (on_frame) on_frame();
+        },
+        Animation::INTERPOLATION_LINEAR);
     anim->insert_value_key(track, 0.0, Variant(0.0));
     anim->insert_value_key(track, 0.8, Variant(-1.5));
     anim->insert_value_key(track, 1.6, Variant(0.0));

@@ -42,7 +42,8 @@ Json CloudBinding::get_profile_for_cloud_export() {
             const Json patch = quests->get_profile_patch();
             if (patch.is_object() && !patch.empty()) _owner.merge_profile_and_save(patch, true);
         }
-        if (!_owner.save_complete_profile_before_scene_change()) _owner._merge_registered_inventories_into_persisted_profile();
+        if (!_owner.save_complete_profile_before_scene_change())
+            _owner._merge_registered_inventories_into_persisted_profile();
     });
     Json copy = store->get_profile();
     for (const char* name : {Names::PET, Names::QUEST, Names::AD_MILESTONE, Names::DAILY_AD}) {
@@ -201,7 +202,8 @@ bool CloudBinding::reload_persisted_profile() {
                 placed->force_reload_from_profile();
             }
             InventoryContainerManager* service_now = _owner._containers();
-            return service_now ? service_now->force_hydrate_from_profile() : _owner.apply_persisted_inventory_to_registered();
+            return service_now ? service_now->force_hydrate_from_profile()
+                               : _owner.apply_persisted_inventory_to_registered();
         },
         true);
 }
@@ -273,7 +275,8 @@ bool CloudBinding::clear_local_save_for_account_switch(const std::string& new_un
     store->clear_corruption_fallback();
     store->invalidate_loaded_state();
     _owner.coins = PlayerManager::STARTING_COINS;
-    Json fresh = {{K::VERSION, PlayerManager::PLAYER_INVENTORY_SAVE_VERSION}, {K::COINS, PlayerManager::STARTING_COINS}};
+    Json fresh = {{K::VERSION, PlayerManager::PLAYER_INVENTORY_SAVE_VERSION},
+                  {K::COINS, PlayerManager::STARTING_COINS}};
     if (!account.empty()) fresh[K::SAVE_UNIONID] = account;
     if (!_owner.save_persisted_profile(fresh, true)) {
         push_warning("PlayerManager: the fresh save for the new store account could not be written");

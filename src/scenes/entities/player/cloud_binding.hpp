@@ -36,7 +36,6 @@ public:
     void _clear_registered_persistent_inventories_for_cloud_rehydrate();
     void _sync_ad_progress_from_profile(const Json& profile);
 
-
 private:
     PlayerManager& _owner;
 };

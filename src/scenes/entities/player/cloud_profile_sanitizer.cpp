@@ -167,8 +167,9 @@ int64_t CloudProfileSanitizer::sanitize_slot_list(Json& slots) {
         }
         auto quantity = entry.find("quantity");
         if (quantity != entry.end()) {
-            *quantity = is_number(*quantity) ? Json(std::clamp<int64_t>(JsonUtil::to_int(*quantity, 1), 0, MAX_STACK_QUANTITY))
-                                             : Json(1);
+            *quantity = is_number(*quantity)
+                            ? Json(std::clamp<int64_t>(JsonUtil::to_int(*quantity, 1), 0, MAX_STACK_QUANTITY))
+                            : Json(1);
         }
     }
     return dropped;

@@ -26,7 +26,7 @@ public:
 
     struct Result {
         bool ok = false;
-        std::string reason;        // why the profile was refused ("" when ok)
+        std::string reason;         // why the profile was refused ("" when ok)
         int64_t changed_values = 0; // values clamped, retyped or dropped
         int64_t dropped_slots = 0;  // saved slots emptied because they named no packaged item
     };

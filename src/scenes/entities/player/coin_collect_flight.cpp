@@ -68,7 +68,8 @@ void CoinCollectFlight::_flush_pending_coin_collect_fx() {
     _coin_collect_flush_scheduled = false;
     if (_pending_coin_collect_entries.empty()) return;
     _drain_coin_fly_queue_if_needed();
-    const int64_t batch = std::min<int64_t>(int64_t(_pending_coin_collect_entries.size()), COIN_FLY_MAX_SPAWNS_PER_FRAME);
+    const int64_t batch =
+        std::min<int64_t>(int64_t(_pending_coin_collect_entries.size()), COIN_FLY_MAX_SPAWNS_PER_FRAME);
     int64_t budget = batch;
     if (!_fly_enabled()) {
         budget = 0;
@@ -76,7 +77,8 @@ void CoinCollectFlight::_flush_pending_coin_collect_fx() {
         budget = COIN_FLY_MAX_VISUAL_WHILE_BACKLOGGED;
     }
     std::vector<Entry> taken(_pending_coin_collect_entries.begin(), _pending_coin_collect_entries.begin() + batch);
-    _pending_coin_collect_entries.erase(_pending_coin_collect_entries.begin(), _pending_coin_collect_entries.begin() + batch);
+    _pending_coin_collect_entries.erase(_pending_coin_collect_entries.begin(),
+                                        _pending_coin_collect_entries.begin() + batch);
     int64_t instant = 0;
     for (const Entry& entry : taken) {
         if (entry.amount <= 0) continue;
@@ -149,7 +151,8 @@ void CoinCollectFlight::_start_coin_fly(Vector2 from_canvas, int64_t amount) {
 
 void CoinCollectFlight::_on_coin_fly_ui_finished() {
     _active_coin_fly_count = std::max<int64_t>(0, _active_coin_fly_count - 1);
-    if (!_coin_fly_queue.empty()) defer_on(_owner, [](CoinCollectFlight& flight) { flight._start_next_queued_coin_fly(); });
+    if (!_coin_fly_queue.empty())
+        defer_on(_owner, [](CoinCollectFlight& flight) { flight._start_next_queued_coin_fly(); });
 }
 
 void CoinCollectFlight::_start_next_queued_coin_fly() {

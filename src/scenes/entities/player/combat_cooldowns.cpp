@@ -19,7 +19,8 @@ std::string CombatCooldowns::weapon_skill_lock_key(const ItemDataTool* tool_data
 
 std::string CombatCooldowns::consumable_cooldown_key(const ItemDataConsumable* cons) {
     if (cons == nullptr) return "";
-    if (auto* buff = dynamic_cast<const ItemDataConsumableBuff*>(cons); buff != nullptr && !buff->cooldown_group.empty()) {
+    if (auto* buff = dynamic_cast<const ItemDataConsumableBuff*>(cons);
+        buff != nullptr && !buff->cooldown_group.empty()) {
         return "consumable_cd|" + buff->cooldown_group;
     }
     if (!cons->get_source_path().empty()) return cons->get_source_path();

@@ -9,9 +9,7 @@ using K = ProfileKeys;
 
 bool FestivalCounters::is_duanwu_backpack_expand_redeemed() { return _access.flag(K::DUANWU_BACKPACK_EXPAND, false); }
 
-bool FestivalCounters::is_duanwu_warehouse_expand_redeemed() {
-    return _access.flag(K::DUANWU_WAREHOUSE_EXPAND, false);
-}
+bool FestivalCounters::is_duanwu_warehouse_expand_redeemed() { return _access.flag(K::DUANWU_WAREHOUSE_EXPAND, false); }
 
 void FestivalCounters::mark_duanwu_backpack_expand_redeemed() {
     _access.store_patch(Json{{K::DUANWU_BACKPACK_EXPAND, true}});

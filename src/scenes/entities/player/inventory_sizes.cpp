@@ -79,7 +79,8 @@ bool InventorySizes::apply_planting_box_size_to(const InventoryRef& inventory) {
 bool InventorySizes::_try_set_size(bool backpack, int64_t new_size, const InventoryRef& given) {
     new_size = std::clamp<int64_t>(new_size, 1, K::MAX_INVENTORY_SLOTS);
     const PersistentInventories& kept = _owner._inventories;
-    InventoryRef inventory = given ? given : (backpack ? kept.kept_player_inventory() : kept.kept_warehouse_inventory());
+    InventoryRef inventory =
+        given ? given : (backpack ? kept.kept_player_inventory() : kept.kept_warehouse_inventory());
     if (inventory && !inventory->can_resize_slot_count(new_size)) {
         push_warning(std::string("PlayerManager: ") + (backpack ? "backpack" : "warehouse") + " size " +
                      std::to_string(new_size) + " refused: a slot at or past it holds an item");
@@ -179,7 +180,8 @@ bool InventorySizes::grant_starter_sword_if_needed(const InventoryRef& inventory
     }
     std::shared_ptr<ItemData> sword = ItemTemplates::load_item(PlayerManager::STARTER_LONG_SWORD, "PlayerManager");
     if (!sword) {
-        push_warning(std::string("PlayerManager: the starter sword template is missing: ") + PlayerManager::STARTER_LONG_SWORD);
+        push_warning(std::string("PlayerManager: the starter sword template is missing: ") +
+                     PlayerManager::STARTER_LONG_SWORD);
         return false;
     }
     auto slot = std::make_shared<SlotData>(sword, 1);

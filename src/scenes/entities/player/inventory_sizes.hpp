@@ -42,7 +42,6 @@ public:
     bool is_starter_sword_granted();
     bool grant_starter_sword_if_needed(const InventoryRef& inventory);
 
-
 private:
     bool _apply_size_to(const InventoryRef& inventory, int64_t size);
     bool _try_set_size(bool backpack, int64_t new_size, const InventoryRef& given);

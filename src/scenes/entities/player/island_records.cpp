@@ -128,7 +128,8 @@ void IslandRecords::reset_island_world_state() {
     Json& profile = _access.profile_data();
     profile[K::ISLAND_BOSS_MILESTONES_CLEARED] = Json::array();
     profile[K::PENDING_ISLAND_BOSS_MILESTONE] = 0;
-    _access.store_patch(Json{{K::ISLAND_BOSS_MILESTONES_CLEARED, Json::array()}, {K::PENDING_ISLAND_BOSS_MILESTONE, 0}});
+    _access.store_patch(
+        Json{{K::ISLAND_BOSS_MILESTONES_CLEARED, Json::array()}, {K::PENDING_ISLAND_BOSS_MILESTONE, 0}});
 }
 
 std::vector<int64_t> IslandRecords::get_cleared_dungeon_boss_depths() {

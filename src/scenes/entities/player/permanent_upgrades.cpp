@@ -19,7 +19,9 @@ int64_t PermanentUpgrades::get_permanent_attack_flat() {
     return clamp_permanent_attack_flat(_access.clamped_int(K::PERMANENT_ATTACK_FLAT, INT64_MIN / 2, INT64_MAX / 2, 0));
 }
 
-double PermanentUpgrades::get_permanent_attack_bonus() { return _access.floor_float(K::PERMANENT_ATTACK_BONUS, 0.0, 0.0); }
+double PermanentUpgrades::get_permanent_attack_bonus() {
+    return _access.floor_float(K::PERMANENT_ATTACK_BONUS, 0.0, 0.0);
+}
 
 double PermanentUpgrades::get_permanent_attack_total() {
     return double(get_permanent_attack_flat()) + get_permanent_attack_bonus();
@@ -49,7 +51,8 @@ bool PermanentUpgrades::can_add_permanent_attack_flat(int64_t amount) {
 
 bool PermanentUpgrades::is_permanent_attack_food_blocked_at_cap(const ItemDataConsumable* cons) {
     auto* food = dynamic_cast<const ItemDataFood*>(cons);
-    return food != nullptr && food->permanent_attack_flat > 0 && !can_add_permanent_attack_flat(food->permanent_attack_flat);
+    return food != nullptr && food->permanent_attack_flat > 0 &&
+           !can_add_permanent_attack_flat(food->permanent_attack_flat);
 }
 
 bool PermanentUpgrades::_set_int(const char* key, int64_t value, bool save_now) {

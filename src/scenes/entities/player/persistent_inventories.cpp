@@ -309,14 +309,14 @@ PersistentInventories::InventoryRef PersistentInventories::_resolve_save_plantin
     return _resolve_game_persistent_planting_box_inventory();
 }
 
-
-Json PersistentInventories::build_inventory_save_payload(const InventoryRef& player_inventory, const EquipRef& equip_inventory,
-                                                 const InventoryRef& warehouse_inventory,
-                                                 const InventoryRef& planting_box_inventory) {
+Json PersistentInventories::build_inventory_save_payload(const InventoryRef& player_inventory,
+                                                         const EquipRef& equip_inventory,
+                                                         const InventoryRef& warehouse_inventory,
+                                                         const InventoryRef& planting_box_inventory) {
     if (!player_inventory || !equip_inventory) return Json::object();
     _owner.ensure_persisted_profile_loaded();
     _owner.refresh_best_fish_catch_from_inventories(player_inventory, equip_inventory, warehouse_inventory,
-                                             planting_box_inventory);
+                                                    planting_box_inventory);
     const Json& profile = _owner._profile_data();
     Json payload = Json::object();
     payload[K::VERSION] = PlayerManager::PLAYER_INVENTORY_SAVE_VERSION;
@@ -335,8 +335,8 @@ Json PersistentInventories::build_inventory_save_payload(const InventoryRef& pla
         payload[K::PLANTING_BOX_SLOTS] = saved.is_array() ? saved : Json::array();
     }
     payload[K::BACKPACK_SIZE] = std::max(_owner.get_backpack_size(), player_inventory->get_slot_count());
-    const int64_t warehouse_count = warehouse_inventory ? warehouse_inventory->get_slot_count()
-                                                        : int64_t(payload[K::WAREHOUSE_SLOTS].size());
+    const int64_t warehouse_count =
+        warehouse_inventory ? warehouse_inventory->get_slot_count() : int64_t(payload[K::WAREHOUSE_SLOTS].size());
     payload[K::WAREHOUSE_SIZE] = std::max(_owner.get_warehouse_size(), warehouse_count);
     payload[K::COINS] = _owner.coins;
     payload[K::PERMANENT_ATTACK_FLAT] = _owner.get_permanent_attack_flat();
@@ -372,9 +372,10 @@ void PersistentInventories::_merge_registered_inventories_into_persisted_profile
     _owner.merge_profile_and_save(payload, false);
 }
 
-bool PersistentInventories::persist_menu_inventories(const EquipRef& equip_inventory, const InventoryRef& player_inventory,
-                                             const InventoryRef& warehouse_inventory,
-                                             const InventoryRef& planting_box_inventory) {
+bool PersistentInventories::persist_menu_inventories(const EquipRef& equip_inventory,
+                                                     const InventoryRef& player_inventory,
+                                                     const InventoryRef& warehouse_inventory,
+                                                     const InventoryRef& planting_box_inventory) {
     InventoryRef backpack = player_inventory ? player_inventory : _registered_player_inventory;
     InventoryRef warehouse = warehouse_inventory ? warehouse_inventory : _registered_warehouse_inventory;
     InventoryRef box = planting_box_inventory ? planting_box_inventory : _registered_planting_box_inventory;
@@ -383,8 +384,8 @@ bool PersistentInventories::persist_menu_inventories(const EquipRef& equip_inven
                      "inventory is missing");
         return false;
     }
-    Json payload =
-        _protect_empty_persistent_slots_payload(build_inventory_save_payload(backpack, equip_inventory, warehouse, box));
+    Json payload = _protect_empty_persistent_slots_payload(
+        build_inventory_save_payload(backpack, equip_inventory, warehouse, box));
     if (payload.empty()) {
         push_warning("PlayerManager: menu inventories not saved: nothing to store");
         return false;

@@ -86,7 +86,6 @@ public:
     void _apply_profile_slots_to_inventory(const InventoryRef& inventory, const Json& saved);
     void _apply_profile_slots_to_empty_persistent_containers();
 
-
     // The kept references themselves, without the container service's globals.
     const InventoryRef& kept_player_inventory() const { return _registered_player_inventory; }
     const InventoryRef& kept_warehouse_inventory() const { return _registered_warehouse_inventory; }

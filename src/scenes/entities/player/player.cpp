@@ -18,13 +18,13 @@
 #include "src/components/custom_health_bar.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/hurt_area_2d.hpp"
-#include "src/components/player_buff_component.hpp"
-#include "src/components/player_stats_component.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
-#include "src/scenes/entities/player/player_affix_links.hpp"
+#include "src/components/player_buff_component.hpp"
+#include "src/components/player_stats_component.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_settings.hpp"
+#include "src/scenes/entities/player/player_affix_links.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_scene.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
@@ -33,7 +33,7 @@
 QM_REGISTER_SCENE(Player::SCENE_PATH, Player)
 
 namespace {
-const char* const kHairSheets[] = {"hair/bowl.svg", "hair/long.svg", "hair/curly.svg",
+const char* const kHairSheets[] = {"hair/bowl.svg", "hair/long.svg",  "hair/curly.svg",
                                    "hair/mop.svg",  "hair/short.svg", "hair/spikey.svg"};
 
 bool approx(double a, double b) { return std::abs(a - b) <= 1e-4 * std::max(1.0, std::abs(b)); }
@@ -173,7 +173,8 @@ void Player::update_tool_switch_timer(double delta) {
 void Player::switch_state(STATE to_state) {
     if (active_state == STATE::DEAD) return;
     if (active_state == STATE::ATTACK && to_state != STATE::ATTACK && to_state != STATE::DEAD) {
-        if (ToolScene* t = get_current_tool(); t && (_tool_bits & PlayerToolKind::STAFF) && t->is_channel_skill_active())
+        if (ToolScene* t = get_current_tool();
+            t && (_tool_bits & PlayerToolKind::STAFF) && t->is_channel_skill_active())
             return;
     }
     const STATE from = active_state;
@@ -313,7 +314,8 @@ void Player::_enter_roll() {
 }
 
 void Player::_update_roll(double delta) {
-    if ((_tool_bits & PlayerToolKind::FISHING_ROD) && get_current_tool() && get_current_tool()->is_skill_burst_active()) {
+    if ((_tool_bits & PlayerToolKind::FISHING_ROD) && get_current_tool() &&
+        get_current_tool()->is_skill_burst_active()) {
         // A fishing rod's grapple pull ends the roll at once.
         switch_state(STATE::IDLE);
         return;
@@ -433,7 +435,8 @@ void Player::refresh_stats_from_buffs() {
     if (!t) return;
     t->apply_stats();
     t->apply_attack_speed();
-    if (active_state == STATE::ATTACK && animation_player) animation_player->set_speed_scale(t->get_effective_attack_speed());
+    if (active_state == STATE::ATTACK && animation_player)
+        animation_player->set_speed_scale(t->get_effective_attack_speed());
 }
 
 int64_t Player::get_total_defence() const {
@@ -552,8 +555,8 @@ void Player::_apply_point_light_state() {
 void Player::enable_point_light(bool enabled) {
     _contextual_point_light_wanted = enabled;
 #ifndef NDEBUG
-    std::printf("[PlayerLight] enable_point_light(%s) player_valid=%s point_light_valid=%s\n", enabled ? "true" : "false",
-                "true", point_light ? "true" : "false");
+    std::printf("[PlayerLight] enable_point_light(%s) player_valid=%s point_light_valid=%s\n",
+                enabled ? "true" : "false", "true", point_light ? "true" : "false");
 #endif
     _apply_point_light_state();
 }
@@ -577,7 +580,8 @@ void Player::set_poise_outline_visual(bool active) {
     _poise_outline_wanted = active;
     if (_poise_outline_pending || !get_tree()) {
         if (!get_tree()) {
-            if (visuals) active ? PoiseGlowUtil::apply_poise(visuals, {hand_pivot}) : PoiseGlowUtil::clear_poise(visuals);
+            if (visuals)
+                active ? PoiseGlowUtil::apply_poise(visuals, {hand_pivot}) : PoiseGlowUtil::clear_poise(visuals);
             _poise_outline_on = active;
         }
         return;

@@ -150,7 +150,8 @@ public:
 
     // ------------------------------------------------------------------ attacks (player_attack.cpp)
     void equip_tool(const std::shared_ptr<ItemDataTool>& tool) override { equip_tool(tool, nullptr); }
-    void equip_tool(const std::shared_ptr<ItemDataTool>& tool_data, const std::shared_ptr<ItemData>& source_item) override;
+    void equip_tool(const std::shared_ptr<ItemDataTool>& tool_data,
+                    const std::shared_ptr<ItemData>& source_item) override;
     void equip_hand() override;
     bool apply_consumable_buff(const ItemDataConsumableBuff& buff) override;
     std::shared_ptr<ItemData> get_wield_source_item() const { return _wield_source_item; }
@@ -178,7 +179,9 @@ public:
 
     // ------------------------------------------------------------------ intake (player_intake.cpp)
     void take_damage(int64_t amount, double invincible_time, bool ignore_invincible, Node* attacker) override;
-    void take_damage(int64_t amount, double invincible_time = 0.0) { take_damage(amount, invincible_time, false, nullptr); }
+    void take_damage(int64_t amount, double invincible_time = 0.0) {
+        take_damage(amount, invincible_time, false, nullptr);
+    }
     void take_true_damage(int64_t amount, double invincible_time = 0.0, bool ignore_invincible = false);
     void start_invincibility(double invincible_time);
     void _end_invincibility();

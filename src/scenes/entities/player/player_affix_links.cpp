@@ -7,9 +7,7 @@
 
 namespace PlayerAffixLinks {
 
-PlayerArmourAffixHooks* armour_affixes() {
-    return autoload<PlayerArmourAffixHooks>(PlayerArmourAffixHooks::NODE_NAME);
-}
+PlayerArmourAffixHooks* armour_affixes() { return autoload<PlayerArmourAffixHooks>(PlayerArmourAffixHooks::NODE_NAME); }
 
 PlayerBossSetHooks* boss_sets() { return autoload<PlayerBossSetHooks>(PlayerBossSetHooks::NODE_NAME); }
 

@@ -5,16 +5,16 @@
 
 #include "engine/core/os.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/physics/collision_shape_2d.hpp"
 #include "engine/scene/sprite_2d.hpp"
 #include "platform/touch/touch_screen_button.hpp"
 #include "platform/touch/virtual_joystick.hpp"
 #include "src/components/combat_links.hpp"
 #include "src/components/health_component.hpp"
-#include "src/resources/services/game_groups.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
@@ -269,7 +269,8 @@ Vector2 Player::get_hand_global_position() const { return _get_blood_drain_beam_
 Vector2 Player::_get_attack_target_position() const {
     if (!_is_mobile_platform()) return Input::get_singleton().get_mouse_world_position();
     const Vector2 from = _get_blood_drain_beam_origin();
-    if (!_should_auto_aim_enemies()) return from + _get_mobile_manual_aim_direction() * float(get_mobile_auto_aim_range());
+    if (!_should_auto_aim_enemies())
+        return from + _get_mobile_manual_aim_direction() * float(get_mobile_auto_aim_range());
     return get_mobile_bow_aim_point(from);
 }
 

@@ -267,9 +267,7 @@ void Player::_glide(double delta, double factor) {
     _ease_velocity_to(get_movement_vector() * float(speed * factor), delta);
 }
 
-void Player::_finish_attack_to_move() {
-    switch_state(get_movement_vector() != Vector2() ? STATE::RUN : STATE::IDLE);
-}
+void Player::_finish_attack_to_move() { switch_state(get_movement_vector() != Vector2() ? STATE::RUN : STATE::IDLE); }
 
 void Player::_update_state_attack(double delta) {
     if (_try_roll_if_buffered()) return;
@@ -457,14 +455,16 @@ bool Player::_consume_inventory_item_once(const std::shared_ptr<ItemData>& item)
 }
 
 bool Player::consume_wielded_item_from_inventory() {
-    std::shared_ptr<ItemData> item = _wield_source_item ? _wield_source_item : std::shared_ptr<ItemData>(equipped_tool_data);
+    std::shared_ptr<ItemData> item =
+        _wield_source_item ? _wield_source_item : std::shared_ptr<ItemData>(equipped_tool_data);
     const bool consumed = _consume_inventory_item_once(item);
     equip_hand();
     return consumed;
 }
 
 void Player::register_tovrin_staff_pending_consume() {
-    _pending_tovrin_staff_consume = _wield_source_item ? _wield_source_item : std::shared_ptr<ItemData>(equipped_tool_data);
+    _pending_tovrin_staff_consume =
+        _wield_source_item ? _wield_source_item : std::shared_ptr<ItemData>(equipped_tool_data);
 }
 
 bool Player::_is_clone_summon_staff_wielded() const {
@@ -475,9 +475,9 @@ bool Player::_is_clone_summon_staff_wielded() const {
         for (const char* c : classes)
             if (t->get_class() == c) return true;
     std::shared_ptr<ItemDataTool> behind = ItemDisplay::resolve_tool_for_equip(_wield_source_item);
-    for (const ItemData* item : {static_cast<const ItemData*>(_wield_source_item.get()),
-                                 static_cast<const ItemData*>(equipped_tool_data.get()),
-                                 static_cast<const ItemData*>(behind.get())}) {
+    for (const ItemData* item :
+         {static_cast<const ItemData*>(_wield_source_item.get()),
+          static_cast<const ItemData*>(equipped_tool_data.get()), static_cast<const ItemData*>(behind.get())}) {
         if (!item) continue;
         for (const char* p : paths)
             if (item->get_path() == p || item->template_item_path == p) return true;

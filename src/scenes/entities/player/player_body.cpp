@@ -30,7 +30,8 @@ Node* live_summon(WeakRef<Node>& slot) {
 }
 
 void register_summon(WeakRef<Node>& slot, Node* summon) {
-    if (summon != nullptr && is_instance_valid(summon) && !summon->is_queued_for_deletion()) slot = WeakRef<Node>(summon);
+    if (summon != nullptr && is_instance_valid(summon) && !summon->is_queued_for_deletion())
+        slot = WeakRef<Node>(summon);
 }
 
 void clear_summon(WeakRef<Node>& slot, Node* summon) {

@@ -262,8 +262,7 @@ void Player::_update_void_fall(double delta) {
 void Player::heal(int64_t heal_value) {
     if (heal_value <= 0 || !health_component) return;
     double mult = 1.0;
-    if (auto* debuffs = autoload<WeaponAffixEffects>())
-        mult = debuffs->get_player_healing_mult(this);
+    if (auto* debuffs = autoload<WeaponAffixEffects>()) mult = debuffs->get_player_healing_mult(this);
     const int64_t effective = std::max<int64_t>(0, int64_t(std::floor(double(heal_value) * mult)));
     if (effective == 0) return;
     const int64_t before = health_component->get_current_health();

@@ -199,7 +199,8 @@ Json PlayerManager::_collect_inventory_patch_for_storage() {
     if (!backpack || !equip) return Json::object();
     InventoryRef warehouse = _resolve_save_warehouse_inventory();
     InventoryRef planting_box = _resolve_save_planting_box_inventory();
-    return _protect_empty_persistent_slots_payload(build_inventory_save_payload(backpack, equip, warehouse, planting_box));
+    return _protect_empty_persistent_slots_payload(
+        build_inventory_save_payload(backpack, equip, warehouse, planting_box));
 }
 
 void PlayerManager::_on_profile_loaded_from_storage() {
@@ -251,7 +252,8 @@ bool PlayerManager::change_scene_to_file(const std::string& scene_path) {
         }
         // The damaged save cannot be written over until the player answers the menu's backup offer,
         // which only the menu shows: go there without the save.
-        print_line("PlayerManager: entering the main menu without a complete save while the damaged save's backup offer is pending");
+        print_line("PlayerManager: entering the main menu without a complete save while the damaged save's backup "
+                   "offer is pending");
     }
     _plain_set_player(nullptr);
     std::string error;
@@ -323,7 +325,8 @@ int64_t PlayerManager::get_selected_carousel_index() {
 void PlayerManager::persist_carousel_selection(int64_t carousel_index, const std::vector<int64_t>& level_modes) {
     const int64_t index = std::max<int64_t>(0, carousel_index);
     int64_t level = MIST_JUNGLE;
-    if (index < int64_t(level_modes.size())) level = std::clamp<int64_t>(level_modes[size_t(index)], MIST_JUNGLE, MY_ISLAND);
+    if (index < int64_t(level_modes.size()))
+        level = std::clamp<int64_t>(level_modes[size_t(index)], MIST_JUNGLE, MY_ISLAND);
     _selected_start_level = level;
     _store_patch(Json{{K::SELECTED_CAROUSEL_INDEX, index}, {K::SELECTED_START_LEVEL, level}});
 }
@@ -349,7 +352,9 @@ void PlayerManager::_update_pause_clock() {
     _pause_clock.update(tree->is_paused(), int64_t(Time::get_ticks_msec()));
 }
 
-int64_t PlayerManager::get_game_time_msec() const { return _pause_clock.get_game_time_msec(int64_t(Time::get_ticks_msec())); }
+int64_t PlayerManager::get_game_time_msec() const {
+    return _pause_clock.get_game_time_msec(int64_t(Time::get_ticks_msec()));
+}
 
 bool PlayerManager::can_use_weapon_skill_for(const ItemDataTool* tool_data) const {
     const std::string key = weapon_skill_lock_key(tool_data);
@@ -410,11 +415,13 @@ bool PlayerManager::is_player_hp_full_for_healing() const {
 double PlayerManager::get_consumable_cooldown_remaining_sec(const ItemDataConsumable* cons) const {
     if (cons == nullptr) return 0.0;
     double own = 0.0;
-    if (cons->get_effective_use_cooldown_sec() > 0.0) own = get_consumable_cooldown_remaining_by_key(consumable_cooldown_key(cons));
+    if (cons->get_effective_use_cooldown_sec() > 0.0)
+        own = get_consumable_cooldown_remaining_by_key(consumable_cooldown_key(cons));
     double buff_part = 0.0;
     if (auto* buff = dynamic_cast<const ItemDataConsumableBuff*>(cons); buff != nullptr && !buff->buff_id.empty()) {
         PlayerBody* body = _target_body();
-        if (body != nullptr && body->has_buff_component()) buff_part = std::max(0.0, body->get_buff_remaining_sec(buff->buff_id));
+        if (body != nullptr && body->has_buff_component())
+            buff_part = std::max(0.0, body->get_buff_remaining_sec(buff->buff_id));
     }
     return std::max(own, buff_part);
 }
@@ -603,7 +610,8 @@ void PlayerManager::refresh_defence_from_equipment() {
         body->clear_armor_visual();
     }
     Node* node = dynamic_cast<Node*>(player);
-    if (auto* sets = service<PlayerEquipmentObserver>(PlayerServiceNames::BOSS_SET_EFFECTS)) sets->refresh_from_player(node);
+    if (auto* sets = service<PlayerEquipmentObserver>(PlayerServiceNames::BOSS_SET_EFFECTS))
+        sets->refresh_from_player(node);
     if (body->has_health_component()) {
         const int64_t max_before = body->get_max_health();
         const int64_t current_before = body->get_current_health();
@@ -612,7 +620,8 @@ void PlayerManager::refresh_defence_from_equipment() {
         const int64_t current_after = body->get_current_health();
         if (body->has_health_bar()) {
             if (max_after != max_before) body->setup_health_bar(max_after);
-            if (max_after != max_before || current_after != current_before) body->change_health_bar_value(current_after);
+            if (max_after != max_before || current_after != current_before)
+                body->change_health_bar_value(current_after);
         }
     }
     if (body->has_stats_component()) {
@@ -645,7 +654,8 @@ void PlayerManager::use_slot_data(const std::shared_ptr<SlotData>& slot_data) {
             gained = true;
             if (body->has_stats_component()) body->refresh_stats();
         }
-        if (food->permanent_max_health_flat > 0 && add_permanent_max_health_flat(food->permanent_max_health_flat, false)) {
+        if (food->permanent_max_health_flat > 0 &&
+            add_permanent_max_health_flat(food->permanent_max_health_flat, false)) {
             gained = true;
             body->apply_skill_tree_max_health();
             if (body->has_health_bar()) {
@@ -667,7 +677,8 @@ void PlayerManager::use_slot_data(const std::shared_ptr<SlotData>& slot_data) {
 
 bool PlayerManager::should_block_inventory_open() const {
     SceneTree* tree = get_tree();
-    return tree != nullptr && _inventory_close_frame >= 0 && int64_t(tree->get_process_frames()) == _inventory_close_frame;
+    return tree != nullptr && _inventory_close_frame >= 0 &&
+           int64_t(tree->get_process_frames()) == _inventory_close_frame;
 }
 
 void PlayerManager::mark_inventory_closed_this_frame() {
@@ -695,7 +706,8 @@ Vector2 PlayerManager::get_global_position() const {
     }
     SceneTree* tree = get_tree() ? get_tree() : SceneTree::get_singleton();
     if (tree != nullptr) {
-        if (Node* first = tree->get_first_node_in_group(GameGroups::PLAYER); first != nullptr && first->is_inside_tree()) {
+        if (Node* first = tree->get_first_node_in_group(GameGroups::PLAYER);
+            first != nullptr && first->is_inside_tree()) {
             if (auto* body = dynamic_cast<PlayerBody*>(first)) return body->get_body_global_position();
         }
     }

@@ -81,7 +81,8 @@ public:
     static constexpr int64_t COIN_FLY_BACKLOG_SKIP_THRESHOLD = CoinCollectFlight::COIN_FLY_BACKLOG_SKIP_THRESHOLD;
     static constexpr int64_t COIN_FLY_QUEUE_DRAIN_THRESHOLD = CoinCollectFlight::COIN_FLY_QUEUE_DRAIN_THRESHOLD;
     static constexpr int64_t COIN_FLY_QUEUE_DRAIN_KEEP = CoinCollectFlight::COIN_FLY_QUEUE_DRAIN_KEEP;
-    static constexpr int64_t COIN_FLY_MAX_VISUAL_WHILE_BACKLOGGED = CoinCollectFlight::COIN_FLY_MAX_VISUAL_WHILE_BACKLOGGED;
+    static constexpr int64_t COIN_FLY_MAX_VISUAL_WHILE_BACKLOGGED =
+        CoinCollectFlight::COIN_FLY_MAX_VISUAL_WHILE_BACKLOGGED;
     static constexpr int64_t COIN_BATCH_SFX_THROTTLE_MSEC = CoinCollectFlight::COIN_BATCH_SFX_THROTTLE_MSEC;
     static constexpr const char* COIN_FLY_UI = CoinCollectFlight::COIN_FLY_UI;
     // The keys of the inventory payload, under the names the payload's readers use.
@@ -113,7 +114,6 @@ public:
 
     PlayerManager();
     ~PlayerManager() override;
-
 
     void _enter_tree() override;
     void _exit_tree() override;
@@ -150,7 +150,9 @@ public:
     bool is_movement_input_blocked() const { return is_player_stats_panel_open; }
     void _notify_save_warning(const std::string& message);
     // Where warning toasts go; unset, they go to the toast hub (GameNotificationHub) when it runs.
-    void set_toast_handler(std::function<void(const std::string&, double)> handler) { _toast_handler = std::move(handler); }
+    void set_toast_handler(std::function<void(const std::string&, double)> handler) {
+        _toast_handler = std::move(handler);
+    }
 
     // The write hooks handed to the profile store.
     Json _collect_inventory_patch_for_storage();
@@ -247,8 +249,8 @@ public:
     Json build_inventory_save_payload(const InventoryRef& player_inventory, const EquipRef& equip_inventory,
                                       const InventoryRef& warehouse_inventory = nullptr,
                                       const InventoryRef& planting_box_inventory = nullptr) {
-        return _inventories.build_inventory_save_payload(
-            player_inventory, equip_inventory, warehouse_inventory, planting_box_inventory);
+        return _inventories.build_inventory_save_payload(player_inventory, equip_inventory, warehouse_inventory,
+                                                         planting_box_inventory);
     }
     Json _protect_empty_persistent_slots_payload(const Json& payload) {
         return _inventories._protect_empty_persistent_slots_payload(payload);
@@ -260,8 +262,8 @@ public:
     bool persist_menu_inventories(const EquipRef& equip_inventory, const InventoryRef& player_inventory = nullptr,
                                   const InventoryRef& warehouse_inventory = nullptr,
                                   const InventoryRef& planting_box_inventory = nullptr) {
-        return _inventories.persist_menu_inventories(
-            equip_inventory, player_inventory, warehouse_inventory, planting_box_inventory);
+        return _inventories.persist_menu_inventories(equip_inventory, player_inventory, warehouse_inventory,
+                                                     planting_box_inventory);
     }
     bool persist_player_inventories_immediately(PlayerInventoryHolder* player = nullptr, bool force_sync = false) {
         return _inventories.persist_player_inventories_immediately(player, force_sync);
@@ -426,7 +428,6 @@ public:
     std::vector<std::string> get_rescued_npc_ids() { return _records.get_rescued_npc_ids(); }
     bool is_npc_rescued(const std::string& npc_id) { return _records.is_npc_rescued(npc_id); }
     void mark_npc_rescued(const std::string& npc_id) { _records.mark_npc_rescued(npc_id); }
-
 
     // The streamed regions' world state: one API taking the region (RegionWorldState).
     using Region = WorldRegion;

@@ -130,7 +130,8 @@ void PlayerScene::build(Player& p) {
             body->set_frame(f);
             hair->set_frame(f);
         });
-        for (int i = 0; i < r.frames; ++i) anim->insert_value_key(track, double(i) / r.fps, int64_t(r.row * kSheetColumns + i));
+        for (int i = 0; i < r.frames; ++i)
+            anim->insert_value_key(track, double(i) / r.fps, int64_t(r.row * kSheetColumns + i));
         p.animation_player->add_animation(r.name, anim);
     }
 
@@ -178,7 +179,8 @@ void PlayerScene::build(Player& p) {
     p._hurt_area->set_name("HurtArea2D");
     p._hurt_area->set_collision_layer(PhysicsLayers::PLAYER_HURT);
     p._hurt_area->set_collision_mask(PhysicsLayers::ENEMY_HITS | PhysicsLayers::RAID_DEFENDER_HITS);
-    p._hurt_collision = p._hurt_area->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2(9.0f, 14.0f)));
+    p._hurt_collision =
+        p._hurt_area->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2(9.0f, 14.0f)));
     p._hurt_collision->set_position({0.0f, -9.0f});
 
     p.interact_area = p.make_child<Area2D>();

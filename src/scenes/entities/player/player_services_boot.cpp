@@ -20,8 +20,8 @@ void register_player_services(Node* root, const PlayerServicesOptions& options) 
     if (options.make_steam_service) {
         Node* steam = add_autoload_node(root, options.make_steam_service());
         if (steam != nullptr && steam->get_name() != ProfileServiceNames::STEAM) {
-            push_warning("PlayerServices: the Steam service is named '" + steam->get_name() + "', the profile store looks for '" +
-                         ProfileServiceNames::STEAM + "'");
+            push_warning("PlayerServices: the Steam service is named '" + steam->get_name() +
+                         "', the profile store looks for '" + ProfileServiceNames::STEAM + "'");
         }
     }
     add_autoload<PlayerManager>(root);

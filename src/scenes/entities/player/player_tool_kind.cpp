@@ -19,9 +19,17 @@ Bits of(const Node* tool) {
         Bits bits;
     };
     static const Row rows[] = {
-        {"Hand", HAND},   {"Axe", AXE},       {"Pickaxe", PICKAXE}, {"FishingRod", FISHING_ROD},
-        {"SpawnTool", SPAWN_TOOL}, {"Sword", SWORD}, {"Spear", SPEAR}, {"Bow", BOW},
-        {"Gun", GUN},     {"Staff", STAFF},   {"TrainingBlade", SWORD},
+        {"Hand", HAND},
+        {"Axe", AXE},
+        {"Pickaxe", PICKAXE},
+        {"FishingRod", FISHING_ROD},
+        {"SpawnTool", SPAWN_TOOL},
+        {"Sword", SWORD},
+        {"Spear", SPEAR},
+        {"Bow", BOW},
+        {"Gun", GUN},
+        {"Staff", STAFF},
+        {"TrainingBlade", SWORD},
     };
     const std::string cls = tool->get_class();
     for (const Row& r : rows)

@@ -12,12 +12,9 @@ using Access = PlayerProfileAccess;
 
 RegionWorldState::Lookup* RegionWorldState::_lookup(Region region, bool camps) {
     switch (region) {
-    case Region::DEEP_JUNGLE:
-        return camps ? &_deep_jungle_camps : &_deep_jungle_chests;
-    case Region::OTHER_WORLD:
-        return camps ? &_other_world_camps : &_other_world_chests;
-    case Region::HEAVEN:
-        break;
+    case Region::DEEP_JUNGLE: return camps ? &_deep_jungle_camps : &_deep_jungle_chests;
+    case Region::OTHER_WORLD: return camps ? &_other_world_camps : &_other_world_chests;
+    case Region::HEAVEN: break;
     }
     return nullptr;
 }

@@ -68,8 +68,10 @@ WalkInPortal::Question ReturnToHubPortal::get_question() const {
 void ReturnToHubPortal::send_request() {
     GameEvents* events = bus();
     if (events == nullptr) return;
-    if (is_mine_exit) events->emit_return_to_main_menu();
-    else events->emit_return_to_hub();
+    if (is_mine_exit)
+        events->emit_return_to_main_menu();
+    else
+        events->emit_return_to_hub();
 }
 
 ReturnToOuterJunglePortal::ReturnToOuterJunglePortal() {

@@ -53,10 +53,14 @@ Rect2 atlas_region(const std::string& mineral, int stage) {
     static constexpr float IRON_X[3] = {896.0f, 928.0f, 960.0f};
     if (mineral == "Iron") return Rect2(IRON_X[stage], 336.0f, 32.0f, 32.0f);
     float y = 464.0f;
-    if (mineral == "Silver") y = 336.0f;
-    else if (mineral == "Coal") y = 368.0f;
-    else if (mineral == "Gold") y = 432.0f;
-    else if (mineral == "Diamond") y = 400.0f;
+    if (mineral == "Silver")
+        y = 336.0f;
+    else if (mineral == "Coal")
+        y = 368.0f;
+    else if (mineral == "Gold")
+        y = 432.0f;
+    else if (mineral == "Diamond")
+        y = 400.0f;
     return Rect2(STAGE_X[stage], y, 32.0f, 32.0f);
 }
 
@@ -128,9 +132,12 @@ Rock::Rock() {
     auto mine = std::make_shared<Animation>();
     mine->set_length(0.2);
     Node2D* visuals = _visuals;
-    const int jolt = mine->add_value_track("Visuals", "position:y", [visuals](const Variant& v) {
-        visuals->set_position({visuals->get_position().x, float(v.as_float())});
-    }, Animation::INTERPOLATION_LINEAR);
+    const int jolt = mine->add_value_track(
+        "Visuals", "position:y",
+        [visuals](const Variant& v) {
+            visuals->set_position({visuals->get_position().x, float(v.as_float())});
+        },
+        Animation::INTERPOLATION_LINEAR);
     mine->insert_value_key(jolt, 0.0, Variant(0.0));
     mine->insert_value_key(jolt, 0.05, Variant(1.5));
     mine->insert_value_key(jolt, 0.2, Variant(0.0));
@@ -207,7 +214,8 @@ void Rock::get_hit(ToolScene* pickaxe) {
     if (pickaxe != nullptr && pickaxe->current_tool_data) {
         const double efficiency = pickaxe->get_gather_efficiency();
         const bool by_player = player != nullptr && pickaxe->get_wielder() == static_cast<Node*>(player);
-        damage = by_player ? player->compute_gather_damage(efficiency) : std::max<int64_t>(1, int64_t(std::round(efficiency)));
+        damage = by_player ? player->compute_gather_damage(efficiency)
+                           : std::max<int64_t>(1, int64_t(std::round(efficiency)));
     }
     _stage_health -= damage;
     if (_stage_health > 0) {
@@ -289,7 +297,10 @@ void Rock::drop_rock(ToolScene* pickaxe) {
 
 Json Rock::collect_state() const {
     const Vector2 p = get_global_position();
-    return Json{{"position", Json::array({p.x, p.y})}, {"mineral", mineral}, {"stage_index", _stage}, {"stage_health", _stage_health}};
+    return Json{{"position", Json::array({p.x, p.y})},
+                {"mineral", mineral},
+                {"stage_index", _stage},
+                {"stage_health", _stage_health}};
 }
 
 void Rock::restore_from(const Json& state) {

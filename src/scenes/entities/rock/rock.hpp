@@ -68,7 +68,7 @@ private:
     void _on_hurt_area_entered(Area2D* area);
 
     Node2D* _visuals = nullptr;
-    std::array<Sprite2D*, 3> _sprites{};  // by stage index: Big, Medium, Small
+    std::array<Sprite2D*, 3> _sprites{}; // by stage index: Big, Medium, Small
     CollisionShape2D* _body_shape = nullptr;
     CollisionShape2D* _hurt_shape = nullptr;
     HealthComponent* _health = nullptr;

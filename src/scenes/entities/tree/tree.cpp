@@ -33,9 +33,12 @@ QM_REGISTER_SCENE(ShamTree::SCENE_PATH, ShamTree)
 namespace {
 // The second scenes are art variants of the same trees.
 const bool tree_variants_registered = [] {
-    SceneRegistry::register_scene(Tree::SCENE2_PATH, [] { return std::unique_ptr<Node>(std::make_unique<Tree>("res://assets/Props/tree/tree2")); });
-    SceneRegistry::register_scene(ShamTree::SCENE2_PATH,
-                                  [] { return std::unique_ptr<Node>(std::make_unique<ShamTree>("res://assets/Props/tree/tree2")); });
+    SceneRegistry::register_scene(Tree::SCENE2_PATH, [] {
+        return std::unique_ptr<Node>(std::make_unique<Tree>("res://assets/Props/tree/tree2"));
+    });
+    SceneRegistry::register_scene(ShamTree::SCENE2_PATH, [] {
+        return std::unique_ptr<Node>(std::make_unique<ShamTree>("res://assets/Props/tree/tree2"));
+    });
     return true;
 }();
 } // namespace
@@ -57,7 +60,7 @@ Sprite2D* make_tree_sprite(Node* parent, const char* name, const char* texture) 
     auto* s = parent->make_child<Sprite2D>();
     s->set_name(name);
     s->set_texture(TextureLoader::load(texture));
-    s->set_position({0.0f, -21.0f});  // the trunk's foot stands on the origin
+    s->set_position({0.0f, -21.0f}); // the trunk's foot stands on the origin
     return s;
 }
 } // namespace
@@ -97,9 +100,9 @@ Tree::Tree(const char* texture) {
     auto chop = std::make_shared<Animation>();
     chop->set_length(0.24);
     Sprite2D* sprite = _sprite;
-    const int sway = chop->add_value_track("Visuals/Sprite", "rotation", [sprite](const Variant& v) {
-        sprite->set_rotation(float(v.as_float()));
-    }, Animation::INTERPOLATION_LINEAR);
+    const int sway = chop->add_value_track(
+        "Visuals/Sprite", "rotation", [sprite](const Variant& v) { sprite->set_rotation(float(v.as_float())); },
+        Animation::INTERPOLATION_LINEAR);
     chop->insert_value_key(sway, 0.0, Variant(0.0));
     chop->insert_value_key(sway, 0.06, Variant(0.09));
     chop->insert_value_key(sway, 0.14, Variant(-0.05));
@@ -260,7 +263,8 @@ void Tree::_drop_all() {
         for (int i = 0; i < wood; ++i) PickupSpawner::spawn_fanned(parent, at, item, 1, i, wood, rng);
     if (auto ingredient = TreeIngredientDrops::roll_ingredient(rng, double(_max_health)))
         PickupSpawner::spawn_fanned(parent, at, ingredient, 1, 0, 1, rng);
-    if (auto rare = RareGatherDrops::roll_rare_wood(double(_max_health))) PickupSpawner::spawn_fanned(parent, at, rare, 1, 0, 1, rng);
+    if (auto rare = RareGatherDrops::roll_rare_wood(double(_max_health)))
+        PickupSpawner::spawn_fanned(parent, at, rare, 1, 0, 1, rng);
 }
 
 // ============================================================================================ ShamTree

@@ -25,8 +25,10 @@ CPUParticles2D* make_emitter(Node* parent, const char* name, int amount, float s
 
 TreeHitParticles::TreeHitParticles() {
     set_name("TreeHitParticles");
-    _hit = make_emitter(this, "HitParticles", 6, 60.0f, Color(0.62f, 0.42f, 0.24f, 1.0f), Color(0.36f, 0.7f, 0.4f, 0.0f));
-    _death = make_emitter(this, "DeathParticles", 14, 90.0f, Color(0.36f, 0.7f, 0.4f, 1.0f), Color(0.24f, 0.5f, 0.28f, 0.0f));
+    _hit =
+        make_emitter(this, "HitParticles", 6, 60.0f, Color(0.62f, 0.42f, 0.24f, 1.0f), Color(0.36f, 0.7f, 0.4f, 0.0f));
+    _death = make_emitter(this, "DeathParticles", 14, 90.0f, Color(0.36f, 0.7f, 0.4f, 1.0f),
+                          Color(0.24f, 0.5f, 0.28f, 0.0f));
     _hit->set_position({0.0f, -14.0f});
     _death->set_position({0.0f, -22.0f});
 }
@@ -34,9 +36,11 @@ TreeHitParticles::TreeHitParticles() {
 void TreeHitParticles::_start(CPUParticles2D* emitter) {
     emitter->restart();
     WeakRef<TreeHitParticles> self(this);
-    emitter->finished.connect([self] {
-        if (TreeHitParticles* p = self.get()) p->queue_free();
-    }, this, CONNECT_ONE_SHOT);
+    emitter->finished.connect(
+        [self] {
+            if (TreeHitParticles* p = self.get()) p->queue_free();
+        },
+        this, CONNECT_ONE_SHOT);
 }
 
 void TreeHitParticles::spawn_hit_particles() { _start(_hit); }

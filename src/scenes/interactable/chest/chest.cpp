@@ -21,8 +21,9 @@ namespace {
 std::shared_ptr<Animation> lid_clip(Sprite2D* sprite, int frame) {
     auto clip = std::make_shared<Animation>();
     clip->set_length(0.12);
-    const int track = clip->add_value_track("Sprite", "frame", [sprite](const Variant& v) { sprite->set_frame(int(v.as_int())); },
-                                            Animation::INTERPOLATION_NEAREST);
+    const int track = clip->add_value_track(
+        "Sprite", "frame", [sprite](const Variant& v) { sprite->set_frame(int(v.as_int())); },
+        Animation::INTERPOLATION_NEAREST);
     clip->insert_value_key(track, 0.0, Variant(int64_t(frame)));
     return clip;
 }
@@ -65,7 +66,8 @@ void Chest::_ready() {
     if (!inventory_data && !default_inventory_path.empty()) {
         // Only packaged inventory templates of the scenes' folder, read as an inventory.
         if (ItemTemplates::is_res_path_under(default_inventory_path, "res://scenes/")) {
-            auto loaded = std::dynamic_pointer_cast<InventoryData>(ResourceLoader::load_uncached(default_inventory_path));
+            auto loaded =
+                std::dynamic_pointer_cast<InventoryData>(ResourceLoader::load_uncached(default_inventory_path));
             if (loaded) set_inventory_data(loaded);
         }
     }

@@ -48,8 +48,10 @@ void MainMenuEntrance::_set_door_open(bool open) {
     _door->set_region_rect(open ? DOOR_REGION_OPEN : DOOR_REGION_CLOSED);
     if (!_door_sfx_enabled) return;
     if (auto* audio = autoload<AudioManager>()) {
-        if (open) audio->play_door_open_sfx(get_global_position());
-        else audio->play_door_close_sfx(get_global_position());
+        if (open)
+            audio->play_door_open_sfx(get_global_position());
+        else
+            audio->play_door_close_sfx(get_global_position());
     }
 }
 
@@ -75,8 +77,9 @@ void MainMenuEntrance::_ask() {
         if (confirmed)
             if (auto* events = autoload<GameEvents>()) events->emit_return_to_main_menu();
     };
-    _dialog_open = _confirm.ask(this, "返回主菜单", "是否返回主菜单？\n当前进度将会保存。", "返回", [done] { done(true); },
-                                [done] { done(false); });
+    _dialog_open = _confirm.ask(
+        this, "返回主菜单", "是否返回主菜单？\n当前进度将会保存。", "返回", [done] { done(true); },
+        [done] { done(false); });
     if (!_dialog_open)
         if (auto* events = autoload<GameEvents>()) events->emit_return_to_main_menu();
 }

@@ -68,7 +68,8 @@ void PlacedArmorStand::setup_new(const std::string& id, int64_t /*slot_count*/) 
 void PlacedArmorStand::setup_from_save(const std::string& id, const Json& record) {
     placed_id = id;
     std::shared_ptr<ArmorStandContainerHandle> handle;
-    if (auto* containers = autoload<InventoryContainerManager>()) handle = containers->create_armor_stand_handle(id, record);
+    if (auto* containers = autoload<InventoryContainerManager>())
+        handle = containers->create_armor_stand_handle(id, record);
     if (!handle) {
         handle = std::make_shared<ArmorStandContainerHandle>();
         handle->setup_from_save(id, record);
@@ -88,12 +89,14 @@ std::shared_ptr<ItemDataEquip> PlacedArmorStand::get_equip_at(int64_t kind) cons
     return ItemDisplay::resolve_equip(get_slot_item_at(kind));
 }
 
-std::string PlacedArmorStand::set_equip_from_player_slot(int64_t kind, InventoryData* player_inventory, int64_t slot_idx) {
+std::string PlacedArmorStand::set_equip_from_player_slot(int64_t kind, InventoryData* player_inventory,
+                                                         int64_t slot_idx) {
     PlacedGearSlots::PutInRules rules;
     rules.fits = [kind](const ItemData* item) { return InventoryDataEquip::slot_index_for_item(item) == kind; };
     rules.misfit_message = MSG_WRONG_SLOT;
     rules.grab_failed_message = MSG_GRAB_FAILED;
-    std::string refused = PlacedGearSlots::put_in(equip_slots, kind, !placed_id.empty(), player_inventory, slot_idx, rules);
+    std::string refused =
+        PlacedGearSlots::put_in(equip_slots, kind, !placed_id.empty(), player_inventory, slot_idx, rules);
     if (!refused.empty()) return refused;
     _persist();
     refresh_visuals();
@@ -116,7 +119,8 @@ void PlacedArmorStand::interact() {
 
 void PlacedArmorStand::_persist() {
     if (placed_id.empty()) return;
-    if (auto* containers = autoload<InventoryContainerManager>()) containers->notify_armor_stand_changed(placed_id, equip_slots);
+    if (auto* containers = autoload<InventoryContainerManager>())
+        containers->notify_armor_stand_changed(placed_id, equip_slots);
 }
 
 void PlacedArmorStand::refresh_visuals() {

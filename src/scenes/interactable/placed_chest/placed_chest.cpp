@@ -13,7 +13,8 @@
 namespace {
 const bool g_placed_chest_scenes = [] {
     SceneRegistry::register_scene(PlacedChest::SCENE_PATH, [] { return std::make_unique<PlacedChest>(false); });
-    SceneRegistry::register_scene(PlacedChest::LEGENDARY_SCENE_PATH, [] { return std::make_unique<PlacedChest>(true); });
+    SceneRegistry::register_scene(PlacedChest::LEGENDARY_SCENE_PATH,
+                                  [] { return std::make_unique<PlacedChest>(true); });
     return true;
 }();
 
@@ -70,7 +71,8 @@ void PlacedChest::setup_from_save(const std::string& id, const Json& entry) {
     const std::string placeable = JsonUtil::get_string(entry, "placeable_id", DEFAULT_PLACEABLE_ID);
     std::shared_ptr<InventoryData> inventory;
     if (auto* containers = autoload<InventoryContainerManager>())
-        inventory = containers->create_placed_storage_inventory(id, entry, placeable.empty() ? DEFAULT_PLACEABLE_ID : placeable);
+        inventory = containers->create_placed_storage_inventory(id, entry,
+                                                                placeable.empty() ? DEFAULT_PLACEABLE_ID : placeable);
     if (!inventory) inventory = std::make_shared<InventoryData>();
     _label_text = JsonUtil::get_string(entry, "label", "");
     set_inventory_data(inventory);

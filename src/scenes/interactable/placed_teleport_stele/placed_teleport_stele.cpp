@@ -1,12 +1,12 @@
 #include "src/scenes/interactable/placed_teleport_stele/placed_teleport_stele.hpp"
 
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
-#include "engine/physics/collision_shape_2d.hpp"
-#include "engine/physics/shape_2d.hpp"
 #include "src/resources/interact/interact_detection_zone.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -29,7 +29,9 @@ bool quest_done(const char* id) {
     auto* quests = autoload<GameQuestService>(GameServiceNames::QUESTS);
     return quests != nullptr && quests->is_quest_completed(id);
 }
-void warn(const std::string& text) { GameNotificationHub::toast(text, GameNotificationHub::WARNING, PlacedTeleportStele::TOAST_SEC); }
+void warn(const std::string& text) {
+    GameNotificationHub::toast(text, GameNotificationHub::WARNING, PlacedTeleportStele::TOAST_SEC);
+}
 } // namespace
 
 PlacedTeleportStele::PlacedTeleportStele() {
@@ -56,9 +58,12 @@ std::vector<PlacedTeleportStele::Destination> PlacedTeleportStele::destinations(
     auto* pm = autoload<PlayerManager>();
     const bool challenge = raid_running();
     std::vector<Destination> list = {
-        {"deep_jungle", "迷雾丛林深处", "越往深处，敌人越强", !(pm && pm->is_npc_rescued(Game::DAUGHTER_NPC)), "需先救出岛主女儿"},
-        {"other_world", "异界", "焦土裂隙，危机四伏", !quest_done(Game::OTHER_WORLD_QUEST), "需先完成岛主任务「异界通道」"},
-        {"heaven", "天界", "云端圣境，危机四伏", !quest_done(Game::HEAVEN_GATEWAY_QUEST), "需先完成岛主任务「天界通道」方可前往天界"},
+        {"deep_jungle", "迷雾丛林深处", "越往深处，敌人越强", !(pm && pm->is_npc_rescued(Game::DAUGHTER_NPC)),
+         "需先救出岛主女儿"},
+        {"other_world", "异界", "焦土裂隙，危机四伏", !quest_done(Game::OTHER_WORLD_QUEST),
+         "需先完成岛主任务「异界通道」"},
+        {"heaven", "天界", "云端圣境，危机四伏", !quest_done(Game::HEAVEN_GATEWAY_QUEST),
+         "需先完成岛主任务「天界通道」方可前往天界"},
     };
     for (Destination& d : list) {
         if (challenge) {
@@ -104,9 +109,12 @@ void PlacedTeleportStele::teleport(const std::string& destination_id) {
         if (d.locked) return warn(d.reason);
         auto* events = autoload<GameEvents>();
         if (events == nullptr) return;
-        if (d.id == "deep_jungle") events->emit_deep_jungle_entered();
-        else if (d.id == "other_world") events->emit_other_world_entered();
-        else if (d.id == "heaven") events->emit_heaven_entered();
+        if (d.id == "deep_jungle")
+            events->emit_deep_jungle_entered();
+        else if (d.id == "other_world")
+            events->emit_other_world_entered();
+        else if (d.id == "heaven")
+            events->emit_heaven_entered();
         return;
     }
 }

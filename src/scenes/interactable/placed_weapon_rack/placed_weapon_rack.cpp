@@ -75,7 +75,8 @@ void PlacedWeaponRack::setup_new(const std::string& id, int64_t /*slot_count*/) 
 void PlacedWeaponRack::setup_from_save(const std::string& id, const Json& record) {
     placed_id = id;
     std::shared_ptr<WeaponRackContainerHandle> handle;
-    if (auto* containers = autoload<InventoryContainerManager>()) handle = containers->create_weapon_rack_handle(id, record);
+    if (auto* containers = autoload<InventoryContainerManager>())
+        handle = containers->create_weapon_rack_handle(id, record);
     if (!handle) {
         handle = std::make_shared<WeaponRackContainerHandle>();
         handle->setup_from_save(id, record);
@@ -95,12 +96,14 @@ std::shared_ptr<ItemDataTool> PlacedWeaponRack::get_weapon_at(int64_t index) con
     return ItemDisplay::resolve_tool_for_equip(get_slot_item_at(index));
 }
 
-std::string PlacedWeaponRack::set_weapon_from_player_slot(int64_t index, InventoryData* player_inventory, int64_t slot_idx) {
+std::string PlacedWeaponRack::set_weapon_from_player_slot(int64_t index, InventoryData* player_inventory,
+                                                          int64_t slot_idx) {
     PlacedGearSlots::PutInRules rules;
     rules.fits = [](const ItemData* item) { return WeaponRackContainerHandle::is_rack_item(item); };
     rules.misfit_message = MSG_NOT_A_WEAPON;
     rules.grab_failed_message = MSG_GRAB_FAILED;
-    std::string refused = PlacedGearSlots::put_in(weapon_slots, index, !placed_id.empty(), player_inventory, slot_idx, rules);
+    std::string refused =
+        PlacedGearSlots::put_in(weapon_slots, index, !placed_id.empty(), player_inventory, slot_idx, rules);
     if (!refused.empty()) return refused;
     _persist();
     refresh_visuals();
@@ -123,7 +126,8 @@ void PlacedWeaponRack::interact() {
 
 void PlacedWeaponRack::_persist() {
     if (placed_id.empty()) return;
-    if (auto* containers = autoload<InventoryContainerManager>()) containers->notify_weapon_rack_changed(placed_id, weapon_slots);
+    if (auto* containers = autoload<InventoryContainerManager>())
+        containers->notify_weapon_rack_changed(placed_id, weapon_slots);
 }
 
 Node2D* PlacedWeaponRack::get_weapon_anchor(int64_t index) const {

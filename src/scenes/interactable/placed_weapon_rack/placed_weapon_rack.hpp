@@ -30,9 +30,9 @@ public:
     static constexpr const char* MSG_NOT_A_WEAPON = "该槽位只能放置武器或工具";
     static constexpr const char* MSG_GRAB_FAILED = "无法取出武器";
     static constexpr Vector2 WEAPON_ANCHOR_SCALE{0.45f, 0.45f};
-    static constexpr std::array<Vector2, 6> WEAPON_ANCHOR_OFFSETS = {
-        Vector2{-16.0f, -8.0f}, Vector2{-8.0f, -8.0f}, Vector2{-2.0f, -8.0f},
-        Vector2{2.0f, -8.0f},   Vector2{8.0f, -8.0f},  Vector2{16.0f, -8.0f}};
+    static constexpr std::array<Vector2, 6> WEAPON_ANCHOR_OFFSETS = {Vector2{-16.0f, -8.0f}, Vector2{-8.0f, -8.0f},
+                                                                     Vector2{-2.0f, -8.0f},  Vector2{2.0f, -8.0f},
+                                                                     Vector2{8.0f, -8.0f},   Vector2{16.0f, -8.0f}};
     static constexpr float DETECTION_RADIUS = 26.0f;
 
     std::string placed_id;

@@ -35,5 +35,6 @@ void RaidExitPortal::set_raid_active(bool active) {
 
 void RaidExitPortal::interact() {
     if (!can_interact || !_active || get_tree() == nullptr) return;
-    if (auto* game = dynamic_cast<Game*>(get_tree()->get_first_node_in_group(GameGroups::GAME))) game->end_player_challenge(false);
+    if (auto* game = dynamic_cast<Game*>(get_tree()->get_first_node_in_group(GameGroups::GAME)))
+        game->end_player_challenge(false);
 }

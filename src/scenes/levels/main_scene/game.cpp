@@ -35,14 +35,15 @@
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
-#include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
 
 QM_REGISTER_SCENE(Game::SCENE_PATH, Game)
 
 Game::Game()
-    : _transitions(std::make_unique<LevelTransitionService>(*this)), _binder(std::make_unique<GameRuntimeBinder>(*this)),
-      _overlays(std::make_unique<GameOverlayHost>(*this)), _menus(std::make_unique<GameMenus>(*this)) {
+    : _transitions(std::make_unique<LevelTransitionService>(*this)),
+      _binder(std::make_unique<GameRuntimeBinder>(*this)), _overlays(std::make_unique<GameOverlayHost>(*this)),
+      _menus(std::make_unique<GameMenus>(*this)) {
     set_name("Game");
     // The game scene runs its escape chain, fades and hit-stop while the tree is paused.
     set_process_mode(PROCESS_MODE_ALWAYS);
@@ -58,14 +59,18 @@ Control* Game::_ui_child(const char* name) const {
     return _ui ? dynamic_cast<Control*>(_ui->find_child(name, true)) : nullptr;
 }
 Control* Game::inventory_interface() const { return _ui_child("InventoryInterface"); }
-GameInventoryScreen* Game::inventory_screen() const { return dynamic_cast<GameInventoryScreen*>(inventory_interface()); }
+GameInventoryScreen* Game::inventory_screen() const {
+    return dynamic_cast<GameInventoryScreen*>(inventory_interface());
+}
 Control* Game::hot_bar_control() const { return _ui_child("HotBarInventory"); }
 GameHotBar* Game::hot_bar() const { return dynamic_cast<GameHotBar*>(hot_bar_control()); }
 GameWorkshopPanel* Game::workshop_panel(int index) const {
     if (index < 0 || index >= WORKSHOP_COUNT) return nullptr;
     return dynamic_cast<GameWorkshopPanel*>(_ui_child(WORKSHOP_NODE_NAMES[index]));
 }
-GameDungeonMinimap* Game::dungeon_minimap() const { return dynamic_cast<GameDungeonMinimap*>(_ui_child("DungeonMinimap")); }
+GameDungeonMinimap* Game::dungeon_minimap() const {
+    return dynamic_cast<GameDungeonMinimap*>(_ui_child("DungeonMinimap"));
+}
 
 // ---------------------------------------------------------------- start-up
 
@@ -167,7 +172,8 @@ void Game::_ready() {
         if (auto* m = autoload<PlayerManager>()) m->refresh_defence_from_equipment();
     });
     if (SceneTree* tree = get_tree())
-        for (Node* node : tree->get_nodes_in_group(GameGroups::EXTERNAL_INVENTORY)) _overlays->connect_external_inventory_node(node);
+        for (Node* node : tree->get_nodes_in_group(GameGroups::EXTERNAL_INVENTORY))
+            _overlays->connect_external_inventory_node(node);
     _overlays->reset_blacksmith_shop();
     if (PlayerBody* p = get_player()) p->enable_point_light(_should_enable_player_point_light());
     _overlays->on_inventory_visibility_changed();
@@ -194,14 +200,19 @@ void Game::_connect_signals() {
         events->return_to_main_menu_requested.connect([this] { _back_main_menu(); }, this);
         events->player_death_requested.connect([this] { player_death(); }, this);
         events->transaction_requested.connect(
-            [this](const std::string& title, Ref<InventoryData> shop) { _overlays->on_transaction_requested(title, shop); }, this);
+            [this](const std::string& title, Ref<InventoryData> shop) {
+                _overlays->on_transaction_requested(title, shop);
+            },
+            this);
         events->transaction_close_requested.connect([this] { _overlays->on_transaction_close_requested(); }, this);
         events->forge_open_requested.connect([this] { _overlays->open_workshop(FORGE, nullptr); }, this);
         events->farm_open_requested.connect([this] { _overlays->open_workshop(FARM, nullptr); }, this);
         events->cooking_open_requested.connect([this] { _overlays->open_workshop(COOKING, nullptr); }, this);
         events->workbench_open_requested.connect([this] { _overlays->open_workshop(WORKBENCH, nullptr); }, this);
-        events->armor_stand_open_requested.connect([this](Node* stand) { _overlays->open_workshop(ARMOR_STAND, stand); }, this);
-        events->weapon_rack_open_requested.connect([this](Node* rack) { _overlays->open_workshop(WEAPON_RACK, rack); }, this);
+        events->armor_stand_open_requested.connect(
+            [this](Node* stand) { _overlays->open_workshop(ARMOR_STAND, stand); }, this);
+        events->weapon_rack_open_requested.connect([this](Node* rack) { _overlays->open_workshop(WEAPON_RACK, rack); },
+                                                   this);
     }
     if (auto* pm = autoload<PlayerManager>()) {
         pm->backpack_size_changed.connect([this](int64_t) { _overlays->on_backpack_size_changed(); }, this);
@@ -217,7 +228,8 @@ void Game::_connect_signals() {
         _settings_panel->closed.connect([this] { _on_settings_closed(); }, this);
         _settings_panel->custom_layout_requested.connect([this] { _open_button_layout_editor(); }, this);
     }
-    if (auto* settings = autoload<GameSettings>()) settings->settings_changed.connect([this] { _on_game_settings_changed(); }, this);
+    if (auto* settings = autoload<GameSettings>())
+        settings->settings_changed.connect([this] { _on_game_settings_changed(); }, this);
     if (auto* raid = autoload<GameRaidService>(GameServiceNames::RAID))
         raid->raid_ended_signal().connect([this] { _binder->on_player_challenge_ended(); }, this);
     if (death_menu) {
@@ -226,19 +238,23 @@ void Game::_connect_signals() {
     }
     if (GameInventoryScreen* screen = inventory_screen()) {
         screen->force_close_signal().connect([this](int) { _overlays->on_inventory_force_close(); }, this);
-        screen->drop_slot_data_signal().connect([this](std::shared_ptr<SlotData> slot) { _on_inventory_interface_drop_slot_data(slot); }, this);
+        screen->drop_slot_data_signal().connect(
+            [this](std::shared_ptr<SlotData> slot) { _on_inventory_interface_drop_slot_data(slot); }, this);
     }
     if (Control* ui = inventory_interface())
         ui->visibility_changed.connect([this] { _overlays->on_inventory_visibility_changed(); }, this);
     if (GameHotBar* bar = hot_bar())
-        bar->hot_bar_selection_changed_signal().connect([this](int) {
-            WeakRef<Game> self(this);
-            get_tree()->call_deferred([self] {
-                if (Game* g = self.get()) g->_overlays->sync_equipped_tool_from_hot_bar_selection();
-            });
-        }, this);
+        bar->hot_bar_selection_changed_signal().connect(
+            [this](int) {
+                WeakRef<Game> self(this);
+                get_tree()->call_deferred([self] {
+                    if (Game* g = self.get()) g->_overlays->sync_equipped_tool_from_hot_bar_selection();
+                });
+            },
+            this);
     _overlays->connect_workshop_panels();
-    if (ScreenStack* stack = ScreenStack::of(this)) stack->back_unclaimed.connect([this] { _on_back_unclaimed(); }, this);
+    if (ScreenStack* stack = ScreenStack::of(this))
+        stack->back_unclaimed.connect([this] { _on_back_unclaimed(); }, this);
 }
 
 void Game::_ensure_initial_level_loaded() {
@@ -270,7 +286,8 @@ void Game::_ensure_initial_level_loaded() {
             level = SceneRegistry::instantiate(MY_ISLAND_SCENE);
         } else {
             // Any other choice (an unknown one, or a level not built yet) gives the outer island.
-            if (choice != PlayerManager::MIST_JUNGLE) push_warning("Game: the start choice cannot be opened; the outer island opens");
+            if (choice != PlayerManager::MIST_JUNGLE)
+                push_warning("Game: the start choice cannot be opened; the outer island opens");
             level = _instantiate_hub_scene();
         }
     }
@@ -382,8 +399,10 @@ void Game::_unhandled_input(InputEvent& event) {
     if (event.is_action_pressed("inventory")) {
         if (_input_gated()) return;
         event.set_handled(true);
-        if (_placement_active) cancel_placement_mode();
-        else _toggle_player_inventory();
+        if (_placement_active)
+            cancel_placement_mode();
+        else
+            _toggle_player_inventory();
         return;
     }
     if (event.is_action_pressed("escape") || (_is_mobile_platform() && event.is_action_pressed("ui_cancel"))) {
@@ -421,8 +440,10 @@ void Game::_handle_escape_like_action() {
         }
     }
     if (player_stats_panel && player_stats_panel->is_visible() && !is_pause_menu_open) {
-        if (auto* stats = dynamic_cast<PlayerStatsPanel*>(player_stats_panel)) stats->toggle_panel();
-        else player_stats_panel->hide();
+        if (auto* stats = dynamic_cast<PlayerStatsPanel*>(player_stats_panel))
+            stats->toggle_panel();
+        else
+            player_stats_panel->hide();
         return;
     }
     if (Control* ui = inventory_interface(); ui && ui->is_visible() && !is_pause_menu_open) {
@@ -469,7 +490,8 @@ void Game::_exit_tree() {
     _shutdown_level_streamers(_get_current_level());
     _release_detached_hub();
     _transitions->reset_night_light_factor();
-    if (auto* pm = autoload<PlayerManager>(); pm && _trash_clear_callback) pm->unregister_player_trash_clear_callback(_trash_clear_callback);
+    if (auto* pm = autoload<PlayerManager>(); pm && _trash_clear_callback)
+        pm->unregister_player_trash_clear_callback(_trash_clear_callback);
     _trash_clear_callback.reset();
 }
 
@@ -478,7 +500,8 @@ void Game::_exit_tree() {
 void Game::_begin_progression_run() {
     auto* pm = autoload<PlayerManager>();
     if (pm) pm->reset_combat_engagement_state();
-    if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::WEAPON_AFFIX_EFFECTS)) fx->clear_player_poison(get_player());
+    if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::WEAPON_AFFIX_EFFECTS))
+        fx->clear_player_poison(get_player());
     if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::EQUIP_AFFIX_EFFECTS))
         if (get_player()) fx->reset_combat_runtime_state(get_player());
     if (pm) pm->reset_combat_cooldowns();
@@ -522,7 +545,8 @@ void Game::_restore_desktop_power_profile() {
     if (_is_mobile_platform()) return;
     if (auto* settings = autoload<GameSettings>()) {
         settings->apply_runtime_fps();
-        if (Node* scene = get_tree() ? get_tree()->get_current_scene() : nullptr) settings->apply_graphics_quality_to_scene(scene);
+        if (Node* scene = get_tree() ? get_tree()->get_current_scene() : nullptr)
+            settings->apply_graphics_quality_to_scene(scene);
         return;
     }
     _set_glow_enabled(_mobile_glow_original_enabled);
@@ -549,7 +573,8 @@ void Game::_bind_interact_mobile_ui(PlayerBody* player) {
     if (player == nullptr) return _on_interact_target_changed(false, nullptr);
     if (!_interact_connection.is_connected())
         if (auto* sig = player->interact_target_changed_signal())
-            _interact_connection = sig->connect([this](bool has, Node* target) { _on_interact_target_changed(has, target); }, this);
+            _interact_connection =
+                sig->connect([this](bool has, Node* target) { _on_interact_target_changed(has, target); }, this);
 }
 
 void Game::_on_interact_target_changed(bool has_target, Node* target) {
@@ -594,9 +619,14 @@ void Game::_transition_fade_out(std::function<void()> done) {
     WeakRef<ColorRect> fade(_fade);
     _fade_tween = create_tween();
     _fade_tween->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
-    _fade_tween->tween_method<double>([fade](double a) {
-        if (ColorRect* f = fade.get()) f->set_color(Color(0, 0, 0, float(a)));
-    }, 0.0, 1.0, std::max(0.01, level_transition_fade_out_sec)).set_trans(TweenEasing::TRANS_QUART).set_ease(TweenEasing::EASE_IN);
+    _fade_tween
+        ->tween_method<double>(
+            [fade](double a) {
+                if (ColorRect* f = fade.get()) f->set_color(Color(0, 0, 0, float(a)));
+            },
+            0.0, 1.0, std::max(0.01, level_transition_fade_out_sec))
+        .set_trans(TweenEasing::TRANS_QUART)
+        .set_ease(TweenEasing::EASE_IN);
     _fade_tween->finished.connect([done = std::move(done)] { done(); });
 }
 
@@ -607,9 +637,14 @@ void Game::_transition_fade_in(std::function<void()> done) {
     const double from = _fade->get_color().a;
     _fade_tween = create_tween();
     _fade_tween->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
-    _fade_tween->tween_method<double>([fade](double a) {
-        if (ColorRect* f = fade.get()) f->set_color(Color(0, 0, 0, float(a)));
-    }, from, 0.0, std::max(0.01, level_transition_fade_in_sec)).set_trans(TweenEasing::TRANS_QUART).set_ease(TweenEasing::EASE_OUT);
+    _fade_tween
+        ->tween_method<double>(
+            [fade](double a) {
+                if (ColorRect* f = fade.get()) f->set_color(Color(0, 0, 0, float(a)));
+            },
+            from, 0.0, std::max(0.01, level_transition_fade_in_sec))
+        .set_trans(TweenEasing::TRANS_QUART)
+        .set_ease(TweenEasing::EASE_OUT);
     _fade_tween->finished.connect([fade, done = std::move(done)] {
         if (ColorRect* f = fade.get()) f->hide();
         done();
@@ -640,7 +675,8 @@ bool Game::_is_current_level_dungeon() const { return GameLevelQueries::is_dunge
 Node* Game::_find_hub_level_instance() const {
     if (_level_container == nullptr) return nullptr;
     for (Node* child : _level_container->get_children())
-        if (!GameLevelQueries::is_dungeon_level_node(child) && !GameLevelQueries::is_deep_jungle_level(child)) return child;
+        if (!GameLevelQueries::is_dungeon_level_node(child) && !GameLevelQueries::is_deep_jungle_level(child))
+            return child;
     return nullptr;
 }
 
@@ -657,11 +693,15 @@ bool Game::_should_enable_player_point_light() const {
 
 void Game::go_to_dungeon() { _transitions->begin(LevelTransitionService::Entry::DUNGEON); }
 void Game::go_deeper() { _transitions->begin(LevelTransitionService::Entry::DEEPER, "", current_dungeon_depth + 1); }
-void Game::go_up_one_floor() { _transitions->begin(LevelTransitionService::Entry::UP_ONE_FLOOR, "", current_dungeon_depth - 1); }
+void Game::go_up_one_floor() {
+    _transitions->begin(LevelTransitionService::Entry::UP_ONE_FLOOR, "", current_dungeon_depth - 1);
+}
 void Game::_on_up_stairs_used() {
     if (is_level_transitioning) return;
-    if (current_dungeon_depth > 1) go_up_one_floor();
-    else return_to_hub();
+    if (current_dungeon_depth > 1)
+        go_up_one_floor();
+    else
+        return_to_hub();
 }
 void Game::return_to_hub() { _transitions->begin(LevelTransitionService::Entry::RETURN_TO_HUB); }
 void Game::_on_return_to_my_island() { _transitions->begin(LevelTransitionService::Entry::RETURN_TO_MY_ISLAND); }
@@ -701,7 +741,9 @@ void Game::go_to_heaven(bool force) {
     _transitions->begin(LevelTransitionService::Entry::HEAVEN);
 }
 
-void Game::go_to_mine(const std::string& mine_kind) { _transitions->begin(LevelTransitionService::Entry::MINE, mine_kind); }
+void Game::go_to_mine(const std::string& mine_kind) {
+    _transitions->begin(LevelTransitionService::Entry::MINE, mine_kind);
+}
 void Game::go_to_mysterious_cave() { _transitions->begin(LevelTransitionService::Entry::CAVE, "mysterious"); }
 void Game::go_to_vastrel_cave() { _transitions->begin(LevelTransitionService::Entry::CAVE, "vastrel"); }
 void Game::go_to_terror_cave() { _transitions->begin(LevelTransitionService::Entry::CAVE, "terror"); }
@@ -725,7 +767,9 @@ void Game::_bind_player_inventory(PlayerBody* new_player) { _binder->bind_player
 void Game::_refresh_runtime_bindings(std::function<void()> done) { _binder->refresh_runtime_bindings(std::move(done)); }
 void Game::_update_y_sort_reference() { _binder->update_y_sort_reference(); }
 void Game::_make_active_player_camera(PlayerBody* player) { _binder->make_active_player_camera(player); }
-void Game::_place_hub_player_after_dungeon_return(PlayerBody* player) { _binder->place_hub_player_after_dungeon_return(player); }
+void Game::_place_hub_player_after_dungeon_return(PlayerBody* player) {
+    _binder->place_hub_player_after_dungeon_return(player);
+}
 void Game::_refresh_island_boss_on_hub_return() { _binder->refresh_island_boss_on_hub_return(); }
 void Game::_shutdown_level_streamers(Node* level) { _binder->shutdown_level_streamers(level); }
 void Game::_release_detached_hub() { _binder->release_detached_hub(); }
@@ -758,7 +802,9 @@ bool Game::_hot_bar_wield_signature_changed() const { return _overlays->hot_bar_
 void Game::_apply_hot_bar_slot_to_wielded_tool(PlayerBody* player, const std::shared_ptr<SlotData>& slot) {
     _overlays->apply_hot_bar_slot_to_wielded_tool(player, slot);
 }
-void Game::_on_inventory_interface_drop_slot_data(const std::shared_ptr<SlotData>& slot) { _overlays->drop_slot_as_pickup(slot); }
+void Game::_on_inventory_interface_drop_slot_data(const std::shared_ptr<SlotData>& slot) {
+    _overlays->drop_slot_as_pickup(slot);
+}
 
 void Game::cancel_placement_mode() { _placement_active = false; }
 bool Game::try_begin_placement(const std::shared_ptr<SlotData>&, int, const std::shared_ptr<InventoryData>&) {
@@ -787,5 +833,7 @@ void Game::_quit_game() {
 }
 void Game::player_death() { _menus->player_death(); }
 void Game::_persist_current_run_progress() { _menus->persist_current_run_progress(); }
-void Game::_persist_hub_island_progress_from(Node* hub, bool force_sync) { _menus->persist_hub_island_progress_from(hub, force_sync); }
+void Game::_persist_hub_island_progress_from(Node* hub, bool force_sync) {
+    _menus->persist_hub_island_progress_from(hub, force_sync);
+}
 void Game::_persist_pending_island_boss_on_death(Node* hub) { _menus->persist_pending_island_boss_on_death(hub); }

@@ -284,9 +284,8 @@ public:
     GameDungeonMinimap* dungeon_minimap() const;
     static constexpr int WORKSHOP_COUNT = 6;
     // In the escape chain's order.
-    static constexpr const char* WORKSHOP_NODE_NAMES[WORKSHOP_COUNT] = {"ForgeWorkshop",     "CookingWorkshop",
-                                                                        "FarmWorkshop",      "WorkbenchWorkshop",
-                                                                        "ArmorStandPanel",   "WeaponRackPanel"};
+    static constexpr const char* WORKSHOP_NODE_NAMES[WORKSHOP_COUNT] = {
+        "ForgeWorkshop", "CookingWorkshop", "FarmWorkshop", "WorkbenchWorkshop", "ArmorStandPanel", "WeaponRackPanel"};
     enum Workshop { FORGE = 0, COOKING = 1, FARM = 2, WORKBENCH = 3, ARMOR_STAND = 4, WEAPON_RACK = 5 };
     Control* get_ui_root() const { return _ui; }
     ColorRect* get_fade_rect() const { return _fade; }

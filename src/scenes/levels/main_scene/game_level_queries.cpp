@@ -31,12 +31,8 @@ bool is_my_island_level(const Node* level) { return level != nullptr && kind_of(
 bool is_outer_island_level(const Node* level) {
     return level != nullptr && kind_of(level) == Level::Kind::OUTER_ISLAND;
 }
-bool is_deep_jungle_level(const Node* level) {
-    return level != nullptr && kind_of(level) == Level::Kind::DEEP_JUNGLE;
-}
-bool is_other_world_level(const Node* level) {
-    return level != nullptr && kind_of(level) == Level::Kind::OTHER_WORLD;
-}
+bool is_deep_jungle_level(const Node* level) { return level != nullptr && kind_of(level) == Level::Kind::DEEP_JUNGLE; }
+bool is_other_world_level(const Node* level) { return level != nullptr && kind_of(level) == Level::Kind::OTHER_WORLD; }
 bool is_heaven_level(const Node* level) { return level != nullptr && kind_of(level) == Level::Kind::HEAVEN; }
 
 bool is_hub_level(const Node* level) {

@@ -71,4 +71,3 @@ public:
     virtual void unbind() = 0;
     virtual void bind_dungeon(Node* dungeon_root, Node* player) = 0;
 };
-

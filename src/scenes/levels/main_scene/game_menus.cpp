@@ -35,8 +35,10 @@ GameMenus::GameMenus(Game& game) : _game(game) {}
 // ---------------------------------------------------------------- pause, settings, guide
 
 void GameMenus::toggle_pause_menu() {
-    if (_game.is_pause_menu_open) resume_game();
-    else pause_game();
+    if (_game.is_pause_menu_open)
+        resume_game();
+    else
+        pause_game();
 }
 
 void GameMenus::pause_game() {
@@ -79,7 +81,8 @@ void GameMenus::open_gameplay_guide() {
 }
 
 void GameMenus::on_settings_closed() {
-    if (ScreenStack* stack = ScreenStack::of(&_game); stack && _game._settings_panel) stack->pop_screen(_game._settings_panel);
+    if (ScreenStack* stack = ScreenStack::of(&_game); stack && _game._settings_panel)
+        stack->pop_screen(_game._settings_panel);
     if (_game.is_pause_menu_open && _game.pause_menu) {
         _game.pause_menu->show();
         _game.pause_menu->focus_first_button();
@@ -138,8 +141,10 @@ void GameMenus::on_game_settings_changed() {
     settings->apply_graphics_quality_to_scene(&_game);
     apply_joystick_mode_from_settings();
     if (PlayerBody* player = _game.get_player()) player->enable_point_light(_game._should_enable_player_point_light());
-    if (Game::_is_mobile_platform()) _game._apply_mobile_power_profile();
-    else settings->apply_runtime_fps();
+    if (Game::_is_mobile_platform())
+        _game._apply_mobile_power_profile();
+    else
+        settings->apply_runtime_fps();
     apply_button_layout(settings->button_layout);
 }
 
@@ -161,7 +166,8 @@ void GameMenus::persist_current_run_progress() {
 }
 
 void GameMenus::persist_hub_island_progress_from(Node* hub, bool force_sync) {
-    if (hub == nullptr || GameLevelQueries::is_deep_jungle_level(hub) || GameLevelQueries::is_dungeon_level_node(hub)) return;
+    if (hub == nullptr || GameLevelQueries::is_deep_jungle_level(hub) || GameLevelQueries::is_dungeon_level_node(hub))
+        return;
     auto* lv = dynamic_cast<Level*>(hub);
     int64_t day = lv ? lv->get_current_survival_day() : 0;
     bool night = true;
@@ -190,7 +196,8 @@ void GameMenus::persist_pending_island_boss_on_death(Node* hub) {
 // ---------------------------------------------------------------- death
 
 void GameMenus::player_death() {
-    if (auto* achievements = autoload<GameAchievementService>(GameServiceNames::ACHIEVEMENTS)) achievements->notify_player_death();
+    if (auto* achievements = autoload<GameAchievementService>(GameServiceNames::ACHIEVEMENTS))
+        achievements->notify_player_death();
     auto* raid = autoload<GameRaidService>(GameServiceNames::RAID);
     if (raid && raid->is_active() && GameLevelQueries::is_my_island_level(_game._get_current_level())) {
         _game.overlays().sync_placed_objects_to_profile();
@@ -198,9 +205,11 @@ void GameMenus::player_death() {
     }
     persist_current_run_progress();
     _game._settle_progression_run();
-    if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::WEAPON_AFFIX_EFFECTS)) fx->clear_player_poison(nullptr);
+    if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::WEAPON_AFFIX_EFFECTS))
+        fx->clear_player_poison(nullptr);
     Json summary = Json::object();
-    if (auto* prog = autoload<GameProgressionService>(GameServiceNames::PROGRESSION)) summary = prog->get_last_settle_summary();
+    if (auto* prog = autoload<GameProgressionService>(GameServiceNames::PROGRESSION))
+        summary = prog->get_last_settle_summary();
     if (Node* container = _game.get_level_container())
         if (auto* c = dynamic_cast<CanvasItem*>(container)) c->set_visible(true);
     if (auto* pm = autoload<PlayerManager>()) pm->is_player_dead = false;
@@ -250,7 +259,8 @@ void GameMenus::reload_after_death() {
     persist_current_run_progress();
     auto* pm = autoload<PlayerManager>();
     if (pm) pm->reset_combat_engagement_state();
-    if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::WEAPON_AFFIX_EFFECTS)) fx->clear_player_poison(_game.get_player());
+    if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::WEAPON_AFFIX_EFFECTS))
+        fx->clear_player_poison(_game.get_player());
     // The save comes before anything lets go of the death menu: a failed save keeps the menu and the pause.
     bool refused_by_fallback = false;
     if (!_save_before_leaving(&refused_by_fallback)) {
@@ -279,8 +289,8 @@ void GameMenus::back_main_menu() {
     _game.end_player_challenge(false);
     _game._settle_progression_run();
     persist_current_run_progress();
-    if (GameWorkshopPanel* bench = _game.workshop_panel(Game::WORKBENCH); bench && dynamic_cast<Control*>(bench) &&
-                                                                          dynamic_cast<Control*>(bench)->is_visible())
+    if (GameWorkshopPanel* bench = _game.workshop_panel(Game::WORKBENCH);
+        bench && dynamic_cast<Control*>(bench) && dynamic_cast<Control*>(bench)->is_visible())
         bench->close_workshop();
     _game._close_player_inventory();
     _game.sync_player_manager_save_bindings();

@@ -15,21 +15,21 @@
 #include "src/resources/items/gear/gear_fields.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_data_placeable.hpp"
-#include "src/resources/items/item_lock_util.hpp"
 #include "src/resources/items/item_display.hpp"
+#include "src/resources/items/item_lock_util.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/ui/screen_stack.hpp"
+#include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
-#include "src/scenes/entities/pick_up_object/pick_up.hpp"
-#include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
 
 namespace {
 bool panel_visible(Node* node) {
@@ -58,7 +58,8 @@ void GameOverlayHost::connect_workshop_panels() {
         GameWorkshopPanel* panel = _game.workshop_panel(i);
         if (panel == nullptr) continue;
         panel->closed_signal().connect([this, i] { on_workshop_closed(i); }, &_game);
-        if (Signal<>* shop = panel->open_shop_requested_signal()) shop->connect([this] { on_forge_open_shop(); }, &_game);
+        if (Signal<>* shop = panel->open_shop_requested_signal())
+            shop->connect([this] { on_forge_open_shop(); }, &_game);
     }
 }
 
@@ -85,7 +86,8 @@ void GameOverlayHost::open_workshop(int index, Node* target) {
 void GameOverlayHost::on_workshop_closed(int index) {
     if (index == Game::FARM || index == Game::WORKBENCH) {
         if (GameInventoryScreen* screen = _game.inventory_screen())
-            if (Node* owner = screen->get_external_inventory_owner(); owner != nullptr && owner == _planting_box_chest.get())
+            if (Node* owner = screen->get_external_inventory_owner();
+                owner != nullptr && owner == _planting_box_chest.get())
                 close_player_inventory();
         if (index == Game::WORKBENCH) flush_inventory_save_now();
     }
@@ -179,8 +181,10 @@ void GameOverlayHost::on_inventory_toggled(Node* external_owner) {
         return;
     }
     // The player's own toggle: the same opening and closing as the inventory key (a held stack settles).
-    if (ui->is_visible()) close_player_inventory();
-    else open_player_inventory();
+    if (ui->is_visible())
+        close_player_inventory();
+    else
+        open_player_inventory();
 }
 
 void GameOverlayHost::on_inventory_visibility_changed() {
@@ -234,8 +238,10 @@ bool GameOverlayHost::holds_overlay_pause() const {
 void GameOverlayHost::sync_mobile_hud_visibility() {
     const bool overlay = panel_visible(_game.inventory_interface()) || is_overlay_workshop_open();
     if (Game::_is_mobile_platform() && _game._mobile_ui != nullptr) {
-        if (overlay) _game._mobile_ui->set_visible(_game._placement_active);
-        else _game._mobile_ui->set_visible(!_game.is_pause_menu_open && !_game.is_death_menu_open);
+        if (overlay)
+            _game._mobile_ui->set_visible(_game._placement_active);
+        else
+            _game._mobile_ui->set_visible(!_game.is_pause_menu_open && !_game.is_death_menu_open);
     }
     if (Control* bar = _game.hot_bar_control())
         bar->set_visible(!(overlay || _game.is_pause_menu_open || _game.is_death_menu_open));
@@ -283,7 +289,8 @@ Node* GameOverlayHost::_find_static_body(Node* root, const char* name, const cha
     for (Node* child : root->get_children()) {
         if (dynamic_cast<StaticBody2D*>(child) != nullptr) {
             const bool by_name = name != nullptr && child->get_name() == name;
-            const bool by_group = group != nullptr && child->is_in_group(group) && (not_group == nullptr || !child->is_in_group(not_group));
+            const bool by_group = group != nullptr && child->is_in_group(group) &&
+                                  (not_group == nullptr || !child->is_in_group(not_group));
             if (by_name || by_group) return child;
         }
         if (Node* found = _find_static_body(child, name, group, not_group)) return found;
@@ -325,7 +332,8 @@ void GameOverlayHost::connect_external_inventory_node(Node* node) {
 }
 
 void GameOverlayHost::reset_blacksmith_shop() {
-    if (auto* containers = autoload<InventoryContainerManager>()) _blacksmith_shop_inventory = containers->reset_blacksmith_shop();
+    if (auto* containers = autoload<InventoryContainerManager>())
+        _blacksmith_shop_inventory = containers->reset_blacksmith_shop();
 }
 
 void GameOverlayHost::on_backpack_size_changed() {
@@ -349,7 +357,8 @@ void GameOverlayHost::on_warehouse_size_changed() {
     if (pm) pm->apply_warehouse_size_to(warehouse);
     Node* chest = _warehouse_chest.get();
     if (auto* owner = dynamic_cast<ExternalInventoryOwner*>(chest)) owner->set_inventory_data(warehouse);
-    if (GameInventoryScreen* screen = _game.inventory_screen(); screen && chest && screen->get_external_inventory_owner() == chest)
+    if (GameInventoryScreen* screen = _game.inventory_screen();
+        screen && chest && screen->get_external_inventory_owner() == chest)
         screen->set_external_inventory(chest);
 }
 
@@ -384,12 +393,14 @@ void GameOverlayHost::bind_player_inventory_hot_bar_sync(const std::shared_ptr<I
     _game._last_hot_bar_wield_signature.clear();
     if (!backpack) return;
     auto alive = _alive;
-    _hot_bar_inventory_connection = backpack->inventory_updated.connect([this, alive](InventoryData*) {
-        if (!*alive || !hot_bar_wield_signature_changed()) return;
-        _game.get_tree()->call_deferred([this, alive] {
-            if (*alive) sync_equipped_tool_from_hot_bar_selection();
-        });
-    }, &_game);
+    _hot_bar_inventory_connection = backpack->inventory_updated.connect(
+        [this, alive](InventoryData*) {
+            if (!*alive || !hot_bar_wield_signature_changed()) return;
+            _game.get_tree()->call_deferred([this, alive] {
+                if (*alive) sync_equipped_tool_from_hot_bar_selection();
+            });
+        },
+        &_game);
 }
 
 std::shared_ptr<InventoryData> GameOverlayHost::_selected_slot_backpack(int* index) const {
@@ -465,7 +476,8 @@ std::string GameOverlayHost::hot_bar_wield_signature(const std::shared_ptr<SlotD
     if (!slot || !slot->get_item_data()) return "empty";
     const auto& item = slot->get_item_data();
     if (std::dynamic_pointer_cast<ItemDataConsumable>(item)) return "consumable";
-    if (std::dynamic_pointer_cast<ItemDataPlaceable>(item)) return "placeable:" + ItemLockUtil::item_identity_key(item.get());
+    if (std::dynamic_pointer_cast<ItemDataPlaceable>(item))
+        return "placeable:" + ItemLockUtil::item_identity_key(item.get());
     // An affixed weapon counts by the tool it wields as.
     if (std::shared_ptr<ItemDataTool> tool = ItemDisplay::resolve_tool_for_equip(item))
         return "tool:" + ItemLockUtil::item_identity_key(tool.get());
@@ -485,11 +497,12 @@ bool GameOverlayHost::should_keep_current_wielded_tool(PlayerBody* player, const
     auto held = std::dynamic_pointer_cast<ItemDataTool>(player->get_equipped_tool_data());
     Node* node = player->get_current_tool_node();
     if (!held || node == nullptr || node->is_queued_for_deletion()) return false;
-    const bool same = held == tool ||
-                      (ItemLockUtil::items_match(held.get(), tool.get()) &&
-                       GearFields::resolve_affix_id(held.get()) == GearFields::resolve_affix_id(tool.get()) &&
-                       std::abs(GearFields::resolve_affix_power_mult(held.get()) - GearFields::resolve_affix_power_mult(tool.get())) < 1e-6 &&
-                       held->forged_quench_count == tool->forged_quench_count);
+    const bool same =
+        held == tool || (ItemLockUtil::items_match(held.get(), tool.get()) &&
+                         GearFields::resolve_affix_id(held.get()) == GearFields::resolve_affix_id(tool.get()) &&
+                         std::abs(GearFields::resolve_affix_power_mult(held.get()) -
+                                  GearFields::resolve_affix_power_mult(tool.get())) < 1e-6 &&
+                         held->forged_quench_count == tool->forged_quench_count);
     return same && player->get_wield_source_item() == source;
 }
 
@@ -533,5 +546,6 @@ void GameOverlayHost::drop_slot_as_pickup(const std::shared_ptr<SlotData>& slot)
     if (parent == nullptr || !parent->is_inside_tree()) parent = _game.get_level_container();
     Node* added = parent->add_child(std::move(pickup));
     if (auto* n2 = dynamic_cast<Node2D*>(added)) n2->set_global_position(player->get_drop_position());
-    if (auto* world = dynamic_cast<PickUp*>(added)) world->launch(player->get_aim_direction(), Game::DROPPED_PICKUP_SPEED);
+    if (auto* world = dynamic_cast<PickUp*>(added))
+        world->launch(player->get_aim_direction(), Game::DROPPED_PICKUP_SPEED);
 }

@@ -92,7 +92,8 @@ void GameRuntimeBinder::bind_player_inventory(PlayerBody* new_player) {
     if (auto* stats = dynamic_cast<PlayerStatsPanel*>(_game.player_stats_panel)) stats->_try_bind_player();
     sync_active_pets();
     if (pm) pm->reset_combat_engagement_state(new_player);
-    if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::WEAPON_AFFIX_EFFECTS)) fx->clear_player_poison(new_player);
+    if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::WEAPON_AFFIX_EFFECTS))
+        fx->clear_player_poison(new_player);
     if (auto* fx = autoload<GameCombatEffects>(GameServiceNames::EQUIP_AFFIX_EFFECTS))
         fx->reset_combat_runtime_state(new_player);
     if (SceneTree* tree = _game.get_tree())
@@ -156,7 +157,8 @@ void GameRuntimeBinder::update_y_sort_reference() {
         for (Node* level : container->get_children())
             if ((found = dynamic_cast<Node2D*>(level->find_child("YSort", true))) != nullptr) break;
     if (found == nullptr)
-        if (SceneTree* tree = _game.get_tree()) found = dynamic_cast<Node2D*>(tree->get_first_node_in_group(GameGroups::YSORT));
+        if (SceneTree* tree = _game.get_tree())
+            found = dynamic_cast<Node2D*>(tree->get_first_node_in_group(GameGroups::YSORT));
     _game._y_sort = WeakRef<Node2D>(found);
 }
 
@@ -252,7 +254,8 @@ void GameRuntimeBinder::refresh_placed_objects_for_level() {
     if (GameLevelQueries::is_my_island_level(_game._get_current_level())) {
         if (_game.get_y_sort() == nullptr) update_y_sort_reference();
         if (Node* ysort = _game.get_y_sort())
-            placed->spawn_all_in_level(ysort, "main", [this](Node* node) { _game.overlays().connect_external_inventory_node(node); });
+            placed->spawn_all_in_level(ysort, "main",
+                                       [this](Node* node) { _game.overlays().connect_external_inventory_node(node); });
     } else {
         _game.cancel_placement_mode();
         placed->clear_runtime_nodes_for_realm("main");
@@ -262,8 +265,10 @@ void GameRuntimeBinder::refresh_placed_objects_for_level() {
 void GameRuntimeBinder::update_dungeon_minimap(PlayerBody* player) {
     GameDungeonMinimap* map = _game.dungeon_minimap();
     if (map != nullptr) {
-        if (!_game._is_current_level_dungeon()) map->unbind();
-        else map->bind_dungeon(_game._get_current_level(), player);
+        if (!_game._is_current_level_dungeon())
+            map->unbind();
+        else
+            map->bind_dungeon(_game._get_current_level(), player);
     }
     _game._sync_mobile_map_button();
 }
@@ -309,8 +314,10 @@ void GameRuntimeBinder::start_player_challenge(const Json& target) {
 void GameRuntimeBinder::end_player_challenge(bool lost) {
     auto* raid = autoload<GameRaidService>(GameServiceNames::RAID);
     if (raid == nullptr || !raid->is_active()) return;
-    if (lost) raid->notify_challenge_lost();
-    else raid->end_challenge();
+    if (lost)
+        raid->notify_challenge_lost();
+    else
+        raid->end_challenge();
 }
 
 void GameRuntimeBinder::on_player_challenge_ended() {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/json.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
-#include "engine/core/math.hpp"
 
 class Game;
 class Node;

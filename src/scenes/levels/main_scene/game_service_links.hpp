@@ -77,12 +77,14 @@ public:
 class GamePlacedObjectService {
 public:
     virtual ~GamePlacedObjectService() = default;
-    virtual void spawn_all_in_level(Node* parent, const std::string& realm, const std::function<void(Node*)>& on_spawn) = 0;
+    virtual void spawn_all_in_level(Node* parent, const std::string& realm,
+                                    const std::function<void(Node*)>& on_spawn) = 0;
     virtual void clear_runtime_nodes_for_realm(const std::string& realm) = 0;
     virtual void sync_runtime_inventories_to_profile() = 0;
     virtual void save_placed_objects() = 0;
     // An empty text on success, else the translated reason.
-    virtual std::string try_pickup_placed_object(const std::string& placed_id, const std::shared_ptr<InventoryData>& container,
+    virtual std::string try_pickup_placed_object(const std::string& placed_id,
+                                                 const std::shared_ptr<InventoryData>& container,
                                                  const std::shared_ptr<InventoryData>& backpack) = 0;
 };
 

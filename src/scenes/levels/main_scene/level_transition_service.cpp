@@ -53,8 +53,8 @@ bool LevelTransitionService::_destination_available(Entry entry) const {
     case Entry::UP_ONE_FLOOR: return SceneRegistry::has(Game::DUNGEON_SCENE);
     case Entry::RETURN_TO_HUB: {
         Node* hub = _game.get_hub_scene_instance();
-        return hub != nullptr || SceneRegistry::has(Game::OUTER_ISLAND_SCENE) || SceneRegistry::has(Game::MY_ISLAND_SCENE) ||
-               SceneRegistry::has(Game::TEST_ROOM_SCENE);
+        return hub != nullptr || SceneRegistry::has(Game::OUTER_ISLAND_SCENE) ||
+               SceneRegistry::has(Game::MY_ISLAND_SCENE) || SceneRegistry::has(Game::TEST_ROOM_SCENE);
     }
     case Entry::RETURN_TO_MY_ISLAND: {
         Node* hub = _game.get_hub_scene_instance();
@@ -131,7 +131,8 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
     steps.emplace_back("save", [this](Next next) {
         // The save goes on regardless of the outcome; a failed write stays queued in the store for the
         // next write, and the player is told.
-        if (!_game.flush_inventory_save_now()) GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
+        if (!_game.flush_inventory_save_now())
+            GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
         next();
     });
     steps.emplace_back("stash_buffs", [this](Next next) {
@@ -166,8 +167,10 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         case Entry::DEEP_JUNGLE:
         case Entry::OTHER_WORLD:
         case Entry::HEAVEN:
-            if (current != nullptr && current == hub) _detach_hub_if_attached();
-            else _free_level(current, true);
+            if (current != nullptr && current == hub)
+                _detach_hub_if_attached();
+            else
+                _free_level(current, true);
             break;
         case Entry::MINE:
         case Entry::CAVE:
@@ -182,7 +185,8 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         Node* container = _game.get_level_container();
         if (_entry == Entry::RETURN_TO_HUB || _entry == Entry::RETURN_TO_MY_ISLAND) {
             Node* hub = _game.get_hub_scene_instance();
-            const bool keep = _entry == Entry::RETURN_TO_HUB ? hub != nullptr : GameLevelQueries::is_my_island_level(hub);
+            const bool keep =
+                _entry == Entry::RETURN_TO_HUB ? hub != nullptr : GameLevelQueries::is_my_island_level(hub);
             std::unique_ptr<Node> built;
             if (!keep) {
                 if (hub != nullptr && hub->get_parent() == nullptr) _game._release_detached_hub();
@@ -206,7 +210,8 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         }
         std::unique_ptr<Node> level = _build_level(_entry);
         if (_entry == Entry::CAVE) {
-            if (auto* prog = autoload<GameProgressionService>(GameServiceNames::PROGRESSION)) prog->set_xp_multiplier(0.5);
+            if (auto* prog = autoload<GameProgressionService>(GameServiceNames::PROGRESSION))
+                prog->set_xp_multiplier(0.5);
         }
         (void)pm;
         if (level) {
@@ -239,7 +244,10 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
     steps.emplace_back("finish", [this, hub_return](Next next) {
         _game.is_level_transitioning = false;
         PlayerBody* player = _game.get_player();
-        if (player) player->enable_point_light(_entry == Entry::HEAVEN ? false : hub_return ? _game._should_enable_player_point_light() : true);
+        if (player)
+            player->enable_point_light(_entry == Entry::HEAVEN ? false
+                                       : hub_return            ? _game._should_enable_player_point_light()
+                                                               : true);
         if (!hub_return) reset_night_light_factor();
         if (player) {
             _game._make_active_player_camera(player);
@@ -306,7 +314,8 @@ std::unique_ptr<Node> LevelTransitionService::_build_level(Entry entry) {
         level = SceneRegistry::instantiate(Game::CAVE_SCENE);
         const CaveKind cave = cave_kind(_kind);
         if (level) level->set_name(cave.node_name);
-        if (auto* lv = dynamic_cast<Level*>(level.get())) lv->configure_cave(cave.label, cave.start_intensity, cave.max_intensity);
+        if (auto* lv = dynamic_cast<Level*>(level.get()))
+            lv->configure_cave(cave.label, cave.start_intensity, cave.max_intensity);
         break;
     }
     default: break;
@@ -334,8 +343,10 @@ void LevelTransitionService::_persist_hub_progress_for_world(bool deep_jungle) {
         _day_of_entry = pm ? pm->get_current_island_day(pm->get_highest_survival_day()) : 1;
         if (auto* lv = dynamic_cast<Level*>(hub)) {
             lv->sync_survival_day_with_profile();
-            if (lv->get_current_survival_day() >= 1) _day_of_entry = lv->get_current_survival_day();
-            else if (lv->get_clock_day() >= 1) _day_of_entry = lv->get_clock_day();
+            if (lv->get_current_survival_day() >= 1)
+                _day_of_entry = lv->get_current_survival_day();
+            else if (lv->get_clock_day() >= 1)
+                _day_of_entry = lv->get_clock_day();
         }
     }
     _game._persist_hub_island_progress_from(hub, true);
@@ -346,11 +357,13 @@ void LevelTransitionService::_after_hub_arrival() {
     if (_entry == Entry::RETURN_TO_HUB) {
         // The hub's night lights follow its clock again.
         if (auto* lv = dynamic_cast<Level*>(hub); lv && lv->get_clock_day() > 0)
-            if (auto* settings = autoload<GameSettings>()) settings->set_night_light_factor(lv->is_clock_night() ? 1.0 : 0.0, 0.0);
+            if (auto* settings = autoload<GameSettings>())
+                settings->set_night_light_factor(lv->is_clock_night() ? 1.0 : 0.0, 0.0);
     }
     _game._place_hub_player_after_dungeon_return(_game.get_player());
     _game._refresh_island_boss_on_hub_return();
-    if (auto* events = autoload<GameEvents>()) events->suppress_dungeon_entry_for_msec(_game.hub_dungeon_entry_suppress_msec);
+    if (auto* events = autoload<GameEvents>())
+        events->suppress_dungeon_entry_for_msec(_game.hub_dungeon_entry_suppress_msec);
 }
 
 void LevelTransitionService::show_banner_for_current_level() {
@@ -399,7 +412,8 @@ void LevelTransitionService::update_level_bgm() {
     _follow_hub_phases();
     Node* hub_node = _game._find_hub_level_instance();
     auto* hub = dynamic_cast<Level*>(hub_node);
-    const bool night = hub && !GameLevelQueries::is_my_island_level(hub) && hub->get_clock_day() > 0 && hub->is_clock_night();
+    const bool night =
+        hub && !GameLevelQueries::is_my_island_level(hub) && hub->get_clock_day() > 0 && hub->is_clock_night();
     // A hub whose island boss stands (raised by the boss refresh of a return at night) keeps the boss
     // track: the island music is only remembered for after the fight.
     bool boss_alive = false;
@@ -423,9 +437,11 @@ void LevelTransitionService::_follow_hub_phases() {
     if (phase == nullptr) return;
     _phase_cycle_level = WeakRef<Node>(hub);
     auto alive = _alive;
-    _phase_connection = phase->connect([this, alive](bool is_night) {
-        if (*alive) _on_island_phase_changed(is_night);
-    }, &_game);
+    _phase_connection = phase->connect(
+        [this, alive](bool is_night) {
+            if (*alive) _on_island_phase_changed(is_night);
+        },
+        &_game);
 }
 
 void LevelTransitionService::_on_island_phase_changed(bool is_night) {

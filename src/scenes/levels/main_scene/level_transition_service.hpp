@@ -25,7 +25,18 @@ class Node;
 
 class LevelTransitionService {
 public:
-    enum class Entry { DUNGEON, DEEPER, UP_ONE_FLOOR, RETURN_TO_HUB, RETURN_TO_MY_ISLAND, DEEP_JUNGLE, OTHER_WORLD, HEAVEN, MINE, CAVE };
+    enum class Entry {
+        DUNGEON,
+        DEEPER,
+        UP_ONE_FLOOR,
+        RETURN_TO_HUB,
+        RETURN_TO_MY_ISLAND,
+        DEEP_JUNGLE,
+        OTHER_WORLD,
+        HEAVEN,
+        MINE,
+        CAVE
+    };
 
     struct MineKind {
         std::vector<std::string> minerals;

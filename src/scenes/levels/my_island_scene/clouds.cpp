@@ -62,10 +62,10 @@ CloudController::CloudController(bool paint_default_shapes) {
 void CloudController::_paint_default_shapes() {
     // Four hand-shaped clouds and their shadows, laid out far apart in the layers (the scene's artwork).
     static const char* SHAPES[4] = {
-            " xxxx \nxxxxxx\n xxxx ",
-            "  xxx   \n xxxxxxx\nxxxxxxxx\n  xxxx  ",
-            "xxx \nxxxx\n xx ",
-            "   xxxx  \n xxxxxxxx\nxxxxxxxxx\n xxxxxxx \n   xxx   ",
+        " xxxx \nxxxxxx\n xxxx ",
+        "  xxx   \n xxxxxxx\nxxxxxxxx\n  xxxx  ",
+        "xxx \nxxxx\n xx ",
+        "   xxxx  \n xxxxxxxx\nxxxxxxxxx\n xxxxxxx \n   xxx   ",
     };
     for (int i = 0; i < 4; ++i) {
         const Vector2i origin{i * 20, 0};
@@ -134,7 +134,8 @@ std::vector<CloudController::Patch> CloudController::_patches(const TileMapLayer
         while (!stack.empty()) {
             const Vector2i c = stack.back();
             stack.pop_back();
-            patch.push_back({c, Tile{layer->get_cell_source_id(c), layer->get_cell_atlas_coords(c), layer->get_cell_alternative_tile(c)}});
+            patch.push_back({c, Tile{layer->get_cell_source_id(c), layer->get_cell_atlas_coords(c),
+                                     layer->get_cell_alternative_tile(c)}});
             for (Vector2i d : {Vector2i(1, 0), Vector2i(-1, 0), Vector2i(0, 1), Vector2i(0, -1)}) {
                 const Vector2i n{c.x + d.x, c.y + d.y};
                 if (!used.count(n) && layer->has_cell(n)) {
@@ -219,8 +220,9 @@ void CloudController::generate_clouds() {
         push_warning("CloudController: give both cloud layers a tile set");
         return;
     }
-    _wrap_width = wrap_width_pixels > 0.0 ? wrap_width_pixels
-                                          : std::max(1.0, double(2 * region_half_width + 2) * double(_clouds->get_tile_size().x));
+    _wrap_width = wrap_width_pixels > 0.0
+                      ? wrap_width_pixels
+                      : std::max(1.0, double(2 * region_half_width + 2) * double(_clouds->get_tile_size().x));
     if (use_handmade_templates) {
         _capture_templates();
         if (!_templates.empty()) {
@@ -262,8 +264,10 @@ void CloudController::_scatter() {
     while (tries-- > 0 && int(placed.size()) < stamps_per_generation) {
         const Template& t = _templates[_rng.randi() % _templates.size()];
         if (t.extent.x + 4 > 2 * region_half_width || t.extent.y + 4 > 2 * region_half_height) continue;
-        const Vector2i anchor{int(_rng.randi_range(region_center.x - region_half_width + 2, region_center.x + region_half_width - t.extent.x - 2)),
-                              int(_rng.randi_range(region_center.y - region_half_height + 2, region_center.y + region_half_height - t.extent.y - 2))};
+        const Vector2i anchor{int(_rng.randi_range(region_center.x - region_half_width + 2,
+                                                   region_center.x + region_half_width - t.extent.x - 2)),
+                              int(_rng.randi_range(region_center.y - region_half_height + 2,
+                                                   region_center.y + region_half_height - t.extent.y - 2))};
         bool near = false;
         for (Vector2i p : placed) near = near || dist2(p, anchor) < min2;
         if (near) continue;
@@ -284,7 +288,8 @@ void CloudController::_noise_fill() {
         for (int x = region_center.x - region_half_width; x <= region_center.x + region_half_width; ++x) {
             const double nx = x * scale, ny = y * scale;
             if (noise.get_noise_2d(nx, ny) > density_threshold) clouds.insert({x, y});
-            if (noise.get_noise_2d(nx + shadow_noise_shift.x, ny + shadow_noise_shift.y) > density_threshold - shadow_threshold_delta)
+            if (noise.get_noise_2d(nx + shadow_noise_shift.x, ny + shadow_noise_shift.y) >
+                density_threshold - shadow_threshold_delta)
                 shadows.insert({x + shadow_cell_offset.x, y + shadow_cell_offset.y});
         }
     auto inflate = [this](std::unordered_set<Vector2i, Vector2iHash>& set) {
@@ -352,7 +357,8 @@ void CloudController::cull_distant_stamps(Vector2 focus) {
                 const Vector2i c = _cull_stack.back();
                 _cull_stack.pop_back();
                 _cull_patch.push_back(c);
-                if (!stays && (xform.xform(layer->map_to_local(c)) - focus).length() <= keep) stays = true;  // the cell centre
+                if (!stays && (xform.xform(layer->map_to_local(c)) - focus).length() <= keep)
+                    stays = true; // the cell centre
                 for (Vector2i d : {Vector2i(1, 0), Vector2i(-1, 0), Vector2i(0, 1), Vector2i(0, -1)}) {
                     const Vector2i n{c.x + d.x, c.y + d.y};
                     if (layer->has_cell(n) && _cull_seen.insert(n).second) _cull_stack.push_back(n);
@@ -372,9 +378,11 @@ void CloudController::spawn_streamed_stamps(Vector2 focus) {
     const int min2 = stream_min_spacing_tiles * stream_min_spacing_tiles;
     for (int n = 0; n < spawns_per_tick; ++n)
         for (int attempt = 0; attempt < stream_spawn_attempts; ++attempt) {
-            const Vector2 point = focus - _dir * float(spawn_distance_pixels) +
-                                  _perp * float(_rng.randf_range(-spawn_lateral_spread_pixels, spawn_lateral_spread_pixels));
-            const Vector2i anchor = _clouds->local_to_map(_clouds->get_global_transform().affine_inverse().xform(point));
+            const Vector2 point =
+                focus - _dir * float(spawn_distance_pixels) +
+                _perp * float(_rng.randf_range(-spawn_lateral_spread_pixels, spawn_lateral_spread_pixels));
+            const Vector2i anchor =
+                _clouds->local_to_map(_clouds->get_global_transform().affine_inverse().xform(point));
             const Template& t = _templates[_rng.randi() % _templates.size()];
             bool near = false;
             for (Vector2i a : _recent) near = near || dist2(a, anchor) < min2;

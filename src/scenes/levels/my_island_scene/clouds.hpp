@@ -84,7 +84,7 @@ private:
     struct Template {
         Patch cloud, shadow;
         Vector2i shadow_offset;
-        Vector2i extent;  // largest relative x and y of the cloud cells
+        Vector2i extent; // largest relative x and y of the cloud cells
     };
 
     void _paint_default_shapes();

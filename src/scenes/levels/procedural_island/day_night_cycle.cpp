@@ -84,14 +84,14 @@ void DayNightCycle::_fade_tint(Color target) {
     WeakRef<CanvasModulate> weak(tint);
     _tint_tween = tint->create_tween();
     _tint_tween->tween_property<Color>(
-            [weak](Color c) {
-                if (CanvasModulate* t = weak.get()) t->set_color(c);
-            },
-            [weak]() {
-                CanvasModulate* t = weak.get();
-                return t ? t->get_color() : Color();
-            },
-            target, std::max(0.05, transition_sec));
+        [weak](Color c) {
+            if (CanvasModulate* t = weak.get()) t->set_color(c);
+        },
+        [weak]() {
+            CanvasModulate* t = weak.get();
+            return t ? t->get_color() : Color();
+        },
+        target, std::max(0.05, transition_sec));
 }
 
 void DayNightCycle::_set_player_light(bool on) {

@@ -13,21 +13,25 @@ double get_entrance_angle_rad(int64_t world_seed) {
     return rng.randf_range(0.0, 2.0 * M_PI);
 }
 
-bool is_passage_cell(Vector2i cell, Vector2i center, double angle, double safe_radius, double impassable_radius, double width) {
+bool is_passage_cell(Vector2i cell, Vector2i center, double angle, double safe_radius, double impassable_radius,
+                     double width) {
     const double ox = double(cell.x - center.x), oy = double(cell.y - center.y);
     const double d = std::sqrt(ox * ox + oy * oy);
     if (d < 0.35 * safe_radius || d > impassable_radius + PASSAGE_OUTER_EXTENSION_TILES) return false;
     double diff = std::atan2(oy, ox) - angle;
-    diff = std::remainder(diff, 2.0 * M_PI);  // wrapped into -pi..pi
+    diff = std::remainder(diff, 2.0 * M_PI); // wrapped into -pi..pi
     const double half = std::atan2(width / 2.0, std::max(d, 1.0));
     return std::abs(diff) <= half;
 }
 
-double get_passage_outer_radius_tiles(double impassable_radius) { return impassable_radius + PASSAGE_OUTER_EXTENSION_TILES; }
+double get_passage_outer_radius_tiles(double impassable_radius) {
+    return impassable_radius + PASSAGE_OUTER_EXTENSION_TILES;
+}
 
 Vector2i get_entrance_tile(Vector2i center, double impassable_radius, double angle, double inset) {
     const double distance = std::max(1.0, get_passage_outer_radius_tiles(impassable_radius) - inset);
-    return {int(std::round(center.x + std::cos(angle) * distance)), int(std::round(center.y + std::sin(angle) * distance))};
+    return {int(std::round(center.x + std::cos(angle) * distance)),
+            int(std::round(center.y + std::sin(angle) * distance))};
 }
 
 Vector2 tile_to_world_pos(const TileMapLayer* ground, Vector2i cell) {

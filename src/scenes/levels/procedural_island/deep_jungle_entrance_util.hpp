@@ -18,6 +18,7 @@ double get_entrance_angle_rad(int64_t world_seed);
 bool is_passage_cell(Vector2i cell, Vector2i center, double angle, double safe_radius, double impassable_radius,
                      double width = DEFAULT_CORRIDOR_WIDTH_TILES);
 double get_passage_outer_radius_tiles(double impassable_radius);
-Vector2i get_entrance_tile(Vector2i center, double impassable_radius, double angle, double inset = ENTRANCE_END_INSET_TILES);
+Vector2i get_entrance_tile(Vector2i center, double impassable_radius, double angle,
+                           double inset = ENTRANCE_END_INSET_TILES);
 Vector2 tile_to_world_pos(const TileMapLayer* ground, Vector2i cell);
 } // namespace DeepJungleEntranceUtil

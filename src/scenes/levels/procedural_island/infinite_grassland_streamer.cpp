@@ -6,19 +6,19 @@
 #include "engine/core/log.hpp"
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
-#include "engine/scene/scene_registry.hpp"
 #include "engine/noise/stable_hash.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/node2d.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/procedural_island/decoration_collection.hpp"
 #include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
-#include "engine/scene/autoload.hpp"
-#include "src/scenes/entities/player/player_manager.hpp"
 
 const Vector2i InfiniteGrasslandStreamer::GRASS_CELLS[GRASS_CELL_COUNT] = {
-        {2, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {2, 3}, {3, 3}, {5, 3}, {7, 3}, {1, 4}, {2, 4}};
+    {2, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {2, 3}, {3, 3}, {5, 3}, {7, 3}, {1, 4}, {2, 4}};
 
 namespace {
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -69,8 +69,12 @@ InfiniteGrasslandStreamer::~InfiniteGrasslandStreamer() {
 
 // ------------------------------------------------------------------------------------------ coordinates
 
-TileMapLayer* InfiniteGrasslandStreamer::_ground() const { return dynamic_cast<TileMapLayer*>(ObjectDB::get_instance(_ground_id)); }
-TileMapLayer* InfiniteGrasslandStreamer::_nav() const { return dynamic_cast<TileMapLayer*>(ObjectDB::get_instance(_nav_id)); }
+TileMapLayer* InfiniteGrasslandStreamer::_ground() const {
+    return dynamic_cast<TileMapLayer*>(ObjectDB::get_instance(_ground_id));
+}
+TileMapLayer* InfiniteGrasslandStreamer::_nav() const {
+    return dynamic_cast<TileMapLayer*>(ObjectDB::get_instance(_nav_id));
+}
 Node2D* InfiniteGrasslandStreamer::_y_sort() const { return dynamic_cast<Node2D*>(live_node(_y_sort_id)); }
 Node2D* InfiniteGrasslandStreamer::get_player() const { return dynamic_cast<Node2D*>(live_node(_player_id)); }
 
@@ -112,8 +116,8 @@ const std::vector<ObjectID>* InfiniteGrasslandStreamer::get_chunk_props(Vector2i
 
 // ------------------------------------------------------------------------------------------ life cycle
 
-void InfiniteGrasslandStreamer::setup(TileMapLayer* ground, TileMapLayer* navigation, Node2D* y_sort_root, Node2D* player,
-                                      Node* clouds) {
+void InfiniteGrasslandStreamer::setup(TileMapLayer* ground, TileMapLayer* navigation, Node2D* y_sort_root,
+                                      Node2D* player, Node* clouds) {
     (void)clouds;
     _ground_id = ground ? ground->get_instance_id() : ObjectID();
     _nav_id = navigation ? navigation->get_instance_id() : ObjectID();
@@ -128,7 +132,8 @@ bool InfiniteGrasslandStreamer::_tile_layers_ok(bool log) const {
 }
 
 void InfiniteGrasslandStreamer::_seed() {
-    _world_seed = generation_seed != 0 ? generation_seed : int64_t(RandomNumberGenerator::global().randi() & 0x7fffffffu);
+    _world_seed =
+        generation_seed != 0 ? generation_seed : int64_t(RandomNumberGenerator::global().randi() & 0x7fffffffu);
     struct NoiseSetup {
         NoiseGenerator* noise;
         int64_t offset;
@@ -303,18 +308,22 @@ bool InfiniteGrasslandStreamer::_wants_tree_at_distance(double d, double n) cons
     if (d >= impassable_radius_tiles) return true;
     double chance;
     if (d >= dense_start_radius_tiles) {
-        const double t = std::clamp((d - dense_start_radius_tiles) / std::max(1.0, impassable_radius_tiles - dense_start_radius_tiles), 0.0, 1.0);
+        const double t = std::clamp((d - dense_start_radius_tiles) /
+                                        std::max(1.0, impassable_radius_tiles - dense_start_radius_tiles),
+                                    0.0, 1.0);
         chance = 0.55 + (0.99 - 0.55) * t;
     } else {
-        const double t = std::clamp((d - safe_radius_tiles) / std::max(1.0, dense_start_radius_tiles - safe_radius_tiles), 0.0, 1.0);
+        const double t =
+            std::clamp((d - safe_radius_tiles) / std::max(1.0, dense_start_radius_tiles - safe_radius_tiles), 0.0, 1.0);
         chance = 0.62 * t;
     }
     return n > 1.0 - chance;
 }
 
-InfiniteGrasslandStreamer::TreeSpawnKind InfiniteGrasslandStreamer::_resolve_tree_spawn(Vector2i cell, double d, double n,
-                                                                                         RandomNumberGenerator& rng,
-                                                                                         double sham_radius) {
+InfiniteGrasslandStreamer::TreeSpawnKind InfiniteGrasslandStreamer::_resolve_tree_spawn(Vector2i cell, double d,
+                                                                                        double n,
+                                                                                        RandomNumberGenerator& rng,
+                                                                                        double sham_radius) {
     if (_is_passage_cell(cell)) return TreeSpawnKind::NONE;
     if (d < safe_radius_tiles) return TreeSpawnKind::NONE;
     if (d >= impassable_radius_tiles) return TreeSpawnKind::SHAM;
@@ -327,7 +336,9 @@ InfiniteGrasslandStreamer::TreeSpawnKind InfiniteGrasslandStreamer::_resolve_tre
 }
 
 const DecorationCollection& InfiniteGrasslandStreamer::_decorations() {
-    if (!_decos) _decos = DecorationCollection::load(decoration_collection.empty() ? DecorationCollection::GRASSLAND_PATH : decoration_collection);
+    if (!_decos)
+        _decos = DecorationCollection::load(decoration_collection.empty() ? DecorationCollection::GRASSLAND_PATH
+                                                                          : decoration_collection);
     return *_decos;
 }
 
@@ -336,8 +347,10 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
     std::vector<ObjectID>& record = _active_chunks[chunk];
     _active_order.push_back(chunk);
     RandomNumberGenerator chunk_rng(uint64_t(StableHash::int_triple31(chunk.x, chunk.y, _world_seed)));
-    const double sham_radius = sham_forest_from_radius_tiles >= 0.0 ? sham_forest_from_radius_tiles : dense_start_radius_tiles;
-    const double resource_radius = resource_max_radius_tiles >= 0.0 ? resource_max_radius_tiles : impassable_radius_tiles;
+    const double sham_radius =
+        sham_forest_from_radius_tiles >= 0.0 ? sham_forest_from_radius_tiles : dense_start_radius_tiles;
+    const double resource_radius =
+        resource_max_radius_tiles >= 0.0 ? resource_max_radius_tiles : impassable_radius_tiles;
     const int s = std::max(1, chunk_size_tiles);
     const Vector2i origin{chunk.x * s, chunk.y * s};
     _grass_scratch.clear();
@@ -385,7 +398,8 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
     }
     _passage_open_cache = -1;
     if (TileMapLayer* g = _ground())
-        for (size_t i = 0; i < _grass_scratch.size(); ++i) g->set_cell(_grass_scratch[i], 0, GRASS_CELLS[_grass_pick_scratch[i]], 0);
+        for (size_t i = 0; i < _grass_scratch.size(); ++i)
+            g->set_cell(_grass_scratch[i], 0, GRASS_CELLS[_grass_pick_scratch[i]], 0);
     if (TileMapLayer* n = _nav())
         for (Vector2i c : _nav_scratch) n->set_cell(c, 0, {0, 0}, 0);
     _mark_nav_dirty();
@@ -395,7 +409,7 @@ void InfiniteGrasslandStreamer::_attach(Node* prop, std::unique_ptr<Node> owned,
     Node2D* root = _y_sort();
     if (auto* p2d = dynamic_cast<Node2D*>(prop)) p2d->set_position(cell_to_world(cell));
     prop->set_meta(ISLAND_NAV_CELL_META, Variant(cell));
-    if (root == nullptr) return;  // `owned` (a new prop with nowhere to go) is dropped
+    if (root == nullptr) return; // `owned` (a new prop with nowhere to go) is dropped
     root->set_y_sort_enabled(true);
     prop->add_to_group(GameGroups::ISLAND_GENERATED_PROP);
     if (prop->get_parent() == root) return;
@@ -545,9 +559,11 @@ void InfiniteGrasslandStreamer::_place_entrance() {
     _remove_entrance(true);
     std::unique_ptr<Node> made = SceneRegistry::instantiate(DEEP_JUNGLE_ENTRANCE_SCENE);
     if (!made) return;
-    const Vector2i tile = DeepJungleEntranceUtil::get_entrance_tile(world_center_tiles, impassable_radius_tiles, _passage_angle);
+    const Vector2i tile =
+        DeepJungleEntranceUtil::get_entrance_tile(world_center_tiles, impassable_radius_tiles, _passage_angle);
     Node* entrance = root->add_child(std::move(made));
-    if (auto* e2d = dynamic_cast<Node2D*>(entrance)) e2d->set_global_position(DeepJungleEntranceUtil::tile_to_world_pos(_ground(), tile));
+    if (auto* e2d = dynamic_cast<Node2D*>(entrance))
+        e2d->set_global_position(DeepJungleEntranceUtil::tile_to_world_pos(_ground(), tile));
     _entrance_id = entrance->get_instance_id();
 }
 
@@ -573,7 +589,8 @@ void InfiniteGrasslandStreamer::_rebuild_passage_chunks() {
     std::vector<Vector2i> chunks;
     for (int i = 0; i < steps; ++i) {
         const double distance = from + (to - from) * double(i) / double(std::max(1, steps - 1));
-        const Vector2 centre = Vector2(float(world_center_tiles.x), float(world_center_tiles.y)) + dir * float(distance);
+        const Vector2 centre =
+            Vector2(float(world_center_tiles.x), float(world_center_tiles.y)) + dir * float(distance);
         for (int w = -2; w <= 2; ++w) {
             const Vector2 p = centre + lateral * float(w * spacing);
             const Vector2i chunk = cell_to_chunk({int(std::round(p.x)), int(std::round(p.y))});

@@ -44,7 +44,8 @@ public:
     static constexpr const char* SHAM_TREE_SCENE = "res://scenes/entities/tree/sham_tree";
     static constexpr const char* SHAM_TREE2_SCENE = "res://scenes/entities/tree/sham_tree2";
     static constexpr const char* ROCK_SCENE = "res://scenes/entities/rock/rock";
-    static constexpr const char* DEEP_JUNGLE_ENTRANCE_SCENE = "res://scenes/interactable/deep_jungle_entrance/deep_jungle_entrance";
+    static constexpr const char* DEEP_JUNGLE_ENTRANCE_SCENE =
+        "res://scenes/interactable/deep_jungle_entrance/deep_jungle_entrance";
     static constexpr const char* PASSAGE_NPC_ID = "island_lord_daughter";
     static constexpr const char* ISLAND_NAV_CELL_META = "island_nav_cell";
     static constexpr int GRASS_CELL_COUNT = 13;
@@ -69,7 +70,7 @@ public:
     int resource_stride = 1;
     double rock_noise_threshold = 0.6;
     double deco_noise_threshold = 0.45;
-    std::string decoration_collection;  // empty: the grassland collection
+    std::string decoration_collection; // empty: the grassland collection
     double resource_max_radius_tiles = -1.0;
     double sham_forest_from_radius_tiles = -1.0;
     double choppable_tree_chance_in_dense = 1.0;
@@ -77,7 +78,8 @@ public:
     double passage_corridor_width_tiles = 5.0;
 
     // ---- the level and the game scene
-    void setup(TileMapLayer* ground, TileMapLayer* navigation, Node2D* y_sort_root, Node2D* player, Node* clouds = nullptr);
+    void setup(TileMapLayer* ground, TileMapLayer* navigation, Node2D* y_sort_root, Node2D* player,
+               Node* clouds = nullptr);
     void begin();
     void reseed_world();
     void reset_world(bool immediate = false);

@@ -52,8 +52,8 @@ IslandNightSpawner::IslandNightSpawner() {
 void IslandNightSpawner::_load_tables() {
     std::string text;
     Json data;
-    if (!FileAccess::read_text(std::string(TABLE_PATH) + ".json", text, nullptr, 1 << 20) || !JsonUtil::parse(text, data) ||
-        !data.is_object()) {
+    if (!FileAccess::read_text(std::string(TABLE_PATH) + ".json", text, nullptr, 1 << 20) ||
+        !JsonUtil::parse(text, data) || !data.is_object()) {
         push_error(std::string("IslandNightSpawner: cannot read ") + TABLE_PATH);
         return;
     }
@@ -78,7 +78,8 @@ void IslandNightSpawner::_load_tables() {
             b.scene = JsonUtil::get_string(row, "scene");
             if (!b.scene.empty()) _bosses.push_back(std::move(b));
         }
-    std::sort(_bosses.begin(), _bosses.end(), [](const BossRow& a, const BossRow& b) { return a.from_day > b.from_day; });
+    std::sort(_bosses.begin(), _bosses.end(),
+              [](const BossRow& a, const BossRow& b) { return a.from_day > b.from_day; });
     boss_scene = JsonUtil::get_string(data, "default_boss", MINOTAUR);
 }
 
@@ -135,7 +136,9 @@ bool IslandNightSpawner::_is_day() const {
 
 // ------------------------------------------------------------------------------------------ rules
 
-int64_t IslandNightSpawner::scaled_day() const { return std::clamp<int64_t>(current_day, 1, std::max(1, max_scale_days)); }
+int64_t IslandNightSpawner::scaled_day() const {
+    return std::clamp<int64_t>(current_day, 1, std::max(1, max_scale_days));
+}
 
 double IslandNightSpawner::scaled_interval() const {
     const double o = double(scaled_day() - 1);
@@ -185,7 +188,8 @@ void IslandNightSpawner::apply_day_scaling(Enemy* enemy, const std::string& kind
     const double o = double(d - 1);
     enemy->register_base_move_speed();
     const double h = 1.0 + health_scale_per_day * o;
-    const double g = EnemyDamageScaling::damage_multiplier(o, damage_scale_per_day, double(damage_late_game_pivot), damage_late_game_accel);
+    const double g = EnemyDamageScaling::damage_multiplier(o, damage_scale_per_day, double(damage_late_game_pivot),
+                                                           damage_late_game_accel);
     const double s = 1.0 + speed_scale_per_day * o;
     const double k = 1.0 + loot_scale_per_day * o;
     const int64_t max_days = std::max(1, max_scale_days);
@@ -199,7 +203,8 @@ void IslandNightSpawner::apply_day_scaling(Enemy* enemy, const std::string& kind
     const double c = std::clamp(1.0 - cooldown_scale_per_day * o, 0.55, 1.0);
     // Jumpers and chargers scale their own cooldowns and special speeds through the kind hook; a shooter's
     // attack speed is its seconds between shots.
-    if (!enemy->scale_island_cooldowns(c, s) && kind == "shooter") enemy->attack_speed = std::max(0.6, enemy->attack_speed * c);
+    if (!enemy->scale_island_cooldowns(c, s) && kind == "shooter")
+        enemy->attack_speed = std::max(0.6, enemy->attack_speed * c);
     if (enemy->hit_area != nullptr) enemy->hit_area->damage = enemy->attack_damage;
     if (enemy->navigation_agent != nullptr) enemy->_sync_navigation_agent_speed();
     if (HealthComponent* hc = health_of(enemy)) {
@@ -275,7 +280,8 @@ bool IslandNightSpawner::find_spawn_point(Vector2 around, Vector2& out) {
 bool IslandNightSpawner::find_boss_spawn_point(Vector2 around, Vector2& out) {
     Vector2 half;
     const bool have_half = _view_half(half);
-    const double inner = have_half ? std::max(spawn_radius_min, std::min(half.x, half.y) + boss_spawn_offscreen_margin) : spawn_radius_max;
+    const double inner = have_half ? std::max(spawn_radius_min, std::min(half.x, half.y) + boss_spawn_offscreen_margin)
+                                   : spawn_radius_max;
     const double outer = inner + boss_spawn_radius_max_extra;
     const double snap = boss_nav_snap_max_distance;
     if (_ring_search(around, inner, outer, snap, 2 * spawn_attempts, boss_spawn_offscreen_margin, out)) return true;
@@ -295,7 +301,9 @@ bool IslandNightSpawner::find_boss_spawn_point(Vector2 around, Vector2& out) {
                     if (!map->get_closest_point(candidate, snapped)) continue;
                     if ((snapped - candidate).length() > snap * 4.0) continue;
                     const double d = (snapped - around).length();
-                    if (d < 0.65 * inner || !_offscreen(snapped, around, boss_spawn_offscreen_margin * 0.5, have_half, half)) continue;
+                    if (d < 0.65 * inner ||
+                        !_offscreen(snapped, around, boss_spawn_offscreen_margin * 0.5, have_half, half))
+                        continue;
                     const double diff = std::abs(d - inner);
                     if (!found || diff < best) {
                         found = true;
@@ -305,7 +313,8 @@ bool IslandNightSpawner::find_boss_spawn_point(Vector2 around, Vector2& out) {
                 }
                 if (found) return true;
             }
-    return _ring_search(around, std::max(260.0, 0.7 * inner), outer, snap * 4.0, 48, boss_spawn_offscreen_margin * 0.5, out);
+    return _ring_search(around, std::max(260.0, 0.7 * inner), outer, snap * 4.0, 48, boss_spawn_offscreen_margin * 0.5,
+                        out);
 }
 
 // ------------------------------------------------------------------------------------------ the alive list
@@ -371,7 +380,8 @@ bool IslandNightSpawner::is_boss_alive() const {
         if (Enemy* enemy = live<Enemy>(e.id); enemy != nullptr && _counts_as_boss(enemy)) return true;
     if (auto* root = live<Node>(_spawn_root_id))
         for (Node* child : root->get_children())
-            if (auto* enemy = dynamic_cast<Enemy*>(child); enemy != nullptr && !enemy->is_queued_for_deletion() && _counts_as_boss(enemy))
+            if (auto* enemy = dynamic_cast<Enemy*>(child);
+                enemy != nullptr && !enemy->is_queued_for_deletion() && _counts_as_boss(enemy))
                 return true;
     return false;
 }
@@ -383,7 +393,8 @@ Node2D* IslandNightSpawner::_player() {
     Node2D* player = nullptr;
     if (PlayerManager* manager = autoload<PlayerManager>()) player = dynamic_cast<Node2D*>(manager->get_player());
     if (player == nullptr)
-        if (SceneTree* tree = get_tree()) player = dynamic_cast<Node2D*>(tree->get_first_node_in_group(GameGroups::PLAYER));
+        if (SceneTree* tree = get_tree())
+            player = dynamic_cast<Node2D*>(tree->get_first_node_in_group(GameGroups::PLAYER));
     _player_id = player ? player->get_instance_id() : ObjectID();
     return player;
 }
@@ -436,8 +447,8 @@ bool IslandNightSpawner::spawn_one() {
     root->add_child(std::move(made));
     apply_day_scaling(enemy, kind);
     if (elite)
-        enemy->apply_as_elite(elite_health_multiplier, elite_damage_multiplier, elite_speed_multiplier, elite_loot_bonus,
-                              elite_visual_scale);
+        enemy->apply_as_elite(elite_health_multiplier, elite_damage_multiplier, elite_speed_multiplier,
+                              elite_loot_bonus, elite_visual_scale);
     _register(enemy, kind, _counts_as_boss(enemy));
     return true;
 }
@@ -492,7 +503,8 @@ void IslandNightSpawner::_raise_boss(int64_t m) {
     std::unique_ptr<Node> made = SceneRegistry::instantiate(scene);
     auto* boss = dynamic_cast<Enemy*>(made.get());
     if (boss == nullptr) {
-        push_error("IslandNightSpawner: the boss of island boss milestone " + std::to_string(m) + " is not an enemy: " + scene);
+        push_error("IslandNightSpawner: the boss of island boss milestone " + std::to_string(m) +
+                   " is not an enemy: " + scene);
         return;
     }
     boss->set_y_sort_enabled(true);
@@ -605,7 +617,8 @@ void IslandNightSpawner::_work_burn(double step) {
         double elapsed = _burn[raw] + step;
         while (elapsed >= tick && live<Enemy>(id) != nullptr && e->is_damageable()) {
             HealthComponent* hc = health_of(e);
-            const int64_t dmg = std::max<int64_t>(1, int64_t(std::ceil(double(hc ? hc->get_max_health() : 1) * day_burn_damage_ratio)));
+            const int64_t dmg =
+                std::max<int64_t>(1, int64_t(std::ceil(double(hc ? hc->get_max_health() : 1) * day_burn_damage_ratio)));
             e->take_damage(dmg, false);
             elapsed -= tick;
         }

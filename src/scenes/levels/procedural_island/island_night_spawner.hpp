@@ -69,7 +69,7 @@ public:
     double day_burn_tick_sec = 1.0;
     // ---- bosses
     int boss_spawn_interval_days = 5;
-    std::string boss_scene;  // the boss below the first unlock day; empty: the minotaur
+    std::string boss_scene; // the boss below the first unlock day; empty: the minotaur
     int64_t boss_loot_bonus_per_day = 2;
     double boss_spawn_offscreen_margin = 80.0;
     double boss_spawn_radius_max_extra = 220.0;
@@ -123,7 +123,7 @@ private:
     };
     struct PoolRow {
         int64_t from_day = 1;
-        std::vector<std::pair<std::string, int64_t>> weights;  // kind, weight, in pick order
+        std::vector<std::pair<std::string, int64_t>> weights; // kind, weight, in pick order
     };
     struct BossRow {
         int64_t from_day = 1;
@@ -161,8 +161,8 @@ private:
     int _retry_count = 0;
     bool _night_connected = false;
     std::unordered_map<uint64_t, double> _burn;
-    std::vector<PoolRow> _pools;      // by from_day, ascending
-    std::vector<BossRow> _bosses;     // by from_day, descending
-    std::unordered_map<std::string, std::string> _scenes;  // kind -> scene
+    std::vector<PoolRow> _pools;                          // by from_day, ascending
+    std::vector<BossRow> _bosses;                         // by from_day, descending
+    std::unordered_map<std::string, std::string> _scenes; // kind -> scene
     Vector2 _half_override{-1.0f, -1.0f};
 };

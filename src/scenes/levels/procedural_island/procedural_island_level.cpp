@@ -95,7 +95,7 @@ ProceduralIslandLevel::ProceduralIslandLevel() {
     GameTheme::apply(box);
     _day_label = named<Label>(box, "DayLabel");
     _day_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    _day_label->set_meta("i18n_src", std::string());  // filled from the translated pattern
+    _day_label->set_meta("i18n_src", std::string()); // filled from the translated pattern
     _day_label->set_theme_type_variation(GameTheme::TITLE_LABEL);
     _day_label->add_theme_font_size_override("font_size", 10);
     _day_label->add_theme_constant_override("outline_size", 2);
@@ -108,9 +108,11 @@ ProceduralIslandLevel::ProceduralIslandLevel() {
     _skip->set_text("跳过白天");
     _skip->set_theme_type_variation(GameTheme::SMALL_BUTTON);
     _skip->set_visible(false);
-    _skip->pressed.connect([this] {
-        if (_cycle != nullptr && !_cycle->is_night) _cycle->skip_to_night();
-    }, this);
+    _skip->pressed.connect(
+        [this] {
+            if (_cycle != nullptr && !_cycle->is_night) _cycle->skip_to_night();
+        },
+        this);
     adopt_common_nodes();
 }
 
@@ -151,12 +153,16 @@ void ProceduralIslandLevel::_exit_tree() {
     Level::_exit_tree();
 }
 
-int64_t ProceduralIslandLevel::get_clock_day() const { return _cycle != nullptr ? std::max<int64_t>(1, _cycle->current_day) : 0; }
+int64_t ProceduralIslandLevel::get_clock_day() const {
+    return _cycle != nullptr ? std::max<int64_t>(1, _cycle->current_day) : 0;
+}
 bool ProceduralIslandLevel::is_clock_night() const { return _cycle != nullptr && _cycle->is_night; }
 bool ProceduralIslandLevel::enables_player_light_at_night() const {
     return _cycle != nullptr && _cycle->enable_player_light_at_night;
 }
-Signal<bool>* ProceduralIslandLevel::clock_phase_changed_signal() { return _cycle != nullptr ? &_cycle->phase_changed : nullptr; }
+Signal<bool>* ProceduralIslandLevel::clock_phase_changed_signal() {
+    return _cycle != nullptr ? &_cycle->phase_changed : nullptr;
+}
 void ProceduralIslandLevel::shutdown_streamers() {
     if (_streamer != nullptr) _streamer->shutdown();
     if (_spawner != nullptr) _spawner->set_active(false);
@@ -171,14 +177,18 @@ void ProceduralIslandLevel::_wire_systems() {
     if (_cycle != nullptr && _tint != nullptr) {
         const int64_t best = manager ? manager->get_highest_survival_day() : 1;
         const int64_t start_day = manager ? manager->get_current_island_day(std::max<int64_t>(1, best)) : 1;
-        const bool start_night = manager ? manager->get_current_island_is_night(_cycle->start_at_night) : _cycle->start_at_night;
+        const bool start_night =
+            manager ? manager->get_current_island_is_night(_cycle->start_at_night) : _cycle->start_at_night;
         _cycle->setup(_tint, start_day, start_night);
-        _cycle->day_changed.connect([this](int64_t day) {
-            _show_day(day);
-            _on_day_changed(day);
-        }, this);
+        _cycle->day_changed.connect(
+            [this](int64_t day) {
+                _show_day(day);
+                _on_day_changed(day);
+            },
+            this);
         _cycle->phase_changed.connect([this](bool night) { _on_phase_changed(night); }, this);
-        _cycle->phase_progress_changed.connect([this](double p, bool night, double, double) { _on_phase_progress(p, night); }, this);
+        _cycle->phase_progress_changed.connect(
+            [this](double p, bool night, double, double) { _on_phase_progress(p, night); }, this);
         _show_day(_cycle->current_day);
         _last_reported_day = std::max(_last_reported_day, _cycle->current_day);
         _on_phase_progress(0.0, _cycle->is_night);
@@ -198,10 +208,12 @@ void ProceduralIslandLevel::_wire_systems() {
         _spawner->set_active(night);
         if (!regenerate_on_ready) refresh_boss_when_nav_ready_after(0);
         if (_cycle != nullptr) {
-            _cycle->night_started.connect([this] {
-                _spawner->set_active(true);
-                _on_night_started_boss_refresh();
-            }, this);
+            _cycle->night_started.connect(
+                [this] {
+                    _spawner->set_active(true);
+                    _on_night_started_boss_refresh();
+                },
+                this);
             _cycle->day_started.connect([this] { _spawner->set_active(false); }, this);
             _cycle->day_changed.connect([this](int64_t day) { _spawner->set_day(day); }, this);
         }
@@ -263,7 +275,8 @@ void ProceduralIslandLevel::regenerate_island() {
     if (generation_seed != 0) _streamer->generation_seed = generation_seed;
     Node2D* player = get_player();
     if (player == nullptr)
-        if (SceneTree* tree = get_tree()) player = dynamic_cast<Node2D*>(tree->get_first_node_in_group(GameGroups::PLAYER));
+        if (SceneTree* tree = get_tree())
+            player = dynamic_cast<Node2D*>(tree->get_first_node_in_group(GameGroups::PLAYER));
     _streamer->setup(_ground, get_navigation_layer(), get_y_sort(), player, _clouds);
     _streamer->begin();
     refresh_boss_when_nav_ready_after(0);
@@ -293,7 +306,8 @@ bool ProceduralIslandLevel::is_navigation_ready() const {
 void ProceduralIslandLevel::_show_day(int64_t day) {
     if (_day_label == nullptr) return;
     std::string text = LocaleManager::tr("第%d天");
-    if (size_t p = text.find("%d"); p != std::string::npos) text.replace(p, 2, std::to_string(std::max<int64_t>(1, day)));
+    if (size_t p = text.find("%d"); p != std::string::npos)
+        text.replace(p, 2, std::to_string(std::max<int64_t>(1, day)));
     _day_label->set_text(text);
 }
 
@@ -302,9 +316,10 @@ void ProceduralIslandLevel::_on_phase_progress(double progress, bool is_night) {
     if (!_bar_textured || _bar_night != is_night) {
         _bar_textured = true;
         _bar_night = is_night;
-        _phase_bar->set_under_texture(TextureLoader::load(is_night ? "res://assets/UI/bluebar_00" : "res://assets/UI/greenbar_00"));
+        _phase_bar->set_under_texture(
+            TextureLoader::load(is_night ? "res://assets/UI/bluebar_00" : "res://assets/UI/greenbar_00"));
         _phase_bar->set_progress_texture(
-                TextureLoader::load(is_night ? "res://assets/UI/greenbar_06-1" : "res://assets/UI/greenbar_06"));
+            TextureLoader::load(is_night ? "res://assets/UI/greenbar_06-1" : "res://assets/UI/greenbar_06"));
     }
     _phase_bar->set_value(std::clamp(progress * 100.0, 0.0, 100.0));
     _phase_bar->set_modulate(Color(1, 1, 1, 1));
@@ -312,7 +327,8 @@ void ProceduralIslandLevel::_on_phase_progress(double progress, bool is_night) {
 }
 
 void ProceduralIslandLevel::_on_phase_changed(bool is_night) {
-    if (PlayerManager* manager = autoload<PlayerManager>()) manager->record_current_island_state(_cycle->current_day, is_night, false);
+    if (PlayerManager* manager = autoload<PlayerManager>())
+        manager->record_current_island_state(_cycle->current_day, is_night, false);
     _update_skip_button();
 }
 
@@ -336,7 +352,8 @@ void ProceduralIslandLevel::_sync_player_light() {
     if (_cycle == nullptr || !_cycle->is_night || !_cycle->enable_player_light_at_night) return;
     PlayerBody* player = get_player();
     if (player == nullptr)
-        if (SceneTree* tree = get_tree()) player = dynamic_cast<PlayerBody*>(tree->get_first_node_in_group(GameGroups::PLAYER));
+        if (SceneTree* tree = get_tree())
+            player = dynamic_cast<PlayerBody*>(tree->get_first_node_in_group(GameGroups::PLAYER));
     if (player != nullptr) player->enable_point_light(true);
 }
 
@@ -353,7 +370,6 @@ void ProceduralIslandLevel::_apply_cloud_visibility() {
 }
 
 // ------------------------------------------------------------------------------------------ game scene hooks
-
 
 void ProceduralIslandLevel::set_spawner_day(int64_t day) {
     if (_spawner != nullptr) _spawner->set_day(day);
@@ -375,7 +391,6 @@ bool ProceduralIslandLevel::rewind_island_clock() {
 void ProceduralIslandLevel::refresh_deep_jungle_passage() {
     if (_streamer != nullptr) _streamer->refresh_deep_jungle_passage();
 }
-
 
 Vector2 ProceduralIslandLevel::get_player_spawn_position() const {
     return _streamer != nullptr ? _streamer->cell_to_world(_streamer->world_center_tiles) : Vector2{};

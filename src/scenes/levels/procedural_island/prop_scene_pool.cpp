@@ -11,13 +11,15 @@ Node* live(ObjectID id) {
 
 void free_now(Node* n) {
     if (Node* parent = n->get_parent())
-        parent->remove_child(n);  // the returned owner deletes it here
+        parent->remove_child(n); // the returned owner deletes it here
     else
         delete n;
 }
 } // namespace
 
-void PropScenePool::setup(Node* pool_root) { _root_id = pool_root != nullptr ? pool_root->get_instance_id() : ObjectID(); }
+void PropScenePool::setup(Node* pool_root) {
+    _root_id = pool_root != nullptr ? pool_root->get_instance_id() : ObjectID();
+}
 
 Node* PropScenePool::get_root() const { return live(_root_id); }
 

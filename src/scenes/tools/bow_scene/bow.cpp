@@ -65,7 +65,8 @@ Bow::Bow() {
     adopt_nodes(anim, cooldown, nullptr, sprite, nullptr);
     // Drawn back, released at the key, then settled.
     auto attack = make_clip(ATTACK_LENGTH);
-    add_offset_x_track(*attack, sprite, "Sprite", {{0.0, 0.0f}, {RELEASE_KEY_SEC, -2.0f}, {0.24, 1.0f}, {ATTACK_LENGTH, 0.0f}});
+    add_offset_x_track(*attack, sprite, "Sprite",
+                       {{0.0, 0.0f}, {RELEASE_KEY_SEC, -2.0f}, {0.24, 1.0f}, {ATTACK_LENGTH, 0.0f}});
     const ObjectID self = get_instance_id();
     add_call(*attack, ".", RELEASE_KEY_SEC, [self]() {
         if (auto* bow = live<Bow>(self)) bow->shoot_projectile();
@@ -166,8 +167,10 @@ void Bow::shoot_projectile() {
     const Vector2 resolved = extend_aim_past_enemy(spawn, base);
     const int64_t multishot = current_tool_data ? current_tool_data->get_legendary_multishot_count() : 0;
     if (is_skill_burst_active()) {
-        if (multishot > 0) _multishot_volley(spawn, base, resolved, multishot);
-        else _spawn_arrow(spawn, jitter(resolved));
+        if (multishot > 0)
+            _multishot_volley(spawn, base, resolved, multishot);
+        else
+            _spawn_arrow(spawn, jitter(resolved));
         return;
     }
     if (_normal_shot_count >= NORMAL_SHOTS_BEFORE_TRIPLE) {
@@ -175,8 +178,10 @@ void Bow::shoot_projectile() {
         _normal_shot_count = 0;
         return;
     }
-    if (multishot > 0) _multishot_volley(spawn, base, resolved, multishot);
-    else _spawn_arrow(spawn, jitter(resolved));
+    if (multishot > 0)
+        _multishot_volley(spawn, base, resolved, multishot);
+    else
+        _spawn_arrow(spawn, jitter(resolved));
     ++_normal_shot_count;
 }
 
@@ -204,7 +209,8 @@ void Bow::_multishot_volley(Vector2 spawn, Vector2 base_aim, Vector2 resolved, i
         c.push_back(e);
     }
     std::sort(c.begin() + long(others_from), c.end(), [spawn](Node2D* a, Node2D* b) {
-        return (a->get_global_position() - spawn).length_squared() < (b->get_global_position() - spawn).length_squared();
+        return (a->get_global_position() - spawn).length_squared() <
+               (b->get_global_position() - spawn).length_squared();
     });
     if (c.empty()) {
         _spawn_arrow(spawn, jitter(resolved));
@@ -214,7 +220,8 @@ void Bow::_multishot_volley(Vector2 spawn, Vector2 base_aim, Vector2 resolved, i
     for (size_t i = 0; i < n; ++i) {
         Node2D* target = c[i];
         Vector2 point = target->get_global_position();
-        if (dynamic_cast<Player*>(get_wielder()) != nullptr) point = _enemy_point(target);
+        if (dynamic_cast<Player*>(get_wielder()) != nullptr)
+            point = _enemy_point(target);
         else if (auto* enemy = dynamic_cast<Enemy*>(target); enemy != nullptr && enemy->get_hurt_area() != nullptr)
             point = enemy->get_hurt_area()->get_global_position();
         _spawn_arrow(spawn, extend_aim_past_enemy(spawn, point));
@@ -236,8 +243,10 @@ Node* Bow::_spawn_arrow(Vector2 spawn, Vector2 aim) {
     if (auto* bow_arrow = dynamic_cast<BowProjectile*>(arrow)) bow_arrow->target_global = aim;
     if (current_tool_data) arrow->damage = std::max<int64_t>(1, current_tool_data->get_effective_base_damage());
     if (HitArea2D* hit = arrow->get_hit_area()) {
-        if (summon) WeaponAiWielderUtil::assign_weapon_hit_source(hit, wielder);
-        else hit->set_attacking_player(player);
+        if (summon)
+            WeaponAiWielderUtil::assign_weapon_hit_source(hit, wielder);
+        else
+            hit->set_attacking_player(player);
     }
     _last_volley.push_back(arrow->get_instance_id());
     parent->add_child(std::move(made));

@@ -135,7 +135,8 @@ void Gun::_spawn_scatter_volley(Vector2 at, Vector2 aim, bool powered, bool skil
         _spawn_projectile(at, aim, powered, skill_piercing, mods, 1.0);
         return;
     }
-    const double spread_deg = mods.scatter_spread_deg > 0.0 ? mods.scatter_spread_deg : ToolAffix::LEGENDARY_SCATTER_SPREAD_DEG;
+    const double spread_deg =
+        mods.scatter_spread_deg > 0.0 ? mods.scatter_spread_deg : ToolAffix::LEGENDARY_SCATTER_SPREAD_DEG;
     const double spread = Math::deg_to_rad(spread_deg);
     const double first = double(aim.angle()) - spread * 0.5;
     const int64_t centre = (count - 1) / 2;

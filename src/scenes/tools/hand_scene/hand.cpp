@@ -16,14 +16,15 @@ Hand::Hand() {
     set_name("Hand");
     Sprite2D* sprite = add_sprite(this, TEXTURE, 1, Vector2(1.0f, 2.5f));
     sprite->set_position(Vector2(4.0f, 0.0f));
-    HitArea2D* hit = add_hit_area(sprite, std::make_shared<CircleShape2D>(7.0f), Vector2(3.0f, 0.0f),
-                                  PhysicsLayers::ENEMY_HURT);
+    HitArea2D* hit =
+        add_hit_area(sprite, std::make_shared<CircleShape2D>(7.0f), Vector2(3.0f, 0.0f), PhysicsLayers::ENEMY_HURT);
     hit->set_damage(PUNCH_DAMAGE);
     Timer* cooldown = add_timer(this, "CooldownTimer", COOLDOWN_SEC);
     AnimationPlayer* anim = add_animation_player(this);
 
     auto attack = make_clip(ATTACK_LENGTH);
-    add_offset_x_track(*attack, sprite, "Sprite", {{0.0, 4.0f}, {0.25, 1.0f}, {0.35, 12.0f}, {0.42, 12.0f}, {0.5, 4.0f}});
+    add_offset_x_track(*attack, sprite, "Sprite",
+                       {{0.0, 4.0f}, {0.25, 1.0f}, {0.35, 12.0f}, {0.42, 12.0f}, {0.5, 4.0f}});
     add_window_track(*attack, hit, "Sprite/HitArea2D", HIT_WINDOW.start, HIT_WINDOW.end);
     anim->add_animation(ANIM_ATTACK, attack);
     auto reset = make_clip(0.01);

@@ -42,13 +42,20 @@ Pickaxe::Pickaxe() {
 
     auto attack = make_clip(ATTACK_LENGTH);
     add_rotation_track(*attack, sprite, "Sprite",
-                       {{0.0, -45.0f}, {0.05, -100.0f}, {0.2, -140.0f}, {0.24, -60.0f}, {0.28, -15.0f}, {0.33, 5.0f},
-                        {0.39, 20.0f}, {0.5, 25.0f}, {0.6, -45.0f}});
+                       {{0.0, -45.0f},
+                        {0.05, -100.0f},
+                        {0.2, -140.0f},
+                        {0.24, -60.0f},
+                        {0.28, -15.0f},
+                        {0.33, 5.0f},
+                        {0.39, 20.0f},
+                        {0.5, 25.0f},
+                        {0.6, -45.0f}});
     add_window_track(*attack, hit, "HitArea2D", DEFAULT_HIT_WINDOW.start, DEFAULT_HIT_WINDOW.end);
-    const int shape_track = attack->add_value_track("Sprite/GatherArea2D/CollisionShape2D", "disabled",
-                                                    [this](const Variant& v) {
-                                                        if (v.is<bool>()) _gather_shape->set_disabled(v.get<bool>());
-                                                    });
+    const int shape_track =
+        attack->add_value_track("Sprite/GatherArea2D/CollisionShape2D", "disabled", [this](const Variant& v) {
+            if (v.is<bool>()) _gather_shape->set_disabled(v.get<bool>());
+        });
     attack->insert_value_key(shape_track, 0.0, Variant(true));
     attack->insert_value_key(shape_track, DEFAULT_GATHER_WINDOW.start, Variant(false));
     attack->insert_value_key(shape_track, DEFAULT_GATHER_WINDOW.end, Variant(true));
@@ -94,7 +101,7 @@ ToolScene::HitWindow Pickaxe::get_gather_window() const {
 bool Pickaxe::animation_segment_hits_window(double prev, double pos, HitWindow window) {
     if (window.contains(pos)) return true;
     const double from = prev < 0.0 ? 0.0 : prev;
-    if (pos + 0.001 < from) return false;  // the animation went back
+    if (pos + 0.001 < from) return false; // the animation went back
     return from < window.end && pos >= window.start;
 }
 
@@ -231,7 +238,8 @@ void Pickaxe::scan_gather_overlaps() {
     for (const PhysicsShapeResult& r : _results) {
         Node* hit = dynamic_cast<Node*>(ObjectDB::get_instance(r.collider_id));
         auto* area = dynamic_cast<Area2D*>(hit);
-        if (area == nullptr && dynamic_cast<CollisionShape2D*>(hit) != nullptr) area = dynamic_cast<Area2D*>(hit->get_parent());
+        if (area == nullptr && dynamic_cast<CollisionShape2D*>(hit) != nullptr)
+            area = dynamic_cast<Area2D*>(hit->get_parent());
         if (area == nullptr) continue;
         Node* candidate = area->get_owner() != nullptr ? area->get_owner() : area->get_parent();
         auto* rock = dynamic_cast<Rock*>(candidate);

@@ -35,8 +35,10 @@ Node2D* EnemySpawnService::spawn_enemy_at_player(const std::string& enemy_scene,
     if (parent == nullptr) return nullptr;
     // Placed before it enters, so its first frame (and its spawn point) is at the player.
     const Vector2 at = player->get_global_position();
-    if (auto* parent_2d = dynamic_cast<Node2D*>(parent)) enemy->set_position(parent_2d->to_local(at));
-    else enemy->set_position(at);
+    if (auto* parent_2d = dynamic_cast<Node2D*>(parent))
+        enemy->set_position(parent_2d->to_local(at));
+    else
+        enemy->set_position(at);
     parent->add_child(std::move(made));
     enemy->set_z_index(1);
     enemy->switch_state(Enemy::State::IDLE);

@@ -37,8 +37,8 @@ Spear::Spear() {
     set_name("Spear");
     base_combo_time = 0.4;
     Sprite2D* sprite = add_sprite(this, TEXTURE, SKIN_FRAME_COUNT, Vector2(8.0f, 4.0f));
-    HitArea2D* hit = add_hit_area(sprite, std::make_shared<RectangleShape2D>(Vector2(20.0f, 12.0f)), Vector2(18.0f, 0.0f),
-                                  PhysicsLayers::PLAYER_HIT_MASK);
+    HitArea2D* hit = add_hit_area(sprite, std::make_shared<RectangleShape2D>(Vector2(20.0f, 12.0f)),
+                                  Vector2(18.0f, 0.0f), PhysicsLayers::PLAYER_HIT_MASK);
     _light = sprite->make_child<PointLight2D>();
     _light->set_name("PointLight2D");
     _light->set_position(Vector2(20.0f, 0.0f));
@@ -61,14 +61,16 @@ void Spear::build_animations(Sprite2D* sprite, HitArea2D* hit) {
 
     // A quick jab: drawn back, out through the window, back to the guard.
     auto slash = make_clip(SLASH_LENGTH);
-    add_offset_x_track(*slash, sprite, "Sprite", {{0.0, -5.0f}, {0.05, 2.0f}, {0.15, 12.0f}, {0.3, 10.0f}, {0.4, 3.0f}, {0.5, 0.0f}});
+    add_offset_x_track(*slash, sprite, "Sprite",
+                       {{0.0, -5.0f}, {0.05, 2.0f}, {0.15, 12.0f}, {0.3, 10.0f}, {0.4, 3.0f}, {0.5, 0.0f}});
     add_rotation_track(*slash, sprite, "Sprite", {{0.0, 0.0f}});
     add_window_track(*slash, hit, "Sprite/HitArea2D", SLASH_WINDOW.start, SLASH_WINDOW.end);
     add_call(*slash, "ComboTimer", SLASH_COMBO_OPEN, start_combo);
     anim->add_animation(ANIM_SLASH, slash);
 
     auto slash2 = make_clip(SLASH_LENGTH);
-    add_offset_x_track(*slash2, sprite, "Sprite", {{0.0, -4.0f}, {0.05, 3.0f}, {0.18, 13.0f}, {0.3, 11.0f}, {0.4, 3.0f}, {0.5, 0.0f}});
+    add_offset_x_track(*slash2, sprite, "Sprite",
+                       {{0.0, -4.0f}, {0.05, 3.0f}, {0.18, 13.0f}, {0.3, 11.0f}, {0.4, 3.0f}, {0.5, 0.0f}});
     add_rotation_track(*slash2, sprite, "Sprite", {{0.0, -8.0f}, {0.18, 4.0f}, {0.5, 0.0f}});
     add_window_track(*slash2, hit, "Sprite/HitArea2D", SLASH_WINDOW.start, SLASH_WINDOW.end);
     add_call(*slash2, "ComboTimer", SLASH_COMBO_OPEN, start_combo);
@@ -76,8 +78,9 @@ void Spear::build_animations(Sprite2D* sprite, HitArea2D* hit) {
 
     // The finisher: a long wind, the dash, and a far thrust held through the long window.
     auto slash3 = make_clip(SLASH3_LENGTH);
-    add_offset_x_track(*slash3, sprite, "Sprite",
-                       {{0.0, 0.0f}, {0.1666, -8.0f}, {SLASH3_DASH_KEY, 16.0f}, {0.7, 14.0f}, {0.8333, 4.0f}, {0.9, 0.0f}});
+    add_offset_x_track(
+        *slash3, sprite, "Sprite",
+        {{0.0, 0.0f}, {0.1666, -8.0f}, {SLASH3_DASH_KEY, 16.0f}, {0.7, 14.0f}, {0.8333, 4.0f}, {0.9, 0.0f}});
     add_rotation_track(*slash3, sprite, "Sprite", {{0.0, 0.0f}});
     add_window_track(*slash3, hit, "Sprite/HitArea2D", SLASH3_WINDOW.start, SLASH3_WINDOW.end);
     add_call(*slash3, ".", SLASH3_DASH_KEY, [self]() {
@@ -88,8 +91,9 @@ void Spear::build_animations(Sprite2D* sprite, HitArea2D* hit) {
 
     // A flurry of three jabs inside one long window.
     auto skill = make_clip(SKILL_LENGTH);
-    add_offset_x_track(*skill, sprite, "Sprite",
-                       {{0.0, -4.0f}, {0.12, 14.0f}, {0.26, 0.0f}, {0.4, 14.0f}, {0.54, 0.0f}, {0.68, 15.0f}, {0.85, 0.0f}});
+    add_offset_x_track(
+        *skill, sprite, "Sprite",
+        {{0.0, -4.0f}, {0.12, 14.0f}, {0.26, 0.0f}, {0.4, 14.0f}, {0.54, 0.0f}, {0.68, 15.0f}, {0.85, 0.0f}});
     add_rotation_track(*skill, sprite, "Sprite", {{0.0, 0.0f}});
     add_window_track(*skill, hit, "Sprite/HitArea2D", SKILL_WINDOW.start, SKILL_WINDOW.end);
     anim->add_animation(ANIM_SKILL, skill);
@@ -149,8 +153,8 @@ void Spear::slash3_dash() {
 
 double Spear::get_lunge_speed() const {
     if (!current_tool_data || !ToolItemStats::has_spear_lunge(*current_tool_data)) return 0.0;
-    return double(slash3_dash_speed) * (ToolItemStats::spear_lunge_dash_px(*current_tool_data) /
-                                        ToolAffix::LEGENDARY_SPEAR_LUNGE_BASE_DASH_PX) *
+    return double(slash3_dash_speed) *
+           (ToolItemStats::spear_lunge_dash_px(*current_tool_data) / ToolAffix::LEGENDARY_SPEAR_LUNGE_BASE_DASH_PX) *
            ToolAffix::LEGENDARY_SPEAR_LUNGE_DASH_SPEED_MULT;
 }
 
@@ -239,7 +243,7 @@ void Spear::make_blossom_clones(const std::string& animation) {
         std::unique_ptr<Node> made = SceneRegistry::instantiate(SCENE_PATH);
         auto* clone = dynamic_cast<Spear*>(made.get());
         if (clone == nullptr) return;
-        clone->_is_clone = true;  // before it enters the tree: it registers no light of its own twice
+        clone->_is_clone = true; // before it enters the tree: it registers no light of its own twice
         parent->add_child(std::move(made));
         clone->setup_blossom_clone(this, sides[i], i + 1, BLOSSOM_STAGGER_SEC * double(i + 1));
         _clones.push_back(clone->get_instance_id());
@@ -280,7 +284,8 @@ void Spear::setup_blossom_clone(Spear* main, double angle_offset, int draw_order
     int64_t reference = 1;
     if (current_tool_data) reference = main->_hit_area != nullptr ? std::max<int64_t>(1, main->_hit_area->damage) : 1;
     if (_hit_area != nullptr)
-        _hit_area->set_damage(current_tool_data ? ToolItemStats::spear_blossom_damage(*current_tool_data, reference) : 1);
+        _hit_area->set_damage(current_tool_data ? ToolItemStats::spear_blossom_damage(*current_tool_data, reference)
+                                                : 1);
     set_z_index(main->get_blossom_clone_base_z() + draw_order);
     apply_attack_speed();
     apply_clone_look();
@@ -321,7 +326,8 @@ void Spear::follow_main() {
     if (_sprite != nullptr) _sprite->set_visible(target >= 0.0);
     target = std::max(0.0, target);
     const std::string& anim = main_anim->get_current_animation();
-    if (!_animation_player->is_playing() || _animation_player->get_current_animation() != anim) _animation_player->play(anim);
+    if (!_animation_player->is_playing() || _animation_player->get_current_animation() != anim)
+        _animation_player->play(anim);
     const double length = _animation_player->get_current_animation_length();
     _animation_player->seek(std::clamp(target, 0.0, std::max(0.0, length - 0.001)), true);
     apply_clone_look();

@@ -43,7 +43,8 @@ Staff::Staff() {
 Vector2 Staff::_get_spawn_global() const {
     Node* wielder = get_wielder();
     if (WeaponAiWielderUtil::is_raid_defender(wielder) || WeaponAiWielderUtil::is_justice_summon(wielder)) {
-        if (auto* clone = dynamic_cast<AiWeaponWielder*>(wielder); clone != nullptr && clone->has_staff_projectile_spawn_pos())
+        if (auto* clone = dynamic_cast<AiWeaponWielder*>(wielder);
+            clone != nullptr && clone->has_staff_projectile_spawn_pos())
             return clone->get_staff_projectile_spawn_pos();
     }
     return RangedToolScene::_get_spawn_global();
@@ -95,7 +96,8 @@ int64_t Staff::_bolt_damage(bool skill_piercing) const {
 
 void Staff::_configure_bolt(Node* shot, bool burst, bool skill_piercing) {
     if (auto* bolt = dynamic_cast<StaffProjectile*>(shot)) {
-        bolt->configure(burst, burst_shot_visual_scale, skill_piercing, {}, burst_explosion_radius, burst_shot_damage_mult);
+        bolt->configure(burst, burst_shot_visual_scale, skill_piercing, {}, burst_explosion_radius,
+                        burst_shot_damage_mult);
     } else if (auto* bullet = dynamic_cast<GunProjectile*>(shot)) {
         // A bullet scene on a staff flies as the gun's, with the burst as its powered flag.
         bullet->configure(burst, burst_shot_visual_scale, skill_piercing, {}, 1.0);
@@ -112,10 +114,11 @@ Node* Staff::fire_volley() {
     Node* player = (defender || summon) ? nullptr : WeaponAiWielderUtil::current_player();
     if (!defender && !summon && player == nullptr) return nullptr;
     Node* parent = (defender || summon) ? (wielder != nullptr ? wielder->get_parent() : nullptr) : player->get_parent();
-    if (parent == nullptr || (( defender || summon) && dynamic_cast<Enemy*>(wielder) == nullptr)) return nullptr;
+    if (parent == nullptr || ((defender || summon) && dynamic_cast<Enemy*>(wielder) == nullptr)) return nullptr;
     _play_shoot_sfx();
     const Vector2 spawn = _get_spawn_global();
-    Vector2 dir = (defender || summon) ? _resolve_defender_shoot_direction(spawn) : _resolve_player_shoot_direction(spawn);
+    Vector2 dir =
+        (defender || summon) ? _resolve_defender_shoot_direction(spawn) : _resolve_player_shoot_direction(spawn);
     if (dir.length_squared() < DIRECTION_EPS2) dir = Vector2(1.0f, 0.0f);
 
     const bool skill_piercing = is_skill_burst_active() && skill_uses_attack_projectiles();
@@ -123,7 +126,8 @@ Node* Staff::fire_volley() {
     std::unique_ptr<Node> made = make_projectile();
     auto* shot = dynamic_cast<Projectile*>(made.get());
     if (shot == nullptr) return nullptr;
-    shot->set_position(RangedShotMath::to_local_of(parent, (defender || summon) ? spawn + dir * CLONE_SPAWN_AHEAD_PX : spawn));
+    shot->set_position(
+        RangedShotMath::to_local_of(parent, (defender || summon) ? spawn + dir * CLONE_SPAWN_AHEAD_PX : spawn));
     shot->direction = dir;
     shot->damage = _bolt_damage(skill_piercing);
     if (defender || summon) {

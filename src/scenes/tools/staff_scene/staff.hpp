@@ -47,7 +47,9 @@ public:
 
     // The skill is a chain of attack shots (special staffs that cast answer false).
     bool skill_uses_attack_projectiles() const override { return true; }
-    bool is_channel_skill_active() const override { return is_skill_burst_active() && !skill_uses_attack_projectiles(); }
+    bool is_channel_skill_active() const override {
+        return is_skill_burst_active() && !skill_uses_attack_projectiles();
+    }
     void shoot_projectile() override;
 
     // Where bolts start: a clone's staff spawn point (its hand), else "Spawn".

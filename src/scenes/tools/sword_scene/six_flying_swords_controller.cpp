@@ -42,8 +42,10 @@ Vector2 SixFlyingSwordsController::rest_offset_for(int index, Vector2 aim) {
 Vector2 SixFlyingSwordsController::owner_aim() const {
     Node2D* owner = get_owner_node();
     Vector2 aim(1.0f, 0.0f);
-    if (auto* player = dynamic_cast<PlayerBody*>(owner)) aim = player->get_aim_direction();
-    else if (auto* ai = dynamic_cast<AiWeaponWielder*>(owner)) aim = ai->get_effective_aim();
+    if (auto* player = dynamic_cast<PlayerBody*>(owner))
+        aim = player->get_aim_direction();
+    else if (auto* ai = dynamic_cast<AiWeaponWielder*>(owner))
+        aim = ai->get_effective_aim();
     if (aim.length_squared() > 0.000001f) return aim.normalized();
     return {1.0f, 0.0f};
 }
@@ -127,8 +129,10 @@ void SixFlyingSwordsController::launch_turn() {
         if (at >= _blade_ids.size()) continue;
         auto* blade = dynamic_cast<SixSwordBlade*>(ObjectDB::get_instance(_blade_ids[at]));
         if (blade == nullptr || blade->is_blade_finished() || blade->is_attacking()) continue;
-        if (Node2D* target = launch_target()) blade->launch(target);
-        else blade->flourish();
+        if (Node2D* target = launch_target())
+            blade->launch(target);
+        else
+            blade->flourish();
         return;
     }
 }

@@ -37,7 +37,8 @@ Node* SixFlyingSwordsSword::summon_squadron() {
     Node* parent = owner != nullptr ? owner->get_parent() : nullptr;
     if (owner == nullptr || parent == nullptr) return nullptr;
     for (int i = 0; i < parent->get_child_count(); ++i)
-        if (auto* c = dynamic_cast<SixFlyingSwordsController*>(parent->get_child(i)); c != nullptr && !c->is_queued_for_deletion())
+        if (auto* c = dynamic_cast<SixFlyingSwordsController*>(parent->get_child(i));
+            c != nullptr && !c->is_queued_for_deletion())
             return nullptr;
     const int64_t damage = current_tool_data ? ToolItemStats::effective_base_damage(*current_tool_data) : 10;
     std::unique_ptr<Node> made = SceneRegistry::instantiate(CONTROLLER_SCENE);

@@ -41,8 +41,8 @@ Sword::Sword(const char* texture) {
     set_name("Sword");
     base_combo_time = 0.15;
     Sprite2D* sprite = add_sprite(this, texture, SKIN_FRAME_COUNT, Vector2(2.0f, 4.0f));
-    HitArea2D* hit = add_hit_area(sprite, std::make_shared<RectangleShape2D>(Vector2(20.0f, 22.0f)), Vector2(12.0f, 0.0f),
-                                  PhysicsLayers::PLAYER_HIT_MASK);
+    HitArea2D* hit = add_hit_area(sprite, std::make_shared<RectangleShape2D>(Vector2(20.0f, 22.0f)),
+                                  Vector2(12.0f, 0.0f), PhysicsLayers::PLAYER_HIT_MASK);
     Timer* cooldown = add_timer(this, "CooldownTimer", COOLDOWN_SEC);
     Timer* combo = add_timer(this, "ComboTimer", base_combo_time);
     AnimationPlayer* anim = add_animation_player(this);
@@ -59,22 +59,25 @@ void Sword::build_animations(Sprite2D* sprite, HitArea2D* hit) {
 
     // Wind up behind, then one sweep across the front through the window.
     auto slash = make_clip(SLASH_LENGTH);
-    add_rotation_track(*slash, sprite, "Sprite", {{0.0, -100.0f}, {0.16, -50.0f}, {0.25, 10.0f}, {0.33, 60.0f}, {SLASH_LENGTH, 70.0f}});
+    add_rotation_track(*slash, sprite, "Sprite",
+                       {{0.0, -100.0f}, {0.16, -50.0f}, {0.25, 10.0f}, {0.33, 60.0f}, {SLASH_LENGTH, 70.0f}});
     add_window_track(*slash, hit, "Sprite/HitArea2D", SLASH_WINDOW.start, SLASH_WINDOW.end);
     add_call(*slash, "ComboTimer", COMBO_KEY_SEC, start_combo);
     anim->add_animation(ANIM_SLASH, slash);
 
     // The back-hand sweep the other way.
     auto slash2 = make_clip(SLASH_LENGTH);
-    add_rotation_track(*slash2, sprite, "Sprite", {{0.0, 75.0f}, {0.16, 45.0f}, {0.28, -10.0f}, {0.39, -60.0f}, {SLASH_LENGTH, -70.0f}});
+    add_rotation_track(*slash2, sprite, "Sprite",
+                       {{0.0, 75.0f}, {0.16, 45.0f}, {0.28, -10.0f}, {0.39, -60.0f}, {SLASH_LENGTH, -70.0f}});
     add_window_track(*slash2, hit, "Sprite/HitArea2D", SLASH2_WINDOW.start, SLASH2_WINDOW.end);
     add_call(*slash2, "ComboTimer", COMBO_KEY_SEC, start_combo);
     anim->add_animation(ANIM_SLASH2, slash2);
 
     // The finisher: raised high, a dash as it comes down, a heavy cut through the window.
     auto slash3 = make_clip(SLASH3_LENGTH);
-    add_rotation_track(*slash3, sprite, "Sprite",
-                       {{0.0, -20.0f}, {0.25, -150.0f}, {0.3889, -70.0f}, {0.45, 20.0f}, {0.5, 90.0f}, {0.5556, 95.0f}});
+    add_rotation_track(
+        *slash3, sprite, "Sprite",
+        {{0.0, -20.0f}, {0.25, -150.0f}, {0.3889, -70.0f}, {0.45, 20.0f}, {0.5, 90.0f}, {0.5556, 95.0f}});
     add_window_track(*slash3, hit, "Sprite/HitArea2D", SLASH3_WINDOW.start, SLASH3_WINDOW.end);
     add_call(*slash3, ".", SLASH3_WINDOW.start, [self]() {
         if (auto* sword = live<Sword>(self)) sword->slash3_dash();
@@ -126,8 +129,10 @@ Vector2 Sword::get_sword_qi_direction() const {
         if (aim.length_squared() > EPS2) return aim.normalized();
     }
     Vector2 velocity;
-    if (auto* ai = dynamic_cast<AiWeaponWielder*>(wielder)) velocity = ai->get_ai_velocity();
-    else if (auto* body = dynamic_cast<CharacterBody2D*>(wielder)) velocity = body->velocity;
+    if (auto* ai = dynamic_cast<AiWeaponWielder*>(wielder))
+        velocity = ai->get_ai_velocity();
+    else if (auto* body = dynamic_cast<CharacterBody2D*>(wielder))
+        velocity = body->velocity;
     if (velocity.length_squared() > EPS2) return velocity.normalized();
     return Vector2(1.0f, 0.0f).rotated(get_global_rotation());
 }
@@ -179,10 +184,11 @@ Node* Sword::spawn_flying_sword() {
     const ItemDataTool& item = *current_tool_data;
     // Targets are searched round the player: the summon's owner, or the player that holds the sword.
     Node* around = owner;
-    if (auto* ai = dynamic_cast<AiWeaponWielder*>(owner); ai != nullptr && WeaponAiWielderUtil::is_justice_summon(owner))
+    if (auto* ai = dynamic_cast<AiWeaponWielder*>(owner);
+        ai != nullptr && WeaponAiWielderUtil::is_justice_summon(owner))
         around = ai->get_summon_owner();
     Node2D* target = WeaponAiWielderUtil::find_nearest_enemy_within(dynamic_cast<Node2D*>(around),
-                                                                     ToolItemStats::flying_sword_target_range(item));
+                                                                    ToolItemStats::flying_sword_target_range(item));
     std::unique_ptr<Node> made = SceneRegistry::instantiate(FLYING_SWORD_SCENE);
     auto* blade = dynamic_cast<FlyingSword*>(made.get());
     if (blade == nullptr) return nullptr;

@@ -22,7 +22,8 @@ namespace {
 std::string tr_nonempty(const std::string& text) { return text.empty() ? text : LocaleManager::tr(text); }
 
 bool is_backdrop_press(const InputEvent& e) {
-    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e)) return mb->pressed && mb->button_index == MouseButton::LEFT;
+    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e))
+        return mb->pressed && mb->button_index == MouseButton::LEFT;
     if (auto* t = dynamic_cast<const InputEventScreenTouch*>(&e)) return t->pressed;
     return false;
 }
@@ -36,11 +37,13 @@ ActionSelectPopup::ActionSelectPopup() {
     _dim = make_child<ColorRect>(UiStyle::BACKDROP);
     _dim->set_name("Dim");
     _dim->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
-    _dim->gui_input.connect([this](InputEvent& e) {
-        if (!is_backdrop_press(e)) return;
-        e.set_handled(true);
-        if (_config.dismiss_on_backdrop) _on_cancel_pressed();
-    }, this);
+    _dim->gui_input.connect(
+        [this](InputEvent& e) {
+            if (!is_backdrop_press(e)) return;
+            e.set_handled(true);
+            if (_config.dismiss_on_backdrop) _on_cancel_pressed();
+        },
+        this);
     auto* center = make_child<CenterContainer>();
     center->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     center->set_mouse_filter(MOUSE_FILTER_IGNORE);
@@ -48,11 +51,14 @@ ActionSelectPopup::ActionSelectPopup() {
     _panel->set_name("Panel");
     _panel->set_theme_type_variation(GameTheme::PANEL);
     _panel->set_custom_minimum_size({200, 0});
-    _panel->gui_input.connect([](InputEvent& e) {
-        // The panel keeps presses and motion over its empty parts from the game beneath.
-        if (OS::is_phone()) return;
-        if (dynamic_cast<InputEventMouseButton*>(&e) || dynamic_cast<InputEventMouseMotion*>(&e)) e.set_handled(true);
-    }, this);
+    _panel->gui_input.connect(
+        [](InputEvent& e) {
+            // The panel keeps presses and motion over its empty parts from the game beneath.
+            if (OS::is_phone()) return;
+            if (dynamic_cast<InputEventMouseButton*>(&e) || dynamic_cast<InputEventMouseMotion*>(&e))
+                e.set_handled(true);
+        },
+        this);
     auto* column = _panel->make_child<VBoxContainer>();
     column->set_separation(5);
     _title = column->make_child<Label>();
@@ -84,7 +90,8 @@ ActionSelectPopup::Operation ActionSelectPopup::op(const std::string& action_id,
     o.extras = extras;
     // Record keys passed among the extras take effect like the fields they name.
     auto text = [&](const char* key, std::string& field) {
-        if (auto it = extras.find(key); it != extras.end() && it->second.is<std::string>()) field = it->second.as_string();
+        if (auto it = extras.find(key); it != extras.end() && it->second.is<std::string>())
+            field = it->second.as_string();
     };
     auto flag = [&](const char* key, bool& field) {
         if (auto it = extras.find(key); it != extras.end() && it->second.is<bool>()) field = it->second.as_bool();
@@ -104,7 +111,8 @@ ActionSelectPopup* ActionSelectPopup::open(Node* parent, const Config& config) {
     if (!parent) return nullptr;
     auto made = std::make_unique<ActionSelectPopup>();
     ActionSelectPopup* popup = made.get();
-    if (!ScreenStack::open_popup_for(parent, std::move(made), ScreenStack::Layer::ACTION_LIST, LAYER_NAME)) return nullptr;
+    if (!ScreenStack::open_popup_for(parent, std::move(made), ScreenStack::Layer::ACTION_LIST, LAYER_NAME))
+        return nullptr;
     popup->setup(config);
     return popup;
 }

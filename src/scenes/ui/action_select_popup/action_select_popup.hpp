@@ -1,8 +1,8 @@
 #pragma once
 // ActionSelectPopup: a list of operations for an item, a building or a character ("锁定物品",
 // "查看属性" ...). It opens itself on its own overlay layer (the screen stack's action list layer), pauses
-// the game through the screen stack unless told not to, and closes by being freed: after a chosen operation, on cancel, on the
-// interface cancel action or a press on the dimmed backdrop.
+// the game through the screen stack unless told not to, and closes by being freed: after a chosen operation, on cancel,
+// on the interface cancel action or a press on the dimmed backdrop.
 
 #include <functional>
 #include <optional>
@@ -59,8 +59,8 @@ public:
     ~ActionSelectPopup() override;
 
     static ActionSelectPopup* open(Node* parent, const Config& config);
-    static Operation op(const std::string& action_id, const std::string& label, std::function<void()> callback = nullptr,
-                        const VariantMap& extras = {});
+    static Operation op(const std::string& action_id, const std::string& label,
+                        std::function<void()> callback = nullptr, const VariantMap& extras = {});
 
     void setup(const Config& config);
     const std::vector<Operation>& get_operations() const { return _operations; }

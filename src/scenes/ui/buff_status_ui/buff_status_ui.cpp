@@ -55,10 +55,12 @@ void BuffStatusUi::_enter_tree() {
     });
     if (SceneTree* tree = get_tree()) {
         Ref<SceneTreeTimer> retry = tree->create_timer(BIND_RETRY_SEC, true);
-        retry->timeout.connect([self] {
-            BuffStatusUi* ui = self.get();
-            if (ui != nullptr && !ui->is_bound()) ui->try_bind();
-        }, this);
+        retry->timeout.connect(
+            [self] {
+                BuffStatusUi* ui = self.get();
+                if (ui != nullptr && !ui->is_bound()) ui->try_bind();
+            },
+            this);
     }
 }
 
@@ -120,7 +122,7 @@ void BuffStatusUi::sync() {
             _blocks_by_id.erase(snapshot.buff_id);
             if (block_scene.empty()) continue;
             std::unique_ptr<Node> made = SceneRegistry::instantiate(block_scene);
-            if (dynamic_cast<BuffStatusBlock*>(made.get()) == nullptr) continue;  // freed here
+            if (dynamic_cast<BuffStatusBlock*>(made.get()) == nullptr) continue; // freed here
             auto* block = static_cast<BuffStatusBlock*>(target->add_child(std::move(made)));
             block->setup(snapshot);
             _blocks_by_id[snapshot.buff_id] = block->get_instance_id();

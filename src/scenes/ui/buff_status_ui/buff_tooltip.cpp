@@ -67,8 +67,9 @@ void BuffTooltip::_fill() {
                                 : LocaleManager::tr(BUFF_KIND) + ConsumableTier::display_name(s.tier));
     _desc->set_text(s.description);
     _desc->set_visible(!s.description.empty());
-    _time->set_text(LocaleManager::tr_fmt(TIME_FORMAT, {BuffDisplayUtil::format_duration_sec(s.remaining_sec()),
-                                                        BuffDisplayUtil::format_duration_sec(std::max(0.001, s.duration_sec))}));
+    _time->set_text(
+        LocaleManager::tr_fmt(TIME_FORMAT, {BuffDisplayUtil::format_duration_sec(s.remaining_sec()),
+                                            BuffDisplayUtil::format_duration_sec(std::max(0.001, s.duration_sec))}));
     const std::vector<std::string> lines = BuffDisplayUtil::format_stat_lines(s);
     std::string joined;
     for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;

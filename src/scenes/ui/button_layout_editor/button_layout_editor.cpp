@@ -34,8 +34,10 @@ bool node_visible(const Node* node) {
 }
 
 void set_node_visible(Node* node, bool visible) {
-    if (auto* layer = dynamic_cast<CanvasLayer*>(node)) layer->set_visible(visible);
-    else if (auto* item = dynamic_cast<CanvasItem*>(node)) item->set_visible(visible);
+    if (auto* layer = dynamic_cast<CanvasLayer*>(node))
+        layer->set_visible(visible);
+    else if (auto* item = dynamic_cast<CanvasItem*>(node))
+        item->set_visible(visible);
 }
 
 bool is_live(const Node* node) { return node != nullptr && !node->is_queued_for_deletion(); }
@@ -380,8 +382,10 @@ void ButtonLayoutEditor::_gui_input(InputEvent& event) {
     if (auto* touch = dynamic_cast<InputEventScreenTouch*>(&event)) {
         accept_event();
         if (touch->emulated || _popup_visible()) return;
-        if (touch->pressed) _on_press(_to_screen(touch->position));
-        else _on_release();
+        if (touch->pressed)
+            _on_press(_to_screen(touch->position));
+        else
+            _on_release();
         return;
     }
     if (auto* drag = dynamic_cast<InputEventScreenDrag*>(&event)) {
@@ -394,8 +398,10 @@ void ButtonLayoutEditor::_gui_input(InputEvent& event) {
         if (mb->button_index != MouseButton::LEFT) return;
         accept_event();
         if (mb->emulated || _popup_visible()) return;
-        if (mb->pressed) _on_press(_to_screen(mb->position));
-        else _on_release();
+        if (mb->pressed)
+            _on_press(_to_screen(mb->position));
+        else
+            _on_release();
         return;
     }
     if (auto* motion = dynamic_cast<InputEventMouseMotion*>(&event)) {

@@ -60,7 +60,8 @@ ChatBubble::ChatBubble() {
     prompt_label->set_h_size_flags(SIZE_SHRINK_CENTER);
     prompt_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
     prompt_label->add_theme_font_size_override("font_size", 8);
-    prompt_label->add_theme_stylebox_override("normal", UiStyle::box(Color(0.08f, 0.09f, 0.1f, 0.8f), Color(0, 0, 0, 0), 0, 3, 4, 1));
+    prompt_label->add_theme_stylebox_override(
+        "normal", UiStyle::box(Color(0.08f, 0.09f, 0.1f, 0.8f), Color(0, 0, 0, 0), 0, 3, 4, 1));
 
     auto* row = make_child<HBoxContainer>();
     row->set_name("ButtonRow");
@@ -79,31 +80,42 @@ ChatBubble::ChatBubble() {
     auto show = std::make_shared<Animation>();
     show->set_length(SHOW_ANIMATION_SEC);
     WeakRef<PanelContainer> panel(speech_panel);
-    const int fade = show->add_value_track("SpeechPanel", "modulate:a", [panel](const Variant& v) {
-        if (PanelContainer* p = panel.get()) p->set_modulate(Color(1, 1, 1, float(v.as_float())));
-    }, Animation::INTERPOLATION_LINEAR);
+    const int fade = show->add_value_track(
+        "SpeechPanel", "modulate:a",
+        [panel](const Variant& v) {
+            if (PanelContainer* p = panel.get()) p->set_modulate(Color(1, 1, 1, float(v.as_float())));
+        },
+        Animation::INTERPOLATION_LINEAR);
     show->insert_value_key(fade, 0.0, Variant(0.0));
     show->insert_value_key(fade, SHOW_ANIMATION_SEC, Variant(1.0));
     animation_player->add_animation("show", show);
 }
 
 void ChatBubble::_ready() {
-    trade_button->pressed.connect([this] {
-        hide_bubble();
-        trade_pressed.emit();
-    }, this);
-    forge_button->pressed.connect([this] {
-        hide_bubble();
-        forge_pressed.emit();
-    }, this);
-    accept_quest_button->pressed.connect([this] {
-        hide_bubble();
-        quest_accept_pressed.emit();
-    }, this);
-    turn_in_quest_button->pressed.connect([this] {
-        hide_bubble();
-        quest_turn_in_pressed.emit();
-    }, this);
+    trade_button->pressed.connect(
+        [this] {
+            hide_bubble();
+            trade_pressed.emit();
+        },
+        this);
+    forge_button->pressed.connect(
+        [this] {
+            hide_bubble();
+            forge_pressed.emit();
+        },
+        this);
+    accept_quest_button->pressed.connect(
+        [this] {
+            hide_bubble();
+            quest_accept_pressed.emit();
+        },
+        this);
+    turn_in_quest_button->pressed.connect(
+        [this] {
+            hide_bubble();
+            quest_turn_in_pressed.emit();
+        },
+        this);
     action_button->pressed.connect([this] { action_pressed.emit(); }, this);
     secondary_action_button->pressed.connect([this] { secondary_action_pressed.emit(); }, this);
     // The bubble grows upwards from the anchor and stays centred on it whatever it shows.
@@ -139,7 +151,9 @@ void ChatBubble::set_action_buttons(bool primary_enabled, const std::string& pri
     _apply_action_rule();
 }
 
-void ChatBubble::set_action_button(bool enabled, const std::string& text) { set_action_buttons(enabled, text, false, ""); }
+void ChatBubble::set_action_button(bool enabled, const std::string& text) {
+    set_action_buttons(enabled, text, false, "");
+}
 
 void ChatBubble::_apply_action_rule() {
     const bool panel = speech_panel->is_visible();

@@ -79,12 +79,22 @@ void CoinFlyUi::_launch(Vector2 from, Vector2 to) {
     auto tween = create_tween();
     tween->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
     tween->set_parallel(true);
-    tween->tween_method<Vector2>([self, size](Vector2 p) {
-        if (CoinFlyUi* f = self.get()) f->set_global_position(p - size * 0.5f);
-    }, from, to, FLY_DURATION).set_trans(TweenEasing::TRANS_BACK).set_ease(TweenEasing::EASE_IN);
-    tween->tween_method<double>([self](double s) {
-        if (CoinFlyUi* f = self.get(); f && f->_icon) f->_icon->set_scale({float(s), float(s)});
-    }, ICON_START_SCALE, ICON_END_SCALE, FLY_DURATION).set_trans(TweenEasing::TRANS_QUAD).set_ease(TweenEasing::EASE_OUT);
+    tween
+        ->tween_method<Vector2>(
+            [self, size](Vector2 p) {
+                if (CoinFlyUi* f = self.get()) f->set_global_position(p - size * 0.5f);
+            },
+            from, to, FLY_DURATION)
+        .set_trans(TweenEasing::TRANS_BACK)
+        .set_ease(TweenEasing::EASE_IN);
+    tween
+        ->tween_method<double>(
+            [self](double s) {
+                if (CoinFlyUi* f = self.get(); f && f->_icon) f->_icon->set_scale({float(s), float(s)});
+            },
+            ICON_START_SCALE, ICON_END_SCALE, FLY_DURATION)
+        .set_trans(TweenEasing::TRANS_QUAD)
+        .set_ease(TweenEasing::EASE_OUT);
     tween->chain();
     tween->tween_callback([self] {
         CoinFlyUi* f = self.get();

@@ -113,13 +113,17 @@ void CoinUi::_show_gain(int64_t gained) {
     WeakRef<Label> weak(label);
     _gain_tween = create_tween();
     _gain_tween->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
-    _gain_tween->tween_method<double>([weak](double a) {
-        if (Label* l = weak.get()) l->set_modulate(Color(1, 1, 1, float(a)));
-    }, 0.0, 1.0, 0.1);
+    _gain_tween->tween_method<double>(
+        [weak](double a) {
+            if (Label* l = weak.get()) l->set_modulate(Color(1, 1, 1, float(a)));
+        },
+        0.0, 1.0, 0.1);
     _gain_tween->tween_method<double>(place, 0.0, 20.0, 2.0);
-    _gain_tween->tween_method<double>([weak](double a) {
-        if (Label* l = weak.get()) l->set_modulate(Color(1, 1, 1, float(a)));
-    }, 1.0, 0.0, 0.3);
+    _gain_tween->tween_method<double>(
+        [weak](double a) {
+            if (Label* l = weak.get()) l->set_modulate(Color(1, 1, 1, float(a)));
+        },
+        1.0, 0.0, 0.3);
     _gain_tween->tween_callback([weak] {
         if (Label* l = weak.get()) l->queue_free();
     });

@@ -27,7 +27,8 @@ CooldownBlock::CooldownBlock() {
     _bar->set_step(0.0);
     _bar->set_mouse_filter(MOUSE_FILTER_IGNORE);
     _bar->add_theme_stylebox_override("background", UiStyle::box(Color(0, 0, 0, 0), Color(0, 0, 0, 0), 0, 2, 0, 0));
-    _bar->add_theme_stylebox_override("fill", UiStyle::box(Color(0.0f, 0.0f, 0.0f, 0.55f), Color(0, 0, 0, 0), 0, 2, 0, 0));
+    _bar->add_theme_stylebox_override("fill",
+                                      UiStyle::box(Color(0.0f, 0.0f, 0.0f, 0.55f), Color(0, 0, 0, 0), 0, 2, 0, 0));
     _icon = make_child<TextureRect>();
     _icon->set_name("Icon");
     _icon->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE, 2);

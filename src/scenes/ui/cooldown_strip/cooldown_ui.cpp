@@ -10,9 +10,9 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/timer.hpp"
 #include "src/components/player_combat_links.hpp"
-#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/items/consumables/item_data_consumable.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
@@ -60,7 +60,7 @@ void CooldownUi::_enter_tree() {
     _skill_conn = pm->tool_skill_cooldown.connect([this](Node* tool) { _on_tool_skill_cooldown(tool); }, this);
     _roll_conn = pm->roll_cooldown_started.connect([this](double d) { _on_roll_cooldown_started(d); }, this);
     _consumable_conn = pm->consumable_cooldown_started.connect(
-            [this](double d, const ItemDataConsumable* c) { _on_consumable_cooldown_started(d, c); }, this);
+        [this](double d, const ItemDataConsumable* c) { _on_consumable_cooldown_started(d, c); }, this);
     set_process(true);
 }
 
@@ -138,8 +138,8 @@ void CooldownUi::_on_roll_cooldown_started(double duration_sec) {
     if (is_already_showing(_ROLL_KIND_KEY)) return;
     const bool bound = live_player_node(autoload<PlayerManager>()) != nullptr;
     const double remaining = bound ? _roll_remaining() : duration_sec;
-    _make_block(duration_sec, roll_skill_icon.empty() ? std::string(DEFAULT_ROLL_ICON) : roll_skill_icon, _ROLL_KIND_KEY,
-                remaining);
+    _make_block(duration_sec, roll_skill_icon.empty() ? std::string(DEFAULT_ROLL_ICON) : roll_skill_icon,
+                _ROLL_KIND_KEY, remaining);
 }
 
 void CooldownUi::_on_consumable_cooldown_started(double duration_sec, const ItemDataConsumable* consumable) {
@@ -205,7 +205,9 @@ void CooldownUi::_poll_player_manager() {
         auto* block = dynamic_cast<CooldownBlock*>(child);
         if (block == nullptr || block->is_queued_for_deletion()) continue;
         const double remaining = _read_remaining(meta.get<std::string>());
-        if (remaining <= 0.01) block->queue_free();
-        else block->update_external_progress(remaining, std::max(0.001, block->cooldown));
+        if (remaining <= 0.01)
+            block->queue_free();
+        else
+            block->update_external_progress(remaining, std::max(0.001, block->cooldown));
     }
 }

@@ -32,18 +32,24 @@ void set_ignore_mouse(Control* c) {
 std::shared_ptr<Animation> make_pop(DamageLabelUi* label, Control* box, float peak, double peak_at, double length) {
     auto anim = std::make_shared<Animation>();
     anim->set_length(length);
-    const int scale = anim->add_value_track("Content", "scale", [box](const Variant& v) {
-        const float s = float(v.as_float());
-        box->set_scale({s, s});
-    }, Animation::INTERPOLATION_LINEAR);
+    const int scale = anim->add_value_track(
+        "Content", "scale",
+        [box](const Variant& v) {
+            const float s = float(v.as_float());
+            box->set_scale({s, s});
+        },
+        Animation::INTERPOLATION_LINEAR);
     anim->insert_value_key(scale, 0.0, Variant(double(DamageLabelUi::POP_START_SCALE)));
     anim->insert_value_key(scale, peak_at, Variant(double(peak)));
     anim->insert_value_key(scale, peak_at * 2.0, Variant(1.0));
-    const int fade = anim->add_value_track(".", "modulate:a", [label](const Variant& v) {
-        Color c = label->get_modulate();
-        c.a = float(v.as_float());
-        label->set_modulate(c);
-    }, Animation::INTERPOLATION_LINEAR);
+    const int fade = anim->add_value_track(
+        ".", "modulate:a",
+        [label](const Variant& v) {
+            Color c = label->get_modulate();
+            c.a = float(v.as_float());
+            label->set_modulate(c);
+        },
+        Animation::INTERPOLATION_LINEAR);
     anim->insert_value_key(fade, 0.0, Variant(1.0));
     anim->insert_value_key(fade, length * 0.7, Variant(1.0));
     anim->insert_value_key(fade, length, Variant(0.0));
@@ -87,8 +93,7 @@ DamageLabelUi::Style DamageLabelUi::style_for(Kind kind) {
     case Kind::POISON:
         return {{0.82f, 0.45f, 1.0f, 1.0f}, {0.28f, 0.06f, 0.42f, 0.95f}, {0, 2}, 2, {1.08f, 0.95f, 1.12f, 1.0f}};
     case Kind::DAMAGE:
-    default:
-        return {{1.0f, 1.0f, 1.0f, 1.0f}, {0.588f, 0.118f, 0.157f, 0.902f}, {0, 2}, 2, {1, 1, 1, 1}};
+    default: return {{1.0f, 1.0f, 1.0f, 1.0f}, {0.588f, 0.118f, 0.157f, 0.902f}, {0, 2}, 2, {1, 1, 1, 1}};
     }
 }
 
@@ -183,9 +188,12 @@ void DamageLabelUi::_apply_setup() {
     show();
 
     double rise = RISE_SPEED_DAMAGE;
-    if (_kind == Kind::CRITICAL) rise = RISE_SPEED_CRITICAL;
-    else if (_kind == Kind::HEAL) rise = RISE_SPEED_HEAL;
-    else if (_kind == Kind::POISON) rise = RISE_SPEED_POISON;
+    if (_kind == Kind::CRITICAL)
+        rise = RISE_SPEED_CRITICAL;
+    else if (_kind == Kind::HEAL)
+        rise = RISE_SPEED_HEAL;
+    else if (_kind == Kind::POISON)
+        rise = RISE_SPEED_POISON;
     velocity = Vector2(float(RandomNumberGenerator::global().randf_range(HORIZONTAL_DRIFT_MIN, HORIZONTAL_DRIFT_MAX)),
                        float(rise));
 

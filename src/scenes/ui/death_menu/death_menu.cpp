@@ -46,9 +46,7 @@ void DeathMenu::_ready() {
     hide();
 }
 
-Button* DeathMenu::get_reload_button() const {
-    return dynamic_cast<Button*>(find_child("ReloadButton", true));
-}
+Button* DeathMenu::get_reload_button() const { return dynamic_cast<Button*>(find_child("ReloadButton", true)); }
 
 Button* DeathMenu::get_back_main_menu_button() const {
     return dynamic_cast<Button*>(find_child("BackMainMenuButton", true));

@@ -81,7 +81,8 @@ void DuanwuEventPanel::_ready() {
     _period_label->set_text(DuanwuEventSchedule::get_period_display_text());
 }
 
-void DuanwuEventPanel::set_inventories(std::shared_ptr<InventoryData> backpack, std::shared_ptr<InventoryData> warehouse,
+void DuanwuEventPanel::set_inventories(std::shared_ptr<InventoryData> backpack,
+                                       std::shared_ptr<InventoryData> warehouse,
                                        std::shared_ptr<InventoryDataEquip> equip) {
     _player_inventory = std::move(backpack);
     _warehouse_inventory = std::move(warehouse);
@@ -90,8 +91,8 @@ void DuanwuEventPanel::set_inventories(std::shared_ptr<InventoryData> backpack, 
 
 void DuanwuEventPanel::open() {
     if (!DuanwuEventSchedule::is_active()) return;
-    _frame->set_custom_minimum_size({std::min(PANEL_PREFERRED_SIZE.x, get_size().x - 24),
-                                     std::min(PANEL_PREFERRED_SIZE.y, get_size().y - 24)});
+    _frame->set_custom_minimum_size(
+        {std::min(PANEL_PREFERRED_SIZE.x, get_size().x - 24), std::min(PANEL_PREFERRED_SIZE.y, get_size().y - 24)});
     _set_status("", false);
     _refresh_exchange_rows();
     show();
@@ -123,7 +124,8 @@ std::shared_ptr<ItemData> DuanwuEventPanel::_item(const char* path) const {
 
 int64_t DuanwuEventPanel::count_zongzi() const {
     std::shared_ptr<ItemData> z = _item(ZONGZI);
-    return ForgeInventoryUtil::count_item(_player_inventory, z.get()) + ForgeInventoryUtil::count_item(_warehouse_inventory, z.get());
+    return ForgeInventoryUtil::count_item(_player_inventory, z.get()) +
+           ForgeInventoryUtil::count_item(_warehouse_inventory, z.get());
 }
 
 void DuanwuEventPanel::_refresh_exchange_rows() {
@@ -145,10 +147,13 @@ void DuanwuEventPanel::_refresh_exchange_rows() {
         }
         if (!row.one_time) capped = count >= row.limited_max;
         row.cost_label->set_text(fill("粽子 x%d", {std::to_string(row.cost)}));
-        row.cost_label->add_theme_color_override("font_color", food >= row.cost ? COST_SUFFICIENT_COLOR : COST_INSUFFICIENT_COLOR);
-        if (row.one_time) row.reward->set_text(LocaleManager::tr(row.text));
-        else row.reward->set_text(LocaleManager::tr(row.text) + " " +
-                                  fill("(%d/%d)", {std::to_string(count), std::to_string(row.limited_max)}));
+        row.cost_label->add_theme_color_override("font_color",
+                                                 food >= row.cost ? COST_SUFFICIENT_COLOR : COST_INSUFFICIENT_COLOR);
+        if (row.one_time)
+            row.reward->set_text(LocaleManager::tr(row.text));
+        else
+            row.reward->set_text(LocaleManager::tr(row.text) + " " +
+                                 fill("(%d/%d)", {std::to_string(count), std::to_string(row.limited_max)}));
         row.button->set_disabled(finished || capped || food < row.cost);
         row.button->set_text(LocaleManager::tr(finished ? "已兑换" : capped ? "已达上限" : "兑换"));
         row.reward->add_theme_color_override("font_color", finished || capped ? GREYED : Color(1, 1, 1, 1));
@@ -179,8 +184,10 @@ void DuanwuEventPanel::_give_back_zongzi(int64_t amount) {
 }
 
 void DuanwuEventPanel::exchange(ExchangeId id) {
-    if (id == Id::BACKPACK_EXPAND || id == Id::WAREHOUSE_EXPAND) _try_expand(id);
-    else if (id != Id::COUNT) _try_item(id);
+    if (id == Id::BACKPACK_EXPAND || id == Id::WAREHOUSE_EXPAND)
+        _try_expand(id);
+    else if (id != Id::COUNT)
+        _try_item(id);
 }
 
 void DuanwuEventPanel::_try_expand(ExchangeId id) {
@@ -215,8 +222,10 @@ void DuanwuEventPanel::_try_expand(ExchangeId id) {
         _refresh_exchange_rows();
         return;
     }
-    if (backpack) manager->mark_duanwu_backpack_expand_redeemed();
-    else manager->mark_duanwu_warehouse_expand_redeemed();
+    if (backpack)
+        manager->mark_duanwu_backpack_expand_redeemed();
+    else
+        manager->mark_duanwu_warehouse_expand_redeemed();
     _finish_exchange(LocaleManager::tr(backpack ? "兑换成功：背包扩展 +8 格" : "兑换成功：仓库扩展 +16 格"));
 }
 
@@ -225,14 +234,14 @@ void DuanwuEventPanel::_try_item(ExchangeId id) {
     if (manager == nullptr) return;
     const Row& row = _rows[int(id)];
     const char* path = id == Id::PET_FOOD ? PET_FOOD : id == Id::DIAMOND ? DIAMOND : DALI_PILL;
-    const bool can = id == Id::PET_FOOD ? manager->can_duanwu_exchange_pet_food()
+    const bool can = id == Id::PET_FOOD  ? manager->can_duanwu_exchange_pet_food()
                      : id == Id::DIAMOND ? manager->can_duanwu_exchange_diamond()
                                          : manager->can_duanwu_exchange_dali_pill();
-    const int64_t count = id == Id::PET_FOOD ? manager->get_duanwu_pet_food_exchange_count()
+    const int64_t count = id == Id::PET_FOOD  ? manager->get_duanwu_pet_food_exchange_count()
                           : id == Id::DIAMOND ? manager->get_duanwu_diamond_exchange_count()
                                               : manager->get_duanwu_dali_pill_exchange_count();
     if (!can) {
-        const char* cap = id == Id::PET_FOOD ? "灵宠珍馐已达兑换上限（%d/%d）"
+        const char* cap = id == Id::PET_FOOD  ? "灵宠珍馐已达兑换上限（%d/%d）"
                           : id == Id::DIAMOND ? "钻石已达兑换上限（%d/%d）"
                                               : "大力丸已达兑换上限（%d/%d）";
         _set_status(fill(cap, {std::to_string(count), std::to_string(row.limited_max)}), true);
@@ -240,7 +249,9 @@ void DuanwuEventPanel::_try_item(ExchangeId id) {
         return;
     }
     if (count_zongzi() < row.cost) {
-        const char* need = id == Id::PET_FOOD ? "粽子不足，需要 2 个" : id == Id::DIAMOND ? "粽子不足，需要 1 个" : "粽子不足，需要 8 个";
+        const char* need = id == Id::PET_FOOD  ? "粽子不足，需要 2 个"
+                           : id == Id::DIAMOND ? "粽子不足，需要 1 个"
+                                               : "粽子不足，需要 8 个";
         _set_status(LocaleManager::tr(need), true);
         _refresh_exchange_rows();
         return;
@@ -264,7 +275,7 @@ void DuanwuEventPanel::_try_item(ExchangeId id) {
         _set_status(LocaleManager::tr("扣除粽子失败"), true);
         return;
     }
-    const bool stepped = id == Id::PET_FOOD ? manager->increment_duanwu_pet_food_exchange_count()
+    const bool stepped = id == Id::PET_FOOD  ? manager->increment_duanwu_pet_food_exchange_count()
                          : id == Id::DIAMOND ? manager->increment_duanwu_diamond_exchange_count()
                                              : manager->increment_duanwu_dali_pill_exchange_count();
     if (!stepped) {
@@ -275,7 +286,9 @@ void DuanwuEventPanel::_try_item(ExchangeId id) {
         _refresh_exchange_rows();
         return;
     }
-    const char* done = id == Id::PET_FOOD ? "兑换成功：灵宠珍馐 x1" : id == Id::DIAMOND ? "兑换成功：钻石 x1" : "兑换成功：大力丸 x1";
+    const char* done = id == Id::PET_FOOD  ? "兑换成功：灵宠珍馐 x1"
+                       : id == Id::DIAMOND ? "兑换成功：钻石 x1"
+                                           : "兑换成功：大力丸 x1";
     _finish_exchange(LocaleManager::tr(done));
 }
 
@@ -285,11 +298,14 @@ void DuanwuEventPanel::_revoke_reward(const std::shared_ptr<ItemData>& item, int
         if (!inv || left <= 0) continue;
         for (auto& slot : inv->slot_datas) {
             if (left <= 0) break;
-            if (!slot || !slot->has_item() || !ItemLockUtil::items_match(slot->get_item_data().get(), item.get())) continue;
+            if (!slot || !slot->has_item() || !ItemLockUtil::items_match(slot->get_item_data().get(), item.get()))
+                continue;
             const int64_t take = std::min(left, slot->get_quantity());
             left -= take;
-            if (take >= slot->get_quantity()) slot = nullptr;
-            else slot->set_quantity(slot->get_quantity() - take);
+            if (take >= slot->get_quantity())
+                slot = nullptr;
+            else
+                slot->set_quantity(slot->get_quantity() - take);
         }
         inv->inventory_updated.emit(inv.get());
     }
@@ -301,8 +317,10 @@ void DuanwuEventPanel::_finish_exchange(const std::string& summary) {
     PlayerManager* manager = autoload<PlayerManager>();
     const bool persisted = _equip_inventory && manager &&
                            manager->persist_menu_inventories(_equip_inventory, _player_inventory, _warehouse_inventory);
-    if (!persisted) _set_status(LocaleManager::tr("兑换成功，但存档失败\n请检查设备存储空间"), true);
-    else _set_status(summary, false);
+    if (!persisted)
+        _set_status(LocaleManager::tr("兑换成功，但存档失败\n请检查设备存储空间"), true);
+    else
+        _set_status(summary, false);
     exchange_completed.emit(summary);
     _refresh_exchange_rows();
 }

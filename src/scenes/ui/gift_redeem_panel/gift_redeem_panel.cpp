@@ -44,7 +44,8 @@ const Json& gift_config() {
     static const Json config = [] {
         std::string text;
         Json data;
-        if (!FileAccess::read_text(GiftRedeemPanel::CONFIG_PATH, text) || !JsonUtil::parse(text, data) || !data.is_object())
+        if (!FileAccess::read_text(GiftRedeemPanel::CONFIG_PATH, text) || !JsonUtil::parse(text, data) ||
+            !data.is_object())
             return Json::object();
         return data;
     }();
@@ -127,21 +128,25 @@ GiftRedeemPanel::GiftRedeemPanel() {
     resized.connect([this] { _apply_panel_layout(); }, this);
     // The keyboard rises once the focus is in: look again at the end of that frame; once the focus has
     // left and the keyboard is gone, the frame goes back.
-    code_input->focus_entered.connect([this] {
-        WeakRef<GiftRedeemPanel> weak(this);
-        ::call_deferred([weak] {
-            if (GiftRedeemPanel* p = weak.get()) p->_update_keyboard_offset();
-        });
-    }, this);
-    code_input->focus_exited.connect([this] {
-        WeakRef<GiftRedeemPanel> weak(this);
-        ::call_deferred([weak] {
-            GiftRedeemPanel* p = weak.get();
-            if (p == nullptr || Input::get_singleton().get_virtual_keyboard_height() > 0) return;
-            p->_panel_keyboard_offset = 0.0f;
-            p->_apply_panel_layout();
-        });
-    }, this);
+    code_input->focus_entered.connect(
+        [this] {
+            WeakRef<GiftRedeemPanel> weak(this);
+            ::call_deferred([weak] {
+                if (GiftRedeemPanel* p = weak.get()) p->_update_keyboard_offset();
+            });
+        },
+        this);
+    code_input->focus_exited.connect(
+        [this] {
+            WeakRef<GiftRedeemPanel> weak(this);
+            ::call_deferred([weak] {
+                GiftRedeemPanel* p = weak.get();
+                if (p == nullptr || Input::get_singleton().get_virtual_keyboard_height() > 0) return;
+                p->_panel_keyboard_offset = 0.0f;
+                p->_apply_panel_layout();
+            });
+        },
+        this);
 
     _redeem_timeout_timer = make_child<Timer>();
     _redeem_timeout_timer->set_name("RedeemTimeout");
@@ -224,7 +229,8 @@ void GiftRedeemPanel::_on_paste_pressed() {
         _set_status(LocaleManager::tr(MSG_CLIPBOARD_EMPTY), true);
         return;
     }
-    code_input->set_text(utf8_prefix(text, code_input->get_max_length() > 0 ? code_input->get_max_length() : CODE_MAX_LENGTH));
+    code_input->set_text(
+        utf8_prefix(text, code_input->get_max_length() > 0 ? code_input->get_max_length() : CODE_MAX_LENGTH));
     code_input->set_caret_column(int(code_input->get_text().size()));
     code_input->grab_focus();
     _set_status("", false);
@@ -299,8 +305,9 @@ void GiftRedeemPanel::_on_gift_return(int code, const std::string& message) {
     }
     if (TapGiftRewardService::get_business_error_code(message) != 0) {
         if (shown)
-            _set_status(clip(TapGiftRewardService::get_error_message(message, TapGiftRewardService::INVALID_GIFT_CODE_MESSAGE)),
-                        true);
+            _set_status(
+                clip(TapGiftRewardService::get_error_message(message, TapGiftRewardService::INVALID_GIFT_CODE_MESSAGE)),
+                true);
         return;
     }
     _handle_gift_success(message, shown);
@@ -346,7 +353,9 @@ void GiftRedeemPanel::_set_status(const std::string& text, bool error) {
     reward_scroll->hide();
     status_label->show();
     status_label->set_text(text);
-    status_label->add_theme_color_override("font_color", text.empty() ? STATUS_EMPTY : error ? STATUS_ERROR : STATUS_OK);
+    status_label->add_theme_color_override("font_color", text.empty() ? STATUS_EMPTY
+                                                         : error      ? STATUS_ERROR
+                                                                      : STATUS_OK);
 }
 
 void GiftRedeemPanel::_show_reward_list(const TapGiftRewardService::GrantResult& result) {

@@ -22,7 +22,8 @@ std::string tr_nonempty(const std::string& text) { return text.empty() ? text : 
 
 // A left press or a touch going down; releases, motion and other buttons do not count.
 bool is_backdrop_press(const InputEvent& e) {
-    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e)) return mb->pressed && mb->button_index == MouseButton::LEFT;
+    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e))
+        return mb->pressed && mb->button_index == MouseButton::LEFT;
     if (auto* t = dynamic_cast<const InputEventScreenTouch*>(&e)) return t->pressed;
     return false;
 }
@@ -47,11 +48,13 @@ InputDialog::InputDialog() {
     set_mouse_filter(MOUSE_FILTER_IGNORE);
     const UiKit::Modal modal = UiKit::modal(this);
     _dim = modal.backdrop;
-    _dim->gui_input.connect([this](InputEvent& e) {
-        if (!is_backdrop_press(e)) return;
-        e.set_handled(true);
-        if (_dismiss_on_backdrop) cancel();
-    }, this);
+    _dim->gui_input.connect(
+        [this](InputEvent& e) {
+            if (!is_backdrop_press(e)) return;
+            e.set_handled(true);
+            if (_dismiss_on_backdrop) cancel();
+        },
+        this);
     _panel = modal.panel;
     _panel->set_custom_minimum_size({200, 0});
     _panel->set_mouse_filter(MOUSE_FILTER_STOP); // nothing beneath the panel takes its presses
@@ -91,7 +94,8 @@ InputDialog* InputDialog::open(Node* parent, const Config& config) {
     if (!parent) return nullptr;
     auto made = std::make_unique<InputDialog>();
     InputDialog* dialog = made.get();
-    if (!ScreenStack::open_popup_for(parent, std::move(made), ScreenStack::Layer::TEXT_INPUT, LAYER_NAME)) return nullptr;
+    if (!ScreenStack::open_popup_for(parent, std::move(made), ScreenStack::Layer::TEXT_INPUT, LAYER_NAME))
+        return nullptr;
     dialog->setup(config);
     return dialog;
 }

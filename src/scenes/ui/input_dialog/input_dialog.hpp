@@ -1,8 +1,8 @@
 #pragma once
 // InputDialog: asks the player for a short text (a nameplate, a weapon's name). It opens itself on its
 // own overlay layer (the screen stack's text input layer), pauses the game through the screen stack unless
-// told not to, and closes by being freed: after an accepted text, on cancel, on the interface cancel action or a press on the
-// dimmed backdrop. An empty or blank text is refused with a status line unless empty texts are allowed.
+// told not to, and closes by being freed: after an accepted text, on cancel, on the interface cancel action or a press
+// on the dimmed backdrop. An empty or blank text is refused with a status line unless empty texts are allowed.
 
 #include <optional>
 #include <string>
@@ -24,8 +24,8 @@ public:
     static constexpr int DEFAULT_MAX_LENGTH = 24;
 
     struct Config {
-        std::optional<std::string> title; // "输入", translated
-        std::string hint;                 // hidden when empty
+        std::optional<std::string> title;    // "输入", translated
+        std::string hint;                    // hidden when empty
         int max_length = DEFAULT_MAX_LENGTH; // 0 or less: the default
         std::string placeholder;
         std::optional<std::string> confirm_text; // shown as passed; "确定", translated, when missing

@@ -45,9 +45,11 @@ EquipInventory::EquipInventory() : _model(this) {
     _model.set_cell_setup([this](InventorySlot& cell, int64_t index) {
         static_cast<EquipSlot&>(cell).set_slot_type_icon(slot_type_icon(index));
         if (InventorySlot::is_phone()) return;
-        cell.slot_clicked.connect([this](int64_t i, int64_t button) {
-            if (const auto& inv = _model.get_inventory()) inv->on_slot_clicked(i, button);
-        }, this);
+        cell.slot_clicked.connect(
+            [this](int64_t i, int64_t button) {
+                if (const auto& inv = _model.get_inventory()) inv->on_slot_clicked(i, button);
+            },
+            this);
     });
     _model.set_cell_fill([this](InventorySlot& cell, int64_t index, const std::shared_ptr<SlotData>&) {
         cell.marks.trade_host_inventory = _model.get_inventory();

@@ -29,9 +29,9 @@ public:
     static constexpr int GRID_COLUMNS = 2;
     // The placeholder of each kind, in slot order; other panels (armour stand, weapon rack) read it.
     static constexpr std::array<const char*, SLOT_COUNT> SLOT_TYPE_ICONS = {
-            "res://assets/UI/inventory/equip_helmet",   "res://assets/UI/inventory/equip_armor",
-            "res://assets/UI/inventory/equip_necklace", "res://assets/UI/inventory/equip_gloves",
-            "res://assets/UI/inventory/equip_pants",    "res://assets/UI/inventory/equip_shoes",
+        "res://assets/UI/inventory/equip_helmet",   "res://assets/UI/inventory/equip_armor",
+        "res://assets/UI/inventory/equip_necklace", "res://assets/UI/inventory/equip_gloves",
+        "res://assets/UI/inventory/equip_pants",    "res://assets/UI/inventory/equip_shoes",
     };
     static constexpr const char* WRONG_INVENTORY_ERROR = "EquipInventory requires InventoryDataEquip";
 

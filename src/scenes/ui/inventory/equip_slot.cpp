@@ -25,7 +25,7 @@ EquipSlot::EquipSlot() {
     _type_icon->set_offset(SIDE_RIGHT, -3);
     _type_icon->set_offset(SIDE_BOTTOM, -3);
     _type_icon->set_modulate(Color(1, 1, 1, 0.6f)); // a dim ghost, so an empty slot never reads as a grey piece
-    move_child(_type_icon, 0); // drawn under the item picture
+    move_child(_type_icon, 0);                      // drawn under the item picture
     _icon->set_name("ItemIcon");
     _icon->hide();
 }

@@ -66,7 +66,8 @@ HotBarInventory::HotBarInventory() : _model(this), _rules(std::make_unique<Playe
     _model.set_cell_setup([this](InventorySlot& cell, int64_t index) {
         cell.set_base_look(GameTheme::HOT_BAR_SLOT);
         cell.marks.hot_bar_index = int(index);
-        cell.slot_clicked.connect([this, index](int64_t, int64_t button) { _on_cell_clicked(int(index), button); }, this);
+        cell.slot_clicked.connect([this, index](int64_t, int64_t button) { _on_cell_clicked(int(index), button); },
+                                  this);
     });
     _model.set_refill([this] {
         _model.refresh();
@@ -98,9 +99,11 @@ void HotBarInventory::set_inventory_data(const std::shared_ptr<InventoryData>& b
     populate_hot_bar(backpack);
     if (backpack && (other || !_use_connection.is_connected())) {
         std::weak_ptr<InventoryData> weak = backpack;
-        _use_connection = hot_bar_use.connect([weak](int64_t index) {
-            if (auto inv = weak.lock()) inv->use_slot_data(index);
-        }, this);
+        _use_connection = hot_bar_use.connect(
+            [weak](int64_t index) {
+                if (auto inv = weak.lock()) inv->use_slot_data(index);
+            },
+            this);
     }
 }
 
@@ -176,7 +179,8 @@ int HotBarInventory::_cell_index_at(Vector2 view_point) const {
         const Transform2D t = cell->get_global_transform_with_canvas();
         const Vector2 a = t.xform({0, 0});
         const Vector2 b = t.xform(cell->get_size());
-        const Rect2 rect(Vector2(std::min(a.x, b.x), std::min(a.y, b.y)), Vector2(std::fabs(b.x - a.x), std::fabs(b.y - a.y)));
+        const Rect2 rect(Vector2(std::min(a.x, b.x), std::min(a.y, b.y)),
+                         Vector2(std::fabs(b.x - a.x), std::fabs(b.y - a.y)));
         if (rect.has_point(view_point)) return cell->marks.hot_bar_index >= 0 ? cell->marks.hot_bar_index : int(i);
     }
     return -1;
@@ -201,8 +205,10 @@ void HotBarInventory::_unhandled_input(InputEvent& event) {
         if (event.is_action_pressed(KEY_ACTIONS[size_t(n)])) key_index = n;
     int step = 0;
     if (key_index < 0) {
-        if (event.is_action_pressed("scroll_down")) step = 1;
-        else if (event.is_action_pressed("scroll_up")) step = -1;
+        if (event.is_action_pressed("scroll_down"))
+            step = 1;
+        else if (event.is_action_pressed("scroll_up"))
+            step = -1;
         if (step == 0) return;
     }
     // Only a hot bar key or a wheel step gets this far, so the blocking test runs per press, not per motion.
@@ -282,10 +288,10 @@ void HotBarInventory::_notify(const QuickUseChoice& choice) {
     GameNotificationHub* hub = _hub.get();
     if (hub == nullptr) return;
     switch (choice.reason) {
-        case QuickUseBlockReason::NO_ITEMS: hub->notify_quick_use_no_healing_consumable(); break;
-        case QuickUseBlockReason::FULL_HP: hub->notify_quick_use_healing_at_full_hp(); break;
-        case QuickUseBlockReason::COOLDOWN: hub->notify_quick_use_healing_on_cooldown(choice.cooldown_sec); break;
-        case QuickUseBlockReason::NONE: break;
+    case QuickUseBlockReason::NO_ITEMS: hub->notify_quick_use_no_healing_consumable(); break;
+    case QuickUseBlockReason::FULL_HP: hub->notify_quick_use_healing_at_full_hp(); break;
+    case QuickUseBlockReason::COOLDOWN: hub->notify_quick_use_healing_on_cooldown(choice.cooldown_sec); break;
+    case QuickUseBlockReason::NONE: break;
     }
 }
 

@@ -48,7 +48,7 @@ public:
     static constexpr int ROW_SEPARATION = 2;
     static constexpr const char* QUICK_USE_ACTION = "quick_use_consumable";
     static constexpr std::array<const char*, SLOT_COUNT> KEY_ACTIONS = {
-            "hot_bar_1", "hot_bar_2", "hot_bar_3", "hot_bar_4", "hot_bar_5", "hot_bar_6", "hot_bar_7", "hot_bar_8"};
+        "hot_bar_1", "hot_bar_2", "hot_bar_3", "hot_bar_4", "hot_bar_5", "hot_bar_6", "hot_bar_7", "hot_bar_8"};
 
     enum class QuickUseBlockReason { NONE, NO_ITEMS, FULL_HP, COOLDOWN };
 
@@ -63,8 +63,8 @@ public:
     };
     struct QuickUseChoice {
         QuickUseBlockReason reason = QuickUseBlockReason::NO_ITEMS;
-        int64_t index = -1;           // the slot to use (reason NONE)
-        double cooldown_sec = 0.0;    // the smallest remaining cooldown (reason COOLDOWN)
+        int64_t index = -1;        // the slot to use (reason NONE)
+        double cooldown_sec = 0.0; // the smallest remaining cooldown (reason COOLDOWN)
     };
     // The quick-use rule over a backpack (none bound: NO_ITEMS).
     static QuickUseChoice choose_quick_use(const InventoryData* backpack, QuickUseRules& rules);

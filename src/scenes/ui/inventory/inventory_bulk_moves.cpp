@@ -31,8 +31,10 @@ bool has_units(const SlotRef& s) { return s && s->has_item() && s->get_quantity(
 void InventoryBulkMoves::on_player_transfer_all_requested() {
     if (!_ui._bound_player_inventory) return;
     if (_ui.has_active_transaction()) {
-        if (transfer_all_unlocked_player_slots_to_shop() <= 0) warn("没有可转移的未锁定物品", 2.2);
-        else _ui.click_rules().play_item_move_sfx();
+        if (transfer_all_unlocked_player_slots_to_shop() <= 0)
+            warn("没有可转移的未锁定物品", 2.2);
+        else
+            _ui.click_rules().play_item_move_sfx();
         return;
     }
     if (std::shared_ptr<InventoryData> container = _ui.get_external_inventory_data()) {
@@ -42,9 +44,12 @@ void InventoryBulkMoves::on_player_transfer_all_requested() {
         }
         bool accepted_unlocked = false;
         for (const SlotRef& slot : _ui._bound_player_inventory->slot_datas)
-            if (has_units(slot) && !slot->is_locked && _ui.click_rules().external_owner_accepts_stack(slot.get())) accepted_unlocked = true;
-        if (accepted_unlocked) warn("容器已满", 2.5);
-        else warn("没有可转移的未锁定物品", 2.2);
+            if (has_units(slot) && !slot->is_locked && _ui.click_rules().external_owner_accepts_stack(slot.get()))
+                accepted_unlocked = true;
+        if (accepted_unlocked)
+            warn("容器已满", 2.5);
+        else
+            warn("没有可转移的未锁定物品", 2.2);
         return;
     }
     warn("请先打开容器或商店", 2.2);
@@ -59,7 +64,8 @@ int64_t InventoryBulkMoves::transfer_all_unlocked_player_slots_to_external() {
         pass_moved = false;
         for (int64_t i = 0; i < backpack->get_slot_count(); ++i) {
             SlotRef slot = backpack->slot_datas[size_t(i)];
-            if (!has_units(slot) || slot->is_locked || !_ui.click_rules().external_owner_accepts_stack(slot.get())) continue;
+            if (!has_units(slot) || slot->is_locked || !_ui.click_rules().external_owner_accepts_stack(slot.get()))
+                continue;
             if (!fits_whole_in_container(container.get(), slot.get())) continue;
             const int64_t units = slot->get_quantity();
             SlotRef taken = backpack->grab_slot_data(i);
@@ -92,7 +98,8 @@ int64_t InventoryBulkMoves::transfer_all_unlocked_player_slots_to_shop() {
 
 // ---------------------------------------------------------------- the container's buttons
 
-int64_t InventoryBulkMoves::transfer_all_unlocked_from_external_to_player(const std::shared_ptr<InventoryData>& container) {
+int64_t
+InventoryBulkMoves::transfer_all_unlocked_from_external_to_player(const std::shared_ptr<InventoryData>& container) {
     if (!container) return 0;
     InventoryClickRules& clicks = _ui.click_rules();
     int64_t moved = 0;
@@ -126,8 +133,10 @@ void InventoryBulkMoves::on_external_withdraw_all_requested() {
     }
     if (!any) return warn("容器中还没有物品", 2.5);
     if (transfer_all_unlocked_from_external_to_player(container) > 0) return _ui.click_rules().play_item_move_sfx();
-    if (unlocked) PickupFeedUi::notify_text(LocaleManager::tr("背包已满"));
-    else warn("容器中没有可取出的未锁定物品", 2.5);
+    if (unlocked)
+        PickupFeedUi::notify_text(LocaleManager::tr("背包已满"));
+    else
+        warn("容器中没有可取出的未锁定物品", 2.5);
 }
 
 void InventoryBulkMoves::on_external_deposit_existing_requested() {
@@ -146,7 +155,8 @@ void InventoryBulkMoves::on_external_deposit_existing_requested() {
         if (!has_units(slot) || (filter && !filter(*slot->get_item_data()))) continue;
         const std::string key = ItemLockUtil::item_identity_key(slot->get_item_data().get());
         for (const SlotRef& there : container->slot_datas)
-            if (there && there->has_item() && ItemLockUtil::item_identity_key(there->get_item_data().get()) == key) matching = true;
+            if (there && there->has_item() && ItemLockUtil::item_identity_key(there->get_item_data().get()) == key)
+                matching = true;
     }
     warn(matching ? "容器已满" : "背包中没有可存入的相同物品", 2.5);
 }
@@ -190,7 +200,8 @@ bool InventoryBulkMoves::try_quick_transfer_from_slot(const std::shared_ptr<Inve
     InventoryClickRules& clicks = _ui.click_rules();
     if (_ui.has_active_transaction()) {
         if (source == _ui._bound_transaction_inventory) return _ui.trade_rules().try_trade_quick_buy_from_shop(index);
-        if (clicks.is_player_side_inventory(source)) return _ui.trade_rules().try_trade_quick_sell_from_player(source, index);
+        if (clicks.is_player_side_inventory(source))
+            return _ui.trade_rules().try_trade_quick_sell_from_player(source, index);
         return false;
     }
     if (!_ui.get_external_inventory_data()) return try_mobile_quick_equip_from_backpack(source, index);
@@ -199,7 +210,8 @@ bool InventoryBulkMoves::try_quick_transfer_from_slot(const std::shared_ptr<Inve
     return false;
 }
 
-bool InventoryBulkMoves::try_storage_quick_player_to_external(const std::shared_ptr<InventoryData>& source, int64_t index) {
+bool InventoryBulkMoves::try_storage_quick_player_to_external(const std::shared_ptr<InventoryData>& source,
+                                                              int64_t index) {
     std::shared_ptr<InventoryData> container = _ui.get_external_inventory_data();
     SlotRef slot = source ? source->get_slot(index) : nullptr;
     if (!container || !has_units(slot)) return false;
@@ -213,12 +225,14 @@ bool InventoryBulkMoves::try_storage_quick_player_to_external(const std::shared_
         return true;
     }
     SlotRef taken = source->grab_slot_data(index);
-    if (SlotRef rest = InventoryClickRules::deposit_stack_into_inventory(container, taken)) source->drop_slot_data(rest, index);
+    if (SlotRef rest = InventoryClickRules::deposit_stack_into_inventory(container, taken))
+        source->drop_slot_data(rest, index);
     clicks.play_item_move_sfx();
     return true;
 }
 
-bool InventoryBulkMoves::try_storage_quick_external_to_player(const std::shared_ptr<InventoryData>& source, int64_t index) {
+bool InventoryBulkMoves::try_storage_quick_external_to_player(const std::shared_ptr<InventoryData>& source,
+                                                              int64_t index) {
     SlotRef slot = source ? source->get_slot(index) : nullptr;
     if (!has_units(slot)) return false;
     InventoryClickRules& clicks = _ui.click_rules();
@@ -241,7 +255,8 @@ bool InventoryBulkMoves::is_backpack_only_inventory_mode() const {
            !shown(_ui._external_panel) && !shown(_ui._transaction_panel);
 }
 
-bool InventoryBulkMoves::try_mobile_quick_equip_from_backpack(const std::shared_ptr<InventoryData>& source, int64_t index) {
+bool InventoryBulkMoves::try_mobile_quick_equip_from_backpack(const std::shared_ptr<InventoryData>& source,
+                                                              int64_t index) {
     if (!InventoryTouchInput::is_mobile_platform() || !is_backpack_only_inventory_mode()) return false;
     if (!source || source != _ui._bound_player_inventory || !_ui._bound_equip_inventory) return false;
     return source->try_equip_to_equip_bar(index);
@@ -281,7 +296,8 @@ bool InventoryBulkMoves::try_quick_drop_under_mouse_or_hand() {
 
 bool InventoryBulkMoves::handle_close_keys(InputEvent& event) {
     if (!_ui.is_visible() || _ui._close_input_blocked) return false;
-    if (!event.is_action_pressed("inventory") && !event.is_action_pressed("escape") && !event.is_action_pressed("ui_cancel"))
+    if (!event.is_action_pressed("inventory") && !event.is_action_pressed("escape") &&
+        !event.is_action_pressed("ui_cancel"))
         return false;
     if (auto* pm = autoload<PlayerManager>()) pm->mark_inventory_closed_this_frame();
     event.set_handled(true);
@@ -301,5 +317,6 @@ void InventoryBulkMoves::handle_unhandled_keys(InputEvent& event) {
         return;
     }
     if (_ui.grabbed_slot_data || (!_ui.get_external_inventory_data() && !_ui.has_active_transaction())) return;
-    if (event.is_action_pressed("inventory_quick_transfer") && try_quick_transfer_under_mouse()) event.set_handled(true);
+    if (event.is_action_pressed("inventory_quick_transfer") && try_quick_transfer_under_mouse())
+        event.set_handled(true);
 }

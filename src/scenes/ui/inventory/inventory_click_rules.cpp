@@ -31,11 +31,15 @@ void InventoryClickRules::on_inventory_interact(const std::shared_ptr<InventoryD
     }
     const bool holding = _ui.grabbed_slot_data != nullptr;
     if (button == BUTTON_LEFT) {
-        if (holding) _put_down(inventory, index);
-        else _grab(inventory, index);
+        if (holding)
+            _put_down(inventory, index);
+        else
+            _grab(inventory, index);
     } else if (button == BUTTON_RIGHT) {
-        if (holding) _drop_one(inventory, index);
-        else _take_half_or_use(inventory, index);
+        if (holding)
+            _drop_one(inventory, index);
+        else
+            _take_half_or_use(inventory, index);
     }
     _ui.update_grabbed_slot();
 }
@@ -97,15 +101,16 @@ void InventoryClickRules::_put_down(const std::shared_ptr<InventoryData>& invent
     ordinary_put_down(inventory, index);
 }
 
-InventoryClickRules::PutDownResult InventoryClickRules::ordinary_put_down(const std::shared_ptr<InventoryData>& inventory,
-                                                                         int64_t index) {
+InventoryClickRules::PutDownResult
+InventoryClickRules::ordinary_put_down(const std::shared_ptr<InventoryData>& inventory, int64_t index) {
     PutDownResult result;
     SlotRef held = _ui.grabbed_slot_data;
     if (!held) return result;
     if (is_external_inventory(inventory) && !external_owner_accepts_stack(held.get())) {
         result.refused = true;
         notify_external_storage_item_rejected();
-        if (!restore_grab_after_failed_trade(held)) push_warning("External storage rejected item; restore to source slot failed.");
+        if (!restore_grab_after_failed_trade(held))
+            push_warning("External storage rejected item; restore to source slot failed.");
         return result;
     }
     const bool equip = dynamic_cast<InventoryDataEquip*>(inventory.get()) != nullptr;
@@ -120,7 +125,8 @@ InventoryClickRules::PutDownResult InventoryClickRules::ordinary_put_down(const 
         // A pile of armour puts one piece on its free slot and keeps the rest in hand.
         if (!is_empty_position(inventory->get_slot(index))) {
             result.refused = true;
-            if (!restore_grab_after_failed_trade(held)) push_warning("Equip drop rejected; restore to source slot failed.");
+            if (!restore_grab_after_failed_trade(held))
+                push_warning("Equip drop rejected; restore to source slot failed.");
             return result;
         }
         inventory->drop_slot_data(held->create_single_slot_data(), index);
@@ -150,8 +156,8 @@ void InventoryClickRules::_drop_one(const std::shared_ptr<InventoryData>& invent
     ordinary_drop_one(inventory, index);
 }
 
-InventoryClickRules::PutDownResult InventoryClickRules::ordinary_drop_one(const std::shared_ptr<InventoryData>& inventory,
-                                                                         int64_t index) {
+InventoryClickRules::PutDownResult
+InventoryClickRules::ordinary_drop_one(const std::shared_ptr<InventoryData>& inventory, int64_t index) {
     PutDownResult result;
     SlotRef held = _ui.grabbed_slot_data;
     if (!has_units(held)) return result;
@@ -299,7 +305,8 @@ int64_t InventoryClickRules::find_merge_then_empty_slot_index(const InventoryDat
     return -1;
 }
 
-SlotRef InventoryClickRules::deposit_stack_into_inventory(const std::shared_ptr<InventoryData>& inventory, const SlotRef& stack) {
+SlotRef InventoryClickRules::deposit_stack_into_inventory(const std::shared_ptr<InventoryData>& inventory,
+                                                          const SlotRef& stack) {
     if (!inventory || !stack) return stack;
     SlotRef rest = stack;
     while (rest && has_units(rest)) {
@@ -317,7 +324,8 @@ SlotRef InventoryClickRules::deposit_stack_into_inventory(const std::shared_ptr<
     return rest && has_units(rest) ? rest : nullptr;
 }
 
-int64_t InventoryClickRules::resolve_restore_slot_index(const InventoryData& inventory, int64_t preferred, const SlotData& stack) {
+int64_t InventoryClickRules::resolve_restore_slot_index(const InventoryData& inventory, int64_t preferred,
+                                                        const SlotData& stack) {
     const bool equip = dynamic_cast<const InventoryDataEquip*>(&inventory) != nullptr;
     const bool armour = stack.has_item() && InventoryDataEquip::is_equip_item(stack.get_item_data().get());
     const int64_t type_slot = armour ? InventoryDataEquip::slot_index_for_item(stack.get_item_data().get()) : -1;
@@ -326,7 +334,8 @@ int64_t InventoryClickRules::resolve_restore_slot_index(const InventoryData& inv
         if (is_empty_position(slot) || (slot->has_item() && slot->can_merge_with(stack))) return preferred;
     }
     if (equip) {
-        if (armour && type_slot >= 0 && type_slot < inventory.get_slot_count() && is_empty_position(inventory.slot_datas[size_t(type_slot)]))
+        if (armour && type_slot >= 0 && type_slot < inventory.get_slot_count() &&
+            is_empty_position(inventory.slot_datas[size_t(type_slot)]))
             return type_slot;
         return -1;
     }
@@ -337,10 +346,12 @@ int64_t InventoryClickRules::resolve_restore_slot_index(const InventoryData& inv
 
 bool InventoryClickRules::player_side_can_accept_full_stack(const SlotData& stack) const {
     if (!stack.has_item() || stack.get_quantity() < 1) return false;
-    if (stack.get_quantity() <= InventoryTradeRules::inventory_capacity_remaining_for_stack(_ui._bound_player_inventory.get(), &stack))
+    if (stack.get_quantity() <=
+        InventoryTradeRules::inventory_capacity_remaining_for_stack(_ui._bound_player_inventory.get(), &stack))
         return true;
     const auto& equip = _ui._bound_equip_inventory;
-    if (!equip || stack.get_quantity() != 1 || !InventoryDataEquip::is_equip_item(stack.get_item_data().get())) return false;
+    if (!equip || stack.get_quantity() != 1 || !InventoryDataEquip::is_equip_item(stack.get_item_data().get()))
+        return false;
     const int64_t type_slot = InventoryDataEquip::slot_index_for_item(stack.get_item_data().get());
     if (type_slot < 0) return false;
     equip->ensure_slot_count();
@@ -435,7 +446,8 @@ bool InventoryClickRules::external_owner_accepts_stack(const SlotData* stack) co
     return owner == nullptr || owner->can_accept_storage_item(*stack->get_item_data());
 }
 
-bool InventoryClickRules::external_owner_accepts_item(const std::shared_ptr<InventoryData>& inventory, const SlotData* stack) const {
+bool InventoryClickRules::external_owner_accepts_item(const std::shared_ptr<InventoryData>& inventory,
+                                                      const SlotData* stack) const {
     if (!is_external_inventory(inventory)) return true;
     return external_owner_accepts_stack(stack);
 }
@@ -447,7 +459,8 @@ bool InventoryClickRules::equip_rejects_drop(const InventoryData& equip, const S
 }
 
 void InventoryClickRules::notify_item_locked_forbidden() const {
-    if (auto* hub = autoload<GameNotificationHub>()) hub->enqueue(ItemLockUtil::FORBIDDEN_MESSAGE, GameNotificationHub::WARNING, 2.2);
+    if (auto* hub = autoload<GameNotificationHub>())
+        hub->enqueue(ItemLockUtil::FORBIDDEN_MESSAGE, GameNotificationHub::WARNING, 2.2);
 }
 
 void InventoryClickRules::notify_external_storage_item_rejected() const {
@@ -456,7 +469,8 @@ void InventoryClickRules::notify_external_storage_item_rejected() const {
     Node* node = _ui.external_inventory_owner.get();
     std::string text;
     if (auto* owner = as_owner(node)) text = owner->get_storage_reject_message();
-    if (text.empty()) text = node != nullptr && node->is_in_group("fish_barrel") ? "鱼桶只能存放鱼类" : "该容器无法存放此物品";
+    if (text.empty())
+        text = node != nullptr && node->is_in_group("fish_barrel") ? "鱼桶只能存放鱼类" : "该容器无法存放此物品";
     hub->enqueue(text, GameNotificationHub::WARNING, 2.5);
 }
 

@@ -96,8 +96,8 @@ InventoryGridPanel::InventoryGridPanel() : _model(this) {
     _grid->add_theme_constant_override("h_separation", int(GRID_H_SEP));
     _grid->add_theme_constant_override("v_separation", int(GRID_V_SEP));
 
-    for (Control* part : {static_cast<Control*>(_scroll), static_cast<Control*>(_grid_frame),
-                          static_cast<Control*>(_grid_margin)})
+    for (Control* part :
+         {static_cast<Control*>(_scroll), static_cast<Control*>(_grid_frame), static_cast<Control*>(_grid_margin)})
         part->gui_input.connect([this](InputEvent& e) { _on_grid_pointer_input(e, -1); }, this);
 
     // At the end of the header row: a direct child of the panel would be laid over the whole grid.
@@ -108,9 +108,11 @@ InventoryGridPanel::InventoryGridPanel() : _model(this) {
     _close_button->set_tooltip_text("关闭");
     _close_button->set_custom_minimum_size({16, HEADER_HEIGHT - 2});
     _close_button->set_v_size_flags(SIZE_SHRINK_CENTER);
-    _close_button->pressed.connect([] {
-        if (auto* events = autoload<GameEvents>()) events->emit_transaction_close();
-    }, this);
+    _close_button->pressed.connect(
+        [] {
+            if (auto* events = autoload<GameEvents>()) events->emit_transaction_close();
+        },
+        this);
     _close_button->hide();
 
     _model.set_container(_grid);
@@ -149,9 +151,9 @@ void InventoryGridPanel::_enter_tree() {
     _close_button->set_visible(transaction);
     // Tooltips are not translated by themselves: set them in the current language on entry.
     const std::pair<Button*, const char*> tips[] = {
-            {_sort_button, "整理"},           {_pickup_button, "拾取"},       {_deposit_button, "存入同类"},
-            {_withdraw_button, "全部取出"},   {_transfer_button, "全部转移"}, {_guide_button, "玩法指南"},
-            {_close_button, "关闭"},
+        {_sort_button, "整理"},         {_pickup_button, "拾取"},       {_deposit_button, "存入同类"},
+        {_withdraw_button, "全部取出"}, {_transfer_button, "全部转移"}, {_guide_button, "玩法指南"},
+        {_close_button, "关闭"},
     };
     for (const auto& [button, key] : tips) button->set_tooltip_text(LocaleManager::tr(key));
 }
@@ -228,9 +230,11 @@ void InventoryGridPanel::_setup_cell(InventorySlot& cell, int64_t index) {
         cell.gui_input.connect([this, index](InputEvent& e) { _on_grid_pointer_input(e, index); }, this);
     } else {
         std::weak_ptr<InventoryData> weak = inventory;
-        cell.slot_clicked.connect([weak](int64_t i, int64_t button) {
-            if (auto inv = weak.lock()) inv->on_slot_clicked(i, button);
-        }, this);
+        cell.slot_clicked.connect(
+            [weak](int64_t i, int64_t button) {
+                if (auto inv = weak.lock()) inv->on_slot_clicked(i, button);
+            },
+            this);
     }
 }
 
@@ -377,8 +381,12 @@ bool InventoryGridPanel::_pointer_on(const Control* control, bool flag) const {
     return control->get_global_rect().has_point(_pointer_canvas());
 }
 
-bool InventoryGridPanel::is_pointer_on_sort_button(Vector2) const { return _pointer_on(_sort_button, show_organize_button); }
-bool InventoryGridPanel::is_pointer_on_pickup_button(Vector2) const { return _pointer_on(_pickup_button, show_pickup_button); }
+bool InventoryGridPanel::is_pointer_on_sort_button(Vector2) const {
+    return _pointer_on(_sort_button, show_organize_button);
+}
+bool InventoryGridPanel::is_pointer_on_pickup_button(Vector2) const {
+    return _pointer_on(_pickup_button, show_pickup_button);
+}
 bool InventoryGridPanel::is_pointer_on_deposit_existing_button(Vector2) const {
     return _pointer_on(_deposit_button, show_deposit_existing_button);
 }

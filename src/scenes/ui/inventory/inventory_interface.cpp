@@ -50,8 +50,9 @@ InventoryInterface::InventoryInterface(InventoryScreenParts parts)
 }
 
 InventoryInterface::~InventoryInterface() {
-    for (Connection* c : {&_player_interact, &_equip_interact, &_external_interact, &_shop_interact, &_trash_connection,
-                          &_transfer_all_connection, &_deposit_existing_connection, &_withdraw_all_connection, &_pickup_connection})
+    for (Connection* c :
+         {&_player_interact, &_equip_interact, &_external_interact, &_shop_interact, &_trash_connection,
+          &_transfer_all_connection, &_deposit_existing_connection, &_withdraw_all_connection, &_pickup_connection})
         c->disconnect();
 }
 
@@ -236,12 +237,14 @@ void InventoryInterface::_gui_input(InputEvent& event) {
         accept_event();
         return;
     }
-    if (_clicks->on_background_button(index, button->pressed, outside) || grabbed_slot_data || button->pressed) accept_event();
+    if (_clicks->on_background_button(index, button->pressed, outside) || grabbed_slot_data || button->pressed)
+        accept_event();
 }
 
 // ---------------------------------------------------------------- clicks
 
-void InventoryInterface::on_inventory_interact(const std::shared_ptr<InventoryData>& inventory, int64_t index, int64_t button) {
+void InventoryInterface::on_inventory_interact(const std::shared_ptr<InventoryData>& inventory, int64_t index,
+                                               int64_t button) {
     _clicks->on_inventory_interact(inventory, index, button);
 }
 
@@ -273,7 +276,8 @@ void InventoryInterface::set_player_inventory_data(const std::shared_ptr<Invento
         if (backpack) _player_panel->set_inventory_data(backpack);
         _trash_connection.disconnect();
         if (Signal<int64_t>* trash = _player_panel->trash_slot_interact_signal())
-            _trash_connection = trash->connect([this](int64_t button) { on_trash_slot_interact(_player_panel, button); }, this);
+            _trash_connection =
+                trash->connect([this](int64_t button) { on_trash_slot_interact(_player_panel, button); }, this);
         _transfer_all_connection.disconnect();
         if (Signal<>* all = _player_panel->transfer_all_requested_signal())
             _transfer_all_connection = all->connect([this] { _bulk->on_player_transfer_all_requested(); }, this);
@@ -366,7 +370,8 @@ void InventoryInterface::set_external_inventory(Node* owner) {
         _configure_external_pickup_button(owner);
         _deposit_existing_connection.disconnect();
         if (Signal<>* deposit = _external_panel->deposit_existing_requested_signal())
-            _deposit_existing_connection = deposit->connect([this] { _bulk->on_external_deposit_existing_requested(); }, this);
+            _deposit_existing_connection =
+                deposit->connect([this] { _bulk->on_external_deposit_existing_requested(); }, this);
         _withdraw_all_connection.disconnect();
         if (Signal<>* withdraw = _external_panel->withdraw_all_requested_signal())
             _withdraw_all_connection = withdraw->connect([this] { _bulk->on_external_withdraw_all_requested(); }, this);
@@ -379,8 +384,10 @@ void InventoryInterface::set_external_inventory(Node* owner) {
 
 void InventoryInterface::clear_external_inventory() {
     Node* owner = external_inventory_owner.get();
-    if (owner != nullptr) _detach_external_owner(owner);
-    else if (_bound_external_inventory) _release_external_inventory();
+    if (owner != nullptr)
+        _detach_external_owner(owner);
+    else if (_bound_external_inventory)
+        _release_external_inventory();
     external_inventory_owner.reset();
     _bound_external_inventory.reset();
     _release_external_inventory();
@@ -388,7 +395,8 @@ void InventoryInterface::clear_external_inventory() {
     _layout->schedule_adaptive_scale();
 }
 
-void InventoryInterface::bind_transaction_inventory(const std::shared_ptr<InventoryData>& shop, const std::string& title) {
+void InventoryInterface::bind_transaction_inventory(const std::shared_ptr<InventoryData>& shop,
+                                                    const std::string& title) {
     unbind_transaction_inventory();
     if (!shop) return;
     if (shop == _bound_player_inventory || shop == std::static_pointer_cast<InventoryData>(_bound_equip_inventory) ||

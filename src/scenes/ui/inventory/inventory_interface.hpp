@@ -104,7 +104,9 @@ public:
     bool is_world_drop_allowed() const { return allow_world_drop; }
     const std::shared_ptr<InventoryData>& get_bound_player_inventory() const { return _bound_player_inventory; }
     const std::shared_ptr<InventoryDataEquip>& get_bound_equip_inventory() const { return _bound_equip_inventory; }
-    const std::shared_ptr<InventoryData>& get_bound_transaction_inventory() const { return _bound_transaction_inventory; }
+    const std::shared_ptr<InventoryData>& get_bound_transaction_inventory() const {
+        return _bound_transaction_inventory;
+    }
     // The external owner's current inventory (none without a live owner).
     std::shared_ptr<InventoryData> get_external_inventory_data() const;
     InventoryScreenPanel* get_player_panel() const { return _player_panel; }

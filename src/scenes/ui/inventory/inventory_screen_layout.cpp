@@ -38,12 +38,14 @@ void InventoryScreenLayout::setup_scale_root() {
     if (_scale_ready) return;
     make_scale_root();
     // A panel placed beside the root (a caller's own) joins it; the floating slot goes last.
-    for (Control* panel : {_ui.player_inventory, _ui.equip_inventory, _ui.external_inventory, _ui._transaction_ui_root}) {
+    for (Control* panel :
+         {_ui.player_inventory, _ui.equip_inventory, _ui.external_inventory, _ui._transaction_ui_root}) {
         if (panel == nullptr || panel->get_parent() != &_ui) continue;
         std::unique_ptr<Node> owned = _ui.remove_child(panel);
         _scale_root->add_child(std::move(owned));
     }
-    if (Control* held = _ui.grabbed_slot; held != nullptr && held->get_parent() == &_ui) _ui.move_child(held, _ui.get_child_count() - 1);
+    if (Control* held = _ui.grabbed_slot; held != nullptr && held->get_parent() == &_ui)
+        _ui.move_child(held, _ui.get_child_count() - 1);
     _scale_ready = true;
     if (!_view_size_connection.is_valid()) {
         auto alive = _alive;
@@ -91,23 +93,28 @@ Vector2 InventoryScreenLayout::measure_panel_natural_size(InventoryScreenPanel* 
     if (panel == nullptr) return {};
     int64_t count = 0;
     int columns = 8;
-    if (panel == _ui._player_panel && _ui._bound_player_inventory) count = _ui._bound_player_inventory->get_slot_count();
+    if (panel == _ui._player_panel && _ui._bound_player_inventory)
+        count = _ui._bound_player_inventory->get_slot_count();
     if (panel == _ui._equip_panel) {
         columns = 2;
         if (_ui._bound_equip_inventory) count = _ui._bound_equip_inventory->get_slot_count();
     }
     if (panel == _ui._external_panel)
         if (auto external = _ui.get_external_inventory_data()) count = external->get_slot_count();
-    if (panel == _ui._transaction_panel && _ui._bound_transaction_inventory) count = _ui._bound_transaction_inventory->get_slot_count();
+    if (panel == _ui._transaction_panel && _ui._bound_transaction_inventory)
+        count = _ui._bound_transaction_inventory->get_slot_count();
     Vector2 title = panel->measure_title_block();
     const float base_title = title.x >= 0.0f ? title.x : DEFAULT_TITLE_WIDTH;
-    const Vector2 grid = compute_grid_size(panel->get_visible_slot_count_for_layout() > 0 ? panel->get_visible_slot_count_for_layout() : count, columns);
+    const Vector2 grid = compute_grid_size(
+        panel->get_visible_slot_count_for_layout() > 0 ? panel->get_visible_slot_count_for_layout() : count, columns);
     const float base = std::max(base_title, grid.x + PANEL_MARGIN_X);
-    return natural_size(count, columns, panel->get_visible_slot_count_for_layout(), title, panel->close_button_overflow(base));
+    return natural_size(count, columns, panel->get_visible_slot_count_for_layout(), title,
+                        panel->close_button_overflow(base));
 }
 
 InventoryScreenLayout::RowPlacement InventoryScreenLayout::place_row(const std::vector<Vector2>& sizes,
-                                                                     const std::vector<bool>& tight_before, Vector2 view) {
+                                                                     const std::vector<bool>& tight_before,
+                                                                     Vector2 view) {
     RowPlacement row;
     float x = 0.0f, height = 0.0f;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -129,7 +136,8 @@ InventoryScreenLayout::RowPlacement InventoryScreenLayout::place_row(const std::
 
 std::vector<InventoryScreenPanel*> InventoryScreenLayout::get_visible_panels() const {
     std::vector<InventoryScreenPanel*> out;
-    for (InventoryScreenPanel* panel : {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel})
+    for (InventoryScreenPanel* panel :
+         {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel})
         if (_panel_shown(panel)) out.push_back(panel);
     return out;
 }
@@ -139,7 +147,8 @@ void InventoryScreenLayout::apply_adaptive_scale() {
     ++_passes;
     _scale_root->set_scale({1.0f, 1.0f});
     _scale_root->set_position({0.0f, 0.0f});
-    for (InventoryScreenPanel* panel : {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel}) {
+    for (InventoryScreenPanel* panel :
+         {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel}) {
         if (Control* c = panel != nullptr ? panel->panel_control() : nullptr) {
             c->set_scale({1.0f, 1.0f});
             c->set_rotation(0.0f);
@@ -152,7 +161,8 @@ void InventoryScreenLayout::apply_adaptive_scale() {
         sizes.push_back(measure_panel_natural_size(shown[i]));
         tight.push_back(i > 0 && shown[i] == _ui._equip_panel && shown[i - 1] == _ui._player_panel);
     }
-    for (InventoryScreenPanel* panel : {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel})
+    for (InventoryScreenPanel* panel :
+         {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel})
         if (panel != nullptr && !_panel_shown(panel) && panel->panel_control() != nullptr)
             panel->panel_control()->set_position({HIDDEN_PANEL_X, 0.0f});
     if (shown.empty()) return;
@@ -176,7 +186,9 @@ float InventoryScreenLayout::get_mobile_slot_snap_radius() const {
     return ((SLOT_SIZE + GRID_H_SEP) * 0.5f + MOBILE_SLOT_SNAP_EXTRA) * get_ui_scale_factor();
 }
 
-float InventoryScreenLayout::get_mobile_tap_move_tolerance() const { return MOBILE_TAP_MOVE_TOLERANCE * get_ui_scale_factor(); }
+float InventoryScreenLayout::get_mobile_tap_move_tolerance() const {
+    return MOBILE_TAP_MOVE_TOLERANCE * get_ui_scale_factor();
+}
 
 bool InventoryScreenLayout::_panel_shown(InventoryScreenPanel* panel) const {
     Control* c = panel != nullptr ? panel->panel_control() : nullptr;
@@ -190,7 +202,8 @@ InventorySlotHit InventoryScreenLayout::resolve_hovered_inventory_slot(const Con
     for (const Node* node = control; node != nullptr && node != &_ui; node = node->get_parent()) {
         const auto* c = dynamic_cast<const Control*>(node);
         if (c == nullptr) continue;
-        for (InventoryScreenPanel* panel : {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel})
+        for (InventoryScreenPanel* panel :
+             {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel})
             if (panel != nullptr && panel->read_slot_marks(c, hit)) return hit;
     }
     return {};
@@ -215,7 +228,7 @@ float InventoryScreenLayout::point_distance_to_rect(Vector2 point, const Rect2& 
 }
 
 InventorySlotHit InventoryScreenLayout::resolve_hit_at_viewport_pos(Vector2 point, float snap_radius_override,
-                                                                   bool skip_hovered_pick) const {
+                                                                    bool skip_hovered_pick) const {
     if (!skip_hovered_pick) {
         InventorySlotHit hit = resolve_hovered_inventory_slot(get_picked_control(point));
         if (!hit.is_empty()) return hit;
@@ -226,7 +239,8 @@ InventorySlotHit InventoryScreenLayout::resolve_hit_at_viewport_pos(Vector2 poin
     float best_distance = radius;
     bool found = false;
     thread_local std::vector<Control*> marked;
-    for (InventoryScreenPanel* panel : {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel}) {
+    for (InventoryScreenPanel* panel :
+         {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel}) {
         if (!_panel_shown(panel) || panel->is_pointer_on_header_action_button(point)) continue;
         marked.clear();
         panel->collect_marked_controls(marked);
@@ -254,7 +268,8 @@ bool InventoryScreenLayout::_owns(const InventoryScreenPanel* panel, const Contr
 
 bool InventoryScreenLayout::is_control_under_open_panel(const Control* control) const {
     for (const Node* n = control; n != nullptr && n != &_ui; n = n->get_parent()) {
-        for (InventoryScreenPanel* panel : {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel})
+        for (InventoryScreenPanel* panel :
+             {_ui._player_panel, _ui._equip_panel, _ui._external_panel, _ui._transaction_panel})
             if (panel != nullptr && n == panel->panel_control()) return _panel_shown(panel);
         if (n == _scale_root) return true;
     }
@@ -315,7 +330,8 @@ int64_t InventoryScreenLayout::find_trade_buy_target_index(const std::shared_ptr
     return -1;
 }
 
-int64_t InventoryScreenLayout::find_trade_sell_target_index(const std::shared_ptr<InventoryData>& shop, const SlotData& stack) const {
+int64_t InventoryScreenLayout::find_trade_sell_target_index(const std::shared_ptr<InventoryData>& shop,
+                                                            const SlotData& stack) const {
     if (!shop) return -1;
     for (int64_t i = 0; i < shop->get_slot_count(); ++i) {
         const SlotRef& slot = shop->slot_datas[size_t(i)];
@@ -391,7 +407,8 @@ bool InventoryScreenLayout::try_close_on_outside_click(Vector2 point) {
 // ---------------------------------------------------------------- scrolling
 
 std::array<InventoryScreenPanel*, 3> InventoryScreenLayout::scroll_inventory_panels() const {
-    return {_ui._player_panel, _ui._external_panel, _panel_shown(_ui._transaction_panel) ? _ui._transaction_panel : nullptr};
+    return {_ui._player_panel, _ui._external_panel,
+            _panel_shown(_ui._transaction_panel) ? _ui._transaction_panel : nullptr};
 }
 
 InventoryScreenPanel* InventoryScreenLayout::get_scrollable_panel_at_viewport(Vector2 point) const {
@@ -430,7 +447,8 @@ void InventoryScreenLayout::update_drag_edge_auto_scroll(double delta) {
     const Vector2 point = get_pointer_viewport_position();
     const float scale = get_ui_scale_factor();
     for (InventoryScreenPanel* panel : scroll_inventory_panels())
-        if (_panel_shown(panel) && panel->is_scroll_enabled()) panel->try_edge_auto_scroll_from_viewport(point, delta, scale);
+        if (_panel_shown(panel) && panel->is_scroll_enabled())
+            panel->try_edge_auto_scroll_from_viewport(point, delta, scale);
 }
 
 // ---------------------------------------------------------------- the pointer

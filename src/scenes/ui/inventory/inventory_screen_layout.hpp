@@ -66,7 +66,8 @@ public:
         Vector2 origin{0.0f, 0.0f};
     };
     // `tight_before[i]`: panel i is the equipment bar right after the backpack (no gap).
-    static RowPlacement place_row(const std::vector<Vector2>& sizes, const std::vector<bool>& tight_before, Vector2 view);
+    static RowPlacement place_row(const std::vector<Vector2>& sizes, const std::vector<bool>& tight_before,
+                                  Vector2 view);
 
     // The open panels in layout order: backpack, equipment bar, external panel, shop panel.
     std::vector<InventoryScreenPanel*> get_visible_panels() const;

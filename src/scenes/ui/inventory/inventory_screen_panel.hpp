@@ -70,19 +70,32 @@ public:
     // Width and height of the title block as the header measures it; negative parts keep the default.
     virtual Vector2 measure_title_block() const { return {-1.0f, -1.0f}; }
     // How far the panel's own close button reaches past `base_width` (0 when it has none).
-    virtual float close_button_overflow(float base_width) const { (void)base_width; return 0.0f; }
+    virtual float close_button_overflow(float base_width) const {
+        (void)base_width;
+        return 0.0f;
+    }
 
     // ---- Pointer and hit tests ----------------------------------------------------------------------
-    virtual bool is_pointer_on_header_action_button(Vector2 point) const { (void)point; return false; }
+    virtual bool is_pointer_on_header_action_button(Vector2 point) const {
+        (void)point;
+        return false;
+    }
     // The slot or trash marks a control of this panel carries.
-    virtual bool read_slot_marks(const Control* control, InventorySlotHit& out) { (void)control; (void)out; return false; }
+    virtual bool read_slot_marks(const Control* control, InventorySlotHit& out) {
+        (void)control;
+        (void)out;
+        return false;
+    }
     // Every control of the panel with a slot or trash mark, in tree order.
     virtual void collect_marked_controls(std::vector<Control*>& out) { (void)out; }
 
     // ---- Scrolling ----------------------------------------------------------------------------------
     virtual bool is_scroll_enabled() const { return false; }
     virtual void begin_scroll_drag(Vector2 point) { (void)point; }
-    virtual bool update_scroll_drag(Vector2 point) { (void)point; return false; }
+    virtual bool update_scroll_drag(Vector2 point) {
+        (void)point;
+        return false;
+    }
     virtual void end_scroll_drag() {}
     virtual bool try_edge_auto_scroll_from_viewport(Vector2 point, double delta, float ui_scale) {
         (void)point, (void)delta, (void)ui_scale;

@@ -63,12 +63,16 @@ public:
     Signal<>* withdraw_all_requested_signal() override { return &withdraw_all_requested; }
     Signal<>* pickup_requested_signal() override { return &pickup_requested; }
     bool offers_trash() const override { return show_trash_slot; }
-    bool is_trash_slot_shown() const override { return show_trash_slot && get_trash_frame() && get_trash_frame()->is_visible(); }
+    bool is_trash_slot_shown() const override {
+        return show_trash_slot && get_trash_frame() && get_trash_frame()->is_visible();
+    }
     void discard_into_trash(const SlotRef& stack) override { InventoryGridPanel::discard_into_trash(stack); }
     SlotRef grab_trash_data() override { return InventoryGridPanel::grab_trash_data(); }
     void clear_trash() override { InventoryGridPanel::clear_trash(); }
     bool has_trash_data() const override { return InventoryGridPanel::has_trash_data(); }
-    int64_t get_visible_slot_count_for_layout() const override { return InventoryGridPanel::get_visible_slot_count_for_layout(); }
+    int64_t get_visible_slot_count_for_layout() const override {
+        return InventoryGridPanel::get_visible_slot_count_for_layout();
+    }
     Vector2 measure_title_block() const override {
         float width = -1.0f, height = -1.0f;
         const Control* header = get_header_row();
@@ -90,7 +94,9 @@ public:
     bool is_pointer_on_header_action_button(Vector2 point) const override {
         return InventoryGridPanel::is_pointer_on_header_action_button(point);
     }
-    bool read_slot_marks(const Control* control, InventorySlotHit& out) override { return read_cell_marks(control, this, this, out); }
+    bool read_slot_marks(const Control* control, InventorySlotHit& out) override {
+        return read_cell_marks(control, this, this, out);
+    }
     void collect_marked_controls(std::vector<Control*>& out) override {
         if (show_trash_slot && get_trash_slot() != nullptr) out.push_back(get_trash_slot());
         for (InventorySlot* cell : get_model().get_cells()) out.push_back(cell);
@@ -109,7 +115,9 @@ class ScreenShopPanel : public TransactionUi, public InventoryScreenPanel {
     QM_CLASS(ScreenShopPanel, TransactionUi)
 public:
     Control* panel_control() override { return this; }
-    void set_inventory_data(const std::shared_ptr<InventoryData>& inventory) override { TransactionUi::set_inventory_data(inventory); }
+    void set_inventory_data(const std::shared_ptr<InventoryData>& inventory) override {
+        TransactionUi::set_inventory_data(inventory);
+    }
     void close_panel() override { close(); }
     void flush_dirty_grid_rebuild() override {
         if (InventoryGridPanel* grid = get_inventory_panel()) grid->_flush_dirty_grid_rebuild();
@@ -117,7 +125,9 @@ public:
     void set_panel_title(const std::string& t) override {
         if (InventoryGridPanel* grid = get_inventory_panel()) grid->set_panel_title(t);
     }
-    int64_t get_visible_slot_count_for_layout() const override { return TransactionUi::get_visible_slot_count_for_layout(); }
+    int64_t get_visible_slot_count_for_layout() const override {
+        return TransactionUi::get_visible_slot_count_for_layout();
+    }
     Vector2 measure_title_block() const override {
         InventoryGridPanel* grid = get_inventory_panel();
         float width = -1.0f, height = -1.0f;
@@ -151,7 +161,9 @@ class ScreenEquipPanel : public EquipInventory, public InventoryScreenPanel {
     QM_CLASS(ScreenEquipPanel, EquipInventory)
 public:
     Control* panel_control() override { return this; }
-    void set_inventory_data(const std::shared_ptr<InventoryData>& inventory) override { EquipInventory::set_inventory_data(inventory); }
+    void set_inventory_data(const std::shared_ptr<InventoryData>& inventory) override {
+        EquipInventory::set_inventory_data(inventory);
+    }
     void clear_inventory_data(const std::shared_ptr<InventoryData>& inventory) override {
         EquipInventory::clear_inventory_data(inventory);
     }
@@ -163,7 +175,9 @@ public:
         }
         return {width, height};
     }
-    bool read_slot_marks(const Control* control, InventorySlotHit& out) override { return read_cell_marks(control, this, this, out); }
+    bool read_slot_marks(const Control* control, InventorySlotHit& out) override {
+        return read_cell_marks(control, this, this, out);
+    }
     void collect_marked_controls(std::vector<Control*>& out) override {
         for (InventorySlot* cell : get_model().get_cells()) out.push_back(cell);
     }

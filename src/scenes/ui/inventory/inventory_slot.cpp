@@ -12,8 +12,8 @@
 #include "src/resources/platform_config/platform_config.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
-#include "src/scripts/enhance_glow_util.hpp"
 #include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
+#include "src/scripts/enhance_glow_util.hpp"
 #include "src/scripts/equip_star_outline_util.hpp"
 
 QM_REGISTER_SCENE(InventorySlot::SCENE_PATH, InventorySlot)

@@ -112,13 +112,14 @@ void InventoryTouchInput::on_mobile_pointer_dragged(int finger, Vector2 point) {
         return;
     }
     if (touch_scrolling) return;
-    if ((point - touch_start_viewport_pos).length() > _ui.screen_layout().get_mobile_tap_move_tolerance()) touch_moved_far = true;
+    if ((point - touch_start_viewport_pos).length() > _ui.screen_layout().get_mobile_tap_move_tolerance())
+        touch_moved_far = true;
 }
 
 void InventoryTouchInput::process_frame(double delta) {
     if (!is_mobile_platform() || !_ui.is_visible()) return;
-    if (touch_active && !touch_start_hit.is_empty() && !touch_long_press_fired && !touch_scrolling && !touch_moved_far &&
-        now_msec() - touch_start_msec >= MOBILE_LONG_PRESS_MSEC)
+    if (touch_active && !touch_start_hit.is_empty() && !touch_long_press_fired && !touch_scrolling &&
+        !touch_moved_far && now_msec() - touch_start_msec >= MOBILE_LONG_PRESS_MSEC)
         begin_mobile_long_press_drag();
     if (_ui.grabbed_slot_data && delta > 0.0) update_mobile_stack_split();
 }
@@ -191,7 +192,9 @@ void InventoryTouchInput::finish_mobile_drag_drop(Vector2 point) {
     InventoryTradeRules& trade = _ui.trade_rules();
     const bool split_ran = mobile_split_session_active;
     InventorySlotHit hit = layout.resolve_hit_at_viewport_pos(point);
-    if (hit.is_empty()) hit = layout.resolve_hit_at_viewport_pos(point, layout.get_mobile_slot_snap_radius() * InventoryScreenLayout::RELEASE_SNAP_FACTOR);
+    if (hit.is_empty())
+        hit = layout.resolve_hit_at_viewport_pos(point, layout.get_mobile_slot_snap_radius() *
+                                                            InventoryScreenLayout::RELEASE_SNAP_FACTOR);
     if (hit.is_trash) {
         _ui.on_trash_slot_interact(hit.trash_panel, LEFT);
         end_mobile_split_session();
@@ -221,8 +224,10 @@ void InventoryTouchInput::finish_mobile_drag_drop(Vector2 point) {
         return;
     }
     if (layout.is_pointer_on_open_inventory_panel(point)) {
-        if (clicks.restore_trade_grab_to_source()) clicks.reset_origin();
-        else clicks.return_grabbed_to_source_or_player();
+        if (clicks.restore_trade_grab_to_source())
+            clicks.reset_origin();
+        else
+            clicks.return_grabbed_to_source_or_player();
         _ui.update_grabbed_slot();
         end_mobile_split_session();
         return;
@@ -237,7 +242,8 @@ void InventoryTouchInput::arm_mobile_stack_split_if_needed() {
     mobile_split_armed = mobile_split_mode = false;
     mobile_split_last_tick_msec = 0;
     const SlotRef& held = _ui.grabbed_slot_data;
-    if (!is_mobile_platform() || !held || held->get_quantity() <= 1 || !held->has_item() || !held->get_item_data()->stackable)
+    if (!is_mobile_platform() || !held || held->get_quantity() <= 1 || !held->has_item() ||
+        !held->get_item_data()->stackable)
         return;
     if (_ui.trade_rules().cursor_holds_shop_merchandise()) return;
     mobile_split_armed = true;
@@ -253,7 +259,8 @@ void InventoryTouchInput::update_mobile_stack_split() {
         cancel_mobile_stack_split();
         return;
     }
-    const Vector2 pointer = touch_active ? touch_current_viewport_pos : _ui.screen_layout().get_pointer_viewport_position();
+    const Vector2 pointer =
+        touch_active ? touch_current_viewport_pos : _ui.screen_layout().get_pointer_viewport_position();
     const int64_t now = now_msec();
     if (mobile_split_armed) {
         if ((pointer - mobile_split_anchor_pos).length() > MOBILE_SPLIT_MOVE_TOLERANCE) {
@@ -299,24 +306,28 @@ bool InventoryTouchInput::slots_should_stack_merge(const SlotData* destination, 
     return destination->can_merge_with(*held);
 }
 
-bool InventoryTouchInput::mobile_split_release_allows_drop(const std::shared_ptr<InventoryData>& inventory, int64_t index) const {
+bool InventoryTouchInput::mobile_split_release_allows_drop(const std::shared_ptr<InventoryData>& inventory,
+                                                           int64_t index) const {
     if (!inventory) return false;
     SlotRef slot = inventory->get_slot(index);
-    return InventoryClickRules::is_empty_position(slot) || slots_should_stack_merge(slot.get(), _ui.grabbed_slot_data.get());
+    return InventoryClickRules::is_empty_position(slot) ||
+           slots_should_stack_merge(slot.get(), _ui.grabbed_slot_data.get());
 }
 
 void InventoryTouchInput::restore_grabbed_after_split_release_denied() {
     InventoryClickRules& clicks = _ui.click_rules();
-    if (clicks.restore_trade_grab_to_source()) clicks.reset_origin();
-    else clicks.return_grabbed_to_source_or_player();
+    if (clicks.restore_trade_grab_to_source())
+        clicks.reset_origin();
+    else
+        clicks.return_grabbed_to_source_or_player();
     end_mobile_split_session();
     _ui.update_grabbed_slot();
 }
 
 // ---------------------------------------------------------------- the direct swap
 
-bool InventoryTouchInput::mobile_swap_source_slot_matches_grabbed(const std::shared_ptr<InventoryData>& source, int64_t index,
-                                                                   const SlotRef& held) const {
+bool InventoryTouchInput::mobile_swap_source_slot_matches_grabbed(const std::shared_ptr<InventoryData>& source,
+                                                                  int64_t index, const SlotRef& held) const {
     if (!source || !held || index < 0 || index >= source->get_slot_count()) return false;
     const SlotRef& slot = source->slot_datas[size_t(index)];
     // Empty, or the carried stack itself. Another stack of equal identity and quantity (a sort pressed
@@ -336,7 +347,8 @@ bool InventoryTouchInput::try_mobile_swap_into_slot(const std::shared_ptr<Invent
     const std::shared_ptr<InventoryData> source = _ui.click_rules().origin_source();
     const int64_t source_index = _ui._origin.index;
     if (!source || source_index < 0 || _ui._origin.from_trash) return false;
-    if (dynamic_cast<InventoryDataEquip*>(source.get()) || dynamic_cast<InventoryDataEquip*>(destination.get())) return false;
+    if (dynamic_cast<InventoryDataEquip*>(source.get()) || dynamic_cast<InventoryDataEquip*>(destination.get()))
+        return false;
     if (!mobile_swap_source_slot_matches_grabbed(source, source_index, held)) return false;
     if (!can_mobile_inventory_swap(source, destination)) return false;
     if (index < 0 || index >= destination->get_slot_count()) return false;
@@ -407,10 +419,12 @@ void InventoryTouchInput::reset_touch_state() {
 
 void InventoryTouchInput::play_mobile_long_press_haptic() const {
     if (!is_mobile_platform()) return;
-    if (auto* settings = autoload<GameSettings>(); settings && settings->is_vibration_enabled()) settings->vibrate_inventory_long_press();
+    if (auto* settings = autoload<GameSettings>(); settings && settings->is_vibration_enabled())
+        settings->vibrate_inventory_long_press();
 }
 
 void InventoryTouchInput::play_mobile_split_haptic(int phase) const {
     if (!is_mobile_platform()) return;
-    if (auto* settings = autoload<GameSettings>(); settings && settings->is_vibration_enabled()) settings->vibrate_inventory_split_phase(phase);
+    if (auto* settings = autoload<GameSettings>(); settings && settings->is_vibration_enabled())
+        settings->vibrate_inventory_split_phase(phase);
 }

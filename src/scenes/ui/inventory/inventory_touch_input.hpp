@@ -56,7 +56,8 @@ public:
     void restore_grabbed_after_split_release_denied();
 
     // The direct swap of a carried stack with another item; true when it swapped.
-    bool try_mobile_swap_into_slot(const std::shared_ptr<InventoryData>& destination, int64_t index, const SlotRef& held);
+    bool try_mobile_swap_into_slot(const std::shared_ptr<InventoryData>& destination, int64_t index,
+                                   const SlotRef& held);
     bool mobile_swap_source_slot_matches_grabbed(const std::shared_ptr<InventoryData>& source, int64_t index,
                                                  const SlotRef& held) const;
     bool can_mobile_inventory_swap(const std::shared_ptr<InventoryData>& source,

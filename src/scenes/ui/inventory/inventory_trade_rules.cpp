@@ -31,7 +31,8 @@ bool InventoryTradeRules::cursor_holds_shop_merchandise() const {
     const InventoryInterface::GrabOrigin& origin = _ui._origin;
     if (!_ui.grabbed_slot_data || origin.from_trash || !origin.source || origin.source_is_container) return false;
     if (_ui._bound_transaction_inventory) return origin.source == _ui._bound_transaction_inventory;
-    return !_ui.click_rules().is_player_side_inventory(origin.source) && origin.source != _ui.get_external_inventory_data();
+    return !_ui.click_rules().is_player_side_inventory(origin.source) &&
+           origin.source != _ui.get_external_inventory_data();
 }
 
 bool InventoryTradeRules::cursor_grab_is_player_property() const {
@@ -63,9 +64,11 @@ bool InventoryTradeRules::is_forbidden_trade_transfer(const std::shared_ptr<Inve
     return false;
 }
 
-bool InventoryTradeRules::is_forbidden_trade_transfer_from_grab(const std::shared_ptr<InventoryData>& destination) const {
+bool InventoryTradeRules::is_forbidden_trade_transfer_from_grab(
+    const std::shared_ptr<InventoryData>& destination) const {
     if (_ui._origin.from_trash)
-        return !(destination == _ui._bound_transaction_inventory || _ui.click_rules().is_player_side_inventory(destination));
+        return !(destination == _ui._bound_transaction_inventory ||
+                 _ui.click_rules().is_player_side_inventory(destination));
     return is_forbidden_trade_transfer(effective_source(), destination);
 }
 
@@ -77,7 +80,8 @@ int64_t InventoryTradeRules::trade_line_price(const SlotData* stack, int64_t uni
     return value * count;
 }
 
-int64_t InventoryTradeRules::inventory_capacity_remaining_for_stack(const InventoryData* inventory, const SlotData* stack) {
+int64_t InventoryTradeRules::inventory_capacity_remaining_for_stack(const InventoryData* inventory,
+                                                                    const SlotData* stack) {
     if (inventory == nullptr || stack == nullptr || !stack->has_item()) return 0;
     const ItemData& item = *stack->get_item_data();
     int64_t room = 0;
@@ -98,7 +102,8 @@ bool InventoryTradeRules::shop_can_accept_sell_stack_anywhere(const InventoryDat
 bool InventoryTradeRules::shop_can_accept_sell_one_anywhere(const InventoryData* shop, const SlotData* stack) {
     if (shop == nullptr || !has_units(stack)) return false;
     for (const SlotRef& slot : shop->slot_datas)
-        if (InventoryClickRules::is_empty_position(slot) || (slot->has_item() && slot->can_merge_with(*stack))) return true;
+        if (InventoryClickRules::is_empty_position(slot) || (slot->has_item() && slot->can_merge_with(*stack)))
+            return true;
     return false;
 }
 
@@ -108,7 +113,8 @@ bool InventoryTradeRules::shop_accepts_sell_one_at(const InventoryData* shop, in
     return InventoryClickRules::is_empty_position(slot) || (slot->has_item() && slot->can_merge_with(*stack));
 }
 
-bool InventoryTradeRules::trade_buy_can_place_at(const InventoryData* destination, int64_t index, const SlotData* stack) {
+bool InventoryTradeRules::trade_buy_can_place_at(const InventoryData* destination, int64_t index,
+                                                 const SlotData* stack) {
     if (destination == nullptr || stack == nullptr || !stack->has_item()) return false;
     if (index < 0 || index >= destination->get_slot_count()) return false;
     if (dynamic_cast<const InventoryDataEquip*>(destination) == nullptr) return true;
@@ -181,7 +187,8 @@ bool InventoryTradeRules::try_left_put_down(const std::shared_ptr<InventoryData>
     const int64_t units = held->get_quantity();
     if (!shop_can_accept_sell_stack_anywhere(shop.get(), held.get()) || trade_line_price(held.get(), units) < 0) {
         notify_trade_shop_bag_full();
-        if (!clicks.restore_grab_after_failed_trade(held)) push_warning("Trade: sell to shop failed; could not restore grabbed item.");
+        if (!clicks.restore_grab_after_failed_trade(held))
+            push_warning("Trade: sell to shop failed; could not restore grabbed item.");
         return true;
     }
     const std::string name = trade_item_name(held.get());
@@ -192,7 +199,8 @@ bool InventoryTradeRules::try_left_put_down(const std::shared_ptr<InventoryData>
     _pay_for_sale(name, moved, *held);
     if (rest) {
         notify_trade_shop_bag_full();
-        if (!clicks.restore_grab_after_failed_trade(rest)) push_warning("Trade: shop bag full; could not restore grabbed item.");
+        if (!clicks.restore_grab_after_failed_trade(rest))
+            push_warning("Trade: shop bag full; could not restore grabbed item.");
         return true;
     }
     _ui.grabbed_slot_data = nullptr;
@@ -232,12 +240,14 @@ bool InventoryTradeRules::try_right_put_down(const std::shared_ptr<InventoryData
     }
     if (!shop_can_accept_sell_one_anywhere(shop.get(), held.get())) {
         notify_trade_shop_bag_full();
-        if (!clicks.restore_grab_after_failed_trade(held)) push_warning("Trade: sell one to shop failed; could not restore grabbed item.");
+        if (!clicks.restore_grab_after_failed_trade(held))
+            push_warning("Trade: sell one to shop failed; could not restore grabbed item.");
         return true;
     }
     if (!shop_accepts_sell_one_at(shop.get(), index, held.get())) {
         notify_trade_shop_sell_bad_target_slot();
-        if (!clicks.restore_grab_after_failed_trade(held)) push_warning("Trade: sell one to shop failed; could not restore grabbed item.");
+        if (!clicks.restore_grab_after_failed_trade(held))
+            push_warning("Trade: sell one to shop failed; could not restore grabbed item.");
         return true;
     }
     const std::string name = trade_item_name(held.get());
@@ -290,7 +300,8 @@ bool InventoryTradeRules::try_trade_quick_buy_from_shop(int64_t index) {
     return true;
 }
 
-bool InventoryTradeRules::try_trade_quick_sell_from_player(const std::shared_ptr<InventoryData>& source, int64_t index) {
+bool InventoryTradeRules::try_trade_quick_sell_from_player(const std::shared_ptr<InventoryData>& source,
+                                                           int64_t index) {
     const auto shop = _ui._bound_transaction_inventory;
     if (!shop || !source) return false;
     SlotRef slot = source->get_slot(index);
@@ -309,7 +320,8 @@ int64_t InventoryTradeRules::sell_slot_whole(const std::shared_ptr<InventoryData
     SlotRef slot = source->get_slot(index);
     if (!has_units(slot.get()) || slot->is_locked) return 0;
     const int64_t units = slot->get_quantity();
-    if (!shop_can_accept_sell_stack_anywhere(shop.get(), slot.get()) || trade_line_price(slot.get(), units) < 0) return 0;
+    if (!shop_can_accept_sell_stack_anywhere(shop.get(), slot.get()) || trade_line_price(slot.get(), units) < 0)
+        return 0;
     const std::string name = trade_item_name(slot.get());
     SlotRef taken = source->grab_slot_data(index);
     if (!taken) return 0;
@@ -330,7 +342,8 @@ int64_t InventoryTradeRules::sell_stack_whole(const SlotRef& stack) {
     const auto shop = _ui._bound_transaction_inventory;
     if (!shop || !has_units(stack.get()) || stack->is_locked) return 0;
     const int64_t units = stack->get_quantity();
-    if (!shop_can_accept_sell_stack_anywhere(shop.get(), stack.get()) || trade_line_price(stack.get(), units) < 0) return 0;
+    if (!shop_can_accept_sell_stack_anywhere(shop.get(), stack.get()) || trade_line_price(stack.get(), units) < 0)
+        return 0;
     const std::string name = trade_item_name(stack.get());
     SlotRef rest = InventoryClickRules::deposit_stack_into_inventory(shop, stack);
     const int64_t moved = units - (rest ? rest->get_quantity() : 0);
@@ -394,7 +407,8 @@ void InventoryTradeRules::resolve_grabbed_when_trade_closes(const std::shared_pt
         }
         _ui.grabbed_slot_data = rest;
         if (try_charge_and_deliver_shop_grabbed(shop)) return;
-        if (_ui.grabbed_slot_data) push_warning("Trade close: merchant cursor item could not be returned or purchased.");
+        if (_ui.grabbed_slot_data)
+            push_warning("Trade close: merchant cursor item could not be returned or purchased.");
         return;
     }
     if (clicks.origin_source() && _back_to_shelf()) return;
@@ -405,7 +419,8 @@ void InventoryTradeRules::resolve_grabbed_when_trade_closes(const std::shared_pt
         return;
     }
     if (_ui.grabbed_slot_data->is_locked || !_ui.allow_world_drop) {
-        if (!clicks.return_grabbed_to_source_or_player()) push_warning("Trade close: could not return grabbed item to inventory.");
+        if (!clicks.return_grabbed_to_source_or_player())
+            push_warning("Trade close: could not return grabbed item to inventory.");
         return;
     }
     push_warning("Trade close: dropping grabbed item to world (no room / restore failed).");
@@ -417,7 +432,8 @@ void InventoryTradeRules::resolve_grabbed_when_trade_closes(const std::shared_pt
 
 bool InventoryTradeRules::restore_merchandise() {
     notify_trade_shop_item_not_to_world();
-    std::shared_ptr<InventoryData> shop = _ui._bound_transaction_inventory ? _ui._bound_transaction_inventory : _ui._origin.source;
+    std::shared_ptr<InventoryData> shop =
+        _ui._bound_transaction_inventory ? _ui._bound_transaction_inventory : _ui._origin.source;
     bool done = _back_to_shelf();
     if (!done && shop) {
         SlotRef rest = InventoryClickRules::deposit_stack_into_inventory(shop, _ui.grabbed_slot_data);

@@ -23,7 +23,8 @@ public:
     std::shared_ptr<InventoryData> effective_source() const;
     bool cursor_holds_shop_merchandise() const;
     bool cursor_grab_is_player_property() const;
-    bool is_shop_player_trade(const std::shared_ptr<InventoryData>& source, const std::shared_ptr<InventoryData>& destination) const;
+    bool is_shop_player_trade(const std::shared_ptr<InventoryData>& source,
+                              const std::shared_ptr<InventoryData>& destination) const;
     bool is_forbidden_trade_transfer(const std::shared_ptr<InventoryData>& source,
                                      const std::shared_ptr<InventoryData>& destination) const;
     bool is_forbidden_trade_transfer_from_grab(const std::shared_ptr<InventoryData>& destination) const;
@@ -72,7 +73,8 @@ public:
 
 private:
     // A prepaid purchase after its put-down: charges the units that arrived, refunds the rest.
-    void _finalize_purchase(int64_t units_bought, int64_t units_paid, int64_t coins_paid, const std::string& name) const;
+    void _finalize_purchase(int64_t units_bought, int64_t units_paid, int64_t coins_paid,
+                            const std::string& name) const;
     bool _back_to_shelf();
     bool _pay_for_sale(const std::string& name, int64_t units, const SlotData& stack) const;
 

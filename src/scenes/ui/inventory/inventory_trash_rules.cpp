@@ -84,7 +84,8 @@ void InventoryTrashRules::on_trash_slot_interact(InventoryScreenPanel* trash_pan
 }
 
 void InventoryTrashRules::clear_player_trash() {
-    if (InventoryScreenPanel* panel = _ui._player_panel; panel != nullptr && panel->offers_trash()) panel->clear_trash();
+    if (InventoryScreenPanel* panel = _ui._player_panel; panel != nullptr && panel->offers_trash())
+        panel->clear_trash();
     if (_ui.grabbed_slot_data) {
         _ui.click_rules().return_grabbed_to_source_or_player();
         _ui.update_grabbed_slot();
@@ -95,7 +96,8 @@ void InventoryTrashRules::clear_player_trash() {
 
 int64_t InventoryTrashRules::try_sell_trash_contents_to_shop(const std::shared_ptr<InventoryData>& shop) {
     InventoryScreenPanel* panel = _ui._player_panel;
-    if (!shop || shop != _ui._bound_transaction_inventory || panel == nullptr || !panel->offers_trash() || !panel->has_trash_data())
+    if (!shop || shop != _ui._bound_transaction_inventory || panel == nullptr || !panel->offers_trash() ||
+        !panel->has_trash_data())
         return 0;
     SlotRef contents = panel->grab_trash_data();
     if (!has_units(contents)) return 0;
@@ -146,7 +148,8 @@ bool InventoryTrashRules::try_storage_quick_trash_to_external() {
         panel->discard_into_trash(contents);
         _ui.trade_rules().notify_quick_transfer_destination_full();
     } else {
-        if (SlotRef rest = InventoryClickRules::deposit_stack_into_inventory(container, contents)) panel->discard_into_trash(rest);
+        if (SlotRef rest = InventoryClickRules::deposit_stack_into_inventory(container, contents))
+            panel->discard_into_trash(rest);
         clicks.play_item_move_sfx();
         _ui.update_grabbed_slot();
     }
@@ -168,8 +171,8 @@ void InventoryTrashRules::on_batch_discard_confirmed(const std::vector<Selection
     if (PanelConfirmDialog* old = _confirm.get()) old->queue_free();
     ScreenStack* stack = ScreenStack::of(&_ui);
     if (stack == nullptr) return;
-    auto* dialog = static_cast<PanelConfirmDialog*>(stack->open_popup(&_ui, std::make_unique<PanelConfirmDialog>(),
-                                                                      ScreenStack::Layer::CONFIRMS, CONFIRM_LAYER_NAME));
+    auto* dialog = static_cast<PanelConfirmDialog*>(stack->open_popup(
+        &_ui, std::make_unique<PanelConfirmDialog>(), ScreenStack::Layer::CONFIRMS, CONFIRM_LAYER_NAME));
     if (dialog == nullptr) return;
     _confirm = WeakRef<PanelConfirmDialog>(dialog);
     _pending = selection;
@@ -196,8 +199,9 @@ void InventoryTrashRules::on_batch_discard_confirmed(const std::vector<Selection
             close();
         },
         dialog, CONNECT_ONE_SHOT);
-    const std::string message = TextFormat::fill(LocaleManager::tr("确定要永久丢弃选中的 %d 种物品（共 %d 个）吗？\n此操作不可撤销。"),
-                                                 {std::to_string(kinds), std::to_string(total)});
+    const std::string message =
+        TextFormat::fill(LocaleManager::tr("确定要永久丢弃选中的 %d 种物品（共 %d 个）吗？\n此操作不可撤销。"),
+                         {std::to_string(kinds), std::to_string(total)});
     dialog->show_dialog("确认批量丢弃", message, "确认丢弃", true, false);
 }
 
@@ -219,8 +223,10 @@ int64_t InventoryTrashRules::execute_batch_discard(const std::vector<SelectionEn
         if (!has_units(slot) || slot->is_locked) continue;
         if (ItemLockUtil::item_identity_key(slot->get_item_data().get()) != entry.identity_key) continue;
         const int64_t take = std::min(entry.quantity, slot->get_quantity());
-        if (take >= slot->get_quantity()) backpack->slot_datas[size_t(entry.slot_idx)] = nullptr;
-        else slot->set_quantity(slot->get_quantity() - take);
+        if (take >= slot->get_quantity())
+            backpack->slot_datas[size_t(entry.slot_idx)] = nullptr;
+        else
+            slot->set_quantity(slot->get_quantity() - take);
         removed += take;
         changed = true;
     }
@@ -247,7 +253,8 @@ void InventoryTrashRules::open_batch_discard_selector() {
     ItemSelectPopup* chooser = ItemSelectPopup::open(&_ui, config);
     if (chooser == nullptr) return;
     _chooser = WeakRef<ItemSelectPopup>(chooser);
-    chooser->confirmed.connect([this](const std::vector<SelectionEntry>& selection) { on_batch_discard_confirmed(selection); }, &_ui);
+    chooser->confirmed.connect(
+        [this](const std::vector<SelectionEntry>& selection) { on_batch_discard_confirmed(selection); }, &_ui);
 }
 
 ItemSelectPopup* InventoryTrashRules::get_chooser() const { return _chooser.get(); }

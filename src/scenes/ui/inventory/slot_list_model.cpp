@@ -25,10 +25,10 @@ bool SlotListModel::bind_inventory(const std::shared_ptr<InventoryData>& invento
     if (_inventory) {
         std::weak_ptr<bool> alive = _alive;
         _inventory_connection = _inventory->inventory_updated.connect(
-                [this, alive](InventoryData*) {
-                    if (auto a = alive.lock(); a && *a) request_refresh();
-                },
-                _owner);
+            [this, alive](InventoryData*) {
+                if (auto a = alive.lock(); a && *a) request_refresh();
+            },
+            _owner);
     }
     return true;
 }
@@ -94,13 +94,13 @@ void SlotListModel::_schedule() {
         // Not in a tree yet: the refill runs at the end of the frame in which the owner enters one.
         _scheduled = true;
         _owner->tree_entered.connect(
-                [this, alive] {
-                    auto a = alive.lock();
-                    if (!a || !*a) return;
-                    _scheduled = false;
-                    _schedule();
-                },
-                _owner, CONNECT_ONE_SHOT);
+            [this, alive] {
+                auto a = alive.lock();
+                if (!a || !*a) return;
+                _scheduled = false;
+                _schedule();
+            },
+            _owner, CONNECT_ONE_SHOT);
     }
 }
 

@@ -23,10 +23,12 @@ TransactionUi::TransactionUi() {
     add_child(std::move(grid));
     hide();
     // The grid refills only while it is visible: goods bound while the panel was hidden show when it shows.
-    visibility_changed.connect([this] {
-        if (!is_visible_in_tree()) return;
-        if (InventoryGridPanel* g = get_inventory_panel()) g->_flush_dirty_grid_rebuild();
-    }, this);
+    visibility_changed.connect(
+        [this] {
+            if (!is_visible_in_tree()) return;
+            if (InventoryGridPanel* g = get_inventory_panel()) g->_flush_dirty_grid_rebuild();
+        },
+        this);
 }
 
 InventoryGridPanel* TransactionUi::get_inventory_panel() const {
@@ -37,7 +39,9 @@ InventoryGridPanel* TransactionUi::get_inventory_panel() const {
 void TransactionUi::_enter_tree() {
     if (auto* events = autoload<GameEvents>()) {
         events->transaction_requested.connect(
-            [this](const std::string& title, Ref<InventoryData> inventory) { _on_transaction_requested(title, inventory); },
+            [this](const std::string& title, Ref<InventoryData> inventory) {
+                _on_transaction_requested(title, inventory);
+            },
             this);
         events->transaction_close_requested.connect([this] { close(); }, this);
     }
@@ -50,7 +54,8 @@ void TransactionUi::_exit_tree() {
     }
 }
 
-void TransactionUi::_on_transaction_requested(const std::string& title, const std::shared_ptr<InventoryData>& inventory) {
+void TransactionUi::_on_transaction_requested(const std::string& title,
+                                              const std::shared_ptr<InventoryData>& inventory) {
     if (InventoryGridPanel* grid = get_inventory_panel()) grid->set_panel_title(title); // an empty title too
     set_inventory_data(inventory);
     show();

@@ -55,9 +55,11 @@ void ItemIconCount::setup(std::shared_ptr<ItemData> item, int64_t amount, Color 
     set_tooltip_text(" ");
     icon->set_focus_mode(FOCUS_NONE);
     icon->set_tooltip_text(" ");
-    icon->pressed.connect([this] {
-        if (_item) info_requested.emit(_item, this);
-    }, this);
+    icon->pressed.connect(
+        [this] {
+            if (_item) info_requested.emit(_item, this);
+        },
+        this);
 }
 
 std::unique_ptr<Control> ItemIconCount::_make_custom_tooltip(const std::string&) {

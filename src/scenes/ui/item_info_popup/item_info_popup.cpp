@@ -12,7 +12,8 @@ namespace {
 bool live(const Node* n) { return n != nullptr && !n->is_queued_for_deletion(); }
 
 bool is_dismiss_press(const InputEvent& e, Vector2& local) {
-    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e); mb && mb->pressed && mb->button_index == MouseButton::LEFT) {
+    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e);
+        mb && mb->pressed && mb->button_index == MouseButton::LEFT) {
         local = mb->position;
         return true;
     }
@@ -61,7 +62,8 @@ bool ItemInfoPopup::is_point_on_tooltip(Vector2 point) {
     return t != nullptr && screen_rect(t).has_point(point);
 }
 
-void ItemInfoPopup::toggle(Control* host, std::shared_ptr<ItemData> item, Control* anchor, std::shared_ptr<SlotData> slot) {
+void ItemInfoPopup::toggle(Control* host, std::shared_ptr<ItemData> item, Control* anchor,
+                           std::shared_ptr<SlotData> slot) {
     if (!item || host == nullptr || anchor == nullptr) return;
     if (is_showing_for(anchor)) {
         hide();
@@ -84,7 +86,8 @@ void ItemInfoPopup::hide() {
     s->host.reset();
 }
 
-void ItemInfoPopup::show(Control* host, std::shared_ptr<ItemData> item, Control* anchor, std::shared_ptr<SlotData> slot) {
+void ItemInfoPopup::show(Control* host, std::shared_ptr<ItemData> item, Control* anchor,
+                         std::shared_ptr<SlotData> slot) {
     hide();
     if (!item || host == nullptr || anchor == nullptr || !host->is_inside_tree()) return;
     ItemInfoPopupState* s = ItemInfoPopupState::of_tree(true);
@@ -105,14 +108,16 @@ void ItemInfoPopup::show(Control* host, std::shared_ptr<ItemData> item, Control*
     backdrop->set_z_index(BACKDROP_Z);
     backdrop->set_process_mode(Node::PROCESS_MODE_ALWAYS);
     WeakRef<Control> backdrop_ref(backdrop);
-    backdrop->gui_input.connect([backdrop_ref](InputEvent& e) {
-        Control* b = backdrop_ref.get();
-        Vector2 local;
-        if (b == nullptr || !is_visible() || !is_dismiss_press(e, local)) return;
-        e.set_handled(true);
-        // A press on the tooltip itself keeps it open.
-        if (!is_point_on_tooltip(b->get_global_transform().xform(local))) hide();
-    }, s);
+    backdrop->gui_input.connect(
+        [backdrop_ref](InputEvent& e) {
+            Control* b = backdrop_ref.get();
+            Vector2 local;
+            if (b == nullptr || !is_visible() || !is_dismiss_press(e, local)) return;
+            e.set_handled(true);
+            // A press on the tooltip itself keeps it open.
+            if (!is_point_on_tooltip(b->get_global_transform().xform(local))) hide();
+        },
+        s);
     s->backdrop = WeakRef<Control>(backdrop);
 
     auto tooltip = std::make_unique<ItemTooltip>();
@@ -129,11 +134,12 @@ void ItemInfoPopup::show(Control* host, std::shared_ptr<ItemData> item, Control*
 
     WeakRef<Control> host_ref(host), anchor_ref(anchor);
     WeakRef<ItemTooltip> tooltip_ref(shown);
-    if (SceneTree* tree = host->get_tree()) tree->call_deferred([host_ref, anchor_ref, tooltip_ref] {
-        // Only for the showing that asked for it.
-        if (tooltip_ref.get() == nullptr || tooltip_ref.get() != get_tooltip()) return;
-        position_tooltip(host_ref.get(), anchor_ref.get());
-    });
+    if (SceneTree* tree = host->get_tree())
+        tree->call_deferred([host_ref, anchor_ref, tooltip_ref] {
+            // Only for the showing that asked for it.
+            if (tooltip_ref.get() == nullptr || tooltip_ref.get() != get_tooltip()) return;
+            position_tooltip(host_ref.get(), anchor_ref.get());
+        });
 }
 
 void ItemInfoPopup::position_tooltip(Control* host, Control* anchor) {

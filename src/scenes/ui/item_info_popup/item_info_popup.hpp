@@ -30,9 +30,11 @@ public:
     static constexpr float FALLBACK_HEIGHT = 60.0f;
 
     // Hides when shown for this anchor, else shows; nothing without item, host or anchor.
-    static void toggle(Control* host, std::shared_ptr<ItemData> item, Control* anchor, std::shared_ptr<SlotData> slot = nullptr);
+    static void toggle(Control* host, std::shared_ptr<ItemData> item, Control* anchor,
+                       std::shared_ptr<SlotData> slot = nullptr);
     // Hides any shown popup, then shows the item's tooltip for the anchor (placed at the end of the frame).
-    static void show(Control* host, std::shared_ptr<ItemData> item, Control* anchor, std::shared_ptr<SlotData> slot = nullptr);
+    static void show(Control* host, std::shared_ptr<ItemData> item, Control* anchor,
+                     std::shared_ptr<SlotData> slot = nullptr);
     // Frees tooltip and backdrop (at the end of the frame); the popup counts as hidden at once.
     static void hide();
     static bool is_showing_for(const Control* anchor);

@@ -66,7 +66,8 @@ ItemSelectSettings ItemSelectSettings::from_options(const VariantMap& o) {
     if (auto t = read_text(o, "cancel_text")) s.cancel_text = *t;
     if (auto t = read_text(o, "select_all_text")) s.select_all_text = *t;
     if (auto t = read_text(o, "deselect_all_text")) s.deselect_all_text = *t;
-    if (auto it = o.find("show_select_all"); it != o.end() && it->second.is<bool>()) s.show_select_all = it->second.get<bool>();
+    if (auto it = o.find("show_select_all"); it != o.end() && it->second.is<bool>())
+        s.show_select_all = it->second.get<bool>();
     s.min_select = read_int(o, "min_select", 1);
     s.allow_empty_confirm = read_bool(o, "allow_empty_confirm", false);
     s.max_select = read_int(o, "max_select", -1);
@@ -92,7 +93,8 @@ bool ItemSelectSelection::contains(const std::string& key) const {
     return std::find(_keys.begin(), _keys.end(), key) != _keys.end();
 }
 
-void ItemSelectSelection::apply_initial(const std::vector<std::string>& keys, const std::vector<ItemSelectEntry>& entries,
+void ItemSelectSelection::apply_initial(const std::vector<std::string>& keys,
+                                        const std::vector<ItemSelectEntry>& entries,
                                         const ItemSelectSettings& settings) {
     for (const std::string& key : keys) {
         if (key.empty() || contains(key) || find_entry(entries, key) == nullptr) continue;
@@ -101,7 +103,8 @@ void ItemSelectSelection::apply_initial(const std::vector<std::string>& keys, co
     }
 }
 
-ItemSelectSelection::Toggle ItemSelectSelection::toggle(const ItemSelectEntry& entry, const ItemSelectSettings& settings) {
+ItemSelectSelection::Toggle ItemSelectSelection::toggle(const ItemSelectEntry& entry,
+                                                        const ItemSelectSettings& settings) {
     if (!selectable(entry)) return Toggle::IGNORED;
     auto it = std::find(_keys.begin(), _keys.end(), entry.key);
     if (it != _keys.end()) {
@@ -137,7 +140,8 @@ void ItemSelectSelection::retain(const std::vector<ItemSelectEntry>& entries, co
     _keys = std::move(kept);
 }
 
-bool ItemSelectSelection::all_selected(const std::vector<ItemSelectEntry>& entries, const ItemSelectSettings& settings) const {
+bool ItemSelectSelection::all_selected(const std::vector<ItemSelectEntry>& entries,
+                                       const ItemSelectSettings& settings) const {
     int64_t selectable_count = int64_t(entries.size());
     if (settings.max_select >= 0) selectable_count = std::min(selectable_count, settings.max_select);
     return selectable_count > 0 && size() >= selectable_count;
@@ -158,8 +162,9 @@ std::string ItemSelectListing::sort_name(const ItemSelectEntry& entry) {
     return custom.empty() ? ItemDisplay::get_item_name(entry.item.get()) : custom;
 }
 
-std::vector<ItemSelectEntry> ItemSelectListing::list_inventory_entries(
-    const std::vector<std::shared_ptr<InventoryData>>& inventories, const ItemSelectFilter& filter) {
+std::vector<ItemSelectEntry>
+ItemSelectListing::list_inventory_entries(const std::vector<std::shared_ptr<InventoryData>>& inventories,
+                                          const ItemSelectFilter& filter) {
     std::vector<ItemSelectEntry> singles;
     std::vector<ItemSelectEntry> merged;
     std::map<std::string, size_t> merged_at;

@@ -24,7 +24,8 @@
 
 namespace {
 bool is_backdrop_press(const InputEvent& e) {
-    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e)) return mb->pressed && mb->button_index == MouseButton::LEFT;
+    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e))
+        return mb->pressed && mb->button_index == MouseButton::LEFT;
     if (auto* t = dynamic_cast<const InputEventScreenTouch*>(&e)) return t->pressed;
     return false;
 }
@@ -55,22 +56,27 @@ ItemSelectPopup::ItemSelectPopup() : _model(this) {
     _dim = make_child<ColorRect>(UiStyle::BACKDROP);
     _dim->set_name("Dim");
     _dim->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
-    _dim->gui_input.connect([this](InputEvent& e) {
-        if (!is_backdrop_press(e)) return;
-        e.set_handled(true);
-        press_cancel();
-    }, this);
+    _dim->gui_input.connect(
+        [this](InputEvent& e) {
+            if (!is_backdrop_press(e)) return;
+            e.set_handled(true);
+            press_cancel();
+        },
+        this);
     auto* center = make_child<CenterContainer>();
     center->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     center->set_mouse_filter(MOUSE_FILTER_IGNORE);
     _panel = center->make_child<PanelContainer>();
     _panel->set_name("Panel");
     _panel->set_theme_type_variation(GameTheme::CHOOSER_PANEL);
-    _panel->gui_input.connect([](InputEvent& e) {
-        // Presses and motion over the panel never reach what lies beneath.
-        if (OS::is_phone()) return;
-        if (dynamic_cast<InputEventMouseButton*>(&e) || dynamic_cast<InputEventMouseMotion*>(&e)) e.set_handled(true);
-    }, this);
+    _panel->gui_input.connect(
+        [](InputEvent& e) {
+            // Presses and motion over the panel never reach what lies beneath.
+            if (OS::is_phone()) return;
+            if (dynamic_cast<InputEventMouseButton*>(&e) || dynamic_cast<InputEventMouseMotion*>(&e))
+                e.set_handled(true);
+        },
+        this);
     auto* column = _panel->make_child<VBoxContainer>();
     column->set_name("Column");
     column->set_separation(4);
@@ -118,7 +124,8 @@ ItemSelectPopup* ItemSelectPopup::open(Node* parent, const ItemSelectConfig& con
     return popup;
 }
 
-std::vector<std::shared_ptr<ItemData>> ItemSelectPopup::selection_to_items(const std::vector<SelectionEntry>& selection) {
+std::vector<std::shared_ptr<ItemData>>
+ItemSelectPopup::selection_to_items(const std::vector<SelectionEntry>& selection) {
     std::vector<std::shared_ptr<ItemData>> out;
     for (const SelectionEntry& e : selection)
         if (e.item) out.push_back(e.item);
@@ -160,14 +167,15 @@ void ItemSelectPopup::_list_entries() {
         return;
     }
     std::vector<std::shared_ptr<InventoryData>> inventories;
-    if (_config.inventories) inventories = *_config.inventories;
-    else if (_config.inventory) inventories.push_back(_config.inventory);
+    if (_config.inventories)
+        inventories = *_config.inventories;
+    else if (_config.inventory)
+        inventories.push_back(_config.inventory);
     _entries = ItemSelectListing::list_inventory_entries(inventories, _config.filter);
 }
 
 void ItemSelectPopup::_build_buttons() {
-    const bool with_select_all =
-        _settings.mode == MULTIPLE && _settings.show_select_all.value_or(!_entries.empty());
+    const bool with_select_all = _settings.mode == MULTIPLE && _settings.show_select_all.value_or(!_entries.empty());
     if (with_select_all) {
         _select_all = action_button(_buttons, "SelectAllButton");
         _select_all->pressed.connect([this] { press_select_all(); }, this);
@@ -216,9 +224,11 @@ void ItemSelectPopup::_fill_grid() {
             cell.set_mouse_filter(MOUSE_FILTER_IGNORE);
             return;
         }
-        cell.slot_clicked.connect([this](int64_t index, int64_t button) {
-            if (button == int64_t(MouseButton::LEFT)) toggle_entry(index);
-        }, this);
+        cell.slot_clicked.connect(
+            [this](int64_t index, int64_t button) {
+                if (button == int64_t(MouseButton::LEFT)) toggle_entry(index);
+            },
+            this);
     });
     _model.set_cell_fill([this](InventorySlot& cell, int64_t index, const std::shared_ptr<SlotData>&) {
         const ItemSelectEntry& e = _entries[size_t(index)];
@@ -356,7 +366,8 @@ bool ItemSelectPopup::_handle_touch(InputEvent& event) {
     if (auto* t = dynamic_cast<InputEventScreenTouch*>(&event)) {
         if (t->pressed) {
             for (Button* b : {_select_all, _cancel, _confirm})
-                if (b != nullptr && b->is_visible_in_tree() && b->get_global_rect().has_point(t->position)) return false;
+                if (b != nullptr && b->is_visible_in_tree() && b->get_global_rect().has_point(t->position))
+                    return false;
             const int64_t hit = _cell_at(t->position);
             if (hit < 0) return false; // the backdrop or the scroll area takes it
             _press = {};

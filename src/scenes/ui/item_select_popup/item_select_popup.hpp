@@ -52,8 +52,9 @@ public:
     // Makes the chooser on its own layer under `parent`'s tree, applies the configuration and answers it;
     // null without a parent in a tree.
     static ItemSelectPopup* open(Node* parent, const ItemSelectConfig& config);
-    static std::vector<ItemSelectEntry> list_inventory_entries(const std::vector<std::shared_ptr<InventoryData>>& inventories,
-                                                               const ItemSelectFilter& filter = {}) {
+    static std::vector<ItemSelectEntry>
+    list_inventory_entries(const std::vector<std::shared_ptr<InventoryData>>& inventories,
+                           const ItemSelectFilter& filter = {}) {
         return ItemSelectListing::list_inventory_entries(inventories, filter);
     }
     // The items of a selection, in order.

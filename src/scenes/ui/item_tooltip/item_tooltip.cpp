@@ -109,9 +109,10 @@ void ItemTooltip::_build() {
         pin_to_mobile_bottom();
         // Once more when the rows have their final sizes.
         WeakRef<ItemTooltip> self(this);
-        if (SceneTree* tree = get_tree()) tree->call_deferred([self] {
-            if (ItemTooltip* t = self.get()) t->pin_to_mobile_bottom();
-        });
+        if (SceneTree* tree = get_tree())
+            tree->call_deferred([self] {
+                if (ItemTooltip* t = self.get()) t->pin_to_mobile_bottom();
+            });
     }
     // The tooltip never takes a click, a touch or a hover from what lies beneath it.
     set_mouse_filter_recursive(MOUSE_FILTER_IGNORE);
@@ -202,11 +203,14 @@ void ItemTooltip::pin_to_mobile_bottom(float margin) {
     if (size.x <= 0.0f || size.y <= 0.0f) size = get_combined_minimum_size();
     const float x = (screen.x - size.x) / 2.0f;
     float y = screen.y - size.y - margin;
-    if (size.y >= screen.y - 2.0f * margin) y = margin;
-    else y = std::max(margin, y);
+    if (size.y >= screen.y - 2.0f * margin)
+        y = margin;
+    else
+        y = std::max(margin, y);
     set_global_position({x, y});
 }
 
 void ItemTooltip::_draw() {
-    if (Ref<StyleBox> box = get_theme_stylebox("panel", GameTheme::TOOLTIP_PANEL)) box->draw(*this, Rect2({}, get_size()));
+    if (Ref<StyleBox> box = get_theme_stylebox("panel", GameTheme::TOOLTIP_PANEL))
+        box->draw(*this, Rect2({}, get_size()));
 }

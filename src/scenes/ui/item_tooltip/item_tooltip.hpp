@@ -36,7 +36,8 @@ public:
     ~ItemTooltip() override;
 
     // Stores the inputs; call it before the tooltip enters the scene. Without an item nothing is built.
-    void set_tooltip_data(std::shared_ptr<ItemData> item, bool is_locked = false, std::shared_ptr<SlotData> slot = nullptr);
+    void set_tooltip_data(std::shared_ptr<ItemData> item, bool is_locked = false,
+                          std::shared_ptr<SlotData> slot = nullptr);
     // Pin to the bottom centre of the screen once built.
     void request_mobile_bottom_pin() { _pin_requested = true; }
     bool is_mobile_bottom_pin_requested() const { return _pin_requested; }

@@ -72,40 +72,53 @@ std::string cooldown_line(double seconds) {
 }
 
 std::string duration_line(const ItemDataConsumableBuff& buff) {
-    return tr("持续 ") + ItemTooltipContent::seconds(buff.duration_sec) + tr(" 秒 · 品级 ") + buff.get_tier_display_name();
+    return tr("持续 ") + ItemTooltipContent::seconds(buff.duration_sec) + tr(" 秒 · 品级 ") +
+           buff.get_tier_display_name();
 }
 
 std::vector<std::string> buff_parts(const StatModifiers& m) {
     std::vector<std::string> out;
     const std::string pct = "%";
     if (m.attack_damage_flat > 0) out.push_back(tr("攻击 +") + int_text(m.attack_damage_flat));
-    if (finite_or_zero(m.attack_damage_percent) > 0) out.push_back(tr("伤害 +") + ItemTooltipContent::percent(m.attack_damage_percent) + pct);
-    if (finite_or_zero(m.attack_speed_mult) > 1) out.push_back(tr("攻速 +") + ItemTooltipContent::percent(m.attack_speed_mult - 1) + pct);
-    if (finite_or_zero(m.move_speed_mult) > 1) out.push_back(tr("移速 +") + ItemTooltipContent::percent(m.move_speed_mult - 1) + pct);
-    if (finite_or_zero(m.damage_reduction_percent) > 0) out.push_back(tr("减伤 ") + ItemTooltipContent::percent(m.damage_reduction_percent) + pct);
-    if (std::isfinite(m.skill_cooldown_mult) && m.skill_cooldown_mult < 1) out.push_back(tr("战技冷却 -") + ItemTooltipContent::percent(1 - m.skill_cooldown_mult) + pct);
+    if (finite_or_zero(m.attack_damage_percent) > 0)
+        out.push_back(tr("伤害 +") + ItemTooltipContent::percent(m.attack_damage_percent) + pct);
+    if (finite_or_zero(m.attack_speed_mult) > 1)
+        out.push_back(tr("攻速 +") + ItemTooltipContent::percent(m.attack_speed_mult - 1) + pct);
+    if (finite_or_zero(m.move_speed_mult) > 1)
+        out.push_back(tr("移速 +") + ItemTooltipContent::percent(m.move_speed_mult - 1) + pct);
+    if (finite_or_zero(m.damage_reduction_percent) > 0)
+        out.push_back(tr("减伤 ") + ItemTooltipContent::percent(m.damage_reduction_percent) + pct);
+    if (std::isfinite(m.skill_cooldown_mult) && m.skill_cooldown_mult < 1)
+        out.push_back(tr("战技冷却 -") + ItemTooltipContent::percent(1 - m.skill_cooldown_mult) + pct);
     return out;
 }
 
 std::vector<std::string> extra_parts(const ItemDataConsumableBuff& b) {
     std::vector<std::string> out;
     const std::string pct = "%";
-    if (std::isfinite(b.roll_reload_mult) && b.roll_reload_mult < 1) out.push_back(tr("翻滚恢复 -") + ItemTooltipContent::percent(1 - b.roll_reload_mult) + pct);
-    if (finite_or_zero(b.lifesteal_percent) > 0) out.push_back(tr("吸血 ") + ItemTooltipContent::percent(b.lifesteal_percent) + pct);
-    if (finite_or_zero(b.crit_chance) > 0) out.push_back(tr("暴击 ") + ItemTooltipContent::percent(b.crit_chance) + pct);
+    if (std::isfinite(b.roll_reload_mult) && b.roll_reload_mult < 1)
+        out.push_back(tr("翻滚恢复 -") + ItemTooltipContent::percent(1 - b.roll_reload_mult) + pct);
+    if (finite_or_zero(b.lifesteal_percent) > 0)
+        out.push_back(tr("吸血 ") + ItemTooltipContent::percent(b.lifesteal_percent) + pct);
+    if (finite_or_zero(b.crit_chance) > 0)
+        out.push_back(tr("暴击 ") + ItemTooltipContent::percent(b.crit_chance) + pct);
     if (b.defence_bonus > 0) out.push_back(tr("护甲 +") + int_text(b.defence_bonus));
-    if (finite_or_zero(b.use_cooldown_sec) > 0) out.push_back(tr("使用冷却 ") + ItemTooltipContent::seconds(b.use_cooldown_sec) + tr(" 秒"));
+    if (finite_or_zero(b.use_cooldown_sec) > 0)
+        out.push_back(tr("使用冷却 ") + ItemTooltipContent::seconds(b.use_cooldown_sec) + tr(" 秒"));
     return out;
 }
 
 std::vector<std::string> heal_parts(const ItemDataFood& f) {
     std::vector<std::string> out;
-    if (finite_or_zero(f.heal_percent) > 0) out.push_back(tr("恢复 ") + ItemTooltipContent::percent(f.heal_percent) + tr("% 生命值"));
+    if (finite_or_zero(f.heal_percent) > 0)
+        out.push_back(tr("恢复 ") + ItemTooltipContent::percent(f.heal_percent) + tr("% 生命值"));
     if (f.heal_value > 0) out.push_back(tr("恢复 ") + int_text(f.heal_value) + tr(" 生命值"));
     if (f.heal_per_sec > 0 && finite_or_zero(f.hot_duration_sec) > 0)
-        out.push_back(tr("每秒恢复 ") + int_text(f.heal_per_sec) + tr(" 生命值，持续 ") + ItemTooltipContent::seconds(f.hot_duration_sec) + tr(" 秒"));
+        out.push_back(tr("每秒恢复 ") + int_text(f.heal_per_sec) + tr(" 生命值，持续 ") +
+                      ItemTooltipContent::seconds(f.hot_duration_sec) + tr(" 秒"));
     if (f.permanent_attack_flat > 0) out.push_back(tr("永久攻击 +") + int_text(f.permanent_attack_flat));
-    if (finite_or_zero(f.permanent_attack_bonus) > 0) out.push_back(tr("永久攻击 +") + ItemTooltipContent::to_tenths(f.permanent_attack_bonus));
+    if (finite_or_zero(f.permanent_attack_bonus) > 0)
+        out.push_back(tr("永久攻击 +") + ItemTooltipContent::to_tenths(f.permanent_attack_bonus));
     if (f.permanent_max_health_flat > 0) out.push_back(tr("永久生命 +") + int_text(f.permanent_max_health_flat));
     return out;
 }
@@ -116,13 +129,14 @@ void tool_rows(ItemTooltipContent& c, const ItemDataTool& tool, const ItemToolti
     if (is_rod_item(&tool)) {
         c.is_rod = true;
         const int64_t tier = src.rarity_tier(tool);
-        c.speed = tr("速度 : ") +
-                  ItemTooltipContent::to_hundredths(tool.get_effective_attack_speed() * src.rod_fishing_speed_mult(tier));
+        c.speed = tr("速度 : ") + ItemTooltipContent::to_hundredths(tool.get_effective_attack_speed() *
+                                                                    src.rod_fishing_speed_mult(tier));
         const int64_t star = EquipStarUtil::clamp_star(tool.star_level);
         c.efficiency = join({src.rod_speed_bonus_line(tier), src.rod_catch_bonus_line(tier),
                              src.rod_star_catch_bonus_line(star), src.rod_star_bite_time_line(star), legendary},
                             "\n");
-        if (tool.has_legendary_soul_hook()) c.damage = tr("钩击伤害 : ") + count_text(tool.get_legendary_soul_hook_damage());
+        if (tool.has_legendary_soul_hook())
+            c.damage = tr("钩击伤害 : ") + count_text(tool.get_legendary_soul_hook_damage());
         return;
     }
     c.damage = tr("伤害 : ") + count_text(tool.get_effective_base_damage());
@@ -160,9 +174,12 @@ void food_rows(ItemTooltipContent& c, const ItemDataFood& food) {
         return;
     }
     const std::vector<std::string> buffs = buff_parts(food);
-    if (!heals.empty()) c.damage = join(heals);
-    else if (!buffs.empty()) c.damage = join(buffs);
-    else c.damage = tr("增益食物");
+    if (!heals.empty())
+        c.damage = join(heals);
+    else if (!buffs.empty())
+        c.damage = join(buffs);
+    else
+        c.damage = tr("增益食物");
     c.efficiency = duration_line(food);
     std::vector<std::string> speed = heals.empty() ? std::vector<std::string>{} : buffs;
     for (std::string& e : extra_parts(food)) speed.push_back(std::move(e));
@@ -188,7 +205,8 @@ void placeable_rows(ItemTooltipContent& c, const ItemDataPlaceable& placeable, c
     if (find("max_health", v)) lines.push_back(tr("生命：") + whole(v));
     if (find("damage", v)) lines.push_back(tr("伤害：") + whole(v));
     if (find("attack_range", v)) lines.push_back(tr("射程：") + whole(v));
-    if (find("attack_cooldown", v)) lines.push_back(tr("攻击间隔：") + ItemTooltipContent::to_hundredths(v) + tr(" 秒"));
+    if (find("attack_cooldown", v))
+        lines.push_back(tr("攻击间隔：") + ItemTooltipContent::to_hundredths(v) + tr(" 秒"));
     if (find("heal_per_sec", v)) lines.push_back(tr("每秒治疗：") + whole(v));
     if (find("heal_range", v)) lines.push_back(tr("治疗范围：") + whole(v) + " px");
     c.efficiency = join(lines, "\n");
@@ -262,7 +280,8 @@ ItemTooltipContent ItemTooltipContent::build(const ItemData* item, bool is_locke
 
     // Name, then the enhance level as it stands on the forge's sign.
     c.name = slot != nullptr ? ItemDisplay::get_slot_display_name(slot) : ItemDisplay::get_item_name(item);
-    const int64_t enhance = item->enhance_level < 0 ? 0 : (item->enhance_level > MAX_ENHANCE ? MAX_ENHANCE : item->enhance_level);
+    const int64_t enhance =
+        item->enhance_level < 0 ? 0 : (item->enhance_level > MAX_ENHANCE ? MAX_ENHANCE : item->enhance_level);
     if (enhance > 0) c.name += " +" + int_text(enhance);
 
     std::string description = item->description;
@@ -273,7 +292,8 @@ ItemTooltipContent ItemTooltipContent::build(const ItemData* item, bool is_locke
     c.description = ItemLockUtil::append_locked_detail(tr(description), is_locked);
 
     // A wrapper whose base is gone shows its name and description only.
-    if ((affixed_tool && affixed_tool->base_tool == nullptr) || (affixed_equip && affixed_equip->base_equip == nullptr)) {
+    if ((affixed_tool && affixed_tool->base_tool == nullptr) ||
+        (affixed_equip && affixed_equip->base_equip == nullptr)) {
         return c;
     }
 
@@ -311,7 +331,8 @@ ItemTooltipContent ItemTooltipContent::build(const ItemData* item, bool is_locke
         if (slot != nullptr && slot->has_fish_stats()) {
             c.damage = GearText::tr_fmt("重量：%s", {src.format_weight_kg(slot->fish_weight_kg)});
             c.speed = GearText::tr_fmt("长度：%s", {src.format_length_cm(slot->fish_length_cm)});
-            c.efficiency = GearText::tr_fmt("尺寸：%s", {src.size_grade(*item, slot->fish_weight_kg, slot->fish_length_cm)});
+            c.efficiency =
+                GearText::tr_fmt("尺寸：%s", {src.size_grade(*item, slot->fish_weight_kg, slot->fish_length_cm)});
         } else {
             c.show_stats = false;
         }

@@ -42,13 +42,25 @@ public:
     virtual std::string format_length_cm(double length_cm) const;
     // The translated size grade of a caught fish of that weight and length.
     virtual std::string size_grade(const ItemData& fish, double weight_kg, double length_cm) const;
-    virtual std::string bait_rarity_bonus_line(int64_t tier) const { (void)tier; return ""; }
-    virtual std::string bait_stat_bonus_line(int64_t tier) const { (void)tier; return ""; }
-    virtual std::string bait_catch_bonus_line(int64_t tier) const { (void)tier; return ""; }
+    virtual std::string bait_rarity_bonus_line(int64_t tier) const {
+        (void)tier;
+        return "";
+    }
+    virtual std::string bait_stat_bonus_line(int64_t tier) const {
+        (void)tier;
+        return "";
+    }
+    virtual std::string bait_catch_bonus_line(int64_t tier) const {
+        (void)tier;
+        return "";
+    }
 
     // ---- sky-realm buildings -------------------------------------------------------------------
     // The stored level of a building (1 for any other id).
-    virtual int64_t building_level(const std::string& placeable_id) const { (void)placeable_id; return 1; }
+    virtual int64_t building_level(const std::string& placeable_id) const {
+        (void)placeable_id;
+        return 1;
+    }
     // The building's stats at a level, by key ("max_health", "damage", "attack_range",
     // "attack_cooldown", "heal_per_sec", "heal_range"); none for any other id.
     virtual std::vector<std::pair<std::string, double>> building_stats(const std::string& placeable_id,

@@ -93,11 +93,17 @@ void LevelEntryBanner::_play(const std::string& text) {
     };
     auto tween = create_tween();
     tween->set_pause_mode(Tween::TWEEN_PAUSE_PROCESS);
-    tween->tween_method<double>(alpha, 0.0, 1.0, fade_in_sec).set_trans(TweenEasing::TRANS_CUBIC).set_ease(TweenEasing::EASE_OUT);
+    tween->tween_method<double>(alpha, 0.0, 1.0, fade_in_sec)
+        .set_trans(TweenEasing::TRANS_CUBIC)
+        .set_ease(TweenEasing::EASE_OUT);
     tween->parallel();
-    tween->tween_method<double>(scale, 0.92, 1.0, fade_in_sec).set_trans(TweenEasing::TRANS_BACK).set_ease(TweenEasing::EASE_OUT);
+    tween->tween_method<double>(scale, 0.92, 1.0, fade_in_sec)
+        .set_trans(TweenEasing::TRANS_BACK)
+        .set_ease(TweenEasing::EASE_OUT);
     tween->tween_interval(hold_sec);
-    tween->tween_method<double>(alpha, 1.0, 0.0, fade_out_sec).set_trans(TweenEasing::TRANS_CUBIC).set_ease(TweenEasing::EASE_IN);
+    tween->tween_method<double>(alpha, 1.0, 0.0, fade_out_sec)
+        .set_trans(TweenEasing::TRANS_CUBIC)
+        .set_ease(TweenEasing::EASE_IN);
     WeakRef<LevelEntryBanner> self(this);
     std::weak_ptr<Tween> weak_tween = tween;
     tween->finished.connect([self, weak_tween] {

@@ -21,11 +21,14 @@ ObjectID g_transitioning_screen;
 std::shared_ptr<Animation> make_fade(ColorRect* cover, Label* label, double from, double to, double length) {
     auto anim = std::make_shared<Animation>();
     anim->set_length(length);
-    const int track = anim->add_value_track("Cover", "modulate:a", [cover, label](const Variant& v) {
-        const float a = float(v.as_float());
-        cover->set_modulate(Color(1, 1, 1, a));
-        label->set_modulate(Color(1, 1, 1, a));
-    }, Animation::INTERPOLATION_LINEAR);
+    const int track = anim->add_value_track(
+        "Cover", "modulate:a",
+        [cover, label](const Variant& v) {
+            const float a = float(v.as_float());
+            cover->set_modulate(Color(1, 1, 1, a));
+            label->set_modulate(Color(1, 1, 1, a));
+        },
+        Animation::INTERPOLATION_LINEAR);
     anim->insert_value_key(track, 0.0, Variant(from));
     anim->insert_value_key(track, length, Variant(to));
     return anim;
@@ -74,8 +77,10 @@ void LoadingScreen::_ready() {
 }
 
 void LoadingScreen::_on_anim_finished(const std::string& name) {
-    if (name == "fade_in") _on_fade_in_finished();
-    else if (name == "fade_out") queue_free();
+    if (name == "fade_in")
+        _on_fade_in_finished();
+    else if (name == "fade_out")
+        queue_free();
 }
 
 void LoadingScreen::_on_fade_in_finished() {
@@ -120,8 +125,10 @@ void LoadingScreen::watch_scene(Node* scene) {
         return;
     }
     handshake->loading_finished_signal().connect([this] { _start_outro(); }, this);
-    if (handshake->has_loading_finished()) _start_outro();
-    else handshake->request_loading_finished();
+    if (handshake->has_loading_finished())
+        _start_outro();
+    else
+        handshake->request_loading_finished();
 }
 
 void LoadingScreen::_start_outro() {

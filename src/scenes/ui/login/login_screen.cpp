@@ -44,7 +44,8 @@ LoginScreen::LoginScreen() {
     auto* column = UiKit::column(panel, 8);
     auto* title = UiKit::title(column, "Quelmor", "GameTitle");
     title->add_theme_font_size_override("font_size", 20);
-    UiKit::label(column, "岛屿求生", GameTheme::DIM_LABEL, "Subtitle")->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    UiKit::label(column, "岛屿求生", GameTheme::DIM_LABEL, "Subtitle")
+        ->set_horizontal_alignment(HorizontalAlignment::CENTER);
     login_button = UiKit::menu_button(column, "LoginButton", "TapTap 登录");
     play_button = UiKit::menu_button(column, "PlayButton", "开始游戏");
 
@@ -78,11 +79,14 @@ void LoginScreen::_ready() {
     // 4. The store's login reply, on phones that use it.
     std::shared_ptr<StoreServices> store = StoreServices::get();
     if (store->is_plugin_present() && PlatformConfig::uses_store_on_phone()) {
-        store->login_reply.connect([this](int code, const std::string& message) { _on_login_return(code, message); }, this);
+        store->login_reply.connect([this](int code, const std::string& message) { _on_login_return(code, message); },
+                                   this);
     }
     print_line("LoginScreen: ready on " + OS::get_name() + (login_button->is_visible() ? " (store login)" : " (play)"));
-    if (play_button->is_visible()) play_button->grab_focus();
-    else login_button->grab_focus();
+    if (play_button->is_visible())
+        play_button->grab_focus();
+    else
+        login_button->grab_focus();
 }
 
 void LoginScreen::_on_login_button_pressed() {
@@ -95,7 +99,8 @@ void LoginScreen::_on_login_button_pressed() {
     }
     WeakRef<LoginScreen> weak(this);
     tree->create_timer(LOGIN_DELAY_SEC)->timeout.connect([weak] {
-        if (LoginScreen* screen = weak.get(); screen != nullptr && screen->is_inside_tree()) screen->_login_after_delay();
+        if (LoginScreen* screen = weak.get(); screen != nullptr && screen->is_inside_tree())
+            screen->_login_after_delay();
     });
 }
 

@@ -30,7 +30,8 @@ public:
     static constexpr const char* MSG_MISMATCH_CANCELLED = "存档与用户不匹配！";
     static constexpr const char* MSG_CLEAR_FAILED = "清除本地存档失败，请重试";
     static constexpr const char* MISMATCH_TITLE = "存档不匹配";
-    static constexpr const char* MISMATCH_MESSAGE = "本地存档与当前 TapTap 账号不匹配。\n继续登录将清除本地存档，是否继续？";
+    static constexpr const char* MISMATCH_MESSAGE =
+        "本地存档与当前 TapTap 账号不匹配。\n继续登录将清除本地存档，是否继续？";
     static constexpr const char* MISMATCH_CONFIRM = "继续登录";
 
     LoginScreen();

@@ -55,10 +55,10 @@ Button* icon_button(Node* parent, const char* name, const char* icon, const char
 
 const char* MainMenu::panel_name(MenuPanel panel) {
     static const char* names[PANEL_COUNT] = {
-        "CookingWorkshop", "PetWorkshop", "FarmWorkshop", "ForgeWorkshop", "BossChallengeSelect",
-        "DungeonDepthSelect", "SkillTreeView", "EquipmentCompendium", "SettingsPanel", "GameplayGuidePanel",
-        "GiftRedeemPanel", "DuanwuEventPanel", "DailyAdPanel", "AdTaskPanel", "AdThankYouPanel",
-        "InventoryInterface"};
+        "CookingWorkshop",     "PetWorkshop",        "FarmWorkshop",    "ForgeWorkshop",
+        "BossChallengeSelect", "DungeonDepthSelect", "SkillTreeView",   "EquipmentCompendium",
+        "SettingsPanel",       "GameplayGuidePanel", "GiftRedeemPanel", "DuanwuEventPanel",
+        "DailyAdPanel",        "AdTaskPanel",        "AdThankYouPanel", "InventoryInterface"};
     int i = int(panel);
     return i >= 0 && i < PANEL_COUNT ? names[i] : "";
 }
@@ -126,13 +126,15 @@ void MainMenu::_build_top_bar(Control* root) {
     level_row->set_separation(6);
     player_level_label = UiKit::label(level_row, "Lv:%d", GameTheme::TITLE_LABEL, "PlayerLevelLabel");
     coin_ui = level_row->make_child<CoinUi>();
-    coin_ui->gui_input.connect([this](InputEvent& event) {
-        auto* mb = dynamic_cast<InputEventMouseButton*>(&event);
-        if (mb == nullptr || !mb->pressed || mb->button_index != MouseButton::LEFT) return;
-        event.set_handled(true);
-        if (_is_blocking_panel_open()) return;
-        _on_coin_ranking_button_pressed();
-    }, this);
+    coin_ui->gui_input.connect(
+        [this](InputEvent& event) {
+            auto* mb = dynamic_cast<InputEventMouseButton*>(&event);
+            if (mb == nullptr || !mb->pressed || mb->button_index != MouseButton::LEFT) return;
+            event.set_handled(true);
+            if (_is_blocking_panel_open()) return;
+            _on_coin_ranking_button_pressed();
+        },
+        this);
     coin_ranking_button = icon_button(level_row, "CoinRankingButton", ICON_RANKING, "金币排行榜");
     coin_ranking_button->hide();
     coin_ranking_button->pressed.connect([this] { _on_coin_ranking_button_pressed(); }, this);
@@ -220,11 +222,14 @@ void MainMenu::_build_buttons(Control* root) {
 void MainMenu::_build_panels() {
     auto* settings = _panel_root->make_child<SettingsPanel>();
     _settings_panel = WeakRef<SettingsPanel>(settings);
-    install_panel(MenuPanel::SETTINGS, settings, [settings] { settings->close(); }, false);
-    settings->closed.connect([this, settings] {
-        _close_panel_screen(settings);
-        _focus_start();
-    }, this);
+    install_panel(
+        MenuPanel::SETTINGS, settings, [settings] { settings->close(); }, false);
+    settings->closed.connect(
+        [this, settings] {
+            _close_panel_screen(settings);
+            _focus_start();
+        },
+        this);
 
     auto* gift = _panel_root->make_child<GiftRedeemPanel>();
     _gift_panel = WeakRef<GiftRedeemPanel>(gift);
@@ -412,8 +417,10 @@ void MainMenu::_unhandled_input(InputEvent& event) {
         if (panel == MenuPanel::INVENTORY && event.is_action_pressed("inventory")) close_input = true;
         if (close_input) {
             event.set_handled(true);
-            if (panel == MenuPanel::INVENTORY) _on_inventory_force_close();
-            else if (slot.close) slot.close();
+            if (panel == MenuPanel::INVENTORY)
+                _on_inventory_force_close();
+            else if (slot.close)
+                slot.close();
         }
         return;
     }

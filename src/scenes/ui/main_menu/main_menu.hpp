@@ -343,5 +343,4 @@ private:
     std::string _pending_upload_archive_uuid;
     std::string _pending_download_archive_uuid;
     std::string _pending_download_file_id;
-
 };

@@ -94,7 +94,8 @@ void MainMenu::_on_carousel_gui_input(InputEvent& event) {
     bool primary_press = false, primary_release = false;
     Vector2 position;
     bool is_drag = false;
-    if (auto* mb = dynamic_cast<InputEventMouseButton*>(&event); mb != nullptr && mb->button_index == MouseButton::LEFT) {
+    if (auto* mb = dynamic_cast<InputEventMouseButton*>(&event);
+        mb != nullptr && mb->button_index == MouseButton::LEFT) {
         (mb->pressed ? primary_press : primary_release) = true;
         position = mb->position;
     } else if (auto* touch = dynamic_cast<InputEventScreenTouch*>(&event)) {
@@ -120,8 +121,10 @@ void MainMenu::_on_carousel_gui_input(InputEvent& event) {
     const float dx = position.x - _swipe_start.x;
     if (std::fabs(dx) < SWIPE_MIN_DISTANCE) return;
     _swipe_dragging = false; // one page per swipe
-    if (dx < 0) _show_next_slide();
-    else _show_prev_slide();
+    if (dx < 0)
+        _show_next_slide();
+    else
+        _show_prev_slide();
 }
 
 // ------------------------------------------------------------------------------------------------ buttons
@@ -141,7 +144,8 @@ void MainMenu::_on_button_pressed(Button* button) {
             Control* panel = get_panel(selector);
             if (panel == nullptr) {
                 // The floor and boss selectors come with the dungeon and the bosses.
-                print_line(std::string("MainMenu: the ") + panel_name(selector) + " is not built yet; the start is refused");
+                print_line(std::string("MainMenu: the ") + panel_name(selector) +
+                           " is not built yet; the start is refused");
                 _notify(MSG_SCENE_NOT_READY, GameNotificationHub::WARNING);
                 return;
             }

@@ -157,9 +157,7 @@ std::string MainMenu::_cloud_archive_name(int year, int month, int day, int hour
 
 bool MainMenu::_cloud_offered() const { return PlatformConfig::uses_store_on_phone(); }
 
-bool MainMenu::_cloud_store_usable() const {
-    return _cloud_offered() && StoreServices::get()->is_plugin_present();
-}
+bool MainMenu::_cloud_store_usable() const { return _cloud_offered() && StoreServices::get()->is_plugin_present(); }
 
 void MainMenu::_setup_cloud_save_buttons() {
     // The cloud archives and the store's boards exist only on phones that use the store.
@@ -175,8 +173,9 @@ void MainMenu::_setup_cloud_save_buttons() {
         dialog->cancelled.connect([this] { _on_cloud_confirm_cancelled(); }, this);
     }
     if (ScreenStack* stack = ScreenStack::of(this)) {
-        auto* overlay = static_cast<CloudSaveLoadingOverlay*>(stack->open_popup(
-            this, std::make_unique<CloudSaveLoadingOverlay>(), ScreenStack::Layer::CLOUD_SAVE, "CloudSaveLoadingLayer"));
+        auto* overlay = static_cast<CloudSaveLoadingOverlay*>(
+            stack->open_popup(this, std::make_unique<CloudSaveLoadingOverlay>(), ScreenStack::Layer::CLOUD_SAVE,
+                              "CloudSaveLoadingLayer"));
         _cloud_save_loading = WeakRef<CloudSaveLoadingOverlay>(overlay);
     }
     auto* timer = make_child<Timer>();
@@ -188,7 +187,8 @@ void MainMenu::_setup_cloud_save_buttons() {
     _cloud_save_loading_timeout = WeakRef<Timer>(timer);
     std::shared_ptr<StoreServices> store = StoreServices::get();
     if (store->is_plugin_present())
-        store->cloud_reply.connect([this](int code, const std::string& text) { _on_cloud_save_return(code, text); }, this);
+        store->cloud_reply.connect([this](int code, const std::string& text) { _on_cloud_save_return(code, text); },
+                                   this);
 }
 
 // ================================================================================================ buttons
@@ -210,8 +210,10 @@ void MainMenu::_on_download_save_pressed() {
 }
 
 void MainMenu::_on_cloud_confirm_confirmed() {
-    if (_pending_cloud_action == ACTION_UPLOAD) _do_upload_cloud_save();
-    else if (_pending_cloud_action == ACTION_DOWNLOAD) _do_download_cloud_save();
+    if (_pending_cloud_action == ACTION_UPLOAD)
+        _do_upload_cloud_save();
+    else if (_pending_cloud_action == ACTION_DOWNLOAD)
+        _do_download_cloud_save();
 }
 
 void MainMenu::_on_cloud_confirm_cancelled() { _pending_cloud_action.clear(); }
@@ -292,8 +294,11 @@ void MainMenu::_handle_upload_list(const std::string& text) {
     int64_t level = 1, coins = 0;
     if (manager != nullptr) {
         coins = manager->coins;
-        if (MenuProgressionSource* p = MenuStoreLinks::progression()) level = p->get_level();
-        else level = std::max<int64_t>(1, JsonUtil::get_int(manager->get_persisted_profile(), ProfileKeys::PLAYER_LEVEL, 1));
+        if (MenuProgressionSource* p = MenuStoreLinks::progression())
+            level = p->get_level();
+        else
+            level =
+                std::max<int64_t>(1, JsonUtil::get_int(manager->get_persisted_profile(), ProfileKeys::PLAYER_LEVEL, 1));
     }
     const LocalDateTime now = LocalDateTime::now_local();
     StoreCloudArchive archive;
@@ -307,8 +312,10 @@ void MainMenu::_handle_upload_list(const std::string& text) {
     std::string uuid;
     if (!list.empty()) {
         const Json latest = _pick_latest_cloud_archive(list);
-        if (latest.contains("uuid") && latest["uuid"].is_string()) uuid = latest["uuid"].get<std::string>();
-        else if (latest.contains("uuid") && JsonUtil::is_number(latest["uuid"])) uuid = latest["uuid"].dump();
+        if (latest.contains("uuid") && latest["uuid"].is_string())
+            uuid = latest["uuid"].get<std::string>();
+        else if (latest.contains("uuid") && JsonUtil::is_number(latest["uuid"]))
+            uuid = latest["uuid"].dump();
     }
     _pending_upload_archive_uuid = uuid;
     const bool sent = uuid.empty() ? store->cloud_create_archive(archive) : store->cloud_update_archive(uuid, archive);
@@ -413,7 +420,8 @@ void MainMenu::_handle_download_data(const std::string& text) {
         return;
     }
     // 8. Bind an unbound archive to the account.
-    if (PlayerManager::get_profile_unionid(profile).empty() && !unionid.empty()) profile[ProfileKeys::SAVE_UNIONID] = unionid;
+    if (PlayerManager::get_profile_unionid(profile).empty() && !unionid.empty())
+        profile[ProfileKeys::SAVE_UNIONID] = unionid;
 
     // 5. Quiet the savers.
     _disconnect_inventory_save_signals();
@@ -422,7 +430,8 @@ void MainMenu::_handle_download_data(const std::string& text) {
     if (_menu_inventory_mode != MenuInventoryMode::CLOSED) _on_inventory_force_close();
     // 6. Prepare.
     for (const char* name : {ProfileServiceNames::DAILY_AD, ProfileServiceNames::AD_MILESTONE}) {
-        if (auto* preparer = autoload<CloudProfileImportPreparer>(name)) profile = preparer->prepare_profile_for_cloud_import(profile);
+        if (auto* preparer = autoload<CloudProfileImportPreparer>(name))
+            profile = preparer->prepare_profile_for_cloud_import(profile);
     }
     profile = manager->merge_cloud_profile_with_local(profile);
     if (!profile.is_object() || profile.empty()) {
@@ -451,7 +460,8 @@ void MainMenu::_handle_download_data(const std::string& text) {
         }
         _switch_autosave_back_on();
         _finish_cloud_save_action();
-        warn(restored ? "云存档已写入，背包已从本地存档恢复，请检查物品是否正确" : "云存档已写入，但背包未能正确恢复，请重启游戏");
+        warn(restored ? "云存档已写入，背包已从本地存档恢复，请检查物品是否正确"
+                      : "云存档已写入，但背包未能正确恢复，请重启游戏");
         return;
     }
     // 10. Done.
@@ -514,8 +524,10 @@ void MainMenu::_on_cloud_save_return(int code, const std::string& text) {
         _cleanup_cloud_upload_temp();
         break;
     case StoreReplyCode::CLOUD_SAVE_GET_ARCHIVE_LIST_SUCCESS:
-        if (_pending_cloud_action == ACTION_UPLOAD) _handle_upload_list(text);
-        else if (_pending_cloud_action == ACTION_DOWNLOAD) _handle_download_list(text);
+        if (_pending_cloud_action == ACTION_UPLOAD)
+            _handle_upload_list(text);
+        else if (_pending_cloud_action == ACTION_DOWNLOAD)
+            _handle_download_list(text);
         break;
     case StoreReplyCode::CLOUD_SAVE_GET_ARCHIVE_LIST_FAIL: {
         const bool was_upload = _pending_cloud_action == ACTION_UPLOAD;
@@ -526,14 +538,15 @@ void MainMenu::_on_cloud_save_return(int code, const std::string& text) {
     }
     case StoreReplyCode::CLOUD_SAVE_GET_ARCHIVE_DATA_SUCCESS:
         // Only the download that asked for it may overwrite the profile.
-        if (_pending_cloud_action == ACTION_DOWNLOAD && !_pending_download_file_id.empty()) _handle_download_data(text);
-        else print_line("MainMenu: a cloud archive's data arrived with no download waiting for it; ignored");
+        if (_pending_cloud_action == ACTION_DOWNLOAD && !_pending_download_file_id.empty())
+            _handle_download_data(text);
+        else
+            print_line("MainMenu: a cloud archive's data arrived with no download waiting for it; ignored");
         break;
     case StoreReplyCode::CLOUD_SAVE_GET_ARCHIVE_DATA_FAIL:
         _finish_cloud_save_action();
         warn("下载存档失败，请重试");
         break;
-    default:
-        break;
+    default: break;
     }
 }

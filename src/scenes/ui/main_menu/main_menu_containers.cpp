@@ -10,12 +10,12 @@
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
-#include "engine/ui/container.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -142,21 +142,26 @@ void MainMenu::_open_shop(const std::shared_ptr<InventoryData>& shop, const std:
     if (_inventory_ui == nullptr || !shop) return;
     InventoryContainerManager* containers = autoload<InventoryContainerManager>();
     if (_inventory_ui->is_visible()) {
-        if (_menu_inventory_mode == MenuInventoryMode::SHOP && containers != nullptr) containers->bind_transaction_shop(shop, title);
+        if (_menu_inventory_mode == MenuInventoryMode::SHOP && containers != nullptr)
+            containers->bind_transaction_shop(shop, title);
         return;
     }
     _menu_inventory_mode = MenuInventoryMode::SHOP;
     _inventory_ui->show();
     _open_panel_screen(_inventory_ui);
     if (PlayerManager* manager = autoload<PlayerManager>()) manager->is_backpack_ui_open = true;
-    if (containers != nullptr) containers->bind_transaction_shop(shop, title);
-    else _inventory_ui->bind_transaction_inventory(shop, title);
+    if (containers != nullptr)
+        containers->bind_transaction_shop(shop, title);
+    else
+        _inventory_ui->bind_transaction_inventory(shop, title);
 }
 
 void MainMenu::_close_shop() {
     if (_menu_inventory_mode != MenuInventoryMode::SHOP || _inventory_ui == nullptr) return;
-    if (InventoryContainerManager* containers = autoload<InventoryContainerManager>()) containers->unbind_transaction_shop();
-    else _inventory_ui->unbind_transaction_inventory();
+    if (InventoryContainerManager* containers = autoload<InventoryContainerManager>())
+        containers->unbind_transaction_shop();
+    else
+        _inventory_ui->unbind_transaction_inventory();
     _inventory_ui->hide();
     _close_panel_screen(_inventory_ui);
     _menu_inventory_mode = MenuInventoryMode::CLOSED;
@@ -167,29 +172,27 @@ void MainMenu::_close_shop() {
 void MainMenu::_on_inventory_force_close(int /*reason*/) {
     switch (_menu_inventory_mode) {
     case MenuInventoryMode::SHOP:
-        if (auto* events = autoload<GameEvents>()) events->transaction_close_requested.emit();
-        else _close_shop();
+        if (auto* events = autoload<GameEvents>())
+            events->transaction_close_requested.emit();
+        else
+            _close_shop();
         break;
-    case MenuInventoryMode::WAREHOUSE:
-        _close_warehouse();
-        break;
+    case MenuInventoryMode::WAREHOUSE: _close_warehouse(); break;
     case MenuInventoryMode::FARM:
         _close_farm_inventories();
         if (Control* farm = get_panel(MenuPanel::FARM); farm != nullptr && farm->is_visible()) {
             if (const auto& close = _panels[int(MenuPanel::FARM)].close) close();
         }
         break;
-    case MenuInventoryMode::TEST_ITEMS:
-        _close_test_items_container();
-        break;
-    case MenuInventoryMode::CLOSED:
-        break;
+    case MenuInventoryMode::TEST_ITEMS: _close_test_items_container(); break;
+    case MenuInventoryMode::CLOSED: break;
     }
 }
 
 void MainMenu::_open_test_items_container() {
     if (_inventory_ui == nullptr) return;
-    if (_inventory_ui->is_visible() && _menu_inventory_mode != MenuInventoryMode::TEST_ITEMS) _on_inventory_force_close();
+    if (_inventory_ui->is_visible() && _menu_inventory_mode != MenuInventoryMode::TEST_ITEMS)
+        _on_inventory_force_close();
     if (!FileAccess::exists(std::string(TEST_ITEMS_INVENTORY) + ".json")) {
         _notify(MSG_TEST_CONTAINER_FAILED, GameNotificationHub::WARNING);
         return;
@@ -203,7 +206,8 @@ void MainMenu::_open_test_items_container() {
     for (SlotRef& slot : loaded->slot_datas)
         if (slot && !slot->has_item()) slot = nullptr;
     _test_items_inventory = loaded;
-    if (_test_items_chest.get() == nullptr) _test_items_chest = WeakRef<Chest>(make_hidden_chest(this, "MenuTestItemsChest"));
+    if (_test_items_chest.get() == nullptr)
+        _test_items_chest = WeakRef<Chest>(make_hidden_chest(this, "MenuTestItemsChest"));
     Chest* chest = _test_items_chest.get();
     if (chest == nullptr) return;
     chest->set_inventory_data(_test_items_inventory);

@@ -25,9 +25,9 @@ void MainMenu::_apply_progression_on_menu_enter() {
     if (MenuProgressionSource* progression = MenuStoreLinks::progression()) {
         const int64_t granted = progression->apply_crash_recovery_if_needed();
         if (granted > 0)
-            GameNotificationHub::toast(TextFormat::fill(LocaleManager::tr("检测到上次异常退出，已补偿经验 +{0}"),
-                                                        {std::to_string(granted)}),
-                                       GameNotificationHub::SUCCESS, 3.5);
+            GameNotificationHub::toast(
+                TextFormat::fill(LocaleManager::tr("检测到上次异常退出，已补偿经验 +{0}"), {std::to_string(granted)}),
+                GameNotificationHub::SUCCESS, 3.5);
     }
     _refresh_player_progression_ui();
 }
@@ -55,8 +55,9 @@ void MainMenu::_refresh_player_progression_ui() {
     if (player_xp_label != nullptr) {
         player_xp_label->set_visible(xp_known);
         if (xp_known)
-            player_xp_label->set_text(TextFormat::fill("%d / %d", {std::to_string(progression->get_xp()),
-                                                                   std::to_string(progression->xp_required_for_next_level())}));
+            player_xp_label->set_text(
+                TextFormat::fill("%d / %d", {std::to_string(progression->get_xp()),
+                                             std::to_string(progression->xp_required_for_next_level())}));
     }
     _update_gift_button_visibility();
 }
@@ -65,7 +66,8 @@ void MainMenu::_refresh_player_progression_ui() {
 
 bool MainMenu::_can_show_gift_redeem_entry() const {
     int64_t level = 1;
-    if (MenuProgressionSource* progression = MenuStoreLinks::progression()) level = progression->get_level();
+    if (MenuProgressionSource* progression = MenuStoreLinks::progression())
+        level = progression->get_level();
     else if (PlayerManager* manager = autoload<PlayerManager>())
         level = JsonUtil::get_int(manager->get_persisted_profile(), ProfileKeys::PLAYER_LEVEL, 1);
     if (level < GIFT_REDEEM_MIN_LEVEL) return false;
@@ -77,10 +79,12 @@ void MainMenu::_setup_gift_redeem_panel() {
     GiftRedeemPanel* panel = get_gift_panel();
     if (panel == nullptr || gift_button == nullptr) return;
     panel->set_inventories(_player_inventory, _warehouse_inventory, _equip_inventory);
-    panel->closed.connect([this, panel] {
-        _close_panel_screen(panel);
-        _focus_start();
-    }, this);
+    panel->closed.connect(
+        [this, panel] {
+            _close_panel_screen(panel);
+            _focus_start();
+        },
+        this);
     panel->rewards_granted.connect([this](const std::string& summary) { _on_gift_rewards_granted(summary); }, this);
     panel->test_container_open_requested.connect([this] { _open_test_items_container(); }, this);
     _update_gift_button_visibility();
@@ -114,11 +118,14 @@ void MainMenu::_setup_duanwu_event_panel() {
     DuanwuEventPanel* panel = get_duanwu_panel();
     if (panel == nullptr || event_button == nullptr) return;
     panel->set_inventories(_player_inventory, _warehouse_inventory, _equip_inventory);
-    panel->closed.connect([this, panel] {
-        _close_panel_screen(panel);
-        _focus_start();
-    }, this);
-    panel->exchange_completed.connect([this](const std::string& summary) { _on_duanwu_exchange_completed(summary); }, this);
+    panel->closed.connect(
+        [this, panel] {
+            _close_panel_screen(panel);
+            _focus_start();
+        },
+        this);
+    panel->exchange_completed.connect([this](const std::string& summary) { _on_duanwu_exchange_completed(summary); },
+                                      this);
     _update_duanwu_event_button_visibility();
 }
 

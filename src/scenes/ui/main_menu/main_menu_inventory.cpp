@@ -11,8 +11,8 @@
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
-#include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
 #include "src/scenes/interactable/chest/chest.hpp"
+#include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/main_menu/kept_confirm_dialog.hpp"
@@ -44,18 +44,23 @@ void MainMenu::_setup_menu_inventory() {
     // 6. The size signals, once.
     if (!_size_signals_connected) {
         _size_signals_connected = true;
-        manager->backpack_size_changed.connect([this](int64_t) {
-            if (PlayerManager* m = autoload<PlayerManager>(); m && _player_inventory) m->apply_backpack_size_to(_player_inventory);
-        }, this);
-        manager->warehouse_size_changed.connect([this](int64_t) {
-            InventoryContainerManager* c = autoload<InventoryContainerManager>();
-            PlayerManager* m = autoload<PlayerManager>();
-            if (c == nullptr || m == nullptr) return;
-            std::shared_ptr<InventoryData> warehouse = c->get_warehouse();
-            if (!warehouse) return;
-            _warehouse_inventory = warehouse;
-            m->apply_warehouse_size_to(warehouse);
-        }, this);
+        manager->backpack_size_changed.connect(
+            [this](int64_t) {
+                if (PlayerManager* m = autoload<PlayerManager>(); m && _player_inventory)
+                    m->apply_backpack_size_to(_player_inventory);
+            },
+            this);
+        manager->warehouse_size_changed.connect(
+            [this](int64_t) {
+                InventoryContainerManager* c = autoload<InventoryContainerManager>();
+                PlayerManager* m = autoload<PlayerManager>();
+                if (c == nullptr || m == nullptr) return;
+                std::shared_ptr<InventoryData> warehouse = c->get_warehouse();
+                if (!warehouse) return;
+                _warehouse_inventory = warehouse;
+                m->apply_warehouse_size_to(warehouse);
+            },
+            this);
     }
     // 7-9. The view gets the backpack and the equipment, clears its bin with the player manager, keeps
     // items out of the world and closes on a click outside.
@@ -88,7 +93,8 @@ void MainMenu::_bind_inventory_save_signals() {
 }
 
 void MainMenu::_disconnect_inventory_save_signals() {
-    if (InventoryContainerManager* containers = autoload<InventoryContainerManager>()) containers->set_autosave_enabled(false);
+    if (InventoryContainerManager* containers = autoload<InventoryContainerManager>())
+        containers->set_autosave_enabled(false);
 }
 
 void MainMenu::_refresh_menu_inventory_ui() {
@@ -105,7 +111,8 @@ void MainMenu::_refresh_menu_inventory_ui() {
 }
 
 void MainMenu::_hand_inventories_to_panels() {
-    if (GiftRedeemPanel* gift = get_gift_panel()) gift->set_inventories(_player_inventory, _warehouse_inventory, _equip_inventory);
+    if (GiftRedeemPanel* gift = get_gift_panel())
+        gift->set_inventories(_player_inventory, _warehouse_inventory, _equip_inventory);
     if (DuanwuEventPanel* duanwu = get_duanwu_panel())
         duanwu->set_inventories(_player_inventory, _warehouse_inventory, _equip_inventory);
 }
@@ -113,12 +120,14 @@ void MainMenu::_hand_inventories_to_panels() {
 bool MainMenu::_save_player_inventory_data() {
     PlayerManager* manager = autoload<PlayerManager>();
     if (manager == nullptr || !_player_inventory || !_equip_inventory || !_warehouse_inventory) return false;
-    return manager->persist_menu_inventories(_equip_inventory, _player_inventory, _warehouse_inventory, _planting_box_inventory);
+    return manager->persist_menu_inventories(_equip_inventory, _player_inventory, _warehouse_inventory,
+                                             _planting_box_inventory);
 }
 
 void MainMenu::_reset_blacksmith_shop_inventory() {
     if (get_panel(MenuPanel::FORGE) == nullptr) return;
-    if (PlayerManager* manager = autoload<PlayerManager>()) _blacksmith_shop_inventory = manager->reset_blacksmith_shop_inventory();
+    if (PlayerManager* manager = autoload<PlayerManager>())
+        _blacksmith_shop_inventory = manager->reset_blacksmith_shop_inventory();
 }
 
 // ------------------------------------------------------------------------------------------------ backup

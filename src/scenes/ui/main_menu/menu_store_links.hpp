@@ -17,9 +17,7 @@ public:
 };
 
 namespace MenuStoreLinks {
-inline StoreAchievementSync* achievements() {
-    return autoload<StoreAchievementSync>(ProfileServiceNames::ACHIEVEMENT);
-}
+inline StoreAchievementSync* achievements() { return autoload<StoreAchievementSync>(ProfileServiceNames::ACHIEVEMENT); }
 inline void sync_achievements_to_store() {
     if (StoreAchievementSync* a = achievements()) a->sync_unlocked_state_to_tap();
 }

@@ -19,7 +19,8 @@
 namespace {
 
 bool is_backdrop_press(const InputEvent& e) {
-    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e)) return mb->pressed && mb->button_index == MouseButton::LEFT;
+    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&e))
+        return mb->pressed && mb->button_index == MouseButton::LEFT;
     if (auto* t = dynamic_cast<const InputEventScreenTouch*>(&e)) return t->pressed;
     return false;
 }
@@ -40,11 +41,13 @@ MonsterInspectPanel::MonsterInspectPanel() {
     const UiKit::Modal modal = UiKit::modal(this);
     _dim = modal.backdrop;
     _dim->set_name("Dim");
-    _dim->gui_input.connect([this](InputEvent& e) {
-        if (!is_backdrop_press(e)) return;
-        e.set_handled(true);
-        close();
-    }, this);
+    _dim->gui_input.connect(
+        [this](InputEvent& e) {
+            if (!is_backdrop_press(e)) return;
+            e.set_handled(true);
+            close();
+        },
+        this);
     modal.panel->set_custom_minimum_size({170, 0});
     modal.panel->set_mouse_filter(MOUSE_FILTER_STOP);
     auto* column = UiKit::column(modal.panel, 4);
@@ -62,7 +65,8 @@ MonsterInspectPanel* MonsterInspectPanel::open(Node* parent, Enemy* enemy) {
     if (parent == nullptr) return nullptr;
     auto made = std::make_unique<MonsterInspectPanel>();
     MonsterInspectPanel* panel = made.get();
-    if (!ScreenStack::open_popup_for(parent, std::move(made), ScreenStack::Layer::MONSTER_INFO, LAYER_NAME)) return nullptr;
+    if (!ScreenStack::open_popup_for(parent, std::move(made), ScreenStack::Layer::MONSTER_INFO, LAYER_NAME))
+        return nullptr;
     panel->setup(enemy);
     ScreenStack::apply_process_always(panel);
     return panel;

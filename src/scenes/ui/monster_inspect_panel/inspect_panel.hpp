@@ -39,7 +39,8 @@ public:
 
     // The lines of the stats label for an enemy, translated and filled.
     static std::vector<std::string> stat_lines(Enemy* enemy);
-    // The shown name of an enemy: PeekEyeService::label_for_enemy (its kind's catalog label, "BOSS · " in front for a boss).
+    // The shown name of an enemy: PeekEyeService::label_for_enemy (its kind's catalog label, "BOSS · " in front for a
+    // boss).
     static std::string label_for_enemy(const Enemy* enemy);
     // Fills printf markers (%d, %s, %.Nf) of a translated format in order with ready texts; markers it
     // does not know and surplus ones stay as they are, so a bad translation cannot misread the values.

@@ -40,20 +40,25 @@ PanelConfirmDialog::PanelConfirmDialog() {
     hide();
     set_mouse_filter(MOUSE_FILTER_IGNORE);
     confirm_button->pressed.connect([this] { _on_confirm(); }, this);
-    cancel_button->pressed.connect([this] {
-        hide_dialog();
-        cancelled.emit();
-    }, this);
-    extra_button->pressed.connect([this] {
-        hide_dialog();
-        extra_pressed.emit();
-    }, this);
+    cancel_button->pressed.connect(
+        [this] {
+            hide_dialog();
+            cancelled.emit();
+        },
+        this);
+    extra_button->pressed.connect(
+        [this] {
+            hide_dialog();
+            extra_pressed.emit();
+        },
+        this);
 }
 
 void PanelConfirmDialog::_ready() {}
 
-void PanelConfirmDialog::show_dialog(const std::string& title, const std::string& message, const std::string& confirm_text,
-                                     bool can_confirm, bool info_only, const std::string& extra_text) {
+void PanelConfirmDialog::show_dialog(const std::string& title, const std::string& message,
+                                     const std::string& confirm_text, bool can_confirm, bool info_only,
+                                     const std::string& extra_text) {
     set_translated(title_label, title);
     set_translated(message_label, message);
     set_translated(confirm_button, confirm_text);

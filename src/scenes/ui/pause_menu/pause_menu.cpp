@@ -37,7 +37,8 @@ void PauseMenu::_ready() {
 }
 
 void PauseMenu::open_menu() {
-    if (ScreenStack* stack = ScreenStack::of(this)) stack->push_screen(this, {PAUSE_REASON, [this] { resume_requested.emit(); }});
+    if (ScreenStack* stack = ScreenStack::of(this))
+        stack->push_screen(this, {PAUSE_REASON, [this] { resume_requested.emit(); }});
     show();
     focus_first_button();
 }

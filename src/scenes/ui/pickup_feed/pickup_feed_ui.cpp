@@ -1,6 +1,5 @@
 #include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
 
-
 #include "engine/render/texture.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
@@ -37,8 +36,10 @@ bool reportable(const std::shared_ptr<ItemData>& item, int64_t quantity) {
 struct RowLook {
     Color text, bg, border;
 };
-const RowLook ITEM_LOOK{Color(0.92f, 0.94f, 0.98f, 1.0f), Color(0.08f, 0.085f, 0.1f, 0.82f), Color(0.42f, 0.44f, 0.52f, 0.75f)};
-const RowLook TEXT_LOOK{Color(0.99f, 0.74f, 0.4f, 1.0f), Color(0.12f, 0.07f, 0.05f, 0.85f), Color(0.8f, 0.46f, 0.22f, 0.85f)};
+const RowLook ITEM_LOOK{Color(0.92f, 0.94f, 0.98f, 1.0f), Color(0.08f, 0.085f, 0.1f, 0.82f),
+                        Color(0.42f, 0.44f, 0.52f, 0.75f)};
+const RowLook TEXT_LOOK{Color(0.99f, 0.74f, 0.4f, 1.0f), Color(0.12f, 0.07f, 0.05f, 0.85f),
+                        Color(0.8f, 0.46f, 0.22f, 0.85f)};
 
 Control* make_row(const RowLook& look, const Ref<Texture2D>& icon, const std::string& text, bool translate) {
     auto row = std::make_unique<PanelContainer>();
@@ -150,7 +151,7 @@ void PickupFeedUi::_make_room() {
 
 void PickupFeedUi::_add_row(Control* raw) {
     std::unique_ptr<Control> row(raw);
-    if (_list == nullptr) return;  // no list: nothing shown (older rows were still pushed out)
+    if (_list == nullptr) return; // no list: nothing shown (older rows were still pushed out)
     Control* added = _list->add_child(std::move(row));
     Color c = added->get_modulate();
     c.a = 0.0f;
@@ -188,6 +189,7 @@ void PickupFeedUi::_remove_entry(Control* row) {
 
 std::string PickupFeedUi::get_entry_text(int index) const {
     if (index < 0 || index >= int(_entries.size())) return "";
-    if (auto* label = dynamic_cast<Label*>(_entries[size_t(index)].row->find_child("Text", true))) return label->get_text();
+    if (auto* label = dynamic_cast<Label*>(_entries[size_t(index)].row->find_child("Text", true)))
+        return label->get_text();
     return "";
 }

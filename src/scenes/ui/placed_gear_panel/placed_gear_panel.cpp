@@ -19,8 +19,8 @@
 #include "src/scenes/ui/placed_gear_panel/placed_gear_slot_cell.hpp"
 #include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
 
-PlacedGearPanel::Layout PlacedGearPanel::compute_layout(Vector2 view, Vector2 cell, int columns, float h_sep, float v_sep,
-                                                        float header_h, float hint_h, float footer_h) {
+PlacedGearPanel::Layout PlacedGearPanel::compute_layout(Vector2 view, Vector2 cell, int columns, float h_sep,
+                                                        float v_sep, float header_h, float hint_h, float footer_h) {
     Layout out;
     const float W = view.x, H = view.y;
     if (W <= 0.0f || H <= 0.0f || columns <= 0) return out;
@@ -38,7 +38,8 @@ PlacedGearPanel::Layout PlacedGearPanel::compute_layout(Vector2 view, Vector2 ce
         out.scroll_h = std::max(out.panel_h - chrome_h, MIN_SCROLL_HEIGHT);
     }
     out.left = (W - out.panel_w) / 2.0f;
-    out.top = std::clamp((H - out.panel_h) / 2.0f, VIEWPORT_MARGIN, std::max(VIEWPORT_MARGIN, H - out.panel_h - VIEWPORT_MARGIN));
+    out.top = std::clamp((H - out.panel_h) / 2.0f, VIEWPORT_MARGIN,
+                         std::max(VIEWPORT_MARGIN, H - out.panel_h - VIEWPORT_MARGIN));
     return out;
 }
 
@@ -108,9 +109,11 @@ void PlacedGearPanel::open(const std::shared_ptr<InventoryData>& backpack, Node*
     _inventory = backpack;
     _object = WeakRef<Node>(object);
     if (!_inventory_hook.is_connected())
-        _inventory_hook = _inventory->inventory_updated.connect([this](InventoryData*) {
-            if (is_visible()) refresh();
-        }, this);
+        _inventory_hook = _inventory->inventory_updated.connect(
+            [this](InventoryData*) {
+                if (is_visible()) refresh();
+            },
+            this);
     ItemInfoPopup::set_overlay_input_block(this, true);
     show();
     _scroll->set_v_scroll(0.0f);
@@ -133,15 +136,19 @@ void PlacedGearPanel::refresh() {
     _schedule_layout();
 }
 
-void PlacedGearPanel::_toast(const std::string& text) { GameNotificationHub::toast(text, GameNotificationHub::WARNING, TOAST_SEC); }
+void PlacedGearPanel::_toast(const std::string& text) {
+    GameNotificationHub::toast(text, GameNotificationHub::WARNING, TOAST_SEC);
+}
 
 void PlacedGearPanel::on_cell_pressed(int64_t key) {
     Node* object = _object.get();
     if (object == nullptr || !_inventory) return;
     if (object_item_at(object, key)) {
         const std::string refused = object_take_out(object, key, _inventory.get());
-        if (refused.empty()) refresh();
-        else if (refused != MSG_BACKPACK_FULL) _toast(refused);
+        if (refused.empty())
+            refresh();
+        else if (refused != MSG_BACKPACK_FULL)
+            _toast(refused);
         return;
     }
     ItemSelectConfig config;
@@ -216,13 +223,15 @@ void PlacedGearPanel::apply_layout_now() {
     const float header_h = _header ? _header->get_combined_minimum_size().y : 30.0f;
     const float footer_h = _action_row ? _action_row->get_combined_minimum_size().y : 28.0f;
     // The hint's width is set first: its height follows from the wrap at that width.
-    const Layout pre = compute_layout(get_viewport_rect().size, cell, _columns, h_sep, v_sep, header_h, HINT_HEIGHT, footer_h);
+    const Layout pre =
+        compute_layout(get_viewport_rect().size, cell, _columns, h_sep, v_sep, header_h, HINT_HEIGHT, footer_h);
     _hint->set_custom_minimum_size({std::max(0.0f, pre.panel_w - PANEL_MARGIN), HINT_HEIGHT});
     const float hint_h = _hint->get_combined_minimum_size().y;
     _layout = compute_layout(get_viewport_rect().size, cell, _columns, h_sep, v_sep, header_h, hint_h, footer_h);
     if (_layout.panel_w <= 0.0f) return;
     _scroll->set_custom_minimum_size({0.0f, _layout.scroll_h});
-    _scroll->set_vertical_scroll_mode(_layout.scrolls ? ScrollContainer::SCROLL_MODE_AUTO : ScrollContainer::SCROLL_MODE_DISABLED);
+    _scroll->set_vertical_scroll_mode(_layout.scrolls ? ScrollContainer::SCROLL_MODE_AUTO
+                                                      : ScrollContainer::SCROLL_MODE_DISABLED);
     _panel->set_custom_minimum_size({_layout.panel_w, _layout.panel_h});
     _panel->set_position({_layout.left, _layout.top});
     _panel->set_size({_layout.panel_w, _layout.panel_h});

@@ -35,7 +35,8 @@ public:
     static constexpr const char* NODE_NAME = "PlacedObjectManager";
     static constexpr const char* MSG_PICKUP_INVENTORY_FULL = "背包已满，无法收起";
     virtual ~PlacedObjectPickupService() = default;
-    virtual std::string try_pickup_placed_object(const std::string& placed_id, const std::shared_ptr<InventoryData>& container,
+    virtual std::string try_pickup_placed_object(const std::string& placed_id,
+                                                 const std::shared_ptr<InventoryData>& container,
                                                  const std::shared_ptr<InventoryData>& player_inventory) = 0;
 };
 
@@ -80,8 +81,8 @@ public:
     void pick_up();
 
     // GameWorkshopPanel.
-    void open_workshop(const std::shared_ptr<InventoryData>& backpack, const std::shared_ptr<InventoryData>& planting_box,
-                       Node* target) override {
+    void open_workshop(const std::shared_ptr<InventoryData>& backpack,
+                       const std::shared_ptr<InventoryData>& planting_box, Node* target) override {
         (void)planting_box;
         open(backpack, target);
     }

@@ -89,9 +89,12 @@ PlayerStatsRowTexts rows(const PlayerStatSnapshot& s) {
     t.weapon = s.weapon_name.empty() ? LocaleManager::tr(PlayerStatsComponent::BARE_HAND_TEXT) : s.weapon_name;
     t.weapon_base = s.weapon_base_damage <= 0 ? EMPTY : whole(s.weapon_base_damage);
 
-    if (s.final_attack_damage > 0) t.attack = whole(s.final_attack_damage);
-    else if (s.weapon_base_damage > 0) t.attack = whole(s.weapon_base_damage);
-    else t.attack = EMPTY;
+    if (s.final_attack_damage > 0)
+        t.attack = whole(s.final_attack_damage);
+    else if (s.weapon_base_damage > 0)
+        t.attack = whole(s.weapon_base_damage);
+    else
+        t.attack = EMPTY;
     if (s.weapon_base_damage > 0) {
         std::string flat;
         if (s.attack_damage_flat > 0.0) {
@@ -100,17 +103,22 @@ PlayerStatsRowTexts rows(const PlayerStatSnapshot& s) {
                        : fragment("增益 +%.1f", fixed(std::round(s.attack_damage_flat * 10.0) / 10.0, 1));
         }
         std::string pct;
-        if (s.attack_damage_percent > 0.0) pct = fragment("增益 +%d%%", whole(round_half_away(s.attack_damage_percent * 100.0)));
+        if (s.attack_damage_percent > 0.0)
+            pct = fragment("增益 +%d%%", whole(round_half_away(s.attack_damage_percent * 100.0)));
         t.attack_bonus = join({fragment("基础 %d", whole(s.weapon_base_damage)), flat, pct});
     }
 
     t.crit_damage = s.crit_attack_damage <= 0 ? EMPTY : whole(s.crit_attack_damage);
-    if (s.final_attack_damage > 0) t.crit_damage_bonus = fragment("倍率 ×%.1f", fixed(PlayerBuffComponent::CRIT_DAMAGE_MULT, 1));
+    if (s.final_attack_damage > 0)
+        t.crit_damage_bonus = fragment("倍率 ×%.1f", fixed(PlayerBuffComponent::CRIT_DAMAGE_MULT, 1));
 
     const double as = s.weapon_attack_speed_mult;
-    if (as <= 0.0) t.attack_speed = EMPTY;
-    else if (is_approx_whole(as)) t.attack_speed = "×" + whole(round_half_away(as));
-    else t.attack_speed = "×" + fixed(as, 2);
+    if (as <= 0.0)
+        t.attack_speed = EMPTY;
+    else if (is_approx_whole(as))
+        t.attack_speed = "×" + whole(round_half_away(as));
+    else
+        t.attack_speed = "×" + fixed(as, 2);
     t.attack_speed_bonus = equip_and_buff(s.attack_speed_bonus_percent, s.equip_attack_speed_bonus_percent);
 
     t.crit_chance = percent(s.crit_chance_percent);
@@ -430,8 +438,10 @@ void PlayerStatsPanel::apply_layout() {
     _content->set_custom_minimum_size({std::max(width - 20.0f, 0.0f), 0.0f});
     int rows = 0;
     for (Node* child : _content->get_children()) {
-        if (auto* section = dynamic_cast<VBoxContainer*>(child)) rows += section->get_child_count();
-        else rows += 1;
+        if (auto* section = dynamic_cast<VBoxContainer*>(child))
+            rows += section->get_child_count();
+        else
+            rows += 1;
     }
     const float content_height = std::max(_content->get_combined_minimum_size().y, rows * ROW_HEIGHT + 24.0f);
     const float natural = std::max(content_height + MARGIN_VERTICAL + TITLE_AREA_HEIGHT, MIN_PANEL_HEIGHT);
@@ -441,7 +451,8 @@ void PlayerStatsPanel::apply_layout() {
     set_custom_minimum_size({width, height});
     set_h_size_flags(SIZE_SHRINK_BEGIN);
     set_v_size_flags(SIZE_SHRINK_BEGIN);
-    const float y = std::clamp((h - height) / 2.0f, VIEWPORT_MARGIN, std::max(VIEWPORT_MARGIN, h - height - VIEWPORT_MARGIN));
+    const float y =
+        std::clamp((h - height) / 2.0f, VIEWPORT_MARGIN, std::max(VIEWPORT_MARGIN, h - height - VIEWPORT_MARGIN));
     for (Side side : {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM}) set_anchor(side, 0.0f);
     set_offset(SIDE_LEFT, VIEWPORT_MARGIN);
     set_offset(SIDE_RIGHT, VIEWPORT_MARGIN + width);

@@ -164,40 +164,50 @@ void SettingsPanel::_ready() {
     set_process_mode(PROCESS_MODE_ALWAYS);
     hide();
     set_mouse_filter(MOUSE_FILTER_IGNORE);
-    for (OptionButton* o : {graphics_quality_option, fps_option, window_mode_option, resolution_option, language_option}) {
+    for (OptionButton* o :
+         {graphics_quality_option, fps_option, window_mode_option, resolution_option, language_option}) {
         OptionPopupUtil::configure_option_button(o);
         OptionPopupUtil::finalize_entries(o);
     }
     const bool phone = GameSettings::is_mobile_platform();
-    for (Control* c : std::initializer_list<Control*>{window_mode_option, resolution_option, window_mode_label, resolution_label})
+    for (Control* c :
+         std::initializer_list<Control*>{window_mode_option, resolution_option, window_mode_label, resolution_label})
         c->set_visible(!phone);
 
     auto level = [this](HSlider* slider, void (AudioManager::*setter)(double)) {
-        slider->value_changed.connect([this, setter](double v) {
-            _write_value_labels();
-            if (_syncing) return;
-            if (AudioManager* a = _audio()) (a->*setter)(v / 100.0);
-        }, this);
+        slider->value_changed.connect(
+            [this, setter](double v) {
+                _write_value_labels();
+                if (_syncing) return;
+                if (AudioManager* a = _audio()) (a->*setter)(v / 100.0);
+            },
+            this);
     };
     level(master_slider, &AudioManager::set_master_volume_linear);
     level(music_slider, &AudioManager::set_music_volume_linear);
     level(sfx_slider, &AudioManager::set_sfx_volume_linear);
-    music_toggle->toggled.connect([this](bool on) {
-        _apply_slider_states();
-        if (!_syncing)
-            if (AudioManager* a = _audio()) a->set_music_enabled(on);
-    }, this);
-    sfx_toggle->toggled.connect([this](bool on) {
-        _apply_slider_states();
-        if (!_syncing)
-            if (AudioManager* a = _audio()) a->set_sfx_enabled(on);
-    }, this);
+    music_toggle->toggled.connect(
+        [this](bool on) {
+            _apply_slider_states();
+            if (!_syncing)
+                if (AudioManager* a = _audio()) a->set_music_enabled(on);
+        },
+        this);
+    sfx_toggle->toggled.connect(
+        [this](bool on) {
+            _apply_slider_states();
+            if (!_syncing)
+                if (AudioManager* a = _audio()) a->set_sfx_enabled(on);
+        },
+        this);
 
     auto setting = [this](CheckBox* box, void (GameSettings::*setter)(bool)) {
-        box->toggled.connect([this, setter](bool on) {
-            if (_syncing) return;
-            if (GameSettings* s = _settings()) (s->*setter)(on);
-        }, this);
+        box->toggled.connect(
+            [this, setter](bool on) {
+                if (_syncing) return;
+                if (GameSettings* s = _settings()) (s->*setter)(on);
+            },
+            this);
     };
     setting(disable_camera_shake_toggle, &GameSettings::set_disable_camera_shake);
     setting(disable_hit_feedback_toggle, &GameSettings::set_disable_hit_feedback_boost);
@@ -207,27 +217,40 @@ void SettingsPanel::_ready() {
     setting(fixed_joystick_toggle, &GameSettings::set_fixed_joystick);
     setting(auto_collect_items_toggle, &GameSettings::set_auto_collect_items);
     setting(player_light_shadows_toggle, &GameSettings::set_player_light_shadows_enabled);
-    graphics_quality_option->item_selected.connect([this](int i) {
-        if (GameSettings* s = _settings(); s && !_syncing) s->set_graphics_quality_index(i);
-    }, this);
-    fps_option->item_selected.connect([this](int i) {
-        if (GameSettings* s = _settings(); s && !_syncing) s->set_fps_override_index(i);
-    }, this);
-    window_mode_option->item_selected.connect([this](int i) {
-        if (GameSettings* s = _settings(); s && !_syncing) {
-            s->set_window_mode_index(i);
-            _apply_resolution_enabled();
-        }
-    }, this);
-    resolution_option->item_selected.connect([this](int i) {
-        if (GameSettings* s = _settings(); s && !_syncing && i >= 0 && i < int(GameSettings::RESOLUTION_OPTIONS.size()))
-            s->set_window_resolution(GameSettings::RESOLUTION_OPTIONS[size_t(i)].x, GameSettings::RESOLUTION_OPTIONS[size_t(i)].y);
-    }, this);
-    language_option->item_selected.connect([this](int i) {
-        GameSettings* s = _settings();
-        const auto& locales = LocaleManager::get_supported_locales();
-        if (s && !_syncing && locale_service() && i >= 0 && i < int(locales.size())) s->set_language(locales[size_t(i)]);
-    }, this);
+    graphics_quality_option->item_selected.connect(
+        [this](int i) {
+            if (GameSettings* s = _settings(); s && !_syncing) s->set_graphics_quality_index(i);
+        },
+        this);
+    fps_option->item_selected.connect(
+        [this](int i) {
+            if (GameSettings* s = _settings(); s && !_syncing) s->set_fps_override_index(i);
+        },
+        this);
+    window_mode_option->item_selected.connect(
+        [this](int i) {
+            if (GameSettings* s = _settings(); s && !_syncing) {
+                s->set_window_mode_index(i);
+                _apply_resolution_enabled();
+            }
+        },
+        this);
+    resolution_option->item_selected.connect(
+        [this](int i) {
+            if (GameSettings* s = _settings();
+                s && !_syncing && i >= 0 && i < int(GameSettings::RESOLUTION_OPTIONS.size()))
+                s->set_window_resolution(GameSettings::RESOLUTION_OPTIONS[size_t(i)].x,
+                                         GameSettings::RESOLUTION_OPTIONS[size_t(i)].y);
+        },
+        this);
+    language_option->item_selected.connect(
+        [this](int i) {
+            GameSettings* s = _settings();
+            const auto& locales = LocaleManager::get_supported_locales();
+            if (s && !_syncing && locale_service() && i >= 0 && i < int(locales.size()))
+                s->set_language(locales[size_t(i)]);
+        },
+        this);
     custom_layout_button->pressed.connect([this] { custom_layout_requested.emit(); }, this);
     close_button->pressed.connect([this] { close(); }, this);
     if (LocaleManager* lm = locale_service(); lm && !_locale_bound) {

@@ -94,8 +94,8 @@ MobileControls::MobileControls() {
     place(make_child<MobileActionButton>("Recover", RECOVER_ACTION, icons + "recover.svg", 40.0f), PRESET_BOTTOM_RIGHT,
           -188, -112, -148, -72);
     // The panels, top right.
-    place(make_child<MobileActionButton>("Backpack", BACKPACK_ACTION, icons + "backpack.svg", 32.0f),
-          PRESET_TOP_RIGHT, -40, 48, -8, 80);
+    place(make_child<MobileActionButton>("Backpack", BACKPACK_ACTION, icons + "backpack.svg", 32.0f), PRESET_TOP_RIGHT,
+          -40, 48, -8, 80);
     _map = place(make_child<MobileActionButton>("Map", MAP_ACTION, icons + "map.svg", 32.0f), PRESET_TOP_RIGHT, -120, 8,
                  -88, 40);
     place(make_child<MobileActionButton>("PlayerStats", PLAYER_STATS_ACTION, icons + "player_stats.svg", 32.0f),

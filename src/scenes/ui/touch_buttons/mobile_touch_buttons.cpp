@@ -5,12 +5,12 @@
 #include "engine/ui/widgets.hpp"
 #include "platform/touch/touch_screen_button.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
-#include "src/resources/items/item_data.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/item_data.hpp"
 #include "src/resources/ui/ui_style.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_interact_icon_util.hpp"
 #include "src/scenes/ui/touch_buttons/touch_hud_links.hpp"
-#include "src/scenes/tools/tool_scene.hpp"
 #include "src/scripts/hud_player.hpp"
 
 namespace {
@@ -51,9 +51,7 @@ TextureRect* MobileTouchPanel::get_icon() const { return dynamic_cast<TextureRec
 
 // ---- MobileAttackButton ---------------------------------------------------------------------------
 
-MobileAttackButton::MobileAttackButton() : MobileTouchPanel(BUTTON_AREA, true) {
-    set_name(NODE_NAME);
-}
+MobileAttackButton::MobileAttackButton() : MobileTouchPanel(BUTTON_AREA, true) { set_name(NODE_NAME); }
 
 MobileAttackButton::~MobileAttackButton() { _unbind(); }
 
@@ -77,7 +75,8 @@ Ref<Texture2D> MobileAttackButton::tool_icon(const std::shared_ptr<ItemData>& to
         std::string path = tool->texture;
         // An affixed weapon shows its base weapon's icon when it has none of its own.
         if (path.empty()) {
-            if (const auto* affixed = dynamic_cast<const ItemDataAffixedTool*>(tool.get()); affixed && affixed->base_tool)
+            if (const auto* affixed = dynamic_cast<const ItemDataAffixedTool*>(tool.get());
+                affixed && affixed->base_tool)
                 path = affixed->base_tool->texture;
         }
         if (!path.empty() && TextureLoader::exists(path))
@@ -117,8 +116,8 @@ void MobileAttackButton::_try_bind_player() {
     _bound_player = WeakRef<Node>(candidate);
     TouchHudPlayer* p = as_hud_player(candidate);
     if (p == nullptr) return;
-    _tool_connection = p->wielded_tool_changed_signal().connect(
-        [this](std::shared_ptr<ItemData> tool) { _refresh_icon(tool); }, this);
+    _tool_connection =
+        p->wielded_tool_changed_signal().connect([this](std::shared_ptr<ItemData> tool) { _refresh_icon(tool); }, this);
     _refresh_icon(p->get_equipped_tool_data());
 }
 
@@ -244,8 +243,8 @@ void MobileSkillButton::_try_bind_player() {
     _bound_player = WeakRef<Node>(candidate);
     if (TouchHudPlayer* p = as_hud_player(candidate)) {
         // The tool node decides, not the signal's data.
-        _tool_connection =
-            p->wielded_tool_changed_signal().connect([this](std::shared_ptr<ItemData>) { _refresh_visibility(); }, this);
+        _tool_connection = p->wielded_tool_changed_signal().connect(
+            [this](std::shared_ptr<ItemData>) { _refresh_visibility(); }, this);
     }
     _refresh_visibility();
 }

@@ -108,10 +108,10 @@ void TouchDragScrollContainer::_handle_input(InputEvent& event, Control* source)
     }
     if (!is_dragging()) return;
     // During a drag, motion and releases never reach the control itself.
-    const bool consume = dynamic_cast<InputEventScreenDrag*>(&event) || dynamic_cast<InputEventScreenTouch*>(&event) ||
-                         (dynamic_cast<InputEventMouseButton*>(&event) &&
-                          static_cast<InputEventMouseButton&>(event).button_index == MouseButton::LEFT &&
-                          !event.is_pressed());
+    const bool consume =
+        dynamic_cast<InputEventScreenDrag*>(&event) || dynamic_cast<InputEventScreenTouch*>(&event) ||
+        (dynamic_cast<InputEventMouseButton*>(&event) &&
+         static_cast<InputEventMouseButton&>(event).button_index == MouseButton::LEFT && !event.is_pressed());
     if (consume) event.set_handled(true);
 }
 

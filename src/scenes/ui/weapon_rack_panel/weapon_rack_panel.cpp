@@ -17,7 +17,8 @@ WeaponRackPanel::WeaponRackPanel() : PlacedGearPanel("WeaponRackPanel", "武器�
 Vector2 WeaponRackPanel::default_cell_size() const { return WeaponRackSlotCell::DEFAULT_CELL_SIZE; }
 
 std::string WeaponRackPanel::chooser_title(int64_t key) const {
-    if (const auto* locale = autoload<LocaleManager>()) return locale->translate_fmt("选择武器或工具（第 {0} 格）", {std::to_string(key + 1)});
+    if (const auto* locale = autoload<LocaleManager>())
+        return locale->translate_fmt("选择武器或工具（第 {0} 格）", {std::to_string(key + 1)});
     return TextFormat::fill("选择武器或工具（第 {0} 格）", {std::to_string(key + 1)});
 }
 

@@ -69,7 +69,8 @@ TEST(InteractHighlight, WidthGivesOneToThreeRingsOfEightDirections) {
         float width;
         size_t offsets;
     };
-    for (const Case c : {Case{0.5f, 8}, Case{2.0f, 16}, Case{7.0f, 24}}) EXPECT_EQ(U::outline_offsets(c.width).size(), c.offsets);
+    for (const Case c : {Case{0.5f, 8}, Case{2.0f, 16}, Case{7.0f, 24}})
+        EXPECT_EQ(U::outline_offsets(c.width).size(), c.offsets);
     const auto two = U::outline_offsets(2.0f);
     EXPECT_EQ(two[0], Vector2(1, 0));
     EXPECT_EQ(two[8], Vector2(2, 0));

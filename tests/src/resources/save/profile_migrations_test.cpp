@@ -65,9 +65,9 @@ TEST_F(ProfileMigrationsTest, PlacedObjectRecords) {
         size_t slots;
         size_t expected;
     };
-    for (const Case& c : {Case{"storage_chest", 20, 32}, Case{"legendary_storage_chest", 70, 70},
-                          Case{"roulette_wheel", 0, 1}, Case{"campfire_box", 10, 16}, Case{"fish_barrel", 3, 64},
-                          Case{nullptr, 5, 32}}) {
+    for (const Case& c :
+         {Case{"storage_chest", 20, 32}, Case{"legendary_storage_chest", 70, 70}, Case{"roulette_wheel", 0, 1},
+          Case{"campfire_box", 10, 16}, Case{"fish_barrel", 3, 64}, Case{nullptr, 5, 32}}) {
         Json record = {{"slots", slots_with_items(c.slots, {})}};
         if (c.id) record["placeable_id"] = c.id;
         const Json out = ProfileMigrations::normalize_placed_object_entry(record);
@@ -77,8 +77,8 @@ TEST_F(ProfileMigrationsTest, PlacedObjectRecords) {
     Json stand = {{"placeable_id", "armor_stand"},
                   {"helmet_slot", item("res://helmet")},
                   {"armor_slot", item("res://armor")},
-                  {"equip_slots", {item("res://x"), 5, nullptr, "junk", item("res://y"), nullptr, item("res://z"),
-                                   item("res://w")}}};
+                  {"equip_slots",
+                   {item("res://x"), 5, nullptr, "junk", item("res://y"), nullptr, item("res://z"), item("res://w")}}};
     const Json fixed = ProfileMigrations::normalize_placed_object_entry(stand);
     ASSERT_EQ(fixed["equip_slots"].size(), 6u);
     EXPECT_EQ(fixed["equip_slots"][0], item("res://helmet"));
@@ -103,14 +103,16 @@ TEST_F(ProfileMigrationsTest, SlotValueCoercion) {
     // JSON text that holds JSON text is read again.
     EXPECT_EQ(ProfileMigrations::coerce_saved_slots_value(Json("\"[1]\"")), Json{1});
     EXPECT_EQ(ProfileMigrations::coerce_saved_slots_value(Json(Json(Json("[null]").dump()).dump())), Json{nullptr});
-    for (const Json& empty : {Json(""), Json("   "), Json(5), Json(true), Json(nullptr), Json("not json ["),
-                              Json("\"\""), Json("\"x\"")}) {
+    for (const Json& empty :
+         {Json(""), Json("   "), Json(5), Json(true), Json(nullptr), Json("not json ["), Json("\"\""), Json("\"x\"")}) {
         EXPECT_EQ(ProfileMigrations::coerce_saved_slots_value(empty), Json::array()) << empty.dump();
     }
 
     LogCapture log;
-    Json profile = {{"inventory_slots", 5},      {"equip_slots", nullptr},
-                    {"warehouse_slots", "[1]"}, {"planting_box_slots", {{"0", item("res://p")}}}};
+    Json profile = {{"inventory_slots", 5},
+                    {"equip_slots", nullptr},
+                    {"warehouse_slots", "[1]"},
+                    {"planting_box_slots", {{"0", item("res://p")}}}};
     ProfileMigrations::set_saved_slots_repairer([](const Json& slots) {
         Json out = slots;
         for (Json& e : out)

@@ -114,7 +114,8 @@ protected:
 
 TEST_F(ProfileStoreTest, FirstRunCreatesSavesAndReloadsAProfile) {
     int after_load = 0;
-    store->set_write_hooks(nullptr, [] { return int64_t(300); }, [&] { ++after_load; });
+    store->set_write_hooks(
+        nullptr, [] { return int64_t(300); }, [&] { ++after_load; });
     EXPECT_TRUE(store->get_profile().empty());
     EXPECT_EQ(after_load, 0);
     EXPECT_FALSE(store->is_save_valid());
@@ -223,8 +224,10 @@ TEST_F(ProfileStoreTest, UnchangedForcedFlushSkipsButFullSyncAlwaysWrites) {
 
 TEST_F(ProfileStoreTest, ALoadedSaveCountsAsWrittenOnlyInTheShapeTheFileHolds) {
     // A save already in the current shape: an autosave that changes nothing is skipped.
-    write_disk(Json{{"version", ProfileKeys::SAVE_VERSION}, {"game_version", QUELMOR_VERSION},
-                    {"save_write_count", 5}, {"coins", 10}});
+    write_disk(Json{{"version", ProfileKeys::SAVE_VERSION},
+                    {"game_version", QUELMOR_VERSION},
+                    {"save_write_count", 5},
+                    {"coins", 10}});
     make_store();
     store->ensure_loaded();
     EXPECT_TRUE(store->flush_autosave_now());
@@ -262,8 +265,11 @@ TEST_F(ProfileStoreTest, ProvidersAreCalledInTheirOrdersAndOnlyFillMissingKeys) 
         assembled.push_back("stray");
         return Json{{"stray", true}};
     });
-    store->set_write_hooks([] { return Json{{"inventory_slots", {nullptr}}, {"shared", "collector"}}; },
-                           [] { return int64_t(55); });
+    store->set_write_hooks(
+        [] {
+            return Json{{"inventory_slots", {nullptr}}, {"shared", "collector"}};
+        },
+        [] { return int64_t(55); });
     store->patch_keys(Json{{"owned_by_pet", "patched value"}});
     ASSERT_TRUE(store->flush_full_sync());
     EXPECT_EQ(assembled, ProfileStorageManager::assemble_order());
@@ -476,11 +482,17 @@ TEST_F(ProfileStoreTest, BackupAndRestoreWriteFailuresAreReportedAndKeepTheFallb
         std::vector<const char*> logs;
     };
     const Case cases[] = {
-        {"backup cannot be opened", "player_inventory_save_backup.json.tmp", false,
+        {"backup cannot be opened",
+         "player_inventory_save_backup.json.tmp",
+         false,
          {"ProfileStorageManager: Failed to create backup file: user://player_inventory_save_backup.json"}},
-        {"restore temporary file cannot be opened", "player_inventory_save.json.tmp", true,
+        {"restore temporary file cannot be opened",
+         "player_inventory_save.json.tmp",
+         true,
          {"ProfileStorageManager: Failed to write restored save."}},
-        {"restore rename and direct write fail", "player_inventory_save.json", true,
+        {"restore rename and direct write fail",
+         "player_inventory_save.json",
+         true,
          {"ProfileStorageManager: Restore rename failed: ", ", fallback to direct write.",
           "ProfileStorageManager: Restore direct write failed: "}},
     };
@@ -522,7 +534,8 @@ TEST_F(ProfileStoreTest, WindowCloseWritesAndBackgroundingWritesOnlyOnPhones) {
 TEST_F(ProfileStoreTest, ImportWhileAutosaveIsOffWritesForcedAndRunsHooks) {
     std::vector<std::string> calls;
     store->set_write_hooks(nullptr, nullptr, [&] { calls.push_back("after_load"); });
-    store->register_provider("pet", [] { return Json::object(); }, [&] { calls.push_back("reload pet"); });
+    store->register_provider(
+        "pet", [] { return Json::object(); }, [&] { calls.push_back("reload pet"); });
     store->set_autosave_enabled(false);
     EXPECT_TRUE(store->import_profile(Json{{"data", {{"inventory_slots", Json::array()}, {"coins", 42}}}}));
     EXPECT_EQ(disk()["coins"], 42);
@@ -536,7 +549,9 @@ protected:
         ProfileStoreTest::SetUp();
         cloud = tree.get_root()->make_child<FolderCloudService>();
     }
-    void write_cloud(const Json& profile) { ASSERT_TRUE(cloud->client.file_write(cloud->name(), Crypto::to_bytes(profile.dump()))); }
+    void write_cloud(const Json& profile) {
+        ASSERT_TRUE(cloud->client.file_write(cloud->name(), Crypto::to_bytes(profile.dump())));
+    }
     Json read_cloud() {
         Json parsed;
         JsonUtil::parse(cloud->cloud_file_read(), parsed);

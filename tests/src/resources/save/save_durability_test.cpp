@@ -65,8 +65,7 @@ int run_in_child(Fn body) {
         int code = 99;
         try {
             code = body();
-        } catch (...) {
-        }
+        } catch (...) {}
         ::_exit(code);
     }
     int status = 0;
@@ -152,7 +151,8 @@ TEST_F(SaveDurabilityTest, DamagedSaveIsMovedAsideBeforeTheNextWriteReplacesIt) 
             start_store();
             LogCapture log;
             EXPECT_TRUE(store->get_profile().empty());
-            EXPECT_TRUE(log.contains("ProfileStorageManager: Failed to read profile file: user://player_inventory_save.json"));
+            EXPECT_TRUE(
+                log.contains("ProfileStorageManager: Failed to read profile file: user://player_inventory_save.json"));
             if (backup == Backup::GOOD) {
                 // The restore is offered and nothing is written meanwhile; the player declines.
                 EXPECT_TRUE(store->is_corruption_fallback());
@@ -186,7 +186,7 @@ TEST_F(SaveDurabilityTest, SaveThatCannotBeOpenedIsKeptAside) {
     // The unprivileged child must reach the folder and write in it.
     const std::filesystem::path folder = std::filesystem::path(real).parent_path();
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-    struct stat above{};
+    struct stat above {};
     ASSERT_EQ(::stat(folder.parent_path().c_str(), &above), 0);
     ASSERT_EQ(::chmod(folder.parent_path().c_str(), 0755), 0);
     const int code = run_in_child([&]() -> int {
@@ -256,7 +256,7 @@ TEST_F(SaveDurabilityTest, FailedWriteLogsItsRealCause) {
     ASSERT_TRUE(store->patch_keys(Json{{"coins", 1}}, true));
     {
         // The disk is full (here: the file size limit of the process).
-        struct rlimit old_limit{};
+        struct rlimit old_limit {};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
         struct rlimit small = old_limit;
         small.rlim_cur = 4096;

@@ -38,7 +38,8 @@ struct AudioManagerTest : ::testing::Test {
     AudioStreamPlayer* player(const std::string& name) { return audio->get_player(name); }
     int pool_playing() {
         int n = 0;
-        for (int i = 0; i < AudioManager::DEFAULT_SFX_POOL_SIZE; ++i) n += player("SfxPlayer" + std::to_string(i))->is_playing();
+        for (int i = 0; i < AudioManager::DEFAULT_SFX_POOL_SIZE; ++i)
+            n += player("SfxPlayer" + std::to_string(i))->is_playing();
         return n;
     }
     Ref<AudioStream> music_now() {
@@ -52,7 +53,8 @@ TEST(AudioMaths, DecibelsChopCutsAndMarbleBounces) {
     EXPECT_DOUBLE_EQ(AudioManager::linear_to_db(0.0001), -80.0);
     EXPECT_NEAR(AudioManager::linear_to_db(0.5), -6.0206, 1e-3);
     EXPECT_DOUBLE_EQ(AudioManager::linear_to_db(1.0), 0.0);
-    const std::pair<double, double> chops[] = {{1.0, 0.3}, {2.0, 0.15}, {10.0, 0.08}, {0.5, 0.3}, {0.0, 0.3}, {-3.0, 0.3}};
+    const std::pair<double, double> chops[] = {{1.0, 0.3}, {2.0, 0.15}, {10.0, 0.08},
+                                               {0.5, 0.3}, {0.0, 0.3},  {-3.0, 0.3}};
     for (auto [speed, cut] : chops) EXPECT_DOUBLE_EQ(AudioManager::chop_cut_time(speed), cut) << speed;
     const std::pair<double, double> bounces[] = {{30, -1.0}, {50, 0.35}, {100, 0.5}, {400, 1.0}};
     for (auto [speed, scale] : bounces) EXPECT_DOUBLE_EQ(AudioManager::marble_bounce_scale(speed), scale) << speed;
@@ -332,7 +334,8 @@ TEST_F(AudioManagerTest, SettingsFileRoundTripAndBadFiles) {
         double master;
         bool warns;
     };
-    const Case cases[] = {{R"({"master": 1.5, "music": -2})", 1.0, false}, {"[1, 2]", 1.0, true}, {R"({"master": 0.4})", 0.4, false}};
+    const Case cases[] = {
+        {R"({"master": 1.5, "music": -2})", 1.0, false}, {"[1, 2]", 1.0, true}, {R"({"master": 0.4})", 0.4, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ASSERT_TRUE(FileAccess::write_text(AudioManager::SETTINGS_PATH, c.text));

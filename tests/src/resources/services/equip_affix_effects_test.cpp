@@ -61,10 +61,11 @@ protected:
 
     // A worn piece in `slot` carrying `affix` at `power`.
     void wear(int64_t slot, const std::string& affix, double power = 1.0) {
-        const char* paths[] = {"res://resources/equip/helmet/铁盔", "res://resources/equip/armor/铁甲",
+        const char* paths[] = {"res://resources/equip/helmet/铁盔",     "res://resources/equip/armor/铁甲",
                                "res://resources/equip/necklace/铁项链", "res://resources/equip/gloves/铁手套",
-                               "res://resources/equip/pants/铁裤", "res://resources/equip/shoes/铁鞋"};
-        auto item = std::dynamic_pointer_cast<ItemDataEquip>(ItemTemplates::load_item(paths[slot], "test")->duplicate_item(true));
+                               "res://resources/equip/pants/铁裤",      "res://resources/equip/shoes/铁鞋"};
+        auto item = std::dynamic_pointer_cast<ItemDataEquip>(
+            ItemTemplates::load_item(paths[slot], "test")->duplicate_item(true));
         item->affix_id = affix;
         item->affix_power_mult = power;
         equip->slot_datas[size_t(slot)] = std::make_shared<SlotData>(item, 1);
@@ -74,7 +75,8 @@ protected:
         for (const std::string& p : BossSetCatalog::piece_paths(*BossSetCatalog::find_set(set_id))) {
             auto item = ItemTemplates::load_item(p, "test")->duplicate_item(true);
             item->template_item_path = p;
-            equip->slot_datas[size_t(InventoryDataEquip::slot_index_for_item(item.get()))] = std::make_shared<SlotData>(item, 1);
+            equip->slot_datas[size_t(InventoryDataEquip::slot_index_for_item(item.get()))] =
+                std::make_shared<SlotData>(item, 1);
         }
         affixes->refresh_from_player(player);
     }

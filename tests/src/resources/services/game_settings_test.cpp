@@ -9,11 +9,11 @@
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
 #include "engine/main/display_settings.hpp"
+#include "engine/render/world_environment.hpp"
 #include "engine/scene/animation_player.hpp"
+#include "engine/scene/cpu_particles_2d.hpp"
 #include "engine/scene/light_2d.hpp"
 #include "engine/scene/node2d.hpp"
-#include "engine/render/world_environment.hpp"
-#include "engine/scene/cpu_particles_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_settings.hpp"
@@ -38,7 +38,9 @@ struct GameSettingsTest : ::testing::Test {
         OS::set_name_override("");
         FileAccess::remove(GameSettings::SETTINGS_PATH);
     }
-    static void write_file(const std::string& text) { ASSERT_TRUE(FileAccess::write_text(GameSettings::SETTINGS_PATH, text)); }
+    static void write_file(const std::string& text) {
+        ASSERT_TRUE(FileAccess::write_text(GameSettings::SETTINGS_PATH, text));
+    }
     static Json read_file() {
         std::string text;
         Json data;
@@ -84,8 +86,8 @@ TEST_F(GameSettingsTest, FirstStartKeepsTheDefaultsAndWritesNothing) {
     const auto& st = DisplaySettings::get_state();
     const Rect2i screen = DisplaySettings::get_current_screen_rect();
     EXPECT_EQ(st.size, Vector2i(1500, 900));
-    EXPECT_EQ(st.position, Vector2i(screen.position.x + (screen.size.x - 1500) / 2,
-                                    screen.position.y + (screen.size.y - 900) / 2));
+    EXPECT_EQ(st.position,
+              Vector2i(screen.position.x + (screen.size.x - 1500) / 2, screen.position.y + (screen.size.y - 900) / 2));
     EXPECT_FALSE(st.borderless);
 }
 
@@ -106,10 +108,20 @@ TEST_F(GameSettingsTest, LoadingNormalisesStoredValues) {
         {R"({"fps_override": 90, "language": "en", "graphics_quality": 7})", 90, {1500, 900}, "en", 1.0, 1.0, 2},
         // 912 x 684 lies 196 from both 800 x 600 and 1024 x 768: the earlier option wins
         {R"({"window_resolution": [912, 684]})", 120, {800, 600}, "zh_CN", 1.0, 1.0, 1},
-        {R"({"window_resolution": "big", "button_scale": null, "button_alpha": 0.0})", 120, {1500, 900}, "zh_CN",
-         1.0, 0.2, 1},
-        {R"({"window_resolution": [640], "button_scale": 9, "graphics_quality": -3})", 120, {1500, 900}, "zh_CN",
-         2.0, 1.0, 0},
+        {R"({"window_resolution": "big", "button_scale": null, "button_alpha": 0.0})",
+         120,
+         {1500, 900},
+         "zh_CN",
+         1.0,
+         0.2,
+         1},
+        {R"({"window_resolution": [640], "button_scale": 9, "graphics_quality": -3})",
+         120,
+         {1500, 900},
+         "zh_CN",
+         2.0,
+         1.0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -302,7 +314,10 @@ TEST_F(GameSettingsTest, CullingKeepsTheNearestFiftyWorldAndMineralLightsTogethe
     std::vector<PointLight2D*> lights;
     for (int i = 0; i < 60; ++i) {
         PointLight2D* l = light_at(Vector2(float(i * 5), 0.0f));
-        if (i % 2) s->register_mineral_point_light(l); else s->register_world_point_light(l);
+        if (i % 2)
+            s->register_mineral_point_light(l);
+        else
+            s->register_world_point_light(l);
         EXPECT_FALSE(l->is_enabled()); // dark until the next pass
         lights.push_back(l);
     }

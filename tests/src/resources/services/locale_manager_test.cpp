@@ -6,11 +6,11 @@
 #include "engine/core/log.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "src/resources/save/profile_storage_manager.hpp"
-#include "src/resources/services/locale_manager.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/text_format.hpp"
 
 namespace {
@@ -31,15 +31,14 @@ public:
     std::vector<std::string> items;
 };
 
-const char* const TABLE =
-    "key,zh_CN,zh_TW,en\n"
-    "# comment\n"
-    "背包,背包,背包,Backpack\n"
-    "金币,金币,金幣,Coins\n"
-    "只有简体,只有简体\n"
-    "英文为空,英文为空,英文為空,\n"
-    "获得 {0} 个{1},获得 {0} 个{1},獲得 {0} 個{1},Got {0} {1}\n"
-    ",空键,空鍵,empty key\n";
+const char* const TABLE = "key,zh_CN,zh_TW,en\n"
+                          "# comment\n"
+                          "背包,背包,背包,Backpack\n"
+                          "金币,金币,金幣,Coins\n"
+                          "只有简体,只有简体\n"
+                          "英文为空,英文为空,英文為空,\n"
+                          "获得 {0} 个{1},获得 {0} 个{1},獲得 {0} 個{1},Got {0} {1}\n"
+                          ",空键,空鍵,empty key\n";
 
 class LocaleManagerTest : public ::testing::Test {
 protected:
@@ -56,20 +55,19 @@ protected:
 };
 
 TEST(LocaleTableTest, ParsesCellsByTheTableRules) {
-    const LocaleManager::Tables t = LocaleManager::parse_table(
-        "key, zh_CN ,zh_TW,en,en\r\n"
-        "\"a, b\",\"say \"\"hi\"\"\",x,first,second\r\n"
-        "  padded  ,\"  inner  \",y\n"
-        "line\\nbreak,一\\n二,z,one\\ntwo\n"
-        "#skip,no,no,no\n"
-        " #kept,yes,yes,yes\n"
-        "lonely\n"
-        "\n"
-        "short,短\n"
-        "empty,空,,\n"
-        "dup,old,old,old\n"
-        "dup,new,new,new\n"
-        "open,\"unclosed, still one cell\n");
+    const LocaleManager::Tables t = LocaleManager::parse_table("key, zh_CN ,zh_TW,en,en\r\n"
+                                                               "\"a, b\",\"say \"\"hi\"\"\",x,first,second\r\n"
+                                                               "  padded  ,\"  inner  \",y\n"
+                                                               "line\\nbreak,一\\n二,z,one\\ntwo\n"
+                                                               "#skip,no,no,no\n"
+                                                               " #kept,yes,yes,yes\n"
+                                                               "lonely\n"
+                                                               "\n"
+                                                               "short,短\n"
+                                                               "empty,空,,\n"
+                                                               "dup,old,old,old\n"
+                                                               "dup,new,new,new\n"
+                                                               "open,\"unclosed, still one cell\n");
     const auto& cn = t.at("zh_CN");
     const auto& en = t.at("en");
     EXPECT_EQ(cn.at("a, b"), "say \"hi\"");
@@ -141,7 +139,7 @@ TEST(LocalePlaceholderTest, FilledTextIsNeverFilledAgain) {
         {"{0} 获得 {1}", {"{1}", "金币"}, "{1} 获得 金币"},
         {"{0}{1}", {"{1}{0}", "x"}, "{1}{0}x"},
         {"{1} {0} {1}", {"a", "b"}, "b a b"},
-        {"{0} {2}", {"a"}, "a {2}"},       // no argument: left as it is
+        {"{0} {2}", {"a"}, "a {2}"},                 // no argument: left as it is
         {"{01} {x} {} {0", {"a"}, "{01} {x} {} {0"}, // not placeholders
         {"{10}", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"}, "ten"},
         {"没有参数 {0}", {}, "没有参数 {0}"},

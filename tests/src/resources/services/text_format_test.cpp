@@ -19,10 +19,10 @@ TEST(TextFormatTest, FillsBothKindsOfRowsInOnePass) {
         {"%s x%d", {"铁剑", "2"}, "铁剑 x2"},
         {"剩余 %.1f / %.2f 秒", {"1.5", "3.25"}, "剩余 1.5 / 3.25 秒"},
         {"装备 +%d%%", {"12"}, "装备 +12%"},
-        {"减伤 +{0}%", {"5"}, "减伤 +5%"},           // a lone percent sign stays
-        {"{1} 与 %s", {"a", "b"}, "b 与 a"},         // the two kinds count apart
+        {"减伤 +{0}%", {"5"}, "减伤 +5%"},            // a lone percent sign stays
+        {"{1} 与 %s", {"a", "b"}, "b 与 a"},          // the two kinds count apart
         {"%s 大小 %s", {"Attack"}, "Attack 大小 %s"}, // no argument left: stays
-        {"%x %", {"a"}, "%x %"},                     // not placeholders
+        {"%x %", {"a"}, "%x %"},                      // not placeholders
         // An argument is never searched again: a weapon named "%d" keeps its name.
         {"%s x%d", {"%d{0}", "2"}, "%d{0} x2"},
         {"{0}{1}", {"{1}", "x"}, "{1}x"},

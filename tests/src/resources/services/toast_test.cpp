@@ -83,13 +83,18 @@ TEST_F(ToastTest, FixedTextsKindsAndTimes) {
         double duration;
     };
     const std::vector<Case> cases = {
-        {[&] { hub->notify_trade_purchase("", 1, 50); }, "购买成功：物品（50 金币）", GameNotificationHub::SUCCESS, 2.0},
-        {[&] { hub->notify_trade_sell("木材", 3, 12); }, "出售成功：木材 ×3（+12 金币）", GameNotificationHub::SUCCESS, 2.2},
+        {[&] { hub->notify_trade_purchase("", 1, 50); }, "购买成功：物品（50 金币）", GameNotificationHub::SUCCESS,
+         2.0},
+        {[&] { hub->notify_trade_sell("木材", 3, 12); }, "出售成功：木材 ×3（+12 金币）", GameNotificationHub::SUCCESS,
+         2.2},
         {[&] { hub->notify_cooking_success("", 1); }, "烹饪成功：食物", GameNotificationHub::SUCCESS, 2.0},
-        {[&] { hub->notify_quick_use_healing_on_cooldown(1.2); }, "回血物品冷却中（2 秒）。", GameNotificationHub::WARNING, 2.2},
-        {[&] { hub->notify_quick_use_healing_on_cooldown(0.05); }, "回血物品冷却中。", GameNotificationHub::WARNING, 2.2},
+        {[&] { hub->notify_quick_use_healing_on_cooldown(1.2); }, "回血物品冷却中（2 秒）。",
+         GameNotificationHub::WARNING, 2.2},
+        {[&] { hub->notify_quick_use_healing_on_cooldown(0.05); }, "回血物品冷却中。", GameNotificationHub::WARNING,
+         2.2},
         {[&] { hub->notify_inventory_full(); }, "背包已满，无法拾取物品。", GameNotificationHub::WARNING, 2.4},
-        {[&] { hub->notify_progression_crash_recovery(7); }, "检测到上次异常退出，已补偿经验 +7", GameNotificationHub::SUCCESS, 3.5},
+        {[&] { hub->notify_progression_crash_recovery(7); }, "检测到上次异常退出，已补偿经验 +7",
+         GameNotificationHub::SUCCESS, 3.5},
     };
     for (const Case& c : cases) {
         c.call();

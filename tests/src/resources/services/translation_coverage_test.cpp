@@ -88,9 +88,7 @@ std::string decode_escapes(const std::string& body) {
         case '\'': out.push_back('\''); break;
         case '\\': out.push_back('\\'); break;
         case '?': out.push_back('?'); break;
-        default:
-            out.push_back('\\');
-            out.push_back(e);
+        default: out.push_back('\\'); out.push_back(e);
         }
     }
     return out;
@@ -193,8 +191,8 @@ std::vector<Literal> scan_literals(const std::string& s) {
                 const char d = s[j];
                 if (is_ident_char(d) || d == '.' || (d == '\'' && j + 1 < n && is_ident_char(s[j + 1]))) {
                     ++j;
-                } else if ((d == '+' || d == '-') && (s[j - 1] == 'e' || s[j - 1] == 'E' || s[j - 1] == 'p' ||
-                                                       s[j - 1] == 'P')) {
+                } else if ((d == '+' || d == '-') &&
+                           (s[j - 1] == 'e' || s[j - 1] == 'E' || s[j - 1] == 'p' || s[j - 1] == 'P')) {
                     ++j;
                 } else {
                     break;
@@ -412,7 +410,8 @@ TEST_F(TranslationCoverage, EveryItemTemplateTextHasAFullRow) {
                 if (field != "name" && field != "description" && field != "item_category") continue;
                 if (!it->is_string() || it->get<std::string>().empty()) continue;
                 const size_t at = text.find(it->dump());
-                const int line = at == std::string::npos ? 0 : 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
+                const int line =
+                    at == std::string::npos ? 0 : 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
                 uses.push_back({it->get<std::string>(), where + ":" + std::to_string(line)});
             }
         }

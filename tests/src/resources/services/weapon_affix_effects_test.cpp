@@ -20,8 +20,8 @@
 #include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
 #include "src/scenes/effects/poison_debuff/poison_debuff_vfx.hpp"
-#include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
@@ -66,7 +66,8 @@ protected:
     void TearDown() override { Time::use_virtual_clock(false); }
 
     void wield(const std::string& affix, double power = 1.0) {
-        auto item = std::dynamic_pointer_cast<ItemDataTool>(ItemTemplates::load_item(SWORD, "test")->duplicate_item(true));
+        auto item =
+            std::dynamic_pointer_cast<ItemDataTool>(ItemTemplates::load_item(SWORD, "test")->duplicate_item(true));
         item->affix_id = affix;
         item->affix_power_mult = power;
         player->equip_tool(item);
@@ -126,7 +127,8 @@ public:
 };
 
 TEST_F(WeaponAffixTest, TheWieldedToolHearsEachDamagingHit) {
-    SceneRegistry::register_scene("res://tests/hook_tool", [] { return std::unique_ptr<Node>(std::make_unique<HookTool>()); });
+    SceneRegistry::register_scene("res://tests/hook_tool",
+                                  [] { return std::unique_ptr<Node>(std::make_unique<HookTool>()); });
     auto item = std::make_shared<ItemDataTool>();
     item->tool_scene_path = "res://tests/hook_tool";
     player->equip_tool(item);
@@ -250,8 +252,9 @@ TEST_F(WeaponAffixTest, ABossBurnHalvesHealingUntilItEnds) {
 
 TEST_F(WeaponAffixTest, ADefendersFlameBurnsWithoutTheHealingPenalty) {
     fx->apply_weapon_burn_to_player(player, 1.0);
-    EXPECT_TRUE(BurnDebuffVfx::is_burning(player) ||
-                player->find_child("Visuals", false)->find_child(WeaponAffixEffects::PLAYER_AFFIX_BURN_NODE_NAME, false));
+    EXPECT_TRUE(
+        BurnDebuffVfx::is_burning(player) ||
+        player->find_child("Visuals", false)->find_child(WeaponAffixEffects::PLAYER_AFFIX_BURN_NODE_NAME, false));
     EXPECT_FALSE(fx->is_player_boss_burn_active(player));
     EXPECT_FALSE(player->buff_component->has_buff(WeaponAffixEffects::PLAYER_BOSS_BURN_DEBUFF_ID));
     EXPECT_DOUBLE_EQ(fx->get_player_healing_mult(player), 1.0);

@@ -40,7 +40,8 @@ std::shared_ptr<InventoryData> inventory(int64_t size) {
 std::shared_ptr<InventoryData> filled_with_wood(int64_t size, int64_t free) {
     auto inv = inventory(size);
     auto wood = ItemTemplates::load_item(WOOD, "test");
-    for (int64_t i = 0; i < size - free; ++i) inv->slot_datas[size_t(i)] = std::make_shared<SlotData>(wood, wood->max_stack_size);
+    for (int64_t i = 0; i < size - free; ++i)
+        inv->slot_datas[size_t(i)] = std::make_shared<SlotData>(wood, wood->max_stack_size);
     return inv;
 }
 
@@ -100,7 +101,8 @@ TEST(TapGiftReply, ErrorsHintsAndPrizeLists) {
     const Json one = Json{{"error", 0}, {"content_obj", Json{{"name", "x"}}}, {"content", prize("金币", 5).dump()}};
     ASSERT_EQ(Gift::parse_prize_entries(one.dump()).size(), 1u);
     EXPECT_EQ(Gift::parse_prize_entries(one.dump())[0]["name"], "金币");
-    EXPECT_TRUE(Gift::parse_prize_entries(Json{{"error", 3}, {"content_obj", Json::array({prize("金币", 1)})}}.dump()).empty());
+    EXPECT_TRUE(
+        Gift::parse_prize_entries(Json{{"error", 3}, {"content_obj", Json::array({prize("金币", 1)})}}.dump()).empty());
     EXPECT_TRUE(Gift::parse_prize_entries(Json{{"content", Json{{"name", "金币"}}}}.dump()).empty());
 }
 
@@ -135,7 +137,8 @@ TEST_F(GiftTest, GrantsGoToTheBackpackThenTheWarehouseAndKeepPartialGrants) {
     EXPECT_GT(placed, 0);
     EXPECT_LT(placed, 500); // what fitted stays
     ASSERT_EQ(result.granted.size(), 1u);
-    EXPECT_EQ(result.granted[0], LocaleManager::tr("金币 x%d").replace(LocaleManager::tr("金币 x%d").find("%d"), 2, "250"));
+    EXPECT_EQ(result.granted[0],
+              LocaleManager::tr("金币 x%d").replace(LocaleManager::tr("金币 x%d").find("%d"), 2, "250"));
     ASSERT_EQ(result.failed.size(), 3u);
     EXPECT_NE(result.failed[0].find("500"), std::string::npos);
     EXPECT_NE(result.failed[1].find("谁也不认识"), std::string::npos);
@@ -164,8 +167,8 @@ TEST_F(GiftTest, ExpansionsStopAtTheLargestInventory) {
     Gift::GrantResult ok = Gift::grant_prizes(Json::array({prize("背包扩容", 8)}), backpack, nullptr);
     EXPECT_EQ(ok.granted.size(), 1u);
     const int64_t size = manager()->get_backpack_size();
-    Gift::GrantResult huge = Gift::grant_prizes(Json::array({prize("背包扩容", 1000000), prize("仓库扩容", K::MAX_INVENTORY_SLOTS)}),
-                                                backpack, nullptr);
+    Gift::GrantResult huge = Gift::grant_prizes(
+        Json::array({prize("背包扩容", 1000000), prize("仓库扩容", K::MAX_INVENTORY_SLOTS)}), backpack, nullptr);
     EXPECT_TRUE(huge.granted.empty());
     EXPECT_EQ(huge.failed.size(), 2u);
     EXPECT_EQ(manager()->get_backpack_size(), size);
@@ -174,7 +177,8 @@ TEST_F(GiftTest, ExpansionsStopAtTheLargestInventory) {
 TEST_F(GiftTest, RandomGearAndEggsWithoutTheirTemplatesFailWholeWithoutHanging) {
     auto backpack = inventory(8);
     const Gift::GrantResult result = Gift::grant_prizes(
-        Json::array({prize("随机武器", 1000000000), prize("随机宠物蛋", 1000000000), prize("永久免广告", 3)}), backpack, nullptr);
+        Json::array({prize("随机武器", 1000000000), prize("随机宠物蛋", 1000000000), prize("永久免广告", 3)}), backpack,
+        nullptr);
     EXPECT_TRUE(result.granted.empty());
     EXPECT_EQ(result.failed.size(), 3u);
 }
@@ -204,7 +208,9 @@ protected:
         panel->_on_redeem_pressed();
     }
     std::string status() const { return panel->status_label->get_text(); }
-    static std::string success_reply() { return Json{{"error", 0}, {"content_obj", Json::array({prize("钻石", 4)})}}.dump(); }
+    static std::string success_reply() {
+        return Json{{"error", 0}, {"content_obj", Json::array({prize("钻石", 4)})}}.dump();
+    }
 };
 
 TEST_F(GiftPanelTest, OnDesktopEveryCodeButTheTestCodeIsRefusedWithoutAStoreCall) {

@@ -42,11 +42,9 @@ TEST(OptionPopupUtilFit, IconsScaleIntoTheSquareKeepingAspectAndStaySharp) {
         Rect2i placed; // in the 16 x 16 square
     };
     const Case cases[] = {
-        {{32, 16}, Rect2i(0, 4, 16, 8)},
-        {{10, 12}, Rect2i(1, 0, 13, 16)}, // scaled up by 4/3
-        {{1, 100}, Rect2i(7, 0, 1, 16)},  // never narrower than one pixel
-        {{16, 16}, Rect2i(0, 0, 16, 16)},
-        {{3, 3}, Rect2i(0, 0, 16, 16)},
+        {{32, 16}, Rect2i(0, 4, 16, 8)},  {{10, 12}, Rect2i(1, 0, 13, 16)}, // scaled up by 4/3
+        {{1, 100}, Rect2i(7, 0, 1, 16)},                                    // never narrower than one pixel
+        {{16, 16}, Rect2i(0, 0, 16, 16)}, {{3, 3}, Rect2i(0, 0, 16, 16)},
     };
     for (const Case& c : cases) {
         Ref<Texture2D> source = two_tone(c.source.x, c.source.y);
@@ -153,9 +151,7 @@ struct OptionListTest : ::testing::Test {
         option->set_position({20, 20});
         tree->step(1);
     }
-    void TearDown() override {
-        tree.reset();
-    }
+    void TearDown() override { tree.reset(); }
 };
 
 TEST_F(OptionListTest, EntriesAreTranslatedFittedAndUnmarkedAndTheListIsOpaque) {

@@ -73,8 +73,8 @@ TEST_F(ScreenStackTest, OnlyTheHolderOfAReasonGivesItBack) {
     EXPECT_EQ(stack->get_pause_depth(), 0);
     EXPECT_FALSE(tree.is_paused());
     stack->push_pause("dialog", a);
-    stack->pop_pause("dialog", b);  // b holds nothing
-    stack->pop_pause("popup", a);   // a holds another reason
+    stack->pop_pause("dialog", b); // b holds nothing
+    stack->pop_pause("popup", a);  // a holds another reason
     EXPECT_TRUE(tree.is_paused());
     stack->pop_pause("dialog", a);
     stack->pop_pause("dialog", a); // one more than pushed
@@ -114,7 +114,8 @@ TEST_F(ScreenStackTest, APanelOpenedAndClosedLeavesThePauseAsItWas) {
         Control* shown = nullptr;
         const ScreenStack::ScreenOptions options{"panel", nullptr};
         if (c.close == Close::FREE_OPENER_OF_POPUP) {
-            shown = stack->open_popup(parent, std::make_unique<Control>(), ScreenStack::Layer::DIALOGS, "PanelLayer", &options);
+            shown = stack->open_popup(parent, std::make_unique<Control>(), ScreenStack::Layer::DIALOGS, "PanelLayer",
+                                      &options);
         } else {
             shown = panel(parent);
             stack->push_screen(shown, options);

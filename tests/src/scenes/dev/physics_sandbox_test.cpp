@@ -30,11 +30,11 @@ TEST(PhysicsSandboxDevSceneTest, WalkersStayInTheYardAndPadsLightUp) {
             ASSERT_TRUE(p.x > 10.0f && p.x < 470.0f && p.y > 10.0f && p.y < 260.0f) << w->get_name();
             PhysicsPointQueryParameters2D q;
             q.position = p;
-            q.collision_mask = 4;  // walls
+            q.collision_mask = 4; // walls
             ASSERT_TRUE(world->intersect_point(q).empty()) << w->get_name() << " inside a wall";
         }
     }
     EXPECT_GT(lit, 0);
 }
 
-}  // namespace
+} // namespace

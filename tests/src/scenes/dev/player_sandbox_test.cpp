@@ -14,9 +14,9 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
 #include "src/components/custom_health_bar.hpp"
 #include "src/components/damage_floater_util.hpp"
-#include "src/scenes/ui/damage_label/damage_label.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
@@ -29,8 +29,8 @@
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_block.hpp"
+#include "src/scenes/ui/damage_label/damage_label.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
-#include "engine/ui/button.hpp"
 
 namespace {
 

@@ -47,7 +47,7 @@ protected:
         Time::use_virtual_clock(true);
         tree.get_root()->make_child<GameEvents>()->set_name(GameEvents::NODE_NAME);
         fx = tree.get_root()->make_child<WeaponAffixEffects>();
-        fx->set_random_source([] { return 0.0; });  // every chance roll succeeds
+        fx->set_random_source([] { return 0.0; }); // every chance roll succeeds
         range = dynamic_cast<WeaponRangeDevScene*>(
             tree.get_root()->add_child(SceneRegistry::instantiate(WeaponRangeDevScene::SCENE_PATH)));
         ASSERT_NE(range, nullptr);
@@ -99,7 +99,8 @@ TEST_F(WeaponRangeRangedTest, TheGunsAndTheBowHitTheDummies) {
     tree.step(20);
     bool trail = false;
     for (Node* n : range->get_player_node()->get_parent()->get_children())
-        if (auto* bolt = dynamic_cast<LaserGunProjectile*>(n); bolt != nullptr && bolt->get_trail() != nullptr) trail = true;
+        if (auto* bolt = dynamic_cast<LaserGunProjectile*>(n); bolt != nullptr && bolt->get_trail() != nullptr)
+            trail = true;
     mouse_button(false);
     EXPECT_TRUE(trail);
 }
@@ -113,7 +114,8 @@ TEST_F(WeaponRangeRangedTest, TheStaffBurstsSplitsAndLeavesAfterglow) {
     for (int f = 0; f < 240 && !exploded; ++f) {
         tree.step(1);
         for (Node* n : range->get_player_node()->get_parent()->get_children())
-            if (auto* bolt = dynamic_cast<StaffProjectile*>(n); bolt != nullptr && bolt->has_exploded()) exploded = true;
+            if (auto* bolt = dynamic_cast<StaffProjectile*>(n); bolt != nullptr && bolt->has_exploded())
+                exploded = true;
     }
     mouse_button(false);
     EXPECT_TRUE(exploded);

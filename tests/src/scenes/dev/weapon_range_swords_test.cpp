@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/core/time.hpp"
-#include "engine/render/viewport.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
+#include "engine/render/viewport.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -23,10 +23,10 @@
 #include "src/scenes/effects/flying_sword/six_sword_blade.hpp"
 #include "src/scenes/effects/lightning/purple_lightning_field.hpp"
 #include "src/scenes/entities/player/player.hpp"
-#include "src/scripts/game_camera.hpp"
 #include "src/scenes/tools/sword_scene/katana_sword.hpp"
 #include "src/scenes/tools/sword_scene/six_flying_swords_controller.hpp"
 #include "src/scenes/tools/sword_scene/sword_projectile/shadow_knife_projectile.hpp"
+#include "src/scripts/game_camera.hpp"
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
         tree.get_root()->make_child<GameEvents>()->set_name(GameEvents::NODE_NAME);
         tree.get_root()->make_child<EquipAffixEffects>();
         range = dynamic_cast<WeaponRangeDevScene*>(
-                tree.get_root()->add_child(SceneRegistry::instantiate(WeaponRangeDevScene::SCENE_PATH)));
+            tree.get_root()->add_child(SceneRegistry::instantiate(WeaponRangeDevScene::SCENE_PATH)));
         ASSERT_NE(range, nullptr);
         tree.step(2);
         player = range->get_player_node();
@@ -112,7 +112,7 @@ TEST_F(SwordsRangeTest, TheKatanasNextComboStartsATenthOfASecondAfterItsFinisher
     ASSERT_GE(next_slash, 0);
     const double gap = double(next_slash - slash3_end) / 60.0;
     EXPECT_GE(gap, 0.09);
-    EXPECT_LE(gap, 0.15);  // not the sword's cooldown
+    EXPECT_LE(gap, 0.15); // not the sword's cooldown
 }
 
 TEST_F(SwordsRangeTest, TheLavaSwordSetsTheDummiesItCutsBurning) {
@@ -133,14 +133,15 @@ TEST_F(SwordsRangeTest, ThePurpleSkillZapsTheDummiesAndRaisesItsField) {
     tree.step(60);
     int after = 0;
     for (WeaponRangeDummy* d : range->get_dummies()) after += d->get_hits_taken();
-    EXPECT_GE(after - before, 6 * 3);  // the first zap and two of the field, six dummies each
+    EXPECT_GE(after - before, 6 * 3); // the first zap and two of the field, six dummies each
 }
 
 TEST_F(SwordsRangeTest, TheVortexDragsTheDummiesOnItsSideOfTheWallAndNotThoseBeyond) {
     // Thrown east from west of the short wall, it lands among the two dummies east of it.
     wield(Key::V, {70, -77});
     auto point_east = [&] {
-        InputEventMouseMotion motion(Viewport::main().world_to_view(player->get_global_position() + Vector2(120, 0)), {});
+        InputEventMouseMotion motion(Viewport::main().world_to_view(player->get_global_position() + Vector2(120, 0)),
+                                     {});
         Input::get_singleton().parse_input_event(motion);
     };
     for (int f = 0; f < 30; ++f) {
@@ -183,7 +184,7 @@ TEST_F(SwordsRangeTest, TheThornsPieceAnswersTheStrikingDummyAndTheBurnKeySetsTh
     ASSERT_NE(striker, nullptr);
     player->set_global_position(striker->get_global_position() + Vector2(16, 0));
     const int64_t hp_before = player->get_current_health();
-    tree.step(100);  // one strike at 1.5 s
+    tree.step(100); // one strike at 1.5 s
     EXPECT_EQ(striker->get_strikes(), 1);
     EXPECT_LT(player->get_current_health(), hp_before);
     // The burst hurts the striker for twice what the player lost.
@@ -193,7 +194,7 @@ TEST_F(SwordsRangeTest, TheThornsPieceAnswersTheStrikingDummyAndTheBurnKeySetsTh
     tree.step(1);
     auto* burn = dynamic_cast<LavaSwordfishBurn*>(player->find_child(LavaSwordfishBurn::NODE_NAME, false));
     ASSERT_NE(burn, nullptr);
-    EXPECT_EQ(burn->get_tick_damage(), 4);  // a swordfish of 20: max(1, 20 x 0.18) rounded
+    EXPECT_EQ(burn->get_tick_damage(), 4); // a swordfish of 20: max(1, 20 x 0.18) rounded
     EXPECT_TRUE(player->has_buff(LavaSwordfishBurn::DEBUFF_ID));
 }
 

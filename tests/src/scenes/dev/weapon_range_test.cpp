@@ -9,10 +9,10 @@
 #include "engine/input/input_events.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/render/viewport.hpp"
-#include "src/components/hurt_area_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "src/components/hurt_area_2d.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/scenes/dev/weapon_range.hpp"
 #include "src/scenes/dev/weapon_range_targets.hpp"
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(WeaponRangeTest, HoldingTheMouseButtonPlaysTheSwordsThreeStagesAndTheDummiesCountTheHits) {
     key(Key::F2);
-    key(Key::J);  // the range points the pointer at the nearest dummy
+    key(Key::J); // the range points the pointer at the nearest dummy
     tree.step(2);
     Player* player = range->get_player_node();
     ASSERT_NE(player, nullptr);
@@ -119,7 +119,8 @@ TEST_F(WeaponRangeTest, HoldingThePickaxeMinesTheRockOncePerSwingAtAnySpeed) {
         ASSERT_NE(pickaxe, nullptr);
         // Keep the pointer on the rock while the camera follows the player there.
         const auto point_at_rock = [&] {
-            InputEventMouseMotion motion(Viewport::main().world_to_view(rock->get_global_position() + Vector2(0.0f, -6.0f)), {});
+            InputEventMouseMotion motion(
+                Viewport::main().world_to_view(rock->get_global_position() + Vector2(0.0f, -6.0f)), {});
             Input::get_singleton().parse_input_event(motion);
         };
         for (int f = 0; f < 30; ++f) {
@@ -130,7 +131,7 @@ TEST_F(WeaponRangeTest, HoldingThePickaxeMinesTheRockOncePerSwingAtAnySpeed) {
         const int64_t per_hit = player->compute_gather_damage(pickaxe->get_gather_efficiency());
         const int64_t swings_before = pickaxe->get_mining_swing_id();
         mouse_button(true);
-        for (int f = 0; f < 60; ++f) {  // about a second: a few swings, all inside the first stage of a diamond rock
+        for (int f = 0; f < 60; ++f) { // about a second: a few swings, all inside the first stage of a diamond rock
             point_at_rock();
             tree.step(1);
         }

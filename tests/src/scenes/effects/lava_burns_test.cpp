@@ -62,14 +62,17 @@ std::shared_ptr<ItemDataTool> lava_item(int64_t damage) {
 
 TEST(LavaSwordBurn, TheTickIsASharedOfTheHitOrOfTheItemAndAtLeastOne) {
     struct Case {
-        int64_t item_damage;  // 0: no item
+        int64_t item_damage; // 0: no item
         int64_t hit;
         double ratio;
         int64_t tick;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Case cases[] = {{50, 100, 0.18, 18}, {50, 0, 0.18, 9},  {0, 0, 0.18, 14},  {50, -7, 0.18, 9},
-                          {50, 3, 0.18, 1},    {50, 100, nan, 18}, {50, 100, 0.5, 50}, {0, std::numeric_limits<int64_t>::max(), 1.0, std::numeric_limits<int64_t>::max()}};
+    const Case cases[] = {
+        {50, 100, 0.18, 18}, {50, 0, 0.18, 9},
+        {0, 0, 0.18, 14},    {50, -7, 0.18, 9},
+        {50, 3, 0.18, 1},    {50, 100, nan, 18},
+        {50, 100, 0.5, 50},  {0, std::numeric_limits<int64_t>::max(), 1.0, std::numeric_limits<int64_t>::max()}};
     for (const Case& c : cases) {
         FishSwordLava sword;
         if (c.item_damage > 0) sword.current_tool_data = lava_item(c.item_damage);
@@ -100,7 +103,7 @@ TEST(LavaSwordBurn, ASecondHitRefreshesTheOneBurnWithItsOwnTick) {
     World w;
     FakeFighter* e = w.enemy();
     LavaSwordWeaponBurn::apply_to(e, 18.0, 3.0);
-    w.tree.step(60, 1.0 / 60.0);  // 1 s: three ticks of 18
+    w.tree.step(60, 1.0 / 60.0); // 1 s: three ticks of 18
     LavaSwordWeaponBurn::apply_to(e, 5.0, 3.0);
     int burns = 0;
     for (Node* c : e->get_children()) burns += dynamic_cast<LavaSwordWeaponBurn*>(c) != nullptr ? 1 : 0;
@@ -122,12 +125,12 @@ TEST(LavaSwordBurn, BadValuesTakeTheirDefaultsAndAFailedRollOrAnInvalidTargetBur
     EXPECT_EQ(burn->get_total_ticks(), 10);
     burn->refresh(-40.0, -2.0);
     EXPECT_EQ(burn->get_tick_damage(), 1);
-    EXPECT_EQ(burn->get_total_ticks(), 1);  // 0.1 s rounds to one tick
+    EXPECT_EQ(burn->get_total_ticks(), 1); // 0.1 s rounds to one tick
 
     FakeFighter* other = w.enemy();
     EXPECT_EQ(LavaSwordWeaponBurn::apply_to(other, 10.0, 3.0, 0.0), nullptr);
     EXPECT_EQ(LavaSwordWeaponBurn::apply_to(nullptr, 10.0, 3.0), nullptr);
-    Node2D* prop = w.level->make_child<Node2D>();  // takes no damage
+    Node2D* prop = w.level->make_child<Node2D>(); // takes no damage
     EXPECT_EQ(LavaSwordWeaponBurn::apply_to(prop, 10.0, 3.0), nullptr);
 }
 
@@ -223,7 +226,7 @@ TEST_F(SwordfishBurnTest, TenTicksComeInAboutSevenAndAHalfSecondsWithTheDebuffEn
 TEST_F(SwordfishBurnTest, TheBurnWaitsOutInvincibilityAndARefreshTakesTheNewTick) {
     LavaSwordfishBurn::attach(player, 10.0, 3.0);
     player->start_invincibility(2.0);
-    tree.step(90, 1.0 / 60.0);  // 1.5 s invincible: the burn stands still
+    tree.step(90, 1.0 / 60.0); // 1.5 s invincible: the burn stands still
     EXPECT_EQ(burn()->get_ticks_done(), 0);
     EXPECT_EQ(hp(), 1000);
     LavaSwordfishBurn::attach(player, 3.4, 3.0);
@@ -235,7 +238,7 @@ TEST_F(SwordfishBurnTest, TheBurnWaitsOutInvincibilityAndARefreshTakesTheNewTick
 
 TEST_F(SwordfishBurnTest, AnAegisShieldTakesOneWholeTickAndTheTickStillCounts) {
     auto item = std::dynamic_pointer_cast<ItemDataEquip>(
-            ItemTemplates::load_item("res://resources/equip/armor/铁甲", "test")->duplicate_item(true));
+        ItemTemplates::load_item("res://resources/equip/armor/铁甲", "test")->duplicate_item(true));
     ASSERT_NE(item, nullptr);
     item->affix_id = "aegis";
     equip->slot_datas[size_t(InventoryDataEquip::ARMOR)] = std::make_shared<SlotData>(item, 1);
@@ -252,7 +255,7 @@ TEST_F(SwordfishBurnTest, DefenceActsTwiceOnATick) {
     // A tick of twice the defence becomes the defence in the tick, then the intake's floor (5 % of it,
     // rounded up): with defence 5 a tick of 10 costs 1 hit point.
     auto item = std::dynamic_pointer_cast<ItemDataEquip>(
-            ItemTemplates::load_item("res://resources/equip/armor/铁甲", "test")->duplicate_item(true));
+        ItemTemplates::load_item("res://resources/equip/armor/铁甲", "test")->duplicate_item(true));
     ASSERT_NE(item, nullptr);
     equip->slot_datas[size_t(InventoryDataEquip::ARMOR)] = std::make_shared<SlotData>(item, 1);
     player->refresh_stats();

@@ -114,7 +114,7 @@ TEST(PurpleLightning, TheChainRunsFromTheWielderThroughTheTargetsNearestFirst) {
     EXPECT_EQ(bolt->get_bolts()[0].size(), size_t(ChainLightningEffect::SEGMENTS + 1));
     for (const Vector2& p : bolt->get_bolts()[0]) EXPECT_LE(std::abs(p.y), ChainLightningEffect::JITTER);
     const ObjectID id = bolt->get_instance_id();
-    a.tree.step(25);  // 0.33 s
+    a.tree.step(25); // 0.33 s
     EXPECT_FALSE(ObjectDB::is_valid(id));
 }
 
@@ -130,10 +130,10 @@ TEST(PurpleLightning, OnlyATargetThatLostHitPointsGivesLifestealAndAffixProcs) {
     Arena a;
     FakeFighter* hurt = a.enemy_at({30, 0});
     FakeFighter* shielded = a.enemy_at({60, 0});
-    shielded->health = nullptr;  // its hit points never drop
+    shielded->health = nullptr; // its hit points never drop
     a.player->flat_bonus = 5;
     PurpleLightningField::zap(a.player, 20);
-    EXPECT_EQ(hurt->damage_taken, (std::vector<int64_t>{25}));  // the wielder's outgoing roll
+    EXPECT_EQ(hurt->damage_taken, (std::vector<int64_t>{25})); // the wielder's outgoing roll
     EXPECT_EQ(a.player->lifesteals, (std::vector<int64_t>{25}));
     EXPECT_EQ(a.effects->reports, 1);
 }
@@ -220,7 +220,7 @@ TEST(PurpleLightning, APausedFieldWaitsAndASecondSkillRestartsTheOneField) {
     Arena a;
     FakeFighter* e = a.enemy_at({50, 0});
     PurpleLightningField* field = PurpleLightningField::spawn(a.player, 10);
-    a.tree.step(60, 1.0 / 60.0);  // 1 s: two zaps
+    a.tree.step(60, 1.0 / 60.0); // 1 s: two zaps
     EXPECT_EQ(e->damage_taken.size(), 2u);
     a.tree.set_paused(true);
     a.tree.step(120, 1.0 / 60.0);

@@ -15,9 +15,9 @@
 #include "src/scenes/effects/burn/lava_sword_weapon_burn.hpp"
 #include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
 #include "src/scenes/effects/poison_debuff/poison_debuff_vfx.hpp"
-#include "src/scenes/effects/thunder/thunder_effect_vfx.hpp"
 #include "src/scenes/effects/thorns/thorns_effect_vfx.hpp"
 #include "src/scenes/effects/thorns/thorns_sprite.hpp"
+#include "src/scenes/effects/thunder/thunder_effect_vfx.hpp"
 #include "src/scenes/entities/player/player.hpp"
 
 namespace {
@@ -64,7 +64,7 @@ TEST(StatusVisuals, EachNameIsAVisualOfItsOwnAndOnlyTheAffixAndDayBurnsCount) {
     w.tree.step(1);
     EXPECT_EQ(BurnDebuffVfx::find(host, BurnDebuffVfx::AFFIX_BURN_NODE_NAME), nullptr);
     EXPECT_NE(BurnDebuffVfx::find(host, LavaSwordWeaponBurn::VFX_NODE_NAME), nullptr);
-    EXPECT_FALSE(BurnDebuffVfx::is_burning(host));  // a lava burn alone does not count
+    EXPECT_FALSE(BurnDebuffVfx::is_burning(host)); // a lava burn alone does not count
     BurnDebuffVfx::attach(host, "PlayerAffixBurnDebuff");
     EXPECT_FALSE(BurnDebuffVfx::is_burning(host));
     BurnDebuffVfx::attach(host, BurnDebuffVfx::DAY_BURN_NODE_NAME);
@@ -78,7 +78,7 @@ TEST(StatusVisuals, EachNameIsAVisualOfItsOwnAndOnlyTheAffixAndDayBurnsCount) {
     PoisonDebuffVfx::attach(host);
     PoisonDebuffVfx::attach(host);
     EXPECT_EQ(w.count_named(host, PoisonDebuffVfx::AFFIX_POISON_NODE_NAME), 1);
-    PoisonDebuffVfx::remove(host, "BossPoisonDebuff");  // another name: nothing
+    PoisonDebuffVfx::remove(host, "BossPoisonDebuff"); // another name: nothing
     EXPECT_NE(PoisonDebuffVfx::find(host, PoisonDebuffVfx::AFFIX_POISON_NODE_NAME), nullptr);
     PoisonDebuffVfx::remove(host);
     w.tree.step(1);
@@ -93,12 +93,12 @@ TEST(StatusVisuals, EachNameIsAVisualOfItsOwnAndOnlyTheAffixAndDayBurnsCount) {
 TEST(StatusVisuals, AVisualGoesUnderTheVisualsAndOneMadeBeforeThemIsStillFound) {
     World w;
     auto* host = w.enemy_at({0, 0});
-    BurnDebuffVfx::attach(host, BurnDebuffVfx::AFFIX_BURN_NODE_NAME);  // no container yet: the host itself
+    BurnDebuffVfx::attach(host, BurnDebuffVfx::AFFIX_BURN_NODE_NAME); // no container yet: the host itself
     auto* visuals = host->make_child<Node2D>();
     visuals->set_name("Visuals");
     EXPECT_TRUE(BurnDebuffVfx::is_burning(host));
     BurnDebuffVfx::attach(host, BurnDebuffVfx::AFFIX_BURN_NODE_NAME);
-    EXPECT_EQ(visuals->get_child_count(), 0);  // found, so no second copy
+    EXPECT_EQ(visuals->get_child_count(), 0); // found, so no second copy
     BurnDebuffVfx::attach(host, BurnDebuffVfx::DAY_BURN_NODE_NAME);
     EXPECT_NE(visuals->find_child(BurnDebuffVfx::DAY_BURN_NODE_NAME, false), nullptr);
 }
@@ -156,12 +156,13 @@ TEST(Thorns, TheReflectedDamageIsTheFlooredShareAndAtLeastOne) {
                           {10, std::numeric_limits<double>::quiet_NaN(), 0},
                           {std::numeric_limits<int64_t>::max(), 2.0, std::numeric_limits<int64_t>::max()}};
     for (const Case& c : cases)
-        EXPECT_EQ(ThornsEffectVfx::compute_reflect_damage(c.dealt, c.ratio), c.reflected) << c.dealt << " x " << c.ratio;
+        EXPECT_EQ(ThornsEffectVfx::compute_reflect_damage(c.dealt, c.ratio), c.reflected)
+            << c.dealt << " x " << c.ratio;
 }
 
 TEST(Thorns, TheBurstHitsEveryLivingEnemyWithin30PxOfTheAttackersHurtArea) {
     World w;
-    auto* host = w.enemy_at({-200, 0});  // any character may carry the picture
+    auto* host = w.enemy_at({-200, 0}); // any character may carry the picture
     auto* attacker = w.enemy_at({100, 0});
     auto* inside = w.enemy_at({130, 0});
     auto* outside = w.enemy_at({131, 0});
@@ -204,7 +205,7 @@ TEST(Thorns, ThePictureShowsAboveTheCentreAndNothingHappensWithoutAnAttackerOrAT
     EXPECT_TRUE(picture->is_playing());
     const ObjectID id = picture->get_instance_id();
     w.tree.step(60);
-    EXPECT_FALSE(ObjectDB::is_valid(id));  // one play, then gone
+    EXPECT_FALSE(ObjectDB::is_valid(id)); // one play, then gone
 
     // A burn tick has no attacker; a freed attacker neither.
     EXPECT_EQ(ThornsEffectVfx::apply_reflect_burst(host, 10, 2.0, nullptr, GameGroups::ENEMY), 0);

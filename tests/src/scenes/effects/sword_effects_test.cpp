@@ -53,7 +53,7 @@ TEST(SwordQi, ReachingItsTravelInOneStepFinishesAfterSweepingThatStep) {
     Range r;
     FakeFighter* target = r.add_target({44.0f, 0.0f});
     SwordQi* qi = launch_qi(r, {0.0f, 0.0f}, {1.0f, 0.0f}, 32.0);
-    qi->speed = 32.0 * 60.0;  // the whole travel in one physics step
+    qi->speed = 32.0 * 60.0; // the whole travel in one physics step
     r.tree.step(3);
     EXPECT_TRUE(qi->is_finished());
     EXPECT_EQ(target->damage_taken.size(), 1u);
@@ -127,7 +127,7 @@ TEST(FlyingSword, AHitPiercesStraight52PxAndASecondEnemyBehindIsHitDuringThePier
     EXPECT_LT(blade->get_pierced_distance(), FlyingSword::PIERCE_DISTANCE_PX + 10.0);
     EXPECT_EQ(second->damage_taken.size(), 1u);
     r.tree.advance(3.0);
-    EXPECT_EQ(first->damage_taken.size(), 1u);  // once per flight, also on the way back
+    EXPECT_EQ(first->damage_taken.size(), 1u); // once per flight, also on the way back
 }
 
 TEST(FlyingSword, AReturnThatCannotCatchTheHandSnapsAfterFourSecondsAndEveryFlightEndsByEight) {

@@ -13,9 +13,9 @@
 #include "src/scenes/interactable/placed_teleport_stele/placed_teleport_stele.hpp"
 #include "src/scenes/interactable/raid_exit_portal/raid_exit_portal.hpp"
 #include "src/scenes/interactable/signboard/signboard.hpp"
+#include "src/scenes/levels/main_scene/game_test_support.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
-#include "src/scenes/levels/main_scene/game_test_support.hpp"
 
 using namespace game_test;
 

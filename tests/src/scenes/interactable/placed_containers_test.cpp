@@ -41,7 +41,9 @@ class RecordingPlacedObjects : public PlacedObjectHooks {
 public:
     std::vector<std::string> slot_updates, equip_updates, weapon_updates;
     std::vector<std::shared_ptr<SlotData>> last_slots;
-    void update_slots(const std::string& id, const std::shared_ptr<InventoryData>&) override { slot_updates.push_back(id); }
+    void update_slots(const std::string& id, const std::shared_ptr<InventoryData>&) override {
+        slot_updates.push_back(id);
+    }
     void update_equip_slots(const std::string& id, const std::vector<std::shared_ptr<SlotData>>& slots) override {
         equip_updates.push_back(id);
         last_slots = slots;
@@ -128,8 +130,8 @@ TEST_F(PlacedContainers, AChestTogglesTheScreenOnlyAsTargetAndItsLidNeverOpensTw
 
 TEST_F(PlacedContainers, APlacedChestSavesEveryChangeIntoItsRecordAndShowsItsLabel) {
     PlacedChest* chest = place(std::make_unique<PlacedChest>());
-    for (const char* group : {GameGroups::INTERACTABLE, GameGroups::EXTERNAL_INVENTORY, GameGroups::PLACED_OBJECT,
-                              GameGroups::GRAPPLE_BOX})
+    for (const char* group :
+         {GameGroups::INTERACTABLE, GameGroups::EXTERNAL_INVENTORY, GameGroups::PLACED_OBJECT, GameGroups::GRAPPLE_BOX})
         EXPECT_TRUE(chest->is_in_group(group)) << group;
     EXPECT_FALSE(chest->get_name_label()->is_visible());
 
@@ -178,7 +180,8 @@ TEST_F(PlacedContainers, TheStandStoresGearOfItsSlotAndDrawsOnlyHelmetAndArmour)
                    Case{InventoryDataEquip::ARMOR, 4, PlacedArmorStand::MSG_WRONG_SLOT},
                    Case{InventoryDataEquip::HELMET, 5, "无效物品"}, Case{InventoryDataEquip::HELMET, 9, "无效物品"},
                    Case{6, 0, "无效槽位"}, Case{-1, 0, "无效槽位"}}) {
-        EXPECT_EQ(stand->set_equip_from_player_slot(c.kind, bag.get(), c.slot_idx), c.expected) << c.kind << "/" << c.slot_idx;
+        EXPECT_EQ(stand->set_equip_from_player_slot(c.kind, bag.get(), c.slot_idx), c.expected)
+            << c.kind << "/" << c.slot_idx;
     }
     EXPECT_TRUE(placed.equip_updates.empty());
 
@@ -256,7 +259,8 @@ TEST_F(PlacedContainers, APileOfGearStoresOneUnitAndADisplacedPieceWithoutRoomMo
 TEST_F(PlacedContainers, TheRackTakesWeaponsAndToolsAndHangsThemInARow) {
     PlacedWeaponRack* rack = place(std::make_unique<PlacedWeaponRack>());
     rack->setup_new("r1");
-    auto bag = backpack({slot(SWORD), slot(DAGGER), slot(POTION), slot(SWORD), slot(SWORD), slot(SWORD), slot(SWORD)}, 8);
+    auto bag =
+        backpack({slot(SWORD), slot(DAGGER), slot(POTION), slot(SWORD), slot(SWORD), slot(SWORD), slot(SWORD)}, 8);
     EXPECT_EQ(rack->set_weapon_from_player_slot(0, bag.get(), 2), PlacedWeaponRack::MSG_NOT_A_WEAPON);
     EXPECT_EQ(rack->set_weapon_from_player_slot(6, bag.get(), 0), "无效槽位");
     for (int64_t i = 0, from = 0; i < 6; ++i, ++from) {

@@ -26,7 +26,7 @@ TEST(RoleBases, AProjectileEndsOnceAtItsRangeAndFreesItself) {
     SceneTree tree;
     auto* p = tree.get_root()->make_child<Projectile>();
     p->direction = {1.0f, 0.0f};
-    p->speed = 600.0;  // 10 px a physics step
+    p->speed = 600.0; // 10 px a physics step
     p->max_distance = 95.0;
     const ObjectID id = p->get_instance_id();
     tree.step(9, 1.0 / 60.0);

@@ -46,7 +46,8 @@ TEST(BloodDrainTest, FiveTargetsTakeSixtyASixTimesAndTheWielderHealsAFifthPerTic
     for (int i = 0; i < 7; ++i) near.push_back(r.enemy({40.0f + float(i) * 20.0f, 0.0f}));
     r.health_of(r.wielder)->set_max_health(100000);
     r.health_of(r.wielder)->set_current_health(1000);
-    auto* staff = r.hold<BloodthirstyStaff>(BloodthirstyStaff::SCENE_PATH, melee_test::make_item(BloodthirstyStaff::SCENE_PATH, 100));
+    auto* staff = r.hold<BloodthirstyStaff>(BloodthirstyStaff::SCENE_PATH,
+                                            melee_test::make_item(BloodthirstyStaff::SCENE_PATH, 100));
     ASSERT_TRUE(staff->try_start_skill_burst());
     EXPECT_TRUE(staff->is_channel_skill_active());
     BloodDrainSkillEffect* drain = staff->get_drain();
@@ -134,7 +135,7 @@ TEST(BloodDrainTest, ATickTotalOfFourHealsNothingAndADeadTargetLosesItsBeam) {
     BloodDrainBeam* beam_a = drain->get_beam(0);
     ASSERT_NE(beam_a, nullptr);
     EXPECT_EQ(beam_a->get_z_index(), BloodDrainBeam::DRAW_ORDER);
-    r.tree.step(20);  // one tick: 2 + 2 = 4 dealt, floor(0.8) = 0 healed
+    r.tree.step(20); // one tick: 2 + 2 = 4 dealt, floor(0.8) = 0 healed
     EXPECT_EQ(drain->get_ticks_dealt(), 1);
     EXPECT_EQ(drain->get_total_healed(), 0);
     const ObjectID beam_id = beam_a->get_instance_id();

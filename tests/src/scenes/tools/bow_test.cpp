@@ -56,8 +56,9 @@ TEST(BowTest, EveryFourthShotIsAFanOfThreeAndARollRestartsTheStreak) {
     const float reach = (arrows[1]->target_global - spawn).length();
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR((arrows[i]->target_global - spawn).length(), reach, 0.01f);
-        EXPECT_NEAR(Math::rad_to_deg(double((arrows[1]->target_global - spawn).angle_to(arrows[i]->target_global - spawn))),
-                    (double(i) - 1.0) * 10.0, 0.01);
+        EXPECT_NEAR(
+            Math::rad_to_deg(double((arrows[1]->target_global - spawn).angle_to(arrows[i]->target_global - spawn))),
+            (double(i) - 1.0) * 10.0, 0.01);
     }
 
     BowRange rolled;
@@ -99,7 +100,8 @@ TEST(BowTest, AimAssistBendsTheAimPastAnEnemyWithinItsAngleAndReach) {
         BowRange r;
         const Vector2 spawn = r.bow->_get_spawn_global();
         const Vector2 aim = spawn + Vector2(200.0f, 0.0f);
-        FakeFighter* enemy = r.add_target(spawn + Vector2(1.0f, 0.0f).rotated(float(Math::deg_to_rad(c.angle_deg))) * c.distance);
+        FakeFighter* enemy =
+            r.add_target(spawn + Vector2(1.0f, 0.0f).rotated(float(Math::deg_to_rad(c.angle_deg))) * c.distance);
         r.tree.step(1);
         const Vector2 resolved = r.bow->extend_aim_past_enemy(spawn, aim);
         if (c.assisted) {
@@ -144,7 +146,7 @@ TEST(BowTest, AHostileClonesReleaseFiresNothingAndAnAllyWithoutTargetShootsRight
     FakeClone* ally = r.add_clone({-50.0f, 40.0f}, true, bow_item(), Bow::SCENE_PATH, &ally_held);
     auto* ally_bow = dynamic_cast<Bow*>(ally_held);
     ally_bow->aim_spread_radius = 0.0;
-    ally->set_player(nullptr);  // nothing to hunt or follow
+    ally->set_player(nullptr); // nothing to hunt or follow
     ally_bow->shoot_projectile();
     ASSERT_EQ(ally_bow->get_last_volley().size(), 1u);
     auto* arrow = dynamic_cast<BowProjectile*>(ObjectDB::get_instance(ally_bow->get_last_volley()[0]));

@@ -34,7 +34,8 @@ TEST(CursedStaffTest, RadiusGrowsWithStarsAndTicksTakeTheirShareOfTheBase) {
         int64_t stars;
         double radius;
     };
-    for (const Case& c : {Case{0, 50.0}, Case{1, 66.667}, Case{2, 83.333}, Case{3, 100.0}, Case{9, 100.0}, Case{-4, 50.0}}) {
+    for (const Case& c :
+         {Case{0, 50.0}, Case{1, 66.667}, Case{2, 83.333}, Case{3, 100.0}, Case{9, 100.0}, Case{-4, 50.0}}) {
         SCOPED_TRACE(c.stars);
         CurseRange r;
         auto item = melee_test::make_item(CursedStaff::SCENE_PATH, 100);
@@ -64,7 +65,8 @@ TEST(CursedStaffTest, TheSkillPutsNineOnRandomEnemiesAndTheRestInTheDisc) {
         CurseRange r;
         RandomNumberGenerator rng(4);
         std::vector<Vector2> spots;
-        for (int i = 0; i < c.enemies; ++i) spots.push_back(r.enemy({600.0f + float(i) * 50.0f, 400.0f})->get_global_position());
+        for (int i = 0; i < c.enemies; ++i)
+            spots.push_back(r.enemy({600.0f + float(i) * 50.0f, 400.0f})->get_global_position());
         auto* staff = r.hold<CursedStaff>(CursedStaff::SCENE_PATH, melee_test::make_item(CursedStaff::SCENE_PATH, 100));
         staff->set_random_generator(&rng);
         const Vector2 centre(0.0f, 0.0f);
@@ -76,8 +78,10 @@ TEST(CursedStaffTest, TheSkillPutsNineOnRandomEnemiesAndTheRestInTheDisc) {
             EXPECT_NEAR(placed[i]->get_fuse_sec(), 0.55 + 0.05 * double(i), 1e-9);
             bool on_enemy = false;
             for (Vector2 s : spots) on_enemy = on_enemy || at.distance_to(s) < 0.01f;
-            if (on_enemy) ++under;
-            else EXPECT_LE(at.distance_to(centre), 340.01f);
+            if (on_enemy)
+                ++under;
+            else
+                EXPECT_LE(at.distance_to(centre), 340.01f);
         }
         EXPECT_EQ(under, c.under);
     }

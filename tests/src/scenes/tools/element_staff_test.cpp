@@ -187,7 +187,7 @@ TEST(ElementCrystalTest, WavesFireAtOnceAfterAFifteenthAndThenEverySecond) {
         r.tree.step(c.steps);
         EXPECT_EQ(crystal->get_waves_fired(), c.waves) << "after " << c.steps;
     }
-    EXPECT_EQ(crystal->get_orb_damage(), 12);  // 10 without an item x 1.15
+    EXPECT_EQ(crystal->get_orb_damage(), 12); // 10 without an item x 1.15
 }
 
 TEST(ElementCrystalTest, DamageFactorFloorAndRange) {
@@ -199,7 +199,8 @@ TEST(ElementCrystalTest, DamageFactorFloorAndRange) {
         double range;
     };
     const double nan = std::nan("");
-    for (const Case& c : {Case{0.01, 100, 1.0, 10, 520.0}, Case{1.15, 100, 1.2, 115, 624.0}, Case{nan, 40, nan, 40, 520.0}}) {
+    for (const Case& c :
+         {Case{0.01, 100, 1.0, 10, 520.0}, Case{1.15, 100, 1.2, 115, 624.0}, Case{nan, 40, nan, 40, 520.0}}) {
         OrbRange r;
         auto item = melee_test::make_item(ElementStaff::SCENE_PATH, c.base);
         item->range_multiplier = c.range_mult;
@@ -230,7 +231,7 @@ TEST(ElementCrystalTest, ADefendersCrystalStaysSilentWhileThePlayerIsOutOfItsRan
 TEST(ElementCrystalTest, EndsOnceAndFreesItsOwnersSlot) {
     struct Case {
         const char* name;
-        int how;  // 0 end_now twice, 1 owner gone then end_now, 2 left the tree (a level left behind)
+        int how; // 0 end_now twice, 1 owner gone then end_now, 2 left the tree (a level left behind)
     };
     for (const Case& c : {Case{"end twice", 0}, Case{"owner gone", 1}, Case{"left the tree", 2}}) {
         SCOPED_TRACE(c.name);

@@ -28,7 +28,7 @@ double degrees(Vector2 v) { return Math::rad_to_deg(double(v.angle())); }
 TEST(GunTest, EveryFourthShotIsPoweredAndACancelWithResetStartsAgain) {
     struct Case {
         const char* name;
-        int cancel_after;  // shots before a cancel, -1 none
+        int cancel_after; // shots before a cancel, -1 none
         bool reset;
         std::vector<bool> powered;
     };
@@ -45,7 +45,7 @@ TEST(GunTest, EveryFourthShotIsPoweredAndACancelWithResetStartsAgain) {
         for (size_t i = 0; i < c.powered.size(); ++i) {
             if (int(i) == c.cancel_after) {
                 gun->cancel_attack(c.reset);
-                r.tree.step(1);  // the visual reset runs at the end of the frame
+                r.tree.step(1); // the visual reset runs at the end of the frame
             }
             r.attack();
             auto bullets = r.shots<GunProjectile>();

@@ -180,7 +180,8 @@ TEST_F(LordStaffTest, AllegianceFollowsTheDrawBelowThreeStarsAndIsAlwaysRighteou
         bool draw_righteous;
         bool righteous;
     };
-    const Case cases[] = {{0, false, false}, {0, true, true}, {1, false, false}, {2, true, true}, {3, false, true}, {7, false, true}};
+    const Case cases[] = {{0, false, false}, {0, true, true},  {1, false, false},
+                          {2, true, true},   {3, false, true}, {7, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stars);
         summoner->calls.clear();
@@ -370,7 +371,7 @@ TEST_F(LordStaffTest, ADefenderWithTheTovrinStaffFillsThePlayersSlot) {
 
 TEST(TovrinBodyTest, HitDamageIsAtLeastEightFromFiftyFivePercentOfTheItem) {
     struct Case {
-        int64_t base;  // -1: no item
+        int64_t base; // -1: no item
         int64_t damage;
     };
     for (const Case& c : {Case{10, 8}, Case{40, 22}, Case{-1, 18}, Case{100, 55}, Case{0, 8}}) {
@@ -420,9 +421,9 @@ TEST_F(TovrinBodyWorld, AnEvilBodyStrikesItsOwnerAtOnceThenAtMostEveryHalfSecond
     tree.step(1);
     const int64_t after_first = health_of(player)->get_current_health();
     EXPECT_LT(after_first, start);
-    tree.step(20);  // 0.33 s: still cooling down
+    tree.step(20); // 0.33 s: still cooling down
     EXPECT_EQ(health_of(player)->get_current_health(), after_first);
-    tree.step(15);  // past 0.5 s: the next strike
+    tree.step(15); // past 0.5 s: the next strike
     EXPECT_LT(health_of(player)->get_current_health(), after_first);
     EXPECT_TRUE(t->is_damageable());
 }

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "src/components/combat_test_support.hpp"
 #include "engine/core/rng.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/timer.hpp"
+#include "src/components/combat_test_support.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/services/game_groups.hpp"

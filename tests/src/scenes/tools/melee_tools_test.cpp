@@ -4,9 +4,9 @@
 
 #include "engine/scene/sprite_2d.hpp"
 
-#include "src/scenes/tools/melee_test_support.hpp"
 #include "src/scenes/tools/axe_scene/axe.hpp"
 #include "src/scenes/tools/hand_scene/hand.hpp"
+#include "src/scenes/tools/melee_test_support.hpp"
 #include "src/scenes/tools/spear_scene/spear.hpp"
 #include "src/scenes/tools/sword_scene/sword.hpp"
 
@@ -31,7 +31,7 @@ TEST_P(MeleeWindows, TheHitAreaFollowsTheWindowAndEachSwingHitsEachTargetOnce) {
     ToolScene* tool = hand ? r.hold(c.scene) : r.hold(c.scene, make_item(c.scene));
     r.wielder->speed_mult = c.speed;
     r.wielder->aim = Vector2();
-    tool->slash3_dash_speed = 0;  // no finisher dash: the dummies stay in reach
+    tool->slash3_dash_speed = 0; // no finisher dash: the dummies stay in reach
     tool->apply_attack_speed();
     const ToolScene::HitWindow w = tool->get_hit_window(c.animation);
     ASSERT_FALSE(w.empty());

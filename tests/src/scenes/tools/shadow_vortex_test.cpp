@@ -103,10 +103,10 @@ TEST(ShadowVortex, AnEnemyIsPulled1_5PxAStepUntilItIsAtTheCentreAndAWallHoldsAno
 TEST(ShadowVortex, AnEnemyInTheVortexTakesAboutFourHitsASecondAndNoneInFlightOrFade) {
     Arena a;
     FakeFighter* e = a.enemy_at({100, 0});
-    e->set_collision_layer(0);  // held in place: the pull reaches the centre anyway
+    e->set_collision_layer(0); // held in place: the pull reaches the centre anyway
     ShadowKnifeProjectile* v = a.vortex({0, 0}, 100.0);
     a.tree.step(15, 1.0 / 60.0);
-    EXPECT_TRUE(e->damage_taken.empty());  // in flight
+    EXPECT_TRUE(e->damage_taken.empty()); // in flight
     a.tree.step(5 * 60 + 2, 1.0 / 60.0);
     const size_t hits = e->damage_taken.size();
     EXPECT_GE(hits, 19u);

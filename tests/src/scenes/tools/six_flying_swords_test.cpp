@@ -67,8 +67,11 @@ TEST_F(SquadronTest, TheRowStands16PxBehindThePlayerAndTurnsWithTheAim) {
         int index;
         Vector2 offset;
     };
-    const Case cases[] = {{{1, 0}, 0, {-16, -20}}, {{1, 0}, 5, {-16, 20}}, {{1, 0}, 2, {-16, -4}},
-                          {{0, 1}, 0, {20, -16}},  {{0, 2}, 3, {-4, -16}}};
+    const Case cases[] = {{{1, 0}, 0, {-16, -20}},
+                          {{1, 0}, 5, {-16, 20}},
+                          {{1, 0}, 2, {-16, -4}},
+                          {{0, 1}, 0, {20, -16}},
+                          {{0, 2}, 3, {-4, -16}}};
     for (const Case& c : cases) {
         const Vector2 o = SixFlyingSwordsController::rest_offset_for(c.index, c.aim);
         EXPECT_NEAR(o.x, c.offset.x, 1e-4f) << c.index;
@@ -99,7 +102,7 @@ TEST_F(SquadronTest, OneBladeLeavesEveryHalfSecondInOrderAndAllSixAttackBy3Secon
 }
 
 TEST_F(SquadronTest, WithNoEnemyInRangeTheNextBladeFlourishesAndComesBack) {
-    enemy_at({400, 0});  // beyond 200 px
+    enemy_at({400, 0}); // beyond 200 px
     SixFlyingSwordsController* c = squadron();
     seconds(0.52);
     SixSwordBlade* first = c->get_blade(0);
@@ -108,7 +111,7 @@ TEST_F(SquadronTest, WithNoEnemyInRangeTheNextBladeFlourishesAndComesBack) {
     EXPECT_DOUBLE_EQ(c->get_blade(1)->get_flourish_time(), 0.0);
     seconds(0.5);
     EXPECT_GT(c->get_blade(1)->get_flourish_time(), 0.0);
-    seconds(2.2);  // before blade 0's next turn at 3.5 s
+    seconds(2.2); // before blade 0's next turn at 3.5 s
     EXPECT_EQ(attacking(c), 0);
     const Vector2 place = player->get_global_position() + first->get_rest_offset();
     EXPECT_LT((first->get_global_position() - place).length(), 3.0f);
@@ -135,7 +138,7 @@ TEST_F(SquadronTest, AFarTargetIsDroppedAndAStrayBladeIsRecalled) {
     seconds(0.55);
     SixSwordBlade* blade = c->get_blade(0);
     ASSERT_EQ(blade->get_target(), e);
-    e->set_global_position({900, 0});  // 280 px and more from the blade, out of the player's 200
+    e->set_global_position({900, 0}); // 280 px and more from the blade, out of the player's 200
     seconds(1.0 / 60.0);
     EXPECT_FALSE(blade->is_attacking());
     EXPECT_EQ(blade->get_target(), nullptr);
@@ -143,7 +146,7 @@ TEST_F(SquadronTest, AFarTargetIsDroppedAndAStrayBladeIsRecalled) {
     e->set_global_position({120, 0});
     seconds(3.0);
     ASSERT_TRUE(blade->is_attacking());
-    blade->set_global_position({0, 400});  // over 360 px from the player
+    blade->set_global_position({0, 400}); // over 360 px from the player
     seconds(1.0 / 60.0);
     EXPECT_FALSE(blade->is_attacking());
 }

@@ -66,7 +66,8 @@ public:
 
 TEST(SkullKingStaffTest, TheOwnerIsThePlayerOrTheAllySummonsOwner) {
     RangedRange r;
-    auto* staff = r.hold<SkullKingStaff>(SkullKingStaff::SCENE_PATH, melee_test::make_item(SkullKingStaff::SCENE_PATH, 20));
+    auto* staff =
+        r.hold<SkullKingStaff>(SkullKingStaff::SCENE_PATH, melee_test::make_item(SkullKingStaff::SCENE_PATH, 20));
     EXPECT_EQ(staff->get_owner_player(), r.wielder);
     auto* ally = combat_test::add_fighter<OwnedAlly>(r.world, {0.0f, 0.0f}, 1000, 5.0f);
     ally->ally = true;
@@ -76,7 +77,7 @@ TEST(SkullKingStaffTest, TheOwnerIsThePlayerOrTheAllySummonsOwner) {
     ally_staff->setup(ally, melee_test::make_item(SkullKingStaff::SCENE_PATH, 20));
     r.tree.step(1);
     ally->set_player(r.wielder);
-    EXPECT_EQ(ally_staff->get_owner_player(), nullptr);  // chasing the player is not serving it
+    EXPECT_EQ(ally_staff->get_owner_player(), nullptr); // chasing the player is not serving it
     ally->owner = r.wielder;
     ally->set_player(nullptr);
     EXPECT_EQ(ally_staff->get_owner_player(), r.wielder);

@@ -33,14 +33,17 @@ TEST(Spear, AStageChainsOnlyPastItsComboOpenTimeAndNeverFromTheReturn) {
         bool combo_running;
         bool chains;
     };
-    const Case cases[] = {{"slash", 0.30, true, false},  {"slash", 0.34, true, true},   {"slash", 0.34, false, false},
-                          {"slash2", 0.33, true, false}, {"slash2", 0.40, true, true},  {"slash3", 0.80, true, false},
-                          {"slash3", 0.85, true, true},  {"sword_return", 0.1, true, false}, {"skill", 0.5, true, false}};
+    const Case cases[] = {
+        {"slash", 0.30, true, false},  {"slash", 0.34, true, true},        {"slash", 0.34, false, false},
+        {"slash2", 0.33, true, false}, {"slash2", 0.40, true, true},       {"slash3", 0.80, true, false},
+        {"slash3", 0.85, true, true},  {"sword_return", 0.1, true, false}, {"skill", 0.5, true, false}};
     for (const Case& c : cases) {
         anim->play(c.clip);
         anim->seek(c.at, true);
-        if (c.combo_running) spear->get_combo_timer()->start();
-        else spear->get_combo_timer()->stop();
+        if (c.combo_running)
+            spear->get_combo_timer()->start();
+        else
+            spear->get_combo_timer()->stop();
         EXPECT_EQ(spear->can_chain_combo_from_current_swing(), c.chains) << c.clip << " " << c.at;
     }
     // Every stage waits the same cooldown.
@@ -127,7 +130,7 @@ TEST(Spear, BlossomPhantomsLagByTheirDelayFlankTheAimHitForAFifthAndGoWithARoll)
         }
     }
     r.run_out();
-    ASSERT_EQ(target->damage_taken.size(), 3u);  // the main thrust and one hit of each phantom
+    ASSERT_EQ(target->damage_taken.size(), 3u); // the main thrust and one hit of each phantom
     EXPECT_TRUE(spear->get_blossom_clones().empty());
 
     // A roll during a thrust takes both phantoms in the same frame.
@@ -209,8 +212,9 @@ TEST(Pickaxe, TheCrossingTestCountsAWindowPassedBetweenTwoSteps) {
         double prev, pos;
         bool hits;
     };
-    const Case cases[] = {{-1.0, 0.1, false}, {0.1, 0.3, true},  {0.1, 0.5, true}, {0.39, 0.5, false},
-                          {0.3, 0.35, true},  {-1.0, 0.5, true}, {0.5, 0.1, false}, {0.2, 0.23, true}, {0.2, 0.222, false}};
+    const Case cases[] = {{-1.0, 0.1, false}, {0.1, 0.3, true},  {0.1, 0.5, true},
+                          {0.39, 0.5, false}, {0.3, 0.35, true}, {-1.0, 0.5, true},
+                          {0.5, 0.1, false},  {0.2, 0.23, true}, {0.2, 0.222, false}};
     for (const Case& c : cases)
         EXPECT_EQ(Pickaxe::animation_segment_hits_window(c.prev, c.pos, w), c.hits) << c.prev << " -> " << c.pos;
 }
@@ -223,7 +227,7 @@ TEST(Pickaxe, TwoRocksUnderTheShapeAreEachMinedOncePerSwingAndAgainNextSwing) {
     m.swing();
     EXPECT_EQ(hits_taken(a, full), 1);
     EXPECT_EQ(hits_taken(b, full), 1);
-    EXPECT_GE(m.pickaxe->get_rock_queries(), 2);  // queried at several steps of the window, one hit each
+    EXPECT_GE(m.pickaxe->get_rock_queries(), 2); // queried at several steps of the window, one hit each
     m.swing();
     EXPECT_EQ(hits_taken(a, full), 2);
     EXPECT_EQ(m.pickaxe->get_mining_swing_id(), 2);
@@ -252,9 +256,9 @@ TEST(Pickaxe, ASwingCutShortBeforeItsWindowMinesNothing) {
     const int64_t full = rock->get_stage_health();
     AnimationPlayer* anim = m.pickaxe->get_animation_player();
     anim->play("attack");
-    m.tree.step(6);  // about 0.1 s in, before the window
+    m.tree.step(6); // about 0.1 s in, before the window
     ASSERT_LT(anim->get_current_animation_position(), Pickaxe::DEFAULT_GATHER_WINDOW.start);
-    m.pickaxe->cancel_attack(true);  // a roll
+    m.pickaxe->cancel_attack(true); // a roll
     m.tree.step(4);
     EXPECT_EQ(hits_taken(rock, full), 0);
     EXPECT_EQ(anim->get_current_animation(), "RESET");

@@ -113,7 +113,8 @@ TEST(StaffTest, ABurstBoltBlastsEveryLivingEnemyWithinItsRadiusOnceAndHitsNoneDi
     // The blast centre is where the bolt met the touched enemy's hurt box.
     (void)centre;
     EXPECT_EQ(touched->damage_taken, std::vector<int64_t>({40}));
-    EXPECT_EQ(edge->damage_taken.size(), (bolt->get_global_position() - edge->get_global_position()).length() <= 80.0f ? 1u : 0u);
+    EXPECT_EQ(edge->damage_taken.size(),
+              (bolt->get_global_position() - edge->get_global_position()).length() <= 80.0f ? 1u : 0u);
     EXPECT_TRUE(outside->damage_taken.empty());
     EXPECT_TRUE(dead->damage_taken.empty());
     EXPECT_EQ(bolt->get_explosion_split_exclude_enemy_id(), touched->get_instance_id().value);
@@ -153,7 +154,7 @@ TEST(StaffTest, AClonesBoltStartsAheadOfItsHandAndARaidBoltHitsThePlayersLayers)
     ASSERT_NE(bolt, nullptr);
     const Vector2 spawn = staff->_get_spawn_global();
     EXPECT_NEAR((bolt->get_global_position() - spawn).length(), 22.0f, 0.01f);
-    EXPECT_LT(bolt->direction.x, -0.99f);  // toward the player on its left
+    EXPECT_LT(bolt->direction.x, -0.99f); // toward the player on its left
     EXPECT_TRUE(bolt->is_raid_defender_mode());
     EXPECT_EQ(bolt->get_hit_area()->get_collision_layer(), 512u);
     EXPECT_EQ(bolt->get_hit_area()->get_collision_mask(), 256u);
@@ -265,7 +266,8 @@ TEST(StaffSplitTest, TheBlastSplitsFromItsCentreAndTheDirectHitOfABurstBoltDoesN
     r.tree.step(1);
     auto split = r.splits();
     ASSERT_EQ(split.size(), 3u);
-    for (StaffProjectile* s : split) EXPECT_NEAR((s->get_global_position() - Vector2(0.0f, 30.0f)).length(), 16.0f, 6.0f);
+    for (StaffProjectile* s : split)
+        EXPECT_NEAR((s->get_global_position() - Vector2(0.0f, 30.0f)).length(), 16.0f, 6.0f);
 }
 
 TEST(StaffSplitTest, ThePlayersPoolCapsAtFifteenAndAFullPoolSpendsTheTrigger) {
@@ -299,7 +301,8 @@ TEST(StaffSplitTest, ClonesShareOnePoolApartFromThePlayers) {
     SplitRange r;
     ToolScene* held_a = nullptr;
     ToolScene* held_b = nullptr;
-    FakeClone* defender = r.add_clone({-100.0f, 0.0f}, false, staff_item("staff_split", 40), Staff::SCENE_PATH, &held_a);
+    FakeClone* defender =
+        r.add_clone({-100.0f, 0.0f}, false, staff_item("staff_split", 40), Staff::SCENE_PATH, &held_a);
     FakeClone* ally = r.add_clone({-100.0f, 50.0f}, true, staff_item("staff_split", 40), Staff::SCENE_PATH, &held_b);
     for (int i = 0; i < 4; ++i) {
         r.fx->try_defender_staff_split_from_weapon_skill(defender, r.wielder, {-150.0f, -100.0f});
@@ -329,7 +332,8 @@ TEST(AfterglowTest, ItsRadiusAndTickGrowWithPowerAndItsLifeStaysOneSecond) {
         int64_t tick;
     };
     // (100 x 0.35 x 5.5 is 192.49999... in binary: 192.)
-    for (const Case c : {Case{1.0, 40, 8.0, 14}, Case{1.0, 2, 8.0, 1}, Case{2.0, 40, 16.0, 28}, Case{5.5, 100, 44.0, 192}}) {
+    for (const Case c :
+         {Case{1.0, 40, 8.0, 14}, Case{1.0, 2, 8.0, 1}, Case{2.0, 40, 16.0, 28}, Case{5.5, 100, 44.0, 192}}) {
         SCOPED_TRACE(c.power);
         RangedRange r;
         AfterglowOrb::spawn_or_refresh(r.world, {10.0f, 10.0f}, r.wielder, c.base, c.power);
@@ -388,7 +392,7 @@ TEST(AfterglowTest, AStaffHitWithTheAffixLeavesAnOrbAndItsTicksMakeNoNewOne) {
     EXPECT_EQ(orb->get_global_position(), enemy->get_global_position());
     r.tree.advance(0.45);
     EXPECT_EQ(AfterglowOrb::get_active(&r.tree, AfterglowOrb::Mode::PLAYER), orb);
-    EXPECT_GT(orb->get_elapsed(), 0.4);  // its own ticks never refreshed it
+    EXPECT_GT(orb->get_elapsed(), 0.4); // its own ticks never refreshed it
 }
 
 } // namespace

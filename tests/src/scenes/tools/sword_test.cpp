@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "src/scenes/tools/melee_test_support.hpp"
 #include "src/scenes/effects/flying_sword/flying_sword.hpp"
 #include "src/scenes/effects/sword_qi/sword_qi.hpp"
+#include "src/scenes/tools/melee_test_support.hpp"
 #include "src/scenes/tools/sword_scene/sword.hpp"
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
@@ -40,14 +40,14 @@ TEST(Sword, ABurstIsThreeSkillStrikesAtTwiceTheSpeedOnTheWieldersClock) {
     r.wielder->speed_mult = 1.5;
     EXPECT_DOUBLE_EQ(sword->get_effective_attack_speed(), 1.5);
     ASSERT_TRUE(sword->try_start_skill_burst());
-    EXPECT_FALSE(sword->try_start_skill_burst());  // one burst at a time
+    EXPECT_FALSE(sword->try_start_skill_burst()); // one burst at a time
     EXPECT_DOUBLE_EQ(sword->get_effective_attack_speed(), 3.0);
     int strikes = 0;
     sword->play_skill_animation();
     while (sword->is_skill_burst_active() && strikes < 10) {
         r.run_out();
         if (sword->consume_burst_chain()) {
-            EXPECT_FALSE(sword->consume_burst_chain());  // once per strike
+            EXPECT_FALSE(sword->consume_burst_chain()); // once per strike
             sword->play_skill_animation();
         }
         ++strikes;
@@ -155,7 +155,7 @@ TEST(Sword, QiAtFifteenQuenchesFlies250PxAtOnePointEightSevenFiveTimesTheSwing) 
     Sword* sword = r.hold<Sword>(Sword::SCENE_PATH, affixed("sword_qi", 15, 40));
     auto* qi = dynamic_cast<SwordQi*>(sword->spawn_sword_qi());
     ASSERT_NE(qi, nullptr);
-    EXPECT_EQ(qi->damage, 75);  // round(40 x 0.75 x 2.5)
+    EXPECT_EQ(qi->damage, 75); // round(40 x 0.75 x 2.5)
     EXPECT_DOUBLE_EQ(qi->max_distance, 250.0);
     EXPECT_EQ(qi->get_parent(), r.world);
     Range plain;
@@ -176,7 +176,7 @@ TEST(Sword, NoNinthFlyingSwordAndNoAffixSpawnsForARaidDefender) {
         blade->finish();
         break;
     }
-    EXPECT_EQ(FlyingSword::get_active_count(&r.tree), 7);  // counted off before it is freed
+    EXPECT_EQ(FlyingSword::get_active_count(&r.tree), 7); // counted off before it is freed
     EXPECT_NE(sword->spawn_flying_sword(), nullptr);
 
     Range raid;

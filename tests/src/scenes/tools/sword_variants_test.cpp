@@ -25,7 +25,7 @@ TEST(SwordVariants, TheFinisherRestartsTheCooldownAtOneTenthOfASecondOverTheSpee
                           {KatanaSword::SCENE_PATH, 2.0, 0.05},
                           {FishSwordLava::SCENE_PATH, 1.0, 0.1},
                           {ShadowKnife::SCENE_PATH, 2.0, 0.05},
-                          {KatanaSword::SCENE_PATH, 0.01, 1.0}};  // the speed floor of 0.1
+                          {KatanaSword::SCENE_PATH, 0.01, 1.0}}; // the speed floor of 0.1
     for (const Case& c : cases) {
         Range r;
         ToolScene* tool = r.hold(c.scene, make_item(c.scene, 20, c.item_speed));
@@ -56,9 +56,12 @@ TEST(SwordVariants, TheThirdSlashCutsEarlyOnlyForTheKatanaKinds) {
         bool early_slash3;
         bool skill_window;
     };
-    const Case cases[] = {{KatanaSword::SCENE_PATH, true, true},        {FishSwordLava::SCENE_PATH, true, true},
-                          {ShadowKnife::SCENE_PATH, true, false},       {PurpleLightningSword::SCENE_PATH, false, false},
-                          {SixFlyingSwordsSword::SCENE_PATH, false, false}, {Sword::SCENE_PATH, false, true}};
+    const Case cases[] = {{KatanaSword::SCENE_PATH, true, true},
+                          {FishSwordLava::SCENE_PATH, true, true},
+                          {ShadowKnife::SCENE_PATH, true, false},
+                          {PurpleLightningSword::SCENE_PATH, false, false},
+                          {SixFlyingSwordsSword::SCENE_PATH, false, false},
+                          {Sword::SCENE_PATH, false, true}};
     for (const Case& c : cases) {
         Range r;
         ToolScene* tool = r.hold(c.scene, make_item(c.scene));
@@ -98,16 +101,18 @@ TEST(SwordVariants, TheLavaSwordNamesItselfAsItsBladesBurnSource) {
 
 TEST(SwordVariants, APurpleSkillIsOneStrikeAndASecondSixSwordsSkillChangesNothing) {
     Range r;
-    auto* purple = r.hold<PurpleLightningSword>(PurpleLightningSword::SCENE_PATH, make_item(PurpleLightningSword::SCENE_PATH));
+    auto* purple =
+        r.hold<PurpleLightningSword>(PurpleLightningSword::SCENE_PATH, make_item(PurpleLightningSword::SCENE_PATH));
     ASSERT_TRUE(purple->try_start_skill_burst());
     purple->play_skill_animation();
     r.run_out();
     EXPECT_FALSE(purple->is_skill_burst_active());
     EXPECT_FALSE(purple->consume_burst_chain());
-    EXPECT_EQ(purple->get_melee_swing_id(), 0);  // the strike never opened the blade
+    EXPECT_EQ(purple->get_melee_swing_id(), 0); // the strike never opened the blade
 
     Range s;
-    auto* six = s.hold<SixFlyingSwordsSword>(SixFlyingSwordsSword::SCENE_PATH, make_item(SixFlyingSwordsSword::SCENE_PATH, 30));
+    auto* six =
+        s.hold<SixFlyingSwordsSword>(SixFlyingSwordsSword::SCENE_PATH, make_item(SixFlyingSwordsSword::SCENE_PATH, 30));
     ASSERT_TRUE(six->try_start_skill_burst());
     ASSERT_TRUE(six->try_start_skill_burst());
     int squadrons = 0;
@@ -122,12 +127,14 @@ TEST(SwordVariants, AHostileClonesVariantSkillsMakeNothing) {
     Range r;
     r.wielder->add_to_group(GameGroups::RAID_DEFENDER);
     r.wielder->remove_from_group(GameGroups::PLAYER);
-    auto* six = r.hold<SixFlyingSwordsSword>(SixFlyingSwordsSword::SCENE_PATH, make_item(SixFlyingSwordsSword::SCENE_PATH));
+    auto* six =
+        r.hold<SixFlyingSwordsSword>(SixFlyingSwordsSword::SCENE_PATH, make_item(SixFlyingSwordsSword::SCENE_PATH));
     EXPECT_EQ(six->summon_squadron(), nullptr);
     auto* target = r.add_target({30, 0});
     Range p;
     p.wielder->add_to_group(GameGroups::RAID_DEFENDER);
-    auto* purple = p.hold<PurpleLightningSword>(PurpleLightningSword::SCENE_PATH, make_item(PurpleLightningSword::SCENE_PATH));
+    auto* purple =
+        p.hold<PurpleLightningSword>(PurpleLightningSword::SCENE_PATH, make_item(PurpleLightningSword::SCENE_PATH));
     EXPECT_FALSE(purple->zap_once());
     EXPECT_TRUE(target->damage_taken.empty());
 }

@@ -34,12 +34,15 @@ struct ChatBubbleTest : ::testing::Test {
 
     // Which elements show, in a fixed order, as one string for readable failures.
     std::string shown() const {
-        const std::pair<const char*, Control*> parts[] = {
-            {"panel", bubble->speech_panel},       {"name", bubble->name_label},
-            {"prompt", bubble->prompt_label},      {"trade", bubble->trade_button},
-            {"forge", bubble->forge_button},       {"accept", bubble->accept_quest_button},
-            {"turn_in", bubble->turn_in_quest_button}, {"action", bubble->action_button},
-            {"secondary", bubble->secondary_action_button}};
+        const std::pair<const char*, Control*> parts[] = {{"panel", bubble->speech_panel},
+                                                          {"name", bubble->name_label},
+                                                          {"prompt", bubble->prompt_label},
+                                                          {"trade", bubble->trade_button},
+                                                          {"forge", bubble->forge_button},
+                                                          {"accept", bubble->accept_quest_button},
+                                                          {"turn_in", bubble->turn_in_quest_button},
+                                                          {"action", bubble->action_button},
+                                                          {"secondary", bubble->secondary_action_button}};
         std::string out;
         for (auto [name, c] : parts) {
             if (!c->is_visible()) continue;
@@ -111,7 +114,9 @@ TEST_F(ChatBubbleTest, ServiceButtonsHideTheBubbleBeforeTheyReportActionButtonsD
     bubble->set_action_buttons(true, "强化武器", true, "屠宰");
     std::vector<std::string> heard;
     auto record = [&](const char* name) {
-        return [&heard, this, name] { heard.push_back(std::string(name) + (bubble->is_panel_showing() ? ":shown" : ":hidden")); };
+        return [&heard, this, name] {
+            heard.push_back(std::string(name) + (bubble->is_panel_showing() ? ":shown" : ":hidden"));
+        };
     };
     bubble->trade_pressed.connect(record("trade"));
     bubble->forge_pressed.connect(record("forge"));
@@ -120,9 +125,9 @@ TEST_F(ChatBubbleTest, ServiceButtonsHideTheBubbleBeforeTheyReportActionButtonsD
     bubble->action_pressed.connect(record("action"));
     bubble->secondary_action_pressed.connect(record("secondary"));
     const std::pair<Button*, const char*> presses[] = {
-        {bubble->trade_button, "trade:hidden"},        {bubble->forge_button, "forge:hidden"},
+        {bubble->trade_button, "trade:hidden"},         {bubble->forge_button, "forge:hidden"},
         {bubble->accept_quest_button, "accept:hidden"}, {bubble->turn_in_quest_button, "turn_in:hidden"},
-        {bubble->action_button, "action:shown"},       {bubble->secondary_action_button, "secondary:shown"},
+        {bubble->action_button, "action:shown"},        {bubble->secondary_action_button, "secondary:shown"},
     };
     for (auto [button, expected] : presses) {
         heard.clear();

@@ -91,8 +91,8 @@ TEST_F(CoreUiTest, ConfirmDialogAnswersHideFirstAndTranslateLateTexts) {
 TEST_F(CoreUiTest, ActionListsShareThePauseAndChooseOrRefuse) {
     int ran = 0;
     ActionSelectPopup::Config config;
-    config.operations = {ActionSelectPopup::op("lock", "锁定物品", [&] { ++ran; }),
-                         ActionSelectPopup::op("", "无效"), ActionSelectPopup::op("reforge", "重铸")};
+    config.operations = {ActionSelectPopup::op("lock", "锁定物品", [&] { ++ran; }), ActionSelectPopup::op("", "无效"),
+                         ActionSelectPopup::op("reforge", "重铸")};
     config.operations[2].disabled = true;
     config.operations[2].disabled_reason = "需要重铸石";
     ActionSelectPopup* first = ActionSelectPopup::open(scene, config);
@@ -112,7 +112,7 @@ TEST_F(CoreUiTest, ActionListsShareThePauseAndChooseOrRefuse) {
     first->press_option("lock");
     EXPECT_EQ(chosen, "lock");
     EXPECT_EQ(ran, 1);
-    tree->step(1); // freed at the end of the frame, its layer with it
+    tree->step(1);                  // freed at the end of the frame, its layer with it
     EXPECT_TRUE(tree->is_paused()); // the second still holds the pause
     InputEventAction cancel;
     cancel.action = "ui_cancel";
@@ -143,11 +143,15 @@ TEST_F(CoreUiTest, ActionListsShareThePauseAndChooseOrRefuse) {
 
 TEST_F(CoreUiTest, RecordKeysAmongTheExtrasTakeEffectAndTravelAlong) {
     int ran = 0;
-    const VariantMap extras{{"id", Variant(std::string("other"))},   {"label", Variant(std::string("查看属性"))},
-                            {"disabled", Variant(true)},             {"disabled_hint", Variant(std::string("需要重铸石"))},
-                            {"danger", Variant(true)},               {"description", Variant(std::string("选择要进行的操作"))},
+    const VariantMap extras{{"id", Variant(std::string("other"))},
+                            {"label", Variant(std::string("查看属性"))},
+                            {"disabled", Variant(true)},
+                            {"disabled_hint", Variant(std::string("需要重铸石"))},
+                            {"danger", Variant(true)},
+                            {"description", Variant(std::string("选择要进行的操作"))},
                             {"slot", Variant(int64_t(7))}};
-    const ActionSelectPopup::Operation o = ActionSelectPopup::op("reforge", "重铸", [&] { ++ran; }, extras);
+    const ActionSelectPopup::Operation o = ActionSelectPopup::op(
+        "reforge", "重铸", [&] { ++ran; }, extras);
     EXPECT_EQ(o.id, "reforge"); // the arguments win over the extras
     EXPECT_EQ(o.label, "重铸");
     EXPECT_TRUE(o.disabled);
@@ -156,8 +160,8 @@ TEST_F(CoreUiTest, RecordKeysAmongTheExtrasTakeEffectAndTravelAlong) {
     EXPECT_EQ(o.description, "选择要进行的操作");
     EXPECT_EQ(o.extras.at("slot").as_int(), 7);
     // Values of the wrong type leave the defaults.
-    const ActionSelectPopup::Operation plain =
-        ActionSelectPopup::op("a", "甲", nullptr, {{"disabled", Variant(std::string("yes"))}, {"danger", Variant(int64_t(1))}});
+    const ActionSelectPopup::Operation plain = ActionSelectPopup::op(
+        "a", "甲", nullptr, {{"disabled", Variant(std::string("yes"))}, {"danger", Variant(int64_t(1))}});
     EXPECT_FALSE(plain.disabled);
     EXPECT_FALSE(plain.danger);
 
@@ -216,7 +220,7 @@ TEST_F(CoreUiTest, CoinCounterPopsOnceForABurstAndFliesCreditExactlyOnce) {
     EXPECT_EQ(counter->get_gain_label()->get_text(), "+5");
     wallet.add_coins(3);
     EXPECT_EQ(counter->get_gain_label()->get_text(), "+3"); // only the latest gain
-    EXPECT_EQ(counter->get_pop_count(), pops + 1);       // within 100 ms: one pop
+    EXPECT_EQ(counter->get_pop_count(), pops + 1);          // within 100 ms: one pop
     tree->advance(0.2);
     wallet.coins = 200;
     counter->on_coins_changed(90); // a drop: no text, a pop

@@ -31,9 +31,7 @@ struct InputDialogTest : ::testing::Test {
         scene = tree->get_root()->make_child<Node>();
         tree->step(1);
     }
-    void TearDown() override {
-        tree.reset();
-    }
+    void TearDown() override { tree.reset(); }
     InputDialog* open(const InputDialog::Config& config = {}) {
         InputDialog* d = InputDialog::open(scene, config);
         d->confirmed.connect([this](const std::string& t) { answers.push_back("confirmed:" + t); });
@@ -92,7 +90,8 @@ TEST_F(InputDialogTest, OpensOnItsOwnLayerWithTranslatedDefaultsAndItsConfigurat
 }
 
 TEST_F(InputDialogTest, TheFieldHoldsAtMostMaxLengthCharacters) {
-    const std::pair<int, int> cases[] = {{12, 12}, {1, 1}, {0, InputDialog::DEFAULT_MAX_LENGTH}, {-3, InputDialog::DEFAULT_MAX_LENGTH}};
+    const std::pair<int, int> cases[] = {
+        {12, 12}, {1, 1}, {0, InputDialog::DEFAULT_MAX_LENGTH}, {-3, InputDialog::DEFAULT_MAX_LENGTH}};
     for (auto [asked, held] : cases) {
         InputDialog::Config config;
         config.max_length = asked;
@@ -173,10 +172,13 @@ TEST_F(InputDialogTest, BackdropPressesAndTheCancelActionCancel) {
     };
     const Vector2 corner(4, 4); // on the backdrop, far from the centred panel
     const Case cases[] = {
-        {"left press", [&] { return std::make_unique<InputEventMouseButton>(MouseButton::LEFT, true, corner); }, true, true},
+        {"left press", [&] { return std::make_unique<InputEventMouseButton>(MouseButton::LEFT, true, corner); }, true,
+         true},
         {"touch down", [&] { return std::make_unique<InputEventScreenTouch>(0, true, corner); }, true, true},
-        {"right press", [&] { return std::make_unique<InputEventMouseButton>(MouseButton::RIGHT, true, corner); }, true, false},
-        {"left press, not dismissable", [&] { return std::make_unique<InputEventMouseButton>(MouseButton::LEFT, true, corner); }, false, false},
+        {"right press", [&] { return std::make_unique<InputEventMouseButton>(MouseButton::RIGHT, true, corner); }, true,
+         false},
+        {"left press, not dismissable",
+         [&] { return std::make_unique<InputEventMouseButton>(MouseButton::LEFT, true, corner); }, false, false},
         {"cancel action", [] { return std::make_unique<InputEventAction>("ui_cancel", true); }, false, true},
         {"escape key", [] { return std::make_unique<InputEventKey>(Key::ESCAPE, true); }, false, true},
     };

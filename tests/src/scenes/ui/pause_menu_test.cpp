@@ -30,9 +30,7 @@ struct PauseMenuTest : ::testing::Test {
         menu->quit_requested.connect([this] { heard.push_back("quit"); });
         tree->step(1);
     }
-    void TearDown() override {
-        tree.reset();
-    }
+    void TearDown() override { tree.reset(); }
     // What the game scene does to open it.
     void open_paused() {
         menu->open_menu();

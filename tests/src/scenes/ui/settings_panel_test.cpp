@@ -140,13 +140,16 @@ TEST_F(SettingsPanelTest, EveryControlChangesItsServiceAtOnceAndTheFilesKeepIt) 
     };
     const Check checks[] = {
         {&SettingsPanel::disable_camera_shake_toggle, &GameSettings::disable_camera_shake, "disable_camera_shake"},
-        {&SettingsPanel::disable_hit_feedback_toggle, &GameSettings::disable_hit_feedback_boost, "disable_hit_feedback_boost"},
-        {&SettingsPanel::disable_damage_display_toggle, &GameSettings::disable_damage_display, "disable_damage_display"},
+        {&SettingsPanel::disable_hit_feedback_toggle, &GameSettings::disable_hit_feedback_boost,
+         "disable_hit_feedback_boost"},
+        {&SettingsPanel::disable_damage_display_toggle, &GameSettings::disable_damage_display,
+         "disable_damage_display"},
         {&SettingsPanel::show_pickup_feed_toggle, &GameSettings::show_pickup_feed, "show_pickup_feed"},
         {&SettingsPanel::vibrate_enabled_toggle, &GameSettings::vibrate_enabled, "vibrate_enabled"},
         {&SettingsPanel::fixed_joystick_toggle, &GameSettings::fixed_joystick, "fixed_joystick"},
         {&SettingsPanel::auto_collect_items_toggle, &GameSettings::auto_collect_items, "auto_collect_items"},
-        {&SettingsPanel::player_light_shadows_toggle, &GameSettings::player_light_shadows_enabled, "player_light_shadows_enabled"},
+        {&SettingsPanel::player_light_shadows_toggle, &GameSettings::player_light_shadows_enabled,
+         "player_light_shadows_enabled"},
     };
     for (const Check& c : checks) {
         const bool was = settings->*c.field;
@@ -213,7 +216,8 @@ TEST_F(SettingsPanelTest, BadFilesShowTheServicesDefaultsAndBadIndicesAreIgnored
                                        R"({"graphics_quality": 9, "fps_override": "fast", "window_mode": -4,
                                            "window_resolution": [7], "language": "xx_YY", "fixed_joystick": "yes",
                                            "disable_damage_display": 1})"));
-    ASSERT_TRUE(FileAccess::write_text(AudioManager::SETTINGS_PATH, R"({"master": 5, "music": "loud", "sfx": -2, "music_enabled": "no"})"));
+    ASSERT_TRUE(FileAccess::write_text(AudioManager::SETTINGS_PATH,
+                                       R"({"master": 5, "music": "loud", "sfx": -2, "music_enabled": "no"})"));
     start();
     EXPECT_EQ(panel->graphics_quality_option->get_selected(), settings->get_graphics_quality_index());
     EXPECT_GE(panel->graphics_quality_option->get_selected(), 0);
@@ -221,7 +225,8 @@ TEST_F(SettingsPanelTest, BadFilesShowTheServicesDefaultsAndBadIndicesAreIgnored
     EXPECT_EQ(panel->window_mode_option->get_selected(), settings->get_window_mode_index());
     EXPECT_EQ(panel->resolution_option->get_selected(), settings->get_resolution_index());
     EXPECT_GE(panel->resolution_option->get_selected(), 0);
-    EXPECT_EQ(LocaleManager::get_supported_locales()[size_t(panel->language_option->get_selected())], settings->language);
+    EXPECT_EQ(LocaleManager::get_supported_locales()[size_t(panel->language_option->get_selected())],
+              settings->language);
     EXPECT_EQ(panel->fixed_joystick_toggle->is_pressed(), settings->fixed_joystick);
     EXPECT_EQ(panel->disable_damage_display_toggle->is_pressed(), settings->disable_damage_display);
     EXPECT_DOUBLE_EQ(panel->master_slider->get_value(), 100.0);
@@ -300,12 +305,14 @@ TEST_F(SettingsPanelTest, OpeningAgainSubscribesOnceAndClosingIsByButtonEscapeOr
     };
     const Case cases[] = {
         {"close button", [&] { panel->close_button->pressed.emit(); }},
-        {"escape", [&] {
+        {"escape",
+         [&] {
              InputEventKey esc(Key::ESCAPE, true);
              tree->push_input(esc);
              EXPECT_TRUE(esc.is_handled());
          }},
-        {"cancel action", [&] {
+        {"cancel action",
+         [&] {
              InputEventAction cancel("ui_cancel", true);
              tree->push_input(cancel);
              EXPECT_TRUE(cancel.is_handled());

@@ -149,10 +149,10 @@ TEST_F(TouchScrollTest, ReleaseSpeedTakesTheFingerSpeedOnlyWhenItAgreesAndIsFast
         float expected;
     };
     const Case cases[] = {
-        {{0, 0}, 1250.0f},      // no finger speed: the samples
-        {{0, -2000}, 2000.0f},  // same way and faster: the finger
-        {{0, -500}, 1250.0f},   // same way but slower: the samples
-        {{0, 900}, 1250.0f},    // the other way: the samples
+        {{0, 0}, 1250.0f},     // no finger speed: the samples
+        {{0, -2000}, 2000.0f}, // same way and faster: the finger
+        {{0, -500}, 1250.0f},  // same way but slower: the samples
+        {{0, 900}, 1250.0f},   // the other way: the samples
     };
     for (const Case& c : cases) {
         press_touch(scroll);

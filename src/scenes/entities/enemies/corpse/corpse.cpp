@@ -109,10 +109,10 @@ void Corpse::begin_dissolve() {
     Sprite2D* sprite = _sprite;
     _dissolve_tween = create_tween();
     _dissolve_tween
-            ->tween_method<float>([sprite](float v) { sprite->effects().dissolve_amount = v; }, 0.0f, 1.0f,
-                                  dissolve_duration)
-            .set_trans(TweenEasing::TRANS_CUBIC)
-            .set_ease(TweenEasing::EASE_IN);
+        ->tween_method<float>([sprite](float v) { sprite->effects().dissolve_amount = v; }, 0.0f, 1.0f,
+                              dissolve_duration)
+        .set_trans(TweenEasing::TRANS_CUBIC)
+        .set_ease(TweenEasing::EASE_IN);
     const ObjectID id = get_instance_id();
     _dissolve_tween->tween_callback([id]() {
         if (auto* c = dynamic_cast<Corpse*>(ObjectDB::get_instance(id)); c != nullptr && c->is_inside_tree())

@@ -27,12 +27,12 @@ public:
     Corpse();
     ~Corpse() override;
 
-    std::string corpse_sprite;          // texture path; empty keeps the sprite's own
+    std::string corpse_sprite; // texture path; empty keeps the sprite's own
     double push_impulse = 50.0;
     bool use_player_velocity = true;
-    double auto_free_after_seconds = 60.0;  // 0 or less: never dissolves by itself
+    double auto_free_after_seconds = 60.0; // 0 or less: never dissolves by itself
     bool lifetime_process_always = true;
-    double dissolve_duration = 3.0;     // 0 or less: freed at once when the lifetime ends
+    double dissolve_duration = 3.0; // 0 or less: freed at once when the lifetime ends
     double dissolve_noise_scale = 16.0;
 
     void _enter_tree() override;

@@ -93,12 +93,13 @@ void EnemyBossBloodfiend::_apply_skill_depth_scaling(int64_t b) {
         locked_volley_count = EnemyDamageScaling::add_stat(locked_volley_count, extra);
         move_attack_volley_count = EnemyDamageScaling::add_stat(move_attack_volley_count, extra);
     }
-    ultimate_lifesteal_ratio =
-            std::clamp(ultimate_lifesteal_ratio + db * ultimate_lifesteal_ratio_per_depth, 0.0, ultimate_lifesteal_ratio_max);
+    ultimate_lifesteal_ratio = std::clamp(ultimate_lifesteal_ratio + db * ultimate_lifesteal_ratio_per_depth, 0.0,
+                                          ultimate_lifesteal_ratio_max);
     ultimate_heal_mult = std::min(ultimate_heal_mult_max, ultimate_heal_mult + db * ultimate_heal_mult_per_depth);
-    locked_fire_interval_sec = std::max(fire_interval_min, locked_fire_interval_sec - db * fire_interval_reduction_per_depth);
+    locked_fire_interval_sec =
+        std::max(fire_interval_min, locked_fire_interval_sec - db * fire_interval_reduction_per_depth);
     move_attack_fire_interval_sec =
-            std::max(fire_interval_min, move_attack_fire_interval_sec - db * fire_interval_reduction_per_depth);
+        std::max(fire_interval_min, move_attack_fire_interval_sec - db * fire_interval_reduction_per_depth);
     shift_distance = std::min(shift_distance_max, shift_distance + db * shift_distance_per_depth);
 }
 
@@ -174,7 +175,8 @@ void EnemyBossBloodfiend::_update_combat_movement(double k) {
 void EnemyBossBloodfiend::_sync_walk_animation() {
     if (animation_player == nullptr || get_velocity().length_squared() <= 4.0f) return;
     const std::string& cur = animation_player->get_current_animation();
-    if (animation_player->is_playing() && (cur == "attack" || cur == "ranged" || cur == "shift" || cur == "walk")) return;
+    if (animation_player->is_playing() && (cur == "attack" || cur == "ranged" || cur == "shift" || cur == "walk"))
+        return;
     if (animation_player->has_animation("walk")) animation_player->play("walk");
 }
 
@@ -202,7 +204,8 @@ void EnemyBossBloodfiend::_update_state_chase(double delta) {
 
 void EnemyBossBloodfiend::_update_state_hurt(double delta) {
     (void)delta;
-    if (animation_player != nullptr && animation_player->is_playing() && animation_player->get_current_animation() == "hit")
+    if (animation_player != nullptr && animation_player->is_playing() &&
+        animation_player->get_current_animation() == "hit")
         return;
     _reengage();
 }
@@ -380,7 +383,8 @@ void EnemyBossBloodfiend::_begin_ultimate() {
         if (auto* beam = dynamic_cast<BloodDrainBeam*>(made.get())) {
             beam->setup(this, get_player());
             beam->set_drain_active(false);
-            _blood_drain_beam = WeakRef<BloodDrainBeam>(static_cast<BloodDrainBeam*>(parent->add_child(std::move(made))));
+            _blood_drain_beam =
+                WeakRef<BloodDrainBeam>(static_cast<BloodDrainBeam*>(parent->add_child(std::move(made))));
         }
     }
     BossConventions::play_windup_animation(*this, "attack", ultimate_windup_sec);
@@ -411,10 +415,10 @@ void EnemyBossBloodfiend::_update_ultimate(double delta) {
         _ultimate_drain_tick_timer = 0.0;
         HealthComponent* hc = _target_health();
         _ultimate_drain_budget =
-                hc == nullptr || !hc->is_alive()
-                        ? 0
-                        : std::max<int64_t>(1, std::llround(double(hc->get_current_health()) *
-                                                            std::clamp(ultimate_lifesteal_ratio, 0.0, 1.0)));
+            hc == nullptr || !hc->is_alive()
+                ? 0
+                : std::max<int64_t>(1, std::llround(double(hc->get_current_health()) *
+                                                    std::clamp(ultimate_lifesteal_ratio, 0.0, 1.0)));
         if (BloodDrainBeam* beam = _blood_drain_beam.get()) beam->set_drain_active(true);
         if (_ultimate_drain_budget > 0) {
             if (AudioManager* audio = autoload<AudioManager>()) audio->start_boss_blood_drain_sfx();
@@ -433,13 +437,14 @@ void EnemyBossBloodfiend::_update_ultimate(double delta) {
         return;
     }
     HealthComponent* hc = _target_health();
-    if (_ultimate_drain_applied < _ultimate_drain_budget && hc != nullptr && hc->is_alive() && health_component != nullptr) {
+    if (_ultimate_drain_applied < _ultimate_drain_budget && hc != nullptr && hc->is_alive() &&
+        health_component != nullptr) {
         const double interval = std::max(0.05, ultimate_drain_tick_sec);
         _ultimate_drain_tick_timer += delta;
         while (_ultimate_drain_tick_timer >= interval && _ultimate_drain_applied < _ultimate_drain_budget) {
             _ultimate_drain_tick_timer -= interval;
-            const int64_t n = std::min({drain_tick_amount(), _ultimate_drain_budget - _ultimate_drain_applied,
-                                        hc->get_current_health()});
+            const int64_t n = std::min(
+                {drain_tick_amount(), _ultimate_drain_budget - _ultimate_drain_applied, hc->get_current_health()});
             if (n <= 0) break;
             _apply_drain_tick(n);
         }
@@ -476,7 +481,8 @@ void EnemyBossBloodfiend::_end_ultimate() {
 }
 
 void EnemyBossBloodfiend::_remove_beam() {
-    if (BloodDrainBeam* beam = _blood_drain_beam.get(); beam != nullptr && !beam->is_queued_for_deletion()) beam->queue_free();
+    if (BloodDrainBeam* beam = _blood_drain_beam.get(); beam != nullptr && !beam->is_queued_for_deletion())
+        beam->queue_free();
     _blood_drain_beam = WeakRef<BloodDrainBeam>();
     if (_drain_sound_on) {
         if (AudioManager* audio = autoload<AudioManager>()) audio->stop_boss_blood_drain_sfx();

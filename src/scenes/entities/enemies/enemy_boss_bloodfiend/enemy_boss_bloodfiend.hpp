@@ -17,9 +17,10 @@
 class EnemyBossBloodfiend : public Enemy, public BloodDrainBeamSource {
     QM_CLASS(EnemyBossBloodfiend, Enemy)
 public:
-    static constexpr const char* SCENE_PATH = "res://scenes/entities/enemies/enemy_boss_bloodfiend/enemy_boss_bloodfiend";
+    static constexpr const char* SCENE_PATH =
+        "res://scenes/entities/enemies/enemy_boss_bloodfiend/enemy_boss_bloodfiend";
     static constexpr const char* PROJECTILE_SCENE =
-            "res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_projectile/enemy_projectile";
+        "res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_projectile/enemy_projectile";
     static constexpr double MAX_WINDUP_REPOSITION_SEC = 1.25;
     static constexpr double STANDING_VOLLEY_MOVE_MULT = 0.62;
 

@@ -18,7 +18,7 @@ class EnemyBossCaster : public Enemy {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster";
     static constexpr const char* PROJECTILE_SCENE =
-            "res://scenes/entities/enemies/enemy_boss_caster/enemy_projectile/enemy_projectile";
+        "res://scenes/entities/enemies/enemy_boss_caster/enemy_projectile/enemy_projectile";
     static constexpr double ALERT_SEC = 0.2;
     // The point a retreat walks to lies this far from the boss, straight away from the target.
     static constexpr double RETREAT_STEP_PX = 150.0;

@@ -64,7 +64,8 @@ void EnemyBossCorruption::_enter_tree() {
 }
 
 void EnemyBossCorruption::register_base_attack_lifesteal_mult() {
-    if (_base_attack_lifesteal_damage_mult <= 0.0) _base_attack_lifesteal_damage_mult = std::max(0.0, attack_lifesteal_damage_mult);
+    if (_base_attack_lifesteal_damage_mult <= 0.0)
+        _base_attack_lifesteal_damage_mult = std::max(0.0, attack_lifesteal_damage_mult);
 }
 
 void EnemyBossCorruption::_sync_hit_damage() {
@@ -84,7 +85,8 @@ bool EnemyBossCorruption::apply_dungeon_depth_scaling(int64_t depth, int64_t loo
     const double c = f.cooldown_divisor;
     melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
     charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
+                                  charge_windup_max_floor);
     dungeon_depth = f.depth;
     _apply_skill_depth_scaling(f.steps);
     _sync_hit_damage();
@@ -96,11 +98,14 @@ void EnemyBossCorruption::_apply_skill_depth_scaling(int64_t b) {
     if (b <= 0) return;
     const double db = double(b);
     _charge.speed = std::min(charge_speed_max, _charge.speed + db * charge_speed_per_depth);
-    surprise_dash_chance = std::min(surprise_dash_chance_max, surprise_dash_chance + db * surprise_dash_chance_per_depth);
-    attack1_heavy_damage_mult = std::min(heavy_damage_mult_max, attack1_heavy_damage_mult + db * heavy_damage_mult_per_depth);
-    attack3_heavy_damage_mult = std::min(heavy_damage_mult_max, attack3_heavy_damage_mult + db * heavy_damage_mult_per_depth);
+    surprise_dash_chance =
+        std::min(surprise_dash_chance_max, surprise_dash_chance + db * surprise_dash_chance_per_depth);
+    attack1_heavy_damage_mult =
+        std::min(heavy_damage_mult_max, attack1_heavy_damage_mult + db * heavy_damage_mult_per_depth);
+    attack3_heavy_damage_mult =
+        std::min(heavy_damage_mult_max, attack3_heavy_damage_mult + db * heavy_damage_mult_per_depth);
     attack_lifesteal_damage_mult =
-            std::min(attack_lifesteal_mult_max, _base_attack_lifesteal_damage_mult + db * attack_lifesteal_mult_per_depth);
+        std::min(attack_lifesteal_mult_max, _base_attack_lifesteal_damage_mult + db * attack_lifesteal_mult_per_depth);
 }
 
 void EnemyBossCorruption::apply_attack_lifesteal_from_player_hit(int64_t dealt) {
@@ -212,8 +217,8 @@ void EnemyBossCorruption::_update_lateral_align(double f) {
     if (d <= melee_attack_range * 1.25) {
         if (std::abs(dy) > lateral_align_y_tolerance) {
             const float vx = std::abs(dx) > lateral_align_x_tolerance
-                                     ? sign_of(dx) * float(s * lateral_align_x_speed_mult * 0.35)
-                                     : 0.0f;
+                                 ? sign_of(dx) * float(s * lateral_align_x_speed_mult * 0.35)
+                                 : 0.0f;
             v = Vector2(vx, sign_of(dy) * float(s * lateral_align_y_speed_mult));
         } else if (std::abs(dx) > lateral_align_melee_x_offset * 0.82) {
             const float goal = there.x - sign_of(dx) * float(std::max(24.0, lateral_align_melee_x_offset));
@@ -322,9 +327,12 @@ void EnemyBossCorruption::_enter_state_attack() {
     case AttackKind::ATTACK2:
     case AttackKind::ATTACK3: {
         _attack_phase = AttackPhase::MELEE;
-        const char* clip = _attack_kind == AttackKind::ATTACK1 ? "attack1" : _attack_kind == AttackKind::ATTACK2 ? "attack2" : "attack3";
+        const char* clip = _attack_kind == AttackKind::ATTACK1   ? "attack1"
+                           : _attack_kind == AttackKind::ATTACK2 ? "attack2"
+                                                                 : "attack3";
         if (animation_player != nullptr) animation_player->play(clip);
-        BossConventions::set_anim_speed(*this, _attack_kind == AttackKind::ATTACK3 ? attack3_anim_speed_mult : attack_anim_speed_mult);
+        BossConventions::set_anim_speed(*this, _attack_kind == AttackKind::ATTACK3 ? attack3_anim_speed_mult
+                                                                                   : attack_anim_speed_mult);
         return;
     }
     case AttackKind::CHARGE:
@@ -384,7 +392,9 @@ bool EnemyBossCorruption::in_combo_window(AttackKind kind, double t, double& fac
 
 void EnemyBossCorruption::_update_combo() {
     update_facing_direction();
-    const char* clip = _attack_kind == AttackKind::ATTACK1 ? "attack1" : _attack_kind == AttackKind::ATTACK2 ? "attack2" : "attack3";
+    const char* clip = _attack_kind == AttackKind::ATTACK1   ? "attack1"
+                       : _attack_kind == AttackKind::ATTACK2 ? "attack2"
+                                                             : "attack3";
     const bool playing = BossConventions::is_playing(*this, clip);
     const double t = playing ? animation_player->get_current_animation_position() : 0.0;
     if (_attack_kind == AttackKind::ATTACK1 && playing && t >= attack1_move_lock_start_sec)
@@ -400,7 +410,8 @@ void EnemyBossCorruption::_update_combo() {
     double factor = 1.0;
     const bool open = in_combo_window(_attack_kind, t, factor);
     const int64_t base = _melee_base_damage > 0 ? _melee_base_damage : attack_damage;
-    BossConventions::set_hit_damage(hit_area, factor != 1.0 ? std::max<int64_t>(1, std::llround(double(base) * factor)) : base);
+    BossConventions::set_hit_damage(hit_area,
+                                    factor != 1.0 ? std::max<int64_t>(1, std::llround(double(base) * factor)) : base);
     BossConventions::set_hit_active(hit_area, open);
 }
 

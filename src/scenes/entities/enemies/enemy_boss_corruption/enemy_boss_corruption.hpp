@@ -18,7 +18,7 @@ class EnemyBossCorruption : public Enemy {
     QM_CLASS(EnemyBossCorruption, Enemy)
 public:
     static constexpr const char* SCENE_PATH =
-            "res://scenes/entities/enemies/enemy_boss_corruption/enemy_boss_corruption";
+        "res://scenes/entities/enemies/enemy_boss_corruption/enemy_boss_corruption";
     static constexpr double _COMBAT_STUCK_RECOVERY_SEC = 0.35;
     static constexpr double _COMBAT_STUCK_MOVE_EPSILON = 0.75;
 

@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr const char* SCENE = "res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_projectile/enemy_projectile";
+constexpr const char* SCENE =
+    "res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_projectile/enemy_projectile";
 
 const bool g_registered = [] {
     SceneRegistry::register_scene(SCENE, [] {

@@ -83,7 +83,8 @@ bool CrystalKnight::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonu
     melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
     charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
     jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
+                                  charge_windup_max_floor);
     BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
     _sync_attack_damage_to_hit_areas();
     attack_cooldown = ranged_cooldown;
@@ -92,8 +93,8 @@ bool CrystalKnight::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonu
 
 bool CrystalKnight::can_start_attack() {
     if (_should_ignore_player_combat() || attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
-    const double reach = std::max({ranged_attack_max_range, melee_attack_range * 1.15,
-                                   aggro_range * attack_reengage_range_mult});
+    const double reach =
+        std::max({ranged_attack_max_range, melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult});
     return distance_to_player() <= reach && can_see_player();
 }
 
@@ -178,7 +179,8 @@ void CrystalKnight::_enter_state_attack() {
     switch (_attack_kind) {
     case AttackKind::RANGED:
         attack_cooldown = ranged_cooldown;
-        _ranged_pattern = _ranged_pattern_cycle_index % 2 == 1 ? RangedPattern::LOCKED_CROSS : RangedPattern::CIRCLE_CROSS;
+        _ranged_pattern =
+            _ranged_pattern_cycle_index % 2 == 1 ? RangedPattern::LOCKED_CROSS : RangedPattern::CIRCLE_CROSS;
         ++_ranged_pattern_cycle_index;
         _circle_wave_index = 0;
         _locked_volley_index = 0;
@@ -245,7 +247,8 @@ void CrystalKnight::_update_ranged(double delta) {
     _phase_timer -= delta;
     switch (_attack_phase) {
     case AttackPhase::WINDUP:
-        if (!BossConventions::has_target(*this) || distance_to_player() > ranged_attack_max_range || !can_see_player()) {
+        if (!BossConventions::has_target(*this) || distance_to_player() > ranged_attack_max_range ||
+            !can_see_player()) {
             attack_cooldown = 0.0;
             switch_state(State::CHASE);
             return;
@@ -259,7 +262,8 @@ void CrystalKnight::_update_ranged(double delta) {
         }
         return;
     case AttackPhase::FIRING: {
-        const bool done = _ranged_pattern == RangedPattern::CIRCLE_CROSS ? _tick_circle_cross(delta) : _tick_locked_cross(delta);
+        const bool done =
+            _ranged_pattern == RangedPattern::CIRCLE_CROSS ? _tick_circle_cross(delta) : _tick_locked_cross(delta);
         if (done) {
             _attack_phase = AttackPhase::RECOVER;
             _phase_timer = ranged_recover_sec;

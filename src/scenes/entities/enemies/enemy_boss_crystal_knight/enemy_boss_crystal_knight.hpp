@@ -20,14 +20,23 @@ class CrystalKnight : public Enemy {
     QM_CLASS(CrystalKnight, Enemy)
 public:
     static constexpr const char* SCENE_PATH =
-            "res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_boss_crystal_knight";
+        "res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_boss_crystal_knight";
     static constexpr const char* PROJECTILE_SCENE =
-            "res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_projectile/enemy_projectile";
+        "res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_projectile/enemy_projectile";
     static constexpr double RETREAT_STEP_PX = 150.0;
 
     enum class AttackKind { NONE = 0, RANGED = 1, MELEE = 2, CHARGE = 3, JUMP = 4 };
     enum class RangedPattern { CIRCLE_CROSS = 0, LOCKED_CROSS = 1 };
-    enum class AttackPhase { NONE = 0, MELEE = 1, WINDUP = 2, FIRING = 3, RECOVER = 4, DASH = 5, JUMP = 6, LANDING = 7 };
+    enum class AttackPhase {
+        NONE = 0,
+        MELEE = 1,
+        WINDUP = 2,
+        FIRING = 3,
+        RECOVER = 4,
+        DASH = 5,
+        JUMP = 6,
+        LANDING = 7
+    };
 
     CrystalKnight();
 

@@ -4,20 +4,20 @@
 #include <cmath>
 
 #include "engine/core/time.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/light_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
-#include "engine/render/texture.hpp"
 #include "src/components/combat_links.hpp"
 #include "src/components/health_component.hpp"
+#include "src/components/player_buff_component.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_settings.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
-#include "src/components/player_buff_component.hpp"
-#include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
@@ -192,7 +192,8 @@ void CurseGroundHazard::_damage_enemy(Node2D* target) {
     if (dealt <= 0) return;
     if (auto* body = dynamic_cast<PlayerBody*>(source)) body->apply_lifesteal_from_weapon_damage(dealt);
     if (enemy != nullptr) enemy->notify_damaged_by_player(dealt, source);
-    if (auto* fx = autoload<WeaponAffixEffects>()) fx->apply_player_weapon_hit_effects(source, target, dealt, true, true);
+    if (auto* fx = autoload<WeaponAffixEffects>())
+        fx->apply_player_weapon_hit_effects(source, target, dealt, true, true);
 }
 
 void CurseGroundHazard::_draw() {
@@ -214,7 +215,8 @@ void CurseGroundHazard::_draw() {
     case PHASE_FUSE:
         draw_circle(c, r, with_alpha(_fill, float(0.12 + 0.14 * (1.0 - t))));
         draw_arc(c, r, 0.0f, float(Math::TAU), 64, with_alpha(_outer, float(0.55 + 0.35 * t)), 3.0f, true);
-        draw_arc(c, std::max(2.0f, r * float(1.0 - t)), 0.0f, float(Math::TAU), 48, with_alpha(_inner, 0.95f), 4.0f, true);
+        draw_arc(c, std::max(2.0f, r * float(1.0 - t)), 0.0f, float(Math::TAU), 48, with_alpha(_inner, 0.95f), 4.0f,
+                 true);
         return;
     case PHASE_ACTIVE:
         draw_circle(c, r, with_alpha(_fill, 0.39f));

@@ -16,7 +16,7 @@ class CurseGroundHazard : public Node2D {
     QM_CLASS(CurseGroundHazard, Node2D)
 public:
     static constexpr const char* SCENE_PATH =
-            "res://scenes/entities/enemies/enemy_boss_cursed_spirit/curse_ground_hazard";
+        "res://scenes/entities/enemies/enemy_boss_cursed_spirit/curse_ground_hazard";
     static constexpr const char* GROUP = "curse_ground_hazard";
     static constexpr int PHASE_FUSE = 0;
     static constexpr int PHASE_ACTIVE = 1;

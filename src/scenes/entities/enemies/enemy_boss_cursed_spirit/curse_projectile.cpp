@@ -43,6 +43,7 @@ void CurseProjectile::advance(double delta) {
     EnemyProjectile::advance(delta);
 }
 
-CurseOrbProjectile::CurseOrbProjectile() : ElementOrbProjectile("res://assets/Enemies/enemy_boss_cursed_spirit/curse_orb") {
+CurseOrbProjectile::CurseOrbProjectile()
+    : ElementOrbProjectile("res://assets/Enemies/enemy_boss_cursed_spirit/curse_orb") {
     set_name("CurseOrbProjectile");
 }

@@ -32,6 +32,7 @@ private:
 class CurseOrbProjectile : public ElementOrbProjectile {
     QM_CLASS(CurseOrbProjectile, ElementOrbProjectile)
 public:
-    static constexpr const char* SCENE_PATH = "res://scenes/entities/enemies/enemy_boss_cursed_spirit/curse_orb_projectile";
+    static constexpr const char* SCENE_PATH =
+        "res://scenes/entities/enemies/enemy_boss_cursed_spirit/curse_orb_projectile";
     CurseOrbProjectile();
 };

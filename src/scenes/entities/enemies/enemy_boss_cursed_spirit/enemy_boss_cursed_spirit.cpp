@@ -74,7 +74,8 @@ bool EnemyBossCursedSpirit::apply_dungeon_depth_scaling(int64_t depth, int64_t l
     const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
     BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
     normal_cooldown = BossConventions::scale_cooldown(normal_cooldown, f.cooldown_divisor, NORMAL_COOLDOWN_MIN);
-    kiting.dodge_cooldown = BossConventions::scale_cooldown(kiting.dodge_cooldown, f.cooldown_divisor, dodge_cooldown_min);
+    kiting.dodge_cooldown =
+        BossConventions::scale_cooldown(kiting.dodge_cooldown, f.cooldown_divisor, dodge_cooldown_min);
     dungeon_depth = f.depth;
     _apply_skill_depth_scaling(f.steps);
     attack_cooldown = 0.35 * normal_cooldown;
@@ -389,7 +390,8 @@ void EnemyBossCursedSpirit::_execute(CurseAttack kind) {
             if (i == 1) at = c + Vector2(float(ground_offset), 0.0f);
             if (i == 2) at = c + Vector2(float(-ground_offset), float(0.5 * ground_offset));
             if (i > 2)
-                at = c + Vector2(float(randf_range(-ground_offset, ground_offset)), float(randf_range(-ground_offset, ground_offset)));
+                at = c + Vector2(float(randf_range(-ground_offset, ground_offset)),
+                                 float(randf_range(-ground_offset, ground_offset)));
             _spawn_curse_ground(at, ground_damage_mult);
         }
         _play_attack_animation(0.5);
@@ -401,8 +403,8 @@ void EnemyBossCursedSpirit::_execute(CurseAttack kind) {
         const int64_t n = clamp_count(spiral_count, 3, 60), k = clamp_count(spiral_arms, 1, 8);
         const double w = Math::deg_to_rad(spiral_twist_deg);
         for (int64_t i = 0; i < n; ++i)
-            _spawn_curse_projectile(unit_at(base + double(i % k) * Math::TAU / double(k) + double(i / k) * w), spiral_speed,
-                                    _damage_for(spiral_damage_mult));
+            _spawn_curse_projectile(unit_at(base + double(i % k) * Math::TAU / double(k) + double(i / k) * w),
+                                    spiral_speed, _damage_for(spiral_damage_mult));
         _play_attack_animation(0.5);
         return;
     }
@@ -480,15 +482,18 @@ void EnemyBossCursedSpirit::_execute_ultimate() {
     const int64_t m = clamp_count(ultimate_ground_count, 1, 12);
     const double R = ground_radius * ultimate_ground_radius_mult + 40.0;
     for (int64_t i = 0; i < m; ++i)
-        _spawn_curse_ground(get_global_position() + unit_at(Math::TAU * double(i) / double(m)) * float(R), ground_damage_mult);
+        _spawn_curse_ground(get_global_position() + unit_at(Math::TAU * double(i) / double(m)) * float(R),
+                            ground_damage_mult);
     _ultimate_damage = _damage_for(ultimate_damage_mult);
     _ultimate_shots.clear();
     const int64_t nn = clamp_count(ultimate_nova_count, 8, 72), ns = clamp_count(ultimate_spiral_count, 3, 60);
     const double a0 = randf_range(0.0, Math::TAU), a1 = randf_range(0.0, Math::TAU);
-    for (int64_t i = 0; i < nn; ++i) _ultimate_shots.push_back({unit_at(a0 + Math::TAU * double(i) / double(nn)), 0.9 * nova_speed});
+    for (int64_t i = 0; i < nn; ++i)
+        _ultimate_shots.push_back({unit_at(a0 + Math::TAU * double(i) / double(nn)), 0.9 * nova_speed});
     for (int64_t i = 0; i < ns; ++i)
-        _ultimate_shots.push_back({unit_at(a1 + Math::TAU * double(i) / double(ns) + double(i) * Math::deg_to_rad(14.0)),
-                                   1.1 * spiral_speed});
+        _ultimate_shots.push_back(
+            {unit_at(a1 + Math::TAU * double(i) / double(ns) + double(i) * Math::deg_to_rad(14.0)),
+             1.1 * spiral_speed});
     for (size_t i = _ultimate_shots.size(); i > 1; --i)
         std::swap(_ultimate_shots[i - 1], _ultimate_shots[size_t(randi_range(0, int64_t(i) - 1))]);
     _ultimate_batch_size = (_ultimate_shots.size() + ULTIMATE_BATCHES - 1) / ULTIMATE_BATCHES;
@@ -513,7 +518,8 @@ void EnemyBossCursedSpirit::_launch_ultimate_batch() {
 int EnemyBossCursedSpirit::live_curse_projectiles() {
     int n = 0;
     for (ObjectID id : _curse_projectiles)
-        if (auto* p = dynamic_cast<Node*>(ObjectDB::get_instance(id)); p != nullptr && !p->is_queued_for_deletion()) ++n;
+        if (auto* p = dynamic_cast<Node*>(ObjectDB::get_instance(id)); p != nullptr && !p->is_queued_for_deletion())
+            ++n;
     return n;
 }
 
@@ -531,7 +537,8 @@ void EnemyBossCursedSpirit::_spawn_curse_projectile(Vector2 dir, double shot_spe
                              _curse_projectiles.end());
     if (max_curse_projectiles > 0)
         while (int64_t(_curse_projectiles.size()) >= max_curse_projectiles) {
-            if (auto* oldest = dynamic_cast<Node*>(ObjectDB::get_instance(_curse_projectiles.front()))) oldest->queue_free();
+            if (auto* oldest = dynamic_cast<Node*>(ObjectDB::get_instance(_curse_projectiles.front())))
+                oldest->queue_free();
             _curse_projectiles.erase(_curse_projectiles.begin());
         }
     if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || dir.length_squared() <= 0.0001f) dir = Vector2(1.0f, 0.0f);

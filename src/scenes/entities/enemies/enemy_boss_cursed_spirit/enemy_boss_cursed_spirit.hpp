@@ -18,7 +18,7 @@ class EnemyBossCursedSpirit : public Enemy {
     QM_CLASS(EnemyBossCursedSpirit, Enemy)
 public:
     static constexpr const char* SCENE_PATH =
-            "res://scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit";
+        "res://scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit";
     static constexpr Color CURSE_TINT{0.72f, 0.45f, 1.0f, 1.0f};
     static constexpr double CURSE_GROUND_MAX_RADIUS = 200.0;
     static constexpr double NORMAL_COOLDOWN_MIN = 1.1;

@@ -74,7 +74,8 @@ bool EnemyBossDarkWarrior::apply_dungeon_depth_scaling(int64_t depth, int64_t lo
     const double c = f.cooldown_divisor;
     melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
     charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
+                                  charge_windup_max_floor);
     _sync_attack_damage_to_hit_areas();
     attack_cooldown = melee_attack_cooldown;
     return true;

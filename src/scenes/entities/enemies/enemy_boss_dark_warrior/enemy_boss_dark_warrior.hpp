@@ -14,7 +14,7 @@ class EnemyBossDarkWarrior : public Enemy {
     QM_CLASS(EnemyBossDarkWarrior, Enemy)
 public:
     static constexpr const char* SCENE_PATH =
-            "res://scenes/entities/enemies/enemy_boss_dark_warrior/enemy_boss_dark_warrior";
+        "res://scenes/entities/enemies/enemy_boss_dark_warrior/enemy_boss_dark_warrior";
     // Playback speed of the dash's "walk".
     static constexpr double DASH_ANIM_SPEED = 1.45;
     // Share of charge_duration the dash aims ahead of the target.

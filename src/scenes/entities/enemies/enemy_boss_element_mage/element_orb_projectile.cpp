@@ -28,7 +28,8 @@ Vector2 left_perp(Vector2 d) { return Vector2(d.y, -d.x); }
 
 } // namespace
 
-ElementOrbProjectile::ElementOrbProjectile() : ElementOrbProjectile("res://assets/Enemies/enemy_boss_element_mage/element_orb") {}
+ElementOrbProjectile::ElementOrbProjectile()
+    : ElementOrbProjectile("res://assets/Enemies/enemy_boss_element_mage/element_orb") {}
 
 ElementOrbProjectile::ElementOrbProjectile(const char* texture) {
     set_name("ElementOrbProjectile");

@@ -16,7 +16,7 @@ class ElementOrbProjectile : public Projectile {
     QM_CLASS(ElementOrbProjectile, Projectile)
 public:
     static constexpr const char* SCENE_PATH =
-            "res://scenes/entities/enemies/enemy_boss_element_mage/element_orb/element_orb_projectile";
+        "res://scenes/entities/enemies/enemy_boss_element_mage/element_orb/element_orb_projectile";
     static constexpr uint32_t PLAYER_HURT_AREA_MASK = 256;
     static constexpr float SPRITE_FORWARD_OFFSET = 6.0f;
     static constexpr double LAUNCH_ANGLE_JITTER_RAD = 22.0 * 3.14159265358979323846 / 180.0;

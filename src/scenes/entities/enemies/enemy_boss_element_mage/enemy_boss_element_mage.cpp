@@ -109,10 +109,13 @@ void EnemyBossElementMage::_apply_skill_depth_scaling(int64_t b) {
     const double db = double(b);
     projectile_speed += db * projectile_speed_per_depth;
     orb_speed += db * orb_speed_per_depth;
-    if (shot_bonus_every_depth > 0) normal_shot_count = EnemyDamageScaling::add_stat(normal_shot_count, b / shot_bonus_every_depth);
-    if (orb_bonus_every_depth > 0) elemental_orb_count = EnemyDamageScaling::add_stat(elemental_orb_count, b / orb_bonus_every_depth);
+    if (shot_bonus_every_depth > 0)
+        normal_shot_count = EnemyDamageScaling::add_stat(normal_shot_count, b / shot_bonus_every_depth);
+    if (orb_bonus_every_depth > 0)
+        elemental_orb_count = EnemyDamageScaling::add_stat(elemental_orb_count, b / orb_bonus_every_depth);
     kiting.dodge_distance = std::min(dodge_distance_max, kiting.dodge_distance + db * dodge_distance_per_depth);
-    elemental_damage_mult = std::min(elemental_damage_mult_max, elemental_damage_mult + db * elemental_damage_mult_per_depth);
+    elemental_damage_mult =
+        std::min(elemental_damage_mult_max, elemental_damage_mult + db * elemental_damage_mult_per_depth);
 }
 
 // ---------------------------------------------------------------------------------------------- frame and checks
@@ -163,7 +166,8 @@ void EnemyBossElementMage::take_damage(int64_t amount, bool is_critical) {
                          (_attack_phase == AttackPhase::WINDUP || _attack_phase == AttackPhase::FIRING ||
                           _attack_phase == AttackPhase::RECOVER);
     if (casting && elemental_cast_damage_reduction > 0.0)
-        amount = std::max<int64_t>(1, std::llround(double(amount) * std::clamp(1.0 - elemental_cast_damage_reduction, 0.0, 1.0)));
+        amount = std::max<int64_t>(
+            1, std::llround(double(amount) * std::clamp(1.0 - elemental_cast_damage_reduction, 0.0, 1.0)));
     Enemy::take_damage(amount, is_critical);
 }
 
@@ -341,8 +345,8 @@ void EnemyBossElementMage::_update_normal(double delta) {
         _kit._update_combat_movement(0.55, delta);
         _windup_reposition_elapsed += delta;
         if (_phase_timer > 0.0) return;
-        const bool in_range = BossConventions::has_target(*this) && distance_to_player() <= kiting.attack_max_range &&
-                              can_see_player();
+        const bool in_range =
+            BossConventions::has_target(*this) && distance_to_player() <= kiting.attack_max_range && can_see_player();
         if (!in_range && _windup_reposition_elapsed < MAX_WINDUP_REPOSITION_SEC) {
             _phase_timer = std::min(0.12, 0.2 * normal_windup_sec);
             return;
@@ -455,7 +459,8 @@ void EnemyBossElementMage::_update_heal(double delta) {
     set_velocity(Vector2());
     update_facing_direction();
     _phase_timer -= delta;
-    if (animation_player != nullptr && animation_player->has_animation("heal") && !BossConventions::is_playing(*this, "heal"))
+    if (animation_player != nullptr && animation_player->has_animation("heal") &&
+        !BossConventions::is_playing(*this, "heal"))
         BossConventions::play_windup_animation(*this, "heal", std::max(0.1, _phase_timer));
     if (_phase_timer > 0.0) return;
     _start_regeneration();

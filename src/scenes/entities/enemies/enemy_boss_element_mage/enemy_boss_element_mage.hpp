@@ -17,9 +17,9 @@ class EnemyBossElementMage : public Enemy {
     QM_CLASS(EnemyBossElementMage, Enemy)
 public:
     static constexpr const char* SCENE_PATH =
-            "res://scenes/entities/enemies/enemy_boss_element_mage/enemy_boss_element_mage";
+        "res://scenes/entities/enemies/enemy_boss_element_mage/enemy_boss_element_mage";
     static constexpr const char* PROJECTILE_SCENE =
-            "res://scenes/entities/enemies/enemy_boss_element_mage/enemy_projectile/enemy_projectile";
+        "res://scenes/entities/enemies/enemy_boss_element_mage/enemy_projectile/enemy_projectile";
     static constexpr const char* HEAL_EFFECT_SCENE = "res://scenes/effects/heal/heal";
     static constexpr double MAX_WINDUP_REPOSITION_SEC = 1.2;
     static constexpr int64_t NORMAL_SHOT_COUNT_MAX = 20;

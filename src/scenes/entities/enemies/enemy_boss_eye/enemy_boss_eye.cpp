@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* ART = "res://assets/Enemies/enemy_boss_eye/";
 constexpr float BODY_SCALE = 0.75f;
-constexpr float EYE_HEIGHT = 30.0f;  // the eye's centre above its shadow
+constexpr float EYE_HEIGHT = 30.0f; // the eye's centre above its shadow
 
 EnemySceneSpec eye_spec() {
     EnemySceneSpec spec;
@@ -75,7 +75,7 @@ void EnemyBossEye::_enter_tree() {
     }
     Enemy::_enter_tree();
     if (!first || !is_set_up()) return;
-    set_collision_mask(0);  // it flies over walls and props
+    set_collision_mask(0); // it flies over walls and props
     if (charge_windup_min > charge_windup_max) std::swap(charge_windup_min, charge_windup_max);
     BossConventions::set_hit_active(hit_area, false);
     BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
@@ -100,7 +100,7 @@ void EnemyBossEye::configure_as_hostile_summon() {
 }
 
 void EnemyBossEye::configure_as_player_ally(Node2D* owner_player, int64_t star_level) {
-    (void)star_level;  // the eye toy has no stars
+    (void)star_level; // the eye toy has no stars
     _ally.ally_mode = true;
     _ally.item_summon = true;
     _ally.owner = WeakRef<PlayerBody>(dynamic_cast<PlayerBody*>(owner_player));
@@ -119,10 +119,10 @@ void EnemyBossEye::configure_as_player_ally(Node2D* owner_player, int64_t star_l
         _exit_hook = true;
         WeakRef<PlayerBody> owner = _ally.owner;
         tree_exiting.connect(
-                [this, owner]() {
-                    if (PlayerBody* o = owner.get()) o->clear_eye_ally_summon(this);
-                },
-                this);
+            [this, owner]() {
+                if (PlayerBody* o = owner.get()) o->clear_eye_ally_summon(this);
+            },
+            this);
     }
 }
 
@@ -255,7 +255,8 @@ void EnemyBossEye::_begin_dash() {
     if (live(p)) {
         Vector2 at = p->get_global_position();
         if (auto* body = dynamic_cast<CharacterBody2D*>(p))
-            at += body->get_velocity() * float(std::clamp(finite_or(charge_aim_lead_sec, 0.0), 0.0, TARGET_LEAD_MAX_SEC));
+            at +=
+                body->get_velocity() * float(std::clamp(finite_or(charge_aim_lead_sec, 0.0), 0.0, TARGET_LEAD_MAX_SEC));
         const Vector2 to = at - get_global_position();
         if (to.length_squared() > 0.0f) dir = to.normalized();
     }
@@ -329,7 +330,8 @@ void EnemyBossEye::_update_state_attack(double delta) {
         }
         _charge_phase = ChargePhase::DASH_PAUSE;
         _phase_timer = pause_sec();
-        if (animation_player != nullptr) animation_player->play(animation_player->has_animation("idle") ? "idle" : "walk");
+        if (animation_player != nullptr)
+            animation_player->play(animation_player->has_animation("idle") ? "idle" : "walk");
         return;
     }
     case ChargePhase::NONE:

@@ -12,11 +12,11 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
-#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyBossHellCat::SCENE_PATH, EnemyBossHellCat)
@@ -43,7 +43,8 @@ EnemySceneSpec hell_cat_spec() {
 }
 
 // The landing effect: the blast of the grenades and the statue's dust, stepped by LandingVfxPlayer.
-AnimationPlayer* build_landing_vfx(Enemy& boss, Node2D* visuals, AnimatedSprite2D*& explosion, AnimatedSprite2D*& smoke) {
+AnimationPlayer* build_landing_vfx(Enemy& boss, Node2D* visuals, AnimatedSprite2D*& explosion,
+                                   AnimatedSprite2D*& smoke) {
     std::string error;
     Ref<SpriteFrames> blast = SpriteFrames::load_sheet(std::string(ART) + "explosion", &error);
     Ref<SpriteFrames> dust = SpriteFrames::load_sheet("res://assets/Enemies/enemy_boss_stone_statue/landing", &error);
@@ -159,7 +160,8 @@ bool EnemyBossHellCat::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_b
     grenade_attack_cooldown = BossConventions::scale_cooldown(grenade_attack_cooldown, c, grenade_cooldown_min);
     charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
     jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
+                                  charge_windup_max_floor);
     BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
     _sync_attack_damage_to_hit_areas();
     attack_cooldown = bullet_attack_cooldown;
@@ -169,15 +171,17 @@ bool EnemyBossHellCat::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_b
 // ------------------------------------------------------------------------------------------- burn
 
 void EnemyBossHellCat::apply_bullet_burn_to_player(Node* player) {
-    (void)player;  // the burn goes to the boss's own target
+    (void)player; // the burn goes to the boss's own target
     if (!(bullet_burn_damage_ratio > 0.0) || !std::isfinite(bullet_burn_damage_ratio)) return;
-    const double chance = std::isfinite(bullet_burn_apply_chance) ? std::clamp(bullet_burn_apply_chance, 0.0, 1.0) : 0.0;
+    const double chance =
+        std::isfinite(bullet_burn_apply_chance) ? std::clamp(bullet_burn_apply_chance, 0.0, 1.0) : 0.0;
     if (chance < 1.0 && randf() > chance) return;
     Node2D* target = get_player();
     if (!live(target) || dynamic_cast<Player*>(target) == nullptr) return;
     auto* affixes = autoload<WeaponAffixEffects>();
     if (affixes == nullptr) return;
-    affixes->apply_enemy_attack_burn_to_player(target, double(attack_damage) * bullet_burn_damage_ratio, bullet_burn_duration);
+    affixes->apply_enemy_attack_burn_to_player(target, double(attack_damage) * bullet_burn_damage_ratio,
+                                               bullet_burn_duration);
 }
 
 // ------------------------------------------------------------------------------------------- facing, aim
@@ -186,7 +190,7 @@ void EnemyBossHellCat::update_facing_direction() {
     Node2D* p = get_player();
     if (!live(p) || visuals == nullptr) return;
     const Vector2 target = p->get_global_position();
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;  // the art faces left
+    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f; // the art faces left
     visuals->set_scale({facing, 1.0f});
     if (_is_elite) _apply_elite_body_sprite_scale(facing);
     if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
@@ -204,7 +208,8 @@ Vector2 EnemyBossHellCat::_predict_player_position(double lead_sec) const {
 // ------------------------------------------------------------------------------------------- choice
 
 double EnemyBossHellCat::get_engage_range() const {
-    return std::max({bullet_attack_range, grenade_attack_range, charge_attack_range, aggro_range * attack_reengage_range_mult});
+    return std::max(
+        {bullet_attack_range, grenade_attack_range, charge_attack_range, aggro_range * attack_reengage_range_mult});
 }
 
 bool EnemyBossHellCat::can_start_attack() {
@@ -294,7 +299,8 @@ void EnemyBossHellCat::_lane_separation(double f, double delta) {
         return stored;
     };
     Vector2 vel;
-    if (column) vel.x = float(sign_on(off.x, _x_separation_sign, _x_separation_swap_timer) * v * x_lane_align_speed_mult);
+    if (column)
+        vel.x = float(sign_on(off.x, _x_separation_sign, _x_separation_swap_timer) * v * x_lane_align_speed_mult);
     if (row) vel.y = float(sign_on(off.y, _y_separation_sign, _y_separation_swap_timer) * v * y_lane_align_speed_mult);
     _slide(vel);
 }

@@ -33,8 +33,8 @@ public:
     enum class AttackKind { NONE, BULLET, GRENADE, CHARGE, JUMP };
     enum class AttackPhase { NONE, BULLET, WINDUP, FIRING, RECOVER, DASH, JUMP, LANDING };
     static constexpr AttackKind _ATTACK_PATTERN[_PATTERN_LENGTH] = {
-            AttackKind::BULLET, AttackKind::BULLET, AttackKind::GRENADE, AttackKind::BULLET,
-            AttackKind::CHARGE, AttackKind::BULLET, AttackKind::GRENADE, AttackKind::CHARGE};
+        AttackKind::BULLET, AttackKind::BULLET, AttackKind::GRENADE, AttackKind::BULLET,
+        AttackKind::CHARGE, AttackKind::BULLET, AttackKind::GRENADE, AttackKind::CHARGE};
 
     EnemyBossHellCat();
 

@@ -33,11 +33,17 @@ void switch_area(HitArea2D* area, bool on) {
 
 } // namespace
 
-int64_t EnemyBossHellCat::get_skill_damage() const { return round_at_least_one(double(attack_damage) * skill_damage_mult); }
+int64_t EnemyBossHellCat::get_skill_damage() const {
+    return round_at_least_one(double(attack_damage) * skill_damage_mult);
+}
 
-int64_t EnemyBossHellCat::get_bullet_damage() const { return round_at_least_one(double(attack_damage) * bullet_damage_ratio); }
+int64_t EnemyBossHellCat::get_bullet_damage() const {
+    return round_at_least_one(double(attack_damage) * bullet_damage_ratio);
+}
 
-void EnemyBossHellCat::_play_windup(const char* name, double windup) { BossConventions::play_windup_animation(*this, name, windup); }
+void EnemyBossHellCat::_play_windup(const char* name, double windup) {
+    BossConventions::play_windup_animation(*this, name, windup);
+}
 
 // ------------------------------------------------------------------------------------------- entry
 
@@ -131,9 +137,9 @@ void EnemyBossHellCat::_update_bullet(double delta) {
 Node2D* EnemyBossHellCat::_fire_bullet(int i, int n) {
     if (bullet_scene.empty()) return nullptr;
     update_facing_direction();
-    const Vector2 from = _muzzle != nullptr && _muzzle->is_inside_tree() ? _muzzle->get_global_position()
+    const Vector2 from = _muzzle != nullptr && _muzzle->is_inside_tree()           ? _muzzle->get_global_position()
                          : _hand_pivot != nullptr && _hand_pivot->is_inside_tree() ? _hand_pivot->get_global_position()
-                                                                                    : get_global_position();
+                                                                                   : get_global_position();
     Vector2 forward = _facing_axis();
     if (_muzzle != nullptr && _muzzle->is_inside_tree()) {
         const Vector2 axis = _muzzle->get_global_transform().x;
@@ -196,7 +202,8 @@ Node2D* EnemyBossHellCat::_throw_grenade(int i, int n) {
     const double angle = Math::TAU * double(i) / double(std::max(1, n)) + randf_range(-0.35, 0.35);
     const double radius = std::max(0.0, std::isfinite(grenade_spread_radius) ? grenade_spread_radius : 0.0);
     const double len = randf_range(0.35 * radius, radius);
-    const Vector2 target = _clamp_point_to_arena(aim + Vector2(float(std::cos(angle) * len), float(std::sin(angle) * len)));
+    const Vector2 target =
+        _clamp_point_to_arena(aim + Vector2(float(std::cos(angle) * len), float(std::sin(angle) * len)));
     const Vector2 from = _hand_pivot != nullptr && _hand_pivot->is_inside_tree() ? _hand_pivot->get_global_position()
                                                                                  : get_global_position();
     Node* parent = get_parent();
@@ -369,7 +376,9 @@ void EnemyBossHellCat::_stop_landing_effect() {
 
 // ------------------------------------------------------------------------------------------- gun sound
 
-bool EnemyBossHellCat::is_gun_sound_playing() const { return _machine_gun_player != nullptr && _machine_gun_player->is_playing(); }
+bool EnemyBossHellCat::is_gun_sound_playing() const {
+    return _machine_gun_player != nullptr && _machine_gun_player->is_playing();
+}
 
 void EnemyBossHellCat::_start_gun_sound() {
     if (is_gun_sound_playing()) return;
@@ -399,7 +408,7 @@ void EnemyBossHellCat::exit_attack_state() {
     _restore_obstacle_collision();
     _stop_landing_effect();
     switch_area(_charge_hit_area, false);
-    _landing_blast_on = true;  // forces the switch-off and the shape reset
+    _landing_blast_on = true; // forces the switch-off and the shape reset
     _set_landing_blast(false);
     set_velocity(Vector2());
     _attack_kind = AttackKind::NONE;

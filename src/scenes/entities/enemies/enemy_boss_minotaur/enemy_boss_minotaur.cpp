@@ -5,11 +5,11 @@
 #include "engine/core/rng.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_2d.hpp"
-#include "engine/render/texture.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
@@ -91,7 +91,8 @@ bool EnemyBossMinotaur::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_
     const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
     multiply_charge_speed(f.speed);
     BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
-    melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, f.cooldown_divisor, melee_cooldown_min);
+    melee_attack_cooldown =
+        BossConventions::scale_cooldown(melee_attack_cooldown, f.cooldown_divisor, melee_cooldown_min);
     charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, f.cooldown_divisor, charge_cooldown_min);
     BossConventions::scale_windup(charge_windup_min, charge_windup_max, f.cooldown_divisor, charge_windup_min_floor,
                                   charge_windup_max_floor);

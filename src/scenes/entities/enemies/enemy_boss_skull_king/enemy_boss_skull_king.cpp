@@ -106,7 +106,9 @@ bool EnemyBossSkullKing::apply_dungeon_depth_scaling(int64_t depth, int64_t loot
 
 // ------------------------------------------------------------------------------------------- ally
 
-double EnemyBossSkullKing::combat_radius() const { return std::min(ally_attack_max_owner_distance, ally_recall_distance); }
+double EnemyBossSkullKing::combat_radius() const {
+    return std::min(ally_attack_max_owner_distance, ally_recall_distance);
+}
 
 void EnemyBossSkullKing::configure_as_player_ally(Node2D* owner_player, int64_t star_level) {
     const int64_t s = std::clamp<int64_t>(star_level, 0, EquipStarUtil::MAX_STAR);
@@ -145,10 +147,10 @@ void EnemyBossSkullKing::configure_as_player_ally(Node2D* owner_player, int64_t 
         _exit_hook = true;
         WeakRef<PlayerBody> owner = _ally.owner;
         tree_exiting.connect(
-                [this, owner]() {
-                    if (PlayerBody* o = owner.get()) o->clear_skull_king_ally_summon(this);
-                },
-                this);
+            [this, owner]() {
+                if (PlayerBody* o = owner.get()) o->clear_skull_king_ally_summon(this);
+            },
+            this);
     }
 }
 

@@ -12,7 +12,8 @@
 class EnemyBossSkullKing : public EnemySkull {
     QM_CLASS(EnemyBossSkullKing, EnemySkull)
 public:
-    static constexpr const char* SCENE_PATH = "res://scenes/entities/enemies/enemy_boss_skull_king/enemy_boss_skull_king";
+    static constexpr const char* SCENE_PATH =
+        "res://scenes/entities/enemies/enemy_boss_skull_king/enemy_boss_skull_king";
     static constexpr const char* ALLY_GROUP = "skull_king_ally_summon";
     static constexpr double ALLY_HUNT_RETARGET_SEC = 0.28;
     static constexpr Color ALLY_TINT{0.72f, 1.0f, 0.75f, 1.0f};

@@ -97,7 +97,8 @@ bool EnemyBossStoneStatue::apply_dungeon_depth_scaling(int64_t depth, int64_t lo
     melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
     charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
     jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
+                                  charge_windup_max_floor);
     BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
     _sync_attack_damage_to_hit_areas();
     attack_cooldown = melee_attack_cooldown;
@@ -187,8 +188,7 @@ void EnemyBossStoneStatue::_enter_state_attack() {
         _phase_timer = randf_range(jump_windup_min, jump_windup_max);
         BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
         return;
-    case AttackKind::NONE:
-        break;
+    case AttackKind::NONE: break;
     }
     _attack_phase = AttackPhase::NONE;
     switch_state(State::IDLE);
@@ -270,9 +270,8 @@ void EnemyBossStoneStatue::_update_jump(double delta) {
         const Vector2 here = get_global_position();
         const Vector2 p = BossConventions::has_target(*this) ? get_player()->get_global_position() : here;
         const double flight = double(here.distance_to(p)) / speed;
-        Vector2 landing = BossConventions::has_target(*this)
-                                  ? BossConventions::predict_target_position(*this, flight * 0.55)
-                                  : here;
+        Vector2 landing =
+            BossConventions::has_target(*this) ? BossConventions::predict_target_position(*this, flight * 0.55) : here;
         landing = _clamp_point_to_arena(landing);
         _jump_start_position = here;
         _target_jump_position = landing;

@@ -18,7 +18,7 @@ class EnemyBossStoneStatue : public Enemy {
     QM_CLASS(EnemyBossStoneStatue, Enemy)
 public:
     static constexpr const char* SCENE_PATH =
-            "res://scenes/entities/enemies/enemy_boss_stone_statue/enemy_boss_stone_statue";
+        "res://scenes/entities/enemies/enemy_boss_stone_statue/enemy_boss_stone_statue";
 
     enum class AttackKind { NONE = 0, MELEE = 1, CHARGE = 2, JUMP = 3 };
     enum class AttackPhase { NONE = 0, MELEE = 1, WINDUP = 2, DASH = 3, JUMP = 4, LANDING = 5 };

@@ -54,10 +54,10 @@ void EnemyChargeBase::_enter_state_attack() {
         a->set_visible(true);
         alert_tween = create_tween();
         alert_tween
-                ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                          Vector2(1.0f, 1.0f), 0.2)
-                .set_trans(TweenEasing::TRANS_BACK)
-                .set_ease(TweenEasing::EASE_OUT);
+            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
+                                      Vector2(1.0f, 1.0f), 0.2)
+            .set_trans(TweenEasing::TRANS_BACK)
+            .set_ease(TweenEasing::EASE_OUT);
     }
     attack_cooldown = charge_cooldown;
     _charge_phase = ChargePhase::WINDUP;
@@ -118,9 +118,9 @@ void EnemyChargeBase::exit_attack_state() {
         Node2D* a = alert_sprite;
         alert_tween = create_tween();
         alert_tween
-                ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                          Vector2(0.0f, 0.0f), 0.2)
-                .set_trans(TweenEasing::TRANS_BACK)
-                .set_ease(TweenEasing::EASE_IN);
+            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
+                                      Vector2(0.0f, 0.0f), 0.2)
+            .set_trans(TweenEasing::TRANS_BACK)
+            .set_ease(TweenEasing::EASE_IN);
     }
 }

@@ -66,7 +66,8 @@ void EnemyJumper::register_base_jump_speed() {
 void EnemyJumper::multiply_jump_speed(double mult) {
     register_base_jump_speed();
     if (!std::isfinite(mult)) return;
-    jump_speed = std::min(std::max(1.0, jump_speed * mult), std::min(max_jump_speed, _base_jump_speed * MAX_MOVE_SPEED_MULT));
+    jump_speed =
+        std::min(std::max(1.0, jump_speed * mult), std::min(max_jump_speed, _base_jump_speed * MAX_MOVE_SPEED_MULT));
 }
 
 double EnemyJumper::get_effective_jump_speed() {
@@ -130,10 +131,10 @@ void EnemyJumper::_enter_state_attack() {
         a->set_visible(true);
         alert_tween = create_tween();
         alert_tween
-                ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                          Vector2(1.0f, 1.0f), 0.2)
-                .set_trans(TweenEasing::TRANS_BACK)
-                .set_ease(TweenEasing::EASE_OUT);
+            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
+                                      Vector2(1.0f, 1.0f), 0.2)
+            .set_trans(TweenEasing::TRANS_BACK)
+            .set_ease(TweenEasing::EASE_OUT);
     }
     attack_cooldown = jump_cooldown;
     _charge_phase = ChargePhase::WINDUP;
@@ -151,12 +152,12 @@ void EnemyJumper::_update_state_attack(double delta) {
         _phase_timer -= delta;
         if (_phase_timer > 0.0) return;
         Node2D* p = get_player();
-        _target_jump_position = (p != nullptr && !p->is_queued_for_deletion()) ? p->get_global_position()
-                                                                               : get_global_position();
+        _target_jump_position =
+            (p != nullptr && !p->is_queued_for_deletion()) ? p->get_global_position() : get_global_position();
         _target_jump_position = _clamp_point_to_arena(_target_jump_position);
         _jump_start_position = get_global_position();
-        _jump_duration = std::max(0.1, double(_jump_start_position.distance_to(_target_jump_position)) /
-                                               get_effective_jump_speed());
+        _jump_duration =
+            std::max(0.1, double(_jump_start_position.distance_to(_target_jump_position)) / get_effective_jump_speed());
         _phase_timer = _jump_duration;
         _charge_phase = ChargePhase::JUMP;
         _begin_jump_pass_over_obstacles();
@@ -172,8 +173,7 @@ void EnemyJumper::_update_state_attack(double delta) {
         set_global_position(at);
         _clamp_to_arena();
         set_velocity(Vector2());
-        if (visuals != nullptr)
-            visuals->set_position({0.0f, -float(std::sin(progress * Math::PI) * jump_height)});
+        if (visuals != nullptr) visuals->set_position({0.0f, -float(std::sin(progress * Math::PI) * jump_height)});
         if (_phase_timer > 0.0) return;
         set_global_position(_target_jump_position);
         if (visuals != nullptr) visuals->set_position({0.0f, 0.0f});
@@ -226,9 +226,9 @@ void EnemyJumper::exit_attack_state() {
         Node2D* a = alert_sprite;
         alert_tween = create_tween();
         alert_tween
-                ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                          Vector2(0.0f, 0.0f), 0.2)
-                .set_trans(TweenEasing::TRANS_BACK)
-                .set_ease(TweenEasing::EASE_IN);
+            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
+                                      Vector2(0.0f, 0.0f), 0.2)
+            .set_trans(TweenEasing::TRANS_BACK)
+            .set_ease(TweenEasing::EASE_IN);
     }
 }

@@ -7,8 +7,8 @@
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
 #include "src/scenes/effects/burn/lava_swordfish_burn.hpp"
+#include "src/scenes/entities/enemies/corpse/corpse.hpp"
 #include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyLavaSwordFish::SCENE_PATH, EnemyLavaSwordFish)
@@ -61,7 +61,7 @@ double EnemyLavaSwordFish::lava_burn_tick_damage() const {
 }
 
 void EnemyLavaSwordFish::apply_bullet_burn_to_player(Node* player) {
-    (void)player;  // the burn goes to this fish's own target, as every enemy's burning hit does
+    (void)player; // the burn goes to this fish's own target, as every enemy's burning hit does
     const double chance = std::isfinite(lava_burn_apply_chance) ? std::clamp(lava_burn_apply_chance, 0.0, 1.0) : 0.0;
     if (chance < 1.0 && randf() > chance) return;
     Node2D* target = get_player();

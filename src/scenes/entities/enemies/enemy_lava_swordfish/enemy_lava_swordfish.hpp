@@ -16,7 +16,7 @@ public:
 
     // Lava Burn · 岩浆灼烧
     double lava_burn_damage_ratio = 0.18;
-    double lava_burn_duration = 3.0;  // the legendary burn's duration
+    double lava_burn_duration = 3.0; // the legendary burn's duration
     double lava_burn_apply_chance = 1.0;
 
     // The burn's tick damage for the current attack damage.

@@ -22,8 +22,8 @@ QM_REGISTER_SCENE(EnemyProjectile::SCENE_PATH, EnemyProjectile)
 
 static_assert(EnemyProjectile::PLAYER_ATTACK_AREA_MASK == PhysicsLayers::PLAYER_HITS);
 
-EnemyProjectile::EnemyProjectile() : EnemyProjectile("res://assets/Enemies/enemy_projectile/enemy_projectile",
-                                                     Color::from_html("#FF9F1C")) {}
+EnemyProjectile::EnemyProjectile()
+    : EnemyProjectile("res://assets/Enemies/enemy_projectile/enemy_projectile", Color::from_html("#FF9F1C")) {}
 
 EnemyProjectile::EnemyProjectile(const char* texture, Color light_color) {
     set_name("EnemyProjectile");
@@ -83,7 +83,8 @@ void EnemyProjectile::_enter_tree() {
     if (_sprite != nullptr) _sprite->set_rotation(direction.angle());
     if (_hit_area != nullptr) {
         _hit_area->set_damage(damage);
-        if (auto* clone = dynamic_cast<Enemy*>(_source.get()); clone != nullptr && clone->is_in_group(GameGroups::RAID_DEFENDER))
+        if (auto* clone = dynamic_cast<Enemy*>(_source.get());
+            clone != nullptr && clone->is_in_group(GameGroups::RAID_DEFENDER))
             _hit_area->set_meta(HitArea2D::RAID_DEFENDER_SOURCE_META, Variant(clone->get_instance_id()));
         _hit_area->enabled(true);
     }
@@ -117,7 +118,8 @@ void EnemyProjectile::_on_area_entered(Area2D* area) {
 }
 
 bool EnemyProjectile::_is_player_attack_area(Area2D* area) {
-    if (auto* hit = dynamic_cast<HitArea2D*>(area); hit != nullptr && hit->_find_attacking_player() != nullptr) return true;
+    if (auto* hit = dynamic_cast<HitArea2D*>(area); hit != nullptr && hit->_find_attacking_player() != nullptr)
+        return true;
     Node* n = area;
     for (int i = 0; i < ANCESTOR_SEARCH_DEPTH && n != nullptr; ++i, n = n->get_parent())
         if (n->is_in_group(GameGroups::PLAYER)) return true;

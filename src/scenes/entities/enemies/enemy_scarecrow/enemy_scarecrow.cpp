@@ -97,8 +97,8 @@ std::string EnemyScarecrow::format_dps(double dps) {
         std::snprintf(buf, sizeof buf, "%.0f", std::round(dps));
         return buf;
     }
-    std::snprintf(buf, sizeof buf, dps >= 10.0 ? "%.1f" : "%.2f", dps >= 10.0 ? std::round(dps * 10.0) / 10.0
-                                                                              : std::round(dps * 100.0) / 100.0);
+    std::snprintf(buf, sizeof buf, dps >= 10.0 ? "%.1f" : "%.2f",
+                  dps >= 10.0 ? std::round(dps * 10.0) / 10.0 : std::round(dps * 100.0) / 100.0);
     // The shortest form that keeps one decimal: 5.00 -> 5.0, 5.50 -> 5.5.
     std::string out = buf;
     const size_t dot = out.find('.');
@@ -244,7 +244,7 @@ void EnemyScarecrow::_enter_state_spawn() {
 void EnemyScarecrow::_finalize_death() {
     if (active_state == State::DEAD) return;
     _switch_hurt_area_now(false);
-    switch_state(State::DEAD);  // no death event: a scarecrow kill is no kill
+    switch_state(State::DEAD); // no death event: a scarecrow kill is no kill
 }
 
 void EnemyScarecrow::_enter_state_dead() {

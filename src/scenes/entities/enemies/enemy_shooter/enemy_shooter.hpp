@@ -20,7 +20,7 @@ public:
 
     double retreat_range = 120.0;
     double shooter_attack_range = 250.0;
-    std::string projectile_scene;  // empty: the shared default shot
+    std::string projectile_scene; // empty: the shared default shot
 
     bool can_start_attack() override;
     void _update_state_chase(double delta) override;

@@ -58,7 +58,9 @@ std::vector<ObjectID>& bone_shots() {
 
 double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
-bool attack_playing(AnimationPlayer* a) { return a != nullptr && a->is_playing() && a->get_current_animation() == "attack"; }
+bool attack_playing(AnimationPlayer* a) {
+    return a != nullptr && a->is_playing() && a->get_current_animation() == "attack";
+}
 
 } // namespace
 
@@ -145,10 +147,10 @@ void EnemySkull::_enter_state_spawn() {
     _spawn_tween = create_tween();
     Node2D* v = visuals;
     _spawn_tween
-            ->tween_property<Vector2>([v](Vector2 s) { v->set_scale(s); }, [v]() { return v->get_scale(); },
-                                      Vector2(1.0f, 1.0f), SPAWN_SCALE_IN_SEC)
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_OUT);
+        ->tween_property<Vector2>([v](Vector2 s) { v->set_scale(s); }, [v]() { return v->get_scale(); },
+                                  Vector2(1.0f, 1.0f), SPAWN_SCALE_IN_SEC)
+        .set_trans(TweenEasing::TRANS_BACK)
+        .set_ease(TweenEasing::EASE_OUT);
     const ObjectID id = get_instance_id();
     _spawn_tween->tween_callback([id]() {
         if (auto* s = dynamic_cast<EnemySkull*>(ObjectDB::get_instance(id))) s->_on_spawn_finished();
@@ -158,7 +160,7 @@ void EnemySkull::_enter_state_spawn() {
 void EnemySkull::_on_spawn_finished() {
     _spawn_scaled_in = true;
     attack_cooldown = std::max(attack_cooldown, spawn_attack_grace_sec);
-    if (active_state != State::SPAWN) return;  // a hit came first: its reaction runs its course
+    if (active_state != State::SPAWN) return; // a hit came first: its reaction runs its course
     _resolve_player();
     Node2D* p = get_player();
     if (p != nullptr && !p->is_queued_for_deletion() && distance_to_player() <= aggro_range)
@@ -303,8 +305,8 @@ int EnemySkull::_fire_projectiles() {
     Node* parent = get_parent();
     const std::string scene = _projectile_scene_path();
     if (parent == nullptr || scene.empty()) return 0;
-    const Vector2 from = damage_spawning_point != nullptr ? damage_spawning_point->get_global_position()
-                                                          : get_global_position();
+    const Vector2 from =
+        damage_spawning_point != nullptr ? damage_spawning_point->get_global_position() : get_global_position();
     const Vector2 to = _predict_player_position(projectile_lead_sec) - get_global_position();
     const Vector2 base = to.length_squared() > 0.001f ? to.normalized() : _facing_direction();
     const int n = std::clamp(ranged_projectile_count, 1, MAX_PROJECTILE_COUNT);

@@ -22,7 +22,8 @@ class EnemySkull : public EnemyBat {
     QM_CLASS(EnemySkull, EnemyBat)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/entities/enemies/enemy_skull/enemy_skull";
-    static constexpr const char* PROJECTILE_SCENE_PATH = "res://scenes/entities/enemies/enemy_skull/enemy_skull_projectile";
+    static constexpr const char* PROJECTILE_SCENE_PATH =
+        "res://scenes/entities/enemies/enemy_skull/enemy_skull_projectile";
     static constexpr int MAX_ACTIVE_BONE_PROJECTILES = 30;
     static constexpr double SPAWN_SCALE_IN_SEC = 0.18;
     static constexpr double BITE_WINDOW_START = 0.2;
@@ -39,13 +40,13 @@ public:
     // ---------------------------------------------------------------- Ranged
     double ranged_attack_range = 280.0;
     double melee_prefer_max_range = 80.0;
-    std::string projectile_scene;  // empty: the skull's bone shot
+    std::string projectile_scene; // empty: the skull's bone shot
     double projectile_damage_ratio = 0.7;
     double projectile_speed = 210.0;
     double projectile_lead_sec = 0.25;
     double projectile_fire_anim_pos = 0.18;
     double ranged_attack_cooldown = 1.5;
-    int ranged_projectile_count = 1;  // held to 1..5 when a volley leaves
+    int ranged_projectile_count = 1; // held to 1..5 when a volley leaves
     double ranged_projectile_spread_deg = 12.0;
     // ---------------------------------------------------------------- Charge After Ranged
     bool charge_after_ranged = true;

@@ -81,9 +81,9 @@ void BowProjectile::_ready() {
         _has_aim = true;
         const bool no_gravity = arc_gravity_direction.length_squared() < 0.0001f;
         _gravity = no_gravity ? Vector2() : arc_gravity_direction.normalized() * float(arc_gravity);
-        double t = ballistic_time > 0.0 ? ballistic_time
-                                        : std::clamp(double(delta.length()) / std::max(speed, 40.0), MIN_FLIGHT_SEC,
-                                                     MAX_FLIGHT_SEC);
+        double t = ballistic_time > 0.0
+                       ? ballistic_time
+                       : std::clamp(double(delta.length()) / std::max(speed, 40.0), MIN_FLIGHT_SEC, MAX_FLIGHT_SEC);
         t = std::max(t, FLOOR_FLIGHT_SEC);
         _flight_time = t;
         velocity = no_gravity ? delta / float(t) : (delta - _gravity * float(t * t * 0.5)) / float(t);

@@ -256,7 +256,8 @@ bool GunProjectile::_query_ricochet_surface(Node* collider, Vector2& point, Vect
     else
         r = _cast_contact(at - direction * RICOCHET_SURFACE_PROBE, at + direction * RICOCHET_SURFACE_PROBE, true);
     if (!r.hit || r.normal.length_squared() < 0.0001f) r = _cast_contact(at, at - direction * 32.0f, true);
-    if ((!r.hit || r.normal.length_squared() < 0.0001f) && moved) r = _cast_contact(at, _previous_global_position, true);
+    if ((!r.hit || r.normal.length_squared() < 0.0001f) && moved)
+        r = _cast_contact(at, _previous_global_position, true);
     if (r.hit && r.normal.length_squared() >= 0.0001f) {
         point = r.position;
         normal = r.normal;

@@ -40,7 +40,8 @@ bool LaserGun::try_start_skill_burst() {
 }
 
 double LaserGun::get_effective_attack_speed() const {
-    return _attack_speed * (_overload_active ? OVERLOAD_ATTACK_SPEED_MULT : 1.0) * get_wielder_attack_speed_multiplier();
+    return _attack_speed * (_overload_active ? OVERLOAD_ATTACK_SPEED_MULT : 1.0) *
+           get_wielder_attack_speed_multiplier();
 }
 
 void LaserGun::_end_overload() {
@@ -48,9 +49,7 @@ void LaserGun::_end_overload() {
     apply_attack_speed();
 }
 
-void LaserGun::cancel_attack(bool reset_shot_streak) {
-    Gun::cancel_attack(reset_shot_streak && !_overload_active);
-}
+void LaserGun::cancel_attack(bool reset_shot_streak) { Gun::cancel_attack(reset_shot_streak && !_overload_active); }
 
 void LaserGun::on_animation_finished(const std::string& animation) {
     if (animation == ANIM_ATTACK) shoot_projectile();
@@ -104,9 +103,7 @@ void MK14Gun::end_crit_barrage() {
 
 double MK14Gun::get_effective_attack_speed() const { return _attack_speed * get_wielder_attack_speed_multiplier(); }
 
-void MK14Gun::cancel_attack(bool reset_shot_streak) {
-    Gun::cancel_attack(reset_shot_streak && !_crit_barrage_active);
-}
+void MK14Gun::cancel_attack(bool reset_shot_streak) { Gun::cancel_attack(reset_shot_streak && !_crit_barrage_active); }
 
 void MK14Gun::on_animation_finished(const std::string& animation) {
     if (animation == ANIM_ATTACK) shoot_projectile();

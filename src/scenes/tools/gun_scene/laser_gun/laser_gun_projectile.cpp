@@ -1,6 +1,5 @@
 #include "src/scenes/tools/gun_scene/laser_gun/laser_gun_projectile.hpp"
 
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -91,8 +90,8 @@ void LaserGunProjectile::reset_for_reuse() {
     set_process(false);
 }
 
-void LaserGunProjectile::configure(bool powered, double scale_mult, bool skill_piercing, const ProjectileAffixMods& mods,
-                                   double outgoing_damage_mult) {
+void LaserGunProjectile::configure(bool powered, double scale_mult, bool skill_piercing,
+                                   const ProjectileAffixMods& mods, double outgoing_damage_mult) {
     ProjectileAffixMods copy = mods;
     copy.has_ricochet = true;
     copy.ricochet_count = std::max<int64_t>(mods.has_ricochet ? mods.ricochet_count : 0, built_in_ricochet_count);
@@ -117,9 +116,12 @@ void LaserGunProjectile::_apply_trail_settings() {
 
 void LaserGunProjectile::_apply_color_tint() {
     Color tint = TINT_LASER;
-    if (piercing) tint = TINT_PIERCING;
-    else if (ricochet_remaining > 0) tint = TINT_LASER_RICOCHET;
-    else if (_powered) tint = TINT_LASER_POWERED;
+    if (piercing)
+        tint = TINT_PIERCING;
+    else if (ricochet_remaining > 0)
+        tint = TINT_LASER_RICOCHET;
+    else if (_powered)
+        tint = TINT_LASER_POWERED;
     if (_sprite != nullptr) _sprite->set_modulate(tint);
     if (_light != nullptr) _light->set_color(tint);
     if (MeshTrail2D* trail = get_trail()) {
@@ -161,7 +163,8 @@ void LaserGunProjectile::advance(double delta) {
 bool LaserGunProjectile::_try_ricochet(Node* collider, Vector2 known_normal, Vector2 known_point) {
     if (!GunProjectile::_try_ricochet(collider, known_normal, known_point)) return false;
     if (ricochet_angle_jitter_deg > 0.0) {
-        const double j = RandomNumberGenerator::global().randf_range(-ricochet_angle_jitter_deg, ricochet_angle_jitter_deg);
+        const double j =
+            RandomNumberGenerator::global().randf_range(-ricochet_angle_jitter_deg, ricochet_angle_jitter_deg);
         direction = direction.rotated(float(Math::deg_to_rad(j))).normalized();
         _face_direction();
     }
@@ -188,8 +191,9 @@ void LaserGunProjectile::_process(double delta) {
     _fade_left -= delta;
     const float a = float(std::max(0.0, _fade_left / std::max(0.05, projectile_fade_out_sec)));
     if (_light != nullptr) _light->set_energy(0.7f * a);
-    if (_sprite != nullptr) _sprite->set_modulate(Color(_sprite->get_modulate().r, _sprite->get_modulate().g,
-                                                        _sprite->get_modulate().b, a));
+    if (_sprite != nullptr)
+        _sprite->set_modulate(
+            Color(_sprite->get_modulate().r, _sprite->get_modulate().g, _sprite->get_modulate().b, a));
     if (_fade_left > 0.0) return;
     set_process(false);
     dispose();

@@ -48,10 +48,13 @@ int64_t BloodDrainSkillEffect::get_tick_raw_damage() const {
     return std::max<int64_t>(1, std::isfinite(raw) ? int64_t(std::round(raw)) : 1);
 }
 
-BloodDrainBeam* BloodDrainSkillEffect::get_beam(size_t i) const { return i < _targets.size() ? _targets[i].beam.get() : nullptr; }
+BloodDrainBeam* BloodDrainSkillEffect::get_beam(size_t i) const {
+    return i < _targets.size() ? _targets[i].beam.get() : nullptr;
+}
 
-void BloodDrainSkillEffect::begin(Node2D* wielder, const std::vector<Node2D*>& targets, std::shared_ptr<ItemDataTool> tool_data,
-                                  double damage_mult_per_tick, double duration, double tick_interval, double lifesteal_ratio) {
+void BloodDrainSkillEffect::begin(Node2D* wielder, const std::vector<Node2D*>& targets,
+                                  std::shared_ptr<ItemDataTool> tool_data, double damage_mult_per_tick, double duration,
+                                  double tick_interval, double lifesteal_ratio) {
     _wielder = WeakRef<Node2D>(wielder);
     _tool_data = std::move(tool_data);
     _mult = std::isfinite(damage_mult_per_tick) && damage_mult_per_tick > 0.0 ? damage_mult_per_tick : 0.6;
@@ -116,7 +119,8 @@ void BloodDrainSkillEffect::_tick() {
         Node2D* target = _targets[i].target.get();
         if (!is_valid_target(target)) continue;
         DamageHitResult hit(raw, false);
-        if (auto* source = dynamic_cast<OutgoingDamageSource*>(wielder)) hit = source->compute_outgoing_damage_detailed(raw);
+        if (auto* source = dynamic_cast<OutgoingDamageSource*>(wielder))
+            hit = source->compute_outgoing_damage_detailed(raw);
         hit.damage = std::max<int64_t>(1, hit.damage);
         HealthComponent* health = health_of(target);
         const int64_t before = health != nullptr ? health->get_current_health() : 0;
@@ -136,7 +140,8 @@ void BloodDrainSkillEffect::_tick() {
         if (dealt <= 0) continue;
         Vector2 at = target->get_global_position();
         if (dynamic_cast<Enemy*>(target) != nullptr)
-            if (auto* hurt = dynamic_cast<Node2D*>(target->get_node_or_null("HurtArea2D"))) at = hurt->get_global_position();
+            if (auto* hurt = dynamic_cast<Node2D*>(target->get_node_or_null("HurtArea2D")))
+                at = hurt->get_global_position();
         if (as_player != nullptr && fx != nullptr) {
             fx->apply_player_weapon_hit_effects(as_player, target, dealt);
             fx->try_staff_split_from_weapon_skill(as_player, target, at, target_id.value);
@@ -153,8 +158,10 @@ void BloodDrainSkillEffect::_tick() {
     const int64_t heal = int64_t(std::floor(double(total) * _ratio));
     _healed += std::max<int64_t>(0, heal);
     if (heal <= 0 || !ObjectDB::is_valid(wielder->get_instance_id())) return;
-    if (auto* player = dynamic_cast<Player*>(wielder)) player->heal(heal);
-    else if (HealthComponent* own = health_of(wielder)) own->heal(heal);
+    if (auto* player = dynamic_cast<Player*>(wielder))
+        player->heal(heal);
+    else if (HealthComponent* own = health_of(wielder))
+        own->heal(heal);
 }
 
 void BloodDrainSkillEffect::_end(bool emit) {

@@ -6,10 +6,10 @@
 #include "engine/render/texture.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "src/components/combat_links.hpp"
-#include "src/resources/services/game_groups.hpp"
 #include "engine/scene/sprite_2d.hpp"
+#include "src/components/combat_links.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/tools/staff_scene/bloodthirsty_staff/blood_drain_skill_effect.hpp"
@@ -31,7 +31,8 @@ double BloodthirstyStaff::get_drain_range() const {
 namespace {
 // The nearest live enemies around `around`, nearest first, at most DRAIN_TARGET_COUNT.
 std::vector<Node2D*> nearest_around(Node* around, double range) {
-    if (auto* player = dynamic_cast<Player*>(around)) return player->find_nearest_enemies_within(BloodthirstyStaff::DRAIN_TARGET_COUNT, range);
+    if (auto* player = dynamic_cast<Player*>(around))
+        return player->find_nearest_enemies_within(BloodthirstyStaff::DRAIN_TARGET_COUNT, range);
     std::vector<Node2D*> out;
     auto* body = dynamic_cast<Node2D*>(around);
     SceneTree* tree = body != nullptr ? body->get_tree() : nullptr;
@@ -46,7 +47,8 @@ std::vector<Node2D*> nearest_around(Node* around, double range) {
         if (d2 <= range * range) found.emplace_back(d2, e);
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < found.size() && i < size_t(BloodthirstyStaff::DRAIN_TARGET_COUNT); ++i) out.push_back(found[i].second);
+    for (size_t i = 0; i < found.size() && i < size_t(BloodthirstyStaff::DRAIN_TARGET_COUNT); ++i)
+        out.push_back(found[i].second);
     return out;
 }
 } // namespace
@@ -57,7 +59,8 @@ std::vector<Node2D*> BloodthirstyStaff::collect_targets() const {
     if (WeaponAiWielderUtil::is_raid_defender(wielder)) {
         auto* clone = dynamic_cast<Enemy*>(wielder);
         Node2D* player = clone != nullptr ? clone->get_player() : nullptr;
-        if (player != nullptr && player->get_global_position().distance_to(clone->get_global_position()) <= r) return {player};
+        if (player != nullptr && player->get_global_position().distance_to(clone->get_global_position()) <= r)
+            return {player};
         return {};
     }
     if (WeaponAiWielderUtil::is_justice_summon(wielder)) {
@@ -96,7 +99,8 @@ bool BloodthirstyStaff::try_start_skill_burst() {
             self->finish_attack_visual();
         },
         this, CONNECT_ONE_SHOT);
-    const double duration = WeaponAiWielderUtil::is_raid_defender(wielder) ? DEFENDER_DRAIN_DURATION_SEC : DRAIN_DURATION_SEC;
+    const double duration =
+        WeaponAiWielderUtil::is_raid_defender(wielder) ? DEFENDER_DRAIN_DURATION_SEC : DRAIN_DURATION_SEC;
     _draining = true;
     drain->begin(body, targets, current_tool_data, DRAIN_DAMAGE_MULT_PER_SEC * DRAIN_TICK_SEC, duration, DRAIN_TICK_SEC,
                  DRAIN_LIFESTEAL_RATIO);

@@ -78,15 +78,19 @@ std::vector<CurseGroundHazard*> CursedStaff::place_skill_formations(Vector2 cent
     points.reserve(size_t(count));
     if (_strikes_player()) {
         // A hostile clone's circles hunt the player: the first under the player.
-        if (auto* clone = dynamic_cast<Enemy*>(get_wielder()); clone != nullptr && clone->get_player() != nullptr && count > 0)
+        if (auto* clone = dynamic_cast<Enemy*>(get_wielder());
+            clone != nullptr && clone->get_player() != nullptr && count > 0)
             points.push_back(clone->get_player()->get_global_position());
     } else if (SceneTree* tree = get_tree()) {
         std::vector<Node2D*> living;
         for (Node* n : tree->get_group_members(GameGroups::ENEMY))
-            if (auto* e = dynamic_cast<Enemy*>(n); e != nullptr && e->active_state != Enemy::State::DEAD && !e->is_queued_for_deletion())
+            if (auto* e = dynamic_cast<Enemy*>(n);
+                e != nullptr && e->active_state != Enemy::State::DEAD && !e->is_queued_for_deletion())
                 living.push_back(e);
-        for (size_t i = living.size(); i > 1; --i) std::swap(living[i - 1], living[size_t(rng.randi_range(0, int64_t(i) - 1))]);
-        for (size_t i = 0; i < living.size() && int(points.size()) < count; ++i) points.push_back(living[i]->get_global_position());
+        for (size_t i = living.size(); i > 1; --i)
+            std::swap(living[i - 1], living[size_t(rng.randi_range(0, int64_t(i) - 1))]);
+        for (size_t i = 0; i < living.size() && int(points.size()) < count; ++i)
+            points.push_back(living[i]->get_global_position());
     }
     while (int(points.size()) < count) {
         const double a = rng.randf_range(0.0, Math::TAU);
@@ -95,7 +99,8 @@ std::vector<CurseGroundHazard*> CursedStaff::place_skill_formations(Vector2 cent
     }
     const int64_t dmg = get_tick_damage(true);
     for (int i = 0; i < count; ++i)
-        if (CurseGroundHazard* c = place_formation(points[size_t(i)], dmg, formation_fuse_sec + double(i) * skill_fuse_stagger_sec))
+        if (CurseGroundHazard* c =
+                place_formation(points[size_t(i)], dmg, formation_fuse_sec + double(i) * skill_fuse_stagger_sec))
             placed.push_back(c);
     return placed;
 }

@@ -35,21 +35,26 @@ ElementCrystal::ElementCrystal() {
 
 Node* ElementCrystal::get_crystal_of(Node* owner) {
     if (owner == nullptr || !is_instance_valid(owner)) return nullptr;
-    if (auto* player = dynamic_cast<Player*>(owner)) return player->get_summon(Player::SummonSlot::ELEMENT_STAFF_CRYSTAL);
+    if (auto* player = dynamic_cast<Player*>(owner))
+        return player->get_summon(Player::SummonSlot::ELEMENT_STAFF_CRYSTAL);
     if (auto* holder = dynamic_cast<ElementCrystalHolder*>(owner)) return holder->get_element_staff_crystal();
     return nullptr;
 }
 
 void ElementCrystal::register_crystal_on(Node* owner, Node* crystal) {
     if (owner == nullptr || !is_instance_valid(owner)) return;
-    if (auto* player = dynamic_cast<Player*>(owner)) player->register_summon(Player::SummonSlot::ELEMENT_STAFF_CRYSTAL, crystal);
-    else if (auto* holder = dynamic_cast<ElementCrystalHolder*>(owner)) holder->register_element_staff_crystal(crystal);
+    if (auto* player = dynamic_cast<Player*>(owner))
+        player->register_summon(Player::SummonSlot::ELEMENT_STAFF_CRYSTAL, crystal);
+    else if (auto* holder = dynamic_cast<ElementCrystalHolder*>(owner))
+        holder->register_element_staff_crystal(crystal);
 }
 
 void ElementCrystal::clear_crystal_on(Node* owner, Node* crystal) {
     if (owner == nullptr || !is_instance_valid(owner)) return;
-    if (auto* player = dynamic_cast<Player*>(owner)) player->clear_summon(Player::SummonSlot::ELEMENT_STAFF_CRYSTAL, crystal);
-    else if (auto* holder = dynamic_cast<ElementCrystalHolder*>(owner)) holder->clear_element_staff_crystal(crystal);
+    if (auto* player = dynamic_cast<Player*>(owner))
+        player->clear_summon(Player::SummonSlot::ELEMENT_STAFF_CRYSTAL, crystal);
+    else if (auto* holder = dynamic_cast<ElementCrystalHolder*>(owner))
+        holder->clear_element_staff_crystal(crystal);
 }
 
 double ElementCrystal::get_effective_range() const {
@@ -76,7 +81,8 @@ void ElementCrystal::begin(Node2D* owner_node, std::shared_ptr<ItemDataTool> too
     if (dynamic_cast<PlayerBody*>(owner_node) != nullptr) {
         _account_player = WeakRef<Node>(owner_node);
     } else if (WeaponAiWielderUtil::is_justice_summon(owner_node)) {
-        if (auto* ai = dynamic_cast<AiWeaponWielder*>(owner_node)) _account_player = WeakRef<Node>(ai->get_summon_owner());
+        if (auto* ai = dynamic_cast<AiWeaponWielder*>(owner_node))
+            _account_player = WeakRef<Node>(ai->get_summon_owner());
     } else if (WeaponAiWielderUtil::is_raid_defender(owner_node)) {
         _defender = WeakRef<Node2D>(owner_node);
     }

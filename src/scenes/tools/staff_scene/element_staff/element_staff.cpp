@@ -83,7 +83,8 @@ void ElementStaff::_listen_to_crystal(ElementCrystal* crystal) {
         [self_id, crystal_id]() {
             auto* self = dynamic_cast<ElementStaff*>(ObjectDB::get_instance(self_id));
             if (self == nullptr) return;
-            ElementCrystal::clear_crystal_on(self->get_crystal_owner(), dynamic_cast<Node*>(ObjectDB::get_instance(crystal_id)));
+            ElementCrystal::clear_crystal_on(self->get_crystal_owner(),
+                                             dynamic_cast<Node*>(ObjectDB::get_instance(crystal_id)));
             self->_crystal.reset();
         },
         this, CONNECT_ONE_SHOT);
@@ -103,7 +104,8 @@ bool ElementStaff::_start_crystal() {
 
 void ElementStaff::setup(Node* new_wielder, std::shared_ptr<ItemDataTool> tool_data) {
     Staff::setup(new_wielder, std::move(tool_data));
-    if (auto* held = dynamic_cast<ElementCrystal*>(ElementCrystal::get_crystal_of(get_crystal_owner())); held != nullptr && !held->is_ended())
+    if (auto* held = dynamic_cast<ElementCrystal*>(ElementCrystal::get_crystal_of(get_crystal_owner()));
+        held != nullptr && !held->is_ended())
         _listen_to_crystal(held);
 }
 
@@ -177,8 +179,10 @@ std::vector<Node*> ElementStaff::fire_orb_fan(double factor) {
         parent = player->get_parent();
         spawn = _get_spawn_global();
         dir = _resolve_player_shoot_direction(spawn);
-        if (auto* full = dynamic_cast<Player*>(player)) targets = full->find_nearest_enemies_within(n, r);
-        else if (Node2D* one = WeaponAiWielderUtil::find_nearest_enemy_within(player, r)) targets.push_back(one);
+        if (auto* full = dynamic_cast<Player*>(player))
+            targets = full->find_nearest_enemies_within(n, r);
+        else if (Node2D* one = WeaponAiWielderUtil::find_nearest_enemy_within(player, r))
+            targets.push_back(one);
     }
     if (parent == nullptr) return launched;
     if (dir.length_squared() < DIRECTION_EPS2) dir = Vector2(1.0f, 0.0f);
@@ -189,8 +193,10 @@ std::vector<Node*> ElementStaff::fire_orb_fan(double factor) {
         Node2D* target = targets.empty() ? nullptr : targets[size_t(std::min(i, int(targets.size()) - 1))];
         auto orb = std::make_unique<PlayerElementOrb>();
         orb->setup(spawn, target, dir.rotated(float(turn)), dmg, ORB_SPEED, account, TRAVEL_BUDGET_MULT * r, r);
-        if (defender) orb->setup_for_raid_defender(wielder);
-        else if (summon) orb->setup_for_ally_summon(wielder);
+        if (defender)
+            orb->setup_for_raid_defender(wielder);
+        else if (summon)
+            orb->setup_for_ally_summon(wielder);
         launched.push_back(parent->add_child(std::move(orb)));
     }
     return launched;

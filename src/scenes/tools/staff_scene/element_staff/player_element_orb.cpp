@@ -118,8 +118,8 @@ PlayerElementOrb::Feel PlayerElementOrb::draw_feel(RandomNumberGenerator& rng) {
     return f;
 }
 
-void PlayerElementOrb::setup(Vector2 spawn_global, Node2D* target, Vector2 launch_dir, int64_t amount, double move_speed,
-                             Node* player, double max_travel, double acquire_range) {
+void PlayerElementOrb::setup(Vector2 spawn_global, Node2D* target, Vector2 launch_dir, int64_t amount,
+                             double move_speed, Node* player, double max_travel, double acquire_range) {
     _spawn = finite(spawn_global) ? spawn_global : Vector2();
     set_position(_spawn);
     _target = WeakRef<Node2D>(target);
@@ -166,18 +166,14 @@ uint32_t PlayerElementOrb::_sweep_mask() const {
 void PlayerElementOrb::_apply_hit_settings() {
     if (_hit == nullptr) return;
     switch (_mode) {
-    case Mode::PLAYER:
-        _hit->set_attacking_player(_attacking_player.get());
-        break;
+    case Mode::PLAYER: _hit->set_attacking_player(_attacking_player.get()); break;
     case Mode::RAID_DEFENDER:
         _hit->set_attacking_player(nullptr);
         _hit->set_collision_layer(PhysicsLayers::RAID_DEFENDER_HITS);
         _hit->set_collision_mask(PhysicsLayers::PLAYER_HURT);
         WeaponAiWielderUtil::assign_weapon_hit_source(_hit, _source.get());
         break;
-    case Mode::ALLY_SUMMON:
-        WeaponAiWielderUtil::assign_weapon_hit_source(_hit, _source.get());
-        break;
+    case Mode::ALLY_SUMMON: WeaponAiWielderUtil::assign_weapon_hit_source(_hit, _source.get()); break;
     }
     _hit->set_damage(damage);
     if (!_finished) _hit->enabled_immediate(true);
@@ -249,8 +245,10 @@ Vector2 PlayerElementOrb::_approach_destination() const {
     if (target == nullptr || !is_target_valid(target)) return here + _fallback_dir * float(_travel_budget);
     Vector2 point = target->get_global_position();
     if (_mode != Mode::RAID_DEFENDER) {
-        if (auto* player = dynamic_cast<Player*>(_attacking_player.get())) point = player->get_enemy_auto_aim_point(target);
-        else if (_attacking_player.get() != nullptr) point = WeaponAiWielderUtil::get_enemy_aim_point(target);
+        if (auto* player = dynamic_cast<Player*>(_attacking_player.get()))
+            point = player->get_enemy_auto_aim_point(target);
+        else if (_attacking_player.get() != nullptr)
+            point = WeaponAiWielderUtil::get_enemy_aim_point(target);
     }
     if (!_locked && std::fabs(_feel.aim_lateral_offset) > 0.01) {
         const Vector2 along = point - here;
@@ -281,7 +279,8 @@ void PlayerElementOrb::build_path(Vector2 from, Vector2 to, double lateral_scale
         w = Math::lerp(w, rng.randf_range(-1.0, 1.0), rng.randf_range(0.4, 0.8));
         const double arc = std::sin(p * Math::PI) * rng.randf_range(0.65, 1.2);
         double side = w * lateral_scale * length * PATH_LATERAL_OFFSET_RATIO * arc;
-        if (rng.randf() < PATH_SWAY_CHANCE) side += rng.randf_range(-1.0, 1.0) * length * rng.randf_range(0.1, 0.26) * lateral_scale;
+        if (rng.randf() < PATH_SWAY_CHANCE)
+            side += rng.randf_range(-1.0, 1.0) * length * rng.randf_range(0.1, 0.26) * lateral_scale;
         out.push_back(from + chord * float(p) + across * float(side));
     }
     out.push_back(to);
@@ -346,8 +345,10 @@ void PlayerElementOrb::_physics_process(double delta) {
         _path_built = false;
         _heading = unit_or(_approach_destination() - get_global_position(), _heading);
     }
-    if (_locked && target != nullptr) _heading = unit_or(_approach_destination() - get_global_position(), _heading);
-    else _track_path(delta, target);
+    if (_locked && target != nullptr)
+        _heading = unit_or(_approach_destination() - get_global_position(), _heading);
+    else
+        _track_path(delta, target);
     _advance(delta);
     _distance += speed * delta;
 }

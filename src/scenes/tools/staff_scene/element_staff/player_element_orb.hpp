@@ -79,8 +79,8 @@ public:
     // Before the orb enters the tree. `player` is the player whose shot it is (the summon's owner for an
     // ally summon's orb, none for a defender's). A positive `max_travel` replaces the 520 px budget, a
     // positive `acquire_range` the 520 px range (capped at 500 px). Not finite values count as unset.
-    void setup(Vector2 spawn_global, Node2D* target, Vector2 launch_dir, int64_t amount, double move_speed, Node* player,
-               double max_travel = -1.0, double acquire_range = -1.0);
+    void setup(Vector2 spawn_global, Node2D* target, Vector2 launch_dir, int64_t amount, double move_speed,
+               Node* player, double max_travel = -1.0, double acquire_range = -1.0);
     void setup_for_raid_defender(Node* source);
     void setup_for_ally_summon(Node* summon);
 
@@ -109,7 +109,8 @@ public:
     const std::vector<Vector2>& get_path() const { return _path; }
     bool is_target_valid(Node2D* target) const;
     // Builds the random path from `from` to `to` into `out` (the first point is `from`).
-    static void build_path(Vector2 from, Vector2 to, double lateral_scale, RandomNumberGenerator& rng, std::vector<Vector2>& out);
+    static void build_path(Vector2 from, Vector2 to, double lateral_scale, RandomNumberGenerator& rng,
+                           std::vector<Vector2>& out);
 
     void _enter_tree() override;
     void _physics_process(double delta) override;

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/rng.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
-#include "engine/render/texture.hpp"
 #include "src/resources/items/gear/equip_star_util.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -56,8 +56,10 @@ Node* LordSummonStaff::_slot_get() const {
 void LordSummonStaff::_slot_register(Node* summon) {
     if (keeps_summon_on_holder()) {
         Node* wielder = get_wielder();
-        if (auto* player = dynamic_cast<Player*>(wielder)) player->register_summon(Player::SummonSlot::TOVRIN_SUMMON, summon);
-        else if (auto* holder = dynamic_cast<TovrinSummonHolder*>(wielder)) holder->register_tovrin_summon(summon);
+        if (auto* player = dynamic_cast<Player*>(wielder))
+            player->register_summon(Player::SummonSlot::TOVRIN_SUMMON, summon);
+        else if (auto* holder = dynamic_cast<TovrinSummonHolder*>(wielder))
+            holder->register_tovrin_summon(summon);
         return;
     }
     if (Player* owner = get_owner_player()) owner->register_summon(Player::SummonSlot::TOVRIN_SUMMON, summon);
@@ -66,8 +68,10 @@ void LordSummonStaff::_slot_register(Node* summon) {
 void LordSummonStaff::_slot_clear(Node* summon) {
     if (keeps_summon_on_holder()) {
         Node* wielder = get_wielder();
-        if (auto* player = dynamic_cast<Player*>(wielder)) player->clear_summon(Player::SummonSlot::TOVRIN_SUMMON, summon);
-        else if (auto* holder = dynamic_cast<TovrinSummonHolder*>(wielder)) holder->clear_tovrin_summon(summon);
+        if (auto* player = dynamic_cast<Player*>(wielder))
+            player->clear_summon(Player::SummonSlot::TOVRIN_SUMMON, summon);
+        else if (auto* holder = dynamic_cast<TovrinSummonHolder*>(wielder))
+            holder->clear_tovrin_summon(summon);
         return;
     }
     if (Player* owner = get_owner_player()) owner->clear_summon(Player::SummonSlot::TOVRIN_SUMMON, summon);
@@ -87,7 +91,8 @@ bool LordSummonStaff::_is_in_heaven() {
     SceneTree* tree = SceneTree::get_singleton();
     if (tree == nullptr) return false;
     Node* heaven = tree->get_first_node_in_group(GameGroups::HEAVEN);
-    return heaven != nullptr && is_instance_valid(heaven) && heaven->is_inside_tree() && !heaven->is_queued_for_deletion();
+    return heaven != nullptr && is_instance_valid(heaven) && heaven->is_inside_tree() &&
+           !heaven->is_queued_for_deletion();
 }
 
 bool LordSummonStaff::can_use_skill() const {
@@ -105,7 +110,8 @@ void LordSummonStaff::_listen_to(Node* summon) {
     const ObjectID self_id = get_instance_id();
     _summon_connection = clone->get_summon_finished_signal().connect(
         [self_id, summon_id]() {
-            if (auto* self = dynamic_cast<LordSummonStaff*>(ObjectDB::get_instance(self_id))) self->_on_summon_finished(summon_id);
+            if (auto* self = dynamic_cast<LordSummonStaff*>(ObjectDB::get_instance(self_id)))
+                self->_on_summon_finished(summon_id);
         },
         this, CONNECT_ONE_SHOT);
 }
@@ -119,7 +125,8 @@ void LordSummonStaff::_on_summon_finished(ObjectID summon_id) {
 
 void LordSummonStaff::_sync_summon_from_slot() {
     Node* in_slot = _slot_get();
-    if (in_slot != nullptr && !in_slot->is_queued_for_deletion() && dynamic_cast<StaffSummonClone*>(in_slot) != nullptr) {
+    if (in_slot != nullptr && !in_slot->is_queued_for_deletion() &&
+        dynamic_cast<StaffSummonClone*>(in_slot) != nullptr) {
         _listen_to(in_slot);
         return;
     }
@@ -188,8 +195,10 @@ bool LordSummonStaff::_summon() {
     if (clone == nullptr) return false;
     _listen_to(clone);
     _slot_register(clone);
-    if (righteous) _toast(Message::RIGHTEOUS, GameNotificationHub::SUCCESS, TOAST_LONG_SEC);
-    else _toast(Message::EVIL, GameNotificationHub::WARNING, TOAST_LONG_SEC);
+    if (righteous)
+        _toast(Message::RIGHTEOUS, GameNotificationHub::SUCCESS, TOAST_LONG_SEC);
+    else
+        _toast(Message::EVIL, GameNotificationHub::WARNING, TOAST_LONG_SEC);
     return true;
 }
 

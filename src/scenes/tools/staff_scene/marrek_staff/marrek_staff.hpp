@@ -1,8 +1,7 @@
 #pragma once
-// MarrekStaff (res://scenes/tools/staff_scene/marrek_staff/marrek_staff): the island lord Marrek's staff, a LordSummonStaff
-// whose skill calls up Marrek from the packaged save "player3.json".
-// The holder (the wielder itself) keeps the summon, which is one level deeper than the holder; a
-// holder at depth 2 summons no further.
+// MarrekStaff (res://scenes/tools/staff_scene/marrek_staff/marrek_staff): the island lord Marrek's staff, a
+// LordSummonStaff whose skill calls up Marrek from the packaged save "player3.json". The holder (the wielder itself)
+// keeps the summon, which is one level deeper than the holder; a holder at depth 2 summons no further.
 
 #include "src/scenes/tools/staff_scene/lord_summon_staff/lord_summon_staff.hpp"
 

@@ -35,8 +35,9 @@ void SkullKingBoneProjectile::_ready() {
     _force_bone_look(true);
 }
 
-void SkullKingBoneProjectile::configure(bool burst, double scale_mult, bool skill_piercing, const ProjectileAffixMods& affix_mods,
-                                        double explosion_radius, double explosion_damage_mult) {
+void SkullKingBoneProjectile::configure(bool burst, double scale_mult, bool skill_piercing,
+                                        const ProjectileAffixMods& affix_mods, double explosion_radius,
+                                        double explosion_damage_mult) {
     StaffProjectile::configure(burst, scale_mult, skill_piercing, affix_mods, explosion_radius, explosion_damage_mult);
     _force_bone_look(true);
 }

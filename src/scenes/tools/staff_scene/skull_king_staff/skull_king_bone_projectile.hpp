@@ -10,7 +10,8 @@ class SkullKingBoneProjectile : public StaffProjectile {
     QM_CLASS(SkullKingBoneProjectile, StaffProjectile)
 
 public:
-    static constexpr const char* SCENE_PATH = "res://scenes/tools/staff_scene/skull_king_staff/skull_king_bone_projectile";
+    static constexpr const char* SCENE_PATH =
+        "res://scenes/tools/staff_scene/skull_king_staff/skull_king_bone_projectile";
     static constexpr const char* BONE_TEXTURE = "res://assets/Elements/Crops/bone";
     static constexpr Color BONE_TINT{0.95f, 0.95f, 0.9f, 1.0f};
     static constexpr Color BONE_LIGHT{0.85f, 0.95f, 0.75f, 1.0f};
@@ -18,8 +19,9 @@ public:
 
     SkullKingBoneProjectile();
 
-    void configure(bool burst, double scale_mult = 1.35, bool skill_piercing = false, const ProjectileAffixMods& affix_mods = {},
-                   double explosion_radius = 200.0, double explosion_damage_mult = 2.0) override;
+    void configure(bool burst, double scale_mult = 1.35, bool skill_piercing = false,
+                   const ProjectileAffixMods& affix_mods = {}, double explosion_radius = 200.0,
+                   double explosion_damage_mult = 2.0) override;
     void _ready() override;
 
 protected:

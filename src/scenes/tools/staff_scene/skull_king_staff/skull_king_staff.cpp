@@ -30,7 +30,8 @@ PlayerBody* SkullKingStaff::get_owner_player() const {
     if (auto* player = dynamic_cast<PlayerBody*>(wielder)) return player;
     // An ally summon serves the player who summoned it, whatever it is chasing now.
     if (WeaponAiWielderUtil::is_justice_summon(wielder))
-        if (auto* ai = dynamic_cast<AiWeaponWielder*>(wielder)) return dynamic_cast<PlayerBody*>(ai->get_summon_owner());
+        if (auto* ai = dynamic_cast<AiWeaponWielder*>(wielder))
+            return dynamic_cast<PlayerBody*>(ai->get_summon_owner());
     return nullptr;
 }
 

@@ -19,7 +19,7 @@ public:
     static constexpr const char* SCENE_PATH = "res://scenes/tools/staff_scene/skull_king_staff/skull_king_staff";
     static constexpr const char* TEXTURE = "res://assets/Tools/staff_scene/skull_king_staff";
     static constexpr const char* BONE_PROJECTILE_SCENE =
-            "res://scenes/tools/staff_scene/skull_king_staff/skull_king_bone_projectile";
+        "res://scenes/tools/staff_scene/skull_king_staff/skull_king_bone_projectile";
 
     SkullKingStaff();
 

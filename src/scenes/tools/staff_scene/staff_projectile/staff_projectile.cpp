@@ -165,9 +165,12 @@ void StaffProjectile::set_burst_visual(bool burst, double scale_mult) {
 
 void StaffProjectile::_apply_color_tint() {
     Color tint = TINT_NORMAL;
-    if (piercing || affix_piercing) tint = TINT_PIERCING;
-    else if (ricochet_remaining > 0) tint = TINT_RICOCHET;
-    else if (_burst_visual) tint = TINT_BURST;
+    if (piercing || affix_piercing)
+        tint = TINT_PIERCING;
+    else if (ricochet_remaining > 0)
+        tint = TINT_RICOCHET;
+    else if (_burst_visual)
+        tint = TINT_BURST;
     if (_sprite != nullptr) _sprite->set_modulate(tint);
     if (_light != nullptr) _light->set_color(tint);
 }
@@ -381,7 +384,8 @@ void StaffProjectile::_player_explosion(Vector2 centre) {
             fx->apply_player_weapon_hit_effects(roller, enemy, dealt, staff_exclusive);
     }
     if (auto* fx = autoload<WeaponAffixEffects>(); fx != nullptr && live<PlayerBody>(player_id) != nullptr)
-        fx->try_staff_split_from_explosion(this, live<PlayerBody>(player_id), centre, _explosion_split_exclude_enemy_id);
+        fx->try_staff_split_from_explosion(this, live<PlayerBody>(player_id), centre,
+                                           _explosion_split_exclude_enemy_id);
 }
 
 void StaffProjectile::_ally_summon_explosion(Node* summon, Vector2 centre) {
@@ -409,9 +413,11 @@ void StaffProjectile::_ally_summon_explosion(Node* summon, Vector2 centre) {
         if (dealt <= 0) continue;
         if (auto* thief = live<Enemy>(summon_id)) thief->apply_attack_lifesteal_from_player_hit(dealt);
         if (auto* fx = autoload<WeaponAffixEffects>(); fx != nullptr && live<Node>(summon_id) != nullptr)
-            fx->apply_ally_summon_weapon_hit_effects(live<Node>(summon_id), enemy, dealt, centre, this, staff_exclusive);
+            fx->apply_ally_summon_weapon_hit_effects(live<Node>(summon_id), enemy, dealt, centre, this,
+                                                     staff_exclusive);
     }
-    Node* trigger = _explosion_split_exclude_enemy_id != 0 ? live<Node>(ObjectID(_explosion_split_exclude_enemy_id)) : nullptr;
+    Node* trigger =
+        _explosion_split_exclude_enemy_id != 0 ? live<Node>(ObjectID(_explosion_split_exclude_enemy_id)) : nullptr;
     if (auto* fx = autoload<WeaponAffixEffects>(); fx != nullptr && live<Node>(summon_id) != nullptr)
         fx->try_ally_summon_staff_split_from_explosion(live<Node>(summon_id), trigger, this, centre);
 }
@@ -421,7 +427,8 @@ void StaffProjectile::_raid_defender_explosion(Vector2 centre) {
     auto* roller = live<OutgoingDamageSource>(_raid_defender_source);
     auto* player = clone != nullptr ? dynamic_cast<PlayerBody*>(clone->get_player()) : nullptr;
     if (clone == nullptr || roller == nullptr || player == nullptr) return;
-    if ((player->get_global_position() - centre).length_squared() > float(_explosion_radius * _explosion_radius)) return;
+    if ((player->get_global_position() - centre).length_squared() > float(_explosion_radius * _explosion_radius))
+        return;
     const ObjectID player_id = player->get_instance_id();
     const ObjectID clone_id = clone->get_instance_id();
     const int64_t raw = RangedShotMath::scaled_damage(damage, _explosion_damage_mult);
@@ -435,8 +442,8 @@ void StaffProjectile::_raid_defender_explosion(Vector2 centre) {
         live<Enemy>(clone_id)->apply_weapon_hit_affixes_on_player(dealt, centre, this);
         if (auto* thief = live<Enemy>(clone_id)) thief->apply_attack_lifesteal_from_player_hit(dealt);
     }
-    if (auto* fx = autoload<WeaponAffixEffects>(); fx != nullptr && live<Node>(clone_id) != nullptr &&
-                                                   live<PlayerBody>(player_id) != nullptr)
+    if (auto* fx = autoload<WeaponAffixEffects>();
+        fx != nullptr && live<Node>(clone_id) != nullptr && live<PlayerBody>(player_id) != nullptr)
         fx->try_defender_staff_split_from_explosion(live<Node>(clone_id), live<PlayerBody>(player_id), this, centre);
 }
 
@@ -450,7 +457,8 @@ void StaffProjectile::_play_explosion_vfx() {
         if (auto* s = dynamic_cast<Node2D*>(shadow)) s->set_visible(false);
     }
     if (_sprite != nullptr) _sprite->set_visible(false);
-    if (_explosion_sprite == nullptr || _explosion_player == nullptr || !_explosion_player->has_animation(ANIM_EXPLOSION)) {
+    if (_explosion_sprite == nullptr || _explosion_player == nullptr ||
+        !_explosion_player->has_animation(ANIM_EXPLOSION)) {
         _explosion_vfx_playing = false;
         dispose();
         return;

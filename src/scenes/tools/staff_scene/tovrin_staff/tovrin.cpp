@@ -51,7 +51,8 @@ Tovrin::Tovrin() {
     _hurt_area = make_child<HurtArea2D>();
     _hurt_area->set_name("HurtArea2D");
     _hurt_area->set_position({0.0f, -10.0f});
-    _hurt_area->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2{12.0f, 18.0f}))->set_name("CollisionShape2D");
+    _hurt_area->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2{12.0f, 18.0f}))
+        ->set_name("CollisionShape2D");
 
     _hit_area = make_child<HitArea2D>();
     _hit_area->set_name("HitArea2D");
@@ -97,8 +98,10 @@ void Tovrin::begin(Player* owner, std::shared_ptr<ItemDataTool> tool_data, Alleg
     _begun = true;
     add_to_group(GROUP);
     const bool justice = is_justice();
-    if (justice) remove_from_group(GameGroups::ENEMY);
-    else add_to_group(GameGroups::ENEMY);
+    if (justice)
+        remove_from_group(GameGroups::ENEMY);
+    else
+        add_to_group(GameGroups::ENEMY);
     set_collision_layer(justice ? 0u : PhysicsLayers::ENEMY_BODY);
     set_collision_mask(PhysicsLayers::WALLS);
     // Righteous: struck by what strikes the player. Evil: struck by the player's attacks.
@@ -127,9 +130,7 @@ void Tovrin::_sync_damage() {
     _hit_area->set_outgoing_damage_mult(1.0);
 }
 
-bool Tovrin::is_damageable() const {
-    return !_finished && _health != nullptr && _health->get_current_health() > 0;
-}
+bool Tovrin::is_damageable() const { return !_finished && _health != nullptr && _health->get_current_health() > 0; }
 
 void Tovrin::take_damage(int64_t amount, bool is_critical) {
     (void)is_critical;
@@ -144,7 +145,8 @@ void Tovrin::_retarget() {
         _target = WeakRef<Node2D>(owner);
         return;
     }
-    const std::vector<Node2D*> found = owner != nullptr ? owner->find_nearest_enemies_within(1, AGGRO_RANGE) : std::vector<Node2D*>{};
+    const std::vector<Node2D*> found =
+        owner != nullptr ? owner->find_nearest_enemies_within(1, AGGRO_RANGE) : std::vector<Node2D*>{};
     _target = WeakRef<Node2D>(found.empty() ? nullptr : found.front());
 }
 
@@ -175,15 +177,19 @@ void Tovrin::_physics_process(double delta) {
     Node2D* target = _target.get();
     if (target != nullptr && target->is_queued_for_deletion()) target = nullptr;
     if (target == nullptr) {
-        if (is_justice()) _move_toward(owner->get_global_position() + Vector2(float(FOLLOW_OFFSET_X), 0.0f), FOLLOW_STAND_PX);
-        else velocity = {};
+        if (is_justice())
+            _move_toward(owner->get_global_position() + Vector2(float(FOLLOW_OFFSET_X), 0.0f), FOLLOW_STAND_PX);
+        else
+            velocity = {};
         if (!_attack_animating) _set_hit_active(false);
         return;
     }
     _move_toward(target->get_global_position(), 1.0);
     const double dist = target->get_global_position().distance_to(get_global_position());
-    if (dist <= ATTACK_RANGE && _attack_cd <= 0.0) _begin_attack();
-    else if (dist > ATTACK_RANGE * STRIKE_OUT_OF_RANGE_MULT) _set_hit_active(false);
+    if (dist <= ATTACK_RANGE && _attack_cd <= 0.0)
+        _begin_attack();
+    else if (dist > ATTACK_RANGE * STRIKE_OUT_OF_RANGE_MULT)
+        _set_hit_active(false);
 }
 
 void Tovrin::_begin_attack() {
@@ -193,7 +199,8 @@ void Tovrin::_begin_attack() {
     _set_hit_active(true);
     if (!is_justice()) {
         Player* owner = _owner_player.get();
-        if (owner != nullptr && owner->get_global_position().distance_to(get_global_position()) <= ATTACK_RANGE * OWNER_STRIKE_REACH_MULT) {
+        if (owner != nullptr &&
+            owner->get_global_position().distance_to(get_global_position()) <= ATTACK_RANGE * OWNER_STRIKE_REACH_MULT) {
             const int64_t damage = _hit_area != nullptr ? _hit_area->get_damage() : NO_HIT_AREA_DAMAGE;
             owner->take_damage(damage, OWNER_HIT_INVULNERABLE_SEC, false, this);
         }
@@ -212,8 +219,10 @@ void Tovrin::_end_attack() {
 void Tovrin::_set_hit_active(bool active) {
     _hit_active = active;
     if (_hit_area == nullptr) return;
-    if (active) _hit_area->enabled_immediate(true);
-    else _hit_area->enabled(false);
+    if (active)
+        _hit_area->enabled_immediate(true);
+    else
+        _hit_area->enabled(false);
 }
 
 void Tovrin::_finish() {

@@ -1,6 +1,6 @@
 #pragma once
-// TovrinStaff (res://scenes/tools/staff_scene/tovrin_staff/tovrin_staff): the island lord Tovrin's staff, a LordSummonStaff
-// whose skill calls up Tovrin from the packaged save "player1.json".
+// TovrinStaff (res://scenes/tools/staff_scene/tovrin_staff/tovrin_staff): the island lord Tovrin's staff, a
+// LordSummonStaff whose skill calls up Tovrin from the packaged save "player1.json".
 
 #include "src/scenes/tools/staff_scene/lord_summon_staff/lord_summon_staff.hpp"
 

@@ -115,8 +115,10 @@ void ShadowKnifeProjectile::_enter_tree() {
 
 void ShadowKnifeProjectile::_physics_process(double delta) {
     if (_fading || _done || _broken) return;
-    if (_phase == Phase::TRAVEL) travel_step(delta);
-    else active_step(delta);
+    if (_phase == Phase::TRAVEL)
+        travel_step(delta);
+    else
+        active_step(delta);
 }
 
 void ShadowKnifeProjectile::travel_step(double delta) {

@@ -26,45 +26,45 @@ inline constexpr const char* ORB_SCENE = "res://scenes/effects/test_orb";
 
 class FakeTool : public Node2D, public ToolSceneIdentity {
 public:
-	FakeTool(uint32_t bits, std::string projectile) : _bits(bits), _projectile(std::move(projectile)) {}
-	uint32_t get_tool_class_bits() const override { return _bits; }
-	std::string get_projectile_scene_path() const override { return _projectile; }
+    FakeTool(uint32_t bits, std::string projectile) : _bits(bits), _projectile(std::move(projectile)) {}
+    uint32_t get_tool_class_bits() const override { return _bits; }
+    std::string get_projectile_scene_path() const override { return _projectile; }
 
 private:
-	uint32_t _bits;
-	std::string _projectile;
+    uint32_t _bits;
+    std::string _projectile;
 };
 
 class FakeShot : public Node2D, public ProjectileSceneIdentity {
 public:
-	explicit FakeShot(bool standard) : _standard(standard) {}
-	bool is_gun_projectile() const override { return _standard; }
+    explicit FakeShot(bool standard) : _standard(standard) {}
+    bool is_gun_projectile() const override { return _standard; }
 
 private:
-	bool _standard;
+    bool _standard;
 };
 
 inline void register_tool(const char* path, uint32_t bits, std::string projectile = "") {
-	SceneRegistry::register_scene(path, [bits, projectile] { return std::make_unique<FakeTool>(bits, projectile); });
+    SceneRegistry::register_scene(path, [bits, projectile] { return std::make_unique<FakeTool>(bits, projectile); });
 }
 
 // Registers every test scene (idempotent) and forgets cached class answers.
 inline void register_test_scenes() {
-	using T = ToolSceneIdentity;
-	register_tool(GUN_SCENE, T::GUN, BULLET_SCENE);
-	register_tool(ORB_GUN_SCENE, T::GUN, ORB_SCENE);
-	register_tool(BARE_GUN_SCENE, T::GUN);
-	register_tool(MISPLACED_GUN_SCENE, T::GUN, BULLET_SCENE);
-	register_tool(BOW_SCENE, T::BOW);
-	register_tool(SWORD_SCENE, T::SWORD);
-	register_tool(KATANA_SCENE, T::SWORD | T::HAND);
-	register_tool(SPEAR_SCENE, T::SPEAR);
-	register_tool(STAFF_SCENE, T::STAFF);
-	register_tool(PICKAXE_SCENE, T::PICKAXE);
-	register_tool(AXE_SCENE, T::AXE);
-	SceneRegistry::register_scene(BULLET_SCENE, [] { return std::make_unique<FakeShot>(true); });
-	SceneRegistry::register_scene(ORB_SCENE, [] { return std::make_unique<FakeShot>(false); });
-	ToolSceneClassCache::reset();
+    using T = ToolSceneIdentity;
+    register_tool(GUN_SCENE, T::GUN, BULLET_SCENE);
+    register_tool(ORB_GUN_SCENE, T::GUN, ORB_SCENE);
+    register_tool(BARE_GUN_SCENE, T::GUN);
+    register_tool(MISPLACED_GUN_SCENE, T::GUN, BULLET_SCENE);
+    register_tool(BOW_SCENE, T::BOW);
+    register_tool(SWORD_SCENE, T::SWORD);
+    register_tool(KATANA_SCENE, T::SWORD | T::HAND);
+    register_tool(SPEAR_SCENE, T::SPEAR);
+    register_tool(STAFF_SCENE, T::STAFF);
+    register_tool(PICKAXE_SCENE, T::PICKAXE);
+    register_tool(AXE_SCENE, T::AXE);
+    SceneRegistry::register_scene(BULLET_SCENE, [] { return std::make_unique<FakeShot>(true); });
+    SceneRegistry::register_scene(ORB_SCENE, [] { return std::make_unique<FakeShot>(false); });
+    ToolSceneClassCache::reset();
 }
 
-}  // namespace gear_test
+} // namespace gear_test

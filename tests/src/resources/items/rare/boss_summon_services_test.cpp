@@ -64,7 +64,8 @@ protected:
 
     void SetUp() override {
         Time::advance_virtual_usec(10'000'000);
-        SceneRegistry::register_scene(EyeBossSummonService::BOSS_SCENE, [] { return std::make_unique<EnemyBossEye>(); });
+        SceneRegistry::register_scene(EyeBossSummonService::BOSS_SCENE,
+                                      [] { return std::make_unique<EnemyBossEye>(); });
         SceneRegistry::register_scene(SkullKingBossSummonService::BOSS_SCENE,
                                       [] { return std::make_unique<EnemyBossSkullKing>(); });
         toasts = tree.get_root()->add_child(std::make_unique<GameNotificationHub>());

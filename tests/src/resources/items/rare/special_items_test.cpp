@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "engine/core/time.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/components/health_component.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
 #include "src/resources/items/consumables/item_data_nameplate.hpp"
 #include "src/resources/items/item_data_scarecrow_remote.hpp"
+#include "src/resources/items/item_persistence.hpp"
+#include "src/resources/items/item_services.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/items/phone/item_data_phone.hpp"
 #include "src/resources/items/rare/compass_service.hpp"
@@ -30,20 +34,16 @@
 #include "src/resources/items/rare/item_data_terror_cave_scroll.hpp"
 #include "src/resources/items/rare/peek_eye_service.hpp"
 #include "src/resources/items/rare/special_item_paths.hpp"
+#include "src/resources/save/profile_test_support.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
-#include "src/resources/save/profile_test_support.hpp"
 #include "src/scenes/interactable/placed_chest/placed_chest.hpp"
-#include "src/components/inventory_component/inventory_data.hpp"
-#include "src/resources/items/item_persistence.hpp"
-#include "src/resources/items/item_services.hpp"
 #include "src/scenes/ui/input_dialog/input_dialog.hpp"
-#include "src/resources/ui/screen_stack.hpp"
-#include "engine/scene/autoload.hpp"
 
 namespace {
 
@@ -84,7 +84,8 @@ TEST(SpecialItemKinds, EveryPackagedTemplateLoadsAsItsKindAndIsKnownByItsTest) {
         {SpecialItemPaths::PHONE, "ItemDataPhone", &ItemDataPhone::is_phone},
         {SpecialItemPaths::COMPASS, "ItemDataCompass", &ItemDataCompass::is_compass},
         {SpecialItemPaths::EYE_TOY, "ItemDataEyeToy", &ItemDataEyeToy::is_eye_toy},
-        {SpecialItemPaths::EYE_SUMMON_CRYSTAL, "ItemDataEyeSummonCrystal", &ItemDataEyeSummonCrystal::is_eye_summon_crystal},
+        {SpecialItemPaths::EYE_SUMMON_CRYSTAL, "ItemDataEyeSummonCrystal",
+         &ItemDataEyeSummonCrystal::is_eye_summon_crystal},
         {SpecialItemPaths::PEEK_EYE, "ItemDataPeekEye", &ItemDataPeekEye::is_peek_eye},
         {SpecialItemPaths::FARM_TIME_FIX, "ItemDataFarmTimeFix", &ItemDataFarmTimeFix::is_farm_time_fix},
         {SpecialItemPaths::AD_TIME_FIX, "ItemDataAdTimeFix", &ItemDataAdTimeFix::is_ad_time_fix},
@@ -119,10 +120,11 @@ TEST(SpecialItemKinds, MineTeleportsCarryTheirKindAndAnUnknownOneIsThePlainMine)
     const struct {
         const char* name;
         const char* kind;
-    } cases[] = {{"矿洞传送卷轴", "generic"},   {"铁矿洞传送卷轴", "iron"},   {"银矿洞传送卷轴", "silver"},
+    } cases[] = {{"矿洞传送卷轴", "generic"},     {"铁矿洞传送卷轴", "iron"},   {"银矿洞传送卷轴", "silver"},
                  {"钻石矿洞传送卷轴", "diamond"}, {"黄金矿洞传送卷轴", "gold"}, {"神秘矿洞传送卷轴", "mystery"}};
     for (const auto& c : cases) {
-        auto mine = ItemTemplates::load_as<ItemDataMineTeleport>(std::string("res://resources/items/rare/") + c.name, "test");
+        auto mine =
+            ItemTemplates::load_as<ItemDataMineTeleport>(std::string("res://resources/items/rare/") + c.name, "test");
         ASSERT_NE(mine, nullptr) << c.name;
         EXPECT_EQ(mine->mine_kind, c.kind);
     }
@@ -143,9 +145,10 @@ TEST(SpecialItemKinds, CaveScrollsAskTheirOwnQuestionInTheCurrentLanguage) {
     EXPECT_EQ(scroll->get_use_confirm_message(),
               "使用【恐怖洞窟传送卷轴】会立即传送至洞窟并开始刷怪，卷轴将被消耗且不可撤销。确定要使用吗？");
     locale->set_locale("en");
-    EXPECT_EQ(scroll->get_use_confirm_message(),
-              "Using [Terror Cave Scroll] takes you into the cave at once and monsters start coming. The scroll is spent for "
-              "good. Use it?");
+    EXPECT_EQ(
+        scroll->get_use_confirm_message(),
+        "Using [Terror Cave Scroll] takes you into the cave at once and monsters start coming. The scroll is spent for "
+        "good. Use it?");
     locale->set_locale("zh_CN");
 }
 
@@ -188,7 +191,8 @@ TEST_F(SpecialItems, ANameplateIsSpentOnlyByAConfirmedNameForAChestStillThere) {
     LabelRecords records;
     ItemServices::set_placed_objects(&records);
     auto backpack = std::make_shared<InventoryData>();
-    backpack->slot_datas = {ItemPersistence::deserialize_slot(Json{{"item_path", SpecialItemPaths::NAMEPLATE}, {"quantity", 2}})};
+    backpack->slot_datas = {
+        ItemPersistence::deserialize_slot(Json{{"item_path", SpecialItemPaths::NAMEPLATE}, {"quantity", 2}})};
     backpack->slot_datas.resize(4);
     player->set_inventory_data(backpack);
     auto nameplate = std::static_pointer_cast<ItemDataNameplate>(backpack->slot_datas[0]->get_item_data());
@@ -237,8 +241,8 @@ TEST_F(SpecialItems, TheScarecrowRemoteWritesValuesInShortForm) {
     const struct {
         int64_t value;
         const char* text;
-    } cases[] = {{1000000, "100万"},       {10000000, "1000万"},     {100000000, "1亿"}, {1000000000, "10亿"},
-                 {10000000000LL, "100亿"}, {9999, "9999"},           {250000000, "2亿"}};
+    } cases[] = {{1000000, "100万"},       {10000000, "1000万"}, {100000000, "1亿"}, {1000000000, "10亿"},
+                 {10000000000LL, "100亿"}, {9999, "9999"},       {250000000, "2亿"}};
     for (const auto& c : cases) EXPECT_EQ(ItemDataScarecrowRemote::short_health(c.value), c.text) << c.value;
     ItemDataScarecrowRemote::choose(10000000000LL);
     EXPECT_EQ(last_toast(), "稻草人血量已设为 100亿（永久生效）");
@@ -250,7 +254,8 @@ TEST(SpecialItemKinds, TheFarmFixNamesOnlyTheCountsItChanged) {
     FarmTimeRepair::Counts some;
     some.cleared_plots = 2;
     some.reset_animals = 1;
-    EXPECT_EQ(ItemDataFarmTimeFix::repair_message(some), "农舍时序已修复：清除卡死作物 2 块，重置鸡舍栏位 1；种植/养殖/屠宰已恢复");
+    EXPECT_EQ(ItemDataFarmTimeFix::repair_message(some),
+              "农舍时序已修复：清除卡死作物 2 块，重置鸡舍栏位 1；种植/养殖/屠宰已恢复");
 }
 
 TEST_F(SpecialItems, TimeFixesWithoutTheirServicesWarn) {
@@ -293,8 +298,10 @@ TEST_F(SpecialItems, TheCompassReadsTheTileDistanceAtMostEveryHalfSecondAndAFail
 }
 
 TEST_F(SpecialItems, ThePeekEyeGroupsLivingMonstersByKindBossesAndElitesFirst) {
-    SceneRegistry::register_scene("res://scenes/entities/enemies/enemy_zombie/enemy_zombie", [] { return std::make_unique<DevGrunt>(); });
-    SceneRegistry::register_scene("res://scenes/entities/enemies/enemy_bat/enemy_bat", [] { return std::make_unique<DevGrunt>(); });
+    SceneRegistry::register_scene("res://scenes/entities/enemies/enemy_zombie/enemy_zombie",
+                                  [] { return std::make_unique<DevGrunt>(); });
+    SceneRegistry::register_scene("res://scenes/entities/enemies/enemy_bat/enemy_bat",
+                                  [] { return std::make_unique<DevGrunt>(); });
     SceneRegistry::register_scene("res://scenes/entities/enemies/enemy_boss_skull_king/enemy_boss_skull_king",
                                   [] { return std::make_unique<DevGrunt>(); });
     SceneRegistry::register_scene("res://scenes/test/enemy_mystery", [] { return std::make_unique<DevGrunt>(); });
@@ -363,14 +370,17 @@ TEST_F(SpecialItems, ThePlayerManagerLetsAPeekEyeBeUsedOnlyWithAMonsterToLookAt)
     EXPECT_FALSE(manager->can_use_consumable(*eye));
     manager->notify_consumable_use_blocked(*eye);
     EXPECT_EQ(last_toast(), "当前场景没有可窥探的怪物");
-    SceneRegistry::register_scene("res://scenes/entities/enemies/enemy_bat/enemy_bat", [] { return std::make_unique<DevGrunt>(); });
+    SceneRegistry::register_scene("res://scenes/entities/enemies/enemy_bat/enemy_bat",
+                                  [] { return std::make_unique<DevGrunt>(); });
     level->add_child(SceneRegistry::instantiate("res://scenes/entities/enemies/enemy_bat/enemy_bat"));
     tree.step(1);
     EXPECT_TRUE(manager->can_use_consumable(*eye));
     // The summon crystal is not usable in the main menu; the time fixes are.
     manager->is_main_menu_context = true;
-    EXPECT_FALSE(manager->can_use_consumable(*ItemTemplates::load_as<ItemDataConsumable>(SpecialItemPaths::EYE_SUMMON_CRYSTAL, "t")));
-    EXPECT_TRUE(manager->can_use_consumable(*ItemTemplates::load_as<ItemDataConsumable>(SpecialItemPaths::FARM_TIME_FIX, "t")));
+    EXPECT_FALSE(manager->can_use_consumable(
+        *ItemTemplates::load_as<ItemDataConsumable>(SpecialItemPaths::EYE_SUMMON_CRYSTAL, "t")));
+    EXPECT_TRUE(
+        manager->can_use_consumable(*ItemTemplates::load_as<ItemDataConsumable>(SpecialItemPaths::FARM_TIME_FIX, "t")));
     manager->is_main_menu_context = false;
 }
 } // namespace

@@ -48,9 +48,9 @@ TEST(ElementOrb, SetupEdgesKeepTheirFallbacks) {
         double speed, travel;
         double min_speed, max_speed, expect_travel;
     };
-    for (const Case& c : {Case{{0, 0}, 50, 0, 120 * 0.92, 120 * 1.08, 420},
-                          Case{{NAN, 1}, 300, -5, 300 * 0.92, 300 * 1.08, 420},
-                          Case{{0, 3}, 260, 459, 260 * 0.92, 260 * 1.08, 459}}) {
+    for (const Case& c :
+         {Case{{0, 0}, 50, 0, 120 * 0.92, 120 * 1.08, 420}, Case{{NAN, 1}, 300, -5, 300 * 0.92, 300 * 1.08, 420},
+          Case{{0, 3}, 260, 459, 260 * 0.92, 260 * 1.08, 459}}) {
         auto orb = std::make_unique<ElementOrbProjectile>();
         orb->setup({0, 0}, nullptr, c.dir, 0, c.speed, nullptr, c.travel);
         EXPECT_GE(orb->speed, c.min_speed - 1e-9);
@@ -104,10 +104,10 @@ TEST(ElementOrb, ItEndsAtItsLongestTravelAndTurnsBackWithoutATarget) {
     EXPECT_GT(toward, 0.2f); // it was homing down toward the target
     t->queue_free();
     w.tree.step(90);
-    EXPECT_LT(std::abs(std::remainder(double(orb2->get_move_direction().angle()) -
-                                          double(orb2->get_fallback_direction().angle()),
-                                      Math::TAU)),
-              0.2);
+    EXPECT_LT(
+        std::abs(std::remainder(
+            double(orb2->get_move_direction().angle()) - double(orb2->get_fallback_direction().angle()), Math::TAU)),
+        0.2);
 }
 
 TEST(ElementOrb, ItHomesBesideTheTargetWithinItsLateralOffset) {

@@ -65,10 +65,10 @@ TEST(BloodfiendCycle, AFreshBossOpensWithTheUltimateThenRunsTheSixPickCycle) {
         Kind kind;
     };
     // The sixth pick is a shift only when its own cooldown has run out.
-    for (const Case& c : {Case{0, Kind::RANGED}, Case{0, Kind::RANGED_MOVE}, Case{0, Kind::RANGED},
-                          Case{0, Kind::RANGED_MOVE}, Case{0, Kind::RANGED}, Case{1.0, Kind::RANGED},
-                          Case{0, Kind::RANGED}, Case{0, Kind::RANGED_MOVE}, Case{0, Kind::RANGED},
-                          Case{0, Kind::RANGED_MOVE}, Case{0, Kind::RANGED}, Case{0, Kind::SHIFT}}) {
+    for (const Case& c :
+         {Case{0, Kind::RANGED}, Case{0, Kind::RANGED_MOVE}, Case{0, Kind::RANGED}, Case{0, Kind::RANGED_MOVE},
+          Case{0, Kind::RANGED}, Case{1.0, Kind::RANGED}, Case{0, Kind::RANGED}, Case{0, Kind::RANGED_MOVE},
+          Case{0, Kind::RANGED}, Case{0, Kind::RANGED_MOVE}, Case{0, Kind::RANGED}, Case{0, Kind::SHIFT}}) {
         a.boss->set_shift_cooldown_timer(c.shift_timer);
         a.boss->switch_state(State::ATTACK);
         EXPECT_EQ(a.boss->get_attack_kind(), c.kind) << a.boss->get_attack_cycle_index();
@@ -172,7 +172,7 @@ TEST(BloodfiendShift, ItSlidesAwayAndStopsItsMarginShortOfAWall) {
     ASSERT_EQ(a.boss->get_attack_kind(), Kind::SHIFT);
     EXPECT_DOUBLE_EQ(a.boss->get_shift_cooldown_timer(), 5.5);
     const Vector2 to = a.boss->get_shift_target_position();
-    EXPECT_LT(to.x, 0.0f);               // away from the target on the right
+    EXPECT_LT(to.x, 0.0f);                  // away from the target on the right
     EXPECT_GE(to.x, -95.0f - 14.0f - 1.0f); // no deeper than the wall's face less the margin allows
     a.frames(60);
     EXPECT_NE(a.boss->active_state, State::ATTACK);

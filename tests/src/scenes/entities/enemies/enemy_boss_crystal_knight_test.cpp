@@ -46,10 +46,11 @@ TEST(CrystalKnightCycle, FiveSlotsByDistanceWithSwingsOutsideTheCycle) {
         Kind kind;
     };
     // Slots 0-2 ranged, slot 3 jump (dash under 85 px), slot 4 dash (jump beyond 340 px); 44 px swings.
-    for (const Case& c : {Case{200, Kind::RANGED}, Case{44, Kind::MELEE}, Case{200, Kind::RANGED}, Case{45, Kind::RANGED},
-                          Case{80, Kind::CHARGE}, Case{350, Kind::JUMP}, Case{200, Kind::RANGED}, Case{200, Kind::RANGED},
-                          Case{200, Kind::RANGED}, Case{85, Kind::JUMP}, Case{340, Kind::CHARGE}, Case{400, Kind::JUMP},
-                          Case{400, Kind::JUMP}}) {
+    for (const Case& c :
+         {Case{200, Kind::RANGED}, Case{44, Kind::MELEE}, Case{200, Kind::RANGED}, Case{45, Kind::RANGED},
+          Case{80, Kind::CHARGE}, Case{350, Kind::JUMP}, Case{200, Kind::RANGED}, Case{200, Kind::RANGED},
+          Case{200, Kind::RANGED}, Case{85, Kind::JUMP}, Case{340, Kind::CHARGE}, Case{400, Kind::JUMP},
+          Case{400, Kind::JUMP}}) {
         EXPECT_EQ(attack_at(w, k, c.d), c.kind) << c.d << " slot " << k->get_attack_cycle_index();
     }
     EXPECT_EQ(k->get_attack_cycle_index(), 12);

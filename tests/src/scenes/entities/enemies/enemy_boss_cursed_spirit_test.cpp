@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "engine/scene/sprite_2d.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/curse_ground_hazard.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/curse_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit.hpp"
-#include "engine/scene/sprite_2d.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "tests/src/scenes/entities/enemies/enemy_test_support.hpp"
 
@@ -41,7 +41,8 @@ EnemyBossCursedSpirit* ready_spirit(World& w) {
     return s;
 }
 
-template <class T> int count(World& w) {
+template <class T>
+int count(World& w) {
     int n = 0;
     for (Node* c : w.level->get_children())
         if (dynamic_cast<T*>(c) != nullptr && !c->is_queued_for_deletion()) ++n;

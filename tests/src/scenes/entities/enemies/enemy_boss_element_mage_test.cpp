@@ -27,7 +27,8 @@ EnemyBossElementMage* ready_mage(World& w) {
     return m;
 }
 
-template <class T> int count(World& w) {
+template <class T>
+int count(World& w) {
     int n = 0;
     for (Node* c : w.level->get_children())
         if (dynamic_cast<T*>(c) != nullptr && !c->is_queued_for_deletion()) ++n;
@@ -149,7 +150,8 @@ TEST(ElementMageHeal, HalfHealthBreaksOffTheCastAndRegeneratesOverTime) {
 }
 
 TEST(ElementMageScatter, ShotCountsAreClampedToOneAndTwenty) {
-    for (auto [asked, fired] : {std::pair<int64_t, int>{1, 1}, std::pair<int64_t, int>{3, 3}, std::pair<int64_t, int>{25, 20}}) {
+    for (auto [asked, fired] :
+         {std::pair<int64_t, int>{1, 1}, std::pair<int64_t, int>{3, 3}, std::pair<int64_t, int>{25, 20}}) {
         World w;
         auto* m = ready_mage(w);
         m->normal_shot_count = asked;

@@ -7,14 +7,14 @@
 #include "engine/physics/shape_2d.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
-#include "src/resources/services/physics_layers.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
+#include "src/resources/services/physics_layers.hpp"
 #include "src/resources/services/weapon_affix_effects.hpp"
-#include "src/scenes/entities/player/player.hpp"
-#include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_boss_hell_cat.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile.hpp"
+#include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
 #include "tests/src/scenes/entities/enemies/enemy_test_support.hpp"
 
 using enemy_test::World;
@@ -65,20 +65,23 @@ TEST(HellCatPattern, ResolvesEachSlotByDistanceAndAlternatesTheSpecials) {
         std::vector<Kind> kinds;
     };
     const Case cases[] = {
-            {200.0f, {Kind::BULLET, Kind::BULLET, Kind::GRENADE, Kind::BULLET, Kind::CHARGE, Kind::BULLET, Kind::GRENADE,
-                      Kind::JUMP, Kind::BULLET}},
-            {600.0f, {Kind::JUMP, Kind::JUMP, Kind::JUMP, Kind::JUMP, Kind::JUMP, Kind::JUMP, Kind::JUMP, Kind::JUMP}},
-            {60.0f, {Kind::BULLET, Kind::BULLET, Kind::GRENADE, Kind::BULLET, Kind::CHARGE, Kind::BULLET, Kind::GRENADE,
-                     Kind::CHARGE}},
+        {200.0f,
+         {Kind::BULLET, Kind::BULLET, Kind::GRENADE, Kind::BULLET, Kind::CHARGE, Kind::BULLET, Kind::GRENADE,
+          Kind::JUMP, Kind::BULLET}},
+        {600.0f, {Kind::JUMP, Kind::JUMP, Kind::JUMP, Kind::JUMP, Kind::JUMP, Kind::JUMP, Kind::JUMP, Kind::JUMP}},
+        {60.0f,
+         {Kind::BULLET, Kind::BULLET, Kind::GRENADE, Kind::BULLET, Kind::CHARGE, Kind::BULLET, Kind::GRENADE,
+          Kind::CHARGE}},
     };
     for (const Case& c : cases) {
         w.target->set_position({c.distance, 0});
         const int start = cat->get_attack_cycle_index();
         const bool toggle = cat->get_special_toggle();
-        for (size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(cat->_pick_attack_kind(), c.kinds[i]) << c.distance << " #" << i;
+        for (size_t i = 0; i < c.kinds.size(); ++i)
+            EXPECT_EQ(cat->_pick_attack_kind(), c.kinds[i]) << c.distance << " #" << i;
         EXPECT_EQ(cat->get_attack_cycle_index(), start + int(c.kinds.size()));
         if (c.distance < 85.0f) {
-            EXPECT_EQ(cat->get_special_toggle(), toggle);  // within 85 px no flip
+            EXPECT_EQ(cat->get_special_toggle(), toggle); // within 85 px no flip
         }
         while (cat->get_attack_cycle_index() % 8 != 0) cat->_pick_attack_kind();
     }
@@ -95,7 +98,7 @@ TEST(HellCatPattern, ABurstFiresTenFannedBurningBulletsOnTheVirtualClock) {
     cat->switch_state(State::ATTACK);
     ASSERT_EQ(cat->get_attack_kind(), Kind::BULLET);
     EXPECT_DOUBLE_EQ(cat->attack_cooldown, cat->bullet_attack_cooldown);
-    w.tree.step(6);  // 0.1 s: before the burst starts
+    w.tree.step(6); // 0.1 s: before the burst starts
     EXPECT_EQ(cat->get_bullet_burst_index(), 0);
     w.tree.step(2);
     EXPECT_EQ(cat->get_bullet_burst_index(), 1);
@@ -112,14 +115,14 @@ TEST(HellCatPattern, ABurstFiresTenFannedBurningBulletsOnTheVirtualClock) {
             EXPECT_EQ(b->damage, cat->get_bullet_damage());
         }
     EXPECT_EQ(bullets, 10);
-    EXPECT_FALSE(cat->is_gun_sound_playing());  // the way out of ATTACK stops the gun
+    EXPECT_FALSE(cat->is_gun_sound_playing()); // the way out of ATTACK stops the gun
 }
 
 TEST(HellCatPattern, AGrenadeWindupEndsInChaseWhenTheTargetLeavesRange) {
     World w;
     EnemyBossHellCat* cat = ready_cat(w, {0, 0});
     w.target->set_position({200, 0});
-    for (int i = 0; i < 2; ++i) cat->_pick_attack_kind();  // the next slot is the grenade
+    for (int i = 0; i < 2; ++i) cat->_pick_attack_kind(); // the next slot is the grenade
     cat->attack_cooldown = 0.0;
     cat->switch_state(State::ATTACK);
     ASSERT_EQ(cat->get_attack_kind(), Kind::GRENADE);
@@ -127,7 +130,7 @@ TEST(HellCatPattern, AGrenadeWindupEndsInChaseWhenTheTargetLeavesRange) {
     w.tree.step(1);
     EXPECT_EQ(cat->active_state, State::CHASE);
     EXPECT_DOUBLE_EQ(cat->attack_cooldown, 0.0);
-    EXPECT_EQ(cat->get_attack_cycle_index(), 3);  // its slot stays spent
+    EXPECT_EQ(cat->get_attack_cycle_index(), 3); // its slot stays spent
 }
 
 TEST(HellCatPattern, AJumpClearsTheWallBitAndEveryWayOutRestoresIt) {
@@ -171,11 +174,11 @@ TEST(HellCatScaling, DepthTableWithItsFloorsAndCaps) {
         double hp, dmg, jump, charge, bullet_cd, jump_windup_min;
     };
     const Case cases[] = {
-            {1, 1.0, 1.0, 360.0, 480.0, 1.15, 1.0},
-            {0, 1.0, 1.0, 360.0, 480.0, 1.15, 1.0},
-            {2, 1.5, 1.25, 388.8, 480.0, 1.15 / 1.1, 1.0 / 1.1},
-            {80, 40.5, 32.755, 450.0, 480.0, 0.42, 0.52},
-            {INT64_MAX, -1.0, -1.0, 450.0, 480.0, 0.42, 0.52},
+        {1, 1.0, 1.0, 360.0, 480.0, 1.15, 1.0},
+        {0, 1.0, 1.0, 360.0, 480.0, 1.15, 1.0},
+        {2, 1.5, 1.25, 388.8, 480.0, 1.15 / 1.1, 1.0 / 1.1},
+        {80, 40.5, 32.755, 450.0, 480.0, 0.42, 0.52},
+        {INT64_MAX, -1.0, -1.0, 450.0, 480.0, 0.42, 0.52},
     };
     for (const Case& c : cases) {
         EnemyBossHellCat cat;
@@ -183,11 +186,13 @@ TEST(HellCatScaling, DepthTableWithItsFloorsAndCaps) {
         const int64_t dmg0 = cat.attack_damage;
         ASSERT_TRUE(cat.apply_dungeon_depth_scaling(c.depth));
         if (c.hp > 0) {
-            EXPECT_EQ(BossConventions::find_health_component(cat)->get_max_health(), int64_t(std::llround(double(hp0) * c.hp))) << c.depth;
+            EXPECT_EQ(BossConventions::find_health_component(cat)->get_max_health(),
+                      int64_t(std::llround(double(hp0) * c.hp)))
+                << c.depth;
             EXPECT_EQ(cat.attack_damage, int64_t(std::llround(double(dmg0) * c.dmg))) << c.depth;
         } else {
             EXPECT_GE(BossConventions::find_health_component(cat)->get_max_health(), 1);
-            EXPECT_GE(cat.attack_damage, 1);  // saturated, finite
+            EXPECT_GE(cat.attack_damage, 1); // saturated, finite
         }
         EXPECT_NEAR(cat.get_effective_jump_speed(), c.jump, 1e-6) << c.depth;
         EXPECT_NEAR(cat.get_effective_charge_speed(), c.charge, 1e-6) << c.depth;
@@ -206,17 +211,17 @@ TEST(HellCatShots, TheBulletSweepsEvery3PxAndHitsOnceAndAPlayerSwingLeavesIt) {
     auto b = std::make_unique<HellCatBulletProjectile>();
     b->set_position({0, 0});
     b->direction = {1, 0};
-    b->speed = 300.0;  // 5 px a step
+    b->speed = 300.0; // 5 px a step
     HellCatBulletProjectile* bullet = w.level->add_child(std::move(b));
     const ObjectID id = bullet->get_instance_id();
     w.tree.step(1);
-    EXPECT_EQ(bullet->get_last_sweep_tests(), 3);  // 0, 2.5 and 5 px
+    EXPECT_EQ(bullet->get_last_sweep_tests(), 3); // 0, 2.5 and 5 px
     auto swing_area = std::make_unique<HitArea2D>();
     swing_area->make_child<CollisionShape2D>()->set_shape(std::make_shared<CircleShape2D>(4.0f));
     auto* swing = w.target->add_child(std::move(swing_area));
     bullet->_on_area_entered(swing);
     w.tree.flush_end_of_frame();
-    EXPECT_TRUE(ObjectDB::is_valid(id));  // a sword swing leaves it flying
+    EXPECT_TRUE(ObjectDB::is_valid(id)); // a sword swing leaves it flying
     for (int i = 0; i < 20 && ObjectDB::is_valid(id); ++i) w.tree.step(1);
     EXPECT_EQ(v->hits, 1);
     EXPECT_FALSE(ObjectDB::is_valid(id));
@@ -229,9 +234,9 @@ TEST(HellCatShots, AGrenadeLandsOnItsTargetAtItsFixedTimeAndBlastsWithOrWithoutA
         int hits;
     };
     const Case cases[] = {
-            {{210, 0}, PhysicsLayers::PLAYER_HURT, 1},  // inside the circle
-            {{249, 0}, PhysicsLayers::ENEMY_HURT, 1},   // the circle misses it; 49 px: the fallback hits
-            {{251, 0}, PhysicsLayers::ENEMY_HURT, 0},   // 51 px: nothing
+        {{210, 0}, PhysicsLayers::PLAYER_HURT, 1}, // inside the circle
+        {{249, 0}, PhysicsLayers::ENEMY_HURT, 1},  // the circle misses it; 49 px: the fallback hits
+        {{251, 0}, PhysicsLayers::ENEMY_HURT, 0},  // 51 px: nothing
     };
     for (const Case& c : cases) {
         World w;
@@ -240,11 +245,11 @@ TEST(HellCatShots, AGrenadeLandsOnItsTargetAtItsFixedTimeAndBlastsWithOrWithoutA
         auto g = std::make_unique<HellCatGrenadeProjectile>();
         g->setup_throw({0, 0}, {200, 0}, 25, nullptr, -1.0, 0.0, -1.0);
         HellCatGrenadeProjectile* gren = w.level->add_child(std::move(g));
-        EXPECT_DOUBLE_EQ(gren->get_duration(), 0.58);  // a duration of 0 keeps the exported one
+        EXPECT_DOUBLE_EQ(gren->get_duration(), 0.58); // a duration of 0 keeps the exported one
         EXPECT_EQ(gren->get_hit_area()->damage, 25);
-        w.tree.step(34);  // 0.567 s
+        w.tree.step(34); // 0.567 s
         EXPECT_TRUE(gren->is_flying());
-        EXPECT_LT(gren->get_global_position().y, -1.0f);  // still up on its arc
+        EXPECT_LT(gren->get_global_position().y, -1.0f); // still up on its arc
         w.tree.step(1);
         EXPECT_TRUE(gren->is_exploded());
         EXPECT_EQ(gren->get_global_position(), Vector2(200, 0));

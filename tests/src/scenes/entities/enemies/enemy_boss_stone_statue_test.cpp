@@ -62,9 +62,9 @@ TEST(StoneStatueChoice, TheDistanceBandsAndTheMiddleTurn) {
         Kind kind;
     };
     // The middle turn advances only in the middle band: melee and far jumps between leave it.
-    for (const Case& c : {Case{44.0f, Kind::MELEE}, Case{340.0f, Kind::JUMP}, Case{341.0f, Kind::JUMP},
-                          Case{200.0f, Kind::CHARGE}, Case{10.0f, Kind::MELEE}, Case{900.0f, Kind::JUMP},
-                          Case{44.5f, Kind::JUMP}, Case{300.0f, Kind::CHARGE}}) {
+    for (const Case& c :
+         {Case{44.0f, Kind::MELEE}, Case{340.0f, Kind::JUMP}, Case{341.0f, Kind::JUMP}, Case{200.0f, Kind::CHARGE},
+          Case{10.0f, Kind::MELEE}, Case{900.0f, Kind::JUMP}, Case{44.5f, Kind::JUMP}, Case{300.0f, Kind::CHARGE}}) {
         EXPECT_EQ(attack_at(w, s, c.distance), c.kind) << c.distance;
     }
     EXPECT_EQ(s->get_attack_cycle_index(), 4);
@@ -91,7 +91,8 @@ TEST(StoneStatueMelee, TheHitAreaIsOnInsideTheWindowOfClipTime) {
     ASSERT_EQ(s->get_attack_phase(), Phase::MELEE);
     ASSERT_GE(s->animation_player->get_animation("attack")->get_length(), 0.48);
     EXPECT_DOUBLE_EQ(s->animation_player->get_speed_scale(), 1.38);
-    for (auto [at, open] : {std::pair{0.2, false}, std::pair{0.24, true}, std::pair{0.47, true}, std::pair{0.48, false}}) {
+    for (auto [at, open] :
+         {std::pair{0.2, false}, std::pair{0.24, true}, std::pair{0.47, true}, std::pair{0.48, false}}) {
         s->animation_player->seek(at, true);
         s->_update_state_attack(0.0);
         w.tree.flush_end_of_frame();
@@ -216,11 +217,11 @@ TEST(StoneStatueDepthScaling, TheWorkedRowsAndTheFloors) {
         double melee_cd, charge_cd, jump_cd, cw_min, cw_max, jw_min, jw_max;
     };
     const Row rows[] = {
-            {1, 1, 1400, 20, 34, 30, 360.0, 0.95, 2.5, 2.8, 0.3, 0.46, 0.26, 0.4},
-            {-3, 1, 1400, 20, 34, 30, 360.0, 0.95, 2.5, 2.8, 0.3, 0.46, 0.26, 0.4},
-            {5, 2, 4200, 40, 45, 38, 450.0, 0.95 / 1.4, 2.5 / 1.4, 2.0, 0.3 / 1.4, 0.46 / 1.4, 0.26 / 1.4, 0.4 / 1.4},
-            {20, 2, 14700, 115, 85, 68, 450.0, 0.42, 0.95, 1.1, 0.14, 0.24, 0.12, 0.2},
-            {29, 1, 21000, 160, 85, 58, 450.0, 0.42, 0.95, 1.1, 0.14, 0.24, 0.12, 0.2},
+        {1, 1, 1400, 20, 34, 30, 360.0, 0.95, 2.5, 2.8, 0.3, 0.46, 0.26, 0.4},
+        {-3, 1, 1400, 20, 34, 30, 360.0, 0.95, 2.5, 2.8, 0.3, 0.46, 0.26, 0.4},
+        {5, 2, 4200, 40, 45, 38, 450.0, 0.95 / 1.4, 2.5 / 1.4, 2.0, 0.3 / 1.4, 0.46 / 1.4, 0.26 / 1.4, 0.4 / 1.4},
+        {20, 2, 14700, 115, 85, 68, 450.0, 0.42, 0.95, 1.1, 0.14, 0.24, 0.12, 0.2},
+        {29, 1, 21000, 160, 85, 58, 450.0, 0.42, 0.95, 1.1, 0.14, 0.24, 0.12, 0.2},
     };
     for (const Row& r : rows) {
         World w;

@@ -60,7 +60,7 @@ TEST(EyeBoss, RunsThreeDashesOrFiveFromTheEnrageLineAndItsOrbitSignFollowsTheIds
     EnemyBossEye* eye = w.boss_at<EnemyBossEye>({0, 100});
     EXPECT_TRUE(eye->is_boss());
     EXPECT_EQ(eye->get_orbit_sign(), eye->get_instance_id().value % 2 == 0 ? 1 : -1);
-    EXPECT_EQ(eye->get_collision_mask(), 0u);  // it flies over walls
+    EXPECT_EQ(eye->get_collision_mask(), 0u); // it flies over walls
     struct Case {
         double ratio;
         int dashes;
@@ -97,7 +97,7 @@ TEST(EyeBoss, ARunStartedCalmKeepsItsThreeDashesWhenEnragedMidRun) {
         w.tree.step(1);
         longest = std::max(longest, eye->get_dashes_done());
     }
-    EXPECT_EQ(longest, 2);  // the third dash ends the run
+    EXPECT_EQ(longest, 2); // the third dash ends the run
     EXPECT_NE(eye->active_state, State::ATTACK);
     EXPECT_EQ(eye->get_charge_phase(), EnemyBossEye::ChargePhase::NONE);
 }
@@ -108,11 +108,11 @@ TEST(EyeBoss, DepthScalingTableWithItsFloors) {
         double hp, dmg, dash, cooldown, windup_min, windup_max;
     };
     const Case cases[] = {
-            {0, 1.0, 1.0, 380.0, 2.6, 0.55, 0.85},
-            {1, 1.0, 1.0, 380.0, 2.6, 0.55, 0.85},
-            {10, 5.5, 3.25, 520.0, 2.6 / 1.9, 0.55 / 1.9, 0.85 / 1.9},
-            {200, 100.5, -1, 520.0, 1.1, 0.22, 0.36},
-            {INT64_MAX, -1, -1, 520.0, 1.1, 0.22, 0.36},
+        {0, 1.0, 1.0, 380.0, 2.6, 0.55, 0.85},
+        {1, 1.0, 1.0, 380.0, 2.6, 0.55, 0.85},
+        {10, 5.5, 3.25, 520.0, 2.6 / 1.9, 0.55 / 1.9, 0.85 / 1.9},
+        {200, 100.5, -1, 520.0, 1.1, 0.22, 0.36},
+        {INT64_MAX, -1, -1, 520.0, 1.1, 0.22, 0.36},
     };
     for (const Case& c : cases) {
         EnemyBossEye eye;
@@ -161,9 +161,9 @@ TEST(EyeBoss, AnAllyHuntsNearItsOwnerOnItsLeashAndItsHitsAreTheOwners) {
     w.tree.step(1);
     eye->_tick_ally_hunt(0.0);
     EXPECT_EQ(eye->get_player(), static_cast<Node2D*>(near));
-    near->set_global_position({240, 0});  // out of the owner's 200 px circle
+    near->set_global_position({240, 0}); // out of the owner's 200 px circle
     eye->_tick_ally_hunt(0.1);
-    EXPECT_EQ(eye->get_player(), static_cast<Node2D*>(near));  // retargets only every 0.28 s
+    EXPECT_EQ(eye->get_player(), static_cast<Node2D*>(near)); // retargets only every 0.28 s
     eye->_tick_ally_hunt(0.2);
     EXPECT_EQ(eye->get_player(), static_cast<Node2D*>(w.owner));
     (void)far;
@@ -228,7 +228,7 @@ TEST(SkullKingBoss, TheKitRunsWithTheKingsSettings) {
             ++shots;
             EXPECT_EQ(p->damage, int64_t(std::llround(double(king->attack_damage) * 0.8)));
             EXPECT_DOUBLE_EQ(p->speed, 230.0);
-            EXPECT_TRUE(p->blockable_by_player_attacks);  // a hostile king's shots stay ordinary
+            EXPECT_TRUE(p->blockable_by_player_attacks); // a hostile king's shots stay ordinary
         }
     EXPECT_EQ(shots, 3);
 }
@@ -238,7 +238,8 @@ TEST(SkullKingBoss, DepthLengthensTheMeleeIntervalUpTo1Point5) {
         int64_t depth;
         double interval;
     };
-    for (const Case c : {Case{1, 0.75}, Case{5, 0.99}, Case{10, 0.75 * 1.72}, Case{14, 1.5}, Case{120, 1.5}, Case{INT64_MAX, 1.5}}) {
+    for (const Case c :
+         {Case{1, 0.75}, Case{5, 0.99}, Case{10, 0.75 * 1.72}, Case{14, 1.5}, Case{120, 1.5}, Case{INT64_MAX, 1.5}}) {
         EnemyBossSkullKing king;
         king.coin_drop_amount = 0;
         king.attack_cooldown = 0.0;
@@ -247,7 +248,7 @@ TEST(SkullKingBoss, DepthLengthensTheMeleeIntervalUpTo1Point5) {
         EXPECT_GE(king.attack_cooldown, 0.35);
         EXPECT_TRUE(king.is_boss());
         EXPECT_GE(king.coin_drop_amount, 1);
-        EXPECT_GE(king.attack_damage, 1);  // an edited save's depth saturates, finite
+        EXPECT_GE(king.attack_damage, 1); // an edited save's depth saturates, finite
         EXPECT_GE(BossConventions::find_health_component(king)->get_max_health(), 1);
     }
     EnemyBossSkullKing deep;
@@ -259,7 +260,7 @@ TEST(SkullKingBoss, DepthLengthensTheMeleeIntervalUpTo1Point5) {
 TEST(SkullKingBoss, AnAllyIsScaledByTheStaffsStarAndItsShotsPassWalls) {
     struct Case {
         int64_t star;
-        int64_t weapon;  // 0: no weapon
+        int64_t weapon; // 0: no weapon
         double size;
     };
     for (const Case c : {Case{0, 40, 1.0}, Case{2, 40, 5.0 / 3.0}, Case{3, 40, 2.0}, Case{9, 0, 2.0}}) {
@@ -276,7 +277,8 @@ TEST(SkullKingBoss, AnAllyIsScaledByTheStaffsStarAndItsShotsPassWalls) {
         const double m = EquipStarUtil::get_stat_multiplier(c.star);
         EXPECT_NEAR(king->get_scale().x, float(c.size), 1e-4f) << c.star;
         EXPECT_EQ(king->health_component->get_max_health(), int64_t(std::llround(double(hp0) * 50.0 * m))) << c.star;
-        EXPECT_EQ(king->attack_damage, c.weapon > 0 ? int64_t(std::llround(double(c.weapon) * 10.0 * m)) : dmg0) << c.star;
+        EXPECT_EQ(king->attack_damage, c.weapon > 0 ? int64_t(std::llround(double(c.weapon) * 10.0 * m)) : dmg0)
+            << c.star;
         EXPECT_TRUE(king->charge_after_ranged);
         EXPECT_FALSE(king->is_in_group(GameGroups::ENEMY));
         EXPECT_EQ(king->coin_drop_amount, 0);
@@ -288,7 +290,7 @@ TEST(SkullKingBoss, AnAllyIsScaledByTheStaffsStarAndItsShotsPassWalls) {
         for (Node* n : w.level->get_children())
             if (auto* p = dynamic_cast<EnemyProjectile*>(n)) {
                 EXPECT_FALSE(p->blockable_by_player_attacks);
-                EXPECT_EQ(p->get_shot_area()->get_collision_mask(), 0u);  // walls and bodies no longer stop it
+                EXPECT_EQ(p->get_shot_area()->get_collision_mask(), 0u); // walls and bodies no longer stop it
                 EXPECT_EQ(p->get_hit_area()->get_collision_mask(), PhysicsLayers::ENEMY_HURT);
                 EXPECT_EQ(p->get_hit_area()->get_attacking_player_field(), w.owner);
             }
@@ -308,7 +310,7 @@ TEST(EyeBoss, AnAllysDashHitOnAMonsterCountsAsTheOwnersHit) {
     eye->get_charge_hit_area()->enabled_immediate(true);
     ASSERT_TRUE(foe->hurt_area->apply_hit_from(eye->get_charge_hit_area()));
     EXPECT_LT(foe->health_component->get_current_health(), before);
-    EXPECT_TRUE(foe->was_damaged_by_player());  // the kill and its loot rules count for the owner
+    EXPECT_TRUE(foe->was_damaged_by_player()); // the kill and its loot rules count for the owner
     // A hostile eye's dash never hurts the monsters.
     EnemyBossEye* foe_eye = w.boss_at<EnemyBossEye>({300, 300});
     foe_eye->configure_as_hostile_summon();

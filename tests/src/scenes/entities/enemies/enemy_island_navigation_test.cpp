@@ -81,21 +81,21 @@ TEST(EnemyIslandMode, BeforeAnyMapItOnlyTurnsAggressiveAndNeitherSnapsNorJumps) 
 
 TEST(EnemyIslandMode, SnapsOntoTheMeshWithin160PxAndRePlansWhenTheMapIsRebuilt) {
     World w;
-    Ref<NavigationMap> map = open_map(w, 0, 40, 0, 10);  // open ground from x = 0, y = 0
+    Ref<NavigationMap> map = open_map(w, 0, 40, 0, 10); // open ground from x = 0, y = 0
     Probe* p = ready_probe(w, {-100, 60});
     p->prepare_island_boss_navigation();
-    EXPECT_GE(p->get_global_position().x, 0.0f);  // 100 px off the mesh: snapped on
+    EXPECT_GE(p->get_global_position().x, 0.0f); // 100 px off the mesh: snapped on
     const int64_t first = p->get_island_boss_nav_map_iteration();
     EXPECT_GT(first, 0);
     map->set_cell({50, 5}, true);
     map->force_update();
-    p->_island_update_path_cache({300, 60});  // the 0.5 s check is due at once after preparing
+    p->_island_update_path_cache({300, 60}); // the 0.5 s check is due at once after preparing
     EXPECT_GT(p->get_island_boss_nav_map_iteration(), first);
-    EXPECT_FALSE(p->is_island_boss_nav_iteration_dirty());  // re-planned and cleared
+    EXPECT_FALSE(p->is_island_boss_nav_iteration_dirty()); // re-planned and cleared
 
     Probe* far = ready_probe(w, {-400, 60});
     far->prepare_island_boss_navigation();
-    EXPECT_EQ(far->get_global_position(), Vector2(-400, 60));  // beyond 160 px: left where it is
+    EXPECT_EQ(far->get_global_position(), Vector2(-400, 60)); // beyond 160 px: left where it is
 }
 
 TEST(EnemyIslandMode, ChasesStraightFrom128PxAndTurnsFromAPathThatLeadsAway) {
@@ -110,9 +110,9 @@ TEST(EnemyIslandMode, ChasesStraightFrom128PxAndTurnsFromAPathThatLeadsAway) {
         bool straight;
     };
     const Case cases[] = {
-            {200.0f, {0, 16}, true},    // far: straight whatever the path says
-            {100.0f, {16, 0}, false},   // the path leads toward the target
-            {20.0f, {0, -16}, false},   // within 1.25 x attack range: the path
+        {200.0f, {0, 16}, true},  // far: straight whatever the path says
+        {100.0f, {16, 0}, false}, // the path leads toward the target
+        {20.0f, {0, -16}, false}, // within 1.25 x attack range: the path
     };
     for (const Case& c : cases) {
         p->set_waypoint(c.waypoint);
@@ -143,7 +143,7 @@ TEST(EnemyIslandMode, PassesThroughPropsWithin288PxAndFartherWhileStuckThenResto
     p->_refresh_island_passable_props(1.0);
     EXPECT_TRUE(excepted(p, at280));
     EXPECT_FALSE(excepted(p, at300));
-    EXPECT_FALSE(excepted(p, wall));  // not a passable prop
+    EXPECT_FALSE(excepted(p, wall)); // not a passable prop
     auto listed = [](Enemy* e, Node* b) {
         const std::vector<Node*> ex = e->get_collision_exceptions();
         return std::find(ex.begin(), ex.end(), b) != ex.end();
@@ -159,7 +159,7 @@ TEST(EnemyIslandMode, PassesThroughPropsWithin288PxAndFartherWhileStuckThenResto
     p->_refresh_island_passable_props(0.2);
     EXPECT_TRUE(excepted(p, at400));
     p->_refresh_island_passable_props(0.4);
-    EXPECT_FALSE(excepted(p, at400));  // out of range again: collides again
+    EXPECT_FALSE(excepted(p, at400)); // out of range again: collides again
     EXPECT_FALSE(listed(p, at400));
     // Leaving the tree restores every prop.
     std::unique_ptr<Node> away = w.level->remove_child(p);
@@ -183,7 +183,7 @@ TEST(EnemyIslandMode, StuckItTriesTheSixWaysInOrderThenJumpsOntoTheMesh) {
     p->set_global_position({0, 0});
     const Vector2 out = p->_island_unstuck_direction({speed, 0});
     EXPECT_NEAR(out.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(out.y, -speed, 1e-4f);  // side = the perpendicular (y, -x) of the wanted way
+    EXPECT_NEAR(out.y, -speed, 1e-4f); // side = the perpendicular (y, -x) of the wanted way
 
     // No progress for 0.35 s starts the recovery, 0.8 s the jump 56 px toward the target.
     p->switch_state(State::CHASE);
@@ -195,7 +195,7 @@ TEST(EnemyIslandMode, StuckItTriesTheSixWaysInOrderThenJumpsOntoTheMesh) {
     p->set_island_boss_stuck_time(0.79);
     p->_tick_island_boss_stuck_recovery(p->get_global_position(), {speed, 0});
     EXPECT_NEAR(p->get_island_boss_stuck_time(), 0.175, 1e-9);
-    EXPECT_NEAR(p->get_global_position().x, -44.0f, 8.0f);  // the mesh point nearest 56 px ahead
+    EXPECT_NEAR(p->get_global_position().x, -44.0f, 8.0f); // the mesh point nearest 56 px ahead
     // Out of CHASE and ATTACK the stuck time resets.
     p->switch_state(State::IDLE);
     p->_tick_island_boss_stuck_recovery(p->get_global_position(), {speed, 0});

@@ -51,9 +51,9 @@ TEST(EnemyJumperLeap, LeapsOverAWallToWhereThePlayerStoodAndLandsWithAShortDoubl
     ASSERT_EQ(j->get_charge_phase(), Phase::JUMP);
     EXPECT_TRUE(j->is_passing_obstacles());
     EXPECT_NEAR(j->get_jump_duration(), 90.0 / 250.0, 0.02);
-    w.target->set_position({0, 0});  // moved away: the leap still goes to where it stood
+    w.target->set_position({0, 0}); // moved away: the leap still goes to where it stood
     w.tree.advance(0.2);
-    EXPECT_LT(j->visuals->get_position().y, -10.0f);  // only the drawing rises
+    EXPECT_LT(j->visuals->get_position().y, -10.0f); // only the drawing rises
     w.tree.advance(0.2);
     EXPECT_EQ(j->get_charge_phase(), Phase::LANDING);
     EXPECT_NEAR(j->get_global_position().x, 90.0f, 0.5f);
@@ -62,7 +62,7 @@ TEST(EnemyJumperLeap, LeapsOverAWallToWhereThePlayerStoodAndLandsWithAShortDoubl
     w.tree.flush_end_of_frame();
     w.tree.step(2);
     EXPECT_TRUE(j->hit_area->is_switched_on());
-    w.tree.advance(0.2);  // past the landing's 0.15 s: no hurt by contact
+    w.tree.advance(0.2); // past the landing's 0.15 s: no hurt by contact
     EXPECT_FALSE(j->hit_area->is_switched_on());
 }
 
@@ -97,14 +97,14 @@ TEST(EnemyJumperLeap, AHitMidFlightInsideAWallStepsBackAlongTheLineToAFreePoint)
     j->switch_state(State::ATTACK);
     w.tree.advance(0.07);
     ASSERT_EQ(j->get_charge_phase(), Phase::JUMP);
-    w.tree.advance(0.45);  // over the wall's middle now
+    w.tree.advance(0.45); // over the wall's middle now
     ASSERT_GT(j->get_global_position().x, 38.0f);
     ASSERT_LT(j->get_global_position().x, 62.0f);
     j->take_damage(1, false);
     w.tree.step(1);
     EXPECT_EQ(j->active_state, State::HURT);
     EXPECT_FALSE(j->is_passing_obstacles());
-    EXPECT_LT(j->get_global_position().x, 35.0f);  // out on the take-off side, not pushed through
+    EXPECT_LT(j->get_global_position().x, 35.0f); // out on the take-off side, not pushed through
     EXPECT_FLOAT_EQ(j->visuals->get_position().y, 0.0f);
 }
 

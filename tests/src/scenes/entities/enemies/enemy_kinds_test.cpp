@@ -76,7 +76,7 @@ TEST(EnemyBatFlight, FliesStraightThroughWhatAPathWouldGoRoundAndHaltsInReach) {
     w.tree.advance(1.0);
     const Vector2 at = bat->get_global_position();
     EXPECT_LT(at.distance_to(w.target->get_global_position()), before - 20.0f);
-    EXPECT_NEAR(at.y, 0.0f, 0.5f);  // a straight line, no path
+    EXPECT_NEAR(at.y, 0.0f, 0.5f); // a straight line, no path
     w.target->set_position({at.x + float(bat->attack_range) * 0.8f, 0});
     bat->move(w.target->get_global_position());
     EXPECT_TRUE(bat->get_velocity().is_zero_approx());

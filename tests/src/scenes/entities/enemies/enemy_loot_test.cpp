@@ -16,13 +16,18 @@ using enemy_test::World;
 namespace {
 
 // A loot service that hands out one fixed item and records what it was asked.
-class FakeLootTables : public Node, public ExclusiveLootRoller, public SpecialDropRoller, public DailyGoldMultiplierSource {
+class FakeLootTables : public Node,
+                       public ExclusiveLootRoller,
+                       public SpecialDropRoller,
+                       public DailyGoldMultiplierSource {
 public:
     std::shared_ptr<ItemData> exclusive, special, boss_piece;
     double gold_mult = 1.0;
     int special_rolls = 0;
     std::shared_ptr<ItemData> try_roll_for_enemy(Enemy*, double) override { return exclusive; }
-    bool is_boss_equipment_item(const ItemData* item) const override { return item != nullptr && item == boss_piece.get(); }
+    bool is_boss_equipment_item(const ItemData* item) const override {
+        return item != nullptr && item == boss_piece.get();
+    }
     std::shared_ptr<ItemData> roll_guaranteed_boss_equipment(Enemy*) override { return boss_piece; }
     std::shared_ptr<ItemData> roll_special_drop(int64_t, bool) override {
         ++special_rolls;
@@ -85,14 +90,14 @@ TEST(EnemyCoins, TheDailyMultiplierRoundsHalvesUpAndANegativeAmountStillDropsOne
     g->drop_loot();
     int64_t total = 0;
     for (PickUp* p : pickups(w)) total += p->coin_credit_amount;
-    EXPECT_EQ(total, 2);  // max(1, -50 + r) = 1, x 1.5 = 1.5 -> 2
+    EXPECT_EQ(total, 2); // max(1, -50 + r) = 1, x 1.5 = 1.5 -> 2
     tables->gold_mult = std::nan("");
     for (PickUp* p : pickups(w)) p->queue_free();
     w.tree.step(1);
     g->drop_loot();
     total = 0;
     for (PickUp* p : pickups(w)) total += p->coin_credit_amount;
-    EXPECT_EQ(total, 1);  // a multiplier that is not a number is ignored
+    EXPECT_EQ(total, 1); // a multiplier that is not a number is ignored
 }
 
 // ----------------------------------------------------------------------------------------- items
@@ -109,7 +114,7 @@ TEST(EnemyLoot, RollsPerRankAndTheBossPityGivesOnePieceWhenNoneDropped) {
 
     DevGrunt* plain = ready(w);
     plain->_try_drop_special_loot();
-    EXPECT_EQ(tables->special_rolls, 0);  // no override: no depth special roll
+    EXPECT_EQ(tables->special_rolls, 0); // no override: no depth special roll
     plain->special_drop_chance_override = 1.0;
     plain->_try_drop_special_loot();
     EXPECT_EQ(tables->special_rolls, 1);
@@ -118,15 +123,15 @@ TEST(EnemyLoot, RollsPerRankAndTheBossPityGivesOnePieceWhenNoneDropped) {
     w.tree.step(1);
 
     DevGrunt* boss = ready(w, true);
-    boss->_try_drop_special_loot();  // the egg, then the pity's piece
+    boss->_try_drop_special_loot(); // the egg, then the pity's piece
     auto got = pickups(w);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0]->get_slot_data()->get_item_data(), egg);  // plain items stay shared
-    EXPECT_NE(got[1]->get_slot_data()->get_item_data(), piece);  // gear is its own copy
+    EXPECT_EQ(got[0]->get_slot_data()->get_item_data(), egg);   // plain items stay shared
+    EXPECT_NE(got[1]->get_slot_data()->get_item_data(), piece); // gear is its own copy
     for (PickUp* p : got) p->queue_free();
     w.tree.step(1);
 
-    tables->exclusive = piece;  // the roll itself gave boss equipment: no second piece
+    tables->exclusive = piece; // the roll itself gave boss equipment: no second piece
     boss->_try_drop_special_loot();
     EXPECT_EQ(pickups(w).size(), 1u);
 }
@@ -181,11 +186,10 @@ TEST(Corpses, TheTwentyFirstTakesTheOldestOutAtOnceAndALevelsCorpsesLeaveTheList
     EXPECT_EQ(w.corpses->get_count(), 20);
     auto* oldest = dynamic_cast<Node*>(ObjectDB::get_instance(ids[0]));
     ASSERT_NE(oldest, nullptr);
-    EXPECT_FALSE(oldest->is_inside_tree());  // out of the world now
+    EXPECT_FALSE(oldest->is_inside_tree()); // out of the world now
     w.tree.step(1);
-    EXPECT_FALSE(ObjectDB::is_valid(ids[0]));  // freed at the end of the frame
+    EXPECT_FALSE(ObjectDB::is_valid(ids[0])); // freed at the end of the frame
     EXPECT_EQ(w.count_corpses(), 20);
-
 }
 
 TEST(Corpses, ACorpseFreedWithItsLevelLeavesTheListSoNoNewerOneGoesEarly) {
@@ -219,7 +223,7 @@ TEST(Corpses, ShovesAlongTheWalkersMoveOrStraightAwayFromAStandingOne) {
     c->shove_from(walker);
     EXPECT_NEAR(c->get_linear_velocity().x, 50.0f, 0.01f);
     c->set_linear_velocity({});
-    c->shove_from(w.level->make_child<Node2D>());  // not a walker
+    c->shove_from(w.level->make_child<Node2D>()); // not a walker
     EXPECT_TRUE(c->get_linear_velocity().is_zero_approx());
     c->begin_dissolve();
     walker->set_velocity({0, 30});
@@ -275,7 +279,8 @@ TEST(EnemyDamageScalingCurves, OutsideValuesStayFiniteAndSaturate) {
     EXPECT_EQ(EnemyDamageScaling::scale_stat(10, inf), 10);
     EXPECT_EQ(EnemyDamageScaling::scale_stat(INT64_MAX / 2, 1e9), EnemyDamageScaling::MAX_SCALED_STAT);
     EXPECT_EQ(EnemyDamageScaling::scale_stat(10, -3.0), 1);
-    EXPECT_EQ(EnemyDamageScaling::add_stat(EnemyDamageScaling::MAX_SCALED_STAT, 5), EnemyDamageScaling::MAX_SCALED_STAT);
+    EXPECT_EQ(EnemyDamageScaling::add_stat(EnemyDamageScaling::MAX_SCALED_STAT, 5),
+              EnemyDamageScaling::MAX_SCALED_STAT);
 }
 
 // ----------------------------------------------------------------------------------------- rosters
@@ -341,7 +346,7 @@ TEST(EnemyRosters, SeededPicksRepeatAndFollowTheBands) {
     EXPECT_EQ(JungleDeepEnemyUtil::pick_enemy_scene(1, c), "res://scenes/entities/enemies/enemy_normal/enemy_normal");
     EXPECT_EQ(EnemyRosterTable::scene_for(JungleDeepEnemyUtil::WORLD, "boss_caster"),
               "res://scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster");
-    EXPECT_EQ(EnemyRosterTable::scene_for(JungleDeepEnemyUtil::WORLD, "no_such_kind"), "");  // no scene: none
+    EXPECT_EQ(EnemyRosterTable::scene_for(JungleDeepEnemyUtil::WORLD, "no_such_kind"), ""); // no scene: none
 }
 
 TEST(EnemyRosters, TheBossListSkipsTypesWithALiveBoss) {

@@ -46,8 +46,11 @@ TEST(EnemyCharge, ChargeSpeedCompoundsUpToItsCap) {
         std::vector<double> mults;
         double expected;
     };
-    const Case cases[] = {{250, 420, {1.1, 1.1}, 302.5}, {250, 420, {2.0}, 420.0}, {100, 420, {5.0}, 250.0},
-                          {250, 420, {}, 250.0}, {250, 420, {0.0}, 1.0}};
+    const Case cases[] = {{250, 420, {1.1, 1.1}, 302.5},
+                          {250, 420, {2.0}, 420.0},
+                          {100, 420, {5.0}, 250.0},
+                          {250, 420, {}, 250.0},
+                          {250, 420, {0.0}, 1.0}};
     for (const Case& c : cases) {
         EnemyCharger e;
         e.charge_speed = c.base;
@@ -85,7 +88,7 @@ TEST(EnemyCharge, WindsUpThenDashesAndEndsOnContactWithTheHitAreaOff) {
     EXPECT_NEAR(e->get_charge_direction().x, 1.0f, 1e-4f);
     wall_at(w, {e->get_global_position().x + 14.0f, 0}, {4, 60});
     w.tree.advance(0.2);
-    EXPECT_NE(e->active_state, State::ATTACK);  // the wall ended the dash early
+    EXPECT_NE(e->active_state, State::ATTACK); // the wall ended the dash early
     w.tree.flush_end_of_frame();
     EXPECT_FALSE(e->hit_area->is_switched_on());
     EXPECT_EQ(e->get_charge_phase(), EnemyChargeBase::ChargePhase::NONE);
@@ -119,7 +122,6 @@ TEST(EnemyCharge, ASwappedWindupRangeIsPutInOrderAndTheTwoKindsStayApart) {
 }
 
 // ----------------------------------------------------------------------------------------- shots
-
 
 class Victim : public Node2D, public CombatDamageTarget {
 public:
@@ -157,7 +159,7 @@ TEST(EnemyShot, FliesAtItsSpeedAndExpiresAfterItsLifetime) {
     EXPECT_NEAR(p->get_global_position().x, 75.0f, 2.0f);
     w.tree.set_paused(true);
     w.tree.advance(5.0);
-    EXPECT_TRUE(ObjectDB::is_valid(id));  // paused: neither moves nor ages
+    EXPECT_TRUE(ObjectDB::is_valid(id)); // paused: neither moves nor ages
     w.tree.set_paused(false);
     w.tree.advance(2.1);
     EXPECT_FALSE(ObjectDB::is_valid(id));
@@ -173,7 +175,7 @@ TEST(EnemyShot, HitsAHurtAreaAndEndsButPassesItsOwnFirer) {
     p->_on_area_entered(firer->get_node_as<HurtArea2D>("HurtArea2D"));
     w.tree.flush_end_of_frame();
     EXPECT_EQ(firer->hits, 0);
-    EXPECT_FALSE(p->is_finished());  // flies on through its own firer
+    EXPECT_FALSE(p->is_finished()); // flies on through its own firer
     const ObjectID id = p->get_instance_id();
     p->_on_area_entered(other->get_node_as<HurtArea2D>("HurtArea2D"));
     EXPECT_EQ(other->hits, 1);
@@ -204,7 +206,8 @@ TEST(EnemyShot, AnUnblockableShotIgnoresPlayerAttacksABlockableOneEnds) {
         EnemyProjectile* shot = w.level->add_child(std::move(p));
         auto* swing = w.target->make_child<HitArea2D>();
         const ObjectID id = shot->get_instance_id();
-        EXPECT_EQ((shot->get_shot_area()->get_collision_mask() & EnemyProjectile::PLAYER_ATTACK_AREA_MASK) != 0, blockable);
+        EXPECT_EQ((shot->get_shot_area()->get_collision_mask() & EnemyProjectile::PLAYER_ATTACK_AREA_MASK) != 0,
+                  blockable);
         shot->_on_area_entered(swing);
         w.tree.flush_end_of_frame();
         // A blocked shot ends and is freed at the frame's end (read nothing of it afterwards); the other
@@ -221,12 +224,12 @@ TEST(EnemyShot, AnUnblockableShotIgnoresPlayerAttacksABlockableOneEnds) {
 TEST(EnemyShooterRanges, BacksOffStandsOrClosesInByDistance) {
     struct Case {
         float distance;
-        int expect;  // -1 away, 0 stand, +1 closer
+        int expect; // -1 away, 0 stand, +1 closer
     };
     for (const Case& c : {Case{100, -1}, Case{200, 0}, Case{280, 1}}) {
         World w;
         auto* s = ready_kind<EnemyShooter>(w, {0, 0});
-        s->attack_cooldown = 100.0;  // no shot in the way
+        s->attack_cooldown = 100.0; // no shot in the way
         w.target->set_position({c.distance, 0});
         s->switch_state(State::CHASE);
         s->_update_state_chase(0.0);

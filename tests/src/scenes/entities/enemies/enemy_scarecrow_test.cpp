@@ -28,7 +28,7 @@ struct ScarecrowWorld : World {
         auto c = std::make_unique<EnemyScarecrow>();
         c->set_position({40, 40});
         crow = level->add_child(std::move(c));
-        pass(450);  // grows in for 400 ms
+        pass(450); // grows in for 400 ms
     }
     ~ScarecrowWorld() { EnemyScarecrow::set_clock_for_tests(nullptr); }
     // Moves both clocks on by `ms`, one frame at a time.
@@ -64,8 +64,8 @@ TEST(EnemyScarecrowScore, WindowsOfOneSecondAndTheRunningTotal) {
     EXPECT_EQ(c->get_score_text(), "DPS: 60.0\n总伤: 60");
     w.pass(1400);
     c->take_damage(20, false);
-    EXPECT_EQ(c->get_score_text(), "DPS: 60.0\n总伤: 80");  // the old window's value while the new one runs
-    w.pass(5200);  // quiet: the session resets and heals
+    EXPECT_EQ(c->get_score_text(), "DPS: 60.0\n总伤: 80"); // the old window's value while the new one runs
+    w.pass(5200);                                          // quiet: the session resets and heals
     EXPECT_EQ(c->get_measure_state(), Measure::IDLE);
     EXPECT_EQ(c->get_score_text(), "DPS: 0\n总伤: 0");
     EXPECT_EQ(c->health_component->get_current_health(), c->health_component->get_max_health());
@@ -76,12 +76,12 @@ TEST(EnemyScarecrowDeath, AnOverkillCountsTheRestKillsOnceAndComesBackWithoutLoo
     ScarecrowWorld w;
     EnemyScarecrow* c = w.crow;
     c->apply_max_health_override(200);
-    c->set_global_position({90, 40});  // knocked about: it comes back where it entered
+    c->set_global_position({90, 40}); // knocked about: it comes back where it entered
     c->take_damage(500, false);
-    EXPECT_EQ(c->get_total_damage(), 200);  // only the health it had counts
+    EXPECT_EQ(c->get_total_damage(), 200); // only the health it had counts
     w.pass(16);
     EXPECT_EQ(c->active_state, State::DEAD);
-    EXPECT_EQ(w.deaths, 0);  // no death event
+    EXPECT_EQ(w.deaths, 0); // no death event
     w.pass(1000);
     EXPECT_EQ(w.achievements->kills, 1);
     EXPECT_EQ(w.count_pickups(), 0);

@@ -7,9 +7,9 @@
 #include "engine/physics/shape_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/scenes/entities/enemies/enemy_lava_swordfish/enemy_lava_swordfish.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/scenes/effects/burn/lava_swordfish_burn.hpp"
+#include "src/scenes/entities/enemies/enemy_lava_swordfish/enemy_lava_swordfish.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_skull/enemy_skull.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -72,7 +72,7 @@ TEST(EnemySkullKit, BitesAtEightyPixelsAndVolleysBeyondEvenThroughAWall) {
     w.tree.step(1);
     s->attack_cooldown = 0.0;
     EXPECT_FALSE(s->can_see_player());
-    EXPECT_TRUE(s->can_start_attack());  // no line of sight needed
+    EXPECT_TRUE(s->can_start_attack()); // no line of sight needed
     w.target->set_position(s->get_global_position() + Vector2(281, 0));
     EXPECT_FALSE(s->can_start_attack());
 }
@@ -94,7 +94,7 @@ TEST(EnemySkullKit, FansItsVolleyEvenlyAndLeadsAMovingTarget) {
     const Vector2 aim = (Vector2(200, 25) - s->get_global_position()).normalized();
     const double expected[3] = {-6.0, 0.0, 6.0};
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(degrees_between(aim, shots[size_t(i)]->direction), expected[i], 0.01) << i;
-    EXPECT_EQ(shots[0]->damage, 7);  // 10 x 0.7
+    EXPECT_EQ(shots[0]->damage, 7); // 10 x 0.7
     EXPECT_DOUBLE_EQ(shots[0]->speed, s->projectile_speed);
     // The dash leads by charge_duration x 0.55 = 0.22 s: 22 px; a statue (no velocity) is aimed at itself.
     EXPECT_NEAR(s->_predict_player_position(s->charge_duration * 0.55).y, 22.0f, 1e-3f);
@@ -147,7 +147,7 @@ TEST(EnemySkullKit, WaitsItsGraceAfterTheScaleInAndChasesAtOnce) {
     EnemySkull* s = w.level->add_child(std::move(e));
     EXPECT_EQ(s->active_state, State::SPAWN);
     w.tree.advance(0.2);
-    EXPECT_EQ(s->active_state, State::CHASE);  // no IDLE frame in between
+    EXPECT_EQ(s->active_state, State::CHASE); // no IDLE frame in between
     EXPECT_GE(s->attack_cooldown, 1.3);
     w.tree.advance(1.0);
     EXPECT_NE(s->active_state, State::ATTACK);
@@ -164,7 +164,7 @@ TEST(EnemySkullKit, AVolleyLeavesOnceThenDashesAndEveryExitSwitchesTheHitAreaOff
     s->switch_state(State::ATTACK);
     ASSERT_EQ(s->get_attack_kind(), EnemySkull::AttackKind::RANGED);
     EXPECT_DOUBLE_EQ(s->attack_cooldown, s->ranged_attack_cooldown);
-    w.tree.step(8);  // 0.13 s: not yet
+    w.tree.step(8); // 0.13 s: not yet
     EXPECT_TRUE(shots_in(w).empty());
     w.tree.step(4);
     EXPECT_EQ(shots_in(w).size(), 1u);
@@ -250,7 +250,7 @@ TEST(EnemyLavaSwordFishBurn, BurnsALivePlayerForItsShareOfAttackAtTheMomentOfThe
         EXPECT_NEAR(f->lava_burn_tick_damage(), c.tick, 1e-9) << c.attack;
         f->apply_bullet_burn_to_player(p);
         ASSERT_NE(burn_on(p), nullptr);
-        EXPECT_EQ(burn_on(p)->get_tick_damage(), c.rounded) << c.attack;  // restarted, not stacked
+        EXPECT_EQ(burn_on(p)->get_tick_damage(), c.rounded) << c.attack; // restarted, not stacked
         EXPECT_EQ(burn_on(p)->get_total_ticks(), 10);
         EXPECT_EQ(burn_on(p)->get_ticks_done(), 0);
     }
@@ -261,8 +261,8 @@ TEST(EnemyLavaSwordFishBurn, BurnsALivePlayerForItsShareOfAttackAtTheMomentOfThe
     f->attack_damage = 50;
     f->lava_burn_apply_chance = 0.0;
     f->apply_bullet_burn_to_player(p);
-    EXPECT_EQ(burn_on(p)->get_tick_damage(), 1);  // never: the last burn stands
-    f->lava_burn_apply_chance = 7.0;  // held to 1: always
+    EXPECT_EQ(burn_on(p)->get_tick_damage(), 1); // never: the last burn stands
+    f->lava_burn_apply_chance = 7.0;             // held to 1: always
     f->apply_bullet_burn_to_player(p);
     EXPECT_EQ(burn_on(p)->get_tick_damage(), 9);
 }

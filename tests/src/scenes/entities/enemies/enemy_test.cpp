@@ -34,12 +34,12 @@ TEST(EnemySpeeds, RegistersCapsAndMultipliesFromTheBaseSpeed) {
         int64_t max_speed, speed;
     };
     const Case cases[] = {
-            {"default cap rounds 62.5 up", 2.5, 0, 0, 0, 63, 25},
-            {"an absolute cap of 40", 2.5, 40, 0, 0, 40, 25},
-            {"x3 stops at the cap", 2.5, 0, 3.0, 0, 63, 63},
-            {"x1.3 then x1.1 replaces", 2.5, 0, 1.3, 1.1, 63, 28},
-            {"a cap of 0.5 stores 1.0", 0.5, 0, 3.0, 0, 25, 25},
-            {"an absolute cap of -5 is none", 2.5, -5, 3.0, 0, 63, 63},
+        {"default cap rounds 62.5 up", 2.5, 0, 0, 0, 63, 25},
+        {"an absolute cap of 40", 2.5, 40, 0, 0, 40, 25},
+        {"x3 stops at the cap", 2.5, 0, 3.0, 0, 63, 63},
+        {"x1.3 then x1.1 replaces", 2.5, 0, 1.3, 1.1, 63, 28},
+        {"a cap of 0.5 stores 1.0", 0.5, 0, 3.0, 0, 25, 25},
+        {"an absolute cap of -5 is none", 2.5, -5, 3.0, 0, 63, 63},
     };
     for (const Case& c : cases) {
         Enemy e;
@@ -64,10 +64,10 @@ TEST(EnemySpeeds, TheBaseIsTheSpeedAtTheFirstRegistrationAndCapsActOnRead) {
     e.speed = 90;
     e.register_base_move_speed();
     EXPECT_EQ(e.get_base_move_speed(), 40);
-    EXPECT_EQ(e.get_move_speed(), 90);  // within 100
+    EXPECT_EQ(e.get_move_speed(), 90); // within 100
     e.set_absolute_move_speed_cap(50);
     EXPECT_EQ(e.get_move_speed(), 50);
-    EXPECT_EQ(e.speed, 90);  // the stored value stays
+    EXPECT_EQ(e.speed, 90); // the stored value stays
 }
 
 TEST(EnemySpeeds, AnimationSpeedFollowsTheRatioWithinItsBounds) {
@@ -131,11 +131,11 @@ TEST(EnemyStates, MissingRequiredChildrenAreNamedAndTheEnemyStaysOutOfTheGroup) 
 TEST(EnemyDeath, TwoKillingHitsInOneFrameGiveOneEventOneDropAndOneCorpse) {
     World w;
     DevGrunt* g = ready_grunt(w);
-    g->coin_drop_amount = 0;  // 1 or 2 coins: one or two piles
+    g->coin_drop_amount = 0; // 1 or 2 coins: one or two piles
     const int64_t hp = g->health_component->get_current_health();
     g->take_damage(hp, false);
     g->take_damage(hp, true);
-    EXPECT_EQ(w.deaths, 0);  // at the end of the frame
+    EXPECT_EQ(w.deaths, 0); // at the end of the frame
     w.tree.step(1);
     EXPECT_EQ(w.deaths, 1);
     EXPECT_EQ(g->active_state, State::DEAD);
@@ -169,7 +169,7 @@ TEST(EnemyDeath, ALevelDetachedDuringTheDeathWaitFinishesTheCleanupWhenBack) {
     w.tree.step(1);
     ASSERT_EQ(g->active_state, State::DEAD);
     std::unique_ptr<Node> away = w.tree.get_root()->remove_child(w.level);
-    w.tree.advance(2.0);  // the wait runs out while the level is away
+    w.tree.advance(2.0); // the wait runs out while the level is away
     EXPECT_TRUE(ObjectDB::is_valid(id));
     auto* level = w.tree.get_root()->add_child(std::move(away));
     (void)level;
@@ -212,12 +212,12 @@ TEST(EnemyArmour, SustainedHitsArmourBossesAndDeepElites) {
         bool armoured_after;
     };
     const Case cases[] = {
-            {"a boss, five hits 1.4 s apart", true, false, 1, 1.4, 5, true},
-            {"a boss, four hits", true, false, 1, 1.4, 4, false},
-            {"a boss, gaps of 1.6 s", true, false, 1, 1.6, 5, false},
-            {"an elite at depth 99", false, true, 99, 0.2, 5, false},
-            {"an elite at depth 100", false, true, 100, 0.2, 5, true},
-            {"an ordinary enemy at depth 300", false, false, 300, 0.2, 5, false},
+        {"a boss, five hits 1.4 s apart", true, false, 1, 1.4, 5, true},
+        {"a boss, four hits", true, false, 1, 1.4, 4, false},
+        {"a boss, gaps of 1.6 s", true, false, 1, 1.6, 5, false},
+        {"an elite at depth 99", false, true, 99, 0.2, 5, false},
+        {"an elite at depth 100", false, true, 100, 0.2, 5, true},
+        {"an ordinary enemy at depth 300", false, false, 300, 0.2, 5, false},
     };
     for (const Case& c : cases) {
         World w;
@@ -228,7 +228,7 @@ TEST(EnemyArmour, SustainedHitsArmourBossesAndDeepElites) {
         if (c.elite) g->apply_as_elite();
         for (int i = 0; i < c.hits; ++i) {
             if (i > 0) w.tree.advance(c.gap);
-            if (i == c.hits - 1) g->switch_state(State::IDLE);  // out of the stagger of the hits before
+            if (i == c.hits - 1) g->switch_state(State::IDLE); // out of the stagger of the hits before
             g->take_damage(1, false);
         }
         EXPECT_EQ(g->is_super_armor_active(), c.armoured_after) << c.what;
@@ -236,7 +236,7 @@ TEST(EnemyArmour, SustainedHitsArmourBossesAndDeepElites) {
             const double expected = c.boss ? 4.0 : 3.0;
             EXPECT_NEAR(g->get_super_armor_until_sec() - Enemy::super_armor_clock_sec(), expected, 0.02) << c.what;
             w.tree.step(1);
-            EXPECT_NE(g->active_state, State::HURT) << c.what;  // the fifth is already armoured
+            EXPECT_NE(g->active_state, State::HURT) << c.what; // the fifth is already armoured
             g->knock_back({-10, 0}, 1.0);
             EXPECT_TRUE(g->pushback_force.is_zero_approx()) << c.what;
         }
@@ -258,7 +258,7 @@ TEST(EnemyArmour, ABossInAttackTakesFullDamageWithoutStaggerOrPush) {
     EXPECT_NE(g->active_state, State::HURT);
     EXPECT_TRUE(g->pushback_force.is_zero_approx());
     EXPECT_EQ(freezes, 0);
-    EXPECT_FALSE(g->is_super_armor_active());  // chains of 0 give no super armour
+    EXPECT_FALSE(g->is_super_armor_active()); // chains of 0 give no super armour
 }
 
 TEST(EnemyArmour, KnockBackStrengthLiesBetween62And76TimesPower) {
@@ -286,7 +286,7 @@ TEST(EnemyElite, AnEliteAfterDepthScalingCompoundsDamageAndHealthOnce) {
     g->health_component->set_max_health(200);
     const int64_t coins = g->coin_drop_amount;
     g->apply_as_elite();
-    g->apply_as_elite();  // once only
+    g->apply_as_elite(); // once only
     EXPECT_TRUE(g->is_elite());
     EXPECT_EQ(g->get_move_speed(), int64_t(std::round(double(base_speed) * 1.1)));
     EXPECT_EQ(g->attack_damage, 27);
@@ -338,7 +338,7 @@ TEST(EnemyMovement, TheStuckSidestepTurnsAbout33DegreesToTheSideOfTheIdsParity) 
     e.set_last_desired_velocity({10, 0});
     const Vector2 v = e._get_recovery_velocity();
     EXPECT_NEAR(std::abs(std::atan2(v.y, v.x)), std::atan(0.65), 1e-4);
-    const float side = e.get_instance_id().value % 2 == 0 ? -1.0f : 1.0f;  // (y, -x) of (1, 0) is (0, -1)
+    const float side = e.get_instance_id().value % 2 == 0 ? -1.0f : 1.0f; // (y, -x) of (1, 0) is (0, -1)
     EXPECT_GT(v.y * side, 0.0f);
     EXPECT_NEAR(v.length(), float(e.get_move_speed()), 1e-3f);
 }
@@ -369,7 +369,7 @@ TEST(EnemyMovement, ABossOutsideItsArenaIsPutBackWithinTheCheckPeriod) {
     EXPECT_TRUE(boss->get_arena_rect().grow(0.01f).has_point(boss->get_global_position()));
     DevGrunt* plain = ready_grunt(w, {50, 50}, false);
     plain->set_arena_bounds({0, 0}, {100, 100});
-    plain->aggro_range = -1.0;  // stands: no chase steps either
+    plain->aggro_range = -1.0; // stands: no chase steps either
     plain->switch_state(State::IDLE);
     plain->set_global_position({300, 50});
     w.tree.advance(0.7);

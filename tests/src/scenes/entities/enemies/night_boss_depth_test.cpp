@@ -17,23 +17,23 @@ using enemy_test::World;
 namespace {
 
 const char* const NIGHT_BOSSES[] = {
-        "res://scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster",
-        "res://scenes/entities/enemies/enemy_boss_dark_warrior/enemy_boss_dark_warrior",
-        "res://scenes/entities/enemies/enemy_boss_bloodfiend/enemy_boss_bloodfiend",
-        "res://scenes/entities/enemies/enemy_boss_corruption/enemy_boss_corruption",
-        "res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_boss_crystal_knight",
-        "res://scenes/entities/enemies/enemy_boss_element_mage/enemy_boss_element_mage",
-        "res://scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit",
+    "res://scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster",
+    "res://scenes/entities/enemies/enemy_boss_dark_warrior/enemy_boss_dark_warrior",
+    "res://scenes/entities/enemies/enemy_boss_bloodfiend/enemy_boss_bloodfiend",
+    "res://scenes/entities/enemies/enemy_boss_corruption/enemy_boss_corruption",
+    "res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_boss_crystal_knight",
+    "res://scenes/entities/enemies/enemy_boss_element_mage/enemy_boss_element_mage",
+    "res://scenes/entities/enemies/enemy_boss_cursed_spirit/enemy_boss_cursed_spirit",
 };
 
 struct DepthCase {
     int64_t depth;
-    double damage;  // the damage factor with the default tuning
-    double health;  // the health factor
+    double damage; // the damage factor with the default tuning
+    double health; // the health factor
 };
 
 constexpr DepthCase CASES[] = {
-        {1, 1.0, 1.0}, {0, 1.0, 1.0}, {-7, 1.0, 1.0}, {31, 8.5, 16.0}, {51, 15.5, 26.0}, {91, 41.5, 46.0},
+    {1, 1.0, 1.0}, {0, 1.0, 1.0}, {-7, 1.0, 1.0}, {31, 8.5, 16.0}, {51, 15.5, 26.0}, {91, 41.5, 46.0},
 };
 
 } // namespace
@@ -61,13 +61,14 @@ TEST(NightBossDepth, EveryBossScalesByTheTableBeforeAndAfterEnteringTheLevel) {
                     w.tree.advance(0.5);
                     ASSERT_TRUE(boss->apply_dungeon_depth_scaling(c.depth, 2)) << scene;
                 }
-                const std::string at = std::string(scene) + " depth " + std::to_string(c.depth) +
-                                       (before_entry ? " before" : " after");
+                const std::string at =
+                    std::string(scene) + " depth " + std::to_string(c.depth) + (before_entry ? " before" : " after");
                 EXPECT_EQ(boss->attack_damage, std::max<int64_t>(1, std::llround(double(dmg0) * c.damage))) << at;
                 EXPECT_EQ(hc->get_max_health(), std::max<int64_t>(1, std::llround(double(hp0) * c.health))) << at;
                 EXPECT_EQ(hc->get_current_health(), hc->get_max_health()) << at;
-                EXPECT_EQ(boss->coin_drop_amount, std::max<int64_t>(1, coins0 + 2 * (std::max<int64_t>(1, c.depth) - 1)))
-                        << at;
+                EXPECT_EQ(boss->coin_drop_amount,
+                          std::max<int64_t>(1, coins0 + 2 * (std::max<int64_t>(1, c.depth) - 1)))
+                    << at;
                 if (!before_entry && boss->health_bar != nullptr) {
                     EXPECT_DOUBLE_EQ(boss->health_bar->get_max(), double(hc->get_max_health())) << at;
                 }

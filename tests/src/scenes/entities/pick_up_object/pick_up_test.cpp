@@ -83,8 +83,14 @@ protected:
 
     void SetUp() override {
         PlayerWorld::SetUp();
-        write(COIN, {{"class", "ItemData"}, {"name", "金币"}, {"stackable", true}, {"texture", "res://assets/Icons/items/coin"}});
-        write(WOOD, {{"class", "ItemData"}, {"name", "木材"}, {"stackable", true}, {"texture", "res://assets/Icons/items/wood"}});
+        write(COIN, {{"class", "ItemData"},
+                     {"name", "金币"},
+                     {"stackable", true},
+                     {"texture", "res://assets/Icons/items/coin"}});
+        write(WOOD, {{"class", "ItemData"},
+                     {"name", "木材"},
+                     {"stackable", true},
+                     {"texture", "res://assets/Icons/items/wood"}});
         for (const char* icon : {"assets/Icons/items/coin.svg", "assets/Icons/items/wood.svg"}) {
             std::filesystem::path f = std::filesystem::path(res_dir) / icon;
             std::filesystem::create_directories(f.parent_path());
@@ -121,10 +127,10 @@ TEST_F(Pickups, CoinPilesCreditTheirCreditAmountElseTheirQuantity) {
         PickUp* coin = tree->get_root()->add_child(std::move(p));
         EXPECT_TRUE(coin->is_coin_pickup());
         EXPECT_TRUE(coin->try_auto_collect(walker));
-        EXPECT_FALSE(coin->try_auto_collect(walker));  // a collection under way takes no second one
+        EXPECT_FALSE(coin->try_auto_collect(walker)); // a collection under way takes no second one
         tree->step(3);
         EXPECT_EQ(manager->coins, c.coins);
-        EXPECT_EQ(feed->get_entry_count(), 0);  // coins never get a feed row
+        EXPECT_EQ(feed->get_entry_count(), 0); // coins never get a feed row
     }
 }
 
@@ -140,13 +146,13 @@ TEST_F(Pickups, AnItemGoesIntoTheBackpackWithAFeedRowAndAFullBackpackKeepsItWith
     PickUp* more = drop(WOOD, 2);
     tree->step(1);
     EXPECT_FALSE(more->try_collect(walker, true));
-    EXPECT_FALSE(more->try_collect(walker, true));  // within 1.5 s: no second notice
+    EXPECT_FALSE(more->try_collect(walker, true)); // within 1.5 s: no second notice
     EXPECT_EQ(feed->get_entry_count(), 2);
     EXPECT_EQ(feed->get_entry_text(1), "背包已满，无法拾取物品。");
     tree->advance(1.6);
     EXPECT_FALSE(more->try_collect(walker, true));
-    EXPECT_FALSE(more->try_auto_collect(walker));  // auto-collect stays silent
-    ASSERT_EQ(feed->get_entry_count(), 3);          // past 1.5 s the notice shows again
+    EXPECT_FALSE(more->try_auto_collect(walker)); // auto-collect stays silent
+    ASSERT_EQ(feed->get_entry_count(), 3);        // past 1.5 s the notice shows again
     EXPECT_EQ(feed->get_entry_text(2), "背包已满，无法拾取物品。");
     EXPECT_TRUE(is_instance_valid(more));
     EXPECT_EQ(more->get_slot_data()->get_quantity(), 2);
@@ -158,7 +164,7 @@ TEST_F(Pickups, TheTwoHundredAndFirstPickupFreesTheOldestStillAlive) {
     // The first one is gone already: the second becomes the oldest live one.
     tree->get_root()->remove_child(dynamic_cast<Node*>(ObjectDB::get_instance(ids[0])));
     drop(WOOD, 1);
-    EXPECT_TRUE(ObjectDB::get_instance(ids[1]) != nullptr);  // 200 live: nobody evicted yet
+    EXPECT_TRUE(ObjectDB::get_instance(ids[1]) != nullptr); // 200 live: nobody evicted yet
     drop(WOOD, 1);
     tree->step(1);
     EXPECT_EQ(ObjectDB::get_instance(ids[1]), nullptr);
@@ -171,7 +177,7 @@ TEST_F(Pickups, GatheringFiltersByKindAndFillsWithBlockedPickupsNearestFirst) {
     PickUp* far_wood = drop(WOOD, 1, {40, 0});
     PickUp* gem = drop(GEM, 1, {5, 0});
     PickUp* coin = drop(COIN, 2, {1, 0});
-    drop(WOOD, 1, {500, 0});  // out of range
+    drop(WOOD, 1, {500, 0}); // out of range
     tree->step(1);
     const double r2 = 100.0 * 100.0;
     auto items = PickupRegistry::gather_items_nearby({0, 0}, r2, 10);
@@ -185,9 +191,9 @@ TEST_F(Pickups, GatheringFiltersByKindAndFillsWithBlockedPickupsNearestFirst) {
     auto bag = inventory({slot(WOOD, 5), slot(GEM), slot(GEM), slot(GEM)}, 4);
     auto with_bag = PickupRegistry::gather_items_nearby({0, 0}, r2, 10, bag.get());
     ASSERT_EQ(with_bag.size(), 3u);
-    EXPECT_EQ(with_bag[0]->as_node(), near_wood);  // takeable first
+    EXPECT_EQ(with_bag[0]->as_node(), near_wood); // takeable first
     EXPECT_EQ(with_bag[1]->as_node(), far_wood);
-    EXPECT_EQ(with_bag[2]->as_node(), gem);  // the blocked one fills the last place
+    EXPECT_EQ(with_bag[2]->as_node(), gem); // the blocked one fills the last place
     EXPECT_EQ(PickupRegistry::gather_items_nearby({0, 0}, r2, 1, bag.get()).size(), 1u);
     EXPECT_TRUE(PickupRegistry::gather_nearby({0, 0}, r2, 0).empty());
     EXPECT_EQ(PickupRegistry::gather_nearby({0, 0}, r2, 10).size(), 4u);
@@ -239,7 +245,7 @@ TEST_F(Pickups, TheFeedKeepsFiveRowsThatFadeOutEvenWhilePaused) {
     auto item = slot(WOOD, 1)->get_item_data();
     for (int i = 1; i <= 6; ++i) feed->push_pickup(item, i);
     ASSERT_EQ(feed->get_entry_count(), PickupFeedUi::MAX_VISIBLE);
-    EXPECT_EQ(feed->get_entry_text(0), "木材 x2");  // the first (a single wood) was pushed out at once
+    EXPECT_EQ(feed->get_entry_text(0), "木材 x2"); // the first (a single wood) was pushed out at once
     EXPECT_EQ(feed->get_entry_text(4), "木材 x6");
     feed->push_pickup(slot(COIN, 3)->get_item_data(), 3);
     feed->push_pickup(item, 0);

@@ -47,7 +47,10 @@ protected:
 } // namespace
 
 TEST_F(Cloud, ImportReplacesTheProfileAndRefillsTheLiveInventories) {
-    write_save({{K::VERSION, 1}, {K::COINS, 50}, {K::INVENTORY_SLOTS, Json::array({entry(STONE)})}, {K::STARTER_SWORD_GRANTED, true}});
+    write_save({{K::VERSION, 1},
+                {K::COINS, 50},
+                {K::INVENTORY_SLOTS, Json::array({entry(STONE)})},
+                {K::STARTER_SWORD_GRANTED, true}});
     start_session();
     ASSERT_EQ(count_items(containers->get_backpack()), 1);
     const Json cloud = {{"saveData",
@@ -108,7 +111,10 @@ TEST_F(Cloud, HostileProfilesAreClampedOrRefused) {
 }
 
 // A service that lays its live state over the export copy and notes the order of the enrichers.
-class FakeEnricher : public Node, public ProfileExportEnricher, public PetCollectionSaveControl, public ProfileDataProvider {
+class FakeEnricher : public Node,
+                     public ProfileExportEnricher,
+                     public PetCollectionSaveControl,
+                     public ProfileDataProvider {
     QM_CLASS(FakeEnricher, Node)
 public:
     int flushes = 0;
@@ -169,8 +175,8 @@ TEST_F(Cloud, UnionIdTests) {
         bool local_ok;
         bool cloud_ok;
     } cases[] = {
-        {"", "", true, true},         {"", "A", true, true},       {"A", "", true, false},
-        {"A", "A", true, true},       {"A", "B", false, false},
+        {"", "", true, true},   {"", "A", true, true},    {"A", "", true, false},
+        {"A", "A", true, true}, {"A", "B", false, false},
     };
     for (const Case& c : cases) {
         Json& profile = store->get_profile_mutable();
@@ -207,8 +213,12 @@ TEST_F(Cloud, BindingRefusesASaveOfAnotherAccount) {
 // An account switch leaves a fresh save bound to the new account, and nothing of the old account on
 // offer: its backup goes with its save.
 TEST_F(Cloud, AccountSwitchStartsFreshAndDropsTheOldBackup) {
-    write_save({{K::VERSION, 1}, {K::COINS, 9000}, {K::SAVE_UNIONID, "A"}, {K::INVENTORY_SLOTS, Json::array({entry(GEM)})},
-                {K::WAREHOUSE_SLOTS, Json::array({entry(STONE)})}, {K::STARTER_SWORD_GRANTED, true}});
+    write_save({{K::VERSION, 1},
+                {K::COINS, 9000},
+                {K::SAVE_UNIONID, "A"},
+                {K::INVENTORY_SLOTS, Json::array({entry(GEM)})},
+                {K::WAREHOUSE_SLOTS, Json::array({entry(STONE)})},
+                {K::STARTER_SWORD_GRANTED, true}});
     start_session();
     ASSERT_TRUE(store->create_backup());
     ASSERT_TRUE(manager->clear_local_save_for_account_switch("B"));

@@ -8,21 +8,22 @@ using K = ProfileKeys;
 using S = CloudProfileSanitizer;
 
 TEST(CloudProfileSanitizer, OutOfRangeAndMistypedValuesAreBroughtIntoRange) {
-    Json profile = {{K::COINS, -50},
-                    {K::BACKPACK_SIZE, 1000000000},
-                    {K::WAREHOUSE_SIZE, "lots"},
-                    {K::PERMANENT_ATTACK_FLAT, 99},
-                    {K::PERMANENT_ATTACK_PERCENT, 1e300},
-                    {K::PERMANENT_MAX_HEALTH_FLAT, -3},
-                    {K::HEAVEN_TOWER_LEVEL, 5000},
-                    {K::SELECTED_START_LEVEL, 9},
-                    {K::DUANWU_DALI_PILL_COUNT, 400},
-                    {K::HEAVEN_GATE_OPENED, "true"},
-                    {K::SAVE_UNIONID, Json::array({1, 2})},
-                    {K::RESCUED_NPCS, Json::array({"butcher", 7, Json::object(), std::string(400, 'x')})},
-                    {K::DUNGEON_BOSS_DEPTHS_CLEARED, Json::array({3, "x", -5})},
-                    {K::DEEP_JUNGLE_CHEST_STATES, Json{{"c1", Json::array({entry(WOOD), entry("user://evil")})}, {"c2", 5}}},
-                    {"pet_collection", Json{{"kept", true}}}};
+    Json profile = {
+        {K::COINS, -50},
+        {K::BACKPACK_SIZE, 1000000000},
+        {K::WAREHOUSE_SIZE, "lots"},
+        {K::PERMANENT_ATTACK_FLAT, 99},
+        {K::PERMANENT_ATTACK_PERCENT, 1e300},
+        {K::PERMANENT_MAX_HEALTH_FLAT, -3},
+        {K::HEAVEN_TOWER_LEVEL, 5000},
+        {K::SELECTED_START_LEVEL, 9},
+        {K::DUANWU_DALI_PILL_COUNT, 400},
+        {K::HEAVEN_GATE_OPENED, "true"},
+        {K::SAVE_UNIONID, Json::array({1, 2})},
+        {K::RESCUED_NPCS, Json::array({"butcher", 7, Json::object(), std::string(400, 'x')})},
+        {K::DUNGEON_BOSS_DEPTHS_CLEARED, Json::array({3, "x", -5})},
+        {K::DEEP_JUNGLE_CHEST_STATES, Json{{"c1", Json::array({entry(WOOD), entry("user://evil")})}, {"c2", 5}}},
+        {"pet_collection", Json{{"kept", true}}}};
     const S::Result result = S::sanitize(profile);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(profile[K::COINS], 0);
@@ -45,16 +46,11 @@ TEST(CloudProfileSanitizer, OutOfRangeAndMistypedValuesAreBroughtIntoRange) {
 }
 
 TEST(CloudProfileSanitizer, SlotsNameItemsOnlyByPackagedTemplatePaths) {
-    Json slots = Json::array({entry(WOOD, 5),
-                              entry("res://resources/items/../../secret"),
-                              entry("user://player_inventory_save"),
-                              entry("/etc/passwd"),
-                              entry("res://scenes/entities/player/player"),
-                              Json{{"kind", "forged_tool"}, {"base_tool_path", "res://resources/tools/../x"}},
-                              Json{{"item_path", 12}},
-                              "text entry",
-                              nullptr,
-                              Json{{"item_path", std::string(WOOD)}, {"quantity", 1e12}}});
+    Json slots = Json::array(
+        {entry(WOOD, 5), entry("res://resources/items/../../secret"), entry("user://player_inventory_save"),
+         entry("/etc/passwd"), entry("res://scenes/entities/player/player"),
+         Json{{"kind", "forged_tool"}, {"base_tool_path", "res://resources/tools/../x"}}, Json{{"item_path", 12}},
+         "text entry", nullptr, Json{{"item_path", std::string(WOOD)}, {"quantity", 1e12}}});
     EXPECT_EQ(S::sanitize_slot_list(slots), 7);
     EXPECT_EQ(slots[0], entry(WOOD, 5));
     for (int i = 1; i <= 8; ++i) EXPECT_TRUE(slots[size_t(i)].is_null()) << i;

@@ -1,8 +1,8 @@
 // FestivalCounters: the festival event's one-time expansions and limited exchanges.
 #include <gtest/gtest.h>
 
-#include "player_test_support.hpp"
 #include "memory_profile_access.hpp"
+#include "player_test_support.hpp"
 #include "src/scenes/entities/player/festival_counters.hpp"
 
 using namespace player_test;
@@ -39,9 +39,9 @@ TEST(FestivalCountersAlone, EachCounterReadsInRangeAndRisesByOne) {
         bool rises;
     };
     const Case cases[] = {
-        {K::DUANWU_PET_FOOD_COUNT, 255, 255, true},  {K::DUANWU_PET_FOOD_COUNT, 256, 256, false},
-        {K::DUANWU_DIAMOND_COUNT, -9, 0, true},      {K::DUANWU_DIAMOND_COUNT, "12", 0, true},
-        {K::DUANWU_DALI_PILL_COUNT, 9.7, 9, true},   {K::DUANWU_DALI_PILL_COUNT, 1e300, 10, false},
+        {K::DUANWU_PET_FOOD_COUNT, 255, 255, true},    {K::DUANWU_PET_FOOD_COUNT, 256, 256, false},
+        {K::DUANWU_DIAMOND_COUNT, -9, 0, true},        {K::DUANWU_DIAMOND_COUNT, "12", 0, true},
+        {K::DUANWU_DALI_PILL_COUNT, 9.7, 9, true},     {K::DUANWU_DALI_PILL_COUNT, 1e300, 10, false},
         {K::DUANWU_DALI_PILL_COUNT, nullptr, 0, true},
     };
     for (const Case& c : cases) {

@@ -43,8 +43,8 @@ TEST(InventorySaveGuard, StarterSwordDowngradeNeedsTwoSavedItemsAndTheSwordAlone
         Json::array({Json{{"item_path", "res://mods/长剑.json"}}}), two_items()));
     EXPECT_FALSE(InventorySaveGuard::is_starter_template_slots_downgrade(sword_only(), Json::array({entry(WOOD)})));
     EXPECT_FALSE(InventorySaveGuard::is_starter_template_slots_downgrade(Json::array({entry(WOOD)}), two_items()));
-    EXPECT_FALSE(InventorySaveGuard::is_starter_template_slots_downgrade(Json::array({entry(SWORD), entry(WOOD)}),
-                                                                         two_items()));
+    EXPECT_FALSE(
+        InventorySaveGuard::is_starter_template_slots_downgrade(Json::array({entry(SWORD), entry(WOOD)}), two_items()));
 }
 
 // Before the inventories have been filled from the profile, lists that may only look empty or fresh keep

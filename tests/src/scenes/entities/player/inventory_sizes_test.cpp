@@ -69,7 +69,8 @@ TEST_F(Sizes, SizesFollowTheProfileAndRefuseToDropItems) {
 // slots below it, and whatever still does not fit keeps its slots.
 TEST_F(Sizes, WarehouseCapRepairKeepsEveryItem) {
     Json slots = Json::array();
-    for (int i = 0; i < 80; ++i) slots.push_back(i < 60 ? Json(entry(STONE)) : (i % 2 ? Json(entry(GEM)) : Json(nullptr)));
+    for (int i = 0; i < 80; ++i)
+        slots.push_back(i < 60 ? Json(entry(STONE)) : (i % 2 ? Json(entry(GEM)) : Json(nullptr)));
     write_save({{K::VERSION, 1}, {K::WAREHOUSE_SIZE, 80}, {K::WAREHOUSE_SLOTS, slots}});
     start(false);
     auto warehouse = inventory({}, 80);
@@ -227,4 +228,3 @@ TEST_F(Sizes, HugeAndNegativeSavedSizesStartCappedAndAreWrittenCapped) {
         tree.reset();
     }
 }
-

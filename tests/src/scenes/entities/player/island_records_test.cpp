@@ -2,8 +2,8 @@
 // floors and the rescued NPCs, read with their floors and written as patches.
 #include <gtest/gtest.h>
 
-#include "player_test_support.hpp"
 #include "memory_profile_access.hpp"
+#include "player_test_support.hpp"
 #include "src/scenes/entities/player/island_records.hpp"
 
 using namespace player_test;
@@ -92,7 +92,6 @@ TEST_F(Records, IslandMilestonesDaysAndNpcs) {
     manager->mark_dungeon_boss_depth_cleared(0);
     EXPECT_TRUE(manager->is_dungeon_boss_depth_cleared(1));
 }
-
 
 // A fish weighed while the store assembles a write goes into that write (the live profile), never into a
 // second one scheduled from inside it.

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "player_test_support.hpp"
 #include "memory_profile_access.hpp"
+#include "player_test_support.hpp"
 #include "src/scenes/entities/player/permanent_upgrades.hpp"
 
 using namespace player_test;

@@ -90,12 +90,13 @@ TEST_F(Inventories, PayloadCarriesSlotsSizesWalletAndClampedPermanentValues) {
     EXPECT_EQ(payload[K::PERMANENT_MAX_HEALTH_FLAT], 0);
     // Other services read the payload under the manager's key names.
     using PM = PlayerManager;
-    for (const char* key : {PM::PROFILE_KEY_VERSION, PM::PROFILE_KEY_INVENTORY_SLOTS, PM::PROFILE_KEY_EQUIP_SLOTS,
-                            PM::PROFILE_KEY_WAREHOUSE_SLOTS, PM::PROFILE_KEY_PLANTING_BOX_SLOTS, PM::PROFILE_KEY_BACKPACK_SIZE,
-                            PM::PROFILE_KEY_WAREHOUSE_SIZE, PM::PROFILE_KEY_COINS, PM::PROFILE_KEY_PERMANENT_ATTACK_FLAT,
-                            PM::PROFILE_KEY_PERMANENT_ATTACK_BONUS, PM::PROFILE_KEY_PERMANENT_ATTACK_PERCENT,
-                            PM::PROFILE_KEY_PERMANENT_MAX_HEALTH_FLAT, PM::PROFILE_KEY_PERMANENT_MAX_HEALTH_PERCENT,
-                            PM::PROFILE_KEY_SCARECROW_MAX_HP, PM::PROFILE_KEY_AD_MILESTONE_WAREHOUSE_BONUS}) {
+    for (const char* key :
+         {PM::PROFILE_KEY_VERSION, PM::PROFILE_KEY_INVENTORY_SLOTS, PM::PROFILE_KEY_EQUIP_SLOTS,
+          PM::PROFILE_KEY_WAREHOUSE_SLOTS, PM::PROFILE_KEY_PLANTING_BOX_SLOTS, PM::PROFILE_KEY_BACKPACK_SIZE,
+          PM::PROFILE_KEY_WAREHOUSE_SIZE, PM::PROFILE_KEY_COINS, PM::PROFILE_KEY_PERMANENT_ATTACK_FLAT,
+          PM::PROFILE_KEY_PERMANENT_ATTACK_BONUS, PM::PROFILE_KEY_PERMANENT_ATTACK_PERCENT,
+          PM::PROFILE_KEY_PERMANENT_MAX_HEALTH_FLAT, PM::PROFILE_KEY_PERMANENT_MAX_HEALTH_PERCENT,
+          PM::PROFILE_KEY_SCARECROW_MAX_HP, PM::PROFILE_KEY_AD_MILESTONE_WAREHOUSE_BONUS}) {
         EXPECT_TRUE(payload.contains(key)) << key;
     }
     EXPECT_EQ(payload.size(), 15u);
@@ -160,10 +161,11 @@ TEST_F(Inventories, RestoreReadsLenientSlotListsAndSignalsTheWallet) {
     int trash = 0;
     manager->register_player_trash_clear_callback(std::make_shared<std::function<void()>>([&trash] { ++trash; }));
 
-    const Json data = {{K::INVENTORY_SLOTS, Json{{"0", entry(WOOD)}, {"1", entry(STONE)}, {"2", nullptr}, {"10", entry(GEM)}}},
-                       {K::EQUIP_SLOTS, std::string("[{\"item_path\":\"res://resources/equip/helmet/铁盔\"}]")},
-                       {K::WAREHOUSE_SLOTS, 5},
-                       {K::COINS, 300}};
+    const Json data = {
+        {K::INVENTORY_SLOTS, Json{{"0", entry(WOOD)}, {"1", entry(STONE)}, {"2", nullptr}, {"10", entry(GEM)}}},
+        {K::EQUIP_SLOTS, std::string("[{\"item_path\":\"res://resources/equip/helmet/铁盔\"}]")},
+        {K::WAREHOUSE_SLOTS, 5},
+        {K::COINS, 300}};
     {
         LogCapture log;
         ASSERT_TRUE(manager->apply_profile_inventories_from_data(data));
@@ -250,7 +252,8 @@ TEST_F(Inventories, MenuAndImmediateSavesStoreTheLiveInventories) {
 }
 
 TEST_F(Inventories, ImmediateSaveDuringASessionHandsTheBodyTheGlobalInventories) {
-    start_session({{K::VERSION, 1}, {K::INVENTORY_SLOTS, Json::array({entry(WOOD)})}, {K::STARTER_SWORD_GRANTED, true}});
+    start_session(
+        {{K::VERSION, 1}, {K::INVENTORY_SLOTS, Json::array({entry(WOOD)})}, {K::STARTER_SWORD_GRANTED, true}});
     FakeBody other;
     ASSERT_NE(other.backpack, containers->get_backpack());
     ASSERT_TRUE(manager->persist_player_inventories_immediately(&other, true));

@@ -81,7 +81,8 @@ protected:
     FakeTool* wield(uint32_t bits, ToolScene::Kind kind) {
         static int n = 0;
         const std::string path = "res://scenes/tools/test_fake_" + std::to_string(++n);
-        SceneRegistry::register_scene(path, [bits, kind] { return std::unique_ptr<Node>(std::make_unique<FakeTool>(bits, kind)); });
+        SceneRegistry::register_scene(
+            path, [bits, kind] { return std::unique_ptr<Node>(std::make_unique<FakeTool>(bits, kind)); });
         auto data = std::make_shared<ItemDataTool>();
         data->name = "fake";
         data->tool_scene_path = path;
@@ -229,7 +230,7 @@ TEST_F(PlayerAttackTest, TheLookKeyFollowsEveryVisualFieldButNotTheEnhanceLevel)
     EXPECT_EQ(Player::_equip_visual_key(enhanced.get()), key);
     using Edit = void (*)(ItemDataEquip&);
     const Edit edits[] = {
-        [](ItemDataEquip& e) { e.star_level = 2; },      [](ItemDataEquip& e) { e.affix_id = "sturdy"; },
+        [](ItemDataEquip& e) { e.star_level = 2; },         [](ItemDataEquip& e) { e.affix_id = "sturdy"; },
         [](ItemDataEquip& e) { e.affix_power_mult = 1.3; }, [](ItemDataEquip& e) { e.runtime_skin_frame = 4; },
         [](ItemDataEquip& e) { e.range_multiplier = 1.2; }, [](ItemDataEquip& e) { e.equip_scene = "res://x"; },
     };

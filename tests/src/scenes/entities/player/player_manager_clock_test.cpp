@@ -100,7 +100,8 @@ TEST_F(Clock, ConsumableRules) {
     auto potion = ItemTemplates::load_as<ItemDataConsumable>(POTION, "test");
     ASSERT_TRUE(potion);
     std::vector<double> started;
-    manager->consumable_cooldown_started.connect([&started](double s, const ItemDataConsumable*) { started.push_back(s); });
+    manager->consumable_cooldown_started.connect(
+        [&started](double s, const ItemDataConsumable*) { started.push_back(s); });
 
     EXPECT_TRUE(manager->can_use_consumable(*potion));
     manager->notify_consumable_used(*potion);

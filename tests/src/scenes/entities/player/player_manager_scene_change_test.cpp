@@ -2,10 +2,10 @@
 // complete save first, the change only when it reached the disk.
 #include <gtest/gtest.h>
 
-#include "engine/scene/scene_registry.hpp"
 #include "engine/scene/autoload.hpp"
-#include "src/resources/services/game_notification_hub.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "player_test_support.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 
 using namespace player_test;
 using K = ProfileKeys;

@@ -62,7 +62,8 @@ TEST_F(Wallet, MenuPreferences) {
         int64_t index;
         int64_t saved_index;
         int64_t level;
-    } cases[] = {{5, 5, PlayerManager::MIST_JUNGLE}, {1, 1, PlayerManager::DUNGEON}, {-2, 0, PlayerManager::MIST_JUNGLE}};
+    } cases[] = {
+        {5, 5, PlayerManager::MIST_JUNGLE}, {1, 1, PlayerManager::DUNGEON}, {-2, 0, PlayerManager::MIST_JUNGLE}};
     for (const Case& c : cases) {
         manager->persist_carousel_selection(c.index, {0, 1, 2});
         EXPECT_EQ(manager->get_selected_carousel_index(), c.saved_index) << c.index;
@@ -75,4 +76,3 @@ TEST_F(Wallet, MenuPreferences) {
     EXPECT_EQ(profile()[K::SELECTED_START_LEVEL], PlayerManager::MIST_JUNGLE);
     EXPECT_TRUE(manager->get_dungeon_minimap_panel_open());
 }
-

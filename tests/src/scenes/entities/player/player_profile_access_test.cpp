@@ -9,9 +9,10 @@ namespace {
 
 TEST(PlayerProfileAccessReaders, WronglyTypedValuesReadAsTheirDefaults) {
     MemoryProfileAccess access;
-    access.profile = {{"int", 12.9},      {"text_number", "5"}, {"huge", 1e300},  {"bool_number", true},
-                      {"nan_like", "NaN"}, {"flag", true},       {"flag_text", "true"},
-                      {"ints", {3, -2, "x", 4.5}}, {"texts", {" a ", 42, nullptr, "", {{"k", 1}}, "  "}}};
+    access.profile = {
+        {"int", 12.9},         {"text_number", "5"},        {"huge", 1e300},
+        {"bool_number", true}, {"nan_like", "NaN"},         {"flag", true},
+        {"flag_text", "true"}, {"ints", {3, -2, "x", 4.5}}, {"texts", {" a ", 42, nullptr, "", {{"k", 1}}, "  "}}};
     EXPECT_EQ(access.clamped_int("int", 0, 100, 7), 12);
     EXPECT_EQ(access.clamped_int("text_number", 0, 100, 7), 7);
     EXPECT_EQ(access.clamped_int("huge", 0, 100, 7), 100);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "player_test_support.hpp"
 #include "engine/scene/autoload.hpp"
+#include "player_test_support.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 
 using namespace player_test;
@@ -44,8 +44,8 @@ class Boot : public PlayerWorld {};
 
 TEST_F(Boot, ServicesStartInOrderAndTheFirstLoadSeesHooksAndTheCloudCopy) {
     write_save({{K::VERSION, 1}, {K::COINS, 10}, {K::SAVE_WRITE_COUNT, 1}});
-    std::string cloud_text = ProfileSaveCodec::stringify_profile(
-        Json{{K::VERSION, 1}, {K::COINS, 500}, {K::SAVE_WRITE_COUNT, 5}, {K::INVENTORY_SLOTS, Json::array({entry(WOOD)})}});
+    std::string cloud_text = ProfileSaveCodec::stringify_profile(Json{
+        {K::VERSION, 1}, {K::COINS, 500}, {K::SAVE_WRITE_COUNT, 5}, {K::INVENTORY_SLOTS, Json::array({entry(WOOD)})}});
     EagerReader* reader = nullptr;
     PlayerServicesOptions options;
     options.make_steam_service = [&cloud_text] {

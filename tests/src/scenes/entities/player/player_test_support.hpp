@@ -167,19 +167,25 @@ protected:
     }
 
     void write_templates() {
-        write(SWORD, {{"class", "ItemDataTool"}, {"name", "长剑"}, {"tool_scene_path", "res://scenes/tools/sword_scene/sword"},
+        write(SWORD, {{"class", "ItemDataTool"},
+                      {"name", "长剑"},
+                      {"tool_scene_path", "res://scenes/tools/sword_scene/sword"},
                       {"base_damage", 12}});
         write(WOOD, {{"class", "ItemData"}, {"name", "木材"}, {"stackable", true}});
         write(STONE, {{"class", "ItemData"}, {"name", "石头"}, {"stackable", true}});
         write(GEM, {{"class", "ItemData"}, {"name", "宝石"}});
-        write(POTION, {{"class", "ItemDataConsumable"}, {"name", "治疗药水"}, {"stackable", true}, {"heal_value", 30},
+        write(POTION, {{"class", "ItemDataConsumable"},
+                       {"name", "治疗药水"},
+                       {"stackable", true},
+                       {"heal_value", 30},
                        {"use_cooldown_sec", 2.0}});
         write(HELMET, {{"class", "ItemDataEquipHelmet"}, {"name", "铁盔"}, {"defence", 6}});
     }
 
     // Writes the save file as a plain profile.
     void write_save(const Json& profile) {
-        ASSERT_TRUE(ProfileSaveCodec::write_file_text(ProfileKeys::SAVE_PATH, ProfileSaveCodec::stringify_profile(profile)));
+        ASSERT_TRUE(
+            ProfileSaveCodec::write_file_text(ProfileKeys::SAVE_PATH, ProfileSaveCodec::stringify_profile(profile)));
     }
 
     Json read_save() {
@@ -188,7 +194,9 @@ protected:
         return parsed;
     }
 
-    static SlotRef slot(const char* path, int64_t quantity = 1) { return ItemPersistence::deserialize_slot(entry(path, quantity)); }
+    static SlotRef slot(const char* path, int64_t quantity = 1) {
+        return ItemPersistence::deserialize_slot(entry(path, quantity));
+    }
 
     static std::shared_ptr<InventoryData> inventory(std::vector<SlotRef> slots, int64_t size = 32) {
         auto inv = std::make_shared<InventoryData>();

@@ -2,8 +2,8 @@
 // heaven realm's gate and building levels.
 #include <gtest/gtest.h>
 
-#include "player_test_support.hpp"
 #include "memory_profile_access.hpp"
+#include "player_test_support.hpp"
 #include "src/scenes/entities/player/region_world_state.hpp"
 
 using namespace player_test;
@@ -48,7 +48,6 @@ TEST_F(Regions, RegionRecordsAndLookups) {
     manager->mark_region_camp_cleared(Region::HEAVEN, "h1");
     EXPECT_EQ(manager->get_region_cleared_camps(Region::HEAVEN), std::vector<std::string>{"h1"});
 }
-
 
 TEST_F(Regions, HeavenGateAndBuildingLevels) {
     manager->set_heaven_wall_level(0);

@@ -5,17 +5,17 @@
 
 #include "engine/input/input_events.hpp"
 #include "engine/ui/gui.hpp"
+#include "game_test_support.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
-#include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/equip_inventory.hpp"
 #include "src/scenes/ui/inventory/equip_slot.hpp"
+#include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
-#include "game_test_support.hpp"
 
 using namespace game_test;
 
@@ -67,7 +67,7 @@ TEST_F(GameInventoryScreen, TheKeyOpensItClicksMoveAndEquipAndTheKeyClosesIt) {
     const bool paused_before = tree->is_paused();
 
     press_action("inventory");
-    tree->step(6);  // the layout pass runs 0.06 s after the screen shows
+    tree->step(6); // the layout pass runs 0.06 s after the screen shows
     ASSERT_TRUE(ui->is_visible());
     EXPECT_TRUE(tree->is_paused());
 
@@ -128,4 +128,4 @@ TEST_F(GameInventoryScreen, AnOutsideClickWithAnEmptyHandClosesIt) {
     EXPECT_FALSE(tree->is_paused());
 }
 
-}  // namespace
+} // namespace

@@ -3,26 +3,26 @@
 // failing saves, death, the run saving and the hot-bar wield.
 #include <gtest/gtest.h>
 
-
 #include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
-#include "engine/ui/control.hpp"
 #include "engine/ui/container.hpp"
+#include "engine/ui/control.hpp"
 #include "engine/ui/label.hpp"
-#include "src/resources/items/gear/item_data_affixed.hpp"
+#include "game_test_support.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/items/consumables/item_data_consumable.hpp"
+#include "src/resources/items/gear/item_data_affixed.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_data_placeable.hpp"
-#include "src/scenes/entities/pick_up_object/pick_up.hpp"
-#include "src/scenes/levels/main_scene/game_level_queries.hpp"
-#include "src/scenes/levels/main_scene/game_menus.hpp"
-#include "src/scenes/levels/main_scene/level_transition_service.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/scenes/entities/pick_up_object/pick_up.hpp"
+#include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/main_scene/game_links.hpp"
+#include "src/scenes/levels/main_scene/game_menus.hpp"
+#include "src/scenes/levels/main_scene/level_transition_service.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
@@ -30,7 +30,6 @@
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
-#include "game_test_support.hpp"
 
 using namespace game_test;
 using K = ProfileKeys;
@@ -299,9 +298,8 @@ TEST_F(GameWorld, ASwapRunsItsStepsInOrderAndDropsRequestsMeanwhile) {
     events->emit_go_deeper();
     tree->step(6);
     EXPECT_FALSE(g->is_level_transitioning);
-    const std::vector<std::string> expected = {"prepare", "fade_out", "depth",       "save",    "stash_buffs",
-                                               "old_level", "frame",  "new_level", "rebind", "fade_in",
-                                               "banner_music", "finish"};
+    const std::vector<std::string> expected = {"prepare", "fade_out",  "depth",  "save",    "stash_buffs",  "old_level",
+                                               "frame",   "new_level", "rebind", "fade_in", "banner_music", "finish"};
     EXPECT_EQ(g->transitions().get_step_log(), expected);
     EXPECT_TRUE(GameLevelQueries::is_dungeon_level_node(g->_get_current_level()));
     EXPECT_FALSE(g->is_in_hub);
@@ -380,7 +378,8 @@ TEST_F(GameWorld, ASwapWithAFailedSaveGoesOnWarnsAndKeepsTheChangeQueued) {
     bool warned = false;
     for (const auto& entry : hub->get_pending()) warned = warned || entry.text == Game::MSG_SAVE_RETRY;
     for (PanelContainer* toast : hub->get_active_toasts())
-        if (auto* label = toast->find_child_of_type<Label>(true)) warned = warned || label->get_text() == Game::MSG_SAVE_RETRY;
+        if (auto* label = toast->find_child_of_type<Label>(true))
+            warned = warned || label->get_text() == Game::MSG_SAVE_RETRY;
     EXPECT_TRUE(warned);
     EXPECT_TRUE(store->is_dirty());
     // The next write takes the change along.
@@ -427,8 +426,10 @@ TEST_F(GameWorld, PendingBossMilestoneRules) {
         island->active_milestone = c.active;
         Game* g = make_game(std::move(island));
         for (int64_t day : c.cleared) manager->mark_island_boss_milestone_cleared(day);
-        if (c.pending > 0) manager->set_pending_island_boss_milestone(c.pending);
-        else manager->clear_pending_island_boss_milestone();
+        if (c.pending > 0)
+            manager->set_pending_island_boss_milestone(c.pending);
+        else
+            manager->clear_pending_island_boss_milestone();
         g->_persist_pending_island_boss_on_death(g->_get_current_level());
         EXPECT_EQ(manager->get_pending_island_boss_milestone(), c.expected) << c.name;
     }
@@ -520,7 +521,7 @@ TEST_F(GameWorld, AnAffixedWeaponInTheHotBarIsWieldedAsItsToolAndKeptOnReselect)
     g->_apply_hot_bar_slot_to_wielded_tool(p, slot);
     ASSERT_NE(p->held, nullptr);
     EXPECT_EQ(p->source, affixed);
-    EXPECT_NE(p->held->name.find("长剑"), std::string::npos);  // the stamped copy carries the affix's prefix
+    EXPECT_NE(p->held->name.find("长剑"), std::string::npos); // the stamped copy carries the affix's prefix
     const int equips = p->equips;
     g->_apply_hot_bar_slot_to_wielded_tool(p, slot);
     EXPECT_EQ(p->equips, equips);
@@ -624,7 +625,9 @@ public:
         set_name("WeaponRackPanel");
         hide();
     }
-    void open_workshop(const std::shared_ptr<InventoryData>&, const std::shared_ptr<InventoryData>&, Node*) override { show(); }
+    void open_workshop(const std::shared_ptr<InventoryData>&, const std::shared_ptr<InventoryData>&, Node*) override {
+        show();
+    }
     void close_workshop() override {
         hide();
         closed.emit();

@@ -174,13 +174,12 @@ protected:
         return g;
     }
     Game* game() const { return dynamic_cast<Game*>(tree->get_current_scene()); }
-
 };
 
 // Runs `fn` while every file write of the process fails (the disk is full).
 template <class Fn>
 void with_failing_writes(Fn fn) {
-    struct rlimit old_limit{};
+    struct rlimit old_limit {};
     ::getrlimit(RLIMIT_FSIZE, &old_limit);
     struct rlimit tiny = old_limit;
     tiny.rlim_cur = 1;

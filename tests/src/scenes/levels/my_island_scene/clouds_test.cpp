@@ -37,7 +37,7 @@ TEST(Clouds, SwitchingOffClearsBothLayersAndOnScattersAFreshSet) {
     tree.step(1);
     EXPECT_TRUE(clouds->is_visible());
     EXPECT_GT(clouds->get_clouds_layer()->get_used_cell_count(), 0);
-    EXPECT_EQ(clouds->get_template_count(), 4);  // the stamps outlive every clearing
+    EXPECT_EQ(clouds->get_template_count(), 4); // the stamps outlive every clearing
 }
 
 TEST(Clouds, FarStampsAreErasedAndNewOnesComeUpwindOfTheFocus) {

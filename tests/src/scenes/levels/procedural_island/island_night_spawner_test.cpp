@@ -24,7 +24,8 @@ TEST(NightSpawnerRules, PoolsWidenWithTheDayAndLeaveShootersOutAtTheirCap) {
     auto kinds_on = [&](int64_t day, bool shooters) {
         s.set_day(day);
         std::set<std::string> out;
-        for (uint32_t r = 0; r < 200; ++r) out.insert(IslandNightSpawner::kind_of_scene(s.pick_monster_scene(r, shooters)));
+        for (uint32_t r = 0; r < 200; ++r)
+            out.insert(IslandNightSpawner::kind_of_scene(s.pick_monster_scene(r, shooters)));
         return out;
     };
     EXPECT_EQ(kinds_on(1, true), (std::set<std::string>{"normal"}));

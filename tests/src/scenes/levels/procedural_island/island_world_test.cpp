@@ -7,14 +7,14 @@
 #include "engine/core/rng.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
+#include "src/components/health_component.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/ingredients/tree_ingredient_drops.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_groups.hpp"
-#include "src/components/health_component.hpp"
+#include "src/scenes/decorations/island/island_decorations.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
-#include "src/scenes/decorations/island/island_decorations.hpp"
 #include "src/scenes/entities/rock/rock.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
@@ -153,7 +153,7 @@ TEST(IslandStreamer, TheRingsHoldClearingForestAndWall) {
             ++wall_cells;
         }
         if (kind[0] == 'R') {
-            EXPECT_NE(kind, "RRock");  // the default threshold gives at least coal
+            EXPECT_NE(kind, "RRock"); // the default threshold gives at least coal
         }
     }
     // Every cell of the loaded squares at 64 tiles or more is a sham tree.
@@ -176,7 +176,8 @@ TEST(IslandStreamer, AClearedCellStaysGrassWhenItsChunkComesBack) {
         if (kind == "T") {
             for (ObjectID id : *w.streamer->get_chunk_props(w.streamer->cell_to_chunk({cell.first, cell.second})))
                 if (auto* t = dynamic_cast<Tree*>(ObjectDB::get_instance(id));
-                    t && t->get_meta(InfiniteGrasslandStreamer::ISLAND_NAV_CELL_META).as_vector2i() == Vector2i(cell.first, cell.second))
+                    t && t->get_meta(InfiniteGrasslandStreamer::ISLAND_NAV_CELL_META).as_vector2i() ==
+                             Vector2i(cell.first, cell.second))
                     felled = t;
             break;
         }
@@ -185,7 +186,7 @@ TEST(IslandStreamer, AClearedCellStaysGrassWhenItsChunkComesBack) {
     EXPECT_FALSE(w.nav->has_cell(cell));
     InfiniteGrasslandStreamer::release_prop_nav(felled);
     InfiniteGrasslandStreamer::mark_prop_cell_cleared(felled);
-    EXPECT_TRUE(w.nav->has_cell(cell));  // walkable at once
+    EXPECT_TRUE(w.nav->has_cell(cell)); // walkable at once
     const auto before = w.layout();
     w.walk_to({40 + 80, 0}, 10);
     w.walk_to({40, 0}, 10);
@@ -193,7 +194,7 @@ TEST(IslandStreamer, AClearedCellStaysGrassWhenItsChunkComesBack) {
     EXPECT_EQ(after.count({cell.x, cell.y}), 0u);
     EXPECT_TRUE(w.nav->has_cell(cell));
     after[{cell.x, cell.y}] = "T";
-    EXPECT_EQ(after, before);  // everything else came back as it was
+    EXPECT_EQ(after, before); // everything else came back as it was
 }
 
 TEST(IslandStreamer, ShutdownFreesEverythingOnceAndADetachedIslandComesBackUnchanged) {
@@ -221,7 +222,7 @@ TEST(IslandStreamer, CrossingIntoTheNextChunkUnloadsTheFarRowAtOnceAndLoadsTheNe
     w.tree.step(1);
     auto loaded = w.streamer->get_loaded_chunk_coords();
     EXPECT_EQ(loaded.size(), 7u);  // the far column went at once, one new chunk came this frame
-    EXPECT_EQ(loaded.back().x, 2);  // a chunk of the new column
+    EXPECT_EQ(loaded.back().x, 2); // a chunk of the new column
     w.tree.step(2);
     EXPECT_EQ(w.streamer->get_loaded_chunk_coords().size(), 9u);
 }
@@ -275,23 +276,24 @@ TEST(PropPool, ReusesParkedInstancesAndCapsEachScene) {
         pool.acquire(Tree::SCENE_PATH, &made);
         out.push_back(tree.get_root()->add_child(std::move(made)));
     }
-    for (Node* n : out) pool.release(n);  // the 513th is freed at once
+    for (Node* n : out) pool.release(n); // the 513th is freed at once
     EXPECT_EQ(pool.parked_count(Tree::SCENE_PATH), PropScenePool::MAX_PER_SCENE);
 }
 
 TEST(DecorationCollection, PicksByWeightAndSkipsRowsThatDoNotCount) {
-    const Json data = {{"entries",
-                        Json::array({{{"id", "a"}, {"scene", "res://a"}, {"weight", 1.0}},
-                                     {{"id", "zero"}, {"scene", "res://z"}, {"weight", 0.0}},
-                                     {{"id", "none"}, {"weight", 5.0}},
-                                     {{"id", "b"}, {"scene", "res://b"}, {"weight", 3.0}}})}};
+    const Json data = {{"entries", Json::array({{{"id", "a"}, {"scene", "res://a"}, {"weight", 1.0}},
+                                                {{"id", "zero"}, {"scene", "res://z"}, {"weight", 0.0}},
+                                                {{"id", "none"}, {"weight", 5.0}},
+                                                {{"id", "b"}, {"scene", "res://b"}, {"weight", 3.0}}})}};
     const DecorationCollection c = DecorationCollection::from_json(data);
     ASSERT_EQ(c.entries.size(), 2u);
     RandomNumberGenerator rng(1);
     int a = 0, b = 0;
     for (int i = 0; i < 4000; ++i) (c.pick_scene(rng) == "res://a" ? a : b)++;
     EXPECT_NEAR(double(a) / 4000.0, 0.25, 0.03);
-    EXPECT_TRUE(DecorationCollection::from_json(Json{{"entries", Json::array({{{"scene", "res://x"}, {"weight", -1}}})}}).is_empty());
+    EXPECT_TRUE(
+        DecorationCollection::from_json(Json{{"entries", Json::array({{{"scene", "res://x"}, {"weight", -1}}})}})
+            .is_empty());
     EXPECT_EQ(DecorationCollection().pick_scene(rng), "");
 }
 
@@ -307,7 +309,7 @@ TEST(TreeIngredientDrops, HealthBandsAndTheDropWeightsOfWeakAndStrongTrees) {
     }
     EXPECT_NEAR(thin / 10000.0, 0.6, 0.03);
     EXPECT_NEAR(sturdy / 10000.0, 0.01, 0.005);
-    EXPECT_EQ(TreeIngredientDrops::roll_tree_health(rng, 200, 300) >= 200, true);  // no band left: uniform in bounds
+    EXPECT_EQ(TreeIngredientDrops::roll_tree_health(rng, 200, 300) >= 200, true); // no band left: uniform in bounds
     struct Case {
         double health;
         int64_t weights[7];
@@ -319,7 +321,7 @@ TEST(TreeIngredientDrops, HealthBandsAndTheDropWeightsOfWeakAndStrongTrees) {
     }
     int64_t strong[7];
     TreeIngredientDrops::row_weights(120, strong);
-    EXPECT_EQ(strong[0], 0);  // the common rows are left out of the sturdiest trees
+    EXPECT_EQ(strong[0], 0); // the common rows are left out of the sturdiest trees
     EXPECT_GT(strong[6], 0);
     EXPECT_NEAR(TreeIngredientDrops::get_drop_chance(120), 0.12, 1e-9);
 }
@@ -345,7 +347,7 @@ TEST(DayNightCycle, PhasesTurnInOrderWithFullLengthsAndTheDayCountsAtDawn) {
     EXPECT_EQ(cycle->current_day, 1);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(last_left, 120.0);
-    cycle->_process(500.0);  // one long frame changes the phase once
+    cycle->_process(500.0); // one long frame changes the phase once
     EXPECT_EQ(events, (std::vector<std::string>{"day", "phase:d", "day:2"}));
     EXPECT_DOUBLE_EQ(cycle->time_left_sec, 120.0);
     events.clear();
@@ -353,7 +355,7 @@ TEST(DayNightCycle, PhasesTurnInOrderWithFullLengthsAndTheDayCountsAtDawn) {
     EXPECT_EQ(events, (std::vector<std::string>{"night", "phase:n"}));
     EXPECT_EQ(cycle->current_day, 2);
     events.clear();
-    cycle->skip_to_night();  // at night: nothing
+    cycle->skip_to_night(); // at night: nothing
     EXPECT_TRUE(events.empty());
 }
 
@@ -400,7 +402,7 @@ TEST_F(GatherFixture, AThinTreeFallsOnTheFirstChopAndDropsAtLeastOneWood) {
     EXPECT_TRUE(t->is_dead);
     EXPECT_GE(pickups(), 1);
     const int after = pickups();
-    t->get_hit(tool);  // a felled tree takes no more chops
+    t->get_hit(tool); // a felled tree takes no more chops
     tree.step(2);
     EXPECT_EQ(pickups(), after);
 }
@@ -413,7 +415,7 @@ TEST_F(GatherFixture, AxesFellTreesButAPickaxeDoesNot) {
     t->get_hit(tool);
     EXPECT_EQ(t->get_health_component()->get_current_health(), 110);
     tool->current_tool_data.reset();
-    t->get_hit(tool);  // no tool data: one point
+    t->get_hit(tool); // no tool data: one point
     EXPECT_EQ(t->get_health_component()->get_current_health(), 109);
 }
 
@@ -473,7 +475,7 @@ TEST_F(GatherFixture, ARockTakesOneHitPerStageAndOneHitPerSwing) {
         while (!r->is_mined() && hits < 60) {
             tool->swing += 1;
             r->get_hit(tool);
-            r->get_hit(tool);  // the same swing reported twice counts once
+            r->get_hit(tool); // the same swing reported twice counts once
             ++hits;
             health.push_back(r->get_health_component()->get_current_health());
             tree.step(1);
@@ -532,7 +534,7 @@ TEST_F(GatherFixture, AMushroomBurstsOnceAtZeroHealthIntoOnePickupOfOneOrTwo) {
     m->take_damage(5, false);
     const ObjectID id = m->get_instance_id();
     tree.step(2);
-    EXPECT_EQ(ObjectDB::get_instance(id), nullptr);  // burst and freed
+    EXPECT_EQ(ObjectDB::get_instance(id), nullptr); // burst and freed
     ASSERT_EQ(pickups(), 1);
     for (Node* c : world->get_children())
         if (auto* p = dynamic_cast<PickUp*>(c)) {
@@ -560,9 +562,12 @@ TEST(DeepJunglePassage, TheCorridorsCellsAndItsEntranceTile) {
     };
     for (const Case c : {Case{{8, 0}, false}, Case{{9, 0}, true}, Case{{68, 0}, true}, Case{{69, 0}, false},
                          Case{{40, 2}, true}, Case{{40, 3}, false}, Case{{0, 40}, false}})
-        EXPECT_EQ(DeepJungleEntranceUtil::is_passage_cell(c.cell, {0, 0}, 0.0, 24.0, 64.0), c.passage) << c.cell.x << "," << c.cell.y;
-    EXPECT_EQ(DeepJungleEntranceUtil::get_entrance_tile({0, 0}, 64.0, 0.0), Vector2i(67, 0));  // 66.5 rounds away from zero
-    EXPECT_DOUBLE_EQ(DeepJungleEntranceUtil::get_entrance_angle_rad(5), DeepJungleEntranceUtil::get_entrance_angle_rad(5));
+        EXPECT_EQ(DeepJungleEntranceUtil::is_passage_cell(c.cell, {0, 0}, 0.0, 24.0, 64.0), c.passage)
+            << c.cell.x << "," << c.cell.y;
+    EXPECT_EQ(DeepJungleEntranceUtil::get_entrance_tile({0, 0}, 64.0, 0.0),
+              Vector2i(67, 0)); // 66.5 rounds away from zero
+    EXPECT_DOUBLE_EQ(DeepJungleEntranceUtil::get_entrance_angle_rad(5),
+                     DeepJungleEntranceUtil::get_entrance_angle_rad(5));
     EXPECT_NE(DeepJungleEntranceUtil::get_entrance_angle_rad(5), DeepJungleEntranceUtil::get_entrance_angle_rad(6));
     // Wrapping: a corridor at angle almost 2 pi still holds the cells just below the x axis.
     EXPECT_TRUE(DeepJungleEntranceUtil::is_passage_cell({40, -1}, {0, 0}, 2.0 * M_PI - 0.01, 24.0, 64.0));

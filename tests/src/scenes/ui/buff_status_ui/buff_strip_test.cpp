@@ -39,7 +39,8 @@ TEST(BuffDisplayUtil, DurationsShowWholeSecondsPlainAndOthersWithOneDecimal) {
     const struct {
         double sec;
         const char* text;
-    } cases[] = {{60.0, "60"}, {12.34, "12.3"}, {11.96, "12.0"}, {0.0, "0"}, {2.5, "2.5"}, {59.999999, "60"}, {0.04, "0.0"}};
+    } cases[] = {{60.0, "60"}, {12.34, "12.3"},   {11.96, "12.0"}, {0.0, "0"},
+                 {2.5, "2.5"}, {59.999999, "60"}, {0.04, "0.0"}};
     for (const auto& c : cases) EXPECT_EQ(BuffDisplayUtil::format_duration_sec(c.sec), c.text) << c.sec;
 }
 
@@ -47,7 +48,7 @@ TEST(BuffDisplayUtil, StatLinesFollowTheirConditionsAndOrder) {
     BuffStatusSnapshot all;
     all.attack_damage_flat = 5;
     all.attack_damage_percent = 0.1;
-    all.attack_speed_mult = 1.125;  // 12.5 % rounds away from zero
+    all.attack_speed_mult = 1.125; // 12.5 % rounds away from zero
     all.move_speed_mult = 1.2;
     all.damage_reduction_percent = 0.15;
     all.skill_cooldown_mult = 0.7;

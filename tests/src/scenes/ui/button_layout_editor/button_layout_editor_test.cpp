@@ -25,8 +25,9 @@
 #include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
 
 namespace {
-const std::vector<std::string> NAMES = {"Virtual joystick left", "Attack", "Roll", "Skill", "Interac",
-                                        "Recover", "Backpack", "Map", "PlayerStats", "Pause"};
+const std::vector<std::string> NAMES = {
+    "Virtual joystick left", "Attack", "Roll", "Skill", "Interac", "Recover", "Backpack", "Map",
+    "PlayerStats",           "Pause"};
 
 struct LayoutEditorTest : ::testing::Test {
     std::unique_ptr<SceneTree> tree;

@@ -5,9 +5,9 @@
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/scenes/entities/player/player_test_support.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_block.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_links.hpp"
-#include "src/scenes/tools/tool_scene.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 
 using namespace player_test;

@@ -29,9 +29,7 @@ struct DeathMenuTest : ::testing::Test {
         menu->back_main_menu_requested.connect([this] { heard.push_back("back"); });
         tree->step(1);
     }
-    void TearDown() override {
-        tree.reset();
-    }
+    void TearDown() override { tree.reset(); }
     void click(Button* button) {
         const Vector2 at = button->get_global_rect().get_center();
         InputEventMouseButton down(MouseButton::LEFT, true, at), up(MouseButton::LEFT, false, at);
@@ -91,8 +89,13 @@ TEST_F(DeathMenuTest, SummaryLinesFollowWhatTheRunEarned) {
         {"survival and a level", Json{{"total_xp", 30}, {"survival_xp", 30}, {"levels_gained", 1}},
          "本局经验 +30\n生存 +30\n等级提升 +1"},
         {"everything",
-         Json{{"total_xp", 95}, {"kill_xp", 60}, {"kills", 12}, {"survival_xp", 35}, {"levels_gained", 2},
-              {"elapsed_sec", 300}, {"is_dungeon", false}},
+         Json{{"total_xp", 95},
+              {"kill_xp", 60},
+              {"kills", 12},
+              {"survival_xp", 35},
+              {"levels_gained", 2},
+              {"elapsed_sec", 300},
+              {"is_dungeon", false}},
          "本局经验 +95\n击杀 12（+60）\n生存 +35\n等级提升 +2"},
         {"kill xp with the kill count missing", Json{{"total_xp", 8}, {"kill_xp", 8}}, "本局经验 +8\n击杀 0（+8）"},
     };

@@ -83,8 +83,8 @@ TEST_F(HotBarTest, ActivationTable) {
     auto helmet = std::make_shared<ItemDataEquipHelmet>();
     helmet->name = "铁盔";
     const Case cases[] = {
-            {"potion", potion(), false, true}, {"armour", helmet, true, false}, {"placeable", chest(), true, false},
-            {"sword", sword(), true, true},    {"wood", material(), true, true}, {"nothing", nullptr, true, true},
+        {"potion", potion(), false, true}, {"armour", helmet, true, false},  {"placeable", chest(), true, false},
+        {"sword", sword(), true, true},    {"wood", material(), true, true}, {"nothing", nullptr, true, true},
     };
     for (const Case& c : cases) {
         auto backpack = inventory(8);
@@ -107,12 +107,12 @@ TEST_F(HotBarTest, WheelStepsWrapAtBothEnds) {
         int selected, step, count, next;
     };
     const Case cases[] = {
-            {-1, 1, 8, 0}, {-1, -1, 8, 7}, {0, -1, 8, 7}, {7, 1, 8, 0}, {3, 1, 8, 4},
-            {5, 1, 6, 0},  {0, -1, 6, 5},  {2, -1, 6, 1}, {-1, 1, 0, -1},
+        {-1, 1, 8, 0}, {-1, -1, 8, 7}, {0, -1, 8, 7}, {7, 1, 8, 0},   {3, 1, 8, 4},
+        {5, 1, 6, 0},  {0, -1, 6, 5},  {2, -1, 6, 1}, {-1, 1, 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HotBarInventory::wheel_step_index(c.selected, c.step, c.count), c.next)
-                << c.selected << " " << c.step << " " << c.count;
+            << c.selected << " " << c.step << " " << c.count;
 
     auto backpack = inventory(6);
     backpack->slot_datas[0] = stack(potion(), 2);
@@ -181,11 +181,11 @@ TEST_F(HotBarTest, QuickUseReasons) {
     };
     using R = HotBarInventory::QuickUseBlockReason;
     const Case cases[] = {
-            {"no potion", {}, {}, false, R::NO_ITEMS, -1, 0.0},
-            {"first usable", {{2, "a"}, {12, "b"}}, {}, false, R::NONE, 2, 0.0},
-            {"skips cooldown", {{2, "a"}, {12, "b"}}, {{"a", 3.0}}, false, R::NONE, 12, 0.0},
-            {"all cooling", {{2, "a"}, {12, "b"}}, {{"a", 3.0}, {"b", 1.2}}, false, R::COOLDOWN, -1, 1.2},
-            {"full health", {{12, "b"}}, {}, true, R::FULL_HP, -1, 0.0},
+        {"no potion", {}, {}, false, R::NO_ITEMS, -1, 0.0},
+        {"first usable", {{2, "a"}, {12, "b"}}, {}, false, R::NONE, 2, 0.0},
+        {"skips cooldown", {{2, "a"}, {12, "b"}}, {{"a", 3.0}}, false, R::NONE, 12, 0.0},
+        {"all cooling", {{2, "a"}, {12, "b"}}, {{"a", 3.0}, {"b", 1.2}}, false, R::COOLDOWN, -1, 1.2},
+        {"full health", {{12, "b"}}, {}, true, R::FULL_HP, -1, 0.0},
     };
     for (const Case& c : cases) {
         auto backpack = inventory(20);

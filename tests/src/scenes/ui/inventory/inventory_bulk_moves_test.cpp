@@ -15,7 +15,7 @@ class BulkMoves : public ScreenTest {};
 TEST_F(BulkMoves, TransferAllMovesWholeUnlockedStacksOnly) {
     struct Case {
         const char* name;
-        int64_t container_wood;  // wood already in the 1-slot container
+        int64_t container_wood; // wood already in the 1-slot container
         bool locked;
         const char* toast;
         int64_t moved;
@@ -54,7 +54,7 @@ TEST_F(BulkMoves, TransferAllWhileTradingSellsTheBackpackThenTheBin) {
     EXPECT_EQ(pm->coins, 2 * 5 + 3 * 3);
     EXPECT_EQ(qty(backpack, 1), 5);
     EXPECT_FALSE(backpack_panel->has_trash_data());
-    EXPECT_EQ(qty(shop, 1), 3);  // the bin's stones came last
+    EXPECT_EQ(qty(shop, 1), 3); // the bin's stones came last
 }
 
 TEST_F(BulkMoves, DepositExistingAndWithdrawAll) {
@@ -64,9 +64,9 @@ TEST_F(BulkMoves, DepositExistingAndWithdrawAll) {
     backpack->slot_datas[1] = slot(STONE, 20);
     external_panel->deposit_existing.emit();
     EXPECT_EQ(qty(chest->inventory, 0), 99);
-    EXPECT_EQ(qty(chest->inventory, 1), 30);  // as much wood as fits, split
+    EXPECT_EQ(qty(chest->inventory, 1), 30); // as much wood as fits, split
     EXPECT_EQ(qty(backpack, 0), 0);
-    EXPECT_EQ(qty(backpack, 1), 20);  // stone stays
+    EXPECT_EQ(qty(backpack, 1), 20); // stone stays
 
     // Withdraw all with a full backpack: the helmet goes to its free equipment slot.
     ui->clear_external_inventory();
@@ -87,7 +87,7 @@ TEST_F(BulkMoves, DepositExistingIntoAFishBarrelTakesOnlyFish) {
     FakeChest* barrel = open_chest(3);
     barrel->fish_only = true;
     barrel->inventory->slot_datas[0] = slot(FISH, 1);
-    barrel->inventory->slot_datas[1] = slot(WOOD, 1);  // a stray log already there
+    barrel->inventory->slot_datas[1] = slot(WOOD, 1); // a stray log already there
     backpack->slot_datas[0] = slot(FISH, 5);
     backpack->slot_datas[1] = slot(WOOD, 5);
     external_panel->deposit_existing.emit();
@@ -99,7 +99,7 @@ TEST_F(BulkMoves, QuickTransferAndQuickDrop) {
     FakeChest* chest = open_chest(2);
     backpack->slot_datas[0] = slot(IRON, 4);
     backpack->slot_datas[0]->is_locked = true;
-    EXPECT_TRUE(ui->bulk_moves().try_quick_transfer_from_slot(backpack, 0));  // locked stacks move
+    EXPECT_TRUE(ui->bulk_moves().try_quick_transfer_from_slot(backpack, 0)); // locked stacks move
     EXPECT_EQ(qty(chest->inventory, 0), 4);
     EXPECT_TRUE(ui->bulk_moves().try_quick_transfer_from_slot(chest->inventory, 0));
     EXPECT_EQ(qty(backpack, 0), 4);
@@ -121,7 +121,7 @@ TEST_F(BulkMoves, TheBinKeepsOneStack) {
     left(backpack, 1);
     ui->on_trash_slot_interact(backpack_panel, InventoryClickRules::BUTTON_LEFT);
     ASSERT_TRUE(backpack_panel->has_trash_data());
-    EXPECT_EQ(backpack_panel->trash->get_item_data()->name, "煤炭");  // the iron is gone for good
+    EXPECT_EQ(backpack_panel->trash->get_item_data()->name, "煤炭"); // the iron is gone for good
     EXPECT_EQ(total_units(*backpack), 0);
 
     // Right clicks with 10 arrows, three times: 7 in hand, the bin holds 1, 2 are destroyed.
@@ -231,4 +231,4 @@ TEST_F(BulkMoves, BatchDiscardTakesTheChosenSlots) {
     EXPECT_EQ(ui->trash_rules().execute_batch_discard({bad}), 0);
 }
 
-}  // namespace
+} // namespace

@@ -54,7 +54,7 @@ TEST_F(ClickRules, GrabOfAnEmptySlotHoldsNothingAndPlaysNoSound) {
     left(backpack, 3);
     EXPECT_FALSE(held());
     EXPECT_EQ(feedback.move_sounds, sounds);
-    left(backpack, 99);  // outside: nothing
+    left(backpack, 99); // outside: nothing
     left(nullptr, 0);
     EXPECT_FALSE(held());
 }
@@ -88,7 +88,7 @@ TEST_F(ClickRules, RightClickWhileHoldingDropsOneAndNeverSwaps) {
     EXPECT_EQ(qty(backpack, 2), 2);
     EXPECT_EQ(held_qty(), 8);
     const int sounds = feedback.move_sounds;
-    right(backpack, 1);  // another item: nothing moves, the sound still plays
+    right(backpack, 1); // another item: nothing moves, the sound still plays
     EXPECT_EQ(qty(backpack, 1), 4);
     EXPECT_EQ(held_qty(), 8);
     EXPECT_EQ(feedback.move_sounds, sounds + 1);
@@ -97,7 +97,7 @@ TEST_F(ClickRules, RightClickWhileHoldingDropsOneAndNeverSwaps) {
 TEST_F(ClickRules, TheEquipmentBarTakesOnlyItsOwnKind) {
     backpack->slot_datas[0] = slot(HELMET, 1);
     left(backpack, 0);
-    left(equip, InventoryDataEquip::GLOVES);  // a helmet on the gloves slot: back, no toast
+    left(equip, InventoryDataEquip::GLOVES); // a helmet on the gloves slot: back, no toast
     EXPECT_FALSE(held());
     EXPECT_EQ(qty(backpack, 0), 1);
     EXPECT_TRUE(toasts().empty());
@@ -138,10 +138,10 @@ TEST_F(ClickRules, AStackDisplacedByOneFromTheBinIsNotReturnedIntoTheBin) {
     backpack_panel->discard_into_trash(slot(COAL, 3));
     backpack->slot_datas[0] = slot(IRON, 10);
     ui->on_trash_slot_interact(backpack_panel, InventoryClickRules::BUTTON_LEFT);
-    left(backpack, 0);  // swap: the iron is held now, the bin is empty
+    left(backpack, 0); // swap: the iron is held now, the bin is empty
     ASSERT_EQ(held_qty(), 10);
     EXPECT_FALSE(backpack_panel->has_trash_data());
-    ui->clear_player_trash();  // returns the held stack
+    ui->clear_player_trash(); // returns the held stack
     EXPECT_FALSE(held());
     EXPECT_FALSE(backpack_panel->has_trash_data());
     EXPECT_EQ(total_units(*backpack), 13);
@@ -204,9 +204,9 @@ TEST_F(ClickRules, SettlingTheHandTriesTheShownContainerAndReportsAFullHand) {
     for (int i = 0; i < 8; ++i) backpack->slot_datas[size_t(i)] = slot(COAL, 99);
     chest->inventory->slot_datas[0] = slot(GEM, 1);
     left(chest->inventory, 0);
-    left(backpack, 0);  // the gem goes in, 99 coal come out with the backpack slot as origin
+    left(backpack, 0); // the gem goes in, 99 coal come out with the backpack slot as origin
     ASSERT_EQ(held_qty(), 99);
-    backpack->slot_datas[0] = slot(IRON, 1);  // the origin fills up meanwhile
+    backpack->slot_datas[0] = slot(IRON, 1); // the origin fills up meanwhile
     EXPECT_TRUE(ui->settle_held_stack());
     EXPECT_EQ(qty(chest->inventory, 0), 99);
 
@@ -218,4 +218,4 @@ TEST_F(ClickRules, SettlingTheHandTriesTheShownContainerAndReportsAFullHand) {
     EXPECT_EQ(held_qty(), 99);
 }
 
-}  // namespace
+} // namespace

@@ -2,8 +2,8 @@
 
 #include "engine/input/input_events.hpp"
 #include "engine/ui/button.hpp"
-#include "engine/ui/scroll_container.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "engine/ui/widgets.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
@@ -53,9 +53,8 @@ TEST_F(GridTest, ScrollModeAndTheMeasuredCountFollowTheSlotCount) {
         int layout_count;
     };
     const Case cases[] = {
-            {32, 64, false, 0.0f, 32},   {64, 64, false, 0.0f, 64},  {65, 64, true, 174.0f, 64},
-            {72, 64, true, 174.0f, 64},  {80, 64, true, 174.0f, 64}, {100, 0, false, 0.0f, 100},
-            {100, 32, true, 86.0f, 32},
+        {32, 64, false, 0.0f, 32},  {64, 64, false, 0.0f, 64},  {65, 64, true, 174.0f, 64}, {72, 64, true, 174.0f, 64},
+        {80, 64, true, 174.0f, 64}, {100, 0, false, 0.0f, 100}, {100, 32, true, 86.0f, 32},
     };
     for (const Case& c : cases) {
         panel->scroll_slot_threshold = c.threshold;
@@ -119,8 +118,8 @@ TEST_F(GridTest, EdgeBandSpeeds) {
     };
     const float h = 174.0f;
     const Case cases[] = {
-            {0.0f, -360.0, true},  {14.0f, -180.0, true},  {28.0f, 0.0, true},  {-20.0f, -360.0, true},
-            {h, 360.0, true},      {h - 14.0f, 180.0, true}, {h + 30.0f, 360.0, true}, {80.0f, 0.0, false},
+        {0.0f, -360.0, true}, {14.0f, -180.0, true},    {28.0f, 0.0, true},       {-20.0f, -360.0, true},
+        {h, 360.0, true},     {h - 14.0f, 180.0, true}, {h + 30.0f, 360.0, true}, {80.0f, 0.0, false},
     };
     for (const Case& c : cases) {
         bool in_band = false;
@@ -241,9 +240,9 @@ TEST_F(GridTest, PresetsSwitchTheHeaderButtonsAndTrash) {
         bool sort, deposit, withdraw, transfer, pickup, trash;
     };
     const Case cases[] = {
-            {"player", false, false, false, true, false, true},
-            {"external", true, true, true, false, false, false},
-            {"trade", false, false, false, false, true, false},
+        {"player", false, false, false, true, false, true},
+        {"external", true, true, true, false, false, false},
+        {"trade", false, false, false, false, true, false},
     };
     for (const Case& c : cases) {
         auto* p = add(std::make_unique<InventoryGridPanel>());

@@ -47,7 +47,11 @@ TEST(InventoryScreenLayoutMath, TheRowIsScaledToTheViewAndCentred) {
     const std::vector<Case> cases = {
         {"1280 x 720", &three, {1280, 720}, 1264.0f / 448.0f, 8.0f},
         {"1920 x 1080: held at 3.0", &three, {1920, 1080}, 3.0f, 288.0f},
-        {"1000 x 300: the height decides", &with_big, {1000, 300}, 284.0f / 219.0f, 8.0f + (984.0f - 448.0f * 284.0f / 219.0f) / 2.0f},
+        {"1000 x 300: the height decides",
+         &with_big,
+         {1000, 300},
+         284.0f / 219.0f,
+         8.0f + (984.0f - 448.0f * 284.0f / 219.0f) / 2.0f},
         {"300 x 200: 0.63, above the floor", &with_big, {300, 200}, 284.0f / 448.0f, 8.0f},
         {"tiny view: the floor 0.6", &with_big, {100, 100}, 0.6f, 8.0f},
     };
@@ -60,8 +64,8 @@ TEST(InventoryScreenLayoutMath, TheRowIsScaledToTheViewAndCentred) {
         EXPECT_FLOAT_EQ(row.origin.y, 8.0f);
     }
     const auto row = InventoryScreenLayout::place_row(three, tight, {1280, 720});
-    EXPECT_FLOAT_EQ(row.x[1], 190.0f);  // the bar touches the backpack
-    EXPECT_FLOAT_EQ(row.x[2], 258.0f);  // the container stands 8 after the bar
+    EXPECT_FLOAT_EQ(row.x[1], 190.0f); // the bar touches the backpack
+    EXPECT_FLOAT_EQ(row.x[2], 258.0f); // the container stands 8 after the bar
     EXPECT_NEAR(row.scale, 2.82f, 0.005f);
     EXPECT_NEAR(InventoryScreenLayout::place_row(with_big, tight, {1000, 300}).scale, 1.30f, 0.005f);
     EXPECT_NEAR(InventoryScreenLayout::place_row(with_big, tight, {1000, 300}).origin.x, 209.5f, 0.1f);
@@ -82,7 +86,7 @@ TEST_F(ScreenLayout, BindingsInOneFrameCauseOnePassLaterAlsoWhilePaused) {
     ui->set_player_inventory_data(backpack);
     ui->set_equip_inventory_data(equip);
     open_chest();
-    tree->step(2);  // 0.033 s
+    tree->step(2); // 0.033 s
     EXPECT_EQ(ui->screen_layout().get_layout_pass_count(), before);
     tree->step(3);
     EXPECT_EQ(ui->screen_layout().get_layout_pass_count(), before + 1);
@@ -108,10 +112,10 @@ TEST_F(ScreenLayout, PhonesSnapToTheNearestSlot) {
     auto hit_at = [&](float distance, float radius) {
         return ui->screen_layout().resolve_hit_at_viewport_pos(left_edge - Vector2{distance * s, 0.0f}, radius, true);
     };
-    EXPECT_EQ(hit_at(10.0f, -1.0f).index, 0);   // 10 below 17
-    EXPECT_TRUE(hit_at(20.0f, -1.0f).is_empty());  // a press 20 away finds nothing
+    EXPECT_EQ(hit_at(10.0f, -1.0f).index, 0);     // 10 below 17
+    EXPECT_TRUE(hit_at(20.0f, -1.0f).is_empty()); // a press 20 away finds nothing
     const float release = ui->screen_layout().get_mobile_slot_snap_radius() * 2.5f;
-    EXPECT_EQ(hit_at(20.0f, release).index, 0);  // a release still drops there (20 below 42.5)
+    EXPECT_EQ(hit_at(20.0f, release).index, 0); // a release still drops there (20 below 42.5)
     EXPECT_FLOAT_EQ(ui->screen_layout().get_mobile_slot_snap_radius(), 17.0f * s);
 
     // On the desktop only the control under the pointer counts.
@@ -122,12 +126,12 @@ TEST_F(ScreenLayout, PhonesSnapToTheNearestSlot) {
 TEST_F(ScreenLayout, OutsideClicksCloseOnlyWhenAllowed) {
     tree->advance(0.2);
     const Vector2 outside{470, 260};
-    EXPECT_FALSE(ui->screen_layout().try_close_on_outside_click(outside));  // off by default
+    EXPECT_FALSE(ui->screen_layout().try_close_on_outside_click(outside)); // off by default
     ui->set_close_on_outside_click(true);
     EXPECT_FALSE(ui->screen_layout().try_close_on_outside_click(backpack_panel->cell_centre(0)));
     backpack->slot_datas[0] = slot(IRON, 2);
     left(backpack, 0);
-    EXPECT_FALSE(ui->screen_layout().try_close_on_outside_click(outside));  // a stack in hand
+    EXPECT_FALSE(ui->screen_layout().try_close_on_outside_click(outside)); // a stack in hand
     left(backpack, 0);
     EXPECT_TRUE(ui->screen_layout().try_close_on_outside_click(outside));
     ASSERT_EQ(closes.size(), 1u);
@@ -235,4 +239,4 @@ TEST_F(ScreenLayout, ExternalTitlesAndThePickupButton) {
     EXPECT_FALSE(external_panel->is_visible());
 }
 
-}  // namespace
+} // namespace

@@ -5,12 +5,12 @@
 #include "engine/core/os.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/render/viewport.hpp"
+#include "inventory_screen_test_support.hpp"
 #include "src/scenes/ui/inventory/equip_inventory.hpp"
 #include "src/scenes/ui/inventory/equip_slot.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/inventory/transaction_ui.hpp"
-#include "inventory_screen_test_support.hpp"
 
 using namespace item_test;
 using namespace inv_screen_test;
@@ -46,7 +46,9 @@ protected:
         ui->show();
         tree->advance(0.2);
     }
-    InventoryGridPanel* grid() const { return dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control()); }
+    InventoryGridPanel* grid() const {
+        return dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
+    }
     EquipInventory* bar() const { return dynamic_cast<EquipInventory*>(ui->get_equip_panel()->panel_control()); }
     static Vector2 centre(const Control* c) {
         const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
@@ -112,4 +114,4 @@ TEST_F(RealPanels, TheShopPanelShowsTheGoodsAndItsCellsSell) {
     EXPECT_FALSE(panel->is_visible());
 }
 
-}  // namespace
+} // namespace

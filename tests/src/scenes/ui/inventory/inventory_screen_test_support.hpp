@@ -15,11 +15,12 @@
 #include "engine/render/viewport.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "src/resources/items/item_lock_util.hpp"
 #include "engine/ui/control.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/containers/container_ui_hooks.hpp"
+#include "src/resources/items/item_lock_util.hpp"
+#include "src/resources/items/item_test_fixture.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/inventory/inventory_bulk_moves.hpp"
@@ -29,7 +30,6 @@
 #include "src/scenes/ui/inventory/inventory_touch_input.hpp"
 #include "src/scenes/ui/inventory/inventory_trade_rules.hpp"
 #include "src/scenes/ui/inventory/inventory_trash_rules.hpp"
-#include "src/resources/items/item_test_fixture.hpp"
 
 namespace inv_screen_test {
 
@@ -211,7 +211,7 @@ protected:
         tree = std::make_unique<SceneTree>();
         pm = tree->get_root()->add_child(std::make_unique<PlayerManager>());
         pm->coins = 0;
-        ItemServices::set_player_manager(&manager);  // item use goes to the fixture's manager
+        ItemServices::set_player_manager(&manager); // item use goes to the fixture's manager
         hub = tree->get_root()->add_child(std::make_unique<GameNotificationHub>());
         backpack = inventory(8);
         equip = std::make_shared<InventoryDataEquip>();
@@ -260,8 +260,12 @@ protected:
             if (t == text) return true;
         return false;
     }
-    void left(const std::shared_ptr<InventoryData>& inv, int64_t i) { ui->on_inventory_interact(inv, i, InventoryClickRules::BUTTON_LEFT); }
-    void right(const std::shared_ptr<InventoryData>& inv, int64_t i) { ui->on_inventory_interact(inv, i, InventoryClickRules::BUTTON_RIGHT); }
+    void left(const std::shared_ptr<InventoryData>& inv, int64_t i) {
+        ui->on_inventory_interact(inv, i, InventoryClickRules::BUTTON_LEFT);
+    }
+    void right(const std::shared_ptr<InventoryData>& inv, int64_t i) {
+        ui->on_inventory_interact(inv, i, InventoryClickRules::BUTTON_RIGHT);
+    }
     SlotRef held() const { return ui->get_grabbed_slot_data(); }
     int64_t held_qty() const { return held() ? held()->get_quantity() : 0; }
     static int64_t qty(const std::shared_ptr<InventoryData>& inv, int64_t i) {
@@ -282,4 +286,4 @@ protected:
     }
 };
 
-}  // namespace inv_screen_test
+} // namespace inv_screen_test

@@ -65,9 +65,9 @@ TEST_F(SlotTest, StarOutlineOnGearOnlyAndGlowFromTheTiersWithLevelsHeldInRange) 
     auto wild = sword(9, 99); // out of range: held to 3 stars, +15
     auto negative = sword(-2, -5);
     const Case cases[] = {
-            {sword(3, 0), true, false}, {sword(0, 4), false, true}, {sword(1, 3), true, false},
-            {glowing_potion, false, true}, {wild, true, true},       {negative, false, false},
-            {material("石头"), false, false},
+        {sword(3, 0), true, false},       {sword(0, 4), false, true}, {sword(1, 3), true, false},
+        {glowing_potion, false, true},    {wild, true, true},         {negative, false, false},
+        {material("石头"), false, false},
     };
     for (const Case& c : cases) {
         slot->set_slot_data(stack(c.item));
@@ -152,16 +152,16 @@ TEST_F(SlotTest, InputRulesByMarksOnDesktopAndPhones) {
         bool consumed;
     };
     const Case cases[] = {
-            {"", "", MouseButton::LEFT, true, true},
-            {"", "", MouseButton::RIGHT, true, true},
-            {"", "", MouseButton::MIDDLE, false, false},
-            {"", "scroll_defer", MouseButton::LEFT, false, false},
-            {"", "scroll_defer", MouseButton::RIGHT, true, true},
-            {"Android", "trade", MouseButton::LEFT, false, true},
-            {"Android", "trash", MouseButton::LEFT, false, true},
-            {"iOS", "hot_bar", MouseButton::LEFT, false, true},
-            {"Android", "select", MouseButton::LEFT, false, true},
-            {"Android", "", MouseButton::LEFT, true, false}, // the enhance panel's pick cell
+        {"", "", MouseButton::LEFT, true, true},
+        {"", "", MouseButton::RIGHT, true, true},
+        {"", "", MouseButton::MIDDLE, false, false},
+        {"", "scroll_defer", MouseButton::LEFT, false, false},
+        {"", "scroll_defer", MouseButton::RIGHT, true, true},
+        {"Android", "trade", MouseButton::LEFT, false, true},
+        {"Android", "trash", MouseButton::LEFT, false, true},
+        {"iOS", "hot_bar", MouseButton::LEFT, false, true},
+        {"Android", "select", MouseButton::LEFT, false, true},
+        {"Android", "", MouseButton::LEFT, true, false}, // the enhance panel's pick cell
     };
     auto host = inventory(4);
     for (const Case& c : cases) {

@@ -64,7 +64,7 @@ TEST_F(TouchInput, ALongPressGrabsAndAShortOneDoesNot) {
     tree->step(1);
     ASSERT_TRUE(held());
     EXPECT_EQ(ui->touch_input().get_mobile_tooltip(), nullptr);
-    release(at);  // lifting in place puts the stack back
+    release(at); // lifting in place puts the stack back
     EXPECT_FALSE(held());
     EXPECT_EQ(qty(backpack, 0), 1);
 }
@@ -78,7 +78,8 @@ TEST_F(TouchInput, TheTapToleranceFollowsTheScale) {
     for (const Case& c : std::vector<Case>{{1.0f, false}, {2.0f, true}}) {
         SCOPED_TRACE(c.scale);
         set_scale(c.scale);
-        EXPECT_NEAR(ui->touch_input().touch_active ? 0.0f : ui->screen_layout().get_mobile_tap_move_tolerance(), 14.0f * c.scale, 0.01f);
+        EXPECT_NEAR(ui->touch_input().touch_active ? 0.0f : ui->screen_layout().get_mobile_tap_move_tolerance(),
+                    14.0f * c.scale, 0.01f);
         const Vector2 at = backpack_panel->cell_centre(0);
         const int64_t start = InventoryTouchInput::now_msec();
         press(at);
@@ -111,7 +112,7 @@ TEST_F(TouchInput, ADoubleTapQuickTransfers) {
         wait_until(first, c.gap);
         release(at);
         EXPECT_EQ(qty(chest->inventory, 0) == 3, c.moves);
-        tree->advance(0.5);  // the next case starts afresh
+        tree->advance(0.5); // the next case starts afresh
     }
 }
 
@@ -171,9 +172,9 @@ TEST_F(TouchInput, TheDirectSwapNeverOverwritesAnotherStack) {
     press(backpack_panel->cell_centre(1));
     wait_until(start, 240);
     ASSERT_EQ(held_qty(), 4);
-    backpack->slot_datas[1] = slot(IRON, 4);  // the look-alike
+    backpack->slot_datas[1] = slot(IRON, 4); // the look-alike
     release(backpack_panel->cell_centre(0));
     EXPECT_EQ(total_units(*backpack) + held_qty(), 10);
 }
 
-}  // namespace
+} // namespace

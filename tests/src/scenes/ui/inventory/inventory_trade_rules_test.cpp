@@ -33,7 +33,7 @@ TEST_F(TradeRules, BuyingByLeftClickPaysForWhatArrives) {
     struct Case {
         const char* name;
         int64_t coins;
-        int64_t backpack_stack;  // potions already in backpack slot 0 (0: empty)
+        int64_t backpack_stack; // potions already in backpack slot 0 (0: empty)
         int64_t paid, in_hand;
         bool shortfall;
     };
@@ -50,7 +50,7 @@ TEST_F(TradeRules, BuyingByLeftClickPaysForWhatArrives) {
         auto shop = open_shop();
         shop->slot_datas[2] = slot(POTION5, 10);
         left(shop, 2);
-        ItemServices::set_player_manager(pm);  // the shortfall toast reads the wallet through the item services
+        ItemServices::set_player_manager(pm); // the shortfall toast reads the wallet through the item services
         left(backpack, 0);
         ItemServices::set_player_manager(&manager);
         EXPECT_EQ(pm->coins, c.coins - c.paid);
@@ -77,7 +77,7 @@ TEST_F(TradeRules, BuyingOneUnitByRightClick) {
     EXPECT_EQ(pm->coins, 95);
     EXPECT_EQ(qty(backpack, 0), 1);
     EXPECT_EQ(held_qty(), 9);
-    right(backpack, 1);  // another item: nothing moves, the 5 come back at once
+    right(backpack, 1); // another item: nothing moves, the 5 come back at once
     EXPECT_EQ(pm->coins, 95);
     EXPECT_EQ(qty(backpack, 1), 3);
 
@@ -118,7 +118,7 @@ TEST_F(TradeRules, SellingGoesAnywhereIntoTheShopAndPaysOnce) {
     shop->slot_datas[0] = slot(COAL, 5);
     backpack->slot_datas[0] = slot(POTION5, 20);
     left(backpack, 0);
-    left(shop, 0);  // another item there: no swap, the stack goes to the free slot
+    left(shop, 0); // another item there: no swap, the stack goes to the free slot
     EXPECT_FALSE(held());
     EXPECT_EQ(qty(shop, 1), 20);
     EXPECT_EQ(qty(shop, 0), 5);
@@ -302,4 +302,4 @@ TEST_F(TradeRules, BindingTheBackpackAsAShopIsRefused) {
     EXPECT_FALSE(ui->has_active_transaction());
 }
 
-}  // namespace
+} // namespace

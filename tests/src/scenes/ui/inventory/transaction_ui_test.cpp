@@ -18,7 +18,8 @@ using popup_test::copy_of;
 
 std::shared_ptr<InventoryData> goods(int n) {
     auto inv = std::make_shared<InventoryData>();
-    for (int i = 0; i < n; ++i) inv->slot_datas.push_back(std::make_shared<SlotData>(copy_of("res://resources/items/wood"), 1));
+    for (int i = 0; i < n; ++i)
+        inv->slot_datas.push_back(std::make_shared<SlotData>(copy_of("res://resources/items/wood"), 1));
     return inv;
 }
 

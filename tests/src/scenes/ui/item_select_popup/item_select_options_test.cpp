@@ -18,8 +18,10 @@ std::shared_ptr<InventoryData> inventory_of(std::vector<SlotRef> slots) {
 
 SlotRef stack(const std::string& path, int64_t quantity) {
     auto slot = std::make_shared<SlotData>(copy_of(path), 1);
-    if (quantity < 1) slot->set_quantity(quantity); // a damaged stack: an empty cell
-    else slot->set_pickup_quantity(quantity);
+    if (quantity < 1)
+        slot->set_quantity(quantity); // a damaged stack: an empty cell
+    else
+        slot->set_pickup_quantity(quantity);
     return slot;
 }
 
@@ -63,9 +65,12 @@ TEST(ItemSelectListing, FiltersTakeNothingTheItemOrTheSlotAndItem) {
     auto locked = stack(POTION, 2);
     locked->is_locked = true;
     auto bag = inventory_of({locked, stack(POTION, 1), stack(SWORD, 1)});
-    EXPECT_EQ(ItemSelectListing::list_inventory_entries({bag}, ItemSelectFilter(std::function<bool()>([] { return false; }))).size(), 0u);
-    EXPECT_EQ(ItemSelectListing::list_inventory_entries(
-                  {bag}, ItemSelectFilter(std::function<bool(const ItemData&)>([](const ItemData& i) { return i.stackable; })))
+    EXPECT_EQ(
+        ItemSelectListing::list_inventory_entries({bag}, ItemSelectFilter(std::function<bool()>([] { return false; })))
+            .size(),
+        0u);
+    EXPECT_EQ(ItemSelectListing::list_inventory_entries({bag}, ItemSelectFilter(std::function<bool(const ItemData&)>(
+                                                                   [](const ItemData& i) { return i.stackable; })))
                   .size(),
               2u);
     const auto unlocked = ItemSelectListing::list_inventory_entries(
@@ -86,11 +91,21 @@ TEST(ItemSelectSettings, KeysOfTheWrongTypeTakeTheirDefaults) {
     };
     const Case cases[] = {
         {"none", {}, 6, -1, 1, ItemSelectSettings::SINGLE, true},
-        {"good", {{"columns", 4}, {"max_select", 3}, {"min_select", 0}, {"mode", 1}, {"pause_game", false}}, 4, 3, 0,
-         ItemSelectSettings::MULTIPLE, false},
+        {"good",
+         {{"columns", 4}, {"max_select", 3}, {"min_select", 0}, {"mode", 1}, {"pause_game", false}},
+         4,
+         3,
+         0,
+         ItemSelectSettings::MULTIPLE,
+         false},
         {"whole reals", {{"columns", 5.0}, {"max_select", 2.0}}, 5, 2, 1, ItemSelectSettings::SINGLE, true},
-        {"wrong types", {{"columns", "4"}, {"max_select", true}, {"min_select", 1.5}, {"mode", "multiple"}, {"pause_game", 0}},
-         6, -1, 1, ItemSelectSettings::SINGLE, true},
+        {"wrong types",
+         {{"columns", "4"}, {"max_select", true}, {"min_select", 1.5}, {"mode", "multiple"}, {"pause_game", 0}},
+         6,
+         -1,
+         1,
+         ItemSelectSettings::SINGLE,
+         true},
         {"columns below 1", {{"columns", 0}, {"mode", 7}}, 6, -1, 1, ItemSelectSettings::SINGLE, true},
         {"negative columns", {{"columns", -3}}, 6, -1, 1, ItemSelectSettings::SINGLE, true},
     };
@@ -102,8 +117,11 @@ TEST(ItemSelectSettings, KeysOfTheWrongTypeTakeTheirDefaults) {
         EXPECT_EQ(s.mode, c.mode) << c.what;
         EXPECT_EQ(s.pause_game, c.pause) << c.what;
     }
-    const ItemSelectSettings texts = ItemSelectSettings::from_options(
-        {{"title", "选择材料"}, {"hint", 3}, {"initial_selected_keys", VariantArray{"a", 2, "b"}}, {"allow_empty_confirm", true}});
+    const ItemSelectSettings texts =
+        ItemSelectSettings::from_options({{"title", "选择材料"},
+                                          {"hint", 3},
+                                          {"initial_selected_keys", VariantArray{"a", 2, "b"}},
+                                          {"allow_empty_confirm", true}});
     EXPECT_EQ(texts.title, "选择材料");
     EXPECT_FALSE(texts.hint.has_value());
     EXPECT_EQ(texts.initial_selected_keys, (std::vector<std::string>{"a", "b"}));

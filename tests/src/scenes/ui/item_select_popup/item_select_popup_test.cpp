@@ -151,7 +151,8 @@ TEST_F(ChooserTest, AtMostThreeInMultipleWithTheToastAndSelectAll) {
 }
 
 TEST_F(ChooserTest, InitialKeysAreAllKeptInMultipleAndConfirmHandsBackTheSelection) {
-    ItemSelectPopup* p = open(given(5), {{"mode", 1}, {"max_select", 2}, {"initial_selected_keys", VariantArray{"e4", "x", "e0", "e2"}}});
+    ItemSelectPopup* p = open(
+        given(5), {{"mode", 1}, {"max_select", 2}, {"initial_selected_keys", VariantArray{"e4", "x", "e0", "e2"}}});
     EXPECT_EQ(p->get_selected_keys(), (std::vector<std::string>{"e4", "e0", "e2"}));
     std::vector<SelectionEntry> got;
     int cancelled = 0;

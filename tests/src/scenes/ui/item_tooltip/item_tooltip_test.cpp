@@ -89,20 +89,25 @@ TEST(ItemTooltipContent, EachKindFillsItsOwnRows) {
         {"affixed sword", sword_qi, nullptr, Kind::AFFIXED_TOOL, "伤害 : ", "速度 : ", "范围 : ", "剑气", "", true},
         {"axe", copy_of("res://resources/tools/axe"), nullptr, Kind::TOOL, "伤害 : 8", "速度 : 1.0", "范围 : 1.0",
          "采集效率 : 3.0", "", true},
-        {"rice dumpling", copy_of("res://resources/items/food/粽子"), nullptr, Kind::FOOD, "恢复 20 生命值", "", "", "", "", true},
+        {"rice dumpling", copy_of("res://resources/items/food/粽子"), nullptr, Kind::FOOD, "恢复 20 生命值", "", "", "",
+         "", true},
         {"might potion", copy_of("res://resources/items/consumables/普通力量药水"), nullptr, Kind::BUFF, "伤害 +10%",
          "使用冷却 1 秒", "", "持续 60 秒 · 品级 普通", "", true},
-        {"peek eye", copy_of("res://resources/items/rare/窥探之眼"), nullptr, Kind::PEEK_EYE, "效果：窥探当前场景怪物属性", "",
-         "", "", "", true},
+        {"peek eye", copy_of("res://resources/items/rare/窥探之眼"), nullptr, Kind::PEEK_EYE,
+         "效果：窥探当前场景怪物属性", "", "", "", "", true},
         {"healing potion", copy_of("res://resources/items/consumables/普通治疗药水"), nullptr, Kind::CONSUMABLE,
          "恢复 40 生命值", "", "", "冷却时间 : 1 秒", "", true},
         {"sturdy helmet", sturdy, nullptr, Kind::AFFIXED_EQUIP, "", "", "", "", "护甲 : ", true},
-        {"iron armour", copy_of("res://resources/equip/armor/铁甲"), nullptr, Kind::EQUIP, "", "", "", "", "护甲 : ", true},
+        {"iron armour", copy_of("res://resources/equip/armor/铁甲"), nullptr, Kind::EQUIP, "", "", "", "",
+         "护甲 : ", true},
         {"weighed fish", fish, fish_slot, Kind::FISH, "重量：1.50 kg", "长度：32.2 cm", "", "尺寸：大型", "", true},
         {"unweighed fish", fish, nullptr, Kind::FISH, "", "", "", "", "", false},
-        {"bait", plain("蚯蚓", 2), nullptr, Kind::BAIT, "珍贵鱼概率 ×2", "", "", "体重/体长偏向 +20% · 收线必中", "", true},
-        {"tower", tower, nullptr, Kind::PLACEABLE, "等级：3", "", "", "生命：900\n伤害：40\n攻击间隔：1.25 秒", "", true},
-        {"stele", copy_of("res://resources/items/placeables/teleport_stele"), nullptr, Kind::PLACEABLE, "等级：1", "", "", "", "", true},
+        {"bait", plain("蚯蚓", 2), nullptr, Kind::BAIT, "珍贵鱼概率 ×2", "", "", "体重/体长偏向 +20% · 收线必中", "",
+         true},
+        {"tower", tower, nullptr, Kind::PLACEABLE, "等级：3", "", "", "生命：900\n伤害：40\n攻击间隔：1.25 秒", "",
+         true},
+        {"stele", copy_of("res://resources/items/placeables/teleport_stele"), nullptr, Kind::PLACEABLE, "等级：1", "",
+         "", "", "", true},
         {"wood", copy_of("res://resources/items/wood"), nullptr, Kind::OTHER, "", "", "", "", "", false},
     };
     for (const Case& c : cases) {
@@ -234,7 +239,8 @@ TEST(ItemTooltipContent, BadNumbersReadAsZeroAndABaselessWrapperShowsNameAndDesc
 
     // A damaged save's quench count or power reads as the forge's most, not as a billion quenches.
     axe->forged_quench_count = 1'000'000'000'000;
-    EXPECT_TRUE(has(ItemTooltipContent::build(axe.get()).range, "淬火×15 ")) << ItemTooltipContent::build(axe.get()).range;
+    EXPECT_TRUE(has(ItemTooltipContent::build(axe.get()).range, "淬火×15 "))
+        << ItemTooltipContent::build(axe.get()).range;
     axe->forged_quench_count = 0;
     axe->affix_power_mult = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(has(ItemTooltipContent::build(axe.get()).range, "inf"));

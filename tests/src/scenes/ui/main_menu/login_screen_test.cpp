@@ -6,11 +6,11 @@
 #include "engine/core/log.hpp"
 #include "engine/main/launch_options.hpp"
 #include "engine/ui/label.hpp"
+#include "menu_test_support.hpp"
 #include "src/game_boot.hpp"
 #include "src/scenes/boot/boot_screen.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
-#include "menu_test_support.hpp"
 
 using namespace menu_test;
 using K = ProfileKeys;

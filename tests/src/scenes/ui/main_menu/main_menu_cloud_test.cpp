@@ -5,9 +5,9 @@
 
 #include "engine/core/log.hpp"
 #include "engine/scene/timer.hpp"
+#include "menu_test_support.hpp"
 #include "src/scenes/ui/cloud_save_loading_overlay/cloud_save_loading_overlay.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
-#include "menu_test_support.hpp"
 
 using namespace menu_test;
 using K = ProfileKeys;
@@ -51,8 +51,10 @@ protected:
     }
     // The press, the confirmation, then the replies in turn.
     void run(bool upload) {
-        if (upload) menu->_on_upload_save_pressed();
-        else menu->_on_download_save_pressed();
+        if (upload)
+            menu->_on_upload_save_pressed();
+        else
+            menu->_on_download_save_pressed();
         ASSERT_NE(menu->get_cloud_dialog(), nullptr);
         ASSERT_TRUE(menu->get_cloud_dialog()->is_visible());
         menu->get_cloud_dialog()->confirm_button->pressed.emit();
@@ -83,7 +85,7 @@ TEST(CloudArchiveHelpers, TimestampsReadNumbersTextsAndIsoTimes) {
         {Json{{"createdAt", 1718000000}}, 1718000000},
         {Json{{"createdAt", 12.9}}, 12},
         {Json{{"createdAt", -5}}, -5},
-        {Json{{"createdAt", 0}, {"time", 99}}, 0},       // a number stops the search, even 0
+        {Json{{"createdAt", 0}, {"time", 99}}, 0},          // a number stops the search, even 0
         {Json{{"createAt", nullptr}, {"timestamp", 7}}, 7}, // null passes on
         {Json{{"createdTime", "1718000000"}}, 1718000000},
         {Json{{"createTime", "2024-06-10T06:13:20Z"}}, 1717999999 + 1},
@@ -136,7 +138,8 @@ TEST_F(CloudTest, UploadCreatesWithoutArchivesAndUpdatesOnlyTheNewest) {
     open_menu();
     for (const Case& c : cases) {
         fake_store->clear_calls();
-        fake_store->queue_reply(Channel::CLOUD, StoreReplyCode::CLOUD_SAVE_GET_ARCHIVE_LIST_SUCCESS, list_of(c.archives));
+        fake_store->queue_reply(Channel::CLOUD, StoreReplyCode::CLOUD_SAVE_GET_ARCHIVE_LIST_SUCCESS,
+                                list_of(c.archives));
         fake_store->queue_reply(Channel::CLOUD, StoreReplyCode::CLOUD_SAVE_CREATE_ARCHIVE_SUCCESS, "");
         run(true);
         ASSERT_EQ(fake_store->count_calls(c.operation), 1) << c.what;
@@ -179,8 +182,10 @@ TEST_F(CloudTest, DownloadChecksRefuseInTheirOrderAndLeaveTheProfile) {
         {"not base64 of json", "bm90IGpzb24=", "存档数据格式错误，请重试"},
         {"no known key", "{\"hello\":1}", "云端存档内容不完整，可能不是有效存档"},
         {"format too new", "{\"version\":2,\"coins\":5}", "云端存档格式版本过高，无法加载"},
-        {"game too new", "{\"version\":1,\"coins\":5,\"game_version\":\"99.0.0\"}", "存档版本高于当前游戏版本，不允许下载"},
-        {"other account", "{\"version\":1,\"coins\":5,\"save_unionid\":\"union-b\"}", "云端存档与当前 TapTap 账号不匹配，无法下载"},
+        {"game too new", "{\"version\":1,\"coins\":5,\"game_version\":\"99.0.0\"}",
+         "存档版本高于当前游戏版本，不允许下载"},
+        {"other account", "{\"version\":1,\"coins\":5,\"save_unionid\":\"union-b\"}",
+         "云端存档与当前 TapTap 账号不匹配，无法下载"},
     };
     write_save({{K::VERSION, 1}, {K::COINS, 42}});
     open_menu();

@@ -2,11 +2,11 @@
 // event bus and the test-items container, one at a time, and the forced close of each.
 #include <gtest/gtest.h>
 
+#include "menu_test_support.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/scenes/interactable/chest/chest.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
-#include "menu_test_support.hpp"
 
 using namespace menu_test;
 

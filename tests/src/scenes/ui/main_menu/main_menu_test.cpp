@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/ui/widgets.hpp"
-#include "engine/render/viewport.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_map.hpp"
+#include "engine/render/viewport.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/widgets.hpp"
+#include "menu_test_support.hpp"
 #include "src/resources/event/duanwu_event_schedule.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
@@ -23,7 +24,6 @@
 #include "src/scenes/ui/loading_screen/loading_screen.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
-#include "menu_test_support.hpp"
 
 using namespace menu_test;
 using K = ProfileKeys;
@@ -47,7 +47,8 @@ Control* stand_in_panel(MainMenu* menu, Panel which, bool closes_on_cancel = tru
     auto* panel = menu->make_child<Control>();
     panel->set_name(MainMenu::panel_name(which));
     panel->hide();
-    menu->install_panel(which, panel, [panel] { panel->hide(); }, closes_on_cancel);
+    menu->install_panel(
+        which, panel, [panel] { panel->hide(); }, closes_on_cancel);
     return panel;
 }
 
@@ -113,7 +114,8 @@ TEST_F(MainMenuTest, ASwipeOf45PixelsTurnsOnePageAndShorterOnesNothing) {
         float dx;
         int64_t page;
     };
-    const Case cases[] = {{"44 left", -44, 0}, {"45 left", -45, 1}, {"45 right", 45, 2}, {"44 right", 44, 0}, {"vertical", 0, 0}};
+    const Case cases[] = {
+        {"44 left", -44, 0}, {"45 left", -45, 1}, {"45 right", 45, 2}, {"44 right", 44, 0}, {"vertical", 0, 0}};
     MainMenu* menu = enter_menu();
     ASSERT_NE(menu, nullptr);
     for (const Case& c : cases) {
@@ -340,8 +342,11 @@ TEST_F(MainMenuTest, TheGiftEntryFollowsTheLevelAndTheSystem) {
         bool plugin;
         bool shown;
     };
-    const Case cases[] = {{"Linux", 2, false, false}, {"Linux", 3, false, true}, {"Android", 3, true, true},
-                          {"Android", 3, false, false}, {"iOS", 9, true, false}};
+    const Case cases[] = {{"Linux", 2, false, false},
+                          {"Linux", 3, false, true},
+                          {"Android", 3, true, true},
+                          {"Android", 3, false, false},
+                          {"iOS", 9, true, false}};
     for (const Case& c : cases) {
         TearDown();
         SetUp();

@@ -65,7 +65,8 @@ protected:
     }
 
     void write_save(const Json& profile) {
-        ASSERT_TRUE(ProfileSaveCodec::write_file_text(ProfileKeys::SAVE_PATH, ProfileSaveCodec::stringify_profile(profile)));
+        ASSERT_TRUE(
+            ProfileSaveCodec::write_file_text(ProfileKeys::SAVE_PATH, ProfileSaveCodec::stringify_profile(profile)));
     }
     Json read_save() {
         Json parsed;

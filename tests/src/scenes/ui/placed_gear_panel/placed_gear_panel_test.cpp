@@ -15,10 +15,10 @@
 #include "engine/ui/label.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
+#include "src/resources/items/item_lock_util.hpp"
 #include "src/resources/items/item_persistence.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
-#include "src/resources/items/item_lock_util.hpp"
 #include "src/scenes/interactable/placed_armor_stand/placed_armor_stand.hpp"
 #include "src/scenes/interactable/placed_weapon_rack/placed_weapon_rack.hpp"
 #include "src/scenes/ui/armor_stand_panel/armor_stand_panel.hpp"
@@ -79,7 +79,9 @@ protected:
     }
     void TearDown() override { Viewport::main().set_size(Vector2i(int(saved_view.x), int(saved_view.y))); }
 
-    static SlotRef slot(const char* path) { return ItemPersistence::deserialize_slot(Json{{"item_path", path}, {"quantity", 1}}); }
+    static SlotRef slot(const char* path) {
+        return ItemPersistence::deserialize_slot(Json{{"item_path", path}, {"quantity", 1}});
+    }
     static std::shared_ptr<InventoryData> bag(std::vector<SlotRef> slots, size_t size) {
         auto inv = std::make_shared<InventoryData>();
         inv->slot_datas = std::move(slots);

@@ -18,7 +18,11 @@ TEST(PlayerStatsText, ValueTextsFollowTheirFormats) {
         double v;
         const char* seconds;
         const char* factor;
-    } cases[] = {{3.0, "3.0s", "×1.0"}, {2.55, "2.55s", "×1.0"}, {0.0, "-", "×0.0"}, {0.8, "0.8s", "×0.8"}, {0.75, "0.75s", "×0.75"}};
+    } cases[] = {{3.0, "3.0s", "×1.0"},
+                 {2.55, "2.55s", "×1.0"},
+                 {0.0, "-", "×0.0"},
+                 {0.8, "0.8s", "×0.8"},
+                 {0.75, "0.75s", "×0.75"}};
     for (const auto& c : cases) {
         EXPECT_EQ(PlayerStatsText::seconds(c.v), c.seconds) << c.v;
         EXPECT_EQ(PlayerStatsText::cooldown_factor(c.v), c.factor) << c.v;
@@ -60,7 +64,7 @@ TEST(PlayerStatsText, RowsBreakValuesIntoTheirSources) {
     s.attack_damage_flat = 2.25;
     EXPECT_EQ(PlayerStatsText::rows(s).attack_bonus, "基础 20 · 增益 +2.3 · 增益 +20%");
 
-    PlayerStatSnapshot bare;  // bare hands, all defaults
+    PlayerStatSnapshot bare; // bare hands, all defaults
     t = PlayerStatsText::rows(bare);
     EXPECT_EQ(t.weapon, "徒手");
     EXPECT_EQ(t.weapon_base, "-");

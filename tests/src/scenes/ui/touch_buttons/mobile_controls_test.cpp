@@ -31,8 +31,9 @@ struct MobileControlsTest : ::testing::Test {
 } // namespace
 
 TEST_F(MobileControlsTest, TenEditableControlsInTheEditorsOrderWithInteractAndMapHidden) {
-    const std::vector<std::string> expected = {"Virtual joystick left", "Attack", "Roll", "Skill", "Interac",
-                                               "Recover", "Backpack", "Map", "PlayerStats", "Pause"};
+    const std::vector<std::string> expected = {
+        "Virtual joystick left", "Attack", "Roll", "Skill", "Interac", "Recover", "Backpack", "Map",
+        "PlayerStats",           "Pause"};
     EXPECT_EQ(MobileControls::draggable_buttons(), expected);
     for (const std::string& name : expected) EXPECT_NE(control(name), nullptr) << name;
     EXPECT_NE(dynamic_cast<VirtualJoystick*>(control("Virtual joystick left")), nullptr);

@@ -64,9 +64,7 @@ struct TouchButtonsTest : ::testing::Test {
         player = tree->get_root()->make_child<FakePlayer>();
         player->add_to_group("player");
     }
-    void TearDown() override {
-        tree.reset();
-    }
+    void TearDown() override { tree.reset(); }
     Ref<Texture2D> hand() const { return MobileInteractIconUtil::load_icon(MobileInteractIconUtil::HAND_ICON); }
     void touch(Vector2 at, bool down, int finger = 0) {
         InputEventScreenTouch ev(finger, down, at);

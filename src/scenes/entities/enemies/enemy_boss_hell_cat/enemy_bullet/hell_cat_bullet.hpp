@@ -13,7 +13,8 @@
 class HellCatBulletProjectile : public EnemyProjectile {
     QM_CLASS(HellCatBulletProjectile, EnemyProjectile)
 public:
-    static constexpr const char* SCENE_PATH = "res://scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet";
+    static constexpr const char* SCENE_PATH =
+        "res://scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet";
     static constexpr float HIT_SWEEP_STEP_PX = 3.0f;
     static constexpr int SWEEP_RESULTS = 8;
 

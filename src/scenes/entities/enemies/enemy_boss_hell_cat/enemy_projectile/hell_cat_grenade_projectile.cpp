@@ -106,7 +106,8 @@ void HellCatGrenadeProjectile::setup_throw(Vector2 spawn_global, Vector2 target_
 void HellCatGrenadeProjectile::_enter_tree() {
     if (_entered) return;
     _entered = true;
-    if (_start_global == Vector2() && _target_global == Vector2()) _start_global = _target_global = get_global_position();
+    if (_start_global == Vector2() && _target_global == Vector2())
+        _start_global = _target_global = get_global_position();
     _duration = std::max(MIN_DURATION_SEC, std::isfinite(flight_duration) ? flight_duration : MIN_DURATION_SEC);
     set_monitoring(false);
     set_monitorable(false);
@@ -115,7 +116,8 @@ void HellCatGrenadeProjectile::_enter_tree() {
     if (_hit_area != nullptr) {
         _hit_area->set_damage(damage);
         _hit_area->enabled(false);
-        if (auto* clone = dynamic_cast<Enemy*>(_source.get()); clone != nullptr && clone->is_in_group(GameGroups::RAID_DEFENDER))
+        if (auto* clone = dynamic_cast<Enemy*>(_source.get());
+            clone != nullptr && clone->is_in_group(GameGroups::RAID_DEFENDER))
             _hit_area->set_meta(HitArea2D::RAID_DEFENDER_SOURCE_META, Variant(clone->get_instance_id()));
         _hit_area->set_meta(HitArea2D::SUPPRESS_WEAPON_HIT_AFFIXES_META, Variant(true));
     }
@@ -169,7 +171,8 @@ int HellCatGrenadeProjectile::_apply_blast_damage() {
             auto* hurt = dynamic_cast<HurtArea2D*>(ObjectDB::get_instance(r.collider_id));
             if (hurt == nullptr) continue;
             Node* owner = hurt->get_hurt_owner();
-            const bool player = owner != nullptr ? owner->is_in_group(GameGroups::PLAYER) : hurt->is_in_group(GameGroups::PLAYER);
+            const bool player =
+                owner != nullptr ? owner->is_in_group(GameGroups::PLAYER) : hurt->is_in_group(GameGroups::PLAYER);
             if (!player) continue;
             hurt->apply_hit_from(_hit_area);
             ++hits;
@@ -201,7 +204,8 @@ void HellCatGrenadeProjectile::_play_explosion_effect() {
     if (tree == nullptr) return;
     const ObjectID id = get_instance_id();
     tree->create_timer(wait, true)->timeout.connect([id]() {
-        if (auto* g = dynamic_cast<HellCatGrenadeProjectile*>(ObjectDB::get_instance(id)); g != nullptr && g->is_inside_tree())
+        if (auto* g = dynamic_cast<HellCatGrenadeProjectile*>(ObjectDB::get_instance(id));
+            g != nullptr && g->is_inside_tree())
             g->queue_free();
     });
 }

@@ -20,7 +20,7 @@ class HellCatGrenadeProjectile : public Area2D {
     QM_CLASS(HellCatGrenadeProjectile, Area2D)
 public:
     static constexpr const char* SCENE_PATH =
-            "res://scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile";
+        "res://scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile";
     static constexpr double MIN_DURATION_SEC = 0.12;
     static constexpr double DEFAULT_WAIT_SEC = 0.9;
     static constexpr int BLAST_RESULTS = 16;
