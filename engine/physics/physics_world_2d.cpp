@@ -174,6 +174,7 @@ void PhysicsWorld2D::_register(CollisionObject2D* object) {
     r.monitoring = object->_is_monitoring();
     r.monitorable = object->_is_monitorable();
     r.has_exceptions = object->_has_collision_exceptions();
+    if (r.kind == Kind::STATIC) r.constant_velocity = object->_get_physics_velocity();
     if (r.kind == Kind::AREA && r.monitoring) _monitor_bits.add(r.layer, r.mask);
     object->_set_physics_slot(this, slot);
     if (r.kind == Kind::RIGID) _rigid_slots.push_back(slot);
@@ -317,6 +318,7 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
         r.monitoring = r.object->_is_monitoring();
         r.monitorable = r.object->_is_monitorable();
         r.has_exceptions = r.object->_has_collision_exceptions();
+        if (r.kind == Kind::STATIC) r.constant_velocity = r.object->_get_physics_velocity();
         if (r.in_hash) (r.in_static_hash ? _static_bits : _dynamic_bits).add(r.layer, r.mask);
         if (r.kind == Kind::AREA && r.monitoring) _monitor_bits.add(r.layer, r.mask);
     }
@@ -819,6 +821,12 @@ bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* 
     return true;
 }
 
+Vector2 PhysicsWorld2D::_velocity_of(const Record& r) const {
+    // A static body's velocity is kept in its record: a body that hits a wall reads no node.
+    if (r.kind == Kind::STATIC) return r.constant_velocity;
+    return r.object ? r.object->_get_physics_velocity() : Vector2();
+}
+
 bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D& from, Vector2 motion, float margin,
                                       PhysicsMotionResult& out, bool recovery_as_collision, Vector2* recovery) {
     out = PhysicsMotionResult();
@@ -857,10 +865,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     auto gather = [&](const Aabb2D& box) {
         candidates.clear();
         _query_all(box, 0, rec.mask, [&](uint32_t other) {
-            if (other == slot) return;
-            const Record& o = _records[other];
-            if (!o.aabb.overlaps(box)) return;
-            if (_body_blocks(rec, body, o)) candidates.push_back(other);
+            // The hash has checked the boxes.
+            if (other != slot && _body_blocks(rec, body, _records[other])) candidates.push_back(other);
         });
     };
 
@@ -948,7 +954,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         out.collider_id = o.collider_id;
         out.collider = o.collider;
         out.collider_shape = best_shape;
-        out.collider_velocity = o.object ? o.object->_get_physics_velocity() : Vector2();
+        out.collider_velocity = _velocity_of(o);
         return true;
     }
     if (recovery_as_collision && deepest_slot != NO_SLOT && pushed.length_squared() > 0.0f) {
@@ -959,7 +965,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         out.collider_id = o.collider_id;
         out.collider = o.collider;
         out.collider_shape = deepest_shape;
-        out.collider_velocity = o.object ? o.object->_get_physics_velocity() : Vector2();
+        out.collider_velocity = _velocity_of(o);
         return true;
     }
     return false;

@@ -174,13 +174,13 @@ private:
     enum class Kind : uint8_t { AREA, STATIC, CHARACTER, RIGID, RAW_STATIC };
     static constexpr uint32_t NO_SLOT = 0xFFFFFFFFu;
 
+    // What the narrow phase reads comes first (the box, then the core's count, radius and points).
     struct ShapeSlot {
-        Ref<Shape2D> shape;
-        Transform2D local;
-        uint64_t version = 0;
+        Aabb2D aabb;
         int index = 0;
         ConvexCore core;
-        Aabb2D aabb;
+        Ref<Shape2D> shape;
+        Transform2D local;
     };
     // A record's shapes: the first one (most objects have one) lives in the record itself, so the
     // broad and narrow phase find it beside the record's other fields instead of on the heap.
@@ -208,9 +208,9 @@ private:
         }
 
     private:
+        size_t _count = 0;
         ShapeSlot _first;
         std::vector<ShapeSlot> _more; // all of them once there are two or more
-        size_t _count = 0;
     };
     // What an area reports about one node (a node may own several records: a tile layer).
     struct NodeOverlap {
@@ -221,23 +221,26 @@ private:
         bool reported = false; // its enter has been emitted
         bool leaving = false;  // count fell to 0; its exit is waiting to be emitted
     };
-    struct Record {
-        CollisionObject2D* object = nullptr;
-        Node2D* collider = nullptr;
-        ObjectID collider_id;
+    // A record starts with what a body meeting it reads (filters, box, first shape), in as few cache
+    // lines as can be; the rest follows. Records of far-off walls are read in no particular order.
+    struct alignas(64) Record {
         Kind kind = Kind::STATIC;
-        uint32_t layer = 1, mask = 1;
         bool alive = false;
+        bool has_exceptions = false; // the object keeps collision exceptions (read from it only then)
         bool monitoring = false, monitorable = false;
+        uint32_t layer = 1, mask = 1;
+        ObjectID collider_id;
+        Aabb2D aabb;
+        ShapeList shapes;
+        Node2D* collider = nullptr;
+        CollisionObject2D* object = nullptr;
+        Vector2 constant_velocity; // a static body's, as its node reports it
         bool queued_sync = false, queued_detect = false;
         bool shapes_dirty = true, transform_dirty = true, state_dirty = true;
         bool in_hash = false;
         bool in_static_hash = false;
-        bool has_exceptions = false; // the object keeps collision exceptions (read from it only then)
-        bool cores_built = false;    // the cores match `xform`
+        bool cores_built = false; // the cores match `xform`
         Transform2D xform;
-        ShapeList shapes;
-        Aabb2D aabb;
         std::vector<uint32_t> seen;     // records this area overlaps (areas only)
         std::vector<uint32_t> watchers; // areas that overlap this record
         std::vector<NodeOverlap> nodes; // node-level view of `seen` (areas only)
@@ -286,6 +289,7 @@ private:
     void _drop_record(uint32_t slot, std::vector<Exit>& exits);
 
     bool _body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const;
+    Vector2 _velocity_of(const Record& r) const;
     void _update_rays();
     void _attach_tile_layer(TileMapLayer* layer);
     void _detach_tile_layer(const Node* layer);
