@@ -247,6 +247,23 @@ private:
         uint64_t raw_handle = 0;
         uint64_t recomputed_pass = 0;
     };
+    // What a body moving into a record reads first, one cache line a record, in an array of its own
+    // beside the records: records are large and a crowd meets them in no particular order, so a
+    // candidate costs one line of a compact array (and no page of the large one) unless it is hit or
+    // needs more than this.
+    struct alignas(64) Contact {
+        static constexpr uint8_t ACTIVE = 1;       // alive with shapes
+        static constexpr uint8_t CHECK_RECORD = 2; // the full test needs the record (exceptions, raw static)
+        static constexpr uint8_t SIMPLE = 4;       // one shape, its core held here
+        static constexpr int MAX_POINTS = 4;
+        uint32_t layer = 0;
+        Kind kind = Kind::STATIC;
+        uint8_t flags = 0;
+        Aabb2D aabb;
+        int count = 0; // the simple shape's core
+        float radius = 0.0f;
+        Vector2 points[MAX_POINTS];
+    };
     struct Event {
         uint32_t area_slot;
         ObjectID other;
@@ -289,6 +306,10 @@ private:
     void _drop_record(uint32_t slot, std::vector<Exit>& exits);
 
     bool _body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const;
+    void _update_contact(uint32_t slot);
+    // Calls fn(shape box, core, position among the record's shapes) for each shape of `slot`.
+    template <class Fn>
+    void _for_each_contact_shape(uint32_t slot, Fn&& fn);
     Vector2 _velocity_of(const Record& r) const;
     void _update_rays();
     void _attach_tile_layer(TileMapLayer* layer);
@@ -297,6 +318,8 @@ private:
 
     SceneTree* _tree = nullptr;
     std::vector<Record> _records;
+    std::vector<Contact> _contacts; // one a record
+    ConvexCore _contact_core;       // a simple contact's core, unpacked for the narrow phase
     std::vector<uint32_t> _free;
     size_t _live_records = 0;
     SpatialHash2D _static_hash;
