@@ -1,5 +1,6 @@
 // The game scene's public facade: travel requests go to the level transition service, bindings to the
 // runtime binder, overlays to the overlay host and menus to the menu part. Each line only forwards.
+#include "engine/scene/autoload.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/level.hpp"
@@ -10,7 +11,6 @@
 #include "src/scenes/levels/main_scene/game_runtime_binder.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
-#include "engine/scene/autoload.hpp"
 
 void Game::go_to_dungeon() { _transitions->begin(LevelTransitionService::Entry::DUNGEON); }
 void Game::go_deeper() { _transitions->begin(LevelTransitionService::Entry::DEEPER, "", current_dungeon_depth + 1); }
