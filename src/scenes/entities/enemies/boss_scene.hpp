@@ -18,8 +18,8 @@ class HitArea2D;
 class Node2D;
 
 struct BossSceneParts {
-    const char* name = "";  // the boss node's name
-    const char* kind = "";  // its folder below res://assets/Enemies/, and its sheet's name there
+    const char* name = ""; // the boss node's name
+    const char* kind = ""; // its folder below res://assets/Enemies/, and its sheet's name there
     float body_scale = 0.75f;
     Vector2 body_offset{}; // the Body sprite's place under Visuals
     // The monster kit's sizes (EnemySceneSpec); the shadow is the one in the boss's folder.
