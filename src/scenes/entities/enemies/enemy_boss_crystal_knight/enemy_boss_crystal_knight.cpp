@@ -8,52 +8,48 @@
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 
 QM_REGISTER_SCENE(CrystalKnight::SCENE_PATH, CrystalKnight)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_crystal_knight/";
-constexpr float BODY_SCALE = 0.72f;
 constexpr double DASH_ANIM_SPEED = 1.45;
 constexpr double JUMP_ANIM_SPEED = 1.25;
 
-EnemySceneSpec knight_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_crystal_knight";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 11.0f;
-    spec.hurt_size = {26.0f, 44.0f};
-    spec.hurt_offset = {0.0f, -24.0f};
-    spec.hit_radius = 18.0f;
-    spec.hit_reach = 20.0f;
-    spec.max_health = 1800;
-    spec.top = -64.0f;
-    spec.agent_radius = 13.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "CrystalKnight",
+    .kind = "enemy_boss_crystal_knight",
+    .body_scale = 0.72f,
+    .body_radius = 11.0f,
+    .hurt_size = {26.0f, 44.0f},
+    .hurt_offset = {0.0f, -24.0f},
+    .hit_radius = 18.0f,
+    .hit_reach = 20.0f,
+    .max_health = 1800,
+    .top = -64.0f,
+    .agent_radius = 13.0f,
+    .speed = 38,
+    .attack_damage = 24,
+    .attack_range = 40.0,
+    .coin_drop_amount = 40,
+    .hand_pivot = true,
+    .hand_at = {-12.0f, -30.0f},
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -20.0f},
+    .charge_radius = 22.0f,
+    .landing = true,
+};
 
 Vector2 unit_at(double a) { return Vector2(float(std::cos(a)), float(std::sin(a))); }
 
 } // namespace
 
 CrystalKnight::CrystalKnight() {
-    set_name("CrystalKnight");
-    EnemySceneKit::build(this, knight_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    BossConventions::add_hand_pivot(*this, {-12.0f, -30.0f});
-    speed = 38;
-    attack_damage = 24;
-    attack_range = 40.0;
-    coin_drop_amount = 40;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-    if (auto* hit = dynamic_cast<HitArea2D*>(find_child("HitArea2D", false)))
-        _melee_hit_shape = dynamic_cast<CollisionShape2D*>(hit->find_child("CollisionShape2D", false));
-    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -20.0f}, 22.0f);
-    _landing.build(*this, std::string(ART) + "landing");
+    const BossSceneNodes nodes = BossScene::build(*this, PARTS);
+    _melee_hit_shape = nodes.melee_hit_shape;
+    _charge_hit_area = nodes.charge_hit_area;
+    _landing = nodes.landing;
 }
 
 void CrystalKnight::_enter_tree() {

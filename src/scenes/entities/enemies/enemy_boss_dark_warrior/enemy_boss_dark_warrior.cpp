@@ -6,45 +6,40 @@
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 
 QM_REGISTER_SCENE(EnemyBossDarkWarrior::SCENE_PATH, EnemyBossDarkWarrior)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_dark_warrior/";
-constexpr float BODY_SCALE = 0.72f;
-
-EnemySceneSpec dark_warrior_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_dark_warrior";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 11.0f;
-    spec.hurt_size = {26.0f, 44.0f};
-    spec.hurt_offset = {0.0f, -24.0f};
-    spec.hit_radius = 26.0f;
-    spec.hit_reach = 30.0f;
-    spec.max_health = 1600;
-    spec.top = -64.0f;
-    spec.agent_radius = 13.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossDarkWarrior",
+    .kind = "enemy_boss_dark_warrior",
+    .body_scale = 0.72f,
+    .body_radius = 11.0f,
+    .hurt_size = {26.0f, 44.0f},
+    .hurt_offset = {0.0f, -24.0f},
+    .hit_radius = 26.0f,
+    .hit_reach = 30.0f,
+    .max_health = 1600,
+    .top = -64.0f,
+    .agent_radius = 13.0f,
+    .speed = 40,
+    .attack_damage = 24,
+    .attack_range = 60.0,
+    .coin_drop_amount = 35,
+    .hand_pivot = true,
+    .hand_at = {-12.0f, -30.0f},
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -20.0f},
+    .charge_radius = 22.0f,
+};
 
 } // namespace
 
 EnemyBossDarkWarrior::EnemyBossDarkWarrior() {
-    set_name("EnemyBossDarkWarrior");
-    EnemySceneKit::build(this, dark_warrior_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    BossConventions::add_hand_pivot(*this, {-12.0f, -30.0f});
-    speed = 40;
-    attack_damage = 24;
-    attack_range = 60.0;
-    coin_drop_amount = 35;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -20.0f}, 22.0f);
+    const BossSceneNodes nodes = BossScene::build(*this, PARTS);
+    _charge_hit_area = nodes.charge_hit_area;
 }
 
 void EnemyBossDarkWarrior::_enter_tree() {

@@ -3,69 +3,41 @@
 #include <cmath>
 
 #include "engine/core/rng.hpp"
-#include "engine/physics/collision_shape_2d.hpp"
-#include "engine/physics/shape_2d.hpp"
-#include "engine/render/texture.hpp"
-#include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "engine/scene/sprite_2d.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/resources/services/physics_layers.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 
 QM_REGISTER_SCENE(EnemyBossMinotaur::SCENE_PATH, EnemyBossMinotaur)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_minotaur/";
-// The sheet is drawn at 96 px cells; the body shows at this scale, so the depth scaling's 1.35 keeps a
-// scaled boss inside the boss height band.
-constexpr float BODY_SCALE = 0.75f;
-
-EnemySceneSpec minotaur_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_minotaur";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 12.0f;
-    spec.hurt_size = {30.0f, 44.0f};
-    spec.hurt_offset = {0.0f, -24.0f};
-    spec.hit_radius = 22.0f;
-    spec.hit_reach = 26.0f;
-    spec.max_health = 900;
-    spec.top = -64.0f;
-    spec.agent_radius = 14.0f;
-    return spec;
-}
+// The sheet is drawn at 96 px cells; the body shows at 0.75, so the depth scaling's 1.35 keeps a scaled
+// boss inside the boss height band.
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossMinotaur",
+    .kind = "enemy_boss_minotaur",
+    .body_scale = 0.75f,
+    .body_radius = 12.0f,
+    .hurt_size = {30.0f, 44.0f},
+    .hurt_offset = {0.0f, -24.0f},
+    .hit_radius = 22.0f,
+    .hit_reach = 26.0f,
+    .max_health = 900,
+    .top = -64.0f,
+    .agent_radius = 14.0f,
+    .speed = 42,
+    .attack_damage = 16,
+    .attack_range = 60.0,
+    .coin_drop_amount = 25,
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -20.0f},
+    .charge_radius = 24.0f,
+};
 
 } // namespace
 
-EnemyBossMinotaur::EnemyBossMinotaur() {
-    set_name("EnemyBossMinotaur");
-    EnemySceneKit::build(this, minotaur_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    speed = 42;
-    attack_damage = 16;
-    attack_range = 60.0;
-    coin_drop_amount = 25;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-
-    auto charge = std::make_unique<HitArea2D>();
-    charge->set_name("ChargeHitArea2D");
-    charge->set_collision_layer(PhysicsLayers::ENEMY_HITS);
-    charge->set_collision_mask(PhysicsLayers::PLAYER_HURT);
-    charge->set_position({0.0f, -20.0f});
-    auto shape = std::make_unique<CollisionShape2D>();
-    shape->set_name("CollisionShape2D");
-    auto circle = std::make_shared<CircleShape2D>();
-    circle->set_radius(24.0f);
-    shape->set_shape(circle);
-    charge->add_child(std::move(shape));
-    charge->enabled_immediate(false);
-    _charge_hit_area = add_child(std::move(charge));
-}
+EnemyBossMinotaur::EnemyBossMinotaur() { _charge_hit_area = BossScene::build(*this, PARTS).charge_hit_area; }
 
 void EnemyBossMinotaur::_enter_tree() {
     const bool first = !is_set_up() && !_resolve_tried;
