@@ -85,8 +85,8 @@ protected:
     WeaponRangeDummy* dummy_near(Vector2 at) const {
         WeaponRangeDummy* best = nullptr;
         for (WeaponRangeDummy* d : range->get_dummies())
-            if (best == nullptr || d->get_global_position().distance_to(at) <
-                                       best->get_global_position().distance_to(at))
+            if (best == nullptr ||
+                d->get_global_position().distance_to(at) < best->get_global_position().distance_to(at))
                 best = d;
         return best;
     }
