@@ -108,9 +108,14 @@ void CanvasCommandBuffer::draw_multiline(const std::vector<Vector2>& points, Col
 void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const std::vector<Color>& colors,
                                     float width, bool closed, LineJoint joint, LineCap begin_cap, LineCap end_cap,
                                     const Ref<Texture2D>& texture, bool tile_texture, bool antialiased) {
-    // Drop repeated points: they have no direction.
-    std::vector<Vector2> pts;
-    std::vector<Color> cols;
+    // Drop repeated points: they have no direction. The working lists are kept between calls (lines
+    // are redrawn every frame), so a path allocates nothing once they have grown.
+    thread_local std::vector<Vector2> pts;
+    thread_local std::vector<Color> cols;
+    thread_local std::vector<float> dist;
+    thread_local std::vector<Vector2> dirs;
+    pts.clear();
+    cols.clear();
     pts.reserve(in_points.size());
     for (size_t i = 0; i < in_points.size(); ++i) {
         if (!pts.empty() && pts.back().distance_squared_to(in_points[i]) < 1e-8f) continue;
@@ -126,9 +131,16 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
     const size_t n = pts.size();
     const size_t segs = closed ? n : n - 1;
 
-    // Distance along the path for texture coordinates.
-    std::vector<float> dist(n + 1, 0.0f);
-    for (size_t i = 1; i <= segs; ++i) dist[i] = dist[i - 1] + pts[i - 1].distance_to(pts[i % n]);
+    // Distance along the path for texture coordinates, and each segment's direction (its joints use
+    // it again).
+    dist.assign(n + 1, 0.0f);
+    dirs.resize(segs);
+    for (size_t i = 1; i <= segs; ++i) {
+        const Vector2 step = pts[i == n ? 0 : i] - pts[i - 1];
+        const float len = step.length();
+        dist[i] = dist[i - 1] + len;
+        dirs[i - 1] = len > 0.0f ? step / len : Vector2();
+    }
     const float total = std::max(dist[segs], 1e-6f);
     float tex_len = total;
     if (texture && tile_texture && texture->get_height() > 0)
@@ -158,9 +170,9 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
     };
 
     for (size_t s = 0; s < segs; ++s) {
-        size_t i0 = s, i1 = (s + 1) % n;
+        size_t i0 = s, i1 = s + 1 == n ? 0 : s + 1;
         Vector2 a = pts[i0], b = pts[i1];
-        Vector2 dir = (b - a).normalized();
+        Vector2 dir = dirs[s];
         Vector2 nrm{-dir.y, dir.x};
         float ua = u_at(dist[s]), ub = u_at(dist[s + 1]);
         if (!closed && s == 0 && begin_cap == LineCap::BOX) a -= dir * hw;
@@ -195,8 +207,8 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
     const size_t joints_to = closed ? n : n - 1;
     for (size_t i = joints_from; i < joints_to; ++i) {
         Vector2 p = pts[i];
-        Vector2 d0 = (p - pts[(i + n - 1) % n]).normalized();
-        Vector2 d1 = (pts[(i + 1) % n] - p).normalized();
+        Vector2 d0 = dirs[i == 0 ? segs - 1 : i - 1];
+        Vector2 d1 = dirs[i];
         float turn = d0.cross(d1);
         if (std::fabs(turn) < 1e-5f && d0.dot(d1) > 0.0f) continue; // straight on
         Vector2 n0{-d0.y, d0.x}, n1{-d1.y, d1.x};
