@@ -30,8 +30,23 @@
 #include "src/scenes/tools/staff_scene/element_staff/element_staff.hpp"
 #include "src/scenes/tools/staff_scene/element_staff/player_element_orb.hpp"
 
+// Outside the anonymous namespace: a type there has a local type name, and every dynamic_cast that tests
+// it would compare names by text, which is no cost of the game's own classes.
+namespace staffs_bench {
+
+// A full enemy (a range dummy's nodes) that takes damage without a reaction of its own: no number, no
+// flash, no stagger — those are the enemy's cost, not the drain's.
+class QuietDummy : public WeaponRangeDummy {
+public:
+    int64_t taken = 0;
+    void take_damage(int64_t amount, bool) override { taken += amount; }
+};
+
+} // namespace staffs_bench
+
 namespace {
 
+using staffs_bench::QuietDummy;
 constexpr double STEP = 1.0 / 60.0;
 constexpr int ORBS = 40;
 constexpr int RELAUNCH_STEPS = 30;
@@ -44,13 +59,15 @@ struct OrbNight {
     std::vector<PlayerElementOrb*> orbs;
     RandomNumberGenerator feel{5};
 
-    OrbNight() {
+    // The first `quiet` enemies take damage without a reaction of their own.
+    explicit OrbNight(int quiet = 0) {
         PlayerElementOrb::set_feel_generator(&feel);
         world = tree.get_root()->make_child<Node2D>();
         player = world->make_child<PlayerBody>();
         player->add_to_group(GameGroups::PLAYER);
         for (int i = 0; i < 300; ++i) {
-            auto* e = world->make_child<WeaponRangeDummy>();
+            Node2D* e = i < quiet ? static_cast<Node2D*>(world->make_child<QuietDummy>())
+                                  : static_cast<Node2D*>(world->make_child<WeaponRangeDummy>());
             const float a = float(i) * 0.37f;
             const float r = 200.0f + float(i % 10) * 25.0f + float(i / 10) * 3.0f;
             e->set_position(Vector2(std::cos(a) * r, std::sin(a) * r));
@@ -106,7 +123,8 @@ std::shared_ptr<ItemDataTool> staff_item(const char* scene, int64_t damage) {
 
 void BM_TwoCrystalsTwoDrainsTenBeams_Frame(benchmark::State& state) {
     Viewport::main().reset();
-    OrbNight night;
+    // The drains' ten targets are quiet (see QuietDummy); the crystals aim at the nearest of all 300.
+    OrbNight night(10);
     // A second owner for the second crystal, the two drainers beside the player.
     auto* other = night.world->make_child<PlayerBody>();
     other->set_position(Vector2(60.0f, -40.0f));

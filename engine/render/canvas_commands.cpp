@@ -9,6 +9,9 @@ namespace {
 
 constexpr float MITER_LIMIT = 2.0f; // miters longer than this many half-widths become bevels
 constexpr float AA_FRINGE = 0.6f;   // feather width of antialiased lines, logical pixels
+// A rounded joint is a fan of steps of at most this angle; a gentler turn is one triangle.
+constexpr float ROUND_STEP_RAD = 0.35f;
+const float ROUND_ONE_STEP_COS = std::cos(ROUND_STEP_RAD);
 
 int circle_points(float radius) { return Math::clamp(int(std::fabs(radius) * 1.2f) + 10, 12, 128); }
 
@@ -162,8 +165,12 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
     auto add_fan = [&](Vector2 center, Color c, float u, Vector2 from_dir, float sweep, int steps) {
         base = begin_mesh(texture);
         push_vertex(center, c, {u, 0.5f});
+        // One rotation step, applied again and again (a fan has at most a few dozen steps).
+        const float step = sweep / float(steps);
+        const float cs = std::cos(step), sn = std::sin(step);
+        Vector2 d = from_dir;
         for (int k = 0; k <= steps; ++k) {
-            Vector2 d = from_dir.rotated(sweep * float(k) / float(steps));
+            if (k > 0) d = Vector2{d.x * cs - d.y * sn, d.x * sn + d.y * cs};
             push_vertex(center + d * hw, c, {u, 0.5f});
             if (k > 0) push_triangle(base, base + k, base + k + 1);
         }
@@ -217,9 +224,19 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
         Vector2 o0 = n0 * side, o1 = n1 * side;
         float u = u_fold(u_at(dist[i]));
         Color c = cols[i];
+        if (joint == LineJoint::ROUND && o0.dot(o1) >= ROUND_ONE_STEP_COS) {
+            // A gentle turn rounds in one step: the triangle between the two edges.
+            base = begin_mesh(texture);
+            push_vertex(p, c, {u, 0.5f});
+            push_vertex(p + o0 * hw, c, {u, 0.5f});
+            push_vertex(p + o1 * hw, c, {u, 0.5f});
+            push_triangle(base, base + 1, base + 2);
+            continue;
+        }
         if (joint == LineJoint::ROUND) {
             float sweep = std::atan2(o0.cross(o1), o0.dot(o1));
-            int steps = std::max(2, int(std::fabs(sweep) / 0.35f));
+            // Steps of at most 0.35 rad (20 degrees).
+            int steps = std::max(1, int(std::ceil(std::fabs(sweep) / ROUND_STEP_RAD)));
             add_fan(p, c, u, o0, sweep, steps);
             continue;
         }

@@ -23,9 +23,7 @@ BloodDrainBeam::BloodDrainBeam() {
     for (const char* name : {"GlowLine", "CoreLine"}) {
         auto* line = make_child<Line2D>();
         line->set_name(name);
-        // Bevelled joints: the wave turns by a few degrees per segment, where a bevel and a rounded
-        // joint look the same, and a rounded one costs a fan of triangles at each of the 27 joints.
-        line->set_joint_mode(LineJoint::BEVEL);
+        line->set_joint_mode(LineJoint::ROUND);
         line->set_begin_cap_mode(LineCap::ROUND);
         line->set_end_cap_mode(LineCap::ROUND);
         // The glow is a wide translucent band whose edge needs no smoothing fringe; the core keeps it.
