@@ -18,6 +18,7 @@
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 namespace {
 
@@ -118,32 +119,9 @@ void apply_common_scaling(Enemy& boss, const BossDepthScaling& t, const BossDept
     }
 }
 
-void play_alert_pop(Enemy& boss, double sec) {
-    if (boss.alert_tween) boss.alert_tween->kill();
-    boss.alert_tween.reset();
-    Node2D* a = boss.alert_sprite;
-    if (a == nullptr || !boss.is_inside_tree()) return;
-    a->set_visible(true);
-    boss.alert_tween = boss.create_tween();
-    boss.alert_tween
-        ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                  Vector2(1.0f, 1.0f), std::max(0.0, sec))
-        .set_trans(TweenEasing::TRANS_BACK)
-        .set_ease(TweenEasing::EASE_OUT);
-}
+void play_alert_pop(Enemy& boss, double sec) { EnemyWindup::pop_alert(boss, sec); }
 
-void play_alert_shrink(Enemy& boss, double sec) {
-    if (boss.alert_tween) boss.alert_tween->kill();
-    boss.alert_tween.reset();
-    Node2D* a = boss.alert_sprite;
-    if (a == nullptr || !boss.is_inside_tree()) return;
-    boss.alert_tween = boss.create_tween();
-    boss.alert_tween
-        ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                  Vector2(0.0f, 0.0f), std::max(0.0, sec))
-        .set_trans(TweenEasing::TRANS_BACK)
-        .set_ease(TweenEasing::EASE_IN);
-}
+void play_alert_shrink(Enemy& boss, double sec) { EnemyWindup::shrink_alert(boss, sec); }
 
 bool has_target(Enemy& boss) {
     Node2D* p = boss.get_player();

@@ -9,6 +9,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/entities/enemies/boss_scene.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(CrystalKnight::SCENE_PATH, CrystalKnight)
 
@@ -326,10 +327,7 @@ bool CrystalKnight::_tick_locked_cross(double delta) {
 void CrystalKnight::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (BossConventions::has_target(*this))
             dir = BossConventions::predict_target_position(*this, charge_duration * 0.65) - get_global_position();
@@ -364,10 +362,7 @@ void CrystalKnight::_update_charge(double delta) {
 void CrystalKnight::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         const Vector2 here = get_global_position();
         const bool target = BossConventions::has_target(*this);
         const Vector2 p = target ? get_player()->get_global_position() : here;

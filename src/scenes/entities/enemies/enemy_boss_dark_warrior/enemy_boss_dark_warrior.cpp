@@ -7,6 +7,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/entities/enemies/boss_scene.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(EnemyBossDarkWarrior::SCENE_PATH, EnemyBossDarkWarrior)
 
@@ -143,10 +144,7 @@ void EnemyBossDarkWarrior::_update_state_attack(double delta) {
 void EnemyBossDarkWarrior::_update_dash(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (BossConventions::has_target(*this))
             dir = BossConventions::predict_target_position(*this, charge_duration * DASH_LEAD_SHARE) -

@@ -7,6 +7,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/entities/enemies/boss_scene.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(EnemyBossMinotaur::SCENE_PATH, EnemyBossMinotaur)
 
@@ -136,10 +137,7 @@ void EnemyBossMinotaur::_update_state_attack(double delta) {
     }
     case ChargePhase::WINDUP: {
         _all_hits_off();
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (BossConventions::has_target(*this)) {
             const Vector2 to = get_player()->get_global_position() - get_global_position();

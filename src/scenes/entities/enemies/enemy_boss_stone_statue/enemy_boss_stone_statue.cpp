@@ -8,6 +8,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/entities/enemies/boss_scene.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(EnemyBossStoneStatue::SCENE_PATH, EnemyBossStoneStatue)
 
@@ -194,10 +195,7 @@ void EnemyBossStoneStatue::_update_state_attack(double delta) {
 void EnemyBossStoneStatue::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (BossConventions::has_target(*this)) {
             const Vector2 aim = BossConventions::predict_target_position(*this, charge_duration * 0.65);
@@ -236,10 +234,7 @@ void EnemyBossStoneStatue::_update_charge(double delta) {
 void EnemyBossStoneStatue::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         const double speed = std::max(1.0, get_effective_jump_speed());
         const Vector2 here = get_global_position();
         const Vector2 p = BossConventions::has_target(*this) ? get_player()->get_global_position() : here;
