@@ -128,6 +128,16 @@ bool has_target(Enemy& boss) {
     return p != nullptr && !p->is_queued_for_deletion();
 }
 
+void face_target(Enemy& boss, bool turn_hit_area) {
+    if (!has_target(boss) || boss.visuals == nullptr) return;
+    const Vector2 target = boss.get_player()->get_global_position();
+    const float facing = target.x >= boss.get_global_position().x ? -1.0f : 1.0f;
+    boss.visuals->set_scale({facing, 1.0f});
+    if (boss.is_elite()) boss._apply_elite_body_sprite_scale(facing);
+    if (turn_hit_area && boss.hit_area != nullptr)
+        boss.hit_area->set_rotation((target - boss.get_global_position()).angle());
+}
+
 Vector2 predict_target_position(Enemy& boss, double lead_sec) {
     if (!has_target(boss)) return boss.get_global_position();
     Node2D* p = boss.get_player();

@@ -182,15 +182,7 @@ void EnemyBossHellCat::apply_bullet_burn_to_player(Node* player) {
 
 // ------------------------------------------------------------------------------------------- facing, aim
 
-void EnemyBossHellCat::update_facing_direction() {
-    Node2D* p = get_player();
-    if (!live(p) || visuals == nullptr) return;
-    const Vector2 target = p->get_global_position();
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f; // the art faces left
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
-}
+void EnemyBossHellCat::update_facing_direction() { BossConventions::face_target(*this); }
 
 Vector2 EnemyBossHellCat::_facing_axis() const {
     // Mirrored visuals face right.
