@@ -18,6 +18,7 @@
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 namespace {
 
@@ -118,36 +119,23 @@ void apply_common_scaling(Enemy& boss, const BossDepthScaling& t, const BossDept
     }
 }
 
-void play_alert_pop(Enemy& boss, double sec) {
-    if (boss.alert_tween) boss.alert_tween->kill();
-    boss.alert_tween.reset();
-    Node2D* a = boss.alert_sprite;
-    if (a == nullptr || !boss.is_inside_tree()) return;
-    a->set_visible(true);
-    boss.alert_tween = boss.create_tween();
-    boss.alert_tween
-        ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                  Vector2(1.0f, 1.0f), std::max(0.0, sec))
-        .set_trans(TweenEasing::TRANS_BACK)
-        .set_ease(TweenEasing::EASE_OUT);
-}
+void play_alert_pop(Enemy& boss, double sec) { EnemyWindup::pop_alert(boss, sec); }
 
-void play_alert_shrink(Enemy& boss, double sec) {
-    if (boss.alert_tween) boss.alert_tween->kill();
-    boss.alert_tween.reset();
-    Node2D* a = boss.alert_sprite;
-    if (a == nullptr || !boss.is_inside_tree()) return;
-    boss.alert_tween = boss.create_tween();
-    boss.alert_tween
-        ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                  Vector2(0.0f, 0.0f), std::max(0.0, sec))
-        .set_trans(TweenEasing::TRANS_BACK)
-        .set_ease(TweenEasing::EASE_IN);
-}
+void play_alert_shrink(Enemy& boss, double sec) { EnemyWindup::shrink_alert(boss, sec); }
 
 bool has_target(Enemy& boss) {
     Node2D* p = boss.get_player();
     return p != nullptr && !p->is_queued_for_deletion();
+}
+
+void face_target(Enemy& boss, bool turn_hit_area) {
+    if (!has_target(boss) || boss.visuals == nullptr) return;
+    const Vector2 target = boss.get_player()->get_global_position();
+    const float facing = target.x >= boss.get_global_position().x ? -1.0f : 1.0f;
+    boss.visuals->set_scale({facing, 1.0f});
+    if (boss.is_elite()) boss._apply_elite_body_sprite_scale(facing);
+    if (turn_hit_area && boss.hit_area != nullptr)
+        boss.hit_area->set_rotation((target - boss.get_global_position()).angle());
 }
 
 Vector2 predict_target_position(Enemy& boss, double lead_sec) {

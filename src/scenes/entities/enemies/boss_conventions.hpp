@@ -83,6 +83,10 @@ Vector2 predict_target_position(Enemy& boss, double lead_sec);
 void play_windup_animation(Enemy& boss, const std::string& name, double windup_sec);
 // The target is a live node.
 bool has_target(Enemy& boss);
+// Faces the target, for art drawn facing left: Visuals mirrored (x = -1) while the target stands at or
+// right of the boss, the elite body scale following; the melee hit area turns toward the target when
+// `turn_hit_area`. Nothing without a target or Visuals.
+void face_target(Enemy& boss, bool turn_hit_area = true);
 
 } // namespace BossConventions
 

@@ -6,17 +6,15 @@
 #include "engine/audio/audio_stream_player.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
-#include "engine/physics/collision_shape_2d.hpp"
 #include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/services/weapon_affix_effects.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyBossHellCat::SCENE_PATH, EnemyBossHellCat)
@@ -24,23 +22,31 @@ QM_REGISTER_SCENE(EnemyBossHellCat::SCENE_PATH, EnemyBossHellCat)
 namespace {
 
 constexpr const char* ART = "res://assets/Enemies/enemy_boss_hell_cat/";
-constexpr float BODY_SCALE = 0.75f;
 constexpr double LANDING_VFX_SEC = 0.42;
 
-EnemySceneSpec hell_cat_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_hell_cat";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 12.0f;
-    spec.hurt_size = {40.0f, 30.0f};
-    spec.hurt_offset = {0.0f, -18.0f};
-    spec.hit_radius = 20.0f;
-    spec.hit_reach = 0.0f;
-    spec.max_health = 1200;
-    spec.top = -56.0f;
-    spec.agent_radius = 14.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossHellCat",
+    .kind = "enemy_boss_hell_cat",
+    .body_scale = 0.75f,
+    .body_radius = 12.0f,
+    .hurt_size = {40.0f, 30.0f},
+    .hurt_offset = {0.0f, -18.0f},
+    .hit_radius = 20.0f,
+    .hit_reach = 0.0f,
+    .max_health = 1200,
+    .top = -56.0f,
+    .agent_radius = 14.0f,
+    .speed = 46,
+    .attack_damage = 18,
+    .attack_range = 40.0,
+    .coin_drop_amount = 30,
+    // The gun barrel points left in the art; its +x is the bullets' forward axis.
+    .hand_pivot = true,
+    .hand_at = {-14.0f, -26.0f},
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -18.0f},
+    .charge_radius = 24.0f,
+};
 
 // The landing effect: the blast of the grenades and the statue's dust, stepped by LandingVfxPlayer.
 AnimationPlayer* build_landing_vfx(Enemy& boss, Node2D* visuals, AnimatedSprite2D*& explosion,
@@ -91,24 +97,14 @@ bool live(const Node* n) { return n != nullptr && !n->is_queued_for_deletion(); 
 } // namespace
 
 EnemyBossHellCat::EnemyBossHellCat() {
-    set_name("EnemyBossHellCat");
-    EnemySceneKit::build(this, hell_cat_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    speed = 46;
-    attack_damage = 18;
-    attack_range = 40.0;
-    coin_drop_amount = 30;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
+    const BossSceneNodes nodes = BossScene::build(*this, PARTS);
+    _melee_hit_shape = nodes.melee_hit_shape;
+    _charge_hit_area = nodes.charge_hit_area;
+    _hand_pivot = nodes.hand_pivot;
     bullet_scene = HellCatBulletProjectile::SCENE_PATH;
     grenade_scene = HellCatGrenadeProjectile::SCENE_PATH;
 
     auto* vis = dynamic_cast<Node2D*>(find_child("Visuals", false));
-    if (auto* hit = dynamic_cast<HitArea2D*>(find_child("HitArea2D", false)))
-        _melee_hit_shape = dynamic_cast<CollisionShape2D*>(hit->find_child("CollisionShape2D", false));
-    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -18.0f}, 24.0f);
-    // The gun barrel points left in the art; its +x is the bullets' forward axis.
-    _hand_pivot = BossConventions::add_hand_pivot(*this, {-14.0f, -26.0f});
     if (vis != nullptr) {
         _muzzle = vis->make_child<Node2D>();
         _muzzle->set_name("Muzzle");
@@ -186,15 +182,7 @@ void EnemyBossHellCat::apply_bullet_burn_to_player(Node* player) {
 
 // ------------------------------------------------------------------------------------------- facing, aim
 
-void EnemyBossHellCat::update_facing_direction() {
-    Node2D* p = get_player();
-    if (!live(p) || visuals == nullptr) return;
-    const Vector2 target = p->get_global_position();
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f; // the art faces left
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
-}
+void EnemyBossHellCat::update_facing_direction() { BossConventions::face_target(*this); }
 
 Vector2 EnemyBossHellCat::_facing_axis() const {
     // Mirrored visuals face right.

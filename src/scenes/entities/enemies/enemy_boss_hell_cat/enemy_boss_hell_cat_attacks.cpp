@@ -17,6 +17,7 @@
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_boss_hell_cat.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 namespace {
 
@@ -231,10 +232,7 @@ void EnemyBossHellCat::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         switch_area(_charge_hit_area, false);
         _set_landing_blast(false);
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (BossConventions::has_target(*this)) {
             const Vector2 to = _predict_player_position(charge_duration * 0.65) - get_global_position();
@@ -273,10 +271,7 @@ void EnemyBossHellCat::_update_charge(double delta) {
 void EnemyBossHellCat::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         const double jump_speed = std::max(1.0, get_effective_jump_speed());
         Node2D* p = get_player();
         const Vector2 at = live(p) ? p->get_global_position() : get_global_position();
