@@ -316,7 +316,7 @@ bool WeaponRangeDevScene::select_loadout(size_t index) {
         item->forged_quench_count = l.quench_count;
         if (!l.name_override.empty()) item->name = l.name_override;
         item->attack_speed *= _speed_factor;
-        if (l.page == STAFFS_PAGE) item->star_level = _staff_stars;
+        if (l.page == STAFFS_PAGE && l.template_path != SPAWN_TOOL) item->star_level = _staff_stars;
     }
     _selected = index;
     _item = item;
