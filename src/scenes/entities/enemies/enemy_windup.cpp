@@ -56,4 +56,15 @@ bool tick(Enemy& enemy, double& timer, double delta) {
     return !(timer > 0.0);
 }
 
+bool dash_step(Enemy& enemy, Vector2 velocity, double& timer, double delta) {
+    bool touched = false;
+    if (!enemy._is_knockback_steering()) {
+        enemy.set_velocity(velocity);
+        enemy.move_and_slide();
+        touched = enemy.get_slide_collision_count() > 0;
+    }
+    timer -= delta;
+    return touched || timer <= 0.0;
+}
+
 } // namespace EnemyWindup

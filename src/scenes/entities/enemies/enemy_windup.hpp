@@ -2,7 +2,10 @@
 // EnemyWindup: the windup a charging or leaping monster opens its attack with (the charger, the sword
 // fish, the jumper), and the alert mark's pop and shrink that frame a monster's attack. The windup: the
 // alert mark pops, the attack cooldown starts, the body stops and plays its windup clip for a random
-// time, standing and facing the target until that time ran out; the kind then starts its own move.
+// time, standing and facing the target until that time ran out; the kind then starts its own move,
+// for the chargers a straight dash (dash_step).
+
+#include "engine/core/math.hpp"
 
 class Enemy;
 
@@ -23,5 +26,9 @@ double begin(Enemy& enemy, double cooldown, double min_sec, double max_sec, cons
 // One frame of the windup: the body stands facing the target while `timer` runs down by `delta`.
 // Answers true once it ran out (it is no longer above 0).
 bool tick(Enemy& enemy, double& timer, double delta);
+// One frame of a straight dash at `velocity`: the body slides unless a knockback steers it, then `timer`
+// runs down by `delta`. Answers true when the dash is over: the slide touched something, or the timer
+// reached 0.
+bool dash_step(Enemy& enemy, Vector2 velocity, double& timer, double delta);
 
 } // namespace EnemyWindup

@@ -124,12 +124,7 @@ bool EnemyBossBloodfiend::can_start_attack() {
     return attack_cooldown <= 0.0;
 }
 
-void EnemyBossBloodfiend::update_facing_direction() {
-    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
-    const float facing = get_player()->get_global_position().x >= get_global_position().x ? -1.0f : 1.0f;
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-}
+void EnemyBossBloodfiend::update_facing_direction() { BossConventions::face_target(*this, false); }
 
 void EnemyBossBloodfiend::_tick_own_cooldowns(double delta) {
     _shift_cooldown_timer = std::max(0.0, _shift_cooldown_timer - delta);

@@ -10,6 +10,7 @@
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/entities/enemies/boss_scene.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(EnemyBossCorruption::SCENE_PATH, EnemyBossCorruption)
 
@@ -438,15 +439,10 @@ void EnemyBossCorruption::_update_charge(double delta) {
     case AttackPhase::DASH: {
         BossConventions::set_hit_active(hit_area, false);
         BossConventions::set_hit_active(_charge_hit_area, true);
-        bool touched = false;
-        if (!_is_knockback_steering()) {
-            set_velocity(_charge_direction * float(get_effective_charge_speed()));
-            move_and_slide();
-            touched = get_slide_collision_count() > 0;
-        }
-        _phase_timer -= delta;
+        const bool over =
+            EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta);
         _clamp_to_arena();
-        if (!touched && _phase_timer > 0.0) return;
+        if (!over) return;
         BossConventions::set_hit_active(_charge_hit_area, false);
         set_velocity(Vector2());
         ++_charge_dashes_done;

@@ -121,14 +121,7 @@ void CrystalKnight::_update_state_chase(double delta) {
     if (can_start_attack()) switch_state(State::ATTACK);
 }
 
-void CrystalKnight::update_facing_direction() {
-    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
-    const Vector2 target = get_player()->get_global_position();
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
-}
+void CrystalKnight::update_facing_direction() { BossConventions::face_target(*this); }
 
 CrystalKnight::AttackKind CrystalKnight::_pick_attack_kind() {
     const double d = distance_to_player();
@@ -346,14 +339,7 @@ void CrystalKnight::_update_charge(double delta) {
     }
     BossConventions::set_hit_active(hit_area, false);
     BossConventions::set_hit_active(_charge_hit_area, true);
-    bool touched = false;
-    if (!_is_knockback_steering()) {
-        set_velocity(_charge_direction * float(get_effective_charge_speed()));
-        move_and_slide();
-        touched = get_slide_collision_count() > 0;
-    }
-    _phase_timer -= delta;
-    if (touched || _phase_timer <= 0.0) {
+    if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta)) {
         BossConventions::set_hit_active(_charge_hit_area, false);
         switch_state(State::IDLE);
     }

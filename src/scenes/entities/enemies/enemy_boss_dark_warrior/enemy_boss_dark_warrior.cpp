@@ -83,14 +83,7 @@ bool EnemyBossDarkWarrior::can_start_attack() {
     return distance_to_player() <= reach && can_see_player();
 }
 
-void EnemyBossDarkWarrior::update_facing_direction() {
-    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
-    const Vector2 target = get_player()->get_global_position();
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
-}
+void EnemyBossDarkWarrior::update_facing_direction() { BossConventions::face_target(*this); }
 
 EnemyBossDarkWarrior::AttackKind EnemyBossDarkWarrior::_pick_attack_kind() {
     return distance_to_player() <= melee_attack_range ? AttackKind::MELEE : AttackKind::CHARGE;
@@ -160,15 +153,10 @@ void EnemyBossDarkWarrior::_update_dash(double delta) {
     }
     BossConventions::set_hit_active(hit_area, false);
     BossConventions::set_hit_active(_charge_hit_area, true);
-    bool touched = false;
-    if (!_is_knockback_steering()) {
-        set_velocity(_charge_direction * float(get_effective_charge_speed()));
-        move_and_slide();
-        touched = get_slide_collision_count() > 0;
-    }
-    _phase_timer -= delta;
+    const bool over =
+        EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta);
     _clamp_to_arena();
-    if (touched || _phase_timer <= 0.0) {
+    if (over) {
         BossConventions::set_hit_active(_charge_hit_area, false);
         switch_state(State::IDLE);
     }

@@ -18,7 +18,6 @@
 #include "src/scenes/entities/enemies/boss_conventions.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 
-class AnimatedSprite2D;
 class AudioStreamPlayer;
 class CollisionShape2D;
 class HitArea2D;
@@ -213,7 +212,5 @@ private:
     CollisionShape2D* _melee_hit_shape = nullptr;
     Node2D* _muzzle = nullptr;
     Node2D* _hand_pivot = nullptr;
-    AnimationPlayer* _landing_vfx = nullptr;
-    AnimatedSprite2D* _explosion = nullptr;
-    AnimatedSprite2D* _smoke = nullptr;
+    BossConventions::BossLandingVfx _landing;
 };

@@ -348,26 +348,9 @@ void EnemyBossHellCat::_set_landing_blast(bool on) {
     switch_area(hit_area, on);
 }
 
-void EnemyBossHellCat::_play_landing_effect() {
-    if (_landing_vfx != nullptr && _landing_vfx->has_animation("jump_landing")) {
-        _landing_vfx->set_speed_scale(attack_anim_speed_mult);
-        _landing_vfx->stop();
-        _landing_vfx->play("jump_landing");
-        return;
-    }
-    if (_explosion != nullptr && _smoke != nullptr) {
-        _explosion->set_visible(true);
-        _explosion->set_frame(2);
-        _smoke->set_visible(true);
-        _smoke->set_frame(0);
-    }
-}
+void EnemyBossHellCat::_play_landing_effect() { _landing.start(attack_anim_speed_mult); }
 
-void EnemyBossHellCat::_stop_landing_effect() {
-    if (_landing_vfx != nullptr) _landing_vfx->stop();
-    if (_explosion != nullptr) _explosion->set_visible(false);
-    if (_smoke != nullptr) _smoke->set_visible(false);
-}
+void EnemyBossHellCat::_stop_landing_effect() { _landing.stop(); }
 
 // ------------------------------------------------------------------------------------------- gun sound
 

@@ -84,16 +84,8 @@ bool EnemyBossMinotaur::can_start_attack() {
     return distance_to_player() <= aggro_range / 3.0 && can_see_player();
 }
 
-void EnemyBossMinotaur::update_facing_direction() {
-    Node2D* p = get_player();
-    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
-    const Vector2 target = p->get_global_position();
-    // The art faces left: mirrored while the target is at or right of the boss.
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
-}
+// The art faces left: mirrored while the target is at or right of the boss.
+void EnemyBossMinotaur::update_facing_direction() { BossConventions::face_target(*this); }
 
 bool EnemyBossMinotaur::is_in_combo_window(double t) const {
     return (t >= melee_combo_hit1_start_sec && t < melee_combo_hit1_end_sec) ||
@@ -155,14 +147,8 @@ void EnemyBossMinotaur::_update_state_attack(double delta) {
     case ChargePhase::DASH: {
         BossConventions::set_hit_active(hit_area, false);
         BossConventions::set_hit_active(_charge_hit_area, true);
-        bool touched = false;
-        if (!_is_knockback_steering()) {
-            set_velocity(_charge_direction * float(get_effective_charge_speed()));
-            move_and_slide();
-            touched = get_slide_collision_count() > 0;
-        }
-        _phase_timer -= delta;
-        if (touched || _phase_timer <= 0.0) {
+        if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer,
+                                   delta)) {
             BossConventions::set_hit_active(_charge_hit_area, false);
             switch_state(State::IDLE);
         }

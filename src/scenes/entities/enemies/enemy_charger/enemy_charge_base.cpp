@@ -71,14 +71,8 @@ void EnemyChargeBase::_update_state_attack(double delta) {
     }
     if (_charge_phase == ChargePhase::DASH) {
         if (hit_area != nullptr) hit_area->enabled(true);
-        bool touched = false;
-        if (!_is_knockback_steering()) {
-            set_velocity(_charge_direction * float(get_effective_charge_speed()));
-            move_and_slide();
-            touched = get_slide_collision_count() > 0;
-        }
-        _phase_timer -= delta;
-        if (touched || _phase_timer <= 0.0) {
+        if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer,
+                                   delta)) {
             if (hit_area != nullptr) hit_area->enabled(false);
             switch_state(State::IDLE);
         }

@@ -69,3 +69,22 @@ TEST(EnemyWindup, ReversedBoundsAreSwappedAndOrderedOnesKept) {
     EXPECT_DOUBLE_EQ(lo, 0.3);
     EXPECT_DOUBLE_EQ(hi, 0.9);
 }
+
+TEST(EnemyWindup, ADashStepSlidesTheBodyUntilItsTimeRunsOutAndAKnockbackHoldsIt) {
+    World w;
+    EnemyCharger* e = ready_charger(w);
+    const Vector2 start = e->get_global_position();
+    double timer = 0.1;
+    EXPECT_FALSE(EnemyWindup::dash_step(*e, {200.0f, 0.0f}, timer, 0.05));
+    EXPECT_GT(e->get_global_position().x, start.x);
+    EXPECT_TRUE(EnemyWindup::dash_step(*e, {200.0f, 0.0f}, timer, 0.05));
+
+    // While a knockback steers the body the dash does not move it; its time still runs.
+    const Vector2 held = e->get_global_position();
+    e->pushback_force = {500.0f, 0.0f};
+    ASSERT_TRUE(e->_is_knockback_steering());
+    timer = 0.1;
+    EXPECT_FALSE(EnemyWindup::dash_step(*e, {200.0f, 0.0f}, timer, 0.05));
+    EXPECT_EQ(e->get_global_position(), held);
+    EXPECT_DOUBLE_EQ(timer, 0.05);
+}
