@@ -28,6 +28,11 @@
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
@@ -114,6 +119,32 @@ TEST(ScreenTour, EveryScreenOfARun) {
         d.frames(20);
     }
     cam.shoot(d, "main_menu");
+    for (int page = 2; page <= 3; ++page) {
+        d.click(d.find_node<MainMenu>()->next_button);
+        d.frames(40);
+        cam.shoot(d, "main_menu_page_" + std::to_string(page));
+    }
+    d.click(d.find_node<MainMenu>()->next_button);
+    d.frames(40);
+    for (const char* side : {"仓库", "种植箱"}) {
+        if (Button* b = d.find_button(side)) {
+            d.click(b);
+            d.frames(30);
+            cam.shoot(d, std::string("menu_") + (side[0] == '\xe4' ? "warehouse" : "planting_box"));
+            d.tap_key(Key::ESCAPE);
+            d.frames(20);
+            cam.shoot(d, "menu_after_side_panel");
+        }
+    }
+    if (std::getenv("QUELMOR_TOUR_MY_ISLAND") != nullptr) {
+        d.click(d.find_node<MainMenu>()->my_island_button);
+        const bool entered = d.run_until([&] { return d.player() != nullptr && d.find_node<Game>() != nullptr; }, 30.0);
+        d.seconds(3.0);
+        cam.shoot(d, "my_island");
+        ASSERT_TRUE(entered);
+        ASSERT_TRUE(leave_to_main_menu(d));
+        d.frames(30);
+    }
     d.click(d.find_node<MainMenu>()->start_button);
     ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<Game>() != nullptr; }, 30.0));
     d.seconds(3.0);
@@ -122,6 +153,24 @@ TEST(ScreenTour, EveryScreenOfARun) {
     d.tap_key(Key::TAB);
     d.frames(20);
     cam.shoot(d, "backpack");
+    if (auto* ui = d.find_node<InventoryInterface>()) {
+        auto* grid = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
+        auto centre = [](const Control* c) {
+            const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
+            return r.position + r.size * 0.5f;
+        };
+        if (grid != nullptr && grid->get_cell(0) != nullptr) {
+            d.move_mouse(centre(grid->get_cell(0)));
+            d.frames(60);
+            cam.shoot(d, "backpack_tooltip");
+            d.click(centre(grid->get_cell(2)));
+            d.move_mouse(centre(grid->get_cell(13)) + Vector2(7, 5));
+            d.frames(10);
+            cam.shoot(d, "backpack_holding");
+            d.click(centre(grid->get_cell(2)));
+            d.frames(5);
+        }
+    }
     d.tap_key(Key::TAB);
     d.frames(10);
     cam.shoot(d, "backpack_closed");
