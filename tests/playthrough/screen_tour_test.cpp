@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/core/os.hpp"
 #include "engine/render/canvas_renderer.hpp"
 #include "engine/render/render_device.hpp"
 #include "engine/render/texture.hpp"
@@ -149,6 +150,10 @@ TEST(ScreenTour, EveryScreenOfARun) {
     ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<Game>() != nullptr; }, 30.0));
     d.seconds(3.0);
     cam.shoot(d, "island_day");
+    d.tap_key(Key::SPACE);
+    d.tap_key(Key::R);
+    d.frames(20);
+    cam.shoot(d, "rolled_and_drank");
 
     d.tap_key(Key::TAB);
     d.frames(20);
@@ -221,6 +226,19 @@ TEST(ScreenTour, EveryScreenOfARun) {
     ASSERT_TRUE(skip_to_night(d));
     d.seconds(12.0);
     cam.shoot(d, "island_night");
+    Vector2 died_at;
+    // The phone attacks through its touch button, which the mouse does not press.
+    if (!OS::is_phone() && kill_one_enemy(d, &died_at, 60.0)) {
+        d.frames(3);
+        cam.shoot(d, "enemy_died");
+        d.frames(40);
+        cam.shoot(d, "drops_landed");
+        d.walk_to(died_at, 4.0, 3.0);
+        d.frames(6);
+        cam.shoot(d, "picking_up");
+        collect_pickups_near(d, died_at, 160.0, 8.0);
+        cam.shoot(d, "picked_up");
+    }
     d.tap_key(Key::TAB);
     d.frames(20);
     cam.shoot(d, "backpack_night");
