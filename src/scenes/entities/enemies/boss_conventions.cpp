@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
@@ -162,6 +163,13 @@ void play_windup_animation(Enemy& boss, const std::string& name, double windup_s
         const double length = anim->get_animation(name)->get_length();
         anim->set_speed_scale(std::max(1.0, length / windup_sec));
     }
+}
+
+double start_windup(Enemy& boss, double cooldown, double min_sec, double max_sec, const std::string& clip) {
+    boss.attack_cooldown = cooldown;
+    const double length = randf_range(min_sec, max_sec);
+    play_windup_animation(boss, clip, length);
+    return length;
 }
 
 } // namespace BossConventions

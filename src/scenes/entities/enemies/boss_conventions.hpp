@@ -81,6 +81,9 @@ void play_alert_shrink(Enemy& boss, double sec);
 Vector2 predict_target_position(Enemy& boss, double lead_sec);
 // Plays `name` (else "idle") at max(1, length / windup) so a long windup clip ends with the windup.
 void play_windup_animation(Enemy& boss, const std::string& name, double windup_sec);
+// Starts a dash or jump windup: attack_cooldown = `cooldown`, a length random within min_sec .. max_sec,
+// `clip` played over it (play_windup_animation). Answers the length.
+double start_windup(Enemy& boss, double cooldown, double min_sec, double max_sec, const std::string& clip);
 // The target is a live node.
 bool has_target(Enemy& boss);
 // Faces the target, for art drawn facing left: Visuals mirrored (x = -1) while the target stands at or
