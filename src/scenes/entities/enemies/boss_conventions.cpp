@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
@@ -164,6 +165,13 @@ void play_windup_animation(Enemy& boss, const std::string& name, double windup_s
     }
 }
 
+double start_windup(Enemy& boss, double cooldown, double min_sec, double max_sec, const std::string& clip) {
+    boss.attack_cooldown = cooldown;
+    const double length = randf_range(min_sec, max_sec);
+    play_windup_animation(boss, clip, length);
+    return length;
+}
+
 } // namespace BossConventions
 
 namespace BossConventions {
@@ -221,24 +229,29 @@ HitArea2D* add_charge_hit_area(Enemy& boss, Vector2 at, float radius) {
     return boss.add_child(std::move(charge));
 }
 
-void BossLandingVfx::build(Enemy& boss, const std::string& art) {
-    constexpr double LENGTH = 0.4;
+void BossLandingVfx::build(Enemy& boss, const std::string& art) { build(boss, art, art, BossLandingVfxTiming{}); }
+
+void BossLandingVfx::build(Enemy& boss, const std::string& explosion_art, const std::string& smoke_art,
+                           const BossLandingVfxTiming& timing) {
     std::string error;
-    Ref<SpriteFrames> frames = SpriteFrames::load_sheet(art, &error);
+    Ref<SpriteFrames> blast = SpriteFrames::load_sheet(explosion_art, &error);
+    Ref<SpriteFrames> dust = smoke_art == explosion_art ? blast : SpriteFrames::load_sheet(smoke_art, &error);
     auto* vis = dynamic_cast<Node2D*>(boss.find_child("Visuals", false));
-    if (frames == nullptr || vis == nullptr) return;
-    for (const char* name : {"SmokeSprite", "ExplosionSprite"}) {
+    if (blast == nullptr || dust == nullptr || vis == nullptr) return;
+    auto make = [vis](const Ref<SpriteFrames>& frames, const char* name, const char* anim) {
         auto* sprite = vis->make_child<AnimatedSprite2D>();
         sprite->set_name(name);
         sprite->set_sprite_frames(frames);
-        sprite->set_animation(std::string(name) == "SmokeSprite" ? "smoke" : "explosion");
+        sprite->set_animation(anim);
         sprite->set_visible(false);
-        (std::string(name) == "SmokeSprite" ? smoke : explosion) = sprite;
-    }
+        return sprite;
+    };
+    smoke = make(dust, "SmokeSprite", "smoke");
+    explosion = make(blast, "ExplosionSprite", "explosion");
     player = boss.make_child<AnimationPlayer>();
     player->set_name("LandingVfxPlayer");
     auto clip = std::make_shared<Animation>();
-    clip->set_length(LENGTH);
+    clip->set_length(timing.length);
     AnimatedSprite2D* ex = explosion;
     AnimatedSprite2D* sm = smoke;
     auto step = [](AnimatedSprite2D* s) {
@@ -250,12 +263,12 @@ void BossLandingVfx::build(Enemy& boss, const std::string& art) {
     };
     const int t_ex = clip->add_value_track("Visuals/ExplosionSprite", "frame", step(ex));
     const int t_sm = clip->add_value_track("Visuals/SmokeSprite", "frame", step(sm));
-    for (int i = 0; i < 4; ++i) {
-        clip->insert_value_key(t_ex, i * 0.07, Variant(int64_t(i)));
-        clip->insert_value_key(t_sm, i * 0.09, Variant(int64_t(i)));
-    }
-    clip->insert_value_key(t_ex, 0.3, Variant(int64_t(-1)));
-    clip->insert_value_key(t_sm, LENGTH - 0.01, Variant(int64_t(-1)));
+    for (int i = 0; i < timing.explosion_frames; ++i)
+        clip->insert_value_key(t_ex, i * timing.explosion_step, Variant(int64_t(i)));
+    for (int i = 0; i < timing.smoke_frames; ++i)
+        clip->insert_value_key(t_sm, i * timing.smoke_step, Variant(int64_t(i)));
+    clip->insert_value_key(t_ex, timing.explosion_hide, Variant(int64_t(-1)));
+    clip->insert_value_key(t_sm, timing.length - 0.01, Variant(int64_t(-1)));
     player->add_animation("jump_landing", clip);
 }
 

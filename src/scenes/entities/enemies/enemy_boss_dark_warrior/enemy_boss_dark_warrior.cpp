@@ -103,10 +103,9 @@ void EnemyBossDarkWarrior::_enter_state_attack() {
         BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
         return;
     case AttackKind::CHARGE:
-        attack_cooldown = charge_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer = BossConventions::start_windup(*this, charge_cooldown, charge_windup_min, charge_windup_max,
+                                                     "charge_attack");
         return;
     case AttackKind::NONE: break;
     }

@@ -22,7 +22,6 @@ QM_REGISTER_SCENE(EnemyBossHellCat::SCENE_PATH, EnemyBossHellCat)
 namespace {
 
 constexpr const char* ART = "res://assets/Enemies/enemy_boss_hell_cat/";
-constexpr double LANDING_VFX_SEC = 0.42;
 
 constexpr BossSceneParts PARTS{
     .name = "EnemyBossHellCat",
@@ -48,49 +47,13 @@ constexpr BossSceneParts PARTS{
     .charge_radius = 24.0f,
 };
 
-// The landing effect: the blast of the grenades and the statue's dust, stepped by LandingVfxPlayer.
-AnimationPlayer* build_landing_vfx(Enemy& boss, Node2D* visuals, AnimatedSprite2D*& explosion,
-                                   AnimatedSprite2D*& smoke) {
-    std::string error;
-    Ref<SpriteFrames> blast = SpriteFrames::load_sheet(std::string(ART) + "explosion", &error);
-    Ref<SpriteFrames> dust = SpriteFrames::load_sheet("res://assets/Enemies/enemy_boss_stone_statue/landing", &error);
-    if (visuals == nullptr || blast == nullptr || dust == nullptr) {
-        push_error("EnemyBossHellCat: landing effect: " + error);
-        return nullptr;
-    }
-    auto make = [visuals](const Ref<SpriteFrames>& frames, const char* name, const char* anim) {
-        auto s = std::make_unique<AnimatedSprite2D>();
-        s->set_name(name);
-        s->set_sprite_frames(frames);
-        s->set_animation(anim);
-        s->set_visible(false);
-        return visuals->add_child(std::move(s));
-    };
-    smoke = make(dust, "SmokeSprite", "smoke");
-    explosion = make(blast, "ExplosionSprite", "explosion");
-    auto clip = std::make_shared<Animation>();
-    clip->set_length(LANDING_VFX_SEC);
-    AnimatedSprite2D* ex = explosion;
-    AnimatedSprite2D* sm = smoke;
-    const int t_ex = clip->add_value_track("Visuals/ExplosionSprite", "frame", [ex](const Variant& v) {
-        const int f = int(v.as_int());
-        ex->set_visible(f >= 0);
-        if (f >= 0) ex->set_frame(f);
-    });
-    const int t_sm = clip->add_value_track("Visuals/SmokeSprite", "frame", [sm](const Variant& v) {
-        const int f = int(v.as_int());
-        sm->set_visible(f >= 0);
-        if (f >= 0) sm->set_frame(f);
-    });
-    for (int i = 0; i < 5; ++i) clip->insert_value_key(t_ex, i * 0.06, Variant(int64_t(i)));
-    for (int i = 0; i < 4; ++i) clip->insert_value_key(t_sm, i * 0.09, Variant(int64_t(i)));
-    clip->insert_value_key(t_ex, 0.32, Variant(int64_t(-1)));
-    clip->insert_value_key(t_sm, LANDING_VFX_SEC - 0.01, Variant(int64_t(-1)));
-    auto player = std::make_unique<AnimationPlayer>();
-    player->set_name("LandingVfxPlayer");
-    player->add_animation("jump_landing", clip);
-    return boss.add_child(std::move(player));
-}
+// The landing effect: the blast of the grenades and the statue's dust.
+constexpr BossConventions::BossLandingVfxTiming LANDING_TIMING{.length = 0.42,
+                                                               .explosion_frames = 5,
+                                                               .explosion_step = 0.06,
+                                                               .explosion_hide = 0.32,
+                                                               .smoke_frames = 4,
+                                                               .smoke_step = 0.09};
 
 bool live(const Node* n) { return n != nullptr && !n->is_queued_for_deletion(); }
 
@@ -111,7 +74,9 @@ EnemyBossHellCat::EnemyBossHellCat() {
         _muzzle->set_position({-26.0f, -32.0f});
         _muzzle->set_rotation(float(Math::PI));
     }
-    _landing_vfx = build_landing_vfx(*this, vis, _explosion, _smoke);
+    _landing.build(*this, std::string(ART) + "explosion", "res://assets/Enemies/enemy_boss_stone_statue/landing",
+                   LANDING_TIMING);
+    if (_landing.player == nullptr) push_error("EnemyBossHellCat: the landing effect's sheets are missing");
 }
 
 void EnemyBossHellCat::_enter_tree() {
@@ -122,9 +87,7 @@ void EnemyBossHellCat::_enter_tree() {
     _y_separation_sign = randf() < 0.5 ? -1.0 : 1.0;
     _x_separation_swap_timer = randf_range(0.6, 1.2);
     _y_separation_swap_timer = randf_range(0.6, 1.2);
-    const float vs = float(jump_landing_vfx_scale);
-    if (_explosion != nullptr) _explosion->set_scale({vs, vs});
-    if (_smoke != nullptr) _smoke->set_scale({vs, vs});
+    _landing.set_scale(float(jump_landing_vfx_scale));
     if (charge_windup_min > charge_windup_max) std::swap(charge_windup_min, charge_windup_max);
     if (jump_windup_min > jump_windup_max) std::swap(jump_windup_min, jump_windup_max);
     _sync_attack_damage_to_hit_areas();

@@ -8,7 +8,7 @@
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
 #include "src/scenes/effects/burn/lava_swordfish_burn.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyLavaSwordFish::SCENE_PATH, EnemyLavaSwordFish)
@@ -29,14 +29,7 @@ EnemySceneSpec lava_spec() {
     return spec;
 }
 
-const bool g_corpse = [] {
-    SceneRegistry::register_scene(CORPSE, [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_lava_swordfish/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
-    return true;
-}();
+const bool g_corpse = EnemySceneKit::register_corpse(CORPSE, "res://assets/Enemies/enemy_lava_swordfish/corpse");
 
 } // namespace
 

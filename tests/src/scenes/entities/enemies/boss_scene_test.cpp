@@ -5,6 +5,7 @@
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/scene/animation_player.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
@@ -110,5 +111,31 @@ TEST(BossScene, TheRowSaysWhichExtraPartsAreBuilt) {
         ASSERT_NE(circle, nullptr);
         EXPECT_FLOAT_EQ(circle->get_radius(), FULL.charge_radius);
         EXPECT_TRUE(nodes.landing.player->has_animation("jump_landing"));
+    }
+}
+
+TEST(BossScene, TheJumpingBossesCarryTheirLandingEffect) {
+    struct Case {
+        const char* scene;
+        double length;
+    };
+    for (const Case& c :
+         {Case{"res://scenes/entities/enemies/enemy_boss_stone_statue/enemy_boss_stone_statue", 0.4},
+          Case{"res://scenes/entities/enemies/enemy_boss_crystal_knight/enemy_boss_crystal_knight", 0.4},
+          Case{"res://scenes/entities/enemies/enemy_boss_hell_cat/enemy_boss_hell_cat", 0.42}}) {
+        SCOPED_TRACE(c.scene);
+        std::unique_ptr<Node> boss = SceneRegistry::instantiate(c.scene);
+        ASSERT_NE(boss, nullptr);
+        auto* player = dynamic_cast<AnimationPlayer*>(boss->find_child("LandingVfxPlayer", false));
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(player->has_animation("jump_landing"));
+        EXPECT_DOUBLE_EQ(player->get_animation("jump_landing")->get_length(), c.length);
+        Node* visuals = boss->find_child("Visuals", false);
+        ASSERT_NE(visuals, nullptr);
+        for (const char* name : {"SmokeSprite", "ExplosionSprite"}) {
+            auto* sprite = dynamic_cast<Node2D*>(visuals->find_child(name, false));
+            ASSERT_NE(sprite, nullptr) << name;
+            EXPECT_FALSE(sprite->is_visible()) << name;
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/control.hpp"
 #include "engine/ui/label.hpp"
@@ -162,6 +163,17 @@ TEST_F(GameWorld, EscapeClosesSettingsBackToThePauseMenuThenResumesOncePerFrame)
     EXPECT_FALSE(g->is_pause_menu_open);
     EXPECT_FALSE(tree->is_paused());
     EXPECT_EQ(stack->get_pause_depth(), 0);
+}
+
+// The pause menu offers only buttons that lead somewhere: the guide button needs a guide panel.
+TEST_F(GameWorld, ThePauseMenuOffersNoGuideButtonWithoutAGuidePanel) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->_handle_escape_like_action();
+    ASSERT_TRUE(g->pause_menu->is_visible());
+    ASSERT_EQ(g->_gameplay_guide_panel, nullptr);
+    EXPECT_FALSE(g->pause_menu->guide_button->is_visible_in_tree());
+    EXPECT_TRUE(g->pause_menu->settings_button->is_visible_in_tree());
+    EXPECT_TRUE(g->pause_menu->resume_button->is_visible_in_tree());
 }
 
 TEST_F(GameWorld, EscapeDoesNothingDuringATransitionOrUnderTheDeathMenu) {
