@@ -307,6 +307,4 @@ bool is_playing(Enemy& boss, const char* name) {
     return a != nullptr && a->is_playing() && a->get_current_animation() == name;
 }
 
-void prepare_island_navigation(Enemy& boss) { boss.Enemy::prepare_island_boss_navigation(); }
-
 } // namespace BossConventions

@@ -137,8 +137,4 @@ struct BossLandingVfx {
 void set_anim_speed(Enemy& boss, double mult);
 // Whether the animation player is playing `name` now.
 bool is_playing(Enemy& boss, const char* name);
-
-// The island mode of the Enemy base (prepare_island_boss_navigation), for a boss that overrides the
-// hook and still wants the base's set-up.
-void prepare_island_navigation(Enemy& boss);
 } // namespace BossConventions

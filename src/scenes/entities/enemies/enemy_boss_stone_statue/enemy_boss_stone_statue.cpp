@@ -80,11 +80,6 @@ bool EnemyBossStoneStatue::apply_dungeon_depth_scaling(int64_t depth, int64_t lo
     return true;
 }
 
-void EnemyBossStoneStatue::prepare_island_boss_navigation() {
-    _island_boss_navigation_prepared = true;
-    BossConventions::prepare_island_navigation(*this);
-}
-
 bool EnemyBossStoneStatue::can_start_attack() {
     if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
     const double reach = std::max(melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult);
