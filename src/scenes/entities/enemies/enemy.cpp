@@ -14,6 +14,7 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/custom_health_bar.hpp"
+#include "src/components/damage_floater_util.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
@@ -22,6 +23,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scripts/game_camera.hpp"
+#include "src/scripts/scene_reserve.hpp"
 
 #include "engine/scene/cpu_particles_2d.hpp"
 
@@ -30,6 +32,11 @@ namespace {
 Enemy* enemy_by_id(ObjectID id) { return dynamic_cast<Enemy*>(ObjectDB::get_instance(id)); }
 
 bool is_live_node(const Node* n) { return n != nullptr && !n->is_queued_for_deletion(); }
+
+// Pickups and damage numbers kept ready in a world with enemies: a burst of deaths takes them instead of
+// building all their nodes in its one frame (thirty deaths leave up to ninety coin piles).
+constexpr int RESERVED_PICKUPS = 64;
+constexpr int RESERVED_DAMAGE_NUMBERS = 32;
 
 } // namespace
 
@@ -110,6 +117,8 @@ void Enemy::_enter_tree() {
     }
     _set_up = true;
     add_to_group(GameGroups::ENEMY);
+    SceneReserve::warm(get_tree(), PICK_UP, RESERVED_PICKUPS);
+    SceneReserve::warm(get_tree(), DamageFloaterUtil::LABEL_SCENE, RESERVED_DAMAGE_NUMBERS);
     if (_is_boss) aggro_range = BOSS_AGGRO_RANGE;
     if (navigation_agent != nullptr) {
         _configure_navigation_agent();
