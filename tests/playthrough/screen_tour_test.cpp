@@ -28,6 +28,7 @@
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/ui/button_layout_editor/button_layout_editor.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
@@ -199,6 +200,17 @@ TEST(ScreenTour, EveryScreenOfARun) {
             panel->settings_tabs->set_current_tab(tab);
             d.frames(5);
             cam.shoot(d, "settings_tab_" + std::to_string(tab));
+        }
+        // The phone's layout editor, from the game tab (the last one), and back through its own buttons.
+        if (panel->custom_layout_button != nullptr && panel->custom_layout_button->is_visible_in_tree()) {
+            d.click(panel->custom_layout_button);
+            d.frames(20);
+            cam.shoot(d, "layout_editor");
+            if (auto* editor = d.find_node<ButtonLayoutEditor>(); editor != nullptr && editor->is_visible()) {
+                d.click(editor->cancel_button);
+                d.frames(20);
+                cam.shoot(d, "layout_editor_closed");
+            }
         }
         panel->settings_tabs->set_current_tab(0);
     }
