@@ -307,6 +307,16 @@ bool is_playing(Enemy& boss, const char* name) {
     return a != nullptr && a->is_playing() && a->get_current_animation() == name;
 }
 
-void prepare_island_navigation(Enemy& boss) { boss.Enemy::prepare_island_boss_navigation(); }
+bool swing_step(Enemy& boss, double start_sec, double end_sec) {
+    boss.set_velocity(Vector2());
+    boss.update_facing_direction();
+    if (is_playing(boss, "attack")) {
+        const double t = boss.animation_player->get_current_animation_position();
+        set_hit_active(boss.hit_area, t >= start_sec && t < end_sec);
+        return true;
+    }
+    set_hit_active(boss.hit_area, false);
+    return false;
+}
 
 } // namespace BossConventions

@@ -137,8 +137,8 @@ struct BossLandingVfx {
 void set_anim_speed(Enemy& boss, double mult);
 // Whether the animation player is playing `name` now.
 bool is_playing(Enemy& boss, const char* name);
-
-// The island mode of the Enemy base (prepare_island_boss_navigation), for a boss that overrides the
-// hook and still wants the base's set-up.
-void prepare_island_navigation(Enemy& boss);
+// One frame of a melee swing: the boss stands facing the target; while "attack" plays, the melee hit
+// area is on for start_sec <= t < end_sec of the clip. Answers false once the clip is over (the hit area
+// then off).
+bool swing_step(Enemy& boss, double start_sec, double end_sec);
 } // namespace BossConventions

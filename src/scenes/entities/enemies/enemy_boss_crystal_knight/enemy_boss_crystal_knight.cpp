@@ -204,18 +204,9 @@ void CrystalKnight::_enter_state_attack() {
 void CrystalKnight::_update_state_attack(double delta) {
     switch (_attack_kind) {
     case AttackKind::RANGED: _update_ranged(delta); return;
-    case AttackKind::MELEE: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        if (BossConventions::is_playing(*this, "attack")) {
-            const double t = animation_player->get_current_animation_position();
-            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
-            return;
-        }
-        BossConventions::set_hit_active(hit_area, false);
-        switch_state(State::IDLE);
+    case AttackKind::MELEE:
+        if (!BossConventions::swing_step(*this, melee_hit_start_sec, melee_hit_end_sec)) switch_state(State::IDLE);
         return;
-    }
     case AttackKind::CHARGE: _update_charge(delta); return;
     case AttackKind::JUMP: _update_jump(delta); return;
     case AttackKind::NONE: break;

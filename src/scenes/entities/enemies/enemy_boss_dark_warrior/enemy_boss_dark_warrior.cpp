@@ -115,15 +115,7 @@ void EnemyBossDarkWarrior::_enter_state_attack() {
 
 void EnemyBossDarkWarrior::_update_state_attack(double delta) {
     if (_attack_phase == AttackPhase::MELEE) {
-        set_velocity(Vector2());
-        update_facing_direction();
-        if (BossConventions::is_playing(*this, "attack")) {
-            const double t = animation_player->get_current_animation_position();
-            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
-            return;
-        }
-        BossConventions::set_hit_active(hit_area, false);
-        switch_state(State::IDLE);
+        if (!BossConventions::swing_step(*this, melee_hit_start_sec, melee_hit_end_sec)) switch_state(State::IDLE);
         return;
     }
     if (_attack_phase == AttackPhase::WINDUP || _attack_phase == AttackPhase::DASH) {
