@@ -420,11 +420,18 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
         if (row != nullptr) row->end_row();
     }
     _passage_open_cache = -1;
-    if (TileMapLayer* g = _ground())
+    // Each layer takes the chunk's cells in one write (one change notice a layer and chunk).
+    if (TileMapLayer* g = _ground()) {
+        _write_scratch.clear();
         for (size_t i = 0; i < _grass_scratch.size(); ++i)
-            g->set_cell(_grass_scratch[i], 0, GRASS_CELLS[_grass_pick_scratch[i]], 0);
-    if (TileMapLayer* n = _nav())
-        for (Vector2i c : _nav_scratch) n->set_cell(c, 0, {0, 0}, 0);
+            _write_scratch.push_back({_grass_scratch[i], 0, GRASS_CELLS[_grass_pick_scratch[i]], 0});
+        g->set_cells(_write_scratch);
+    }
+    if (TileMapLayer* n = _nav()) {
+        _write_scratch.clear();
+        for (Vector2i c : _nav_scratch) _write_scratch.push_back({c, 0, {0, 0}, 0});
+        n->set_cells(_write_scratch);
+    }
     _mark_nav_dirty();
 }
 
@@ -503,14 +510,9 @@ void InfiniteGrasslandStreamer::_unload_chunk(Vector2i chunk, bool immediate) {
     for (ObjectID id : it->second)
         if (Node* prop = live_node(id)) _take_prop_away(prop, immediate);
     const int s = std::max(1, chunk_size_tiles);
-    TileMapLayer* g = _ground();
-    TileMapLayer* n = _nav();
-    for (int y = 0; y < s; ++y)
-        for (int x = 0; x < s; ++x) {
-            const Vector2i c{chunk.x * s + x, chunk.y * s + y};
-            if (g) g->erase_cell(c);
-            if (n) n->erase_cell(c);
-        }
+    const Rect2i square(Vector2i(chunk.x * s, chunk.y * s), Vector2i(s, s));
+    if (TileMapLayer* g = _ground()) g->erase_cells_rect(square);
+    if (TileMapLayer* n = _nav()) n->erase_cells_rect(square);
     _active_chunks.erase(it);
     std::erase(_active_order, chunk);
     if (!immediate) _mark_nav_dirty();
