@@ -161,14 +161,21 @@ void InfiniteGrasslandStreamer::_ensure_pool() {
     _pool_root_id = root->get_instance_id();
     _pool = PropScenePool();
     _pool.setup(root);
-    _limit_sham_rows();
+    _limit_pool();
 }
 
-void InfiniteGrasslandStreamer::_limit_sham_rows() {
+void InfiniteGrasslandStreamer::_limit_pool() {
     // A parked row stands for a whole row of trees: keep as many as the loaded square holds rows, so a
     // burst of unloads hands every row to the loads that follow.
-    const size_t rows = size_t(_max_active_chunks()) * size_t(std::max(1, chunk_size_tiles));
+    const size_t side = size_t(std::max(1, chunk_size_tiles));
+    const size_t rows = size_t(_max_active_chunks()) * side;
     _pool.set_max_for_scene(SHAM_TREE_ROW_SCENE, std::max(PropScenePool::MAX_PER_SCENE, rows));
+    // Choppable trees likewise: as many of each scene as the loaded square has cells (the most trees
+    // that can stand in it at once), so a burst of forest chunks that goes and comes back is built from
+    // the pool alone, and the pool still never holds more trees than the square once did.
+    const size_t cells = rows * side;
+    for (const char* scene : {TREE_SCENE, TREE2_SCENE})
+        _pool.set_max_for_scene(scene, std::max(PropScenePool::MAX_PER_SCENE, cells));
 }
 
 void InfiniteGrasslandStreamer::begin() {

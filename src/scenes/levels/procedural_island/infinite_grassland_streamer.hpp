@@ -152,7 +152,7 @@ private:
     void _take_prop_away(Node* prop, bool immediate);
     Node* _place_pooled(const char* scene, Vector2i cell, std::vector<ObjectID>& record);
     ShamTreeRow* _place_sham_row(Vector2i cell, std::vector<ObjectID>& record);
-    void _limit_sham_rows();
+    void _limit_pool();
     Node* _place_new(const std::string& scene, Vector2i cell, std::vector<ObjectID>& record, const char* mineral);
     void _attach(Node* prop, std::unique_ptr<Node> owned, Vector2i cell);
     void _ensure_pool();
