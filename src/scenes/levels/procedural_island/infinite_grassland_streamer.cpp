@@ -497,8 +497,10 @@ Node* InfiniteGrasslandStreamer::_place_new(const std::string& scene, Vector2i c
 // ------------------------------------------------------------------------------------------ unloading
 
 void InfiniteGrasslandStreamer::_take_prop_away(Node* prop, bool immediate) {
-    const bool poolable = PropScenePool::can_pool(prop);
-    if (poolable) dynamic_cast<PoolableProp*>(prop)->release_to_pool();
+    // The pool's test (`can_pool`) for a live prop, with a single cast.
+    auto* hooks = dynamic_cast<PoolableProp*>(prop);
+    const bool poolable = hooks != nullptr && prop->has_meta(PropScenePool::POOLED_SCENE_META);
+    if (poolable) hooks->release_to_pool();
     if (poolable && _pool.get_root() != nullptr && !immediate) {
         _pool.park(prop);
         return;
