@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
@@ -164,6 +165,13 @@ void play_windup_animation(Enemy& boss, const std::string& name, double windup_s
     }
 }
 
+double start_windup(Enemy& boss, double cooldown, double min_sec, double max_sec, const std::string& clip) {
+    boss.attack_cooldown = cooldown;
+    const double length = randf_range(min_sec, max_sec);
+    play_windup_animation(boss, clip, length);
+    return length;
+}
+
 } // namespace BossConventions
 
 namespace BossConventions {
@@ -299,6 +307,16 @@ bool is_playing(Enemy& boss, const char* name) {
     return a != nullptr && a->is_playing() && a->get_current_animation() == name;
 }
 
-void prepare_island_navigation(Enemy& boss) { boss.Enemy::prepare_island_boss_navigation(); }
+bool swing_step(Enemy& boss, double start_sec, double end_sec) {
+    boss.set_velocity(Vector2());
+    boss.update_facing_direction();
+    if (is_playing(boss, "attack")) {
+        const double t = boss.animation_player->get_current_animation_position();
+        set_hit_active(boss.hit_area, t >= start_sec && t < end_sec);
+        return true;
+    }
+    set_hit_active(boss.hit_area, false);
+    return false;
+}
 
 } // namespace BossConventions

@@ -81,6 +81,9 @@ void play_alert_shrink(Enemy& boss, double sec);
 Vector2 predict_target_position(Enemy& boss, double lead_sec);
 // Plays `name` (else "idle") at max(1, length / windup) so a long windup clip ends with the windup.
 void play_windup_animation(Enemy& boss, const std::string& name, double windup_sec);
+// Starts a dash or jump windup: attack_cooldown = `cooldown`, a length random within min_sec .. max_sec,
+// `clip` played over it (play_windup_animation). Answers the length.
+double start_windup(Enemy& boss, double cooldown, double min_sec, double max_sec, const std::string& clip);
 // The target is a live node.
 bool has_target(Enemy& boss);
 // Faces the target, for art drawn facing left: Visuals mirrored (x = -1) while the target stands at or
@@ -134,8 +137,8 @@ struct BossLandingVfx {
 void set_anim_speed(Enemy& boss, double mult);
 // Whether the animation player is playing `name` now.
 bool is_playing(Enemy& boss, const char* name);
-
-// The island mode of the Enemy base (prepare_island_boss_navigation), for a boss that overrides the
-// hook and still wants the base's set-up.
-void prepare_island_navigation(Enemy& boss);
+// One frame of a melee swing: the boss stands facing the target; while "attack" plays, the melee hit
+// area is on for start_sec <= t < end_sec of the clip. Answers false once the clip is over (the hit area
+// then off).
+bool swing_step(Enemy& boss, double start_sec, double end_sec);
 } // namespace BossConventions

@@ -13,6 +13,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tween.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/panel.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/resources/interact/interact_highlight_util.hpp"
@@ -223,6 +224,8 @@ void Game::_connect_signals() {
         pause_menu->guide_requested.connect([this] { _open_gameplay_guide(); }, this);
         pause_menu->settings_requested.connect([this] { _open_settings(); }, this);
         pause_menu->quit_requested.connect([this] { _back_main_menu(); }, this);
+        // Without a guide panel in the scene the guide button would do nothing: it is not offered.
+        if (pause_menu->guide_button != nullptr && _gameplay_guide_panel == nullptr) pause_menu->guide_button->hide();
     }
     if (_settings_panel) {
         _settings_panel->closed.connect([this] { _on_settings_closed(); }, this);

@@ -186,16 +186,14 @@ void CrystalKnight::_enter_state_attack() {
         BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
         return;
     case AttackKind::CHARGE:
-        attack_cooldown = charge_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer = BossConventions::start_windup(*this, charge_cooldown, charge_windup_min, charge_windup_max,
+                                                     "charge_attack");
         return;
     case AttackKind::JUMP:
-        attack_cooldown = jump_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(jump_windup_min, jump_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer =
+            BossConventions::start_windup(*this, jump_cooldown, jump_windup_min, jump_windup_max, "charge_attack");
         return;
     case AttackKind::NONE: break;
     }
@@ -206,18 +204,9 @@ void CrystalKnight::_enter_state_attack() {
 void CrystalKnight::_update_state_attack(double delta) {
     switch (_attack_kind) {
     case AttackKind::RANGED: _update_ranged(delta); return;
-    case AttackKind::MELEE: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        if (BossConventions::is_playing(*this, "attack")) {
-            const double t = animation_player->get_current_animation_position();
-            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
-            return;
-        }
-        BossConventions::set_hit_active(hit_area, false);
-        switch_state(State::IDLE);
+    case AttackKind::MELEE:
+        if (!BossConventions::swing_step(*this, melee_hit_start_sec, melee_hit_end_sec)) switch_state(State::IDLE);
         return;
-    }
     case AttackKind::CHARGE: _update_charge(delta); return;
     case AttackKind::JUMP: _update_jump(delta); return;
     case AttackKind::NONE: break;

@@ -103,10 +103,9 @@ void EnemyBossDarkWarrior::_enter_state_attack() {
         BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
         return;
     case AttackKind::CHARGE:
-        attack_cooldown = charge_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer = BossConventions::start_windup(*this, charge_cooldown, charge_windup_min, charge_windup_max,
+                                                     "charge_attack");
         return;
     case AttackKind::NONE: break;
     }
@@ -116,15 +115,7 @@ void EnemyBossDarkWarrior::_enter_state_attack() {
 
 void EnemyBossDarkWarrior::_update_state_attack(double delta) {
     if (_attack_phase == AttackPhase::MELEE) {
-        set_velocity(Vector2());
-        update_facing_direction();
-        if (BossConventions::is_playing(*this, "attack")) {
-            const double t = animation_player->get_current_animation_position();
-            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
-            return;
-        }
-        BossConventions::set_hit_active(hit_area, false);
-        switch_state(State::IDLE);
+        if (!BossConventions::swing_step(*this, melee_hit_start_sec, melee_hit_end_sec)) switch_state(State::IDLE);
         return;
     }
     if (_attack_phase == AttackPhase::WINDUP || _attack_phase == AttackPhase::DASH) {

@@ -179,7 +179,6 @@ private:
     void _play_landing_effect();
     void _stop_landing_effect();
     void _restore_obstacle_collision();
-    void _play_windup(const char* name, double windup);
     Vector2 _facing_axis() const;
 
     BossDashSpeed _charge{480.0, 480.0, 0.0};

@@ -42,10 +42,6 @@ int64_t EnemyBossHellCat::get_bullet_damage() const {
     return round_at_least_one(double(attack_damage) * bullet_damage_ratio);
 }
 
-void EnemyBossHellCat::_play_windup(const char* name, double windup) {
-    BossConventions::play_windup_animation(*this, name, windup);
-}
-
 // ------------------------------------------------------------------------------------------- entry
 
 void EnemyBossHellCat::_enter_state_attack() {
@@ -62,7 +58,7 @@ void EnemyBossHellCat::_enter_state_attack() {
         _firing_sub_timer = 0.0;
         _attack_phase = AttackPhase::WINDUP;
         _phase_timer = grenade_windup_sec;
-        _play_windup("idle", grenade_windup_sec);
+        BossConventions::play_windup_animation(*this, "idle", grenade_windup_sec);
         return;
     case AttackKind::BULLET:
         attack_cooldown = bullet_attack_cooldown;
@@ -76,16 +72,14 @@ void EnemyBossHellCat::_enter_state_attack() {
             animation_player->play(animation_player->has_animation("ranged") ? "ranged" : "attack");
         return;
     case AttackKind::CHARGE:
-        attack_cooldown = charge_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
-        _play_windup("charge_attack", _phase_timer);
+        _phase_timer = BossConventions::start_windup(*this, charge_cooldown, charge_windup_min, charge_windup_max,
+                                                     "charge_attack");
         return;
     case AttackKind::JUMP:
-        attack_cooldown = jump_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(jump_windup_min, jump_windup_max);
-        _play_windup("charge_attack", _phase_timer);
+        _phase_timer =
+            BossConventions::start_windup(*this, jump_cooldown, jump_windup_min, jump_windup_max, "charge_attack");
         return;
     case AttackKind::NONE: break;
     }

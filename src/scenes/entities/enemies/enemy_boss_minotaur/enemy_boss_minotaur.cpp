@@ -74,11 +74,6 @@ bool EnemyBossMinotaur::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_
     return true;
 }
 
-void EnemyBossMinotaur::prepare_island_boss_navigation() {
-    _island_boss_navigation_prepared = true;
-    BossConventions::prepare_island_navigation(*this);
-}
-
 bool EnemyBossMinotaur::can_start_attack() {
     if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
     return distance_to_player() <= aggro_range / 3.0 && can_see_player();

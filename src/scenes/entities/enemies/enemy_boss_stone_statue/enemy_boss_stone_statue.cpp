@@ -80,11 +80,6 @@ bool EnemyBossStoneStatue::apply_dungeon_depth_scaling(int64_t depth, int64_t lo
     return true;
 }
 
-void EnemyBossStoneStatue::prepare_island_boss_navigation() {
-    _island_boss_navigation_prepared = true;
-    BossConventions::prepare_island_navigation(*this);
-}
-
 bool EnemyBossStoneStatue::can_start_attack() {
     if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
     const double reach = std::max(melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult);
@@ -145,16 +140,14 @@ void EnemyBossStoneStatue::_enter_state_attack() {
         }
         return;
     case AttackKind::CHARGE:
-        attack_cooldown = charge_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer = BossConventions::start_windup(*this, charge_cooldown, charge_windup_min, charge_windup_max,
+                                                     "charge_attack");
         return;
     case AttackKind::JUMP:
-        attack_cooldown = jump_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(jump_windup_min, jump_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer =
+            BossConventions::start_windup(*this, jump_cooldown, jump_windup_min, jump_windup_max, "charge_attack");
         return;
     case AttackKind::NONE: break;
     }
@@ -164,20 +157,9 @@ void EnemyBossStoneStatue::_enter_state_attack() {
 
 void EnemyBossStoneStatue::_update_state_attack(double delta) {
     switch (_attack_kind) {
-    case AttackKind::MELEE: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        const bool swinging = animation_player != nullptr && animation_player->is_playing() &&
-                              animation_player->get_current_animation() == "attack";
-        if (swinging) {
-            const double t = animation_player->get_current_animation_position();
-            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
-            return;
-        }
-        BossConventions::set_hit_active(hit_area, false);
-        switch_state(State::IDLE);
+    case AttackKind::MELEE:
+        if (!BossConventions::swing_step(*this, melee_hit_start_sec, melee_hit_end_sec)) switch_state(State::IDLE);
         return;
-    }
     case AttackKind::CHARGE: _update_charge(delta); return;
     case AttackKind::JUMP: _update_jump(delta); return;
     case AttackKind::NONE: break;
