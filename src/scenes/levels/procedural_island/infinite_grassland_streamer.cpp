@@ -161,14 +161,21 @@ void InfiniteGrasslandStreamer::_ensure_pool() {
     _pool_root_id = root->get_instance_id();
     _pool = PropScenePool();
     _pool.setup(root);
-    _limit_sham_rows();
+    _limit_pool();
 }
 
-void InfiniteGrasslandStreamer::_limit_sham_rows() {
+void InfiniteGrasslandStreamer::_limit_pool() {
     // A parked row stands for a whole row of trees: keep as many as the loaded square holds rows, so a
     // burst of unloads hands every row to the loads that follow.
-    const size_t rows = size_t(_max_active_chunks()) * size_t(std::max(1, chunk_size_tiles));
+    const size_t side = size_t(std::max(1, chunk_size_tiles));
+    const size_t rows = size_t(_max_active_chunks()) * side;
     _pool.set_max_for_scene(SHAM_TREE_ROW_SCENE, std::max(PropScenePool::MAX_PER_SCENE, rows));
+    // Choppable trees likewise: as many of each scene as the loaded square has cells (the most trees
+    // that can stand in it at once), so a burst of forest chunks that goes and comes back is built from
+    // the pool alone, and the pool still never holds more trees than the square once did.
+    const size_t cells = rows * side;
+    for (const char* scene : {TREE_SCENE, TREE2_SCENE})
+        _pool.set_max_for_scene(scene, std::max(PropScenePool::MAX_PER_SCENE, cells));
 }
 
 void InfiniteGrasslandStreamer::begin() {
@@ -420,11 +427,18 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
         if (row != nullptr) row->end_row();
     }
     _passage_open_cache = -1;
-    if (TileMapLayer* g = _ground())
+    // Each layer takes the chunk's cells in one write (one change notice a layer and chunk).
+    if (TileMapLayer* g = _ground()) {
+        _write_scratch.clear();
         for (size_t i = 0; i < _grass_scratch.size(); ++i)
-            g->set_cell(_grass_scratch[i], 0, GRASS_CELLS[_grass_pick_scratch[i]], 0);
-    if (TileMapLayer* n = _nav())
-        for (Vector2i c : _nav_scratch) n->set_cell(c, 0, {0, 0}, 0);
+            _write_scratch.push_back({_grass_scratch[i], 0, GRASS_CELLS[_grass_pick_scratch[i]], 0});
+        g->set_cells(_write_scratch);
+    }
+    if (TileMapLayer* n = _nav()) {
+        _write_scratch.clear();
+        for (Vector2i c : _nav_scratch) _write_scratch.push_back({c, 0, {0, 0}, 0});
+        n->set_cells(_write_scratch);
+    }
     _mark_nav_dirty();
 }
 
@@ -483,8 +497,10 @@ Node* InfiniteGrasslandStreamer::_place_new(const std::string& scene, Vector2i c
 // ------------------------------------------------------------------------------------------ unloading
 
 void InfiniteGrasslandStreamer::_take_prop_away(Node* prop, bool immediate) {
-    const bool poolable = PropScenePool::can_pool(prop);
-    if (poolable) dynamic_cast<PoolableProp*>(prop)->release_to_pool();
+    // The pool's test (`can_pool`) for a live prop, with a single cast.
+    auto* hooks = dynamic_cast<PoolableProp*>(prop);
+    const bool poolable = hooks != nullptr && prop->has_meta(PropScenePool::POOLED_SCENE_META);
+    if (poolable) hooks->release_to_pool();
     if (poolable && _pool.get_root() != nullptr && !immediate) {
         _pool.park(prop);
         return;
@@ -503,14 +519,9 @@ void InfiniteGrasslandStreamer::_unload_chunk(Vector2i chunk, bool immediate) {
     for (ObjectID id : it->second)
         if (Node* prop = live_node(id)) _take_prop_away(prop, immediate);
     const int s = std::max(1, chunk_size_tiles);
-    TileMapLayer* g = _ground();
-    TileMapLayer* n = _nav();
-    for (int y = 0; y < s; ++y)
-        for (int x = 0; x < s; ++x) {
-            const Vector2i c{chunk.x * s + x, chunk.y * s + y};
-            if (g) g->erase_cell(c);
-            if (n) n->erase_cell(c);
-        }
+    const Rect2i square(Vector2i(chunk.x * s, chunk.y * s), Vector2i(s, s));
+    if (TileMapLayer* g = _ground()) g->erase_cells_rect(square);
+    if (TileMapLayer* n = _nav()) n->erase_cells_rect(square);
     _active_chunks.erase(it);
     std::erase(_active_order, chunk);
     if (!immediate) _mark_nav_dirty();

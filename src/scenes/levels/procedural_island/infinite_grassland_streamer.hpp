@@ -22,10 +22,10 @@
 #include "engine/core/rng.hpp"
 #include "engine/noise/noise_generator.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/scene/tile_map_layer.hpp"
 #include "src/scenes/levels/procedural_island/prop_scene_pool.hpp"
 
 class Node2D;
-class TileMapLayer;
 class DecorationCollection;
 class ShamTreeRow;
 
@@ -152,7 +152,7 @@ private:
     void _take_prop_away(Node* prop, bool immediate);
     Node* _place_pooled(const char* scene, Vector2i cell, std::vector<ObjectID>& record);
     ShamTreeRow* _place_sham_row(Vector2i cell, std::vector<ObjectID>& record);
-    void _limit_sham_rows();
+    void _limit_pool();
     Node* _place_new(const std::string& scene, Vector2i cell, std::vector<ObjectID>& record, const char* mineral);
     void _attach(Node* prop, std::unique_ptr<Node> owned, Vector2i cell);
     void _ensure_pool();
@@ -181,6 +181,7 @@ private:
     // Cells painted by the chunk being built (kept to avoid allocating per chunk).
     std::vector<Vector2i> _grass_scratch, _nav_scratch;
     std::vector<uint8_t> _grass_pick_scratch;
+    std::vector<TileMapLayer::CellWrite> _write_scratch;
 };
 
 // The mineral a rock takes from the rock noise at its cell.

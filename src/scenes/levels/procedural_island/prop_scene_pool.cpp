@@ -37,7 +37,8 @@ Node* PropScenePool::acquire(const std::string& scene_path, std::unique_ptr<Node
             const ObjectID id = it->second.back();
             it->second.pop_back();
             if (Node* n = live(id)) {
-                n->set_meta(POOLED_SCENE_META, Variant(scene_path));
+                // Parked under its scene's mark; given it again only if it was taken off meanwhile.
+                if (!n->has_meta(POOLED_SCENE_META)) n->set_meta(POOLED_SCENE_META, Variant(scene_path));
                 if (auto* ci = dynamic_cast<CanvasItem*>(n)) ci->set_visible(true);
                 n->set_process_mode(Node::PROCESS_MODE_INHERIT);
                 return n;
