@@ -30,6 +30,7 @@
 #include "src/components/health_component.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
@@ -301,17 +302,24 @@ TEST(ScreenTour, EveryScreenOfARun) {
     ASSERT_TRUE(skip_to_night(d));
     d.seconds(12.0);
     cam.shoot(d, "island_night");
-    Vector2 died_at;
-    // The phone attacks through its touch button, which the mouse does not press.
-    if (!OS::is_phone() && kill_one_enemy(d, &died_at, 60.0)) {
-        d.frames(3);
-        cam.shoot(d, "enemy_died");
-        d.frames(40);
-        cam.shoot(d, "drops_landed");
-        d.walk_to(died_at, 4.0, 3.0);
-        d.frames(6);
-        cam.shoot(d, "picking_up");
-        collect_pickups_near(d, died_at, 160.0, 8.0);
+    // A short fight with whatever comes near (the phone attacks through its touch button, which the mouse
+    // does not press): the pictures show hits, deaths, drops and pickups as they happen.
+    if (!OS::is_phone()) {
+        for (int i = 0; i < 40 && d.player() != nullptr && d.player()->get_current_health() > 0; ++i) {
+            Enemy* e = nearest_living_enemy(d);
+            if (e == nullptr) {
+                d.seconds(0.5);
+                continue;
+            }
+            const Vector2 at = e->get_global_position();
+            if ((at - d.player_position()).length() > 30.0f)
+                d.walk_to(at, 26.0, 0.5);
+            else
+                d.attack_at(at, 1, 20);
+        }
+        d.release_all_keys();
+        cam.shoot(d, "fight");
+        collect_pickups_near(d, d.player_position(), 160.0, 6.0);
         cam.shoot(d, "picked_up");
     }
     d.tap_key(Key::TAB);
@@ -322,7 +330,8 @@ TEST(ScreenTour, EveryScreenOfARun) {
 
     // The death menu: the harness ends the player's health outright (the boss-night playthrough dies by
     // fighting).
-    if (auto* health = d.player()->find_child_of_type<HealthComponent>()) health->take_true_damage(1000000);
+    if (auto* health = d.player() != nullptr ? d.player()->find_child_of_type<HealthComponent>() : nullptr)
+        health->take_true_damage(1000000);
     ASSERT_TRUE(d.run_until(
         [&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); }, 10.0));
     d.frames(60);
@@ -331,7 +340,8 @@ TEST(ScreenTour, EveryScreenOfARun) {
     ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.player()->get_current_health() > 0; }, 30.0));
     d.seconds(3.0);
     cam.shoot(d, "tried_again");
-    if (auto* health = d.player()->find_child_of_type<HealthComponent>()) health->take_true_damage(1000000);
+    if (auto* health = d.player() != nullptr ? d.player()->find_child_of_type<HealthComponent>() : nullptr)
+        health->take_true_damage(1000000);
     ASSERT_TRUE(d.run_until(
         [&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); }, 10.0));
     d.frames(60);
