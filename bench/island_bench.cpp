@@ -47,33 +47,58 @@ struct IslandWorld {
     }
 };
 
-// One forest chunk (40 tiles out) unloaded and built again each iteration, trees from the warm pool.
+// The player steps between two chunks 40 tiles east of the centre: each step unloads a column of three
+// chunks and builds the new column (the forest at 16-31 tiles one way, the sham wall at 64-79 the other),
+// trees from the warm pool, with the step's navigation update. Six chunk loads an iteration.
 void BM_IslandChunkFromWarmPool(benchmark::State& state) {
     IslandWorld w(1);
     w.player->set_global_position(w.streamer->cell_to_world({40, 0}));
     w.tree.step(4);
     for (auto _ : state) {
         w.player->set_global_position(w.streamer->cell_to_world({40 + 16, 0}));
-        w.tree.step(1); // the far column goes, one chunk of the new column comes
+        w.tree.step(1); // the far column goes, the new column of three chunks comes
         w.player->set_global_position(w.streamer->cell_to_world({40, 0}));
         w.tree.step(1);
     }
-    state.SetLabel("target < 0.25 ms a chunk (two chunk swaps an iteration)");
+    // The time of one chunk load (an iteration over its six loads).
+    state.counters["time_per_chunk"] =
+        benchmark::Counter(double(state.iterations()) * 6.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("target < 0.25 ms a chunk (time_per_chunk; six chunk loads an iteration)");
 }
 BENCHMARK(BM_IslandChunkFromWarmPool)->Unit(benchmark::kMillisecond);
 
-// A burst of 64 forest chunk loads in one frame and its single navigation flush.
+// A burst of 64 far-forest chunk loads in one frame and its single navigation flush: the player jumps
+// eight chunks along the sham wall and back (every cell there a sham tree, 16 000 of them a burst).
 void BM_IslandForestBurst64(benchmark::State& state) {
     IslandWorld w(4); // 81 chunks loaded
+    const int far = 40 + 16 * 8;
+    w.player->set_global_position(w.streamer->cell_to_world({far, 0}));
+    w.tree.step(3);
     int side = 0;
     for (auto _ : state) {
         side = 1 - side;
-        w.player->set_global_position(w.streamer->cell_to_world({side ? 40 + 16 * 8 : 40, 0}));
+        w.player->set_global_position(w.streamer->cell_to_world({side ? far + 16 * 8 : far, 0}));
         w.tree.step(1);
     }
     state.SetLabel("target < 10 ms for 64 chunks with one flush");
 }
 BENCHMARK(BM_IslandForestBurst64)->Unit(benchmark::kMillisecond);
+
+// The same jump from the wall back to the island's middle: 64 chunks of clearing and forest, with their
+// choppable trees (pooled), rocks and decorations (made anew). Timed is the jump inwards only.
+void BM_IslandBurst64IntoTheForest(benchmark::State& state) {
+    IslandWorld w(4);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.player->set_global_position(w.streamer->cell_to_world({40 + 16 * 8, 0}));
+        w.tree.step(1);
+        state.ResumeTiming();
+        w.player->set_global_position(w.streamer->cell_to_world({40, 0}));
+        w.tree.step(1);
+    }
+    state.SetLabel("for comparison: the forest burst's way back, trees, rocks and decorations");
+}
+BENCHMARK(BM_IslandBurst64IntoTheForest)->Unit(benchmark::kMillisecond);
 
 // One night spawn attempt with the creation, scaling and registration of a monster.
 void BM_IslandSpawnAttempt(benchmark::State& state) {

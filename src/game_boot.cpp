@@ -16,6 +16,7 @@
 #include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/quest_manager.hpp"
 #include "src/resources/services/steam_integration.hpp"
 #include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
@@ -69,6 +70,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     add_autoload<WeaponAffixEffects>(root);
     // The enemies' boss drop pity and corpse cap.
     register_enemy_services(root);
+    // The quest service's change notice (a rescue raises it; the rescued characters follow it).
+    add_autoload<QuestManager>(root);
     if (auto* store = autoload<ProfileStorageManager>()) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.

@@ -563,11 +563,26 @@ void NavigationMap::_build_field(Vector2i goal) const {
     f.dist.assign(n, FLT_MAX);
     const float cw = _cell.x, ch = _cell.y;
     const float diag = std::sqrt(cw * cw + ch * ch);
-    auto open_cell = [&](int x, int y) {
-        return x >= win.x0 && y >= win.y0 && x < win.x1 && y < win.y1 && _cells[_index({x, y})] != 0;
-    };
+    // The window's cells framed by a blocked border, so a neighbour test is one read: 1 open, 0 blocked
+    // or outside the window.
+    const int pw = w + 2;
+    std::vector<uint8_t>& pad = _pad;
+    pad.assign(size_t(pw) * size_t(h + 2), 0);
+    const int rx = _rect.position.x, ry = _rect.position.y, rw = _rect.size.x;
+    for (int y = win.y0; y < win.y1; ++y) {
+        const uint8_t* src = _cells.data() + size_t(y - ry) * size_t(rw) + size_t(win.x0 - rx);
+        uint8_t* dst = pad.data() + size_t(y - win.y0 + 1) * size_t(pw) + 1;
+        for (int x = 0; x < w; ++x) dst[x] = src[x] != 0 ? 1 : 0;
+    }
+    const uint8_t* open = pad.data();
     static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static const int DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    int64_t pad_step[8], field_step[8];
+    for (int k = 0; k < 8; ++k) {
+        pad_step[k] = DX[k] + int64_t(DY[k]) * pw;
+        field_step[k] = DX[k] + int64_t(DY[k]) * w;
+    }
+    const float step_cost[8] = {cw, cw, ch, ch, diag, diag, diag, diag};
     // Shortest ways out from the goal (moves are symmetric, so they are the ways in, reversed).
     std::vector<HeapItem>& heap = _heap;
     heap.clear();
@@ -580,13 +595,13 @@ void NavigationMap::_build_field(Vector2i goal) const {
         heap.pop_back();
         const size_t cur = size_t(it.idx);
         if (it.f > f.dist[cur]) continue;
-        const int cx = int(cur % size_t(w)) + win.x0, cy = int(cur / size_t(w)) + win.y0;
+        const int64_t p = int64_t(cur / size_t(w) + 1) * pw + int64_t(cur % size_t(w)) + 1;
         for (int k = 0; k < 8; ++k) {
-            const int nx = cx + DX[k], ny = cy + DY[k];
-            if (!open_cell(nx, ny)) continue;
-            if (k >= 4 && (!open_cell(cx + DX[k], cy) || !open_cell(cx, cy + DY[k]))) continue; // no corner cutting
-            const size_t ni = size_t(ny - win.y0) * size_t(w) + size_t(nx - win.x0);
-            const float nd = it.f + (k < 2 ? cw : (k < 4 ? ch : diag));
+            if (!open[p + pad_step[k]]) continue;
+            // No corner cutting.
+            if (k >= 4 && (!open[p + DX[k]] || !open[p + int64_t(DY[k]) * pw])) continue;
+            const size_t ni = size_t(int64_t(cur) + field_step[k]);
+            const float nd = it.f + step_cost[k];
             if (nd >= f.dist[ni]) continue;
             f.dist[ni] = nd;
             f.next[ni] = int32_t(cur);

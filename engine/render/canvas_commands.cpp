@@ -9,6 +9,9 @@ namespace {
 
 constexpr float MITER_LIMIT = 2.0f; // miters longer than this many half-widths become bevels
 constexpr float AA_FRINGE = 0.6f;   // feather width of antialiased lines, logical pixels
+// A rounded joint is a fan of steps of at most this angle; a gentler turn is one triangle.
+constexpr float ROUND_STEP_RAD = 0.35f;
+const float ROUND_ONE_STEP_COS = std::cos(ROUND_STEP_RAD);
 
 int circle_points(float radius) { return Math::clamp(int(std::fabs(radius) * 1.2f) + 10, 12, 128); }
 
@@ -108,9 +111,14 @@ void CanvasCommandBuffer::draw_multiline(const std::vector<Vector2>& points, Col
 void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const std::vector<Color>& colors,
                                     float width, bool closed, LineJoint joint, LineCap begin_cap, LineCap end_cap,
                                     const Ref<Texture2D>& texture, bool tile_texture, bool antialiased) {
-    // Drop repeated points: they have no direction.
-    std::vector<Vector2> pts;
-    std::vector<Color> cols;
+    // Drop repeated points: they have no direction. The working lists are kept between calls (lines
+    // are redrawn every frame), so a path allocates nothing once they have grown.
+    thread_local std::vector<Vector2> pts;
+    thread_local std::vector<Color> cols;
+    thread_local std::vector<float> dist;
+    thread_local std::vector<Vector2> dirs;
+    pts.clear();
+    cols.clear();
     pts.reserve(in_points.size());
     for (size_t i = 0; i < in_points.size(); ++i) {
         if (!pts.empty() && pts.back().distance_squared_to(in_points[i]) < 1e-8f) continue;
@@ -126,9 +134,16 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
     const size_t n = pts.size();
     const size_t segs = closed ? n : n - 1;
 
-    // Distance along the path for texture coordinates.
-    std::vector<float> dist(n + 1, 0.0f);
-    for (size_t i = 1; i <= segs; ++i) dist[i] = dist[i - 1] + pts[i - 1].distance_to(pts[i % n]);
+    // Distance along the path for texture coordinates, and each segment's direction (its joints use
+    // it again).
+    dist.assign(n + 1, 0.0f);
+    dirs.resize(segs);
+    for (size_t i = 1; i <= segs; ++i) {
+        const Vector2 step = pts[i == n ? 0 : i] - pts[i - 1];
+        const float len = step.length();
+        dist[i] = dist[i - 1] + len;
+        dirs[i - 1] = len > 0.0f ? step / len : Vector2();
+    }
     const float total = std::max(dist[segs], 1e-6f);
     float tex_len = total;
     if (texture && tile_texture && texture->get_height() > 0)
@@ -150,17 +165,21 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
     auto add_fan = [&](Vector2 center, Color c, float u, Vector2 from_dir, float sweep, int steps) {
         base = begin_mesh(texture);
         push_vertex(center, c, {u, 0.5f});
+        // One rotation step, applied again and again (a fan has at most a few dozen steps).
+        const float step = sweep / float(steps);
+        const float cs = std::cos(step), sn = std::sin(step);
+        Vector2 d = from_dir;
         for (int k = 0; k <= steps; ++k) {
-            Vector2 d = from_dir.rotated(sweep * float(k) / float(steps));
+            if (k > 0) d = Vector2{d.x * cs - d.y * sn, d.x * sn + d.y * cs};
             push_vertex(center + d * hw, c, {u, 0.5f});
             if (k > 0) push_triangle(base, base + k, base + k + 1);
         }
     };
 
     for (size_t s = 0; s < segs; ++s) {
-        size_t i0 = s, i1 = (s + 1) % n;
+        size_t i0 = s, i1 = s + 1 == n ? 0 : s + 1;
         Vector2 a = pts[i0], b = pts[i1];
-        Vector2 dir = (b - a).normalized();
+        Vector2 dir = dirs[s];
         Vector2 nrm{-dir.y, dir.x};
         float ua = u_at(dist[s]), ub = u_at(dist[s + 1]);
         if (!closed && s == 0 && begin_cap == LineCap::BOX) a -= dir * hw;
@@ -195,8 +214,8 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
     const size_t joints_to = closed ? n : n - 1;
     for (size_t i = joints_from; i < joints_to; ++i) {
         Vector2 p = pts[i];
-        Vector2 d0 = (p - pts[(i + n - 1) % n]).normalized();
-        Vector2 d1 = (pts[(i + 1) % n] - p).normalized();
+        Vector2 d0 = dirs[i == 0 ? segs - 1 : i - 1];
+        Vector2 d1 = dirs[i];
         float turn = d0.cross(d1);
         if (std::fabs(turn) < 1e-5f && d0.dot(d1) > 0.0f) continue; // straight on
         Vector2 n0{-d0.y, d0.x}, n1{-d1.y, d1.x};
@@ -205,9 +224,19 @@ void CanvasCommandBuffer::draw_path(const std::vector<Vector2>& in_points, const
         Vector2 o0 = n0 * side, o1 = n1 * side;
         float u = u_fold(u_at(dist[i]));
         Color c = cols[i];
+        if (joint == LineJoint::ROUND && o0.dot(o1) >= ROUND_ONE_STEP_COS) {
+            // A gentle turn rounds in one step: the triangle between the two edges.
+            base = begin_mesh(texture);
+            push_vertex(p, c, {u, 0.5f});
+            push_vertex(p + o0 * hw, c, {u, 0.5f});
+            push_vertex(p + o1 * hw, c, {u, 0.5f});
+            push_triangle(base, base + 1, base + 2);
+            continue;
+        }
         if (joint == LineJoint::ROUND) {
             float sweep = std::atan2(o0.cross(o1), o0.dot(o1));
-            int steps = std::max(2, int(std::fabs(sweep) / 0.35f));
+            // Steps of at most 0.35 rad (20 degrees).
+            int steps = std::max(1, int(std::ceil(std::fabs(sweep) / ROUND_STEP_RAD)));
             add_fan(p, c, u, o0, sweep, steps);
             continue;
         }

@@ -9,6 +9,19 @@ int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 Vector2i TileMapLayer::chunk_of(Vector2i c) { return {floor_div(c.x, CHUNK_CELLS), floor_div(c.y, CHUNK_CELLS)}; }
 
+int TileMapLayer::index_in_chunk(Vector2i c) {
+    const int lx = c.x - floor_div(c.x, CHUNK_CELLS) * CHUNK_CELLS;
+    const int ly = c.y - floor_div(c.y, CHUNK_CELLS) * CHUNK_CELLS;
+    return ly * CHUNK_CELLS + lx;
+}
+
+const TileMapLayer::Cell* TileMapLayer::_find(Vector2i coords) const {
+    auto ch = _chunks.find(chunk_of(coords));
+    if (ch == _chunks.end()) return nullptr;
+    const Cell& c = ch->second.cells[size_t(index_in_chunk(coords))];
+    return c.source < 0 ? nullptr : &c;
+}
+
 void TileMapLayer::set_tile_set(Ref<TileSet> ts) {
     _tile_set = std::move(ts);
     for (auto& [k, ch] : _chunks) ch.dirty = true;
@@ -21,82 +34,139 @@ void TileMapLayer::set_enabled(bool e) {
     changed.emit();
 }
 
-void TileMapLayer::set_cell(Vector2i coords, int source_id, Vector2i atlas, int alternative) {
-    bool erase = source_id < 0 || atlas.x < 0 || atlas.y < 0;
-    auto it = _cells.find(coords);
+bool TileMapLayer::_write(Vector2i coords, int source_id, Vector2i atlas, int alternative) {
+    const bool erase = source_id < 0 || atlas.x < 0 || atlas.y < 0;
+    const Vector2i key = chunk_of(coords);
+    auto ch = _chunks.find(key);
     if (erase) {
-        if (it == _cells.end()) return;
-        _cells.erase(it);
-        auto ch = _chunks.find(chunk_of(coords));
-        if (ch != _chunks.end()) {
-            ch->second.dirty = true;
-            if (--ch->second.cells <= 0) _chunks.erase(ch);
-        }
-    } else {
-        Cell c{source_id, atlas, std::max(0, alternative)};
-        if (it != _cells.end()) {
-            if (it->second.source == c.source && it->second.atlas == c.atlas && it->second.alternative == c.alternative)
-                return;
-            it->second = c;
-            _chunks[chunk_of(coords)].dirty = true;
-        } else {
-            _cells.emplace(coords, c);
-            Chunk& ch = _chunks[chunk_of(coords)];
-            ch.cells++;
-            ch.dirty = true;
-        }
+        if (ch == _chunks.end()) return false;
+        Cell& c = ch->second.cells[size_t(index_in_chunk(coords))];
+        if (c.source < 0) return false;
+        c = Cell{};
+        --_cell_count;
+        ch->second.dirty = true;
+        if (--ch->second.cells_used <= 0) _chunks.erase(ch);
+        return true;
     }
+    if (ch == _chunks.end()) ch = _chunks.try_emplace(key).first;
+    Chunk& chunk = ch->second;
+    Cell& c = chunk.cells[size_t(index_in_chunk(coords))];
+    const Cell next{source_id, atlas, std::max(0, alternative)};
+    if (c.source >= 0) {
+        if (c.source == next.source && c.atlas == next.atlas && c.alternative == next.alternative) return false;
+    } else {
+        ++chunk.cells_used;
+        ++_cell_count;
+    }
+    c = next;
+    chunk.dirty = true;
+    return true;
+}
+
+void TileMapLayer::set_cell(Vector2i coords, int source_id, Vector2i atlas, int alternative) {
+    if (!_write(coords, source_id, atlas, alternative)) return;
     cell_changed.emit(coords);
     changed.emit();
 }
 
+void TileMapLayer::set_cells(const std::vector<CellWrite>& writes) {
+    bool any = false;
+    for (const CellWrite& w : writes)
+        if (_write(w.coords, w.source_id, w.atlas_coords, w.alternative)) {
+            any = true;
+            cell_changed.emit(w.coords);
+        }
+    if (any) changed.emit();
+}
+
+void TileMapLayer::erase_cells_rect(Rect2i rect) {
+    if (rect.size.x <= 0 || rect.size.y <= 0 || _chunks.empty()) return;
+    bool any = false;
+    const Vector2i end = rect.position + rect.size;
+    const Vector2i c0 = chunk_of(rect.position), c1 = chunk_of(end - Vector2i(1, 1));
+    // Chunk by chunk, so a chunk's block is found once and every chunk emptied is dropped once.
+    for (int cy = c0.y; cy <= c1.y; ++cy)
+        for (int cx = c0.x; cx <= c1.x; ++cx) {
+            auto ch = _chunks.find({cx, cy});
+            if (ch == _chunks.end()) continue;
+            Chunk& chunk = ch->second;
+            const int x0 = std::max(rect.position.x, cx * CHUNK_CELLS), x1 = std::min(end.x, (cx + 1) * CHUNK_CELLS);
+            const int y0 = std::max(rect.position.y, cy * CHUNK_CELLS), y1 = std::min(end.y, (cy + 1) * CHUNK_CELLS);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    Cell& c = chunk.cells[size_t((y - cy * CHUNK_CELLS) * CHUNK_CELLS + (x - cx * CHUNK_CELLS))];
+                    if (c.source < 0) continue;
+                    c = Cell{};
+                    --_cell_count;
+                    --chunk.cells_used;
+                    chunk.dirty = true;
+                    any = true;
+                    cell_changed.emit({x, y});
+                }
+            if (chunk.cells_used <= 0) _chunks.erase(ch);
+        }
+    if (any) changed.emit();
+}
+
 void TileMapLayer::clear() {
-    if (_cells.empty()) return;
-    _cells.clear();
+    if (_cell_count == 0) return;
     _chunks.clear();
+    _cell_count = 0;
     changed.emit();
 }
 
 int TileMapLayer::get_cell_source_id(Vector2i c) const {
-    auto it = _cells.find(c);
-    return it == _cells.end() ? -1 : it->second.source;
+    const Cell* cell = _find(c);
+    return cell == nullptr ? -1 : cell->source;
 }
 Vector2i TileMapLayer::get_cell_atlas_coords(Vector2i c) const {
-    auto it = _cells.find(c);
-    return it == _cells.end() ? Vector2i(-1, -1) : it->second.atlas;
+    const Cell* cell = _find(c);
+    return cell == nullptr ? Vector2i(-1, -1) : cell->atlas;
 }
 int TileMapLayer::get_cell_alternative_tile(Vector2i c) const {
-    auto it = _cells.find(c);
-    return it == _cells.end() ? -1 : it->second.alternative;
+    const Cell* cell = _find(c);
+    return cell == nullptr ? -1 : cell->alternative;
 }
 const TileData* TileMapLayer::get_cell_tile_data(Vector2i c) const {
-    auto it = _cells.find(c);
-    if (it == _cells.end() || !_tile_set) return nullptr;
-    Ref<TileSetAtlasSource> src = _tile_set->get_source(it->second.source);
-    return src ? src->get_tile_data(it->second.atlas, it->second.alternative) : nullptr;
+    const Cell* cell = _find(c);
+    if (cell == nullptr || !_tile_set) return nullptr;
+    Ref<TileSetAtlasSource> src = _tile_set->get_source(cell->source);
+    return src ? src->get_tile_data(cell->atlas, cell->alternative) : nullptr;
 }
 
 std::vector<Vector2i> TileMapLayer::get_used_cells() const { return get_used_cells_by_id(); }
 
 std::vector<Vector2i> TileMapLayer::get_used_cells_by_id(int source_id, Vector2i atlas, int alternative) const {
     std::vector<Vector2i> out;
-    for (const auto& [k, c] : _cells) {
-        if (source_id >= 0 && c.source != source_id) continue;
-        if (atlas.x >= 0 && atlas.y >= 0 && c.atlas != atlas) continue;
-        if (alternative >= 0 && c.alternative != alternative) continue;
-        out.push_back(k);
-    }
+    for (const auto& [k, ch] : _chunks)
+        for (int i = 0; i < CHUNK_AREA; ++i) {
+            const Cell& c = ch.cells[size_t(i)];
+            if (c.source < 0) continue;
+            if (source_id >= 0 && c.source != source_id) continue;
+            if (atlas.x >= 0 && atlas.y >= 0 && c.atlas != atlas) continue;
+            if (alternative >= 0 && c.alternative != alternative) continue;
+            out.push_back({k.x * CHUNK_CELLS + i % CHUNK_CELLS, k.y * CHUNK_CELLS + i / CHUNK_CELLS});
+        }
     std::sort(out.begin(), out.end());
     return out;
 }
 
 Rect2i TileMapLayer::get_used_rect() const {
-    if (_cells.empty()) return Rect2i();
-    Vector2i lo = _cells.begin()->first, hi = lo;
-    for (const auto& [k, c] : _cells) {
-        lo = {std::min(lo.x, k.x), std::min(lo.y, k.y)};
-        hi = {std::max(hi.x, k.x), std::max(hi.y, k.y)};
-    }
+    if (_cell_count == 0) return Rect2i();
+    bool first = true;
+    Vector2i lo, hi;
+    for (const auto& [k, ch] : _chunks)
+        for (int i = 0; i < CHUNK_AREA; ++i) {
+            if (ch.cells[size_t(i)].source < 0) continue;
+            const Vector2i p{k.x * CHUNK_CELLS + i % CHUNK_CELLS, k.y * CHUNK_CELLS + i / CHUNK_CELLS};
+            if (first) {
+                lo = hi = p;
+                first = false;
+                continue;
+            }
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
     return Rect2i(lo, hi - lo + Vector2i(1, 1));
 }
 
@@ -118,9 +188,8 @@ void TileMapLayer::_rebuild(Vector2i chunk_coords, Chunk& chunk) {
     const Vector2i first = chunk_coords * CHUNK_CELLS;
     for (int y = first.y; y < first.y + CHUNK_CELLS; ++y) {
         for (int x = first.x; x < first.x + CHUNK_CELLS; ++x) {
-            auto it = _cells.find({x, y});
-            if (it == _cells.end()) continue;
-            const Cell& c = it->second;
+            const Cell& c = chunk.cells[size_t((y - first.y) * CHUNK_CELLS + (x - first.x))];
+            if (c.source < 0) continue;
             Ref<TileSetAtlasSource> src = _tile_set->get_source(c.source);
             if (!src || !src->get_texture()) continue;
             const TileData* data = src->get_tile_data(c.atlas, c.alternative);
@@ -170,7 +239,7 @@ void TileMapLayer::_collect_view_commands(const Rect2& visible, std::vector<cons
     for (const Vector2i& k : keys) {
         Chunk& ch = _chunks[k];
         if (ch.dirty) _rebuild(k, ch);
-        _drawn_cells += ch.cells;
+        _drawn_cells += ch.cells_used;
         out.push_back(&ch.commands);
     }
 }

@@ -1,12 +1,16 @@
 #pragma once
 // One layer of tiles on a grid. Each used cell names a source of the tile set, the tile's atlas
-// coordinates and an alternative. Cells are drawn in chunks of 16 x 16; only chunks that overlap the
-// view are drawn, and a chunk is rebuilt only after one of its cells or the tile set changed.
+// coordinates and an alternative. Cells are kept and drawn in chunks of 16 x 16 (a chunk holds its cells
+// in one block); only chunks that overlap the view are drawn, and a chunk is rebuilt only after one of its
+// cells or the tile set changed. Many cells can be written at once (`set_cells`, `erase_cells_rect`),
+// with one `changed` for the whole write.
 
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/tile_set.hpp"
 
+#include <array>
 #include <unordered_map>
+#include <vector>
 
 class TileMapLayer : public Node2D {
     QM_CLASS(TileMapLayer, Node2D)
@@ -26,18 +30,30 @@ public:
     // A source id of -1 (or atlas coordinates of (-1, -1)) erases the cell.
     void set_cell(Vector2i coords, int source_id = -1, Vector2i atlas_coords = {-1, -1}, int alternative = 0);
     void erase_cell(Vector2i coords) { set_cell(coords, -1); }
+    // One cell of a batch write; a source id of -1 (or atlas coordinates of (-1, -1)) erases it.
+    struct CellWrite {
+        Vector2i coords;
+        int source_id = -1;
+        Vector2i atlas_coords{-1, -1};
+        int alternative = 0;
+    };
+    // Writes the cells in order (a later write of a cell wins): `cell_changed` for each cell that
+    // changed, then one `changed` when any did.
+    void set_cells(const std::vector<CellWrite>& writes);
+    // Erases every cell inside `rect`: `cell_changed` for each erased cell, then one `changed`.
+    void erase_cells_rect(Rect2i rect);
     void clear();
     int get_cell_source_id(Vector2i coords) const;             // -1 when empty
     Vector2i get_cell_atlas_coords(Vector2i coords) const;     // (-1, -1) when empty
     int get_cell_alternative_tile(Vector2i coords) const;      // -1 when empty
     const TileData* get_cell_tile_data(Vector2i coords) const; // null when empty or unknown
-    bool has_cell(Vector2i coords) const { return _cells.count(coords) != 0; }
+    bool has_cell(Vector2i coords) const { return _find(coords) != nullptr; }
     std::vector<Vector2i> get_used_cells() const; // row by row
     // Cells using the given source / atlas coordinates / alternative (-1 or (-1,-1) matches any).
     std::vector<Vector2i> get_used_cells_by_id(int source_id = -1, Vector2i atlas_coords = {-1, -1},
                                                int alternative = -1) const;
     Rect2i get_used_rect() const;
-    int get_used_cell_count() const { return int(_cells.size()); }
+    int get_used_cell_count() const { return _cell_count; }
 
     // Terrain painting: gives each of `cells` a tile of `terrain` in `terrain_set` whose sides and corners
     // best meet its neighbours, and re-picks the neighbours already painted from that set so they
@@ -68,18 +84,24 @@ private:
         Vector2i atlas{-1, -1};
         int alternative = 0;
     };
+    static constexpr int CHUNK_AREA = CHUNK_CELLS * CHUNK_CELLS;
     struct Chunk {
+        std::array<Cell, CHUNK_AREA> cells; // row by row; a source of -1 is an empty cell
         CanvasCommandBuffer commands;
-        int cells = 0;
+        int cells_used = 0;
         bool dirty = true;
     };
     static Vector2i chunk_of(Vector2i c);
+    static int index_in_chunk(Vector2i c);
+    const Cell* _find(Vector2i coords) const;
+    // Writes one cell without notifying; true when it changed.
+    bool _write(Vector2i coords, int source_id, Vector2i atlas, int alternative);
     void _rebuild(Vector2i chunk_coords, Chunk& chunk);
 
     Ref<TileSet> _tile_set;
     bool _enabled = true;
-    std::unordered_map<Vector2i, Cell, Vector2iHash> _cells;
     std::unordered_map<Vector2i, Chunk, Vector2iHash> _chunks;
+    int _cell_count = 0;
     uint64_t _tile_set_version = 0;
     int _drawn_cells = 0;
     std::vector<Vector2i> _visible_keys; // scratch of _collect_view_commands

@@ -8,6 +8,7 @@
 #include "engine/ui/control.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/scenes/ui/damage_label/damage_label.hpp"
+#include "src/scripts/scene_reserve.hpp"
 
 namespace {
 SceneTree* tree_of(const Node* node) {
@@ -59,7 +60,7 @@ DamageLabelUi* DamageFloaterUtil::spawn_poison_damage(Node* host, Node* marker, 
 DamageLabelUi* DamageFloaterUtil::_spawn(Node* host, Node* marker, int64_t amount, bool is_critical, Kind kind) {
     if (amount <= 0 || host == nullptr || !is_instance_valid(host) || host->is_queued_for_deletion()) return nullptr;
     if (!is_display_enabled(host)) return nullptr;
-    std::unique_ptr<Node> made = SceneRegistry::instantiate(LABEL_SCENE);
+    std::unique_ptr<Node> made = SceneReserve::instantiate(tree_of(host), LABEL_SCENE);
     auto* typed = dynamic_cast<DamageLabelUi*>(made.get());
     if (typed == nullptr) return nullptr;
     made.release();

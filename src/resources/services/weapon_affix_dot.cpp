@@ -42,83 +42,127 @@ std::string format_int(const char* key, int64_t value) {
     return text;
 }
 
+using DotEntry = WeaponAffixEffects::DotEntry;
+
+// One kind of damage over time: its fields in an entry and its tick interval.
+struct DotKind {
+    double DotEntry::*timer;
+    double DotEntry::*accum;
+    int64_t DotEntry::*ticks_done;
+    int64_t DotEntry::*tick_damage;
+    double DotEntry::*total_ticks;
+    double interval;
+};
+
+constexpr DotKind POISON{&DotEntry::poison_timer,       &DotEntry::poison_accum,
+                         &DotEntry::poison_ticks_done,  &DotEntry::poison_tick_damage,
+                         &DotEntry::poison_total_ticks, WeaponAffixEffects::POISON_TICK_INTERVAL};
+constexpr DotKind BURN{&DotEntry::burn_timer,       &DotEntry::burn_accum,
+                       &DotEntry::burn_ticks_done,  &DotEntry::burn_tick_damage,
+                       &DotEntry::burn_total_ticks, WeaponAffixEffects::BURN_TICK_INTERVAL};
+
+// (Re)starts an effect for `duration` seconds at `tick_damage` a tick: the tick count starts anew, and the
+// time towards the next tick carries on while the effect was still running.
+void restart(DotEntry& e, const DotKind& kind, double duration, int64_t tick_damage) {
+    const bool running = e.*kind.timer > 0.0;
+    e.*kind.timer = duration;
+    e.*kind.ticks_done = 0;
+    if (!running) e.*kind.accum = 0.0;
+    e.*kind.tick_damage = tick_damage;
+    e.*kind.total_ticks = duration / kind.interval;
+}
+
+enum class Ticks { RUNNING, DONE, STOPPED };
+
+// The ticks `delta` brings to the running effect `kind` of table[i]. The entry is looked up anew around
+// every tick, as a tick's damage may add entries to the table. `deal(amount)` deals one tick and answers
+// whether the loop goes on. Answers STOPPED when deal stopped it, DONE when every tick of the effect is
+// done (the caller switches it off), else RUNNING.
+template <class Deal>
+Ticks run_ticks(std::vector<DotEntry>& table, size_t i, const DotKind& kind, double delta, Deal&& deal) {
+    table[i].*kind.accum += delta;
+    while (table[i].*kind.accum >= kind.interval) {
+        table[i].*kind.accum -= kind.interval;
+        table[i].*kind.ticks_done += 1;
+        if (!deal(table[i].*kind.tick_damage)) return Ticks::STOPPED;
+    }
+    const DotEntry& e = table[i];
+    return double(e.*kind.ticks_done) >= e.*kind.total_ticks ? Ticks::DONE : Ticks::RUNNING;
+}
+
+// The live entry of `target` in `table`, made when there is none.
+DotEntry& entry_of(std::vector<DotEntry>& table, Node* target) {
+    const ObjectID id = target->get_instance_id();
+    for (DotEntry& e : table)
+        if (!e.dropped && e.target == id) return e;
+    DotEntry fresh;
+    fresh.target = id;
+    if (HealthComponent* h = health_of_target(target)) fresh.health = h->get_instance_id();
+    table.push_back(fresh);
+    return table.back();
+}
+
+const DotEntry* find_entry(const std::vector<DotEntry>& table, const Node* target) {
+    if (target == nullptr) return nullptr;
+    for (const DotEntry& e : table)
+        if (!e.dropped && e.target == target->get_instance_id()) return &e;
+    return nullptr;
+}
+
+size_t live_count(const std::vector<DotEntry>& table) {
+    return size_t(std::count_if(table.begin(), table.end(), [](const DotEntry& e) { return !e.dropped; }));
+}
+
+void erase_dropped(std::vector<DotEntry>& table) {
+    table.erase(std::remove_if(table.begin(), table.end(), [](const DotEntry& e) { return e.dropped; }), table.end());
+}
+
+// The amount of one damage-over-time tick on a player body after its armour, or 0 when it takes none
+// (no body, not damageable, already dead).
+int64_t player_tick_amount(Player* body, int64_t amount) {
+    if (amount <= 0 || body == nullptr || !body->can_take_damage) return 0;
+    HealthComponent* health = body->health_component;
+    if (health == nullptr || health->get_current_health() <= 0) return 0;
+    if (PlayerArmourAffixHooks* armour = PlayerAffixLinks::armour_affixes())
+        amount = armour->process_incoming_damage(body, amount);
+    return std::max<int64_t>(0, amount);
+}
+
 } // namespace
 
 // ------------------------------------------------------------------------------------------ tables
 
-WeaponAffixEffects::DotEntry& WeaponAffixEffects::_enemy_entry(Node* enemy) {
-    const ObjectID id = enemy->get_instance_id();
-    for (DotEntry& e : _dot_enemies)
-        if (!e.dropped && e.target == id) return e;
-    DotEntry fresh;
-    fresh.target = id;
-    if (HealthComponent* h = health_of_target(enemy)) fresh.health = h->get_instance_id();
-    _dot_enemies.push_back(fresh);
-    return _dot_enemies.back();
-}
+WeaponAffixEffects::DotEntry& WeaponAffixEffects::_enemy_entry(Node* enemy) { return entry_of(_dot_enemies, enemy); }
 
-WeaponAffixEffects::DotEntry& WeaponAffixEffects::_player_entry(Node* player) {
-    const ObjectID id = player->get_instance_id();
-    for (DotEntry& e : _dot_players)
-        if (!e.dropped && e.target == id) return e;
-    DotEntry fresh;
-    fresh.target = id;
-    if (HealthComponent* h = health_of_target(player)) fresh.health = h->get_instance_id();
-    _dot_players.push_back(fresh);
-    return _dot_players.back();
-}
+WeaponAffixEffects::DotEntry& WeaponAffixEffects::_player_entry(Node* player) { return entry_of(_dot_players, player); }
 
 const WeaponAffixEffects::DotEntry* WeaponAffixEffects::find_enemy_dot(const Node* enemy) const {
-    if (enemy == nullptr) return nullptr;
-    for (const DotEntry& e : _dot_enemies)
-        if (!e.dropped && e.target == enemy->get_instance_id()) return &e;
-    return nullptr;
+    return find_entry(_dot_enemies, enemy);
 }
 
 const WeaponAffixEffects::DotEntry* WeaponAffixEffects::find_player_dot(const Node* player) const {
-    if (player == nullptr) return nullptr;
-    for (const DotEntry& e : _dot_players)
-        if (!e.dropped && e.target == player->get_instance_id()) return &e;
-    return nullptr;
+    return find_entry(_dot_players, player);
 }
 
-size_t WeaponAffixEffects::get_enemy_dot_count() const {
-    return size_t(
-        std::count_if(_dot_enemies.begin(), _dot_enemies.end(), [](const DotEntry& e) { return !e.dropped; }));
-}
+size_t WeaponAffixEffects::get_enemy_dot_count() const { return live_count(_dot_enemies); }
 
-size_t WeaponAffixEffects::get_player_dot_count() const {
-    return size_t(
-        std::count_if(_dot_players.begin(), _dot_players.end(), [](const DotEntry& e) { return !e.dropped; }));
-}
+size_t WeaponAffixEffects::get_player_dot_count() const { return live_count(_dot_players); }
 
 // ------------------------------------------------------------------------------------------ enemies
 
 void WeaponAffixEffects::_apply_venom(Node* enemy, double power) {
     if (enemy == nullptr || !ObjectDB::is_valid(enemy->get_instance_id())) return;
     DotEntry& e = _enemy_entry(enemy);
-    const bool was_poisoned = e.poison_timer > 0.0;
-    const double duration = ToolAffix::get_legendary_poison_duration(power);
     const int64_t per_stack = round_half_away(ToolAffix::get_legendary_poison_stack_damage(power));
     e.poison_stacks = std::min<int64_t>(e.poison_stacks + 1, ToolAffix::LEGENDARY_POISON_MAX_STACKS);
-    e.poison_tick_damage = e.poison_stacks * per_stack;
-    e.poison_timer = duration;
-    e.poison_ticks_done = 0;
-    if (!was_poisoned) e.poison_accum = 0.0;
-    e.poison_total_ticks = duration / POISON_TICK_INTERVAL;
+    restart(e, POISON, ToolAffix::get_legendary_poison_duration(power), e.poison_stacks * per_stack);
     PoisonDebuffVfx::attach(enemy, AFFIX_POISON_NODE_NAME);
 }
 
 void WeaponAffixEffects::_apply_flame(Node* enemy, double power) {
     if (enemy == nullptr || !ObjectDB::is_valid(enemy->get_instance_id())) return;
-    DotEntry& e = _enemy_entry(enemy);
-    const bool was_burning = e.burn_timer > 0.0;
-    const double duration = ToolAffix::get_legendary_burn_duration(power);
-    e.burn_timer = duration;
-    e.burn_ticks_done = 0;
-    if (!was_burning) e.burn_accum = 0.0;
-    e.burn_tick_damage = round_half_away(ToolAffix::get_legendary_burn_tick_damage(power));
-    e.burn_total_ticks = duration / BURN_TICK_INTERVAL;
+    restart(_enemy_entry(enemy), BURN, ToolAffix::get_legendary_burn_duration(power),
+            round_half_away(ToolAffix::get_legendary_burn_tick_damage(power)));
     BurnDebuffVfx::attach(enemy, AFFIX_BURN_NODE_NAME);
 }
 
@@ -150,47 +194,27 @@ void WeaponAffixEffects::_update_enemies(double delta) {
             HealthComponent* h = live_health(health_id);
             return live<Node>(target_id) != nullptr && h != nullptr && h->get_current_health() > 0;
         };
+        // The ticks of a kind that killed the enemy are still counted, dealing nothing; the burn is not run
+        // after a poison tick killed it.
         bool died = false;
-        if (_dot_enemies[i].poison_timer > 0.0) {
-            _dot_enemies[i].poison_accum += delta;
-            while (_dot_enemies[i].poison_accum >= POISON_TICK_INTERVAL) {
-                _dot_enemies[i].poison_accum -= POISON_TICK_INTERVAL;
-                _dot_enemies[i].poison_ticks_done += 1;
-                if (!died) {
-                    if (auto* t = dynamic_cast<CombatDamageTarget*>(live<Node>(target_id)))
-                        t->take_damage(_dot_enemies[i].poison_tick_damage, false);
-                    died = !alive_now();
-                }
-            }
-            DotEntry& e = _dot_enemies[i];
-            if (double(e.poison_ticks_done) >= e.poison_total_ticks) {
-                e.poison_timer = 0.0;
-                e.poison_stacks = 0;
-                if (Node* host = live<Node>(target_id)) PoisonDebuffVfx::remove(host, AFFIX_POISON_NODE_NAME);
-            }
+        auto deal = [&](int64_t amount) {
+            if (died) return true;
+            if (auto* t = dynamic_cast<CombatDamageTarget*>(live<Node>(target_id))) t->take_damage(amount, false);
+            died = !alive_now();
+            return true;
+        };
+        if (_dot_enemies[i].poison_timer > 0.0 && run_ticks(_dot_enemies, i, POISON, delta, deal) == Ticks::DONE) {
+            _dot_enemies[i].poison_timer = 0.0;
+            _dot_enemies[i].poison_stacks = 0;
+            if (Node* host = live<Node>(target_id)) PoisonDebuffVfx::remove(host, AFFIX_POISON_NODE_NAME);
         }
-        if (!died && _dot_enemies[i].burn_timer > 0.0) {
-            _dot_enemies[i].burn_accum += delta;
-            while (_dot_enemies[i].burn_accum >= BURN_TICK_INTERVAL) {
-                _dot_enemies[i].burn_accum -= BURN_TICK_INTERVAL;
-                _dot_enemies[i].burn_ticks_done += 1;
-                if (!died) {
-                    if (auto* t = dynamic_cast<CombatDamageTarget*>(live<Node>(target_id)))
-                        t->take_damage(_dot_enemies[i].burn_tick_damage, false);
-                    died = !alive_now();
-                }
-            }
-            DotEntry& e = _dot_enemies[i];
-            if (double(e.burn_ticks_done) >= e.burn_total_ticks) {
-                e.burn_timer = 0.0;
-                if (Node* host = live<Node>(target_id)) BurnDebuffVfx::remove(host, AFFIX_BURN_NODE_NAME);
-            }
+        if (!died && _dot_enemies[i].burn_timer > 0.0 && run_ticks(_dot_enemies, i, BURN, delta, deal) == Ticks::DONE) {
+            _dot_enemies[i].burn_timer = 0.0;
+            if (Node* host = live<Node>(target_id)) BurnDebuffVfx::remove(host, AFFIX_BURN_NODE_NAME);
         }
         if (_dot_enemies[i].poison_timer <= 0.0 && _dot_enemies[i].burn_timer <= 0.0) drop(i);
     }
-    _dot_enemies.erase(
-        std::remove_if(_dot_enemies.begin(), _dot_enemies.end(), [](const DotEntry& e) { return e.dropped; }),
-        _dot_enemies.end());
+    erase_dropped(_dot_enemies);
 }
 
 // ------------------------------------------------------------------------------------------ players
@@ -200,16 +224,11 @@ void WeaponAffixEffects::apply_enemy_attack_poison_to_player(Node* player, doubl
     if (dynamic_cast<Player*>(player) == nullptr || !ObjectDB::is_valid(player->get_instance_id())) return;
     if (!std::isfinite(stack_damage) || stack_damage <= 0.0) return;
     DotEntry& e = _player_entry(player);
-    const bool was_poisoned = e.poison_timer > 0.0;
     const int64_t per_stack = std::max<int64_t>(1, round_half_away(stack_damage));
     const int64_t cap = std::max<int64_t>(1, max_stacks);
     const double length = std::isfinite(duration) ? std::max(0.1, duration) : 10.0;
     e.poison_stacks = std::min(e.poison_stacks + 1, cap);
-    e.poison_tick_damage = e.poison_stacks * per_stack;
-    e.poison_timer = length;
-    e.poison_ticks_done = 0;
-    if (!was_poisoned) e.poison_accum = 0.0;
-    e.poison_total_ticks = length / POISON_TICK_INTERVAL;
+    restart(e, POISON, length, e.poison_stacks * per_stack);
     PoisonDebuffVfx::attach(player, BOSS_POISON_NODE_NAME);
     _write_poison_debuff(player, e);
 }
@@ -218,13 +237,8 @@ void WeaponAffixEffects::apply_enemy_attack_burn_to_player(Node* player, double 
     if (dynamic_cast<Player*>(player) == nullptr || !ObjectDB::is_valid(player->get_instance_id())) return;
     if (!std::isfinite(tick_damage) || tick_damage <= 0.0) return;
     DotEntry& e = _player_entry(player);
-    const bool was_burning = e.burn_timer > 0.0;
     const double length = std::isfinite(duration) ? std::max(0.1, duration) : 3.0;
-    e.burn_timer = length;
-    e.burn_ticks_done = 0;
-    if (!was_burning) e.burn_accum = 0.0;
-    e.burn_tick_damage = std::max<int64_t>(1, round_half_away(tick_damage));
-    e.burn_total_ticks = length / BURN_TICK_INTERVAL;
+    restart(e, BURN, length, std::max<int64_t>(1, round_half_away(tick_damage)));
     e.boss_burn = true;
     BurnDebuffVfx::attach(player, PLAYER_AFFIX_BURN_NODE_NAME);
     _write_boss_burn_debuff(player, e);
@@ -233,14 +247,8 @@ void WeaponAffixEffects::apply_enemy_attack_burn_to_player(Node* player, double 
 void WeaponAffixEffects::apply_weapon_burn_to_player(Node* player, double power_mult) {
     if (dynamic_cast<Player*>(player) == nullptr || !ObjectDB::is_valid(player->get_instance_id())) return;
     if (!std::isfinite(power_mult) || power_mult <= 0.0) return;
-    DotEntry& e = _player_entry(player);
-    const bool was_burning = e.burn_timer > 0.0;
-    const double duration = ToolAffix::get_legendary_burn_duration(power_mult);
-    e.burn_timer = duration;
-    e.burn_ticks_done = 0;
-    if (!was_burning) e.burn_accum = 0.0;
-    e.burn_tick_damage = round_half_away(ToolAffix::get_legendary_burn_tick_damage(power_mult));
-    e.burn_total_ticks = duration / BURN_TICK_INTERVAL;
+    restart(_player_entry(player), BURN, ToolAffix::get_legendary_burn_duration(power_mult),
+            round_half_away(ToolAffix::get_legendary_burn_tick_damage(power_mult)));
     BurnDebuffVfx::attach(player, PLAYER_AFFIX_BURN_NODE_NAME);
 }
 
@@ -285,12 +293,9 @@ void WeaponAffixEffects::_take_player_off(DotEntry& e) {
 
 void WeaponAffixEffects::_apply_player_poison_tick(Node* player, int64_t amount) {
     auto* body = dynamic_cast<Player*>(player);
-    if (amount <= 0 || body == nullptr || !body->can_take_damage) return;
-    HealthComponent* health = body->health_component;
-    if (health == nullptr || health->get_current_health() <= 0) return;
-    if (PlayerArmourAffixHooks* armour = PlayerAffixLinks::armour_affixes())
-        amount = armour->process_incoming_damage(body, amount);
+    amount = player_tick_amount(body, amount);
     if (amount <= 0) return;
+    HealthComponent* health = body->health_component;
     const int64_t before = health->get_current_health();
     if (health->compute_damage_taken(amount) >= before) {
         if (PlayerArmourAffixHooks* armour = PlayerAffixLinks::armour_affixes();
@@ -307,12 +312,9 @@ void WeaponAffixEffects::_apply_player_poison_tick(Node* player, int64_t amount)
 
 void WeaponAffixEffects::_apply_player_burn_tick(Node* player, int64_t amount) {
     auto* body = dynamic_cast<Player*>(player);
-    if (amount <= 0 || body == nullptr || !body->can_take_damage) return;
-    HealthComponent* health = body->health_component;
-    if (health == nullptr || health->get_current_health() <= 0) return;
-    if (PlayerArmourAffixHooks* armour = PlayerAffixLinks::armour_affixes())
-        amount = armour->process_incoming_damage(body, amount);
+    amount = player_tick_amount(body, amount);
     if (amount <= 0) return;
+    HealthComponent* health = body->health_component;
     const int64_t effective = std::min(health->compute_damage_taken(amount), health->get_current_health());
     body->take_damage(effective, PLAYER_BURN_INVINCIBLE_SEC, false, nullptr);
 }
@@ -333,22 +335,25 @@ void WeaponAffixEffects::_update_players(double delta) {
             _take_player_off(_dot_players[i]);
             continue;
         }
-        bool gone = false;
+        // A tick that leaves the body without health takes it off at once: nothing more runs on it.
+        auto survived = [&]() {
+            if (health_left() > 0) return true;
+            _take_player_off(_dot_players[i]);
+            return false;
+        };
+        auto poison = [&](int64_t amount) {
+            _apply_player_poison_tick(live<Player>(id), amount);
+            return survived();
+        };
+        auto burn = [&](int64_t amount) {
+            _apply_player_burn_tick(live<Player>(id), amount);
+            return survived();
+        };
         if (_dot_players[i].poison_timer > 0.0) {
-            _dot_players[i].poison_accum += delta;
-            while (_dot_players[i].poison_accum >= POISON_TICK_INTERVAL) {
-                _dot_players[i].poison_accum -= POISON_TICK_INTERVAL;
-                _dot_players[i].poison_ticks_done += 1;
-                _apply_player_poison_tick(live<Player>(id), _dot_players[i].poison_tick_damage);
-                if (health_left() <= 0) {
-                    _take_player_off(_dot_players[i]);
-                    gone = true;
-                    break;
-                }
-            }
-            if (gone) continue;
-            DotEntry& e = _dot_players[i];
-            if (double(e.poison_ticks_done) >= e.poison_total_ticks) {
+            const Ticks ticks = run_ticks(_dot_players, i, POISON, delta, poison);
+            if (ticks == Ticks::STOPPED) continue;
+            if (ticks == Ticks::DONE) {
+                DotEntry& e = _dot_players[i];
                 e.poison_timer = 0.0;
                 e.poison_stacks = 0;
                 if (auto* b = live<Player>(id)) {
@@ -358,20 +363,10 @@ void WeaponAffixEffects::_update_players(double delta) {
             }
         }
         if (_dot_players[i].burn_timer > 0.0) {
-            _dot_players[i].burn_accum += delta;
-            while (_dot_players[i].burn_accum >= BURN_TICK_INTERVAL) {
-                _dot_players[i].burn_accum -= BURN_TICK_INTERVAL;
-                _dot_players[i].burn_ticks_done += 1;
-                _apply_player_burn_tick(live<Player>(id), _dot_players[i].burn_tick_damage);
-                if (health_left() <= 0) {
-                    _take_player_off(_dot_players[i]);
-                    gone = true;
-                    break;
-                }
-            }
-            if (gone) continue;
-            DotEntry& e = _dot_players[i];
-            if (double(e.burn_ticks_done) >= e.burn_total_ticks) {
+            const Ticks ticks = run_ticks(_dot_players, i, BURN, delta, burn);
+            if (ticks == Ticks::STOPPED) continue;
+            if (ticks == Ticks::DONE) {
+                DotEntry& e = _dot_players[i];
                 e.burn_timer = 0.0;
                 if (auto* b = live<Player>(id)) {
                     BurnDebuffVfx::remove(b, PLAYER_AFFIX_BURN_NODE_NAME);
@@ -384,9 +379,7 @@ void WeaponAffixEffects::_update_players(double delta) {
         if (_dot_players[i].poison_timer <= 0.0 && _dot_players[i].burn_timer <= 0.0) _dot_players[i].dropped = true;
     }
     _updating_players = false;
-    _dot_players.erase(
-        std::remove_if(_dot_players.begin(), _dot_players.end(), [](const DotEntry& e) { return e.dropped; }),
-        _dot_players.end());
+    erase_dropped(_dot_players);
 }
 
 void WeaponAffixEffects::clear_player_poison(Node* player) {
@@ -403,10 +396,7 @@ void WeaponAffixEffects::clear_player_poison(Node* player) {
     for (DotEntry& e : _dot_players)
         if (!e.dropped && e.target == player->get_instance_id()) e.dropped = true;
     // A tick that killed the player clears it from inside the update, which compacts the table itself.
-    if (!_updating_players)
-        _dot_players.erase(
-            std::remove_if(_dot_players.begin(), _dot_players.end(), [](const DotEntry& e) { return e.dropped; }),
-            _dot_players.end());
+    if (!_updating_players) erase_dropped(_dot_players);
     auto* body = dynamic_cast<Player*>(player);
     if (body == nullptr) return;
     PoisonDebuffVfx::remove(body, BOSS_POISON_NODE_NAME);

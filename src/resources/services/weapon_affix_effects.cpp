@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/time.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/node2d.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "src/components/combat_links.hpp"
+#include "src/resources/equip/boss_set_catalog.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
 #include "src/scenes/effects/afterglow/afterglow_orb.hpp"
 #include "src/scenes/effects/thunder/thunder_effect_vfx.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/curse_ground_hazard.hpp"
 #include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/tools/staff_scene/element_staff/player_element_orb.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
@@ -69,9 +75,11 @@ void WeaponAffixEffects::on_player_hit(Node* player, Node* enemy, int64_t dealt,
                                        bool from_curse_formation) {
     auto* body = valid<PlayerBody>(player);
     if (body == nullptr || valid<Node>(enemy) == nullptr) return;
-    // The curse formation of the cursed spirit set would be placed here (unless `from_curse_formation`);
-    // its scene is not in the game yet.
-    (void)from_curse_formation;
+    if (!from_curse_formation) {
+        const ObjectID enemy_id = enemy->get_instance_id();
+        _try_trigger_curse_formation_on_player_hit(player, enemy);
+        if (!ObjectDB::is_valid(enemy_id) || valid<PlayerBody>(player) == nullptr) return;
+    }
     auto* tool = dynamic_cast<ToolScene*>(body->get_current_tool_node());
     if (tool == nullptr || !tool->get_current_tool_data_tool()) return;
     // Keep the item alive through the hooks below (a hook may swap the tool).
@@ -100,7 +108,109 @@ void WeaponAffixEffects::on_player_hit(Node* player, Node* enemy, int64_t dealt,
     if (sets != nullptr && sets->has_granted_affix("venom"))
         venom = std::max(venom, sets->get_granted_affix_power_mult("venom"));
     if (venom > 0.0) _apply_venom(enemy, venom);
-    // The element mage set's orb would be launched here; its scene is not in the game yet.
+    if (sets != nullptr && sets->has_granted_affix("element_orb") && ObjectDB::is_valid(enemy_id))
+        _try_element_mage_set_orb_proc(player, enemy, *weapon);
+}
+
+// ------------------------------------------------------------------------------------------ set procs
+
+void WeaponAffixEffects::_try_trigger_curse_formation_on_player_hit(Node* player, Node* enemy) {
+    auto* sets = autoload<BossSetEffects>();
+    if (sets == nullptr || !sets->has_curse_formation_on_hit()) return;
+    auto* body = valid<PlayerBody>(player);
+    if (body == nullptr || valid<Node>(enemy) == nullptr) return;
+    const uint64_t now = Time::get_ticks_msec();
+    uint64_t& deadline = _curse_formation_cd[player->get_instance_id().value];
+    if (now < deadline) return;
+    deadline = now + CURSE_FORMATION_TRIGGER_CD_MSEC;
+    Vector2 at = global_position_of(enemy);
+    if (at == Vector2()) at = body->get_global_position();
+    int64_t base = CURSE_FORMATION_NO_WEAPON_BASE;
+    if (auto* tool = dynamic_cast<ToolScene*>(body->get_current_tool_node()))
+        if (const auto& data = tool->get_current_tool_data_tool()) base = data->get_effective_base_damage();
+    double mult = sets->get_curse_formation_damage_mult();
+    if (!std::isfinite(mult) || mult < 0.0) mult = BossSetCatalog::DEFAULT_CURSE_FORMATION_DAMAGE_MULT;
+    const double scaled = std::round(double(base) * mult);
+    const int64_t per_tick = std::isfinite(scaled) ? std::max<int64_t>(1, int64_t(scaled)) : 1;
+    spawn_player_curse_formation(player->get_parent(), at, 50.0, 0.5, 1.6, per_tick, 0.5, player);
+}
+
+void WeaponAffixEffects::_try_element_mage_set_orb_proc(Node* player, Node* enemy, const ItemDataTool& weapon) {
+    if (randf() > BossSetCatalog::ELEMENT_MAGE_SET_ORB_CHANCE) return;
+    auto* body = valid<PlayerBody>(player);
+    auto* target = dynamic_cast<Node2D*>(enemy);
+    Node* parent = body != nullptr ? body->get_parent() : nullptr;
+    if (target == nullptr || parent == nullptr) return;
+    const Vector2 spawn = body->get_global_position();
+    Vector2 aim;
+    if (auto* full = dynamic_cast<Player*>(body)) {
+        aim = full->get_enemy_auto_aim_point(enemy);
+    } else if (auto* e = dynamic_cast<Enemy*>(enemy);
+               e != nullptr && e->get_hurt_area() != nullptr && is_instance_valid(e->get_hurt_area())) {
+        aim = e->get_hurt_area()->get_global_position();
+    } else {
+        aim = target->get_global_position();
+    }
+    Vector2 dir = aim - spawn;
+    dir = dir.length_squared() < 1e-8f ? Vector2(1.0f, 0.0f) : dir.normalized();
+    const int64_t damage = std::max<int64_t>(1, weapon.get_effective_base_damage());
+    double mult = weapon.get_effective_range_multiplier();
+    if (!std::isfinite(mult) || mult <= 0.0) mult = 1.0;
+    const double range = ELEMENT_ORB_SPLIT_RANGE_BASE * mult;
+    auto orb = std::make_unique<PlayerElementOrb>();
+    orb->set_suppress_staff_exclusive_affixes(true);
+    orb->set_allow_staff_split(true);
+    orb->setup(spawn, target, dir, damage, ELEMENT_ORB_SPLIT_SPEED, player, ELEMENT_ORB_TRAVEL_MULT * range, range);
+    // The orb joins the level at the end of the frame (this runs inside a hit).
+    PlayerElementOrb* raw = orb.release();
+    const ObjectID parent_id = parent->get_instance_id();
+    call_deferred([raw, parent_id]() {
+        std::unique_ptr<Node> owned(raw);
+        auto* p = dynamic_cast<Node*>(ObjectDB::get_instance(parent_id));
+        if (p == nullptr || !p->is_inside_tree()) return;
+        p->add_child(std::move(owned));
+    });
+}
+
+// ------------------------------------------------------------------------------------------ curse formations
+
+std::vector<CurseGroundHazard*> WeaponAffixEffects::live_player_curse_formations(SceneTree* tree) {
+    std::vector<CurseGroundHazard*> out;
+    if (tree == nullptr || !tree->has_group(CURSE_FORMATION_PLAYER_GROUP)) return out;
+    for (Node* n : tree->get_group_members(CURSE_FORMATION_PLAYER_GROUP))
+        if (auto* c = dynamic_cast<CurseGroundHazard*>(n); c != nullptr && !c->is_queued_for_deletion())
+            out.push_back(c);
+    return out;
+}
+
+CurseGroundHazard* WeaponAffixEffects::spawn_player_curse_formation(Node* parent_node, Vector2 pos, double radius,
+                                                                    double fuse_sec, double active_sec,
+                                                                    int64_t per_tick, double tick_interval,
+                                                                    Node* damage_source, bool strikes_player) {
+    if (parent_node == nullptr || !parent_node->is_inside_tree()) return nullptr;
+    const bool players = !strikes_player && valid<PlayerBody>(damage_source) != nullptr;
+    if (players) {
+        // The oldest of the player's live formations goes; ones already leaving are not counted, so
+        // several placed in one frame each free a different one and the cap holds.
+        int64_t alive = 0;
+        CurseGroundHazard* oldest = nullptr;
+        for (Node* n : parent_node->get_tree()->get_group_members(CURSE_FORMATION_PLAYER_GROUP)) {
+            auto* c = dynamic_cast<CurseGroundHazard*>(n);
+            if (c == nullptr || c->is_queued_for_deletion()) continue;
+            if (oldest == nullptr) oldest = c;
+            ++alive;
+        }
+        if (alive >= MAX_PLAYER_CURSE_FORMATIONS && oldest != nullptr) oldest->queue_free();
+    }
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(CURSE_FORMATION_SCENE);
+    auto* circle = dynamic_cast<CurseGroundHazard*>(made.get());
+    if (circle == nullptr) return nullptr;
+    circle->set_position(pos);
+    circle->setup(radius, fuse_sec, active_sec, per_tick, tick_interval, per_tick, strikes_player, damage_source);
+    if (players) circle->add_to_group(CURSE_FORMATION_PLAYER_GROUP);
+    parent_node->add_child(std::move(made));
+    circle->set_global_position(pos);
+    return circle;
 }
 
 void WeaponAffixEffects::_apply_thunder(Node* enemy, double power) {

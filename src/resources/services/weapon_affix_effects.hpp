@@ -6,8 +6,10 @@
 // hit's own damage.
 //
 //   who hits       entry                                   procs
-//   player         apply_player_weapon_hit_effects         tool hook, thunder, afterglow (staff), flame and
-//                                                          venom (weapon or set grant, the larger)
+//   player         apply_player_weapon_hit_effects         the cursed spirit set's curse formation, tool
+//                                                          hook, thunder, afterglow (staff), flame and venom
+//                                                          (weapon or set grant, the larger), the element
+//                                                          mage set's element orb (8 % of the hits)
 //   raid defender  apply_defender_weapon_hit_effects       on the player: weapon burn, thunder through the
 //                                                          player's intake, venom stack, afterglow, split
 //   ally summon    apply_ally_summon_weapon_hit_effects    on the enemy: burn, thunder, venom, afterglow, split
@@ -15,14 +17,18 @@
 // It also runs the damage over time those procs leave (poison stacks every 1.0 s, burns every 0.3 s) on
 // enemies and on player bodies, with the player's debuff entries "boss_poison" and "boss_burn" and the
 // halved healing under a boss burn, and it owns the two pools of live staff-split projectiles (the
-// player's 15, and 15 shared by all clones). The element orb of the element mage set and the curse
-// formation of the cursed spirit set are not placed: their scenes are not in the game yet.
+// player's 15, and 15 shared by all clones). A split of an element staff launches element orbs.
+//
+// Curse formations (`spawn_player_curse_formation`, also the cursed staff's): at most 8 of the player's
+// live at once; placing one more frees the oldest at the end of the frame. Formations already on their
+// way out do not count, so a skill that places nine in one frame still leaves eight.
 //
 // The per-frame update touches only targets that carry an effect, walks its tables by index without
 // allocating, and stands still while the game is paused.
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -31,9 +37,11 @@
 #include "engine/scene/node.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 
+class CurseGroundHazard;
 class HitArea2D;
 class ItemDataTool;
 class Node2D;
+class SceneTree;
 
 class WeaponAffixEffects : public Node, public GameCombatEffects {
     QM_CLASS(WeaponAffixEffects, Node)
@@ -56,6 +64,16 @@ public:
     static constexpr const char* DEFAULT_STAFF_PROJECTILE_SCENE =
         "res://scenes/tools/staff_scene/staff_projectile/staff_projectile";
     static constexpr const char* STAFF_SPLIT_EXIT_META = "_staff_split_exit_connected";
+    static constexpr double ELEMENT_ORB_SPLIT_SPEED = 260.0;
+    static constexpr double ELEMENT_ORB_SPLIT_RANGE_BASE = 480.0;
+    static constexpr double ELEMENT_ORB_TRAVEL_MULT = 1.2;
+    static constexpr int ELEMENT_ORB_SPLIT_TARGET_SEARCH = 12;
+    static constexpr const char* CURSE_FORMATION_SCENE =
+        "res://scenes/entities/enemies/enemy_boss_cursed_spirit/curse_ground_hazard";
+    static constexpr const char* CURSE_FORMATION_PLAYER_GROUP = "curse_formation_player";
+    static constexpr int64_t MAX_PLAYER_CURSE_FORMATIONS = 8;
+    static constexpr uint64_t CURSE_FORMATION_TRIGGER_CD_MSEC = 200;
+    static constexpr int64_t CURSE_FORMATION_NO_WEAPON_BASE = 100;
     // Debuff texts of the buff strip (translated when written).
     static constexpr const char* POISON_NAME = "中毒";
     static constexpr const char* POISON_NAME_STACKED = "中毒 x%d";
@@ -105,6 +123,18 @@ public:
     // An ally summon's damaging hit on an enemy.
     void apply_ally_summon_weapon_hit_effects(Node* summon, Node* enemy, int64_t dealt, Vector2 hit_world_pos,
                                               Node* staff_proj = nullptr, bool staff_exclusive_procs = true);
+
+    // ---------------------------------------------------------------- curse formations
+    // Places one curse formation under `parent_node` (nothing without a parent in a scene tree) at the
+    // global point `pos`. A `Player` source's formation joins the group "curse_formation_player", and
+    // while 8 of those live the oldest is freed first. `strikes_player` is the hostile clone's form (its
+    // circles hurt the player and are not the player's). The formation placed, or none.
+    static CurseGroundHazard* spawn_player_curse_formation(Node* parent_node, Vector2 pos, double radius,
+                                                           double fuse_sec, double active_sec, int64_t per_tick,
+                                                           double tick_interval, Node* damage_source,
+                                                           bool strikes_player = false);
+    // The player's live formations, oldest first (formations on their way out left out).
+    static std::vector<CurseGroundHazard*> live_player_curse_formations(SceneTree* tree);
 
     // ---------------------------------------------------------------- damage over time
     void _apply_venom(Node* enemy, double power);
@@ -157,6 +187,8 @@ public:
 
 private:
     void _apply_thunder(Node* enemy, double power);
+    void _try_trigger_curse_formation_on_player_hit(Node* player, Node* enemy);
+    void _try_element_mage_set_orb_proc(Node* player, Node* enemy, const ItemDataTool& weapon);
     void _apply_staff_afterglow(Node* player, Node* enemy, const ItemDataTool& weapon, double power);
     void _apply_defender_staff_afterglow(Node* defender, Node* player, const ItemDataTool& weapon, double power,
                                          Vector2 hit_world_pos);
@@ -193,11 +225,18 @@ private:
                                        uint64_t exclude_enemy_id);
     std::string _resolve_staff_projectile_scene(Node* player, const ItemDataTool& weapon) const;
     std::string _resolve_defender_staff_projectile_scene(Node* clone, const ItemDataTool& weapon) const;
+    void _spawn_staff_split_orb(SplitOwner kind, Node* source, Node* parent, const ItemDataTool& weapon, Vector2 at,
+                                Vector2 direction, int64_t damage, uint64_t exclude_enemy_id);
+    // The split orb's target around `around` (the player, the summon's owner): the nearest living enemy
+    // within `range` other than the excluded one, else the excluded one, else none.
+    static Node2D* _pick_split_orb_target(Node* around, uint64_t exclude_enemy_id, double range);
 
     std::vector<DotEntry> _dot_enemies;
     std::vector<DotEntry> _dot_players;
     std::vector<ObjectID> _active_player_staff_splits;
     std::vector<ObjectID> _active_other_staff_splits;
+    // Player body id -> the engine millisecond before which no new set formation is placed.
+    std::unordered_map<uint64_t, uint64_t> _curse_formation_cd;
     bool _updating_players = false;
     RandomNumberGenerator _rng;
     std::function<double()> _random;

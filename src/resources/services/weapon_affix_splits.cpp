@@ -5,14 +5,19 @@
 #include "engine/core/deferred.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "src/components/combat_links.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/effects/projectile_pool.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/tools/ranged_shot_math.hpp"
+#include "src/scenes/tools/staff_scene/element_staff/element_staff.hpp"
+#include "src/scenes/tools/staff_scene/element_staff/player_element_orb.hpp"
 #include "src/scenes/tools/staff_scene/staff.hpp"
 #include "src/scenes/tools/staff_scene/staff_projectile/staff_projectile.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
@@ -109,9 +114,10 @@ bool WeaponAffixEffects::_can_apply_staff_split(const ItemDataTool* tool) const 
 std::string WeaponAffixEffects::_resolve_staff_projectile_scene(Node* player, const ItemDataTool& weapon) const {
     if (!weapon.projectile_scene.empty() && SceneRegistry::has(weapon.projectile_scene)) return weapon.projectile_scene;
     auto* body = dynamic_cast<PlayerBody*>(player);
-    if (auto* staff = body != nullptr ? dynamic_cast<Staff*>(body->get_current_tool_node()) : nullptr;
-        staff != nullptr && !staff->projectile_scene.empty())
-        return staff->projectile_scene;
+    auto* staff = body != nullptr ? dynamic_cast<Staff*>(body->get_current_tool_node()) : nullptr;
+    // The element staff shoots orbs, so it splits into orbs.
+    if (dynamic_cast<ElementStaff*>(staff) != nullptr) return PlayerElementOrb::SCENE_PATH;
+    if (staff != nullptr && !staff->projectile_scene.empty()) return staff->projectile_scene;
     return DEFAULT_STAFF_PROJECTILE_SCENE;
 }
 
@@ -120,6 +126,7 @@ std::string WeaponAffixEffects::_resolve_defender_staff_projectile_scene(Node* c
     if (!weapon.projectile_scene.empty() && SceneRegistry::has(weapon.projectile_scene)) return weapon.projectile_scene;
     auto* wielder = dynamic_cast<AiWeaponWielder*>(clone);
     auto* ranged = wielder != nullptr ? dynamic_cast<RangedToolScene*>(wielder->get_current_tool_node()) : nullptr;
+    if (dynamic_cast<ElementStaff*>(ranged) != nullptr) return PlayerElementOrb::SCENE_PATH;
     if (ranged != nullptr && !ranged->projectile_scene.empty()) return ranged->projectile_scene;
     return DEFAULT_STAFF_PROJECTILE_SCENE;
 }
@@ -281,8 +288,12 @@ void WeaponAffixEffects::_apply_staff_split(SplitOwner kind, Node* source, Node*
         if (!_can_spawn_staff_split(for_player)) return;
         const float angle = float(randf() * Math::TAU);
         const Vector2 dir = Vector2(1.0f, 0.0f).rotated(angle);
-        _spawn_staff_split_projectile(kind, source, target_player, parent, scene, centre + dir * SPLIT_SPAWN_OFFSET,
-                                      dir, damage, excluded);
+        if (scene == PlayerElementOrb::SCENE_PATH)
+            _spawn_staff_split_orb(kind, source, parent, weapon, centre + dir * SPLIT_SPAWN_OFFSET, dir, damage,
+                                   excluded);
+        else
+            _spawn_staff_split_projectile(kind, source, target_player, parent, scene, centre + dir * SPLIT_SPAWN_OFFSET,
+                                          dir, damage, excluded);
     }
 }
 
@@ -341,5 +352,70 @@ void WeaponAffixEffects::_spawn_staff_split_projectile(SplitOwner kind, Node* so
         if (p == nullptr || !p->is_inside_tree()) return;
         p->add_child(std::move(owned));
         finalize();
+    });
+}
+
+// ------------------------------------------------------------------------------------------ split orbs
+
+Node2D* WeaponAffixEffects::_pick_split_orb_target(Node* around, uint64_t exclude_enemy_id, double range) {
+    auto* centre = dynamic_cast<Node2D*>(around);
+    SceneTree* tree = centre != nullptr && valid(centre) ? centre->get_tree() : nullptr;
+    if (tree == nullptr) return nullptr;
+    const Vector2 at = centre->get_global_position();
+    const double range_sq = range * range;
+    Node2D* best = nullptr;
+    double best_sq = range_sq;
+    Node2D* excluded = nullptr;
+    for (Node* n : tree->get_group_members(GameGroups::ENEMY)) {
+        auto* e = dynamic_cast<Node2D*>(n);
+        if (e == nullptr || e->is_queued_for_deletion()) continue;
+        if (auto* d = dynamic_cast<DamageableTarget*>(n); d != nullptr && !d->is_damageable()) continue;
+        if (auto* enemy = dynamic_cast<Enemy*>(n); enemy != nullptr && enemy->active_state == Enemy::State::DEAD)
+            continue;
+        const double d2 = double((e->get_global_position() - at).length_squared());
+        if (d2 > range_sq) continue;
+        if (e->get_instance_id().value == exclude_enemy_id) {
+            excluded = e;
+        } else if (best == nullptr || d2 < best_sq) {
+            best = e;
+            best_sq = d2;
+        }
+    }
+    return best != nullptr ? best : excluded;
+}
+
+void WeaponAffixEffects::_spawn_staff_split_orb(SplitOwner kind, Node* source, Node* parent, const ItemDataTool& weapon,
+                                                Vector2 at, Vector2 direction, int64_t damage,
+                                                uint64_t exclude_enemy_id) {
+    const bool for_player = kind == SplitOwner::PLAYER;
+    if (!_can_spawn_staff_split(for_player)) return;
+    double mult = weapon.get_effective_range_multiplier();
+    if (!std::isfinite(mult) || mult <= 0.0) mult = 1.0;
+    const double range = ELEMENT_ORB_SPLIT_RANGE_BASE * mult;
+    Node* account = nullptr;
+    if (kind == SplitOwner::PLAYER) {
+        account = source;
+    } else if (kind == SplitOwner::ALLY_SUMMON) {
+        if (auto* wielder = dynamic_cast<AiWeaponWielder*>(source)) account = wielder->get_summon_owner();
+    }
+    Node2D* target = kind == SplitOwner::DEFENDER ? nullptr : _pick_split_orb_target(account, exclude_enemy_id, range);
+    const Vector2 dir = direction.length_squared() < 1e-8f ? Vector2(1.0f, 0.0f) : direction.normalized();
+    auto orb = std::make_unique<PlayerElementOrb>();
+    orb->set_suppress_staff_exclusive_affixes(true);
+    orb->set_allow_staff_split(false);
+    orb->setup(at, target, dir, damage, ELEMENT_ORB_SPLIT_SPEED, account, ELEMENT_ORB_TRAVEL_MULT * range, range);
+    if (kind == SplitOwner::DEFENDER)
+        orb->setup_for_raid_defender(source);
+    else if (kind == SplitOwner::ALLY_SUMMON)
+        orb->setup_for_ally_summon(source);
+    PlayerElementOrb* raw = orb.release();
+    _register_staff_split_projectile(raw, for_player);
+    _connect_staff_split_exit_once(raw);
+    const ObjectID parent_id = parent->get_instance_id();
+    call_deferred([raw, parent_id]() {
+        std::unique_ptr<Node> owned(raw);
+        Node* p = live<Node>(parent_id);
+        if (p == nullptr || !p->is_inside_tree()) return;
+        p->add_child(std::move(owned));
     });
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/os.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/render/texture.hpp"
@@ -12,8 +13,10 @@
 #include "engine/scene/sprite_2d.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/entities/npc/rescue_npc.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/my_island_scene/my_island_rescue_npcs.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/island_night_spawner.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
@@ -48,6 +51,40 @@ public:
         move_and_slide();
     }
 };
+// N rescues the next character not yet rescued (the daughter, the lord, the lady, the butcher), as a
+// rescue in the world would: the switch beside them shows it at once.
+class RescueDevKey : public Node {
+public:
+    void _unhandled_input(InputEvent& event) override {
+        auto* key = dynamic_cast<InputEventKey*>(&event);
+        if (key == nullptr || !key->pressed || key->echo || key->keycode != Key::N) return;
+        event.set_handled(true);
+        PlayerManager* manager = autoload<PlayerManager>();
+        if (manager == nullptr) return;
+        for (const MyIslandRescueNpcs::RescuedCharacter& c : MyIslandRescueNpcs::CHARACTERS)
+            if (!manager->is_npc_rescued(c.rescue_id)) {
+                RescueNpc::mark_rescued(c.rescue_id);
+                return;
+            }
+    }
+};
+
+// The home island's four rescued characters and their switch, a few steps north of the player's start.
+void add_rescued_characters(Node2D* y_sort, Vector2 centre) {
+    struct Spot {
+        const char* scene;
+        Vector2 offset;
+    };
+    for (const Spot& s :
+         {Spot{RescueNpc::DAUGHTER_SCENE, {-42.0f, -30.0f}}, Spot{RescueNpc::LORD_SCENE, {-14.0f, -44.0f}},
+          Spot{RescueNpc::LADY_SCENE, {14.0f, -44.0f}}, Spot{RescueNpc::BUTCHER_SCENE, {42.0f, -30.0f}}})
+        if (std::unique_ptr<Node> npc = SceneRegistry::instantiate(s.scene)) {
+            auto* placed = dynamic_cast<Node2D*>(y_sort->add_child(std::move(npc)));
+            if (placed != nullptr) placed->set_position(centre + s.offset);
+        }
+    // After the characters, so it finds them when it enters the tree.
+    y_sort->make_child<MyIslandRescueNpcs>();
+}
 } // namespace
 
 IslandDevScene::IslandDevScene() {
@@ -57,6 +94,11 @@ IslandDevScene::IslandDevScene() {
     if (PlayerManager* manager = autoload<PlayerManager>()) {
         if (page == "2") manager->record_current_island_state(10, true);
         if (page == "3") manager->record_current_island_state(3, true);
+        // Page 4: the home island's characters with the daughter and the lord already rescued.
+        if (page == "4") {
+            RescueNpc::mark_rescued("island_lord_daughter");
+            RescueNpc::mark_rescued("island_lord");
+        }
     }
     auto level = std::make_unique<ProceduralIslandLevel>();
     level->generation_seed = 20261231;
@@ -64,6 +106,8 @@ IslandDevScene::IslandDevScene() {
         SceneRegistry::has(PLAYER_SCENE) ? SceneRegistry::instantiate(PLAYER_SCENE) : nullptr;
     if (!player) player = std::make_unique<DevWalker>();
     level->get_y_sort()->add_child(std::move(player));
+    add_rescued_characters(level->get_y_sort(), Vector2{8.0f, 8.0f});
+    make_child<RescueDevKey>()->set_name("RescueDevKey");
     ProceduralIslandLevel* added = add_child(std::move(level));
     if (page == "3") {
         WeakRef<ProceduralIslandLevel> weak(added);

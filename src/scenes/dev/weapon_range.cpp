@@ -73,6 +73,7 @@ constexpr const char* ELEMENT_STAFF = "res://resources/tools/unique/元素法杖
 constexpr const char* BLOODTHIRSTY_STAFF = "res://resources/tools/unique/嗜血法杖";
 constexpr const char* SKULL_KING_STAFF = "res://resources/tools/unique/骷髅王法杖";
 constexpr const char* CURSED_STAFF = "res://resources/tools/unique/诅咒法杖";
+constexpr const char* SPAWN_TOOL = "res://resources/tools/unique/刷怪杖";
 
 } // namespace
 
@@ -125,6 +126,7 @@ const std::vector<WeaponRangeDevScene::Loadout>& WeaponRangeDevScene::loadouts()
         {Key::F5, "bloodthirsty staff", BLOODTHIRSTY_STAFF, "", 0, "", 2},
         {Key::F6, "skull king staff", SKULL_KING_STAFF, "", 0, "", 2},
         {Key::F7, "cursed staff", CURSED_STAFF, "", 0, "", 2},
+        {Key::F8, "spawn tool", SPAWN_TOOL, "", 0, "", 2},
     };
     return list;
 }
@@ -314,7 +316,7 @@ bool WeaponRangeDevScene::select_loadout(size_t index) {
         item->forged_quench_count = l.quench_count;
         if (!l.name_override.empty()) item->name = l.name_override;
         item->attack_speed *= _speed_factor;
-        if (l.page == STAFFS_PAGE) item->star_level = _staff_stars;
+        if (l.page == STAFFS_PAGE && l.template_path != SPAWN_TOOL) item->star_level = _staff_stars;
     }
     _selected = index;
     _item = item;

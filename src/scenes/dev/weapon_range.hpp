@@ -19,7 +19,8 @@
 //   F4 element staff (homing orbs; the skill sets the orbiting crystal)   F5 bloodthirsty staff (the
 //   skill drains five dummies through blood beams and heals the player)   F6 skull king staff (bones;
 //   the skill summons the skull king as an ally)   F7 cursed staff (a curse circle at the pointer; the
-//   skill places nine on dummies)
+//   skill places nine on dummies)   F8 spawn tool (each swing opens the paused monster picker; the
+//   chosen monster stands idle at the player)
 //   I star level 0 -> 1 -> 2 -> 3 of the staffs   X heaven realm on/off (the summon staffs refuse there)
 // Left mouse attacks, right mouse is the weapon skill, space rolls, WASD moves. The strip at the top
 // names the weapon, its speed and the swings it has made. Four dummies stand by a short wall in the

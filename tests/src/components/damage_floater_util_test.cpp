@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/core/files.hpp"
@@ -127,9 +128,27 @@ TEST_F(DamageFloaterTest, EachKindIsFormattedStyledAndCentredOnItsStartPoint) {
         const auto style = DamageLabelUi::style_for(c.kind);
         EXPECT_EQ(number_of(label)->get_theme_color("font_color").g, style.number.g);
         EXPECT_EQ(number_of(label)->get_theme_font_size(), 14);
+        // The whole look of the kind: the shadow and its rim, half as wide as the table's outline.
+        Label* number = number_of(label);
+        EXPECT_EQ(number->get_theme_color("font_color").r, style.number.r);
+        EXPECT_EQ(number->get_theme_color("font_shadow_color").r, style.shadow.r);
+        EXPECT_EQ(number->get_theme_color("font_shadow_color").a, style.shadow.a);
+        EXPECT_EQ(number->get_theme_color("font_outline_color").g, style.shadow.g);
+        EXPECT_EQ(number->get_theme_constant("shadow_offset_x"), int(style.shadow_offset.x));
+        EXPECT_EQ(number->get_theme_constant("shadow_offset_y"), int(style.shadow_offset.y));
+        EXPECT_EQ(number->get_theme_constant("outline_size"), std::max(1, style.shadow_outline / 2));
         EXPECT_EQ(label->get_modulate().b, style.tint.b);
         const bool crit = c.kind == DamageLabelUi::Kind::CRITICAL;
         EXPECT_EQ(tag_of(label)->is_visible(), crit);
+        if (crit) {
+            Label* tag = tag_of(label);
+            EXPECT_EQ(tag->get_theme_font_size(), 14);
+            EXPECT_EQ(tag->get_theme_color("font_color").g, DamageLabelUi::CRIT_TAG_COLOR.g);
+            EXPECT_EQ(tag->get_theme_color("font_outline_color").r, DamageLabelUi::CRIT_TAG_OUTLINE.r);
+            EXPECT_EQ(tag->get_theme_constant("outline_size"), DamageLabelUi::CRIT_TAG_OUTLINE_SIZE);
+            // The tag keeps the plain shadow: the number's shadow is its own.
+            EXPECT_EQ(tag->get_theme_constant("shadow_offset_y"), Label().get_theme_constant("shadow_offset_y"));
+        }
         EXPECT_EQ(player_of(label)->get_current_animation(), crit ? "show_crit" : "show");
         EXPECT_TRUE(label->is_top_level());
         EXPECT_FALSE(label->is_z_relative());

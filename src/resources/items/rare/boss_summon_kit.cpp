@@ -6,10 +6,10 @@
 
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "src/resources/tools/special/enemy_spawn_service.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
-#include "src/scenes/tools/spawn_tool_scene/enemy_spawn_service.hpp"
 
 namespace BossSummonKit {
 

@@ -10,9 +10,9 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/text_format.hpp"
+#include "src/resources/tools/special/enemy_spawn_catalog.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
-#include "src/scenes/tools/spawn_tool_scene/enemy_spawn_catalog.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/monster_inspect_panel/inspect_panel.hpp"
 

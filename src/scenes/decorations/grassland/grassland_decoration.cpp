@@ -2,7 +2,6 @@
 
 #include "engine/render/texture.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "engine/scene/sprite_2d.hpp"
 
 namespace {
 const bool registered = [] {
@@ -25,8 +24,6 @@ const bool registered = [] {
 
 GrasslandDecoration::GrasslandDecoration(const char* texture) {
     set_name("Decoration");
-    auto* sprite = make_child<Sprite2D>();
-    sprite->set_name("Sprite");
-    sprite->set_texture(TextureLoader::load(texture));
-    sprite->set_position({0.0f, -5.0f});
+    set_texture(TextureLoader::load(texture));
+    set_offset({0.0f, -5.0f}); // drawn where a child sprite 5 px up would be; y-sorted at the cell
 }

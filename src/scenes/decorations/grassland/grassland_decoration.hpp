@@ -1,11 +1,11 @@
 #pragma once
-// The island's plain decorations: grass tufts, flowers, pebbles and bushes. Sprites on the ground, no
-// collision; the cell stays walkable.
+// The island's plain decorations: grass tufts, flowers, pebbles and bushes. A sprite on the ground (one
+// node: the streamer scatters hundreds a burst), no collision; the cell stays walkable.
 
-#include "engine/scene/node2d.hpp"
+#include "engine/scene/sprite_2d.hpp"
 
-class GrasslandDecoration : public Node2D {
-    QM_CLASS(GrasslandDecoration, Node2D)
+class GrasslandDecoration : public Sprite2D {
+    QM_CLASS(GrasslandDecoration, Sprite2D)
 
 public:
     explicit GrasslandDecoration(const char* texture = "res://assets/Props/decorations/grass_tuft");

@@ -26,8 +26,10 @@ BloodDrainBeam::BloodDrainBeam() {
         line->set_joint_mode(LineJoint::ROUND);
         line->set_begin_cap_mode(LineCap::ROUND);
         line->set_end_cap_mode(LineCap::ROUND);
-        line->set_antialiased(true);
-        (std::string(name) == "GlowLine" ? _glow : _core) = line;
+        // The glow is a wide translucent band whose edge needs no smoothing fringe; the core keeps it.
+        const bool glow = std::string(name) == "GlowLine";
+        line->set_antialiased(!glow);
+        (glow ? _glow : _core) = line;
     }
 }
 

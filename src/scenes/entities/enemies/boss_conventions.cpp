@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
@@ -18,6 +19,7 @@
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 namespace {
 
@@ -118,36 +120,23 @@ void apply_common_scaling(Enemy& boss, const BossDepthScaling& t, const BossDept
     }
 }
 
-void play_alert_pop(Enemy& boss, double sec) {
-    if (boss.alert_tween) boss.alert_tween->kill();
-    boss.alert_tween.reset();
-    Node2D* a = boss.alert_sprite;
-    if (a == nullptr || !boss.is_inside_tree()) return;
-    a->set_visible(true);
-    boss.alert_tween = boss.create_tween();
-    boss.alert_tween
-        ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                  Vector2(1.0f, 1.0f), std::max(0.0, sec))
-        .set_trans(TweenEasing::TRANS_BACK)
-        .set_ease(TweenEasing::EASE_OUT);
-}
+void play_alert_pop(Enemy& boss, double sec) { EnemyWindup::pop_alert(boss, sec); }
 
-void play_alert_shrink(Enemy& boss, double sec) {
-    if (boss.alert_tween) boss.alert_tween->kill();
-    boss.alert_tween.reset();
-    Node2D* a = boss.alert_sprite;
-    if (a == nullptr || !boss.is_inside_tree()) return;
-    boss.alert_tween = boss.create_tween();
-    boss.alert_tween
-        ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                  Vector2(0.0f, 0.0f), std::max(0.0, sec))
-        .set_trans(TweenEasing::TRANS_BACK)
-        .set_ease(TweenEasing::EASE_IN);
-}
+void play_alert_shrink(Enemy& boss, double sec) { EnemyWindup::shrink_alert(boss, sec); }
 
 bool has_target(Enemy& boss) {
     Node2D* p = boss.get_player();
     return p != nullptr && !p->is_queued_for_deletion();
+}
+
+void face_target(Enemy& boss, bool turn_hit_area) {
+    if (!has_target(boss) || boss.visuals == nullptr) return;
+    const Vector2 target = boss.get_player()->get_global_position();
+    const float facing = target.x >= boss.get_global_position().x ? -1.0f : 1.0f;
+    boss.visuals->set_scale({facing, 1.0f});
+    if (boss.is_elite()) boss._apply_elite_body_sprite_scale(facing);
+    if (turn_hit_area && boss.hit_area != nullptr)
+        boss.hit_area->set_rotation((target - boss.get_global_position()).angle());
 }
 
 Vector2 predict_target_position(Enemy& boss, double lead_sec) {
@@ -174,6 +163,13 @@ void play_windup_animation(Enemy& boss, const std::string& name, double windup_s
         const double length = anim->get_animation(name)->get_length();
         anim->set_speed_scale(std::max(1.0, length / windup_sec));
     }
+}
+
+double start_windup(Enemy& boss, double cooldown, double min_sec, double max_sec, const std::string& clip) {
+    boss.attack_cooldown = cooldown;
+    const double length = randf_range(min_sec, max_sec);
+    play_windup_animation(boss, clip, length);
+    return length;
 }
 
 } // namespace BossConventions
@@ -233,24 +229,29 @@ HitArea2D* add_charge_hit_area(Enemy& boss, Vector2 at, float radius) {
     return boss.add_child(std::move(charge));
 }
 
-void BossLandingVfx::build(Enemy& boss, const std::string& art) {
-    constexpr double LENGTH = 0.4;
+void BossLandingVfx::build(Enemy& boss, const std::string& art) { build(boss, art, art, BossLandingVfxTiming{}); }
+
+void BossLandingVfx::build(Enemy& boss, const std::string& explosion_art, const std::string& smoke_art,
+                           const BossLandingVfxTiming& timing) {
     std::string error;
-    Ref<SpriteFrames> frames = SpriteFrames::load_sheet(art, &error);
+    Ref<SpriteFrames> blast = SpriteFrames::load_sheet(explosion_art, &error);
+    Ref<SpriteFrames> dust = smoke_art == explosion_art ? blast : SpriteFrames::load_sheet(smoke_art, &error);
     auto* vis = dynamic_cast<Node2D*>(boss.find_child("Visuals", false));
-    if (frames == nullptr || vis == nullptr) return;
-    for (const char* name : {"SmokeSprite", "ExplosionSprite"}) {
+    if (blast == nullptr || dust == nullptr || vis == nullptr) return;
+    auto make = [vis](const Ref<SpriteFrames>& frames, const char* name, const char* anim) {
         auto* sprite = vis->make_child<AnimatedSprite2D>();
         sprite->set_name(name);
         sprite->set_sprite_frames(frames);
-        sprite->set_animation(std::string(name) == "SmokeSprite" ? "smoke" : "explosion");
+        sprite->set_animation(anim);
         sprite->set_visible(false);
-        (std::string(name) == "SmokeSprite" ? smoke : explosion) = sprite;
-    }
+        return sprite;
+    };
+    smoke = make(dust, "SmokeSprite", "smoke");
+    explosion = make(blast, "ExplosionSprite", "explosion");
     player = boss.make_child<AnimationPlayer>();
     player->set_name("LandingVfxPlayer");
     auto clip = std::make_shared<Animation>();
-    clip->set_length(LENGTH);
+    clip->set_length(timing.length);
     AnimatedSprite2D* ex = explosion;
     AnimatedSprite2D* sm = smoke;
     auto step = [](AnimatedSprite2D* s) {
@@ -262,12 +263,12 @@ void BossLandingVfx::build(Enemy& boss, const std::string& art) {
     };
     const int t_ex = clip->add_value_track("Visuals/ExplosionSprite", "frame", step(ex));
     const int t_sm = clip->add_value_track("Visuals/SmokeSprite", "frame", step(sm));
-    for (int i = 0; i < 4; ++i) {
-        clip->insert_value_key(t_ex, i * 0.07, Variant(int64_t(i)));
-        clip->insert_value_key(t_sm, i * 0.09, Variant(int64_t(i)));
-    }
-    clip->insert_value_key(t_ex, 0.3, Variant(int64_t(-1)));
-    clip->insert_value_key(t_sm, LENGTH - 0.01, Variant(int64_t(-1)));
+    for (int i = 0; i < timing.explosion_frames; ++i)
+        clip->insert_value_key(t_ex, i * timing.explosion_step, Variant(int64_t(i)));
+    for (int i = 0; i < timing.smoke_frames; ++i)
+        clip->insert_value_key(t_sm, i * timing.smoke_step, Variant(int64_t(i)));
+    clip->insert_value_key(t_ex, timing.explosion_hide, Variant(int64_t(-1)));
+    clip->insert_value_key(t_sm, timing.length - 0.01, Variant(int64_t(-1)));
     player->add_animation("jump_landing", clip);
 }
 
@@ -306,6 +307,16 @@ bool is_playing(Enemy& boss, const char* name) {
     return a != nullptr && a->is_playing() && a->get_current_animation() == name;
 }
 
-void prepare_island_navigation(Enemy& boss) { boss.Enemy::prepare_island_boss_navigation(); }
+bool swing_step(Enemy& boss, double start_sec, double end_sec) {
+    boss.set_velocity(Vector2());
+    boss.update_facing_direction();
+    if (is_playing(boss, "attack")) {
+        const double t = boss.animation_player->get_current_animation_position();
+        set_hit_active(boss.hit_area, t >= start_sec && t < end_sec);
+        return true;
+    }
+    set_hit_active(boss.hit_area, false);
+    return false;
+}
 
 } // namespace BossConventions

@@ -81,8 +81,15 @@ void play_alert_shrink(Enemy& boss, double sec);
 Vector2 predict_target_position(Enemy& boss, double lead_sec);
 // Plays `name` (else "idle") at max(1, length / windup) so a long windup clip ends with the windup.
 void play_windup_animation(Enemy& boss, const std::string& name, double windup_sec);
+// Starts a dash or jump windup: attack_cooldown = `cooldown`, a length random within min_sec .. max_sec,
+// `clip` played over it (play_windup_animation). Answers the length.
+double start_windup(Enemy& boss, double cooldown, double min_sec, double max_sec, const std::string& clip);
 // The target is a live node.
 bool has_target(Enemy& boss);
+// Faces the target, for art drawn facing left: Visuals mirrored (x = -1) while the target stands at or
+// right of the boss, the elite body scale following; the melee hit area turns toward the target when
+// `turn_hit_area`. Nothing without a target or Visuals.
+void face_target(Enemy& boss, bool turn_hit_area = true);
 
 } // namespace BossConventions
 
@@ -98,14 +105,28 @@ Node2D* fire_shot(Enemy& boss, const std::string& scene, Vector2 from, Vector2 d
 Node2D* add_hand_pivot(Enemy& boss, Vector2 at);
 // Adds a switched-off dash hit area "ChargeHitArea2D" (a circle of `radius` at `at`) on the enemy-hit layer.
 HitArea2D* add_charge_hit_area(Enemy& boss, Vector2 at, float radius);
-// The landing effect of a jumping boss: "ExplosionSprite" and "SmokeSprite" under Visuals from the sheet
-// `art` (animations "explosion" and "smoke", four frames each) stepped by "LandingVfxPlayer" through
-// its clip "jump_landing" (0.4 s). Members stay null when the sheet is missing.
+// How the landing effect's clip steps its two sprites: `frames` keys `step` seconds apart from 0, then
+// the sprite hides at `hide` (the smoke's at the clip's end).
+struct BossLandingVfxTiming {
+    double length = 0.4;
+    int explosion_frames = 4;
+    double explosion_step = 0.07;
+    double explosion_hide = 0.3;
+    int smoke_frames = 4;
+    double smoke_step = 0.09;
+};
+
+// The landing effect of a jumping boss: "SmokeSprite" and "ExplosionSprite" under Visuals from the sheet
+// `art` (animations "explosion" and "smoke") stepped by "LandingVfxPlayer" through its clip
+// "jump_landing". Members stay null when a sheet is missing.
 struct BossLandingVfx {
     AnimationPlayer* player = nullptr;
     AnimatedSprite2D* explosion = nullptr;
     AnimatedSprite2D* smoke = nullptr;
     void build(Enemy& boss, const std::string& art);
+    // The explosion and the smoke from sheets of their own, stepped as `timing` says.
+    void build(Enemy& boss, const std::string& explosion_art, const std::string& smoke_art,
+               const BossLandingVfxTiming& timing);
     void set_scale(float s);
     // Restarts "jump_landing" at `speed`, else shows both sprites (explosion frame 2, smoke frame 0).
     void start(double speed);
@@ -116,8 +137,8 @@ struct BossLandingVfx {
 void set_anim_speed(Enemy& boss, double mult);
 // Whether the animation player is playing `name` now.
 bool is_playing(Enemy& boss, const char* name);
-
-// The island mode of the Enemy base (prepare_island_boss_navigation), for a boss that overrides the
-// hook and still wants the base's set-up.
-void prepare_island_navigation(Enemy& boss);
+// One frame of a melee swing: the boss stands facing the target; while "attack" plays, the melee hit
+// area is on for start_sec <= t < end_sec of the clip. Answers false once the clip is over (the hit area
+// then off).
+bool swing_step(Enemy& boss, double start_sec, double end_sec);
 } // namespace BossConventions

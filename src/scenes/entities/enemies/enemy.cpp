@@ -14,6 +14,7 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/custom_health_bar.hpp"
+#include "src/components/damage_floater_util.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
@@ -22,6 +23,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scripts/game_camera.hpp"
+#include "src/scripts/scene_reserve.hpp"
 
 #include "engine/scene/cpu_particles_2d.hpp"
 
@@ -30,6 +32,45 @@ namespace {
 Enemy* enemy_by_id(ObjectID id) { return dynamic_cast<Enemy*>(ObjectDB::get_instance(id)); }
 
 bool is_live_node(const Node* n) { return n != nullptr && !n->is_queued_for_deletion(); }
+
+// The player manager, looked up once a frame for the whole crowd: every enemy asks several times a frame
+// whether the player is dead, and 300 of them would look the service up by name a thousand times. The
+// answer is kept while the frame and the root's children stay the same.
+PlayerManager* frame_player_manager() {
+    struct Kept {
+        ObjectID root;
+        uint64_t process = 0, physics = 0;
+        int children = -1;
+        ObjectID last_child;
+        ObjectID manager;
+    };
+    static Kept kept;
+    SceneTree* tree = SceneTree::get_singleton();
+    Node* root = tree != nullptr ? tree->get_root() : nullptr;
+    if (root == nullptr) return nullptr;
+    const int children = root->get_child_count();
+    const ObjectID last = children > 0 ? root->get_child(children - 1)->get_instance_id() : ObjectID();
+    if (kept.root == root->get_instance_id() && kept.process == tree->get_process_frames() &&
+        kept.physics == tree->get_physics_frames() && kept.children == children && kept.last_child == last) {
+        if (!kept.manager.is_valid()) return nullptr;
+        if (auto* pm = dynamic_cast<PlayerManager*>(ObjectDB::get_instance(kept.manager));
+            pm != nullptr && !pm->is_queued_for_deletion())
+            return pm;
+    }
+    PlayerManager* pm = autoload<PlayerManager>();
+    kept = {root->get_instance_id(),
+            tree->get_process_frames(),
+            tree->get_physics_frames(),
+            children,
+            last,
+            pm != nullptr ? pm->get_instance_id() : ObjectID()};
+    return pm;
+}
+
+// Pickups and damage numbers kept ready in a world with enemies: a burst of deaths takes them instead of
+// building all their nodes in its one frame (thirty deaths leave up to ninety coin piles).
+constexpr int RESERVED_PICKUPS = 64;
+constexpr int RESERVED_DAMAGE_NUMBERS = 32;
 
 } // namespace
 
@@ -110,6 +151,8 @@ void Enemy::_enter_tree() {
     }
     _set_up = true;
     add_to_group(GameGroups::ENEMY);
+    SceneReserve::warm(get_tree(), PICK_UP, RESERVED_PICKUPS);
+    SceneReserve::warm(get_tree(), DamageFloaterUtil::LABEL_SCENE, RESERVED_DAMAGE_NUMBERS);
     if (_is_boss) aggro_range = BOSS_AGGRO_RANGE;
     if (navigation_agent != nullptr) {
         _configure_navigation_agent();
@@ -140,7 +183,7 @@ void Enemy::_exit_tree() {
 
 void Enemy::_resolve_player() {
     if (is_live_node(_player.get())) return;
-    if (auto* pm = autoload<PlayerManager>())
+    if (auto* pm = frame_player_manager())
         if (auto* body = dynamic_cast<Node2D*>(pm->get_player()); is_live_node(body)) {
             set_player(body);
             return;
@@ -150,7 +193,7 @@ void Enemy::_resolve_player() {
 }
 
 bool Enemy::_should_ignore_player_combat() const {
-    auto* pm = autoload<PlayerManager>();
+    auto* pm = frame_player_manager();
     return pm != nullptr && pm->is_player_dead;
 }
 

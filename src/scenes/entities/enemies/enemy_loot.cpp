@@ -20,12 +20,14 @@
 #include "src/scenes/entities/enemies/enemy_loot_links.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/levels/level.hpp"
+#include "src/scripts/scene_reserve.hpp"
 
 namespace {
 
-// A world pickup from the pickup scene; none when the scene is not registered.
-std::unique_ptr<PickUp> make_pickup() {
-    std::unique_ptr<Node> node = SceneRegistry::instantiate(Enemy::PICK_UP);
+// A world pickup from the pickup scene (a ready one from the tree's reserve when there is one); none
+// when the scene is not registered.
+std::unique_ptr<PickUp> make_pickup(SceneTree* tree) {
+    std::unique_ptr<Node> node = SceneReserve::instantiate(tree, Enemy::PICK_UP);
     if (dynamic_cast<PickUp*>(node.get()) == nullptr) return nullptr;
     return std::unique_ptr<PickUp>(static_cast<PickUp*>(node.release()));
 }
@@ -76,7 +78,7 @@ void Enemy::_spawn_special_loot_pickup(const std::shared_ptr<ItemData>& item) {
     if (copy == nullptr) return;
     Node* parent = get_parent();
     if (parent == nullptr) return;
-    std::unique_ptr<PickUp> node = make_pickup();
+    std::unique_ptr<PickUp> node = make_pickup(get_tree());
     if (node == nullptr) return;
     node->set_slot_data(std::make_shared<SlotData>(copy, 1));
     auto* pickup = static_cast<PickUp*>(_place_in_world(std::move(node), parent, get_global_position()));
@@ -109,7 +111,7 @@ void Enemy::_spawn_multi_item_pickup(const std::string& item_path, int64_t count
     Node* parent = get_parent();
     if (item == nullptr || parent == nullptr) return;
     for (int64_t i = 0; i < count; ++i) {
-        std::unique_ptr<PickUp> node = make_pickup();
+        std::unique_ptr<PickUp> node = make_pickup(get_tree());
         if (node == nullptr) return;
         node->set_slot_data(std::make_shared<SlotData>(item, 1));
         auto* pickup = static_cast<PickUp*>(_place_in_world(std::move(node), parent, get_global_position()));
@@ -156,7 +158,7 @@ void Enemy::_spawn_stacked_coin_pickup(Node* parent_node, int64_t amount) {
     std::shared_ptr<ItemData> coin = ItemTemplates::load_item(COIN_ITEM, "Enemy");
     if (coin == nullptr) return;
     for (int i = 0; i < n; ++i) {
-        std::unique_ptr<PickUp> node = make_pickup();
+        std::unique_ptr<PickUp> node = make_pickup(get_tree());
         if (node == nullptr) return;
         auto slot = std::make_shared<SlotData>(coin, 1);
         slot->set_pickup_quantity(std::min<int64_t>(piles[i], 3));

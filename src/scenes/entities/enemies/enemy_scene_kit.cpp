@@ -8,12 +8,14 @@
 #include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/cpu_particles_2d.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_2d.hpp"
 #include "src/components/custom_health_bar.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/entities/enemies/corpse/corpse.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 
 namespace {
@@ -130,4 +132,13 @@ void EnemySceneKit::build(Enemy* enemy, const EnemySceneSpec& spec) {
     auto* bar = named(enemy, std::make_unique<CustomHealthBar>(), "CustomHealthBar");
     bar->set_position({-8.0f, spec.top});
     bar->set_size({16.0f, 2.0f});
+}
+
+bool EnemySceneKit::register_corpse(const char* scene, const char* sprite) {
+    SceneRegistry::register_scene(scene, [texture = std::string(sprite)] {
+        auto c = std::make_unique<Corpse>();
+        c->corpse_sprite = texture;
+        return std::unique_ptr<Node>(std::move(c));
+    });
+    return true;
 }

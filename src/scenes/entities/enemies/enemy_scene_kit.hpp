@@ -37,4 +37,7 @@ public:
     // One clip per animation of the sheet, named alike, of length frames / fps, stepping the sprite's
     // frame; loops as the sheet says.
     static void build_animations(AnimationPlayer* player, AnimatedSprite2D* sprite, const Ref<SpriteFrames>& frames);
+    // Registers a kind's corpse scene `scene`: a Corpse showing the texture `sprite`. Answers true, for a
+    // registration at load time.
+    static bool register_corpse(const char* scene, const char* sprite);
 };

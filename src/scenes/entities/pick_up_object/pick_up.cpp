@@ -39,12 +39,16 @@ PickUp::PickUp() {
     // Detection starts once the drop animation has played.
     set_monitoring(false);
     set_monitorable(false);
-    _shadow = make_child<Sprite2D>();
-    _shadow->set_name("Shadow");
+    // Named before they are added: a burst of drops builds many pickups in one frame.
+    auto named_sprite = [this](const char* name) {
+        auto sprite = std::make_unique<Sprite2D>();
+        sprite->set_name(name);
+        return static_cast<Sprite2D*>(add_child(std::move(sprite)));
+    };
+    _shadow = named_sprite("Shadow");
     _shadow->set_texture(PickupVisuals::shadow_texture());
     _shadow->set_position({0.0f, 1.0f});
-    _sprite = make_child<Sprite2D>();
-    _sprite->set_name("Sprite");
+    _sprite = named_sprite("Sprite");
     _sprite->set_position({0.0f, -4.0f});
     _shape = make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(7.0f));
     _shape->set_name("CollisionShape2D");

@@ -1,6 +1,7 @@
 #include "src/scenes/entities/pick_up_object/pickup_visuals.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/sprite_2d.hpp"
@@ -10,11 +11,43 @@
 
 namespace PickupVisuals {
 
-Ref<Texture2D> shadow_texture() { return TextureLoader::load("res://assets/Props/pickup_shadow"); }
+Ref<Texture2D> shadow_texture() {
+    // Kept as the loader keeps it (a new oversample asks the loader again), so a pickup builds no path.
+    static Ref<Texture2D> shadow;
+    static int shadow_oversample = 0;
+    if (!shadow || shadow_oversample != TextureLoader::get_oversample()) {
+        shadow_oversample = TextureLoader::get_oversample();
+        shadow = TextureLoader::load("res://assets/Props/pickup_shadow");
+    }
+    return shadow;
+}
 
 Ref<Texture2D> icon_texture(const ItemData* item) {
-    if (item == nullptr || item->texture.empty() || !TextureLoader::exists(item->texture)) return nullptr;
-    return TextureLoader::load(item->texture);
+    if (item == nullptr || item->texture.empty()) return nullptr;
+    // Icons found once are kept by path and oversample, as the texture loader keeps their pictures: a
+    // burst of drops (thirty coin piles in one frame) asks the disk nothing. A missing icon is asked for
+    // again.
+    struct Known {
+        std::string path;
+        int oversample;
+        Ref<Texture2D> icon;
+    };
+    static constexpr size_t KEPT = 64;
+    static std::vector<Known> known;
+    static size_t next_slot = 0;
+    const std::string& path = item->texture;
+    const int oversample = TextureLoader::get_oversample();
+    for (const Known& k : known)
+        if (k.oversample == oversample && k.path == path) return k.icon;
+    if (!TextureLoader::exists(path)) return nullptr;
+    Ref<Texture2D> icon = TextureLoader::load(path);
+    if (known.size() < KEPT) {
+        known.push_back({path, oversample, icon});
+    } else {
+        known[next_slot] = {path, oversample, icon};
+        next_slot = (next_slot + 1) % KEPT;
+    }
+    return icon;
 }
 
 float world_scale(const Ref<Texture2D>& icon, float world_size) {

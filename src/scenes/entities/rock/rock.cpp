@@ -87,6 +87,26 @@ int64_t Rock::total_durability(const std::string& m) {
 
 int64_t Rock::stage_health_of(int64_t total, int index) { return total / 3 + (index < int(total % 3) ? 1 : 0); }
 
+namespace {
+// Every rock has the same trunk and hurt circles and the same empty "idle": shared records, not one each.
+const Ref<Shape2D>& rock_body_circle() {
+    static const Ref<Shape2D> shape = std::make_shared<CircleShape2D>(7.0f);
+    return shape;
+}
+const Ref<Shape2D>& rock_hurt_circle() {
+    static const Ref<Shape2D> shape = std::make_shared<CircleShape2D>(11.0f);
+    return shape;
+}
+const std::shared_ptr<Animation>& rock_idle_animation() {
+    static const std::shared_ptr<Animation> idle = [] {
+        auto a = std::make_shared<Animation>();
+        a->set_length(0.1);
+        return a;
+    }();
+    return idle;
+}
+} // namespace
+
 Rock::Rock() {
     set_name("Rock");
     set_collision_layer(PhysicsLayers::WALLS);
@@ -94,16 +114,17 @@ Rock::Rock() {
     _visuals = make_child<Node2D>();
     _visuals->set_name("Visuals");
     // Small, Medium, Big in the node order; the sprite array is by stage index.
+    const Ref<Texture2D> atlas = TextureLoader::load(ATLAS);
     for (int stage : {2, 1, 0}) {
         auto* s = _visuals->make_child<Sprite2D>();
         s->set_name(STAGE_NAMES[size_t(stage)]);
-        s->set_texture(TextureLoader::load(ATLAS));
+        s->set_texture(atlas);
         s->set_region_enabled(true);
         s->set_position({0.0f, -12.0f});
         s->set_visible(false);
         _sprites[size_t(stage)] = s;
     }
-    _body_shape = make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(7.0f));
+    _body_shape = make_child<CollisionShape2D>(rock_body_circle());
     _body_shape->set_name("CollisionShape2D");
     _body_shape->set_position({0.0f, -5.0f});
     _health = make_child<HealthComponent>();
@@ -113,7 +134,7 @@ Rock::Rock() {
     _hurt->set_name("HurtArea2D");
     _hurt->set_collision_layer(PhysicsLayers::ENVIRONMENT_HURT);
     _hurt->set_collision_mask(0);
-    _hurt_shape = _hurt->make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(11.0f));
+    _hurt_shape = _hurt->make_child<CollisionShape2D>(rock_hurt_circle());
     _hurt_shape->set_position({0.0f, -8.0f});
     _hurt->area_entered.connect([this](Area2D* area) { _on_hurt_area_entered(area); }, this);
     _obstacle = make_child<NavigationObstacle2D>();
@@ -126,9 +147,12 @@ Rock::Rock() {
     _anim = make_child<AnimationPlayer>();
     _anim->set_name("AnimationPlayer");
     _anim->set_process_callback(AnimationPlayer::ANIMATION_PROCESS_IDLE);
-    auto idle = std::make_shared<Animation>();
-    idle->set_length(0.1);
-    _anim->add_animation("idle", idle);
+    _anim->add_animation("idle", rock_idle_animation());
+    // "mine" is made on the first hit (most island rocks are never hit before their chunk goes).
+}
+
+void Rock::_ensure_mine_animation() {
+    if (_anim->has_animation("mine")) return;
     auto mine = std::make_shared<Animation>();
     mine->set_length(0.2);
     Node2D* visuals = _visuals;
@@ -209,6 +233,7 @@ void Rock::get_hit(ToolScene* pickaxe) {
     if (AudioManager* audio = autoload<AudioManager>()) audio->play_mining_sfx();
     _anim->stop();
     _visuals->set_scale({player != nullptr ? float(player->get_facing_direction()) : 1.0f, 1.0f});
+    _ensure_mine_animation();
     _anim->play("mine");
     int64_t damage = 1;
     if (pickaxe != nullptr && pickaxe->current_tool_data) {

@@ -6,7 +6,7 @@
 // `collect_state` / `restore_from`.
 //
 // Children: "Visuals" { "Small", "Medium", "Big" }, "CollisionShape2D", "HealthComponent", "HurtArea2D"
-// { shape }, "NavigationObstacle2D", "PointLight2D", "AnimationPlayer" ("idle", "mine").
+// { shape }, "NavigationObstacle2D", "PointLight2D", "AnimationPlayer" ("idle"; "mine" from the first hit).
 
 #include <array>
 #include <cstdint>
@@ -63,6 +63,7 @@ public:
 
 private:
     void _apply_stage();
+    void _ensure_mine_animation();
     void _setup_light();
     void _die();
     void _on_hurt_area_entered(Area2D* area);

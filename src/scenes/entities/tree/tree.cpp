@@ -63,6 +63,28 @@ Sprite2D* make_tree_sprite(Node* parent, const char* name, const char* texture) 
     s->set_position({0.0f, -21.0f}); // the trunk's foot stands on the origin
     return s;
 }
+
+// Every tree has the same trunk and hurt shapes and the same empty "idle": shared records, not one each.
+const Ref<Shape2D>& tree_trunk_circle() {
+    static const Ref<Shape2D> shape = std::make_shared<CircleShape2D>(4.0f);
+    return shape;
+}
+const Ref<Shape2D>& tree_hurt_rect() {
+    static const Ref<Shape2D> shape = std::make_shared<RectangleShape2D>(Vector2{12.0f, 18.0f});
+    return shape;
+}
+const Ref<Shape2D>& sham_trunk_circle() {
+    static const Ref<Shape2D> shape = std::make_shared<CircleShape2D>(7.0f);
+    return shape;
+}
+const std::shared_ptr<Animation>& tree_idle_animation() {
+    static const std::shared_ptr<Animation> idle = [] {
+        auto a = std::make_shared<Animation>();
+        a->set_length(0.1);
+        return a;
+    }();
+    return idle;
+}
 } // namespace
 
 // ============================================================================================ Tree
@@ -76,7 +98,7 @@ Tree::Tree(const char* texture) {
     _sprite = make_tree_sprite(_visuals, "Sprite", texture);
     _stump = make_tree_sprite(_visuals, "Stump", "res://assets/Props/tree/stump");
     _stump->set_visible(false);
-    _body_shape = make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(4.0f));
+    _body_shape = make_child<CollisionShape2D>(tree_trunk_circle());
     _body_shape->set_name("CollisionShape2D");
     _health = make_child<HealthComponent>();
     _health->set_name("HealthComponent");
@@ -85,7 +107,7 @@ Tree::Tree(const char* texture) {
     _hurt->set_name("HurtArea2D");
     _hurt->set_collision_layer(PhysicsLayers::ENVIRONMENT_HURT);
     _hurt->set_collision_mask(0);
-    _hurt_shape = _hurt->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2{12.0f, 18.0f}));
+    _hurt_shape = _hurt->make_child<CollisionShape2D>(tree_hurt_rect());
     _hurt_shape->set_position({0.0f, -8.0f});
     _hurt->area_entered.connect([this](Area2D* area) { _on_hurt_area_entered(area); }, this);
     _obstacle = make_child<NavigationObstacle2D>();
@@ -93,9 +115,7 @@ Tree::Tree(const char* texture) {
     _anim = make_child<AnimationPlayer>();
     _anim->set_name("AnimationPlayer");
     _anim->set_process_callback(AnimationPlayer::ANIMATION_PROCESS_IDLE);
-    auto idle = std::make_shared<Animation>();
-    idle->set_length(0.1);
-    _anim->add_animation("idle", idle);
+    _anim->add_animation("idle", tree_idle_animation());
     // A chop shakes the crown; the fall swaps the tree for its stump.
     auto chop = std::make_shared<Animation>();
     chop->set_length(0.24);
@@ -126,8 +146,13 @@ void Tree::_enter_tree() {
 }
 
 void Tree::_free_particles() {
-    for (Node* child : get_children())
+    // Particles come only from the tree's own chops and fall: a tree never chopped has none to look for.
+    if (!_particles_spawned) return;
+    _particles_spawned = false;
+    for (int i = 0; i < get_child_count(); ++i) {
+        Node* child = get_child(i);
         if (dynamic_cast<TreeHitParticles*>(child) != nullptr && !child->is_queued_for_deletion()) child->queue_free();
+    }
 }
 
 void Tree::_save_layers() {
@@ -188,6 +213,7 @@ void Tree::_on_hurt_area_entered(Area2D* area) {
 
 void Tree::_spawn_particles(bool death) {
     if (!particles_on()) return;
+    _particles_spawned = true;
     auto* p = make_child<TreeHitParticles>();
     if (death)
         p->spawn_death_particles();
@@ -276,7 +302,7 @@ ShamTree::ShamTree(const char* texture) {
     auto* visuals = make_child<Node2D>();
     visuals->set_name("Visuals");
     make_tree_sprite(visuals, "Sprite", texture);
-    _shape = make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(7.0f));
+    _shape = make_child<CollisionShape2D>(sham_trunk_circle());
     _shape->set_name("CollisionShape2D");
 }
 

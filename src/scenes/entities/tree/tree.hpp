@@ -69,6 +69,7 @@ private:
     int64_t _max_health = 5;
     double _size_scale = 1.0;
     int64_t _saved_layer = -1, _saved_mask = -1;
+    bool _particles_spawned = false;
 };
 
 // Sham tree: a greyed, solid tree that can never be cut (the island's outer wall).

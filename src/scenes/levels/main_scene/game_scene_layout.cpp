@@ -1,11 +1,14 @@
-// The game scene's own nodes: the level container, the UI layer with the menus and panels, the level
-// banner, the phone HUD and the transition fade.
+// The game scene's own nodes: the level container, the UI layer with the HUD strips, menus and panels,
+// the level banner, the phone HUD and the transition fade.
 #include "engine/scene/canvas_layer.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
+#include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
+#include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
@@ -13,6 +16,10 @@
 namespace {
 constexpr int UI_LAYER = 10;
 constexpr int TRANSITION_LAYER = 80;
+// The left-edge strips, in view pixels: two rows of buff blocks, one row of cooldowns, then the feed.
+constexpr float HUD_MARGIN = 8.0f;
+constexpr float COOLDOWN_TOP = 50.0f;
+constexpr float PICKUP_FEED_TOP = 72.0f;
 } // namespace
 
 void Game::_build_scene_nodes() {
@@ -42,6 +49,11 @@ void Game::_build_scene_nodes() {
         return is_pause_menu_open || is_death_menu_open || shown(inventory_interface()) || is_overlay_workshop_open() ||
                shown(_settings_panel) || shown(_ui_child("GameplayGuidePanel"));
     });
+
+    // Down the left edge, under the menus: the buff strip, the running cooldowns and the pickup feed.
+    _ui->make_child<BuffStatusUi>()->set_position({HUD_MARGIN, HUD_MARGIN});
+    _ui->make_child<CooldownUi>()->set_position({HUD_MARGIN, COOLDOWN_TOP});
+    _ui->make_child<PickupFeedUi>()->set_position({HUD_MARGIN, PICKUP_FEED_TOP});
 
     player_stats_panel = _ui->make_child<PlayerStatsPanel>();
     player_stats_panel->set_name("PlayerStatsPanel");

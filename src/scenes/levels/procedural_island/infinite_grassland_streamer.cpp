@@ -14,6 +14,7 @@
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/entities/tree/sham_tree_row.hpp"
 #include "src/scenes/levels/procedural_island/decoration_collection.hpp"
 #include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
 
@@ -160,6 +161,21 @@ void InfiniteGrasslandStreamer::_ensure_pool() {
     _pool_root_id = root->get_instance_id();
     _pool = PropScenePool();
     _pool.setup(root);
+    _limit_pool();
+}
+
+void InfiniteGrasslandStreamer::_limit_pool() {
+    // A parked row stands for a whole row of trees: keep as many as the loaded square holds rows, so a
+    // burst of unloads hands every row to the loads that follow.
+    const size_t side = size_t(std::max(1, chunk_size_tiles));
+    const size_t rows = size_t(_max_active_chunks()) * side;
+    _pool.set_max_for_scene(SHAM_TREE_ROW_SCENE, std::max(PropScenePool::MAX_PER_SCENE, rows));
+    // Choppable trees likewise: as many of each scene as the loaded square has cells (the most trees
+    // that can stand in it at once), so a burst of forest chunks that goes and comes back is built from
+    // the pool alone, and the pool still never holds more trees than the square once did.
+    const size_t cells = rows * side;
+    for (const char* scene : {TREE_SCENE, TREE2_SCENE})
+        _pool.set_max_for_scene(scene, std::max(PropScenePool::MAX_PER_SCENE, cells));
 }
 
 void InfiniteGrasslandStreamer::begin() {
@@ -358,6 +374,9 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
     _grass_pick_scratch.clear();
     _passage_open_cache = is_passage_open() ? 1 : 0;
     for (int ly = 0; ly < s; ++ly) {
+        // The row's sham trees, placed as one prop at the first of them.
+        ShamTreeRow* row = nullptr;
+        bool row_failed = false;
         for (int lx = 0; lx < s; ++lx) {
             const Vector2i cell{origin.x + lx, origin.y + ly};
             _grass_scratch.push_back(cell);
@@ -368,13 +387,23 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
                 continue;
             }
             const double d = cell_distance(cell);
-            const double tree_n = _tree_noise.get_noise_2d(double(cell.x), double(cell.y));
+            // From the wall outward every decision is fixed: the noise is not read there.
+            const double tree_n =
+                d < impassable_radius_tiles ? _tree_noise.get_noise_2d(double(cell.x), double(cell.y)) : 1.0;
             const TreeSpawnKind kind = _resolve_tree_spawn(cell, d, tree_n, chunk_rng, sham_radius);
-            if (kind != TreeSpawnKind::NONE) {
+            if (kind == TreeSpawnKind::SHAM) {
                 const bool variant2 = !(chunk_rng.randf() > 0.35);
-                const char* scene = kind == TreeSpawnKind::SHAM ? (variant2 ? SHAM_TREE2_SCENE : SHAM_TREE_SCENE)
-                                                                : (variant2 ? TREE2_SCENE : TREE_SCENE);
-                if (_place_pooled(scene, cell, record) != nullptr) continue;
+                if (row == nullptr && !row_failed) {
+                    row = _place_sham_row(cell, record);
+                    row_failed = row == nullptr;
+                }
+                if (row != nullptr) {
+                    row->add_tree(cell, cell_to_world(cell).x - row->get_position().x, variant2);
+                    continue;
+                }
+            } else if (kind == TreeSpawnKind::SCENE) {
+                const bool variant2 = !(chunk_rng.randf() > 0.35);
+                if (_place_pooled(variant2 ? TREE2_SCENE : TREE_SCENE, cell, record) != nullptr) continue;
             }
             if (d >= resource_radius || !_passes_resource_stride(cell, d)) {
                 _nav_scratch.push_back(cell);
@@ -395,13 +424,21 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
                 if (!scene.empty()) _place_new(scene, cell, record, nullptr);
             }
         }
+        if (row != nullptr) row->end_row();
     }
     _passage_open_cache = -1;
-    if (TileMapLayer* g = _ground())
+    // Each layer takes the chunk's cells in one write (one change notice a layer and chunk).
+    if (TileMapLayer* g = _ground()) {
+        _write_scratch.clear();
         for (size_t i = 0; i < _grass_scratch.size(); ++i)
-            g->set_cell(_grass_scratch[i], 0, GRASS_CELLS[_grass_pick_scratch[i]], 0);
-    if (TileMapLayer* n = _nav())
-        for (Vector2i c : _nav_scratch) n->set_cell(c, 0, {0, 0}, 0);
+            _write_scratch.push_back({_grass_scratch[i], 0, GRASS_CELLS[_grass_pick_scratch[i]], 0});
+        g->set_cells(_write_scratch);
+    }
+    if (TileMapLayer* n = _nav()) {
+        _write_scratch.clear();
+        for (Vector2i c : _nav_scratch) _write_scratch.push_back({c, 0, {0, 0}, 0});
+        n->set_cells(_write_scratch);
+    }
     _mark_nav_dirty();
 }
 
@@ -431,6 +468,19 @@ Node* InfiniteGrasslandStreamer::_place_pooled(const char* scene, Vector2i cell,
     return prop;
 }
 
+ShamTreeRow* InfiniteGrasslandStreamer::_place_sham_row(Vector2i cell, std::vector<ObjectID>& record) {
+    std::unique_ptr<Node> created;
+    Node* prop = _pool.acquire(SHAM_TREE_ROW_SCENE, &created);
+    auto* row = dynamic_cast<ShamTreeRow*>(prop);
+    if (row == nullptr) return nullptr; // a scene that yields no row: the cells go on without trees
+    _attach(prop, std::move(created), cell);
+    if (!is_instance_valid(prop) || prop->get_parent() == nullptr) return nullptr;
+    record.push_back(prop->get_instance_id());
+    row->activate_from_pool();
+    row->begin_row();
+    return row;
+}
+
 Node* InfiniteGrasslandStreamer::_place_new(const std::string& scene, Vector2i cell, std::vector<ObjectID>& record,
                                             const char* mineral) {
     std::unique_ptr<Node> made = SceneRegistry::instantiate(scene);
@@ -447,8 +497,10 @@ Node* InfiniteGrasslandStreamer::_place_new(const std::string& scene, Vector2i c
 // ------------------------------------------------------------------------------------------ unloading
 
 void InfiniteGrasslandStreamer::_take_prop_away(Node* prop, bool immediate) {
-    const bool poolable = PropScenePool::can_pool(prop);
-    if (poolable) dynamic_cast<PoolableProp*>(prop)->release_to_pool();
+    // The pool's test (`can_pool`) for a live prop, with a single cast.
+    auto* hooks = dynamic_cast<PoolableProp*>(prop);
+    const bool poolable = hooks != nullptr && prop->has_meta(PropScenePool::POOLED_SCENE_META);
+    if (poolable) hooks->release_to_pool();
     if (poolable && _pool.get_root() != nullptr && !immediate) {
         _pool.park(prop);
         return;
@@ -467,14 +519,9 @@ void InfiniteGrasslandStreamer::_unload_chunk(Vector2i chunk, bool immediate) {
     for (ObjectID id : it->second)
         if (Node* prop = live_node(id)) _take_prop_away(prop, immediate);
     const int s = std::max(1, chunk_size_tiles);
-    TileMapLayer* g = _ground();
-    TileMapLayer* n = _nav();
-    for (int y = 0; y < s; ++y)
-        for (int x = 0; x < s; ++x) {
-            const Vector2i c{chunk.x * s + x, chunk.y * s + y};
-            if (g) g->erase_cell(c);
-            if (n) n->erase_cell(c);
-        }
+    const Rect2i square(Vector2i(chunk.x * s, chunk.y * s), Vector2i(s, s));
+    if (TileMapLayer* g = _ground()) g->erase_cells_rect(square);
+    if (TileMapLayer* n = _nav()) n->erase_cells_rect(square);
     _active_chunks.erase(it);
     std::erase(_active_order, chunk);
     if (!immediate) _mark_nav_dirty();

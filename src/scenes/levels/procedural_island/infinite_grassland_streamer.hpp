@@ -22,11 +22,12 @@
 #include "engine/core/rng.hpp"
 #include "engine/noise/noise_generator.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/scene/tile_map_layer.hpp"
 #include "src/scenes/levels/procedural_island/prop_scene_pool.hpp"
 
 class Node2D;
-class TileMapLayer;
 class DecorationCollection;
+class ShamTreeRow;
 
 // A prop whose mineral the streamer sets before it enters the tree (the rock).
 class MineralProp {
@@ -41,8 +42,8 @@ class InfiniteGrasslandStreamer : public Node {
 public:
     static constexpr const char* TREE_SCENE = "res://scenes/entities/tree/tree";
     static constexpr const char* TREE2_SCENE = "res://scenes/entities/tree/tree2";
-    static constexpr const char* SHAM_TREE_SCENE = "res://scenes/entities/tree/sham_tree";
-    static constexpr const char* SHAM_TREE2_SCENE = "res://scenes/entities/tree/sham_tree2";
+    // Sham trees (both art variants) are placed a chunk row at a time, as one prop per row.
+    static constexpr const char* SHAM_TREE_ROW_SCENE = "res://scenes/entities/tree/sham_tree_row";
     static constexpr const char* ROCK_SCENE = "res://scenes/entities/rock/rock";
     static constexpr const char* DEEP_JUNGLE_ENTRANCE_SCENE =
         "res://scenes/interactable/deep_jungle_entrance/deep_jungle_entrance";
@@ -121,6 +122,7 @@ protected:
     // ---- extension points
     virtual void _process_load_queue();
     virtual void _load_chunk(Vector2i chunk);
+    // `tree_noise` is read only inside `impassable_radius_tiles` (1.0 beyond it, where every tree is wanted).
     virtual TreeSpawnKind _resolve_tree_spawn(Vector2i cell, double distance, double tree_noise,
                                               RandomNumberGenerator& chunk_rng, double sham_radius);
     virtual bool _wants_tree_at_distance(double distance, double tree_noise) const;
@@ -149,6 +151,8 @@ private:
     void _unload_chunk(Vector2i chunk, bool immediate);
     void _take_prop_away(Node* prop, bool immediate);
     Node* _place_pooled(const char* scene, Vector2i cell, std::vector<ObjectID>& record);
+    ShamTreeRow* _place_sham_row(Vector2i cell, std::vector<ObjectID>& record);
+    void _limit_pool();
     Node* _place_new(const std::string& scene, Vector2i cell, std::vector<ObjectID>& record, const char* mineral);
     void _attach(Node* prop, std::unique_ptr<Node> owned, Vector2i cell);
     void _ensure_pool();
@@ -177,6 +181,7 @@ private:
     // Cells painted by the chunk being built (kept to avoid allocating per chunk).
     std::vector<Vector2i> _grass_scratch, _nav_scratch;
     std::vector<uint8_t> _grass_pick_scratch;
+    std::vector<TileMapLayer::CellWrite> _write_scratch;
 };
 
 // The mineral a rock takes from the rock noise at its cell.

@@ -90,7 +90,8 @@ ProceduralIslandLevel::ProceduralIslandLevel() {
     auto* box = named<VBoxContainer>(_hud, "DayBox");
     box->set_anchors_and_offsets_preset(Control::PRESET_CENTER_TOP);
     box->set_offset(Control::SIDE_TOP, 4.0f);
-    box->set_alignment(BoxContainer::ALIGNMENT_CENTER);
+    // From the top: the day and the bar stay put when dusk hides the skip button below them.
+    box->set_alignment(BoxContainer::ALIGNMENT_BEGIN);
     box->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     GameTheme::apply(box);
     _day_label = named<Label>(box, "DayLabel");

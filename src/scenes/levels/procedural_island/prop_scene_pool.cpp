@@ -37,7 +37,8 @@ Node* PropScenePool::acquire(const std::string& scene_path, std::unique_ptr<Node
             const ObjectID id = it->second.back();
             it->second.pop_back();
             if (Node* n = live(id)) {
-                n->set_meta(POOLED_SCENE_META, Variant(scene_path));
+                // Parked under its scene's mark; given it again only if it was taken off meanwhile.
+                if (!n->has_meta(POOLED_SCENE_META)) n->set_meta(POOLED_SCENE_META, Variant(scene_path));
                 if (auto* ci = dynamic_cast<CanvasItem*>(n)) ci->set_visible(true);
                 n->set_process_mode(Node::PROCESS_MODE_INHERIT);
                 return n;
@@ -65,7 +66,7 @@ void PropScenePool::_park(Node* instance, bool in_place) {
     }
     const std::string scene = instance->get_meta(POOLED_SCENE_META).as_string();
     std::vector<ObjectID>& bucket = _buckets[scene];
-    if (bucket.size() >= MAX_PER_SCENE) {
+    if (bucket.size() >= get_max_for_scene(scene)) {
         free_now(instance);
         return;
     }
@@ -98,4 +99,13 @@ void PropScenePool::clear(bool immediate) {
 size_t PropScenePool::parked_count(const std::string& scene_path) const {
     auto it = _buckets.find(scene_path);
     return it == _buckets.end() ? 0 : it->second.size();
+}
+
+void PropScenePool::set_max_for_scene(const std::string& scene_path, size_t max_parked) {
+    _limits[scene_path] = max_parked;
+}
+
+size_t PropScenePool::get_max_for_scene(const std::string& scene_path) const {
+    auto it = _limits.find(scene_path);
+    return it == _limits.end() ? MAX_PER_SCENE : it->second;
 }

@@ -39,6 +39,10 @@ public:
     void park(Node* instance);
     void clear(bool immediate = true);
     size_t parked_count(const std::string& scene_path) const;
+    // The most instances of one scene kept parked: MAX_PER_SCENE unless set here (a scene whose instance
+    // stands for many props, as a row of sham trees, may keep more).
+    void set_max_for_scene(const std::string& scene_path, size_t max_parked);
+    size_t get_max_for_scene(const std::string& scene_path) const;
 
     // A valid node with the pooled-scene mark that can be made inert.
     static bool can_pool(const Node* node);
@@ -48,4 +52,5 @@ private:
 
     ObjectID _root_id;
     std::unordered_map<std::string, std::vector<ObjectID>> _buckets;
+    std::unordered_map<std::string, size_t> _limits;
 };

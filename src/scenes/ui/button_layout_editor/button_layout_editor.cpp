@@ -64,13 +64,24 @@ ButtonLayoutEditor::ButtonLayoutEditor() {
     set_process_mode(PROCESS_MODE_ALWAYS);
     set_mouse_filter(MOUSE_FILTER_STOP);
 
+    // The buttons across the top and the hint along the bottom, each centred on the screen's full width,
+    // so that neither runs off the screen whatever the language makes their width; the hint stays clear
+    // of the level's own HUD at the top centre.
     auto* bar = make_child<HBoxContainer>();
     bar->set_name("ButtonBar");
-    bar->set_anchors_and_offsets_preset(PRESET_CENTER_TOP, PRESET_MODE_MINSIZE, 6);
+    bar->set_anchors_and_offsets_preset(PRESET_TOP_WIDE);
+    bar->set_offset(SIDE_TOP, BAR_TOP);
+    bar->set_alignment(BoxContainer::ALIGNMENT_CENTER);
     bar->set_separation(6);
-    auto* hint = bar->make_child<Label>("拖动按钮调整位置，点按按钮调整大小和透明度");
+    bar->set_mouse_filter(MOUSE_FILTER_IGNORE);
+    auto* hint = make_child<Label>("拖动按钮调整位置，点按按钮调整大小和透明度");
     hint->set_name("HintLabel");
     hint->set_theme_type_variation(GameTheme::DIM_LABEL);
+    hint->set_anchors_and_offsets_preset(PRESET_BOTTOM_WIDE);
+    hint->set_offset(SIDE_TOP, -HINT_BOTTOM_MARGIN - HINT_HEIGHT);
+    hint->set_offset(SIDE_BOTTOM, -HINT_BOTTOM_MARGIN);
+    hint->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    hint->set_mouse_filter(MOUSE_FILTER_IGNORE);
     auto add_button = [](Control* parent, const char* name, const char* text) {
         auto* b = parent->make_child<Button>(text);
         b->set_name(name);

@@ -33,6 +33,10 @@ public:
     static constexpr const char* JOYSTICK_NAME = "Virtual joystick left";
     static constexpr const char* ORIG_SHAPE_META = "_layout_orig_shape";
     static constexpr float TAP_MOVE_THRESHOLD = 6.0f;
+    // The button bar's distance from the top and the hint's line above the bottom, in view pixels.
+    static constexpr float BAR_TOP = 6.0f;
+    static constexpr float HINT_BOTTOM_MARGIN = 4.0f;
+    static constexpr float HINT_HEIGHT = 12.0f;
     static constexpr float TAP_SELECT_GROW = 12.0f;
     static constexpr int MOUSE_BUTTON_MASK_LEFT = 1;
 

@@ -9,6 +9,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/theme.hpp"
 #include "src/resources/services/locale_manager.hpp"
 
 namespace {
@@ -22,6 +23,45 @@ const bool registered = [] {
 void draw_on_top(CanvasItem* item) {
     item->effects().unshaded = true;
     item->set_light_mask(0);
+}
+
+// The looks shared by every label, one theme per kind of number and one for the crit tag: a label takes
+// its look in one theme change, so its text is measured once instead of once per item of the look.
+Ref<Theme> make_number_theme(DamageLabelUi::Kind kind) {
+    const DamageLabelUi::Style st = DamageLabelUi::style_for(kind);
+    const bool crit = kind == DamageLabelUi::Kind::CRITICAL;
+    auto theme = std::make_shared<Theme>();
+    const std::string type = "Label";
+    theme->set_font_size("font_size", type, crit ? DamageLabelUi::_CRIT_FONT_SIZE : DamageLabelUi::_NORMAL_FONT_SIZE);
+    theme->set_color("font_color", type, st.number);
+    theme->set_color("font_shadow_color", type, st.shadow);
+    theme->set_constant("shadow_offset_x", type, int(st.shadow_offset.x));
+    theme->set_constant("shadow_offset_y", type, int(st.shadow_offset.y));
+    // The shadow's thickness: a rim in the shadow colour round the glyphs, half as wide as the table's
+    // shadow outline so the digits stay readable at 14 px.
+    theme->set_constant("outline_size", type, std::max(1, st.shadow_outline / 2));
+    theme->set_color("font_outline_color", type, st.shadow);
+    return theme;
+}
+
+const Ref<Theme>& number_theme(DamageLabelUi::Kind kind) {
+    static const Ref<Theme> themes[] = {
+        make_number_theme(DamageLabelUi::Kind::DAMAGE), make_number_theme(DamageLabelUi::Kind::CRITICAL),
+        make_number_theme(DamageLabelUi::Kind::HEAL), make_number_theme(DamageLabelUi::Kind::POISON)};
+    return themes[int(kind)];
+}
+
+const Ref<Theme>& crit_tag_theme() {
+    static const Ref<Theme> theme = [] {
+        auto t = std::make_shared<Theme>();
+        const std::string type = "Label";
+        t->set_font_size("font_size", type, DamageLabelUi::_CRIT_TAG_FONT_SIZE);
+        t->set_color("font_color", type, DamageLabelUi::CRIT_TAG_COLOR);
+        t->set_color("font_outline_color", type, DamageLabelUi::CRIT_TAG_OUTLINE);
+        t->set_constant("outline_size", type, DamageLabelUi::CRIT_TAG_OUTLINE_SIZE);
+        return t;
+    }();
+    return theme;
 }
 
 void set_ignore_mouse(Control* c) {
@@ -75,8 +115,11 @@ std::unique_ptr<DamageLabelUi> DamageLabelUi::create_scene() {
     auto* tag = box->make_child<Label>();
     tag->set_name("CritTag");
     tag->hide();
-    auto* number = box->make_child<Label>();
-    number->set_name("DamageLabel");
+    // The common look from the start (set before the number joins the box, so nothing is laid out for it).
+    auto made = std::make_unique<Label>();
+    made->set_name("DamageLabel");
+    made->set_theme(number_theme(Kind::DAMAGE));
+    box->add_child(std::move(made));
     auto* player = label->make_child<AnimationPlayer>();
     player->set_name("AnimationPlayer");
     player->add_animation("show", make_pop(label.get(), box, 1.2f, 0.08, 0.8));
@@ -98,7 +141,9 @@ DamageLabelUi::Style DamageLabelUi::style_for(Kind kind) {
 }
 
 std::string DamageLabelUi::format_amount(Kind kind, int64_t amount) {
-    return (kind == Kind::HEAL ? "+" : "-") + std::to_string(amount);
+    std::string text(1, kind == Kind::HEAL ? '+' : '-');
+    text += std::to_string(amount);
+    return text;
 }
 
 void DamageLabelUi::set_damage(int64_t amount, bool is_critical) {
@@ -143,21 +188,10 @@ void DamageLabelUi::_apply_setup() {
     box->set_alignment(BoxContainer::ALIGNMENT_CENTER);
     number->set_horizontal_alignment(HorizontalAlignment::CENTER);
     number->set_scale({1, 1});
-    number->add_theme_font_size_override("font_size", crit ? _CRIT_FONT_SIZE : _NORMAL_FONT_SIZE);
-    number->add_theme_color_override("font_color", st.number);
-    number->add_theme_color_override("font_shadow_color", st.shadow);
-    number->add_theme_constant_override("shadow_offset_x", int(st.shadow_offset.x));
-    number->add_theme_constant_override("shadow_offset_y", int(st.shadow_offset.y));
-    // The shadow's thickness: a rim in the shadow colour round the glyphs, half as wide as the table's
-    // shadow outline so the digits stay readable at 14 px.
-    number->add_theme_constant_override("outline_size", std::max(1, st.shadow_outline / 2));
-    number->add_theme_color_override("font_outline_color", st.shadow);
+    if (number->get_theme() != number_theme(_kind)) number->set_theme(number_theme(_kind));
     if (crit) {
         tag->set_horizontal_alignment(HorizontalAlignment::CENTER);
-        tag->add_theme_font_size_override("font_size", _CRIT_TAG_FONT_SIZE);
-        tag->add_theme_color_override("font_color", CRIT_TAG_COLOR);
-        tag->add_theme_color_override("font_outline_color", CRIT_TAG_OUTLINE);
-        tag->add_theme_constant_override("outline_size", CRIT_TAG_OUTLINE_SIZE);
+        if (tag->get_theme() != crit_tag_theme()) tag->set_theme(crit_tag_theme());
     }
     set_modulate(st.tint);
 

@@ -59,8 +59,10 @@ LoginScreen::LoginScreen() {
 PanelConfirmDialog* LoginScreen::get_save_mismatch_dialog() const { return _save_mismatch_dialog.get(); }
 
 void LoginScreen::_ready() {
-    // 1. Which button leads on.
-    if (PlatformConfig::is_ios() && !PlatformConfig::tapsdk_enabled()) {
+    // 1. Which button leads on. A phone profile without the store's plug-in (the phone layout run on a
+    // desktop) could never log in, so it plays on as a desktop does.
+    if ((PlatformConfig::is_ios() && !PlatformConfig::tapsdk_enabled()) ||
+        (PlatformConfig::is_phone() && !StoreServices::get()->is_plugin_present())) {
         login_button->hide();
         play_button->show();
     } else if (PlatformConfig::is_phone()) {

@@ -126,7 +126,7 @@ SettingsPanel::SettingsPanel() {
     graphics_quality_option = add_option(video_tab, "GraphicsQualityOption");
     add_label(video_tab, "帧率");
     fps_option = add_option(video_tab, "FpsOption");
-    window_mode_label = add_label(video_tab, "窗口模式");
+    window_mode_label = add_label(video_tab, "显示模式");
     window_mode_option = add_option(video_tab, "WindowModeOption");
     resolution_label = add_label(video_tab, "分辨率");
     resolution_option = add_option(video_tab, "ResolutionOption");

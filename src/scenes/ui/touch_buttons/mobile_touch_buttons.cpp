@@ -192,7 +192,7 @@ void MobileInteractButton::_process(double /*delta*/) {
 
 // ---- MobileSkillButton ----------------------------------------------------------------------------
 
-MobileSkillButton::MobileSkillButton() : MobileTouchPanel({44, 44}, false) { set_name(NODE_NAME); }
+MobileSkillButton::MobileSkillButton() : MobileTouchPanel({44, 44}, true) { set_name(NODE_NAME); }
 
 MobileSkillButton::~MobileSkillButton() { _unbind(); }
 
@@ -205,6 +205,7 @@ void MobileSkillButton::_ready() {
         }
         touch->set_action(SKILL_ACTION);
     }
+    if (TextureRect* icon = get_icon()) icon->set_texture(TextureLoader::load(ICON_PATH, {24, 24}));
     hide();
     WeakRef<MobileSkillButton> self(this);
     ::call_deferred([self] {

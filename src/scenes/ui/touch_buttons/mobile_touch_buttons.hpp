@@ -95,6 +95,7 @@ class MobileSkillButton : public MobileTouchPanel {
 public:
     static constexpr const char* NODE_NAME = "Skill";
     static constexpr const char* SKILL_ACTION = "skill";
+    static constexpr const char* ICON_PATH = "res://assets/UI/touch/skill.svg";
 
     MobileSkillButton();
     ~MobileSkillButton() override;

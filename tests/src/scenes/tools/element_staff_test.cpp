@@ -170,6 +170,90 @@ TEST(ElementOrbTest, SetsOffAtMostOneSplit) {
     EXPECT_FALSE(orb.allows_staff_split());
 }
 
+// A split element staff: the first hit of an orb splits into three orbs (half damage at power 1, no
+// further split, no afterglow) that head for the player's nearest other enemy; a clone's split orbs fly
+// in their own modes.
+TEST(ElementOrbTest, AnElementStaffSplitsIntoThreeOrbsThatSeekTheNextEnemy) {
+    OrbRange r;
+    r.roll = 0.25;
+    auto item = melee_test::make_item(ElementStaff::SCENE_PATH, 40);
+    item->affix_id = "staff_split";
+    FakeFighter* hit = r.enemy({120.0f, 0.0f});
+    FakeFighter* next = r.enemy({-150.0f, 60.0f});
+    r.enemy({400.0f, 300.0f}); // farther from the player
+    r.point_at({120.0f, 0.0f});
+    auto* staff = r.hold<ElementStaff>(ElementStaff::SCENE_PATH, item);
+    ASSERT_EQ(staff->fire_orb_fan().size(), 1u);
+    for (int i = 0; i < 120 && hit->damage_taken.empty(); ++i) r.tree.step(1);
+    ASSERT_EQ(hit->damage_taken.size(), 1u);
+    r.tree.step(1);
+    std::vector<PlayerElementOrb*> split;
+    for (PlayerElementOrb* o : r.orbs())
+        if (!o->allows_staff_split()) split.push_back(o);
+    ASSERT_EQ(split.size(), 3u);
+    EXPECT_EQ(r.fx->count_player_staff_splits(), 3);
+    for (PlayerElementOrb* o : split) {
+        EXPECT_EQ(o->damage, 20);
+        EXPECT_EQ(o->get_target(), next);
+        EXPECT_EQ(o->get_attacking_player(), r.wielder);
+        EXPECT_TRUE(o->suppresses_staff_exclusive_affixes());
+        EXPECT_NEAR(o->get_travel_budget(), 576.0, 1e-9);
+    }
+    // They strike the next enemy and split no further.
+    for (int i = 0; i < 240 && next->damage_taken.size() < 3; ++i) r.tree.step(1);
+    EXPECT_EQ(next->damage_taken.size(), 3u);
+    EXPECT_LE(r.fx->count_player_staff_splits(), 3);
+}
+
+TEST(ElementOrbTest, AClonesElementStaffSplitsIntoOrbsOfItsOwnMode) {
+    struct Case {
+        bool ally;
+        PlayerElementOrb::Mode mode;
+    };
+    for (const Case c :
+         {Case{false, PlayerElementOrb::Mode::RAID_DEFENDER}, Case{true, PlayerElementOrb::Mode::ALLY_SUMMON}}) {
+        SCOPED_TRACE(c.ally);
+        OrbRange r;
+        FakeFighter* foe = r.enemy({300.0f, 0.0f});
+        auto item = melee_test::make_item(ElementStaff::SCENE_PATH, 40);
+        item->affix_id = "staff_split";
+        // A clone that names the staff it holds and, as an ally, its owner.
+        class HoldingClone : public FakeClone {
+        public:
+            Node* tool = nullptr;
+            Node* owner = nullptr;
+            Node* get_current_tool_node() const override { return tool; }
+            Node* get_summon_owner() const override { return owner; }
+        };
+        auto* clone = combat_test::add_fighter<HoldingClone>(r.world, {200.0f, 0.0f}, 100000, 5.0f);
+        clone->ally = c.ally;
+        clone->weapon = item;
+        if (c.ally)
+            clone->owner = r.wielder;
+        else
+            clone->add_to_group(GameGroups::RAID_DEFENDER);
+        std::unique_ptr<Node> made = SceneRegistry::instantiate(ElementStaff::SCENE_PATH);
+        clone->tool = made.get();
+        clone->add_child(std::move(made));
+        dynamic_cast<ToolScene*>(clone->tool)->setup(clone, item);
+        r.tree.step(1);
+        if (c.ally)
+            r.fx->try_ally_summon_staff_split_from_weapon_skill(clone, foe, foe->get_global_position());
+        else
+            r.fx->try_defender_staff_split_from_weapon_skill(clone, r.wielder, r.wielder->get_global_position());
+        r.tree.step(1);
+        auto orbs = r.orbs();
+        ASSERT_EQ(orbs.size(), 3u);
+        EXPECT_EQ(r.fx->count_other_staff_splits(), 3);
+        for (PlayerElementOrb* o : orbs) {
+            EXPECT_EQ(o->get_mode(), c.mode);
+            EXPECT_FALSE(o->allows_staff_split());
+            EXPECT_EQ(o->get_attacking_player(), c.ally ? r.wielder : nullptr);
+            EXPECT_EQ(o->get_target(), c.ally ? foe : nullptr);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------- crystal
 
 TEST(ElementCrystalTest, WavesFireAtOnceAfterAFifteenthAndThenEverySecond) {

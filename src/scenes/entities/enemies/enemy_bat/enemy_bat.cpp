@@ -2,7 +2,7 @@
 
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 QM_REGISTER_SCENE(EnemyBat::SCENE_PATH, EnemyBat)
 
@@ -17,14 +17,8 @@ EnemySceneSpec bat_spec() {
     return spec;
 }
 
-const bool g_corpse = [] {
-    SceneRegistry::register_scene("res://scenes/entities/enemies/enemy_bat/enemy_bat_corpse", [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_bat/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
-    return true;
-}();
+const bool g_corpse = EnemySceneKit::register_corpse("res://scenes/entities/enemies/enemy_bat/enemy_bat_corpse",
+                                                     "res://assets/Enemies/enemy_bat/corpse");
 
 } // namespace
 

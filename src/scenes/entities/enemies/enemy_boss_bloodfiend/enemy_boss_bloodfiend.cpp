@@ -11,50 +11,40 @@
 #include "src/components/health_component.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_groups.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 #include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyBossBloodfiend::SCENE_PATH, EnemyBossBloodfiend)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_bloodfiend/";
-constexpr float BODY_SCALE = 0.72f;
-
-EnemySceneSpec bloodfiend_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_bloodfiend";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 11.0f;
-    spec.hurt_size = {26.0f, 46.0f};
-    spec.hurt_offset = {0.0f, -26.0f};
-    spec.hit_radius = 14.0f;
-    spec.hit_reach = 16.0f;
-    spec.max_health = 2000;
-    spec.top = -66.0f;
-    spec.agent_radius = 13.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossBloodfiend",
+    .kind = "enemy_boss_bloodfiend",
+    .body_scale = 0.72f,
+    .body_radius = 11.0f,
+    .hurt_size = {26.0f, 46.0f},
+    .hurt_offset = {0.0f, -26.0f},
+    .hit_radius = 14.0f,
+    .hit_reach = 16.0f,
+    .max_health = 2000,
+    .top = -66.0f,
+    .agent_radius = 13.0f,
+    .speed = 36,
+    .attack_damage = 26,
+    .attack_range = 60.0,
+    .coin_drop_amount = 45,
+    .hand_pivot = true,
+    .hand_at = {-14.0f, -34.0f},
+};
 
 bool live(Node2D* n) { return n != nullptr && !n->is_queued_for_deletion(); }
 
 } // namespace
 
-EnemyBossBloodfiend::EnemyBossBloodfiend() : _kit(*this, _kiting, true) {
-    set_name("EnemyBossBloodfiend");
-    EnemySceneKit::build(this, bloodfiend_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    BossConventions::add_hand_pivot(*this, {-14.0f, -34.0f});
-    speed = 36;
-    attack_damage = 26;
-    attack_range = 60.0;
-    coin_drop_amount = 45;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-}
+EnemyBossBloodfiend::EnemyBossBloodfiend() : _kit(*this, _kiting, true) { BossScene::build(*this, PARTS); }
 
 EnemyBossBloodfiend::~EnemyBossBloodfiend() {
     if (_drain_sound_on)
@@ -134,12 +124,7 @@ bool EnemyBossBloodfiend::can_start_attack() {
     return attack_cooldown <= 0.0;
 }
 
-void EnemyBossBloodfiend::update_facing_direction() {
-    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
-    const float facing = get_player()->get_global_position().x >= get_global_position().x ? -1.0f : 1.0f;
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-}
+void EnemyBossBloodfiend::update_facing_direction() { BossConventions::face_target(*this, false); }
 
 void EnemyBossBloodfiend::_tick_own_cooldowns(double delta) {
     _shift_cooldown_timer = std::max(0.0, _shift_cooldown_timer - delta);

@@ -6,16 +6,12 @@
 #include "engine/core/rng.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 QM_REGISTER_SCENE(EnemyBossCaster::SCENE_PATH, EnemyBossCaster)
 
 namespace {
-
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_caster/";
-constexpr float BODY_SCALE = 0.62f;
 
 // The caster's fire bolt: the straight enemy shot in the boss's orange.
 const bool g_projectile = [] {
@@ -30,20 +26,25 @@ const bool g_projectile = [] {
     return true;
 }();
 
-EnemySceneSpec caster_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_caster";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 12.0f;
-    spec.hurt_size = {28.0f, 44.0f};
-    spec.hurt_offset = {0.0f, -24.0f};
-    spec.hit_radius = 14.0f;
-    spec.hit_reach = 16.0f;
-    spec.max_health = 800;
-    spec.top = -62.0f;
-    spec.agent_radius = 14.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossCaster",
+    .kind = "enemy_boss_caster",
+    .body_scale = 0.62f,
+    .body_radius = 12.0f,
+    .hurt_size = {28.0f, 44.0f},
+    .hurt_offset = {0.0f, -24.0f},
+    .hit_radius = 14.0f,
+    .hit_reach = 16.0f,
+    .max_health = 800,
+    .top = -62.0f,
+    .agent_radius = 14.0f,
+    .speed = 30,
+    .attack_damage = 12,
+    .attack_range = 40.0,
+    .coin_drop_amount = 25,
+    .hand_pivot = true,
+    .hand_at = {16.0f, -36.0f},
+};
 
 double wrap_angle(double a) {
     a = std::fmod(a + Math::PI, Math::TAU);
@@ -55,18 +56,7 @@ Vector2 dir_at(double angle) { return Vector2(float(std::cos(angle)), float(std:
 
 } // namespace
 
-EnemyBossCaster::EnemyBossCaster() {
-    set_name("EnemyBossCaster");
-    EnemySceneKit::build(this, caster_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    BossConventions::add_hand_pivot(*this, {16.0f, -36.0f});
-    speed = 30;
-    attack_damage = 12;
-    attack_range = 40.0;
-    coin_drop_amount = 25;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-}
+EnemyBossCaster::EnemyBossCaster() { BossScene::build(*this, PARTS); }
 
 void EnemyBossCaster::_enter_tree() {
     const bool first = !is_set_up() && !_resolve_tried;

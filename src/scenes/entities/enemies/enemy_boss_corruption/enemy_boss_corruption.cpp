@@ -9,48 +9,44 @@
 #include "src/components/custom_health_bar.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(EnemyBossCorruption::SCENE_PATH, EnemyBossCorruption)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_corruption/";
-constexpr float BODY_SCALE = 0.74f;
-
-EnemySceneSpec corruption_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_corruption";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 12.0f;
-    spec.hurt_size = {30.0f, 46.0f};
-    spec.hurt_offset = {0.0f, -25.0f};
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossCorruption",
+    .kind = "enemy_boss_corruption",
+    .body_scale = 0.74f,
+    .body_radius = 12.0f,
+    .hurt_size = {30.0f, 46.0f},
+    .hurt_offset = {0.0f, -25.0f},
     // Its hit area never turns: one wide sweep round the body reaches the stand-off on either side.
-    spec.hit_radius = 54.0f;
-    spec.hit_reach = 0.0f;
-    spec.max_health = 2400;
-    spec.top = -66.0f;
-    spec.agent_radius = 14.0f;
-    return spec;
-}
+    .hit_radius = 54.0f,
+    .hit_reach = 0.0f,
+    .max_health = 2400,
+    .top = -66.0f,
+    .agent_radius = 14.0f,
+    .speed = 44,
+    .attack_damage = 22,
+    .attack_range = 60.0,
+    .coin_drop_amount = 50,
+    .hand_pivot = true,
+    .hand_at = {-14.0f, -30.0f},
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -20.0f},
+    .charge_radius = 24.0f,
+};
 
 float sign_of(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 } // namespace
 
 EnemyBossCorruption::EnemyBossCorruption() {
-    set_name("EnemyBossCorruption");
-    EnemySceneKit::build(this, corruption_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    BossConventions::add_hand_pivot(*this, {-14.0f, -30.0f});
-    speed = 44;
-    attack_damage = 22;
-    attack_range = 60.0;
-    coin_drop_amount = 50;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -20.0f}, 24.0f);
+    const BossSceneNodes nodes = BossScene::build(*this, PARTS);
+    _charge_hit_area = nodes.charge_hit_area;
 }
 
 void EnemyBossCorruption::_enter_tree() {
@@ -443,15 +439,10 @@ void EnemyBossCorruption::_update_charge(double delta) {
     case AttackPhase::DASH: {
         BossConventions::set_hit_active(hit_area, false);
         BossConventions::set_hit_active(_charge_hit_area, true);
-        bool touched = false;
-        if (!_is_knockback_steering()) {
-            set_velocity(_charge_direction * float(get_effective_charge_speed()));
-            move_and_slide();
-            touched = get_slide_collision_count() > 0;
-        }
-        _phase_timer -= delta;
+        const bool over =
+            EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta);
         _clamp_to_arena();
-        if (!touched && _phase_timer > 0.0) return;
+        if (!over) return;
         BossConventions::set_hit_active(_charge_hit_area, false);
         set_velocity(Vector2());
         ++_charge_dashes_done;

@@ -8,52 +8,49 @@
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(CrystalKnight::SCENE_PATH, CrystalKnight)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_crystal_knight/";
-constexpr float BODY_SCALE = 0.72f;
 constexpr double DASH_ANIM_SPEED = 1.45;
 constexpr double JUMP_ANIM_SPEED = 1.25;
 
-EnemySceneSpec knight_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_crystal_knight";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 11.0f;
-    spec.hurt_size = {26.0f, 44.0f};
-    spec.hurt_offset = {0.0f, -24.0f};
-    spec.hit_radius = 18.0f;
-    spec.hit_reach = 20.0f;
-    spec.max_health = 1800;
-    spec.top = -64.0f;
-    spec.agent_radius = 13.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "CrystalKnight",
+    .kind = "enemy_boss_crystal_knight",
+    .body_scale = 0.72f,
+    .body_radius = 11.0f,
+    .hurt_size = {26.0f, 44.0f},
+    .hurt_offset = {0.0f, -24.0f},
+    .hit_radius = 18.0f,
+    .hit_reach = 20.0f,
+    .max_health = 1800,
+    .top = -64.0f,
+    .agent_radius = 13.0f,
+    .speed = 38,
+    .attack_damage = 24,
+    .attack_range = 40.0,
+    .coin_drop_amount = 40,
+    .hand_pivot = true,
+    .hand_at = {-12.0f, -30.0f},
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -20.0f},
+    .charge_radius = 22.0f,
+    .landing = true,
+};
 
 Vector2 unit_at(double a) { return Vector2(float(std::cos(a)), float(std::sin(a))); }
 
 } // namespace
 
 CrystalKnight::CrystalKnight() {
-    set_name("CrystalKnight");
-    EnemySceneKit::build(this, knight_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    BossConventions::add_hand_pivot(*this, {-12.0f, -30.0f});
-    speed = 38;
-    attack_damage = 24;
-    attack_range = 40.0;
-    coin_drop_amount = 40;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-    if (auto* hit = dynamic_cast<HitArea2D*>(find_child("HitArea2D", false)))
-        _melee_hit_shape = dynamic_cast<CollisionShape2D*>(hit->find_child("CollisionShape2D", false));
-    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -20.0f}, 22.0f);
-    _landing.build(*this, std::string(ART) + "landing");
+    const BossSceneNodes nodes = BossScene::build(*this, PARTS);
+    _melee_hit_shape = nodes.melee_hit_shape;
+    _charge_hit_area = nodes.charge_hit_area;
+    _landing = nodes.landing;
 }
 
 void CrystalKnight::_enter_tree() {
@@ -124,14 +121,7 @@ void CrystalKnight::_update_state_chase(double delta) {
     if (can_start_attack()) switch_state(State::ATTACK);
 }
 
-void CrystalKnight::update_facing_direction() {
-    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
-    const Vector2 target = get_player()->get_global_position();
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
-}
+void CrystalKnight::update_facing_direction() { BossConventions::face_target(*this); }
 
 CrystalKnight::AttackKind CrystalKnight::_pick_attack_kind() {
     const double d = distance_to_player();
@@ -196,16 +186,14 @@ void CrystalKnight::_enter_state_attack() {
         BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
         return;
     case AttackKind::CHARGE:
-        attack_cooldown = charge_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer = BossConventions::start_windup(*this, charge_cooldown, charge_windup_min, charge_windup_max,
+                                                     "charge_attack");
         return;
     case AttackKind::JUMP:
-        attack_cooldown = jump_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(jump_windup_min, jump_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer =
+            BossConventions::start_windup(*this, jump_cooldown, jump_windup_min, jump_windup_max, "charge_attack");
         return;
     case AttackKind::NONE: break;
     }
@@ -216,18 +204,9 @@ void CrystalKnight::_enter_state_attack() {
 void CrystalKnight::_update_state_attack(double delta) {
     switch (_attack_kind) {
     case AttackKind::RANGED: _update_ranged(delta); return;
-    case AttackKind::MELEE: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        if (BossConventions::is_playing(*this, "attack")) {
-            const double t = animation_player->get_current_animation_position();
-            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
-            return;
-        }
-        BossConventions::set_hit_active(hit_area, false);
-        switch_state(State::IDLE);
+    case AttackKind::MELEE:
+        if (!BossConventions::swing_step(*this, melee_hit_start_sec, melee_hit_end_sec)) switch_state(State::IDLE);
         return;
-    }
     case AttackKind::CHARGE: _update_charge(delta); return;
     case AttackKind::JUMP: _update_jump(delta); return;
     case AttackKind::NONE: break;
@@ -330,10 +309,7 @@ bool CrystalKnight::_tick_locked_cross(double delta) {
 void CrystalKnight::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (BossConventions::has_target(*this))
             dir = BossConventions::predict_target_position(*this, charge_duration * 0.65) - get_global_position();
@@ -352,14 +328,7 @@ void CrystalKnight::_update_charge(double delta) {
     }
     BossConventions::set_hit_active(hit_area, false);
     BossConventions::set_hit_active(_charge_hit_area, true);
-    bool touched = false;
-    if (!_is_knockback_steering()) {
-        set_velocity(_charge_direction * float(get_effective_charge_speed()));
-        move_and_slide();
-        touched = get_slide_collision_count() > 0;
-    }
-    _phase_timer -= delta;
-    if (touched || _phase_timer <= 0.0) {
+    if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta)) {
         BossConventions::set_hit_active(_charge_hit_area, false);
         switch_state(State::IDLE);
     }
@@ -368,10 +337,7 @@ void CrystalKnight::_update_charge(double delta) {
 void CrystalKnight::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         const Vector2 here = get_global_position();
         const bool target = BossConventions::has_target(*this);
         const Vector2 p = target ? get_player()->get_global_position() : here;

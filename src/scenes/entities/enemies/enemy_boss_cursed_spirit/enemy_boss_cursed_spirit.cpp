@@ -9,33 +9,34 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/health_component.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/curse_ground_hazard.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/curse_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 QM_REGISTER_SCENE(EnemyBossCursedSpirit::SCENE_PATH, EnemyBossCursedSpirit)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_cursed_spirit/";
-constexpr float BODY_SCALE = 1.0f;
-
-EnemySceneSpec spirit_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_cursed_spirit";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 11.0f;
-    spec.hurt_size = {26.0f, 46.0f};
-    spec.hurt_offset = {0.0f, -30.0f};
-    spec.hit_radius = 12.0f;
-    spec.hit_reach = 14.0f;
-    spec.max_health = 2600;
-    spec.top = -70.0f;
-    spec.agent_radius = 13.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossCursedSpirit",
+    .kind = "enemy_boss_cursed_spirit",
+    .body_scale = 1.0f,
+    .body_radius = 11.0f,
+    .hurt_size = {26.0f, 46.0f},
+    .hurt_offset = {0.0f, -30.0f},
+    .hit_radius = 12.0f,
+    .hit_reach = 14.0f,
+    .max_health = 2600,
+    .top = -70.0f,
+    .agent_radius = 13.0f,
+    .speed = 34,
+    .attack_damage = 28,
+    .attack_range = 60.0,
+    .coin_drop_amount = 70,
+    .hand_pivot = true,
+    .hand_at = {22.0f, -50.0f},
+};
 
 Vector2 unit_at(double a) { return Vector2(float(std::cos(a)), float(std::sin(a))); }
 int64_t clamp_count(int64_t v, int64_t lo, int64_t hi) { return std::clamp(v, lo, hi); }
@@ -45,18 +46,9 @@ int64_t grown(int64_t v, int64_t b, int64_t every) { return EnemyDamageScaling::
 } // namespace
 
 EnemyBossCursedSpirit::EnemyBossCursedSpirit() : _kit(*this, kiting, false) {
-    set_name("EnemyBossCursedSpirit");
-    EnemySceneKit::build(this, spirit_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    BossConventions::add_hand_pivot(*this, {22.0f, -50.0f});
+    BossScene::build(*this, PARTS);
     projectile_scene = CurseProjectile::SCENE_PATH;
     curse_ground_scene = CurseGroundHazard::SCENE_PATH;
-    speed = 34;
-    attack_damage = 28;
-    attack_range = 60.0;
-    coin_drop_amount = 70;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
     _curse_projectiles.reserve(64);
     _ultimate_shots.reserve(160);
 }

@@ -6,45 +6,41 @@
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(EnemyBossDarkWarrior::SCENE_PATH, EnemyBossDarkWarrior)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_dark_warrior/";
-constexpr float BODY_SCALE = 0.72f;
-
-EnemySceneSpec dark_warrior_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_dark_warrior";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 11.0f;
-    spec.hurt_size = {26.0f, 44.0f};
-    spec.hurt_offset = {0.0f, -24.0f};
-    spec.hit_radius = 26.0f;
-    spec.hit_reach = 30.0f;
-    spec.max_health = 1600;
-    spec.top = -64.0f;
-    spec.agent_radius = 13.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossDarkWarrior",
+    .kind = "enemy_boss_dark_warrior",
+    .body_scale = 0.72f,
+    .body_radius = 11.0f,
+    .hurt_size = {26.0f, 44.0f},
+    .hurt_offset = {0.0f, -24.0f},
+    .hit_radius = 26.0f,
+    .hit_reach = 30.0f,
+    .max_health = 1600,
+    .top = -64.0f,
+    .agent_radius = 13.0f,
+    .speed = 40,
+    .attack_damage = 24,
+    .attack_range = 60.0,
+    .coin_drop_amount = 35,
+    .hand_pivot = true,
+    .hand_at = {-12.0f, -30.0f},
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -20.0f},
+    .charge_radius = 22.0f,
+};
 
 } // namespace
 
 EnemyBossDarkWarrior::EnemyBossDarkWarrior() {
-    set_name("EnemyBossDarkWarrior");
-    EnemySceneKit::build(this, dark_warrior_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    BossConventions::add_hand_pivot(*this, {-12.0f, -30.0f});
-    speed = 40;
-    attack_damage = 24;
-    attack_range = 60.0;
-    coin_drop_amount = 35;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -20.0f}, 22.0f);
+    const BossSceneNodes nodes = BossScene::build(*this, PARTS);
+    _charge_hit_area = nodes.charge_hit_area;
 }
 
 void EnemyBossDarkWarrior::_enter_tree() {
@@ -87,14 +83,7 @@ bool EnemyBossDarkWarrior::can_start_attack() {
     return distance_to_player() <= reach && can_see_player();
 }
 
-void EnemyBossDarkWarrior::update_facing_direction() {
-    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
-    const Vector2 target = get_player()->get_global_position();
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
-}
+void EnemyBossDarkWarrior::update_facing_direction() { BossConventions::face_target(*this); }
 
 EnemyBossDarkWarrior::AttackKind EnemyBossDarkWarrior::_pick_attack_kind() {
     return distance_to_player() <= melee_attack_range ? AttackKind::MELEE : AttackKind::CHARGE;
@@ -114,10 +103,9 @@ void EnemyBossDarkWarrior::_enter_state_attack() {
         BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
         return;
     case AttackKind::CHARGE:
-        attack_cooldown = charge_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer = BossConventions::start_windup(*this, charge_cooldown, charge_windup_min, charge_windup_max,
+                                                     "charge_attack");
         return;
     case AttackKind::NONE: break;
     }
@@ -127,15 +115,7 @@ void EnemyBossDarkWarrior::_enter_state_attack() {
 
 void EnemyBossDarkWarrior::_update_state_attack(double delta) {
     if (_attack_phase == AttackPhase::MELEE) {
-        set_velocity(Vector2());
-        update_facing_direction();
-        if (BossConventions::is_playing(*this, "attack")) {
-            const double t = animation_player->get_current_animation_position();
-            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
-            return;
-        }
-        BossConventions::set_hit_active(hit_area, false);
-        switch_state(State::IDLE);
+        if (!BossConventions::swing_step(*this, melee_hit_start_sec, melee_hit_end_sec)) switch_state(State::IDLE);
         return;
     }
     if (_attack_phase == AttackPhase::WINDUP || _attack_phase == AttackPhase::DASH) {
@@ -148,10 +128,7 @@ void EnemyBossDarkWarrior::_update_state_attack(double delta) {
 void EnemyBossDarkWarrior::_update_dash(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (BossConventions::has_target(*this))
             dir = BossConventions::predict_target_position(*this, charge_duration * DASH_LEAD_SHARE) -
@@ -167,15 +144,10 @@ void EnemyBossDarkWarrior::_update_dash(double delta) {
     }
     BossConventions::set_hit_active(hit_area, false);
     BossConventions::set_hit_active(_charge_hit_area, true);
-    bool touched = false;
-    if (!_is_knockback_steering()) {
-        set_velocity(_charge_direction * float(get_effective_charge_speed()));
-        move_and_slide();
-        touched = get_slide_collision_count() > 0;
-    }
-    _phase_timer -= delta;
+    const bool over =
+        EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta);
     _clamp_to_arena();
-    if (touched || _phase_timer <= 0.0) {
+    if (over) {
         BossConventions::set_hit_active(_charge_hit_area, false);
         switch_state(State::IDLE);
     }

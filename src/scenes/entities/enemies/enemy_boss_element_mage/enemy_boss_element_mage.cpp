@@ -10,18 +10,15 @@
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/services/game_groups.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_element_mage/element_orb_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 QM_REGISTER_SCENE(EnemyBossElementMage::SCENE_PATH, EnemyBossElementMage)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_element_mage/";
-constexpr float BODY_SCALE = 0.66f;
 constexpr double HEAL_EFFECT_Z = 10;
 
 // The mage's straight shot: the enemy shot in its blue.
@@ -36,20 +33,25 @@ const bool g_projectile = [] {
     return true;
 }();
 
-EnemySceneSpec mage_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_element_mage";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 11.0f;
-    spec.hurt_size = {26.0f, 46.0f};
-    spec.hurt_offset = {0.0f, -25.0f};
-    spec.hit_radius = 12.0f;
-    spec.hit_reach = 14.0f;
-    spec.max_health = 2200;
-    spec.top = -66.0f;
-    spec.agent_radius = 13.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossElementMage",
+    .kind = "enemy_boss_element_mage",
+    .body_scale = 0.66f,
+    .body_radius = 11.0f,
+    .hurt_size = {26.0f, 46.0f},
+    .hurt_offset = {0.0f, -25.0f},
+    .hit_radius = 12.0f,
+    .hit_reach = 14.0f,
+    .max_health = 2200,
+    .top = -66.0f,
+    .agent_radius = 13.0f,
+    .speed = 34,
+    .attack_damage = 26,
+    .attack_range = 60.0,
+    .coin_drop_amount = 55,
+    .hand_pivot = true,
+    .hand_at = {14.0f, -34.0f},
+};
 
 bool live(Node2D* n) { return n != nullptr && !n->is_queued_for_deletion(); }
 
@@ -58,17 +60,8 @@ Vector2 rotated(Vector2 v, double a) { return v.rotated(float(a)); }
 } // namespace
 
 EnemyBossElementMage::EnemyBossElementMage() : _kit(*this, kiting, false) {
-    set_name("EnemyBossElementMage");
-    EnemySceneKit::build(this, mage_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    BossConventions::add_hand_pivot(*this, {14.0f, -34.0f});
+    BossScene::build(*this, PARTS);
     orb_scene = ElementOrbProjectile::SCENE_PATH;
-    speed = 34;
-    attack_damage = 26;
-    attack_range = 60.0;
-    coin_drop_amount = 55;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
 }
 
 EnemyBossElementMage::~EnemyBossElementMage() = default;

@@ -13,34 +13,38 @@
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/boss_drop_pity.hpp"
 #include "src/resources/services/game_groups.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 #include "src/scenes/entities/enemies/enemy_loot_links.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
 QM_REGISTER_SCENE(EnemyBossEye::SCENE_PATH, EnemyBossEye)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_eye/";
-constexpr float BODY_SCALE = 0.75f;
 constexpr float EYE_HEIGHT = 30.0f; // the eye's centre above its shadow
 
-EnemySceneSpec eye_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_eye";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 10.0f;
-    spec.hurt_size = {32.0f, 30.0f};
-    spec.hurt_offset = {0.0f, -EYE_HEIGHT};
-    spec.hit_radius = 14.0f;
-    spec.hit_reach = 0.0f;
-    spec.max_health = 1100;
-    spec.top = -56.0f;
-    spec.agent_radius = 12.0f;
-    spec.avoidance = false;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossEye",
+    .kind = "enemy_boss_eye",
+    .body_scale = 0.75f,
+    .body_offset = {0.0f, -EYE_HEIGHT},
+    .body_radius = 10.0f,
+    .hurt_size = {32.0f, 30.0f},
+    .hurt_offset = {0.0f, -EYE_HEIGHT},
+    .hit_radius = 14.0f,
+    .hit_reach = 0.0f,
+    .max_health = 1100,
+    .top = -56.0f,
+    .agent_radius = 12.0f,
+    .avoidance = false,
+    .speed = 55,
+    .attack_damage = 20,
+    .attack_range = 40.0,
+    .coin_drop_amount = 26,
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -EYE_HEIGHT},
+    .charge_radius = 20.0f,
+};
 
 bool live(const Node* n) { return n != nullptr && !n->is_queued_for_deletion(); }
 
@@ -51,20 +55,9 @@ double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fall
 } // namespace
 
 EnemyBossEye::EnemyBossEye() {
-    set_name("EnemyBossEye");
-    EnemySceneKit::build(this, eye_spec());
-    _body = dynamic_cast<Node2D*>(find_child("Body", true));
-    if (_body != nullptr) {
-        _body->set_scale({BODY_SCALE, BODY_SCALE});
-        _body->set_position({0.0f, -EYE_HEIGHT});
-    }
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    speed = 55;
-    attack_damage = 20;
-    attack_range = 40.0;
-    coin_drop_amount = 26;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -EYE_HEIGHT}, 20.0f);
+    const BossSceneNodes nodes = BossScene::build(*this, PARTS);
+    _body = nodes.body;
+    _charge_hit_area = nodes.charge_hit_area;
 }
 
 void EnemyBossEye::_enter_tree() {

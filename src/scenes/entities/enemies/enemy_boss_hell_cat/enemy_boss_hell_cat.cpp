@@ -6,17 +6,15 @@
 #include "engine/audio/audio_stream_player.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
-#include "engine/physics/collision_shape_2d.hpp"
 #include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/services/weapon_affix_effects.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyBossHellCat::SCENE_PATH, EnemyBossHellCat)
@@ -24,98 +22,61 @@ QM_REGISTER_SCENE(EnemyBossHellCat::SCENE_PATH, EnemyBossHellCat)
 namespace {
 
 constexpr const char* ART = "res://assets/Enemies/enemy_boss_hell_cat/";
-constexpr float BODY_SCALE = 0.75f;
-constexpr double LANDING_VFX_SEC = 0.42;
 
-EnemySceneSpec hell_cat_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_hell_cat";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 12.0f;
-    spec.hurt_size = {40.0f, 30.0f};
-    spec.hurt_offset = {0.0f, -18.0f};
-    spec.hit_radius = 20.0f;
-    spec.hit_reach = 0.0f;
-    spec.max_health = 1200;
-    spec.top = -56.0f;
-    spec.agent_radius = 14.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossHellCat",
+    .kind = "enemy_boss_hell_cat",
+    .body_scale = 0.75f,
+    .body_radius = 12.0f,
+    .hurt_size = {40.0f, 30.0f},
+    .hurt_offset = {0.0f, -18.0f},
+    .hit_radius = 20.0f,
+    .hit_reach = 0.0f,
+    .max_health = 1200,
+    .top = -56.0f,
+    .agent_radius = 14.0f,
+    .speed = 46,
+    .attack_damage = 18,
+    .attack_range = 40.0,
+    .coin_drop_amount = 30,
+    // The gun barrel points left in the art; its +x is the bullets' forward axis.
+    .hand_pivot = true,
+    .hand_at = {-14.0f, -26.0f},
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -18.0f},
+    .charge_radius = 24.0f,
+};
 
-// The landing effect: the blast of the grenades and the statue's dust, stepped by LandingVfxPlayer.
-AnimationPlayer* build_landing_vfx(Enemy& boss, Node2D* visuals, AnimatedSprite2D*& explosion,
-                                   AnimatedSprite2D*& smoke) {
-    std::string error;
-    Ref<SpriteFrames> blast = SpriteFrames::load_sheet(std::string(ART) + "explosion", &error);
-    Ref<SpriteFrames> dust = SpriteFrames::load_sheet("res://assets/Enemies/enemy_boss_stone_statue/landing", &error);
-    if (visuals == nullptr || blast == nullptr || dust == nullptr) {
-        push_error("EnemyBossHellCat: landing effect: " + error);
-        return nullptr;
-    }
-    auto make = [visuals](const Ref<SpriteFrames>& frames, const char* name, const char* anim) {
-        auto s = std::make_unique<AnimatedSprite2D>();
-        s->set_name(name);
-        s->set_sprite_frames(frames);
-        s->set_animation(anim);
-        s->set_visible(false);
-        return visuals->add_child(std::move(s));
-    };
-    smoke = make(dust, "SmokeSprite", "smoke");
-    explosion = make(blast, "ExplosionSprite", "explosion");
-    auto clip = std::make_shared<Animation>();
-    clip->set_length(LANDING_VFX_SEC);
-    AnimatedSprite2D* ex = explosion;
-    AnimatedSprite2D* sm = smoke;
-    const int t_ex = clip->add_value_track("Visuals/ExplosionSprite", "frame", [ex](const Variant& v) {
-        const int f = int(v.as_int());
-        ex->set_visible(f >= 0);
-        if (f >= 0) ex->set_frame(f);
-    });
-    const int t_sm = clip->add_value_track("Visuals/SmokeSprite", "frame", [sm](const Variant& v) {
-        const int f = int(v.as_int());
-        sm->set_visible(f >= 0);
-        if (f >= 0) sm->set_frame(f);
-    });
-    for (int i = 0; i < 5; ++i) clip->insert_value_key(t_ex, i * 0.06, Variant(int64_t(i)));
-    for (int i = 0; i < 4; ++i) clip->insert_value_key(t_sm, i * 0.09, Variant(int64_t(i)));
-    clip->insert_value_key(t_ex, 0.32, Variant(int64_t(-1)));
-    clip->insert_value_key(t_sm, LANDING_VFX_SEC - 0.01, Variant(int64_t(-1)));
-    auto player = std::make_unique<AnimationPlayer>();
-    player->set_name("LandingVfxPlayer");
-    player->add_animation("jump_landing", clip);
-    return boss.add_child(std::move(player));
-}
+// The landing effect: the blast of the grenades and the statue's dust.
+constexpr BossConventions::BossLandingVfxTiming LANDING_TIMING{.length = 0.42,
+                                                               .explosion_frames = 5,
+                                                               .explosion_step = 0.06,
+                                                               .explosion_hide = 0.32,
+                                                               .smoke_frames = 4,
+                                                               .smoke_step = 0.09};
 
 bool live(const Node* n) { return n != nullptr && !n->is_queued_for_deletion(); }
 
 } // namespace
 
 EnemyBossHellCat::EnemyBossHellCat() {
-    set_name("EnemyBossHellCat");
-    EnemySceneKit::build(this, hell_cat_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    speed = 46;
-    attack_damage = 18;
-    attack_range = 40.0;
-    coin_drop_amount = 30;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
+    const BossSceneNodes nodes = BossScene::build(*this, PARTS);
+    _melee_hit_shape = nodes.melee_hit_shape;
+    _charge_hit_area = nodes.charge_hit_area;
+    _hand_pivot = nodes.hand_pivot;
     bullet_scene = HellCatBulletProjectile::SCENE_PATH;
     grenade_scene = HellCatGrenadeProjectile::SCENE_PATH;
 
     auto* vis = dynamic_cast<Node2D*>(find_child("Visuals", false));
-    if (auto* hit = dynamic_cast<HitArea2D*>(find_child("HitArea2D", false)))
-        _melee_hit_shape = dynamic_cast<CollisionShape2D*>(hit->find_child("CollisionShape2D", false));
-    _charge_hit_area = BossConventions::add_charge_hit_area(*this, {0.0f, -18.0f}, 24.0f);
-    // The gun barrel points left in the art; its +x is the bullets' forward axis.
-    _hand_pivot = BossConventions::add_hand_pivot(*this, {-14.0f, -26.0f});
     if (vis != nullptr) {
         _muzzle = vis->make_child<Node2D>();
         _muzzle->set_name("Muzzle");
         _muzzle->set_position({-26.0f, -32.0f});
         _muzzle->set_rotation(float(Math::PI));
     }
-    _landing_vfx = build_landing_vfx(*this, vis, _explosion, _smoke);
+    _landing.build(*this, std::string(ART) + "explosion", "res://assets/Enemies/enemy_boss_stone_statue/landing",
+                   LANDING_TIMING);
+    if (_landing.player == nullptr) push_error("EnemyBossHellCat: the landing effect's sheets are missing");
 }
 
 void EnemyBossHellCat::_enter_tree() {
@@ -126,9 +87,7 @@ void EnemyBossHellCat::_enter_tree() {
     _y_separation_sign = randf() < 0.5 ? -1.0 : 1.0;
     _x_separation_swap_timer = randf_range(0.6, 1.2);
     _y_separation_swap_timer = randf_range(0.6, 1.2);
-    const float vs = float(jump_landing_vfx_scale);
-    if (_explosion != nullptr) _explosion->set_scale({vs, vs});
-    if (_smoke != nullptr) _smoke->set_scale({vs, vs});
+    _landing.set_scale(float(jump_landing_vfx_scale));
     if (charge_windup_min > charge_windup_max) std::swap(charge_windup_min, charge_windup_max);
     if (jump_windup_min > jump_windup_max) std::swap(jump_windup_min, jump_windup_max);
     _sync_attack_damage_to_hit_areas();
@@ -186,15 +145,7 @@ void EnemyBossHellCat::apply_bullet_burn_to_player(Node* player) {
 
 // ------------------------------------------------------------------------------------------- facing, aim
 
-void EnemyBossHellCat::update_facing_direction() {
-    Node2D* p = get_player();
-    if (!live(p) || visuals == nullptr) return;
-    const Vector2 target = p->get_global_position();
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f; // the art faces left
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
-}
+void EnemyBossHellCat::update_facing_direction() { BossConventions::face_target(*this); }
 
 Vector2 EnemyBossHellCat::_facing_axis() const {
     // Mirrored visuals face right.

@@ -18,7 +18,6 @@
 #include "src/scenes/entities/enemies/boss_conventions.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 
-class AnimatedSprite2D;
 class AudioStreamPlayer;
 class CollisionShape2D;
 class HitArea2D;
@@ -180,7 +179,6 @@ private:
     void _play_landing_effect();
     void _stop_landing_effect();
     void _restore_obstacle_collision();
-    void _play_windup(const char* name, double windup);
     Vector2 _facing_axis() const;
 
     BossDashSpeed _charge{480.0, 480.0, 0.0};
@@ -213,7 +211,5 @@ private:
     CollisionShape2D* _melee_hit_shape = nullptr;
     Node2D* _muzzle = nullptr;
     Node2D* _hand_pivot = nullptr;
-    AnimationPlayer* _landing_vfx = nullptr;
-    AnimatedSprite2D* _explosion = nullptr;
-    AnimatedSprite2D* _smoke = nullptr;
+    BossConventions::BossLandingVfx _landing;
 };

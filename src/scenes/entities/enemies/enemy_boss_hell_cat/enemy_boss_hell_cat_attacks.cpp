@@ -17,6 +17,7 @@
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_boss_hell_cat.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 namespace {
 
@@ -41,10 +42,6 @@ int64_t EnemyBossHellCat::get_bullet_damage() const {
     return round_at_least_one(double(attack_damage) * bullet_damage_ratio);
 }
 
-void EnemyBossHellCat::_play_windup(const char* name, double windup) {
-    BossConventions::play_windup_animation(*this, name, windup);
-}
-
 // ------------------------------------------------------------------------------------------- entry
 
 void EnemyBossHellCat::_enter_state_attack() {
@@ -61,7 +58,7 @@ void EnemyBossHellCat::_enter_state_attack() {
         _firing_sub_timer = 0.0;
         _attack_phase = AttackPhase::WINDUP;
         _phase_timer = grenade_windup_sec;
-        _play_windup("idle", grenade_windup_sec);
+        BossConventions::play_windup_animation(*this, "idle", grenade_windup_sec);
         return;
     case AttackKind::BULLET:
         attack_cooldown = bullet_attack_cooldown;
@@ -75,16 +72,14 @@ void EnemyBossHellCat::_enter_state_attack() {
             animation_player->play(animation_player->has_animation("ranged") ? "ranged" : "attack");
         return;
     case AttackKind::CHARGE:
-        attack_cooldown = charge_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
-        _play_windup("charge_attack", _phase_timer);
+        _phase_timer = BossConventions::start_windup(*this, charge_cooldown, charge_windup_min, charge_windup_max,
+                                                     "charge_attack");
         return;
     case AttackKind::JUMP:
-        attack_cooldown = jump_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(jump_windup_min, jump_windup_max);
-        _play_windup("charge_attack", _phase_timer);
+        _phase_timer =
+            BossConventions::start_windup(*this, jump_cooldown, jump_windup_min, jump_windup_max, "charge_attack");
         return;
     case AttackKind::NONE: break;
     }
@@ -231,10 +226,7 @@ void EnemyBossHellCat::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         switch_area(_charge_hit_area, false);
         _set_landing_blast(false);
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (BossConventions::has_target(*this)) {
             const Vector2 to = _predict_player_position(charge_duration * 0.65) - get_global_position();
@@ -273,10 +265,7 @@ void EnemyBossHellCat::_update_charge(double delta) {
 void EnemyBossHellCat::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         const double jump_speed = std::max(1.0, get_effective_jump_speed());
         Node2D* p = get_player();
         const Vector2 at = live(p) ? p->get_global_position() : get_global_position();
@@ -353,26 +342,9 @@ void EnemyBossHellCat::_set_landing_blast(bool on) {
     switch_area(hit_area, on);
 }
 
-void EnemyBossHellCat::_play_landing_effect() {
-    if (_landing_vfx != nullptr && _landing_vfx->has_animation("jump_landing")) {
-        _landing_vfx->set_speed_scale(attack_anim_speed_mult);
-        _landing_vfx->stop();
-        _landing_vfx->play("jump_landing");
-        return;
-    }
-    if (_explosion != nullptr && _smoke != nullptr) {
-        _explosion->set_visible(true);
-        _explosion->set_frame(2);
-        _smoke->set_visible(true);
-        _smoke->set_frame(0);
-    }
-}
+void EnemyBossHellCat::_play_landing_effect() { _landing.start(attack_anim_speed_mult); }
 
-void EnemyBossHellCat::_stop_landing_effect() {
-    if (_landing_vfx != nullptr) _landing_vfx->stop();
-    if (_explosion != nullptr) _explosion->set_visible(false);
-    if (_smoke != nullptr) _smoke->set_visible(false);
-}
+void EnemyBossHellCat::_stop_landing_effect() { _landing.stop(); }
 
 // ------------------------------------------------------------------------------------------- gun sound
 

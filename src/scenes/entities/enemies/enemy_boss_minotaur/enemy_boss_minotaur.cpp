@@ -3,69 +3,42 @@
 #include <cmath>
 
 #include "engine/core/rng.hpp"
-#include "engine/physics/collision_shape_2d.hpp"
-#include "engine/physics/shape_2d.hpp"
-#include "engine/render/texture.hpp"
-#include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "engine/scene/sprite_2d.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/resources/services/physics_layers.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(EnemyBossMinotaur::SCENE_PATH, EnemyBossMinotaur)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_minotaur/";
-// The sheet is drawn at 96 px cells; the body shows at this scale, so the depth scaling's 1.35 keeps a
-// scaled boss inside the boss height band.
-constexpr float BODY_SCALE = 0.75f;
-
-EnemySceneSpec minotaur_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_minotaur";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 12.0f;
-    spec.hurt_size = {30.0f, 44.0f};
-    spec.hurt_offset = {0.0f, -24.0f};
-    spec.hit_radius = 22.0f;
-    spec.hit_reach = 26.0f;
-    spec.max_health = 900;
-    spec.top = -64.0f;
-    spec.agent_radius = 14.0f;
-    return spec;
-}
+// The sheet is drawn at 96 px cells; the body shows at 0.75, so the depth scaling's 1.35 keeps a scaled
+// boss inside the boss height band.
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossMinotaur",
+    .kind = "enemy_boss_minotaur",
+    .body_scale = 0.75f,
+    .body_radius = 12.0f,
+    .hurt_size = {30.0f, 44.0f},
+    .hurt_offset = {0.0f, -24.0f},
+    .hit_radius = 22.0f,
+    .hit_reach = 26.0f,
+    .max_health = 900,
+    .top = -64.0f,
+    .agent_radius = 14.0f,
+    .speed = 42,
+    .attack_damage = 16,
+    .attack_range = 60.0,
+    .coin_drop_amount = 25,
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -20.0f},
+    .charge_radius = 24.0f,
+};
 
 } // namespace
 
-EnemyBossMinotaur::EnemyBossMinotaur() {
-    set_name("EnemyBossMinotaur");
-    EnemySceneKit::build(this, minotaur_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    speed = 42;
-    attack_damage = 16;
-    attack_range = 60.0;
-    coin_drop_amount = 25;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-
-    auto charge = std::make_unique<HitArea2D>();
-    charge->set_name("ChargeHitArea2D");
-    charge->set_collision_layer(PhysicsLayers::ENEMY_HITS);
-    charge->set_collision_mask(PhysicsLayers::PLAYER_HURT);
-    charge->set_position({0.0f, -20.0f});
-    auto shape = std::make_unique<CollisionShape2D>();
-    shape->set_name("CollisionShape2D");
-    auto circle = std::make_shared<CircleShape2D>();
-    circle->set_radius(24.0f);
-    shape->set_shape(circle);
-    charge->add_child(std::move(shape));
-    charge->enabled_immediate(false);
-    _charge_hit_area = add_child(std::move(charge));
-}
+EnemyBossMinotaur::EnemyBossMinotaur() { _charge_hit_area = BossScene::build(*this, PARTS).charge_hit_area; }
 
 void EnemyBossMinotaur::_enter_tree() {
     const bool first = !is_set_up() && !_resolve_tried;
@@ -101,26 +74,13 @@ bool EnemyBossMinotaur::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_
     return true;
 }
 
-void EnemyBossMinotaur::prepare_island_boss_navigation() {
-    _island_boss_navigation_prepared = true;
-    BossConventions::prepare_island_navigation(*this);
-}
-
 bool EnemyBossMinotaur::can_start_attack() {
     if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
     return distance_to_player() <= aggro_range / 3.0 && can_see_player();
 }
 
-void EnemyBossMinotaur::update_facing_direction() {
-    Node2D* p = get_player();
-    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
-    const Vector2 target = p->get_global_position();
-    // The art faces left: mirrored while the target is at or right of the boss.
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
-}
+// The art faces left: mirrored while the target is at or right of the boss.
+void EnemyBossMinotaur::update_facing_direction() { BossConventions::face_target(*this); }
 
 bool EnemyBossMinotaur::is_in_combo_window(double t) const {
     return (t >= melee_combo_hit1_start_sec && t < melee_combo_hit1_end_sec) ||
@@ -164,10 +124,7 @@ void EnemyBossMinotaur::_update_state_attack(double delta) {
     }
     case ChargePhase::WINDUP: {
         _all_hits_off();
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (BossConventions::has_target(*this)) {
             const Vector2 to = get_player()->get_global_position() - get_global_position();
@@ -185,14 +142,8 @@ void EnemyBossMinotaur::_update_state_attack(double delta) {
     case ChargePhase::DASH: {
         BossConventions::set_hit_active(hit_area, false);
         BossConventions::set_hit_active(_charge_hit_area, true);
-        bool touched = false;
-        if (!_is_knockback_steering()) {
-            set_velocity(_charge_direction * float(get_effective_charge_speed()));
-            move_and_slide();
-            touched = get_slide_collision_count() > 0;
-        }
-        _phase_timer -= delta;
-        if (touched || _phase_timer <= 0.0) {
+        if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer,
+                                   delta)) {
             BossConventions::set_hit_active(_charge_hit_area, false);
             switch_state(State::IDLE);
         }

@@ -41,7 +41,6 @@ public:
     double charge_windup_max_floor = 0.35;
 
     bool apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth = 1) override;
-    void prepare_island_boss_navigation() override;
 
     // The charge speed register: charge_speed 500 capped by max_charge_speed 480.
     double get_charge_speed() const { return _charge.speed; }

@@ -12,6 +12,7 @@
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/enemies/boss_conventions.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
 #include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
 #include "src/scenes/entities/enemies/enemy_loot_links.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
@@ -22,24 +23,25 @@ QM_REGISTER_SCENE(EnemyBossSkullKing::SCENE_PATH, EnemyBossSkullKing)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_skull_king/";
-constexpr float BODY_SCALE = 0.75f;
-
-EnemySceneSpec king_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_skull_king";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 10.0f;
-    spec.hurt_size = {30.0f, 30.0f};
-    spec.hurt_offset = {0.0f, -32.0f};
-    spec.hit_radius = 16.0f;
-    spec.hit_reach = 12.0f;
-    spec.max_health = 1300;
-    spec.top = -70.0f;
-    spec.agent_radius = 12.0f;
-    spec.avoidance = false;
-    return spec;
-}
+// The skull base builds the kit from kit_spec().
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossSkullKing",
+    .kind = "enemy_boss_skull_king",
+    .body_scale = 0.75f,
+    .body_radius = 10.0f,
+    .hurt_size = {30.0f, 30.0f},
+    .hurt_offset = {0.0f, -32.0f},
+    .hit_radius = 16.0f,
+    .hit_reach = 12.0f,
+    .max_health = 1300,
+    .top = -70.0f,
+    .agent_radius = 12.0f,
+    .avoidance = false,
+    .speed = 42,
+    .attack_damage = 22,
+    .attack_range = 32.0,
+    .coin_drop_amount = 28,
+};
 
 // The owner's walking speed: the player's own field, the standard run speed for other bodies.
 double owner_base_speed(PlayerBody* o) {
@@ -49,15 +51,9 @@ double owner_base_speed(PlayerBody* o) {
 
 } // namespace
 
-EnemyBossSkullKing::EnemyBossSkullKing() : EnemySkull(king_spec()) {
-    set_name("EnemyBossSkullKing");
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    speed = 42;
-    attack_damage = 22;
+EnemyBossSkullKing::EnemyBossSkullKing() : EnemySkull(BossScene::kit_spec(PARTS)) {
+    BossScene::dress(*this, PARTS);
     attack_speed = 0.75;
-    attack_range = 32.0;
-    coin_drop_amount = 28;
 }
 
 void EnemyBossSkullKing::_enter_tree() {

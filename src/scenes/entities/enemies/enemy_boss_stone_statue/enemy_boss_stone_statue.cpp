@@ -2,73 +2,48 @@
 
 #include <cmath>
 
-#include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
-#include "engine/physics/shape_2d.hpp"
-#include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/resources/services/physics_layers.hpp"
-#include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/enemies/boss_scene.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(EnemyBossStoneStatue::SCENE_PATH, EnemyBossStoneStatue)
 
 namespace {
 
-constexpr const char* ART = "res://assets/Enemies/enemy_boss_stone_statue/";
-constexpr float BODY_SCALE = 0.75f;
-
-EnemySceneSpec statue_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = std::string(ART) + "enemy_boss_stone_statue";
-    spec.shadow = std::string(ART) + "shadow";
-    spec.body_radius = 12.0f;
-    spec.hurt_size = {32.0f, 40.0f};
-    spec.hurt_offset = {0.0f, -22.0f};
-    spec.hit_radius = 18.0f;
-    spec.hit_reach = 20.0f;
-    spec.max_health = 1400;
-    spec.top = -60.0f;
-    spec.agent_radius = 14.0f;
-    return spec;
-}
+constexpr BossSceneParts PARTS{
+    .name = "EnemyBossStoneStatue",
+    .kind = "enemy_boss_stone_statue",
+    .body_scale = 0.75f,
+    .body_radius = 12.0f,
+    .hurt_size = {32.0f, 40.0f},
+    .hurt_offset = {0.0f, -22.0f},
+    .hit_radius = 18.0f,
+    .hit_reach = 20.0f,
+    .max_health = 1400,
+    .top = -60.0f,
+    .agent_radius = 14.0f,
+    .speed = 34,
+    .attack_damage = 20,
+    .attack_range = 40.0,
+    .coin_drop_amount = 30,
+    .charge_hit_area = true,
+    .charge_at = {0.0f, -18.0f},
+    .charge_radius = 22.0f,
+    // A rock burst and a dust cloud at the feet.
+    .landing = true,
+};
 
 } // namespace
 
 EnemyBossStoneStatue::EnemyBossStoneStatue() {
-    set_name("EnemyBossStoneStatue");
-    EnemySceneKit::build(this, statue_spec());
-    if (auto* body = dynamic_cast<Node2D*>(find_child("Body", true))) body->set_scale({BODY_SCALE, BODY_SCALE});
-    if (auto* bar = dynamic_cast<Node2D*>(find_child("CustomHealthBar", false))) bar->set_scale({2.0f, 1.5f});
-    speed = 34;
-    attack_damage = 20;
-    attack_range = 40.0;
-    coin_drop_amount = 30;
-    death_packed = EnemyDeathBurst::SCENE_PATH;
-
-    if (auto* hit = dynamic_cast<HitArea2D*>(find_child("HitArea2D", false)))
-        _melee_hit_shape = dynamic_cast<CollisionShape2D*>(hit->find_child("CollisionShape2D", false));
-
-    auto charge = std::make_unique<HitArea2D>();
-    charge->set_name("ChargeHitArea2D");
-    charge->set_collision_layer(PhysicsLayers::ENEMY_HITS);
-    charge->set_collision_mask(PhysicsLayers::PLAYER_HURT);
-    charge->set_position({0.0f, -18.0f});
-    auto shape = std::make_unique<CollisionShape2D>();
-    shape->set_name("CollisionShape2D");
-    auto circle = std::make_shared<CircleShape2D>();
-    circle->set_radius(22.0f);
-    shape->set_shape(circle);
-    charge->add_child(std::move(shape));
-    charge->enabled_immediate(false);
-    _charge_hit_area = add_child(std::move(charge));
-
-    // The landing effect: a rock burst and a dust cloud at the feet, stepped by LandingVfxPlayer.
-    _landing.build(*this, std::string(ART) + "landing");
-    if (_landing.player == nullptr) push_error("EnemyBossStoneStatue: the landing effect's sheet is missing");
+    BossSceneNodes nodes = BossScene::build(*this, PARTS);
+    _melee_hit_shape = nodes.melee_hit_shape;
+    _charge_hit_area = nodes.charge_hit_area;
+    _landing = nodes.landing;
 }
 
 void EnemyBossStoneStatue::_enter_tree() {
@@ -105,25 +80,13 @@ bool EnemyBossStoneStatue::apply_dungeon_depth_scaling(int64_t depth, int64_t lo
     return true;
 }
 
-void EnemyBossStoneStatue::prepare_island_boss_navigation() {
-    _island_boss_navigation_prepared = true;
-    BossConventions::prepare_island_navigation(*this);
-}
-
 bool EnemyBossStoneStatue::can_start_attack() {
     if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
     const double reach = std::max(melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult);
     return distance_to_player() <= reach && can_see_player();
 }
 
-void EnemyBossStoneStatue::update_facing_direction() {
-    if (!BossConventions::has_target(*this) || visuals == nullptr) return;
-    const Vector2 target = get_player()->get_global_position();
-    const float facing = target.x >= get_global_position().x ? -1.0f : 1.0f;
-    visuals->set_scale({facing, 1.0f});
-    if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
-}
+void EnemyBossStoneStatue::update_facing_direction() { BossConventions::face_target(*this); }
 
 EnemyBossStoneStatue::AttackKind EnemyBossStoneStatue::_pick_attack_kind() {
     const double d = distance_to_player();
@@ -177,16 +140,14 @@ void EnemyBossStoneStatue::_enter_state_attack() {
         }
         return;
     case AttackKind::CHARGE:
-        attack_cooldown = charge_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(charge_windup_min, charge_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer = BossConventions::start_windup(*this, charge_cooldown, charge_windup_min, charge_windup_max,
+                                                     "charge_attack");
         return;
     case AttackKind::JUMP:
-        attack_cooldown = jump_cooldown;
         _attack_phase = AttackPhase::WINDUP;
-        _phase_timer = randf_range(jump_windup_min, jump_windup_max);
-        BossConventions::play_windup_animation(*this, "charge_attack", _phase_timer);
+        _phase_timer =
+            BossConventions::start_windup(*this, jump_cooldown, jump_windup_min, jump_windup_max, "charge_attack");
         return;
     case AttackKind::NONE: break;
     }
@@ -196,20 +157,9 @@ void EnemyBossStoneStatue::_enter_state_attack() {
 
 void EnemyBossStoneStatue::_update_state_attack(double delta) {
     switch (_attack_kind) {
-    case AttackKind::MELEE: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        const bool swinging = animation_player != nullptr && animation_player->is_playing() &&
-                              animation_player->get_current_animation() == "attack";
-        if (swinging) {
-            const double t = animation_player->get_current_animation_position();
-            BossConventions::set_hit_active(hit_area, t >= melee_hit_start_sec && t < melee_hit_end_sec);
-            return;
-        }
-        BossConventions::set_hit_active(hit_area, false);
-        switch_state(State::IDLE);
+    case AttackKind::MELEE:
+        if (!BossConventions::swing_step(*this, melee_hit_start_sec, melee_hit_end_sec)) switch_state(State::IDLE);
         return;
-    }
     case AttackKind::CHARGE: _update_charge(delta); return;
     case AttackKind::JUMP: _update_jump(delta); return;
     case AttackKind::NONE: break;
@@ -220,10 +170,7 @@ void EnemyBossStoneStatue::_update_state_attack(double delta) {
 void EnemyBossStoneStatue::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (BossConventions::has_target(*this)) {
             const Vector2 aim = BossConventions::predict_target_position(*this, charge_duration * 0.65);
@@ -243,14 +190,8 @@ void EnemyBossStoneStatue::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::DASH) {
         BossConventions::set_hit_active(hit_area, false);
         BossConventions::set_hit_active(_charge_hit_area, true);
-        bool touched = false;
-        if (!_is_knockback_steering()) {
-            set_velocity(_charge_direction * float(get_effective_charge_speed()));
-            move_and_slide();
-            touched = get_slide_collision_count() > 0;
-        }
-        _phase_timer -= delta;
-        if (touched || _phase_timer <= 0.0) {
+        if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer,
+                                   delta)) {
             BossConventions::set_hit_active(_charge_hit_area, false);
             switch_state(State::IDLE);
         }
@@ -262,10 +203,7 @@ void EnemyBossStoneStatue::_update_charge(double delta) {
 void EnemyBossStoneStatue::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         const double speed = std::max(1.0, get_effective_jump_speed());
         const Vector2 here = get_global_position();
         const Vector2 p = BossConventions::has_target(*this) ? get_player()->get_global_position() : here;

@@ -60,7 +60,6 @@ public:
     double jump_windup_max_floor = 0.2;
 
     bool apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth = 1) override;
-    void prepare_island_boss_navigation() override;
 
     double get_charge_speed() const { return _charge.speed; }
     void set_charge_speed(double v) { _charge.speed = v; }

@@ -7,6 +7,7 @@
 #include "engine/scene/animation_player.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 EnemyChargeBase::EnemyChargeBase(const EnemySceneSpec& spec) {
     EnemySceneKit::build(this, spec);
@@ -17,7 +18,7 @@ void EnemyChargeBase::_enter_tree() {
     const bool first = !is_set_up() && !_resolve_tried;
     Enemy::_enter_tree();
     if (!first) return;
-    if (charge_windup_min > charge_windup_max) std::swap(charge_windup_min, charge_windup_max);
+    EnemyWindup::order_bounds(charge_windup_min, charge_windup_max);
     if (is_set_up() && (hit_area == nullptr || alert_sprite == nullptr))
         push_error("EnemyChargeBase: " + get_name() + " needs its HitArea2D and AlertSprite; the charge does no harm");
 }
@@ -47,32 +48,13 @@ bool EnemyChargeBase::can_start_attack() {
 void EnemyChargeBase::update_facing_direction() { Enemy::update_facing_direction(); }
 
 void EnemyChargeBase::_enter_state_attack() {
-    if (alert_tween) alert_tween->kill();
-    alert_tween.reset();
-    if (alert_sprite != nullptr && is_inside_tree()) {
-        Node2D* a = alert_sprite;
-        a->set_visible(true);
-        alert_tween = create_tween();
-        alert_tween
-            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                      Vector2(1.0f, 1.0f), 0.2)
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_OUT);
-    }
-    attack_cooldown = charge_cooldown;
     _charge_phase = ChargePhase::WINDUP;
-    _phase_timer = randf_range(charge_windup_min, charge_windup_max);
-    set_velocity(Vector2());
-    if (animation_player != nullptr)
-        animation_player->play(animation_player->has_animation("confused") ? "confused" : "idle");
+    _phase_timer = EnemyWindup::begin(*this, charge_cooldown, charge_windup_min, charge_windup_max, "confused", "idle");
 }
 
 void EnemyChargeBase::_update_state_attack(double delta) {
     if (_charge_phase == ChargePhase::WINDUP) {
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Vector2 dir(1.0f, 0.0f);
         if (Node2D* p = get_player(); p != nullptr && !p->is_queued_for_deletion()) {
             const Vector2 to = p->get_global_position() - get_global_position();
@@ -89,14 +71,8 @@ void EnemyChargeBase::_update_state_attack(double delta) {
     }
     if (_charge_phase == ChargePhase::DASH) {
         if (hit_area != nullptr) hit_area->enabled(true);
-        bool touched = false;
-        if (!_is_knockback_steering()) {
-            set_velocity(_charge_direction * float(get_effective_charge_speed()));
-            move_and_slide();
-            touched = get_slide_collision_count() > 0;
-        }
-        _phase_timer -= delta;
-        if (touched || _phase_timer <= 0.0) {
+        if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer,
+                                   delta)) {
             if (hit_area != nullptr) hit_area->enabled(false);
             switch_state(State::IDLE);
         }
@@ -112,15 +88,5 @@ void EnemyChargeBase::exit_attack_state() {
     _phase_timer = 0.0;
     _charge_direction = Vector2();
     if (hit_area != nullptr) hit_area->enabled(false);
-    if (alert_tween) alert_tween->kill();
-    alert_tween.reset();
-    if (alert_sprite != nullptr && is_inside_tree()) {
-        Node2D* a = alert_sprite;
-        alert_tween = create_tween();
-        alert_tween
-            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                      Vector2(0.0f, 0.0f), 0.2)
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_IN);
-    }
+    EnemyWindup::shrink_alert(*this);
 }

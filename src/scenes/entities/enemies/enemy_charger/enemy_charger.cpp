@@ -1,7 +1,7 @@
 #include "src/scenes/entities/enemies/enemy_charger/enemy_charger.hpp"
 
 #include "engine/scene/scene_registry.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 QM_REGISTER_SCENE(EnemyCharger::SCENE_PATH, EnemyCharger)
 
@@ -18,14 +18,7 @@ EnemySceneSpec charger_spec() {
     return spec;
 }
 
-const bool g_corpse = [] {
-    SceneRegistry::register_scene(CORPSE, [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_charger/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
-    return true;
-}();
+const bool g_corpse = EnemySceneKit::register_corpse(CORPSE, "res://assets/Enemies/enemy_charger/corpse");
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // The giant: an EnemyNormal scene in a 48 x 48 frame, slow, heavy-handed, with a long reach.
 
 #include "engine/scene/scene_registry.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
 #include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 namespace {
 
@@ -34,11 +34,7 @@ std::unique_ptr<Node> make_giant() {
 
 const bool g_registered = [] {
     SceneRegistry::register_scene(GIANT, make_giant);
-    SceneRegistry::register_scene(GIANT_CORPSE, [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_giant/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
+    EnemySceneKit::register_corpse(GIANT_CORPSE, "res://assets/Enemies/enemy_giant/corpse");
     return true;
 }();
 

@@ -10,7 +10,8 @@
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(EnemyJumper::SCENE_PATH, EnemyJumper)
 
@@ -27,14 +28,7 @@ EnemySceneSpec jumper_spec() {
     return spec;
 }
 
-const bool g_corpse = [] {
-    SceneRegistry::register_scene(CORPSE, [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_jumper/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
-    return true;
-}();
+const bool g_corpse = EnemySceneKit::register_corpse(CORPSE, "res://assets/Enemies/enemy_jumper/corpse");
 
 } // namespace
 
@@ -51,7 +45,7 @@ void EnemyJumper::_enter_tree() {
     const bool first = !is_set_up() && !_resolve_tried;
     Enemy::_enter_tree();
     if (!first) return;
-    if (jump_windup_min > jump_windup_max) std::swap(jump_windup_min, jump_windup_max);
+    EnemyWindup::order_bounds(jump_windup_min, jump_windup_max);
     if (hit_area != nullptr && hit_collision_shape == nullptr)
         hit_collision_shape = dynamic_cast<CollisionShape2D*>(hit_area->get_child(0));
     if (is_set_up() && hit_collision_shape == nullptr)
@@ -124,33 +118,14 @@ void EnemyJumper::_set_shape_scale(float s) {
 }
 
 void EnemyJumper::_enter_state_attack() {
-    if (alert_tween) alert_tween->kill();
-    alert_tween.reset();
-    if (alert_sprite != nullptr && is_inside_tree()) {
-        Node2D* a = alert_sprite;
-        a->set_visible(true);
-        alert_tween = create_tween();
-        alert_tween
-            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                      Vector2(1.0f, 1.0f), 0.2)
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_OUT);
-    }
-    attack_cooldown = jump_cooldown;
     _charge_phase = ChargePhase::WINDUP;
-    _phase_timer = randf_range(jump_windup_min, jump_windup_max);
-    set_velocity(Vector2());
-    if (animation_player != nullptr && animation_player->has_animation("charge_attack"))
-        animation_player->play("charge_attack");
+    _phase_timer = EnemyWindup::begin(*this, jump_cooldown, jump_windup_min, jump_windup_max, "charge_attack");
 }
 
 void EnemyJumper::_update_state_attack(double delta) {
     switch (_charge_phase) {
     case ChargePhase::WINDUP: {
-        set_velocity(Vector2());
-        update_facing_direction();
-        _phase_timer -= delta;
-        if (_phase_timer > 0.0) return;
+        if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
         Node2D* p = get_player();
         _target_jump_position =
             (p != nullptr && !p->is_queued_for_deletion()) ? p->get_global_position() : get_global_position();
@@ -220,15 +195,5 @@ void EnemyJumper::exit_attack_state() {
     _set_shape_scale(1.0f);
     if (hit_area != nullptr) hit_area->enabled(false);
     _landing_hit_on = false;
-    if (alert_tween) alert_tween->kill();
-    alert_tween.reset();
-    if (alert_sprite != nullptr && is_inside_tree()) {
-        Node2D* a = alert_sprite;
-        alert_tween = create_tween();
-        alert_tween
-            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                      Vector2(0.0f, 0.0f), 0.2)
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_IN);
-    }
+    EnemyWindup::shrink_alert(*this);
 }

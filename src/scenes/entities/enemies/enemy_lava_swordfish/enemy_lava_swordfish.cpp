@@ -8,7 +8,7 @@
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
 #include "src/scenes/effects/burn/lava_swordfish_burn.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyLavaSwordFish::SCENE_PATH, EnemyLavaSwordFish)
@@ -17,30 +17,12 @@ namespace {
 
 constexpr const char* CORPSE = "res://scenes/entities/enemies/enemy_lava_swordfish/enemy_lava_swordfish_corpse";
 
-EnemySceneSpec lava_spec() {
-    EnemySceneSpec spec;
-    spec.sheet = "res://assets/Enemies/enemy_lava_swordfish/enemy_lava_swordfish";
-    spec.max_health = 150;
-    spec.hurt_size = {20.0f, 8.0f};
-    spec.hurt_offset = {0.0f, -4.0f};
-    spec.hit_radius = 7.0f;
-    spec.hit_reach = 9.0f;
-    spec.top = -14.0f;
-    return spec;
-}
-
-const bool g_corpse = [] {
-    SceneRegistry::register_scene(CORPSE, [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_lava_swordfish/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
-    return true;
-}();
+const bool g_corpse = EnemySceneKit::register_corpse(CORPSE, "res://assets/Enemies/enemy_lava_swordfish/corpse");
 
 } // namespace
 
-EnemyLavaSwordFish::EnemyLavaSwordFish() : EnemySwordFish(lava_spec()) {
+EnemyLavaSwordFish::EnemyLavaSwordFish()
+    : EnemySwordFish(fish_spec("res://assets/Enemies/enemy_lava_swordfish/enemy_lava_swordfish", 150)) {
     set_name("EnemyLavaSwordFish");
     speed = 30;
     attack_damage = 18;

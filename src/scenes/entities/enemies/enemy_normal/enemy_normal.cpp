@@ -4,7 +4,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 QM_REGISTER_SCENE(EnemyNormal::SCENE_PATH, EnemyNormal)
 
@@ -17,14 +17,8 @@ EnemySceneSpec normal_spec() {
     return spec;
 }
 
-const bool g_corpse = [] {
-    SceneRegistry::register_scene("res://scenes/entities/enemies/enemy_normal/enemy_normal_corpse", [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_normal/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
-    return true;
-}();
+const bool g_corpse = EnemySceneKit::register_corpse("res://scenes/entities/enemies/enemy_normal/enemy_normal_corpse",
+                                                     "res://assets/Enemies/enemy_normal/corpse");
 
 } // namespace
 

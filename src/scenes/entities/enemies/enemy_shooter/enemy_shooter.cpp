@@ -4,8 +4,9 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/scenes/effects/enemy_death_burst/enemy_death_burst.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 
 QM_REGISTER_SCENE(EnemyShooter::SCENE_PATH, EnemyShooter)
 
@@ -20,14 +21,7 @@ EnemySceneSpec shooter_spec() {
     return spec;
 }
 
-const bool g_corpse = [] {
-    SceneRegistry::register_scene(CORPSE, [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_shooter/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
-    return true;
-}();
+const bool g_corpse = EnemySceneKit::register_corpse(CORPSE, "res://assets/Enemies/enemy_shooter/corpse");
 
 Enemy* enemy_by_id(ObjectID id) { return dynamic_cast<Enemy*>(ObjectDB::get_instance(id)); }
 
@@ -72,18 +66,7 @@ void EnemyShooter::_enter_state_idle(State previous_state) { Enemy::_enter_state
 void EnemyShooter::_update_state_idle(double delta) { Enemy::_update_state_idle(delta); }
 
 void EnemyShooter::_enter_state_attack() {
-    if (alert_tween) alert_tween->kill();
-    alert_tween.reset();
-    if (alert_sprite != nullptr && is_inside_tree()) {
-        Node2D* a = alert_sprite;
-        a->set_visible(true);
-        alert_tween = create_tween();
-        alert_tween
-            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                      Vector2(1.0f, 1.0f), 0.2)
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_OUT);
-    }
+    EnemyWindup::pop_alert(*this);
     attack_cooldown = attack_speed;
     set_velocity(Vector2());
     _attack_timer = ATTACK_MIN_SEC;
@@ -130,15 +113,5 @@ void EnemyShooter::_update_state_attack(double delta) {
 
 void EnemyShooter::exit_attack_state() {
     set_velocity(Vector2());
-    if (alert_tween) alert_tween->kill();
-    alert_tween.reset();
-    if (alert_sprite != nullptr && is_inside_tree()) {
-        Node2D* a = alert_sprite;
-        alert_tween = create_tween();
-        alert_tween
-            ->tween_property<Vector2>([a](Vector2 s) { a->set_scale(s); }, [a]() { return a->get_scale(); },
-                                      Vector2(0.0f, 0.0f), 0.2)
-            .set_trans(TweenEasing::TRANS_BACK)
-            .set_ease(TweenEasing::EASE_IN);
-    }
+    EnemyWindup::shrink_alert(*this);
 }

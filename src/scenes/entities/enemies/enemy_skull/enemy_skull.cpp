@@ -9,8 +9,8 @@
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 QM_REGISTER_SCENE(EnemySkull::SCENE_PATH, EnemySkull)
 
@@ -29,11 +29,7 @@ EnemySceneSpec skull_spec() {
 }
 
 const bool g_scenes = [] {
-    SceneRegistry::register_scene(CORPSE, [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_skull/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
+    EnemySceneKit::register_corpse(CORPSE, "res://assets/Enemies/enemy_skull/corpse");
     // The bone shot: an EnemyProjectile with the skull's look, flying far enough for the 280 px reach.
     SceneRegistry::register_scene(EnemySkull::PROJECTILE_SCENE_PATH, [] {
         auto p = std::make_unique<EnemyProjectile>("res://assets/Enemies/enemy_skull/enemy_skull_projectile",

@@ -1,7 +1,7 @@
 #include "src/scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish.hpp"
 
 #include "engine/scene/scene_registry.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 QM_REGISTER_SCENE(EnemySwordFish::SCENE_PATH, EnemySwordFish)
 
@@ -9,10 +9,14 @@ namespace {
 
 constexpr const char* CORPSE = "res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish_corpse";
 
-EnemySceneSpec sword_fish_spec() {
+const bool g_corpse = EnemySceneKit::register_corpse(CORPSE, "res://assets/Enemies/enemy_sword_fish/corpse");
+
+} // namespace
+
+EnemySceneSpec EnemySwordFish::fish_spec(const char* sheet, int64_t max_health) {
     EnemySceneSpec spec;
-    spec.sheet = "res://assets/Enemies/enemy_sword_fish/enemy_sword_fish";
-    spec.max_health = 110;
+    spec.sheet = sheet;
+    spec.max_health = max_health;
     spec.hurt_size = {20.0f, 8.0f};
     spec.hurt_offset = {0.0f, -4.0f};
     spec.hit_radius = 7.0f;
@@ -21,18 +25,8 @@ EnemySceneSpec sword_fish_spec() {
     return spec;
 }
 
-const bool g_corpse = [] {
-    SceneRegistry::register_scene(CORPSE, [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_sword_fish/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
-    return true;
-}();
-
-} // namespace
-
-EnemySwordFish::EnemySwordFish() : EnemyChargeBase(sword_fish_spec()) {
+EnemySwordFish::EnemySwordFish()
+    : EnemyChargeBase(fish_spec("res://assets/Enemies/enemy_sword_fish/enemy_sword_fish", 110)) {
     set_name("EnemySwordFish");
     speed = 28;
     attack_damage = 14;

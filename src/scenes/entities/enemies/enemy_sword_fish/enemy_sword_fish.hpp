@@ -11,4 +11,6 @@ public:
     static constexpr const char* SCENE_PATH = "res://scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish";
     EnemySwordFish();
     explicit EnemySwordFish(const EnemySceneSpec& spec) : EnemyChargeBase(spec) {}
+    // The sword fish's body from the sheet `sheet` (a res:// path) with `max_health`: a long low fish.
+    static EnemySceneSpec fish_spec(const char* sheet, int64_t max_health);
 };

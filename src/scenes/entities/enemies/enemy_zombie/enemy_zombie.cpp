@@ -1,8 +1,8 @@
 // The zombie: an EnemyNormal scene, slower and tougher, in its own art.
 
 #include "engine/scene/scene_registry.hpp"
-#include "src/scenes/entities/enemies/corpse/corpse.hpp"
 #include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
 namespace {
 
@@ -25,11 +25,7 @@ std::unique_ptr<Node> make_zombie() {
 
 const bool g_registered = [] {
     SceneRegistry::register_scene(ZOMBIE, make_zombie);
-    SceneRegistry::register_scene(ZOMBIE_CORPSE, [] {
-        auto c = std::make_unique<Corpse>();
-        c->corpse_sprite = "res://assets/Enemies/enemy_zombie/corpse";
-        return std::unique_ptr<Node>(std::move(c));
-    });
+    EnemySceneKit::register_corpse(ZOMBIE_CORPSE, "res://assets/Enemies/enemy_zombie/corpse");
     return true;
 }();
 

@@ -12,6 +12,7 @@
 #include "src/resources/items/gear/equip_star_util.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_cursed_spirit/curse_ground_hazard.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -59,15 +60,10 @@ Node* CursedStaff::_world_node() const {
 }
 
 CurseGroundHazard* CursedStaff::place_formation(Vector2 at, int64_t damage_per_tick, double fuse_sec) {
-    Node* world = _world_node();
-    if (world == nullptr) return nullptr;
-    auto circle = std::make_unique<CurseGroundHazard>();
-    circle->set_position(at);
-    circle->setup(get_formation_radius(), fuse_sec, formation_active_sec, damage_per_tick, formation_tick_interval,
-                  damage_per_tick, _strikes_player(), get_wielder());
-    auto* placed = static_cast<CurseGroundHazard*>(world->add_child(std::move(circle)));
-    placed->set_global_position(at);
-    return placed;
+    // Through the service that places the cursed spirit set's formations: it keeps the player's to 8.
+    return WeaponAffixEffects::spawn_player_curse_formation(_world_node(), at, get_formation_radius(), fuse_sec,
+                                                            formation_active_sec, damage_per_tick,
+                                                            formation_tick_interval, get_wielder(), _strikes_player());
 }
 
 std::vector<CurseGroundHazard*> CursedStaff::place_skill_formations(Vector2 centre) {

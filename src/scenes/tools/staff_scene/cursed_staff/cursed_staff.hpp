@@ -3,7 +3,9 @@
 // fires no bolts: a normal attack places one curse formation (CurseGroundHazard) at the aim point, 0.35 x
 // the base damage a tick; the skill is a cast whose end places nine (0.25 x a tick) on random living
 // enemies, the rest spread over a 340 px disc around the aim point, with fuses 0.55 + i x 0.05 s. The
-// radius is 50 px x (1 + stars / 3), stars clamped to 0..3.
+// radius is 50 px x (1 + stars / 3), stars clamped to 0..3. Every circle goes down through
+// WeaponAffixEffects::spawn_player_curse_formation, which keeps at most 8 of the player's alive (the
+// skill's ninth frees the oldest).
 //
 // A clone's formations: a raid defender's strike the player (the hazard's player mode) — the skill's
 // first circle lands under the player and the rest in the disc; and since a clone ends its casts itself
@@ -50,7 +52,8 @@ public:
     double get_formation_radius() const;
     int64_t get_tick_damage(bool skill) const;
     Vector2 get_aim_point() const;
-    // One formation at `at` (global); none without a world node.
+    // One formation at `at` (global); none without a world node. The placed one may already be on its
+    // way out when the cap freed it (the skill's first, with none alive before).
     CurseGroundHazard* place_formation(Vector2 at, int64_t damage_per_tick, double fuse_sec);
     // The skill's formations around `centre`; the ones placed.
     std::vector<CurseGroundHazard*> place_skill_formations(Vector2 centre);

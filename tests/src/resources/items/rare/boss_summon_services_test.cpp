@@ -1,5 +1,5 @@
-// The boss summon services and the enemy placement they stand on: the gate, the cooldowns on the wall
-// clock, one ally per kind, hostile summons without limit, and the failures.
+// The boss summon services: the gate, the cooldowns on the wall clock, one ally per kind, hostile
+// summons without limit, and the failures.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
-#include "src/scenes/tools/spawn_tool_scene/enemy_spawn_service.hpp"
 
 namespace summon_test {
 
@@ -189,42 +188,6 @@ TEST_F(BossSummonTest, AFailedAllySpawnLeavesNoAllyAndStartsNoCooldown) {
     EXPECT_EQ(player->get_eye_ally_summon(), nullptr);
     EXPECT_EQ(live_in_group(GameGroups::ENEMY), 0);
     EXPECT_TRUE(EyeBossSummonService::can_use_toy_now(player));
-}
-
-TEST(EnemySpawnServiceTest, TheParentIsTheNearestYSortAboveThePlayerElseItsParent) {
-    SceneRegistry::register_scene(DevGrunt::SCENE_PATH, [] { return std::make_unique<DevGrunt>(); });
-    struct Case {
-        const char* name;
-        bool ysort_child, ysort_group;
-    };
-    for (Case c : {Case{"child named YSort", true, false}, Case{"ancestor in ysort", false, true},
-                   Case{"plain parent", false, false}}) {
-        SCOPED_TRACE(c.name);
-        SceneTree tree;
-        auto* level = tree.get_root()->add_child(std::make_unique<Node2D>());
-        level->set_position({10, 10});
-        Node2D* ysort = nullptr;
-        if (c.ysort_child) {
-            ysort = level->add_child(std::make_unique<Node2D>());
-            ysort->set_name("YSort");
-        }
-        if (c.ysort_group) level->add_to_group(GameGroups::YSORT);
-        auto* room = level->add_child(std::make_unique<Node2D>());
-        auto* player = room->add_child(std::make_unique<summon_test::Body>());
-        player->set_position({30, 5});
-        Node2D* made = EnemySpawnService::spawn_enemy_at_player(DevGrunt::SCENE_PATH, player);
-        ASSERT_NE(made, nullptr);
-        Node* expected = c.ysort_child ? static_cast<Node*>(ysort) : c.ysort_group ? static_cast<Node*>(level) : room;
-        EXPECT_EQ(made->get_parent(), expected);
-        EXPECT_EQ(made->get_global_position(), Vector2(40, 15));
-        EXPECT_EQ(made->get_z_index(), 1);
-    }
-    SceneTree tree;
-    auto* player = tree.get_root()->add_child(std::make_unique<summon_test::Body>());
-    EXPECT_EQ(EnemySpawnService::spawn_enemy_at_player("res://scenes/entities/enemies/none/none", player), nullptr);
-    SceneRegistry::register_scene("res://scenes/dev/not_an_enemy", [] { return std::make_unique<Node2D>(); });
-    EXPECT_EQ(EnemySpawnService::spawn_enemy_at_player("res://scenes/dev/not_an_enemy", player), nullptr);
-    EXPECT_EQ(EnemySpawnService::spawn_enemy_at_player(DevGrunt::SCENE_PATH, nullptr), nullptr);
 }
 
 } // namespace summon_test

@@ -199,6 +199,23 @@ TEST(EnemyDeath, WhenThePlayerDiesEnemiesIdleOnceAndStop) {
     EXPECT_EQ(g->active_state, State::CHASE);
 }
 
+TEST(EnemyDeath, APlayerManagerThatComesOrGoesWithinAFrameCountsAtOnce) {
+    // The crowd shares one lookup of the player manager per frame; it must never answer a stale one.
+    World w;
+    DevGrunt* g = ready_grunt(w, {0, 0});
+    EXPECT_FALSE(g->_should_ignore_player_combat()) << "no manager";
+    auto* pm = w.tree.get_root()->add_child(std::make_unique<PlayerManager>());
+    pm->is_player_dead = true;
+    EXPECT_TRUE(g->_should_ignore_player_combat()) << "added in the same frame";
+    pm->queue_free();
+    EXPECT_FALSE(g->_should_ignore_player_combat()) << "on its way out";
+    w.tree.step(1);
+    EXPECT_FALSE(g->_should_ignore_player_combat()) << "gone";
+    auto* again = w.tree.get_root()->add_child(std::make_unique<PlayerManager>());
+    again->is_player_dead = true;
+    EXPECT_TRUE(g->_should_ignore_player_combat()) << "a new one in the same frame";
+}
+
 // ----------------------------------------------------------------------------------------- armour
 
 TEST(EnemyArmour, SustainedHitsArmourBossesAndDeepElites) {

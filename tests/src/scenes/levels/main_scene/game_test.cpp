@@ -6,6 +6,7 @@
 #include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/control.hpp"
 #include "engine/ui/label.hpp"
@@ -23,11 +24,14 @@
 #include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/levels/main_scene/game_menus.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
+#include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
+#include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
+#include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
 
@@ -162,6 +166,35 @@ TEST_F(GameWorld, EscapeClosesSettingsBackToThePauseMenuThenResumesOncePerFrame)
     EXPECT_FALSE(g->is_pause_menu_open);
     EXPECT_FALSE(tree->is_paused());
     EXPECT_EQ(stack->get_pause_depth(), 0);
+}
+
+// The player's HUD strips live in the running game, not only in their own tests: the buff strip under the
+// name the binder looks for, the cooldown strip, and a pickup feed that takes the backpack's notices.
+TEST_F(GameWorld, TheHudHoldsTheBuffAndCooldownStripsAndThePickupFeed) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    Control* ui = g->get_ui_root();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_NE(dynamic_cast<BuffStatusUi*>(ui->find_child("BuffStatusUi", false)), nullptr);
+    EXPECT_NE(ui->find_child_of_type<CooldownUi>(false), nullptr);
+    PickupFeedUi* feed = ui->find_child_of_type<PickupFeedUi>(false);
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(PickupFeedUi::resolve_active(), feed);
+    PickupFeedUi::notify_text("背包已满");
+    ASSERT_EQ(feed->get_entry_count(), 1);
+    EXPECT_EQ(feed->get_entry_text(0), "背包已满");
+    // The strips sit under the menus: the pause menu draws over them.
+    EXPECT_LT(feed->get_index(), g->pause_menu->get_index());
+}
+
+// The pause menu offers only buttons that lead somewhere: the guide button needs a guide panel.
+TEST_F(GameWorld, ThePauseMenuOffersNoGuideButtonWithoutAGuidePanel) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->_handle_escape_like_action();
+    ASSERT_TRUE(g->pause_menu->is_visible());
+    ASSERT_EQ(g->_gameplay_guide_panel, nullptr);
+    EXPECT_FALSE(g->pause_menu->guide_button->is_visible_in_tree());
+    EXPECT_TRUE(g->pause_menu->settings_button->is_visible_in_tree());
+    EXPECT_TRUE(g->pause_menu->resume_button->is_visible_in_tree());
 }
 
 TEST_F(GameWorld, EscapeDoesNothingDuringATransitionOrUnderTheDeathMenu) {

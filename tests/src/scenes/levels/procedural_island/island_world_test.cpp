@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/rng.hpp"
+#include "engine/physics/physics_world_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/components/health_component.hpp"
@@ -12,10 +13,12 @@
 #include "src/resources/items/ingredients/tree_ingredient_drops.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/decorations/island/island_decorations.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/rock/rock.hpp"
+#include "src/scenes/entities/tree/sham_tree_row.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/decoration_collection.hpp"
@@ -61,6 +64,10 @@ struct World {
             for (ObjectID id : *streamer->get_chunk_props(c)) {
                 auto* n = dynamic_cast<Node*>(ObjectDB::get_instance(id));
                 if (n == nullptr) continue;
+                if (auto* row = dynamic_cast<ShamTreeRow*>(n)) {
+                    for (const ShamTreeRow::ShamTreeSpot& t : row->get_trees()) out[{t.cell.x, t.cell.y}] = "S";
+                    continue;
+                }
                 const Vector2i cell = n->get_meta(InfiniteGrasslandStreamer::ISLAND_NAV_CELL_META).as_vector2i();
                 std::string kind = dynamic_cast<Tree*>(n) ? "T" : dynamic_cast<ShamTree*>(n) ? "S" : "D";
                 if (auto* r = dynamic_cast<Rock*>(n)) kind = "R" + r->mineral;
@@ -165,6 +172,94 @@ TEST(IslandStreamer, TheRingsHoldClearingForestAndWall) {
         }
     EXPECT_EQ(wall_cells, expected);
     EXPECT_GT(wall_cells, 0);
+}
+
+// What a point of the world hits on the wall layer.
+std::vector<ObjectID> walls_at(Node* in_tree, Vector2 at) {
+    PhysicsPointQueryParameters2D q;
+    q.position = at;
+    q.collision_mask = PhysicsLayers::WALLS;
+    std::vector<ObjectID> ids;
+    for (const PhysicsShapeResult& r : PhysicsWorld2D::for_node(in_tree)->intersect_point(q))
+        ids.push_back(r.collider_id);
+    return ids;
+}
+
+bool hits(const std::vector<ObjectID>& ids, const Node* n) {
+    return std::find(ids.begin(), ids.end(), n->get_instance_id()) != ids.end();
+}
+
+std::vector<ShamTreeRow*> loaded_rows(const World& w) {
+    std::vector<ShamTreeRow*> rows;
+    for (Vector2i c : w.streamer->get_loaded_chunk_coords())
+        for (ObjectID id : *w.streamer->get_chunk_props(c))
+            if (auto* r = dynamic_cast<ShamTreeRow*>(ObjectDB::get_instance(id))) rows.push_back(r);
+    return rows;
+}
+
+TEST(IslandStreamer, TheWallStandsInRowsSolidUnderEveryTreeAndTheRowsComeBackFromThePool) {
+    World w(99);
+    w.streamer->begin();
+    w.walk_to({88, 0}, 10);
+    const auto layout = w.layout();
+    const std::vector<ShamTreeRow*> rows = loaded_rows(w);
+    ASSERT_FALSE(rows.empty());
+    std::set<ObjectID> ids;
+    for (ShamTreeRow* r : rows) {
+        ids.insert(r->get_instance_id());
+        EXPECT_TRUE(r->is_in_group(GameGroups::PASSABLE_PROP)); // island bosses walk through the wall
+        EXPECT_TRUE(r->is_in_group(GameGroups::ISLAND_GENERATED_PROP));
+        EXPECT_FALSE(r->is_in_group(GameGroups::TREES)); // never an axe's target
+        ASSERT_FALSE(r->get_trees().empty());
+        // The row sorts with the player at its trees' feet.
+        EXPECT_EQ(r->get_global_position(), w.streamer->cell_to_world(r->get_trees().front().cell));
+        for (const ShamTreeRow::ShamTreeSpot& t : r->get_trees()) {
+            EXPECT_FALSE(w.nav->has_cell(t.cell));
+            EXPECT_TRUE(hits(walls_at(w.root, w.streamer->cell_to_world(t.cell)), r)) << t.cell.x << "," << t.cell.y;
+        }
+    }
+    // Away (the rows are parked) and back: the same trees, on rows taken from the pool.
+    w.walk_to({8, 0}, 10);
+    EXPECT_GT(w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::SHAM_TREE_ROW_SCENE), 0u);
+    w.walk_to({88, 0}, 10);
+    EXPECT_EQ(w.layout(), layout);
+    int reused = 0;
+    for (ShamTreeRow* r : loaded_rows(w)) reused += ids.count(r->get_instance_id()) ? 1 : 0;
+    EXPECT_GT(reused, 0);
+}
+
+TEST(ShamTreeRow, EachRunOfNeighbouringTreesIsSolidAndTheGapsAreOpenThroughEveryLife) {
+    SceneTree tree;
+    auto* row = tree.get_root()->make_child<ShamTreeRow>();
+    row->set_position({100.0f, 50.0f});
+    row->activate_from_pool();
+    row->begin_row();
+    for (float x : {0.0f, 16.0f, 32.0f, 80.0f}) row->add_tree({int(x / 16.0f), 0}, x, false);
+    row->end_row();
+    EXPECT_EQ(row->get_active_shape_count(), 2);
+    struct Case {
+        float x;
+        bool solid;
+    };
+    const Case cases[] = {{0.0f, true},   {8.0f, true},  {32.0f + 6.5f, true}, {32.0f + 7.5f, false},
+                          {56.0f, false}, {80.0f, true}, {-7.5f, false}};
+    for (const Case& c : cases) EXPECT_EQ(hits(walls_at(row, {100.0f + c.x, 50.0f}), row), c.solid) << c.x;
+    EXPECT_FALSE(hits(walls_at(row, {116.0f, 50.0f + 7.5f}), row)); // a trunk's width, no more
+    // Parked: nothing solid; live again: solid as before.
+    row->release_to_pool();
+    EXPECT_FALSE(hits(walls_at(row, {100.0f, 50.0f}), row));
+    row->activate_from_pool();
+    EXPECT_TRUE(hits(walls_at(row, {180.0f, 50.0f}), row));
+    // A new life with one tree: the run shapes of the last life are switched off.
+    row->release_to_pool();
+    row->activate_from_pool();
+    row->begin_row();
+    row->add_tree({0, 0}, 0.0f, true);
+    row->end_row();
+    EXPECT_EQ(row->get_active_shape_count(), 1);
+    EXPECT_TRUE(hits(walls_at(row, {100.0f, 50.0f}), row));
+    EXPECT_FALSE(hits(walls_at(row, {116.0f, 50.0f}), row));
+    EXPECT_FALSE(hits(walls_at(row, {180.0f, 50.0f}), row));
 }
 
 TEST(IslandStreamer, AClearedCellStaysGrassWhenItsChunkComesBack) {

@@ -144,6 +144,32 @@ TEST_F(LayoutEditorTest, OpeningPausesShowsEverythingAndMakesControlsInert) {
     EXPECT_EQ(settings_changes, 0) << "Cancel writes nothing";
 }
 
+// The editor's buttons and hint fit on the screen in every language; the hint sits along the bottom.
+TEST_F(LayoutEditorTest, TheButtonStripFitsTheScreenInEveryLanguage) {
+    auto* locale = dynamic_cast<LocaleManager*>(tree->get_root()->get_node_or_null(LocaleManager::NODE_NAME));
+    ASSERT_NE(locale, nullptr);
+    const Rect2 screen = Viewport::main().get_visible_rect();
+    for (const char* code : {"zh_CN", "en"}) {
+        locale->set_locale(code);
+        open();
+        tree->step(2);
+        for (Button* b : {editor->save_button, editor->reset_button, editor->done_button, editor->cancel_button}) {
+            const Rect2 r = b->get_global_rect();
+            EXPECT_TRUE(screen.encloses(r)) << code << " " << b->get_text() << " at " << r.position.x << ","
+                                            << r.position.y << " size " << r.size.x;
+            EXPECT_GE(r.position.y, ButtonLayoutEditor::BAR_TOP) << code;
+        }
+        auto* hint = dynamic_cast<Label*>(editor->find_child("HintLabel"));
+        ASSERT_NE(hint, nullptr);
+        EXPECT_LE(hint->get_minimum_size().x, screen.size.x) << code;
+        EXPECT_GT(hint->get_global_rect().position.y, screen.size.y * 0.5f) << code;
+        click(editor->cancel_button);
+        tree->step(1);
+        EXPECT_FALSE(editor->is_editing()) << code;
+    }
+    locale->set_locale("zh_CN");
+}
+
 TEST_F(LayoutEditorTest, ATapOpensTheSizePopupAndALongerMoveDrags) {
     open();
     // Six pixels in total (a finger also arrives as an emulated mouse; it counts once).
@@ -251,6 +277,7 @@ TEST_F(LayoutEditorTest, SizeAndOpacityEditTheTargetAndSaveStays) {
     EXPECT_NEAR(after.x, centre.x, 1e-3f);
     EXPECT_NEAR(after.y, centre.y, 1e-3f);
     EXPECT_FLOAT_EQ(joystick->get_scale().x, 1.6f);
+    tree->step(1); // the size popup settles in the middle of the screen, below the button bar
     click(editor->save_button);
     EXPECT_TRUE(editor->is_editing());
     EXPECT_EQ(last_toast(), "按钮布局已保存");

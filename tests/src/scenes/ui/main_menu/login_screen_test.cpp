@@ -60,6 +60,20 @@ TEST_F(LoginTest, ButtonsPerSystem) {
     }
 }
 
+// The phone profile on a desktop has no store plug-in: a login could never answer, so it plays on.
+TEST_F(LoginTest, APhoneWithoutTheStorePluginPlaysOn) {
+    OS::set_name_override("Android");
+    install_fake_store().set_plugin_present(false);
+    LoginScreen* screen = enter_login();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->login_button->is_visible());
+    ASSERT_TRUE(screen->play_button->is_visible());
+    click(screen->play_button);
+    tree->step(2);
+    EXPECT_TRUE(on_menu());
+    EXPECT_EQ(fake_store->count_calls("login"), 0);
+}
+
 TEST_F(LoginTest, PlayEntersTheMenuWithoutAnyStoreCall) {
     install_fake_store();
     LoginScreen* screen = enter_login();

@@ -189,6 +189,9 @@ TEST_F(TouchButtonsTest, SkillButtonShowsOnlyForToolsWithAWeaponSkill) {
     EXPECT_EQ(skill->get_touch_button()->get_action(), MobileSkillButton::SKILL_ACTION);
     tree->step(1);
     EXPECT_TRUE(skill->is_visible());
+    // A shown skill button says what it is: it carries its icon.
+    ASSERT_NE(skill->get_icon(), nullptr);
+    EXPECT_NE(skill->get_icon()->get_texture(), nullptr);
     // The tool node decides, not the data the signal carries.
     player->wield(tool_with_icon(SWORD_ICON), axe);
     EXPECT_FALSE(skill->is_visible());

@@ -1,4 +1,6 @@
-#include "src/scenes/tools/spawn_tool_scene/enemy_spawn_catalog.hpp"
+#include "src/resources/tools/special/enemy_spawn_catalog.hpp"
+
+#include <map>
 
 #include "engine/scene/scene_registry.hpp"
 
@@ -38,22 +40,47 @@ const std::vector<EnemySpawnCatalog::Entry>& entries() {
     };
     return table;
 }
+
+// The answers of the look-ups, by id, for the whole run (the table never changes while it runs).
+struct SceneCache {
+    std::map<std::string, std::string> scene_by_id;
+    int64_t loads = 0;
+};
+
+SceneCache& cache() {
+    static SceneCache instance;
+    return instance;
+}
+
+const std::string* table_path(const std::string& id) {
+    for (const EnemySpawnCatalog::Entry& e : entries())
+        if (e.id == id) return &e.scene;
+    return nullptr;
+}
 } // namespace
 
 const std::vector<EnemySpawnCatalog::Entry>& EnemySpawnCatalog::table() { return entries(); }
 
+std::string EnemySpawnCatalog::load_scene(const std::string& id) {
+    SceneCache& c = cache();
+    if (auto it = c.scene_by_id.find(id); it != c.scene_by_id.end()) return it->second;
+    const std::string* path = table_path(id);
+    if (path == nullptr || path->empty()) return "";
+    ++c.loads;
+    const std::string loaded = SceneRegistry::has(*path) ? *path : std::string();
+    c.scene_by_id.emplace(id, loaded);
+    return loaded;
+}
+
 std::vector<EnemySpawnCatalog::Entry> EnemySpawnCatalog::get_all_entries() {
     std::vector<Entry> out = entries();
-    for (Entry& e : out)
-        if (!SceneRegistry::has(e.scene)) e.scene.clear();
+    for (Entry& e : out) e.scene = load_scene(e.id);
     return out;
 }
 
-std::string EnemySpawnCatalog::scene_for_id(const std::string& id) {
-    for (const Entry& e : entries())
-        if (e.id == id) return SceneRegistry::has(e.scene) ? e.scene : std::string();
-    return "";
-}
+int64_t EnemySpawnCatalog::get_load_count() { return cache().loads; }
+size_t EnemySpawnCatalog::get_cached_count() { return cache().scene_by_id.size(); }
+void EnemySpawnCatalog::reset_cache() { cache() = SceneCache{}; }
 
 std::string EnemySpawnCatalog::scene_base_name(const std::string& scene_path) {
     std::string name = scene_path;

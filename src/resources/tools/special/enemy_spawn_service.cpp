@@ -1,4 +1,4 @@
-#include "src/scenes/tools/spawn_tool_scene/enemy_spawn_service.hpp"
+#include "src/resources/tools/special/enemy_spawn_service.hpp"
 
 #include <memory>
 
@@ -25,9 +25,11 @@ Node2D* EnemySpawnService::spawn_enemy_at_player(const std::string& enemy_scene,
         return nullptr;
     std::unique_ptr<Node> made = SceneRegistry::instantiate(enemy_scene);
     if (!made) return nullptr;
-    // Only enemies take part; anything else made from the path is dropped (it never entered the tree).
+    // Only enemies take part: an `Enemy`, or a 2D node that joined the group "enemy" when it was made.
+    // Anything else made from the path is dropped (it never entered the tree).
+    auto* body = dynamic_cast<Node2D*>(made.get());
     auto* enemy = dynamic_cast<Enemy*>(made.get());
-    if (enemy == nullptr) {
+    if (body == nullptr || (enemy == nullptr && !made->is_in_group(GameGroups::ENEMY))) {
         push_warning("EnemySpawnService: " + enemy_scene + " is not an enemy scene");
         return nullptr;
     }
@@ -36,11 +38,12 @@ Node2D* EnemySpawnService::spawn_enemy_at_player(const std::string& enemy_scene,
     // Placed before it enters, so its first frame (and its spawn point) is at the player.
     const Vector2 at = player->get_global_position();
     if (auto* parent_2d = dynamic_cast<Node2D*>(parent))
-        enemy->set_position(parent_2d->to_local(at));
+        body->set_position(parent_2d->to_local(at));
     else
-        enemy->set_position(at);
+        body->set_position(at);
     parent->add_child(std::move(made));
-    enemy->set_z_index(1);
-    enemy->switch_state(Enemy::State::IDLE);
-    return enemy;
+    body->set_z_index(1);
+    // Straight to idle: no spawn animation, and it stands still until the game resumes.
+    if (enemy != nullptr) enemy->switch_state(Enemy::State::IDLE);
+    return body;
 }
