@@ -8,10 +8,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/bench_memory.hpp"
 #include "engine/core/files.hpp"
@@ -184,21 +187,39 @@ bool time_game_starts(benchmark::State& state, const char* scene) {
     }
     std::string templ = (fs::temp_directory_path() / "quelmor-bench-XXXXXX").string();
     const std::string folder = mkdtemp(templ.data()) != nullptr ? templ : std::string("/tmp");
+    // The game's environment: this process's, with the user folder and the dummy drivers set.
+    std::vector<std::string> env_strings = {"QUELMOR_USER_DIR=" + folder, "SDL_VIDEODRIVER=dummy",
+                                            "SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("QUELMOR_USER_DIR=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
+            entry.rfind("SDL_AUDIODRIVER=", 0) != 0)
+            env_strings.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_strings = {binary, "--headless", "--frames", "1"};
+    if (scene != nullptr) {
+        arg_strings.emplace_back("--scene");
+        arg_strings.emplace_back(scene);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : arg_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     bool ok = true;
     for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("QUELMOR_USER_DIR", folder.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
-                _exit(3);
-            if (scene != nullptr)
-                execl(binary.c_str(), binary.c_str(), "--headless", "--frames", "1", "--scene", scene,
-                      static_cast<char*>(nullptr));
-            else
-                execl(binary.c_str(), binary.c_str(), "--headless", "--frames", "1", static_cast<char*>(nullptr));
-            _exit(127);
+        // Spawned rather than forked: copying this process (whose heap earlier benchmarks grew) is no part
+        // of the game's start-up.
+        pid_t pid = 0;
+        if (posix_spawn(&pid, binary.c_str(), &quiet, nullptr, argv.data(), envp.data()) != 0) {
+            state.SkipWithError("the game could not be started");
+            ok = false;
+            break;
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -208,6 +229,7 @@ bool time_game_starts(benchmark::State& state, const char* scene) {
             break;
         }
     }
+    posix_spawn_file_actions_destroy(&quiet);
     std::error_code ec;
     fs::remove_all(folder, ec);
     return ok;
