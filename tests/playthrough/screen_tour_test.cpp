@@ -1,8 +1,10 @@
-// A tour of the running game's screens for a person to look at: the driver plays through login, the main
-// menu, the island by day and by night, the backpack, the pause menu and its settings, the death menu and
-// the way back, and saves a picture of each into QUELMOR_SHOT_DIR (the tour skips itself when that is not
-// set, so CI does not run it). QUELMOR_TOUR_LANGUAGE=en switches the settings' language first; run it
-// with QUELMOR_OS_NAME=Android for the phone's layout.
+// A tour of the running game's screens: the driver plays through login, the main menu with its pages and
+// side panels, the island by day and by night, the backpack, the stats panel, the pause menu and its
+// settings (on a phone the layout editor), a fight, the death menu, a new try and the way back. On every
+// screen it checks that no shown text is cut or reaches past the screen's edge, and in English that none
+// is still Chinese; with QUELMOR_SHOT_DIR set it also saves a picture of each screen there for a person to
+// look at. QUELMOR_TOUR_LANGUAGE=en switches the settings' language first; QUELMOR_OS_NAME=Android gives
+// the phone's layout.
 //   QUELMOR_SHOT_DIR=/tmp/shots QUELMOR_USER_DIR=$(mktemp -d) build/debug/quelmor_playthrough
 //   --gtest_filter=ScreenTour.*
 #include <gtest/gtest.h>
@@ -18,13 +20,17 @@
 #include "engine/render/texture.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/node2d.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
@@ -46,7 +52,9 @@ namespace {
 
 class Camera {
 public:
+    // Pictures only with a folder; the checks on what the screen shows run either way.
     explicit Camera(std::string dir) : _dir(std::move(dir)) {
+        if (_dir.empty()) return;
         std::filesystem::create_directories(_dir);
         Viewport& vp = Viewport::main();
         _device = RenderDevice::create_offscreen(vp.get_window_size());
@@ -55,14 +63,69 @@ public:
             TextureLoader::set_oversample(int(std::ceil(vp.get_stretch_scale() - 0.01f)));
         }
     }
-    bool ok() const { return _device != nullptr; }
+    bool ok() const { return _dir.empty() || _device != nullptr; }
     void shoot(GameDriver& d, const std::string& name) {
-        _renderer.build(d.root(), _list);
-        _time += 1.0;
-        _renderer.render(_list, *_device, _time);
-        std::string error;
-        const std::string path = _dir + "/" + std::to_string(++_count) + "_" + name + ".png";
-        EXPECT_TRUE(_device->save_png(path, &error)) << error;
+        if (_device) {
+            _renderer.build(d.root(), _list);
+            _time += 1.0;
+            _renderer.render(_list, *_device, _time);
+            std::string error;
+            const std::string path = _dir + "/" + std::to_string(++_count) + "_" + name + ".png";
+            EXPECT_TRUE(_device->save_png(path, &error)) << error;
+        }
+        if (_english) report_chinese_left(d, name);
+        report_cut_text(d, name);
+    }
+
+    // A shown label or button whose text is wider than itself, or that reaches past the screen's edge
+    // (outside a scrolling list).
+    static void report_cut_text(GameDriver& d, const std::string& shot) {
+        const Rect2 screen = Viewport::main().get_visible_rect().grow(1.0f);
+        GameDriver::walk(d.root(), [&](Node* n) {
+            auto* c = dynamic_cast<Control*>(n);
+            if (c == nullptr || !c->is_visible_in_tree()) return;
+            std::string text;
+            if (auto* l = dynamic_cast<Label*>(c)) text = l->get_text();
+            if (auto* b = dynamic_cast<Button*>(c)) text = b->get_text();
+            if (text.empty()) return;
+            const Rect2 r = c->get_global_rect();
+            const Vector2 need = c->get_combined_minimum_size();
+            // Rows of a scrolling list may lie outside its window; numbers floating in the world (under a
+            // 2D node) are no part of the interface's layout.
+            bool scrolled = false, in_world = false;
+            for (Node* p = n->get_parent(); p != nullptr && dynamic_cast<CanvasLayer*>(p) == nullptr;
+                 p = p->get_parent()) {
+                scrolled = scrolled || dynamic_cast<ScrollContainer*>(p) != nullptr;
+                in_world = in_world || dynamic_cast<Node2D*>(p) != nullptr;
+            }
+            if (in_world) return;
+            if (!scrolled && !screen.encloses(r))
+                ADD_FAILURE() << "off the screen on " << shot << ": " << n->get_name() << " \"" << text << "\" at "
+                              << r.position.x << "," << r.position.y << " size " << r.size.x << "x" << r.size.y;
+            if (need.x > r.size.x + 0.5f)
+                ADD_FAILURE() << "text cut on " << shot << ": " << n->get_name() << " \"" << text << "\" needs "
+                              << need.x << " has " << r.size.x;
+        });
+    }
+    void set_english(bool on) { _english = on; }
+
+    // In English no text on screen should still be Chinese: names each shown label or button that is.
+    static void report_chinese_left(GameDriver& d, const std::string& shot) {
+        auto has_cjk = [](const std::string& t) {
+            for (unsigned char c : t)
+                if (c >= 0xE4 && c <= 0xE9) return true;
+            return false;
+        };
+        GameDriver::walk(d.root(), [&](Node* n) {
+            auto* c = dynamic_cast<Control*>(n);
+            if (c == nullptr || !c->is_visible_in_tree()) return;
+            std::string text;
+            if (auto* l = dynamic_cast<Label*>(c)) text = l->get_text();
+            if (auto* b = dynamic_cast<Button*>(c)) text = b->get_text();
+            if (has_cjk(text))
+                ADD_FAILURE() << "Chinese text in English on " << shot << ": " << n->get_name() << " \"" << text
+                              << "\"";
+        });
     }
 
 private:
@@ -72,6 +135,7 @@ private:
     DrawList _list;
     double _time = 0.0;
     int _count = 0;
+    bool _english = false;
 };
 
 void choose_language(GameDriver& d, SettingsPanel* panel, const std::string& locale) {
@@ -90,11 +154,10 @@ void choose_language(GameDriver& d, SettingsPanel* panel, const std::string& loc
 
 TEST(ScreenTour, EveryScreenOfARun) {
     const char* dir = std::getenv("QUELMOR_SHOT_DIR");
-    if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "set QUELMOR_SHOT_DIR to take the tour";
     const char* language = std::getenv("QUELMOR_TOUR_LANGUAGE");
     write_returning_player_profile(2, false);
     GameDriver d;
-    Camera cam(dir);
+    Camera cam(dir != nullptr ? dir : "");
     ASSERT_TRUE(cam.ok());
     ASSERT_EQ(d.boot(), "");
 
@@ -115,6 +178,7 @@ TEST(ScreenTour, EveryScreenOfARun) {
         ASSERT_NE(panel, nullptr);
         cam.shoot(d, "menu_settings");
         choose_language(d, panel, language);
+        cam.set_english(std::string(language) == "en");
         d.frames(10);
         cam.shoot(d, "menu_settings_after");
         d.click(panel->close_button);
@@ -238,17 +302,24 @@ TEST(ScreenTour, EveryScreenOfARun) {
     ASSERT_TRUE(skip_to_night(d));
     d.seconds(12.0);
     cam.shoot(d, "island_night");
-    Vector2 died_at;
-    // The phone attacks through its touch button, which the mouse does not press.
-    if (!OS::is_phone() && kill_one_enemy(d, &died_at, 60.0)) {
-        d.frames(3);
-        cam.shoot(d, "enemy_died");
-        d.frames(40);
-        cam.shoot(d, "drops_landed");
-        d.walk_to(died_at, 4.0, 3.0);
-        d.frames(6);
-        cam.shoot(d, "picking_up");
-        collect_pickups_near(d, died_at, 160.0, 8.0);
+    // A short fight with whatever comes near (the phone attacks through its touch button, which the mouse
+    // does not press): the pictures show hits, deaths, drops and pickups as they happen.
+    if (!OS::is_phone()) {
+        for (int i = 0; i < 40 && d.player() != nullptr && d.player()->get_current_health() > 0; ++i) {
+            Enemy* e = nearest_living_enemy(d);
+            if (e == nullptr) {
+                d.seconds(0.5);
+                continue;
+            }
+            const Vector2 at = e->get_global_position();
+            if ((at - d.player_position()).length() > 30.0f)
+                d.walk_to(at, 26.0, 0.5);
+            else
+                d.attack_at(at, 1, 20);
+        }
+        d.release_all_keys();
+        cam.shoot(d, "fight");
+        collect_pickups_near(d, d.player_position(), 160.0, 6.0);
         cam.shoot(d, "picked_up");
     }
     d.tap_key(Key::TAB);
@@ -259,7 +330,8 @@ TEST(ScreenTour, EveryScreenOfARun) {
 
     // The death menu: the harness ends the player's health outright (the boss-night playthrough dies by
     // fighting).
-    if (auto* health = d.player()->find_child_of_type<HealthComponent>()) health->take_true_damage(1000000);
+    if (auto* health = d.player() != nullptr ? d.player()->find_child_of_type<HealthComponent>() : nullptr)
+        health->take_true_damage(1000000);
     ASSERT_TRUE(d.run_until(
         [&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); }, 10.0));
     d.frames(60);
@@ -268,7 +340,8 @@ TEST(ScreenTour, EveryScreenOfARun) {
     ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.player()->get_current_health() > 0; }, 30.0));
     d.seconds(3.0);
     cam.shoot(d, "tried_again");
-    if (auto* health = d.player()->find_child_of_type<HealthComponent>()) health->take_true_damage(1000000);
+    if (auto* health = d.player() != nullptr ? d.player()->find_child_of_type<HealthComponent>() : nullptr)
+        health->take_true_damage(1000000);
     ASSERT_TRUE(d.run_until(
         [&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); }, 10.0));
     d.frames(60);

@@ -196,6 +196,51 @@ TEST_F(NavigationAgentTest, AvoidanceSteersAgentsPastEachOther) {
     EXPECT_EQ(computed, before);
 }
 
+// An agent steers round a neighbour just inside its reach (neighbour distance plus the neighbour's radius),
+// on either side and far from the origin alike, and ignores one just outside it.
+TEST_F(NavigationAgentTest, AvoidanceCountsExactlyTheNeighboursWithinReach) {
+    struct Case {
+        const char* what;
+        Vector2 at;
+        float gap; // centre to centre along x (negative: on the left); reach 40 + radius 10 = 50
+        bool steers;
+    };
+    const Case cases[] = {
+        {"inside, across the border at 0", {-10, 0}, 49, true},
+        {"inside, across the border on the left", {10, 0}, -49, true},
+        {"inside, same cell", {2, 0}, 45, true},
+        {"inside, far from the origin", {99990, -7}, 49.5f, true},
+        {"inside, negative far side", {-99990.5f, 3}, 49, true},
+        {"just outside", {-10, 0}, 51, false},
+        {"far outside", {0, 0}, 400, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneTree local;
+        Node2D* level = local.get_root()->make_child<Node2D>();
+        NavigationServer2D::get(&local)->map_for_world(level);
+        Node2D* a = level->make_child<Node2D>();
+        Node2D* b = level->make_child<Node2D>();
+        a->set_position(c.at);
+        b->set_position(c.at + Vector2(c.gap, 0));
+        auto* mover = a->make_child<NavigationAgent2D>();
+        auto* still = b->make_child<NavigationAgent2D>();
+        for (NavigationAgent2D* agent : {mover, still}) {
+            agent->set_radius(10.0f);
+            agent->set_neighbor_distance(40.0f);
+            agent->set_max_speed(80.0f);
+            agent->set_avoidance_enabled(true);
+        }
+        Vector2 safe(-1, -1);
+        mover->velocity_computed.connect([&](Vector2 v) { safe = v; });
+        const Vector2 wanted(c.gap > 0 ? 80.0f : -80.0f, 0.0f); // straight at the other one
+        mover->set_velocity(wanted);
+        local.step(1);
+        ASSERT_NE(safe, Vector2(-1, -1));
+        EXPECT_EQ(safe != wanted, c.steers) << safe.x << ", " << safe.y;
+    }
+}
+
 TEST_F(NavigationAgentTest, RegionsGiveLevelsWithoutTilesTheirGround) {
     Node2D* level = tree.get_root()->make_child<Node2D>();
     Ref<NavigationMap> map = server()->map_for_world(level);

@@ -27,6 +27,7 @@
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
+#include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "src/scripts/menu_camera.hpp"
 
@@ -37,6 +38,9 @@ constexpr const char* CAROUSEL_PICTURES[] = {"res://assets/UI/menu/carousel_mist
                                              "res://assets/UI/menu/carousel_dungeon",
                                              "res://assets/UI/menu/carousel_boss"};
 constexpr Vector2i CAROUSEL_SIZE{208, 104};
+// The pickup feed's corner, in view pixels: bottom left, under the inventory view's panels.
+constexpr float PICKUP_FEED_LEFT = 8.0f;
+constexpr float PICKUP_FEED_TOP = 186.0f;
 constexpr const char* ICON_GIFT = "res://assets/UI/menu/icon_gift";
 constexpr const char* ICON_EVENT = "res://assets/UI/menu/icon_zongzi";
 constexpr const char* ICON_RANKING = "res://assets/UI/menu/icon_ranking";
@@ -114,6 +118,9 @@ void MainMenu::_build() {
     GameTheme::apply(_panel_root);
     _build_panels();
     _build_menu_inventory_view();
+    // The pickup feed, bottom left below the inventory view: the notices of moves that find the backpack
+    // full show here.
+    _panel_root->make_child<PickupFeedUi>()->set_position({PICKUP_FEED_LEFT, PICKUP_FEED_TOP});
 }
 
 void MainMenu::_build_top_bar(Control* root) {

@@ -88,7 +88,7 @@ MobileControls::MobileControls() {
     _attack = place(make_child<MobileAttackButton>(), PRESET_BOTTOM_RIGHT, -84, -84, -24, -24);
     place(make_child<MobileActionButton>("Roll", ROLL_ACTION, icons + "roll.svg", 40.0f), PRESET_BOTTOM_RIGHT, -132,
           -132, -92, -92);
-    _skill = place(make_child<MobileSkillButton>(), PRESET_BOTTOM_RIGHT, -144, -70, -94, -20);
+    _skill = place(make_child<MobileSkillButton>(), PRESET_BOTTOM_RIGHT, -141, -67, -97, -23);
     _interact = place(make_child<MobileInteractButton>(), PRESET_BOTTOM_RIGHT, -80, -150, -40, -110);
     // Above the hot bar's row, which runs along the bottom centre.
     place(make_child<MobileActionButton>("Recover", RECOVER_ACTION, icons + "recover.svg", 40.0f), PRESET_BOTTOM_RIGHT,

@@ -7,6 +7,8 @@
 #include "src/resources/services/game_events.hpp"
 #include "src/scenes/interactable/chest/chest.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
+#include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
 
 using namespace menu_test;
 
@@ -51,6 +53,22 @@ TEST_F(MenuContainers, TheWarehouseOpensBesideTheBackpackWithItsChestAndCloses) 
     EXPECT_FALSE(chest->is_open);
     EXPECT_EQ(view->get_external_inventory_owner(), nullptr);
     EXPECT_FALSE(manager()->is_backpack_ui_open);
+}
+
+// A move out of the warehouse into a full backpack says so: the menu holds a pickup feed for the notice.
+TEST_F(MenuContainers, TheMenuHoldsAPickupFeedForTheBackpackFullNotice) {
+    MainMenu* menu = enter_menu();
+    ASSERT_NE(menu, nullptr);
+    PickupFeedUi* feed = PickupFeedUi::resolve_active();
+    ASSERT_NE(feed, nullptr);
+    EXPECT_TRUE(menu->is_ancestor_of(feed));
+    menu->_on_inventory_ui_pressed();
+    PickupFeedUi::notify_text("背包已满");
+    ASSERT_EQ(feed->get_entry_count(), 1);
+    EXPECT_EQ(feed->get_entry_text(0), "背包已满");
+    // It lies below the open inventory view's panels.
+    const Rect2 view = menu->get_inventory_ui()->get_player_panel()->panel_control()->get_global_rect();
+    EXPECT_GE(feed->get_global_rect().position.y, view.position.y + view.size.y);
 }
 
 TEST_F(MenuContainers, AShopOpensOverTheBusAndASecondRequestSwapsItInPlace) {

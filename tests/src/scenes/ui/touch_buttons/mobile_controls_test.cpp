@@ -42,6 +42,17 @@ TEST_F(MobileControlsTest, TenEditableControlsInTheEditorsOrderWithInteractAndMa
     EXPECT_TRUE(control("Roll")->is_visible());
 }
 
+// Each round button is laid out at the size it was built for, so its circular frame stays a circle.
+TEST_F(MobileControlsTest, EveryRoundButtonIsPlacedAtItsBuiltSize) {
+    for (const char* name :
+         {"Attack", "Roll", "Skill", "Interac", "Recover", "Backpack", "Map", "PlayerStats", "Pause"}) {
+        Control* c = control(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->get_size(), c->get_custom_minimum_size()) << name;
+        EXPECT_EQ(c->get_size().x, c->get_size().y) << name;
+    }
+}
+
 TEST_F(MobileControlsTest, APlainButtonHoldsItsActionWhileAFingerIsOnIt) {
     struct Case {
         const char* name;
