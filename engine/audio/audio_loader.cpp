@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include "engine/audio/audio_server.hpp"
+#include "engine/audio/mixer_library.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/resource_loader.hpp"
@@ -92,8 +92,14 @@ Ref<AudioStream> AudioLoader::decode_ogg(const Bytes& bytes, std::string* error)
         if (error) *error = "Ogg recordings decode only with the sound device open";
         return nullptr;
     }
+    // The device is open, so the library is loaded.
+    const MixerLibrary* mixer = MixerLibrary::get();
+    if (!mixer) {
+        if (error) *error = "Ogg recordings decode only with the sound device open";
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    Mix_Chunk* chunk = rw ? mixer->load_wav_rw(rw, 1) : nullptr;
     if (!chunk) {
         if (error) *error = std::string("not a readable Ogg file: ") + Mix_GetError();
         return nullptr;
@@ -101,13 +107,13 @@ Ref<AudioStream> AudioLoader::decode_ogg(const Bytes& bytes, std::string* error)
     SDL_AudioSpec fmt{};
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
+    mixer->query_spec(&freq, &format, &channels);
     fmt.freq = freq;
     fmt.format = format;
     fmt.channels = static_cast<Uint8>(channels);
     std::string why;
     Ref<AudioStream> s = convert(fmt, chunk->abuf, chunk->alen, why);
-    Mix_FreeChunk(chunk);
+    mixer->free_chunk(chunk);
     if (!s && error) *error = why;
     return s;
 }

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
+#include "engine/audio/mixer_library.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 
@@ -45,9 +45,12 @@ AudioServer::~AudioServer() { close_device(); }
 bool AudioServer::open_device(std::string* error) {
     if (is_device_open()) return true;
     std::string why;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const MixerLibrary* mixer = MixerLibrary::get(&why);
+    if (!mixer) {
+        // why says what is missing
+    } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
-    } else if (Mix_OpenAudioDevice(DEFAULT_MIX_RATE, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    } else if (mixer->open_audio_device(DEFAULT_MIX_RATE, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
         why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -61,18 +64,20 @@ bool AudioServer::open_device(std::string* error) {
         _sync_clock();
         int freq = DEFAULT_MIX_RATE, channels = 2;
         Uint16 format = AUDIO_S16SYS;
-        if (Mix_QuerySpec(&freq, &format, &channels) && freq > 0) _mix_rate = freq;
+        if (mixer->query_spec(&freq, &format, &channels) && freq > 0) _mix_rate = freq;
         _device_open = true;
     }
     // The device thread locks the server, so the hook goes in with the server unlocked.
-    Mix_HookMusic(audio_server_device_callback, this);
+    mixer->hook_music(audio_server_device_callback, this);
     return true;
 }
 
 void AudioServer::close_device() {
     if (!is_device_open()) return;
-    Mix_HookMusic(nullptr, nullptr);
-    Mix_CloseAudio();
+    // An open device means the library was loaded.
+    const MixerLibrary* mixer = MixerLibrary::get();
+    mixer->hook_music(nullptr, nullptr);
+    mixer->close_audio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     _device_open = false;

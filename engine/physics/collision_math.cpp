@@ -215,7 +215,9 @@ Vector2 closest_on_segment(Vector2 a, Vector2 b, Vector2 p) {
 
 Separation separation(const ConvexCore& a, const ConvexCore& b) {
     Separation out;
-    Vector2 axes[2 * ConvexCore::MAX_POINTS + 4];
+    // Left uninitialised: axes_of writes every axis it answers (this runs for every contact test).
+    alignas(Vector2) unsigned char axes_storage[sizeof(Vector2) * (2 * ConvexCore::MAX_POINTS + 4)];
+    auto* axes = reinterpret_cast<Vector2*>(axes_storage);
     int n = axes_of(a, axes);
     n += axes_of(b, axes + n);
 

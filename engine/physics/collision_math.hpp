@@ -34,9 +34,10 @@ struct Aabb2D {
 
 struct ConvexCore {
     static constexpr int MAX_POINTS = 16;
-    Vector2 points[MAX_POINTS];
+    // The count and radius come first, so a small core (a circle, a box) fits one cache line.
     int count = 0;
     float radius = 0.0f;
+    Vector2 points[MAX_POINTS];
 
     Aabb2D aabb() const;
     Vector2 centre() const;

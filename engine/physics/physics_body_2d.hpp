@@ -63,7 +63,12 @@ public:
     void set_physics_material_override(std::shared_ptr<PhysicsMaterial> m) { _material = std::move(m); }
     const std::shared_ptr<PhysicsMaterial>& get_physics_material_override() const { return _material; }
     // A velocity the body reports to whatever touches it (it does not move).
-    void set_constant_linear_velocity(Vector2 v) { _constant_velocity = v; }
+    void set_constant_linear_velocity(Vector2 v) {
+        if (v == _constant_velocity) return;
+        _constant_velocity = v;
+        // The world keeps a copy, so a body that meets this one reads no node.
+        _physics_state_changed();
+    }
     Vector2 get_constant_linear_velocity() const { return _constant_velocity; }
     Vector2 _get_physics_velocity() const override { return _constant_velocity; }
 

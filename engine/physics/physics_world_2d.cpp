@@ -139,9 +139,11 @@ uint32_t PhysicsWorld2D::_new_slot() {
         slot = _free.back();
         _free.pop_back();
         _records[slot] = Record();
+        _contacts[slot] = Contact();
     } else {
         slot = uint32_t(_records.size());
         _records.emplace_back();
+        _contacts.emplace_back();
     }
     _records[slot].alive = true;
     ++_live_records;
@@ -152,6 +154,7 @@ void PhysicsWorld2D::_free_slot(uint32_t slot) {
     Record& r = _records[slot];
     if (r.in_hash) (r.in_static_hash ? _static_hash : _dynamic_hash).remove(slot);
     r = Record();
+    _contacts[slot] = Contact();
     _free.push_back(slot);
     --_live_records;
 }
@@ -174,6 +177,7 @@ void PhysicsWorld2D::_register(CollisionObject2D* object) {
     r.monitoring = object->_is_monitoring();
     r.monitorable = object->_is_monitorable();
     r.has_exceptions = object->_has_collision_exceptions();
+    if (r.kind == Kind::STATIC) r.constant_velocity = object->_get_physics_velocity();
     if (r.kind == Kind::AREA && r.monitoring) _monitor_bits.add(r.layer, r.mask);
     object->_set_physics_slot(this, slot);
     if (r.kind == Kind::RIGID) _rigid_slots.push_back(slot);
@@ -317,6 +321,7 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
         r.monitoring = r.object->_is_monitoring();
         r.monitorable = r.object->_is_monitorable();
         r.has_exceptions = r.object->_has_collision_exceptions();
+        if (r.kind == Kind::STATIC) r.constant_velocity = r.object->_get_physics_velocity();
         if (r.in_hash) (r.in_static_hash ? _static_bits : _dynamic_bits).add(r.layer, r.mask);
         if (r.kind == Kind::AREA && r.monitoring) _monitor_bits.add(r.layer, r.mask);
     }
@@ -332,6 +337,7 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
         _rebuild_cores(r, shapes_changed);
         _place_in_hash(slot);
     }
+    _update_contact(slot);
     if (!r.queued_detect) {
         r.queued_detect = true;
         _detect_queue.push_back(slot);
@@ -374,6 +380,7 @@ uint64_t PhysicsWorld2D::add_static_shape(Node2D* collider, const Shape2D& shape
     r.raw_handle = _next_raw_handle++;
     _rebuild_cores(r, true);
     _place_in_hash(slot);
+    _update_contact(slot);
     _raw_index.emplace_back(r.raw_handle, slot);
     r.queued_detect = true;
     _detect_queue.push_back(slot);
@@ -819,6 +826,48 @@ bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* 
     return true;
 }
 
+void PhysicsWorld2D::_update_contact(uint32_t slot) {
+    const Record& r = _records[slot];
+    Contact& c = _contacts[slot];
+    c.layer = r.layer;
+    c.kind = r.kind;
+    c.aabb = r.aabb;
+    c.flags = 0;
+    if (_active(r)) c.flags |= Contact::ACTIVE;
+    if (r.has_exceptions || r.kind == Kind::RAW_STATIC) c.flags |= Contact::CHECK_RECORD;
+    c.count = 0;
+    c.radius = 0.0f;
+    if (r.shapes.size() == 1 && r.shapes.begin()->core.count <= Contact::MAX_POINTS) {
+        const ConvexCore& core = r.shapes.begin()->core;
+        c.flags |= Contact::SIMPLE;
+        c.count = core.count;
+        c.radius = core.radius;
+        for (int i = 0; i < core.count; ++i) c.points[i] = core.points[i];
+    }
+}
+
+template <class Fn>
+void PhysicsWorld2D::_for_each_contact_shape(uint32_t slot, Fn&& fn) {
+    const Contact& c = _contacts[slot];
+    if (c.flags & Contact::SIMPLE) {
+        // One shape: its box is the record's.
+        ConvexCore& core = _contact_core;
+        core.count = c.count;
+        core.radius = c.radius;
+        for (int i = 0; i < c.count; ++i) core.points[i] = c.points[i];
+        fn(c.aabb, core, 0);
+        return;
+    }
+    int position = 0;
+    for (const ShapeSlot& s : _records[slot].shapes) fn(s.aabb, s.core, position++);
+}
+
+Vector2 PhysicsWorld2D::_velocity_of(const Record& r) const {
+    // A static body's velocity is kept in its record: a body that hits a wall reads no node.
+    if (r.kind == Kind::STATIC) return r.constant_velocity;
+    return r.object ? r.object->_get_physics_velocity() : Vector2();
+}
+
 bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D& from, Vector2 motion, float margin,
                                       PhysicsMotionResult& out, bool recovery_as_collision, Vector2* recovery) {
     out = PhysicsMotionResult();
@@ -857,10 +906,13 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     auto gather = [&](const Aabb2D& box) {
         candidates.clear();
         _query_all(box, 0, rec.mask, [&](uint32_t other) {
+            // The hash has checked the boxes; most candidates are decided by their contact alone.
             if (other == slot) return;
-            const Record& o = _records[other];
-            if (!o.aabb.overlaps(box)) return;
-            if (_body_blocks(rec, body, o)) candidates.push_back(other);
+            const Contact& c = _contacts[other];
+            if (!(c.flags & Contact::ACTIVE) || c.kind == Kind::AREA || (rec.mask & c.layer) == 0) return;
+            if (((c.flags & Contact::CHECK_RECORD) || rec.has_exceptions) && !_body_blocks(rec, body, _records[other]))
+                return;
+            candidates.push_back(other);
         });
     };
 
@@ -872,7 +924,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     Vector2 pushed;
     float deepest = 0.0f;
     uint32_t deepest_slot = NO_SLOT;
-    int deepest_shape = 0;
+    int deepest_shape = 0; // its position among the record's shapes
     Vector2 deepest_normal, deepest_point;
     std::vector<Aabb2D>& core_boxes = _scratch_boxes;
     for (int iteration = 0; iteration < 4 && !candidates.empty(); ++iteration) {
@@ -881,12 +933,11 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         core_boxes.clear();
         for (const ConvexCore& c : cores) core_boxes.push_back(c.aabb().grown(margin));
         for (uint32_t other : candidates) {
-            const Record& o = _records[other];
-            for (const ShapeSlot& so : o.shapes)
+            _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position) {
                 for (size_t ci = 0; ci < cores.size(); ++ci) {
                     const ConvexCore& c = cores[ci];
-                    if (!so.aabb.overlaps(core_boxes[ci])) continue;
-                    Separation sep = Collision2D::separation(c, so.core);
+                    if (!so_box.overlaps(core_boxes[ci])) continue;
+                    Separation sep = Collision2D::separation(c, so_core);
                     if (sep.distance >= margin * 0.5f) continue;
                     float need = margin - sep.distance;
                     // Keep the largest push along each direction instead of adding up overlaps.
@@ -896,11 +947,12 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                     if (-sep.distance > deepest || deepest_slot == NO_SLOT) {
                         deepest = std::max(deepest, -sep.distance);
                         deepest_slot = other;
-                        deepest_shape = so.index;
+                        deepest_shape = so_position;
                         deepest_normal = sep.normal;
                         deepest_point = sep.point_b;
                     }
                 }
+            });
         }
         if (!any) break;
         for (ConvexCore& c : cores) c.translate(push);
@@ -913,25 +965,24 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     bool hit = false;
     CastHit best;
     uint32_t best_slot = NO_SLOT;
-    int best_shape = 0;
+    int best_shape = 0; // its position among the record's shapes
     if (motion.length_squared() > 0.0f) {
         for (const ConvexCore& c : cores) {
             const Aabb2D c_box = c.aabb();
             const Aabb2D swept = c_box.merged(c_box.translated(motion)).grown(margin + 0.01f);
             for (uint32_t other : candidates) {
-                const Record& o = _records[other];
-                if (!o.aabb.overlaps(swept)) continue;
-                for (const ShapeSlot& so : o.shapes) {
-                    if (!so.aabb.overlaps(swept)) continue;
+                if (!_contacts[other].aabb.overlaps(swept)) continue;
+                _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position) {
+                    if (!so_box.overlaps(swept)) return;
                     CastHit h;
-                    if (!Collision2D::cast_motion(c, motion, so.core, margin, h)) continue;
-                    if (hit && h.fraction >= best_fraction) continue;
+                    if (!Collision2D::cast_motion(c, motion, so_core, margin, h)) return;
+                    if (hit && h.fraction >= best_fraction) return;
                     best_fraction = h.fraction;
                     best = h;
                     best_slot = other;
-                    best_shape = so.index;
+                    best_shape = so_position;
                     hit = true;
-                }
+                });
             }
         }
     }
@@ -947,8 +998,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         out.position = best.point;
         out.collider_id = o.collider_id;
         out.collider = o.collider;
-        out.collider_shape = best_shape;
-        out.collider_velocity = o.object ? o.object->_get_physics_velocity() : Vector2();
+        out.collider_shape = o.shapes.begin()[best_shape].index;
+        out.collider_velocity = _velocity_of(o);
         return true;
     }
     if (recovery_as_collision && deepest_slot != NO_SLOT && pushed.length_squared() > 0.0f) {
@@ -958,8 +1009,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         out.position = deepest_point;
         out.collider_id = o.collider_id;
         out.collider = o.collider;
-        out.collider_shape = deepest_shape;
-        out.collider_velocity = o.object ? o.object->_get_physics_velocity() : Vector2();
+        out.collider_shape = o.shapes.begin()[deepest_shape].index;
+        out.collider_velocity = _velocity_of(o);
         return true;
     }
     return false;

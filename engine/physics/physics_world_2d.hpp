@@ -174,13 +174,13 @@ private:
     enum class Kind : uint8_t { AREA, STATIC, CHARACTER, RIGID, RAW_STATIC };
     static constexpr uint32_t NO_SLOT = 0xFFFFFFFFu;
 
+    // What the narrow phase reads comes first (the box, then the core's count, radius and points).
     struct ShapeSlot {
-        Ref<Shape2D> shape;
-        Transform2D local;
-        uint64_t version = 0;
+        Aabb2D aabb;
         int index = 0;
         ConvexCore core;
-        Aabb2D aabb;
+        Ref<Shape2D> shape;
+        Transform2D local;
     };
     // A record's shapes: the first one (most objects have one) lives in the record itself, so the
     // broad and narrow phase find it beside the record's other fields instead of on the heap.
@@ -208,9 +208,9 @@ private:
         }
 
     private:
+        size_t _count = 0;
         ShapeSlot _first;
         std::vector<ShapeSlot> _more; // all of them once there are two or more
-        size_t _count = 0;
     };
     // What an area reports about one node (a node may own several records: a tile layer).
     struct NodeOverlap {
@@ -221,28 +221,48 @@ private:
         bool reported = false; // its enter has been emitted
         bool leaving = false;  // count fell to 0; its exit is waiting to be emitted
     };
-    struct Record {
-        CollisionObject2D* object = nullptr;
-        Node2D* collider = nullptr;
-        ObjectID collider_id;
+    // A record starts with what a body meeting it reads (filters, box, first shape), in as few cache
+    // lines as can be; the rest follows. Records of far-off walls are read in no particular order.
+    struct alignas(64) Record {
         Kind kind = Kind::STATIC;
-        uint32_t layer = 1, mask = 1;
         bool alive = false;
+        bool has_exceptions = false; // the object keeps collision exceptions (read from it only then)
         bool monitoring = false, monitorable = false;
+        uint32_t layer = 1, mask = 1;
+        ObjectID collider_id;
+        Aabb2D aabb;
+        ShapeList shapes;
+        Node2D* collider = nullptr;
+        CollisionObject2D* object = nullptr;
+        Vector2 constant_velocity; // a static body's, as its node reports it
         bool queued_sync = false, queued_detect = false;
         bool shapes_dirty = true, transform_dirty = true, state_dirty = true;
         bool in_hash = false;
         bool in_static_hash = false;
-        bool has_exceptions = false; // the object keeps collision exceptions (read from it only then)
-        bool cores_built = false;    // the cores match `xform`
+        bool cores_built = false; // the cores match `xform`
         Transform2D xform;
-        ShapeList shapes;
-        Aabb2D aabb;
         std::vector<uint32_t> seen;     // records this area overlaps (areas only)
         std::vector<uint32_t> watchers; // areas that overlap this record
         std::vector<NodeOverlap> nodes; // node-level view of `seen` (areas only)
         uint64_t raw_handle = 0;
         uint64_t recomputed_pass = 0;
+    };
+    // What a body moving into a record reads first, one cache line a record, in an array of its own
+    // beside the records: records are large and a crowd meets them in no particular order, so a
+    // candidate costs one line of a compact array (and no page of the large one) unless it is hit or
+    // needs more than this.
+    struct alignas(64) Contact {
+        static constexpr uint8_t ACTIVE = 1;       // alive with shapes
+        static constexpr uint8_t CHECK_RECORD = 2; // the full test needs the record (exceptions, raw static)
+        static constexpr uint8_t SIMPLE = 4;       // one shape, its core held here
+        static constexpr int MAX_POINTS = 4;
+        uint32_t layer = 0;
+        Kind kind = Kind::STATIC;
+        uint8_t flags = 0;
+        Aabb2D aabb;
+        int count = 0; // the simple shape's core
+        float radius = 0.0f;
+        Vector2 points[MAX_POINTS];
     };
     struct Event {
         uint32_t area_slot;
@@ -286,6 +306,11 @@ private:
     void _drop_record(uint32_t slot, std::vector<Exit>& exits);
 
     bool _body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const;
+    void _update_contact(uint32_t slot);
+    // Calls fn(shape box, core, position among the record's shapes) for each shape of `slot`.
+    template <class Fn>
+    void _for_each_contact_shape(uint32_t slot, Fn&& fn);
+    Vector2 _velocity_of(const Record& r) const;
     void _update_rays();
     void _attach_tile_layer(TileMapLayer* layer);
     void _detach_tile_layer(const Node* layer);
@@ -293,6 +318,8 @@ private:
 
     SceneTree* _tree = nullptr;
     std::vector<Record> _records;
+    std::vector<Contact> _contacts; // one a record
+    ConvexCore _contact_core;       // a simple contact's core, unpacked for the narrow phase
     std::vector<uint32_t> _free;
     size_t _live_records = 0;
     SpatialHash2D _static_hash;

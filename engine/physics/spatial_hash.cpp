@@ -39,28 +39,27 @@ SpatialHash2D::CellRange SpatialHash2D::_range(const Aabb2D& box) const {
 }
 
 const SpatialHash2D::Bucket* SpatialHash2D::_find(int cx, int cy) const {
-    uint64_t key = _key(cx, cy);
-    size_t mask = _buckets.size() - 1;
+    const uint64_t key = _key(cx, cy);
+    const size_t mask = _buckets.size() - 1;
     for (size_t i = size_t(mix(key)) & mask;; i = (i + 1) & mask) {
         const Bucket& b = _buckets[i];
-        if (!b.used) return nullptr;
         if (b.key == key) return &b;
+        if (b.key == EMPTY_KEY) return nullptr;
     }
 }
 
 SpatialHash2D::Bucket& SpatialHash2D::_find_or_add(int cx, int cy) {
     if ((_bucket_used + 1) * 10 > _buckets.size() * 7) _grow();
-    uint64_t key = _key(cx, cy);
-    size_t mask = _buckets.size() - 1;
+    const uint64_t key = _key(cx, cy);
+    const size_t mask = _buckets.size() - 1;
     for (size_t i = size_t(mix(key)) & mask;; i = (i + 1) & mask) {
         Bucket& b = _buckets[i];
-        if (!b.used) {
-            b.used = true;
+        if (b.key == key) return b;
+        if (b.key == EMPTY_KEY) {
             b.key = key;
             ++_bucket_used;
             return b;
         }
-        if (b.key == key) return b;
     }
 }
 
@@ -69,13 +68,14 @@ void SpatialHash2D::_grow() {
     old.swap(_buckets);
     _buckets.resize(old.size() * 2);
     _bucket_used = 0;
-    size_t mask = _buckets.size() - 1;
+    const size_t mask = _buckets.size() - 1;
     for (Bucket& b : old) {
         // Emptied buckets are dropped here, which keeps long-running worlds compact.
-        if (!b.used || b.ids.empty()) continue;
+        if (b.key == EMPTY_KEY || b.items.empty()) continue;
         for (size_t i = size_t(mix(b.key)) & mask;; i = (i + 1) & mask) {
-            if (!_buckets[i].used) {
-                _buckets[i] = std::move(b);
+            if (_buckets[i].key == EMPTY_KEY) {
+                _buckets[i].key = b.key;
+                _buckets[i].items = std::move(b.items);
                 ++_bucket_used;
                 break;
             }
@@ -83,70 +83,86 @@ void SpatialHash2D::_grow() {
     }
 }
 
-void SpatialHash2D::_add_cells(uint32_t id, const CellRange& r) {
+void SpatialHash2D::_add_cells(uint32_t id, const CellRange& r, const Aabb2D& box) {
     for (int cy = r.y0; cy <= r.y1; ++cy)
-        for (int cx = r.x0; cx <= r.x1; ++cx) _find_or_add(cx, cy).ids.push_back(id);
+        for (int cx = r.x0; cx <= r.x1; ++cx) {
+            Item item;
+            item.box = box;
+            item.tag = id | (cx != r.x0 ? LATER_COLUMN : 0u) | (cy != r.y0 ? LATER_ROW : 0u);
+            _find_or_add(cx, cy).items.push_back(item);
+        }
 }
 
 void SpatialHash2D::_remove_cells(uint32_t id, const CellRange& r) {
     for (int cy = r.y0; cy <= r.y1; ++cy)
         for (int cx = r.x0; cx <= r.x1; ++cx) {
-            Bucket* b = const_cast<Bucket*>(_find(cx, cy));
+            Bucket* b = _find_mut(cx, cy);
             if (!b) continue;
-            auto it = std::find(b->ids.begin(), b->ids.end(), id);
-            if (it != b->ids.end()) {
-                *it = b->ids.back();
-                b->ids.pop_back();
-            }
+            if (Item* item = b->items.find(id)) b->items.erase(item);
         }
 }
 
-void SpatialHash2D::insert(uint32_t id, const Aabb2D& box) {
+void SpatialHash2D::_set_box_in_cells(uint32_t id, const CellRange& r, const Aabb2D& box) {
+    for (int cy = r.y0; cy <= r.y1; ++cy)
+        for (int cx = r.x0; cx <= r.x1; ++cx) {
+            Bucket* b = _find_mut(cx, cy);
+            if (!b) continue;
+            if (Item* item = b->items.find(id)) item->box = box;
+        }
+}
+
+bool SpatialHash2D::insert(uint32_t id, const Aabb2D& box) {
+    if (id > MAX_ID) return false;
     if (id >= _entries.size()) _entries.resize(size_t(id) + 1);
     Entry& e = _entries[id];
-    if (e.present) {
-        update(id, box);
-        return;
-    }
+    if (e.present) return update(id, box);
     e.present = true;
     e.box = box;
     e.range = _range(box);
     e.oversized = e.range.cell_count() > MAX_ENTRY_CELLS;
     if (e.oversized)
-        _oversized.push_back(id);
+        _oversized.push_back({box, id});
     else
-        _add_cells(id, e.range);
+        _add_cells(id, e.range, box);
     ++_count;
+    return true;
 }
 
-void SpatialHash2D::update(uint32_t id, const Aabb2D& box) {
-    if (!contains(id)) {
-        insert(id, box);
-        return;
-    }
+bool SpatialHash2D::update(uint32_t id, const Aabb2D& box) {
+    if (!contains(id)) return insert(id, box);
     Entry& e = _entries[id];
     e.box = box;
-    CellRange r = _range(box);
-    if (r == e.range) return;
-    bool oversized = r.cell_count() > MAX_ENTRY_CELLS;
-    if (e.oversized) {
-        _oversized.erase(std::find(_oversized.begin(), _oversized.end(), id));
-    } else {
-        _remove_cells(id, e.range);
+    const CellRange r = _range(box);
+    auto in_oversized = [&]() {
+        return std::find_if(_oversized.begin(), _oversized.end(), [&](const Item& item) { return item.tag == id; });
+    };
+    if (r == e.range) {
+        if (e.oversized)
+            in_oversized()->box = box;
+        else
+            _set_box_in_cells(id, r, box);
+        return true;
     }
+    const bool oversized = r.cell_count() > MAX_ENTRY_CELLS;
+    if (e.oversized)
+        _oversized.erase(in_oversized());
+    else
+        _remove_cells(id, e.range);
     e.range = r;
     e.oversized = oversized;
     if (oversized)
-        _oversized.push_back(id);
+        _oversized.push_back({box, id});
     else
-        _add_cells(id, r);
+        _add_cells(id, r, box);
+    return true;
 }
 
 void SpatialHash2D::remove(uint32_t id) {
     if (!contains(id)) return;
     Entry& e = _entries[id];
     if (e.oversized)
-        _oversized.erase(std::find(_oversized.begin(), _oversized.end(), id));
+        _oversized.erase(
+            std::find_if(_oversized.begin(), _oversized.end(), [&](const Item& item) { return item.tag == id; }));
     else
         _remove_cells(id, e.range);
     e.present = false;

@@ -1,79 +1,90 @@
 #pragma once
 // Uniform spatial hash over square cells. Each entry (a small integer id chosen by the caller)
-// sits in every cell its box touches; entries covering very many cells go to a short list that
-// every query visits instead. Moving an entry within the same cells costs nothing.
+// sits in every cell its box touches, with a copy of its box beside its id, so a query filters a
+// cell's entries by reading that cell's own contiguous list and nothing else. Entries covering very
+// many cells go to a short list that every query visits instead. Moving an entry within the same
+// cells only rewrites its box in those cells.
+//
+// An entry in several cells is reported once per query without any per-entry mark: each of its
+// cell copies knows whether it is the entry's first column and first row, and a query reports the
+// copy in the first cell that both the entry and the query cover.
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/collision_math.hpp"
 
 class SpatialHash2D {
 public:
+    // Ids are below this (the two top bits of a cell copy mark its place in the entry's cells).
+    static constexpr uint32_t MAX_ID = (1u << 30) - 1u;
+
     explicit SpatialHash2D(float cell_size = 64.0f);
 
     float get_cell_size() const { return _cell_size; }
 
-    void insert(uint32_t id, const Aabb2D& box);
-    void update(uint32_t id, const Aabb2D& box);
+    // An id above MAX_ID is refused (answers false).
+    bool insert(uint32_t id, const Aabb2D& box);
+    bool update(uint32_t id, const Aabb2D& box);
     void remove(uint32_t id);
     bool contains(uint32_t id) const { return id < _entries.size() && _entries[id].present; }
     size_t size() const { return _count; }
 
     // Calls fn(id) once for every entry whose cells meet the box (a superset of the entries whose
-    // boxes overlap it). The callback must not insert, update or remove entries.
+    // boxes overlap it). The callback must not insert, update or remove entries; it may query.
     template <class Fn>
-    void query(const Aabb2D& box, Fn&& fn) {
+    void query(const Aabb2D& box, Fn&& fn) const {
         _query<false>(box, fn);
     }
-    // The same, but only entries whose own boxes overlap `box` (read from the hash's own table, so
+    // The same, but only entries whose own boxes overlap `box` (read from the cells' copies, so
     // far-off entries of a shared cell cost no visit to the caller's records).
     template <class Fn>
-    void query_overlapping(const Aabb2D& box, Fn&& fn) {
+    void query_overlapping(const Aabb2D& box, Fn&& fn) const {
         _query<true>(box, fn);
     }
 
 private:
+    static constexpr uint32_t ID_BITS = MAX_ID;
+    static constexpr uint32_t LATER_COLUMN = 1u << 30; // not the entry's first column of cells
+    static constexpr uint32_t LATER_ROW = 1u << 31;    // not the entry's first row of cells
+
+    // An entry's copy in one cell.
+    struct Item {
+        Aabb2D box;
+        uint32_t tag = 0; // id | LATER_COLUMN | LATER_ROW
+    };
+
     template <bool OVERLAP, class Fn>
-    void _query(const Aabb2D& box, Fn&& fn) {
-        ++_stamp;
-        if (_stamp == 0) {
-            for (Entry& e : _entries) e.stamp = 0;
-            _stamp = 1;
-        }
-        CellRange r = _range(box);
+    void _query(const Aabb2D& box, Fn&& fn) const {
+        const CellRange r = _range(box);
         if (r.cell_count() <= MAX_QUERY_CELLS) {
-            for (int cy = r.y0; cy <= r.y1; ++cy)
+            for (int cy = r.y0; cy <= r.y1; ++cy) {
+                const uint32_t row_skip = cy != r.y0 ? LATER_ROW : 0u;
                 for (int cx = r.x0; cx <= r.x1; ++cx) {
                     const Bucket* b = _find(cx, cy);
                     if (!b) continue;
-                    for (uint32_t id : b->ids) {
-                        Entry& e = _entries[id];
-                        if (e.stamp == _stamp) continue;
-                        e.stamp = _stamp;
-                        if (OVERLAP && !e.box.overlaps(box)) continue;
-                        fn(id);
+                    // A copy that is not in the entry's first column (row) is reported only in the
+                    // query's first column (row): the entry's first cell there is outside the query.
+                    const uint32_t skip = row_skip | (cx != r.x0 ? LATER_COLUMN : 0u);
+                    for (const Item& item : b->items) {
+                        if ((item.tag & skip) != 0) continue;
+                        if (OVERLAP && !item.box.overlaps(box)) continue;
+                        fn(item.tag & ID_BITS);
                     }
                 }
+            }
         } else {
             // A query wider than the populated area: walk every entry once.
             for (uint32_t id = 0; id < _entries.size(); ++id) {
-                Entry& e = _entries[id];
-                if (!e.present || e.stamp == _stamp) continue;
-                if (!e.box.overlaps(box)) continue;
-                e.stamp = _stamp;
-                fn(id);
+                const Entry& e = _entries[id];
+                if (e.present && e.box.overlaps(box)) fn(id);
             }
             return;
         }
-        for (uint32_t id : _oversized) {
-            Entry& e = _entries[id];
-            if (e.stamp == _stamp) continue;
-            e.stamp = _stamp;
-            if (OVERLAP && !e.box.overlaps(box)) continue;
-            fn(id);
-        }
+        for (const Item& item : _oversized)
+            if (!OVERLAP || item.box.overlaps(box)) fn(item.tag);
     }
 
     static constexpr int MAX_ENTRY_CELLS = 256;
@@ -87,78 +98,88 @@ private:
     struct Entry {
         CellRange range;
         Aabb2D box;
-        uint32_t stamp = 0;
         bool present = false;
         bool oversized = false;
     };
-    // The ids of one cell: a few held in place (most cells of a sparse world), more on the heap, so
-    // bodies wandering into fresh cells allocate nothing.
-    class IdList {
+    // The copies of one cell: two held in place (most cells of a sparse world and of moving things),
+    // more on the heap, so bodies wandering into fresh cells allocate nothing.
+    class ItemList {
     public:
-        static constexpr uint32_t INLINE = 6;
-        IdList() = default;
-        IdList(const IdList&) = delete;
-        IdList& operator=(const IdList&) = delete;
-        IdList(IdList&& o) noexcept { *this = std::move(o); }
-        IdList& operator=(IdList&& o) noexcept {
+        static constexpr uint32_t INLINE = 2;
+        ItemList() = default;
+        ItemList(const ItemList&) = delete;
+        ItemList& operator=(const ItemList&) = delete;
+        ItemList(ItemList&& o) noexcept { *this = std::move(o); }
+        ItemList& operator=(ItemList&& o) noexcept {
             if (this == &o) return *this;
             delete[] _heap;
             _heap = o._heap;
             _size = o._size;
             _cap = o._cap;
-            std::copy(o._inline, o._inline + INLINE, _inline);
+            std::memcpy(static_cast<void*>(_inline), o._inline, sizeof(_inline));
             o._heap = nullptr;
             o._size = 0;
             o._cap = INLINE;
             return *this;
         }
-        ~IdList() { delete[] _heap; }
-        uint32_t* begin() { return _heap ? _heap : _inline; }
-        uint32_t* end() { return begin() + _size; }
-        const uint32_t* begin() const { return _heap ? _heap : _inline; }
-        const uint32_t* end() const { return begin() + _size; }
+        ~ItemList() { delete[] _heap; }
+        Item* begin() { return _heap ? _heap : _inline; }
+        Item* end() { return begin() + _size; }
+        const Item* begin() const { return _heap ? _heap : _inline; }
+        const Item* end() const { return begin() + _size; }
         bool empty() const { return _size == 0; }
-        uint32_t back() const { return begin()[_size - 1]; }
-        void pop_back() { --_size; }
-        void push_back(uint32_t id) {
+        Item* find(uint32_t id) {
+            for (Item& item : *this)
+                if ((item.tag & ID_BITS) == id) return &item;
+            return nullptr;
+        }
+        // Moves the last copy into `item`'s place.
+        void erase(Item* item) {
+            *item = begin()[_size - 1];
+            --_size;
+        }
+        void push_back(const Item& item) {
             if (_size == _cap) {
-                auto* grown = new uint32_t[size_t(_cap) * 2];
-                std::copy(begin(), end(), grown);
+                auto* grown = new Item[size_t(_cap) * 2];
+                std::memcpy(static_cast<void*>(grown), begin(), sizeof(Item) * _size);
                 delete[] _heap;
                 _heap = grown;
                 _cap *= 2;
             }
-            begin()[_size++] = id;
+            begin()[_size++] = item;
         }
 
     private:
-        uint32_t _inline[INLINE] = {};
-        uint32_t* _heap = nullptr;
+        Item* _heap = nullptr;
         uint32_t _size = 0;
         uint32_t _cap = INLINE;
+        Item _inline[INLINE];
     };
-    struct Bucket {
-        uint64_t key = 0;
-        bool used = false;
-        IdList ids;
+    // No cell has this key: cells are clamped well inside the int range.
+    static constexpr uint64_t EMPTY_KEY = 0x8000000080000000ULL;
+    // One cache line: the key, the list and its first two copies.
+    struct alignas(64) Bucket {
+        uint64_t key = EMPTY_KEY;
+        ItemList items;
     };
 
     CellRange _range(const Aabb2D& box) const;
     static uint64_t _key(int cx, int cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); }
     const Bucket* _find(int cx, int cy) const;
+    Bucket* _find_mut(int cx, int cy) { return const_cast<Bucket*>(_find(cx, cy)); }
     Bucket& _find_or_add(int cx, int cy);
-    void _add_cells(uint32_t id, const CellRange& r);
+    void _add_cells(uint32_t id, const CellRange& r, const Aabb2D& box);
     void _remove_cells(uint32_t id, const CellRange& r);
+    void _set_box_in_cells(uint32_t id, const CellRange& r, const Aabb2D& box);
     void _grow();
 
     float _cell_size;
     float _inv_cell;
     std::vector<Entry> _entries;
-    std::vector<uint32_t> _oversized;
+    std::vector<Item> _oversized; // tags hold plain ids
     // Open addressing, linear probing, power-of-two capacity. Buckets are never deleted (an
     // emptied bucket keeps its key), so probing stays valid.
     std::vector<Bucket> _buckets;
     size_t _bucket_used = 0;
     size_t _count = 0;
-    uint32_t _stamp = 0;
 };

@@ -97,6 +97,18 @@ bool is_font_file(const std::string& name) {
     return ends(".ttf") || ends(".ttc") || ends(".otf");
 }
 
+// The face of the last file has_chinese() accepted: the file found is loaded next, which takes it over
+// instead of opening it again.
+struct FoundFace {
+    std::string file;
+    std::shared_ptr<const FontFileData> data;
+    TTF_Font* face = nullptr;
+};
+FoundFace& found_face() {
+    static FoundFace found;
+    return found;
+}
+
 // Whether the file opens and holds the common Chinese characters the game shows.
 bool has_chinese(const std::string& file) {
     if (!ensure_ttf()) return false;
@@ -104,18 +116,34 @@ bool has_chinese(const std::string& file) {
     TTF_Font* f = open_face(data.get(), 12, 0);
     if (!f) return false;
     bool ok = TTF_GlyphIsProvided32(f, U'中') && TTF_GlyphIsProvided32(f, U'金') && TTF_GlyphIsProvided32(f, 'A');
-    TTF_CloseFont(f);
-    // The file found is loaded next: keep it open for that.
-    static std::shared_ptr<const FontFileData> found;
-    if (ok) found = std::move(data);
-    return ok;
+    if (!ok) {
+        TTF_CloseFont(f);
+        return false;
+    }
+    FoundFace& found = found_face();
+    if (found.face) TTF_CloseFont(found.face);
+    found.file = file;
+    found.data = std::move(data);
+    found.face = f;
+    return true;
+}
+
+// The face has_chinese() kept for `file` (face 0 at 12 px), handed over; null when there is none.
+TTF_Font* take_found_face(const std::string& file, int index) {
+    FoundFace& found = found_face();
+    if (!found.face || index != 0 || found.file != file) return nullptr;
+    TTF_Font* f = found.face;
+    found.face = nullptr;
+    found.data.reset();
+    return f;
 }
 
 } // namespace
 
 Font::~Font() {
     if (TTF_WasInit())
-        for (auto& [k, f] : _faces) TTF_CloseFont(f);
+        for (auto& [k, f] : _faces)
+            if (f.face) TTF_CloseFont(f.face);
 }
 
 Ref<Font> Font::load(std::string_view path, std::string* error, int index) {
@@ -133,7 +161,8 @@ Ref<Font> Font::load(std::string_view path, std::string* error, int index) {
         }
     }
     std::shared_ptr<const FontFileData> data = font_file_data(file);
-    TTF_Font* probe = open_face(data.get(), 12, index);
+    TTF_Font* probe = take_found_face(file, index);
+    if (!probe) probe = open_face(data.get(), 12, index);
     if (!probe) {
         if (error) *error = "Font: cannot open " + std::string(path) + ": " + TTF_GetError();
         return nullptr;
@@ -143,7 +172,8 @@ Ref<Font> Font::load(std::string_view path, std::string* error, int index) {
     font->_index = index;
     font->_data = std::move(data);
     font->_id = g_next_font_id.fetch_add(1);
-    font->_faces[12] = probe;
+    TTF_SetFontHinting(probe, TTF_HINTING_LIGHT);
+    font->_faces[0] = {probe, 12};
     return font;
 }
 
@@ -219,15 +249,24 @@ void Font::set_default(Ref<Font> font) {
 TTF_Font* Font::get_face(int pixel_size, int outline) const {
     pixel_size = clamp_size(pixel_size);
     outline = Math::clamp(outline, 0, 64);
-    uint32_t key = uint32_t(pixel_size) | (uint32_t(outline) << 16);
-    auto it = _faces.find(key);
-    if (it != _faces.end()) return it->second;
+    auto it = _faces.find(outline);
+    if (it != _faces.end()) {
+        Face& face = it->second;
+        if (!face.face || face.size == pixel_size) return face.face;
+        // The same face at another size: its tables and hinting analysis are kept.
+        if (TTF_SetFontSize(face.face, pixel_size) != 0) {
+            face.size = 0; // tried again next time
+            return nullptr;
+        }
+        face.size = pixel_size;
+        return face.face;
+    }
     TTF_Font* f = ensure_ttf() ? open_face(_data.get(), pixel_size, _index) : nullptr;
     if (f) {
         TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
         if (outline > 0) TTF_SetFontOutline(f, outline);
     }
-    _faces[key] = f; // a failure is remembered too, so it is not retried every frame
+    _faces[outline] = {f, pixel_size}; // a failure is remembered too, so it is not retried every frame
     return f;
 }
 
@@ -264,7 +303,9 @@ float Font::get_height(int size) const {
 }
 
 bool Font::has_char(char32_t cp) const {
-    TTF_Font* f = get_face(12);
+    // Any size will do: the character map does not depend on it.
+    auto it = _faces.find(0);
+    TTF_Font* f = it != _faces.end() ? it->second.face : get_face(12);
     return f && TTF_GlyphIsProvided32(f, Uint32(cp));
 }
 

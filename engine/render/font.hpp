@@ -1,7 +1,8 @@
 #pragma once
-// Fonts through SDL_ttf. Sizes are logical pixels (7-16 in the game's interface); each size opens its
-// own face once and caches glyph advances, so measuring text is cheap. Drawing renders glyphs at the
-// size they cover on screen, so text stays sharp when the view is scaled up.
+// Fonts through SDL_ttf. Sizes are logical pixels (7-16 in the game's interface); every size shares one
+// face (set to the size asked for) and caches glyph advances, so measuring text is cheap and the face's
+// tables and the hinter's look over the whole character map are built once, not once per size. Drawing renders glyphs
+// at the size they cover on screen, so text stays sharp when the view is scaled up.
 //
 // The default font is the first font with Chinese glyphs found in data/fonts/ (res://fonts/), then in
 // the system font folders (fonts-wqy-microhei); without one, get_default() logs a clear error once and
@@ -52,7 +53,8 @@ public:
                                       TextWrap wrap = TextWrap::WORD_SMART, int max_lines = -1,
                                       float line_spacing = 0.0f) const;
 
-    // Backend access: the face at a pixel size with an outline thickness (opened on demand).
+    // Backend access: the face at a pixel size with an outline thickness (opened on demand). Valid
+    // until the next call: faces are shared between sizes.
     TTF_Font* get_face(int pixel_size, int outline = 0) const;
 
 private:
@@ -70,6 +72,11 @@ private:
     // The font file, mapped (or read) once and shared by every size and outline of every Font
     // made from it; faces read from it in memory.
     std::shared_ptr<const struct FontFileData> _data;
-    mutable std::unordered_map<uint32_t, TTF_Font*> _faces; // key: pixel size | outline << 16
+    // One face per outline thickness, at the size it was last asked for.
+    struct Face {
+        TTF_Font* face = nullptr; // null: the file would not open (remembered, not retried every frame)
+        int size = 0;
+    };
+    mutable std::unordered_map<int, Face> _faces; // key: outline thickness
     mutable std::unordered_map<int, std::unique_ptr<SizeInfo>> _sizes;
 };

@@ -1,6 +1,7 @@
 #include "engine/render/image.hpp"
 
 #include "engine/core/files.hpp"
+#include "engine/render/image_library.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -169,7 +170,12 @@ bool Image::save_png(const std::string& path, std::string* error) const {
         if (error) *error = std::string("Image: cannot make a surface: ") + SDL_GetError();
         return false;
     }
-    int rc = IMG_SavePNG(s, file.c_str());
+    int rc = -1;
+    std::string why;
+    if (const ImageLibrary* library = ImageLibrary::get(&why))
+        rc = library->save_png(s, file.c_str());
+    else
+        SDL_SetError("%s", why.c_str());
     SDL_FreeSurface(s);
     if (rc != 0) {
         if (error) *error = "Image: cannot write " + file + ": " + IMG_GetError();
@@ -185,7 +191,12 @@ bool Image::load(const std::string& path, Image& out, std::string* error) {
         if (error) *error = "Image: refused path " + path + (err.empty() ? "" : ": " + err);
         return false;
     }
-    SDL_Surface* s = IMG_Load(file.c_str());
+    SDL_Surface* s = nullptr;
+    std::string why;
+    if (const ImageLibrary* library = ImageLibrary::get(&why))
+        s = library->load(file.c_str());
+    else
+        SDL_SetError("%s", why.c_str());
     if (!s) {
         if (error) *error = "Image: cannot load " + path + ": " + IMG_GetError();
         return false;

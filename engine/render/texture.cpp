@@ -2,6 +2,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/render/image_library.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -58,10 +59,20 @@ bool ends_with_ci(std::string_view s, std::string_view suffix) {
     return true;
 }
 
+// SDL_image, or null with the reason where IMG_GetError() finds it.
+const ImageLibrary* image_library() {
+    std::string why;
+    const ImageLibrary* library = ImageLibrary::get(&why);
+    if (!library) SDL_SetError("%s", why.c_str());
+    return library;
+}
+
 SDL_Surface* load_svg(const std::string& file, int w, int h) {
+    const ImageLibrary* library = image_library();
+    if (!library) return nullptr;
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
     if (!rw) return nullptr;
-    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_Surface* s = library->load_sized_svg_rw(rw, w, h);
     SDL_RWclose(rw);
     return s;
 }
@@ -256,7 +267,8 @@ Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
             }
         }
     } else {
-        SDL_Surface* s = IMG_Load(file.c_str());
+        const ImageLibrary* library = image_library();
+        SDL_Surface* s = library ? library->load(file.c_str()) : nullptr;
         if (!s) {
             reason = IMG_GetError();
         } else {

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/rng.hpp"
+#include "engine/physics/spatial_hash.hpp"
+
+namespace {
+
+Aabb2D box(float x0, float y0, float x1, float y1) { return {x0, y0, x1, y1}; }
+
+template <bool OVERLAP>
+std::vector<uint32_t> ask(const SpatialHash2D& hash, const Aabb2D& q) {
+    std::vector<uint32_t> out;
+    if (OVERLAP)
+        hash.query_overlapping(q, [&](uint32_t id) { out.push_back(id); });
+    else
+        hash.query(q, [&](uint32_t id) { out.push_back(id); });
+    return out;
+}
+
+std::vector<uint32_t> sorted(std::vector<uint32_t> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Entries spanning several cells, queries starting before, inside and after them: each entry comes
+// back exactly once, and only those whose boxes overlap the query when asked so.
+TEST(SpatialHashTest, EveryEntryOnceWhateverCellsItAndTheQueryShare) {
+    SpatialHash2D hash(10.0f);
+    hash.insert(1, box(2, 2, 4, 4));       // one cell
+    hash.insert(2, box(5, 5, 35, 6));      // four cells in a row
+    hash.insert(3, box(-15, -15, 15, 15)); // a block of cells across the origin
+    hash.insert(4, box(0, 0, 5000, 5000)); // too many cells: the oversized list
+    struct Case {
+        const char* name;
+        Aabb2D query;
+        std::vector<uint32_t> overlapping;
+    };
+    const Case cases[] = {
+        {"covers everything", box(-50, -50, 50, 50), {1, 2, 3, 4}},
+        {"starts inside the long one", box(22, 4, 28, 8), {2, 4}},
+        {"ends inside the block", box(-30, -30, -12, -12), {3}},
+        {"same cells, boxes apart", box(7, 7, 9, 9), {3, 4}},
+        {"a point", box(3, 3, 3, 3), {1, 3, 4}},
+        {"far off", box(9000, 9000, 9010, 9010), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sorted(ask<true>(hash, c.query)), c.overlapping);
+        // The cell query may answer more, but never twice and never fewer.
+        std::vector<uint32_t> all = ask<false>(hash, c.query);
+        std::vector<uint32_t> unique = sorted(all);
+        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+        EXPECT_EQ(unique.size(), all.size());
+        for (uint32_t id : c.overlapping) EXPECT_NE(std::find(all.begin(), all.end(), id), all.end()) << id;
+    }
+}
+
+// Moves within the same cells and into others, removal and re-insertion: queries follow the boxes.
+TEST(SpatialHashTest, QueriesFollowUpdatesAndRemovals) {
+    SpatialHash2D hash(16.0f);
+    hash.insert(7, box(1, 1, 3, 3));
+    hash.update(7, box(10, 10, 12, 12)); // the same cell, another box
+    EXPECT_TRUE(ask<true>(hash, box(0, 0, 4, 4)).empty());
+    EXPECT_EQ(ask<true>(hash, box(11, 11, 11, 11)), std::vector<uint32_t>{7});
+    hash.update(7, box(40, 40, 90, 42)); // other cells
+    EXPECT_TRUE(ask<false>(hash, box(0, 0, 15, 15)).empty());
+    EXPECT_EQ(ask<true>(hash, box(80, 41, 81, 41)), std::vector<uint32_t>{7});
+    hash.update(7, box(-1000, -1000, 1000, 1000)); // into the oversized list and back out
+    EXPECT_EQ(ask<true>(hash, box(500, 500, 501, 501)), std::vector<uint32_t>{7});
+    hash.update(7, box(5, 5, 6, 6));
+    EXPECT_TRUE(ask<true>(hash, box(500, 500, 501, 501)).empty());
+    EXPECT_EQ(ask<true>(hash, box(5, 5, 5, 5)), std::vector<uint32_t>{7});
+    hash.remove(7);
+    EXPECT_FALSE(hash.contains(7));
+    EXPECT_EQ(hash.size(), 0u);
+    EXPECT_TRUE(ask<false>(hash, box(-2000, -2000, 2000, 2000)).empty());
+    EXPECT_TRUE(hash.insert(7, box(5, 5, 6, 6)));
+    EXPECT_EQ(ask<true>(hash, box(5, 5, 5, 5)), std::vector<uint32_t>{7});
+    EXPECT_FALSE(hash.insert(SpatialHash2D::MAX_ID + 1, box(0, 0, 1, 1)));
+}
+
+// Many entries moving at random (crowded cells, a growing table, a query wider than the populated
+// area) answer what a plain scan over the boxes answers.
+TEST(SpatialHashTest, MatchesAPlainScanUnderRandomMoves) {
+    SpatialHash2D hash(32.0f);
+    RandomNumberGenerator rng;
+    rng.set_seed(11);
+    std::vector<Aabb2D> boxes(3000);
+    std::vector<bool> present(boxes.size(), false);
+    auto random_box = [&]() {
+        const float x = float(rng.randf_range(-500.0, 500.0)), y = float(rng.randf_range(-500.0, 500.0));
+        const float w = float(rng.randf_range(0.0, 80.0)), h = float(rng.randf_range(0.0, 80.0));
+        return box(x, y, x + w, y + h);
+    };
+    for (int round = 0; round < 20; ++round) {
+        for (uint32_t id = 0; id < boxes.size(); ++id) {
+            const double roll = rng.randf();
+            if (roll < 0.1f && present[id]) {
+                hash.remove(id);
+                present[id] = false;
+            } else if (roll < 0.6f) {
+                boxes[id] = random_box();
+                hash.update(id, boxes[id]);
+                present[id] = true;
+            }
+        }
+        for (int q = 0; q < 40; ++q) {
+            const Aabb2D query = q == 0 ? box(-100000, -100000, 100000, 100000) : random_box();
+            std::vector<uint32_t> expected;
+            for (uint32_t id = 0; id < boxes.size(); ++id)
+                if (present[id] && boxes[id].overlaps(query)) expected.push_back(id);
+            ASSERT_EQ(sorted(ask<true>(hash, query)), expected) << "round " << round << ", query " << q;
+        }
+    }
+}
+
+} // namespace
