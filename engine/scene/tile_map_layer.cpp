@@ -34,22 +34,32 @@ void TileMapLayer::set_enabled(bool e) {
     changed.emit();
 }
 
-bool TileMapLayer::_write(Vector2i coords, int source_id, Vector2i atlas, int alternative) {
+bool TileMapLayer::_write(Vector2i coords, int source_id, Vector2i atlas, int alternative, WriteCursor* cursor) {
     const bool erase = source_id < 0 || atlas.x < 0 || atlas.y < 0;
     const Vector2i key = chunk_of(coords);
-    auto ch = _chunks.find(key);
+    // A batch writes cell after cell of one chunk: the chunk found last is tried first.
+    Chunk* found = cursor != nullptr && cursor->chunk != nullptr && cursor->key == key ? cursor->chunk : nullptr;
+    if (found == nullptr) {
+        auto ch = _chunks.find(key);
+        if (ch != _chunks.end()) found = &ch->second;
+    }
     if (erase) {
-        if (ch == _chunks.end()) return false;
-        Cell& c = ch->second.cells[size_t(index_in_chunk(coords))];
+        if (found == nullptr) return false;
+        Cell& c = found->cells[size_t(index_in_chunk(coords))];
         if (c.source < 0) return false;
         c = Cell{};
         --_cell_count;
-        ch->second.dirty = true;
-        if (--ch->second.cells_used <= 0) _chunks.erase(ch);
+        found->dirty = true;
+        if (--found->cells_used <= 0) {
+            _chunks.erase(key);
+            found = nullptr;
+        }
+        if (cursor != nullptr) *cursor = {key, found};
         return true;
     }
-    if (ch == _chunks.end()) ch = _chunks.try_emplace(key).first;
-    Chunk& chunk = ch->second;
+    if (found == nullptr) found = &_chunks.try_emplace(key).first->second;
+    if (cursor != nullptr) *cursor = {key, found};
+    Chunk& chunk = *found;
     Cell& c = chunk.cells[size_t(index_in_chunk(coords))];
     const Cell next{source_id, atlas, std::max(0, alternative)};
     if (c.source >= 0) {
@@ -70,18 +80,18 @@ void TileMapLayer::set_cell(Vector2i coords, int source_id, Vector2i atlas, int 
 }
 
 void TileMapLayer::set_cells(const std::vector<CellWrite>& writes) {
-    bool any = false;
+    // Every cell first, then the notices: a listener that reads or writes the layer meets it whole.
+    std::vector<Vector2i> done;
+    done.reserve(writes.size());
+    WriteCursor cursor;
     for (const CellWrite& w : writes)
-        if (_write(w.coords, w.source_id, w.atlas_coords, w.alternative)) {
-            any = true;
-            cell_changed.emit(w.coords);
-        }
-    if (any) changed.emit();
+        if (_write(w.coords, w.source_id, w.atlas_coords, w.alternative, &cursor)) done.push_back(w.coords);
+    _notify(done);
 }
 
 void TileMapLayer::erase_cells_rect(Rect2i rect) {
     if (rect.size.x <= 0 || rect.size.y <= 0 || _chunks.empty()) return;
-    bool any = false;
+    std::vector<Vector2i> done;
     const Vector2i end = rect.position + rect.size;
     const Vector2i c0 = chunk_of(rect.position), c1 = chunk_of(end - Vector2i(1, 1));
     // Chunk by chunk, so a chunk's block is found once and every chunk emptied is dropped once.
@@ -100,12 +110,17 @@ void TileMapLayer::erase_cells_rect(Rect2i rect) {
                     --_cell_count;
                     --chunk.cells_used;
                     chunk.dirty = true;
-                    any = true;
-                    cell_changed.emit({x, y});
+                    done.push_back({x, y});
                 }
             if (chunk.cells_used <= 0) _chunks.erase(ch);
         }
-    if (any) changed.emit();
+    _notify(done);
+}
+
+void TileMapLayer::_notify(const std::vector<Vector2i>& cells) {
+    if (cells.empty()) return;
+    for (const Vector2i& c : cells) cell_changed.emit(c);
+    changed.emit();
 }
 
 void TileMapLayer::clear() {

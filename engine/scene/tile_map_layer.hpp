@@ -37,10 +37,10 @@ public:
         Vector2i atlas_coords{-1, -1};
         int alternative = 0;
     };
-    // Writes the cells in order (a later write of a cell wins): `cell_changed` for each cell that
-    // changed, then one `changed` when any did.
+    // Writes the cells in order (a later write of a cell wins), then sends `cell_changed` for each
+    // write that changed a cell and one `changed` when any did.
     void set_cells(const std::vector<CellWrite>& writes);
-    // Erases every cell inside `rect`: `cell_changed` for each erased cell, then one `changed`.
+    // Erases every cell inside `rect`, then sends `cell_changed` for each erased cell and one `changed`.
     void erase_cells_rect(Rect2i rect);
     void clear();
     int get_cell_source_id(Vector2i coords) const;             // -1 when empty
@@ -94,8 +94,15 @@ private:
     static Vector2i chunk_of(Vector2i c);
     static int index_in_chunk(Vector2i c);
     const Cell* _find(Vector2i coords) const;
+    // The chunk a batch wrote last (its block stays put: chunks live in nodes of the map).
+    struct WriteCursor {
+        Vector2i key;
+        Chunk* chunk = nullptr;
+    };
     // Writes one cell without notifying; true when it changed.
-    bool _write(Vector2i coords, int source_id, Vector2i atlas, int alternative);
+    bool _write(Vector2i coords, int source_id, Vector2i atlas, int alternative, WriteCursor* cursor = nullptr);
+    // `cell_changed` for each cell, then one `changed` (nothing for none).
+    void _notify(const std::vector<Vector2i>& cells);
     void _rebuild(Vector2i chunk_coords, Chunk& chunk);
 
     Ref<TileSet> _tile_set;

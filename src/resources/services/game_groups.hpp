@@ -2,6 +2,8 @@
 // Every scene-tree group the game uses, by one name each. Use these instead of string literals at the
 // call site, so that a search finds every member and every reader of a group.
 
+#include <string>
+
 namespace GameGroups {
 // The live player body (exactly one while a level runs).
 inline constexpr const char* PLAYER = "player";
@@ -23,6 +25,12 @@ inline constexpr const char* YSORT = "ysort";
 inline constexpr const char* TREES = "trees";
 inline constexpr const char* ROCK = "rock";
 inline constexpr const char* ISLAND_GENERATED_PROP = "island_generated_prop";
+// The same name kept as a string, for the calls made for every streamed prop (the name is too long to
+// be kept inside a short string, so the literal would make and free one each call).
+inline const std::string& island_generated_prop_group() {
+    static const std::string name(ISLAND_GENERATED_PROP);
+    return name;
+}
 inline constexpr const char* PASSABLE_PROP = "passable_prop";
 // The island's streamer that keeps the navigation map of the loaded chunks.
 inline constexpr const char* ISLAND_NAV_STREAMER = "island_nav_streamer";

@@ -45,6 +45,53 @@ TEST_F(TileMapTest, CellsConversionsAndUsedCells) {
     EXPECT_EQ(layer->get_used_cell_count(), 1);
 }
 
+// Batch writes: every changed cell is reported once, after the whole write, then one `changed`; writes
+// that change nothing are not reported; a rectangle erase over chunk edges (negative cells included)
+// takes exactly its cells and drops the chunks it empties.
+TEST_F(TileMapTest, BatchWritesAndRectangleErasesReportEachChangedCellAndOneChange) {
+    std::vector<Vector2i> reported;
+    int changes = 0;
+    int cells_at_first_report = -1;
+    layer->cell_changed.connect([&](Vector2i c) {
+        if (cells_at_first_report < 0) cells_at_first_report = layer->get_used_cell_count();
+        reported.push_back(c);
+    });
+    layer->changed.connect([&] { ++changes; });
+    layer->set_cell({0, 0}, source_id, {0, 0});
+    reported.clear();
+    changes = 0;
+    cells_at_first_report = -1;
+    std::vector<TileMapLayer::CellWrite> writes;
+    for (int y = -17; y < 17; ++y)
+        for (int x = -17; x < 17; ++x) writes.push_back({{x, y}, source_id, {(x + y) & 1, 0}, 0});
+    writes.push_back({{0, 0}, source_id, {0, 0}, 0}); // the same tile again: no change
+    writes.push_back({{40, 40}, -1, {-1, -1}, 0});    // erasing an empty cell: no change
+    layer->set_cells(writes);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(reported.size(), size_t(34 * 34 - 1)); // (0, 0) already held the first write's tile
+    EXPECT_EQ(cells_at_first_report, 34 * 34);       // listeners meet the layer whole
+    EXPECT_EQ(layer->get_cell_atlas_coords({-17, -16}), Vector2i(1, 0));
+    EXPECT_EQ(layer->get_used_rect(), Rect2i(-17, -17, 34, 34));
+
+    reported.clear();
+    changes = 0;
+    layer->set_cells({});
+    EXPECT_EQ(changes, 0);
+    layer->erase_cells_rect(Rect2i(-17, -17, 17, 34)); // the left half, across two chunk columns
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(reported.size(), size_t(17 * 34));
+    EXPECT_EQ(layer->get_used_cell_count(), 17 * 34);
+    EXPECT_FALSE(layer->has_cell({-1, 5}));
+    EXPECT_TRUE(layer->has_cell({0, 5}));
+    EXPECT_EQ(layer->get_used_rect(), Rect2i(0, -17, 17, 34));
+    layer->erase_cells_rect(Rect2i(0, -17, 17, 34));
+    EXPECT_EQ(layer->get_used_cell_count(), 0);
+    EXPECT_TRUE(layer->get_used_cells().empty());
+    changes = 0;
+    layer->erase_cells_rect(Rect2i(0, 0, 5, 5)); // nothing left to erase
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(TileMapTest, DrawsTilesAndFollowsTileSetEdits) {
     layer->set_cell({0, 0}, source_id, {0, 0});
     layer->set_cell({1, 0}, source_id, {1, 0});

@@ -98,7 +98,7 @@ void ShamTreeRow::release_to_pool() {
     set_collision_layer(0);
     set_collision_mask(0);
     for (CollisionShape2D* shape : _shapes) shape->set_disabled(true);
-    remove_from_group(GameGroups::ISLAND_GENERATED_PROP);
+    remove_from_group(GameGroups::island_generated_prop_group());
 }
 
 void ShamTreeRow::_draw() {

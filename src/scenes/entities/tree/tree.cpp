@@ -203,7 +203,7 @@ void Tree::release_to_pool() {
     _hurt->set_monitoring(false);
     _hurt->set_monitorable(false);
     _obstacle->set_radius(0.0f);
-    remove_from_group(GameGroups::ISLAND_GENERATED_PROP);
+    remove_from_group(GameGroups::island_generated_prop_group());
 }
 
 void Tree::_on_hurt_area_entered(Area2D* area) {
@@ -342,5 +342,5 @@ void ShamTree::release_to_pool() {
     set_collision_layer(0);
     set_collision_mask(0);
     _shape->set_disabled(true);
-    remove_from_group(GameGroups::ISLAND_GENERATED_PROP);
+    remove_from_group(GameGroups::island_generated_prop_group());
 }

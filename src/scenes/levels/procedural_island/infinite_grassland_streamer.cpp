@@ -448,7 +448,7 @@ void InfiniteGrasslandStreamer::_attach(Node* prop, std::unique_ptr<Node> owned,
     prop->set_meta(ISLAND_NAV_CELL_META, Variant(cell));
     if (root == nullptr) return; // `owned` (a new prop with nowhere to go) is dropped
     root->set_y_sort_enabled(true);
-    prop->add_to_group(GameGroups::ISLAND_GENERATED_PROP);
+    prop->add_to_group(GameGroups::island_generated_prop_group());
     if (prop->get_parent() == root) return;
     if (owned) {
         root->add_child(std::move(owned));
@@ -505,7 +505,7 @@ void InfiniteGrasslandStreamer::_take_prop_away(Node* prop, bool immediate) {
         _pool.park(prop);
         return;
     }
-    prop->remove_from_group(GameGroups::ISLAND_GENERATED_PROP);
+    prop->remove_from_group(GameGroups::island_generated_prop_group());
     if (immediate) {
         if (Node* parent = prop->get_parent()) parent->remove_child(prop);
     } else {
@@ -530,14 +530,15 @@ void InfiniteGrasslandStreamer::_unload_chunk(Vector2i chunk, bool immediate) {
 // ------------------------------------------------------------------------------------------ navigation
 
 void InfiniteGrasslandStreamer::release_prop_nav(Node* prop) {
-    if (prop == nullptr || !prop->is_in_group(GameGroups::ISLAND_GENERATED_PROP)) return;
+    if (prop == nullptr || !prop->is_in_group(GameGroups::island_generated_prop_group())) return;
     if (auto* obstacle = prop->find_child_of_type<NavigationObstacle2D>(false)) obstacle->set_radius(0.0f);
     if (!prop->is_inside_tree()) return;
     if (InfiniteGrasslandStreamer* s = running_streamer(prop)) s->restore_nav_for_prop(prop);
 }
 
 void InfiniteGrasslandStreamer::mark_prop_cell_cleared(Node* prop) {
-    if (prop == nullptr || !prop->is_in_group(GameGroups::ISLAND_GENERATED_PROP) || !prop->is_inside_tree()) return;
+    if (prop == nullptr || !prop->is_in_group(GameGroups::island_generated_prop_group()) || !prop->is_inside_tree())
+        return;
     if (InfiniteGrasslandStreamer* s = running_streamer(prop)) s->mark_cell_cleared(prop_cell_of(prop, *s));
 }
 
