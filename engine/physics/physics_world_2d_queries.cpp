@@ -1,0 +1,386 @@
+// The physics world's queries (rays, points, shapes, motion casts) and the body motion test.
+#include "engine/physics/physics_world_2d.hpp"
+
+#include "engine/scene/node_watch.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/core/log.hpp"
+#include "engine/physics/area_2d.hpp"
+#include "engine/physics/collision_object_2d.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/physics_body_2d.hpp"
+#include "engine/physics/ray_cast_2d.hpp"
+#include "engine/physics/tile_map_collision.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/scene/tile_map_layer.hpp"
+
+#include "engine/physics/physics_world_2d_detail.hpp"
+
+using physics_detail::excluded;
+using physics_detail::segment_box;
+using physics_detail::segment_hits_box;
+
+// ---------------------------------------------------------------- queries
+
+PhysicsRayResult PhysicsWorld2D::intersect_ray(const PhysicsRayQueryParameters2D& p) {
+    _sync();
+    PhysicsRayResult best;
+    float best_t = FLT_MAX;
+    Aabb2D box = segment_box(p.from, p.to);
+    const Vector2 dir = p.to - p.from;
+    auto visit = [&](uint32_t slot) {
+        const Record& r = _records[slot];
+        if (!r.aabb.overlaps(box) || !segment_hits_box(p.from, dir, r.aabb)) return;
+        if (!_query_accepts(r, p.collision_mask, p.collide_with_bodies, p.collide_with_areas, p.exclude)) return;
+        for (const ShapeSlot& s : r.shapes) {
+            if (r.shapes.size() > 1 && !segment_hits_box(p.from, dir, s.aabb)) continue;
+            RayHit hit;
+            if (!Collision2D::ray_cast(s.core, p.from, p.to, p.hit_from_inside, hit)) continue;
+            if (hit.fraction < best_t) {
+                best_t = hit.fraction;
+                best.hit = true;
+                best.position = p.from + (p.to - p.from) * hit.fraction;
+                best.normal = hit.normal;
+                best.collider_id = r.collider_id;
+                best.collider = r.collider;
+                best.shape = s.index;
+            }
+        }
+    };
+    if (p.collide_with_bodies) _static_hash.query(box, visit);
+    _dynamic_hash.query(box, visit);
+    return best;
+}
+
+std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_point(const PhysicsPointQueryParameters2D& p,
+                                                                int max_results) {
+    _sync();
+    std::vector<PhysicsShapeResult> out;
+    if (max_results <= 0) return out;
+    Aabb2D box = Aabb2D::from_point(p.position);
+    auto visit = [&](uint32_t slot) {
+        if (int(out.size()) >= max_results) return;
+        const Record& r = _records[slot];
+        if (!_query_accepts(r, p.collision_mask, p.collide_with_bodies, p.collide_with_areas, p.exclude)) return;
+        if (!r.aabb.contains_point(p.position)) return;
+        for (const ShapeSlot& s : r.shapes) {
+            if (!s.aabb.contains_point(p.position) || !Collision2D::contains_point(s.core, p.position)) continue;
+            out.push_back({r.collider_id, r.collider, s.index});
+            return;
+        }
+    };
+    if (p.collide_with_bodies) _static_hash.query(box, visit);
+    _dynamic_hash.query(box, visit);
+    return out;
+}
+
+std::vector<PhysicsShapeResult> PhysicsWorld2D::intersect_shape(const PhysicsShapeQueryParameters2D& p,
+                                                                int max_results) {
+    std::vector<PhysicsShapeResult> out;
+    intersect_shape_into(p, out, max_results);
+    return out;
+}
+
+int PhysicsWorld2D::intersect_shape_into(const PhysicsShapeQueryParameters2D& p, std::vector<PhysicsShapeResult>& out,
+                                         int max_results) {
+    _sync();
+    out.clear();
+    if (max_results <= 0 || !p.shape) return 0;
+    ConvexCore core;
+    p.shape->build_core(p.transform, core);
+    core.radius += std::max(0.0f, p.margin);
+    Aabb2D box = core.aabb();
+    auto visit = [&](uint32_t slot) {
+        if (int(out.size()) >= max_results) return;
+        const Record& r = _records[slot];
+        if (!_query_accepts(r, p.collision_mask, p.collide_with_bodies, p.collide_with_areas, p.exclude)) return;
+        if (!r.aabb.overlaps(box)) return;
+        for (const ShapeSlot& s : r.shapes) {
+            if (int(out.size()) >= max_results) return;
+            if (!s.aabb.overlaps(box) || !Collision2D::overlaps(core, s.core)) continue;
+            out.push_back({r.collider_id, r.collider, s.index});
+        }
+    };
+    if (p.collide_with_bodies) _static_hash.query(box, visit);
+    _dynamic_hash.query(box, visit);
+    return int(out.size());
+}
+
+PhysicsCastResult PhysicsWorld2D::cast_motion(const PhysicsShapeQueryParameters2D& p) {
+    _sync();
+    PhysicsCastResult best;
+    if (!p.shape) return best;
+    ConvexCore core;
+    p.shape->build_core(p.transform, core);
+    core.radius += std::max(0.0f, p.margin);
+    Aabb2D start = core.aabb();
+    Aabb2D box = start.merged(start.translated(p.motion)).grown(0.01f);
+    const float length = p.motion.length();
+    auto visit = [&](uint32_t slot) {
+        const Record& r = _records[slot];
+        if (!_query_accepts(r, p.collision_mask, p.collide_with_bodies, p.collide_with_areas, p.exclude)) return;
+        if (!r.aabb.overlaps(box)) return;
+        for (const ShapeSlot& s : r.shapes) {
+            if (!s.aabb.overlaps(box)) continue;
+            float unsafe;
+            Vector2 normal, point;
+            Separation sep = Collision2D::separation(core, s.core);
+            if (sep.distance < 0.0f) {
+                unsafe = 0.0f; // overlapping at the start
+                normal = sep.normal;
+                point = sep.point_b;
+            } else {
+                CastHit hit;
+                if (!Collision2D::cast_motion(core, p.motion, s.core, 0.0f, hit)) continue;
+                unsafe = hit.fraction;
+                normal = hit.normal;
+                point = hit.point;
+            }
+            if (best.hit && unsafe >= best.unsafe_fraction) continue;
+            best.hit = true;
+            best.unsafe_fraction = unsafe;
+            best.normal = normal;
+            best.point = point;
+            best.collider = {r.collider_id, r.collider, s.index};
+        }
+    };
+    if (p.collide_with_bodies) _static_hash.query(box, visit);
+    _dynamic_hash.query(box, visit);
+    if (best.hit) {
+        // Back off a hair so that the safe position does not touch.
+        float back = length > 0.0f ? 0.01f / length : 0.0f;
+        best.safe_fraction = std::max(0.0f, best.unsafe_fraction - back);
+        best.unsafe_fraction = std::min(1.0f, best.unsafe_fraction + back);
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------- body motion
+
+bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* mover_object,
+                                  const Record& other) const {
+    if (!_active(other) || other.kind == Kind::AREA) return false;
+    if (other.collider_id == mover.collider_id) return false;
+    if ((mover.mask & other.layer) == 0) return false;
+    if (mover.has_exceptions && mover_object && mover_object->_has_collision_exception(other.collider_id)) return false;
+    if (other.has_exceptions && other.object && other.object->_has_collision_exception(mover.collider_id)) return false;
+    if (other.kind == Kind::RAW_STATIC && !ObjectDB::is_valid(other.collider_id)) return false;
+    return true;
+}
+
+void PhysicsWorld2D::_update_contact(uint32_t slot) {
+    const Record& r = _records[slot];
+    Contact& c = _contacts[slot];
+    c.layer = r.layer;
+    c.kind = r.kind;
+    c.aabb = r.aabb;
+    c.flags = 0;
+    if (_active(r)) c.flags |= Contact::ACTIVE;
+    if (r.has_exceptions || r.kind == Kind::RAW_STATIC) c.flags |= Contact::CHECK_RECORD;
+    c.count = 0;
+    c.radius = 0.0f;
+    if (r.shapes.size() == 1 && r.shapes.begin()->core.count <= Contact::MAX_POINTS) {
+        const ConvexCore& core = r.shapes.begin()->core;
+        c.flags |= Contact::SIMPLE;
+        c.count = core.count;
+        c.radius = core.radius;
+        for (int i = 0; i < core.count; ++i) c.points[i] = core.points[i];
+    }
+}
+
+template <class Fn>
+void PhysicsWorld2D::_for_each_contact_shape(uint32_t slot, Fn&& fn) {
+    const Contact& c = _contacts[slot];
+    if (c.flags & Contact::SIMPLE) {
+        // One shape: its box is the record's.
+        ConvexCore& core = _contact_core;
+        core.count = c.count;
+        core.radius = c.radius;
+        for (int i = 0; i < c.count; ++i) core.points[i] = c.points[i];
+        fn(c.aabb, core, 0);
+        return;
+    }
+    int position = 0;
+    for (const ShapeSlot& s : _records[slot].shapes) fn(s.aabb, s.core, position++);
+}
+
+Vector2 PhysicsWorld2D::_velocity_of(const Record& r) const {
+    // A static body's velocity is kept in its record: a body that hits a wall reads no node.
+    if (r.kind == Kind::STATIC) return r.constant_velocity;
+    return r.object ? r.object->_get_physics_velocity() : Vector2();
+}
+
+bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D& from, Vector2 motion, float margin,
+                                      PhysicsMotionResult& out, bool recovery_as_collision, Vector2* recovery) {
+    out = PhysicsMotionResult();
+    out.travel = motion;
+    if (recovery) *recovery = Vector2();
+    if (!body || body->get_physics_world() != this) return false;
+    _sync();
+    uint32_t slot = body->_get_physics_slot();
+    if (slot >= _records.size() || !_records[slot].alive) return false;
+    const Record& rec = _records[slot];
+    if (rec.shapes.empty()) return false;
+
+    // The body's shapes placed at `from`.
+    std::vector<ConvexCore>& cores = _scratch_cores;
+    cores.clear();
+    bool at_rest = from == rec.xform;
+    Vector2 shift = from.origin - rec.xform.origin;
+    bool pure_shift = from.x == rec.xform.x && from.y == rec.xform.y;
+    for (const ShapeSlot& s : rec.shapes) {
+        ConvexCore c = s.core;
+        if (!at_rest) {
+            if (pure_shift)
+                c.translate(shift);
+            else
+                s.shape->build_core(from * s.local, c);
+        }
+        cores.push_back(c);
+    }
+    auto cores_box = [&]() {
+        Aabb2D box = cores[0].aabb();
+        for (size_t i = 1; i < cores.size(); ++i) box = box.merged(cores[i].aabb());
+        return box;
+    };
+
+    std::vector<uint32_t>& candidates = _scratch_candidates;
+    auto gather = [&](const Aabb2D& box) {
+        candidates.clear();
+        _query_all(box, 0, rec.mask, [&](uint32_t other) {
+            // The hash has checked the boxes; most candidates are decided by their contact alone.
+            if (other == slot) return;
+            const Contact& c = _contacts[other];
+            if (!(c.flags & Contact::ACTIVE) || c.kind == Kind::AREA || (rec.mask & c.layer) == 0) return;
+            if (((c.flags & Contact::CHECK_RECORD) || rec.has_exceptions) && !_body_blocks(rec, body, _records[other]))
+                return;
+            candidates.push_back(other);
+        });
+    };
+
+    // Everything the body could meet on the way, gathered once for both phases.
+    const Aabb2D start_box = cores_box();
+    gather(start_box.merged(start_box.translated(motion)).grown(2.0f * margin + 0.01f));
+
+    // 1. Push out of anything the body already overlaps (or stands closer to than the margin).
+    Vector2 pushed;
+    float deepest = 0.0f;
+    uint32_t deepest_slot = NO_SLOT;
+    int deepest_shape = 0; // its position among the record's shapes
+    Vector2 deepest_normal, deepest_point;
+    std::vector<Aabb2D>& core_boxes = _scratch_boxes;
+    for (int iteration = 0; iteration < 4 && !candidates.empty(); ++iteration) {
+        Vector2 push;
+        bool any = false;
+        core_boxes.clear();
+        for (const ConvexCore& c : cores) core_boxes.push_back(c.aabb().grown(margin));
+        for (uint32_t other : candidates) {
+            _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position) {
+                for (size_t ci = 0; ci < cores.size(); ++ci) {
+                    const ConvexCore& c = cores[ci];
+                    if (!so_box.overlaps(core_boxes[ci])) continue;
+                    Separation sep = Collision2D::separation(c, so_core);
+                    if (sep.distance >= margin * 0.5f) continue;
+                    float need = margin - sep.distance;
+                    // Keep the largest push along each direction instead of adding up overlaps.
+                    float have = push.dot(sep.normal);
+                    if (have < need) push += sep.normal * (need - have);
+                    any = true;
+                    if (-sep.distance > deepest || deepest_slot == NO_SLOT) {
+                        deepest = std::max(deepest, -sep.distance);
+                        deepest_slot = other;
+                        deepest_shape = so_position;
+                        deepest_normal = sep.normal;
+                        deepest_point = sep.point_b;
+                    }
+                }
+            });
+        }
+        if (!any) break;
+        for (ConvexCore& c : cores) c.translate(push);
+        pushed += push;
+    }
+    if (recovery) *recovery = pushed;
+
+    // 2. Sweep along the motion.
+    float best_fraction = 1.0f;
+    bool hit = false;
+    CastHit best;
+    uint32_t best_slot = NO_SLOT;
+    int best_shape = 0; // its position among the record's shapes
+    if (motion.length_squared() > 0.0f) {
+        for (const ConvexCore& c : cores) {
+            const Aabb2D c_box = c.aabb();
+            const Aabb2D swept = c_box.merged(c_box.translated(motion)).grown(margin + 0.01f);
+            for (uint32_t other : candidates) {
+                if (!_contacts[other].aabb.overlaps(swept)) continue;
+                _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position) {
+                    if (!so_box.overlaps(swept)) return;
+                    CastHit h;
+                    if (!Collision2D::cast_motion(c, motion, so_core, margin, h)) return;
+                    if (hit && h.fraction >= best_fraction) return;
+                    best_fraction = h.fraction;
+                    best = h;
+                    best_slot = other;
+                    best_shape = so_position;
+                    hit = true;
+                });
+            }
+        }
+    }
+
+    out.travel = pushed + motion * (hit ? best_fraction : 1.0f);
+    out.remainder = hit ? motion * (1.0f - best_fraction) : Vector2();
+    out.fraction = hit ? best_fraction : 1.0f;
+    out.depth = deepest;
+    if (hit) {
+        const Record& o = _records[best_slot];
+        out.collided = true;
+        out.normal = best.normal;
+        out.position = best.point;
+        out.collider_id = o.collider_id;
+        out.collider = o.collider;
+        out.collider_shape = o.shapes.begin()[best_shape].index;
+        out.collider_velocity = _velocity_of(o);
+        return true;
+    }
+    if (recovery_as_collision && deepest_slot != NO_SLOT && pushed.length_squared() > 0.0f) {
+        const Record& o = _records[deepest_slot];
+        out.collided = true;
+        out.normal = deepest_normal;
+        out.position = deepest_point;
+        out.collider_id = o.collider_id;
+        out.collider = o.collider;
+        out.collider_shape = o.shapes.begin()[deepest_shape].index;
+        out.collider_velocity = _velocity_of(o);
+        return true;
+    }
+    return false;
+}
+
+std::vector<ObjectID> PhysicsWorld2D::body_touching(CollisionObject2D* body, float margin) {
+    std::vector<ObjectID> out;
+    if (!body || body->get_physics_world() != this) return out;
+    _sync();
+    uint32_t slot = body->_get_physics_slot();
+    if (slot >= _records.size() || !_records[slot].alive) return out;
+    const Record& rec = _records[slot];
+    if (rec.shapes.empty()) return out;
+    Aabb2D box = rec.aabb.grown(margin);
+    _query_all(box, 0, rec.mask, [&](uint32_t other) {
+        if (other == slot) return;
+        const Record& o = _records[other];
+        if (!o.aabb.overlaps(box) || !_body_blocks(rec, body, o)) return;
+        for (const ShapeSlot& so : o.shapes)
+            for (const ShapeSlot& s : rec.shapes)
+                if (Collision2D::separation(s.core, so.core).distance <= margin) {
+                    if (std::find(out.begin(), out.end(), o.collider_id) == out.end()) out.push_back(o.collider_id);
+                    return;
+                }
+    });
+    return out;
+}
