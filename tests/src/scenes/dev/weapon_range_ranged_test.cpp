@@ -4,6 +4,8 @@
 // dummies, and L puts the burn and the poison in the player's buff strip.
 #include <gtest/gtest.h>
 
+#include "tests/support/input_events.hpp"
+
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
@@ -24,22 +26,8 @@
 
 namespace {
 
-void mouse_button(bool pressed) {
-    InputEventMouseButton e;
-    e.button_index = MouseButton::LEFT;
-    e.pressed = pressed;
-    Input::get_singleton().parse_input_event(e);
-}
-
-void key(Key k) {
-    InputEventKey down;
-    down.keycode = k;
-    down.pressed = true;
-    Input::get_singleton().parse_input_event(down);
-    InputEventKey up;
-    up.keycode = k;
-    Input::get_singleton().parse_input_event(up);
-}
+using test_input::key;
+using test_input::mouse_button;
 
 class WeaponRangeRangedTest : public ::testing::Test {
 protected:

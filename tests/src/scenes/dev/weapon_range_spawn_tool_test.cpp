@@ -3,6 +3,8 @@
 // again, and a pressed option places that monster at the player, idle, with the game running again.
 #include <gtest/gtest.h>
 
+#include "tests/support/input_events.hpp"
+
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
@@ -19,22 +21,8 @@
 
 namespace {
 
-void mouse_button(bool pressed) {
-    InputEventMouseButton e;
-    e.button_index = MouseButton::LEFT;
-    e.pressed = pressed;
-    Input::get_singleton().parse_input_event(e);
-}
-
-void key(Key k) {
-    InputEventKey down;
-    down.keycode = k;
-    down.pressed = true;
-    Input::get_singleton().parse_input_event(down);
-    InputEventKey up;
-    up.keycode = k;
-    Input::get_singleton().parse_input_event(up);
-}
+using test_input::key;
+using test_input::mouse_button;
 
 class WeaponRangeSpawnToolTest : public ::testing::Test {
 protected:

@@ -5,6 +5,8 @@
 // the wounded player.
 #include <gtest/gtest.h>
 
+#include "tests/support/input_events.hpp"
+
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
@@ -24,24 +26,12 @@
 
 namespace {
 
-void mouse(MouseButton button, bool pressed) {
-    InputEventMouseButton e(button, pressed, Input::get_singleton().get_mouse_position());
-    Input::get_singleton().parse_input_event(e);
-}
+using test_input::key;
+using test_input::mouse;
 
 void point_at(Vector2 world) {
     InputEventMouseMotion motion(Viewport::main().world_to_view(world), {});
     Input::get_singleton().parse_input_event(motion);
-}
-
-void key(Key k) {
-    InputEventKey down;
-    down.keycode = k;
-    down.pressed = true;
-    Input::get_singleton().parse_input_event(down);
-    InputEventKey up;
-    up.keycode = k;
-    Input::get_singleton().parse_input_event(up);
 }
 
 class WeaponRangeStaffsTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 // thorns burst on the dummy that strikes.
 #include <gtest/gtest.h>
 
+#include "tests/support/input_events.hpp"
+
 #include <string>
 #include <vector>
 
@@ -30,21 +32,8 @@
 
 namespace {
 
-// A click where the pointer is (a button event carries the pointer's position).
-void mouse(MouseButton button, bool pressed) {
-    InputEventMouseButton e(button, pressed, Input::get_singleton().get_mouse_position());
-    Input::get_singleton().parse_input_event(e);
-}
-
-void key(Key k) {
-    InputEventKey down;
-    down.keycode = k;
-    down.pressed = true;
-    Input::get_singleton().parse_input_event(down);
-    InputEventKey up;
-    up.keycode = k;
-    Input::get_singleton().parse_input_event(up);
-}
+using test_input::key;
+using test_input::mouse;
 
 class SwordsRangeTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/input_events.hpp"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -23,22 +25,8 @@
 
 namespace {
 
-void mouse_button(bool pressed) {
-    InputEventMouseButton e;
-    e.button_index = MouseButton::LEFT;
-    e.pressed = pressed;
-    Input::get_singleton().parse_input_event(e);
-}
-
-void key(Key k) {
-    InputEventKey down;
-    down.keycode = k;
-    down.pressed = true;
-    Input::get_singleton().parse_input_event(down);
-    InputEventKey up;
-    up.keycode = k;
-    Input::get_singleton().parse_input_event(up);
-}
+using test_input::key;
+using test_input::mouse_button;
 
 class WeaponRangeTest : public ::testing::Test {
 protected:
