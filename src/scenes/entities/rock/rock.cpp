@@ -25,6 +25,7 @@
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_spawner.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/prop_animations.hpp"
 #include "src/scenes/entities/tree/tree_hit_particles.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
 
@@ -88,7 +89,7 @@ int64_t Rock::total_durability(const std::string& m) {
 int64_t Rock::stage_health_of(int64_t total, int index) { return total / 3 + (index < int(total % 3) ? 1 : 0); }
 
 namespace {
-// Every rock has the same trunk and hurt circles and the same empty "idle": shared records, not one each.
+// Every rock has the same trunk and hurt circles: shared records, not one each.
 const Ref<Shape2D>& rock_body_circle() {
     static const Ref<Shape2D> shape = std::make_shared<CircleShape2D>(7.0f);
     return shape;
@@ -96,14 +97,6 @@ const Ref<Shape2D>& rock_body_circle() {
 const Ref<Shape2D>& rock_hurt_circle() {
     static const Ref<Shape2D> shape = std::make_shared<CircleShape2D>(11.0f);
     return shape;
-}
-const std::shared_ptr<Animation>& rock_idle_animation() {
-    static const std::shared_ptr<Animation> idle = [] {
-        auto a = std::make_shared<Animation>();
-        a->set_length(0.1);
-        return a;
-    }();
-    return idle;
 }
 } // namespace
 
@@ -147,7 +140,7 @@ Rock::Rock() {
     _anim = make_child<AnimationPlayer>();
     _anim->set_name("AnimationPlayer");
     _anim->set_process_callback(AnimationPlayer::ANIMATION_PROCESS_IDLE);
-    _anim->add_animation("idle", rock_idle_animation());
+    _anim->add_animation("idle", shared_empty_idle_animation());
     // "mine" is made on the first hit (most island rocks are never hit before their chunk goes).
 }
 

@@ -23,6 +23,7 @@
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_spawner.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/prop_animations.hpp"
 #include "src/scenes/entities/tree/tree_hit_particles.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
@@ -64,7 +65,7 @@ Sprite2D* make_tree_sprite(Node* parent, const char* name, const char* texture) 
     return s;
 }
 
-// Every tree has the same trunk and hurt shapes and the same empty "idle": shared records, not one each.
+// Every tree has the same trunk and hurt shapes: shared records, not one each.
 const Ref<Shape2D>& tree_trunk_circle() {
     static const Ref<Shape2D> shape = std::make_shared<CircleShape2D>(4.0f);
     return shape;
@@ -76,14 +77,6 @@ const Ref<Shape2D>& tree_hurt_rect() {
 const Ref<Shape2D>& sham_trunk_circle() {
     static const Ref<Shape2D> shape = std::make_shared<CircleShape2D>(7.0f);
     return shape;
-}
-const std::shared_ptr<Animation>& tree_idle_animation() {
-    static const std::shared_ptr<Animation> idle = [] {
-        auto a = std::make_shared<Animation>();
-        a->set_length(0.1);
-        return a;
-    }();
-    return idle;
 }
 } // namespace
 
@@ -115,7 +108,7 @@ Tree::Tree(const char* texture) {
     _anim = make_child<AnimationPlayer>();
     _anim->set_name("AnimationPlayer");
     _anim->set_process_callback(AnimationPlayer::ANIMATION_PROCESS_IDLE);
-    _anim->add_animation("idle", tree_idle_animation());
+    _anim->add_animation("idle", shared_empty_idle_animation());
     // A chop shakes the crown; the fall swaps the tree for its stump.
     auto chop = std::make_shared<Animation>();
     chop->set_length(0.24);
