@@ -291,8 +291,9 @@ std::vector<Point> extreme_points() {
     return points;
 }
 
-const int64_t SEEDS[] = {
+const std::vector<int64_t> ALL_SEEDS = {
     0, 1, -1, 1337, 77 + 101, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
+const std::vector<int64_t> SOME_SEEDS = {0, 1337, std::numeric_limits<int64_t>::min()};
 
 struct Mismatch {
     int count = 0;
@@ -309,20 +310,19 @@ TEST(NoiseGeneratorReferenceTest, SingleLayerMatchesTheRecordedImplementationBit
     struct Set {
         const char* name;
         std::vector<Point> points;
+        const std::vector<int64_t>& seeds;
     };
     const Set sets[] = {
-        {"random", random_points()},
-        {"decision lines", decision_line_points()},
-        {"integers and halves", grid_points()},
-        {"extremes", extreme_points()},
+        {"random", random_points(), SOME_SEEDS},
+        {"decision lines", decision_line_points(), SOME_SEEDS},
+        {"integers and halves", grid_points(), SOME_SEEDS},
+        {"extremes", extreme_points(), ALL_SEEDS},
     };
     size_t compared = 0;
     for (const Set& set : sets) {
         SCOPED_TRACE(set.name);
         Mismatch mismatch;
-        for (int64_t seed : SEEDS) {
-            // Every seed on the extremes; the large sets on three of them.
-            if (set.points.size() > 50000 && seed != 0 && seed != 1337 && seed != SEEDS[5]) continue;
+        for (int64_t seed : set.seeds) {
             for (const Point& p : set.points) {
                 mismatch.check(NoiseGenerator::single(seed, p.x, p.y), reference::single(seed, p.x, p.y), seed, p);
                 compared++;
