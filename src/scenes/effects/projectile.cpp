@@ -7,6 +7,7 @@
 #include "engine/physics/collision_shape_2d.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
+#include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/effects/projectile_pool.hpp"
 
 void Projectile::_physics_process(double delta) {
@@ -63,6 +64,21 @@ void Projectile::reset_for_reuse() {
     set_physics_process(true);
     set_rotation(0.0f);
     set_scale(Vector2(1.0f, 1.0f));
+}
+
+HitArea2D* Projectile::add_player_hit_area(const PlayerHitArea& spec) {
+    auto* area = make_child<HitArea2D>();
+    area->set_name("HitArea2D");
+    area->set_collision_layer(PhysicsLayers::PLAYER_HITS);
+    area->set_collision_mask(spec.mask);
+    area->set_monitoring(false);
+    area->set_monitorable(false);
+    area->set_position(spec.area_offset);
+    auto* cs = area->make_child<CollisionShape2D>(spec.shape);
+    cs->set_name("CollisionShape2D");
+    cs->set_position(spec.shape_offset);
+    cs->set_disabled(!spec.shape_enabled);
+    return area;
 }
 
 bool Projectile::has_hit_target(uint64_t id) const {

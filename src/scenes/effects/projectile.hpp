@@ -14,6 +14,10 @@
 // area found stands for its owner (else itself), and each such target gets `apply_hit_from` at most once
 // per flight. A kind that sweeps before it moves calls it from its `advance`. The scratch buffers are
 // kept, so a sweep does not allocate once warm.
+//
+// The player's shots build their hit area once, in the constructor, with `add_player_hit_area`: a child
+// "HitArea2D" on the player's hit layer, switched off, holding one "CollisionShape2D" — only the shape,
+// the hurt layers it reaches and where it stands differ between kinds.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +29,7 @@
 
 class HitArea2D;
 class HurtArea2D;
+class Shape2D;
 
 // The gear rules ask a gun's projectile whether it is the standard bullet (ProjectileSceneIdentity):
 // `GunProjectile` answers true.
@@ -103,7 +108,20 @@ public:
     const std::vector<uint64_t>& get_hit_targets() const { return _hit_targets; }
     bool has_hit_target(uint64_t id) const;
 
+    // What differs between the player's shots' hit areas (see `add_player_hit_area`).
+    struct PlayerHitArea {
+        Ref<Shape2D> shape;
+        uint32_t mask = 0;          // the hurt layers it reaches
+        Vector2 area_offset{};      // the area's place on the shot
+        Vector2 shape_offset{};     // the shape's place on the area (forward of the body)
+        bool shape_enabled = false; // the shape stays on while the area is off (a kind that queries it)
+    };
+
 protected:
+    // Adds the child "HitArea2D": on PLAYER_HITS with `spec.mask`, neither monitoring nor monitorable, with
+    // one child "CollisionShape2D" holding `spec.shape`, disabled unless `spec.shape_enabled`.
+    HitArea2D* add_player_hit_area(const PlayerHitArea& spec);
+
     // Moves the projectile for one physics step. Default: straight along `direction`.
     virtual void advance(double delta);
     // Applies the hits along the step's motion from `from` to `to` (global positions). Default: none.
