@@ -66,21 +66,6 @@ void Projectile::reset_for_reuse() {
     set_scale(Vector2(1.0f, 1.0f));
 }
 
-HitArea2D* Projectile::add_player_hit_area(const PlayerHitArea& spec) {
-    auto* area = make_child<HitArea2D>();
-    area->set_name("HitArea2D");
-    area->set_collision_layer(PhysicsLayers::PLAYER_HITS);
-    area->set_collision_mask(spec.mask);
-    area->set_monitoring(false);
-    area->set_monitorable(false);
-    area->set_position(spec.area_offset);
-    auto* cs = area->make_child<CollisionShape2D>(spec.shape);
-    cs->set_name("CollisionShape2D");
-    cs->set_position(spec.shape_offset);
-    cs->set_disabled(!spec.shape_enabled);
-    return area;
-}
-
 bool Projectile::has_hit_target(uint64_t id) const {
     return std::find(_hit_targets.begin(), _hit_targets.end(), id) != _hit_targets.end();
 }

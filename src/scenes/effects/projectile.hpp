@@ -25,9 +25,9 @@
 
 #include "engine/physics/physics_world_2d.hpp"
 #include "engine/scene/node2d.hpp"
+#include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/tool_scene_identity.hpp"
 
-class HitArea2D;
 class HurtArea2D;
 class Shape2D;
 
@@ -109,18 +109,11 @@ public:
     bool has_hit_target(uint64_t id) const;
 
     // What differs between the player's shots' hit areas (see `add_player_hit_area`).
-    struct PlayerHitArea {
-        Ref<Shape2D> shape;
-        uint32_t mask = 0;          // the hurt layers it reaches
-        Vector2 area_offset{};      // the area's place on the shot
-        Vector2 shape_offset{};     // the shape's place on the area (forward of the body)
-        bool shape_enabled = false; // the shape stays on while the area is off (a kind that queries it)
-    };
+    using PlayerHitArea = PlayerHitAreaSpec;
 
 protected:
-    // Adds the child "HitArea2D": on PLAYER_HITS with `spec.mask`, neither monitoring nor monitorable, with
-    // one child "CollisionShape2D" holding `spec.shape`, disabled unless `spec.shape_enabled`.
-    HitArea2D* add_player_hit_area(const PlayerHitArea& spec);
+    // The shot's hit area (the shared builder of the player's hit areas, under this shot).
+    HitArea2D* add_player_hit_area(const PlayerHitArea& spec) { return ::add_player_hit_area(this, spec); }
 
     // Moves the projectile for one physics step. Default: straight along `direction`.
     virtual void advance(double delta);
