@@ -85,7 +85,8 @@ void BM_IslandForestBurst64(benchmark::State& state) {
 BENCHMARK(BM_IslandForestBurst64)->Unit(benchmark::kMillisecond);
 
 // The same jump from the wall back to the island's middle: 64 chunks of clearing and forest, with their
-// choppable trees (pooled), rocks and decorations (made anew). Timed is the jump inwards only.
+// choppable trees (pooled), rocks and decorations (made anew), the 64 wall chunks left behind unloaded,
+// and one navigation flush. Timed is the jump inwards only.
 void BM_IslandBurst64IntoTheForest(benchmark::State& state) {
     IslandWorld w(4);
     for (auto _ : state) {
@@ -96,7 +97,7 @@ void BM_IslandBurst64IntoTheForest(benchmark::State& state) {
         w.player->set_global_position(w.streamer->cell_to_world({40, 0}));
         w.tree.step(1);
     }
-    state.SetLabel("for comparison: the forest burst's way back, trees, rocks and decorations");
+    state.SetLabel("target < 10 ms for 64 forest chunks with their trees, rocks and decorations, one flush");
 }
 BENCHMARK(BM_IslandBurst64IntoTheForest)->Unit(benchmark::kMillisecond);
 
