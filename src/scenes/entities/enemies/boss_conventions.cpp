@@ -82,6 +82,24 @@ void scale_windup(double& min_sec, double& max_sec, double divisor, double min_f
     if (max_sec < min_sec) max_sec = min_sec;
 }
 
+BossDepthFactors scale_dashing_boss(Enemy& boss, const BossDepthScaling& tuning, int64_t depth, int64_t loot_bonus,
+                                    BossDashSpeed& charge, BossDashSpeed* jump) {
+    boss.register_base_move_speed();
+    charge.register_base();
+    if (jump != nullptr) jump->register_base();
+    const BossDepthFactors f = depth_factors(tuning, depth);
+    charge.multiply(f.speed);
+    if (jump != nullptr) jump->multiply(f.speed);
+    apply_common_scaling(boss, tuning, f, loot_bonus);
+    return f;
+}
+
+void scale_dash_timing(double divisor, double& cooldown, double cooldown_floor, double& windup_min, double& windup_max,
+                       double windup_min_floor, double windup_max_floor) {
+    cooldown = scale_cooldown(cooldown, divisor, cooldown_floor);
+    scale_windup(windup_min, windup_max, divisor, windup_min_floor, windup_max_floor);
+}
+
 HealthComponent* find_health_component(Enemy& boss) {
     if (boss.health_component != nullptr) return boss.health_component;
     return dynamic_cast<HealthComponent*>(boss.find_child(HealthComponent::NODE_NAME, false));
@@ -94,6 +112,11 @@ HitArea2D* find_melee_hit_area(Enemy& boss) {
 
 void set_hit_damage(HitArea2D* area, int64_t damage) {
     if (area != nullptr) area->set_damage(damage);
+}
+
+void sync_hit_damage(Enemy& boss, HitArea2D* charge_area, int64_t damage) {
+    set_hit_damage(find_melee_hit_area(boss), damage);
+    set_hit_damage(charge_area, damage);
 }
 
 void set_hit_active(HitArea2D* area, bool on) {

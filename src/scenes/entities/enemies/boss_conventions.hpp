@@ -68,11 +68,22 @@ void scale_windup(double& min_sec, double& max_sec, double divisor, double min_f
 // already holds it). The move speed is multiplied through the base's rule.
 void apply_common_scaling(Enemy& boss, const BossDepthScaling& tuning, const BossDepthFactors& factors,
                           int64_t loot_bonus_per_depth);
+// The depth step of a boss that dashes, before its own cooldowns: the bases of the move speed and of
+// each dash speed recorded, the factors of `depth`, each dash speed multiplied by the speed factor, then
+// apply_common_scaling. `jump` is null for a boss that only charges. Answers the factors.
+BossDepthFactors scale_dashing_boss(Enemy& boss, const BossDepthScaling& tuning, int64_t depth,
+                                    int64_t loot_bonus_per_depth, BossDashSpeed& charge, BossDashSpeed* jump = nullptr);
+// One dash's (a charge's or a jump's) timing at the depth's cooldown divisor: the cooldown through
+// scale_cooldown, the windup bounds through scale_windup, each kept at its floor.
+void scale_dash_timing(double divisor, double& cooldown, double cooldown_floor, double& windup_min, double& windup_max,
+                       double windup_min_floor, double windup_max_floor);
 // The health component by its node name, before or after the boss entered the tree.
 HealthComponent* find_health_component(Enemy& boss);
 // The melee hit area: the bound member, else the child "HitArea2D".
 HitArea2D* find_melee_hit_area(Enemy& boss);
 void set_hit_damage(HitArea2D* area, int64_t damage);
+// The melee hit area (find_melee_hit_area) and the dash's `charge_area` both deal `damage`.
+void sync_hit_damage(Enemy& boss, HitArea2D* charge_area, int64_t damage);
 void set_hit_active(HitArea2D* area, bool on);
 // The alert mark grows to 1 (ease out, back) or shrinks to 0 (ease in, back) in `sec`.
 void play_alert_pop(Enemy& boss, double sec);

@@ -58,32 +58,21 @@ void CrystalKnight::_enter_tree() {
     Enemy::_enter_tree();
     if (!first) return;
     _landing.set_scale(float(jump_landing_vfx_scale));
-    _sync_attack_damage_to_hit_areas();
+    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
     attack_cooldown = ranged_cooldown;
 }
 
-void CrystalKnight::_sync_attack_damage_to_hit_areas() {
-    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
-    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
-}
-
 bool CrystalKnight::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
-    register_base_move_speed();
-    register_base_charge_speed();
-    register_base_jump_speed();
-    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
-    multiply_charge_speed(f.speed);
-    multiply_jump_speed(f.speed);
-    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
-    const double c = f.cooldown_divisor;
+    const double c =
+        BossConventions::scale_dashing_boss(*this, depth_scaling, depth, loot_bonus_per_depth, _charge, &_jump)
+            .cooldown_divisor;
     ranged_cooldown = BossConventions::scale_cooldown(ranged_cooldown, c, ranged_cooldown_min);
     melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
-    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
-    jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
-                                  charge_windup_max_floor);
-    BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
-    _sync_attack_damage_to_hit_areas();
+    BossConventions::scale_dash_timing(c, charge_cooldown, charge_cooldown_min, charge_windup_min, charge_windup_max,
+                                       charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_dash_timing(c, jump_cooldown, jump_cooldown_min, jump_windup_min, jump_windup_max,
+                                       jump_windup_min_floor, jump_windup_max_floor);
+    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
     attack_cooldown = ranged_cooldown;
     return true;
 }

@@ -132,7 +132,6 @@ protected:
     void _enter_tree() override;
 
 private:
-    void _sync_attack_damage_to_hit_areas();
     void _set_landing_hit(bool on);
     void _all_hits_off();
     void _end_obstacle_pass();

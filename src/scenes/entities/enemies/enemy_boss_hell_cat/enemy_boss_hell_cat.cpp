@@ -90,7 +90,7 @@ void EnemyBossHellCat::_enter_tree() {
     _landing.set_scale(float(jump_landing_vfx_scale));
     if (charge_windup_min > charge_windup_max) std::swap(charge_windup_min, charge_windup_max);
     if (jump_windup_min > jump_windup_max) std::swap(jump_windup_min, jump_windup_max);
-    _sync_attack_damage_to_hit_areas();
+    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
     attack_cooldown = bullet_attack_cooldown;
 }
 
@@ -99,30 +99,19 @@ void EnemyBossHellCat::_exit_tree() {
     Enemy::_exit_tree();
 }
 
-void EnemyBossHellCat::_sync_attack_damage_to_hit_areas() {
-    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
-    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
-}
-
 // ------------------------------------------------------------------------------------------- scaling
 
 bool EnemyBossHellCat::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
-    register_base_move_speed();
-    register_base_charge_speed();
-    register_base_jump_speed();
-    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
-    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
-    multiply_charge_speed(f.speed);
-    multiply_jump_speed(f.speed);
-    const double c = f.cooldown_divisor;
+    const double c =
+        BossConventions::scale_dashing_boss(*this, depth_scaling, depth, loot_bonus_per_depth, _charge, &_jump)
+            .cooldown_divisor;
     bullet_attack_cooldown = BossConventions::scale_cooldown(bullet_attack_cooldown, c, bullet_cooldown_min);
     grenade_attack_cooldown = BossConventions::scale_cooldown(grenade_attack_cooldown, c, grenade_cooldown_min);
-    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
-    jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
-                                  charge_windup_max_floor);
-    BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
-    _sync_attack_damage_to_hit_areas();
+    BossConventions::scale_dash_timing(c, charge_cooldown, charge_cooldown_min, charge_windup_min, charge_windup_max,
+                                       charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_dash_timing(c, jump_cooldown, jump_cooldown_min, jump_windup_min, jump_windup_max,
+                                       jump_windup_min_floor, jump_windup_max_floor);
+    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
     attack_cooldown = bullet_attack_cooldown;
     return true;
 }

@@ -163,7 +163,6 @@ protected:
     void _enter_tree() override;
 
 private:
-    void _sync_attack_damage_to_hit_areas();
     bool _in_range_and_sight(double range);
     void _update_bullet(double delta);
     void _update_grenade(double delta);

@@ -44,13 +44,8 @@ void EnemyBossMinotaur::_enter_tree() {
     const bool first = !is_set_up() && !_resolve_tried;
     Enemy::_enter_tree();
     if (!first) return;
-    _sync_attack_damage_to_hit_areas();
+    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
     attack_cooldown = charge_cooldown;
-}
-
-void EnemyBossMinotaur::_sync_attack_damage_to_hit_areas() {
-    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
-    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
 }
 
 void EnemyBossMinotaur::_all_hits_off() {
@@ -59,17 +54,12 @@ void EnemyBossMinotaur::_all_hits_off() {
 }
 
 bool EnemyBossMinotaur::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
-    register_base_move_speed();
-    register_base_charge_speed();
-    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
-    multiply_charge_speed(f.speed);
-    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
-    melee_attack_cooldown =
-        BossConventions::scale_cooldown(melee_attack_cooldown, f.cooldown_divisor, melee_cooldown_min);
-    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, f.cooldown_divisor, charge_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, f.cooldown_divisor, charge_windup_min_floor,
-                                  charge_windup_max_floor);
-    _sync_attack_damage_to_hit_areas();
+    const double c = BossConventions::scale_dashing_boss(*this, depth_scaling, depth, loot_bonus_per_depth, _charge)
+                         .cooldown_divisor;
+    melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
+    BossConventions::scale_dash_timing(c, charge_cooldown, charge_cooldown_min, charge_windup_min, charge_windup_max,
+                                       charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
     attack_cooldown = charge_cooldown;
     return true;
 }

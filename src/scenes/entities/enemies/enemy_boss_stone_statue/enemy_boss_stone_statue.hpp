@@ -98,7 +98,6 @@ protected:
     void _enter_tree() override;
 
 private:
-    void _sync_attack_damage_to_hit_areas();
     void _set_jump_landing_hit_active(bool on);
     void _all_hits_off();
     void _restore_collision_mask();
