@@ -21,6 +21,8 @@
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_windup.hpp"
 
+static_assert(Enemy::ENVIRONMENT_COLLISION_MASK == 4, "BossJumpFlight::mask_backup starts at the environment bit");
+
 namespace {
 
 constexpr double CEILING = EnemyDamageScaling::MAX_DAMAGE_MULTIPLIER;
@@ -319,6 +321,52 @@ void BossLandingVfx::stop() {
     if (player != nullptr) player->stop();
     if (explosion != nullptr) explosion->set_visible(false);
     if (smoke != nullptr) smoke->set_visible(false);
+}
+
+double BossJumpFlight::begin(Enemy& boss, double speed) {
+    const double s = std::max(1.0, speed);
+    const Vector2 here = boss.get_global_position();
+    const bool aimed = has_target(boss);
+    const Vector2 at = aimed ? boss.get_player()->get_global_position() : here;
+    const double flight = double(here.distance_to(at)) / s;
+    const Vector2 landing = aimed ? predict_target_position(boss, flight * 0.55) : here;
+    start = here;
+    target = boss._clamp_point_to_arena(landing);
+    duration = std::max(0.08, double(here.distance_to(target)) / s);
+    if (!passes_obstacles) {
+        mask_backup = boss.get_collision_mask();
+        boss.set_collision_mask(mask_backup & ~Enemy::ENVIRONMENT_COLLISION_MASK);
+        passes_obstacles = true;
+    }
+    return duration;
+}
+
+bool BossJumpFlight::step(Enemy& boss, double& timer, double delta, double height) {
+    timer -= delta;
+    const double q = std::clamp(1.0 - timer / std::max(0.0001, duration), 0.0, 1.0);
+    const double e = q * q * (3.0 - 2.0 * q);
+    Vector2 at = start + (target - start) * float(e);
+    if (boss._is_knockback_steering()) at += boss.pushback_force * float(delta);
+    boss.set_global_position(at);
+    boss._clamp_to_arena();
+    boss.set_velocity(Vector2());
+    set_visual_height(boss, float(std::sin(e * Math::PI) * height));
+    if (timer > 0.0) return false;
+    boss.set_global_position(target);
+    set_visual_height(boss, 0.0f);
+    end_obstacle_pass(boss);
+    boss._clamp_to_arena();
+    return true;
+}
+
+void BossJumpFlight::end_obstacle_pass(Enemy& boss) {
+    if (!passes_obstacles) return;
+    boss.set_collision_mask(mask_backup);
+    passes_obstacles = false;
+}
+
+void set_visual_height(Enemy& boss, float h) {
+    if (boss.visuals != nullptr) boss.visuals->set_position({0.0f, -h});
 }
 
 void set_anim_speed(Enemy& boss, double mult) {

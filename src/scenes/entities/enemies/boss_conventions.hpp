@@ -144,6 +144,30 @@ struct BossLandingVfx {
     void stop();
 };
 
+// A jump over walls: aimed where the target will be, flown along a smoothstep arc with the visuals raised
+// by a sine of the height, the environment bit of the body's collision mask cleared for the flight.
+struct BossJumpFlight {
+    Vector2 start;
+    Vector2 target;
+    double duration = 0.1;
+    bool passes_obstacles = false;
+    uint32_t mask_backup = 4; // the environment bit (Enemy::ENVIRONMENT_COLLISION_MASK) until a flight records it
+
+    // Takes off at `speed` (at least 1): the landing is the target's position predicted 0.55 x its flight
+    // time ahead (the boss's own spot without a target), clamped to the arena; the duration the distance
+    // over the speed, at least 0.08 s; the wall bit cleared. Answers the duration.
+    double begin(Enemy& boss, double speed);
+    // One frame: `timer` counts down by `delta`, the boss moves along the arc (a knockback adds its push),
+    // clamped to the arena and standing still, the visuals at the arc's height. When the timer runs out it
+    // lands (on the target, the visuals down, the mask back, clamped) and answers true.
+    bool step(Enemy& boss, double& timer, double delta, double height);
+    // Puts back the collision mask a flight cleared.
+    void end_obstacle_pass(Enemy& boss);
+};
+
+// Raises the Visuals `h` px above the feet (0 puts them down).
+void set_visual_height(Enemy& boss, float h);
+
 // Sets the animation playback speed to max(0.1, mult) (attack clips), or back to 1.
 void set_anim_speed(Enemy& boss, double mult);
 // Whether the animation player is playing `name` now.

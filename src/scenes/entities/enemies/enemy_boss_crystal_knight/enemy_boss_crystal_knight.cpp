@@ -139,16 +139,6 @@ void CrystalKnight::_all_hits_off() {
     BossConventions::set_hit_active(_charge_hit_area, false);
 }
 
-void CrystalKnight::_end_obstacle_pass() {
-    if (!_jump_passes_obstacles) return;
-    set_collision_mask(_attack_collision_mask_backup);
-    _jump_passes_obstacles = false;
-}
-
-void CrystalKnight::_set_visual_height(float h) {
-    if (visuals != nullptr) visuals->set_position({0.0f, -h});
-}
-
 void CrystalKnight::_enter_state_attack() {
     BossConventions::play_alert_pop(*this, alert_tween_sec);
     set_velocity(Vector2());
@@ -327,42 +317,15 @@ void CrystalKnight::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        const Vector2 here = get_global_position();
-        const bool target = BossConventions::has_target(*this);
-        const Vector2 p = target ? get_player()->get_global_position() : here;
-        const double flight = double(p.distance_to(here)) / std::max(1.0, get_effective_jump_speed());
-        Vector2 landing = target ? BossConventions::predict_target_position(*this, flight * 0.55) : here;
-        landing = _clamp_point_to_arena(landing);
-        _jump_start_position = here;
-        _target_jump_position = landing;
-        _jump_duration = std::max(0.08, double(here.distance_to(landing)) / std::max(1.0, get_effective_jump_speed()));
-        _phase_timer = _jump_duration;
+        _phase_timer = _flight.begin(*this, get_effective_jump_speed());
         _attack_phase = AttackPhase::JUMP;
-        if (!_jump_passes_obstacles) {
-            _attack_collision_mask_backup = get_collision_mask();
-            set_collision_mask(_attack_collision_mask_backup & ~ENVIRONMENT_COLLISION_MASK);
-            _jump_passes_obstacles = true;
-        }
         BossConventions::set_anim_speed(*this, JUMP_ANIM_SPEED);
         if (animation_player != nullptr && animation_player->has_animation("RESET")) animation_player->play("RESET");
         return;
     }
     case AttackPhase::JUMP: {
         _set_landing_hit(false);
-        _phase_timer -= delta;
-        const double q = std::clamp(1.0 - _phase_timer / std::max(0.0001, _jump_duration), 0.0, 1.0);
-        const double e = q * q * (3.0 - 2.0 * q);
-        Vector2 at = _jump_start_position + (_target_jump_position - _jump_start_position) * float(e);
-        if (_is_knockback_steering()) at += pushback_force * float(delta);
-        set_global_position(at);
-        _clamp_to_arena();
-        set_velocity(Vector2());
-        _set_visual_height(float(std::sin(e * Math::PI) * jump_height));
-        if (_phase_timer > 0.0) return;
-        set_global_position(_target_jump_position);
-        _set_visual_height(0.0f);
-        _end_obstacle_pass();
-        _clamp_to_arena();
+        if (!_flight.step(*this, _phase_timer, delta, jump_height)) return;
         _attack_phase = AttackPhase::LANDING;
         _phase_timer = jump_landing_hit_sec;
         _landing_anim_elapsed = 0.0;
@@ -387,7 +350,7 @@ void CrystalKnight::_update_jump(double delta) {
         return;
     }
     default:
-        _end_obstacle_pass();
+        _flight.end_obstacle_pass(*this);
         _set_landing_hit(false);
         _clamp_to_arena();
         switch_state(State::IDLE);
@@ -396,7 +359,7 @@ void CrystalKnight::_update_jump(double delta) {
 }
 
 void CrystalKnight::exit_attack_state() {
-    _end_obstacle_pass();
+    _flight.end_obstacle_pass(*this);
     _landing.stop();
     _all_hits_off();
     set_velocity(Vector2());
@@ -408,7 +371,7 @@ void CrystalKnight::exit_attack_state() {
     _circle_wave_index = 0;
     _firing_sub_timer = 0.0;
     _locked_volley_index = 0;
-    _set_visual_height(0.0f);
+    BossConventions::set_visual_height(*this, 0.0f);
     BossConventions::set_anim_speed(*this, 1.0);
     BossConventions::play_alert_shrink(*this, alert_tween_sec);
 }

@@ -99,19 +99,9 @@ void EnemyBossStoneStatue::_set_jump_landing_hit_active(bool on) {
     }
 }
 
-void EnemyBossStoneStatue::_restore_collision_mask() {
-    if (!_jump_passes_obstacles) return;
-    set_collision_mask(_attack_collision_mask_backup);
-    _jump_passes_obstacles = false;
-}
-
 void EnemyBossStoneStatue::_start_landing_effect() { _landing.start(attack_anim_speed_mult); }
 
 void EnemyBossStoneStatue::_stop_landing_effect() { _landing.stop(); }
-
-void EnemyBossStoneStatue::_set_visual_height(float h) {
-    if (visuals != nullptr) visuals->set_position({0.0f, -h});
-}
 
 void EnemyBossStoneStatue::_enter_state_attack() {
     BossConventions::play_alert_pop(*this, alert_tween_sec);
@@ -193,23 +183,8 @@ void EnemyBossStoneStatue::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        const double speed = std::max(1.0, get_effective_jump_speed());
-        const Vector2 here = get_global_position();
-        const Vector2 p = BossConventions::has_target(*this) ? get_player()->get_global_position() : here;
-        const double flight = double(here.distance_to(p)) / speed;
-        Vector2 landing =
-            BossConventions::has_target(*this) ? BossConventions::predict_target_position(*this, flight * 0.55) : here;
-        landing = _clamp_point_to_arena(landing);
-        _jump_start_position = here;
-        _target_jump_position = landing;
-        _jump_duration = std::max(0.08, double(here.distance_to(landing)) / speed);
-        _phase_timer = _jump_duration;
+        _phase_timer = _flight.begin(*this, get_effective_jump_speed());
         _attack_phase = AttackPhase::JUMP;
-        if (!_jump_passes_obstacles) {
-            _attack_collision_mask_backup = get_collision_mask();
-            set_collision_mask(_attack_collision_mask_backup & ~ENVIRONMENT_COLLISION_MASK);
-            _jump_passes_obstacles = true;
-        }
         if (animation_player != nullptr) {
             if (animation_player->has_animation("RESET")) animation_player->play("RESET");
             animation_player->set_speed_scale(1.25);
@@ -218,20 +193,7 @@ void EnemyBossStoneStatue::_update_jump(double delta) {
     }
     case AttackPhase::JUMP: {
         _set_jump_landing_hit_active(false);
-        _phase_timer -= delta;
-        const double p = std::clamp(1.0 - _phase_timer / std::max(0.0001, _jump_duration), 0.0, 1.0);
-        const double e = p * p * (3.0 - 2.0 * p);
-        Vector2 at = _jump_start_position + (_target_jump_position - _jump_start_position) * float(e);
-        if (_is_knockback_steering()) at += pushback_force * float(delta);
-        set_global_position(at);
-        _clamp_to_arena();
-        set_velocity(Vector2());
-        _set_visual_height(float(std::sin(e * Math::PI) * jump_height));
-        if (_phase_timer > 0.0) return;
-        set_global_position(_target_jump_position);
-        _set_visual_height(0.0f);
-        _restore_collision_mask();
-        _clamp_to_arena();
+        if (!_flight.step(*this, _phase_timer, delta, jump_height)) return;
         _attack_phase = AttackPhase::LANDING;
         _phase_timer = jump_landing_hit_sec;
         _landing_anim_elapsed = 0.0;
@@ -259,7 +221,7 @@ void EnemyBossStoneStatue::_update_jump(double delta) {
         return;
     }
     default:
-        _restore_collision_mask();
+        _flight.end_obstacle_pass(*this);
         _set_jump_landing_hit_active(false);
         _clamp_to_arena();
         switch_state(State::IDLE);
@@ -268,7 +230,7 @@ void EnemyBossStoneStatue::_update_jump(double delta) {
 }
 
 void EnemyBossStoneStatue::exit_attack_state() {
-    _restore_collision_mask();
+    _flight.end_obstacle_pass(*this);
     _stop_landing_effect();
     _all_hits_off();
     set_velocity(Vector2());
@@ -277,7 +239,7 @@ void EnemyBossStoneStatue::exit_attack_state() {
     _phase_timer = 0.0;
     _charge_direction = Vector2();
     _landing_anim_elapsed = 0.0;
-    _set_visual_height(0.0f);
+    BossConventions::set_visual_height(*this, 0.0f);
     _sync_walk_animation_speed();
     BossConventions::play_alert_shrink(*this, alert_tween_sec);
 }
