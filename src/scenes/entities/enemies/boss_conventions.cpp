@@ -378,6 +378,37 @@ bool is_playing(Enemy& boss, const char* name) {
     return a != nullptr && a->is_playing() && a->get_current_animation() == name;
 }
 
+void arm_attacks(Enemy& boss, HitArea2D* charge_area, int64_t damage, double cooldown) {
+    sync_hit_damage(boss, charge_area, damage);
+    boss.attack_cooldown = cooldown;
+}
+
+void start_swing(Enemy& boss, double cooldown, double anim_speed) {
+    boss.attack_cooldown = cooldown;
+    if (boss.animation_player != nullptr) boss.animation_player->play("attack");
+    set_anim_speed(boss, anim_speed);
+}
+
+Vector2 visuals_axis(Enemy& boss) {
+    return Vector2(boss.visuals != nullptr && boss.visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
+}
+
+Vector2 aim_dash(Enemy& boss, double lead_sec, float degenerate_sq, Vector2 fallback) {
+    Vector2 dir(1.0f, 0.0f);
+    if (has_target(boss)) dir = predict_target_position(boss, lead_sec) - boss.get_global_position();
+    if (dir.length_squared() <= degenerate_sq) dir = fallback;
+    return dir.normalized();
+}
+
+bool dash_frame(Enemy& boss, HitArea2D* charge_area, Vector2 velocity, double& timer, double delta, bool clamp) {
+    set_hit_active(boss.hit_area, false);
+    set_hit_active(charge_area, true);
+    const bool over = EnemyWindup::dash_step(boss, velocity, timer, delta);
+    if (clamp) boss._clamp_to_arena();
+    if (over) set_hit_active(charge_area, false);
+    return over;
+}
+
 bool swing_step(Enemy& boss, double start_sec, double end_sec) {
     boss.set_velocity(Vector2());
     boss.update_facing_direction();

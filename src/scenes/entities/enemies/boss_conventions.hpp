@@ -172,6 +172,20 @@ void set_visual_height(Enemy& boss, float h);
 void set_anim_speed(Enemy& boss, double mult);
 // Whether the animation player is playing `name` now.
 bool is_playing(Enemy& boss, const char* name);
+// Arms the boss's attacks after its set-up or a depth scaling: both hit areas deal `damage`
+// (sync_hit_damage), then attack_cooldown = `cooldown` (the first attack waits for it).
+void arm_attacks(Enemy& boss, HitArea2D* charge_area, int64_t damage, double cooldown);
+// Starts a melee swing: attack_cooldown = `cooldown`, "attack" played at set_anim_speed(`anim_speed`).
+void start_swing(Enemy& boss, double cooldown, double anim_speed);
+// The x axis the Visuals' scale points along: (-1, 0) while mirrored, else (1, 0) (also without Visuals).
+Vector2 visuals_axis(Enemy& boss);
+// Where a straight dash goes, as a unit vector: from the boss to the target's position `lead_sec` ahead
+// ((1, 0) without a target); `fallback` when that offset's squared length is at most `degenerate_sq`.
+Vector2 aim_dash(Enemy& boss, double lead_sec, float degenerate_sq, Vector2 fallback);
+// One frame of a straight dash at `velocity`: the melee hit area off and `charge_area` on, then
+// EnemyWindup::dash_step, then the boss clamped to the arena when `clamp`. Answers true when the dash is
+// over (`charge_area` then off).
+bool dash_frame(Enemy& boss, HitArea2D* charge_area, Vector2 velocity, double& timer, double delta, bool clamp = false);
 // One frame of a melee swing: the boss stands facing the target; while "attack" plays, the melee hit
 // area is on for start_sec <= t < end_sec of the clip. Answers false once the clip is over (the hit area
 // then off).

@@ -58,8 +58,7 @@ void CrystalKnight::_enter_tree() {
     Enemy::_enter_tree();
     if (!first) return;
     _landing.set_scale(float(jump_landing_vfx_scale));
-    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
-    attack_cooldown = ranged_cooldown;
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, ranged_cooldown);
 }
 
 bool CrystalKnight::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
@@ -72,8 +71,7 @@ bool CrystalKnight::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonu
                                        charge_windup_min_floor, charge_windup_max_floor);
     BossConventions::scale_dash_timing(c, jump_cooldown, jump_cooldown_min, jump_windup_min, jump_windup_max,
                                        jump_windup_min_floor, jump_windup_max_floor);
-    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
-    attack_cooldown = ranged_cooldown;
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, ranged_cooldown);
     return true;
 }
 
@@ -159,10 +157,8 @@ void CrystalKnight::_enter_state_attack() {
         BossConventions::play_windup_animation(*this, "ranged", ranged_windup_sec);
         return;
     case AttackKind::MELEE:
-        attack_cooldown = melee_attack_cooldown;
         _attack_phase = AttackPhase::MELEE;
-        if (animation_player != nullptr) animation_player->play("attack");
-        BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
+        BossConventions::start_swing(*this, melee_attack_cooldown, attack_anim_speed_mult);
         return;
     case AttackKind::CHARGE:
         _attack_phase = AttackPhase::WINDUP;
@@ -289,12 +285,8 @@ void CrystalKnight::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        Vector2 dir(1.0f, 0.0f);
-        if (BossConventions::has_target(*this))
-            dir = BossConventions::predict_target_position(*this, charge_duration * 0.65) - get_global_position();
-        if (dir.length_squared() <= 0.001f)
-            dir = Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
-        _charge_direction = dir.normalized();
+        _charge_direction =
+            BossConventions::aim_dash(*this, charge_duration * 0.65, 0.001f, BossConventions::visuals_axis(*this));
         _attack_phase = AttackPhase::DASH;
         _phase_timer = charge_duration;
         if (animation_player != nullptr) animation_player->play("walk");
@@ -305,12 +297,9 @@ void CrystalKnight::_update_charge(double delta) {
         switch_state(State::IDLE);
         return;
     }
-    BossConventions::set_hit_active(hit_area, false);
-    BossConventions::set_hit_active(_charge_hit_area, true);
-    if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta)) {
-        BossConventions::set_hit_active(_charge_hit_area, false);
+    if (BossConventions::dash_frame(*this, _charge_hit_area, _charge_direction * float(get_effective_charge_speed()),
+                                    _phase_timer, delta))
         switch_state(State::IDLE);
-    }
 }
 
 void CrystalKnight::_update_jump(double delta) {

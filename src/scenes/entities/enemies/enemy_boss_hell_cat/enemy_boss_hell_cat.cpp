@@ -15,6 +15,7 @@
 #include "src/scenes/entities/enemies/boss_scene.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 #include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyBossHellCat::SCENE_PATH, EnemyBossHellCat)
@@ -88,10 +89,9 @@ void EnemyBossHellCat::_enter_tree() {
     _x_separation_swap_timer = randf_range(0.6, 1.2);
     _y_separation_swap_timer = randf_range(0.6, 1.2);
     _landing.set_scale(float(jump_landing_vfx_scale));
-    if (charge_windup_min > charge_windup_max) std::swap(charge_windup_min, charge_windup_max);
-    if (jump_windup_min > jump_windup_max) std::swap(jump_windup_min, jump_windup_max);
-    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
-    attack_cooldown = bullet_attack_cooldown;
+    EnemyWindup::order_bounds(charge_windup_min, charge_windup_max);
+    EnemyWindup::order_bounds(jump_windup_min, jump_windup_max);
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, bullet_attack_cooldown);
 }
 
 void EnemyBossHellCat::_exit_tree() {
@@ -111,8 +111,7 @@ bool EnemyBossHellCat::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_b
                                        charge_windup_min_floor, charge_windup_max_floor);
     BossConventions::scale_dash_timing(c, jump_cooldown, jump_cooldown_min, jump_windup_min, jump_windup_max,
                                        jump_windup_min_floor, jump_windup_max_floor);
-    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
-    attack_cooldown = bullet_attack_cooldown;
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, bullet_attack_cooldown);
     return true;
 }
 

@@ -225,12 +225,7 @@ void EnemyBossHellCat::_update_charge(double delta) {
         switch_area(_charge_hit_area, false);
         _set_landing_blast(false);
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        Vector2 dir(1.0f, 0.0f);
-        if (BossConventions::has_target(*this)) {
-            const Vector2 to = _predict_player_position(charge_duration * 0.65) - get_global_position();
-            dir = to.length_squared() > 0.0f ? to.normalized() : _facing_axis();
-        }
-        _charge_direction = dir;
+        _charge_direction = BossConventions::aim_dash(*this, charge_duration * 0.65, 0.0f, _facing_axis());
         _attack_phase = AttackPhase::DASH;
         _phase_timer = charge_duration;
         BossConventions::set_anim_speed(*this, 1.45);

@@ -44,8 +44,7 @@ void EnemyBossMinotaur::_enter_tree() {
     const bool first = !is_set_up() && !_resolve_tried;
     Enemy::_enter_tree();
     if (!first) return;
-    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
-    attack_cooldown = charge_cooldown;
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, charge_cooldown);
 }
 
 void EnemyBossMinotaur::_all_hits_off() {
@@ -59,8 +58,7 @@ bool EnemyBossMinotaur::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_
     melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
     BossConventions::scale_dash_timing(c, charge_cooldown, charge_cooldown_min, charge_windup_min, charge_windup_max,
                                        charge_windup_min_floor, charge_windup_max_floor);
-    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
-    attack_cooldown = charge_cooldown;
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, charge_cooldown);
     return true;
 }
 
@@ -121,7 +119,7 @@ void EnemyBossMinotaur::_update_state_attack(double delta) {
             if (to.length_squared() > 0.0f)
                 dir = to;
             else
-                dir = Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
+                dir = BossConventions::visuals_axis(*this);
         }
         _charge_direction = dir.normalized();
         _charge_phase = ChargePhase::DASH;
@@ -130,13 +128,9 @@ void EnemyBossMinotaur::_update_state_attack(double delta) {
         return;
     }
     case ChargePhase::DASH: {
-        BossConventions::set_hit_active(hit_area, false);
-        BossConventions::set_hit_active(_charge_hit_area, true);
-        if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer,
-                                   delta)) {
-            BossConventions::set_hit_active(_charge_hit_area, false);
+        if (BossConventions::dash_frame(*this, _charge_hit_area,
+                                        _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta))
             switch_state(State::IDLE);
-        }
         return;
     }
     case ChargePhase::NONE:

@@ -51,8 +51,7 @@ void EnemyBossStoneStatue::_enter_tree() {
     Enemy::_enter_tree();
     if (!first) return;
     _landing.set_scale(float(jump_landing_vfx_scale));
-    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
-    attack_cooldown = melee_attack_cooldown;
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, melee_attack_cooldown);
 }
 
 bool EnemyBossStoneStatue::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
@@ -64,8 +63,7 @@ bool EnemyBossStoneStatue::apply_dungeon_depth_scaling(int64_t depth, int64_t lo
                                        charge_windup_min_floor, charge_windup_max_floor);
     BossConventions::scale_dash_timing(c, jump_cooldown, jump_cooldown_min, jump_windup_min, jump_windup_max,
                                        jump_windup_min_floor, jump_windup_max_floor);
-    BossConventions::sync_hit_damage(*this, _charge_hit_area, attack_damage);
-    attack_cooldown = melee_attack_cooldown;
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, melee_attack_cooldown);
     return true;
 }
 
@@ -111,12 +109,8 @@ void EnemyBossStoneStatue::_enter_state_attack() {
     _all_hits_off();
     switch (_attack_kind) {
     case AttackKind::MELEE:
-        attack_cooldown = melee_attack_cooldown;
         _attack_phase = AttackPhase::MELEE;
-        if (animation_player != nullptr) {
-            animation_player->play("attack");
-            animation_player->set_speed_scale(std::max(0.1, attack_anim_speed_mult));
-        }
+        BossConventions::start_swing(*this, melee_attack_cooldown, attack_anim_speed_mult);
         return;
     case AttackKind::CHARGE:
         _attack_phase = AttackPhase::WINDUP;
@@ -150,14 +144,8 @@ void EnemyBossStoneStatue::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        Vector2 dir(1.0f, 0.0f);
-        if (BossConventions::has_target(*this)) {
-            const Vector2 aim = BossConventions::predict_target_position(*this, charge_duration * 0.65);
-            dir = aim - get_global_position();
-            if (dir.length_squared() <= 0.0f)
-                dir = Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
-        }
-        _charge_direction = dir.normalized();
+        _charge_direction =
+            BossConventions::aim_dash(*this, charge_duration * 0.65, 0.0f, BossConventions::visuals_axis(*this));
         _attack_phase = AttackPhase::DASH;
         _phase_timer = charge_duration;
         if (animation_player != nullptr) {
@@ -167,13 +155,9 @@ void EnemyBossStoneStatue::_update_charge(double delta) {
         return;
     }
     if (_attack_phase == AttackPhase::DASH) {
-        BossConventions::set_hit_active(hit_area, false);
-        BossConventions::set_hit_active(_charge_hit_area, true);
-        if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer,
-                                   delta)) {
-            BossConventions::set_hit_active(_charge_hit_area, false);
+        if (BossConventions::dash_frame(*this, _charge_hit_area,
+                                        _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta))
             switch_state(State::IDLE);
-        }
         return;
     }
     switch_state(State::IDLE);
