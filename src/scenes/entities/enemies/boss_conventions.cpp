@@ -154,6 +154,11 @@ bool has_target(Enemy& boss) {
     return p != nullptr && !p->is_queued_for_deletion();
 }
 
+bool can_engage(Enemy& boss, double reach) {
+    if (boss.attack_cooldown > 0.0 || !has_target(boss)) return false;
+    return boss.distance_to_player() <= reach && boss.can_see_player();
+}
+
 void face_target(Enemy& boss, bool turn_hit_area) {
     if (!has_target(boss) || boss.visuals == nullptr) return;
     const Vector2 target = boss.get_player()->get_global_position();
@@ -363,6 +368,19 @@ void BossJumpFlight::end_obstacle_pass(Enemy& boss) {
     if (!passes_obstacles) return;
     boss.set_collision_mask(mask_backup);
     passes_obstacles = false;
+}
+
+BossLandingFrame landing_frame(Enemy& boss, double& timer, double& elapsed, double delta, double min_sec) {
+    BossLandingFrame f;
+    boss.set_velocity(Vector2());
+    elapsed += delta;
+    if (timer > 0.0) {
+        timer -= delta;
+        f.hit_off = timer <= 0.0;
+    }
+    f.over = elapsed >= min_sec && (timer <= 0.0 || !is_playing(boss, "attack"));
+    if (f.over) f.hit_off = true;
+    return f;
 }
 
 void set_visual_height(Enemy& boss, float h) {

@@ -3,8 +3,9 @@
 // speed and cooldown factors from a depth, in 64 bits and saturating, so any depth an edited save holds
 // gives finite factors within 1 .. EnemyDamageScaling::MAX_DAMAGE_MULTIPLIER), the cooldown and windup
 // floors, the registered dash speeds (charge, jump), the alert pop and shrink, aiming ahead of the
-// target, the windup animation and the hit-area damage copy. Each boss keeps its own tuning fields and
-// calls these with them.
+// target, the windup animation and the hit-area damage copy; for the bosses that dash and jump the depth
+// step of their dash speeds and timings, the dash aim and frame, the jump flight and the landing frame.
+// Each boss keeps its own tuning fields and calls these with them.
 
 #include <cstdint>
 #include <string>
@@ -97,6 +98,8 @@ void play_windup_animation(Enemy& boss, const std::string& name, double windup_s
 double start_windup(Enemy& boss, double cooldown, double min_sec, double max_sec, const std::string& clip);
 // The target is a live node.
 bool has_target(Enemy& boss);
+// Whether the boss may open an attack: its cooldown over, a live target within `reach`, in sight.
+bool can_engage(Enemy& boss, double reach);
 // Faces the target, for art drawn facing left: Visuals mirrored (x = -1) while the target stands at or
 // right of the boss, the elite body scale following; the melee hit area turns toward the target when
 // `turn_hit_area`. Nothing without a target or Visuals.
@@ -164,6 +167,15 @@ struct BossJumpFlight {
     // Puts back the collision mask a flight cleared.
     void end_obstacle_pass(Enemy& boss);
 };
+
+// One frame on the ground after a jump: the boss stands still, `elapsed` grows by `delta` and the landing
+// hit's `timer` runs down. The hit goes off when the timer runs out, and the landing is over once
+// `min_sec` passed and the timer ran out or the "attack" clip ended (the hit then off too).
+struct BossLandingFrame {
+    bool hit_off = false;
+    bool over = false;
+};
+BossLandingFrame landing_frame(Enemy& boss, double& timer, double& elapsed, double delta, double min_sec);
 
 // Raises the Visuals `h` px above the feet (0 puts them down).
 void set_visual_height(Enemy& boss, float h);

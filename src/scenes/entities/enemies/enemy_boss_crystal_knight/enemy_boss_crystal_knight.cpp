@@ -76,10 +76,9 @@ bool CrystalKnight::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonu
 }
 
 bool CrystalKnight::can_start_attack() {
-    if (_should_ignore_player_combat() || attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
-    const double reach =
-        std::max({ranged_attack_max_range, melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult});
-    return distance_to_player() <= reach && can_see_player();
+    if (_should_ignore_player_combat()) return false;
+    return BossConventions::can_engage(*this, std::max({ranged_attack_max_range, melee_attack_range * 1.15,
+                                                        aggro_range * attack_reengage_range_mult}));
 }
 
 void CrystalKnight::_update_state_idle(double delta) {
@@ -325,17 +324,10 @@ void CrystalKnight::_update_jump(double delta) {
         return;
     }
     case AttackPhase::LANDING: {
-        set_velocity(Vector2());
-        _landing_anim_elapsed += delta;
-        if (_phase_timer > 0.0) {
-            _phase_timer -= delta;
-            if (_phase_timer <= 0.0) _set_landing_hit(false);
-        }
-        if (_landing_anim_elapsed >= jump_landing_anim_min_sec &&
-            (_phase_timer <= 0.0 || !BossConventions::is_playing(*this, "attack"))) {
-            _set_landing_hit(false);
-            switch_state(State::IDLE);
-        }
+        const BossConventions::BossLandingFrame f = BossConventions::landing_frame(
+            *this, _phase_timer, _landing_anim_elapsed, delta, jump_landing_anim_min_sec);
+        if (f.hit_off) _set_landing_hit(false);
+        if (f.over) switch_state(State::IDLE);
         return;
     }
     default:

@@ -66,9 +66,8 @@ bool EnemyBossDarkWarrior::apply_dungeon_depth_scaling(int64_t depth, int64_t lo
 }
 
 bool EnemyBossDarkWarrior::can_start_attack() {
-    if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
-    const double reach = std::max(melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult);
-    return distance_to_player() <= reach && can_see_player();
+    return BossConventions::can_engage(*this,
+                                       std::max(melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult));
 }
 
 void EnemyBossDarkWarrior::update_facing_direction() { BossConventions::face_target(*this); }

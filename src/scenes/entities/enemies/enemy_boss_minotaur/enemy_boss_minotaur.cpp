@@ -62,10 +62,7 @@ bool EnemyBossMinotaur::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_
     return true;
 }
 
-bool EnemyBossMinotaur::can_start_attack() {
-    if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
-    return distance_to_player() <= aggro_range / 3.0 && can_see_player();
-}
+bool EnemyBossMinotaur::can_start_attack() { return BossConventions::can_engage(*this, aggro_range / 3.0); }
 
 // The art faces left: mirrored while the target is at or right of the boss.
 void EnemyBossMinotaur::update_facing_direction() { BossConventions::face_target(*this); }

@@ -68,9 +68,8 @@ bool EnemyBossStoneStatue::apply_dungeon_depth_scaling(int64_t depth, int64_t lo
 }
 
 bool EnemyBossStoneStatue::can_start_attack() {
-    if (attack_cooldown > 0.0 || !BossConventions::has_target(*this)) return false;
-    const double reach = std::max(melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult);
-    return distance_to_player() <= reach && can_see_player();
+    return BossConventions::can_engage(*this,
+                                       std::max(melee_attack_range * 1.15, aggro_range * attack_reengage_range_mult));
 }
 
 void EnemyBossStoneStatue::update_facing_direction() { BossConventions::face_target(*this); }
@@ -190,18 +189,10 @@ void EnemyBossStoneStatue::_update_jump(double delta) {
         return;
     }
     case AttackPhase::LANDING: {
-        set_velocity(Vector2());
-        _landing_anim_elapsed += delta;
-        if (_phase_timer > 0.0) {
-            _phase_timer -= delta;
-            if (_phase_timer <= 0.0) _set_jump_landing_hit_active(false);
-        }
-        const bool clip_over = animation_player == nullptr || !animation_player->is_playing() ||
-                               animation_player->get_current_animation() != "attack";
-        if (_landing_anim_elapsed >= jump_landing_anim_min_sec && (_phase_timer <= 0.0 || clip_over)) {
-            _set_jump_landing_hit_active(false);
-            switch_state(State::IDLE);
-        }
+        const BossConventions::BossLandingFrame f = BossConventions::landing_frame(
+            *this, _phase_timer, _landing_anim_elapsed, delta, jump_landing_anim_min_sec);
+        if (f.hit_off) _set_jump_landing_hit_active(false);
+        if (f.over) switch_state(State::IDLE);
         return;
     }
     default:
