@@ -165,6 +165,10 @@ protected:
     virtual void _global_transform_invalidated() {}
     mutable bool _global_xform_valid = false;
 
+    // The first process mode other than INHERIT at or above this node (INHERIT when there is none),
+    // cached until a mode above changes or the node moves in the tree.
+    ProcessMode _effective_process_mode() const;
+
     // Hook for reparent(): Node2D and Control carry their global transform across.
     virtual void _reparent_keep_transform(Node* /*new_parent*/) {}
 
@@ -173,11 +177,13 @@ private:
     void _propagate_enter_tree(SceneTree* tree);
     void _propagate_ready();
     void _propagate_exit_tree();
+    // Tells every node at or below this one: the pause state changed.
     void _propagate_process_state_changed();
-    // The first process mode other than INHERIT at or above this node (INHERIT when there is none),
-    // cached until a mode above changes or the node moves in the tree.
-    ProcessMode _effective_process_mode() const;
+    // Tells this node and the INHERIT nodes below that follow it: its effective mode changed.
+    void _propagate_process_mode_changed();
     void _invalidate_process_mode();
+    // Sets the cache of this node and of the INHERIT nodes below that follow it.
+    void _set_effective_process_mode(ProcessMode mode);
     std::string _unique_child_name(const std::string& base) const;
 
     std::string _name;
