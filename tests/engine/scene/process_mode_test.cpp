@@ -56,58 +56,63 @@ struct Watcher : Node {
 };
 
 // Every node answers can_process() by the rule whatever order the modes were set in, before or after
-// the nodes entered the tree, and through every later change of a mode above it and of the pause.
+// the nodes entered the tree (under a base with a mode of its own or none), and through every later
+// change of a mode above it and of the pause.
 TEST(ProcessMode, EveryNodeFollowsTheNearestModeAboveThroughEveryChange) {
     enum Order { TOP_FIRST, MID_FIRST, SET_BEFORE_ENTERING };
     for (Order order : {TOP_FIRST, MID_FIRST, SET_BEFORE_ENTERING})
-        for (Mode top_mode : kModes)
-            for (Mode mid_mode : kModes)
-                for (Mode later_top : kModes)
-                    for (bool paused : {false, true}) {
-                        SCOPED_TRACE(std::string("order ") + std::to_string(int(order)) + " top " +
-                                     mode_name(top_mode) + " mid " + mode_name(mid_mode) + " then top " +
-                                     mode_name(later_top) + (paused ? " paused" : ""));
-                        SceneTree tree;
-                        auto made = std::make_unique<Node>();
-                        Node* top = made.get();
-                        Node* mid = top->make_child<Node>();
-                        Node* leaf = mid->make_child<Node>();
-                        Node* side = top->make_child<Node>(); // an INHERIT sibling of mid
-                        const Node* all[] = {top, mid, leaf, side};
-                        auto check = [&](const char* when) {
-                            for (const Node* n : all)
-                                EXPECT_EQ(n->can_process(), should_process(n, tree.is_paused()))
-                                    << when << ", node "
-                                    << (n == top    ? "top"
-                                        : n == mid  ? "mid"
-                                        : n == leaf ? "leaf"
-                                                    : "side");
-                        };
-                        if (order != SET_BEFORE_ENTERING) {
-                            tree.get_root()->add_child(std::move(made));
-                            check("entered");
+        for (Mode base_mode : {Node::PROCESS_MODE_INHERIT, Node::PROCESS_MODE_ALWAYS, Node::PROCESS_MODE_DISABLED})
+            for (Mode top_mode : kModes)
+                for (Mode mid_mode : kModes)
+                    for (Mode later_top : kModes)
+                        for (bool paused : {false, true}) {
+                            SCOPED_TRACE(std::string("order ") + std::to_string(int(order)) + " base " +
+                                         mode_name(base_mode) + " top " + mode_name(top_mode) + " mid " +
+                                         mode_name(mid_mode) + " then top " + mode_name(later_top) +
+                                         (paused ? " paused" : ""));
+                            SceneTree tree;
+                            Node* base = tree.get_root()->make_child<Node>();
+                            base->set_process_mode(base_mode);
+                            auto made = std::make_unique<Node>();
+                            Node* top = made.get();
+                            Node* mid = top->make_child<Node>();
+                            Node* leaf = mid->make_child<Node>();
+                            Node* side = top->make_child<Node>(); // an INHERIT sibling of mid
+                            const Node* all[] = {top, mid, leaf, side};
+                            auto check = [&](const char* when) {
+                                for (const Node* n : all)
+                                    EXPECT_EQ(n->can_process(), should_process(n, tree.is_paused()))
+                                        << when << ", node "
+                                        << (n == top    ? "top"
+                                            : n == mid  ? "mid"
+                                            : n == leaf ? "leaf"
+                                                        : "side");
+                            };
+                            if (order != SET_BEFORE_ENTERING) {
+                                base->add_child(std::move(made));
+                                check("entered");
+                            }
+                            if (order == MID_FIRST) {
+                                mid->set_process_mode(mid_mode);
+                                check("mid set");
+                                top->set_process_mode(top_mode);
+                            } else {
+                                top->set_process_mode(top_mode);
+                                mid->set_process_mode(mid_mode);
+                            }
+                            if (order == SET_BEFORE_ENTERING) base->add_child(std::move(made));
+                            check("both set");
+                            tree.set_paused(paused);
+                            check("pause set");
+                            top->set_process_mode(later_top);
+                            check("top changed");
+                            mid->set_process_mode(Node::PROCESS_MODE_INHERIT);
+                            check("mid back to INHERIT");
+                            tree.set_paused(!paused);
+                            check("pause flipped");
+                            top->set_process_mode(Node::PROCESS_MODE_INHERIT);
+                            check("top back to INHERIT");
                         }
-                        if (order == MID_FIRST) {
-                            mid->set_process_mode(mid_mode);
-                            check("mid set");
-                            top->set_process_mode(top_mode);
-                        } else {
-                            top->set_process_mode(top_mode);
-                            mid->set_process_mode(mid_mode);
-                        }
-                        if (order == SET_BEFORE_ENTERING) tree.get_root()->add_child(std::move(made));
-                        check("both set");
-                        tree.set_paused(paused);
-                        check("pause set");
-                        top->set_process_mode(later_top);
-                        check("top changed");
-                        mid->set_process_mode(Node::PROCESS_MODE_INHERIT);
-                        check("mid back to INHERIT");
-                        tree.set_paused(!paused);
-                        check("pause flipped");
-                        top->set_process_mode(Node::PROCESS_MODE_INHERIT);
-                        check("top back to INHERIT");
-                    }
 }
 
 // A change of mode reaches the node and the INHERIT nodes that follow it, each told once and only
@@ -123,6 +128,7 @@ TEST(ProcessMode, AChangeTellsExactlyTheNodesWhoseStateFollowsIt) {
     own->set_process_mode(Node::PROCESS_MODE_ALWAYS);
     top->peek = leaf;
     Watcher* all[] = {top, mid, leaf, own, under_own};
+    for (Watcher* w : all) EXPECT_TRUE(w->can_process()); // every cached answer filled
     auto counts = [&] {
         std::vector<int> out;
         for (Watcher* w : all) out.push_back(w->notices);
@@ -248,6 +254,13 @@ TEST_F(ProcessModePhysicsTest, ABodyFollowsTheModeOfWhereItIsMovedOrEnters) {
     expect_in_world(body, false, "moved under Parked");
     body->reparent(live);
     expect_in_world(body, true, "moved back under Live");
+
+    // Taken out of the tree, its cached mode filled there, then put under the parked node.
+    std::unique_ptr<Node> out = live->remove_child(body);
+    body->set_process_mode(Node::PROCESS_MODE_PAUSABLE);
+    body->set_process_mode(Node::PROCESS_MODE_INHERIT);
+    parked->add_child(std::move(out));
+    expect_in_world(body, false, "out of the tree, then under Parked");
 
     auto made = std::make_unique<Node2D>();
     made->set_process_mode(Node::PROCESS_MODE_DISABLED);
