@@ -263,16 +263,16 @@ void Node::set_process_mode(ProcessMode mode) {
 
 Node::ProcessMode Node::_effective_process_mode() const {
     if (!_mode_valid) {
-        _mode_cache = _process_mode != PROCESS_MODE_INHERIT ? _process_mode
-                      : _parent                             ? _parent->_effective_process_mode()
-                                                            : PROCESS_MODE_INHERIT;
+        _mode_cache = uint8_t(_process_mode != PROCESS_MODE_INHERIT ? _process_mode
+                              : _parent                             ? _parent->_effective_process_mode()
+                                                                    : PROCESS_MODE_INHERIT);
         _mode_valid = true;
     }
-    return _mode_cache;
+    return ProcessMode(_mode_cache);
 }
 
 void Node::_set_effective_process_mode(ProcessMode mode) {
-    _mode_cache = mode;
+    _mode_cache = uint8_t(mode);
     _mode_valid = true;
     for (const auto& c : _children)
         if (c->_process_mode == PROCESS_MODE_INHERIT) c->_set_effective_process_mode(mode);

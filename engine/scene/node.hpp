@@ -29,6 +29,19 @@ public:
         PROCESS_MODE_DISABLED
     };
 
+private:
+    // What the walks over a subtree read (a mode change, a pause, a move, the process lists) comes
+    // first, so that it shares the first cache line or two of a node with the vtable pointer: a pool
+    // parks and restores hundreds of cold props in one frame.
+    std::vector<std::unique_ptr<Node>> _children;
+    ProcessMode _process_mode = PROCESS_MODE_INHERIT;
+    mutable uint8_t _mode_cache = PROCESS_MODE_INHERIT; // a ProcessMode, small to keep the fields above together
+    mutable bool _mode_valid = false;
+    uint16_t _kinds = 0;
+    Node* _parent = nullptr;
+    SceneTree* _tree = nullptr;
+
+public:
     Node();
     ~Node() override;
 
@@ -123,7 +136,8 @@ public:
     virtual void _physics_process(double /*delta*/) { _physics_unused = true; }
     virtual void _input(InputEvent& /*event*/) {}
     virtual void _unhandled_input(InputEvent& /*event*/) {}
-    // Called when the effective process mode or the pause state may have changed under this node.
+    // Called when the pause state or this node's effective process mode changed (not on a node whose
+    // own mode keeps it as it was); every node already answers can_process() with the new state.
     virtual void _process_state_changed() {}
 
     Signal<> tree_entered;
@@ -187,16 +201,12 @@ private:
     std::string _unique_child_name(const std::string& base) const;
 
     std::string _name;
-    Node* _parent = nullptr;
-    SceneTree* _tree = nullptr;
-    std::vector<std::unique_ptr<Node>> _children;
     std::unordered_map<std::string, Node*> _child_by_name;     // children's names are unique
     mutable std::unordered_map<std::string, int> _next_suffix; // where the search for a free "NameN" resumes
     std::vector<std::string> _groups;
     std::map<std::string, Variant> _meta;
     WeakRef<Node> _owner;
     std::string _scene_file_path;
-    ProcessMode _process_mode = PROCESS_MODE_INHERIT;
     int _process_priority = 0;
     bool _process_enabled = true;
     bool _physics_enabled = true;
@@ -210,13 +220,10 @@ private:
     // Whether the tree's process lists hold an entry for this node (kept by SceneTree).
     bool _in_process_list = false;
     bool _in_physics_list = false;
-    uint16_t _kinds = 0;
     // Whether the tree's process or physics list would hold this node.
     bool _wants_process_lists() const {
         return (_process_enabled && !_process_unused) || (_physics_enabled && !_physics_unused);
     }
-    mutable bool _mode_valid = false;
-    mutable ProcessMode _mode_cache = PROCESS_MODE_INHERIT;
 };
 
 template <class T>
