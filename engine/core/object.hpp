@@ -42,9 +42,16 @@ public:
     ObjectID get_instance_id() const { return _id; }
     virtual std::string get_class() const { return "Object"; }
     static constexpr const char* class_static_name() { return "Object"; }
+    // True for a scene node (Node's constructor says so), so that a node is found from its id without a
+    // cast (instance_node, engine/scene/node.hpp).
+    bool is_node() const { return _is_node; }
+
+protected:
+    void _set_is_node() { _is_node = true; }
 
 private:
     ObjectID _id;
+    bool _is_node = false;
 };
 
 namespace object_detail {

@@ -2,9 +2,10 @@
 
 TileMapNavigation::TileMapNavigation(Ref<NavigationMap> map, TileMapLayer* layer, std::function<int()> allocate_source)
     : _map(std::move(map)), _layer(layer), _layer_id(layer->get_instance_id()), _allocate(std::move(allocate_source)) {
-    _cell_link = layer->cell_changed.connect([this](Vector2i cell) {
+    _cell_link = layer->cells_changed.connect([this](std::span<const Vector2i> cells) {
         _expect_changed = true;
-        if (_source >= 0) _map->set_cell(cell, _walkable(cell), _source);
+        if (_source < 0) return; // a layer without navigation tiles
+        for (Vector2i cell : cells) _map->set_cell(cell, _walkable(cell), _source);
     });
     _changed_link = layer->changed.connect([this]() {
         if (_expect_changed) {
@@ -24,7 +25,7 @@ TileMapNavigation::~TileMapNavigation() {
 
 bool TileMapNavigation::_walkable(Vector2i cell) const {
     if (!_layer->is_enabled()) return false;
-    Ref<TileSet> ts = _layer->get_tile_set();
+    const Ref<TileSet>& ts = _layer->get_tile_set();
     if (!ts) return false;
     const TileData* data = _layer->get_cell_tile_data(cell);
     if (!data) return false;

@@ -1,5 +1,6 @@
 #include "engine/noise/noise_generator.hpp"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -42,28 +43,79 @@ struct GradientTable {
 
 const GradientTable GRADIENTS;
 
-inline const Gradient& gradient_at(int64_t seed, int64_t xs, int64_t ys) {
-    uint64_t h = static_cast<uint64_t>(seed) * 0x9e3779b97f4a7c15ULL;
-    h ^= static_cast<uint64_t>(xs) * 0x5205402b9270c86fULL;
-    h ^= static_cast<uint64_t>(ys) * 0x598cd327003817b5ULL;
-    h *= 0x53a3f72deec546f5ULL;
+// The lattice hash, split so that the per-sample and per-axis parts are computed once a sample:
+// (seed * K) ^ (xs * KX) ^ (ys * KY), then mixed. All products wrap modulo 2^64, so a vertex's
+// axis term can be built as (base * K) + (offset * K) and is the same as (base + offset) * K.
+constexpr uint64_t HASH_SEED = 0x9e3779b97f4a7c15ULL;
+constexpr uint64_t HASH_X = 0x5205402b9270c86fULL;
+constexpr uint64_t HASH_Y = 0x598cd327003817b5ULL;
+constexpr uint64_t HASH_MIX = 0x53a3f72deec546f5ULL;
+
+inline const Gradient& gradient_at(uint64_t seed_hash, uint64_t x_hash, uint64_t y_hash) {
+    uint64_t h = seed_hash ^ x_hash ^ y_hash;
+    h *= HASH_MIX;
     h ^= h >> 29;
     return GRADIENTS.g[(h >> 32) & (GRADIENT_COUNT - 1)];
 }
 
-inline double contribution(int64_t seed, int64_t xs, int64_t ys, double dx, double dy) {
-    double a = RADIUS_SQUARED - dx * dx - dy * dy;
-    if (a <= 0.0) {
-        return 0.0;
-    }
-    a *= a;
-    const Gradient& g = gradient_at(seed, xs, ys);
-    return a * a * (g.x * dx + g.y * dy);
+// Two lanes of doubles (SSE2 on x86-64, NEON on ARM): the four vertex contributions are worked out
+// two at a time, the base with the far corner and the two side vertices together. Each lane does
+// the very IEEE operations the one-vertex-at-a-time form did, in the same order, so the results
+// are the same bits.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = int64_t __attribute__((vector_size(16)));
+
+// The lanes of `v` where `keep` is set, +0.0 elsewhere.
+inline Pair masked(Pair v, PairMask keep) { return std::bit_cast<Pair>(std::bit_cast<PairMask>(v) & keep); }
+
+// Two vertices' shares: (2/3 - r^2)^4 times the gradient's ramp, or exactly +0.0 outside the
+// falloff radius. Which vertices reach a point is as good as random from one sample to the next,
+// so rather than an early return (a mispredicted branch costs more than the few operations done
+// for nothing) the term is always computed and then masked to +0.0 by its bits: the same bits as
+// the early return gave, also where the term itself would have been -0.0.
+inline Pair contributions(const Gradient& ga, const Gradient& gb, Pair dx, Pair dy) {
+    const Pair a = (RADIUS_SQUARED - dx * dx) - dy * dy;
+    Pair a4 = a * a;
+    a4 *= a4;
+    const Pair gx = {ga.x, gb.x};
+    const Pair gy = {ga.y, gb.y};
+    const Pair term = a4 * (gx * dx + gy * dy);
+    return masked(term, ~(a <= 0.0));
 }
 
-} // namespace
+// The two side vertices, at lattice offsets (i, j) from the base. A vertex's displacement is
+// (dx0 - i - (i + j) * UNSKEW, dy0 - j - (i + j) * UNSKEW), evaluated left to right. For every
+// offset used this is the same IEEE result as the written-out forms (dx0 - 2.0 - 3.0 * UNSKEW,
+// dx0 + 1.0 + UNSKEW, dx0 - UNSKEW, ...): x - 0.0 == x, x - (-c) == x + c, and (i + j) * UNSKEW
+// rounds exactly as the folded constant does.
+struct alignas(16) SidePair {
+    Pair i, j, ij_unskew;
+    uint64_t x_hash[2], y_hash[2]; // i * HASH_X, j * HASH_Y (wrapping)
+};
 
-double NoiseGenerator::single(int64_t seed, double x, double y) {
+constexpr SidePair side_pair(int ia, int ja, int ib, int jb) {
+    return {Pair{double(ia), double(ib)},
+            Pair{double(ja), double(jb)},
+            Pair{double(ia + ja) * UNSKEW, double(ib + jb) * UNSKEW},
+            {static_cast<uint64_t>(int64_t(ia)) * HASH_X, static_cast<uint64_t>(int64_t(ib)) * HASH_X},
+            {static_cast<uint64_t>(int64_t(ja)) * HASH_Y, static_cast<uint64_t>(int64_t(jb)) * HASH_Y}};
+}
+
+// Indexed by [upper][first][second]. Upper half of the rhombus (xi + yi > 1): first (2, 1) when
+// 2xi - yi > 1, else (0, 1); second (1, 2) when 2yi - xi > 1, else (1, 0). Lower half: first
+// (-1, 0) when 2xi - yi < 0, else (1, 0); second (0, -1) when 2yi - xi < 0, else (0, 1). The first
+// is added to the sum before the second.
+constexpr SidePair SIDES[8] = {
+    side_pair(1, 0, 0, 1), side_pair(1, 0, 0, -1), side_pair(-1, 0, 0, 1), side_pair(-1, 0, 0, -1),
+    side_pair(0, 1, 1, 0), side_pair(0, 1, 1, 2),  side_pair(2, 1, 1, 0),  side_pair(2, 1, 1, 2),
+};
+
+// Adding and taking away 1.5 * 2^52 rounds any |v| < 2^51 to the nearest integer, exactly.
+constexpr double ROUNDER = 6755399441055744.0;
+
+// One layer; inlined into the fractal loop so that its layers, which do not depend on one
+// another, overlap in the processor.
+inline __attribute__((always_inline)) double single_layer(uint64_t seed, double x, double y) {
     // Skew into lattice space and find the base vertex of the rhombus that holds the point.
     const double s = SKEW * (x + y);
     const double xs = x + s;
@@ -73,16 +125,19 @@ double NoiseGenerator::single(int64_t seed, double x, double y) {
     if (!(std::fabs(xs) < 1e15 && std::fabs(ys) < 1e15)) {
         return 0.0;
     }
-    int64_t xb = static_cast<int64_t>(xs);
-    int64_t yb = static_cast<int64_t>(ys);
-    if (xs < static_cast<double>(xb)) {
-        xb--;
-    }
-    if (ys < static_cast<double>(yb)) {
-        yb--;
-    }
-    const double xi = xs - static_cast<double>(xb);
-    const double yi = ys - static_cast<double>(yb);
+    // floor() of both coordinates without a libm call or a branch: round to nearest, then step
+    // down where that went up. The floors are exact integers, so xs - floor is the same
+    // subtraction as before, and their conversion to integers (for the hash) is off the
+    // floating-point path.
+    const Pair skewed = {xs, ys};
+    const Pair nearest = (skewed + ROUNDER) - ROUNDER;
+    constexpr Pair ONES = {1.0, 1.0};
+    const Pair floors = nearest - masked(ONES, nearest > skewed);
+    const Pair inside = skewed - floors;
+    const double xi = inside[0];
+    const double yi = inside[1];
+    const int64_t xb = static_cast<int64_t>(floors[0]);
+    const int64_t yb = static_cast<int64_t>(floors[1]);
 
     // Displacement from the base vertex, unskewed.
     const double t = (xi + yi) * UNSKEW;
@@ -92,54 +147,57 @@ double NoiseGenerator::single(int64_t seed, double x, double y) {
     // A lattice offset (i, j) sits at (i + (i + j) * UNSKEW, j + (i + j) * UNSKEW) in unskewed
     // space. Of the eight vertices that can reach a point of the rhombus, at most four are inside
     // the falloff radius: the base, the far corner, and one of two candidates on each side,
-    // chosen by which side of the lines 2x - y = c and 2y - x = c the point lies.
-    double value = contribution(seed, xb, yb, dx0, dy0);
-    value += contribution(seed, xb + 1, yb + 1, dx0 - 1.0 - 2.0 * UNSKEW, dy0 - 1.0 - 2.0 * UNSKEW);
-    if (xi + yi > 1.0) {
-        if (2.0 * xi - yi > 1.0) {
-            value += contribution(seed, xb + 2, yb + 1, dx0 - 2.0 - 3.0 * UNSKEW, dy0 - 1.0 - 3.0 * UNSKEW);
-        } else {
-            value += contribution(seed, xb, yb + 1, dx0 - UNSKEW, dy0 - 1.0 - UNSKEW);
-        }
-        if (2.0 * yi - xi > 1.0) {
-            value += contribution(seed, xb + 1, yb + 2, dx0 - 1.0 - 3.0 * UNSKEW, dy0 - 2.0 - 3.0 * UNSKEW);
-        } else {
-            value += contribution(seed, xb + 1, yb, dx0 - 1.0 - UNSKEW, dy0 - UNSKEW);
-        }
-    } else {
-        if (2.0 * xi - yi < 0.0) {
-            value += contribution(seed, xb - 1, yb, dx0 + 1.0 + UNSKEW, dy0 + UNSKEW);
-        } else {
-            value += contribution(seed, xb + 1, yb, dx0 - 1.0 - UNSKEW, dy0 - UNSKEW);
-        }
-        if (2.0 * yi - xi < 0.0) {
-            value += contribution(seed, xb, yb - 1, dx0 + UNSKEW, dy0 + 1.0 + UNSKEW);
-        } else {
-            value += contribution(seed, xb, yb + 1, dx0 - UNSKEW, dy0 - 1.0 - UNSKEW);
-        }
-    }
+    // chosen by which side of the lines 2x - y = c and 2y - x = c the point lies. The choices
+    // are about even and so unpredictable: they are combined with bit operations into a table
+    // index, not branched on.
+    const unsigned upper = xi + yi > 1.0;
+    const double p = 2.0 * xi - yi;
+    const double q = 2.0 * yi - xi;
+    const unsigned first = (upper & unsigned(p > 1.0)) | ((upper ^ 1u) & unsigned(p < 0.0));
+    const unsigned second = (upper & unsigned(q > 1.0)) | ((upper ^ 1u) & unsigned(q < 0.0));
+    const SidePair& side = SIDES[upper * 4 + first * 2 + second];
+
+    const uint64_t seed_hash = seed * HASH_SEED;
+    const uint64_t x_hash = static_cast<uint64_t>(xb) * HASH_X;
+    const uint64_t y_hash = static_cast<uint64_t>(yb) * HASH_Y;
+    const Pair dx0s = {dx0, dx0};
+    const Pair dy0s = {dy0, dy0};
+    // The base at (dx0 - 0.0) - 0.0 == dx0; the far corner at dx0 - 1.0 - 2.0 * UNSKEW.
+    constexpr Pair CORNER_OFFSET = {0.0, 1.0};
+    constexpr Pair CORNER_UNSKEW = {0.0, 2.0 * UNSKEW};
+    const Pair corners =
+        contributions(gradient_at(seed_hash, x_hash, y_hash), gradient_at(seed_hash, x_hash + HASH_X, y_hash + HASH_Y),
+                      (dx0s - CORNER_OFFSET) - CORNER_UNSKEW, (dy0s - CORNER_OFFSET) - CORNER_UNSKEW);
+    const Pair sides = contributions(gradient_at(seed_hash, x_hash + side.x_hash[0], y_hash + side.y_hash[0]),
+                                     gradient_at(seed_hash, x_hash + side.x_hash[1], y_hash + side.y_hash[1]),
+                                     (dx0s - side.i) - side.ij_unskew, (dy0s - side.j) - side.ij_unskew);
+    // Summed in the fixed order base, far corner, first side, second side.
+    double value = corners[0] + corners[1];
+    value += sides[0];
+    value += sides[1];
     value *= NORMALISE;
-    if (value > 1.0) {
-        return 1.0;
-    }
-    if (value < -1.0) {
-        return -1.0;
-    }
-    return value;
+    return value > 1.0 ? 1.0 : (value < -1.0 ? -1.0 : value);
+}
+
+} // namespace
+
+double NoiseGenerator::single(int64_t seed, double x, double y) {
+    return single_layer(static_cast<uint64_t>(seed), x, y);
 }
 
 double NoiseGenerator::get_noise_2d(double x, double y) const {
     x *= _frequency;
     y *= _frequency;
     if (_fractal_type == FractalType::NONE || _octaves <= 1) {
-        return single(_seed, x, y);
+        return single_layer(static_cast<uint64_t>(_seed), x, y);
     }
     double sum = 0.0;
     double amplitude = 1.0;
     double amplitude_total = 0.0;
-    int64_t seed = _seed;
+    // Each layer takes the next seed, wrapping past the largest one rather than overflowing.
+    uint64_t seed = static_cast<uint64_t>(_seed);
     for (int i = 0; i < _octaves; i++) {
-        sum += single(seed, x, y) * amplitude;
+        sum += single_layer(seed, x, y) * amplitude;
         amplitude_total += std::fabs(amplitude);
         amplitude *= _gain;
         x *= _lacunarity;

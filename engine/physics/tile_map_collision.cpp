@@ -4,10 +4,15 @@
 
 TileMapCollision::TileMapCollision(PhysicsWorld2D* world, TileMapLayer* layer)
     : _world(world), _layer(layer), _layer_id(layer->get_instance_id()) {
-    _cell_link = layer->cell_changed.connect([this](Vector2i cell) {
+    _cell_link = layer->cells_changed.connect([this](std::span<const Vector2i> cells) {
         _expect_changed = true;
-        _remove_cell(cell);
-        _add_cell(cell);
+        // A layer whose tiles have no collision (the ground, the navigation layer) holds no shapes:
+        // a write of thousands of its cells changes nothing here.
+        if (_handles.empty() && !_has_collision()) return;
+        for (Vector2i cell : cells) {
+            _remove_cell(cell);
+            _add_cell(cell);
+        }
     });
     // Anything else the layer reports (tile set swapped, switched on or off, cleared): rebuild.
     _changed_link = layer->changed.connect([this]() {
@@ -49,10 +54,14 @@ void TileMapCollision::_remove_cell(Vector2i cell) {
     for (uint64_t h : handles) _world->remove_static_shape(h);
 }
 
+bool TileMapCollision::_has_collision() const {
+    const Ref<TileSet>& ts = _layer->get_tile_set();
+    return _layer->is_enabled() && ts && ts->get_physics_layers_count() > 0;
+}
+
 void TileMapCollision::_add_cell(Vector2i cell) {
-    if (!_layer->is_enabled()) return;
-    Ref<TileSet> ts = _layer->get_tile_set();
-    if (!ts || ts->get_physics_layers_count() == 0) return;
+    if (!_has_collision()) return;
+    const Ref<TileSet>& ts = _layer->get_tile_set();
     const TileData* data = _layer->get_cell_tile_data(cell);
     if (!data) return;
     const Transform2D xform = _layer->get_global_transform() * Transform2D::translation(_layer->map_to_local(cell));
@@ -74,8 +83,7 @@ void TileMapCollision::_add_cell(Vector2i cell) {
 void TileMapCollision::rebuild() {
     _tile_set_version = TileSet::get_version();
     _remove_all();
-    if (!_layer->is_enabled() || !_layer->get_tile_set() || _layer->get_tile_set()->get_physics_layers_count() == 0)
-        return;
+    if (!_has_collision()) return;
     for (const Vector2i& cell : _layer->get_used_cells()) _add_cell(cell);
 }
 

@@ -30,6 +30,8 @@ public:
 private:
     void _remove_all();
     void _add_cell(Vector2i cell);
+    // The layer is on and its tile set has physics layers.
+    bool _has_collision() const;
     void _remove_cell(Vector2i cell);
 
     PhysicsWorld2D* _world;

@@ -6,7 +6,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tween.hpp"
 
-Node::Node() : _name("Node") {}
+Node::Node() : _name("Node") { _set_is_node(); }
 
 Node::~Node() {
     // Children go first, deepest first, so none of them sees a half-destroyed parent.
@@ -234,16 +234,26 @@ bool Node::is_in_group(const std::string& group) const {
     return std::find(_groups.begin(), _groups.end(), group) != _groups.end();
 }
 
-void Node::set_meta(const std::string& name, Variant value) {
-    if (value.is_nil())
-        _meta.erase(name);
-    else
-        _meta[name] = std::move(value);
+void Node::set_meta(std::string_view name, Variant value) {
+    auto it = std::find_if(_meta.begin(), _meta.end(), [name](const auto& e) { return e.first == name; });
+    if (value.is_nil()) {
+        if (it != _meta.end()) _meta.erase(it);
+    } else if (it != _meta.end()) {
+        it->second = std::move(value);
+    } else {
+        _meta.emplace_back(std::string(name), std::move(value));
+    }
 }
 
-Variant Node::get_meta(const std::string& name, const Variant& def) const {
-    auto it = _meta.find(name);
-    return it == _meta.end() ? def : it->second;
+const Variant* Node::find_meta(std::string_view name) const {
+    for (const auto& e : _meta)
+        if (e.first == name) return &e.second;
+    return nullptr;
+}
+
+Variant Node::get_meta(std::string_view name, const Variant& def) const {
+    const Variant* v = find_meta(name);
+    return v != nullptr ? *v : def;
 }
 
 void Node::set_process_mode(ProcessMode mode) {

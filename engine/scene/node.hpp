@@ -96,11 +96,14 @@ public:
     bool is_in_group(const std::string& group) const;
     const std::vector<std::string>& get_groups() const { return _groups; }
 
-    // Metadata.
-    void set_meta(const std::string& name, Variant value);
-    Variant get_meta(const std::string& name, const Variant& def = Variant()) const;
-    bool has_meta(const std::string& name) const { return _meta.count(name) != 0; }
-    void remove_meta(const std::string& name) { _meta.erase(name); }
+    // Metadata (a nil value removes the entry). A node holds a few entries at most: they sit in one
+    // small array, found by name without building a string.
+    void set_meta(std::string_view name, Variant value);
+    Variant get_meta(std::string_view name, const Variant& def = Variant()) const;
+    // The entry's value in place (valid until the node's metadata changes), or null.
+    const Variant* find_meta(std::string_view name) const;
+    bool has_meta(std::string_view name) const { return find_meta(name) != nullptr; }
+    void remove_meta(std::string_view name) { set_meta(name, Variant()); }
 
     // Processing.
     void set_process_mode(ProcessMode mode);
@@ -204,7 +207,7 @@ private:
     std::unordered_map<std::string, Node*> _child_by_name;     // children's names are unique
     mutable std::unordered_map<std::string, int> _next_suffix; // where the search for a free "NameN" resumes
     std::vector<std::string> _groups;
-    std::map<std::string, Variant> _meta;
+    std::vector<std::pair<std::string, Variant>> _meta;
     WeakRef<Node> _owner;
     std::string _scene_file_path;
     int _process_priority = 0;
@@ -234,4 +237,11 @@ T* Node::find_child_of_type(bool recursive) const {
         for (const auto& c : _children)
             if (T* t = c->find_child_of_type<T>(true)) return t;
     return nullptr;
+}
+
+// The node behind an id, or null when the id is stale or names an object that is not a node; no cast
+// (it runs for every prop a streamed chunk loads or unloads).
+inline Node* instance_node(ObjectID id) {
+    Object* o = ObjectDB::get_instance(id);
+    return o != nullptr && o->is_node() ? static_cast<Node*>(o) : nullptr;
 }

@@ -72,3 +72,6 @@ private:
     float _rotation = 0.0f;
     Vector2 _scale{1.0f, 1.0f};
 };
+
+// The node as a 2D node, or null; a kind check rather than a cast.
+inline Node2D* as_node_2d(Node* n) { return n && n->is_kind(Node::KIND_NODE_2D) ? static_cast<Node2D*>(n) : nullptr; }

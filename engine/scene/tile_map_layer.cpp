@@ -75,23 +75,26 @@ bool TileMapLayer::_write(Vector2i coords, int source_id, Vector2i atlas, int al
 
 void TileMapLayer::set_cell(Vector2i coords, int source_id, Vector2i atlas, int alternative) {
     if (!_write(coords, source_id, atlas, alternative)) return;
-    cell_changed.emit(coords);
-    changed.emit();
+    _notify(std::span<const Vector2i>(&coords, 1));
 }
 
 void TileMapLayer::set_cells(const std::vector<CellWrite>& writes) {
     // Every cell first, then the notices: a listener that reads or writes the layer meets it whole.
-    std::vector<Vector2i> done;
+    // A listener may write the layer again: the notice takes the scratch with it while it runs.
+    std::vector<Vector2i> done = std::move(_done_scratch);
+    done.clear();
     done.reserve(writes.size());
     WriteCursor cursor;
     for (const CellWrite& w : writes)
         if (_write(w.coords, w.source_id, w.atlas_coords, w.alternative, &cursor)) done.push_back(w.coords);
     _notify(done);
+    _done_scratch = std::move(done);
 }
 
 void TileMapLayer::erase_cells_rect(Rect2i rect) {
     if (rect.size.x <= 0 || rect.size.y <= 0 || _chunks.empty()) return;
-    std::vector<Vector2i> done;
+    std::vector<Vector2i> done = std::move(_done_scratch);
+    done.clear();
     const Vector2i end = rect.position + rect.size;
     const Vector2i c0 = chunk_of(rect.position), c1 = chunk_of(end - Vector2i(1, 1));
     // Chunk by chunk, so a chunk's block is found once and every chunk emptied is dropped once.
@@ -115,10 +118,12 @@ void TileMapLayer::erase_cells_rect(Rect2i rect) {
             if (chunk.cells_used <= 0) _chunks.erase(ch);
         }
     _notify(done);
+    _done_scratch = std::move(done);
 }
 
-void TileMapLayer::_notify(const std::vector<Vector2i>& cells) {
+void TileMapLayer::_notify(std::span<const Vector2i> cells) {
     if (cells.empty()) return;
+    cells_changed.emit(cells);
     for (const Vector2i& c : cells) cell_changed.emit(c);
     changed.emit();
 }
@@ -145,7 +150,7 @@ int TileMapLayer::get_cell_alternative_tile(Vector2i c) const {
 const TileData* TileMapLayer::get_cell_tile_data(Vector2i c) const {
     const Cell* cell = _find(c);
     if (cell == nullptr || !_tile_set) return nullptr;
-    Ref<TileSetAtlasSource> src = _tile_set->get_source(cell->source);
+    const TileSetAtlasSource* src = _tile_set->find_source(cell->source);
     return src ? src->get_tile_data(cell->atlas, cell->alternative) : nullptr;
 }
 

@@ -3,12 +3,13 @@
 // coordinates and an alternative. Cells are kept and drawn in chunks of 16 x 16 (a chunk holds its cells
 // in one block); only chunks that overlap the view are drawn, and a chunk is rebuilt only after one of its
 // cells or the tile set changed. Many cells can be written at once (`set_cells`, `erase_cells_rect`),
-// with one `changed` for the whole write.
+// with one `cells_changed` and one `changed` for the whole write.
 
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/tile_set.hpp"
 
 #include <array>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
     }
 
     void set_tile_set(Ref<TileSet> ts);
-    Ref<TileSet> get_tile_set() const { return _tile_set; }
+    const Ref<TileSet>& get_tile_set() const { return _tile_set; }
     void set_enabled(bool e);
     bool is_enabled() const { return _enabled; }
 
@@ -37,10 +38,10 @@ public:
         Vector2i atlas_coords{-1, -1};
         int alternative = 0;
     };
-    // Writes the cells in order (a later write of a cell wins), then sends `cell_changed` for each
-    // write that changed a cell and one `changed` when any did.
+    // Writes the cells in order (a later write of a cell wins), then reports the cells that changed
+    // (one `cells_changed`, `cell_changed` for each) and one `changed` when any did.
     void set_cells(const std::vector<CellWrite>& writes);
-    // Erases every cell inside `rect`, then sends `cell_changed` for each erased cell and one `changed`.
+    // Erases every cell inside `rect`, then reports the erased cells as set_cells does.
     void erase_cells_rect(Rect2i rect);
     void clear();
     int get_cell_source_id(Vector2i coords) const;             // -1 when empty
@@ -74,8 +75,11 @@ public:
     void _collect_view_commands(const Rect2& visible_local, std::vector<const CanvasCommandBuffer*>& out) override;
 
     Signal<> changed;
-    // One cell was set or erased (emitted just before `changed`), for the collision and
-    // navigation worlds that follow a layer cell by cell.
+    // The cells one write set or erased, all at once (first of the notices, then `cell_changed` for
+    // each, then `changed`): the collision and navigation worlds follow a layer through it, a burst
+    // of thousands of cells in one call.
+    Signal<std::span<const Vector2i>> cells_changed;
+    // One cell was set or erased (emitted after `cells_changed`, before `changed`).
     Signal<Vector2i> cell_changed;
 
 private:
@@ -101,8 +105,8 @@ private:
     };
     // Writes one cell without notifying; true when it changed.
     bool _write(Vector2i coords, int source_id, Vector2i atlas, int alternative, WriteCursor* cursor = nullptr);
-    // `cell_changed` for each cell, then one `changed` (nothing for none).
-    void _notify(const std::vector<Vector2i>& cells);
+    // `cells_changed`, `cell_changed` for each cell, then one `changed` (nothing for none).
+    void _notify(std::span<const Vector2i> cells);
     void _rebuild(Vector2i chunk_coords, Chunk& chunk);
 
     Ref<TileSet> _tile_set;
@@ -112,4 +116,5 @@ private:
     uint64_t _tile_set_version = 0;
     int _drawn_cells = 0;
     std::vector<Vector2i> _visible_keys; // scratch of _collect_view_commands
+    std::vector<Vector2i> _done_scratch; // the cells a batch write changed (kept between writes)
 };

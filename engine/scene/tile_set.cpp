@@ -224,6 +224,11 @@ Ref<TileSetAtlasSource> TileSet::get_source(int id) const {
     return it == _sources.end() ? nullptr : it->second;
 }
 
+const TileSetAtlasSource* TileSet::find_source(int id) const {
+    auto it = _sources.find(id);
+    return it == _sources.end() ? nullptr : it->second.get();
+}
+
 std::vector<int> TileSet::get_source_ids() const {
     std::vector<int> out;
     for (const auto& [k, v] : _sources) out.push_back(k);

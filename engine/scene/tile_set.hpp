@@ -129,6 +129,8 @@ public:
     void remove_source(int id);
     bool has_source(int id) const { return _sources.count(id) != 0; }
     Ref<TileSetAtlasSource> get_source(int id) const;
+    // The source without taking a reference (null when unknown), for lookups cell by cell.
+    const TileSetAtlasSource* find_source(int id) const;
     std::vector<int> get_source_ids() const;
     int get_next_source_id() const;
 

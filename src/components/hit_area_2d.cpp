@@ -11,6 +11,7 @@
 #include "src/components/combat_hit_dispatch.hpp"
 #include "src/components/combat_links.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/effects/projectile.hpp"
 
 namespace {
@@ -143,4 +144,19 @@ void HitArea2D::enabled_immediate(bool turn_on) {
     }
     _apply_enabled(turn_on);
     if (turn_on) _bump();
+}
+
+HitArea2D* add_player_hit_area(Node* parent, const PlayerHitAreaSpec& spec) {
+    auto* area = parent->make_child<HitArea2D>();
+    area->set_name("HitArea2D");
+    area->set_collision_layer(PhysicsLayers::PLAYER_HITS);
+    area->set_collision_mask(spec.mask);
+    area->set_monitoring(false);
+    area->set_monitorable(false);
+    area->set_position(spec.area_offset);
+    auto* cs = area->make_child<CollisionShape2D>(spec.shape);
+    cs->set_name("CollisionShape2D");
+    cs->set_position(spec.shape_offset);
+    cs->set_disabled(!spec.shape_enabled);
+    return area;
 }

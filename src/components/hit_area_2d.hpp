@@ -13,6 +13,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/physics/area_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
 #include "src/components/damage_hit_result.hpp"
 
 class RandomNumberGenerator;
@@ -80,6 +81,20 @@ private:
     bool _ricochet_dedupe = false;
     std::unordered_set<uint64_t> _segment_targets;
 };
+
+// What differs between the hit areas of the player's weapons and shots (see add_player_hit_area).
+struct PlayerHitAreaSpec {
+    Ref<Shape2D> shape;
+    uint32_t mask = 0;          // the hurt layers it reaches
+    Vector2 area_offset{};      // the area's place on its parent
+    Vector2 shape_offset{};     // the shape's place on the area (forward of a shot's body)
+    bool shape_enabled = false; // the shape stays on while the area is off (a kind that queries it)
+};
+
+// Adds the child "HitArea2D" under `parent`: on PLAYER_HITS with `spec.mask`, neither monitoring nor
+// monitorable, with one child "CollisionShape2D" holding `spec.shape`, disabled unless
+// `spec.shape_enabled`. The weapon or shot switches it on while its attack can land.
+HitArea2D* add_player_hit_area(Node* parent, const PlayerHitAreaSpec& spec);
 
 // The node named by an object id kept in a node's metadata, when it still exists.
 Node* combat_meta_node(const Node* node, const char* key);

@@ -7,6 +7,7 @@
 #include "engine/physics/collision_shape_2d.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
+#include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/effects/projectile_pool.hpp"
 
 void Projectile::_physics_process(double delta) {

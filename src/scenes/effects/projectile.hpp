@@ -14,6 +14,10 @@
 // area found stands for its owner (else itself), and each such target gets `apply_hit_from` at most once
 // per flight. A kind that sweeps before it moves calls it from its `advance`. The scratch buffers are
 // kept, so a sweep does not allocate once warm.
+//
+// The player's shots build their hit area once, in the constructor, with `add_player_hit_area`: a child
+// "HitArea2D" on the player's hit layer, switched off, holding one "CollisionShape2D" — only the shape,
+// the hurt layers it reaches and where it stands differ between kinds.
 
 #include <cstdint>
 #include <string>
@@ -21,10 +25,11 @@
 
 #include "engine/physics/physics_world_2d.hpp"
 #include "engine/scene/node2d.hpp"
+#include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/tool_scene_identity.hpp"
 
-class HitArea2D;
 class HurtArea2D;
+class Shape2D;
 
 // The gear rules ask a gun's projectile whether it is the standard bullet (ProjectileSceneIdentity):
 // `GunProjectile` answers true.
@@ -103,7 +108,13 @@ public:
     const std::vector<uint64_t>& get_hit_targets() const { return _hit_targets; }
     bool has_hit_target(uint64_t id) const;
 
+    // What differs between the player's shots' hit areas (see `add_player_hit_area`).
+    using PlayerHitArea = PlayerHitAreaSpec;
+
 protected:
+    // The shot's hit area (the shared builder of the player's hit areas, under this shot).
+    HitArea2D* add_player_hit_area(const PlayerHitArea& spec) { return ::add_player_hit_area(this, spec); }
+
     // Moves the projectile for one physics step. Default: straight along `direction`.
     virtual void advance(double delta);
     // Applies the hits along the step's motion from `from` to `to` (global positions). Default: none.

@@ -21,17 +21,7 @@ Sprite2D* add_sprite(Node* parent, const std::string& texture, int hframes, Vect
 }
 
 HitArea2D* add_hit_area(Node* parent, Ref<Shape2D> shape, Vector2 position, uint32_t mask) {
-    auto* area = parent->make_child<HitArea2D>();
-    area->set_name("HitArea2D");
-    area->set_position(position);
-    area->set_collision_layer(PhysicsLayers::PLAYER_HITS);
-    area->set_collision_mask(mask);
-    area->set_monitoring(false);
-    area->set_monitorable(false);
-    auto* cs = area->make_child<CollisionShape2D>(std::move(shape));
-    cs->set_name("CollisionShape2D");
-    cs->set_disabled(true);
-    return area;
+    return add_player_hit_area(parent, {std::move(shape), mask, position, {}, false});
 }
 
 Timer* add_timer(Node* parent, const char* name, double wait_time) {

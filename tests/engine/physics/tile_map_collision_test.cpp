@@ -53,4 +53,35 @@ TEST(TileMapCollisionTest, WallTilesBlockBodiesAndFollowCellEdits) {
     tree.get_root()->remove_child(area).reset();
 }
 
+// Batch writes and rectangle erases reach the world as single writes do; a layer whose tile set has no
+// physics layer holds no shapes through a batch and gets them when a set with one arrives.
+TEST(TileMapCollisionTest, BatchWritesAndErasesFollowTheLayer) {
+    SceneTree tree;
+    PhysicsWorld2D* world = PhysicsWorld2D::get(&tree);
+    auto* walls = tree.get_root()->make_child<TileMapLayer>();
+    walls->set_tile_set(make_tile_set());
+    const Vector2i wall{0, 0}, floor{1, 0};
+    walls->set_cells({{{0, 0}, 0, wall}, {{1, 0}, 0, wall}, {{2, 0}, 0, floor}, {{20, 0}, 0, wall}});
+    EXPECT_EQ(world->get_static_shape_count(), 3u);
+    walls->set_cells({{{1, 0}, 0, floor}, {{3, 0}, 0, wall}}); // a wall turns to floor, a new wall
+    EXPECT_EQ(world->get_static_shape_count(), 3u);
+    walls->erase_cells_rect(Rect2i(0, 0, 4, 1));
+    EXPECT_EQ(world->get_static_shape_count(), 1u); // (20, 0) is left
+
+    auto plain = std::make_shared<TileSet>(); // the same tiles, no physics layer
+    auto source = std::make_shared<TileSetAtlasSource>();
+    source->create_tile(wall);
+    plain->add_source(source, 0);
+    auto* ground = tree.get_root()->make_child<TileMapLayer>();
+    ground->set_tile_set(plain);
+    std::vector<TileMapLayer::CellWrite> writes;
+    for (int x = 0; x < 10; ++x) writes.push_back({{x, 5}, 0, wall});
+    ground->set_cells(writes);
+    EXPECT_EQ(world->get_static_shape_count(), 1u);
+    ground->set_tile_set(make_tile_set()); // now its walls collide
+    EXPECT_EQ(world->get_static_shape_count(), 11u);
+    ground->erase_cells_rect(Rect2i(0, 5, 5, 1));
+    EXPECT_EQ(world->get_static_shape_count(), 6u);
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // Tile map layers: cells, conversions, used cells, run-time tile set edits and visible-only drawing.
 #include "engine/render/render_test_support.hpp"
 
+#include <algorithm>
+
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 
@@ -57,7 +59,21 @@ TEST_F(TileMapTest, BatchWritesAndRectangleErasesReportEachChangedCellAndOneChan
         reported.push_back(c);
     });
     layer->changed.connect([&] { ++changes; });
+    // The batch notice comes first and holds exactly the cells reported one by one after it.
+    std::vector<std::vector<Vector2i>> batches;
+    size_t reported_at_batch = 0;
+    layer->cells_changed.connect([&](std::span<const Vector2i> cells) {
+        reported_at_batch = reported.size();
+        batches.emplace_back(cells.begin(), cells.end());
+    });
+    auto one_batch_matches = [&] {
+        const bool ok = batches.size() == 1 && batches[0].size() == reported.size() &&
+                        std::equal(reported.begin(), reported.end(), batches[0].begin()) && reported_at_batch == 0;
+        batches.clear();
+        return ok;
+    };
     layer->set_cell({0, 0}, source_id, {0, 0});
+    EXPECT_TRUE(one_batch_matches());
     reported.clear();
     changes = 0;
     cells_at_first_report = -1;
@@ -70,6 +86,7 @@ TEST_F(TileMapTest, BatchWritesAndRectangleErasesReportEachChangedCellAndOneChan
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(reported.size(), size_t(34 * 34 - 1)); // (0, 0) already held the first write's tile
     EXPECT_EQ(cells_at_first_report, 34 * 34);       // listeners meet the layer whole
+    EXPECT_TRUE(one_batch_matches());
     EXPECT_EQ(layer->get_cell_atlas_coords({-17, -16}), Vector2i(1, 0));
     EXPECT_EQ(layer->get_used_rect(), Rect2i(-17, -17, 34, 34));
 
@@ -77,9 +94,11 @@ TEST_F(TileMapTest, BatchWritesAndRectangleErasesReportEachChangedCellAndOneChan
     changes = 0;
     layer->set_cells({});
     EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(batches.empty());
     layer->erase_cells_rect(Rect2i(-17, -17, 17, 34)); // the left half, across two chunk columns
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(reported.size(), size_t(17 * 34));
+    EXPECT_TRUE(one_batch_matches());
     EXPECT_EQ(layer->get_used_cell_count(), 17 * 34);
     EXPECT_FALSE(layer->has_cell({-1, 5}));
     EXPECT_TRUE(layer->has_cell({0, 5}));

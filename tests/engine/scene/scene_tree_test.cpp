@@ -68,6 +68,36 @@ TEST(SceneTree, PathsNamesAndGroupsInJoinOrder) {
     EXPECT_EQ(tree.get_nodes_in_group("enemy"), (std::vector<Node*>{a}));
 }
 
+// Metadata: set, overwritten, read in place and removed (by a nil value or remove_meta), entries apart;
+// a node is found from its id only while it lives, and an object that is not a node never.
+TEST(SceneTree, MetadataEntriesAndNodesFoundById) {
+    Node node;
+    EXPECT_FALSE(node.has_meta("cell"));
+    EXPECT_EQ(node.get_meta("cell", Variant(int64_t(7))).as_int(), 7);
+    node.set_meta("cell", Variant(Vector2i(3, 4)));
+    node.set_meta("pooled_scene", Variant(std::string("res://scenes/a")));
+    node.set_meta("cell", Variant(Vector2i(5, 6))); // overwritten, not doubled
+    ASSERT_NE(node.find_meta("cell"), nullptr);
+    EXPECT_EQ(node.find_meta("cell")->get<Vector2i>(), Vector2i(5, 6));
+    EXPECT_EQ(node.get_meta(std::string("pooled_scene")).as_string(), "res://scenes/a");
+    EXPECT_FALSE(node.has_meta("cel")); // no prefix matches
+    node.set_meta("cell", Variant());
+    EXPECT_FALSE(node.has_meta("cell"));
+    EXPECT_TRUE(node.has_meta("pooled_scene"));
+    node.remove_meta("pooled_scene");
+    node.remove_meta("never_set");
+    EXPECT_EQ(node.find_meta("pooled_scene"), nullptr);
+
+    auto made = std::make_unique<Node>();
+    const ObjectID id = made->get_instance_id();
+    EXPECT_EQ(instance_node(id), made.get());
+    made.reset();
+    EXPECT_EQ(instance_node(id), nullptr);
+    Object plain;
+    EXPECT_EQ(instance_node(plain.get_instance_id()), nullptr);
+    EXPECT_EQ(instance_node(ObjectID()), nullptr);
+}
+
 TEST(SceneTree, ProcessModesUnderPause) {
     struct Case {
         Node::ProcessMode parent_mode, child_mode;

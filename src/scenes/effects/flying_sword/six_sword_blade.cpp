@@ -39,16 +39,11 @@ SixSwordBlade::SixSwordBlade() {
     set_name("SixSwordBlade");
     speed = 520.0;
     damage = 10;
-    _hit = make_child<HitArea2D>();
-    _hit->set_name("HitArea2D");
-    _hit->set_collision_layer(PhysicsLayers::PLAYER_HITS);
-    _hit->set_collision_mask(PhysicsLayers::ENEMY_HURT);
-    _hit->set_monitoring(false);
-    _hit->set_monitorable(false);
+    _hit = add_player_hit_area({.shape = std::make_shared<RectangleShape2D>(Vector2(14.0f, 6.0f)),
+                                .mask = PhysicsLayers::ENEMY_HURT,
+                                .shape_offset = Vector2(SPRITE_FORWARD_OFFSET, 0.0f),
+                                .shape_enabled = true});
     _hit->knockback_power = 0.4;
-    auto* cs = _hit->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2(14.0f, 6.0f)));
-    cs->set_name("CollisionShape2D");
-    cs->set_position(Vector2(SPRITE_FORWARD_OFFSET, 0.0f));
 
     _sprite = make_child<Sprite2D>();
     _sprite->set_name("Sprite");

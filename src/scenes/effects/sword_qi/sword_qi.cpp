@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/physics/collision_shape_2d.hpp"
 #include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/light_2d.hpp"
@@ -29,17 +28,9 @@ SwordQi::SwordQi() {
     damage = 10;
     max_distance = DEFAULT_TRAVEL_DISTANCE;
 
-    _hit = make_child<HitArea2D>();
-    _hit->set_name("HitArea2D");
-    _hit->set_collision_layer(PhysicsLayers::PLAYER_HITS);
-    _hit->set_collision_mask(PhysicsLayers::ENEMY_HURT);
-    _hit->set_monitoring(false);
-    _hit->set_monitorable(false);
     auto shape = std::make_shared<RectangleShape2D>(HIT_BASE_SIZE);
     _hit_shape = shape.get();
-    auto* cs = _hit->make_child<CollisionShape2D>(shape);
-    cs->set_name("CollisionShape2D");
-    cs->set_disabled(true);
+    _hit = add_player_hit_area({.shape = shape, .mask = PhysicsLayers::ENEMY_HURT});
 
     _sprite = make_child<AnimatedSprite2D>();
     _sprite->set_name("AnimatedSprite2D");

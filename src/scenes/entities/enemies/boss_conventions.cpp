@@ -21,6 +21,8 @@
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
 #include "src/scenes/entities/enemies/enemy_windup.hpp"
 
+static_assert(Enemy::ENVIRONMENT_COLLISION_MASK == 4, "BossJumpFlight::mask_backup starts at the environment bit");
+
 namespace {
 
 constexpr double CEILING = EnemyDamageScaling::MAX_DAMAGE_MULTIPLIER;
@@ -82,6 +84,24 @@ void scale_windup(double& min_sec, double& max_sec, double divisor, double min_f
     if (max_sec < min_sec) max_sec = min_sec;
 }
 
+BossDepthFactors scale_dashing_boss(Enemy& boss, const BossDepthScaling& tuning, int64_t depth, int64_t loot_bonus,
+                                    BossDashSpeed& charge, BossDashSpeed* jump) {
+    boss.register_base_move_speed();
+    charge.register_base();
+    if (jump != nullptr) jump->register_base();
+    const BossDepthFactors f = depth_factors(tuning, depth);
+    charge.multiply(f.speed);
+    if (jump != nullptr) jump->multiply(f.speed);
+    apply_common_scaling(boss, tuning, f, loot_bonus);
+    return f;
+}
+
+void scale_dash_timing(double divisor, double& cooldown, double cooldown_floor, double& windup_min, double& windup_max,
+                       double windup_min_floor, double windup_max_floor) {
+    cooldown = scale_cooldown(cooldown, divisor, cooldown_floor);
+    scale_windup(windup_min, windup_max, divisor, windup_min_floor, windup_max_floor);
+}
+
 HealthComponent* find_health_component(Enemy& boss) {
     if (boss.health_component != nullptr) return boss.health_component;
     return dynamic_cast<HealthComponent*>(boss.find_child(HealthComponent::NODE_NAME, false));
@@ -94,6 +114,11 @@ HitArea2D* find_melee_hit_area(Enemy& boss) {
 
 void set_hit_damage(HitArea2D* area, int64_t damage) {
     if (area != nullptr) area->set_damage(damage);
+}
+
+void sync_hit_damage(Enemy& boss, HitArea2D* charge_area, int64_t damage) {
+    set_hit_damage(find_melee_hit_area(boss), damage);
+    set_hit_damage(charge_area, damage);
 }
 
 void set_hit_active(HitArea2D* area, bool on) {
@@ -298,6 +323,52 @@ void BossLandingVfx::stop() {
     if (smoke != nullptr) smoke->set_visible(false);
 }
 
+double BossJumpFlight::begin(Enemy& boss, double speed) {
+    const double s = std::max(1.0, speed);
+    const Vector2 here = boss.get_global_position();
+    const bool aimed = has_target(boss);
+    const Vector2 at = aimed ? boss.get_player()->get_global_position() : here;
+    const double flight = double(here.distance_to(at)) / s;
+    const Vector2 landing = aimed ? predict_target_position(boss, flight * 0.55) : here;
+    start = here;
+    target = boss._clamp_point_to_arena(landing);
+    duration = std::max(0.08, double(here.distance_to(target)) / s);
+    if (!passes_obstacles) {
+        mask_backup = boss.get_collision_mask();
+        boss.set_collision_mask(mask_backup & ~Enemy::ENVIRONMENT_COLLISION_MASK);
+        passes_obstacles = true;
+    }
+    return duration;
+}
+
+bool BossJumpFlight::step(Enemy& boss, double& timer, double delta, double height) {
+    timer -= delta;
+    const double q = std::clamp(1.0 - timer / std::max(0.0001, duration), 0.0, 1.0);
+    const double e = q * q * (3.0 - 2.0 * q);
+    Vector2 at = start + (target - start) * float(e);
+    if (boss._is_knockback_steering()) at += boss.pushback_force * float(delta);
+    boss.set_global_position(at);
+    boss._clamp_to_arena();
+    boss.set_velocity(Vector2());
+    set_visual_height(boss, float(std::sin(e * Math::PI) * height));
+    if (timer > 0.0) return false;
+    boss.set_global_position(target);
+    set_visual_height(boss, 0.0f);
+    end_obstacle_pass(boss);
+    boss._clamp_to_arena();
+    return true;
+}
+
+void BossJumpFlight::end_obstacle_pass(Enemy& boss) {
+    if (!passes_obstacles) return;
+    boss.set_collision_mask(mask_backup);
+    passes_obstacles = false;
+}
+
+void set_visual_height(Enemy& boss, float h) {
+    if (boss.visuals != nullptr) boss.visuals->set_position({0.0f, -h});
+}
+
 void set_anim_speed(Enemy& boss, double mult) {
     if (boss.animation_player != nullptr) boss.animation_player->set_speed_scale(std::max(0.1, mult));
 }
@@ -305,6 +376,37 @@ void set_anim_speed(Enemy& boss, double mult) {
 bool is_playing(Enemy& boss, const char* name) {
     AnimationPlayer* a = boss.animation_player;
     return a != nullptr && a->is_playing() && a->get_current_animation() == name;
+}
+
+void arm_attacks(Enemy& boss, HitArea2D* charge_area, int64_t damage, double cooldown) {
+    sync_hit_damage(boss, charge_area, damage);
+    boss.attack_cooldown = cooldown;
+}
+
+void start_swing(Enemy& boss, double cooldown, double anim_speed) {
+    boss.attack_cooldown = cooldown;
+    if (boss.animation_player != nullptr) boss.animation_player->play("attack");
+    set_anim_speed(boss, anim_speed);
+}
+
+Vector2 visuals_axis(Enemy& boss) {
+    return Vector2(boss.visuals != nullptr && boss.visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
+}
+
+Vector2 aim_dash(Enemy& boss, double lead_sec, float degenerate_sq, Vector2 fallback) {
+    Vector2 dir(1.0f, 0.0f);
+    if (has_target(boss)) dir = predict_target_position(boss, lead_sec) - boss.get_global_position();
+    if (dir.length_squared() <= degenerate_sq) dir = fallback;
+    return dir.normalized();
+}
+
+bool dash_frame(Enemy& boss, HitArea2D* charge_area, Vector2 velocity, double& timer, double delta, bool clamp) {
+    set_hit_active(boss.hit_area, false);
+    set_hit_active(charge_area, true);
+    const bool over = EnemyWindup::dash_step(boss, velocity, timer, delta);
+    if (clamp) boss._clamp_to_arena();
+    if (over) set_hit_active(charge_area, false);
+    return over;
 }
 
 bool swing_step(Enemy& boss, double start_sec, double end_sec) {

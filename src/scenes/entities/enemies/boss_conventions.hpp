@@ -68,11 +68,22 @@ void scale_windup(double& min_sec, double& max_sec, double divisor, double min_f
 // already holds it). The move speed is multiplied through the base's rule.
 void apply_common_scaling(Enemy& boss, const BossDepthScaling& tuning, const BossDepthFactors& factors,
                           int64_t loot_bonus_per_depth);
+// The depth step of a boss that dashes, before its own cooldowns: the bases of the move speed and of
+// each dash speed recorded, the factors of `depth`, each dash speed multiplied by the speed factor, then
+// apply_common_scaling. `jump` is null for a boss that only charges. Answers the factors.
+BossDepthFactors scale_dashing_boss(Enemy& boss, const BossDepthScaling& tuning, int64_t depth,
+                                    int64_t loot_bonus_per_depth, BossDashSpeed& charge, BossDashSpeed* jump = nullptr);
+// One dash's (a charge's or a jump's) timing at the depth's cooldown divisor: the cooldown through
+// scale_cooldown, the windup bounds through scale_windup, each kept at its floor.
+void scale_dash_timing(double divisor, double& cooldown, double cooldown_floor, double& windup_min, double& windup_max,
+                       double windup_min_floor, double windup_max_floor);
 // The health component by its node name, before or after the boss entered the tree.
 HealthComponent* find_health_component(Enemy& boss);
 // The melee hit area: the bound member, else the child "HitArea2D".
 HitArea2D* find_melee_hit_area(Enemy& boss);
 void set_hit_damage(HitArea2D* area, int64_t damage);
+// The melee hit area (find_melee_hit_area) and the dash's `charge_area` both deal `damage`.
+void sync_hit_damage(Enemy& boss, HitArea2D* charge_area, int64_t damage);
 void set_hit_active(HitArea2D* area, bool on);
 // The alert mark grows to 1 (ease out, back) or shrinks to 0 (ease in, back) in `sec`.
 void play_alert_pop(Enemy& boss, double sec);
@@ -133,10 +144,48 @@ struct BossLandingVfx {
     void stop();
 };
 
+// A jump over walls: aimed where the target will be, flown along a smoothstep arc with the visuals raised
+// by a sine of the height, the environment bit of the body's collision mask cleared for the flight.
+struct BossJumpFlight {
+    Vector2 start;
+    Vector2 target;
+    double duration = 0.1;
+    bool passes_obstacles = false;
+    uint32_t mask_backup = 4; // the environment bit (Enemy::ENVIRONMENT_COLLISION_MASK) until a flight records it
+
+    // Takes off at `speed` (at least 1): the landing is the target's position predicted 0.55 x its flight
+    // time ahead (the boss's own spot without a target), clamped to the arena; the duration the distance
+    // over the speed, at least 0.08 s; the wall bit cleared. Answers the duration.
+    double begin(Enemy& boss, double speed);
+    // One frame: `timer` counts down by `delta`, the boss moves along the arc (a knockback adds its push),
+    // clamped to the arena and standing still, the visuals at the arc's height. When the timer runs out it
+    // lands (on the target, the visuals down, the mask back, clamped) and answers true.
+    bool step(Enemy& boss, double& timer, double delta, double height);
+    // Puts back the collision mask a flight cleared.
+    void end_obstacle_pass(Enemy& boss);
+};
+
+// Raises the Visuals `h` px above the feet (0 puts them down).
+void set_visual_height(Enemy& boss, float h);
+
 // Sets the animation playback speed to max(0.1, mult) (attack clips), or back to 1.
 void set_anim_speed(Enemy& boss, double mult);
 // Whether the animation player is playing `name` now.
 bool is_playing(Enemy& boss, const char* name);
+// Arms the boss's attacks after its set-up or a depth scaling: both hit areas deal `damage`
+// (sync_hit_damage), then attack_cooldown = `cooldown` (the first attack waits for it).
+void arm_attacks(Enemy& boss, HitArea2D* charge_area, int64_t damage, double cooldown);
+// Starts a melee swing: attack_cooldown = `cooldown`, "attack" played at set_anim_speed(`anim_speed`).
+void start_swing(Enemy& boss, double cooldown, double anim_speed);
+// The x axis the Visuals' scale points along: (-1, 0) while mirrored, else (1, 0) (also without Visuals).
+Vector2 visuals_axis(Enemy& boss);
+// Where a straight dash goes, as a unit vector: from the boss to the target's position `lead_sec` ahead
+// ((1, 0) without a target); `fallback` when that offset's squared length is at most `degenerate_sq`.
+Vector2 aim_dash(Enemy& boss, double lead_sec, float degenerate_sq, Vector2 fallback);
+// One frame of a straight dash at `velocity`: the melee hit area off and `charge_area` on, then
+// EnemyWindup::dash_step, then the boss clamped to the arena when `clamp`. Answers true when the dash is
+// over (`charge_area` then off).
+bool dash_frame(Enemy& boss, HitArea2D* charge_area, Vector2 velocity, double& timer, double delta, bool clamp = false);
 // One frame of a melee swing: the boss stands facing the target; while "attack" plays, the melee hit
 // area is on for start_sec <= t < end_sec of the clip. Answers false once the clip is over (the hit area
 // then off).

@@ -25,8 +25,13 @@ namespace {
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 Node* live_node(ObjectID id) {
-    auto* n = dynamic_cast<Node*>(ObjectDB::get_instance(id));
+    Node* n = instance_node(id);
     return n != nullptr && !n->is_queued_for_deletion() ? n : nullptr;
+}
+
+TileMapLayer* tile_layer(ObjectID id) {
+    Node* n = instance_node(id);
+    return n != nullptr && n->is_kind(Node::KIND_TILE_MAP_LAYER) ? static_cast<TileMapLayer*>(n) : nullptr;
 }
 
 Vector2i prop_cell_of(Node* prop, const InfiniteGrasslandStreamer& s) {
@@ -70,14 +75,11 @@ InfiniteGrasslandStreamer::~InfiniteGrasslandStreamer() {
 
 // ------------------------------------------------------------------------------------------ coordinates
 
-TileMapLayer* InfiniteGrasslandStreamer::_ground() const {
-    return dynamic_cast<TileMapLayer*>(ObjectDB::get_instance(_ground_id));
-}
-TileMapLayer* InfiniteGrasslandStreamer::_nav() const {
-    return dynamic_cast<TileMapLayer*>(ObjectDB::get_instance(_nav_id));
-}
-Node2D* InfiniteGrasslandStreamer::_y_sort() const { return dynamic_cast<Node2D*>(live_node(_y_sort_id)); }
-Node2D* InfiniteGrasslandStreamer::get_player() const { return dynamic_cast<Node2D*>(live_node(_player_id)); }
+// The layers are asked for every cell a chunk places: a kind check, not a cast.
+TileMapLayer* InfiniteGrasslandStreamer::_ground() const { return tile_layer(_ground_id); }
+TileMapLayer* InfiniteGrasslandStreamer::_nav() const { return tile_layer(_nav_id); }
+Node2D* InfiniteGrasslandStreamer::_y_sort() const { return as_node_2d(live_node(_y_sort_id)); }
+Node2D* InfiniteGrasslandStreamer::get_player() const { return as_node_2d(live_node(_player_id)); }
 
 Vector2 InfiniteGrasslandStreamer::cell_to_world(Vector2i cell) const {
     TileMapLayer* g = _ground();
@@ -444,7 +446,7 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
 
 void InfiniteGrasslandStreamer::_attach(Node* prop, std::unique_ptr<Node> owned, Vector2i cell) {
     Node2D* root = _y_sort();
-    if (auto* p2d = dynamic_cast<Node2D*>(prop)) p2d->set_position(cell_to_world(cell));
+    if (Node2D* p2d = as_node_2d(prop)) p2d->set_position(cell_to_world(cell));
     prop->set_meta(ISLAND_NAV_CELL_META, Variant(cell));
     if (root == nullptr) return; // `owned` (a new prop with nowhere to go) is dropped
     root->set_y_sort_enabled(true);

@@ -5,7 +5,7 @@
 
 namespace {
 Node* live(ObjectID id) {
-    auto* n = dynamic_cast<Node*>(ObjectDB::get_instance(id));
+    Node* n = instance_node(id);
     return n != nullptr && !n->is_queued_for_deletion() ? n : nullptr;
 }
 
@@ -39,7 +39,7 @@ Node* PropScenePool::acquire(const std::string& scene_path, std::unique_ptr<Node
             if (Node* n = live(id)) {
                 // Parked under its scene's mark; given it again only if it was taken off meanwhile.
                 if (!n->has_meta(POOLED_SCENE_META)) n->set_meta(POOLED_SCENE_META, Variant(scene_path));
-                if (auto* ci = dynamic_cast<CanvasItem*>(n)) ci->set_visible(true);
+                if (CanvasItem* ci = as_canvas_item(n)) ci->set_visible(true);
                 n->set_process_mode(Node::PROCESS_MODE_INHERIT);
                 return n;
             }
@@ -60,17 +60,19 @@ void PropScenePool::park(Node* instance) { _park(instance, true); }
 void PropScenePool::_park(Node* instance, bool in_place) {
     if (instance == nullptr || !is_instance_valid(instance) || instance->is_queued_for_deletion()) return;
     Node* root = get_root();
-    if (!instance->has_meta(POOLED_SCENE_META) || root == nullptr) {
+    const Variant* mark = instance->find_meta(POOLED_SCENE_META);
+    if (mark == nullptr || root == nullptr) {
         free_now(instance);
         return;
     }
-    const std::string scene = instance->get_meta(POOLED_SCENE_META).as_string();
-    std::vector<ObjectID>& bucket = _buckets[scene];
-    if (bucket.size() >= get_max_for_scene(scene)) {
+    const std::string scene = mark->is<std::string>() ? std::string() : mark->as_string();
+    const std::string& scene_path = mark->is<std::string>() ? mark->get<std::string>() : scene;
+    std::vector<ObjectID>& bucket = _buckets[scene_path];
+    if (bucket.size() >= get_max_for_scene(scene_path)) {
         free_now(instance);
         return;
     }
-    if (auto* ci = dynamic_cast<CanvasItem*>(instance)) ci->set_visible(false);
+    if (CanvasItem* ci = as_canvas_item(instance)) ci->set_visible(false);
     instance->set_process_mode(Node::PROCESS_MODE_DISABLED);
     const bool stays = in_place && instance->get_parent() != nullptr && instance->is_inside_tree() &&
                        instance->get_tree() == root->get_tree();
@@ -80,7 +82,7 @@ void PropScenePool::_park(Node* instance, bool in_place) {
         else
             root->add_child(std::unique_ptr<Node>(instance));
     }
-    if (auto* n2d = dynamic_cast<Node2D*>(instance)) n2d->set_position({0.0f, 0.0f});
+    if (Node2D* n2d = as_node_2d(instance)) n2d->set_position({0.0f, 0.0f});
     bucket.push_back(instance->get_instance_id());
 }
 

@@ -66,23 +66,18 @@ void EnemyBossCorruption::register_base_attack_lifesteal_mult() {
 
 void EnemyBossCorruption::_sync_hit_damage() {
     const int64_t d = _melee_base_damage > 0 ? _melee_base_damage : attack_damage;
-    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), d);
-    BossConventions::set_hit_damage(_charge_hit_area, d);
+    BossConventions::sync_hit_damage(*this, _charge_hit_area, d);
 }
 
 bool EnemyBossCorruption::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
-    register_base_move_speed();
-    register_base_charge_speed();
     register_base_attack_lifesteal_mult();
-    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
-    multiply_charge_speed(f.speed);
-    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
+    const BossDepthFactors f =
+        BossConventions::scale_dashing_boss(*this, depth_scaling, depth, loot_bonus_per_depth, _charge);
     _melee_base_damage = attack_damage;
     const double c = f.cooldown_divisor;
     melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
-    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
-                                  charge_windup_max_floor);
+    BossConventions::scale_dash_timing(c, charge_cooldown, charge_cooldown_min, charge_windup_min, charge_windup_max,
+                                       charge_windup_min_floor, charge_windup_max_floor);
     dungeon_depth = f.depth;
     _apply_skill_depth_scaling(f.steps);
     _sync_hit_damage();

@@ -58,33 +58,20 @@ void CrystalKnight::_enter_tree() {
     Enemy::_enter_tree();
     if (!first) return;
     _landing.set_scale(float(jump_landing_vfx_scale));
-    _sync_attack_damage_to_hit_areas();
-    attack_cooldown = ranged_cooldown;
-}
-
-void CrystalKnight::_sync_attack_damage_to_hit_areas() {
-    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
-    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, ranged_cooldown);
 }
 
 bool CrystalKnight::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
-    register_base_move_speed();
-    register_base_charge_speed();
-    register_base_jump_speed();
-    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
-    multiply_charge_speed(f.speed);
-    multiply_jump_speed(f.speed);
-    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
-    const double c = f.cooldown_divisor;
+    const double c =
+        BossConventions::scale_dashing_boss(*this, depth_scaling, depth, loot_bonus_per_depth, _charge, &_jump)
+            .cooldown_divisor;
     ranged_cooldown = BossConventions::scale_cooldown(ranged_cooldown, c, ranged_cooldown_min);
     melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
-    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
-    jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
-                                  charge_windup_max_floor);
-    BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
-    _sync_attack_damage_to_hit_areas();
-    attack_cooldown = ranged_cooldown;
+    BossConventions::scale_dash_timing(c, charge_cooldown, charge_cooldown_min, charge_windup_min, charge_windup_max,
+                                       charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_dash_timing(c, jump_cooldown, jump_cooldown_min, jump_windup_min, jump_windup_max,
+                                       jump_windup_min_floor, jump_windup_max_floor);
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, ranged_cooldown);
     return true;
 }
 
@@ -150,16 +137,6 @@ void CrystalKnight::_all_hits_off() {
     BossConventions::set_hit_active(_charge_hit_area, false);
 }
 
-void CrystalKnight::_end_obstacle_pass() {
-    if (!_jump_passes_obstacles) return;
-    set_collision_mask(_attack_collision_mask_backup);
-    _jump_passes_obstacles = false;
-}
-
-void CrystalKnight::_set_visual_height(float h) {
-    if (visuals != nullptr) visuals->set_position({0.0f, -h});
-}
-
 void CrystalKnight::_enter_state_attack() {
     BossConventions::play_alert_pop(*this, alert_tween_sec);
     set_velocity(Vector2());
@@ -180,10 +157,8 @@ void CrystalKnight::_enter_state_attack() {
         BossConventions::play_windup_animation(*this, "ranged", ranged_windup_sec);
         return;
     case AttackKind::MELEE:
-        attack_cooldown = melee_attack_cooldown;
         _attack_phase = AttackPhase::MELEE;
-        if (animation_player != nullptr) animation_player->play("attack");
-        BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
+        BossConventions::start_swing(*this, melee_attack_cooldown, attack_anim_speed_mult);
         return;
     case AttackKind::CHARGE:
         _attack_phase = AttackPhase::WINDUP;
@@ -310,12 +285,8 @@ void CrystalKnight::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        Vector2 dir(1.0f, 0.0f);
-        if (BossConventions::has_target(*this))
-            dir = BossConventions::predict_target_position(*this, charge_duration * 0.65) - get_global_position();
-        if (dir.length_squared() <= 0.001f)
-            dir = Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
-        _charge_direction = dir.normalized();
+        _charge_direction =
+            BossConventions::aim_dash(*this, charge_duration * 0.65, 0.001f, BossConventions::visuals_axis(*this));
         _attack_phase = AttackPhase::DASH;
         _phase_timer = charge_duration;
         if (animation_player != nullptr) animation_player->play("walk");
@@ -326,54 +297,24 @@ void CrystalKnight::_update_charge(double delta) {
         switch_state(State::IDLE);
         return;
     }
-    BossConventions::set_hit_active(hit_area, false);
-    BossConventions::set_hit_active(_charge_hit_area, true);
-    if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta)) {
-        BossConventions::set_hit_active(_charge_hit_area, false);
+    if (BossConventions::dash_frame(*this, _charge_hit_area, _charge_direction * float(get_effective_charge_speed()),
+                                    _phase_timer, delta))
         switch_state(State::IDLE);
-    }
 }
 
 void CrystalKnight::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        const Vector2 here = get_global_position();
-        const bool target = BossConventions::has_target(*this);
-        const Vector2 p = target ? get_player()->get_global_position() : here;
-        const double flight = double(p.distance_to(here)) / std::max(1.0, get_effective_jump_speed());
-        Vector2 landing = target ? BossConventions::predict_target_position(*this, flight * 0.55) : here;
-        landing = _clamp_point_to_arena(landing);
-        _jump_start_position = here;
-        _target_jump_position = landing;
-        _jump_duration = std::max(0.08, double(here.distance_to(landing)) / std::max(1.0, get_effective_jump_speed()));
-        _phase_timer = _jump_duration;
+        _phase_timer = _flight.begin(*this, get_effective_jump_speed());
         _attack_phase = AttackPhase::JUMP;
-        if (!_jump_passes_obstacles) {
-            _attack_collision_mask_backup = get_collision_mask();
-            set_collision_mask(_attack_collision_mask_backup & ~ENVIRONMENT_COLLISION_MASK);
-            _jump_passes_obstacles = true;
-        }
         BossConventions::set_anim_speed(*this, JUMP_ANIM_SPEED);
         if (animation_player != nullptr && animation_player->has_animation("RESET")) animation_player->play("RESET");
         return;
     }
     case AttackPhase::JUMP: {
         _set_landing_hit(false);
-        _phase_timer -= delta;
-        const double q = std::clamp(1.0 - _phase_timer / std::max(0.0001, _jump_duration), 0.0, 1.0);
-        const double e = q * q * (3.0 - 2.0 * q);
-        Vector2 at = _jump_start_position + (_target_jump_position - _jump_start_position) * float(e);
-        if (_is_knockback_steering()) at += pushback_force * float(delta);
-        set_global_position(at);
-        _clamp_to_arena();
-        set_velocity(Vector2());
-        _set_visual_height(float(std::sin(e * Math::PI) * jump_height));
-        if (_phase_timer > 0.0) return;
-        set_global_position(_target_jump_position);
-        _set_visual_height(0.0f);
-        _end_obstacle_pass();
-        _clamp_to_arena();
+        if (!_flight.step(*this, _phase_timer, delta, jump_height)) return;
         _attack_phase = AttackPhase::LANDING;
         _phase_timer = jump_landing_hit_sec;
         _landing_anim_elapsed = 0.0;
@@ -398,7 +339,7 @@ void CrystalKnight::_update_jump(double delta) {
         return;
     }
     default:
-        _end_obstacle_pass();
+        _flight.end_obstacle_pass(*this);
         _set_landing_hit(false);
         _clamp_to_arena();
         switch_state(State::IDLE);
@@ -407,7 +348,7 @@ void CrystalKnight::_update_jump(double delta) {
 }
 
 void CrystalKnight::exit_attack_state() {
-    _end_obstacle_pass();
+    _flight.end_obstacle_pass(*this);
     _landing.stop();
     _all_hits_off();
     set_velocity(Vector2());
@@ -419,7 +360,7 @@ void CrystalKnight::exit_attack_state() {
     _circle_wave_index = 0;
     _firing_sub_timer = 0.0;
     _locked_volley_index = 0;
-    _set_visual_height(0.0f);
+    BossConventions::set_visual_height(*this, 0.0f);
     BossConventions::set_anim_speed(*this, 1.0);
     BossConventions::play_alert_shrink(*this, alert_tween_sec);
 }

@@ -123,8 +123,8 @@ public:
     RangedPattern get_ranged_pattern() const { return _ranged_pattern; }
     int64_t get_attack_cycle_index() const { return _attack_cycle_index; }
     double get_phase_timer() const { return _phase_timer; }
-    double get_jump_duration() const { return _jump_duration; }
-    Vector2 get_target_jump_position() const { return _target_jump_position; }
+    double get_jump_duration() const { return _flight.duration; }
+    Vector2 get_target_jump_position() const { return _flight.target; }
     HitArea2D* get_charge_hit_area() const { return _charge_hit_area; }
     CollisionShape2D* get_melee_hit_shape() const { return _melee_hit_shape; }
 
@@ -132,11 +132,8 @@ protected:
     void _enter_tree() override;
 
 private:
-    void _sync_attack_damage_to_hit_areas();
     void _set_landing_hit(bool on);
     void _all_hits_off();
-    void _end_obstacle_pass();
-    void _set_visual_height(float h);
     void _fire(Vector2 dir);
     void _update_ranged(double delta);
     bool _tick_circle_cross(double delta);
@@ -156,12 +153,8 @@ private:
     int64_t _circle_wave_index = 0;
     int64_t _locked_volley_index = 0;
     Vector2 _charge_direction;
-    Vector2 _jump_start_position;
-    Vector2 _target_jump_position;
-    double _jump_duration = 0.1;
+    BossConventions::BossJumpFlight _flight;
     double _landing_anim_elapsed = 0.0;
-    bool _jump_passes_obstacles = false;
-    uint32_t _attack_collision_mask_backup = 4;
     HitArea2D* _charge_hit_area = nullptr;
     CollisionShape2D* _melee_hit_shape = nullptr;
     BossConventions::BossLandingVfx _landing;

@@ -47,13 +47,7 @@ void EnemyBossDarkWarrior::_enter_tree() {
     const bool first = !is_set_up() && !_resolve_tried;
     Enemy::_enter_tree();
     if (!first) return;
-    _sync_attack_damage_to_hit_areas();
-    attack_cooldown = melee_attack_cooldown;
-}
-
-void EnemyBossDarkWarrior::_sync_attack_damage_to_hit_areas() {
-    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
-    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, melee_attack_cooldown);
 }
 
 void EnemyBossDarkWarrior::_all_hits_off() {
@@ -62,18 +56,12 @@ void EnemyBossDarkWarrior::_all_hits_off() {
 }
 
 bool EnemyBossDarkWarrior::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
-    register_base_move_speed();
-    register_base_charge_speed();
-    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
-    multiply_charge_speed(f.speed);
-    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
-    const double c = f.cooldown_divisor;
+    const double c = BossConventions::scale_dashing_boss(*this, depth_scaling, depth, loot_bonus_per_depth, _charge)
+                         .cooldown_divisor;
     melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
-    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
-                                  charge_windup_max_floor);
-    _sync_attack_damage_to_hit_areas();
-    attack_cooldown = melee_attack_cooldown;
+    BossConventions::scale_dash_timing(c, charge_cooldown, charge_cooldown_min, charge_windup_min, charge_windup_max,
+                                       charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, melee_attack_cooldown);
     return true;
 }
 
@@ -97,10 +85,8 @@ void EnemyBossDarkWarrior::_enter_state_attack() {
     _all_hits_off();
     switch (_attack_kind) {
     case AttackKind::MELEE:
-        attack_cooldown = melee_attack_cooldown;
         _attack_phase = AttackPhase::MELEE;
-        if (animation_player != nullptr) animation_player->play("attack");
-        BossConventions::set_anim_speed(*this, attack_anim_speed_mult);
+        BossConventions::start_swing(*this, melee_attack_cooldown, attack_anim_speed_mult);
         return;
     case AttackKind::CHARGE:
         _attack_phase = AttackPhase::WINDUP;
@@ -129,28 +115,18 @@ void EnemyBossDarkWarrior::_update_dash(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        Vector2 dir(1.0f, 0.0f);
-        if (BossConventions::has_target(*this))
-            dir = BossConventions::predict_target_position(*this, charge_duration * DASH_LEAD_SHARE) -
-                  get_global_position();
-        if (dir.length_squared() <= 0.001f)
-            dir = Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
-        _charge_direction = dir.normalized();
+        _charge_direction = BossConventions::aim_dash(*this, charge_duration * DASH_LEAD_SHARE, 0.001f,
+                                                      BossConventions::visuals_axis(*this));
         _attack_phase = AttackPhase::DASH;
         _phase_timer = charge_duration;
         if (animation_player != nullptr) animation_player->play("walk");
         BossConventions::set_anim_speed(*this, DASH_ANIM_SPEED);
         return;
     }
-    BossConventions::set_hit_active(hit_area, false);
-    BossConventions::set_hit_active(_charge_hit_area, true);
-    const bool over =
-        EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta);
-    _clamp_to_arena();
-    if (over) {
-        BossConventions::set_hit_active(_charge_hit_area, false);
+    // This dash keeps to the arena every frame.
+    if (BossConventions::dash_frame(*this, _charge_hit_area, _charge_direction * float(get_effective_charge_speed()),
+                                    _phase_timer, delta, true))
         switch_state(State::IDLE);
-    }
 }
 
 void EnemyBossDarkWarrior::exit_attack_state() {

@@ -76,7 +76,6 @@ protected:
     void _enter_tree() override;
 
 private:
-    void _sync_attack_damage_to_hit_areas();
     void _all_hits_off();
     void _update_dash(double delta);
 

@@ -15,6 +15,7 @@
 #include "src/scenes/entities/enemies/boss_scene.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_bullet/hell_cat_bullet.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_hell_cat/enemy_projectile/hell_cat_grenade_projectile.hpp"
+#include "src/scenes/entities/enemies/enemy_windup.hpp"
 #include "src/scenes/entities/player/player.hpp"
 
 QM_REGISTER_SCENE(EnemyBossHellCat::SCENE_PATH, EnemyBossHellCat)
@@ -88,10 +89,9 @@ void EnemyBossHellCat::_enter_tree() {
     _x_separation_swap_timer = randf_range(0.6, 1.2);
     _y_separation_swap_timer = randf_range(0.6, 1.2);
     _landing.set_scale(float(jump_landing_vfx_scale));
-    if (charge_windup_min > charge_windup_max) std::swap(charge_windup_min, charge_windup_max);
-    if (jump_windup_min > jump_windup_max) std::swap(jump_windup_min, jump_windup_max);
-    _sync_attack_damage_to_hit_areas();
-    attack_cooldown = bullet_attack_cooldown;
+    EnemyWindup::order_bounds(charge_windup_min, charge_windup_max);
+    EnemyWindup::order_bounds(jump_windup_min, jump_windup_max);
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, bullet_attack_cooldown);
 }
 
 void EnemyBossHellCat::_exit_tree() {
@@ -99,31 +99,19 @@ void EnemyBossHellCat::_exit_tree() {
     Enemy::_exit_tree();
 }
 
-void EnemyBossHellCat::_sync_attack_damage_to_hit_areas() {
-    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
-    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
-}
-
 // ------------------------------------------------------------------------------------------- scaling
 
 bool EnemyBossHellCat::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
-    register_base_move_speed();
-    register_base_charge_speed();
-    register_base_jump_speed();
-    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
-    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
-    multiply_charge_speed(f.speed);
-    multiply_jump_speed(f.speed);
-    const double c = f.cooldown_divisor;
+    const double c =
+        BossConventions::scale_dashing_boss(*this, depth_scaling, depth, loot_bonus_per_depth, _charge, &_jump)
+            .cooldown_divisor;
     bullet_attack_cooldown = BossConventions::scale_cooldown(bullet_attack_cooldown, c, bullet_cooldown_min);
     grenade_attack_cooldown = BossConventions::scale_cooldown(grenade_attack_cooldown, c, grenade_cooldown_min);
-    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
-    jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
-                                  charge_windup_max_floor);
-    BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
-    _sync_attack_damage_to_hit_areas();
-    attack_cooldown = bullet_attack_cooldown;
+    BossConventions::scale_dash_timing(c, charge_cooldown, charge_cooldown_min, charge_windup_min, charge_windup_max,
+                                       charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_dash_timing(c, jump_cooldown, jump_cooldown_min, jump_windup_min, jump_windup_max,
+                                       jump_windup_min_floor, jump_windup_max_floor);
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, bullet_attack_cooldown);
     return true;
 }
 

@@ -152,9 +152,9 @@ public:
     bool get_special_toggle() const { return _special_toggle; }
     int get_bullet_burst_index() const { return _bullet_burst_index; }
     int get_grenade_throw_index() const { return _grenade_throw_index; }
-    bool is_passing_obstacles() const { return _jump_passes_obstacles; }
-    Vector2 get_target_jump_position() const { return _target_jump_position; }
-    double get_jump_duration() const { return _jump_duration; }
+    bool is_passing_obstacles() const { return _flight.passes_obstacles; }
+    Vector2 get_target_jump_position() const { return _flight.target; }
+    double get_jump_duration() const { return _flight.duration; }
     HitArea2D* get_charge_hit_area() const { return _charge_hit_area; }
     bool is_gun_sound_playing() const;
     bool is_landing_blast_on() const { return _landing_blast_on; }
@@ -163,7 +163,6 @@ protected:
     void _enter_tree() override;
 
 private:
-    void _sync_attack_damage_to_hit_areas();
     bool _in_range_and_sight(double range);
     void _update_bullet(double delta);
     void _update_grenade(double delta);
@@ -178,7 +177,6 @@ private:
     void _set_landing_blast(bool on);
     void _play_landing_effect();
     void _stop_landing_effect();
-    void _restore_obstacle_collision();
     Vector2 _facing_axis() const;
 
     BossDashSpeed _charge{480.0, 480.0, 0.0};
@@ -189,11 +187,7 @@ private:
     int _attack_cycle_index = 0;
     bool _special_toggle = false;
     Vector2 _charge_direction;
-    Vector2 _jump_start_position;
-    Vector2 _target_jump_position;
-    double _jump_duration = 0.1;
-    uint32_t _attack_collision_mask_backup = ENVIRONMENT_COLLISION_MASK;
-    bool _jump_passes_obstacles = false;
+    BossConventions::BossJumpFlight _flight;
     double _landing_anim_elapsed = 0.0;
     double _firing_sub_timer = 0.0;
     int _grenade_throw_index = 0;

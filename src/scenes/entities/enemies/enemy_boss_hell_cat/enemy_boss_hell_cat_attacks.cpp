@@ -21,8 +21,6 @@
 
 namespace {
 
-bool live(const Node* n) { return n != nullptr && !n->is_queued_for_deletion(); }
-
 int64_t round_at_least_one(double v) {
     if (!std::isfinite(v)) return 1;
     return std::max<int64_t>(1, int64_t(std::llround(std::clamp(v, -4.0e18, 4.0e18))));
@@ -227,12 +225,7 @@ void EnemyBossHellCat::_update_charge(double delta) {
         switch_area(_charge_hit_area, false);
         _set_landing_blast(false);
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        Vector2 dir(1.0f, 0.0f);
-        if (BossConventions::has_target(*this)) {
-            const Vector2 to = _predict_player_position(charge_duration * 0.65) - get_global_position();
-            dir = to.length_squared() > 0.0f ? to.normalized() : _facing_axis();
-        }
-        _charge_direction = dir;
+        _charge_direction = BossConventions::aim_dash(*this, charge_duration * 0.65, 0.0f, _facing_axis());
         _attack_phase = AttackPhase::DASH;
         _phase_timer = charge_duration;
         BossConventions::set_anim_speed(*this, 1.45);
@@ -266,40 +259,15 @@ void EnemyBossHellCat::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        const double jump_speed = std::max(1.0, get_effective_jump_speed());
-        Node2D* p = get_player();
-        const Vector2 at = live(p) ? p->get_global_position() : get_global_position();
-        const double travel = double(at.distance_to(get_global_position())) / jump_speed;
-        _target_jump_position = _clamp_point_to_arena(_predict_player_position(0.55 * travel));
-        _jump_start_position = get_global_position();
         _attack_phase = AttackPhase::JUMP;
-        _jump_duration = std::max(0.08, double(_target_jump_position.distance_to(_jump_start_position)) / jump_speed);
-        _phase_timer = _jump_duration;
-        if (!_jump_passes_obstacles) {
-            _attack_collision_mask_backup = get_collision_mask();
-            set_collision_mask(_attack_collision_mask_backup & ~ENVIRONMENT_COLLISION_MASK);
-            _jump_passes_obstacles = true;
-        }
+        _phase_timer = _flight.begin(*this, get_effective_jump_speed());
         BossConventions::set_anim_speed(*this, 1.25);
         if (animation_player != nullptr && animation_player->has_animation("RESET")) animation_player->play("RESET");
         return;
     }
     case AttackPhase::JUMP: {
         _set_landing_blast(false);
-        _phase_timer -= delta;
-        const double p = std::clamp(1.0 - _phase_timer / _jump_duration, 0.0, 1.0);
-        const double e = p * p * (3.0 - 2.0 * p);
-        Vector2 at = _jump_start_position + (_target_jump_position - _jump_start_position) * float(e);
-        if (_is_knockback_steering()) at += pushback_force * float(delta);
-        set_global_position(at);
-        _clamp_to_arena();
-        set_velocity(Vector2());
-        if (visuals != nullptr) visuals->set_position({0.0f, -float(std::sin(e * Math::PI) * jump_height)});
-        if (_phase_timer > 0.0) return;
-        set_global_position(_target_jump_position);
-        if (visuals != nullptr) visuals->set_position(Vector2());
-        _restore_obstacle_collision();
-        _clamp_to_arena();
+        if (!_flight.step(*this, _phase_timer, delta, jump_height)) return;
         _attack_phase = AttackPhase::LANDING;
         _phase_timer = jump_landing_hit_sec;
         _landing_anim_elapsed = 0.0;
@@ -326,12 +294,6 @@ void EnemyBossHellCat::_update_jump(double delta) {
     }
     default: switch_state(State::IDLE); return;
     }
-}
-
-void EnemyBossHellCat::_restore_obstacle_collision() {
-    if (!_jump_passes_obstacles) return;
-    set_collision_mask(_attack_collision_mask_backup);
-    _jump_passes_obstacles = false;
 }
 
 void EnemyBossHellCat::_set_landing_blast(bool on) {
@@ -377,7 +339,7 @@ void EnemyBossHellCat::_stop_gun_sound() {
 
 void EnemyBossHellCat::exit_attack_state() {
     _stop_gun_sound();
-    _restore_obstacle_collision();
+    _flight.end_obstacle_pass(*this);
     _stop_landing_effect();
     switch_area(_charge_hit_area, false);
     _landing_blast_on = true; // forces the switch-off and the shape reset

@@ -70,7 +70,6 @@ protected:
     void _enter_tree() override;
 
 private:
-    void _sync_attack_damage_to_hit_areas();
     void _all_hits_off();
 
     BossDashSpeed _charge{500.0, 480.0, 0.0};

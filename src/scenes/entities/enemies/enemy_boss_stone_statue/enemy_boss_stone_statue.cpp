@@ -51,32 +51,19 @@ void EnemyBossStoneStatue::_enter_tree() {
     Enemy::_enter_tree();
     if (!first) return;
     _landing.set_scale(float(jump_landing_vfx_scale));
-    _sync_attack_damage_to_hit_areas();
-    attack_cooldown = melee_attack_cooldown;
-}
-
-void EnemyBossStoneStatue::_sync_attack_damage_to_hit_areas() {
-    BossConventions::set_hit_damage(BossConventions::find_melee_hit_area(*this), attack_damage);
-    BossConventions::set_hit_damage(_charge_hit_area, attack_damage);
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, melee_attack_cooldown);
 }
 
 bool EnemyBossStoneStatue::apply_dungeon_depth_scaling(int64_t depth, int64_t loot_bonus_per_depth) {
-    register_base_move_speed();
-    register_base_charge_speed();
-    register_base_jump_speed();
-    const BossDepthFactors f = BossConventions::depth_factors(depth_scaling, depth);
-    multiply_charge_speed(f.speed);
-    multiply_jump_speed(f.speed);
-    BossConventions::apply_common_scaling(*this, depth_scaling, f, loot_bonus_per_depth);
-    const double c = f.cooldown_divisor;
+    const double c =
+        BossConventions::scale_dashing_boss(*this, depth_scaling, depth, loot_bonus_per_depth, _charge, &_jump)
+            .cooldown_divisor;
     melee_attack_cooldown = BossConventions::scale_cooldown(melee_attack_cooldown, c, melee_cooldown_min);
-    charge_cooldown = BossConventions::scale_cooldown(charge_cooldown, c, charge_cooldown_min);
-    jump_cooldown = BossConventions::scale_cooldown(jump_cooldown, c, jump_cooldown_min);
-    BossConventions::scale_windup(charge_windup_min, charge_windup_max, c, charge_windup_min_floor,
-                                  charge_windup_max_floor);
-    BossConventions::scale_windup(jump_windup_min, jump_windup_max, c, jump_windup_min_floor, jump_windup_max_floor);
-    _sync_attack_damage_to_hit_areas();
-    attack_cooldown = melee_attack_cooldown;
+    BossConventions::scale_dash_timing(c, charge_cooldown, charge_cooldown_min, charge_windup_min, charge_windup_max,
+                                       charge_windup_min_floor, charge_windup_max_floor);
+    BossConventions::scale_dash_timing(c, jump_cooldown, jump_cooldown_min, jump_windup_min, jump_windup_max,
+                                       jump_windup_min_floor, jump_windup_max_floor);
+    BossConventions::arm_attacks(*this, _charge_hit_area, attack_damage, melee_attack_cooldown);
     return true;
 }
 
@@ -110,19 +97,9 @@ void EnemyBossStoneStatue::_set_jump_landing_hit_active(bool on) {
     }
 }
 
-void EnemyBossStoneStatue::_restore_collision_mask() {
-    if (!_jump_passes_obstacles) return;
-    set_collision_mask(_attack_collision_mask_backup);
-    _jump_passes_obstacles = false;
-}
-
 void EnemyBossStoneStatue::_start_landing_effect() { _landing.start(attack_anim_speed_mult); }
 
 void EnemyBossStoneStatue::_stop_landing_effect() { _landing.stop(); }
-
-void EnemyBossStoneStatue::_set_visual_height(float h) {
-    if (visuals != nullptr) visuals->set_position({0.0f, -h});
-}
 
 void EnemyBossStoneStatue::_enter_state_attack() {
     BossConventions::play_alert_pop(*this, alert_tween_sec);
@@ -132,12 +109,8 @@ void EnemyBossStoneStatue::_enter_state_attack() {
     _all_hits_off();
     switch (_attack_kind) {
     case AttackKind::MELEE:
-        attack_cooldown = melee_attack_cooldown;
         _attack_phase = AttackPhase::MELEE;
-        if (animation_player != nullptr) {
-            animation_player->play("attack");
-            animation_player->set_speed_scale(std::max(0.1, attack_anim_speed_mult));
-        }
+        BossConventions::start_swing(*this, melee_attack_cooldown, attack_anim_speed_mult);
         return;
     case AttackKind::CHARGE:
         _attack_phase = AttackPhase::WINDUP;
@@ -171,14 +144,8 @@ void EnemyBossStoneStatue::_update_charge(double delta) {
     if (_attack_phase == AttackPhase::WINDUP) {
         _all_hits_off();
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        Vector2 dir(1.0f, 0.0f);
-        if (BossConventions::has_target(*this)) {
-            const Vector2 aim = BossConventions::predict_target_position(*this, charge_duration * 0.65);
-            dir = aim - get_global_position();
-            if (dir.length_squared() <= 0.0f)
-                dir = Vector2(visuals != nullptr && visuals->get_scale().x < 0.0f ? -1.0f : 1.0f, 0.0f);
-        }
-        _charge_direction = dir.normalized();
+        _charge_direction =
+            BossConventions::aim_dash(*this, charge_duration * 0.65, 0.0f, BossConventions::visuals_axis(*this));
         _attack_phase = AttackPhase::DASH;
         _phase_timer = charge_duration;
         if (animation_player != nullptr) {
@@ -188,13 +155,9 @@ void EnemyBossStoneStatue::_update_charge(double delta) {
         return;
     }
     if (_attack_phase == AttackPhase::DASH) {
-        BossConventions::set_hit_active(hit_area, false);
-        BossConventions::set_hit_active(_charge_hit_area, true);
-        if (EnemyWindup::dash_step(*this, _charge_direction * float(get_effective_charge_speed()), _phase_timer,
-                                   delta)) {
-            BossConventions::set_hit_active(_charge_hit_area, false);
+        if (BossConventions::dash_frame(*this, _charge_hit_area,
+                                        _charge_direction * float(get_effective_charge_speed()), _phase_timer, delta))
             switch_state(State::IDLE);
-        }
         return;
     }
     switch_state(State::IDLE);
@@ -204,23 +167,8 @@ void EnemyBossStoneStatue::_update_jump(double delta) {
     switch (_attack_phase) {
     case AttackPhase::WINDUP: {
         if (!EnemyWindup::tick(*this, _phase_timer, delta)) return;
-        const double speed = std::max(1.0, get_effective_jump_speed());
-        const Vector2 here = get_global_position();
-        const Vector2 p = BossConventions::has_target(*this) ? get_player()->get_global_position() : here;
-        const double flight = double(here.distance_to(p)) / speed;
-        Vector2 landing =
-            BossConventions::has_target(*this) ? BossConventions::predict_target_position(*this, flight * 0.55) : here;
-        landing = _clamp_point_to_arena(landing);
-        _jump_start_position = here;
-        _target_jump_position = landing;
-        _jump_duration = std::max(0.08, double(here.distance_to(landing)) / speed);
-        _phase_timer = _jump_duration;
+        _phase_timer = _flight.begin(*this, get_effective_jump_speed());
         _attack_phase = AttackPhase::JUMP;
-        if (!_jump_passes_obstacles) {
-            _attack_collision_mask_backup = get_collision_mask();
-            set_collision_mask(_attack_collision_mask_backup & ~ENVIRONMENT_COLLISION_MASK);
-            _jump_passes_obstacles = true;
-        }
         if (animation_player != nullptr) {
             if (animation_player->has_animation("RESET")) animation_player->play("RESET");
             animation_player->set_speed_scale(1.25);
@@ -229,20 +177,7 @@ void EnemyBossStoneStatue::_update_jump(double delta) {
     }
     case AttackPhase::JUMP: {
         _set_jump_landing_hit_active(false);
-        _phase_timer -= delta;
-        const double p = std::clamp(1.0 - _phase_timer / std::max(0.0001, _jump_duration), 0.0, 1.0);
-        const double e = p * p * (3.0 - 2.0 * p);
-        Vector2 at = _jump_start_position + (_target_jump_position - _jump_start_position) * float(e);
-        if (_is_knockback_steering()) at += pushback_force * float(delta);
-        set_global_position(at);
-        _clamp_to_arena();
-        set_velocity(Vector2());
-        _set_visual_height(float(std::sin(e * Math::PI) * jump_height));
-        if (_phase_timer > 0.0) return;
-        set_global_position(_target_jump_position);
-        _set_visual_height(0.0f);
-        _restore_collision_mask();
-        _clamp_to_arena();
+        if (!_flight.step(*this, _phase_timer, delta, jump_height)) return;
         _attack_phase = AttackPhase::LANDING;
         _phase_timer = jump_landing_hit_sec;
         _landing_anim_elapsed = 0.0;
@@ -270,7 +205,7 @@ void EnemyBossStoneStatue::_update_jump(double delta) {
         return;
     }
     default:
-        _restore_collision_mask();
+        _flight.end_obstacle_pass(*this);
         _set_jump_landing_hit_active(false);
         _clamp_to_arena();
         switch_state(State::IDLE);
@@ -279,7 +214,7 @@ void EnemyBossStoneStatue::_update_jump(double delta) {
 }
 
 void EnemyBossStoneStatue::exit_attack_state() {
-    _restore_collision_mask();
+    _flight.end_obstacle_pass(*this);
     _stop_landing_effect();
     _all_hits_off();
     set_velocity(Vector2());
@@ -288,7 +223,7 @@ void EnemyBossStoneStatue::exit_attack_state() {
     _phase_timer = 0.0;
     _charge_direction = Vector2();
     _landing_anim_elapsed = 0.0;
-    _set_visual_height(0.0f);
+    BossConventions::set_visual_height(*this, 0.0f);
     _sync_walk_animation_speed();
     BossConventions::play_alert_shrink(*this, alert_tween_sec);
 }

@@ -88,8 +88,8 @@ public:
     double get_phase_timer() const { return _phase_timer; }
     int64_t get_attack_cycle_index() const { return _attack_cycle_index; }
     Vector2 get_charge_direction() const { return _charge_direction; }
-    Vector2 get_target_jump_position() const { return _target_jump_position; }
-    double get_jump_duration() const { return _jump_duration; }
+    Vector2 get_target_jump_position() const { return _flight.target; }
+    double get_jump_duration() const { return _flight.duration; }
     HitArea2D* get_charge_hit_area() const { return _charge_hit_area; }
     CollisionShape2D* get_melee_hit_shape() const { return _melee_hit_shape; }
     AnimationPlayer* get_landing_vfx_player() const { return _landing.player; }
@@ -98,13 +98,10 @@ protected:
     void _enter_tree() override;
 
 private:
-    void _sync_attack_damage_to_hit_areas();
     void _set_jump_landing_hit_active(bool on);
     void _all_hits_off();
-    void _restore_collision_mask();
     void _start_landing_effect();
     void _stop_landing_effect();
-    void _set_visual_height(float h);
     void _update_charge(double delta);
     void _update_jump(double delta);
 
@@ -114,13 +111,9 @@ private:
     AttackPhase _attack_phase = AttackPhase::NONE;
     double _phase_timer = 0.0;
     Vector2 _charge_direction;
-    Vector2 _jump_start_position;
-    Vector2 _target_jump_position;
-    double _jump_duration = 0.1;
+    BossConventions::BossJumpFlight _flight;
     int64_t _attack_cycle_index = 0;
     double _landing_anim_elapsed = 0.0;
-    bool _jump_passes_obstacles = false;
-    uint32_t _attack_collision_mask_backup = 4;
     HitArea2D* _charge_hit_area = nullptr;
     CollisionShape2D* _melee_hit_shape = nullptr;
     BossConventions::BossLandingVfx _landing;

@@ -29,16 +29,9 @@ BowProjectile::BowProjectile() {
     speed = ARROW_SPEED;
     damage = ARROW_DAMAGE;
     contact_mask = PhysicsLayers::WALLS | PhysicsLayers::ENEMY_BODY;
-    _hit_area = make_child<HitArea2D>();
-    _hit_area->set_name("HitArea2D");
-    _hit_area->set_collision_layer(PhysicsLayers::PLAYER_HITS);
-    _hit_area->set_collision_mask(HURT_AREA_SWEEP_MASK);
-    _hit_area->set_monitoring(false);
-    _hit_area->set_monitorable(false);
-    _hit_area->set_position(Vector2(4.0f, 0.0f));
-    auto* cs = _hit_area->make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(2.5f));
-    cs->set_name("CollisionShape2D");
-    cs->set_disabled(true);
+    _hit_area = add_player_hit_area({.shape = std::make_shared<CircleShape2D>(2.5f),
+                                     .mask = HURT_AREA_SWEEP_MASK,
+                                     .area_offset = Vector2(4.0f, 0.0f)});
     _sprite = make_child<Sprite2D>();
     _sprite->set_name("Sprite");
     _sprite->set_texture(TextureLoader::load(TEXTURE));

@@ -1,12 +1,10 @@
 #include "src/scenes/tools/bow_scene/cloud_pierce_arrow/cloud_pierce_arrow.hpp"
 
-#include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_2d.hpp"
 #include "src/components/hit_area_2d.hpp"
-#include "src/resources/services/physics_layers.hpp"
 
 QM_REGISTER_SCENE(CloudPierceArrow::SCENE_PATH, CloudPierceArrow)
 
@@ -15,15 +13,7 @@ CloudPierceArrow::CloudPierceArrow() {
     speed = DEFAULT_SPEED;
     damage = 10;
     lifetime_sec = DEFAULT_LIFETIME;
-    _hit_area = make_child<HitArea2D>();
-    _hit_area->set_name("HitArea2D");
-    _hit_area->set_collision_layer(PhysicsLayers::PLAYER_HITS);
-    _hit_area->set_collision_mask(HURT_AREA_SWEEP_MASK);
-    _hit_area->set_monitoring(false);
-    _hit_area->set_monitorable(false);
-    auto* cs = _hit_area->make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(4.0f));
-    cs->set_name("CollisionShape2D");
-    cs->set_disabled(true);
+    _hit_area = add_player_hit_area({.shape = std::make_shared<CircleShape2D>(4.0f), .mask = HURT_AREA_SWEEP_MASK});
     _sprite = make_child<Sprite2D>();
     _sprite->set_name("Sprite");
     _sprite->set_texture(TextureLoader::load(TEXTURE));

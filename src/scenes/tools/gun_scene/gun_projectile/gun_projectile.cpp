@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/autoload.hpp"
@@ -47,16 +46,8 @@ GunProjectile::GunProjectile() {
     contact_mask = PhysicsLayers::WALLS | PhysicsLayers::ENEMY_BODY;
     hurt_sweep_mask = PhysicsLayers::PLAYER_HIT_MASK;
 
-    _hit_area = make_child<HitArea2D>();
-    _hit_area->set_name("HitArea2D");
-    _hit_area->set_collision_layer(PhysicsLayers::PLAYER_HITS);
-    _hit_area->set_collision_mask(PhysicsLayers::PLAYER_HIT_MASK);
-    _hit_area->set_monitoring(false);
-    _hit_area->set_monitorable(false);
     _hit_circle = std::make_shared<CircleShape2D>(HIT_RADIUS);
-    auto* cs = _hit_area->make_child<CollisionShape2D>(_hit_circle);
-    cs->set_name("CollisionShape2D");
-    cs->set_disabled(true);
+    _hit_area = add_player_hit_area({.shape = _hit_circle, .mask = PhysicsLayers::PLAYER_HIT_MASK});
 
     _light = make_child<PointLight2D>();
     _light->set_name("PointLight2D");

@@ -70,16 +70,9 @@ PlayerElementOrb::PlayerElementOrb() {
     set_name("PlayerElementOrb");
     speed = 260.0;
     damage = 10;
-    _hit = make_child<HitArea2D>();
-    _hit->set_name("HitArea2D");
-    _hit->set_collision_layer(PhysicsLayers::PLAYER_HITS);
-    _hit->set_collision_mask(PhysicsLayers::ENEMY_HURT);
-    _hit->set_monitoring(false);
-    _hit->set_monitorable(false);
-    auto* cs = _hit->make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(HIT_RADIUS));
-    cs->set_name("CollisionShape2D");
-    cs->set_position(Vector2(SPRITE_FORWARD_OFFSET, 0.0f));
-    cs->set_disabled(true);
+    _hit = add_player_hit_area({.shape = std::make_shared<CircleShape2D>(HIT_RADIUS),
+                                .mask = PhysicsLayers::ENEMY_HURT,
+                                .shape_offset = Vector2(SPRITE_FORWARD_OFFSET, 0.0f)});
 
     _sprite = make_child<Sprite2D>();
     _sprite->set_name("Sprite");

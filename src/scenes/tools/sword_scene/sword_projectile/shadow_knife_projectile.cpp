@@ -45,15 +45,10 @@ ShadowKnifeProjectile::ShadowKnifeProjectile() {
     // One read of the sheet for every vortex (the frames are shared and never changed).
     static const Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET);
     if (frames) _sprite->set_sprite_frames(frames);
-    _hit = make_child<HitArea2D>();
-    _hit->set_name("HitArea2D");
-    _hit->set_collision_layer(PhysicsLayers::PLAYER_HITS);
-    _hit->set_collision_mask(PhysicsLayers::ENEMY_HURT);
-    _hit->set_monitoring(false);
-    _hit->set_monitorable(false);
+    _hit = add_player_hit_area({.shape = std::make_shared<CircleShape2D>(float(HIT_RADIUS)),
+                                .mask = PhysicsLayers::ENEMY_HURT,
+                                .shape_enabled = true});
     _hit->knockback_power = 0.3;
-    auto* cs = _hit->make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(float(HIT_RADIUS)));
-    cs->set_name("CollisionShape2D");
     _results.reserve(PULSE_MAX_RESULTS);
     _pulse_seen.reserve(PULSE_MAX_RESULTS);
 }
