@@ -23,14 +23,7 @@ CollisionObject2D::~CollisionObject2D() {
     if (_world && _slot != NO_SLOT) _world->_unregister(this);
 }
 
-bool CollisionObject2D::_process_disabled() const {
-    for (const Node* n = this; n; n = n->get_parent()) {
-        ProcessMode m = n->get_process_mode();
-        if (m == PROCESS_MODE_DISABLED) return true;
-        if (m != PROCESS_MODE_INHERIT) return false;
-    }
-    return false;
-}
+bool CollisionObject2D::_process_disabled() const { return _effective_process_mode() == PROCESS_MODE_DISABLED; }
 
 void CollisionObject2D::_update_presence() {
     bool want = is_inside_tree() && !_process_disabled();

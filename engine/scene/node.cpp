@@ -258,24 +258,40 @@ Variant Node::get_meta(std::string_view name, const Variant& def) const {
 
 void Node::set_process_mode(ProcessMode mode) {
     if (_process_mode == mode) return;
+    const ProcessMode before = _effective_process_mode();
     _process_mode = mode;
-    _invalidate_process_mode();
-    if (_tree) _propagate_process_state_changed();
+    const ProcessMode after = mode != PROCESS_MODE_INHERIT ? mode
+                              : _parent                    ? _parent->_effective_process_mode()
+                                                           : PROCESS_MODE_INHERIT;
+    // The same effective mode (INHERIT to PAUSABLE under a pausable parent...) changes nothing here or below.
+    if (after == before) return;
+    // Only this node and the INHERIT nodes that lean on it change; a node below with its own mode
+    // keeps it, and so does everything under it. All of them are fresh before the first is told.
+    _set_effective_process_mode(after);
+    if (_tree) _propagate_process_mode_changed();
 }
 
 Node::ProcessMode Node::_effective_process_mode() const {
     if (!_mode_valid) {
-        _mode_cache = _process_mode != PROCESS_MODE_INHERIT ? _process_mode
-                      : _parent                             ? _parent->_effective_process_mode()
-                                                            : PROCESS_MODE_INHERIT;
+        _mode_cache = uint8_t(_process_mode != PROCESS_MODE_INHERIT ? _process_mode
+                              : _parent                             ? _parent->_effective_process_mode()
+                                                                    : PROCESS_MODE_INHERIT);
         _mode_valid = true;
     }
-    return _mode_cache;
+    return ProcessMode(_mode_cache);
+}
+
+void Node::_set_effective_process_mode(ProcessMode mode) {
+    _mode_cache = uint8_t(mode);
+    _mode_valid = true;
+    for (const auto& c : _children)
+        if (c->_process_mode == PROCESS_MODE_INHERIT) c->_set_effective_process_mode(mode);
 }
 
 void Node::_invalidate_process_mode() {
-    // A node whose cache is already stale has every cache below it that leans on it stale too.
-    if (!_mode_valid) return;
+    // A node with its own mode does not lean on the nodes above. A node whose cache is already stale
+    // has every cache below it that leans on it stale too.
+    if (_process_mode != PROCESS_MODE_INHERIT || !_mode_valid) return;
     _mode_valid = false;
     for (const auto& c : _children) c->_invalidate_process_mode();
 }
@@ -387,4 +403,10 @@ void Node::_propagate_exit_tree() {
 void Node::_propagate_process_state_changed() {
     _process_state_changed();
     for (const auto& c : _children) c->_propagate_process_state_changed();
+}
+
+void Node::_propagate_process_mode_changed() {
+    _process_state_changed();
+    for (const auto& c : _children)
+        if (c->_process_mode == PROCESS_MODE_INHERIT) c->_propagate_process_mode_changed();
 }

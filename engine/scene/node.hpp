@@ -29,6 +29,19 @@ public:
         PROCESS_MODE_DISABLED
     };
 
+private:
+    // What the walks over a subtree read (a mode change, a pause, a move, the process lists) comes
+    // first, so that it shares the first cache line or two of a node with the vtable pointer: a pool
+    // parks and restores hundreds of cold props in one frame.
+    std::vector<std::unique_ptr<Node>> _children;
+    ProcessMode _process_mode = PROCESS_MODE_INHERIT;
+    mutable uint8_t _mode_cache = PROCESS_MODE_INHERIT; // a ProcessMode, small to keep the fields above together
+    mutable bool _mode_valid = false;
+    uint16_t _kinds = 0;
+    Node* _parent = nullptr;
+    SceneTree* _tree = nullptr;
+
+public:
     Node();
     ~Node() override;
 
@@ -126,7 +139,8 @@ public:
     virtual void _physics_process(double /*delta*/) { _physics_unused = true; }
     virtual void _input(InputEvent& /*event*/) {}
     virtual void _unhandled_input(InputEvent& /*event*/) {}
-    // Called when the effective process mode or the pause state may have changed under this node.
+    // Called when the pause state or this node's effective process mode changed (not on a node whose
+    // own mode keeps it as it was); every node already answers can_process() with the new state.
     virtual void _process_state_changed() {}
 
     Signal<> tree_entered;
@@ -168,6 +182,10 @@ protected:
     virtual void _global_transform_invalidated() {}
     mutable bool _global_xform_valid = false;
 
+    // The first process mode other than INHERIT at or above this node (INHERIT when there is none),
+    // cached until a mode above changes or the node moves in the tree.
+    ProcessMode _effective_process_mode() const;
+
     // Hook for reparent(): Node2D and Control carry their global transform across.
     virtual void _reparent_keep_transform(Node* /*new_parent*/) {}
 
@@ -176,24 +194,22 @@ private:
     void _propagate_enter_tree(SceneTree* tree);
     void _propagate_ready();
     void _propagate_exit_tree();
+    // Tells every node at or below this one: the pause state changed.
     void _propagate_process_state_changed();
-    // The first process mode other than INHERIT at or above this node (INHERIT when there is none),
-    // cached until a mode above changes or the node moves in the tree.
-    ProcessMode _effective_process_mode() const;
+    // Tells this node and the INHERIT nodes below that follow it: its effective mode changed.
+    void _propagate_process_mode_changed();
     void _invalidate_process_mode();
+    // Sets the cache of this node and of the INHERIT nodes below that follow it.
+    void _set_effective_process_mode(ProcessMode mode);
     std::string _unique_child_name(const std::string& base) const;
 
     std::string _name;
-    Node* _parent = nullptr;
-    SceneTree* _tree = nullptr;
-    std::vector<std::unique_ptr<Node>> _children;
     std::unordered_map<std::string, Node*> _child_by_name;     // children's names are unique
     mutable std::unordered_map<std::string, int> _next_suffix; // where the search for a free "NameN" resumes
     std::vector<std::string> _groups;
     std::vector<std::pair<std::string, Variant>> _meta;
     WeakRef<Node> _owner;
     std::string _scene_file_path;
-    ProcessMode _process_mode = PROCESS_MODE_INHERIT;
     int _process_priority = 0;
     bool _process_enabled = true;
     bool _physics_enabled = true;
@@ -207,13 +223,10 @@ private:
     // Whether the tree's process lists hold an entry for this node (kept by SceneTree).
     bool _in_process_list = false;
     bool _in_physics_list = false;
-    uint16_t _kinds = 0;
     // Whether the tree's process or physics list would hold this node.
     bool _wants_process_lists() const {
         return (_process_enabled && !_process_unused) || (_physics_enabled && !_physics_unused);
     }
-    mutable bool _mode_valid = false;
-    mutable ProcessMode _mode_cache = PROCESS_MODE_INHERIT;
 };
 
 template <class T>

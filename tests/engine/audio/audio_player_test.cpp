@@ -6,6 +6,7 @@
 #include "engine/audio/audio_server.hpp"
 #include "engine/audio/audio_stream_player.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 
 namespace {
@@ -118,6 +119,36 @@ TEST_F(AudioPlayerTest, PauseHoldsPausablePlayersAndNotThoseThatAlwaysProcess) {
     tree.set_paused(false);
     tree.step(31);
     EXPECT_EQ(finished_game, 1);
+}
+
+// A prop switched off holds the sounds below it, except those under a node with a mode of its own,
+// and switched on again lets them go on from where they stood.
+TEST_F(AudioPlayerTest, ADisabledParentHoldsThePlayersThatFollowIt) {
+    int finished = 0;
+    auto* prop = tree.get_root()->make_child<Node2D>();
+    auto* held = prop->make_child<AudioStreamPlayer2D>();
+    auto* own = prop->make_child<AudioStreamPlayer>();
+    own->set_process_mode(Node::PROCESS_MODE_PAUSABLE);
+    auto* always = prop->make_child<Node>();
+    always->set_process_mode(Node::PROCESS_MODE_ALWAYS);
+    auto* deep = always->make_child<AudioStreamPlayer>();
+    held->set_stream(tone(1.0));
+    own->set_stream(tone(1.0));
+    deep->set_stream(tone(1.0));
+    held->finished.connect([&finished] { ++finished; });
+    held->play();
+    own->play();
+    deep->play();
+    tree.step(6);
+    prop->set_process_mode(Node::PROCESS_MODE_DISABLED);
+    tree.step(30);
+    EXPECT_NEAR(held->get_playback_position(), 0.1, 0.01);
+    EXPECT_NEAR(own->get_playback_position(), 0.6, 0.01);
+    EXPECT_NEAR(deep->get_playback_position(), 0.6, 0.01);
+    prop->set_process_mode(Node::PROCESS_MODE_INHERIT);
+    tree.step(6);
+    EXPECT_NEAR(held->get_playback_position(), 0.2, 0.01);
+    EXPECT_EQ(finished, 0);
 }
 
 TEST_F(AudioPlayerTest, LeavingTheTreeOrDyingStopsTheSound) {
