@@ -11,12 +11,16 @@
 #include "engine/scene/tween.hpp"
 
 namespace {
-SceneTree* g_singleton = nullptr;
+// The live trees, oldest first: the newest is the singleton. Trees may end in any order (a test's
+// second tree can outlive the first), so each leaves the list wherever it stands.
+std::vector<SceneTree*>& live_trees() {
+    static std::vector<SceneTree*> trees;
+    return trees;
 }
+} // namespace
 
 SceneTree::SceneTree() {
-    _previous_singleton = g_singleton;
-    g_singleton = this;
+    live_trees().push_back(this);
     _root = std::make_unique<Node>();
     _root->set_name("root");
     _root->set_process_mode(Node::PROCESS_MODE_PAUSABLE);
@@ -30,10 +34,10 @@ SceneTree::~SceneTree() {
     _timers.clear();
     _tweens.clear();
     MessageQueue::clear();
-    if (g_singleton == this) g_singleton = _previous_singleton;
+    std::erase(live_trees(), this);
 }
 
-SceneTree* SceneTree::get_singleton() { return g_singleton; }
+SceneTree* SceneTree::get_singleton() { return live_trees().empty() ? nullptr : live_trees().back(); }
 
 void SceneTree::set_paused(bool paused) {
     if (_paused == paused) return;
@@ -288,7 +292,12 @@ void SceneTree::flush_end_of_frame() {
 
 void SceneTree::step(int frames, double delta) {
     for (int i = 0; i < frames && !_quit; ++i) {
-        if (Time::is_virtual_clock()) Time::advance_virtual_usec(uint64_t(delta * 1e6 + 0.5));
+        if (Time::is_virtual_clock() && delta > 0.0) {
+            _virtual_stepped_sec += delta;
+            const auto total = uint64_t(_virtual_stepped_sec * 1e6 + 0.5);
+            Time::advance_virtual_usec(total - std::min(total, _virtual_given_usec));
+            _virtual_given_usec = std::max(total, _virtual_given_usec);
+        }
         iteration(delta);
     }
 }

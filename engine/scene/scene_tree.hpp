@@ -163,7 +163,6 @@ private:
     std::vector<Hook> _physics_hooks, _process_hooks, _end_hooks;
     int _next_hook = 1;
     GuiInputHandler _gui_input;
-    SceneTree* _previous_singleton = nullptr;
     double _physics_accum = 0.0;
     double _time_scale = 1.0;
     uint64_t _physics_frames = 0;
@@ -171,5 +170,10 @@ private:
     bool _paused = false;
     bool _in_physics = false;
     bool _quit = false;
+    // The frame time stepped on the virtual clock, and what of it the clock was given in whole
+    // microseconds: each step gives the rounded total less what came before, so the clock keeps to the
+    // frames (60 steps of 1/60 s are one second) instead of gaining a rounding a step.
+    double _virtual_stepped_sec = 0.0;
+    uint64_t _virtual_given_usec = 0;
     int _exit_code = 0;
 };

@@ -98,6 +98,23 @@ TEST(SceneTree, MetadataEntriesAndNodesFoundById) {
     EXPECT_EQ(instance_node(ObjectID()), nullptr);
 }
 
+// The newest live tree is the singleton, whatever order trees end in (a first tree ending before a second
+// one left the second pointing at it once the second ended).
+TEST(SceneTree, TheNewestLiveTreeIsTheSingletonWhateverOrderTreesEndIn) {
+    SceneTree* before = SceneTree::get_singleton();
+    auto first = std::make_unique<SceneTree>();
+    auto second = std::make_unique<SceneTree>();
+    EXPECT_EQ(SceneTree::get_singleton(), second.get());
+    first.reset();
+    EXPECT_EQ(SceneTree::get_singleton(), second.get());
+    second.reset();
+    EXPECT_EQ(SceneTree::get_singleton(), before);
+    auto third = std::make_unique<SceneTree>();
+    auto fourth = std::make_unique<SceneTree>();
+    fourth.reset();
+    EXPECT_EQ(SceneTree::get_singleton(), third.get());
+}
+
 TEST(SceneTree, ProcessModesUnderPause) {
     struct Case {
         Node::ProcessMode parent_mode, child_mode;
@@ -193,7 +210,9 @@ TEST(SceneTree, TimersOnTheVirtualClockRespectPause) {
     repeat->timeout.connect([&] { ++ticks; });
     repeat->start();
     tree.set_paused(true);
+    const uint64_t start_usec = Time::get_ticks_usec();
     tree.advance(1.0);
+    EXPECT_EQ(Time::get_ticks_usec() - start_usec, 1000000u); // 60 frames of 1/60 s, not 60 roundings up
     EXPECT_EQ(fired_always, 1);
     EXPECT_EQ(fired_pausable, 0);
     EXPECT_EQ(ticks, 0); // the timer node pauses with the tree

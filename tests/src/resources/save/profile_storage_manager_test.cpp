@@ -154,6 +154,7 @@ TEST_F(ProfileStoreTest, ChangesEveryTenSecondsAreWrittenSixtySecondsAfterTheFir
     std::vector<double> write_times;
     int64_t last_count = 0;
     double t = 0;
+    seconds(0.5); // off the clock's zero, which the store reads as "no time yet"
     for (int step = 0; step < 120; ++step) {
         if (step % 10 == 0) store->patch_keys(Json{{"tick", step}});
         seconds(1.0);
