@@ -13,6 +13,7 @@
 #include "src/resources/items/gear/forge_recipe.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
+#include "src/resources/items/item_persistence.hpp"
 #include "src/resources/items/item_test_fixture.hpp"
 
 namespace {
@@ -229,6 +230,29 @@ TEST_F(ForgeItems, AReforgeKeepsStarsEnhanceAndLook) {
     EXPECT_EQ(wrapper->template_item_path, SWORD);
     EXPECT_EQ(ForgeQuality::build_reforge_item(load(IRON).get(), "heavy"), nullptr);
     EXPECT_EQ(ForgeQuality::build_reforge_item(nullptr, ""), nullptr);
+}
+
+TEST_F(ForgeItems, ASavedItemWithDamagedQuenchDataComesBackInAgreement) {
+    const ForgeRecipe recipe{"w_sword", SWORD, true};
+    auto made = ForgeQuality::build_result_item(&recipe, "sharp", {0.25});
+    ForgeQuality::apply_quench_metadata(made.get(), {0.25});
+    Json entry = ItemPersistence::serialize_item(made);
+    ASSERT_TRUE(entry.is_object());
+    entry["forged_quench_count"] = 5;
+    entry["forged_quench_bonuses"] = "0.5,nan,0.25";
+    entry["affix_power_mult"] = 9.0;
+    auto back = ItemPersistence::deserialize_item(entry);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->forged_quench_count, 5);
+    ASSERT_EQ(back->forged_quench_bonuses.size(), 5u);
+    double power = 1.0;
+    for (double b : back->forged_quench_bonuses) {
+        EXPECT_GE(b, 0.2);
+        EXPECT_LE(b, 0.3);
+        power += b;
+    }
+    EXPECT_NEAR(ForgeQuality::read_item_affix_power_mult(back.get()), power, 1e-12);
+    EXPECT_NEAR(power, 1.0 + 0.3 + 0.25 + 3 * 0.2, 1e-12);
 }
 
 } // namespace
