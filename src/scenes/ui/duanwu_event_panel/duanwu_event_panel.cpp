@@ -124,8 +124,7 @@ std::shared_ptr<ItemData> DuanwuEventPanel::_item(const char* path) const {
 
 int64_t DuanwuEventPanel::count_zongzi() const {
     std::shared_ptr<ItemData> z = _item(ZONGZI);
-    return ForgeInventoryUtil::count_item(_player_inventory, z.get()) +
-           ForgeInventoryUtil::count_item(_warehouse_inventory, z.get());
+    return ForgeInventoryUtil::count_item_across({_player_inventory, _warehouse_inventory}, z.get());
 }
 
 void DuanwuEventPanel::_refresh_exchange_rows() {
@@ -162,17 +161,9 @@ void DuanwuEventPanel::_refresh_exchange_rows() {
 
 bool DuanwuEventPanel::_try_consume_zongzi(int64_t amount) {
     if (amount <= 0) return true;
-    if (count_zongzi() < amount) return false;
-    std::shared_ptr<ItemData> z = _item(ZONGZI);
-    const int64_t from_backpack = std::min(amount, ForgeInventoryUtil::count_item(_player_inventory, z.get()));
-    if (from_backpack > 0 && !ForgeInventoryUtil::try_consume(_player_inventory, z.get(), from_backpack)) return false;
-    const int64_t rest = amount - from_backpack;
-    if (rest <= 0) return true;
-    if (!_warehouse_inventory || !ForgeInventoryUtil::try_consume(_warehouse_inventory, z.get(), rest)) {
-        _give_back_zongzi(from_backpack);
-        return false;
-    }
-    return true;
+    // All or nothing: the backpack first, then the warehouse.
+    return ForgeInventoryUtil::try_consume_priority({_player_inventory, _warehouse_inventory}, _item(ZONGZI).get(),
+                                                    amount);
 }
 
 void DuanwuEventPanel::_give_back_zongzi(int64_t amount) {
@@ -257,15 +248,12 @@ void DuanwuEventPanel::_try_item(ExchangeId id) {
         return;
     }
     std::shared_ptr<ItemData> reward = _item(path);
-    auto slot = reward ? std::make_shared<SlotData>(reward, 1) : nullptr;
-    const bool room = slot && ((_player_inventory && _player_inventory->can_pick_up_slot_data(slot)) ||
-                               (_warehouse_inventory && _warehouse_inventory->can_pick_up_slot_data(slot)));
-    if (!room) {
+    const ForgeInventoryUtil::InventoryList targets{_player_inventory, _warehouse_inventory};
+    if (!reward || !ForgeInventoryUtil::can_pick_up_across(targets, reward.get(), 1)) {
         _set_status(LocaleManager::tr("背包/仓库空间不足"), true);
         return;
     }
-    const bool placed = (_player_inventory && _player_inventory->pick_up_slot_data(slot)) ||
-                        (_warehouse_inventory && _warehouse_inventory->pick_up_slot_data(slot));
+    const bool placed = ForgeInventoryUtil::try_give_priority(targets, reward, 1);
     if (!placed) {
         _set_status(LocaleManager::tr("发放奖励失败"), true);
         return;
