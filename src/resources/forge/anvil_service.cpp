@@ -47,7 +47,8 @@ AnvilService::InventoryList AnvilService::collect_equip_inventories() {
 
 AnvilService::InventoryList AnvilService::collect_reforge_inventories() {
     InventoryList out = collect_equip_inventories();
-    if (PlayerManager* manager = autoload<PlayerManager>()) add_once(out, manager->get_registered_warehouse_inventory());
+    if (PlayerManager* manager = autoload<PlayerManager>())
+        add_once(out, manager->get_registered_warehouse_inventory());
     return out;
 }
 

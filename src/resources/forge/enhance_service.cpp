@@ -98,9 +98,8 @@ bool EnhanceService::consume_materials(const InventoryList& inventories, int64_t
     const int64_t coins = EnhanceEconomy::get_gold_cost(target_level);
     if (manager == nullptr || !manager->try_spend_coins(coins)) return false;
     std::shared_ptr<ItemData> core = load(EnhanceEconomy::MAGIC_CORE_PATH);
-    if (!core ||
-        !ForgeInventoryUtil::try_consume_priority(inventories, core.get(),
-                                                  EnhanceEconomy::get_magic_core_cost(target_level))) {
+    if (!core || !ForgeInventoryUtil::try_consume_priority(inventories, core.get(),
+                                                           EnhanceEconomy::get_magic_core_cost(target_level))) {
         manager->add_coins(coins);
         return false;
     }

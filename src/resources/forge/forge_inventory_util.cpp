@@ -72,7 +72,8 @@ int64_t ForgeInventoryUtil::_count(const InventoryRef& inventory, const ItemData
 int64_t ForgeInventoryUtil::_count_across(const InventoryList& inventories, const ItemData* item, Rule rule,
                                           bool lock_safe, int64_t min_star) {
     int64_t total = 0;
-    for (const auto& inv : _distinct(inventories)) total = add_saturated(total, _count(inv, item, rule, lock_safe, min_star));
+    for (const auto& inv : _distinct(inventories))
+        total = add_saturated(total, _count(inv, item, rule, lock_safe, min_star));
     return total;
 }
 
@@ -136,8 +137,8 @@ bool ForgeInventoryUtil::try_consume(const InventoryRef& inventory, const ItemDa
 bool ForgeInventoryUtil::try_consume_lock_safe(const InventoryRef& inventory, const ItemData* item, int64_t amount) {
     return _consume(inventory, item, amount, Rule::IDENTITY, true, 0);
 }
-bool ForgeInventoryUtil::try_consume_star_filtered(const InventoryRef& inventory, const ItemData* item,
-                                                   int64_t amount, int64_t min_star) {
+bool ForgeInventoryUtil::try_consume_star_filtered(const InventoryRef& inventory, const ItemData* item, int64_t amount,
+                                                   int64_t min_star) {
     return _consume(inventory, item, amount, Rule::STAR, false, min_star);
 }
 bool ForgeInventoryUtil::try_consume_star_filtered_lock_safe(const InventoryRef& inventory, const ItemData* item,
@@ -164,8 +165,7 @@ bool ForgeInventoryUtil::_consume_priority(const InventoryList& inventories, con
     return true;
 }
 
-bool ForgeInventoryUtil::try_consume_priority(const InventoryList& inventories, const ItemData* item,
-                                              int64_t amount) {
+bool ForgeInventoryUtil::try_consume_priority(const InventoryList& inventories, const ItemData* item, int64_t amount) {
     return _consume_priority(inventories, item, amount, Rule::IDENTITY, false, 0);
 }
 bool ForgeInventoryUtil::try_consume_priority_lock_safe(const InventoryList& inventories, const ItemData* item,

@@ -60,15 +60,14 @@ public:
     static bool try_consume_lock_safe(const InventoryRef& inventory, const ItemData* item, int64_t amount);
     static bool try_consume_star_filtered(const InventoryRef& inventory, const ItemData* item, int64_t amount,
                                           int64_t min_star);
-    static bool try_consume_star_filtered_lock_safe(const InventoryRef& inventory, const ItemData* item,
-                                                    int64_t amount, int64_t min_star);
+    static bool try_consume_star_filtered_lock_safe(const InventoryRef& inventory, const ItemData* item, int64_t amount,
+                                                    int64_t min_star);
 
     // ---- taking from a list, all or nothing ------------------------------------------------------------
     // True at once for an amount of 0 or less (a null item too); false for a null item otherwise, or
     // when the list holds fewer units than asked (nothing is taken then).
     static bool try_consume_priority(const InventoryList& inventories, const ItemData* item, int64_t amount);
-    static bool try_consume_priority_lock_safe(const InventoryList& inventories, const ItemData* item,
-                                               int64_t amount);
+    static bool try_consume_priority_lock_safe(const InventoryList& inventories, const ItemData* item, int64_t amount);
     static bool try_consume_priority_star_filtered(const InventoryList& inventories, const ItemData* item,
                                                    int64_t amount, int64_t min_star);
     static bool try_consume_priority_star_filtered_lock_safe(const InventoryList& inventories, const ItemData* item,
@@ -109,8 +108,8 @@ private:
                           int64_t min_star);
     static int64_t _count_across(const InventoryList& inventories, const ItemData* item, Rule rule, bool lock_safe,
                                  int64_t min_star);
-    static bool _consume(const InventoryRef& inventory, const ItemData* item, int64_t amount, Rule rule,
-                         bool lock_safe, int64_t min_star);
+    static bool _consume(const InventoryRef& inventory, const ItemData* item, int64_t amount, Rule rule, bool lock_safe,
+                         int64_t min_star);
     static bool _consume_priority(const InventoryList& inventories, const ItemData* item, int64_t amount, Rule rule,
                                   bool lock_safe, int64_t min_star);
 };

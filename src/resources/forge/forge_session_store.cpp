@@ -24,8 +24,8 @@ bool read_counter(const Json& record, const char* key, Json& out, int64_t low = 
     if (!is_number(*it)) return false;
     const double v = it->get<double>();
     if (!std::isfinite(v)) return false;
-    const double held = std::clamp(std::trunc(v), static_cast<double>(low),
-                                   static_cast<double>(ForgeSessionStore::MAX_COUNTER));
+    const double held =
+        std::clamp(std::trunc(v), static_cast<double>(low), static_cast<double>(ForgeSessionStore::MAX_COUNTER));
     out[key] = static_cast<int64_t>(held);
     return true;
 }

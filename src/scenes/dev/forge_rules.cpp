@@ -129,16 +129,16 @@ std::vector<std::shared_ptr<InventoryData>> ForgeRulesDevScene::_grids() const {
 void ForgeRulesDevScene::refill_materials() {
     for (auto& slot : box->slot_datas) slot = nullptr;
     for (auto& slot : backpack->slot_datas) slot = nullptr;
-    const std::pair<const char*, int64_t> box_goods[] = {
-        {ForgeInventoryUtil::COAL_PATH, 6}, {ForgeInventoryUtil::WOOD_PATH, 40}, {ForgeInventoryUtil::IRON_PATH, 10},
-        {ForgeInventoryUtil::SILVER_PATH, 12}, {EnhanceEconomy::MAGIC_CORE_PATH, 60}};
-    const std::pair<const char*, int64_t> pack_goods[] = {{ForgeInventoryUtil::COAL_PATH, 40},
-                                                          {ForgeInventoryUtil::IRON_PATH, 40},
-                                                          {ForgeInventoryUtil::GOLD_PATH, 20},
-                                                          {ForgeInventoryUtil::DIAMOND_PATH, 6},
-                                                          {EnhanceEconomy::MAGIC_CORE_PATH, 99},
-                                                          {EnhanceEconomy::MAGIC_CORE_PATH, 99},
-                                                          {EnhanceEconomy::PROTECTION_SCROLL_PATH, 3}};
+    const std::pair<const char*, int64_t> box_goods[] = {{ForgeInventoryUtil::COAL_PATH, 6},
+                                                         {ForgeInventoryUtil::WOOD_PATH, 40},
+                                                         {ForgeInventoryUtil::IRON_PATH, 10},
+                                                         {ForgeInventoryUtil::SILVER_PATH, 12},
+                                                         {EnhanceEconomy::MAGIC_CORE_PATH, 60}};
+    const std::pair<const char*, int64_t> pack_goods[] = {
+        {ForgeInventoryUtil::COAL_PATH, 40},        {ForgeInventoryUtil::IRON_PATH, 40},
+        {ForgeInventoryUtil::GOLD_PATH, 20},        {ForgeInventoryUtil::DIAMOND_PATH, 6},
+        {EnhanceEconomy::MAGIC_CORE_PATH, 99},      {EnhanceEconomy::MAGIC_CORE_PATH, 99},
+        {EnhanceEconomy::PROTECTION_SCROLL_PATH, 3}};
     for (const auto& [path, amount] : box_goods) {
         if (auto item = load(path)) ForgeInventoryUtil::try_give_priority({box}, item, amount);
     }
@@ -227,7 +227,8 @@ std::shared_ptr<ItemData> ForgeRulesDevScene::finish() {
     }
     if (!quench_bonuses.empty()) ForgeQuality::apply_quench_metadata(product.get(), quench_bonuses);
     const bool placed = ForgeInventoryUtil::try_give_priority({backpack}, product, 1);
-    last_message = (placed ? "finished: " : "finished, the backpack is full: ") + ItemDisplay::get_item_name(product.get());
+    last_message =
+        (placed ? "finished: " : "finished, the backpack is full: ") + ItemDisplay::get_item_name(product.get());
     abandon();
     return product;
 }
@@ -323,7 +324,8 @@ void ForgeRulesDevScene::_restore_record() {
 std::string ForgeRulesDevScene::_recipe_lines() const {
     std::string out = "Recipes (" + std::to_string(recipes.size()) + ")  cost / strike price at q0, q1, q15\n";
     const size_t window = 20;
-    const size_t first = selected >= window / 2 ? std::min(selected - window / 2, recipes.size() - std::min(recipes.size(), window)) : 0;
+    const size_t first =
+        selected >= window / 2 ? std::min(selected - window / 2, recipes.size() - std::min(recipes.size(), window)) : 0;
     for (size_t i = first; i < recipes.size() && i < first + window; ++i) {
         const ForgeRecipe* r = recipes[i].get();
         out += (i == selected ? "> " : "  ") + r->get_localized_display_name() + " [" +

@@ -6,8 +6,9 @@
 // Keys: Up/Down choose a recipe, B begin (pays the recipe from the box first, then the backpack),
 // Space strike, Q quench, F finish (the product goes to the backpack), X abandon; U upgrade three
 // longswords to one star; E enhance the test sword, P use the protection scroll on/off, J jump it to
-// +10; M refill the materials. QUELMOR_DEV_PAGE=2 plays those keys once at the start. The forge record is saved in the profile after every key and is read
-// back when the scene opens, so it survives a restart (run with QUELMOR_USER_DIR=$(mktemp -d)).
+// +10; M refill the materials. QUELMOR_DEV_PAGE=2 plays those keys once at the start. The forge record is saved in the
+// profile after every key and is read back when the scene opens, so it survives a restart (run with
+// QUELMOR_USER_DIR=$(mktemp -d)).
 
 #include <memory>
 #include <string>

@@ -53,8 +53,8 @@ Table read_table(const Json* data) {
         Row r;
         int64_t target = 0;
         if (!row.is_object() || !whole(row, "target", 1, EnhanceEconomy::MAX_ENHANCE_LEVEL, target) ||
-            !whole(row, "magic_cores", 0, 1000000, r.magic_cores) ||
-            !whole(row, "coins", 0, 1000000000000, r.coins) || !rate(row, "success_rate", r.success_rate) ||
+            !whole(row, "magic_cores", 0, 1000000, r.magic_cores) || !whole(row, "coins", 0, 1000000000000, r.coins) ||
+            !rate(row, "success_rate", r.success_rate) ||
             !whole(row, "failure_level_drop", -1, EnhanceEconomy::MAX_ENHANCE_LEVEL, r.failure_level_drop) ||
             !rate(row, "break_rate", r.break_rate) || table[static_cast<size_t>(target)].present) {
             push_warning("EnhanceEconomy: left out malformed level row " + std::to_string(i));
@@ -124,7 +124,7 @@ std::string EnhanceEconomy::format_rate(double rate) {
 
 std::string EnhanceEconomy::format_cost(int64_t target_level) {
     return GearText::tr_fmt("魔核×{0}  {1} 金币", {GearText::int_text(get_magic_core_cost(target_level)),
-                                                 GearText::int_text(get_gold_cost(target_level))});
+                                                   GearText::int_text(get_gold_cost(target_level))});
 }
 
 std::string EnhanceEconomy::format_failure_penalty(int64_t target_level) {
@@ -132,7 +132,8 @@ std::string EnhanceEconomy::format_failure_penalty(int64_t target_level) {
     if (failure_resets_to_zero(target_level)) {
         const double br = get_break_rate(target_level);
         if (br > 0.0)
-            return GearText::tr_fmt("失败归零（{0}% 概率破碎）", {GearText::int_text(GearMath::round_to_int(br * 100.0))});
+            return GearText::tr_fmt("失败归零（{0}% 概率破碎）",
+                                    {GearText::int_text(GearMath::round_to_int(br * 100.0))});
         return GearText::tr("失败归零");
     }
     const int64_t drop = get_failure_level_drop(target_level);
@@ -148,8 +149,8 @@ int64_t EnhanceEconomy::clamp_level(int64_t enhance_level) {
 double EnhanceEconomy::get_stat_multiplier(int64_t enhance_level, bool is_weapon) {
     const int64_t level = clamp_level(enhance_level);
     if (level <= 0) return 1.0;
-    return 1.0 + (is_weapon ? WEAPON_ENHANCE_BONUS_PER_LEVEL : EQUIP_ENHANCE_BONUS_PER_LEVEL) *
-                     static_cast<double>(level);
+    return 1.0 +
+           (is_weapon ? WEAPON_ENHANCE_BONUS_PER_LEVEL : EQUIP_ENHANCE_BONUS_PER_LEVEL) * static_cast<double>(level);
 }
 
 int64_t EnhanceEconomy::apply_enhance_to_int(int64_t value, int64_t enhance_level, bool is_weapon) {

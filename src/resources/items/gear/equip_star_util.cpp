@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/rng.hpp"
+#include "src/resources/items/gear/enhance_economy.hpp"
 #include "src/resources/items/gear/equip_affix.hpp"
 #include "src/resources/items/gear/gear_fields.hpp"
 #include "src/resources/items/gear/gear_math.hpp"
@@ -89,7 +90,8 @@ std::shared_ptr<ItemData> build_with_affix(const std::string& path, const ItemDa
         out = wrapper;
     } else if (is_plain_tool(templ.get()) || is_plain_equip(templ.get())) {
         out = templ->duplicate_item(true);
-        if (auto tool = dynamic_cast<ItemDataTool*>(out.get())) take_scene(tool, static_cast<ItemDataTool*>(templ.get()));
+        if (auto tool = dynamic_cast<ItemDataTool*>(out.get()))
+            take_scene(tool, static_cast<ItemDataTool*>(templ.get()));
     } else {
         return nullptr;
     }
@@ -276,8 +278,8 @@ double EquipStarUtil::affix_source_score(const ItemData* item) {
     return score;
 }
 
-std::shared_ptr<ItemData> EquipStarUtil::build_upgraded_item_from_materials(
-    const std::vector<std::shared_ptr<ItemData>>& materials) {
+std::shared_ptr<ItemData>
+EquipStarUtil::build_upgraded_item_from_materials(const std::vector<std::shared_ptr<ItemData>>& materials) {
     std::vector<const ItemData*> list;
     list.reserve(materials.size());
     for (const auto& m : materials) list.push_back(m.get());
@@ -308,7 +310,7 @@ std::shared_ptr<ItemData> EquipStarUtil::build_from(const std::vector<const Item
     }
     int64_t enhance = 0;
     for (const auto& s : snapshots) enhance = std::max(enhance, s->enhance_level);
-    out->enhance_level = enhance;
+    out->enhance_level = EnhanceEconomy::clamp_level(enhance);
     ensure_template_path(out.get());
     refresh_item_presentation(out.get());
     return out;

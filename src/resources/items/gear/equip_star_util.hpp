@@ -72,8 +72,8 @@ public:
     // The item with one star more: the first material's template and stars, the best affix of all
     // (highest power, then most quenches, then a wrapper; a coin flip between equals), the highest
     // enhance level. None when the template cannot be loaded as armour, weapon or tool.
-    static std::shared_ptr<ItemData> build_upgraded_item_from_materials(
-        const std::vector<std::shared_ptr<ItemData>>& materials);
+    static std::shared_ptr<ItemData>
+    build_upgraded_item_from_materials(const std::vector<std::shared_ptr<ItemData>>& materials);
     // The score that ranks affix sources: power + 0.01 x quenches + 0.001 for a wrapper.
     static double affix_source_score(const ItemData* item);
 

@@ -44,13 +44,13 @@ std::string pick(const std::vector<std::string>& pool) {
 } // namespace
 
 const ForgeQuality::AffixTiers& ForgeQuality::weapon_affix_tiers() {
-    static const AffixTiers tiers = {
-        std::vector<const char*>{},
-        {"sharp", "light"},
-        {"extended", "balanced", "precise"},
-        {"heavy", "swift", "vicious"},
-        {"blood_drink", "venom", "flame", "thunder", "scatter", "pierce", "ricochet", "multishot", "sword_qi",
-         "flying_sword", "staff_afterglow", "staff_split", "spear_lunge", "spear_blossom"}};
+    static const AffixTiers tiers = {std::vector<const char*>{},
+                                     {"sharp", "light"},
+                                     {"extended", "balanced", "precise"},
+                                     {"heavy", "swift", "vicious"},
+                                     {"blood_drink", "venom", "flame", "thunder", "scatter", "pierce", "ricochet",
+                                      "multishot", "sword_qi", "flying_sword", "staff_afterglow", "staff_split",
+                                      "spear_lunge", "spear_blossom"}};
     return tiers;
 }
 
@@ -115,9 +115,9 @@ std::vector<std::string> ForgeQuality::build_affix_pool(int64_t total_strikes, i
             const std::string id = raw;
             const bool legendary = is_legendary(id);
             if (!legendary && !in_list(id)) continue;
-            const bool allowed = weapon ? ToolAffix::is_affix_allowed_for_forge(id, recipe)
-                                        : EquipAffix::is_affix_allowed_for_forge(id, recipe != nullptr,
-                                                                                 equip_category(recipe));
+            const bool allowed =
+                weapon ? ToolAffix::is_affix_allowed_for_forge(id, recipe)
+                       : EquipAffix::is_affix_allowed_for_forge(id, recipe != nullptr, equip_category(recipe));
             if (!allowed) continue;
             if (row == 4 && legendary && RandomNumberGenerator::global().randf_closed() > LEGENDARY_POOL_CHANCE)
                 continue;
@@ -184,8 +184,8 @@ std::vector<double> ForgeQuality::scale_quench_bonuses(const std::vector<double>
 
 std::vector<double> ForgeQuality::adjust_quench_bonuses_for_reforge(const std::vector<double>& base_bonuses) {
     if (base_bonuses.empty()) return {};
-    const double factor = RandomNumberGenerator::global().randf_range(1.0 - REFORGE_QUENCH_VARIANCE,
-                                                                      1.0 + REFORGE_QUENCH_VARIANCE);
+    const double factor =
+        RandomNumberGenerator::global().randf_range(1.0 - REFORGE_QUENCH_VARIANCE, 1.0 + REFORGE_QUENCH_VARIANCE);
     return scale_quench_bonuses(base_bonuses, factor);
 }
 
@@ -211,8 +211,8 @@ std::vector<double> ForgeQuality::resolve_item_quench_bonuses(const ItemData* it
     if (bonuses.empty()) {
         const double power = read_item_affix_power_mult(item);
         if (power > 1.001) {
-            const double estimate = std::min((power - 1.0) / LEGACY_AFFIX_POWER_BONUS_PER_QUENCH,
-                                             static_cast<double>(MAX_QUENCH_COUNT));
+            const double estimate =
+                std::min((power - 1.0) / LEGACY_AFFIX_POWER_BONUS_PER_QUENCH, static_cast<double>(MAX_QUENCH_COUNT));
             const int64_t n = std::max<int64_t>(1, GearMath::round_to_int(estimate));
             bonuses.assign(static_cast<size_t>(n), LEGACY_AFFIX_POWER_BONUS_PER_QUENCH);
         }

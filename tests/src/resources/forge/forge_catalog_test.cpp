@@ -7,9 +7,11 @@
 
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "src/resources/forge/enhance_service.hpp"
 #include "src/resources/forge/forge_catalog.hpp"
 #include "src/resources/forge/forge_economy.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
+#include "src/resources/items/gear/enhance_economy.hpp"
 #include "src/resources/items/item_test_fixture.hpp"
 #include "src/scenes/entities/enemies/enemy_loot_links.hpp"
 
@@ -17,12 +19,16 @@ namespace {
 
 using namespace item_test;
 
-const char* const WEAPON_PRODUCTS[] = {
-    "res://resources/tools/weapons/sword",        "res://resources/tools/weapons/sword/匕首",
-    "res://resources/tools/weapons/sword/柴刀",   "res://resources/tools/weapons/sword/斩骨刀",
-    "res://resources/tools/weapons/bow",          "res://resources/tools/weapons/gun",
-    "res://resources/tools/weapons/gun/shotgun", "res://resources/tools/axe",
-    "res://resources/tools/pickaxe",              "res://resources/tools/fishing_rod"};
+const char* const WEAPON_PRODUCTS[] = {"res://resources/tools/weapons/sword",
+                                       "res://resources/tools/weapons/sword/匕首",
+                                       "res://resources/tools/weapons/sword/柴刀",
+                                       "res://resources/tools/weapons/sword/斩骨刀",
+                                       "res://resources/tools/weapons/bow",
+                                       "res://resources/tools/weapons/gun",
+                                       "res://resources/tools/weapons/gun/shotgun",
+                                       "res://resources/tools/axe",
+                                       "res://resources/tools/pickaxe",
+                                       "res://resources/tools/fishing_rod"};
 
 class ForgeCatalogTest : public ItemTest {
 protected:
@@ -150,6 +156,47 @@ TEST_F(ForgeCatalogTest, MalformedRowsAreLeftOut) {
     EXPECT_EQ(recipes[1]->id, "e_iron_helmet");
 }
 
+TEST_F(ForgeCatalogTest, AnEnhanceTargetWithoutASoundRowCannotBeReached) {
+    Json rows = Json::array();
+    rows.push_back({{"target", 1},
+                    {"magic_cores", 1},
+                    {"coins", 10000},
+                    {"success_rate", 1.0},
+                    {"failure_level_drop", 0},
+                    {"break_rate", 0.0}});
+    rows.push_back({{"target", 2},
+                    {"magic_cores", 2},
+                    {"coins", "many"},
+                    {"success_rate", 1.0},
+                    {"failure_level_drop", 0},
+                    {"break_rate", 0.0}});
+    rows.push_back({{"target", 3},
+                    {"magic_cores", 3},
+                    {"coins", 40000},
+                    {"success_rate", 1.7},
+                    {"failure_level_drop", 0},
+                    {"break_rate", 0.0}});
+    rows.push_back({{"target", 1},
+                    {"magic_cores", 0},
+                    {"coins", 0},
+                    {"success_rate", 1.0},
+                    {"failure_level_drop", 0},
+                    {"break_rate", 0.0}}); // a second row for +1
+    write(EnhanceEconomy::TABLE_PATH, Json{{"levels", rows}});
+    ResourceLoader::clear_cache();
+    EXPECT_TRUE(EnhanceEconomy::has_level(1));
+    EXPECT_EQ(EnhanceEconomy::get_gold_cost(1), 10000); // the first row of a target holds
+    for (int64_t target : {2, 3, 4}) {
+        EXPECT_FALSE(EnhanceEconomy::has_level(target)) << target;
+        EXPECT_FALSE(EnhanceService::get_level_preview(target - 1).can_enhance) << target;
+        // No free attempt: nothing is drawn and the level stays.
+        const auto a = EnhanceService::try_enhance_from(target - 1);
+        EXPECT_EQ(a.result, EnhanceService::Result::FAIL_DROP) << target;
+        EXPECT_EQ(a.new_level, target - 1) << target;
+    }
+    EXPECT_FALSE(EnhanceService::can_afford({}, 2));
+}
+
 struct FakeExclusiveLoot : Node, ExclusiveLootRoller {
     std::string boss_path;
     std::shared_ptr<ItemData> try_roll_for_enemy(Enemy*, double) override { return nullptr; }
@@ -189,9 +236,9 @@ TEST_F(ForgeCatalogTest, StrikePricesFollowValueTierAndBossProducts) {
         const ForgeRecipe* recipe;
         int64_t coins;
     };
-    const Price prices[] = {{0, &tier3, 24},  {2, &tier3, 150}, {-3, &tier3, 24},         {0, &tier1, 8},
-                            {1, &tier1, 25},  {15, &tier1, 375}, {0, &boss, 32},          {15, &boss, 2250},
-                            {0, &gone, 8},    {0, nullptr, 8},   {4, nullptr, 100}};
+    const Price prices[] = {{0, &tier3, 24}, {2, &tier3, 150},  {-3, &tier3, 24}, {0, &tier1, 8},
+                            {1, &tier1, 25}, {15, &tier1, 375}, {0, &boss, 32},   {15, &boss, 2250},
+                            {0, &gone, 8},   {0, nullptr, 8},   {4, nullptr, 100}};
     for (const Price& p : prices)
         EXPECT_EQ(ForgeEconomy::get_strike_coin_cost(p.quenches, p.recipe), p.coins)
             << p.quenches << " " << (p.recipe ? p.recipe->id : "none");

@@ -21,10 +21,10 @@
 #include "src/resources/items/item_persistence.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/save/profile_migrations.hpp"
-#include "src/resources/services/game_groups.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/save/profile_test_support.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
@@ -244,7 +244,7 @@ TEST(EnhanceTable, RowsPricesAndTexts) {
         bool weapon;
         int64_t expected;
     };
-    const Stat stats[] = {{10, 5, true, 15}, {5, 1, true, 6},     {1, 5, true, 2},  {0, 3, false, 1},
+    const Stat stats[] = {{10, 5, true, 15}, {5, 1, true, 6},      {1, 5, true, 2},  {0, 3, false, 1},
                           {7, 0, true, 7},   {100, 15, true, 250}, {5, 5, false, 8}, {100, 40, true, 250}};
     for (const Stat& s : stats)
         EXPECT_EQ(EnhanceEconomy::apply_enhance_to_int(s.value, s.level, s.weapon), s.expected)
@@ -318,7 +318,8 @@ TEST(EnhanceAttempt, OutcomesByLevelAndTheScroll) {
     EXPECT_GT(resets, 0);
     EXPECT_EQ(saved, breaks);
     EXPECT_EQ(ES::format_result_text({ES::Result::FAIL_DROP, 7, 2, false}, "长剑"), "[长剑] 强化失败 → +7（-2）");
-    EXPECT_EQ(ES::format_result_text({ES::Result::FAIL_RESET, 0, 12, true}, "长剑"), "[长剑] 强化失败，保护卷生效！→ +0");
+    EXPECT_EQ(ES::format_result_text({ES::Result::FAIL_RESET, 0, 12, true}, "长剑"),
+              "[长剑] 强化失败，保护卷生效！→ +0");
     EXPECT_EQ(ES::format_result_text({ES::Result::BREAK, -1, 13, false}, "长剑"), "[长剑] 破碎了！");
 }
 

@@ -19,9 +19,8 @@ TEST(EquipStarNumbers, WholeStatsRoundHalfAwayAndNeverFallBelowOne) {
         int64_t value, star, expected;
     };
     const Case cases[] = {
-        {10, 1, 12}, {100, 1, 115}, {7, 1, 8},   {1, 1, 1},  {0, 1, 1},  {10, 3, 16}, {100, 3, 157},
-        {7, 3, 11},  {1, 3, 2},     {0, 3, 1},   {0, 0, 1},  {-4, 2, 1}, {10, 5, 16}, {10, -2, 10},
-        {100, 4, 157}, {100, 2, 134},
+        {10, 1, 12}, {100, 1, 115}, {7, 1, 8}, {1, 1, 1},  {0, 1, 1},   {10, 3, 16},  {100, 3, 157}, {7, 3, 11},
+        {1, 3, 2},   {0, 3, 1},     {0, 0, 1}, {-4, 2, 1}, {10, 5, 16}, {10, -2, 10}, {100, 4, 157}, {100, 2, 134},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EquipStarUtil::apply_star_to_int(c.value, c.star), c.expected) << c.value << " at " << c.star;
