@@ -14,7 +14,7 @@
 namespace {
 
 std::shared_ptr<ItemData> load(const char* path) {
-    if (!ItemTemplates::template_exists(path)) return nullptr;
+    if (!ItemTemplates::is_item_template_path(path)) return nullptr;
     return ItemTemplates::load_item(path, "EnhanceService");
 }
 

@@ -131,7 +131,15 @@ std::vector<ForgeRecipe> armour_rows(const Json& table) {
     return out;
 }
 
-// The table's rows, formed when the packaged table is read (the loader keeps it, so once).
+bool product_loads(const ForgeRecipe& r) {
+    // The loader keeps what it read, so only a missing file is looked for on disk again.
+    std::shared_ptr<ItemData> item = ItemTemplates::load_item(r.base_item_path, WHO);
+    if (r.is_weapon) return dynamic_cast<const ItemDataTool*>(item.get()) != nullptr;
+    return dynamic_cast<const ItemDataEquip*>(item.get()) != nullptr;
+}
+
+// The table's rows whose products load, formed when the packaged table is read (the loader keeps the
+// table, so once; a cleared loader reads table and products again).
 const std::vector<ForgeRecipe>& table_rows() {
     static bool read = false;
     static std::shared_ptr<const Json> read_from;
@@ -145,27 +153,23 @@ const std::vector<ForgeRecipe>& table_rows() {
         push_warning(std::string(WHO) + ": no recipe table at " + ForgeCatalog::TABLE_PATH);
         return rows;
     }
-    rows = weapon_rows(*table);
+    std::vector<ForgeRecipe> all = weapon_rows(*table);
     std::vector<ForgeRecipe> armour = armour_rows(*table);
-    rows.insert(rows.end(), armour.begin(), armour.end());
-    if (rows.size() > static_cast<size_t>(ForgeCatalog::MAX_RECIPES)) rows.resize(ForgeCatalog::MAX_RECIPES);
+    all.insert(all.end(), armour.begin(), armour.end());
+    for (ForgeRecipe& r : all) {
+        if (rows.size() < static_cast<size_t>(ForgeCatalog::MAX_RECIPES) && product_loads(r))
+            rows.push_back(std::move(r));
+    }
     return rows;
-}
-
-bool product_loads(const ForgeRecipe& r) {
-    if (!ItemTemplates::template_exists(r.base_item_path)) return false;
-    std::shared_ptr<ItemData> item = ItemTemplates::load_item(r.base_item_path, WHO);
-    if (r.is_weapon) return dynamic_cast<const ItemDataTool*>(item.get()) != nullptr;
-    return dynamic_cast<const ItemDataEquip*>(item.get()) != nullptr;
 }
 
 } // namespace
 
 std::vector<ForgeRecipeRef> ForgeCatalog::build_recipes() {
     std::vector<ForgeRecipeRef> out;
-    for (const ForgeRecipe& row : table_rows()) {
-        if (product_loads(row)) out.push_back(std::make_shared<ForgeRecipe>(row));
-    }
+    const std::vector<ForgeRecipe>& rows = table_rows();
+    out.reserve(rows.size());
+    for (const ForgeRecipe& row : rows) out.push_back(std::make_shared<ForgeRecipe>(row));
     return out;
 }
 

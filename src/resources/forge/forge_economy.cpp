@@ -8,7 +8,7 @@
 namespace {
 std::shared_ptr<ItemData> load_product(const ForgeRecipe* recipe) {
     if (recipe == nullptr || recipe->base_item_path.empty()) return nullptr;
-    if (!ItemTemplates::template_exists(recipe->base_item_path)) return nullptr;
+    if (!ItemTemplates::is_item_template_path(recipe->base_item_path)) return nullptr;
     return ItemTemplates::load_item(recipe->base_item_path, "ForgeEconomy");
 }
 } // namespace

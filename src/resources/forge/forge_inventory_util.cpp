@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
@@ -20,7 +21,7 @@ int64_t add_saturated(int64_t a, int64_t b) {
 }
 
 std::shared_ptr<ItemData> load(const std::string& path) {
-    if (path.empty() || !ItemTemplates::template_exists(path)) return nullptr;
+    if (path.empty() || !ItemTemplates::is_item_template_path(path)) return nullptr;
     return ItemTemplates::load_item(path, WHO);
 }
 
@@ -36,6 +37,33 @@ bool star_match(const ItemData* slot_item, const ItemData* wanted, int64_t min_s
     }
     return same && EquipStarUtil::clamp_star(slot_item->star_level) >= min_star;
 }
+
+// Identity matching against one wanted item, its key worked out once. For a plain stackable material
+// (the common cost) the key is its template path, so slots of another path are passed over without
+// building their keys.
+class IdentityMatcher {
+public:
+    explicit IdentityMatcher(const ItemData* wanted) : _wanted(wanted) {
+        _key = ItemLockUtil::item_identity_key(wanted);
+        static constexpr std::string_view STACK = "stack:";
+        if (_key.compare(0, STACK.size(), STACK) == 0) _stack_path = std::string_view(_key).substr(STACK.size());
+    }
+    bool matches(const ItemData* own) const {
+        if (own == nullptr) return false;
+        if (own == _wanted) return true;
+        if (!_stack_path.empty()) {
+            const std::string& source = own->get_path();
+            const std::string& path = source.empty() ? own->template_item_path : source;
+            if (path != _stack_path) return false;
+        }
+        return ItemLockUtil::item_identity_key(own) == _key;
+    }
+
+private:
+    const ItemData* _wanted;
+    std::string _key;
+    std::string_view _stack_path;
+};
 
 } // namespace
 
@@ -59,11 +87,12 @@ int64_t ForgeInventoryUtil::_count(const InventoryRef& inventory, const ItemData
                                    int64_t min_star) {
     if (!inventory || item == nullptr) return 0;
     const bool by_star = rule == Rule::STAR && min_star > 0;
+    const IdentityMatcher same(by_star ? nullptr : item);
     int64_t total = 0;
     for (const auto& slot : inventory->slot_datas) {
         if (!slot || !slot->has_item() || (lock_safe && slot->is_locked)) continue;
         const ItemData* own = slot->get_item_data().get();
-        if (by_star ? !star_match(own, item, min_star) : !ItemLockUtil::items_match(own, item)) continue;
+        if (by_star ? !star_match(own, item, min_star) : !same.matches(own)) continue;
         total = add_saturated(total, std::max<int64_t>(0, slot->get_quantity()));
     }
     return total;
@@ -114,12 +143,13 @@ bool ForgeInventoryUtil::_consume(const InventoryRef& inventory, const ItemData*
     if (!inventory || item == nullptr || amount <= 0) return false;
     if (_count(inventory, item, rule, lock_safe, min_star) < amount) return false;
     const bool by_star = rule == Rule::STAR && min_star > 0;
+    const IdentityMatcher same(by_star ? nullptr : item);
     int64_t left = amount;
     for (auto& slot : inventory->slot_datas) {
         if (left <= 0) break;
         if (!slot || !slot->has_item() || (lock_safe && slot->is_locked)) continue;
         const ItemData* own = slot->get_item_data().get();
-        if (by_star ? !star_match(own, item, min_star) : !ItemLockUtil::items_match(own, item)) continue;
+        if (by_star ? !star_match(own, item, min_star) : !same.matches(own)) continue;
         const int64_t take = std::min(left, std::max<int64_t>(0, slot->get_quantity()));
         left -= take;
         if (slot->get_quantity() - take <= 0)
@@ -192,6 +222,7 @@ int64_t ForgeInventoryUtil::count_pickup_capacity(const InventoryRef& inventory,
         return room;
     }
     const int64_t limit = std::max<int64_t>(1, item->max_stack_size);
+    const IdentityMatcher same(item);
     for (const auto& slot : inventory->slot_datas) {
         if (InventoryData::is_free_position(slot)) {
             room = add_saturated(room, limit);
@@ -201,7 +232,7 @@ int64_t ForgeInventoryUtil::count_pickup_capacity(const InventoryRef& inventory,
         // The pick-up only tops up stacks that new units could join: unlocked, unnamed, no fish record.
         if (slot->is_locked || !slot->custom_name.empty() || slot->has_fish_stats()) continue;
         const ItemData* own = slot->get_item_data().get();
-        if (!own->stackable || !ItemLockUtil::items_match(own, item)) continue;
+        if (!own->stackable || !same.matches(own)) continue;
         const int64_t own_limit = std::max<int64_t>(1, own->max_stack_size);
         room = add_saturated(room, std::max<int64_t>(0, own_limit - slot->get_quantity()));
     }

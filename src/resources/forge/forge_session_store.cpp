@@ -75,12 +75,18 @@ Json bonus_list(const std::vector<double>& bonuses) {
 
 PlayerManager* manager() { return autoload<PlayerManager>(); }
 
-// The text that says whether two items are the same item for the import: their saved entry.
-std::string item_key(const std::shared_ptr<ItemData>& item) {
-    if (!item) return "";
-    const Json entry = ItemPersistence::serialize_item(item);
-    if (!entry.is_object() || entry.empty()) return "";
-    return entry.dump();
+// What says whether two items are the same item for the import: their saved entry (the item alone),
+// null when the item cannot be written.
+Json item_key(const std::shared_ptr<ItemData>& item) {
+    if (!item) return nullptr;
+    Json entry = ItemPersistence::serialize_item(item);
+    if (!entry.is_object() || entry.empty()) return nullptr;
+    return entry;
+}
+
+std::string affix_field(const Json& entry) {
+    auto it = entry.find("affix_id");
+    return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 } // namespace
@@ -203,11 +209,17 @@ Json ForgeSessionStore::prepare_profile_for_cloud_import(const Json& profile) {
     if (mode == session->end() || !mode->is_boolean() || !mode->get<bool>()) return copy;
     const std::shared_ptr<ItemData> source = read_reforge_source(*session);
     if (!source) return copy;
-    const std::string key = item_key(source);
+    const Json key = item_key(source);
     auto slots = copy.find("inventory_slots");
     if (slots == copy.end() || !slots->is_array()) return copy;
+    const std::string source_affix = key.is_object() ? affix_field(key) : std::string();
     auto matches = [&](const Json& entry) {
-        if (entry.is_null() || key.empty()) return false;
+        if (entry.is_null() || key.is_null()) return false;
+        // An entry keeps its own affix when read back, so one naming another affix is never the same item.
+        if (entry.is_object()) {
+            const std::string affix = affix_field(entry);
+            if (!affix.empty() && affix != source_affix) return false;
+        }
         return item_key(ItemPersistence::deserialize_item(entry)) == key;
     };
     int64_t index = -1;

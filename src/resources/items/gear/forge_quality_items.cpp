@@ -20,7 +20,7 @@ constexpr const char* WHO = "ForgeQuality";
 
 template <class T>
 std::shared_ptr<T> load_packaged(const std::string& path) {
-    if (path.empty() || !ItemTemplates::template_exists(path)) return nullptr;
+    if (path.empty() || !ItemTemplates::is_item_template_path(path)) return nullptr;
     return ItemTemplates::load_as<T>(path, WHO);
 }
 
