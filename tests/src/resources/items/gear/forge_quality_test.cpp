@@ -180,6 +180,10 @@ TEST(ForgeQuench, ApplyRerollAndTexts) {
     EXPECT_FALSE(ForgeQuality::can_reroll_quench_strength(&plain));
     EXPECT_EQ(ForgeQuality::format_affix_name("", true), "无词条");
     EXPECT_EQ(ForgeQuality::format_affix_name("sharp", true), "锋利的武器");
+    EXPECT_EQ(ForgeQuality::get_affix_hint("", true, {}), "尚未获得词条（敲满本段 10 次后，每次敲击随机获取）");
+    const std::string hint = ForgeQuality::get_affix_hint("sharp", true, {0.25, 0.25});
+    EXPECT_EQ(hint.rfind("当前词条：锋利的武器\n", 0), 0u) << hint;
+    EXPECT_NE(hint.find("\n淬火×2 词条强化 +50.00%"), std::string::npos) << hint;
 }
 
 class ForgeItems : public ItemTest {};
