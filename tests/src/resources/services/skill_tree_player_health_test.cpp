@@ -47,7 +47,8 @@ protected:
     // The minotaur set, its armour carrying the blood demon affix.
     void wear_set_with_affix() {
         for (const std::string& p : BossSetCatalog::piece_paths(*BossSetCatalog::find_set("minotaur"))) {
-            auto item = std::dynamic_pointer_cast<ItemDataEquip>(ItemTemplates::load_item(p, "test")->duplicate_item(true));
+            auto item =
+                std::dynamic_pointer_cast<ItemDataEquip>(ItemTemplates::load_item(p, "test")->duplicate_item(true));
             ASSERT_NE(item, nullptr) << p;
             item->template_item_path = p;
             const int64_t slot = InventoryDataEquip::slot_index_for_item(item.get());
