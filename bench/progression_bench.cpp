@@ -96,22 +96,41 @@ void BM_ThreeHundredEnemyDeathsInAFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreeHundredEnemyDeathsInAFrame)->Unit(benchmark::kMicrosecond);
 
+// The service found once for the frame; each hit reads the wielded kind and its three bonuses.
 void BM_SkillReadsOfThreeHundredHits(benchmark::State& state) {
     ProgressionWorld w;
     double sum = 0.0;
     for (auto _ : state) {
+        const SkillTreeBonusSource* source = autoload<SkillTreeBonusSource>();
         for (int i = 0; i < 300; ++i) {
-            auto* source = autoload<SkillTreeBonusSource>();
             const int64_t kind = source->weapon_kind_from_player(w.player);
             sum += source->get_attack_flat_bonus(kind);
-            sum += autoload<SkillTreeBonusSource>()->get_attack_percent_bonus(kind);
-            sum += autoload<SkillTreeBonusSource>()->get_lifesteal_percent_bonus(kind);
+            sum += source->get_attack_percent_bonus(kind);
+            sum += source->get_lifesteal_percent_bonus(kind);
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetLabel("target < 0.1 ms for 300 hits");
 }
 BENCHMARK(BM_SkillReadsOfThreeHundredHits)->Unit(benchmark::kMicrosecond);
+
+// For reference: the same reads with a service lookup before each one, as a caller without a held pointer
+// makes them.
+void BM_SkillReadsOfThreeHundredHitsLookingUpEachRead(benchmark::State& state) {
+    ProgressionWorld w;
+    double sum = 0.0;
+    for (auto _ : state) {
+        for (int i = 0; i < 300; ++i) {
+            const int64_t kind = autoload<SkillTreeBonusSource>()->weapon_kind_from_player(w.player);
+            sum += autoload<SkillTreeBonusSource>()->get_attack_flat_bonus(kind);
+            sum += autoload<SkillTreeBonusSource>()->get_attack_percent_bonus(kind);
+            sum += autoload<SkillTreeBonusSource>()->get_lifesteal_percent_bonus(kind);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel("reference");
+}
+BENCHMARK(BM_SkillReadsOfThreeHundredHitsLookingUpEachRead)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyToHealthComponent(benchmark::State& state) {
     ProgressionWorld w;

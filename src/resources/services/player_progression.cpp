@@ -75,7 +75,8 @@ void PlayerProgression::_emit_level_changed() { level_changed.emit(get_level(), 
 // ------------------------------------------------------------------------------------------------ kills
 
 double PlayerProgression::_day_multiplier() const {
-    auto* ads = autoload<DailyXpBonusSource>();
+    // By its name only: a missing advert service must not cost a walk over every service at each kill.
+    auto* ads = autoload<DailyXpBonusSource>(DailyXpBonusSource::NODE_NAME);
     return ads != nullptr ? ads->get_xp_gain_multiplier() : 1.0;
 }
 

@@ -37,8 +37,37 @@ bool counts_for(const SkillDefinition& d, int64_t kind, bool general_only) {
 SkillTreeManager::SkillTreeManager() {
     _definitions = SkillTreeCatalog::build_definitions();
     _edges = SkillTreeCatalog::build_edges();
-    for (size_t i = 0; i < _definitions.size(); ++i) _index_by_id.emplace(_definitions[i]->id, int64_t(i));
+    for (size_t i = 0; i < _definitions.size(); ++i) {
+        const SkillDefinition& d = *_definitions[i];
+        _index_by_id.emplace(d.id, int64_t(i));
+        _kinds.push_back(double(d.weapon_kind));
+        const double values[FIELD_COUNT] = {double(d.max_health_per_rank),
+                                            d.attack_flat_per_rank,
+                                            d.attack_percent_per_rank,
+                                            double(d.defence_per_rank),
+                                            d.damage_reduction_percent_per_rank,
+                                            d.move_speed_percent_per_rank,
+                                            d.skill_cooldown_reduction_percent_per_rank,
+                                            d.lifesteal_percent_per_rank,
+                                            d.roll_reload_reduction_percent_per_rank,
+                                            d.gather_efficiency_per_rank,
+                                            d.health_regen_per_rank,
+                                            d.crop_speed_percent_per_rank,
+                                            d.ranch_speed_percent_per_rank};
+        for (int f = 0; f < FIELD_COUNT; ++f) _per_rank[f].push_back(values[f]);
+    }
     _ranks.assign(_definitions.size(), 0);
+    _rank_weights.assign(_definitions.size(), 0.0);
+}
+
+void SkillTreeManager::_set_rank(size_t index, int64_t rank) {
+    _ranks[index] = rank;
+    _rank_weights[index] = double(rank);
+}
+
+void SkillTreeManager::_clear_catalog_ranks() {
+    std::fill(_ranks.begin(), _ranks.end(), 0);
+    std::fill(_rank_weights.begin(), _rank_weights.end(), 0.0);
 }
 
 void SkillTreeManager::_enter_tree() {
@@ -139,7 +168,7 @@ std::string SkillTreeManager::get_upgrade_block_reason(const std::string& skill_
 bool SkillTreeManager::try_upgrade(const std::string& skill_id) {
     if (!can_upgrade(skill_id)) return false;
     const int64_t i = _index_of(skill_id);
-    _ranks[size_t(i)] += 1;
+    _set_rank(size_t(i), _ranks[size_t(i)] + 1);
     _save_skill_tree_profile();
     skill_upgraded.emit(skill_id, _ranks[size_t(i)]);
     skills_changed.emit();
@@ -181,7 +210,7 @@ bool SkillTreeManager::can_reset_ranks() const {
 
 bool SkillTreeManager::reset_all_ranks() {
     if (!can_reset_ranks() || !_commit_reset_payment()) return false;
-    std::fill(_ranks.begin(), _ranks.end(), 0);
+    _clear_catalog_ranks();
     _unknown_ranks.clear();
     _after_change();
     return true;
@@ -246,7 +275,7 @@ bool SkillTreeManager::reset_skill_from(const std::string& skill_id) {
     if (!can_reset_skill_from(skill_id)) return false;
     const std::vector<std::string> set = get_skill_ids_to_reset_from(skill_id);
     if (!_commit_reset_payment()) return false;
-    for (const std::string& id : set) _ranks[size_t(_index_of(id))] = 0;
+    for (const std::string& id : set) _set_rank(size_t(_index_of(id)), 0);
     _after_change();
     return true;
 }
@@ -259,57 +288,35 @@ void SkillTreeManager::_after_change() {
 
 // ------------------------------------------------------------------------------------------------ bonuses
 
-template <class T, class Field>
-T SkillTreeManager::_sum(Field field, int64_t kind, bool general_only) const {
-    T total = 0;
-    for (size_t i = 0; i < _definitions.size(); ++i) {
-        const int64_t r = _ranks[i];
-        if (r == 0) continue;
-        const SkillDefinition& d = *_definitions[i];
-        if (counts_for(d, kind, general_only)) total += T(d.*field) * T(r);
-    }
+double SkillTreeManager::_sum(Field field, int64_t kind, bool general_only) const {
+    // Whole-number fields stay exact: their sums are far below 2^53.
+    const double* values = _per_rank[field].data();
+    const double* kinds = _kinds.data();
+    const double* ranks = _rank_weights.data();
+    const double wielded = (general_only || kind == SkillDefinition::GENERAL) ? -1.0 : double(kind);
+    // In catalog order; a skill that does not count adds nothing.
+    double total = 0.0;
+    const size_t n = _rank_weights.size();
+    for (size_t i = 0; i < n; ++i)
+        if (kinds[i] == 0.0 || kinds[i] == wielded) total += values[i] * ranks[i];
     return total;
 }
 
-int64_t SkillTreeManager::get_total_max_health_bonus() const {
-    return _sum<int64_t>(&SkillDefinition::max_health_per_rank, GENERAL, true);
-}
-double SkillTreeManager::get_attack_flat_bonus(int64_t kind) const {
-    return _sum<double>(&SkillDefinition::attack_flat_per_rank, kind, false);
-}
-double SkillTreeManager::get_attack_percent_bonus(int64_t kind) const {
-    return _sum<double>(&SkillDefinition::attack_percent_per_rank, kind, false);
-}
-int64_t SkillTreeManager::get_defence_bonus() const {
-    return _sum<int64_t>(&SkillDefinition::defence_per_rank, GENERAL, true);
-}
-double SkillTreeManager::get_damage_reduction_percent_bonus() const {
-    return _sum<double>(&SkillDefinition::damage_reduction_percent_per_rank, GENERAL, true);
-}
-double SkillTreeManager::get_move_speed_percent_bonus() const {
-    return _sum<double>(&SkillDefinition::move_speed_percent_per_rank, GENERAL, true);
-}
+int64_t SkillTreeManager::get_total_max_health_bonus() const { return int64_t(_sum(MAX_HEALTH, GENERAL, true)); }
+double SkillTreeManager::get_attack_flat_bonus(int64_t kind) const { return _sum(ATTACK_FLAT, kind, false); }
+double SkillTreeManager::get_attack_percent_bonus(int64_t kind) const { return _sum(ATTACK_PERCENT, kind, false); }
+int64_t SkillTreeManager::get_defence_bonus() const { return int64_t(_sum(DEFENCE, GENERAL, true)); }
+double SkillTreeManager::get_damage_reduction_percent_bonus() const { return _sum(DAMAGE_REDUCTION, GENERAL, true); }
+double SkillTreeManager::get_move_speed_percent_bonus() const { return _sum(MOVE_SPEED, GENERAL, true); }
 double SkillTreeManager::get_skill_cooldown_reduction_percent_bonus(int64_t kind) const {
-    return _sum<double>(&SkillDefinition::skill_cooldown_reduction_percent_per_rank, kind, false);
+    return _sum(SKILL_COOLDOWN, kind, false);
 }
-double SkillTreeManager::get_lifesteal_percent_bonus(int64_t kind) const {
-    return _sum<double>(&SkillDefinition::lifesteal_percent_per_rank, kind, false);
-}
-double SkillTreeManager::get_roll_reload_reduction_percent_bonus() const {
-    return _sum<double>(&SkillDefinition::roll_reload_reduction_percent_per_rank, GENERAL, true);
-}
-double SkillTreeManager::get_gather_efficiency_bonus(int64_t kind) const {
-    return _sum<double>(&SkillDefinition::gather_efficiency_per_rank, kind, false);
-}
-double SkillTreeManager::get_health_regen_bonus() const {
-    return _sum<double>(&SkillDefinition::health_regen_per_rank, GENERAL, true);
-}
-double SkillTreeManager::get_crop_speed_percent_bonus() const {
-    return _sum<double>(&SkillDefinition::crop_speed_percent_per_rank, GENERAL, true);
-}
-double SkillTreeManager::get_ranch_speed_percent_bonus() const {
-    return _sum<double>(&SkillDefinition::ranch_speed_percent_per_rank, GENERAL, true);
-}
+double SkillTreeManager::get_lifesteal_percent_bonus(int64_t kind) const { return _sum(LIFESTEAL, kind, false); }
+double SkillTreeManager::get_roll_reload_reduction_percent_bonus() const { return _sum(ROLL_RELOAD, GENERAL, true); }
+double SkillTreeManager::get_gather_efficiency_bonus(int64_t kind) const { return _sum(GATHER, kind, false); }
+double SkillTreeManager::get_health_regen_bonus() const { return _sum(HEALTH_REGEN, GENERAL, true); }
+double SkillTreeManager::get_crop_speed_percent_bonus() const { return _sum(CROP_SPEED, GENERAL, true); }
+double SkillTreeManager::get_ranch_speed_percent_bonus() const { return _sum(RANCH_SPEED, GENERAL, true); }
 
 SkillTreeManager::WeaponKind SkillTreeManager::weapon_kind_from_tool(const Node* tool) {
     if (tool == nullptr) return SkillDefinition::GENERAL;
@@ -420,7 +427,7 @@ Json SkillTreeManager::get_progression_profile_patch() {
 }
 
 void SkillTreeManager::_load_ranks() {
-    std::fill(_ranks.begin(), _ranks.end(), 0);
+    _clear_catalog_ranks();
     _unknown_ranks.clear();
     _reset_count = 0;
     PlayerManager* pm = autoload<PlayerManager>();
@@ -432,7 +439,7 @@ void SkillTreeManager::_load_ranks() {
         const int64_t r = read_rank(*it);
         const int64_t i = _index_of(it.key());
         if (i >= 0)
-            _ranks[size_t(i)] = r;
+            _set_rank(size_t(i), r);
         else
             _unknown_ranks[it.key()] = r;
     }

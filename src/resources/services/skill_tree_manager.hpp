@@ -160,13 +160,35 @@ private:
     void _apply_to_active_player();
     void _after_change();
     Json _ranks_json() const;
-    template <class T, class Field>
-    T _sum(Field field, int64_t kind, bool general_only) const;
+    // The per-rank values of the thirteen fields, in field order.
+    enum Field {
+        MAX_HEALTH,
+        ATTACK_FLAT,
+        ATTACK_PERCENT,
+        DEFENCE,
+        DAMAGE_REDUCTION,
+        MOVE_SPEED,
+        SKILL_COOLDOWN,
+        LIFESTEAL,
+        ROLL_RELOAD,
+        GATHER,
+        HEALTH_REGEN,
+        CROP_SPEED,
+        RANCH_SPEED,
+        FIELD_COUNT
+    };
+    double _sum(Field field, int64_t kind, bool general_only) const;
+    void _set_rank(size_t index, int64_t rank);
+    void _clear_catalog_ranks();
 
     std::vector<SkillDefinitionRef> _definitions;
     std::unordered_map<std::string, int64_t> _index_by_id;
     std::vector<SkillTreeCatalog::Edge> _edges;
-    std::vector<int64_t> _ranks; // by catalog index
+    // The catalog's constants laid out by field, so a getter's pass reads one contiguous column.
+    std::vector<double> _per_rank[FIELD_COUNT]; // by field, then catalog index
+    std::vector<double> _kinds;                 // weapon kind by catalog index
+    std::vector<int64_t> _ranks;                // by catalog index
+    std::vector<double> _rank_weights;          // the same ranks as reals, for the sums (set by _set_rank)
     std::map<std::string, int64_t> _unknown_ranks;
     int64_t _reset_count = 0;
     bool _level_listener_connected = false;
