@@ -16,7 +16,9 @@
 #include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/player_progression.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/resources/services/skill_tree_manager.hpp"
 #include "src/resources/services/steam_integration.hpp"
 #include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
@@ -70,6 +72,9 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     add_autoload<WeaponAffixEffects>(root);
     // The enemies' boss drop pity and corpse cap.
     register_enemy_services(root);
+    // Level and XP of the runs, then the skill tree that turns levels into points and bonuses.
+    add_autoload<PlayerProgression>(root);
+    add_autoload<SkillTreeManager>(root);
     // The quest service's change notice (a rescue raises it; the rescued characters follow it).
     add_autoload<QuestManager>(root);
     if (auto* store = autoload<ProfileStorageManager>()) {

@@ -6,11 +6,13 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
@@ -43,6 +45,7 @@ TEST(IslandPlaythrough, FirstRunPlaysADayAndANight) {
     // Dusk on the skip button, then the night's wave: kill a monster and take what it drops.
     ASSERT_TRUE(skip_to_night(d));
     const int64_t coins_before = coins();
+    const Json before = autoload<PlayerManager>()->get_persisted_profile();
     Vector2 died_at;
     ASSERT_TRUE(kill_one_enemy(d, &died_at));
     collect_pickups_near(d, died_at, 160.0);
@@ -58,7 +61,17 @@ TEST(IslandPlaythrough, FirstRunPlaysADayAndANight) {
     EXPECT_EQ(item_in_slot(wood_slot), "");
 
     ASSERT_TRUE(leave_to_main_menu(d));
-    const Json expect = {{"wood", count_in_backpack(Tree::WOOD_ITEM)}, {"coins", coins()}, {"moved_to", MOVED_TO}};
+    // The kill's XP was granted when the run was settled on the way out.
+    const Json after = autoload<PlayerManager>()->get_persisted_profile();
+    const int64_t xp_before = JsonUtil::get_int(before, "player_xp", 0);
+    const int64_t xp_after = JsonUtil::get_int(after, "player_xp", 0);
+    EXPECT_TRUE(JsonUtil::get_int(after, "player_level", 1) > JsonUtil::get_int(before, "player_level", 1) ||
+                xp_after > xp_before)
+        << "the kill's XP did not reach the profile: " << xp_before << " -> " << xp_after;
+    const Json expect = {{"wood", count_in_backpack(Tree::WOOD_ITEM)},
+                         {"coins", coins()},
+                         {"moved_to", MOVED_TO},
+                         {"player_xp", xp_after}};
     ASSERT_TRUE(FileAccess::write_text(EXPECT_PATH, JsonUtil::stringify(expect)));
 }
 
@@ -73,6 +86,8 @@ TEST(IslandPlaythrough, SecondRunFindsTheFirstRunsProgress) {
     EXPECT_EQ(coins(), JsonUtil::get_int(expect, "coins"));
     EXPECT_EQ(count_in_backpack(Tree::WOOD_ITEM), JsonUtil::get_int(expect, "wood"));
     EXPECT_EQ(item_in_slot(JsonUtil::get_int(expect, "moved_to")), Tree::WOOD_ITEM);
+    EXPECT_EQ(JsonUtil::get_int(autoload<PlayerManager>()->get_persisted_profile(), "player_xp", 0),
+              JsonUtil::get_int(expect, "player_xp"));
     ASSERT_NE(island(d), nullptr);
     // The island's clock comes back where it was left: the night of day 2. (The island itself grows anew from a
     // fresh seed at every start.)

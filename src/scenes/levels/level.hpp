@@ -146,6 +146,10 @@ public:
     virtual void on_player_bound(PlayerBody* player) { (void)player; }
     // Called right before the game scene detaches or frees the level.
     virtual void on_level_leaving() {}
+    // Called when the game scene's way out (to the main menu, a reload) was refused, mostly because the
+    // complete save before it failed: this level stays current and play goes on in it. A level that
+    // covered itself for the way out (a loading screen, a paused arena) opens up again. Default: nothing.
+    virtual void on_scene_change_refused() {}
 
 protected:
     // The start step, run once from `_ready`. Default: adopt the common nodes, take the player, publish

@@ -515,9 +515,22 @@ void Game::_begin_progression_run() {
     }
 }
 
-void Game::_settle_progression_run() {
+bool Game::_settle_progression_run() {
     auto* prog = autoload<GameProgressionService>(GameServiceNames::PROGRESSION);
-    if (prog && prog->is_run_active()) prog->settle_run(_get_run_context_scale());
+    if (!prog || !prog->is_run_active()) return false;
+    prog->settle_run(_get_run_context_scale());
+    return true;
+}
+
+void Game::_on_scene_change_refused() {
+    if (auto* prog = autoload<GameProgressionService>(GameServiceNames::PROGRESSION); prog && !prog->is_run_active()) {
+        // A run is settled once: the stay that goes on is a new run of the same kind.
+        const Json summary = prog->get_last_settle_summary();
+        if (summary.is_object() && !summary.empty())
+            prog->begin_run(JsonUtil::get_bool(summary, "is_dungeon", false),
+                            std::max<int64_t>(1, JsonUtil::get_int(summary, "context_scale", 1)));
+    }
+    if (auto* level = dynamic_cast<Level*>(_get_current_level())) level->on_scene_change_refused();
 }
 
 int64_t Game::_get_run_context_scale() {

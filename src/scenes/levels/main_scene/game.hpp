@@ -129,7 +129,12 @@ public:
     void _handle_escape_like_action();
     static bool _is_mobile_platform();
     void _begin_progression_run();
-    void _settle_progression_run();
+    // Settles the run while one is active; answers whether it did.
+    bool _settle_progression_run();
+    // A way out of the game scene (to the main menu, a reload) was refused after the run may have been
+    // settled: a new run begins with the settled run's dungeon flag and context, so the kills of the stay
+    // that goes on still count, and the current level hears `on_scene_change_refused`.
+    void _on_scene_change_refused();
     int64_t _get_run_context_scale();
     int64_t _get_island_day_for_progression();
     void _apply_mobile_power_profile();

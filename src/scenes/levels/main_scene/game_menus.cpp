@@ -266,12 +266,14 @@ void GameMenus::reload_after_death() {
     if (!_save_before_leaving(&refused_by_fallback)) {
         push_warning("Game: the complete save failed; the reload is cancelled and the death menu stays");
         if (pm) pm->_notify_save_warning(PlayerManager::MSG_SCENE_RELOAD_CANCELLED);
+        _game._on_scene_change_refused();
         return;
     }
     SceneTree* tree = _game.get_tree();
     std::string error;
     if (tree == nullptr || !tree->reload_current_scene(&error)) {
         push_warning("Game: the scene could not be reloaded: " + error);
+        _game._on_scene_change_refused();
         return;
     }
     _leaving = true;
@@ -301,6 +303,7 @@ void GameMenus::back_main_menu() {
         // Nowhere to go yet: the game stands as it was.
         push_warning("Game: no main menu scene is registered; the way back is cancelled");
         GameNotificationHub::toast(MSG_NO_MAIN_MENU, GameNotificationHub::WARNING, 3.5);
+        _game._on_scene_change_refused();
         return;
     }
     // Save first, through the player manager: only a written save (or a store waiting on the player's
@@ -309,12 +312,14 @@ void GameMenus::back_main_menu() {
     if (pm != nullptr) {
         if (!pm->change_scene_to_file(_game.main_menu_scene)) {
             push_warning("Game: the way back to the main menu is cancelled; the game stands as it was");
+            _game._on_scene_change_refused();
             return;
         }
     } else {
         std::string error;
         if (!tree->change_scene_to_file(_game.main_menu_scene, &error)) {
             push_warning("Game: the main menu could not be opened: " + error);
+            _game._on_scene_change_refused();
             return;
         }
     }

@@ -316,6 +316,7 @@ private:
     int64_t _carousel_index = 0;
     Vector2 _swipe_start;
     bool _swipe_dragging = false;
+    bool _level_signal_connected = false;
     std::shared_ptr<Tween> _carousel_tween;
     bool _start_under_way = false;
 

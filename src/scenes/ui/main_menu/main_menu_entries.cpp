@@ -23,6 +23,12 @@
 
 void MainMenu::_apply_progression_on_menu_enter() {
     if (MenuProgressionSource* progression = MenuStoreLinks::progression()) {
+        // The level, the bar and the gift gate follow every grant and reload while the menu stands.
+        if (!_level_signal_connected)
+            if (auto* changed = progression->level_changed_signal()) {
+                changed->connect([this](int64_t, int64_t, int64_t) { _refresh_player_progression_ui(); }, this);
+                _level_signal_connected = true;
+            }
         const int64_t granted = progression->apply_crash_recovery_if_needed();
         if (granted > 0)
             GameNotificationHub::toast(

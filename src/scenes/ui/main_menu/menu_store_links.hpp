@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/core/signal.hpp"
+
 #include "engine/scene/autoload.hpp"
 #include "src/resources/save/profile_provider.hpp"
 
@@ -35,6 +37,9 @@ public:
     virtual int64_t xp_required_for_next_level() const = 0;
     // Settles a run that ended without a clean exit; answers the XP granted.
     virtual int64_t apply_crash_recovery_if_needed() { return 0; }
+    // Emitted with (level, xp, xp_to_next) after every grant of XP and every profile reload; none when the
+    // source never changes.
+    virtual Signal<int64_t, int64_t, int64_t>* level_changed_signal() { return nullptr; }
 };
 
 namespace MenuStoreLinks {

@@ -407,7 +407,11 @@ TEST_F(TranslationCoverage, EveryItemTemplateTextHasAFullRow) {
                     continue;
                 }
                 const std::string& field = it.key();
-                if (field != "name" && field != "description" && field != "item_category") continue;
+                // Item templates name themselves with "name"; the skill table's rows with "display_name"
+                // and "unlock_effect_description".
+                if (field != "name" && field != "description" && field != "item_category" && field != "display_name" &&
+                    field != "unlock_effect_description")
+                    continue;
                 if (!it->is_string() || it->get<std::string>().empty()) continue;
                 const size_t at = text.find(it->dump());
                 const int line =

@@ -79,6 +79,7 @@ public:
     int64_t depth = 0;
     int shutdowns = 0;
     int boss_refreshes = 0;
+    int refusals = 0;
     int64_t configured_day = -1;
     bool boss_room = false;
     Signal<bool> phase;
@@ -99,6 +100,7 @@ public:
     int64_t get_active_boss_milestone() const override { return active_milestone; }
     void shutdown_streamers() override { ++shutdowns; }
     void refresh_boss_when_nav_ready() override { ++boss_refreshes; }
+    void on_scene_change_refused() override { ++refusals; }
     void configure_for_entry(int64_t day) override { configured_day = day; }
     void configure_dungeon_floor(int64_t d, bool in_boss_room) override {
         depth = d;
