@@ -1,5 +1,7 @@
 // Profile store figures for a full game's worth of data (about 2 MB of JSON): an assembled, forced write
-// (the file and its folder flushed to disk) with its read-back check, and a load with its migrations.
+// (the file and its folder flushed to disk) with its read-back check of the new file before it replaces the
+// save, and a load with its migrations. Also the parse of outside JSON with the depth limit: 200,000 small
+// objects in one list (a slot list kept as text, a settings file), which must stay under 50 ms.
 
 #include <filesystem>
 #include <string>
@@ -121,6 +123,23 @@ void load_migrate(benchmark::State& state, const char* os_name) {
     OS::set_name_override("");
 }
 
+// 200,000 objects in one list, empty or with one field, parsed as every reader of outside input does.
+void BM_JsonParseTwoHundredThousandObjects(benchmark::State& state) {
+    const bool with_field = state.range(0) != 0;
+    std::string text = "{\"inventory_slots\":[";
+    for (int i = 0; i < 200000; ++i) {
+        if (i) text += ',';
+        text += with_field ? "{\"quantity\":1}" : "{}";
+    }
+    text += "]}";
+    for (auto _ : state) {
+        Json out;
+        if (!JsonUtil::parse(text, out)) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(out.size());
+    }
+    state.counters["bytes"] = double(text.size());
+}
+
 void BM_ProfileAssembleWriteReadBack(benchmark::State& state) { write_read_back(state, "Linux"); }
 void BM_ProfileAssembleWriteReadBackPhone(benchmark::State& state) { write_read_back(state, "Android"); }
 void BM_ProfileLoadMigrate(benchmark::State& state) { load_migrate(state, "Linux"); }
@@ -128,6 +147,7 @@ void BM_ProfileLoadMigratePhone(benchmark::State& state) { load_migrate(state, "
 
 } // namespace
 
+BENCHMARK(BM_JsonParseTwoHundredThousandObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileAssembleWriteReadBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileAssembleWriteReadBackPhone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileLoadMigrate)->Unit(benchmark::kMillisecond);
