@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -16,6 +17,7 @@
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/tap_gift/tap_gift_reward_service.hpp"
 
 namespace {
 
@@ -140,6 +142,19 @@ void BM_JsonParseTwoHundredThousandObjects(benchmark::State& state) {
     state.counters["bytes"] = double(text.size());
 }
 
+// A gift reply listing 40,000 prizes: reading its code and its (bounded) prize list, as the panel does.
+void BM_GiftReplyWithFortyThousandPrizes(benchmark::State& state) {
+    Json many = Json::array();
+    for (int i = 0; i < 40000; ++i) many.push_back(Json{{"name", "金币"}, {"number", 1000000000}});
+    const std::string reply = Json{{"error", 0}, {"content_obj", many}}.dump();
+    LogCapture quiet; // the refusal's log line
+    for (auto _ : state) {
+        const int64_t code = TapGiftRewardService::get_business_error_code(reply);
+        const Json prizes = TapGiftRewardService::parse_prize_entries(reply);
+        benchmark::DoNotOptimize(code + int64_t(prizes.size()));
+    }
+}
+
 void BM_ProfileAssembleWriteReadBack(benchmark::State& state) { write_read_back(state, "Linux"); }
 void BM_ProfileAssembleWriteReadBackPhone(benchmark::State& state) { write_read_back(state, "Android"); }
 void BM_ProfileLoadMigrate(benchmark::State& state) { load_migrate(state, "Linux"); }
@@ -148,6 +163,7 @@ void BM_ProfileLoadMigratePhone(benchmark::State& state) { load_migrate(state, "
 } // namespace
 
 BENCHMARK(BM_JsonParseTwoHundredThousandObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiftReplyWithFortyThousandPrizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileAssembleWriteReadBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileAssembleWriteReadBackPhone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileLoadMigrate)->Unit(benchmark::kMillisecond);

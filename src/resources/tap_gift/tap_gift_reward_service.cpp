@@ -268,18 +268,24 @@ Json TapGiftRewardService::parse_response(const std::string& text) {
     return out;
 }
 
-int64_t TapGiftRewardService::get_business_error_code(const std::string& text) {
-    const Json reply = parse_response(text);
+namespace {
+int64_t error_code_of(const Json& reply) {
+    using Gift = TapGiftRewardService;
     auto it = reply.find("error");
     if (it == reply.end()) return 0;
     // Only the number 0 is a success: a code that is not a number ("40001", true, null) or not a whole
     // number is a failure, never a success.
-    if (!JsonUtil::is_number(*it)) return NOT_A_CODE;
+    if (!JsonUtil::is_number(*it)) return Gift::NOT_A_CODE;
     if (it->is_number_float()) {
         const double v = it->get<double>();
-        if (!std::isfinite(v) || v != std::trunc(v)) return NOT_A_CODE;
+        if (!std::isfinite(v) || v != std::trunc(v)) return Gift::NOT_A_CODE;
     }
-    return JsonUtil::to_int(*it, NOT_A_CODE);
+    return JsonUtil::to_int(*it, Gift::NOT_A_CODE);
+}
+} // namespace
+
+int64_t TapGiftRewardService::get_business_error_code(const std::string& text) {
+    return error_code_of(parse_response(text));
 }
 
 namespace {
@@ -311,8 +317,9 @@ Json prize_list(const Json& reply) {
 } // namespace
 
 Json TapGiftRewardService::parse_prize_entries(const std::string& text) {
-    if (!is_response_success(text)) return Json::array();
-    return bounded_prizes(prize_list(parse_response(text)));
+    const Json reply = parse_response(text);
+    if (error_code_of(reply) != 0) return Json::array();
+    return bounded_prizes(prize_list(reply));
 }
 
 std::string TapGiftRewardService::get_error_message(const std::string& text, const std::string& fallback) {

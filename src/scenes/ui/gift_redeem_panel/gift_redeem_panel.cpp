@@ -293,8 +293,9 @@ void GiftRedeemPanel::_try_redeem_test_items() {
 }
 
 void GiftRedeemPanel::_on_gift_return(int code, const std::string& message) {
-    print_line("[GiftRedeemPanel] on_gift_return sdk_code=" + std::to_string(code) + " business_error=" +
-               std::to_string(TapGiftRewardService::get_business_error_code(message)) + " msg=" + clip(message));
+    const int64_t business_error = TapGiftRewardService::get_business_error_code(message);
+    print_line("[GiftRedeemPanel] on_gift_return sdk_code=" + std::to_string(code) +
+               " business_error=" + std::to_string(business_error) + " msg=" + clip(message));
     if (_outstanding_replies <= 0) return; // nothing was submitted
     --_outstanding_replies;
     const bool shown = _awaiting_submit && is_visible();
@@ -303,7 +304,7 @@ void GiftRedeemPanel::_on_gift_return(int code, const std::string& message) {
         if (shown) _set_status(TapGiftRewardService::INVALID_GIFT_CODE_MESSAGE, true);
         return;
     }
-    if (TapGiftRewardService::get_business_error_code(message) != 0) {
+    if (business_error != 0) {
         if (shown)
             _set_status(
                 clip(TapGiftRewardService::get_error_message(message, TapGiftRewardService::INVALID_GIFT_CODE_MESSAGE)),

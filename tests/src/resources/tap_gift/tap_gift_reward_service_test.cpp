@@ -137,11 +137,11 @@ TEST(TapGiftReply, OnlyTheNumberZeroIsASuccess) {
 TEST(TapGiftReply, AReplyHoldsAtMostTheBoundedNumberOfPrizes) {
     LogCapture log;
     Json many = Json::array();
-    for (int i = 0; i < 40000; ++i) many.push_back(prize("金币", 1000000000));
+    for (int i = 0; i < 5000; ++i) many.push_back(prize("金币", 1000000000));
     const std::string text = Json{{"error", 0}, {"content_obj", many}}.dump();
     const Json prizes = Gift::parse_prize_entries(text);
     ASSERT_EQ(prizes.size(), size_t(Gift::MAX_PRIZES_PER_REPLY));
-    EXPECT_TRUE(log.contains("only the first 100 are granted, the other 39900 are refused"));
+    EXPECT_TRUE(log.contains("only the first 100 are granted, the other 4900 are refused"));
     // The same list as text inside `content`.
     const std::string as_text = Json{{"error", 0}, {"content", many.dump()}}.dump();
     EXPECT_EQ(Gift::parse_prize_entries(as_text).size(), size_t(Gift::MAX_PRIZES_PER_REPLY));
@@ -331,6 +331,31 @@ TEST_F(GiftPanelTest, RefusalsShowTheirTexts) {
     redeem("NOLOGIN");
     EXPECT_EQ(status(), LocaleManager::tr(GiftRedeemPanel::MSG_LOGIN_FIRST));
     EXPECT_TRUE(granted.empty());
+}
+
+TEST_F(GiftPanelTest, AReplyWithThousandsOfPrizesGrantsAndListsOnlyTheBoundedNumber) {
+    make_panel("Android");
+    Json many = Json::array();
+    for (int i = 0; i < 5000; ++i) many.push_back(prize("金币", 1000000000));
+    const int64_t coins_before = manager()->coins;
+    redeem("MANY");
+    fake_store->gift_reply.emit(StoreReplyCode::GIFT_CODE_SUBMITTED, Json{{"error", 0}, {"content_obj", many}}.dump());
+    EXPECT_EQ(manager()->coins, coins_before + Gift::MAX_PRIZES_PER_REPLY * 1000000000);
+    ASSERT_EQ(granted.size(), 1u);
+    tree->step(1);
+    // One section title and one row per granted prize.
+    EXPECT_EQ(int64_t(panel->reward_list->get_child_count()), 1 + Gift::MAX_PRIZES_PER_REPLY);
+}
+
+TEST_F(GiftPanelTest, AnErrorCodeGivenAsTextIsARefusalThatGrantsNothing) {
+    make_panel("Android");
+    redeem("TEXTCODE");
+    fake_store->gift_reply.emit(
+        StoreReplyCode::GIFT_CODE_SUBMITTED,
+        Json{{"error", "40001"}, {"message", "已过期"}, {"content_obj", Json::array({prize("钻石", 4)})}}.dump());
+    EXPECT_EQ(diamonds(backpack), 0);
+    EXPECT_TRUE(granted.empty());
+    EXPECT_EQ(status(), "已过期");
 }
 
 TEST_F(GiftPanelTest, WithoutTheEquipmentNothingIsPersistedOrAnnounced) {
