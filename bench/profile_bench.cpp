@@ -162,8 +162,10 @@ void BM_ProfileLoadMigratePhone(benchmark::State& state) { load_migrate(state, "
 
 } // namespace
 
+// Target < 50 ms for the empty objects (Arg 0); the objects with a field show how it scales with the text.
 BENCHMARK(BM_JsonParseTwoHundredThousandObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GiftReplyWithFortyThousandPrizes)->Unit(benchmark::kMillisecond);
+// Target < 40 ms for the 2 MB desktop profile.
 BENCHMARK(BM_ProfileAssembleWriteReadBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileAssembleWriteReadBackPhone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileLoadMigrate)->Unit(benchmark::kMillisecond);

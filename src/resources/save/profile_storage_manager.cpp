@@ -329,7 +329,7 @@ bool ProfileStorageManager::_load_from_cloud_if_newer() {
     _corruption_fallback = false;
     _pending_backup_restore_available = false;
     print_line("ProfileStorageManager: 已从 Steam 云存档恢复游戏进度（本地无存档，以云端为准）。");
-    _write(_profile, true);
+    _write(true);
     _run_after_load_hook();
     return true;
 }
@@ -378,9 +378,9 @@ bool ProfileStorageManager::flush_full_sync() {
     _stop_debounce();
     _profile_disk_dirty = false;
     _profile_disk_first_dirty_msec = 0;
-    Json assembled = _assemble();
+    _assemble();
     _forget_last_saved();
-    const bool ok = _write(std::move(assembled), true);
+    const bool ok = _write(true);
     if (ok) {
         _profile_disk_last_write_msec = now_msec();
     } else {
@@ -414,10 +414,10 @@ void ProfileStorageManager::_on_debounce_timeout() {
 bool ProfileStorageManager::_flush(bool forced) {
     if (!forced && !_profile_disk_dirty) return true;
     _stop_debounce();
-    Json assembled = _assemble();
+    _assemble();
     _profile_disk_dirty = false;
     _profile_disk_first_dirty_msec = 0;
-    const bool ok = _write(std::move(assembled), forced);
+    const bool ok = _write(forced);
     if (ok) {
         _profile_disk_last_write_msec = now_msec();
     } else {
@@ -426,7 +426,7 @@ bool ProfileStorageManager::_flush(bool forced) {
     return ok;
 }
 
-Json ProfileStorageManager::_assemble() {
+void ProfileStorageManager::_assemble() {
     ensure_loaded();
     _assembling_for_write = true;
     if (_inventory_collector) {
@@ -453,7 +453,6 @@ Json ProfileStorageManager::_assemble() {
     if (!version.empty()) _profile[K::GAME_VERSION] = version;
     raise_version(_profile);
     _assembling_for_write = false;
-    return _profile;
 }
 
 // ---------------------------------------------------------------------------------------------- writing
@@ -482,7 +481,7 @@ void ProfileStorageManager::_report_fallback_skip(bool forced) {
     if (forced) _toast(MSG_FALLBACK_NOT_SAVED);
 }
 
-bool ProfileStorageManager::_write(Json profile, bool forced) {
+bool ProfileStorageManager::_write(bool forced) {
     if (_newer_save) {
         _report_newer_save_skip();
         return false;
@@ -493,29 +492,29 @@ bool ProfileStorageManager::_write(Json profile, bool forced) {
         _report_fallback_skip(forced);
         return false;
     }
-    Json copy = profile.is_object() ? std::move(profile) : Json::object();
-    raise_version(copy);
+    // The profile is written where it stands: a 2 MB profile is never deep-copied for a write.
+    if (!_profile.is_object()) _profile = Json::object();
+    Json& profile = _profile;
+    raise_version(profile);
     _loaded = true;
     std::string text;
     int64_t hash = -1;
     if (_last_saved_content_hash != -1) {
-        text = ProfileSaveCodec::stringify_profile(copy);
+        text = ProfileSaveCodec::stringify_profile(profile);
         hash = _hash(text);
         if (_matches_last_saved(text, hash)) {
             // The file already holds this text. A write queued earlier in the frame holds an older change
             // and would land on top of it.
             _drop_deferred_write();
-            _profile = std::move(copy);
             return true;
         }
     }
     // A real change: count the write, so the newer of the local save and the cloud copy can be told.
     // Held below MAX_SAVE_WRITE_COUNT: a file holding the int64 maximum would otherwise overflow here.
-    const int64_t written = saved_write_count(copy);
-    copy[K::SAVE_WRITE_COUNT] = written < K::MAX_SAVE_WRITE_COUNT ? written + 1 : K::MAX_SAVE_WRITE_COUNT;
-    text = ProfileSaveCodec::stringify_profile(copy);
+    const int64_t written = saved_write_count(profile);
+    profile[K::SAVE_WRITE_COUNT] = written < K::MAX_SAVE_WRITE_COUNT ? written + 1 : K::MAX_SAVE_WRITE_COUNT;
+    text = ProfileSaveCodec::stringify_profile(profile);
     hash = _hash(text);
-    _profile = std::move(copy);
 
     if (!forced) {
         _queue_end_of_frame_write(text, hash);
@@ -658,7 +657,7 @@ bool ProfileStorageManager::import_profile(const Json& profile) {
     _forget_last_saved();
     _run_after_load_hook();
     _reload_all_providers();
-    return _write(_profile, true);
+    return _write(true);
 }
 
 Json ProfileStorageManager::export_profile_after_flush(const Callback& flush_fn) {
@@ -674,8 +673,8 @@ bool ProfileStorageManager::write_profile_direct(const Json& profile, bool force
     Json copy = profile.is_object() ? profile : Json::object();
     raise_version(copy);
     _loaded = true;
-    _profile = copy;
-    return _write(copy, force_sync);
+    _profile = std::move(copy);
+    return _write(force_sync);
 }
 
 void ProfileStorageManager::set_autosave_enabled(bool enabled) {

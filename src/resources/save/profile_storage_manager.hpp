@@ -154,8 +154,8 @@ private:
     void _stop_debounce() { _debounce_deadline_msec = 0; }
     void _on_debounce_timeout();
     bool _flush(bool forced);
-    Json _assemble();
-    bool _write(Json profile, bool forced);
+    void _assemble();         // gathers every part into the profile itself
+    bool _write(bool forced); // writes the profile as it stands
     void _queue_end_of_frame_write(const std::string& text, int64_t hash);
     void _end_of_frame_write();
     void _drop_deferred_write();
