@@ -715,7 +715,11 @@ TEST_F(ProfileStoreTest, ADeepProfileWhoseIndentWouldPassTheReadLimitIsWrittenCo
     // 140,000 numbers 480 levels down: about 1 MB as compact text, past 64 MB with a tab per level.
     Json deep = Json::array();
     for (int i = 0; i < 140000; ++i) deep.push_back(i % 10);
-    for (int i = 0; i < 480; ++i) deep = Json::array({deep});
+    for (int i = 0; i < 480; ++i) {
+        Json wrapper = Json::array();
+        wrapper.push_back(std::move(deep)); // moved, not copied level by level
+        deep = std::move(wrapper);
+    }
     ASSERT_TRUE(store->patch_keys(Json{{"deep", deep}, {"coins", 5}}, true));
     const int64_t size = FileAccess::file_size(SAVE);
     EXPECT_LT(size, ProfileSaveCodec::MAX_FILE_BYTES);
