@@ -1,5 +1,7 @@
 // Profile store figures for a full game's worth of data (about 2 MB of JSON): an assembled, forced write
-// (the file and its folder flushed to disk) with its read-back check, and a load with its migrations.
+// (the file and its folder flushed to disk) with its read-back check of the new file before it replaces the
+// save, and a load with its migrations. Also the parse of outside JSON with the depth limit: 200,000 small
+// objects in one list (a slot list kept as text, a settings file), which must stay under 50 ms.
 
 #include <filesystem>
 #include <string>
@@ -7,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -14,6 +17,7 @@
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/tap_gift/tap_gift_reward_service.hpp"
 
 namespace {
 
@@ -121,6 +125,36 @@ void load_migrate(benchmark::State& state, const char* os_name) {
     OS::set_name_override("");
 }
 
+// 200,000 objects in one list, empty or with one field, parsed as every reader of outside input does.
+void BM_JsonParseTwoHundredThousandObjects(benchmark::State& state) {
+    const bool with_field = state.range(0) != 0;
+    std::string text = "{\"inventory_slots\":[";
+    for (int i = 0; i < 200000; ++i) {
+        if (i) text += ',';
+        text += with_field ? "{\"quantity\":1}" : "{}";
+    }
+    text += "]}";
+    for (auto _ : state) {
+        Json out;
+        if (!JsonUtil::parse(text, out)) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(out.size());
+    }
+    state.counters["bytes"] = double(text.size());
+}
+
+// A gift reply listing 40,000 prizes: reading its code and its (bounded) prize list, as the panel does.
+void BM_GiftReplyWithFortyThousandPrizes(benchmark::State& state) {
+    Json many = Json::array();
+    for (int i = 0; i < 40000; ++i) many.push_back(Json{{"name", "金币"}, {"number", 1000000000}});
+    const std::string reply = Json{{"error", 0}, {"content_obj", many}}.dump();
+    LogCapture quiet; // the refusal's log line
+    for (auto _ : state) {
+        const int64_t code = TapGiftRewardService::get_business_error_code(reply);
+        const Json prizes = TapGiftRewardService::parse_prize_entries(reply);
+        benchmark::DoNotOptimize(code + int64_t(prizes.size()));
+    }
+}
+
 void BM_ProfileAssembleWriteReadBack(benchmark::State& state) { write_read_back(state, "Linux"); }
 void BM_ProfileAssembleWriteReadBackPhone(benchmark::State& state) { write_read_back(state, "Android"); }
 void BM_ProfileLoadMigrate(benchmark::State& state) { load_migrate(state, "Linux"); }
@@ -128,6 +162,10 @@ void BM_ProfileLoadMigratePhone(benchmark::State& state) { load_migrate(state, "
 
 } // namespace
 
+// Target < 50 ms for the empty objects (Arg 0); the objects with a field show how it scales with the text.
+BENCHMARK(BM_JsonParseTwoHundredThousandObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiftReplyWithFortyThousandPrizes)->Unit(benchmark::kMillisecond);
+// Target < 40 ms for the 2 MB desktop profile.
 BENCHMARK(BM_ProfileAssembleWriteReadBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileAssembleWriteReadBackPhone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileLoadMigrate)->Unit(benchmark::kMillisecond);

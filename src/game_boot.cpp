@@ -83,6 +83,9 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
         Input::get_singleton().app_paused.connect([store] { store->notify_application_backgrounded(); }, store);
     }
 
+    // A save written by a newer game is never loaded or written over: the game does not start on it.
+    if (const std::string newer = ProfileStorageManager::check_save_not_newer(); !newer.empty()) return newer;
+
     const std::string first = options.scene.empty() ? std::string(GAME_FIRST_SCENE) : options.scene;
     std::string error;
     std::unique_ptr<Node> scene = SceneRegistry::instantiate(first, &error);

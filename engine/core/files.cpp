@@ -260,6 +260,11 @@ bool FileAccess::write_text(std::string_view path, std::string_view text, std::s
 
 bool FileAccess::write_atomic(std::string_view path, std::string_view bytes, std::string* error,
                               std::string_view temp_suffix) {
+    return write_atomic_checked(path, bytes, TempFileCheck(), error, temp_suffix);
+}
+
+bool FileAccess::write_atomic_checked(std::string_view path, std::string_view bytes, const TempFileCheck& check,
+                                      std::string* error, std::string_view temp_suffix) {
     if (is_res_path(path)) {
         set_error(error, "FileAccess: res:// is read-only: " + std::string(path));
         return false;
@@ -271,6 +276,15 @@ bool FileAccess::write_atomic(std::string_view path, std::string_view bytes, std
     if (!write_file(tmp, bytes, true, error)) {
         if (fs::is_regular_file(tmp, ec)) fs::remove(tmp, ec);
         return false;
+    }
+    if (check) {
+        const std::string suffix(temp_suffix.empty() ? std::string_view(".tmp") : temp_suffix);
+        std::string why;
+        if (!check(std::string(path) + suffix, &why)) {
+            set_error(error, "FileAccess: the written file failed its check: " + real + " (" + why + ")");
+            fs::remove(tmp, ec);
+            return false;
+        }
     }
     fs::rename(tmp, real, ec);
     if (ec) {

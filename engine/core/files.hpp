@@ -3,6 +3,7 @@
 // user:// (the user data folder). Any other path, or one that climbs out of its root, is refused.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ public:
     // rename the old file is left as it was and the temporary file is removed.
     static bool write_atomic(std::string_view path, std::string_view bytes, std::string* error = nullptr,
                              std::string_view temp_suffix = ".tmp");
+    // Checks the temporary file before the rename: `check` gets its path ("<path><temp_suffix>", in the
+    // same root as `path`) and answers false, with the reason in `why`, to keep the old file. Then the
+    // temporary file is removed and the reason is the error.
+    using TempFileCheck = std::function<bool(const std::string& temp_path, std::string* why)>;
+    static bool write_atomic_checked(std::string_view path, std::string_view bytes, const TempFileCheck& check,
+                                     std::string* error = nullptr, std::string_view temp_suffix = ".tmp");
     // Renames within one root and flushes the folder afterwards.
     static bool rename(std::string_view from, std::string_view to, std::string* error = nullptr);
     static bool copy(std::string_view from, std::string_view to, std::string* error = nullptr);

@@ -1,26 +1,43 @@
 #include "engine/core/json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace JsonUtil {
 
-bool parse(std::string_view text, Json& out, std::string* error, int max_depth) {
-    int current = 0;
-    bool too_deep = false;
-    auto cb = [&](int depth, Json::parse_event_t event, Json&) {
-        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
-            current = depth + 1;
-            if (current > max_depth) too_deep = true;
+int nesting_depth(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
         }
-        return !too_deep;
-    };
-    Json result = Json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/false);
-    if (too_deep) {
+    }
+    return deepest;
+}
+
+bool parse(std::string_view text, Json& out, std::string* error, int max_depth) {
+    // The depth is found by a scan of the text first and the parse then runs without a per-value callback:
+    // with one, the library looks through the parent list at the end of every object, which makes a long
+    // list of small objects quadratic. Up to the first fault the scan sees the same strings as the parser,
+    // so valid text is measured exactly and invalid text is refused either way.
+    if (nesting_depth(text) > max_depth) {
         if (error) *error = "nesting deeper than " + std::to_string(max_depth);
         out = Json();
         return false;
     }
+    Json result = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (result.is_discarded()) {
         if (error) *error = "not valid JSON";
         out = Json();

@@ -13,6 +13,8 @@ using Json = nlohmann::json;
 namespace JsonUtil {
 // Parses without throwing. Rejects trailing garbage and nesting deeper than `max_depth`.
 bool parse(std::string_view text, Json& out, std::string* error = nullptr, int max_depth = 512);
+// The deepest nesting of arrays and objects in a JSON text, counted outside strings, without parsing it.
+int nesting_depth(std::string_view text);
 // Pretty text is indented with one tab per level; compact text has no spaces. Both are deterministic.
 std::string stringify(const Json& value, bool pretty = false);
 

@@ -17,6 +17,9 @@ public:
     // Writes the last frame as a PNG; false when this backend cannot.
     virtual bool save_screenshot(SceneTree& tree, const std::string& path, std::string* error);
     virtual bool is_headless() const = 0;
+    // Tells the player why the game cannot go on (a start-up failure), where the player can see it: a
+    // message box over the window. Headless runs have only the error output, which gets the text anyway.
+    virtual void show_fatal_message(const std::string& /*text*/) {}
     virtual void shutdown() {}
 };
 

@@ -1,6 +1,7 @@
 #include "engine/main/main_loop.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -17,6 +18,31 @@
 #include "engine/scene/scene_tree.hpp"
 
 namespace {
+// The stop signals only raise this flag; the loop sees it at the next frame and ends the way a closed
+// window does, so the game's shutdown (its save) runs outside the handler.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void on_stop_signal(int signal_number) { g_stop_signal = signal_number; }
+
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Installed after the display is open, so they replace the video layer's own handlers. Each is reset to
+// the default once it has fired: a second signal ends a game whose shutdown hangs.
+void install_stop_signal_handlers() {
+    g_stop_signal = 0;
+    for (int signal_number : STOP_SIGNALS) {
+        struct sigaction action {};
+        action.sa_handler = on_stop_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+void restore_default_signal_handlers() {
+    for (int signal_number : STOP_SIGNALS) std::signal(signal_number, SIG_DFL);
+}
+
 std::unique_ptr<DisplayBackend> pick_backend(const LaunchOptions& o, std::string& why) {
     if (!o.screenshot.empty()) {
         if (auto b = create_offscreen_backend()) return b;
@@ -54,6 +80,7 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
         std::fprintf(stderr, "quelmor: cannot open the display: %s\n", why.c_str());
         return 1;
     }
+    install_stop_signal_handlers();
     // Sound only with a window: headless and screenshot runs keep the silent null backend.
     if (!backend->is_headless() && options.screenshot.empty()) AudioServer::get_singleton().open_device();
 
@@ -64,6 +91,7 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
             std::string failure = hooks.boot(tree, options);
             if (!failure.empty()) {
                 std::fprintf(stderr, "quelmor: start-up failed: %s\n", failure.c_str());
+                backend->show_fatal_message(failure);
                 AudioServer::get_singleton().close_device();
                 backend->shutdown();
                 return 1;
@@ -74,7 +102,7 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
         if (fixed_step) Time::use_virtual_clock(true);
         auto last = std::chrono::steady_clock::now();
         int frame = 0;
-        while (!tree.is_quit_requested()) {
+        while (!tree.is_quit_requested() && g_stop_signal == 0) {
             if (options.frames >= 0 && frame >= options.frames) break;
             if (!backend->poll_events(tree)) break;
             double delta;
@@ -109,9 +137,13 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
                 print_line("quelmor: wrote " + options.screenshot);
             }
         }
+        if (g_stop_signal != 0) {
+            std::fprintf(stderr, "quelmor: stopped by signal %d; saving and quitting\n", int(g_stop_signal));
+        }
         if (hooks.shutdown) hooks.shutdown(tree);
     }
     AudioServer::get_singleton().close_device();
     backend->shutdown();
+    restore_default_signal_handlers();
     return exit_code;
 }

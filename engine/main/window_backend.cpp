@@ -37,6 +37,14 @@ public:
         return true;
     }
 
+    void show_fatal_message(const std::string& text) override {
+        // The dummy and offscreen drivers have no screen to show a box on.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const std::string name = driver ? driver : "";
+        if (name.empty() || name == "dummy" || name == "offscreen") return;
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quelmor", text.c_str(), _window);
+    }
+
     bool poll_events(SceneTree&) override {
         _update_view();
         SDL_Event e;

@@ -38,7 +38,8 @@ bool is_starred_plain_gear(const ItemData& item) {
 bool needs_full_form(const ItemData& item) {
     if (item.forged_quench_count > 0) return true;
     if (!item.forged_quench_bonuses.empty()) return true;
-    if (item.star_level > 0 && !is_starred_plain_gear(item)) return true;
+    // Stars belong to tools and armour; on anything else they are not saved and need no full form.
+    if (item.star_level > 0 && (is_tool(item) || is_equip(item)) && !is_starred_plain_gear(item)) return true;
     if (GearFields::is_wrapper(&item)) return true;
     if (is_tool(item) || is_equip(item)) return !GearFields::own_affix_id(&item).empty();
     return false;
@@ -48,7 +49,7 @@ Json light_entry(const std::string& path, int64_t quantity, const ItemData& item
     Json entry = Json::object();
     entry["item_path"] = path;
     entry["quantity"] = quantity;
-    if (item.star_level > 0) entry["star_level"] = item.star_level;
+    if (item.star_level > 0 && (is_tool(item) || is_equip(item))) entry["star_level"] = item.star_level;
     if (item.enhance_level > 0) entry["enhance_level"] = item.enhance_level;
     return entry;
 }
@@ -213,9 +214,12 @@ std::shared_ptr<ItemData> read_light(const Json& entry) {
     if (!base) return nullptr;
     std::shared_ptr<ItemData> item = base->duplicate_item(true);
     item->template_item_path = path;
-    item->star_level = JsonUtil::get_int(entry, "star_level", 0);
+    // Only gear has stars: a star level on any other light entry (an old file, a cloud import) is not
+    // read, so the item stays one that the light form can write back.
+    const bool gear = is_tool(*item) || is_equip(*item);
+    item->star_level = gear ? JsonUtil::get_int(entry, "star_level", 0) : 0;
     item->enhance_level = JsonUtil::get_int(entry, "enhance_level", 0);
-    if ((is_tool(*item) || is_equip(*item)) && item->star_level > 0) {
+    if (gear && item->star_level > 0) {
         ItemServices::gear().refresh_item_presentation(*item);
     }
     return item;

@@ -48,6 +48,8 @@ struct ProfileKeys {
     // How many times this profile has been written; the newer of the local save and the cloud copy is the
     // one with the higher count.
     static constexpr const char* SAVE_WRITE_COUNT = "save_write_count";
+    // The count is held to 0..this on every read, import and write (it saturates there).
+    static constexpr int64_t MAX_SAVE_WRITE_COUNT = 1'000'000'000'000'000;
     static constexpr const char* COINS = "coins";
     static constexpr const char* INVENTORY_SLOTS = "inventory_slots";
     static constexpr const char* EQUIP_SLOTS = "equip_slots";

@@ -16,35 +16,13 @@ std::string_view trim_view(std::string_view s) {
     return s;
 }
 
-constexpr int MAX_DEPTH = 512;
-
-// The deepest nesting of arrays and objects, counted outside strings.
-int nesting_depth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool in_string = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
+constexpr int MAX_DEPTH = ProfileSaveCodec::MAX_DEPTH;
 
 // True when the text, trimmed, is a JSON object; the object goes to `parsed` when asked. The depth is
 // checked by a quick scan first, so the full parse can run without a per-value callback.
 bool parses_to_object(std::string_view text, Json* parsed, std::string& reason) {
     text = trim_view(text);
-    if (nesting_depth(text) > MAX_DEPTH) {
+    if (JsonUtil::nesting_depth(text) > MAX_DEPTH) {
         reason = "nesting deeper than " + std::to_string(MAX_DEPTH);
         return false;
     }
@@ -76,7 +54,31 @@ bool ProfileSaveCodec::encrypt_on_write() {
 }
 
 std::string ProfileSaveCodec::stringify_profile(const Json& payload) {
-    return JsonUtil::stringify(payload, !encrypt_on_write());
+    if (encrypt_on_write()) return JsonUtil::stringify(payload, false);
+    std::string pretty = JsonUtil::stringify(payload, true);
+    if (int64_t(pretty.size()) <= MAX_FILE_BYTES) return pretty;
+    push_warning("ProfileSaveCodec: the indented profile would be " + std::to_string(pretty.size()) +
+                 " bytes, past the read limit; it is written without indent");
+    return JsonUtil::stringify(payload, false);
+}
+
+bool ProfileSaveCodec::check_writable(std::string_view json_text, std::string* why) {
+    // The phone's file is the magic, the IV and the text padded to whole blocks.
+    const int64_t file_size = encrypt_on_write()
+                                  ? int64_t(MAGIC_SIZE + IV_SIZE + (json_text.size() / BLOCK_SIZE + 1) * BLOCK_SIZE)
+                                  : int64_t(json_text.size());
+    if (file_size > MAX_FILE_BYTES) {
+        if (why) {
+            *why = "the save would be " + std::to_string(file_size) + " bytes, larger than the " +
+                   std::to_string(MAX_FILE_BYTES) + " a save may be";
+        }
+        return false;
+    }
+    if (JsonUtil::nesting_depth(json_text) > MAX_DEPTH) {
+        if (why) *why = "the profile nests deeper than " + std::to_string(MAX_DEPTH) + " levels";
+        return false;
+    }
+    return true;
 }
 
 ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(Bytes& key) {
@@ -224,11 +226,19 @@ std::string ProfileSaveCodec::read_file_text(std::string_view path, Json* parsed
     return decode_payload(bytes, parsed);
 }
 
-bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view json_text, std::string* cause) {
+bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view json_text, std::string* cause,
+                                       bool* check_failed) {
+    if (check_failed) *check_failed = false;
     auto fail = [cause](std::string why) {
         if (cause) *cause = std::move(why);
         return false;
     };
+    std::string refused;
+    if (!check_writable(json_text, &refused)) {
+        if (check_failed) *check_failed = true;
+        push_warning("ProfileSaveCodec: the save is not written, a reader would refuse it: " + refused);
+        return fail(refused);
+    }
     std::string payload;
     if (encrypt_on_write()) {
         std::string why;
@@ -238,8 +248,22 @@ bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view j
     } else {
         payload.assign(json_text);
     }
+    // The read-back runs on the temporary file, before it replaces anything.
+    bool read_back_failed = false;
+    const FileAccess::TempFileCheck read_back = [json_text, &read_back_failed](const std::string& temp,
+                                                                               std::string* why) {
+        if (read_file_decoded(temp) == json_text) return true;
+        read_back_failed = true;
+        if (why) *why = "the file read back differs from the text written";
+        return false;
+    };
     std::string error;
-    if (FileAccess::write_atomic(path, payload, &error)) return true;
+    if (FileAccess::write_atomic_checked(path, payload, read_back, &error)) return true;
+    if (read_back_failed) {
+        if (check_failed) *check_failed = true;
+        push_warning("ProfileSaveCodec: Profile save write verification failed: " + error);
+        return fail(error);
+    }
     // A file that cannot even be opened is the caller's to report; only errors after writing are logged here.
     if (is_open_failure(error)) return fail(error);
     if (error.find("rename failed") == std::string::npos) {
@@ -250,8 +274,11 @@ bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view j
     // truncate the only copy first, so the direct write goes through a second temporary name instead.
     push_warning("ProfileSaveCodec: Profile save rename failed: " + error + ", falling back to direct write.");
     std::string direct_error;
-    if (!FileAccess::write_atomic(path, payload, &direct_error, DIRECT_TEMP_SUFFIX)) {
-        if (!is_open_failure(direct_error)) {
+    if (!FileAccess::write_atomic_checked(path, payload, read_back, &direct_error, DIRECT_TEMP_SUFFIX)) {
+        if (read_back_failed) {
+            if (check_failed) *check_failed = true;
+            push_warning("ProfileSaveCodec: Profile save write verification failed: " + direct_error);
+        } else if (!is_open_failure(direct_error)) {
             push_warning("ProfileSaveCodec: Profile save direct write failed: " + direct_error);
         }
         return fail(direct_error);

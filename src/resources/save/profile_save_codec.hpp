@@ -23,19 +23,30 @@ public:
     static constexpr int64_t MAX_FILE_BYTES = int64_t(64) << 20;
 
     static bool encrypt_on_write();
-    // Compact on phones, one tab per level elsewhere; keys sorted either way.
+    // The deepest nesting a profile may have; deeper text is refused by every reader.
+    static constexpr int MAX_DEPTH = 512;
+    // Compact on phones, one tab per level elsewhere; keys sorted either way. Indenting costs a tab per
+    // level on every line, so a deeply nested profile can grow past MAX_FILE_BYTES only by its indent:
+    // such a profile is written compact instead, which every reader accepts.
     static std::string stringify_profile(const Json& payload);
+    // Whether a reader would accept this text as it would be written: nesting at most MAX_DEPTH, and the
+    // file (with the phone's encryption) at most MAX_FILE_BYTES. False with the reason in `why`.
+    static bool check_writable(std::string_view json_text, std::string* why = nullptr);
     // "" when the file is missing, unreadable or not a profile. With `parsed`, also hands out the parsed
     // object, so callers need not parse the text again.
     static std::string read_file_text(std::string_view path, Json* parsed = nullptr);
     // The decoded text of a file without the JSON object test, for comparing a file just written with the
     // text it was written from. "" when the file is missing or does not decode.
     static std::string read_file_decoded(std::string_view path);
-    // Encodes for this platform and writes "<path>.tmp", then renames it over the file. When that rename
-    // fails, the "direct write" goes through a second temporary name, "<path>.direct.tmp", and its own
-    // rename: the only copy of a save is never truncated in place. False when nothing usable was written,
-    // with the cause in `cause` (the file layer's error, or why the text could not be encrypted).
-    static bool write_file_text(std::string_view path, std::string_view json_text, std::string* cause = nullptr);
+    // Checks the text (check_writable), encodes it for this platform and writes "<path>.tmp"; the
+    // temporary file is read back and must decode to the same text before it is renamed over the file,
+    // so a failed check keeps the old file. When that rename fails, the "direct write" goes through a
+    // second temporary name, "<path>.direct.tmp", checked the same way: the only copy of a save is never
+    // truncated in place. False when nothing usable was written, with the cause in `cause` (the file
+    // layer's error, or why the text could not be written); `check_failed` tells a refused text or a
+    // failed read-back from a file error.
+    static bool write_file_text(std::string_view path, std::string_view json_text, std::string* cause = nullptr,
+                                bool* check_failed = nullptr);
     static constexpr const char* DIRECT_TEMP_SUFFIX = ".direct.tmp";
     // The JSON text of a profile, or "" when the bytes are not a readable profile.
     static std::string decode_payload(const Bytes& data, Json* parsed = nullptr);

@@ -17,6 +17,8 @@
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 
 namespace {
 
@@ -78,6 +80,39 @@ ProfileStorageManager::ProfileStorageManager() {
 }
 
 ProfileStorageManager::~ProfileStorageManager() = default;
+
+int64_t ProfileStorageManager::saved_write_count(const Json& profile) {
+    return std::clamp<int64_t>(JsonUtil::get_int(profile, K::SAVE_WRITE_COUNT, 0), 0, K::MAX_SAVE_WRITE_COUNT);
+}
+
+bool ProfileStorageManager::is_newer_than_this_game(const Json& profile, std::string* writer) {
+    if (!profile.is_object()) return false;
+    std::string saved_version;
+    auto it = profile.find(K::GAME_VERSION);
+    if (it != profile.end() && it->is_string()) saved_version = it->get<std::string>();
+    saved_version.erase(0, saved_version.find_first_not_of(" \t\r\n"));
+    saved_version.erase(saved_version.find_last_not_of(" \t\r\n") + 1);
+    const std::string running = GameVersion::get_current();
+    const int64_t format = JsonUtil::get_int(profile, K::VERSION, 0);
+    const bool newer_format = format > K::SAVE_VERSION;
+    const bool newer_game =
+        !saved_version.empty() && !running.empty() && GameVersion::is_newer_than(saved_version, running);
+    if (!newer_format && !newer_game) return false;
+    if (writer) {
+        *writer = !saved_version.empty() ? saved_version : "save format " + std::to_string(format);
+    }
+    return true;
+}
+
+std::string ProfileStorageManager::check_save_not_newer() {
+    if (!FileAccess::exists(K::SAVE_PATH)) return "";
+    Json parsed;
+    if (ProfileSaveCodec::read_file_text(K::SAVE_PATH, &parsed).empty()) return "";
+    std::string writer;
+    if (!is_newer_than_this_game(parsed, &writer)) return "";
+    const std::string running = GameVersion::get_current().empty() ? "?" : GameVersion::get_current();
+    return TextFormat::fill(LocaleManager::tr(MSG_SAVE_FROM_NEWER_GAME), {writer, running});
+}
 
 int64_t ProfileStorageManager::hash_text(const std::string& text) {
     uint64_t h = 1469598103934665603ull; // FNV-1a
@@ -186,6 +221,9 @@ Json& ProfileStorageManager::get_profile_mutable() {
 
 void ProfileStorageManager::_load() {
     _loaded = true; // calls made while loading see the profile as loaded
+    _newer_save = false;
+    _newer_save_skip_logged = false;
+    _cloud_copy_newer = false;
     if (_load_from_cloud_if_newer()) return;
 
     if (!FileAccess::exists(K::SAVE_PATH)) {
@@ -215,9 +253,21 @@ void ProfileStorageManager::_load() {
         }
         return;
     }
+    std::string writer;
+    if (is_newer_than_this_game(parsed, &writer)) {
+        // A newer game wrote this save: reading it here would drop what this version does not know and
+        // write it back as an older one. It is left byte for byte as it is; nothing is written over it.
+        push_warning(std::string("ProfileStorageManager: the save ") + K::SAVE_PATH + " was written by " + writer +
+                     ", newer than this game (" + GameVersion::get_current() +
+                     "); it is not loaded and nothing is written over it");
+        _profile = Json::object();
+        _newer_save = true;
+        return;
+    }
     _profile = std::move(parsed);
     ProfileMigrations::apply_on_load(_profile);
     raise_version(_profile);
+    if (_profile.contains(K::SAVE_WRITE_COUNT)) _profile[K::SAVE_WRITE_COUNT] = saved_write_count(_profile);
     // What the file holds is the text read from it: a write that changes nothing is skipped, while a
     // profile that the migrations changed is written in its new shape at the next write.
     _remember_saved(text, _hash(text));
@@ -231,29 +281,55 @@ bool ProfileStorageManager::_load_from_cloud_if_newer() {
     const std::string text = cloud->cloud_file_read();
     Json cloud_profile;
     if (text.empty() || !JsonUtil::parse(text, cloud_profile) || !cloud_profile.is_object()) return false;
+    std::string writer;
+    if (is_newer_than_this_game(cloud_profile, &writer)) {
+        // Never loaded, and never replaced by an upload of this older game's profile.
+        push_warning("ProfileStorageManager: the Steam cloud copy was written by " + writer +
+                     ", newer than this game; it is not loaded and not overwritten");
+        _cloud_copy_newer = true;
+        return false;
+    }
 
     // The cloud copy is only written at forced writes, so a local save can be ahead of it (the game stopped
     // after debounced writes). The profile that has been written more often is the newer one.
+    bool local_damaged = false;
     if (FileAccess::exists(K::SAVE_PATH)) {
         Json local;
         if (!ProfileSaveCodec::read_file_text(K::SAVE_PATH, &local).empty()) {
-            const int64_t local_count = JsonUtil::get_int(local, K::SAVE_WRITE_COUNT, 0);
-            const int64_t cloud_count = JsonUtil::get_int(cloud_profile, K::SAVE_WRITE_COUNT, 0);
+            // A newer local save is the local load's to refuse; the cloud copy never replaces it.
+            if (is_newer_than_this_game(local, nullptr)) return false;
+            const int64_t local_count = saved_write_count(local);
+            const int64_t cloud_count = saved_write_count(cloud_profile);
             if (local_count > cloud_count) {
                 print_line("ProfileStorageManager: the local save is newer than the Steam cloud copy (" +
                            std::to_string(local_count) + " writes against " + std::to_string(cloud_count) +
                            "); the local save is kept.");
                 return false;
             }
+        } else {
+            local_damaged = true;
         }
     }
 
-    _profile = std::move(cloud_profile);
-    ProfileMigrations::apply_on_load(_profile);
+    // The copy comes from outside this device: it is prepared and bounded as a cloud import is.
+    Json prepared = ProfileMigrations::normalize_cloud_profile_dict(cloud_profile);
+    if (_cloud_sanitizer) {
+        std::string reason;
+        if (!_cloud_sanitizer(prepared, &reason)) {
+            push_warning("ProfileStorageManager: the Steam cloud copy is refused (" + reason +
+                         "); the local save is used");
+            return false;
+        }
+    }
+    prepared = ProfileMigrations::prepare_cloud_profile_for_import(prepared);
+    // The write below replaces the local save: a damaged one is kept aside first, as every other path does.
+    if (local_damaged) _move_damaged_save_aside();
+    _profile = std::move(prepared);
+    raise_version(_profile);
     _corruption_fallback = false;
     _pending_backup_restore_available = false;
     print_line("ProfileStorageManager: 已从 Steam 云存档恢复游戏进度（本地无存档，以云端为准）。");
-    _write(_profile, true);
+    _write(true);
     _run_after_load_hook();
     return true;
 }
@@ -302,9 +378,9 @@ bool ProfileStorageManager::flush_full_sync() {
     _stop_debounce();
     _profile_disk_dirty = false;
     _profile_disk_first_dirty_msec = 0;
-    Json assembled = _assemble();
+    _assemble();
     _forget_last_saved();
-    const bool ok = _write(std::move(assembled), true);
+    const bool ok = _write(true);
     if (ok) {
         _profile_disk_last_write_msec = now_msec();
     } else {
@@ -338,10 +414,10 @@ void ProfileStorageManager::_on_debounce_timeout() {
 bool ProfileStorageManager::_flush(bool forced) {
     if (!forced && !_profile_disk_dirty) return true;
     _stop_debounce();
-    Json assembled = _assemble();
+    _assemble();
     _profile_disk_dirty = false;
     _profile_disk_first_dirty_msec = 0;
-    const bool ok = _write(std::move(assembled), forced);
+    const bool ok = _write(forced);
     if (ok) {
         _profile_disk_last_write_msec = now_msec();
     } else {
@@ -350,7 +426,7 @@ bool ProfileStorageManager::_flush(bool forced) {
     return ok;
 }
 
-Json ProfileStorageManager::_assemble() {
+void ProfileStorageManager::_assemble() {
     ensure_loaded();
     _assembling_for_write = true;
     if (_inventory_collector) {
@@ -377,7 +453,6 @@ Json ProfileStorageManager::_assemble() {
     if (!version.empty()) _profile[K::GAME_VERSION] = version;
     raise_version(_profile);
     _assembling_for_write = false;
-    return _profile;
 }
 
 // ---------------------------------------------------------------------------------------------- writing
@@ -391,6 +466,12 @@ bool ProfileStorageManager::_matches_last_saved(const std::string& text, int64_t
     return _last_saved_content_hash != -1 && hash == _last_saved_content_hash && text == _last_saved_content_text;
 }
 
+void ProfileStorageManager::_report_newer_save_skip() {
+    if (_newer_save_skip_logged) return;
+    _newer_save_skip_logged = true;
+    push_warning("ProfileStorageManager: the save was written by a newer game; nothing is written over it");
+}
+
 void ProfileStorageManager::_report_fallback_skip(bool forced) {
     if (!_fallback_skip_logged) {
         _fallback_skip_logged = true;
@@ -400,34 +481,40 @@ void ProfileStorageManager::_report_fallback_skip(bool forced) {
     if (forced) _toast(MSG_FALLBACK_NOT_SAVED);
 }
 
-bool ProfileStorageManager::_write(Json profile, bool forced) {
+bool ProfileStorageManager::_write(bool forced) {
+    if (_newer_save) {
+        _report_newer_save_skip();
+        return false;
+    }
     if (_corruption_fallback) {
         // Writing now would replace the damaged save (and later its backup) with an empty profile, and
         // claiming success would let the game go on as if progress were kept.
         _report_fallback_skip(forced);
         return false;
     }
-    Json copy = profile.is_object() ? std::move(profile) : Json::object();
-    raise_version(copy);
+    // The profile is written where it stands: a 2 MB profile is never deep-copied for a write.
+    if (!_profile.is_object()) _profile = Json::object();
+    Json& profile = _profile;
+    raise_version(profile);
     _loaded = true;
     std::string text;
     int64_t hash = -1;
     if (_last_saved_content_hash != -1) {
-        text = ProfileSaveCodec::stringify_profile(copy);
+        text = ProfileSaveCodec::stringify_profile(profile);
         hash = _hash(text);
         if (_matches_last_saved(text, hash)) {
             // The file already holds this text. A write queued earlier in the frame holds an older change
             // and would land on top of it.
             _drop_deferred_write();
-            _profile = std::move(copy);
             return true;
         }
     }
     // A real change: count the write, so the newer of the local save and the cloud copy can be told.
-    copy[K::SAVE_WRITE_COUNT] = std::max<int64_t>(0, JsonUtil::get_int(copy, K::SAVE_WRITE_COUNT, 0)) + 1;
-    text = ProfileSaveCodec::stringify_profile(copy);
+    // Held below MAX_SAVE_WRITE_COUNT: a file holding the int64 maximum would otherwise overflow here.
+    const int64_t written = saved_write_count(profile);
+    profile[K::SAVE_WRITE_COUNT] = written < K::MAX_SAVE_WRITE_COUNT ? written + 1 : K::MAX_SAVE_WRITE_COUNT;
+    text = ProfileSaveCodec::stringify_profile(profile);
     hash = _hash(text);
-    _profile = std::move(copy);
 
     if (!forced) {
         _queue_end_of_frame_write(text, hash);
@@ -435,18 +522,21 @@ bool ProfileStorageManager::_write(Json profile, bool forced) {
     }
     ++_profile_sync_save_epoch;
     _drop_deferred_write();
+    // The codec refuses text a reader would refuse, and reads the new file back before it replaces the
+    // save: the text is known to be a JSON object, so comparing the decoded file with it is the whole
+    // check, and a failed check keeps the old save.
     std::string cause;
-    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text, &cause)) {
-        push_warning(std::string("ProfileStorageManager: Failed to open profile file for write: ") + K::SAVE_PATH +
-                     " (" + cause + ")");
-        _toast(MSG_WRITE_FAILED);
-        return false;
-    }
-    // The text is known to be a JSON object, so comparing the decoded file with it is the whole check.
-    const std::string back = ProfileSaveCodec::read_file_decoded(K::SAVE_PATH);
-    if (back.empty() || back != text) {
-        push_warning(std::string("ProfileStorageManager: Profile save write verification failed: ") + K::SAVE_PATH);
-        _toast(MSG_VERIFY_FAILED);
+    bool check_failed = false;
+    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text, &cause, &check_failed)) {
+        if (check_failed) {
+            push_warning(std::string("ProfileStorageManager: Profile save write verification failed: ") + K::SAVE_PATH +
+                         " (" + cause + "); the save on disk is kept as it was");
+            _toast(MSG_VERIFY_FAILED);
+        } else {
+            push_warning(std::string("ProfileStorageManager: Failed to open profile file for write: ") + K::SAVE_PATH +
+                         " (" + cause + ")");
+            _toast(MSG_WRITE_FAILED);
+        }
         return false;
     }
     _remember_saved(text, hash);
@@ -489,16 +579,21 @@ void ProfileStorageManager::_end_of_frame_write() {
     _deferred_write_json.clear();
     _deferred_write_has_followup = false;
     if (text.empty()) return;
+    if (_newer_save) {
+        _report_newer_save_skip();
+        return;
+    }
     if (_corruption_fallback) {
         _report_fallback_skip(false);
         _mark_dirty();
         return;
     }
     std::string cause;
-    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text, &cause)) {
+    bool check_failed = false;
+    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text, &cause, &check_failed)) {
         push_warning(std::string("ProfileStorageManager: Failed to write profile file deferred: ") + K::SAVE_PATH +
                      " (" + cause + ")");
-        _toast(MSG_WRITE_FAILED);
+        _toast(check_failed ? MSG_VERIFY_FAILED : MSG_WRITE_FAILED);
         _deferred_write_hash = -1;
         _mark_dirty(); // the change is still only in memory; try again later
         return;
@@ -510,6 +605,10 @@ void ProfileStorageManager::_end_of_frame_write() {
 void ProfileStorageManager::_upload_to_cloud(const std::string& text) {
     ProfileCloudFile* cloud = _cloud();
     if (!cloud || !cloud->cloud_save_enabled() || text.empty()) return;
+    if (_cloud_copy_newer) {
+        print_line("ProfileStorageManager: the Steam cloud copy is from a newer game; it is not overwritten");
+        return;
+    }
     if (_profile.is_object() && _profile.empty()) {
         print_line("ProfileStorageManager: 跳过上传空存档到 Steam 云，避免覆盖有效云存档。");
         return;
@@ -539,6 +638,11 @@ void ProfileStorageManager::_reload_all_providers() {
 }
 
 bool ProfileStorageManager::import_profile(const Json& profile) {
+    ensure_loaded();
+    if (_newer_save) {
+        _report_newer_save_skip();
+        return false;
+    }
     if (_corruption_fallback) {
         _report_fallback_skip(true);
         return false;
@@ -547,12 +651,13 @@ bool ProfileStorageManager::import_profile(const Json& profile) {
     Json prepared = ProfileMigrations::normalize_cloud_profile_dict(profile);
     prepared = ProfileMigrations::prepare_cloud_profile_for_import(prepared);
     raise_version(prepared);
+    if (prepared.contains(K::SAVE_WRITE_COUNT)) prepared[K::SAVE_WRITE_COUNT] = saved_write_count(prepared);
     _profile = prepared;
     _loaded = true;
     _forget_last_saved();
     _run_after_load_hook();
     _reload_all_providers();
-    return _write(_profile, true);
+    return _write(true);
 }
 
 Json ProfileStorageManager::export_profile_after_flush(const Callback& flush_fn) {
@@ -568,8 +673,8 @@ bool ProfileStorageManager::write_profile_direct(const Json& profile, bool force
     Json copy = profile.is_object() ? profile : Json::object();
     raise_version(copy);
     _loaded = true;
-    _profile = copy;
-    return _write(copy, force_sync);
+    _profile = std::move(copy);
+    return _write(force_sync);
 }
 
 void ProfileStorageManager::set_autosave_enabled(bool enabled) {
@@ -687,6 +792,10 @@ bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes) {
 
 bool ProfileStorageManager::restore_from_backup() {
     if (!backup_exists()) return false;
+    if (_newer_save) {
+        _report_newer_save_skip();
+        return false;
+    }
     Bytes bytes;
     FileAccess::read_bytes(K::BACKUP_SAVE_PATH, bytes, nullptr, ProfileSaveCodec::MAX_FILE_BYTES);
     if (bytes.empty()) {

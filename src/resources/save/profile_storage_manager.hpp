@@ -43,6 +43,9 @@ public:
     static constexpr const char* MSG_WRITE_FAILED = "存档保存失败，请检查设备存储空间";
     static constexpr const char* MSG_VERIFY_FAILED = "存档写入校验失败，请重试";
     static constexpr const char* MSG_RESTORED = "已从备份存档恢复游戏进度";
+    // Filled with the version that wrote the save and this game's version.
+    static constexpr const char* MSG_SAVE_FROM_NEWER_GAME =
+        "存档由较新的游戏版本 %s 写入，当前游戏版本 %s 较旧，无法读取。请更新游戏后再启动，存档文件保持原样。";
     static constexpr const char* MSG_FALLBACK_NOT_SAVED = "存档已损坏，当前进度无法保存，请在主菜单选择是否恢复备份";
 
     using PatchGetter = std::function<Json()>;
@@ -121,6 +124,20 @@ public:
     void _enter_tree() override;
     void _process(double delta) override;
 
+    // The profile's write count, held to 0..MAX_SAVE_WRITE_COUNT whatever the file holds.
+    static int64_t saved_write_count(const Json& profile);
+    // True when a newer game wrote the profile: a format version above this game's, or a game version
+    // newer than the running one. `writer` gets the writer's game version (or its format).
+    static bool is_newer_than_this_game(const Json& profile, std::string* writer);
+    // "" unless the local save was written by a newer game; then the player-facing text that says so. The
+    // game does not start on such a save (the boot answers this text).
+    static std::string check_save_not_newer();
+    bool is_save_from_newer_game() const { return _newer_save; }
+    // Bounds a profile from outside the device the way a cloud import does (the player layer installs
+    // its sanitizer); false refuses it, with the reason in `why`.
+    using CloudSanitizer = std::function<bool(Json& profile, std::string* why)>;
+    void set_cloud_sanitizer(CloudSanitizer fn) { _cloud_sanitizer = std::move(fn); }
+
     // Stable 64-bit hash of a JSON text; never -1.
     static int64_t hash_text(const std::string& text);
     // Tests replace the hash to prove that a collision never skips a real change.
@@ -137,8 +154,8 @@ private:
     void _stop_debounce() { _debounce_deadline_msec = 0; }
     void _on_debounce_timeout();
     bool _flush(bool forced);
-    Json _assemble();
-    bool _write(Json profile, bool forced);
+    void _assemble();         // gathers every part into the profile itself
+    bool _write(bool forced); // writes the profile as it stands
     void _queue_end_of_frame_write(const std::string& text, int64_t hash);
     void _end_of_frame_write();
     void _drop_deferred_write();
@@ -152,6 +169,7 @@ private:
     void _reload_all_providers();
     void _toast(const std::string& text);
     void _report_fallback_skip(bool forced);
+    void _report_newer_save_skip();
     bool _write_save_bytes(const Bytes& bytes);
     bool _backup_is_restorable() const;
     // Renames the save to "player_inventory_save.damaged-<UTC time>.json" beside it, keeps the newest
@@ -188,4 +206,8 @@ private:
     Callback _invalidate_caches;
     ToastHandler _toast_handler;
     TextHash _text_hash = nullptr;
+    bool _newer_save = false; // the local save is from a newer game: never written over
+    bool _newer_save_skip_logged = false;
+    bool _cloud_copy_newer = false; // the Steam cloud copy is from a newer game: never uploaded over
+    CloudSanitizer _cloud_sanitizer;
 };

@@ -60,10 +60,23 @@ bool try_pick_up(const std::shared_ptr<SlotData>& slot, const Inv& backpack, con
 }
 
 struct Grant {
+    Grant() = default;
+    Grant(bool ok_, std::string label_, std::string reason_)
+        : ok(ok_), label(std::move(label_)), reason(std::move(reason_)) {}
     bool ok = false;
     std::string label;
     std::string reason; // "unknown", "inventory_full", "unavailable"
+    // A prize that fitted only in part: the label of what was granted, and how many units were not.
+    std::string granted_part;
+    int64_t missing = 0;
 };
+
+// What a partly granted prize reports: the granted part's label and the units that were not granted.
+Grant partial(Grant failed, std::string granted_label, int64_t missing) {
+    failed.granted_part = std::move(granted_label);
+    failed.missing = missing;
+    return failed;
+}
 
 Grant grant_random_affixed(const char* kind_label, const std::string& display, int64_t amount, const Inv& backpack,
                            const Inv& warehouse) {
@@ -73,43 +86,54 @@ Grant grant_random_affixed(const char* kind_label, const std::string& display, i
         depth = std::max(depth, std::max<int64_t>(1, manager->get_highest_dungeon_depth()));
     std::vector<std::string> names;
     const int64_t units = std::min(amount, TapGiftRewardService::MAX_UNITS_PER_PRIZE);
+    const std::string kind = LocaleManager::tr(kind_label);
+    auto label = [&kind](const std::vector<std::string>& got) {
+        if (got.size() == 1) return fill("%s（%s）", {kind, got.front()});
+        return fill("%s x%d（%s）", {kind, std::to_string(got.size()), join(got, "、")});
+    };
+    auto stop = [&](Grant failed) {
+        return names.empty() ? failed : partial(std::move(failed), label(names), amount - int64_t(names.size()));
+    };
     for (int64_t i = 0; i < units; ++i) {
         std::shared_ptr<ItemData> item =
             roller ? roller->roll_procedural_affixed_drop(std::string(kind_label) == "随机武器", depth) : nullptr;
         if (!item) {
             if (!roller) push_warning("TapGiftRewardService: no dungeon loot tables to roll random gear");
-            return {false, display, "inventory_full"};
+            return stop({false, display, "inventory_full"});
         }
         if (!try_pick_up(std::make_shared<SlotData>(item, 1), backpack, warehouse))
-            return {false, display, "inventory_full"};
+            return stop({false, display, "inventory_full"});
         names.push_back(item->name);
     }
-    if (units < amount) return {false, display, "inventory_full"};
-    const std::string kind = LocaleManager::tr(kind_label);
-    if (amount == 1) return {true, fill("%s（%s）", {kind, names.front()}), ""};
-    return {true, fill("%s x%d（%s）", {kind, std::to_string(amount), join(names, "、")}), ""};
+    if (units < amount) return stop({false, display, "inventory_full"});
+    return {true, label(names), ""};
 }
 
 Grant grant_random_pet_egg(const std::string& display, int64_t amount, const Inv& backpack, const Inv& warehouse) {
     const auto& paths = TapGiftRewardService::pet_egg_item_paths();
     std::vector<std::string> names;
     const int64_t units = std::min(amount, TapGiftRewardService::MAX_UNITS_PER_PRIZE);
+    auto label = [](const std::vector<std::string>& got) {
+        if (got.size() == 1) return fill("随机宠物蛋（%s）", {got.front()});
+        return fill("随机宠物蛋 x%d（%s）", {std::to_string(got.size()), join(got, "、")});
+    };
+    auto stop = [&]() {
+        const Grant failed{false, display, "inventory_full"};
+        return names.empty() ? failed : partial(failed, label(names), amount - int64_t(names.size()));
+    };
     for (int64_t i = 0; i < units; ++i) {
         const std::string& path =
             paths[size_t(RandomNumberGenerator::global().randi_range(0, int64_t(paths.size()) - 1))];
-        if (!ItemTemplates::template_exists(path)) return {false, display, "inventory_full"};
+        if (!ItemTemplates::template_exists(path)) return stop();
         std::shared_ptr<ItemData> tmpl = ItemTemplates::load_item(path, "TapGiftRewardService");
-        if (!tmpl) return {false, display, "inventory_full"};
+        if (!tmpl) return stop();
         auto copy = std::dynamic_pointer_cast<ItemData>(tmpl->duplicate(true));
-        if (!copy) return {false, display, "inventory_full"};
-        if (!try_pick_up(std::make_shared<SlotData>(copy, 1), backpack, warehouse))
-            return {false, display, "inventory_full"};
+        if (!copy) return stop();
+        if (!try_pick_up(std::make_shared<SlotData>(copy, 1), backpack, warehouse)) return stop();
         names.push_back(copy->name);
     }
-    if (units < amount) return {false, display, "inventory_full"};
-    const std::string kind = LocaleManager::tr("随机宠物蛋");
-    if (amount == 1) return {true, fill("随机宠物蛋（%s）", {names.front()}), ""};
-    return {true, fill("随机宠物蛋 x%d（%s）", {std::to_string(amount), join(names, "、")}), ""};
+    if (units < amount) return stop();
+    return {true, label(names), ""};
 }
 
 Grant grant_item_by_path(const std::string& path, const std::string& display, int64_t amount, const Inv& backpack,
@@ -123,14 +147,18 @@ Grant grant_item_by_path(const std::string& path, const std::string& display, in
         scrolls && scrolls->is_clock_repair_scroll(*item)) {
         const int64_t units = std::min(amount, TapGiftRewardService::MAX_UNITS_PER_PRIZE);
         for (int64_t i = 0; i < units; ++i) scrolls->use_scroll(*item);
-        if (units < amount) return {false, shown, "inventory_full"};
-        return {true, fill("%s x%d（已自动使用）", {shown, std::to_string(amount)}), ""};
+        const std::string used = fill("%s x%d（已自动使用）", {shown, std::to_string(units)});
+        if (units < amount) return partial({false, shown, "inventory_full"}, used, amount - units);
+        return {true, used, ""};
     }
     ForgeInventoryUtil::InventoryList list;
     if (backpack) list.push_back(backpack);
     if (warehouse) list.push_back(warehouse);
-    if (!ForgeInventoryUtil::try_give_priority(list, item, amount)) return {false, shown, "inventory_full"};
-    return {true, fill("%s x%d", {shown, std::to_string(amount)}), ""};
+    const int64_t placed = ForgeInventoryUtil::give_priority(list, item, amount);
+    if (placed <= 0) return {false, shown, "inventory_full"};
+    const std::string given = fill("%s x%d", {shown, std::to_string(placed)});
+    if (placed < amount) return partial({false, shown, "inventory_full"}, given, amount - placed);
+    return {true, given, ""};
 }
 
 Grant grant_expansion(bool backpack_kind, int64_t amount, const Inv& backpack, const Inv& warehouse) {
@@ -240,29 +268,58 @@ Json TapGiftRewardService::parse_response(const std::string& text) {
     return out;
 }
 
+namespace {
+int64_t error_code_of(const Json& reply) {
+    using Gift = TapGiftRewardService;
+    auto it = reply.find("error");
+    if (it == reply.end()) return 0;
+    // Only the number 0 is a success: a code that is not a number ("40001", true, null) or not a whole
+    // number is a failure, never a success.
+    if (!JsonUtil::is_number(*it)) return Gift::NOT_A_CODE;
+    if (it->is_number_float()) {
+        const double v = it->get<double>();
+        if (!std::isfinite(v) || v != std::trunc(v)) return Gift::NOT_A_CODE;
+    }
+    return JsonUtil::to_int(*it, Gift::NOT_A_CODE);
+}
+} // namespace
+
 int64_t TapGiftRewardService::get_business_error_code(const std::string& text) {
-    const Json reply = parse_response(text);
-    const Json& error = reply.contains("error") ? reply["error"] : Json();
-    if (!JsonUtil::is_number(error)) return 0;
-    const double v = JsonUtil::to_float(error);
-    if (!std::isfinite(v)) return -1;
-    return JsonUtil::to_int(error, -1);
+    return error_code_of(parse_response(text));
 }
 
-Json TapGiftRewardService::parse_prize_entries(const std::string& text) {
-    if (!is_response_success(text)) return Json::array();
-    const Json reply = parse_response(text);
-    if (reply.contains("content_obj") && reply["content_obj"].is_array()) return reply["content_obj"];
-    if (!reply.contains("content")) return Json::array();
-    const Json& content = reply["content"];
-    if (content.is_array()) return content;
-    if (content.is_string()) {
+namespace {
+// A reply's prize list keeps its first MAX_PRIZES_PER_REPLY entries; the rest are refused with a log line.
+Json bounded_prizes(Json prizes) {
+    const size_t limit = size_t(TapGiftRewardService::MAX_PRIZES_PER_REPLY);
+    if (!prizes.is_array() || prizes.size() <= limit) return prizes;
+    push_warning("TapGiftRewardService: the gift reply lists " + std::to_string(prizes.size()) +
+                 " prizes; only the first " + std::to_string(limit) + " are granted, the other " +
+                 std::to_string(prizes.size() - limit) + " are refused");
+    prizes.erase(prizes.begin() + std::ptrdiff_t(limit), prizes.end());
+    return prizes;
+}
+
+Json prize_list(const Json& reply) {
+    auto obj = reply.find("content_obj");
+    if (obj != reply.end() && obj->is_array()) return *obj;
+    auto content = reply.find("content");
+    if (content == reply.end()) return Json::array();
+    if (content->is_array()) return *content;
+    if (content->is_string()) {
         Json inner;
-        if (!JsonUtil::parse(content.get<std::string>(), inner)) return Json::array();
+        if (!JsonUtil::parse(content->get<std::string>(), inner)) return Json::array();
         if (inner.is_array()) return inner;
         if (inner.is_object()) return Json::array({inner});
     }
     return Json::array();
+}
+} // namespace
+
+Json TapGiftRewardService::parse_prize_entries(const std::string& text) {
+    const Json reply = parse_response(text);
+    if (error_code_of(reply) != 0) return Json::array();
+    return bounded_prizes(prize_list(reply));
 }
 
 std::string TapGiftRewardService::get_error_message(const std::string& text, const std::string& fallback) {
@@ -330,7 +387,8 @@ TapGiftRewardService::GrantResult TapGiftRewardService::grant_prizes(const Json&
                                                                      const Inv& warehouse) {
     GrantResult result;
     if (!prizes.is_array()) return result;
-    for (const Json& entry : prizes) {
+    const Json bounded = bounded_prizes(prizes);
+    for (const Json& entry : bounded) {
         if (!entry.is_object()) continue;
         const std::string raw =
             entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "";
@@ -343,11 +401,14 @@ TapGiftRewardService::GrantResult TapGiftRewardService::grant_prizes(const Json&
             result.granted.push_back(g.label);
             continue;
         }
+        // A prize that fitted in part is listed twice: what was granted, and the units that were not.
+        if (!g.granted_part.empty()) result.granted.push_back(g.granted_part);
+        const int64_t missing = g.missing > 0 ? g.missing : amount;
         const std::string label = g.label.empty() ? name : g.label;
         const char* line = g.reason == "unknown"       ? FAIL_UNKNOWN
                            : g.reason == "unavailable" ? FAIL_UNAVAILABLE
                                                        : FAIL_FULL;
-        result.failed.push_back(fill(line, {label, std::to_string(amount)}));
+        result.failed.push_back(fill(line, {label, std::to_string(missing)}));
     }
     return result;
 }

@@ -10,8 +10,10 @@
 // numbers from 1 to MAX_PRIZE_AMOUNT (a real is cut toward zero; a non-finite or huge one is refused),
 // work done per unit (a roll, an egg, a scroll use) stops after MAX_UNITS_PER_PRIZE units, a path must
 // name a packaged item template (ItemTemplates::is_item_template_path), and a slot expansion past
-// CloudProfileSanitizer::MAX_SLOTS fails. Prizes are granted one by one as far as each fits; nothing
-// granted is taken back when a later one fails.
+// CloudProfileSanitizer::MAX_SLOTS fails, and a reply grants at most MAX_PRIZES_PER_REPLY prizes. Only an
+// `error` that is the number 0 (or none at all) is a success. Prizes are granted one by one as far as each
+// fits; a prize that fits in part is listed as granted for what was placed and as not granted for the
+// rest; nothing granted is taken back when a later one fails.
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +33,10 @@ public:
     static constexpr const char* DEFAULT_ERROR_MESSAGE = "兑换失败，请稍后重试";
     static constexpr int64_t MAX_PRIZE_AMOUNT = 1000000000;
     static constexpr int64_t MAX_UNITS_PER_PRIZE = 999;
+    // A reply grants at most this many prizes; the rest are refused with a log line.
+    static constexpr int64_t MAX_PRIZES_PER_REPLY = 100;
+    // The code of a reply whose `error` is present but not a whole number: a failure.
+    static constexpr int64_t NOT_A_CODE = -1;
 
     // Texts (translation keys).
     static constexpr const char* SUMMARY_NOTHING = "兑换成功，但未解析到可发放的奖励";

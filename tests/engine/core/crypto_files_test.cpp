@@ -83,6 +83,39 @@ TEST(Files, AtomicWriteReplacesWholeOrLeavesTheOldFile) {
     EXPECT_EQ(text, "new");
 }
 
+TEST(Files, ACheckedAtomicWriteLooksAtTheNewFileBeforeItReplacesTheOldOne) {
+    ASSERT_TRUE(FileAccess::write_atomic("user://checked.json", "old"));
+    struct Case {
+        bool accept;
+        const char* expected; // the file after the write
+    };
+    for (const Case& c : {Case{false, "old"}, Case{true, "new"}}) {
+        std::string seen_path, seen_text, old_at_check, error;
+        const bool ok = FileAccess::write_atomic_checked(
+            "user://checked.json", "new",
+            [&](const std::string& temp, std::string* why) {
+                seen_path = temp;
+                FileAccess::read_text(temp, seen_text);
+                FileAccess::read_text("user://checked.json", old_at_check);
+                if (!c.accept) *why = "looked wrong";
+                return c.accept;
+            },
+            &error);
+        EXPECT_EQ(ok, c.accept);
+        // The check saw the new bytes in the temporary file while the old file was still in place.
+        EXPECT_EQ(seen_path, "user://checked.json.tmp");
+        EXPECT_EQ(seen_text, "new");
+        EXPECT_EQ(old_at_check, "old");
+        std::string text;
+        ASSERT_TRUE(FileAccess::read_text("user://checked.json", text));
+        EXPECT_EQ(text, c.expected);
+        EXPECT_FALSE(FileAccess::exists("user://checked.json.tmp"));
+        if (!c.accept) {
+            EXPECT_NE(error.find("looked wrong"), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(Files, ListingIsSortedAndRecursiveListsFilesOnly) {
     ASSERT_TRUE(FileAccess::write_text("user://list/b.txt", "b"));
     ASSERT_TRUE(FileAccess::write_text("user://list/a.txt", "a"));

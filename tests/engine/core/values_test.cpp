@@ -42,6 +42,44 @@ TEST(Json, ParseRejectsGarbageAndDeepNestingWithoutThrowing) {
     EXPECT_TRUE(JsonUtil::parse(deep, j, &why, 4096));
 }
 
+TEST(Json, DepthLimitCountsOnlyRealNestingAndIsExact) {
+    struct Case {
+        const char* text;
+        int max_depth;
+        bool ok;
+    };
+    const Case cases[] = {
+        {R"([[1]])", 2, true},
+        {R"([[1]])", 1, false},
+        {R"({"a":{"b":[]}})", 3, true},
+        {R"({"a":{"b":[]}})", 2, false},
+        // Brackets inside strings, also after an escaped quote, are text, not nesting.
+        {R"({"a":"[[[[{{{{"})", 1, true},
+        {R"({"a":"\"[[[[","b":"]]"})", 1, true},
+        {R"({"a":"\\","b":[[]]})", 3, true},
+        {R"({"a":"\\","b":[[]]})", 2, false},
+    };
+    for (const Case& c : cases) {
+        Json j;
+        std::string why;
+        EXPECT_EQ(JsonUtil::parse(c.text, j, &why, c.max_depth), c.ok) << c.text << " at " << c.max_depth;
+        if (!c.ok) {
+            EXPECT_NE(why.find("nesting"), std::string::npos) << c.text;
+        }
+    }
+}
+
+TEST(Json, ALongListOfSmallObjectsParsesWhole) {
+    // The list a slot list or a settings file can hold: every object is kept, none is dropped or merged.
+    std::string text = "{\"slots\":[";
+    for (int i = 0; i < 50000; ++i) text += i ? ",{\"q\":" + std::to_string(i) + "}" : "{\"q\":0}";
+    text += "]}";
+    Json j;
+    ASSERT_TRUE(JsonUtil::parse(text, j));
+    ASSERT_EQ(j["slots"].size(), 50000u);
+    EXPECT_EQ(j["slots"][49999]["q"], 49999);
+}
+
 TEST(Json, OutputIsSortedAndTabIndented) {
     Json j = {{"b", 1}, {"a", {{"z", true}}}};
     EXPECT_EQ(JsonUtil::stringify(j, false), R"({"a":{"z":true},"b":1})");

@@ -200,6 +200,7 @@ CloudProfileSanitizer::Result CloudProfileSanitizer::sanitize(Json& profile) {
 
     Cleaner c{work, result};
     c.clamp_int(K::COINS, 0, MAX_COINS);
+    c.clamp_int(K::SAVE_WRITE_COUNT, 0, K::MAX_SAVE_WRITE_COUNT);
     c.clamp_int(K::BACKPACK_SIZE, 1, MAX_SLOTS);
     c.clamp_int(K::WAREHOUSE_SIZE, 1, MAX_SLOTS);
     c.boolean(K::WAREHOUSE_CAP_64_REPAIRED);

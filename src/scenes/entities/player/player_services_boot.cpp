@@ -10,6 +10,7 @@
 #include "src/resources/items/item_persistence.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/scenes/entities/player/cloud_profile_sanitizer.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 
 void register_player_services(Node* root, const PlayerServicesOptions& options) {
@@ -31,6 +32,12 @@ void register_player_services(Node* root, const PlayerServicesOptions& options) 
     if (store != nullptr) {
         store->set_toast_handler([](const std::string& text) {
             if (PlayerManager* manager = autoload<PlayerManager>()) manager->_notify_save_warning(text);
+        });
+        // A desktop cloud copy loaded at start-up is bounded as a cloud import is.
+        store->set_cloud_sanitizer([](Json& profile, std::string* why) {
+            const CloudProfileSanitizer::Result result = CloudProfileSanitizer::sanitize(profile);
+            if (!result.ok && why) *why = result.reason;
+            return result.ok;
         });
     }
     if (options.add_container_service) add_autoload<InventoryContainerManager>(root);

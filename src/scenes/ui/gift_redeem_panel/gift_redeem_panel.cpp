@@ -293,8 +293,9 @@ void GiftRedeemPanel::_try_redeem_test_items() {
 }
 
 void GiftRedeemPanel::_on_gift_return(int code, const std::string& message) {
-    print_line("[GiftRedeemPanel] on_gift_return sdk_code=" + std::to_string(code) + " business_error=" +
-               std::to_string(TapGiftRewardService::get_business_error_code(message)) + " msg=" + clip(message));
+    const int64_t business_error = TapGiftRewardService::get_business_error_code(message);
+    print_line("[GiftRedeemPanel] on_gift_return sdk_code=" + std::to_string(code) +
+               " business_error=" + std::to_string(business_error) + " msg=" + clip(message));
     if (_outstanding_replies <= 0) return; // nothing was submitted
     --_outstanding_replies;
     const bool shown = _awaiting_submit && is_visible();
@@ -303,7 +304,7 @@ void GiftRedeemPanel::_on_gift_return(int code, const std::string& message) {
         if (shown) _set_status(TapGiftRewardService::INVALID_GIFT_CODE_MESSAGE, true);
         return;
     }
-    if (TapGiftRewardService::get_business_error_code(message) != 0) {
+    if (business_error != 0) {
         if (shown)
             _set_status(
                 clip(TapGiftRewardService::get_error_message(message, TapGiftRewardService::INVALID_GIFT_CODE_MESSAGE)),
@@ -363,18 +364,22 @@ void GiftRedeemPanel::_show_reward_list(const TapGiftRewardService::GrantResult&
     status_label->hide();
     reward_scroll->show();
     reward_scroll->set_custom_minimum_size({0, 72});
-    auto section = [this](const char* title, const std::vector<std::string>& rows, Color colour) {
-        if (rows.empty()) return;
-        Label* t = UiKit::label(reward_list, LocaleManager::tr(title));
-        t->add_theme_font_size_override("font_size", 10);
-        t->add_theme_color_override("font_color", SECTION_TITLE);
-        for (const std::string& row : rows) {
-            Label* l = UiKit::label(reward_list, "• " + clip(row));
-            l->add_theme_font_size_override("font_size", 9);
-            l->add_theme_color_override("font_color", colour);
-            l->set_autowrap_mode(TextWrap::WORD_SMART);
-            l->set_horizontal_alignment(HorizontalAlignment::LEFT);
+    // Each row is dressed before it joins the list, so the list takes each row once instead of laying
+    // itself out again for every font, colour and wrap setting of every row.
+    auto add_row = [this](const std::string& text, int font_size, Color colour, bool body) {
+        auto row = std::make_unique<Label>(text);
+        row->add_theme_font_size_override("font_size", font_size);
+        row->add_theme_color_override("font_color", colour);
+        if (body) {
+            row->set_autowrap_mode(TextWrap::WORD_SMART);
+            row->set_horizontal_alignment(HorizontalAlignment::LEFT);
         }
+        reward_list->add_child(std::move(row));
+    };
+    auto section = [&add_row](const char* title, const std::vector<std::string>& rows, Color colour) {
+        if (rows.empty()) return;
+        add_row(LocaleManager::tr(title), 10, SECTION_TITLE, false);
+        for (const std::string& row : rows) add_row("• " + clip(row), 9, colour, true);
     };
     section("获得", result.granted, STATUS_OK);
     section("未发放", result.failed, STATUS_ERROR);

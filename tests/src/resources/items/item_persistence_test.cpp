@@ -236,6 +236,37 @@ TEST_F(Persistence, BadEntriesReadAsEmptyOrClampedSlots) {
     EXPECT_TRUE(odd->custom_name.empty());
 }
 
+TEST_F(Persistence, AStarLevelOnASpecialItemIsNotReadSoTheNextWriteKeepsTheStack) {
+    // Stars belong to gear. The special kinds have no full form, so a star level read onto one of them made
+    // the next write drop the whole stack.
+    const char* const kinds[] = {"ItemDataNameplate", "ItemDataScarecrowRemote", "ItemDataEyeToy",
+                                 "ItemDataCompass",   "ItemDataReforgeStone",    "ItemDataPhone",
+                                 "ItemData",          "ItemDataConsumable"};
+    LogCapture log;
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        const std::string path = std::string("res://resources/items/special_") + kind;
+        write(path, item(kind, "特殊物品", {{"stackable", true}}));
+        const Json saved{{"item_path", path}, {"quantity", 3}, {"star_level", 4}, {"is_locked", true}};
+        SlotRef read = ItemPersistence::deserialize_slot(saved);
+        ASSERT_TRUE(read && read->has_item());
+        EXPECT_EQ(read->get_item_data()->get_class(), kind);
+        EXPECT_EQ(read->get_item_data()->star_level, 0);
+        EXPECT_EQ(ItemPersistence::serialize_slot(read),
+                  (Json{{"item_path", path}, {"quantity", 3}, {"is_locked", true}}));
+        // A star level set on one in memory (an older build's import) never makes it unwritable either.
+        read->get_item_data()->star_level = 2;
+        EXPECT_EQ(ItemPersistence::serialize_slot(read),
+                  (Json{{"item_path", path}, {"quantity", 3}, {"is_locked", true}}));
+    }
+    EXPECT_FALSE(log.contains("slot will be empty after reload"));
+    // Gear keeps its stars in the light form.
+    SlotRef sword = ItemPersistence::deserialize_slot(Json{{"item_path", SWORD}, {"quantity", 1}, {"star_level", 4}});
+    ASSERT_TRUE(sword && sword->has_item());
+    EXPECT_EQ(sword->get_item_data()->star_level, 4);
+    EXPECT_EQ(ItemPersistence::serialize_slot(sword)["star_level"], 4);
+}
+
 TEST_F(Persistence, UnreadableEntriesAreKeptAsTheyWere) {
     LogCapture log;
     const std::vector<Json> unreadable = {

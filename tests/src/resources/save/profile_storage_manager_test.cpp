@@ -14,6 +14,7 @@
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/scenes/entities/player/cloud_profile_sanitizer.hpp"
 
 namespace {
 
@@ -595,6 +596,185 @@ TEST_F(ProfileCloudTest, CloudTextThatIsNoObjectIsPassedOverAndUnforcedWritesAre
     write_cloud(Json{{"coins", 8}});
     make_store();
     EXPECT_EQ(store->get_profile()["coins"], 8);
+}
+
+std::string raw_bytes(const char* path) {
+    std::string text;
+    FileAccess::read_text(path, text);
+    return text;
+}
+
+std::vector<std::string> damaged_saves() {
+    std::vector<std::string> found;
+    for (const std::string& name : FileAccess::list_dir("user://")) {
+        if (name.rfind(ProfileKeys::DAMAGED_SAVE_PREFIX, 0) == 0) found.push_back("user://" + name);
+    }
+    return found;
+}
+
+TEST_F(ProfileStoreTest, ASaveFromANewerGameIsNeverLoadedOrWrittenOver) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* writer; // what the refusal names
+    };
+    const Case cases[] = {
+        {"newer format", "{\n\t\"coins\": 40,\n\t\"version\": 2,\n\t\"new_field\": {\"x\": 1}\n}", "save format 2"},
+        {"newer game",
+         "{\"coins\":40,\"game_version\":\"v99.1.0\",\"version\":1,\"inventory_slots\":[{\"item_path\":"
+         "\"res://a\",\"quantity\":1,\"unknown_here\":7}]}",
+         "v99.1.0"},
+        {"both", "{\"coins\":40,\"game_version\":\"v99.0.0\",\"version\":3}", "v99.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_raw(SAVE, c.text);
+        write_raw(BACKUP, "{\"coins\": 1}");
+        make_store();
+        LogCapture log;
+        const std::string refusal = ProfileStorageManager::check_save_not_newer();
+        EXPECT_NE(refusal.find(c.writer), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find(QUELMOR_VERSION), std::string::npos) << refusal;
+        EXPECT_TRUE(store->get_profile().empty());
+        EXPECT_TRUE(store->is_save_from_newer_game());
+        EXPECT_FALSE(store->patch_keys(Json{{"coins", 41}}, true));
+        store->patch_keys(Json{{"coins", 42}});
+        seconds(61);
+        tree.flush_end_of_frame();
+        EXPECT_FALSE(store->flush_full_sync());
+        store->notify_window_close_requested();
+        EXPECT_FALSE(store->import_profile(Json{{"coins", 43}}));
+        EXPECT_FALSE(store->write_profile_direct(Json{{"coins", 44}}));
+        EXPECT_FALSE(store->restore_from_backup());
+        EXPECT_EQ(raw_bytes(SAVE), c.text);
+        EXPECT_TRUE(log.contains("newer than this game"));
+    }
+    // A save of this game or an older one loads as ever.
+    write_raw(SAVE, "{\"coins\":40,\"game_version\":\"v0.1.0\",\"version\":1}");
+    make_store();
+    EXPECT_EQ(ProfileStorageManager::check_save_not_newer(), "");
+    EXPECT_EQ(store->get_profile()["coins"], 40);
+    EXPECT_TRUE(store->patch_keys(Json{{"coins", 41}}, true));
+    EXPECT_EQ(disk()["game_version"], QUELMOR_VERSION);
+}
+
+TEST_F(ProfileStoreTest, TheWriteCountIsHeldOnReadAndSaturatesOnWrite) {
+    constexpr int64_t MAX = ProfileKeys::MAX_SAVE_WRITE_COUNT;
+    struct Case {
+        std::string saved; // the count as the file holds it
+        int64_t after_write;
+    };
+    const Case cases[] = {
+        {"9223372036854775807", MAX},
+        {"18446744073709551615", MAX},
+        {"1e300", MAX},
+        {std::to_string(MAX), MAX},
+        {std::to_string(MAX - 1), MAX},
+        {"-9223372036854775808", 1},
+        {"-5", 1},
+        {"\"7\"", 1},
+        {"41", 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        write_raw(SAVE, "{\"coins\":5,\"save_write_count\":" + c.saved + "}");
+        make_store();
+        const int64_t held = JsonUtil::get_int(store->get_profile(), ProfileKeys::SAVE_WRITE_COUNT, 0);
+        EXPECT_GE(held, 0);
+        EXPECT_LE(held, MAX);
+        ASSERT_TRUE(store->patch_keys(Json{{"coins", 6}}, true));
+        EXPECT_EQ(disk_writes(), c.after_write);
+        ASSERT_TRUE(store->patch_keys(Json{{"coins", 7}}, true));
+        EXPECT_EQ(disk_writes(), std::min(MAX, c.after_write + 1));
+    }
+    // An import holds it too.
+    ASSERT_TRUE(store->import_profile(Json{{"coins", 9}, {"save_write_count", INT64_MAX}}));
+    EXPECT_EQ(disk_writes(), MAX);
+}
+
+TEST_F(ProfileStoreTest, AProfileTooDeepForAReaderIsNeverWrittenAndTheSaveIsKept) {
+    write_disk(Json{{"coins", 5}});
+    const std::string before = raw_bytes(SAVE);
+    Json deep = Json::array();
+    for (int i = 0; i < 600; ++i) deep = Json::array({deep});
+    LogCapture log;
+    EXPECT_FALSE(store->patch_keys(Json{{"deep", deep}}, true));
+    EXPECT_EQ(raw_bytes(SAVE), before);
+    EXPECT_EQ(toasts.back(), ProfileStorageManager::MSG_VERIFY_FAILED);
+    EXPECT_TRUE(log.contains("nests deeper than 512"));
+    // The end-of-frame write checks the same.
+    store->patch_keys(Json{{"deep", deep}, {"coins", 6}});
+    seconds(16);
+    tree.flush_end_of_frame();
+    EXPECT_EQ(raw_bytes(SAVE), before);
+    EXPECT_TRUE(store->is_dirty()); // kept waiting, not claimed as written
+    EXPECT_FALSE(FileAccess::exists(std::string(SAVE) + ".tmp"));
+}
+
+TEST_F(ProfileStoreTest, ADeepProfileWhoseIndentWouldPassTheReadLimitIsWrittenCompact) {
+    // 140,000 numbers 480 levels down: about 1 MB as compact text, past 64 MB with a tab per level.
+    Json deep = Json::array();
+    for (int i = 0; i < 140000; ++i) deep.push_back(i % 10);
+    for (int i = 0; i < 480; ++i) {
+        Json wrapper = Json::array();
+        wrapper.push_back(std::move(deep)); // moved, not copied level by level
+        deep = std::move(wrapper);
+    }
+    ASSERT_TRUE(store->patch_keys(Json{{"deep", deep}, {"coins", 5}}, true));
+    const int64_t size = FileAccess::file_size(SAVE);
+    EXPECT_LT(size, ProfileSaveCodec::MAX_FILE_BYTES);
+    make_store();
+    const Json back = store->get_profile();
+    EXPECT_EQ(back["coins"], 5);
+    EXPECT_EQ(back["deep"], deep);
+}
+
+TEST_F(ProfileCloudTest, ANewerCloudCopyIsNeitherLoadedNorUploadedOver) {
+    write_disk(Json{{"coins", 5}, {"save_write_count", 1}});
+    const std::string cloud_text = Json{{"coins", 9}, {"save_write_count", 8}, {"version", 2}}.dump();
+    ASSERT_TRUE(cloud->client.file_write(cloud->name(), Crypto::to_bytes(cloud_text)));
+    EXPECT_EQ(store->get_profile()["coins"], 5);
+    ASSERT_TRUE(store->patch_keys(Json{{"coins", 6}}, true));
+    EXPECT_EQ(disk()["coins"], 6);
+    EXPECT_EQ(cloud->cloud_file_read(), cloud_text);
+}
+
+TEST_F(ProfileCloudTest, AHugeLocalCountNeverOverflowsIntoLosingToTheCloudCopy) {
+    write_raw(SAVE, "{\"coins\":500,\"save_write_count\":9223372036854775807}");
+    write_cloud(Json{{"coins", 2}, {"save_write_count", 4}});
+    EXPECT_EQ(store->get_profile()["coins"], 500);
+    ASSERT_TRUE(store->patch_keys(Json{{"coins", 501}}, true));
+    EXPECT_EQ(disk_writes(), ProfileKeys::MAX_SAVE_WRITE_COUNT);
+    make_store();
+    EXPECT_EQ(store->get_profile()["coins"], 501);
+}
+
+TEST_F(ProfileCloudTest, ADamagedLocalSaveIsKeptAsideAndTheCloudCopyIsBoundedLikeAnImport) {
+    write_raw(SAVE, "{\"coins\": 12, broken");
+    write_cloud(Json{{"coins", int64_t(1) << 62}, {"save_write_count", int64_t(1) << 62}, {"best_survival_day", 3}});
+    store->set_cloud_sanitizer([](Json& profile, std::string* why) {
+        const CloudProfileSanitizer::Result result = CloudProfileSanitizer::sanitize(profile);
+        if (!result.ok && why) *why = result.reason;
+        return result.ok;
+    });
+    const Json profile = store->get_profile();
+    EXPECT_EQ(profile["coins"], CloudProfileSanitizer::MAX_COINS);
+    EXPECT_EQ(profile["best_survival_day"], 3);
+    EXPECT_LE(JsonUtil::get_int(profile, ProfileKeys::SAVE_WRITE_COUNT, -1), ProfileKeys::MAX_SAVE_WRITE_COUNT);
+    EXPECT_EQ(disk()["coins"], CloudProfileSanitizer::MAX_COINS);
+    const std::vector<std::string> aside = damaged_saves();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(raw_bytes(aside[0].c_str()), "{\"coins\": 12, broken");
+    // A copy the sanitizer refuses is passed over, and the damaged save stays where it is.
+    write_raw(SAVE, "also broken");
+    Json refused = Json{{"coins", 1}, {"inventory_slots", Json::array()}};
+    for (int i = 0; i <= CloudProfileSanitizer::MAX_SLOTS; ++i) refused["inventory_slots"].push_back(nullptr);
+    write_cloud(refused);
+    store->invalidate_loaded_state();
+    LogCapture log;
+    store->ensure_loaded();
+    EXPECT_TRUE(log.contains("the Steam cloud copy is refused"));
+    EXPECT_NE(store->get_profile()["coins"], 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/log.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/widgets.hpp"
@@ -13,8 +14,10 @@
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
+#include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_name_catalog.hpp"
 #include "src/resources/items/item_templates.hpp"
+#include "src/resources/services/text_format.hpp"
 #include "src/resources/tap_gift/tap_gift_reward_service.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
 #include "src/scenes/ui/main_menu/menu_test_support.hpp"
@@ -106,6 +109,44 @@ TEST(TapGiftReply, ErrorsHintsAndPrizeLists) {
     EXPECT_TRUE(Gift::parse_prize_entries(Json{{"content", Json{{"name", "金币"}}}}.dump()).empty());
 }
 
+TEST(TapGiftReply, OnlyTheNumberZeroIsASuccess) {
+    struct Case {
+        const char* reply;
+        bool success;
+    };
+    const Case cases[] = {
+        {R"({"error":0})", true},        {R"({"error":0.0})", true},    {R"({})", true}, // no code at all reads as 0
+        {R"({"error":"40001"})", false}, {R"({"error":"0"})", false},   {R"({"error":true})", false},
+        {R"({"error":false})", false},   {R"({"error":null})", false},  {R"({"error":{}})", false},
+        {R"({"error":[0]})", false},     {R"({"error":0.5})", false},   {R"({"error":-0.25})", false},
+        {R"({"error":1e300})", false},   {R"({"error":40001})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        Json reply;
+        ASSERT_TRUE(JsonUtil::parse(c.reply, reply));
+        reply["content_obj"] = Json::array({prize("金币", 5)});
+        const std::string text = reply.dump();
+        EXPECT_EQ(Gift::is_response_success(text), c.success);
+        EXPECT_EQ(Gift::parse_prize_entries(text).size(), c.success ? 1u : 0u);
+        // A failure always has a text to show; a success has none.
+        EXPECT_EQ(Gift::get_error_message(text, "F").empty(), c.success);
+    }
+}
+
+TEST(TapGiftReply, AReplyHoldsAtMostTheBoundedNumberOfPrizes) {
+    LogCapture log;
+    Json many = Json::array();
+    for (int i = 0; i < 5000; ++i) many.push_back(prize("金币", 1000000000));
+    const std::string text = Json{{"error", 0}, {"content_obj", many}}.dump();
+    const Json prizes = Gift::parse_prize_entries(text);
+    ASSERT_EQ(prizes.size(), size_t(Gift::MAX_PRIZES_PER_REPLY));
+    EXPECT_TRUE(log.contains("only the first 100 are granted, the other 4900 are refused"));
+    // The same list as text inside `content`.
+    const std::string as_text = Json{{"error", 0}, {"content", many.dump()}}.dump();
+    EXPECT_EQ(Gift::parse_prize_entries(as_text).size(), size_t(Gift::MAX_PRIZES_PER_REPLY));
+}
+
 TEST_F(GiftTest, NamesResolveThroughAliasesNormalisingPathsAndTheCatalog) {
     struct Case {
         const char* name;
@@ -136,11 +177,13 @@ TEST_F(GiftTest, GrantsGoToTheBackpackThenTheWarehouseAndKeepPartialGrants) {
     const int64_t placed = diamonds(backpack) + diamonds(warehouse);
     EXPECT_GT(placed, 0);
     EXPECT_LT(placed, 500); // what fitted stays
-    ASSERT_EQ(result.granted.size(), 1u);
+    // The diamonds fitted in part: what was placed is listed as granted, the rest as not granted.
+    ASSERT_EQ(result.granted.size(), 2u);
     EXPECT_EQ(result.granted[0],
               LocaleManager::tr("金币 x%d").replace(LocaleManager::tr("金币 x%d").find("%d"), 2, "250"));
+    EXPECT_NE(result.granted[1].find(" x" + std::to_string(placed)), std::string::npos) << result.granted[1];
     ASSERT_EQ(result.failed.size(), 3u);
-    EXPECT_NE(result.failed[0].find("500"), std::string::npos);
+    EXPECT_NE(result.failed[0].find(" x" + std::to_string(500 - placed)), std::string::npos) << result.failed[0];
     EXPECT_NE(result.failed[1].find("谁也不认识"), std::string::npos);
     // No advert service: ad-free uses are not granted, so they are listed as not given.
     EXPECT_NE(result.failed[2].find("5"), std::string::npos);
@@ -158,8 +201,20 @@ TEST_F(GiftTest, FiveHundredDiamondsIntoRoomForThreeHundred) {
     const int64_t room = 3 + 2 * diamond->max_stack_size;
     const Gift::GrantResult result = Gift::grant_prizes(Json::array({prize("钻石", room + 200)}), backpack, warehouse);
     EXPECT_EQ(diamonds(backpack), diamond->max_stack_size * 3);
+    // Said as it happened: the room's worth granted, the 200 beyond it not.
+    const std::string shown = ItemDisplay::get_item_name(diamond.get());
+    ASSERT_EQ(result.granted.size(), 1u);
+    EXPECT_EQ(result.granted[0], TextFormat::fill(LocaleManager::tr("%s x%d"), {shown, std::to_string(room)}));
     ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0], TextFormat::fill(LocaleManager::tr(Gift::FAIL_FULL), {shown, "200"}));
+}
+
+TEST_F(GiftTest, NoRoomAtAllListsTheWholePrizeAsNotGranted) {
+    auto backpack = filled_with_wood(2, 0);
+    const Gift::GrantResult result = Gift::grant_prizes(Json::array({prize("钻石", 7)}), backpack, nullptr);
     EXPECT_TRUE(result.granted.empty());
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_NE(result.failed[0].find(" x7"), std::string::npos) << result.failed[0];
 }
 
 TEST_F(GiftTest, ExpansionsStopAtTheLargestInventory) {
@@ -276,6 +331,31 @@ TEST_F(GiftPanelTest, RefusalsShowTheirTexts) {
     redeem("NOLOGIN");
     EXPECT_EQ(status(), LocaleManager::tr(GiftRedeemPanel::MSG_LOGIN_FIRST));
     EXPECT_TRUE(granted.empty());
+}
+
+TEST_F(GiftPanelTest, AReplyWithThousandsOfPrizesGrantsAndListsOnlyTheBoundedNumber) {
+    make_panel("Android");
+    Json many = Json::array();
+    for (int i = 0; i < 5000; ++i) many.push_back(prize("金币", 1000000000));
+    const int64_t coins_before = manager()->coins;
+    redeem("MANY");
+    fake_store->gift_reply.emit(StoreReplyCode::GIFT_CODE_SUBMITTED, Json{{"error", 0}, {"content_obj", many}}.dump());
+    EXPECT_EQ(manager()->coins, coins_before + Gift::MAX_PRIZES_PER_REPLY * 1000000000);
+    ASSERT_EQ(granted.size(), 1u);
+    tree->step(1);
+    // One section title and one row per granted prize.
+    EXPECT_EQ(int64_t(panel->reward_list->get_child_count()), 1 + Gift::MAX_PRIZES_PER_REPLY);
+}
+
+TEST_F(GiftPanelTest, AnErrorCodeGivenAsTextIsARefusalThatGrantsNothing) {
+    make_panel("Android");
+    redeem("TEXTCODE");
+    fake_store->gift_reply.emit(
+        StoreReplyCode::GIFT_CODE_SUBMITTED,
+        Json{{"error", "40001"}, {"message", "已过期"}, {"content_obj", Json::array({prize("钻石", 4)})}}.dump());
+    EXPECT_EQ(diamonds(backpack), 0);
+    EXPECT_TRUE(granted.empty());
+    EXPECT_EQ(status(), "已过期");
 }
 
 TEST_F(GiftPanelTest, WithoutTheEquipmentNothingIsPersistedOrAnnounced) {
