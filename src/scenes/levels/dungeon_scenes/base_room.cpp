@@ -146,6 +146,11 @@ void set_portal_on(Area2D* portal, bool on, SceneTree* tree) {
 BaseRoom::BaseRoom() {
     set_name("BaseRoom");
     _build_scene();
+    // As the room enters the tree: walls and doors shown, the fog on, the tint shown, both portals off
+    // (the set-up that follows, before or after the room is added, changes them).
+    set_fog_enabled(true);
+    _fog_revealed = false;
+    _set_boss_portals_enabled(false);
 }
 
 void BaseRoom::_build_scene() {
@@ -229,13 +234,6 @@ void BaseRoom::_build_scene() {
 }
 
 void BaseRoom::_ready() {
-    // 1. Walls and doors shown, fog on, tint shown, both portals off, in the group of rooms.
-    if (auto* w = dynamic_cast<Node2D*>(get_node_or_null("Walls"))) w->set_visible(true);
-    if (auto* d = dynamic_cast<Node2D*>(get_node_or_null("Doors"))) d->set_visible(true);
-    set_fog_enabled(true);
-    _fog_revealed = false;
-    if (_tint) _tint->set_visible(true);
-    _set_boss_portals_enabled(false);
     add_to_group(GROUP);
     // 2. At the end of the frame: a player already inside starts the reveal.
     WeakRef<BaseRoom> self(this);
@@ -584,7 +582,7 @@ void BaseRoom::_spawn_boss_portals() {
 }
 
 void BaseRoom::_spawn_merchant_npc() {
-    std::unique_ptr<Node> made = SceneRegistry::has(ELDER_SCENE) ? SceneRegistry::instantiate(ELDER_SCENE) : nullptr;
+    std::unique_ptr<Node> made = SceneRegistry::has(elder_scene) ? SceneRegistry::instantiate(elder_scene) : nullptr;
     auto* keeper = dynamic_cast<DungeonShopKeeper*>(made.get());
     auto* body = dynamic_cast<Node2D*>(made.get());
     if (keeper == nullptr || body == nullptr) {
@@ -613,7 +611,7 @@ void BaseRoom::_maybe_spawn_island_lord_daughter() {
             return;
     }
     std::unique_ptr<Node> made =
-        SceneRegistry::has(DAUGHTER_SCENE) ? SceneRegistry::instantiate(DAUGHTER_SCENE) : nullptr;
+        SceneRegistry::has(daughter_scene) ? SceneRegistry::instantiate(daughter_scene) : nullptr;
     auto* rescue = dynamic_cast<DungeonRescueCharacter*>(made.get());
     auto* body = dynamic_cast<Node2D*>(made.get());
     if (rescue == nullptr || body == nullptr) {

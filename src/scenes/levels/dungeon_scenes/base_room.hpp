@@ -109,6 +109,9 @@ public:
     int64_t mine_rocks_min = 8;
     int64_t mine_rocks_max = 12;
     bool is_mine_exit_room = false;
+    // The characters the room places.
+    std::string elder_scene = ELDER_SCENE;
+    std::string daughter_scene = DAUGHTER_SCENE;
 
     void _ready() override;
     void _draw() override;

@@ -123,16 +123,18 @@ int DungeonRoundTable::parse(const std::string& text, DungeonRoundTable& out) {
 }
 
 const DungeonRoundTable& DungeonRoundTable::get() {
-    static const DungeonRoundTable table = [] {
-        DungeonRoundTable t;
+    static DungeonRoundTable table;
+    static bool loaded = false;
+    // A read that fails (the packaged folder not reachable yet) is tried again on the next use.
+    if (!loaded) {
         std::string text, error;
-        if (!FileAccess::read_text(DATA_PATH, text, &error)) {
+        if (FileAccess::read_text(DATA_PATH, text, &error)) {
+            parse(text, table);
+            loaded = true;
+        } else {
             push_error("DungeonRoundTable: " + std::string(DATA_PATH) + " cannot be read: " + error);
-            return t;
         }
-        parse(text, t);
-        return t;
-    }();
+    }
     return table;
 }
 

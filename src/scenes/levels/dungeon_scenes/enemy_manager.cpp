@@ -238,7 +238,7 @@ int64_t EnemyManager::_live_shooter_count() const {
 
 Enemy* EnemyManager::spawn_enemy(bool as_elite) {
     if (_live_non_boss_count() >= settings.max_enemies_per_room) return nullptr;
-    const DungeonRoundTable& table = DungeonRoundTable::get();
+    const DungeonRoundTable& table = this->table();
     const int64_t sd = EnemyDamageScaling::scaled_depth(current_depth, settings.max_scale_depth);
     const DungeonRoundTable::Pool* pool = table.pool_for(sd);
     int kind = 0;
@@ -308,7 +308,7 @@ bool EnemyManager::_list_and_add(Enemy* enemy, std::unique_ptr<Node> owned) {
 Enemy* EnemyManager::spawn_boss_enemy() {
     auto* pm = autoload<PlayerManager>();
     if (pm != nullptr && pm->is_dungeon_boss_depth_cleared(current_depth)) return nullptr;
-    const DungeonRoundTable::BossBand* band = DungeonRoundTable::get().boss_for(current_depth);
+    const DungeonRoundTable::BossBand* band = table().boss_for(current_depth);
     const std::string scene = band != nullptr ? band->scene : std::string();
     std::unique_ptr<Node> made = scene.empty() ? nullptr : SceneRegistry::instantiate(scene);
     auto* boss = dynamic_cast<Enemy*>(made.get());

@@ -45,6 +45,9 @@ public:
 
     // The round settings (a room scene or a test may change them before the round).
     DungeonRoundSettings settings;
+    // The pools and boss bands; none: the packaged table (an arena level may hand its own).
+    const DungeonRoundTable* round_table = nullptr;
+    const DungeonRoundTable& table() const { return round_table ? *round_table : DungeonRoundTable::get(); }
     // The spawn rectangle (the room's SpawnArea/SpawnRect); none: the fallback positions.
     WeakRef<SpawnRectMarker> spawn_rect;
     // What this round listed and has not seen die yet (the arena levels append and erase directly).

@@ -203,9 +203,9 @@ void DungeonMinimap::paint_map(MinimapPainter& p) const {
                 continue;
             }
             Color fill = room->type == RoomType::START ? COLOR_START
-                         : boss                         ? COLOR_BOSS
-                         : merchant                     ? COLOR_MERCHANT
-                                                        : COLOR_NORMAL;
+                         : boss                        ? COLOR_BOSS
+                         : merchant                    ? COLOR_MERCHANT
+                                                       : COLOR_NORMAL;
             if (discovered && is_cleared(cell)) fill = blend(fill, COLOR_CLEARED, 0.55f);
             p.rect(sq, fill, true, -1.0f);
             _draw_doors(p, sq, room->door_mask);
