@@ -200,12 +200,18 @@ TEST_F(DungeonFloor, RoomsComeBackAsTheyWereLeft) {
     ASSERT_TRUE(shop);
     // Go far west and south: (1, 0) and (2, 0) are unloaded.
     walk(f, centre({0, 0}), 12);
-    walk(f, centre({0, 1}), 2);
+    walk(f, centre({0, 1}), 0);
     // (0, 1) is a Normal room: its fight starts; beat it so the floor moves on.
-    if (BaseRoom* south = f->get_room({0, 1}); south && south->active_state == BaseRoom::COMBAT)
+    for (int frame = 0; frame < 30; ++frame) {
+        tree->step(1);
+        BaseRoom* south = f->get_room({0, 1});
+        if (south == nullptr || south->active_state != BaseRoom::COMBAT) continue;
         for (const auto& w : std::vector<WeakRef<Enemy>>(south->get_enemy_manager()->active_enemies))
             if (Enemy* e = w.get())
                 e->health_component->take_true_damage(e->health_component->get_current_health() + 1, false);
+    }
+    ASSERT_NE(f->get_room({0, 1}), nullptr);
+    ASSERT_EQ(f->get_room({0, 1})->active_state, BaseRoom::CLEARED);
     tree->step(12);
     EXPECT_EQ(f->get_room({1, 0}), nullptr);
     EXPECT_EQ(f->get_room({2, 0}), nullptr);
