@@ -9,6 +9,7 @@
 #include "src/components/health_component.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/levels/dungeon_scenes/door_scenes/door_north.hpp"
 #include "src/scenes/levels/dungeon_scenes/enemy_manager.hpp"
 #include "src/scenes/levels/dungeon_scenes/mine_dungeon.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
@@ -26,6 +27,9 @@ DungeonDevScene::DungeonDevScene() {
         auto floor = std::make_unique<ZabrelDungeonGenerator>();
         floor->configure_dungeon_floor(1, false);
         floor->enable_room_view_culling = page != "3";
+        // The stand-alone test door in the start room: each attack opens or shuts it.
+        auto* door = floor->get_y_sort()->make_child<DoorNorth>();
+        door->set_position(DungeonPlan::cell_centre({0, 0}) + Vector2(-80.0f, -60.0f));
         get_level_container()->add_child(std::move(floor));
     }
     current_dungeon_depth = 1;

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "dungeon_test_support.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/physics/area_2d.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
+#include "engine/scene/sprite_2d.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/levels/dungeon_scenes/base_room.hpp"
 #include "src/scenes/levels/dungeon_scenes/decoration_manager.hpp"
+#include "src/scenes/levels/dungeon_scenes/door_scenes/door_north.hpp"
 #include "src/scenes/levels/dungeon_scenes/dungeon_plan.hpp"
 #include "src/scenes/levels/dungeon_scenes/enemy_manager.hpp"
 #include "src/scenes/levels/dungeon_scenes/fog_mask.hpp"
@@ -325,6 +328,122 @@ TEST(DungeonProps, DecorationCountsSpanMinToMinPlusMaxLessOne) {
         EXPECT_EQ(hi, c.hi) << c.min << " " << c.max;
     }
     RandomNumberGenerator::set_global(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* TEST_DAUGHTER = "res://tests/dungeon/daughter";
+
+class TestDaughter : public Node2D, public DungeonRescueCharacter {
+    QM_CLASS(TestDaughter, Node2D)
+public:
+    bool instance = false;
+    TestDaughter() { set_name("TestDaughter"); }
+    std::string get_rescue_npc_id() const override { return BaseRoom::DAUGHTER_NPC_ID; }
+    void set_rescue_instance(bool on) override { instance = on; }
+};
+
+const bool daughter_registered = [] {
+    SceneRegistry::register_scene(TEST_DAUGHTER, [] { return std::make_unique<TestDaughter>(); });
+    return true;
+}();
+
+int daughters_in(BaseRoom* room) {
+    int n = 0;
+    for (Node* c : room->get_children())
+        if (dynamic_cast<TestDaughter*>(c) != nullptr && !c->is_queued_for_deletion()) ++n;
+    return n;
+}
+
+TEST_F(DungeonRoom, TheDaughterWaitsInFloorSixtysBeatenBossRoomUntilRescued) {
+    (void)daughter_registered;
+    struct Case {
+        const char* name;
+        int64_t depth;
+        bool beaten, rescued;
+        int daughters;
+    };
+    // In this order, each case adds to the profile of the one before.
+    const Case cases[] = {{"floor 60, not beaten", 60, false, false, 0},
+                          {"floor 61, beaten", 61, true, false, 0},
+                          {"floor 60, beaten", 60, true, false, 1},
+                          {"floor 60, already rescued", 60, true, true, 0}};
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        if (c.beaten) manager->mark_dungeon_boss_depth_cleared(c.depth);
+        if (c.rescued) manager->merge_profile_and_save(Json{{"rescued_npcs", Json::array({"island_lord_daughter"})}});
+        auto made = std::make_unique<BaseRoom>();
+        made->daughter_scene = TEST_DAUGHTER;
+        made->set_position({x += 1000.0f, 0.0f});
+        BaseRoom* room = layer->add_child(std::move(made));
+        room->setup(0, "Boss", c.depth);
+        tree->step(1);
+        EXPECT_EQ(daughters_in(room), c.daughters) << c.name;
+        if (c.daughters == 1) {
+            auto* d = dynamic_cast<TestDaughter*>(room->find_child("TestDaughter", false));
+            EXPECT_TRUE(d->instance) << c.name;
+            EXPECT_EQ(d->get_position(), Vector2(256.0f, 128.0f)) << c.name;
+            // Restored again (a rebuilt room): never twice.
+            room->restore_cleared();
+            EXPECT_EQ(daughters_in(room), 1) << c.name;
+        }
+    }
+}
+
+TEST_F(DungeonRoom, AnEliteMovesAtItsKindsBaseSpeedTimesOnePointOneWhileOthersScaleWithDepth) {
+    DungeonRoundTable table;
+    ASSERT_EQ(DungeonRoundTable::parse(R"({"kinds": [{"id": "normal",
+        "scene": "res://scenes/entities/enemies/enemy_normal/enemy_normal"}],
+        "pools": [{"min_depth": 1, "weights": {"normal": 100}}]})",
+                                       table),
+              0);
+    BaseRoom* room = add_room(0, "Normal", 10);
+    room->active_state = BaseRoom::COMBAT;
+    EnemyManager* m = room->get_enemy_manager();
+    m->round_table = &table;
+    m->current_depth = 10;
+    Enemy* ordinary = m->spawn_enemy(false);
+    Enemy* elite = m->spawn_enemy(true);
+    ASSERT_TRUE(ordinary && elite);
+    tree->step(1);
+    ASSERT_TRUE(elite->is_elite());
+    const int64_t base = ordinary->get_base_move_speed();
+    EXPECT_EQ(elite->get_base_move_speed(), base);
+    EXPECT_EQ(ordinary->speed, std::min<int64_t>(std::llround(double(base) * 1.72), ordinary->get_max_move_speed()));
+    EXPECT_EQ(elite->speed, std::min<int64_t>(std::llround(double(base) * 1.1), elite->get_max_move_speed()));
+    // The highest scaling depth: a floor of 60 scales as 40, yet every monster knows it is on floor 60.
+    m->settings.max_scale_depth = 40;
+    m->current_depth = 60;
+    Enemy* deep = m->spawn_enemy(false);
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->dungeon_depth, 60);
+    EXPECT_EQ(deep->coin_drop_amount, ordinary->coin_drop_amount - 2 * 9 + 2 * 39);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DungeonDoorNorth, ItClosesOnEntryAndEachAttackPressToggles) {
+    SceneTree tree;
+    auto made = std::make_unique<DoorNorth>();
+    made->door_open = true;
+    DoorNorth* door = tree.get_root()->add_child(std::move(made));
+    EXPECT_FALSE(door->door_open);
+    EXPECT_TRUE(door->get_sprite()->is_visible());
+    EXPECT_FALSE(door->get_shape()->is_disabled());
+    const bool expected[] = {true, false, true};
+    for (bool open : expected) {
+        InputEventAction down("attack", true);
+        tree.push_input(down);
+        InputEventAction up("attack", false);
+        tree.push_input(up);
+        EXPECT_EQ(door->door_open, open);
+        EXPECT_EQ(door->get_sprite()->is_visible(), !open);
+        EXPECT_EQ(door->get_shape()->is_disabled(), open);
+    }
 }
 
 } // namespace
