@@ -147,7 +147,7 @@ void ProceduralIslandLevel::start_level() {
 }
 
 void ProceduralIslandLevel::_place_dungeon_entrance() {
-    // The way down stands in the starting clearing, east of where the player starts; coming back up, the
+    // The way down stands in the starting clearing, north-west of where the player starts; coming back up, the
     // player stands just below it.
     auto* ysort = dynamic_cast<Node2D*>(get_node_or_null("YSort"));
     if (ysort == nullptr || ysort->get_node_or_null("DungeonEntrance") != nullptr) return;

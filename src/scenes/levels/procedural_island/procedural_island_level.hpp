@@ -36,7 +36,7 @@ public:
     static constexpr const char* SCENE_PATH = "res://scenes/levels/procedural_island/procedural_island_scene";
     static constexpr const char* MIST_JUNGLE_GROUP = "mist_jungle";
     // The dungeon entrance ("YSort/DungeonEntrance") from the start, and the return point below it.
-    static constexpr Vector2 DUNGEON_ENTRANCE_OFFSET{96.0f, -16.0f};
+    static constexpr Vector2 DUNGEON_ENTRANCE_OFFSET{-144.0f, -112.0f};
     static constexpr Vector2 DUNGEON_RETURN_OFFSET{0.0f, 32.0f};
 
     ProceduralIslandLevel();
