@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench/bench_memory.hpp"
 #include "engine/core/rng.hpp"
 #include "engine/core/time.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
@@ -172,6 +173,7 @@ BENCHMARK(BM_DungeonUnloadPropsAndPickups)->Iterations(50)->Unit(benchmark::kMic
 
 // A frame of a floor with five rooms built, 30 monsters fighting round the player and the minimap drawn.
 void BM_DungeonFloorFrameInAFight(benchmark::State& state) {
+    bench_memory::MemoryProbe probe;
     FloorWorld w(30);
     auto* map = w.tree.get_root()->add_child(std::make_unique<DungeonMinimap>());
     w.tree.step(16);
@@ -185,6 +187,7 @@ void BM_DungeonFloorFrameInAFight(benchmark::State& state) {
     w.tree.advance(1.0);
     double slowest = 0.0;
     int frames = 0;
+    probe.start_loop();
     for (auto _ : state) {
         const float t = float(frames) / 60.0f;
         w.player->set_position(DungeonPlan::cell_centre({0, 0}) + Vector2(std::cos(t) * 60.0f, std::sin(t) * 40.0f));
@@ -195,6 +198,7 @@ void BM_DungeonFloorFrameInAFight(benchmark::State& state) {
     }
     state.counters["slowest_ms"] = slowest;
     state.counters["rooms"] = w.floor->live_room_count();
+    probe.report(state);
     state.SetLabel("target < 3 ms");
 }
 BENCHMARK(BM_DungeonFloorFrameInAFight)->Iterations(300)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,7 @@
 #include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
@@ -161,10 +161,7 @@ void ZabrelDungeonGenerator::spawn_player() {
 
 void ZabrelDungeonGenerator::_update_layer_label() {
     if (_layer_label == nullptr) return;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, LocaleManager::tr("第%d层").c_str(),
-                  int(std::min<int64_t>(get_floor_depth(), INT32_MAX)));
-    _layer_label->set_text(buf);
+    _layer_label->set_text(LocaleManager::tr_fmt("第%d层", {std::to_string(get_floor_depth())}));
 }
 
 // ---------------------------------------------------------------- rooms

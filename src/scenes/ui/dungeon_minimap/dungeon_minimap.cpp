@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
@@ -78,10 +78,8 @@ void DungeonMinimap::bind_dungeon(Node* floor_node, Node* player, bool allow_ret
     floor->dungeon_grid.bounds(_min_cell, _max_cell);
     Vector2i start;
     if (floor->dungeon_grid.first_of_type(RoomType::START, start)) _discovered.insert(start);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, LocaleManager::tr("第%d层").c_str(),
-                  int(std::min<int64_t>(std::max<int64_t>(1, floor->dungeon_depth), INT32_MAX)));
-    _depth_label->set_text(buf);
+    _depth_label->set_text(
+        LocaleManager::tr_fmt("第%d层", {std::to_string(std::max<int64_t>(1, floor->dungeon_depth))}));
     _bound = true;
     auto* pm = autoload<PlayerManager>();
     _open = pm ? pm->get_dungeon_minimap_panel_open() : true;
