@@ -28,7 +28,6 @@ public:
 
     // The game scene's set-up of a new mine: floor 1, combat off, 16 to 24 rocks, the ores and the title.
     void configure_mine(const std::vector<std::string>& mineral_filter, const std::string& label) override;
-    std::string get_cave_label() const override { return ""; }
 
     Vector2i get_mine_exit_cell() const { return _mine_exit_grid_pos; }
 
