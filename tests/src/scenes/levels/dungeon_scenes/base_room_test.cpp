@@ -11,6 +11,7 @@
 #include "engine/scene/sprite_2d.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
+#include "src/resources/services/audio_manager.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/levels/dungeon_scenes/base_room.hpp"
@@ -156,6 +157,7 @@ TEST_F(DungeonRoom, StartAndMerchantRoomsNeverLockAndTheMineDoesNotFight) {
 }
 
 TEST_F(DungeonRoom, ABossKillSavesItsDepthBeforeTheRoomOpensAndPlacesBothPortals) {
+    auto* audio = tree->get_root()->make_child<AudioManager>();
     BaseRoom* room = add_room(DoorDir::SOUTH, "Boss", 7);
     bool saved_when_heard = false;
     room->get_enemy_manager()->room_completed.connect(
@@ -168,8 +170,10 @@ TEST_F(DungeonRoom, ABossKillSavesItsDepthBeforeTheRoomOpensAndPlacesBothPortals
     EXPECT_TRUE(boss->is_boss());
     EXPECT_EQ(boss->dungeon_depth, 7);
     EXPECT_FALSE(room->get_return_portal()->is_visible());
+    EXPECT_TRUE(audio->is_boss_music());
     kill(boss);
     EXPECT_TRUE(saved_when_heard);
+    EXPECT_FALSE(audio->is_boss_music());
     EXPECT_EQ(room->active_state, BaseRoom::CLEARED);
     tree->step(1);
     ReturnToHubPortal* up = room->get_return_portal();
