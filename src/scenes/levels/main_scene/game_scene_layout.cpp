@@ -5,6 +5,7 @@
 #include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/dungeon_minimap/dungeon_minimap.hpp"
 #include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
@@ -55,6 +56,7 @@ void Game::_build_scene_nodes() {
     _ui->make_child<CooldownUi>()->set_position({HUD_MARGIN, COOLDOWN_TOP});
     _ui->make_child<PickupFeedUi>()->set_position({HUD_MARGIN, PICKUP_FEED_TOP});
 
+    _ui->make_child<DungeonMinimap>();
     player_stats_panel = _ui->make_child<PlayerStatsPanel>();
     player_stats_panel->set_name("PlayerStatsPanel");
     player_stats_panel->hide();

@@ -22,6 +22,7 @@
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/levels/my_island_scene/clouds.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
@@ -136,12 +137,26 @@ void ProceduralIslandLevel::start_level() {
     if (_wired) return;
     _wired = true;
     _wire_systems();
+    _place_dungeon_entrance();
     if (regenerate_on_ready) {
         WeakRef<ProceduralIslandLevel> self(this);
         call_deferred([self] {
             if (ProceduralIslandLevel* l = self.get()) l->regenerate_island();
         });
     }
+}
+
+void ProceduralIslandLevel::_place_dungeon_entrance() {
+    // The way down stands in the starting clearing, north-west of where the player starts; coming back up, the
+    // player stands just below it.
+    auto* ysort = dynamic_cast<Node2D*>(get_node_or_null("YSort"));
+    if (ysort == nullptr || ysort->get_node_or_null("DungeonEntrance") != nullptr) return;
+    const Vector2 at = get_player_spawn_position() + DUNGEON_ENTRANCE_OFFSET;
+    auto* entrance = ysort->make_child<DungeonEntrance>();
+    entrance->set_position(at);
+    auto* back = ysort->make_child<Node2D>();
+    back->set_name("DungeonReturnPoint");
+    back->set_position(at + DUNGEON_RETURN_OFFSET);
 }
 
 void ProceduralIslandLevel::_exit_tree() {

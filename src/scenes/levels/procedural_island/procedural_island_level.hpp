@@ -35,6 +35,9 @@ class ProceduralIslandLevel : public Level {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/levels/procedural_island/procedural_island_scene";
     static constexpr const char* MIST_JUNGLE_GROUP = "mist_jungle";
+    // The dungeon entrance ("YSort/DungeonEntrance") from the start, and the return point below it.
+    static constexpr Vector2 DUNGEON_ENTRANCE_OFFSET{-144.0f, -112.0f};
+    static constexpr Vector2 DUNGEON_RETURN_OFFSET{0.0f, 32.0f};
 
     ProceduralIslandLevel();
 
@@ -89,6 +92,7 @@ protected:
 
 private:
     void _wire_systems();
+    void _place_dungeon_entrance();
     void _show_day(int64_t day);
     void _on_phase_progress(double progress, bool is_night);
     void _on_phase_changed(bool is_night);

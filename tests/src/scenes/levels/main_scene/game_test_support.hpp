@@ -110,15 +110,16 @@ public:
 };
 
 inline void register_fake_levels() {
+    // The game scene's flow is tested on a stand-in floor (the real floor has its own tests), set again
+    // for every test, since a dungeon test may have put the real floor back.
+    SceneRegistry::register_scene(Game::DUNGEON_SCENE, [] {
+        auto level = std::make_unique<FakeLevel>(Level::Kind::DUNGEON);
+        level->set_name("Dungeon");
+        return std::unique_ptr<Node>(std::move(level));
+    });
     static bool done = false;
     if (done) return;
     done = true;
-    if (!SceneRegistry::has(Game::DUNGEON_SCENE))
-        SceneRegistry::register_scene(Game::DUNGEON_SCENE, [] {
-            auto level = std::make_unique<FakeLevel>(Level::Kind::DUNGEON);
-            level->set_name("Dungeon");
-            return std::unique_ptr<Node>(std::move(level));
-        });
     if (!SceneRegistry::has(Game::DEEP_JUNGLE_SCENE))
         SceneRegistry::register_scene(Game::DEEP_JUNGLE_SCENE, [] {
             auto level = std::make_unique<FakeLevel>(Level::Kind::DEEP_JUNGLE);
