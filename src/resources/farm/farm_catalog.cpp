@@ -4,10 +4,10 @@
 
 #include "src/resources/farm/farm_links.hpp"
 #include "src/resources/farm/farm_random.hpp"
+#include "src/resources/farm/farm_text.hpp"
 #include "src/resources/items/item_data.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_templates.hpp"
-#include "src/resources/farm/farm_text.hpp"
 
 namespace {
 struct CropRow {
@@ -61,7 +61,9 @@ std::string FarmAnimalPenData::get_feed_item_name() const {
 
 std::string FarmAnimalPenData::format_feed_shortage_message(int64_t owned) const {
     const int64_t amount = std::max<int64_t>(1, feed_amount);
-    if (owned >= 0) return FarmText::fmt("喂食需要 %s x%d（当前 %d）", {get_feed_item_name(), std::to_string(amount), std::to_string(owned)});
+    if (owned >= 0)
+        return FarmText::fmt("喂食需要 %s x%d（当前 %d）",
+                             {get_feed_item_name(), std::to_string(amount), std::to_string(owned)});
     return FarmText::fmt("喂食需要 %s x%d，背包不足", {get_feed_item_name(), std::to_string(amount)});
 }
 

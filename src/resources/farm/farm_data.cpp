@@ -74,7 +74,8 @@ void FarmData::ensure_defaults() {
         const int64_t stored = it == unlocked_pen_slots.end() ? defaults : it->second;
         unlocked_pen_slots[pen->pen_id] = std::clamp<int64_t>(stored, defaults, std::max(defaults, pen->max_slots));
     }
-    unlocked_livestock_slots = std::clamp<int64_t>(unlocked_livestock_slots, DEFAULT_LIVESTOCK_SLOTS, MAX_LIVESTOCK_SLOTS);
+    unlocked_livestock_slots =
+        std::clamp<int64_t>(unlocked_livestock_slots, DEFAULT_LIVESTOCK_SLOTS, MAX_LIVESTOCK_SLOTS);
     for (const auto& pen : FarmCatalog::get_all_pens()) {
         const int64_t count = get_unlocked_pen_slots(pen->pen_id);
         for (int64_t slot = 0; slot < count; ++slot) {
@@ -265,8 +266,8 @@ void FarmData::load_from_dict(const Json& value) {
             if (!slot || *slot < 0) continue;
             const int64_t pending =
                 std::clamp<int64_t>(read_int(e, "pending_qty").value_or(0), 0, FarmCatalog::MAX_CHICKEN_PENDING_EGGS);
-            animals.push_back({read_string(e, "pen_id"), *slot, read_time(e, "fed_until"),
-                               read_time(e, "last_produce_at"), pending});
+            animals.push_back(
+                {read_string(e, "pen_id"), *slot, read_time(e, "fed_until"), read_time(e, "last_produce_at"), pending});
         }
         for (const Json& e : JsonUtil::get_array(value, "livestock")) {
             if (!e.is_object()) continue;

@@ -87,7 +87,7 @@ std::string FarmLivestockCatalog::format_feed_need_label(const std::string& id) 
 
 std::string FarmLivestockCatalog::format_feed_shortage_message(const std::string& id, int64_t owned) {
     return FarmText::fmt("缺少%s（需要 %d，当前 %d）", {get_feed_item_name(id), std::to_string(get_feed_amount(id)),
-                                                      std::to_string(std::max<int64_t>(0, owned))});
+                                                        std::to_string(std::max<int64_t>(0, owned))});
 }
 
 int64_t FarmLivestockCatalog::get_place_coin_cost(const std::string& id) { return row_of(id).coins; }
@@ -97,9 +97,9 @@ std::shared_ptr<ItemData> FarmLivestockCatalog::get_place_material_item(const st
 int64_t FarmLivestockCatalog::get_place_material_amount(const std::string& id) { return row_of(id).material_amount; }
 
 std::string FarmLivestockCatalog::format_place_cost_label(const std::string& id) {
-    return FarmText::fmt("%d金 + %sx%d", {std::to_string(get_place_coin_cost(id)),
-                                          item_name_or(get_place_material_item(id), "材料"),
-                                          std::to_string(get_place_material_amount(id))});
+    return FarmText::fmt("%d金 + %sx%d",
+                         {std::to_string(get_place_coin_cost(id)), item_name_or(get_place_material_item(id), "材料"),
+                          std::to_string(get_place_material_amount(id))});
 }
 
 std::shared_ptr<ItemData> FarmLivestockCatalog::get_meat_item(const std::string& id) { return load(row_of(id).meat); }

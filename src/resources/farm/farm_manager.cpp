@@ -34,7 +34,8 @@ FarmManager::~FarmManager() = default;
 
 void FarmManager::_ready() {
     if (auto* quests = quest_states(); quests && !_quest_link.is_connected()) {
-        _quest_link = quests->quest_turned_in_signal().connect([this](std::string id) { on_quest_turned_in(id); }, this);
+        _quest_link =
+            quests->quest_turned_in_signal().connect([this](std::string id) { on_quest_turned_in(id); }, this);
     }
     _register_store_provider();
     // Without a counter that runs through sleep, a resume restarts the clock's session from its anchor.
@@ -71,7 +72,8 @@ void FarmManager::set_quest_states(FarmQuestStates* quests) {
     _quest_link.disconnect();
     _quests_override = quests;
     if (quests != nullptr)
-        _quest_link = quests->quest_turned_in_signal().connect([this](std::string id) { on_quest_turned_in(id); }, this);
+        _quest_link =
+            quests->quest_turned_in_signal().connect([this](std::string id) { on_quest_turned_in(id); }, this);
 }
 
 FarmQuestStates* FarmManager::quest_states() const {
@@ -132,6 +134,7 @@ void FarmManager::save_farm() {
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
     farm.time_anchor_unix = FarmTrustedTime::commit();
     manager->merge_profile_and_save(Json{{PROFILE_KEY_FARM_DATA, farm.to_dict()}}, false);
+    ++_profile_patches;
 }
 
 void FarmManager::_pre_write_sync() {

@@ -183,6 +183,8 @@ public:
     void reload_from_profile() override;
     Json get_profile_patch() override;
     void save_farm();
+    // How many times the record was patched into the profile (the per-frame budget checks it).
+    int64_t get_profile_patch_count() const { return _profile_patches; }
     bool is_time_cheat_blocked();
     std::string get_time_cheat_block_reason();
     void settle_offline();
@@ -314,6 +316,7 @@ private:
     Connection _quest_link;
     Timer* _assist_timer = nullptr;
     bool _reloaded_once = false;
+    int64_t _profile_patches = 0;
 
     bool _daughter_running = false;
     double _daughter_storage_notice_at = -999.0;

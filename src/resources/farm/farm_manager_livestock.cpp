@@ -209,8 +209,7 @@ bool FarmManager::can_expand_pen(const std::string& pen_id, const InventoryRef& 
 }
 bool FarmManager::can_expand_livestock(const InventoryRef& backpack) const {
     if (!farm.can_expand_livestock()) return false;
-    return !backpack ||
-           FarmExpandCost::can_pay_inventories(farm_inventories(backpack), get_livestock_expand_entries());
+    return !backpack || FarmExpandCost::can_pay_inventories(farm_inventories(backpack), get_livestock_expand_entries());
 }
 
 std::string FarmManager::expand_plot(const InventoryRef& backpack) {

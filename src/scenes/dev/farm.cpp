@@ -193,7 +193,8 @@ void FarmDevScene::press(int key_number) {
                                        GameNotificationHub::SUCCESS, 3.5);
         break;
     case 8:
-        if (auto* level = dynamic_cast<DevPlayerLevel*>(get_tree()->get_root()->get_node_or_null("PlayerProgression"))) {
+        if (auto* level =
+                dynamic_cast<DevPlayerLevel*>(get_tree()->get_root()->get_node_or_null("PlayerProgression"))) {
             _level_index = (_level_index + 1) % int(std::size(LEVELS));
             level->level = LEVELS[_level_index];
         }
@@ -223,7 +224,8 @@ void FarmDevScene::_process(double delta) {
     char buffer[200];
     std::snprintf(buffer, sizeof(buffer), "farm clock %04d-%02d-%02d %02d:%02d:%02d%s  level %lld  device %+llds",
                   t.year, t.month, t.day, t.hour, t.minute, t.second,
-                  FarmTrustedTime::get_time_cheat_blocked_flag() ? "  BLOCKED" : "", (long long)FarmLinks::player_level(),
+                  FarmTrustedTime::get_time_cheat_blocked_flag() ? "  BLOCKED" : "",
+                  (long long)FarmLinks::player_level(),
                   (long long)(dev_clock().system_offset - dev_clock().counter_offset_msec / 1000));
     _status->set_text(buffer);
 }

@@ -123,8 +123,8 @@ void FarmPlotMarker::interact() {
                 self->refresh();
             }
         });
-        std::string text = TextFormat::fill(LocaleManager::tr("收获 {0} x{1}"),
-                                            {name, std::to_string(farm->last_harvest_yield)});
+        std::string text =
+            TextFormat::fill(LocaleManager::tr("收获 {0} x{1}"), {name, std::to_string(farm->last_harvest_yield)});
         if (farm->last_harvest_seed_granted)
             text += TextFormat::fill(LocaleManager::tr("，{0} x1"), {farm->last_harvest_seed_name});
         if (farm->last_harvest_bait_granted)
@@ -192,5 +192,6 @@ Ref<Texture2D> FarmPlotMarker::get_mobile_interact_icon() const {
         }
         return MobileInteractIconUtil::load_icon(MobileInteractIconUtil::PLANT_ICON);
     }
-    return view.stage_texture ? view.stage_texture : MobileInteractIconUtil::load_icon(MobileInteractIconUtil::HAND_ICON);
+    return view.stage_texture ? view.stage_texture
+                              : MobileInteractIconUtil::load_icon(MobileInteractIconUtil::HAND_ICON);
 }

@@ -88,8 +88,8 @@ void FarmSeedSelectPopup::setup(const std::vector<FarmPlantableEntry>& options) 
         }
         auto* label = row->make_child<Label>();
         label->set_name("Label");
-        label->set_text(TextFormat::fill("%s x%d", {LocaleManager::tr(option.crop->display_name),
-                                                    std::to_string(option.seed_count)}));
+        label->set_text(TextFormat::fill(
+            "%s x%d", {LocaleManager::tr(option.crop->display_name), std::to_string(option.seed_count)}));
         label->add_theme_font_size_override("font_size", 8);
         label->set_mouse_filter(MOUSE_FILTER_IGNORE);
         const std::string crop_id = option.crop->id;

@@ -65,7 +65,8 @@ void IslandLivestockSpawner::settle_tick() {
     for (const auto& [slot, weak] : _animals) {
         Animal* animal = weak.get();
         const FarmLivestockEntry* entry = farm->farm.get_livestock_entry(slot);
-        if (animal != nullptr && entry != nullptr) animal->set_growth_progress(farm->get_livestock_growth_progress(*entry));
+        if (animal != nullptr && entry != nullptr)
+            animal->set_growth_progress(farm->get_livestock_growth_progress(*entry));
     }
 }
 

@@ -57,8 +57,8 @@ void MyIslandFarmVisuals::grant_starter_seeds() {
 void MyIslandFarmVisuals::rebuild_check() {
     auto* farm = autoload<FarmManager>();
     const int64_t plots = farm ? farm->farm.unlocked_plot_count : FarmCatalog::DEFAULT_PLOT_COUNT;
-    const int64_t slots = farm ? farm->farm.get_unlocked_pen_slots(FarmCatalog::PEN_CHICKEN)
-                               : FarmCatalog::DEFAULT_CHICKEN_SLOTS;
+    const int64_t slots =
+        farm ? farm->farm.get_unlocked_pen_slots(FarmCatalog::PEN_CHICKEN) : FarmCatalog::DEFAULT_CHICKEN_SLOTS;
     if (plots == _plot_count && slots == _slot_count) {
         refresh_markers();
         return;
@@ -91,8 +91,7 @@ void MyIslandFarmVisuals::_create_markers(int64_t plots, int64_t slots) {
         marker->set_global_position(_farmland->to_global(plot_positions[size_t(i)]));
         _plot_markers.push_back(marker);
     }
-    const std::vector<Vector2> slot_positions =
-        _ranch_range->get_slot_positions(slots, FarmCatalog::MAX_CHICKEN_SLOTS);
+    const std::vector<Vector2> slot_positions = _ranch_range->get_slot_positions(slots, FarmCatalog::MAX_CHICKEN_SLOTS);
     for (int64_t i = 0; i < slots && i < int64_t(slot_positions.size()); ++i) {
         auto* marker = _ranch->make_child<RanchSlotMarker>();
         marker->slot_index = i;

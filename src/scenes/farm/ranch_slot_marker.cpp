@@ -98,7 +98,8 @@ void RanchSlotMarker::interact() {
         const int64_t collected = view.pending_qty - left;
         if (collected > 0) _info(TextFormat::fill(LocaleManager::tr("收取鸡蛋 x%d"), {std::to_string(collected)}));
         if (left > 0)
-            _warn(TextFormat::fill(LocaleManager::tr("种植箱与背包空间不足，仍有 %d 个未收取"), {std::to_string(left)}));
+            _warn(
+                TextFormat::fill(LocaleManager::tr("种植箱与背包空间不足，仍有 %d 个未收取"), {std::to_string(left)}));
         refresh();
         return;
     }

@@ -87,9 +87,9 @@ MyIslandScene::MyIslandScene() {
         const char* scene;
         Vector2 at;
     };
-    for (const Spot& s : {Spot{RescueNpc::DAUGHTER_SCENE, {60.0f, -110.0f}}, Spot{RescueNpc::LORD_SCENE, {96.0f, -124.0f}},
-                          Spot{RescueNpc::LADY_SCENE, {132.0f, -124.0f}},
-                          Spot{RescueNpc::BUTCHER_SCENE, {168.0f, -110.0f}}})
+    for (const Spot& s :
+         {Spot{RescueNpc::DAUGHTER_SCENE, {60.0f, -110.0f}}, Spot{RescueNpc::LORD_SCENE, {96.0f, -124.0f}},
+          Spot{RescueNpc::LADY_SCENE, {132.0f, -124.0f}}, Spot{RescueNpc::BUTCHER_SCENE, {168.0f, -110.0f}}})
         place(ysort, s.scene, s.at);
     ysort->make_child<MyIslandRescueNpcs>();
 

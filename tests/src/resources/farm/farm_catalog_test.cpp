@@ -53,14 +53,16 @@ TEST(FarmCatalog, CropsPensAndStages) {
         double progress;
         bool ready;
         int64_t stage;
-    } stages[] = {{0.0, false, 0}, {0.34, false, 1}, {0.99, false, 2}, {1.0, false, 2}, {0.2, true, 3}, {-1.0, false, 0}};
+    } stages[] = {{0.0, false, 0}, {0.34, false, 1}, {0.99, false, 2},
+                  {1.0, false, 2}, {0.2, true, 3},   {-1.0, false, 0}};
     for (const auto& s : stages)
         EXPECT_EQ(FarmCropVisuals::stage_from_progress(s.progress, s.ready), s.stage) << s.progress << s.ready;
 }
 
 TEST(FarmCatalog, SeedCraftGateWithoutTheLevelService) {
     // No progression service: the level counts as 1 and the gate names wheat's level 5.
-    EXPECT_EQ(FarmCatalog::get_seed_craft_block_reason(FarmCatalog::get_crop("wheat").get()), "制种需要等级 5（当前 1）");
+    EXPECT_EQ(FarmCatalog::get_seed_craft_block_reason(FarmCatalog::get_crop("wheat").get()),
+              "制种需要等级 5（当前 1）");
     EXPECT_EQ(FarmCatalog::get_seed_craft_block_reason(nullptr), "未知作物");
 }
 
@@ -69,7 +71,8 @@ TEST(FarmCatalog, BaitWalkByWeight) {
     const struct {
         int64_t drawn;
         size_t row;
-    } walk[] = {{1, 0}, {450, 0}, {451, 1}, {570, 1}, {571, 2}, {605, 2}, {606, 3}, {613, 3}, {614, 4}, {615, 4}, {999, 4}};
+    } walk[] = {{1, 0},   {450, 0}, {451, 1}, {570, 1}, {571, 2}, {605, 2},
+                {606, 3}, {613, 3}, {614, 4}, {615, 4}, {999, 4}};
     for (const auto& w : walk) EXPECT_EQ(FarmBaitDrops::pick_row(rows, w.drawn), w.row) << w.drawn;
     // A weight of 0 still counts as 1.
     const std::vector<FarmBaitDrops::Row> zero = {{"a", 0}, {"b", 0}};

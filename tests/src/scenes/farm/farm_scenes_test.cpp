@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/animation_player.hpp"
-#include "engine/scene/sprite_2d.hpp"
-#include "engine/ui/container.hpp"
 #include "engine/scene/scene_registry.hpp"
+#include "engine/scene/sprite_2d.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
 #include "src/resources/farm/farm_livestock_catalog.hpp"
+#include "src/resources/farm/farm_test_support.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
-#include "src/resources/farm/farm_test_support.hpp"
 #include "src/scenes/entities/animal/animal.hpp"
 #include "src/scenes/farm/farm_plot_marker.hpp"
 #include "src/scenes/farm/farm_range_anchor.hpp"
@@ -105,7 +105,8 @@ TEST_F(FarmScenes, MarkersFillTheirGridsAndKeepTheirCellsWhenAPlotIsAdded) {
     EXPECT_EQ(visuals->get_rebuild_count(), rebuilds);
     ASSERT_TRUE(farm()->farm.try_expand_plot());
     ASSERT_EQ(visuals->get_plot_markers().size(), 6u);
-    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(visuals->get_plot_markers()[i]->get_global_position(), before[i]);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(visuals->get_plot_markers()[i]->get_global_position(), before[i]);
     // The starter seeds came once, at the end of the first frame.
     EXPECT_EQ(count(backpack, WHEAT_SEED), 3);
     EXPECT_TRUE(farm()->farm.starter_granted);
@@ -238,9 +239,9 @@ TEST_F(FarmScenes, TheHomeIslandIsTheGamesOwnIsland) {
     auto* island = dynamic_cast<MyIslandScene*>(level.get());
     ASSERT_NE(island, nullptr);
     EXPECT_EQ(island->get_level_kind(), Level::Kind::OWN_ISLAND);
-    for (const char* path : {"Ground", "Ground2", "YSort", "YSort/DungeonEntrance", "YSort/DungeonReturnPoint",
-                             "YSort/PlantingBox", "YSort/FarmBuilding", "YSort/MyIslandFarmVisuals",
-                             "YSort/MyIslandRescueNpcs", "Clouds"})
+    for (const char* path :
+         {"Ground", "Ground2", "YSort", "YSort/DungeonEntrance", "YSort/DungeonReturnPoint", "YSort/PlantingBox",
+          "YSort/FarmBuilding", "YSort/MyIslandFarmVisuals", "YSort/MyIslandRescueNpcs", "Clouds"})
         EXPECT_NE(island->get_node_or_null(path), nullptr) << path;
     for (const char* npc : {"IslandLordDaughter", "IslandLord", "IslandLady", "ButcherNpc"})
         EXPECT_NE(island->get_node_or_null(std::string("YSort/") + npc), nullptr) << npc;
