@@ -201,44 +201,53 @@ void FarmData::end_batch_mutations() {
     if (_batch_mutations == 0) farm_changed.emit();
 }
 
+// The saved form is built key by key (an initializer list would build every entry twice): it is made on
+// every farm save, once a second while the home island is shown.
 Json FarmData::plot_to_json(const FarmPlotEntry& e) {
-    return Json{{"index", e.index}, {"crop_id", e.crop_id}, {"planted_at", e.planted_at}};
+    Json out = Json::object();
+    out["index"] = e.index;
+    out["crop_id"] = e.crop_id;
+    out["planted_at"] = e.planted_at;
+    return out;
 }
 
 Json FarmData::pen_to_json(const FarmPenEntry& e) {
-    return Json{{"pen_id", e.pen_id},
-                {"slot", e.slot},
-                {"fed_until", e.fed_until},
-                {"last_produce_at", e.last_produce_at},
-                {"pending_qty", e.pending_qty}};
+    Json out = Json::object();
+    out["pen_id"] = e.pen_id;
+    out["slot"] = e.slot;
+    out["fed_until"] = e.fed_until;
+    out["last_produce_at"] = e.last_produce_at;
+    out["pending_qty"] = e.pending_qty;
+    return out;
 }
 
 Json FarmData::livestock_to_json(const FarmLivestockEntry& e) {
-    Json out{{"slot", e.slot},
-             {"species", e.species},
-             {"born_at", e.born_at},
-             {"fed_until", e.fed_until},
-             {"growth_elapsed", e.growth_elapsed}};
+    Json out = Json::object();
+    out["slot"] = e.slot;
+    out["species"] = e.species;
+    out["born_at"] = e.born_at;
+    out["fed_until"] = e.fed_until;
+    out["growth_elapsed"] = e.growth_elapsed;
     if (e.has_last_growth_tick) out["last_growth_tick"] = e.last_growth_tick;
     return out;
 }
 
 Json FarmData::to_dict() const {
-    Json pens = Json::object();
+    Json out = Json::object();
+    out["unlocked_plot_count"] = unlocked_plot_count;
+    Json& pens = out["unlocked_pen_slots"] = Json::object();
     for (const auto& [id, count] : unlocked_pen_slots) pens[id] = count;
-    Json plot_list = Json::array(), animal_list = Json::array(), livestock_list = Json::array();
+    out["unlocked_livestock_slots"] = unlocked_livestock_slots;
+    out["starter_granted"] = starter_granted;
+    out["time_anchor_unix"] = time_anchor_unix;
+    out["time_cheat_blocked"] = time_cheat_blocked;
+    Json& plot_list = out["plots"] = Json::array();
     for (const auto& p : plots) plot_list.push_back(plot_to_json(p));
+    Json& animal_list = out["animals"] = Json::array();
     for (const auto& a : animals) animal_list.push_back(pen_to_json(a));
+    Json& livestock_list = out["livestock"] = Json::array();
     for (const auto& l : livestock) livestock_list.push_back(livestock_to_json(l));
-    return Json{{"unlocked_plot_count", unlocked_plot_count},
-                {"unlocked_pen_slots", std::move(pens)},
-                {"unlocked_livestock_slots", unlocked_livestock_slots},
-                {"starter_granted", starter_granted},
-                {"time_anchor_unix", time_anchor_unix},
-                {"time_cheat_blocked", time_cheat_blocked},
-                {"plots", std::move(plot_list)},
-                {"animals", std::move(animal_list)},
-                {"livestock", std::move(livestock_list)}};
+    return out;
 }
 
 void FarmData::load_from_dict(const Json& value) {

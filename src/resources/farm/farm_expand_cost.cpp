@@ -92,15 +92,24 @@ std::string FarmExpandCost::get_pay_error_inventories(const InventoryList& inven
 
 bool FarmExpandCost::pay_inventories(const InventoryList& inventories, const FarmCost& cost) {
     if (!can_pay_inventories(inventories, cost)) return false;
+    // A payment that stops part-way gives back what the earlier entries took.
+    FarmInventoryOps::Transaction tx(inventories);
+    auto* wallet = autoload<PlayerManager>();
+    int64_t coins_spent = 0;
     for (const FarmCostEntry& entry : cost) {
         if (entry.amount <= 0) continue;
+        bool paid = false;
         if (entry.from_coins) {
-            auto* wallet = autoload<PlayerManager>();
-            if (wallet == nullptr || !wallet->try_spend_coins(entry.amount)) return false;
-            continue;
+            paid = wallet != nullptr && wallet->try_spend_coins(entry.amount);
+            if (paid) coins_spent += entry.amount;
+        } else {
+            paid = entry.item && FarmInventoryOps::try_consume_priority(inventories, entry.item.get(), entry.amount);
         }
-        if (!entry.item || !FarmInventoryOps::try_consume_priority(inventories, entry.item.get(), entry.amount))
+        if (!paid) {
+            tx.rollback();
+            if (wallet != nullptr && coins_spent > 0) wallet->add_coins(coins_spent);
             return false;
+        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "src/resources/farm/farm_manager.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
@@ -123,6 +124,7 @@ void FarmManager::reload_from_profile() {
 }
 
 void FarmManager::_on_farm_data_changed() {
+    _changed_since_patch = true;
     farm_changed.emit();
     if (!_daughter_running) save_farm();
 }
@@ -133,8 +135,16 @@ void FarmManager::save_farm() {
     if (manager == nullptr) return;
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
     farm.time_anchor_unix = FarmTrustedTime::commit();
-    manager->merge_profile_and_save(Json{{PROFILE_KEY_FARM_DATA, farm.to_dict()}}, false);
+    if (!_changed_since_patch && farm.time_anchor_unix == _patched_anchor &&
+        farm.time_cheat_blocked == _patched_blocked)
+        return;
+    Json patch = Json::object();
+    patch[PROFILE_KEY_FARM_DATA] = farm.to_dict();
+    manager->merge_profile_and_save(patch, false);
     ++_profile_patches;
+    _changed_since_patch = false;
+    _patched_anchor = farm.time_anchor_unix;
+    _patched_blocked = farm.time_cheat_blocked;
 }
 
 void FarmManager::_pre_write_sync() {
@@ -175,8 +185,8 @@ std::string FarmManager::get_time_cheat_block_reason() { return is_time_cheat_bl
 
 std::string FarmManager::_time_anomaly_guard() { return get_time_cheat_block_reason(); }
 
-bool FarmManager::_settle_pen_entry(FarmPenEntry& entry, int64_t now) {
-    if (!FarmCatalog::is_known_pen(entry.pen_id) || entry.fed_until == 0) return false;
+bool FarmManager::_settle_pen_entry(FarmPenEntry& entry, int64_t now, const FarmAnimalPenData& pen, int64_t interval) {
+    if (entry.pen_id != pen.pen_id || entry.fed_until == 0) return false;
     bool changed = false;
     if (entry.last_produce_at <= 0) {
         entry.last_produce_at = entry.fed_until;
@@ -184,11 +194,9 @@ bool FarmManager::_settle_pen_entry(FarmPenEntry& entry, int64_t now) {
     }
     const int64_t end = std::min(now, entry.fed_until);
     if (end <= entry.last_produce_at) return changed;
-    const auto pen = FarmCatalog::get_pen(entry.pen_id);
-    const int64_t interval = std::max<int64_t>(1, int64_t(get_egg_interval_sec(*pen)));
     const int64_t produced = (end - entry.last_produce_at) / interval;
     if (produced <= 0) return changed;
-    const int64_t cap = std::max<int64_t>(1, pen->max_pending_qty);
+    const int64_t cap = std::max<int64_t>(1, pen.max_pending_qty);
     const int64_t pending = std::min(entry.pending_qty, cap);
     const int64_t room = cap - pending;
     if (room <= 0) {
@@ -202,8 +210,22 @@ bool FarmManager::_settle_pen_entry(FarmPenEntry& entry, int64_t now) {
     return true;
 }
 
-bool FarmManager::_settle_livestock_entry(FarmLivestockEntry& entry, int64_t now) {
-    if (is_livestock_adult(entry) || entry.fed_until <= 0) return false;
+double FarmManager::_livestock_bonus() const {
+    double bonus = 0.0;
+    if (auto* bench = FarmLinks::workbench()) bonus += bench->get_livestock_speed_multiplier() - 1.0;
+    if (auto* skills = FarmLinks::skills()) bonus += skills->get_ranch_speed_percent_bonus();
+    return bonus;
+}
+
+double FarmManager::_grow_sec(const std::string& species, double bonus) const {
+    const double base = FarmLivestockCatalog::get_grow_duration_sec(species);
+    if (base <= 0.0) return 1.0;
+    const double effective = base / std::max(1e-6, 1.0 + bonus);
+    return std::isfinite(effective) ? std::max(1.0, effective) : 1.0;
+}
+
+bool FarmManager::_settle_livestock_entry(FarmLivestockEntry& entry, int64_t now, double grow_sec) {
+    if (entry.species.empty() || entry.growth_elapsed >= grow_sec || entry.fed_until <= 0) return false;
     bool changed = false;
     if (!entry.has_last_growth_tick) {
         const int64_t born = entry.born_at > 0 ? entry.born_at : now;
@@ -224,8 +246,13 @@ bool FarmManager::_settle_livestock_entry(FarmLivestockEntry& entry, int64_t now
 
 bool FarmManager::_settle_entries(int64_t now) {
     bool pen_changed = false, livestock_changed = false;
-    for (auto& entry : farm.animals) pen_changed = _settle_pen_entry(entry, now) || pen_changed;
-    for (auto& entry : farm.livestock) livestock_changed = _settle_livestock_entry(entry, now) || livestock_changed;
+    for (const auto& pen : FarmCatalog::get_all_pens()) {
+        const int64_t interval = std::max<int64_t>(1, int64_t(get_egg_interval_sec(*pen)));
+        for (auto& entry : farm.animals) pen_changed = _settle_pen_entry(entry, now, *pen, interval) || pen_changed;
+    }
+    const double bonus = _livestock_bonus();
+    for (auto& entry : farm.livestock)
+        livestock_changed = _settle_livestock_entry(entry, now, _grow_sec(entry.species, bonus)) || livestock_changed;
     if (livestock_changed) farm.mark_changed();
     return pen_changed || livestock_changed;
 }
@@ -240,8 +267,9 @@ void FarmManager::_pin_progress_clocks_while_blocked(int64_t now) {
             moved = true;
         }
     }
+    const double bonus = _livestock_bonus();
     for (auto& l : farm.livestock) {
-        if (is_livestock_adult(l)) continue;
+        if (!l.species.empty() && l.growth_elapsed >= _grow_sec(l.species, bonus)) continue;
         if (l.last_growth_tick < now || !l.has_last_growth_tick) {
             l.last_growth_tick = std::max(l.last_growth_tick, now);
             l.has_last_growth_tick = true;
@@ -258,13 +286,16 @@ void FarmManager::_settle(bool save_always) {
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
     // A block raised by this very test froze the clock at the live time; pin to what the clock shows.
     const int64_t pinned_now = FarmTrustedTime::now_unix();
+    const int64_t patches = _profile_patches;
     if (farm.time_cheat_blocked) {
         _pin_progress_clocks_while_blocked(pinned_now);
-        if (save_always) save_farm();
+        if (save_always && _profile_patches == patches) save_farm();
         return;
     }
     const bool changed = _settle_entries(now);
-    if (save_always || changed) save_farm();
+    if (changed) _changed_since_patch = true;
+    // A livestock change already saved through the change notice; one patch per settlement is enough.
+    if ((save_always || changed) && _profile_patches == patches) save_farm();
 }
 
 void FarmManager::settle_offline() { _settle(true); }

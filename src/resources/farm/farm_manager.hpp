@@ -284,8 +284,11 @@ private:
     void _future_stamp_scan(int64_t now);
     void _settle(bool save_always);
     bool _settle_entries(int64_t now);
-    bool _settle_pen_entry(FarmPenEntry& entry, int64_t now);
-    bool _settle_livestock_entry(FarmLivestockEntry& entry, int64_t now);
+    bool _settle_pen_entry(FarmPenEntry& entry, int64_t now, const FarmAnimalPenData& pen, int64_t interval);
+    bool _settle_livestock_entry(FarmLivestockEntry& entry, int64_t now, double grow_sec);
+    // The livestock's speed bonus now (workbench and skill tree), read once per settlement.
+    double _livestock_bonus() const;
+    double _grow_sec(const std::string& species, double bonus) const;
     void _pin_progress_clocks_while_blocked(int64_t now);
     void _settle_before_action();
     Json _preference_patch() const;
@@ -317,6 +320,11 @@ private:
     Timer* _assist_timer = nullptr;
     bool _reloaded_once = false;
     int64_t _profile_patches = 0;
+    // What the last patch carried: a save with no change since and the same committed anchor and flag
+    // patches nothing (the markers and the spawner settle many times within one second).
+    bool _changed_since_patch = true;
+    int64_t _patched_anchor = -1;
+    bool _patched_blocked = false;
 
     bool _daughter_running = false;
     double _daughter_storage_notice_at = -999.0;

@@ -16,13 +16,7 @@ namespace Ops = FarmInventoryOps;
 using Catalog = FarmLivestockCatalog;
 
 double FarmManager::get_livestock_grow_duration_sec(const std::string& species) const {
-    double bonus = 0.0;
-    if (auto* bench = FarmLinks::workbench()) bonus += bench->get_livestock_speed_multiplier() - 1.0;
-    if (auto* skills = FarmLinks::skills()) bonus += skills->get_ranch_speed_percent_bonus();
-    const double base = Catalog::get_grow_duration_sec(species);
-    if (base <= 0.0) return 1.0;
-    const double effective = base / std::max(1e-6, 1.0 + bonus);
-    return std::isfinite(effective) ? std::max(1.0, effective) : 1.0;
+    return _grow_sec(species, _livestock_bonus());
 }
 
 double FarmManager::get_livestock_growth_progress(const FarmLivestockEntry& entry) const {
