@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/scene/timer.hpp"
 #include "farm_test_support.hpp"
 #include "src/resources/farm/farm_livestock_catalog.hpp"
 
@@ -342,4 +343,73 @@ TEST_F(FarmService, ExpansionsPayAndRaiseTheCounts) {
     farm()->farm.unlocked_plot_count = 16;
     EXPECT_FALSE(farm()->can_expand_plot());
     EXPECT_EQ(farm()->expand_plot(backpack), "农田已达上限");
+}
+
+TEST_F(FarmService, StewardPreferencesLoadFromTheProfileOrTheQuestState) {
+    FakeQuests quests;
+    quests.daughter = true;
+    quests.lady = true;
+    const struct {
+        const char* name;
+        Json keys;
+        bool planting, pen, lady;
+        std::vector<std::string> species;
+    } cases[] = {
+        {"no keys: the quests' state", Json::object(), true, true, true, {"pig", "cow", "sheep", "chicken"}},
+        {"only the older flag, off",
+         Json{{"daughter_farm_assist_requested", false}},
+         false,
+         false,
+         true,
+         {"pig", "cow", "sheep", "chicken"}},
+        {"each key on its own",
+         Json{{"daughter_farm_assist_requested", false},
+              {"daughter_farm_assist_planting_requested", true},
+              {"lady_livestock_assist_requested", false},
+              {"lady_livestock_assist_species", {"sheep", "goat", "sheep", 3, "pig"}}},
+         true,
+         false,
+         false,
+         {"sheep", "pig"}},
+    };
+    farm()->set_quest_states(&quests);
+    for (const auto& c : cases) {
+        Json& profile = store()->get_profile_mutable();
+        for (const char* key : {"daughter_farm_assist_requested", "daughter_farm_assist_planting_requested",
+                                "daughter_farm_assist_livestock_requested", "lady_livestock_assist_requested",
+                                "lady_livestock_assist_species"})
+            profile.erase(key);
+        for (auto it = c.keys.begin(); it != c.keys.end(); ++it) profile[it.key()] = it.value();
+        farm()->reload_from_profile();
+        EXPECT_EQ(farm()->is_daughter_planting_assist_requested(), c.planting) << c.name;
+        EXPECT_EQ(farm()->is_daughter_livestock_assist_requested(), c.pen) << c.name;
+        EXPECT_EQ(farm()->is_lady_livestock_assist_requested(), c.lady) << c.name;
+        EXPECT_EQ(farm()->get_lady_livestock_assist_species(), c.species) << c.name;
+    }
+    // Switching the planting off leaves her the hens; both off disables her.
+    farm()->set_daughter_planting_assist_requested(false);
+    farm()->set_daughter_livestock_assist_requested(true);
+    EXPECT_TRUE(farm()->is_daughter_farm_assist_enabled());
+    farm()->set_daughter_livestock_assist_requested(false);
+    EXPECT_FALSE(farm()->is_daughter_farm_assist_enabled());
+    EXPECT_FALSE(store()->get_profile()["daughter_farm_assist_livestock_requested"].get<bool>());
+    farm()->set_quest_states(nullptr);
+}
+
+TEST_F(FarmService, TheAssistTimerStandsStillWhileTheGameIsPaused) {
+    FakeQuests quests;
+    quests.daughter = true;
+    farm()->set_quest_states(&quests);
+    quests.turned_in.emit(FarmManager::DAUGHTER_FARM_ASSIST_QUEST_ID);
+    farm()->set_daughter_livestock_assist_requested(false); // the hens would eat the harvest
+    manager()->register_player_inventory(backpack);
+    plant_ripe_wheat(0);
+    rng.ints = {2};
+    tree->set_paused(true);
+    tree->step(60 * 50);
+    EXPECT_TRUE(farm()->get_plot_view(0).ready); // nothing harvested while paused
+    tree->set_paused(false);
+    tree->step(60 * 46);
+    EXPECT_EQ(count(backpack, WHEAT), 2);
+    farm()->set_quest_states(nullptr);
 }
