@@ -143,6 +143,9 @@ void FarmDevScene::_stage_page(const std::string& page) {
     const char* crops[] = {"wheat", "potato", "carrot"};
     for (int i = 0; i < 3; ++i) farm->plant_seed(i, crops[i], bag);
     for (int slot = 0; slot < 2; ++slot) farm->feed_animal_slot("chicken", slot, bag);
+    // Five minutes and a little more: the wheat is ripe, the potato and the carrot still grow.
+    dev_clock().system_offset += 30;
+    dev_clock().counter_offset_msec += 30 * 1000;
     press(1);
     for (int i = 0; i < 2; ++i) _place_next_livestock();
     if (page == "3") press(5);
@@ -213,7 +216,12 @@ void FarmDevScene::press(int key_number) {
         break;
     default: break;
     }
-    if (farm && key_number >= 4 && key_number <= 6) farm->is_time_cheat_blocked();
+    if (farm && key_number >= 4 && key_number <= 6) {
+        const bool was_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
+        // The farm's own guard, as the next action would run it: a new block brings the anomaly toast.
+        if (farm->is_time_cheat_blocked() && !was_blocked)
+            GameNotificationHub::toast(FarmManager::TIME_ANOMALY_MSG, GameNotificationHub::WARNING, 3.0);
+    }
 }
 
 void FarmDevScene::_process(double delta) {
