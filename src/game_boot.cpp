@@ -8,6 +8,7 @@
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/items/rare/peek_eye_service.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_services.hpp"
@@ -77,6 +78,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     add_autoload<SkillTreeManager>(root);
     // The quest service's change notice (a rescue raises it; the rescued characters follow it).
     add_autoload<QuestManager>(root);
+    // The farm: its clock, record and actions; it loads its slice of the profile at the end of the first frame.
+    add_autoload<FarmManager>(root);
     if (auto* store = autoload<ProfileStorageManager>()) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.

@@ -65,4 +65,6 @@ inline constexpr const char* SKULL_KING_ALLY_SUMMON = "skull_king_ally_summon";
 inline constexpr const char* FLYING_SWORD = "flying_sword";
 // Drawn chain-lightning bolts of the purple lightning sword (at most six under one parent).
 inline constexpr const char* CHAIN_LIGHTNING = "chain_lightning";
+// The home island's wandering livestock (one animal per occupied livestock slot).
+inline constexpr const char* ISLAND_LIVESTOCK = "island_livestock";
 } // namespace GameGroups

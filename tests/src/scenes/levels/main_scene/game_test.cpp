@@ -94,8 +94,9 @@ TEST_F(GameWorld, FirstLevelFollowsTheStartChoiceAndFallsBackToTheIsland) {
     const Case cases[] = {
         {"island", PlayerManager::MIST_JUNGLE, 0, Kind::OUTER_ISLAND, 1},
         {"dungeon at the floor the selector chose", PlayerManager::DUNGEON, 7, Kind::DUNGEON, 7},
-        {"own island not built yet", PlayerManager::MY_ISLAND, 0, Kind::OUTER_ISLAND, 1},
-        {"unknown choice", 42, 0, Kind::OUTER_ISLAND, 1},
+        {"own island", PlayerManager::MY_ISLAND, 0, Kind::OWN_ISLAND, 1},
+        // The player manager holds a choice to its range: one past the last is the own island.
+        {"a choice past the last", 42, 0, Kind::OWN_ISLAND, 1},
         {"a floor below 1 counts as none", PlayerManager::DUNGEON, -4, Kind::DUNGEON, 1},
     };
     for (const Case& c : cases) {

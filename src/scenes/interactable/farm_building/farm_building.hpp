@@ -1,0 +1,31 @@
+#pragma once
+// FarmBuilding (scene res://scenes/interactable/farm_building/farm_building): the farmhouse of the home
+// island. Walking up to it (a detection zone of radius 40; the building itself does not block) and
+// interacting asks the game scene for the farm workshop (`farm_open_requested` on the event bus), which
+// the game scene opens on the player's own island. It works the same while the farm clock is blocked.
+
+#include "engine/physics/physics_body_2d.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/ui/touch_buttons/touch_hud_links.hpp"
+
+class Sprite2D;
+
+class FarmBuilding : public StaticBody2D, public PlayerInteractable, public MobileInteractTalkTarget {
+    QM_CLASS(FarmBuilding, StaticBody2D)
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/interactable/farm_building/farm_building";
+    static constexpr const char* TEXTURE = "res://assets/Elements/Farm/farm_building";
+    static constexpr int INTERACT_ZONE_COLLISION_LAYER = 16;
+    static constexpr float DEFAULT_DETECTION_RADIUS = 40.0f;
+
+    float interact_detection_radius = DEFAULT_DETECTION_RADIUS;
+    bool can_interact = false;
+
+    FarmBuilding();
+    void _ready() override;
+    void set_can_interact(bool can) override { can_interact = can; }
+    void interact() override;
+
+private:
+    Sprite2D* _sprite = nullptr;
+};
