@@ -12,6 +12,7 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/achievement_manager.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
 #include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/services/game_settings.hpp"
@@ -70,8 +71,10 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     add_autoload<WeaponAffixEffects>(root);
     // The enemies' boss drop pity and corpse cap.
     register_enemy_services(root);
-    // The quest service's change notice (a rescue raises it; the rescued characters follow it).
+    // The quest service (the characters ask it what to say; a rescue raises its change notice), then the
+    // achievements, which hear its turn-ins and the event bus's enemy deaths.
     add_autoload<QuestManager>(root);
+    add_autoload<AchievementManager>(root);
     if (auto* store = autoload<ProfileStorageManager>()) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.
