@@ -22,6 +22,7 @@
 #include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
 #include "src/scenes/entities/enemies/enemy_services_boot.hpp"
+#include "src/scenes/entities/npc/blacksmith_shop_data.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 
@@ -75,6 +76,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // achievements, which hear its turn-ins and the event bus's enemy deaths.
     add_autoload<QuestManager>(root);
     add_autoload<AchievementManager>(root);
+    // The blacksmith's stock is built fresh from its packaged template at every shop rebuild.
+    BlacksmithShopData::install();
     if (auto* store = autoload<ProfileStorageManager>()) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.
