@@ -240,26 +240,42 @@ bool QuestManager::_is_ready(const QuestDefinition& quest, const InventoryList& 
     return true;
 }
 
-QuestManager::Progress QuestManager::get_collect_progress(const std::string& quest_id) const {
+std::vector<int64_t> QuestManager::_objective_counts(const QuestDefinition& quest) const {
+    std::vector<int64_t> counts;
+    const std::vector<const QuestObjective*> objectives = quest.valid_objectives();
+    if (objectives.empty() || !quest.completion_rescue_id.empty()) return counts;
+    const InventoryList inv = get_collect_inventories();
+    for (const QuestObjective* o : objectives) counts.push_back(ForgeInventoryUtil::count_item(inv, o->item.get()));
+    return counts;
+}
+
+QuestManager::Progress QuestManager::_progress_from(const QuestDefinition& quest,
+                                                    const std::vector<int64_t>& counts) const {
     Progress p;
-    QuestDefinitionRef quest = get_definition(quest_id);
-    if (!quest) return p;
-    if (!quest->completion_rescue_id.empty()) {
-        p.ready = is_rescued(quest->completion_rescue_id);
+    if (!quest.completion_rescue_id.empty()) {
+        p.ready = is_rescued(quest.completion_rescue_id);
         return p;
     }
-    const InventoryList inv = get_collect_inventories();
-    const QuestObjective* shown = nullptr;
-    for (const QuestObjective* o : quest->valid_objectives()) {
-        shown = o;
-        if (ForgeInventoryUtil::count_item(inv, o->item.get()) < o->amount) break;
+    const std::vector<const QuestObjective*> objectives = quest.valid_objectives();
+    if (objectives.empty() || counts.size() != objectives.size()) return p;
+    size_t shown = 0;
+    for (size_t i = 0; i < objectives.size(); ++i) {
+        shown = i;
+        if (counts[i] < objectives[i]->amount) break;
     }
-    if (shown == nullptr) return p;
-    p.have = ForgeInventoryUtil::count_item(inv, shown->item.get());
-    p.need = shown->amount;
-    p.ready = _is_ready(*quest, inv);
-    p.item_name = ItemDisplay::get_item_name(shown->item.get());
+    p.have = counts[shown];
+    p.need = objectives[shown]->amount;
+    p.ready = true;
+    for (size_t i = 0; i < objectives.size(); ++i)
+        if (counts[i] < objectives[i]->amount) p.ready = false;
+    p.item_name = ItemDisplay::get_item_name(objectives[shown]->item.get());
     return p;
+}
+
+QuestManager::Progress QuestManager::get_collect_progress(const std::string& quest_id) const {
+    QuestDefinitionRef quest = get_definition(quest_id);
+    if (!quest) return {};
+    return _progress_from(*quest, _objective_counts(*quest));
 }
 
 std::vector<QuestDefinitionRef> QuestManager::get_quests_for_npc(const std::string& npc_id) const {
@@ -296,8 +312,9 @@ QuestManager::Dialogue QuestManager::get_npc_dialogue_for_quest(const QuestDefin
             return {quest->progress_dialogue.empty() ? LocaleManager::tr(TEXT_GUARDING)
                                                      : LocaleManager::tr(quest->progress_dialogue),
                     MODE_NONE};
-        if (get_collect_progress(quest->id).ready) return {build_quest_status_text(quest, true), MODE_TURN_IN};
-        return {build_quest_status_text(quest, false), MODE_NONE};
+        const std::vector<int64_t> counts = _objective_counts(*quest);
+        if (_progress_from(*quest, counts).ready) return {_status_text(quest, true, counts), MODE_TURN_IN};
+        return {_status_text(quest, false, counts), MODE_NONE};
     }
     if (!quest->completed_dialogue.empty()) return {LocaleManager::tr(quest->completed_dialogue), MODE_NONE};
     return {};
@@ -331,9 +348,14 @@ std::string QuestManager::build_quest_accept_ack_text(const QuestDefinitionRef& 
 
 std::string QuestManager::build_quest_status_text(const QuestDefinitionRef& quest, bool for_turn_in) const {
     if (!quest) return "";
+    return _status_text(quest, for_turn_in, _objective_counts(*quest));
+}
+
+std::string QuestManager::_status_text(const QuestDefinitionRef& quest, bool for_turn_in,
+                                       const std::vector<int64_t>& counts) const {
     std::vector<std::string> parts;
     if (!quest->title.empty()) parts.push_back("【" + LocaleManager::tr(quest->title) + "】");
-    const Progress progress = get_collect_progress(quest->id);
+    const Progress progress = _progress_from(*quest, counts);
     if (for_turn_in && !quest->ready_dialogue.empty()) {
         parts.push_back(format_dialogue(quest->ready_dialogue, progress));
     } else if (!quest->progress_dialogue.empty()) {
@@ -342,7 +364,7 @@ std::string QuestManager::build_quest_status_text(const QuestDefinitionRef& ques
         else
             parts.push_back(format_dialogue(quest->progress_dialogue, progress));
     }
-    const std::vector<std::string> lines = build_quest_requirement_lines(quest, true);
+    const std::vector<std::string> lines = _requirement_lines(quest, true, counts);
     if (!lines.empty()) {
         parts.push_back(LocaleManager::tr(TEXT_REQUIREMENTS));
         for (const std::string& line : lines) parts.push_back("· " + line);
@@ -408,12 +430,29 @@ std::vector<std::string> QuestManager::build_farm_requirement_lines(const QuestD
 
 std::vector<std::string> QuestManager::build_quest_requirement_lines(const QuestDefinitionRef& quest,
                                                                      bool with_progress) const {
+    if (!quest) return {};
+    return _requirement_lines(quest, with_progress, with_progress ? _objective_counts(*quest) : std::vector<int64_t>{});
+}
+
+std::vector<std::string> QuestManager::_requirement_lines(const QuestDefinitionRef& quest, bool with_progress,
+                                                          const std::vector<int64_t>& counts) const {
     std::vector<std::string> out;
-    if (!quest) return out;
     if (!quest->completion_rescue_id.empty()) out.push_back(build_rescue_requirement_line(quest));
-    for (std::string& line :
-         with_progress ? build_objectives_progress_lines(quest->id) : build_objectives_requirement_lines(quest->id))
-        out.push_back(std::move(line));
+    const std::vector<const QuestObjective*> objectives = quest->valid_objectives();
+    for (size_t i = 0; i < objectives.size(); ++i) {
+        const QuestObjective* o = objectives[i];
+        const std::string name = ItemDisplay::get_item_name(o->item.get());
+        if (with_progress) {
+            // A rescue quest's objectives are counted here only (readiness does not need them).
+            const int64_t have = i < counts.size()
+                                     ? counts[i]
+                                     : ForgeInventoryUtil::count_item(get_collect_inventories(), o->item.get());
+            out.push_back(TextFormat::fill(
+                "%s %d/%d", {name, std::to_string(std::min(have, o->amount)), std::to_string(o->amount)}));
+        } else {
+            out.push_back(TextFormat::fill("%s x%d", {name, std::to_string(o->amount)}));
+        }
+    }
     for (std::string& line : build_farm_requirement_lines(quest)) out.push_back(std::move(line));
     return out;
 }

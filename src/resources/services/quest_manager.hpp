@@ -152,6 +152,14 @@ private:
     bool _may_be_offered(const std::string& quest_id, const QuestDefinition& quest) const;
     bool _is_ready(const QuestDefinition& quest, const std::vector<std::shared_ptr<InventoryData>>& inv) const;
     std::string _pen_name(const std::string& pen_id) const;
+    // One count per valid objective over the collect inventories; the texts and the progress of one
+    // interaction share them.
+    std::vector<int64_t> _objective_counts(const QuestDefinition& quest) const;
+    Progress _progress_from(const QuestDefinition& quest, const std::vector<int64_t>& counts) const;
+    std::string _status_text(const QuestDefinitionRef& quest, bool for_turn_in,
+                             const std::vector<int64_t>& counts) const;
+    std::vector<std::string> _requirement_lines(const QuestDefinitionRef& quest, bool with_progress,
+                                                const std::vector<int64_t>& counts) const;
     // Whether the whole reward fits after the objectives are taken (a dry run on copies).
     bool _reward_fits(const QuestDefinition& quest, const std::vector<std::shared_ptr<InventoryData>>& inv,
                       bool take_objectives, bool* objectives_missing) const;

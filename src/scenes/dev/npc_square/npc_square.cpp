@@ -9,11 +9,13 @@
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/line_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
+#include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "platform/store/store_services.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
+#include "src/resources/forge/blacksmith_guide_content.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/quests/quest_catalog.hpp"
@@ -21,6 +23,7 @@
 #include "src/resources/services/achievement_manager.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
 #include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
@@ -32,6 +35,7 @@
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_rescue_npcs.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_options.hpp"
+#include "src/scenes/ui/paged_text_view/paged_text_view.hpp"
 
 QM_REGISTER_SCENE(NpcSquare::SCENE_PATH, NpcSquare)
 
@@ -209,7 +213,19 @@ void NpcSquare::_ready() {
     // The square's player is the live player: quests count and pay over its backpack.
     if (auto* manager = autoload<PlayerManager>())
         if (auto* p = dynamic_cast<Player*>(get_room_player())) manager->set_player(p);
-    if (OS::get_environment("QUELMOR_DEV_PAGE") == "2")
+    const std::string page = OS::get_environment("QUELMOR_DEV_PAGE");
+    if (page == "2") {
+        // The blacksmith guide's pages in a paged view over the square.
+        auto* layer = make_child<CanvasLayer>();
+        layer->set_layer(11);
+        auto* box = layer->make_child<PanelContainer>();
+        box->set_theme_type_variation(GameTheme::PANEL);
+        box->set_position({70, 20});
+        box->set_size({340, 230});
+        auto* view = box->make_child<PagedTextView>();
+        view->set_pages(BlacksmithGuideContent::get_pages());
+    }
+    if (page == "3")
         for (const MyIslandRescueNpcs::RescuedCharacter& c : MyIslandRescueNpcs::CHARACTERS)
             RescueNpc::mark_rescued(c.rescue_id);
     if (_overlay) _overlay->set_text(overlay_text());

@@ -6,8 +6,8 @@
 // yet rescued on the square's open south side; F2 the quests' objective items into the backpack; F3 a swordfish (as a
 // hooked one: the fight is marked); F4 a minotaur; F5 a training scarecrow; F6 strikes every monster down;
 // Tab the achievement overlay (the 28 with their progress and the store calls).
-// QUELMOR_DEV_PAGE=2 starts with the four rescued. Run it on a fresh QUELMOR_USER_DIR: rescues, quests
-// and achievements are saved.
+// QUELMOR_DEV_PAGE=2 shows the blacksmith guide's pages over the square, 3 starts with the four rescued. Run it on a
+// fresh QUELMOR_USER_DIR: rescues, quests and achievements are saved.
 
 #include <memory>
 #include <string>
