@@ -13,6 +13,7 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/achievement_manager.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
 #include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/services/game_settings.hpp"
@@ -24,6 +25,7 @@
 #include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
 #include "src/scenes/entities/enemies/enemy_services_boot.hpp"
+#include "src/scenes/entities/npc/blacksmith_shop_data.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 
@@ -76,8 +78,12 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // Level and XP of the runs, then the skill tree that turns levels into points and bonuses.
     add_autoload<PlayerProgression>(root);
     add_autoload<SkillTreeManager>(root);
-    // The quest service's change notice (a rescue raises it; the rescued characters follow it).
+    // The quest service (the characters ask it what to say; a rescue raises its change notice), then the
+    // achievements, which hear its turn-ins and the event bus's enemy deaths.
     add_autoload<QuestManager>(root);
+    add_autoload<AchievementManager>(root);
+    // The blacksmith's stock is built fresh from its packaged template at every shop rebuild.
+    BlacksmithShopData::install();
     // The farm: its clock, record and actions; it loads its slice of the profile at the end of the first frame.
     add_autoload<FarmManager>(root);
     if (auto* store = autoload<ProfileStorageManager>()) {

@@ -21,9 +21,10 @@ GameDriver::~GameDriver() {
     game_shutdown(*_tree);
 }
 
-std::string GameDriver::boot() {
+std::string GameDriver::boot(const std::string& scene) {
     LaunchOptions options;
     options.headless = true;
+    options.scene = scene;
     return game_boot(*_tree, options);
 }
 

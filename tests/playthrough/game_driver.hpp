@@ -27,8 +27,9 @@ public:
     GameDriver();
     ~GameDriver();
 
-    // The game's own start-up (services, boot screen); answers "" or why it failed.
-    std::string boot();
+    // The game's own start-up (services, boot screen, or `scene` in its place as --scene gives it);
+    // answers "" or why it failed.
+    std::string boot(const std::string& scene = "");
     SceneTree& tree() { return *_tree; }
     Node* root() const { return _tree->get_root(); }
 

@@ -22,6 +22,7 @@
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
@@ -78,6 +79,7 @@ bool enter_island(GameDriver& d) {
         return false;
     }
     d.frames(30);
+    close_intro_guide(d);
     d.click(d.find_node<MainMenu>()->start_button);
     if (!d.run_until([&] { return d.player() != nullptr && d.find_node<Game>() != nullptr; }, 30.0)) {
         ADD_FAILURE() << "the island start did not bring the player onto the island";
@@ -86,6 +88,14 @@ bool enter_island(GameDriver& d) {
     // The loading screen fades out and the level's first chunks settle.
     d.seconds(2.0);
     return true;
+}
+
+void close_intro_guide(GameDriver& d) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    GameplayGuidePanel* guide = menu != nullptr ? menu->get_guide_panel() : nullptr;
+    if (guide == nullptr || !guide->is_visible()) return;
+    d.click(guide->close_button);
+    d.frames(5);
 }
 
 bool leave_to_main_menu(GameDriver& d) {

@@ -24,6 +24,8 @@ void write_returning_player_profile(int64_t day, bool night);
 
 // Boot screen -> login screen (play) -> main menu -> the island start -> the game scene with the player.
 // Each step by a click; fails the test (and answers false) when a screen does not come.
+// The guide greets a fresh profile at the main menu: closes it by its button when it shows.
+void close_intro_guide(GameDriver& d);
 bool enter_island(GameDriver& d);
 // The pause menu (Escape) -> its quit button -> the main menu.
 bool leave_to_main_menu(GameDriver& d);

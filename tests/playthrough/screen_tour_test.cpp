@@ -171,6 +171,8 @@ TEST(ScreenTour, EveryScreenOfARun) {
     cam.shoot(d, "after_login");
     ASSERT_TRUE(menu);
     d.frames(60);
+    cam.shoot(d, "gameplay_guide");
+    close_intro_guide(d);
     if (language != nullptr && *language != '\0') {
         d.click(d.find_node<MainMenu>()->settings_button);
         d.frames(20);

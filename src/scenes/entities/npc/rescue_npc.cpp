@@ -1,61 +1,15 @@
 #include "src/scenes/entities/npc/rescue_npc.hpp"
 
-#include <cmath>
-
-#include "engine/render/texture.hpp"
 #include "engine/scene/autoload.hpp"
-#include "engine/scene/scene_registry.hpp"
-#include "engine/scene/sprite_2d.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
 
-namespace {
-struct CharacterRow {
-    const char* scene;
-    const char* node_name;
-    const char* npc_id;
-    const char* npc_name;
-    const char* texture;
-};
-// The four rescued characters: scene, node name in a level, rescue id, name, figure.
-const CharacterRow CHARACTERS[] = {
-    {RescueNpc::DAUGHTER_SCENE, "IslandLordDaughter", "island_lord_daughter", "岛主的女儿",
-     "res://assets/Characters/npc/island_lord_daughter"},
-    {RescueNpc::LORD_SCENE, "IslandLord", "island_lord", "岛主", "res://assets/Characters/npc/island_lord"},
-    {RescueNpc::LADY_SCENE, "IslandLady", "island_lady", "岛主夫人", "res://assets/Characters/npc/island_lady"},
-    {RescueNpc::BUTCHER_SCENE, "ButcherNpc", "butcher", "屠夫", "res://assets/Characters/npc/butcher_npc"},
-};
-
-const bool characters_registered = [] {
-    for (const CharacterRow& row : CHARACTERS)
-        SceneRegistry::register_scene(row.scene, [row] {
-            auto npc = std::make_unique<RescueNpc>(row.npc_id, row.npc_name, row.texture);
-            npc->set_name(row.node_name);
-            return std::unique_ptr<Node>(std::move(npc));
-        });
-    return true;
-}();
-
-// The figure's feet stand on the origin: 32 x 32 frames with the feet at (16, 28).
-constexpr float FIGURE_RISE = 12.0f;
-} // namespace
-
-RescueNpc::RescueNpc(std::string id, std::string name, const char* texture)
-    : npc_id(std::move(id)), npc_name(std::move(name)) {
-    (void)characters_registered;
+RescueNpc::RescueNpc(const std::string& texture, float bubble_height) : Npc(texture, bubble_height) {
     set_name("RescueNpc");
-    // Reached through an interaction zone, never by bumping into it: the body itself blocks nothing.
-    set_collision_layer(0);
-    set_collision_mask(0);
-    auto* shadow = make_child<Sprite2D>();
-    shadow->set_name("Shadow");
-    shadow->set_texture(TextureLoader::load("res://assets/Characters/Human/shadow"));
-    auto* visuals = make_child<Node2D>();
-    visuals->set_name("Visuals");
-    _sprite = visuals->make_child<Sprite2D>();
-    _sprite->set_name("Sprite");
-    _sprite->set_texture(TextureLoader::load(texture));
-    _sprite->set_position({0.0f, -FIGURE_RISE});
 }
 
 bool RescueNpc::mark_rescued(const std::string& npc_id) {
@@ -67,6 +21,42 @@ bool RescueNpc::mark_rescued(const std::string& npc_id) {
     return true;
 }
 
+void RescueNpc::interact() {
+    if (is_rescue_instance) {
+        _perform_rescue_interact();
+        return;
+    }
+    Npc::interact();
+}
+
+void RescueNpc::_perform_rescue_interact() {
+    if (_rescuing || npc_id.empty()) return;
+    PlayerManager* manager = autoload<PlayerManager>();
+    if (manager != nullptr && manager->is_npc_rescued(npc_id)) {
+        queue_free();
+        return;
+    }
+    _rescuing = true;
+    set_can_interact(false);
+    if (_bubble)
+        _bubble->show_text(LocaleManager::tr(rescue_dialogue.empty() ? FALLBACK_RESCUE_DIALOGUE : rescue_dialogue),
+                           LocaleManager::tr(npc_name));
+    if (manager != nullptr) manager->mark_npc_rescued(npc_id);
+    if (QuestManager* quests = autoload<QuestManager>()) quests->notify_npc_rescued();
+    _notify_rescued();
+    if (SceneTree* tree = get_tree()) {
+        Ref<SceneTreeTimer> timer = tree->create_timer(FREE_DELAY_SEC, true);
+        timer->timeout.connect([this] { queue_free(); }, this);
+    } else {
+        queue_free();
+    }
+}
+
+void RescueNpc::_notify_rescued() {
+    const std::string name = npc_name.empty() ? std::string("NPC") : LocaleManager::tr(npc_name);
+    GameNotificationHub::toast(LocaleManager::tr_fmt(MSG_RESCUED, {name}), GameNotificationHub::SUCCESS);
+}
+
 void RescueNpc::set_shown(bool shown) {
     set_visible(shown);
     set_process_mode(shown ? PROCESS_MODE_INHERIT : PROCESS_MODE_DISABLED);
@@ -74,11 +64,20 @@ void RescueNpc::set_shown(bool shown) {
 
 bool RescueNpc::is_shown() const { return is_visible() && get_process_mode() != PROCESS_MODE_DISABLED; }
 
-void RescueNpc::_process(double delta) {
-    // A slow breath: the figure swells a little and settles, its feet kept on the ground.
-    _idle_time = std::fmod(_idle_time + delta, IDLE_PERIOD_SEC);
-    const double breath = 0.5 - 0.5 * std::cos(_idle_time / IDLE_PERIOD_SEC * 2.0 * M_PI);
-    const float sy = float(1.0 + 0.04 * breath);
-    _sprite->set_scale({1.0f, sy});
-    _sprite->set_position({0.0f, -FIGURE_RISE * sy});
+void RescueNpc::_connect_hub_signals(bool with_actions, Signal<>* preference_changed) {
+    if (_hub_signals_connected) return;
+    _hub_signals_connected = true;
+    if (with_actions && _bubble) {
+        _bubble->action_pressed.connect([this] { _on_action_pressed(); }, this);
+        _bubble->secondary_action_pressed.connect([this] { _on_secondary_action_pressed(); }, this);
+    }
+    if (QuestManager* quests = autoload<QuestManager>())
+        quests->quests_changed.connect([this] { _refresh_dialogue_lines(); }, this);
+    if (preference_changed) preference_changed->connect([this] { _refresh_dialogue_lines(); }, this);
+}
+
+void RescueNpc::_show_feedback(const std::string& text) {
+    _refresh_dialogue_lines();
+    if (_bubble) _bubble->show_text(LocaleManager::tr(text), LocaleManager::tr(npc_name));
+    _refresh_dialogue_actions();
 }

@@ -1,35 +1,39 @@
 #pragma once
-// RescueNpc: a character the player rescues — the island lord's daughter, the island lord, the island
-// lady and the butcher. Each is a scene of its own (below) that sets its rescue id (`npc_id`, the id the
-// player manager keeps in the rescued list) and its look. On the home island the rescued characters'
-// copies stand in the scene; the island only shows or hides them and switches their processing, so a
-// character not yet rescued can neither be seen nor talked to.
+// RescueNpc: an Npc that can wait somewhere in the world as a rescue copy. Talking to a rescue copy marks
+// the character rescued with the player manager, raises the quest service's `quests_changed` (the home
+// island shows the hub copy from then on), toasts "已营救：%s" and frees the copy 1.2 s later (the timer
+// runs while the game is paused too). A copy of a character already rescued frees itself at once. Any
+// other copy talks as an Npc.
 //
-// Children: "Shadow", "Visuals" { "Sprite" } (the figure, feet on the origin).
+// The four rescued characters (the island lord's daughter, the island lord, the island lady and the
+// butcher) are RescueNpcs with scenes of their own. A level places a rescue copy by instantiating the
+// character's scene and setting `is_rescue_instance` before it enters the tree.
 
 #include <string>
 
-#include "engine/physics/physics_body_2d.hpp"
+#include "src/scenes/entities/npc/npc.hpp"
 
-class Sprite2D;
-
-class RescueNpc : public StaticBody2D {
-    QM_CLASS(RescueNpc, StaticBody2D)
+class RescueNpc : public Npc {
+    QM_CLASS(RescueNpc, Npc)
 
 public:
     static constexpr const char* DAUGHTER_SCENE = "res://scenes/entities/npc/island_lord_daughter";
     static constexpr const char* LORD_SCENE = "res://scenes/entities/npc/island_lord";
     static constexpr const char* LADY_SCENE = "res://scenes/entities/npc/island_lady";
     static constexpr const char* BUTCHER_SCENE = "res://scenes/entities/npc/butcher_npc";
-    // The seconds of one breath of the idle sway.
-    static constexpr double IDLE_PERIOD_SEC = 2.4;
+    static constexpr double FREE_DELAY_SEC = 1.2;
+    static constexpr const char* DEFAULT_RESCUE_DIALOGUE = "请救救我！";
+    static constexpr const char* FALLBACK_RESCUE_DIALOGUE = "谢谢你……";
+    static constexpr const char* MSG_RESCUED = "已营救：%s";
 
-    RescueNpc(std::string id, std::string name, const char* texture);
+    explicit RescueNpc(const std::string& texture = "", float bubble_height = 30.0f);
 
-    // The rescue id ("island_lord_daughter", "island_lord", "island_lady", "butcher").
-    std::string npc_id;
-    // The speaker name (a translation key).
-    std::string npc_name;
+    bool is_rescue_instance = false;
+    std::string rescue_dialogue = DEFAULT_RESCUE_DIALOGUE;
+
+    // A rescue copy rescues; any other copy talks.
+    void interact() override;
+    bool is_rescuing() const { return _rescuing; }
 
     // Saves the character rescued with the player manager, then tells the quest service, which raises
     // `quests_changed`. Nothing for an id that is empty (after trimming) or already rescued, or without the
@@ -39,11 +43,22 @@ public:
     // Shown: drawn and processing as its parent does; hidden: not drawn and not processing.
     void set_shown(bool shown);
     bool is_shown() const;
-    Sprite2D* get_sprite() const { return _sprite; }
 
-    void _process(double delta) override;
+protected:
+    void _perform_rescue_interact();
+    void _notify_rescued();
+    // The hub characters' lines by state (nothing on a rescue copy). Default: nothing.
+    virtual void _refresh_dialogue_lines() {}
+    // The bubble's two action buttons. Default: nothing.
+    virtual void _on_action_pressed() {}
+    virtual void _on_secondary_action_pressed() {}
+    // A hub copy's links, each made once: the bubble's action buttons (when `with_actions`), the quest
+    // service's `quests_changed` and the assist service's preference signal, all refreshing the lines.
+    void _connect_hub_signals(bool with_actions, Signal<>* preference_changed);
+    // The lines refresh's common end: the feedback line with the name as speaker, then the buttons.
+    void _show_feedback(const std::string& text);
 
 private:
-    Sprite2D* _sprite = nullptr;
-    double _idle_time = 0.0;
+    bool _rescuing = false;
+    bool _hub_signals_connected = false;
 };

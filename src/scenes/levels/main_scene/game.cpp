@@ -32,6 +32,7 @@
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
@@ -227,6 +228,8 @@ void Game::_connect_signals() {
         // Without a guide panel in the scene the guide button would do nothing: it is not offered.
         if (pause_menu->guide_button != nullptr && _gameplay_guide_panel == nullptr) pause_menu->guide_button->hide();
     }
+    if (auto* guide = dynamic_cast<GameplayGuidePanel*>(_gameplay_guide_panel))
+        guide->closed.connect([this] { _on_gameplay_guide_closed(); }, this);
     if (_settings_panel) {
         _settings_panel->closed.connect([this] { _on_settings_closed(); }, this);
         _settings_panel->custom_layout_requested.connect([this] { _open_button_layout_editor(); }, this);
@@ -430,8 +433,12 @@ void Game::_handle_escape_like_action() {
         return;
     }
     if (_gameplay_guide_panel && _gameplay_guide_panel->is_visible()) {
-        _gameplay_guide_panel->hide();
-        _on_gameplay_guide_closed();
+        if (auto* guide = dynamic_cast<GameplayGuidePanel*>(_gameplay_guide_panel)) {
+            guide->close(); // its `closed` shows the pause menu again
+        } else {
+            _gameplay_guide_panel->hide();
+            _on_gameplay_guide_closed();
+        }
         return;
     }
     for (int i = 0; i < WORKSHOP_COUNT; ++i) {

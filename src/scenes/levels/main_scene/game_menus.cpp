@@ -24,6 +24,7 @@
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/ui/button_layout_editor/button_layout_editor.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
@@ -77,7 +78,12 @@ void GameMenus::open_gameplay_guide() {
     if (!_game.is_pause_menu_open || _game._gameplay_guide_panel == nullptr) return;
     if (_game.pause_menu) _game.pause_menu->hide();
     if (Control* bar = _game.hot_bar_control()) bar->hide();
-    _game._gameplay_guide_panel->show();
+    if (auto* guide = dynamic_cast<GameplayGuidePanel*>(_game._gameplay_guide_panel)) {
+        guide->open();
+        if (ScreenStack* stack = ScreenStack::of(&_game)) stack->push_screen(guide, {"", [guide] { guide->close(); }});
+    } else {
+        _game._gameplay_guide_panel->show();
+    }
 }
 
 void GameMenus::on_settings_closed() {
@@ -89,7 +95,11 @@ void GameMenus::on_settings_closed() {
     }
 }
 
-void GameMenus::on_gameplay_guide_closed() { on_settings_closed(); }
+void GameMenus::on_gameplay_guide_closed() {
+    if (ScreenStack* stack = ScreenStack::of(&_game); stack && _game._gameplay_guide_panel)
+        stack->pop_screen(_game._gameplay_guide_panel);
+    on_settings_closed();
+}
 
 void GameMenus::on_button_layout_editor_closed() {
     if (_game.is_pause_menu_open && _game.pause_menu) {

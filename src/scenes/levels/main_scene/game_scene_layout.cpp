@@ -6,6 +6,7 @@
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/dungeon_minimap/dungeon_minimap.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
@@ -67,6 +68,8 @@ void Game::_build_scene_nodes() {
     _settings_panel = _ui->make_child<SettingsPanel>();
     _settings_panel->set_name("SettingsPanel");
     _settings_panel->hide();
+    // The pause menu's "游戏指南" opens it over the paused level.
+    _gameplay_guide_panel = _ui->make_child<GameplayGuidePanel>();
 
     level_entry_banner = make_child<LevelEntryBanner>();
 

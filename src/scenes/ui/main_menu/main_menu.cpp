@@ -1,4 +1,7 @@
 #include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_content.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_introduction_button.hpp"
 
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
@@ -160,6 +163,8 @@ void MainMenu::_build_top_bar(Control* root) {
     right->set_alignment(BoxContainer::ALIGNMENT_END);
     right->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     right->set_anchors_and_offsets_preset(Control::PRESET_TOP_WIDE, Control::PRESET_MODE_MINSIZE, 6);
+    intro_button = right->make_child<GameplayIntroductionButton>();
+    intro_button->pressed.connect([this] { _on_intro_button_pressed(); }, this);
     gift_button = icon_button(right, "GiftButton", ICON_GIFT, "礼包兑换");
     event_button = icon_button(right, "EventButton", ICON_EVENT, "端午活动");
     ranking_button = icon_button(right, "RankingButton", ICON_RANKING, "排行榜");
@@ -242,6 +247,17 @@ void MainMenu::_build_panels() {
     _gift_panel = WeakRef<GiftRedeemPanel>(gift);
     install_panel(MenuPanel::GIFT, gift, [gift] { gift->close(); });
 
+    auto* guide = _panel_root->make_child<GameplayGuidePanel>();
+    _guide_panel = WeakRef<GameplayGuidePanel>(guide);
+    install_panel(
+        MenuPanel::GUIDE, guide, [guide] { guide->close(); }, false);
+    guide->closed.connect(
+        [this, guide] {
+            _close_panel_screen(guide);
+            _focus_start();
+        },
+        this);
+
     auto* duanwu = _panel_root->make_child<DuanwuEventPanel>();
     _duanwu_panel = WeakRef<DuanwuEventPanel>(duanwu);
     install_panel(MenuPanel::DUANWU, duanwu, [duanwu] { duanwu->close(); });
@@ -250,6 +266,14 @@ void MainMenu::_build_panels() {
 SettingsPanel* MainMenu::get_settings_panel() const { return _settings_panel.get(); }
 GiftRedeemPanel* MainMenu::get_gift_panel() const { return _gift_panel.get(); }
 DuanwuEventPanel* MainMenu::get_duanwu_panel() const { return _duanwu_panel.get(); }
+GameplayGuidePanel* MainMenu::get_guide_panel() const { return _guide_panel.get(); }
+
+void MainMenu::_on_intro_button_pressed() {
+    GameplayGuidePanel* guide = _guide_panel.get();
+    if (guide == nullptr || _is_blocking_panel_open()) return;
+    guide->open();
+    _open_panel_screen(guide);
+}
 PanelConfirmDialog* MainMenu::get_backup_dialog() const { return _backup_confirm_dialog.get(); }
 PanelConfirmDialog* MainMenu::get_cloud_dialog() const { return _cloud_confirm_dialog.get(); }
 CloudSaveLoadingOverlay* MainMenu::get_cloud_loading() const { return _cloud_save_loading.get(); }
@@ -353,6 +377,15 @@ void MainMenu::_ready() {
         });
         tree->call_deferred([weak] {
             if (MainMenu* m = weak.get()) m->_update_coin_ranking_touch_enabled();
+        });
+        // The guide greets the player at every menu start until it has been closed once.
+        tree->call_deferred([weak] {
+            MainMenu* m = weak.get();
+            GameplayGuidePanel* guide = m ? m->get_guide_panel() : nullptr;
+            if (guide != nullptr && !guide->is_visible() && GameplayGuideContent::should_auto_show_intro()) {
+                guide->open();
+                m->_open_panel_screen(guide);
+            }
         });
     }
     // 16. The menu context.

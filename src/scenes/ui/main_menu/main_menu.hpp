@@ -37,6 +37,7 @@ class CloudSaveLoadingOverlay;
 class CoinUi;
 class Control;
 class DuanwuEventPanel;
+class GameplayGuidePanel;
 class GiftRedeemPanel;
 class InventoryData;
 class InventoryDataEquip;
@@ -130,6 +131,7 @@ public:
     Button* upload_button = nullptr;
     Button* download_button = nullptr;
     Button* coin_ranking_button = nullptr;
+    Button* intro_button = nullptr; // "GameplayIntroductionButton": the gameplay guide
     Control* carousel_touch_area = nullptr;
     TextureRect* carousel_image = nullptr;
     Label* carousel_title = nullptr;
@@ -143,6 +145,7 @@ public:
     SettingsPanel* get_settings_panel() const;
     GiftRedeemPanel* get_gift_panel() const;
     DuanwuEventPanel* get_duanwu_panel() const;
+    GameplayGuidePanel* get_guide_panel() const;
     PanelConfirmDialog* get_backup_dialog() const;
     PanelConfirmDialog* get_cloud_dialog() const;
     CloudSaveLoadingOverlay* get_cloud_loading() const;
@@ -175,6 +178,8 @@ public:
     void _on_my_island_ui_pressed();
     void _on_marble_game_pressed();
     void _on_gift_button_pressed();
+    // The guide, unless another blocking panel is open.
+    void _on_intro_button_pressed();
     void _on_event_button_pressed();
     void _on_ranking_pressed();
     void _on_coin_ranking_button_pressed();
@@ -305,6 +310,7 @@ private:
     WeakRef<SettingsPanel> _settings_panel;
     WeakRef<GiftRedeemPanel> _gift_panel;
     WeakRef<DuanwuEventPanel> _duanwu_panel;
+    WeakRef<GameplayGuidePanel> _guide_panel;
     WeakRef<PanelConfirmDialog> _backup_confirm_dialog;
     WeakRef<PanelConfirmDialog> _cloud_confirm_dialog;
     WeakRef<CloudSaveLoadingOverlay> _cloud_save_loading;

@@ -27,6 +27,8 @@
 #include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_content.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
@@ -187,15 +189,26 @@ TEST_F(GameWorld, TheHudHoldsTheBuffAndCooldownStripsAndThePickupFeed) {
     EXPECT_LT(feed->get_index(), g->pause_menu->get_index());
 }
 
-// The pause menu offers only buttons that lead somewhere: the guide button needs a guide panel.
-TEST_F(GameWorld, ThePauseMenuOffersNoGuideButtonWithoutAGuidePanel) {
+// The pause menu's guide button opens the gameplay guide over the paused level; closing it (by escape too)
+// brings the pause menu back and marks the guide seen.
+TEST_F(GameWorld, ThePauseMenusGuideButtonOpensTheGuideAndClosingItReturnsToThePauseMenu) {
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
     g->_handle_escape_like_action();
     ASSERT_TRUE(g->pause_menu->is_visible());
-    ASSERT_EQ(g->_gameplay_guide_panel, nullptr);
-    EXPECT_FALSE(g->pause_menu->guide_button->is_visible_in_tree());
+    auto* guide = dynamic_cast<GameplayGuidePanel*>(g->_gameplay_guide_panel);
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->get_name(), "GameplayGuidePanel");
+    EXPECT_TRUE(g->pause_menu->guide_button->is_visible_in_tree());
     EXPECT_TRUE(g->pause_menu->settings_button->is_visible_in_tree());
     EXPECT_TRUE(g->pause_menu->resume_button->is_visible_in_tree());
+    g->pause_menu->guide_button->pressed.emit();
+    EXPECT_TRUE(guide->is_visible());
+    EXPECT_FALSE(g->pause_menu->is_visible());
+    tree->step(1); // one escape a frame
+    g->_handle_escape_like_action();
+    EXPECT_FALSE(guide->is_visible());
+    EXPECT_TRUE(g->pause_menu->is_visible());
+    EXPECT_FALSE(GameplayGuideContent::should_auto_show_intro());
 }
 
 TEST_F(GameWorld, EscapeDoesNothingDuringATransitionOrUnderTheDeathMenu) {

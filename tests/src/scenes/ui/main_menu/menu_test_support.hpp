@@ -29,6 +29,7 @@
 #include "src/resources/ui/core_ui_services.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_content.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
 namespace menu_test {
@@ -41,6 +42,8 @@ protected:
 
     void SetUp() override {
         user = std::make_unique<ScopedUserDir>();
+        // A profile that has seen the guide: the menu's own tests start without it in front.
+        GameplayGuideContent::mark_intro_dismissed();
         tree = std::make_unique<SceneTree>();
     }
     void TearDown() override {
