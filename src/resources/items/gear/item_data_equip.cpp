@@ -11,6 +11,9 @@ double ItemDataEquip::get_affix_power() const { return GearMath::finite_power(af
 
 std::string ItemDataEquip::get_display_name() const {
     if (presentation_stamped) return name;
+    // A refreshed copy stores its name with the prefix already (EquipStarUtil::refresh_item_presentation).
+    const std::string prefix = EquipAffix::get_prefix(affix_id);
+    if (!prefix.empty() && name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) return name;
     return EquipAffix::format_item_name(name, affix_id);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/node.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
+#include "src/resources/forge/forge_session_store.hpp"
 #include "src/resources/items/item_persistence.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
@@ -15,6 +16,8 @@ void register_player_services(Node* root, const PlayerServicesOptions& options) 
     if (root == nullptr) return;
     // Saved slots are repaired while the profile loads, so the repairer is in place before the first load.
     ItemPersistence::install_profile_repairer();
+    // A cloud profile loses the backpack copy of an item that its running reforge session holds.
+    ForgeSessionStore::install_cloud_import_preparer();
 
     ProfileStorageManager* store = add_autoload<ProfileStorageManager>(root);
     if (options.make_steam_service) {
