@@ -17,7 +17,8 @@ AdMilestoneCatalog::RewardType AdMilestoneCatalog::get_reward_type_for_tier(int6
 
 std::string AdMilestoneCatalog::format_reward_for_tier(int64_t tier) {
     switch (get_reward_type_for_tier(tier)) {
-    case ATTACK_PERCENT: return LocaleManager::tr_fmt("攻击力 +{0}%（永久）", {std::to_string(int64_t(ATTACK_PERCENT_VALUE))});
+    case ATTACK_PERCENT:
+        return LocaleManager::tr_fmt("攻击力 +{0}%（永久）", {std::to_string(int64_t(ATTACK_PERCENT_VALUE))});
     case WAREHOUSE_SLOTS: return LocaleManager::tr_fmt("仓库 +%d 格", {std::to_string(INVENTORY_SLOT_VALUE)});
     case HP_PERCENT: return LocaleManager::tr_fmt("生命值 +{0}%（永久）", {std::to_string(int64_t(HP_PERCENT_VALUE))});
     case BACKPACK_SLOTS: return LocaleManager::tr_fmt("背包 +%d 格", {std::to_string(INVENTORY_SLOT_VALUE)});

@@ -20,11 +20,11 @@ bool g_editor_simulation = false;
 struct AdConfig {
     std::string app_id;
     std::string app_name;
-    std::string bonus;          // XP, random bonus and collector
-    std::string fishing_pack;   // fishing pack
-    std::string food_pack;      // soup and feast packs
+    std::string bonus;           // XP, random bonus and collector
+    std::string fishing_pack;    // fishing pack
+    std::string food_pack;       // soup and feast packs
     std::string stone_and_chest; // reforge stones and the legendary chest
-    std::string phone_wheel;    // the full-screen placement
+    std::string phone_wheel;     // the full-screen placement
 };
 
 std::string configured_id(const Json& object, const char* key, const char* what) {
@@ -54,8 +54,8 @@ const AdConfig& config() {
         c.fishing_pack = configured_id(rewarded, "fishing_pack", "fishing placement");
         c.food_pack = configured_id(rewarded, "food_pack", "food placement");
         c.stone_and_chest = configured_id(rewarded, "stone_and_chest_pack", "stone and chest placement");
-        c.phone_wheel = configured_id(JsonUtil::get_object(root, "fullscreen_placements"), "phone_wheel",
-                                      "full-screen placement");
+        c.phone_wheel =
+            configured_id(JsonUtil::get_object(root, "fullscreen_placements"), "phone_wheel", "full-screen placement");
         return c;
     }();
     return loaded;
@@ -154,7 +154,9 @@ std::string DailyAdCatalog::get_rewarded_ad_unit_id(int slot) {
     }
 }
 
-std::string DailyAdCatalog::get_fullscreen_ad_unit_id(int slot) { return slot == PHONE_WHEEL ? config().phone_wheel : ""; }
+std::string DailyAdCatalog::get_fullscreen_ad_unit_id(int slot) {
+    return slot == PHONE_WHEEL ? config().phone_wheel : "";
+}
 
 int64_t DailyAdCatalog::get_random_bonus_per_ad_percent(int type) {
     switch (type) {
@@ -187,8 +189,8 @@ std::string DailyAdCatalog::get_random_bonus_percent_profile_key(int type) {
 }
 
 std::string DailyAdCatalog::get_random_bonus_type_title(int type) {
-    return LocaleManager::tr_fmt("%s +%d%%", {get_random_bonus_type_short_label(type),
-                                               std::to_string(get_random_bonus_per_ad_percent(type))});
+    return LocaleManager::tr_fmt(
+        "%s +%d%%", {get_random_bonus_type_short_label(type), std::to_string(get_random_bonus_per_ad_percent(type))});
 }
 
 DailyAdCatalog::RandomBonusType DailyAdCatalog::roll_random_bonus_type(const std::vector<RandomBonusType>& available) {

@@ -43,8 +43,8 @@ const char* const PERCENT_KEYS[] = {K::DAILY_AD_RANDOM_BONUS_GOLD_PERCENT, K::DA
 
 bool has_daily_ad_data(const Json& p) {
     for (const char* key :
-         {K::DAILY_AD_LAST_TRUSTED_UNIX, K::DAILY_AD_LAST_UTC_DAY, K::DAILY_AD_XP_WATCH_COUNT, K::DAILY_AD_XP_BONUS_PERCENT,
-          K::DAILY_AD_REFORGE_STONE_WATCH_COUNT, K::DAILY_AD_RANDOM_BONUS_WATCH_COUNT,
+         {K::DAILY_AD_LAST_TRUSTED_UNIX, K::DAILY_AD_LAST_UTC_DAY, K::DAILY_AD_XP_WATCH_COUNT,
+          K::DAILY_AD_XP_BONUS_PERCENT, K::DAILY_AD_REFORGE_STONE_WATCH_COUNT, K::DAILY_AD_RANDOM_BONUS_WATCH_COUNT,
           DailyAdProfileMigration::KEY_LEGACY_PERCENT, DailyAdProfileMigration::KEY_LEGACY_SWORDFISH,
           DailyAdProfileMigration::KEY_LEGACY_CHEST_WEAPON, K::DAILY_AD_FREE_USES,
           DailyAdProfileMigration::KEY_LEGACY_MIGRATION})
@@ -57,8 +57,9 @@ bool has_daily_ad_data(const Json& p) {
 }
 
 bool has_same_day_progress(const Json& p) {
-    for (const char* key : {K::DAILY_AD_XP_WATCH_COUNT, K::DAILY_AD_XP_BONUS_PERCENT, K::DAILY_AD_REFORGE_STONE_WATCH_COUNT,
-                            K::DAILY_AD_RANDOM_BONUS_WATCH_COUNT, DailyAdProfileMigration::KEY_LEGACY_PERCENT})
+    for (const char* key :
+         {K::DAILY_AD_XP_WATCH_COUNT, K::DAILY_AD_XP_BONUS_PERCENT, K::DAILY_AD_REFORGE_STONE_WATCH_COUNT,
+          K::DAILY_AD_RANDOM_BONUS_WATCH_COUNT, DailyAdProfileMigration::KEY_LEGACY_PERCENT})
         if (DailyAdProfileMigration::read_key(p, key) > 0) return true;
     for (const char* key : PERCENT_KEYS)
         if (DailyAdProfileMigration::read_key(p, key) > 0) return true;
@@ -147,8 +148,8 @@ void reconcile_random_bonus_fields(Json& p) {
         sum += v;
     }
     if (sum > 0)
-        watches = std::max(watches, std::min(ceil_div(sum, Cat::RANDOM_BONUS_PER_AD_PERCENT),
-                                             Cat::RANDOM_BONUS_MAX_WATCHES_PER_DAY));
+        watches = std::max(
+            watches, std::min(ceil_div(sum, Cat::RANDOM_BONUS_PER_AD_PERCENT), Cat::RANDOM_BONUS_MAX_WATCHES_PER_DAY));
     p[K::DAILY_AD_RANDOM_BONUS_WATCH_COUNT] = watches;
 }
 
@@ -160,7 +161,8 @@ void normalize_claim_flags(Json& p) {
 
 bool DailyAdProfileMigration::read_bool(const Json& value) {
     if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number_integer()) return value.is_number_unsigned() ? value.get<uint64_t>() != 0 : value.get<int64_t>() != 0;
+    if (value.is_number_integer())
+        return value.is_number_unsigned() ? value.get<uint64_t>() != 0 : value.get<int64_t>() != 0;
     if (value.is_number_float()) return value.get<double>() != 0.0;
     if (value.is_string()) {
         std::string s = trimmed(value.get<std::string>());

@@ -17,7 +17,8 @@ public:
     static constexpr const char* KEY_LEGACY_TYPE = ProfileKeys::DAILY_AD_RANDOM_BONUS_TYPE;
     static constexpr const char* KEY_LEGACY_TYPE_DAY = ProfileKeys::DAILY_AD_RANDOM_BONUS_TYPE_DAY;
     static constexpr const char* KEY_LEGACY_SWORDFISH = ProfileKeys::DAILY_AD_RANDOM_BONUS_SWORDFISH_DROP_PERCENT;
-    static constexpr const char* KEY_LEGACY_CHEST_WEAPON = ProfileKeys::DAILY_AD_RANDOM_BONUS_CHEST_LEGENDARY_WEAPON_PERCENT;
+    static constexpr const char* KEY_LEGACY_CHEST_WEAPON =
+        ProfileKeys::DAILY_AD_RANDOM_BONUS_CHEST_LEGENDARY_WEAPON_PERCENT;
     static constexpr const char* KEY_LEGACY_MIGRATION = ProfileKeys::DAILY_AD_MIGRATION_20260703_APPLIED;
     // Ad-free uses and stored spins are held to this.
     static constexpr int64_t MAX_STORED_COUNT = 1000000;

@@ -26,10 +26,11 @@ DailyAdTimeGuard::Evaluation DailyAdTimeGuard::evaluate(const Json& profile) {
     Evaluation e;
     e.now_unix = now_unix();
     e.now_day = get_local_day_key();
-    const int64_t last = std::max<int64_t>(0, DailyAdProfileMigration::read_int(
-                                                  profile.is_object() && profile.contains(ProfileKeys::DAILY_AD_LAST_TRUSTED_UNIX)
-                                                      ? profile[ProfileKeys::DAILY_AD_LAST_TRUSTED_UNIX]
-                                                      : Json()));
+    const int64_t last =
+        std::max<int64_t>(0, DailyAdProfileMigration::read_int(
+                                 profile.is_object() && profile.contains(ProfileKeys::DAILY_AD_LAST_TRUSTED_UNIX)
+                                     ? profile[ProfileKeys::DAILY_AD_LAST_TRUSTED_UNIX]
+                                     : Json()));
     std::string last_day = JsonUtil::get_string(profile, ProfileKeys::DAILY_AD_LAST_UTC_DAY);
     const bool stored_block = profile.is_object() && profile.contains(ProfileKeys::DAILY_AD_TIME_CHEAT_BLOCKED) &&
                               DailyAdProfileMigration::read_bool(profile[ProfileKeys::DAILY_AD_TIME_CHEAT_BLOCKED]);
@@ -40,8 +41,7 @@ DailyAdTimeGuard::Evaluation DailyAdTimeGuard::evaluate(const Json& profile) {
         blocked = false;
         e.just_unblocked = true;
     }
-    if (!blocked && !e.just_unblocked)
-        e.day_rolled = last_day.empty() || (e.now_day != last_day && e.now_unix >= last);
+    if (!blocked && !e.just_unblocked) e.day_rolled = last_day.empty() || (e.now_day != last_day && e.now_unix >= last);
     e.time_cheat_blocked = blocked;
     return e;
 }

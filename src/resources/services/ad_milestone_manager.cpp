@@ -125,16 +125,15 @@ void AdMilestoneManager::_grant_tier(int64_t tier) {
 void AdMilestoneManager::_persist() {
     auto* manager = autoload<PlayerManager>();
     if (manager == nullptr) return;
-    manager->merge_profile_and_save(Json{{ProfileKeys::REWARDED_AD_LIFETIME_TOTAL, _lifetime_total},
-                                         {ProfileKeys::AD_MILESTONE_CLAIMED_TIER, _claimed_tier},
-                                         {ProfileKeys::PERMANENT_ATTACK_PERCENT, manager->get_permanent_attack_percent()},
-                                         {ProfileKeys::PERMANENT_MAX_HEALTH_PERCENT,
-                                          manager->get_permanent_max_health_percent()},
-                                         {ProfileKeys::AD_MILESTONE_WAREHOUSE_BONUS,
-                                          manager->get_ad_milestone_warehouse_bonus()},
-                                         {ProfileKeys::WAREHOUSE_SIZE, manager->get_warehouse_size()},
-                                         {ProfileKeys::BACKPACK_SIZE, manager->get_backpack_size()}},
-                                    false);
+    manager->merge_profile_and_save(
+        Json{{ProfileKeys::REWARDED_AD_LIFETIME_TOTAL, _lifetime_total},
+             {ProfileKeys::AD_MILESTONE_CLAIMED_TIER, _claimed_tier},
+             {ProfileKeys::PERMANENT_ATTACK_PERCENT, manager->get_permanent_attack_percent()},
+             {ProfileKeys::PERMANENT_MAX_HEALTH_PERCENT, manager->get_permanent_max_health_percent()},
+             {ProfileKeys::AD_MILESTONE_WAREHOUSE_BONUS, manager->get_ad_milestone_warehouse_bonus()},
+             {ProfileKeys::WAREHOUSE_SIZE, manager->get_warehouse_size()},
+             {ProfileKeys::BACKPACK_SIZE, manager->get_backpack_size()}},
+        false);
 }
 
 void AdMilestoneManager::_apply_to_active_player() {

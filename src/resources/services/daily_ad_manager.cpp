@@ -5,13 +5,13 @@
 #include "engine/input/input.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/timer.hpp"
+#include "platform/adverts/advert_services.hpp"
 #include "src/resources/adverts/daily_ad_profile_migration.hpp"
 #include "src/resources/adverts/daily_ad_time_guard.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
-#include "platform/adverts/advert_services.hpp"
 
 namespace {
 using Cat = DailyAdCatalog;
@@ -69,16 +69,19 @@ Json DailyAdManager::_state_patch() const {
     };
     for (auto type : Cat::RANDOM_BONUS_TYPES)
         patch[Cat::get_random_bonus_percent_profile_key(type)] = _random_bonus_percents[size_t(type)];
-    for (Slot slot : Cat::DAILY_ONCE_SLOTS) patch[Cat::get_daily_claim_profile_key(slot)] = _daily_claimed[size_t(slot)];
+    for (Slot slot : Cat::DAILY_ONCE_SLOTS)
+        patch[Cat::get_daily_claim_profile_key(slot)] = _daily_claimed[size_t(slot)];
     return patch;
 }
 
-Json DailyAdManager::get_profile_patch() {
-    if (!_profile_loaded) return Json::object();
+Json DailyAdManager::get_profile_patch() { return _profile_loaded ? _full_patch() : Json::object(); }
+
+Json DailyAdManager::_full_patch() const {
     Json patch = _state_patch();
     int64_t trusted = 0;
     if (auto* manager = autoload<PlayerManager>())
-        trusted = std::max<int64_t>(0, Migration::read_key(manager->get_persisted_profile(), K::DAILY_AD_LAST_TRUSTED_UNIX));
+        trusted =
+            std::max<int64_t>(0, Migration::read_key(manager->get_persisted_profile(), K::DAILY_AD_LAST_TRUSTED_UNIX));
     patch[K::DAILY_AD_LAST_TRUSTED_UNIX] = trusted;
     return patch;
 }

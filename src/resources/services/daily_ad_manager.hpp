@@ -146,6 +146,7 @@ private:
     void _persist_time_state(int64_t now_unix);
     void _save_state(bool force);
     Json _state_patch() const; // the nineteen keys the service writes (all but the trusted time)
+    Json _full_patch() const;  // the twenty keys, the trusted time read from the stored profile
     void _on_day_poll();
     void _on_app_resumed();
     void _notify(const std::string& text, int kind) const;

@@ -98,7 +98,10 @@ bool DailyAdManager::_persist_after_reward_grant() {
     if (manager->get_registered_player_inventory() && manager->get_active_equip_inventory() &&
         !manager->persist_player_inventories_immediately(nullptr, false))
         return false;
-    return manager->merge_profile_and_save(get_profile_patch(), true);
+    // A grant is the live state's own: it is written even before a saved profile was ever read.
+    if (!manager->merge_profile_and_save(_full_patch(), true)) return false;
+    _profile_loaded = true;
+    return true;
 }
 
 void DailyAdManager::_on_reward_verified(int slot) { _grant(slot, false, true); }
@@ -144,8 +147,9 @@ void DailyAdManager::_finish_grant(int slot, std::string summary, bool use_ad_fr
 }
 
 DailyAdManager::GrantSnapshot DailyAdManager::_snapshot() const {
-    return {_xp_watch_count, _xp_bonus_percent, _reforge_stone_watch_count, _random_bonus_watch_count,
-            _ad_free_uses,   _random_bonus_percents, _daily_claimed};
+    return {
+        _xp_watch_count,        _xp_bonus_percent, _reforge_stone_watch_count, _random_bonus_watch_count, _ad_free_uses,
+        _random_bonus_percents, _daily_claimed};
 }
 
 void DailyAdManager::_fail_persisted_grant(const GrantSnapshot& before, const char* message) {
@@ -170,9 +174,9 @@ bool DailyAdManager::_grant_daily_random_bonus_ad(bool use_ad_free, bool watched
     const GrantSnapshot before = _snapshot();
     const auto type = open.empty() ? Cat::GOLD : Cat::roll_random_bonus_type(open);
     const int64_t current = get_daily_random_bonus_percent_for_type(type);
-    const int64_t add = open.empty() ? 0
-                                     : std::min(Cat::get_random_bonus_per_ad_percent(type),
-                                                Cat::RANDOM_BONUS_MAX_PERCENT - current);
+    const int64_t add =
+        open.empty() ? 0
+                     : std::min(Cat::get_random_bonus_per_ad_percent(type), Cat::RANDOM_BONUS_MAX_PERCENT - current);
     if (add <= 0) {
         _notify("今日随机加成已达上限", Hub::WARNING);
         return false;
@@ -209,8 +213,8 @@ bool DailyAdManager::_grant_xp_bonus_ad(bool use_ad_free, bool watched_ad) {
         _fail_persisted_grant(before, MSG_PERSIST_FAILED);
         return false;
     }
-    const std::string summary = LocaleManager::tr_fmt("经验加成 +{0}%（当前 +{1}%）",
-                                                      {std::to_string(add), std::to_string(_xp_bonus_percent)});
+    const std::string summary =
+        LocaleManager::tr_fmt("经验加成 +{0}%（当前 +{1}%）", {std::to_string(add), std::to_string(_xp_bonus_percent)});
     _finish_grant(Cat::XP_BONUS, summary, use_ad_free, watched_ad, "");
     return true;
 }
@@ -243,7 +247,8 @@ bool DailyAdManager::_grant_item_slot(int slot, bool use_ad_free, bool watched_a
     }
     std::string summary = _format_reward_summary(entries);
     if (slot == Cat::REFORGE_STONE_PACK)
-        summary += LocaleManager::tr_fmt("（今日 %d / %d 次）", {std::to_string(_reforge_stone_watch_count),
+        summary +=
+            LocaleManager::tr_fmt("（今日 %d / %d 次）", {std::to_string(_reforge_stone_watch_count),
                                                           std::to_string(Cat::REFORGE_STONE_MAX_WATCHES_PER_DAY)});
     const std::string toast = LocaleManager::tr_fmt("已领取{0}：{1}", {Cat::get_slot_title(slot), summary});
     _finish_grant(slot, summary, use_ad_free, watched_ad, toast);
@@ -252,8 +257,7 @@ bool DailyAdManager::_grant_item_slot(int slot, bool use_ad_free, bool watched_a
 
 bool DailyAdManager::_grant_collector_buff(bool use_ad_free, bool watched_ad) {
     if (_daily_claimed[Cat::COLLECTOR_BUFF]) {
-        _notify(LocaleManager::tr_fmt("今日%s已领取", {Cat::get_slot_title(Cat::COLLECTOR_BUFF)}),
-                Hub::WARNING);
+        _notify(LocaleManager::tr_fmt("今日%s已领取", {Cat::get_slot_title(Cat::COLLECTOR_BUFF)}), Hub::WARNING);
         state_changed.emit();
         return false;
     }
@@ -272,8 +276,8 @@ bool DailyAdManager::_grant_collector_buff(bool use_ad_free, bool watched_ad) {
     const std::string summary = LocaleManager::tr("今日自动拾取掉落物");
     if (auto* effects = autoload<EquipAffixEffects>())
         if (PlayerBody* player = PlayerBody::live_player()) effects->refresh_from_player(player);
-    const std::string toast = LocaleManager::tr_fmt("已激活%s：%s",
-                                               {Cat::get_slot_title(Cat::COLLECTOR_BUFF), summary});
+    const std::string toast =
+        LocaleManager::tr_fmt("已激活%s：%s", {Cat::get_slot_title(Cat::COLLECTOR_BUFF), summary});
     _finish_grant(Cat::COLLECTOR_BUFF, summary, use_ad_free, watched_ad, toast);
     return true;
 }

@@ -41,9 +41,10 @@ std::string DailyAdManager::get_xp_bonus_block_reason() const {
 std::string DailyAdManager::get_daily_random_bonus_block_reason() const {
     if (_time_cheat_blocked) return MSG_BLOCKED;
     if (_random_bonus_watch_count >= Cat::RANDOM_BONUS_MAX_WATCHES_PER_DAY) return MSG_NO_WATCHES;
-    const bool any_below = std::any_of(Cat::RANDOM_BONUS_TYPES.begin(), Cat::RANDOM_BONUS_TYPES.end(), [this](auto type) {
-        return get_daily_random_bonus_percent_for_type(type) < Cat::RANDOM_BONUS_MAX_PERCENT;
-    });
+    const bool any_below =
+        std::any_of(Cat::RANDOM_BONUS_TYPES.begin(), Cat::RANDOM_BONUS_TYPES.end(), [this](auto type) {
+            return get_daily_random_bonus_percent_for_type(type) < Cat::RANDOM_BONUS_MAX_PERCENT;
+        });
     if (!any_below)
         return LocaleManager::tr_fmt("所有随机加成已达上限 +%d%%", {std::to_string(Cat::RANDOM_BONUS_MAX_PERCENT)});
     return "";
@@ -57,8 +58,7 @@ std::string DailyAdManager::get_reforge_stone_block_reason() const {
 
 std::string DailyAdManager::get_daily_pack_block_reason(int slot) const {
     if (_time_cheat_blocked) return MSG_BLOCKED;
-    if (is_daily_pack_claimed(slot))
-        return LocaleManager::tr_fmt("今日%s已领取", {Cat::get_slot_title(slot)});
+    if (is_daily_pack_claimed(slot)) return LocaleManager::tr_fmt("今日%s已领取", {Cat::get_slot_title(slot)});
     return _get_inventory_block_reason(slot);
 }
 
@@ -154,8 +154,8 @@ void DailyAdManager::_clear_pending_ad_request() {
 }
 
 void DailyAdManager::_bind_sdk(AdvertServices& sdk) {
-    _sdk_connections.push_back(
-        sdk.rewarded_reply.connect([this](int code, const std::string& msg) { _on_ad_sdk_reward_callback(code, msg); }));
+    _sdk_connections.push_back(sdk.rewarded_reply.connect(
+        [this](int code, const std::string& msg) { _on_ad_sdk_reward_callback(code, msg); }));
     _sdk_connections.push_back(sdk.fullscreen_reply.connect(
         [this](int code, const std::string& msg) { _on_ad_sdk_fullscreen_callback(code, msg); }));
 }

@@ -43,6 +43,7 @@ constexpr float PICKUP_FEED_LEFT = 8.0f;
 constexpr float PICKUP_FEED_TOP = 186.0f;
 constexpr const char* ICON_GIFT = "res://assets/UI/menu/icon_gift";
 constexpr const char* ICON_EVENT = "res://assets/UI/menu/icon_zongzi";
+constexpr const char* ICON_ADVERT = "res://assets/UI/menu/icon_advert";
 constexpr const char* ICON_RANKING = "res://assets/UI/menu/icon_ranking";
 constexpr const char* ICON_UPLOAD = "res://assets/UI/menu/icon_upload";
 constexpr const char* ICON_DOWNLOAD = "res://assets/UI/menu/icon_download";
@@ -165,6 +166,14 @@ void MainMenu::_build_top_bar(Control* root) {
     ranking_button = icon_button(right, "RankingButton", ICON_RANKING, "排行榜");
     upload_button = icon_button(right, "UploadSaveButton", ICON_UPLOAD, "上传存档");
     download_button = icon_button(right, "DownloadSaveButton", ICON_DOWNLOAD, "下载存档");
+    daily_ad_button = icon_button(right, "DailyAdButton", ICON_ADVERT, "每日广告奖励");
+    daily_ad_red_dot = daily_ad_button->make_child<ColorRect>(Color(0.95f, 0.25f, 0.2f, 1.0f));
+    daily_ad_red_dot->set_name("RedDot");
+    daily_ad_red_dot->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    daily_ad_red_dot->set_position({17, 2});
+    daily_ad_red_dot->set_size({5, 5});
+    daily_ad_red_dot->hide();
+    daily_ad_button->pressed.connect([this] { _on_daily_ad_button_pressed(); }, this);
     gift_button->pressed.connect([this] { _on_gift_button_pressed(); }, this);
     event_button->pressed.connect([this] { _on_event_button_pressed(); }, this);
     ranking_button->pressed.connect([this] { _on_ranking_pressed(); }, this);
@@ -245,6 +254,8 @@ void MainMenu::_build_panels() {
     auto* duanwu = _panel_root->make_child<DuanwuEventPanel>();
     _duanwu_panel = WeakRef<DuanwuEventPanel>(duanwu);
     install_panel(MenuPanel::DUANWU, duanwu, [duanwu] { duanwu->close(); });
+
+    _build_advert_panels();
 }
 
 SettingsPanel* MainMenu::get_settings_panel() const { return _settings_panel.get(); }
@@ -342,6 +353,7 @@ void MainMenu::_ready() {
     _setup_cloud_save_buttons();
     _setup_gift_redeem_panel();
     _setup_duanwu_event_panel();
+    _setup_daily_ad_panels();
     // 15. End of the frame: music, leaderboard scores, the coin board's touch button.
     WeakRef<MainMenu> weak(this);
     if (tree != nullptr) {

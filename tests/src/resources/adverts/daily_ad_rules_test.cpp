@@ -20,7 +20,7 @@ namespace {
 // 2026-03-10 12:00:00 UTC.
 constexpr double NOON = 1773144000.0;
 
-struct ClockFixture : ::testing::Test {
+struct DailyAdRulesTest : ::testing::Test {
     void SetUp() override {
         Time::set_unix_time_override(NOON);
         Time::set_utc_offset_override(0);
@@ -72,7 +72,8 @@ TEST(DailyAdCatalogTest, SlotsKeysPlacementsAndRewards) {
 }
 
 TEST(DailyAdCatalogTest, IdsAreOneToThirtyTwoDigits) {
-    for (const char* ok : {"1", "2000000001", "12345678901234567890123456789012"}) EXPECT_TRUE(AdSdkConfig::is_valid_id(ok));
+    for (const char* ok : {"1", "2000000001", "12345678901234567890123456789012"})
+        EXPECT_TRUE(AdSdkConfig::is_valid_id(ok));
     for (const char* bad : {"", "12a", " 12", "-5", "123456789012345678901234567890123", "１２"})
         EXPECT_FALSE(AdSdkConfig::is_valid_id(bad)) << bad;
     EXPECT_FALSE(AdSdkConfig::app_id().empty());
@@ -131,7 +132,7 @@ TEST(DailyAdProfileMigrationTest, ReadersOfLooseValues) {
     }
 }
 
-TEST_F(ClockFixture, NormalisationRepairsCountsPercentsAndOlderLayouts) {
+TEST_F(DailyAdRulesTest, NormalisationRepairsCountsPercentsAndOlderLayouts) {
     struct Case {
         const char* name;
         Json in;
@@ -139,40 +140,67 @@ TEST_F(ClockFixture, NormalisationRepairsCountsPercentsAndOlderLayouts) {
         std::vector<std::string> gone;
     };
     const Case cases[] = {
-        {"xp raised to what its percent implies", {{"daily_ad_xp_bonus_percent", 45}, {"daily_ad_xp_watch_count", 1}},
-         {{"daily_ad_xp_bonus_percent", 45}, {"daily_ad_xp_watch_count", 3}}, {}},
-        {"xp percent capped", {{"daily_ad_xp_bonus_percent", 140}}, {{"daily_ad_xp_bonus_percent", 100}, {"daily_ad_xp_watch_count", 5}}, {}},
-        {"watch count capped", {{"daily_ad_xp_watch_count", 9}}, {{"daily_ad_xp_watch_count", 5}, {"daily_ad_xp_bonus_percent", 0}}, {}},
+        {"xp raised to what its percent implies",
+         {{"daily_ad_xp_bonus_percent", 45}, {"daily_ad_xp_watch_count", 1}},
+         {{"daily_ad_xp_bonus_percent", 45}, {"daily_ad_xp_watch_count", 3}},
+         {}},
+        {"xp percent capped",
+         {{"daily_ad_xp_bonus_percent", 140}},
+         {{"daily_ad_xp_bonus_percent", 100}, {"daily_ad_xp_watch_count", 5}},
+         {}},
+        {"watch count capped",
+         {{"daily_ad_xp_watch_count", 9}},
+         {{"daily_ad_xp_watch_count", 5}, {"daily_ad_xp_bonus_percent", 0}},
+         {}},
         {"random watches from the percents",
          {{"daily_ad_random_bonus_gold_percent", 20}, {"daily_ad_random_bonus_attack_percent", 5}},
-         {{"daily_ad_random_bonus_watch_count", 3}}, {}},
+         {{"daily_ad_random_bonus_watch_count", 3}},
+         {}},
         {"older single percentage of type 3",
-         {{"daily_ad_random_bonus_percent", 30}, {"daily_ad_random_bonus_type", 3}, {"daily_ad_random_bonus_type_day", "x"},
+         {{"daily_ad_random_bonus_percent", 30},
+          {"daily_ad_random_bonus_type", 3},
+          {"daily_ad_random_bonus_type_day", "x"},
           {"daily_ad_random_bonus_hp_percent", 20}},
          {{"daily_ad_random_bonus_hp_percent", 30}},
          {"daily_ad_random_bonus_percent", "daily_ad_random_bonus_type", "daily_ad_random_bonus_type_day"}},
-        {"older type 7 reads health", {{"daily_ad_random_bonus_percent", 30}, {"daily_ad_random_bonus_type", 7}},
-         {{"daily_ad_random_bonus_hp_percent", 30}}, {}},
-        {"older type -1 reads gold", {{"daily_ad_random_bonus_percent", 30}, {"daily_ad_random_bonus_type", -1}},
-         {{"daily_ad_random_bonus_gold_percent", 30}}, {}},
+        {"older type 7 reads health",
+         {{"daily_ad_random_bonus_percent", 30}, {"daily_ad_random_bonus_type", 7}},
+         {{"daily_ad_random_bonus_hp_percent", 30}},
+         {}},
+        {"older type -1 reads gold",
+         {{"daily_ad_random_bonus_percent", 30}, {"daily_ad_random_bonus_type", -1}},
+         {{"daily_ad_random_bonus_gold_percent", 30}},
+         {}},
         {"older zero percentage stays",
          {{"daily_ad_random_bonus_percent", 0}, {"daily_ad_random_bonus_type", 2}},
-         {{"daily_ad_random_bonus_percent", 0}, {"daily_ad_random_bonus_type", 2}}, {}},
+         {{"daily_ad_random_bonus_percent", 0}, {"daily_ad_random_bonus_type", 2}},
+         {}},
         {"older bonus types folded",
-         {{"daily_ad_random_bonus_swordfish_drop_percent", 40}, {"daily_ad_random_bonus_chest_legendary_weapon_percent", 25},
+         {{"daily_ad_random_bonus_swordfish_drop_percent", 40},
+          {"daily_ad_random_bonus_chest_legendary_weapon_percent", 25},
           {"daily_ad_random_bonus_equip_drop_percent", 10}},
          {{"daily_ad_random_bonus_equip_drop_percent", 40}},
          {"daily_ad_random_bonus_swordfish_drop_percent", "daily_ad_random_bonus_chest_legendary_weapon_percent"}},
-        {"claim flags", {{"daily_ad_soup_claimed", "yes"}, {"daily_ad_feast_claimed", "on"}, {"daily_ad_fishing_claimed", 2.0}},
-         {{"daily_ad_soup_claimed", true}, {"daily_ad_feast_claimed", false}, {"daily_ad_fishing_claimed", true}}, {}},
+        {"claim flags",
+         {{"daily_ad_soup_claimed", "yes"}, {"daily_ad_feast_claimed", "on"}, {"daily_ad_fishing_claimed", 2.0}},
+         {{"daily_ad_soup_claimed", true}, {"daily_ad_feast_claimed", false}, {"daily_ad_fishing_claimed", true}},
+         {}},
         {"reals and digit texts become whole numbers",
-         {{"daily_ad_reforge_stone_watch_count", 3.0}, {"daily_ad_free_uses", "12"}, {"daily_ad_last_trusted_unix", "1.5"}},
-         {{"daily_ad_reforge_stone_watch_count", 3}, {"daily_ad_free_uses", 12}, {"daily_ad_last_trusted_unix", 0}}, {}},
-        {"hostile counts held", {{"daily_ad_free_uses", 1e18}, {"daily_ad_reforge_stone_watch_count", -4}},
-         {{"daily_ad_free_uses", 0}, {"daily_ad_reforge_stone_watch_count", 0}}, {}},
+         {{"daily_ad_reforge_stone_watch_count", 3.0},
+          {"daily_ad_free_uses", "12"},
+          {"daily_ad_last_trusted_unix", "1.5"}},
+         {{"daily_ad_reforge_stone_watch_count", 3}, {"daily_ad_free_uses", 12}, {"daily_ad_last_trusted_unix", 0}},
+         {}},
+        {"hostile counts held",
+         {{"daily_ad_free_uses", 1e18}, {"daily_ad_reforge_stone_watch_count", -4}},
+         {{"daily_ad_free_uses", 0}, {"daily_ad_reforge_stone_watch_count", 0}},
+         {}},
         {"huge uses capped", {{"daily_ad_free_uses", 5000000000}}, {{"daily_ad_free_uses", 1000000}}, {}},
         {"day key from progress", {{"daily_ad_soup_claimed", "yes"}}, {{"daily_ad_last_utc_day", "2026-03-10"}}, {}},
-        {"day key from the trusted time", {{"daily_ad_last_trusted_unix", 86400 * 3}}, {{"daily_ad_last_utc_day", "1970-01-04"}}, {}},
+        {"day key from the trusted time",
+         {{"daily_ad_last_trusted_unix", 86400 * 3}},
+         {{"daily_ad_last_utc_day", "1970-01-04"}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,9 +216,10 @@ TEST_F(ClockFixture, NormalisationRepairsCountsPercentsAndOlderLayouts) {
     }
 }
 
-TEST_F(ClockFixture, NormalisationLeavesProfilesWithoutAdvertDataAlone) {
-    for (const Json& p : {Json::object(), Json{{"daily_ad_time_cheat_blocked", "yes"}}, Json{{"daily_ad_free_permanent", 1}},
-                          Json{{"daily_ad_phone_wheel_spin_count", "3"}}, Json{{"coins", 5}}}) {
+TEST_F(DailyAdRulesTest, NormalisationLeavesProfilesWithoutAdvertDataAlone) {
+    for (const Json& p :
+         {Json::object(), Json{{"daily_ad_time_cheat_blocked", "yes"}}, Json{{"daily_ad_free_permanent", 1}},
+          Json{{"daily_ad_phone_wheel_spin_count", "3"}}, Json{{"coins", 5}}}) {
         Json copy = p;
         Migration::normalize(copy);
         EXPECT_EQ(copy, p);
@@ -203,7 +232,7 @@ TEST_F(ClockFixture, NormalisationLeavesProfilesWithoutAdvertDataAlone) {
     EXPECT_FALSE(only_marker.contains("daily_ad_last_utc_day"));
 }
 
-TEST_F(ClockFixture, DayKeysAndTheClockGuard) {
+TEST_F(DailyAdRulesTest, DayKeysAndTheClockGuard) {
     for (auto [offset, key] : {std::pair{0, "1970-01-01"}, {480, "1970-01-01"}, {-60, "1969-12-31"}}) {
         Time::set_utc_offset_override(offset);
         EXPECT_EQ(DailyAdTimeGuard::get_local_day_key(0), key) << offset;
@@ -217,15 +246,43 @@ TEST_F(ClockFixture, DayKeysAndTheClockGuard) {
     };
     const Case cases[] = {
         {"nothing stored rolls", Json::object(), true, false, false},
-        {"same day", {{"daily_ad_last_trusted_unix", now - 10}, {"daily_ad_last_utc_day", "2026-03-10"}}, false, false, false},
-        {"a new date", {{"daily_ad_last_trusted_unix", now - 86400}, {"daily_ad_last_utc_day", "2026-03-09"}}, true, false, false},
-        {"300 s behind is tolerated", {{"daily_ad_last_trusted_unix", now + 300}, {"daily_ad_last_utc_day", "2026-03-10"}}, false, false, false},
-        {"301 s behind blocks", {{"daily_ad_last_trusted_unix", now + 301}, {"daily_ad_last_utc_day", "2026-03-10"}}, false, true, false},
-        {"a new date within the tolerance waits", {{"daily_ad_last_trusted_unix", now + 200}, {"daily_ad_last_utc_day", "2026-03-09"}}, false, false, false},
+        {"same day",
+         {{"daily_ad_last_trusted_unix", now - 10}, {"daily_ad_last_utc_day", "2026-03-10"}},
+         false,
+         false,
+         false},
+        {"a new date",
+         {{"daily_ad_last_trusted_unix", now - 86400}, {"daily_ad_last_utc_day", "2026-03-09"}},
+         true,
+         false,
+         false},
+        {"300 s behind is tolerated",
+         {{"daily_ad_last_trusted_unix", now + 300}, {"daily_ad_last_utc_day", "2026-03-10"}},
+         false,
+         false,
+         false},
+        {"301 s behind blocks",
+         {{"daily_ad_last_trusted_unix", now + 301}, {"daily_ad_last_utc_day", "2026-03-10"}},
+         false,
+         true,
+         false},
+        {"a new date within the tolerance waits",
+         {{"daily_ad_last_trusted_unix", now + 200}, {"daily_ad_last_utc_day", "2026-03-09"}},
+         false,
+         false,
+         false},
         {"caught up unblocks without a roll",
-         {{"daily_ad_last_trusted_unix", now - 5}, {"daily_ad_last_utc_day", "2026-03-01"}, {"daily_ad_time_cheat_blocked", true}},
-         false, false, true},
-        {"a block with no trusted time lifts", {{"daily_ad_time_cheat_blocked", true}, {"daily_ad_last_utc_day", "2026-03-10"}}, false, false, true},
+         {{"daily_ad_last_trusted_unix", now - 5},
+          {"daily_ad_last_utc_day", "2026-03-01"},
+          {"daily_ad_time_cheat_blocked", true}},
+         false,
+         false,
+         true},
+        {"a block with no trusted time lifts",
+         {{"daily_ad_time_cheat_blocked", true}, {"daily_ad_last_utc_day", "2026-03-10"}},
+         false,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,8 +74,9 @@ protected:
         add_autoload<DailyAdManager>(tree->get_root());
         add_autoload<AdMilestoneManager>(tree->get_root());
         ads()->set_inventories(backpack, warehouse);
-        ads()->reward_granted.connect(
-            [this](int slot, const std::string& summary, bool watched) { grants.push_back({slot, summary, watched}); });
+        ads()->reward_granted.connect([this](int slot, const std::string& summary, bool watched) {
+            grants.push_back({slot, summary, watched});
+        });
         tree->step(1);
         return ads();
     }
@@ -95,7 +96,8 @@ protected:
 };
 } // namespace
 
-TEST_F(DailyAdTest, AFreshProfileRollsTheDayAndWritesIt) {
+TEST_F(DailyAdTest, AProfileWithoutAdvertKeysRollsTheDayAndWritesIt) {
+    write_save(Json{{"coins", 3}});
     DailyAdManager* a = start();
     EXPECT_TRUE(a->is_loaded());
     EXPECT_EQ(a->get_current_day_key(), "2026-03-10");
@@ -217,7 +219,9 @@ TEST_F(DailyAdTest, RewardedRepliesThatEndOrKeepTheRequest) {
         frames(3);
         EXPECT_EQ(a->is_ad_busy(), c.pending_after);
         EXPECT_EQ(grants.size(), c.granted ? 1u : 0u);
-        if (*c.toast) EXPECT_TRUE(toasted(c.toast));
+        if (*c.toast) {
+            EXPECT_TRUE(toasted(c.toast));
+        }
     }
 }
 
@@ -228,8 +232,8 @@ TEST_F(DailyAdTest, FullScreenRepliesGrantTheWheelOnce) {
         bool pending_after;
     };
     const Case cases[] = {
-        {{202, 204}, 1, false}, {{202, 209, 204}, 0, false}, {{204}, 0, false},
-        {{205, 204}, 1, false}, {{501}, 0, true},            {{202, 203}, 0, true},
+        {{202, 204}, 1, false}, {{202, 209, 204}, 0, false}, {{204}, 0, false}, {{205, 204}, 1, false},
+        {{501}, 0, true},       {{202, 203}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codes.front());
@@ -285,8 +289,8 @@ TEST_F(DailyAdTest, StartsThatNeverAnswerTimeOut) {
     a->request_rewarded_ad(Cat::XP_BONUS);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(a->is_ad_busy()) << i;
-        seconds(15.5);
-        seconds(2.5);
+        seconds(15.5);           // the attempt's time limit
+        if (i < 2) seconds(2.5); // the retry
     }
     EXPECT_FALSE(a->is_ad_busy());
     EXPECT_EQ(sdk->count_calls("start"), 3);
@@ -321,14 +325,12 @@ TEST_F(DailyAdTest, ItemPacksCheckRoomGiveToTheBackpackThenTheWarehouseAndCountT
     a->request_rewarded_ad(Cat::REFORGE_STONE_PACK);
     EXPECT_TRUE(toasted("背包空间不足，请清理后再领取"));
     EXPECT_EQ(a->get_ad_free_uses(), 10);
-    warehouse->slot_datas[0] = nullptr;
+    // One free warehouse slot takes the packs as one stack.
+    warehouse->slot_datas[2] = nullptr;
     for (int i = 0; i < 3; ++i) a->request_rewarded_ad(Cat::REFORGE_STONE_PACK);
-    ASSERT_EQ(grants.size(), 1u); // one slot held one pack
-    backpack->slot_datas[0] = nullptr;
-    backpack->slot_datas[1] = nullptr;
-    a->request_rewarded_ad(Cat::REFORGE_STONE_PACK);
-    a->request_rewarded_ad(Cat::REFORGE_STONE_PACK);
     ASSERT_EQ(grants.size(), 3u);
+    ASSERT_NE(warehouse->slot_datas[2], nullptr);
+    EXPECT_EQ(warehouse->slot_datas[2]->get_quantity(), 15);
     EXPECT_NE(grants[2].summary.find("（今日 3 / 3 次）"), std::string::npos);
     EXPECT_EQ(stones(), 15);
     a->request_rewarded_ad(Cat::REFORGE_STONE_PACK);
@@ -424,7 +426,8 @@ TEST_F(DailyAdTest, ProfilePatchExportAndImport) {
     EXPECT_EQ(exported["coins"], 1);
     EXPECT_EQ(exported["daily_ad_xp_bonus_percent"], 45);
     EXPECT_EQ(exported.size(), 21u); // the twenty keys and the coins
-    const Json imported = a->prepare_profile_for_cloud_import(Json{{"daily_ad_free_uses", -3}, {"daily_ad_xp_watch_count", 9}});
+    const Json imported =
+        a->prepare_profile_for_cloud_import(Json{{"daily_ad_free_uses", -3}, {"daily_ad_xp_watch_count", 9}});
     EXPECT_EQ(imported["daily_ad_free_uses"], 0);
     EXPECT_EQ(imported["daily_ad_xp_watch_count"], 5);
 }
