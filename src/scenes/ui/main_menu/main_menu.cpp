@@ -221,13 +221,17 @@ void MainMenu::_build_buttons(Control* root) {
     column->set_position({240 - 60, 186});
     column->set_size({120, 70});
     start_button = UiKit::menu_button(column, "StartButton", "开始冒险");
-    my_island_button = UiKit::menu_button(column, "MyIslandButton", "我的小岛");
+    // The home island and the marble arcade share a row, the settings and quit the next.
+    auto* places = UiKit::button_row(column, 4, "PlacesRow");
+    my_island_button = UiKit::button(places, "MyIslandButton", "我的小岛");
+    my_island_button->set_custom_minimum_size({58, UiKit::BUTTON_HEIGHT});
+    marble_button = UiKit::button(places, "MarbleGameButton", "弹珠游戏");
+    marble_button->set_custom_minimum_size({58, UiKit::BUTTON_HEIGHT});
     auto* row = UiKit::button_row(column, 4);
     settings_button = UiKit::button(row, "SettingsButton", "设置");
     settings_button->set_custom_minimum_size({58, UiKit::BUTTON_HEIGHT});
     quit_button = UiKit::button(row, "QuitButton", "退出游戏");
     quit_button->set_custom_minimum_size({58, UiKit::BUTTON_HEIGHT});
-    marble_button = UiKit::menu_button(column, "MarbleGameButton", "弹珠游戏");
     start_button->pressed.connect([this] { _on_button_pressed(start_button); }, this);
     settings_button->pressed.connect([this] { _on_button_pressed(settings_button); }, this);
     quit_button->pressed.connect([this] { _on_button_pressed(quit_button); }, this);
