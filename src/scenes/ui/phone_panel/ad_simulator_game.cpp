@@ -14,6 +14,7 @@
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/resources/adverts/daily_ad_catalog.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
+#include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/daily_ad_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
@@ -214,8 +215,26 @@ void AdSimulatorGame::_on_watch_ad_pressed() {
     }
 }
 
+bool AdSimulatorGame::backpack_takes_every_prize() {
+    auto* containers = autoload<InventoryContainerManager>();
+    auto backpack = containers ? containers->get_backpack() : nullptr;
+    for (const Segment& row : segments()) {
+        if (row.gold) continue;
+        auto& item = _items[row.item_path];
+        if (!item) item = ItemTemplates::load_item(row.item_path, "AdSimulatorGame");
+        if (!item) continue; // a prize the game does not hold yet cannot be lost
+        if (!backpack || ForgeInventoryUtil::count_pickup_capacity(backpack, item.get()) < row.count) return false;
+    }
+    return true;
+}
+
 void AdSimulatorGame::_on_spin_pressed() {
     if (_spinning) return;
+    // A prize that does not fit would be lost with its spin: the spin waits for room for every prize.
+    if (!backpack_takes_every_prize()) {
+        _toast("背包空间不足，无法抽奖", GameNotificationHub::WARNING);
+        return;
+    }
     DailyAdManager* service = ads();
     if (service == nullptr || !service->consume_phone_wheel_spin()) {
         _toast("没有抽奖次数，请先看广告", GameNotificationHub::WARNING);

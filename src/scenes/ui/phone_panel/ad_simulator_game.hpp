@@ -53,6 +53,8 @@ public:
     Button* get_back_button() const { return _back_button; }
     // Grants a sector's prize; true when it arrived whole.
     bool grant_reward(int sector);
+    // The backpack has room for each item prize whole (a spin only starts then).
+    bool backpack_takes_every_prize();
 
     void _process(double delta) override;
     void _unhandled_input(InputEvent& event) override;

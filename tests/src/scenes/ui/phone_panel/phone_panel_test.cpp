@@ -206,3 +206,29 @@ TEST_F(PhoneTest, PrizesGoToTheBackpackOnlyAndCoinsNeverFail) {
     EXPECT_TRUE(game.grant_reward(8));
     EXPECT_EQ(manager()->get_coins(), 100 + 10000 + 50000);
 }
+
+TEST_F(PhoneTest, ASpinWaitsForRoomForEveryPrizeAndTheAdvertWaitEndsWhereNoAdvertAnswers) {
+    PhonePanel* phone = PhonePanel::open(nullptr);
+    phone->_on_lucky_wheel_pressed();
+    tree->step(1);
+    auto* wheel = dynamic_cast<AdSimulatorGame*>(phone->get_open_app());
+    ASSERT_NE(wheel, nullptr);
+    ads()->set_ad_free_permanent(true);
+    wheel->_on_watch_ad_pressed();
+    ASSERT_EQ(ads()->get_phone_wheel_spin_count(), 1);
+    // A full backpack: the spin is not taken, so no prize can be lost with it.
+    auto bp = autoload<InventoryContainerManager>()->get_backpack();
+    auto wood = ItemTemplates::load_item("res://resources/items/wood", "test");
+    for (auto& slot : bp->slot_datas) slot = std::make_shared<SlotData>(wood, wood->max_stack_size);
+    wheel->_on_spin_pressed();
+    EXPECT_TRUE(toasted("背包空间不足，无法抽奖"));
+    EXPECT_FALSE(wheel->is_spinning());
+    EXPECT_EQ(ads()->get_phone_wheel_spin_count(), 1);
+    // Where the advert module is hidden the service answers nothing: the buttons come back at once.
+    ads()->set_ad_free_permanent(false);
+    phone_os.reset();
+    wheel->_on_watch_ad_pressed();
+    EXPECT_FALSE(wheel->is_waiting_for_ad());
+    EXPECT_FALSE(wheel->get_ad_button()->is_disabled());
+    EXPECT_FALSE(wheel->get_spin_button()->is_disabled());
+}
