@@ -19,6 +19,8 @@
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
+#include "src/scenes/interactable/roulette_wheel/roulette_wheel.hpp"
 #include "src/scenes/ui/phone_panel/phone_panel.hpp"
 
 QM_REGISTER_SCENE(MinigamesDevScene::SCENE_PATH, MinigamesDevScene)
@@ -66,13 +68,23 @@ void MinigamesDevScene::_ready() {
     _strip = UiKit::label(box, "", GameTheme::DIM_LABEL, "StateStrip");
     _strip->set_meta("i18n_src", std::string());
     _strip->add_theme_font_size_override("font_size", 6);
+    // A roulette wheel standing in the room, 50 diamonds in its deposit.
+    auto* wheel = make_child<RouletteWheel>();
+    wheel->set_position({240, 200});
+    if (auto diamond = ItemTemplates::load_item("res://resources/items/diamond", "MinigamesDevScene"))
+        wheel->inventory_data->slot_datas[0] = std::make_shared<SlotData>(diamond, 50);
+    _roulette = WeakRef<RouletteWheel>(wheel);
     // Once the scene is the current one, the phone opens over it.
     WeakRef<MinigamesDevScene> weak(this);
     call_deferred([weak] {
         MinigamesDevScene* self = weak.get();
         if (self == nullptr) return;
-        self->_open_phone();
         const std::string page = OS::get_environment("QUELMOR_DEV_PAGE");
+        if (page == "4") {
+            self->_open_roulette();
+            return;
+        }
+        self->_open_phone();
         if (PhonePanel* phone = g_phone.get()) {
             if (page == "2") phone->_on_lucky_wheel_pressed();
             if (page == "3") phone->_on_2048_pressed();
@@ -87,13 +99,18 @@ void MinigamesDevScene::_open_phone() {
     g_phone = WeakRef<PhonePanel>(PhonePanel::open(nullptr));
 }
 
+void MinigamesDevScene::_open_roulette() {
+    if (RouletteGame::current() != nullptr) return;
+    if (RouletteWheel* wheel = _roulette.get()) RouletteGame::open(this, wheel);
+}
+
 void MinigamesDevScene::_process(double) {
     DailyAdManager* ads = autoload<DailyAdManager>();
     PlayerManager* manager = autoload<PlayerManager>();
     if (_strip == nullptr) return;
     _strip->set_text("spins " + std::to_string(ads ? ads->get_phone_wheel_spin_count() : 0) + "  coins " +
                      std::to_string(manager ? manager->get_coins() : 0) +
-                     "   (O phone, S +3 spins, F fill the backpack)");
+                     "   (O phone, R roulette, S +3 spins, F fill the backpack)");
 }
 
 void MinigamesDevScene::_unhandled_input(InputEvent& event) {
@@ -101,6 +118,7 @@ void MinigamesDevScene::_unhandled_input(InputEvent& event) {
     if (key == nullptr || !key->pressed || key->echo) return;
     switch (key->keycode) {
     case Key::O: _open_phone(); break;
+    case Key::R: _open_roulette(); break;
     case Key::S:
         if (DailyAdManager* ads = autoload<DailyAdManager>()) {
             const bool permanent = ads->is_ad_free_permanent();
