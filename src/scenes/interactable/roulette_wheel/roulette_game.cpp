@@ -383,3 +383,5 @@ void RouletteGame::_exit_tree() {
     if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
     Control::_exit_tree();
 }
+
+void RouletteGame::redraw_wheel() { _surface->queue_redraw(); }

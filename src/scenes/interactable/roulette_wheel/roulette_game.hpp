@@ -70,6 +70,8 @@ public:
     Label* get_status_label() const { return _status_label; }
     Button* get_spin_button() const { return _spin_button; }
 
+    // Draws the wheel again (it redraws by itself on every turn).
+    void redraw_wheel();
     void _process(double delta) override;
     void _exit_tree() override;
     void _unhandled_input(InputEvent& event) override;

@@ -1,6 +1,7 @@
 #include "src/scenes/ui/ad_task_panel/ad_task_panel.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/deferred.hpp"
 #include "engine/input/input_events.hpp"
@@ -29,6 +30,30 @@ struct RowLook {
     const char* prefix;
     Color text, background, border;
 };
+
+RowLook look_of(AdTaskPanel::RowState state);
+
+// The three row boxes, made once and shared by every row.
+const Ref<StyleBox>& style_of(AdTaskPanel::RowState state) {
+    static const std::array<Ref<StyleBox>, 3> styles = [] {
+        std::array<Ref<StyleBox>, 3> out;
+        for (int i = 0; i < 3; ++i) {
+            const RowLook look = look_of(AdTaskPanel::RowState(i));
+            auto style = std::make_shared<StyleBoxFlat>();
+            style->bg_color = look.background;
+            style->border_color = look.border;
+            style->set_border_width_all(1);
+            style->set_corner_radius_all(2);
+            style->set_content_margin(0, 4);
+            style->set_content_margin(2, 4);
+            style->set_content_margin(1, 1);
+            style->set_content_margin(3, 1);
+            out[size_t(i)] = style;
+        }
+        return out;
+    }();
+    return styles[size_t(state)];
+}
 
 RowLook look_of(AdTaskPanel::RowState state) {
     switch (state) {
@@ -152,16 +177,7 @@ void AdTaskPanel::refresh() {
         auto* row = _list->make_child<PanelContainer>();
         row->set_name("Tier" + std::to_string(tier));
         row->set_custom_minimum_size({0, 14});
-        auto style = std::make_shared<StyleBoxFlat>();
-        style->bg_color = look.background;
-        style->border_color = look.border;
-        style->set_border_width_all(1);
-        style->set_corner_radius_all(2);
-        style->set_content_margin(0, 4);
-        style->set_content_margin(2, 4);
-        style->set_content_margin(1, 1);
-        style->set_content_margin(3, 1);
-        row->add_theme_stylebox_override("panel", style);
+        row->add_theme_stylebox_override("panel", style_of(state));
         Label* label = UiKit::label(row, look.prefix + Catalog::format_milestone_line(tier), "", "RowLabel");
         label->add_theme_color_override("font_color", look.text);
         label->add_theme_font_size_override("font_size", 7);

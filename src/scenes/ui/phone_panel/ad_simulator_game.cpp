@@ -315,3 +315,5 @@ void AdSimulatorGame::_exit_tree() {
     _disconnect();
     PhoneApp::_exit_tree();
 }
+
+void AdSimulatorGame::redraw_wheel() { _wheel->queue_redraw(); }

@@ -56,6 +56,8 @@ public:
     // The backpack has room for each item prize whole (a spin only starts then).
     bool backpack_takes_every_prize();
 
+    // Draws the wheel again (it redraws by itself on every turn).
+    void redraw_wheel();
     void _process(double delta) override;
     void _unhandled_input(InputEvent& event) override;
     void _exit_tree() override;
