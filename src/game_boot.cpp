@@ -2,6 +2,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/os.hpp"
 #include "engine/input/input.hpp"
 #include "engine/main/launch_options.hpp"
 #include "engine/scene/autoload.hpp"
@@ -9,12 +10,15 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/farm/farm_manager.hpp"
+#include "platform/adverts/advert_services.hpp"
 #include "src/resources/items/rare/peek_eye_service.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/achievement_manager.hpp"
+#include "src/resources/services/ad_milestone_manager.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
+#include "src/resources/services/daily_ad_manager.hpp"
 #include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
@@ -86,6 +90,12 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     BlacksmithShopData::install();
     // The farm: its clock, record and actions; it loads its slice of the profile at the end of the first frame.
     add_autoload<FarmManager>(root);
+    // The daily advert rewards and their lifetime milestones. On the phone profile of a desktop build the
+    // advert SDK's stand-in serves them (every advert is watched to its end after two seconds).
+    if (OS::get_name() == "Android" && !dynamic_cast<FakeAdvertServices*>(AdvertServices::get().get()))
+        AdvertServices::set(std::make_shared<DesktopAdvertServices>());
+    add_autoload<DailyAdManager>(root);
+    add_autoload<AdMilestoneManager>(root);
     if (auto* store = autoload<ProfileStorageManager>()) {
         // A phone sent to the background saves at once (it may never come back). Closing the window saves
         // in game_shutdown, after the last frame.

@@ -46,6 +46,7 @@ constexpr float PICKUP_FEED_LEFT = 8.0f;
 constexpr float PICKUP_FEED_TOP = 186.0f;
 constexpr const char* ICON_GIFT = "res://assets/UI/menu/icon_gift";
 constexpr const char* ICON_EVENT = "res://assets/UI/menu/icon_zongzi";
+constexpr const char* ICON_ADVERT = "res://assets/UI/menu/icon_advert";
 constexpr const char* ICON_RANKING = "res://assets/UI/menu/icon_ranking";
 constexpr const char* ICON_UPLOAD = "res://assets/UI/menu/icon_upload";
 constexpr const char* ICON_DOWNLOAD = "res://assets/UI/menu/icon_download";
@@ -170,6 +171,14 @@ void MainMenu::_build_top_bar(Control* root) {
     ranking_button = icon_button(right, "RankingButton", ICON_RANKING, "排行榜");
     upload_button = icon_button(right, "UploadSaveButton", ICON_UPLOAD, "上传存档");
     download_button = icon_button(right, "DownloadSaveButton", ICON_DOWNLOAD, "下载存档");
+    daily_ad_button = icon_button(right, "DailyAdButton", ICON_ADVERT, "每日广告奖励");
+    daily_ad_red_dot = daily_ad_button->make_child<ColorRect>(Color(0.95f, 0.25f, 0.2f, 1.0f));
+    daily_ad_red_dot->set_name("RedDot");
+    daily_ad_red_dot->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    daily_ad_red_dot->set_position({17, 2});
+    daily_ad_red_dot->set_size({5, 5});
+    daily_ad_red_dot->hide();
+    daily_ad_button->pressed.connect([this] { _on_daily_ad_button_pressed(); }, this);
     gift_button->pressed.connect([this] { _on_gift_button_pressed(); }, this);
     event_button->pressed.connect([this] { _on_event_button_pressed(); }, this);
     ranking_button->pressed.connect([this] { _on_ranking_pressed(); }, this);
@@ -217,13 +226,17 @@ void MainMenu::_build_buttons(Control* root) {
     column->set_position({240 - 60, 186});
     column->set_size({120, 70});
     start_button = UiKit::menu_button(column, "StartButton", "开始冒险");
-    my_island_button = UiKit::menu_button(column, "MyIslandButton", "我的小岛");
+    // The home island and the marble arcade share a row, the settings and quit the next.
+    auto* places = UiKit::button_row(column, 4, "PlacesRow");
+    my_island_button = UiKit::button(places, "MyIslandButton", "我的小岛");
+    my_island_button->set_custom_minimum_size({58, UiKit::BUTTON_HEIGHT});
+    marble_button = UiKit::button(places, "MarbleGameButton", "弹珠游戏");
+    marble_button->set_custom_minimum_size({58, UiKit::BUTTON_HEIGHT});
     auto* row = UiKit::button_row(column, 4);
     settings_button = UiKit::button(row, "SettingsButton", "设置");
     settings_button->set_custom_minimum_size({58, UiKit::BUTTON_HEIGHT});
     quit_button = UiKit::button(row, "QuitButton", "退出游戏");
     quit_button->set_custom_minimum_size({58, UiKit::BUTTON_HEIGHT});
-    marble_button = UiKit::menu_button(column, "MarbleGameButton", "弹珠游戏");
     start_button->pressed.connect([this] { _on_button_pressed(start_button); }, this);
     settings_button->pressed.connect([this] { _on_button_pressed(settings_button); }, this);
     quit_button->pressed.connect([this] { _on_button_pressed(quit_button); }, this);
@@ -261,6 +274,8 @@ void MainMenu::_build_panels() {
     auto* duanwu = _panel_root->make_child<DuanwuEventPanel>();
     _duanwu_panel = WeakRef<DuanwuEventPanel>(duanwu);
     install_panel(MenuPanel::DUANWU, duanwu, [duanwu] { duanwu->close(); });
+
+    _build_advert_panels();
 }
 
 SettingsPanel* MainMenu::get_settings_panel() const { return _settings_panel.get(); }
@@ -366,6 +381,7 @@ void MainMenu::_ready() {
     _setup_cloud_save_buttons();
     _setup_gift_redeem_panel();
     _setup_duanwu_event_panel();
+    _setup_daily_ad_panels();
     // 15. End of the frame: music, leaderboard scores, the coin board's touch button.
     WeakRef<MainMenu> weak(this);
     if (tree != nullptr) {

@@ -36,6 +36,9 @@ class InventoryInterface;
 class CloudSaveLoadingOverlay;
 class CoinUi;
 class Control;
+class AdTaskPanel;
+class AdThankYouPanel;
+class DailyAdPanel;
 class DuanwuEventPanel;
 class GameplayGuidePanel;
 class GiftRedeemPanel;
@@ -127,6 +130,9 @@ public:
     Button* next_button = nullptr;
     Button* gift_button = nullptr;
     Button* event_button = nullptr;
+    // The daily advert rewards (phones only) and the red dot that marks a new day's rewards.
+    Button* daily_ad_button = nullptr;
+    Control* daily_ad_red_dot = nullptr;
     Button* ranking_button = nullptr;
     Button* upload_button = nullptr;
     Button* download_button = nullptr;
@@ -146,6 +152,9 @@ public:
     GiftRedeemPanel* get_gift_panel() const;
     DuanwuEventPanel* get_duanwu_panel() const;
     GameplayGuidePanel* get_guide_panel() const;
+    DailyAdPanel* get_daily_ad_panel() const;
+    AdTaskPanel* get_ad_task_panel() const;
+    AdThankYouPanel* get_ad_thank_you_panel() const;
     PanelConfirmDialog* get_backup_dialog() const;
     PanelConfirmDialog* get_cloud_dialog() const;
     CloudSaveLoadingOverlay* get_cloud_loading() const;
@@ -181,6 +190,8 @@ public:
     // The guide, unless another blocking panel is open.
     void _on_intro_button_pressed();
     void _on_event_button_pressed();
+    void _on_daily_ad_button_pressed();
+    void _update_daily_ad_dot();
     void _on_ranking_pressed();
     void _on_coin_ranking_button_pressed();
     void _on_upload_save_pressed();
@@ -250,6 +261,9 @@ private:
     void _apply_progression_on_menu_enter();
     void _setup_gift_redeem_panel();
     void _setup_duanwu_event_panel();
+    void _build_advert_panels();
+    void _setup_daily_ad_panels();
+    void _hand_inventories_to_advert_panels();
     void _update_coin_ranking_touch_enabled();
     void _on_gift_rewards_granted(const std::string& summary);
     void _on_duanwu_exchange_completed(const std::string& summary);
@@ -311,6 +325,9 @@ private:
     WeakRef<GiftRedeemPanel> _gift_panel;
     WeakRef<DuanwuEventPanel> _duanwu_panel;
     WeakRef<GameplayGuidePanel> _guide_panel;
+    WeakRef<DailyAdPanel> _daily_ad_panel;
+    WeakRef<AdTaskPanel> _ad_task_panel;
+    WeakRef<AdThankYouPanel> _ad_thank_you_panel;
     WeakRef<PanelConfirmDialog> _backup_confirm_dialog;
     WeakRef<PanelConfirmDialog> _cloud_confirm_dialog;
     WeakRef<CloudSaveLoadingOverlay> _cloud_save_loading;

@@ -115,6 +115,7 @@ void MainMenu::_hand_inventories_to_panels() {
         gift->set_inventories(_player_inventory, _warehouse_inventory, _equip_inventory);
     if (DuanwuEventPanel* duanwu = get_duanwu_panel())
         duanwu->set_inventories(_player_inventory, _warehouse_inventory, _equip_inventory);
+    _hand_inventories_to_advert_panels();
 }
 
 bool MainMenu::_save_player_inventory_data() {

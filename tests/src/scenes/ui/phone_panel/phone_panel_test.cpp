@@ -1,0 +1,234 @@
+// The in-game phone and its two apps: the puzzle's moves and end, the lucky wheel's sectors, spins and
+// prizes over the daily advert service, and the phone's scale, pause and cancel order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/rng.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "platform/adverts/advert_services.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/containers/inventory_container_manager.hpp"
+#include "src/resources/forge/forge_inventory_util.hpp"
+#include "src/resources/items/item_templates.hpp"
+#include "src/resources/save/profile_test_support.hpp"
+#include "src/resources/services/ad_milestone_manager.hpp"
+#include "src/resources/services/daily_ad_manager.hpp"
+#include "src/resources/ui/screen_stack.hpp"
+#include "src/scenes/ui/main_menu/menu_test_support.hpp"
+#include "src/scenes/ui/phone_panel/ad_simulator_game.hpp"
+#include "src/scenes/ui/phone_panel/game_2048.hpp"
+#include "src/scenes/ui/phone_panel/phone_panel.hpp"
+
+using namespace menu_test;
+using G = Game2048;
+using Dir = Game2048::Direction;
+
+namespace {
+G::Board row(std::array<int, 4> first) {
+    G::Board b{};
+    for (int i = 0; i < 4; ++i) b[size_t(i)] = first[size_t(i)];
+    return b;
+}
+std::array<int, 4> first_row(const G::Board& b) { return {b[0], b[1], b[2], b[3]}; }
+} // namespace
+
+TEST(Game2048Rules, MovesMergeOnceAndFromTheTargetSide) {
+    struct Case {
+        std::array<int, 4> in;
+        Dir dir;
+        std::array<int, 4> out;
+        int gain;
+    };
+    const Case cases[] = {
+        {{2, 2, 2, 2}, Dir::LEFT, {4, 4, 0, 0}, 8},
+        {{2, 2, 4, 0}, Dir::LEFT, {4, 4, 0, 0}, 4},
+        {{4, 2, 2, 0}, Dir::LEFT, {4, 4, 0, 0}, 4},
+        {{2, 0, 0, 2}, Dir::LEFT, {4, 0, 0, 0}, 4},
+        {{2, 2, 2, 0}, Dir::RIGHT, {0, 0, 2, 4}, 4},
+        {{2, 4, 8, 16}, Dir::LEFT, {2, 4, 8, 16}, 0},
+        {{1024, 1024, 0, 0}, Dir::LEFT, {2048, 0, 0, 0}, 2048},
+    };
+    for (const Case& c : cases) {
+        const auto r = G::compute_move(row(c.in), c.dir);
+        EXPECT_EQ(first_row(r.board), c.out) << c.in[0] << c.in[1] << c.in[2] << c.in[3];
+        EXPECT_EQ(r.gain, c.gain);
+    }
+    EXPECT_FALSE(G::compute_move(row({2, 4, 8, 16}), Dir::LEFT).changed);
+    // A column moves up and down alike.
+    G::Board column{};
+    column[0] = 2;
+    column[8] = 2;
+    const auto down = G::compute_move(column, Dir::DOWN);
+    EXPECT_EQ(down.board[12], 4);
+    EXPECT_EQ(down.board[0], 0);
+}
+
+TEST(Game2048Rules, TheGameEndsOnlyWhenNothingCanMove) {
+    G::Board full{};
+    for (int i = 0; i < 16; ++i) full[size_t(i)] = (i + i / 4) % 2 ? 2 : 4; // a checkerboard
+    EXPECT_TRUE(G::is_over(full));
+    full[5] = full[6];
+    EXPECT_FALSE(G::is_over(full));
+    G::Board holey = full;
+    holey[3] = 0;
+    EXPECT_FALSE(G::is_over(holey));
+    EXPECT_EQ(G::tile_color(4096), Color(0.23f, 0.21f, 0.18f, 1));
+}
+
+TEST(LuckyWheelRules, TheSectorUnderThePointer) {
+    const double deg = 3.14159265358979323846 / 180.0;
+    struct Case {
+        double rotation_deg;
+        int sector;
+    };
+    for (const Case& c : {Case{0, 0}, Case{360 * 3, 0}, Case{-30, 1}, Case{-45, 1}, Case{330, 1}, Case{15, 11},
+                          Case{-359, 11}, Case{-60, 2}})
+        EXPECT_EQ(AdSimulatorGame::sector_for_rotation(c.rotation_deg * deg), c.sector) << c.rotation_deg;
+    EXPECT_EQ(AdSimulatorGame::segments()[7].count, 2);
+    EXPECT_EQ(AdSimulatorGame::segments()[10].count, 100000);
+}
+
+class PhoneTest : public MenuWorld {
+protected:
+    std::shared_ptr<FakeAdvertServices> sdk = std::make_shared<FakeAdvertServices>();
+    std::unique_ptr<ScopedOsName> phone_os;
+    RandomNumberGenerator rng{3};
+    std::shared_ptr<InventoryData> backpack;
+    void SetUp() override {
+        MenuWorld::SetUp();
+        AdvertServices::set(sdk);
+        phone_os = std::make_unique<ScopedOsName>("Android");
+        RandomNumberGenerator::set_global(&rng);
+        write_save(Json{{"coins", 100}});
+        start_services();
+        add_autoload<DailyAdManager>(tree->get_root());
+        add_autoload<AdMilestoneManager>(tree->get_root());
+        backpack = std::make_shared<InventoryData>();
+        backpack->slot_datas.resize(4);
+        autoload<InventoryContainerManager>()->register_backpack(backpack);
+        auto scene = std::make_unique<Control>();
+        scene->set_name("Level");
+        Node* added = tree->get_root()->add_child(std::move(scene));
+        auto bar = std::make_unique<Control>();
+        bar->set_name("HotBarInventory");
+        added->add_child(std::move(bar));
+        tree->set_current_scene(added);
+        tree->step(1);
+    }
+    void TearDown() override {
+        MenuWorld::TearDown();
+        phone_os.reset();
+        AdvertServices::set(nullptr);
+        RandomNumberGenerator::set_global(nullptr);
+    }
+    DailyAdManager* ads() const { return autoload<DailyAdManager>(); }
+    Control* hot_bar() const {
+        return dynamic_cast<Control*>(tree->get_current_scene()->find_child("HotBarInventory", false));
+    }
+};
+
+TEST_F(PhoneTest, ThePhonePausesHidesTheHotBarAndClosesAppsBeforeItself) {
+    PhonePanel* phone = PhonePanel::open(nullptr);
+    ASSERT_NE(phone, nullptr);
+    tree->step(1);
+    EXPECT_TRUE(tree->is_paused());
+    EXPECT_FALSE(hot_bar()->is_visible());
+    phone->_on_2048_pressed();
+    tree->step(1);
+    ASSERT_NE(dynamic_cast<Game2048*>(phone->get_open_app()), nullptr);
+    EXPECT_FALSE(phone->get_home_screen()->is_visible());
+    phone->_on_lucky_wheel_pressed(); // one app at a time
+    EXPECT_NE(dynamic_cast<Game2048*>(phone->get_open_app()), nullptr);
+    phone->handle_cancel(); // the puzzle first
+    tree->step(1);
+    EXPECT_EQ(phone->get_open_app(), nullptr);
+    EXPECT_TRUE(phone->get_home_screen()->is_visible());
+    phone->handle_cancel(); // then the phone
+    tree->step(2);
+    EXPECT_FALSE(tree->is_paused());
+    EXPECT_TRUE(hot_bar()->is_visible());
+    EXPECT_FLOAT_EQ(PhonePanel::scale_for({10, 10}, {151, 247}), 0.5f);
+    EXPECT_FLOAT_EQ(PhonePanel::scale_for({5000, 5000}, {151, 247}), 4.0f);
+    EXPECT_NEAR(PhonePanel::scale_for({480, 270}, {151, 247}), 0.82f * 270 / 247, 1e-4);
+}
+
+TEST_F(PhoneTest, TheLuckyWheelSpendsASpinTurnsAndPays) {
+    PhonePanel* phone = PhonePanel::open(nullptr);
+    phone->_on_lucky_wheel_pressed();
+    tree->step(1);
+    auto* wheel = dynamic_cast<AdSimulatorGame*>(phone->get_open_app());
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->get_spin_count_label()->get_text(), "剩余抽奖次数: 0");
+    wheel->_on_spin_pressed();
+    EXPECT_TRUE(toasted("没有抽奖次数，请先看广告"));
+    EXPECT_FALSE(wheel->is_spinning());
+    // Permanent ad-free: the advert button adds a spin at once.
+    ads()->set_ad_free_permanent(true);
+    wheel->_on_watch_ad_pressed();
+    EXPECT_EQ(ads()->get_phone_wheel_spin_count(), 1);
+    EXPECT_FALSE(wheel->is_waiting_for_ad());
+    EXPECT_FALSE(wheel->get_spin_button()->is_disabled());
+    const int64_t coins_before = manager()->get_coins();
+    wheel->_on_spin_pressed();
+    EXPECT_TRUE(wheel->is_spinning());
+    EXPECT_EQ(ads()->get_phone_wheel_spin_count(), 0);
+    EXPECT_EQ(read_save()["daily_ad_phone_wheel_spin_count"], 0); // saved as used at once
+    EXPECT_TRUE(wheel->get_back_button()->is_disabled());
+    phone->handle_cancel(); // a spinning wheel keeps the phone open
+    EXPECT_EQ(phone->get_open_app(), wheel);
+    for (int i = 0; i < 40 && wheel->is_spinning(); ++i) tree->advance(0.5);
+    ASSERT_FALSE(wheel->is_spinning());
+    const int sector = AdSimulatorGame::sector_for_rotation(wheel->get_rotation_radians());
+    const auto& prize = AdSimulatorGame::segments()[size_t(sector)];
+    if (prize.gold) {
+        EXPECT_EQ(manager()->get_coins(), coins_before + prize.count);
+        EXPECT_TRUE(toasted(std::string("恭喜获得: ") + prize.label + "！"));
+    }
+    EXPECT_FALSE(wheel->get_spin_button()->is_disabled());
+}
+
+TEST_F(PhoneTest, PrizesGoToTheBackpackOnlyAndCoinsNeverFail) {
+    AdSimulatorGame game;
+    auto bp = autoload<InventoryContainerManager>()->get_backpack();
+    ASSERT_NE(bp, nullptr);
+    EXPECT_TRUE(game.grant_reward(0));
+    EXPECT_EQ(manager()->get_coins(), 100 + 10000);
+    EXPECT_TRUE(game.grant_reward(9)); // one reforge stone
+    auto stone = ItemTemplates::load_item("res://resources/items/rare/重铸之石", "test");
+    EXPECT_EQ(ForgeInventoryUtil::count_item(bp, stone.get()), 1);
+    // A full backpack: nothing of an item prize arrives; coins still do.
+    auto wood = ItemTemplates::load_item("res://resources/items/wood", "test");
+    for (auto& slot : bp->slot_datas) slot = std::make_shared<SlotData>(wood, wood->max_stack_size);
+    EXPECT_FALSE(game.grant_reward(1));
+    EXPECT_TRUE(game.grant_reward(8));
+    EXPECT_EQ(manager()->get_coins(), 100 + 10000 + 50000);
+}
+
+TEST_F(PhoneTest, ASpinWaitsForRoomForEveryPrizeAndTheAdvertWaitEndsWhereNoAdvertAnswers) {
+    PhonePanel* phone = PhonePanel::open(nullptr);
+    phone->_on_lucky_wheel_pressed();
+    tree->step(1);
+    auto* wheel = dynamic_cast<AdSimulatorGame*>(phone->get_open_app());
+    ASSERT_NE(wheel, nullptr);
+    ads()->set_ad_free_permanent(true);
+    wheel->_on_watch_ad_pressed();
+    ASSERT_EQ(ads()->get_phone_wheel_spin_count(), 1);
+    // A full backpack: the spin is not taken, so no prize can be lost with it.
+    auto bp = autoload<InventoryContainerManager>()->get_backpack();
+    auto wood = ItemTemplates::load_item("res://resources/items/wood", "test");
+    for (auto& slot : bp->slot_datas) slot = std::make_shared<SlotData>(wood, wood->max_stack_size);
+    wheel->_on_spin_pressed();
+    EXPECT_TRUE(toasted("背包空间不足，无法抽奖"));
+    EXPECT_FALSE(wheel->is_spinning());
+    EXPECT_EQ(ads()->get_phone_wheel_spin_count(), 1);
+    // Where the advert module is hidden the service answers nothing: the buttons come back at once.
+    ads()->set_ad_free_permanent(false);
+    phone_os.reset();
+    wheel->_on_watch_ad_pressed();
+    EXPECT_FALSE(wheel->is_waiting_for_ad());
+    EXPECT_FALSE(wheel->get_ad_button()->is_disabled());
+    EXPECT_FALSE(wheel->get_spin_button()->is_disabled());
+}
