@@ -213,9 +213,31 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         obstacles.push_back({o->get_global_position(), o->get_velocity(), o->get_radius(), find_map(o).get()});
     }
 
+    // Agents and obstacles go into a grid once; each agent then reads only the cells its reach
+    // covers (its neighbour distance and the widest radius of all). The candidates come in the
+    // order the full walk meets them, so the nearest ones are picked exactly as by that walk.
+    float widest = 0.0f;
+    for (const Mover& m : movers) widest = std::max(widest, m.radius);
+    for (const Mover& m : obstacles) widest = std::max(widest, m.radius);
+    std::vector<Vector2>& points = _avoid_points;
+    points.clear();
+    for (const Mover& m : movers) points.push_back(m.position);
+    for (const Mover& m : obstacles) points.push_back(m.position);
+    if (_avoid_grid_enabled) {
+        double reach_sum = 0.0;
+        size_t askers = 0;
+        for (NavigationAgent2D* a : agents)
+            if (a->_has_velocity_request()) {
+                reach_sum += double(a->get_neighbor_distance());
+                ++askers;
+            }
+        _avoid_grid.build(points, float(reach_sum / double(std::max<size_t>(askers, 1))) + widest);
+    }
+
     std::vector<Vector2>& safe = _avoid_safe;
     safe.assign(agents.size(), Vector2());
     std::vector<std::pair<float, const Mover*>>& near = _avoid_near;
+    std::vector<uint32_t>& candidates = _avoid_candidates;
     for (size_t i = 0; i < agents.size(); ++i) {
         NavigationAgent2D* a = agents[i];
         if (!a->_has_velocity_request()) continue;
@@ -233,8 +255,14 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
             float d = delta.length();
             if (d <= limit) near.emplace_back(d, &m);
         };
-        for (const Mover& m : movers) gather(m);
-        for (const Mover& m : obstacles) gather(m);
+        // The margin keeps float rounding at a square's edge from losing one the walk would take.
+        const float range = (reach + widest) * 1.001f + 1.0f;
+        if (_avoid_grid_enabled && _avoid_grid.query(me.position, range, candidates)) {
+            for (uint32_t k : candidates) gather(k < movers.size() ? movers[k] : obstacles[k - movers.size()]);
+        } else {
+            for (const Mover& m : movers) gather(m);
+            for (const Mover& m : obstacles) gather(m);
+        }
         if (near.empty() || a->get_max_neighbors() == 0) {
             safe[i] = wanted;
             continue;
