@@ -223,7 +223,7 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
     points.clear();
     for (const Mover& m : movers) points.push_back(m.position);
     for (const Mover& m : obstacles) points.push_back(m.position);
-    if (_avoid_grid_enabled) {
+    if (!_avoid_reference) {
         double reach_sum = 0.0;
         size_t askers = 0;
         for (NavigationAgent2D* a : agents)
@@ -257,7 +257,7 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         };
         // The margin keeps float rounding at a square's edge from losing one the walk would take.
         const float range = (reach + widest) * 1.001f + 1.0f;
-        if (_avoid_grid_enabled && _avoid_grid.query(me.position, range, candidates)) {
+        if (!_avoid_reference && _avoid_grid.query(me.position, range, candidates)) {
             for (uint32_t k : candidates) gather(k < movers.size() ? movers[k] : obstacles[k - movers.size()]);
         } else {
             for (const Mover& m : movers) gather(m);
@@ -287,9 +287,13 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
             const float r = me.radius + m->radius;
             pre.push_back({rel, m->velocity, rel.length_squared() - r * r});
         }
-        auto cost = [&](Vector2 v) {
+        // Each neighbour's term is at least 0 once the horizon is past 0.025 s (always, but for odd
+        // settings), so a try whose sum so far already reaches the best one cannot win: its sum stops.
+        const bool can_stop_early = !_avoid_reference && horizon >= 0.025f;
+        auto cost = [&](Vector2 v, float bound) {
             float c = (v - wanted).length();
             for (const AvoidNeighbour& n : pre) {
+                if (can_stop_early && c >= bound) return c;
                 // Another agent steers too: count half of the change on each side.
                 float t;
                 if (n.gap < 0.0f) {
@@ -310,13 +314,13 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
             return c;
         };
         Vector2 best = wanted;
-        float best_cost = cost(wanted);
+        float best_cost = cost(wanted, FLT_MAX);
         const int directions = 16;
         for (int k = 0; k < directions && best_cost > 0.0f; ++k) {
             Vector2 dir = Vector2::from_angle(float(k) * 6.2831853f / float(directions));
             for (float f : {1.0f, 0.5f}) {
                 Vector2 v = dir * (speed * f);
-                float c = cost(v);
+                float c = cost(v, best_cost);
                 if (c < best_cost) {
                     best_cost = c;
                     best = v;
@@ -325,13 +329,13 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         }
         for (float turn : {0.5f, -0.5f, 1.0f, -1.0f}) {
             Vector2 v = wanted.rotated(turn);
-            float c = cost(v);
+            float c = cost(v, best_cost);
             if (c < best_cost) {
                 best_cost = c;
                 best = v;
             }
         }
-        if (cost(Vector2()) < best_cost) best = Vector2();
+        if (cost(Vector2(), best_cost) < best_cost) best = Vector2();
         safe[i] = best.limit_length(a->get_max_speed());
     }
     // Hand the results over only now: handlers move their bodies.

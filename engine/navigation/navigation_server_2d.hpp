@@ -56,9 +56,9 @@ public:
     void _register_obstacle(NavigationObstacle2D* obstacle);
     void _unregister_obstacle(NavigationObstacle2D* obstacle);
     void _step_avoidance(double delta);
-    // Off: every agent looks at every other agent and obstacle, as a reference for the grid
-    // (the two give the same velocities).
-    void _set_avoidance_grid_enabled(bool on) { _avoid_grid_enabled = on; }
+    // On: the plain way, as a reference for tests (the two give the same velocities): every agent
+    // looks at every other agent and obstacle, and every try sums all its neighbours' terms.
+    void _set_avoidance_reference(bool on) { _avoid_reference = on; }
     void _register_region(NavigationRegion2D* region);
     void _unregister_region(NavigationRegion2D* region);
     void _region_changed(NavigationRegion2D* region);
@@ -110,6 +110,6 @@ private:
     std::vector<Vector2> _avoid_points; // agents, then obstacles
     std::vector<uint32_t> _avoid_candidates;
     AvoidanceGrid _avoid_grid;
-    bool _avoid_grid_enabled = true;
+    bool _avoid_reference = false;
     NodeWatch _tile_layer_watch;
 };

@@ -79,8 +79,9 @@ TEST(AvoidanceGridTest, RefusesQueriesAWalkOverEveryPointDoesBetter) {
     EXPECT_EQ(found, std::vector<uint32_t>{0});
 }
 
-// One crowd, stepped in two trees: one whose agents find their neighbours through the grid, one
-// whose agents look at every other agent and obstacle. Monsters of mixed sizes and reaches (a few
+// One crowd, stepped in two trees: one whose agents find their neighbours through the grid (and stop
+// summing a try that cannot win), one whose agents look at every other agent and obstacle and sum
+// every term. Monsters of mixed sizes and reaches (a few
 // with the long default reach, a few taking no neighbours) chase a point round obstacles, some of
 // them moving, in two levels that lie on the same coordinates and so must not see each other.
 struct RecordedCrowd {
@@ -90,9 +91,9 @@ struct RecordedCrowd {
     std::vector<Vector2> safe;
     std::vector<NavigationObstacle2D*> moving;
 
-    explicit RecordedCrowd(bool grid) {
+    explicit RecordedCrowd(bool fast) {
         NavigationServer2D* server = NavigationServer2D::get(&tree);
-        server->_set_avoidance_grid_enabled(grid);
+        server->_set_avoidance_reference(!fast);
         Node2D* levels[2] = {tree.get_root()->make_child<Node2D>(), tree.get_root()->make_child<Node2D>()};
         for (Node2D* level : levels) server->map_for_world(level);
         RandomNumberGenerator rng(29);
@@ -138,7 +139,7 @@ struct RecordedCrowd {
     }
 };
 
-TEST(AvoidanceGridTest, TheGridSteersARecordedCrowdExactlyAsTheFullWalk) {
+TEST(AvoidanceGridTest, TheGridSteersARecordedCrowdExactlyAsThePlainWay) {
     RecordedCrowd grid(true), full(false);
     int steered = 0;
     for (int frame = 0; frame < 150; ++frame) {
