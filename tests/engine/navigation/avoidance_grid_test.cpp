@@ -17,8 +17,7 @@ namespace {
 std::vector<uint32_t> within(const std::vector<Vector2>& points, Vector2 centre, float range) {
     std::vector<uint32_t> out;
     for (uint32_t i = 0; i < points.size(); ++i)
-        if (std::fabs(points[i].x - centre.x) <= range && std::fabs(points[i].y - centre.y) <= range)
-            out.push_back(i);
+        if (std::fabs(points[i].x - centre.x) <= range && std::fabs(points[i].y - centre.y) <= range) out.push_back(i);
     return out;
 }
 
@@ -43,7 +42,8 @@ TEST(AvoidanceGridTest, QueriesFindEveryPointOfTheSquareOnceInOrder) {
         RandomNumberGenerator rng(11);
         std::vector<Vector2> points;
         for (int i = 0; i < 400; ++i)
-            points.push_back(c.origin + Vector2(rng.randf_range(-c.spread, c.spread), rng.randf_range(-c.spread, c.spread)));
+            points.push_back(c.origin +
+                             Vector2(rng.randf_range(-c.spread, c.spread), rng.randf_range(-c.spread, c.spread)));
         // Points on cell borders, stacked on each other, and broken ones.
         for (float x : {0.0f, c.cell, -c.cell, 2 * c.cell}) points.push_back(c.origin + Vector2(x, 0));
         points.push_back(points[3]);

@@ -100,33 +100,43 @@ TEST_F(AreaTest, ChangesUndoneBeforeTheStepReportNothing) {
         std::function<void(Node2D*, Area2D*, StaticBody2D*)> undo;
     };
     const Case cases[] = {
-        {"area moved away and back, inside", {10, 0},
+        {"area moved away and back, inside",
+         {10, 0},
          [](Node2D*, Area2D* a, StaticBody2D*) {
              a->set_position({-500, 0});
              a->set_position({0, 0});
          }},
-        {"body moved in and back out", {60, 0},
+        {"body moved in and back out",
+         {60, 0},
          [](Node2D*, Area2D*, StaticBody2D* b) {
              b->set_position({0, 0});
              b->set_position({60, 0});
          }},
-        {"body set where it stands", {10, 0}, [](Node2D*, Area2D*, StaticBody2D* b) { b->set_position({10, 0}); }},
-        {"parent moved away and back", {10, 0},
+        {"body set where it stands",
+         {10, 0},
+         [](Node2D*, Area2D*, StaticBody2D* b) {
+             b->set_position({10, 0});
+         }},
+        {"parent moved away and back",
+         {10, 0},
          [](Node2D* p, Area2D*, StaticBody2D*) {
              p->set_position({900, 900});
              p->set_position({0, 0});
          }},
-        {"monitoring off and on", {10, 0},
+        {"monitoring off and on",
+         {10, 0},
          [](Node2D*, Area2D* a, StaticBody2D*) {
              a->set_monitoring(false);
              a->set_monitoring(true);
          }},
-        {"body layer off and on", {10, 0},
+        {"body layer off and on",
+         {10, 0},
          [](Node2D*, Area2D*, StaticBody2D* b) {
              b->set_collision_layer(64);
              b->set_collision_layer(1);
          }},
-        {"area mask off and on", {10, 0},
+        {"area mask off and on",
+         {10, 0},
          [](Node2D*, Area2D* a, StaticBody2D*) {
              a->set_collision_mask(64);
              a->set_collision_mask(1);
