@@ -38,8 +38,8 @@
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
-#include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
 namespace {
