@@ -2,6 +2,7 @@
 // game scene, the island level with its streamed chunks, the night tint and lights, the HUD), with 300
 // monsters chasing the player, 300 enemy shots in flight and 200 pickups on the ground. One frame is the
 // process step, the physics steps and building the frame's draw list. Also the heap that scene holds.
+// The same night with crowds of other sizes, and with more of the island loaded.
 // And the start-up: from starting the game's process to its first frame of the main menu.
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,7 @@
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
 namespace {
@@ -71,13 +73,32 @@ HealthComponent* find_health(Node* node) {
     return nullptr;
 }
 
+// Finds the first node of type T at or below `node`.
+template <class T>
+T* find_below(Node* node) {
+    if (auto* t = dynamic_cast<T*>(node)) return t;
+    for (Node* child : node->get_children())
+        if (T* t = find_below<T>(child)) return t;
+    return nullptr;
+}
+
+// What a night brings: monsters chasing the player, enemy shots in flight, pickups on the ground, and
+// the island's chunks loaded round the player (a radius in chunks; below 0 the level's own).
+struct NightCrowd {
+    int monsters = 300;
+    int shots = 300;
+    int pickups = 200;
+    int load_radius_chunks = -1;
+};
+
 struct BossNight {
     std::string folder;
     SceneTree tree;
     Node* crowd_parent = nullptr;
     PlayerBody* player = nullptr;
+    size_t chunks = 0;
 
-    BossNight() {
+    explicit BossNight(const NightCrowd& crowd = NightCrowd()) {
         Time::use_virtual_clock(true);
         Viewport::main().reset();
         folder = make_boss_night_folder();
@@ -93,6 +114,20 @@ struct BossNight {
         }
         tree.advance(3.0);
         if (player == nullptr) return;
+        auto* streamer = find_below<InfiniteGrasslandStreamer>(tree.get_root());
+        if (streamer != nullptr && crowd.load_radius_chunks >= 0) {
+            // A step of a few tiles makes the streamer look round again with the new radius.
+            streamer->load_radius_chunks = crowd.load_radius_chunks;
+            const Vector2 home = player->get_global_position();
+            const size_t want = size_t((2 * crowd.load_radius_chunks + 1) * (2 * crowd.load_radius_chunks + 1));
+            for (int i = 0; i < 2000 && streamer->get_loaded_chunk_coords().size() != want; ++i) {
+                player->set_global_position(home + Vector2(i % 2 == 0 ? 48.0f : 0.0f, 0.0f));
+                tree.step(1);
+            }
+            player->set_global_position(home);
+            tree.step(2);
+        }
+        if (streamer != nullptr) chunks = streamer->get_loaded_chunk_coords().size();
         // The player stands through the whole benchmark.
         if (HealthComponent* health = find_health(player)) {
             health->set_max_health(1000000000);
@@ -102,16 +137,18 @@ struct BossNight {
         crowd_parent = sorted.empty() ? player->get_parent() : sorted.front();
         const Vector2 centre = player->get_global_position();
         RandomNumberGenerator rng(5);
-        for (int i = 0; i < 300; ++i) {
+        // A crowd larger than the boss night's spreads wider, at the same density.
+        const float spread = std::sqrt(std::max(1.0f, float(crowd.monsters) / 300.0f));
+        for (int i = 0; i < crowd.monsters; ++i) {
             auto scene = SceneRegistry::instantiate(NORMAL_ENEMY);
             auto* enemy = dynamic_cast<Enemy*>(scene.get());
             if (enemy == nullptr) break;
-            const float a = float(rng.randf_range(0.0, 6.283)), r = float(rng.randf_range(160.0, 420.0));
+            const float a = float(rng.randf_range(0.0, 6.283)), r = float(rng.randf_range(160.0, 420.0)) * spread;
             enemy->set_position(centre + Vector2(std::cos(a) * r, std::sin(a) * r));
             enemy->aggro_range = 4000.0;
             crowd_parent->add_child(std::move(scene));
         }
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < crowd.shots; ++i) {
             auto shot = std::make_unique<EnemyProjectile>();
             const float a = float(rng.randf_range(0.0, 6.283)), r = float(rng.randf_range(120.0, 400.0));
             shot->set_position(centre + Vector2(std::cos(a) * r, std::sin(a) * r));
@@ -122,7 +159,7 @@ struct BossNight {
             crowd_parent->add_child(std::move(shot));
         }
         auto wood = ItemTemplates::load_item(Tree::WOOD_ITEM, "bench");
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < crowd.pickups; ++i) {
             const float a = float(rng.randf_range(0.0, 6.283)), r = float(rng.randf_range(150.0, 450.0));
             PickupSpawner::spawn_scattered(crowd_parent, centre + Vector2(std::cos(a) * r, std::sin(a) * r), wood, 1,
                                            rng);
@@ -138,18 +175,13 @@ struct BossNight {
     size_t count(const char* group) const { return tree.get_nodes_in_group(group).size(); }
 };
 
-void BM_BossNightFrame(benchmark::State& state) {
-    bench_memory::MemoryProbe probe;
-    BossNight night;
-    if (night.player == nullptr) {
-        state.SkipWithError("the game scene brought no player onto the island");
-        return;
-    }
+// Times `state`'s iterations of whole frames (the tree's step and the draw list) of `night`; answers
+// the slowest frame in ms.
+double time_night_frames(benchmark::State& state, BossNight& night) {
     CanvasRenderer renderer;
     DrawList list;
     renderer.build(night.tree.get_root(), list);
     double slowest = 0.0;
-    probe.start_loop();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         night.tree.step(1);
@@ -158,6 +190,18 @@ void BM_BossNightFrame(benchmark::State& state) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         slowest = std::max(slowest, ms);
     }
+    return slowest;
+}
+
+void BM_BossNightFrame(benchmark::State& state) {
+    bench_memory::MemoryProbe probe;
+    BossNight night;
+    if (night.player == nullptr) {
+        state.SkipWithError("the game scene brought no player onto the island");
+        return;
+    }
+    probe.start_loop();
+    const double slowest = time_night_frames(state, night);
     probe.report(state);
     state.counters["slowest_ms"] = slowest;
     state.counters["enemies"] = double(night.count(GameGroups::ENEMY));
@@ -166,9 +210,55 @@ void BM_BossNightFrame(benchmark::State& state) {
     for (Node* child : night.crowd_parent->get_children()) shots += dynamic_cast<EnemyProjectile*>(child) != nullptr;
     state.counters["shots"] = shots;
     state.counters["bosses"] = double(night.count(GameGroups::ISLAND_BOSS));
-    state.SetLabel("300 monsters, 300 shots, 200 pickups, the island at night with the HUD; target < 8 ms");
+    state.SetLabel("300 monsters, 300 shots, 200 pickups, the island at night with the HUD; target median < 1.5 ms, "
+                   "slowest frame < 3 ms");
 }
 BENCHMARK(BM_BossNightFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The cost of a crowd alone: n monsters chasing the player round the island's trees and rocks at night,
+// no shots and no pickups. The cost grows with the monsters and their near neighbours, not with the
+// square of the crowd.
+void BM_CrowdScaling(benchmark::State& state) {
+    NightCrowd crowd;
+    crowd.monsters = int(state.range(0));
+    crowd.shots = 0;
+    crowd.pickups = 0;
+    BossNight night(crowd);
+    if (night.player == nullptr) {
+        state.SkipWithError("the game scene brought no player onto the island");
+        return;
+    }
+    state.counters["slowest_ms"] = time_night_frames(state, night);
+    state.counters["enemies"] = double(night.count(GameGroups::ENEMY));
+    switch (crowd.monsters) {
+    case 300: state.SetLabel("target < 1.0 ms"); break;
+    case 1000: state.SetLabel("target < 4 ms, within 4x of /300"); break;
+    default: state.SetLabel("the small crowd the others are measured against"); break;
+    }
+}
+BENCHMARK(BM_CrowdScaling)->Arg(100)->Arg(300)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The boss night with 9, 49 or 169 chunks of the island loaded round the player: what lies off screen
+// costs next to nothing.
+void BM_WorldSizeNight(benchmark::State& state) {
+    const int chunks = int(state.range(0));
+    NightCrowd crowd;
+    crowd.load_radius_chunks = chunks >= 169 ? 6 : chunks >= 49 ? 3 : 1;
+    BossNight night(crowd);
+    if (night.player == nullptr) {
+        state.SkipWithError("the game scene brought no player onto the island");
+        return;
+    }
+    if (night.chunks != size_t(chunks)) {
+        state.SkipWithError("the island did not load the chunks asked for");
+        return;
+    }
+    state.counters["slowest_ms"] = time_night_frames(state, night);
+    state.counters["chunks"] = double(night.chunks);
+    state.counters["nodes"] = double(ObjectDB::live_count());
+    state.SetLabel(chunks == 9 ? "the night the others are measured against" : "target within 1.3x of /9");
+}
+BENCHMARK(BM_WorldSizeNight)->Arg(9)->Arg(49)->Arg(169)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 // The game's executable, beside this benchmark's.
 std::string game_binary() {

@@ -97,7 +97,7 @@ void physics_step_level(benchmark::State& state, int scale) {
         state.counters["heap_per_node_B"] = double(bench_memory::peak_bytes() - probe.base()) / double(nodes);
         probe.report(state);
     }
-    state.SetLabel(scale == 1 ? "target < 1.1 ms, peak heap < 120 MB, < 3 KB a node"
+    state.SetLabel(scale == 1 ? "target < 0.5 ms, peak heap < 120 MB, < 3 KB a node"
                               : "target within 4.5x of BM_PhysicsStepLevel");
 }
 
@@ -146,7 +146,7 @@ void BM_PhysicsAnchorScene(benchmark::State& state) {
         for (auto _ : state) tree.iteration(SceneTree::PHYSICS_DELTA);
         probe.report(state);
     }
-    state.SetLabel("target < 0.25 ms a frame");
+    state.SetLabel("target < 0.1 ms a frame");
 }
 BENCHMARK(BM_PhysicsAnchorScene)->Unit(benchmark::kMillisecond)->Iterations(300);
 

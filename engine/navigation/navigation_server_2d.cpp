@@ -213,9 +213,31 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         obstacles.push_back({o->get_global_position(), o->get_velocity(), o->get_radius(), find_map(o).get()});
     }
 
+    // Agents and obstacles go into a grid once; each agent then reads only the cells its reach
+    // covers (its neighbour distance and the widest radius of all). The candidates come in the
+    // order the full walk meets them, so the nearest ones are picked exactly as by that walk.
+    float widest = 0.0f;
+    for (const Mover& m : movers) widest = std::max(widest, m.radius);
+    for (const Mover& m : obstacles) widest = std::max(widest, m.radius);
+    std::vector<Vector2>& points = _avoid_points;
+    points.clear();
+    for (const Mover& m : movers) points.push_back(m.position);
+    for (const Mover& m : obstacles) points.push_back(m.position);
+    if (!_avoid_reference) {
+        double reach_sum = 0.0;
+        size_t askers = 0;
+        for (NavigationAgent2D* a : agents)
+            if (a->_has_velocity_request()) {
+                reach_sum += double(a->get_neighbor_distance());
+                ++askers;
+            }
+        _avoid_grid.build(points, float(reach_sum / double(std::max<size_t>(askers, 1))) + widest);
+    }
+
     std::vector<Vector2>& safe = _avoid_safe;
     safe.assign(agents.size(), Vector2());
     std::vector<std::pair<float, const Mover*>>& near = _avoid_near;
+    std::vector<uint32_t>& candidates = _avoid_candidates;
     for (size_t i = 0; i < agents.size(); ++i) {
         NavigationAgent2D* a = agents[i];
         if (!a->_has_velocity_request()) continue;
@@ -233,8 +255,14 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
             float d = delta.length();
             if (d <= limit) near.emplace_back(d, &m);
         };
-        for (const Mover& m : movers) gather(m);
-        for (const Mover& m : obstacles) gather(m);
+        // The margin keeps float rounding at a square's edge from losing one the walk would take.
+        const float range = (reach + widest) * 1.001f + 1.0f;
+        if (!_avoid_reference && _avoid_grid.query(me.position, range, candidates)) {
+            for (uint32_t k : candidates) gather(k < movers.size() ? movers[k] : obstacles[k - movers.size()]);
+        } else {
+            for (const Mover& m : movers) gather(m);
+            for (const Mover& m : obstacles) gather(m);
+        }
         if (near.empty() || a->get_max_neighbors() == 0) {
             safe[i] = wanted;
             continue;
@@ -259,9 +287,13 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
             const float r = me.radius + m->radius;
             pre.push_back({rel, m->velocity, rel.length_squared() - r * r});
         }
-        auto cost = [&](Vector2 v) {
+        // Each neighbour's term is at least 0 once the horizon is past 0.025 s (always, but for odd
+        // settings), so a try whose sum so far already reaches the best one cannot win: its sum stops.
+        const bool can_stop_early = !_avoid_reference && horizon >= 0.025f;
+        auto cost = [&](Vector2 v, float bound) {
             float c = (v - wanted).length();
             for (const AvoidNeighbour& n : pre) {
+                if (can_stop_early && c >= bound) return c;
                 // Another agent steers too: count half of the change on each side.
                 float t;
                 if (n.gap < 0.0f) {
@@ -282,13 +314,13 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
             return c;
         };
         Vector2 best = wanted;
-        float best_cost = cost(wanted);
+        float best_cost = cost(wanted, FLT_MAX);
         const int directions = 16;
         for (int k = 0; k < directions && best_cost > 0.0f; ++k) {
             Vector2 dir = Vector2::from_angle(float(k) * 6.2831853f / float(directions));
             for (float f : {1.0f, 0.5f}) {
                 Vector2 v = dir * (speed * f);
-                float c = cost(v);
+                float c = cost(v, best_cost);
                 if (c < best_cost) {
                     best_cost = c;
                     best = v;
@@ -297,13 +329,13 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         }
         for (float turn : {0.5f, -0.5f, 1.0f, -1.0f}) {
             Vector2 v = wanted.rotated(turn);
-            float c = cost(v);
+            float c = cost(v, best_cost);
             if (c < best_cost) {
                 best_cost = c;
                 best = v;
             }
         }
-        if (cost(Vector2()) < best_cost) best = Vector2();
+        if (cost(Vector2(), best_cost) < best_cost) best = Vector2();
         safe[i] = best.limit_length(a->get_max_speed());
     }
     // Hand the results over only now: handlers move their bodies.

@@ -14,6 +14,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
+#include "engine/navigation/avoidance_grid.hpp"
 #include "engine/navigation/navigation_map.hpp"
 
 class SceneTree;
@@ -55,6 +56,9 @@ public:
     void _register_obstacle(NavigationObstacle2D* obstacle);
     void _unregister_obstacle(NavigationObstacle2D* obstacle);
     void _step_avoidance(double delta);
+    // On: the plain way, as a reference for tests (the two give the same velocities): every agent
+    // looks at every other agent and obstacle, and every try sums all its neighbours' terms.
+    void _set_avoidance_reference(bool on) { _avoid_reference = on; }
     void _register_region(NavigationRegion2D* region);
     void _unregister_region(NavigationRegion2D* region);
     void _region_changed(NavigationRegion2D* region);
@@ -103,5 +107,9 @@ private:
     };
     std::vector<AvoidNeighbour> _avoid_pre;
     std::vector<ObjectID> _avoid_ids;
+    std::vector<Vector2> _avoid_points; // agents, then obstacles
+    std::vector<uint32_t> _avoid_candidates;
+    AvoidanceGrid _avoid_grid;
+    bool _avoid_reference = false;
     NodeWatch _tile_layer_watch;
 };

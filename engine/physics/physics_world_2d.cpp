@@ -240,7 +240,7 @@ void PhysicsWorld2D::_collect_shapes(Record& r) {
     }
 }
 
-void PhysicsWorld2D::_rebuild_cores(Record& r, bool shapes_changed) {
+bool PhysicsWorld2D::_rebuild_cores(Record& r, bool shapes_changed) {
     Vector2 shift;
     bool translate_only = false;
     if (r.object) {
@@ -261,6 +261,7 @@ void PhysicsWorld2D::_rebuild_cores(Record& r, bool shapes_changed) {
         r.aabb = first ? s.aabb : r.aabb.merged(s.aabb);
         first = false;
     }
+    return !translate_only || shift.x != 0.0f || shift.y != 0.0f;
 }
 
 void PhysicsWorld2D::_place_in_hash(uint32_t slot) {
@@ -286,9 +287,14 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
     Record& r = _records[slot];
     r.queued_sync = false;
     if (!r.alive) return;
+    // A record whose filters, shapes and place all came out as they were (a node set back where it
+    // stood, a layer switched off and on again) changes no overlap: the pass leaves it alone.
+    bool changed = !r.cores_built;
     if (r.object && r.state_dirty) {
         // Layers, masks and monitoring are read from the node only when they changed.
         r.state_dirty = false;
+        const uint32_t layer = r.layer, mask = r.mask;
+        const bool monitoring = r.monitoring, monitorable = r.monitorable;
         r.layer = r.object->get_collision_layer();
         r.mask = r.object->get_collision_mask();
         r.monitoring = r.object->_is_monitoring();
@@ -297,21 +303,23 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
         if (r.kind == Kind::STATIC) r.constant_velocity = r.object->_get_physics_velocity();
         if (r.in_hash) (r.in_static_hash ? _static_bits : _dynamic_bits).add(r.layer, r.mask);
         if (r.kind == Kind::AREA && r.monitoring) _monitor_bits.add(r.layer, r.mask);
+        changed |= layer != r.layer || mask != r.mask || monitoring != r.monitoring || monitorable != r.monitorable;
     }
     bool rebuild = r.transform_dirty;
     const bool shapes_changed = r.shapes_dirty;
     if (shapes_changed) {
         _collect_shapes(r);
         rebuild = true;
+        changed = true;
     }
     r.shapes_dirty = false;
     r.transform_dirty = false;
     if (rebuild) {
-        _rebuild_cores(r, shapes_changed);
-        _place_in_hash(slot);
+        changed |= _rebuild_cores(r, shapes_changed);
+        if (changed) _place_in_hash(slot);
     }
     _update_contact(slot);
-    if (!r.queued_detect) {
+    if (changed && !r.queued_detect) {
         r.queued_detect = true;
         _detect_queue.push_back(slot);
     }

@@ -282,7 +282,8 @@ private:
     void _sync();
     void _sync_record(uint32_t slot);
     void _collect_shapes(Record& r);
-    void _rebuild_cores(Record& r, bool shapes_changed);
+    // Answers whether the shapes moved (false: only the same transform again).
+    bool _rebuild_cores(Record& r, bool shapes_changed);
     void _place_in_hash(uint32_t slot);
 
     bool _is_body(const Record& r) const { return r.kind != Kind::AREA; }

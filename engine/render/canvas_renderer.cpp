@@ -73,6 +73,8 @@ void CanvasRenderer::_build(Node* root, DrawList& out, const Transform2D& world_
     _order = 0;
     _world_transform = world_transform;
     _view_rect = view_rect;
+    // Outlines, glows and text boxes reach a little past the bounds their meshes give.
+    _cull_rect = view_rect.grow(CULL_MARGIN);
     _subviews.clear();
     _world_canvas = _new_canvas(out, 0, world_transform);
     const Ctx top{_world_canvas, Transform2D(), Color(1, 1, 1, 1), 0, -1};
@@ -158,9 +160,19 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
     me.xform = item->is_top_level() ? item->get_transform() : ctx.xform * item->get_transform();
     me.modulate = ctx.modulate * item->get_modulate();
     me.z = Math::clamp(item->is_z_relative() ? ctx.z + item->get_z_index() : item->get_z_index(), -4096, 4096);
+    CanvasDraw& canvas = out.canvases[size_t(me.canvas)];
+    // A subtree that changed nothing since its bounds were taken, and whose bounds lie wholly outside
+    // the view (and its margin), draws nothing this frame: it is not walked at all.
+    if (_culling && item->_cullable && !item->_draw_bounds_dirty && !item->is_redraw_pending()) {
+        if (!item->_draws_anything) return;
+        const Rect2 seen = xform_rect(canvas.transform * me.xform, item->_draw_bounds);
+        const Vector2 end = seen.end(), cull_end = _cull_rect.end();
+        if (end.x < _cull_rect.position.x || end.y < _cull_rect.position.y || seen.position.x > cull_end.x ||
+            seen.position.y > cull_end.y)
+            return;
+    }
     if (item->is_redraw_pending()) item->update_draw_commands();
 
-    CanvasDraw& canvas = out.canvases[size_t(me.canvas)];
     switch (item->get_draw_role()) {
     case CanvasItem::DrawRole::LIGHT: {
         auto* light = static_cast<PointLight2D*>(item);
@@ -292,4 +304,50 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
         _visit(k, me, out);
     }
     _kids.resize(base);
+    if (item->_draw_bounds_dirty) _update_draw_bounds(item);
+}
+
+void CanvasRenderer::_update_draw_bounds(CanvasItem* item) {
+    // Lights, tints and tile layers act beyond what they draw themselves; controls lay out and clip on
+    // their own terms: none of them is ever skipped, nor anything above them.
+    bool cullable = item->get_draw_role() == CanvasItem::DrawRole::ITEM && !item->is_view_dependent() &&
+                    !item->is_kind(Node::KIND_CONTROL);
+    bool stale = item->is_redraw_pending(); // a redraw asked for while drawing: taken next frame
+    bool any = false;
+    Rect2 bounds;
+    auto add = [&](const Rect2& r) {
+        bounds = any ? bounds.merge(r) : r;
+        any = true;
+    };
+    const CanvasCommandBuffer& own = item->get_draw_commands();
+    if (!own.empty()) add(own.get_bounds());
+    // Children in the item's coordinates; plain nodes pass their children's placement through.
+    auto add_children = [&](auto& self, const Node* node) -> void {
+        for (int i = 0, n = node->get_child_count(); i < n && cullable; ++i) {
+            const Node* child = node->get_child(i);
+            if (const CanvasItem* kc = as_canvas_item(child)) {
+                if (!kc->is_visible()) continue; // showing it again marks this item
+                if (kc->_draw_bounds_dirty) {
+                    stale = true;
+                } else if (kc->is_top_level() || !kc->_cullable) {
+                    cullable = false;
+                } else if (kc->_draws_anything) {
+                    add(xform_rect(kc->get_transform(), kc->_draw_bounds));
+                }
+            } else if (child->is_kind(Node::KIND_CANVAS_LAYER) || child->is_kind(Node::KIND_SUB_VIEWPORT) ||
+                       child->is_kind(Node::KIND_WORLD_ENVIRONMENT)) {
+                cullable = false;
+            } else {
+                self(self, child);
+            }
+        }
+    };
+    add_children(add_children, item);
+    if (any && !(std::isfinite(bounds.position.x) && std::isfinite(bounds.position.y) && std::isfinite(bounds.size.x) &&
+                 std::isfinite(bounds.size.y)))
+        cullable = false;
+    item->_draw_bounds = bounds;
+    item->_draws_anything = any;
+    item->_cullable = cullable;
+    if (!stale) item->_draw_bounds_dirty = false;
 }

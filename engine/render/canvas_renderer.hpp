@@ -102,6 +102,13 @@ public:
     // Shadow edges that reach `light_rect` (canvas coordinates): occluder outlines of `canvas` for a
     // light with `shadow_mask`, edges shared by two occluders dropped. Pairs of points, canvas
     // coordinates. Exposed for tests.
+    // Subtrees wholly outside the view are skipped (on by default); off walks every visible item, as
+    // a reference for tests.
+    void set_view_culling(bool on) { _culling = on; }
+    bool is_view_culling() const { return _culling; }
+    // How far (view pixels) past the view an item's bounds may lie and still be walked.
+    static constexpr float CULL_MARGIN = 64.0f;
+
     static void collect_occluder_edges(const CanvasDraw& canvas, uint32_t shadow_mask, const Rect2& light_rect,
                                        std::vector<Vector2>& out);
 
@@ -133,6 +140,8 @@ private:
     };
     void _visit(Node* node, const Ctx& ctx, DrawList& out);
     void _visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out);
+    // Takes the bounds of `item` and its subtree afresh (after its children were walked this build).
+    void _update_draw_bounds(CanvasItem* item);
     int _new_canvas(DrawList& out, int layer, const Transform2D& transform);
 
     enum class Pass : uint8_t { BASE, OVER, FLAT };
@@ -146,6 +155,8 @@ private:
     int _world_canvas = 0;
     Transform2D _world_transform; // world to view of the build running now
     Rect2 _view_rect;             // the view of the build running now
+    Rect2 _cull_rect;             // the view grown by the margin
+    bool _culling = true;
     std::vector<SubViewport*> _subviews;
     SDL_Texture* _base = nullptr;                          // where canvases are drawn (null: the device's output)
     Rect2i _cull;                                          // output pixels an item can reach (its clip)

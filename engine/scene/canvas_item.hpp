@@ -47,6 +47,7 @@ public:
     void set_top_level(bool t) {
         if (_top_level == t) return;
         _top_level = t;
+        _mark_draw_bounds_dirty();
         _invalidate_global_transform();
     }
     bool is_top_level() const { return _top_level; }
@@ -54,7 +55,10 @@ public:
     uint32_t get_light_mask() const { return _light_mask; }
 
     // Asks for _draw() to run again before the next frame is drawn.
-    void queue_redraw() { _redraw_pending = true; }
+    void queue_redraw() {
+        _redraw_pending = true;
+        _mark_draw_bounds_dirty();
+    }
     bool is_redraw_pending() const { return _redraw_pending; }
     void clear_redraw_pending() { _redraw_pending = false; }
     // Custom drawing; subclasses draw here through the draw_* API.
@@ -212,6 +216,11 @@ private:
     bool _show_behind_parent = false;
     bool _top_level = false;
     bool _redraw_pending = true;
+    // The renderer's cache of what this item and its subtree draw, in the item's own coordinates;
+    // valid while the node's _draw_bounds_dirty stays clear.
+    Rect2 _draw_bounds;
+    bool _draws_anything = false; // the bounds hold something
+    bool _cullable = false;       // the subtree may be skipped whole when its bounds are out of view
 };
 
 // The node as a canvas item, or null; a kind check rather than a cast.

@@ -107,6 +107,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     raw->_parent = this;
     _child_by_name[raw->_name] = raw;
     _children.push_back(std::move(child));
+    _mark_draw_bounds_dirty();
     raw->_invalidate_global_transform();
     raw->_invalidate_process_mode();
     if (_tree) {
@@ -134,6 +135,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     _children.erase(it);
     _child_by_name.erase(out->_name);
     out->_parent = nullptr;
+    _mark_draw_bounds_dirty();
     out->_invalidate_global_transform();
     out->_invalidate_process_mode();
     return out;
@@ -149,6 +151,7 @@ void Node::move_child(Node* child, int to_index) {
     std::unique_ptr<Node> moving = std::move(_children[size_t(from)]);
     _children.erase(_children.begin() + from);
     _children.insert(_children.begin() + to_index, std::move(moving));
+    _mark_draw_bounds_dirty();
     if (_tree) _tree->_invalidate_process_lists();
     child_order_changed.emit();
 }

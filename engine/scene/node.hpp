@@ -181,6 +181,13 @@ protected:
     // Called on each canvas item whose global transform just went stale.
     virtual void _global_transform_invalidated() {}
     mutable bool _global_xform_valid = false;
+    // What this node or a node below it draws may have changed (a move, a redraw, a child added or
+    // taken away): the renderer's cached bounds of this node and of every node above it are stale.
+    // The walk goes all the way up, so a clean node's bounds hold for its whole subtree.
+    void _mark_draw_bounds_dirty() {
+        for (Node* n = this; n; n = n->_parent) n->_draw_bounds_dirty = true;
+    }
+    bool _draw_bounds_dirty = true;
 
     // The first process mode other than INHERIT at or above this node (INHERIT when there is none),
     // cached until a mode above changes or the node moves in the tree.

@@ -90,6 +90,95 @@ TEST_F(AreaTest, EnterAndExitAreReportedExactlyOnceHoweverTheOverlapEnds) {
     }
 }
 
+// A change undone before the step (a node set back where it stood, a layer or monitoring switched off
+// and on again) reports nothing, and what happens after it is reported as ever: inside or outside,
+// whichever of the two made the change.
+TEST_F(AreaTest, ChangesUndoneBeforeTheStepReportNothing) {
+    struct Case {
+        const char* name;
+        Vector2 body_at; // where the wall stands: inside the area or just outside
+        std::function<void(Node2D*, Area2D*, StaticBody2D*)> undo;
+    };
+    const Case cases[] = {
+        {"area moved away and back, inside",
+         {10, 0},
+         [](Node2D*, Area2D* a, StaticBody2D*) {
+             a->set_position({-500, 0});
+             a->set_position({0, 0});
+         }},
+        {"body moved in and back out",
+         {60, 0},
+         [](Node2D*, Area2D*, StaticBody2D* b) {
+             b->set_position({0, 0});
+             b->set_position({60, 0});
+         }},
+        {"body set where it stands",
+         {10, 0},
+         [](Node2D*, Area2D*, StaticBody2D* b) {
+             b->set_position({10, 0});
+         }},
+        {"parent moved away and back",
+         {10, 0},
+         [](Node2D* p, Area2D*, StaticBody2D*) {
+             p->set_position({900, 900});
+             p->set_position({0, 0});
+         }},
+        {"monitoring off and on",
+         {10, 0},
+         [](Node2D*, Area2D* a, StaticBody2D*) {
+             a->set_monitoring(false);
+             a->set_monitoring(true);
+         }},
+        {"body layer off and on",
+         {10, 0},
+         [](Node2D*, Area2D*, StaticBody2D* b) {
+             b->set_collision_layer(64);
+             b->set_collision_layer(1);
+         }},
+        {"area mask off and on",
+         {10, 0},
+         [](Node2D*, Area2D* a, StaticBody2D*) {
+             a->set_collision_mask(64);
+             a->set_collision_mask(1);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool area_moves_after : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (area_moves_after ? ", then the area moves" : ", then the body"));
+            log = OverlapLog();
+            auto* scene = root()->make_child<Node2D>();
+            auto* area = add_with_shape<Area2D>(scene, {0, 0}, circle(20));
+            area->set_name("Area");
+            log.watch(area);
+            auto* body = add_with_shape<StaticBody2D>(scene, c.body_at, box(10, 10));
+            body->set_name("Wall");
+            step(2);
+            const bool inside = c.body_at.x < 20.0f;
+            const std::vector<std::string> at_start =
+                inside ? std::vector<std::string>{"+body Wall"} : std::vector<std::string>{};
+            ASSERT_EQ(log.events, at_start);
+
+            c.undo(scene, area, body);
+            step(2);
+            EXPECT_EQ(log.events, at_start);
+            EXPECT_EQ(area->overlaps_body(body), inside);
+
+            // Whichever moves, the overlap flips and is reported.
+            if (area_moves_after)
+                area->set_position(inside ? Vector2(-300, 0) : c.body_at);
+            else
+                body->set_position(inside ? Vector2(300, 0) : Vector2(0, 0));
+            step();
+            std::vector<std::string> flipped = at_start;
+            flipped.push_back(inside ? "-body Wall" : "+body Wall");
+            EXPECT_EQ(log.events, flipped);
+            EXPECT_EQ(area->overlaps_body(body), !inside);
+            scene->queue_free();
+            step();
+        }
+    }
+}
+
 TEST_F(AreaTest, LayersAndMasksDecideWhoSeesWhom) {
     struct Case {
         const char* name;

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/core/rng.hpp"
+#include "engine/navigation/avoidance_grid.hpp"
+#include "engine/navigation/navigation_agent_2d.hpp"
+#include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+namespace {
+
+// Every index of a point within `range` (by the box test) of `centre`.
+std::vector<uint32_t> within(const std::vector<Vector2>& points, Vector2 centre, float range) {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < points.size(); ++i)
+        if (std::fabs(points[i].x - centre.x) <= range && std::fabs(points[i].y - centre.y) <= range) out.push_back(i);
+    return out;
+}
+
+// The grid finds every point inside the square (borders, negative cells, far from the origin), each
+// once and in ascending order, and never a point that is not finite.
+TEST(AvoidanceGridTest, QueriesFindEveryPointOfTheSquareOnceInOrder) {
+    struct Case {
+        const char* what;
+        Vector2 origin;
+        float spread;
+        float cell;
+        float range;
+    };
+    const Case cases[] = {
+        {"cells as wide as the reach", {0, 0}, 400, 50, 50},
+        {"reach over several cells", {-200, 150}, 300, 16, 45},
+        {"far from the origin", {99990, -99990}, 200, 40, 40},
+        {"reach inside one cell", {0, 0}, 100, 500, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RandomNumberGenerator rng(11);
+        std::vector<Vector2> points;
+        for (int i = 0; i < 400; ++i)
+            points.push_back(c.origin +
+                             Vector2(rng.randf_range(-c.spread, c.spread), rng.randf_range(-c.spread, c.spread)));
+        // Points on cell borders, stacked on each other, and broken ones.
+        for (float x : {0.0f, c.cell, -c.cell, 2 * c.cell}) points.push_back(c.origin + Vector2(x, 0));
+        points.push_back(points[3]);
+        points.push_back({std::numeric_limits<float>::quiet_NaN(), 0.0f});
+        points.push_back({0.0f, std::numeric_limits<float>::infinity()});
+        AvoidanceGrid grid;
+        grid.build(points, c.cell);
+        std::vector<uint32_t> found;
+        for (size_t q = 0; q < points.size() - 2; q += 7) {
+            ASSERT_TRUE(grid.query(points[q], c.range, found));
+            ASSERT_TRUE(std::is_sorted(found.begin(), found.end()));
+            ASSERT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());
+            for (uint32_t i : within(points, points[q], c.range))
+                ASSERT_TRUE(std::binary_search(found.begin(), found.end(), i)) << "missed point " << i;
+            for (uint32_t i : found) ASSERT_LT(i, points.size() - 2) << "a point that is not finite";
+        }
+    }
+}
+
+// A square wider than the crowd's cells, or a centre that is not finite, is refused: the caller walks
+// every point instead.
+TEST(AvoidanceGridTest, RefusesQueriesAWalkOverEveryPointDoesBetter) {
+    std::vector<Vector2> points;
+    for (int i = 0; i < 10; ++i) points.push_back({float(i) * 30.0f, 0.0f});
+    AvoidanceGrid grid;
+    grid.build(points, 30.0f);
+    std::vector<uint32_t> found = {77};
+    EXPECT_FALSE(grid.query({0, 0}, 5000.0f, found));
+    EXPECT_FALSE(grid.query({std::numeric_limits<float>::quiet_NaN(), 0}, 10.0f, found));
+    EXPECT_FALSE(grid.query({0, 0}, std::numeric_limits<float>::infinity(), found));
+    EXPECT_EQ(found, std::vector<uint32_t>{77});
+    ASSERT_TRUE(grid.query({0, 0}, 10.0f, found));
+    EXPECT_EQ(found, std::vector<uint32_t>{0});
+}
+
+// One crowd, stepped in two trees: one whose agents find their neighbours through the grid (and stop
+// summing a try that cannot win), one whose agents look at every other agent and obstacle and sum
+// every term. Monsters of mixed sizes and reaches (a few
+// with the long default reach, a few taking no neighbours) chase a point round obstacles, some of
+// them moving, in two levels that lie on the same coordinates and so must not see each other.
+struct RecordedCrowd {
+    SceneTree tree;
+    std::vector<Node2D*> bodies;
+    std::vector<NavigationAgent2D*> agents;
+    std::vector<Vector2> safe;
+    std::vector<NavigationObstacle2D*> moving;
+
+    explicit RecordedCrowd(bool fast) {
+        NavigationServer2D* server = NavigationServer2D::get(&tree);
+        server->_set_avoidance_reference(!fast);
+        Node2D* levels[2] = {tree.get_root()->make_child<Node2D>(), tree.get_root()->make_child<Node2D>()};
+        for (Node2D* level : levels) server->map_for_world(level);
+        RandomNumberGenerator rng(29);
+        for (int i = 0; i < 260; ++i) {
+            Node2D* level = levels[i % 5 == 0 ? 1 : 0];
+            Node2D* body = level->make_child<Node2D>();
+            body->set_position({rng.randf_range(-300.0f, 300.0f), rng.randf_range(-300.0f, 300.0f)});
+            auto* agent = body->make_child<NavigationAgent2D>();
+            agent->set_radius(rng.randf_range(5.0f, 14.0f));
+            agent->set_max_speed(rng.randf_range(40.0f, 90.0f));
+            agent->set_neighbor_distance(i % 37 == 0 ? 500.0f : rng.randf_range(25.0f, 70.0f));
+            agent->set_max_neighbors(i % 41 == 0 ? 0 : 2 + i % 9);
+            agent->set_avoidance_enabled(true);
+            const size_t k = agents.size();
+            agent->velocity_computed.connect([this, body, k](Vector2 v) {
+                safe[k] = v;
+                body->set_position(body->get_position() + v / 60.0f);
+            });
+            bodies.push_back(body);
+            agents.push_back(agent);
+        }
+        for (int i = 0; i < 40; ++i) {
+            auto* obstacle = levels[i % 4 == 0 ? 1 : 0]->make_child<NavigationObstacle2D>();
+            obstacle->set_position({rng.randf_range(-250.0f, 250.0f), rng.randf_range(-250.0f, 250.0f)});
+            obstacle->set_radius(i % 10 == 0 ? 40.0f : rng.randf_range(6.0f, 20.0f));
+            if (i % 3 == 0) {
+                obstacle->set_velocity({rng.randf_range(-30.0f, 30.0f), rng.randf_range(-30.0f, 30.0f)});
+                moving.push_back(obstacle);
+            }
+        }
+        safe.assign(agents.size(), Vector2());
+    }
+
+    void step(int frame) {
+        const Vector2 target(std::cos(float(frame) * 0.02f) * 80.0f, std::sin(float(frame) * 0.02f) * 80.0f);
+        for (size_t k = 0; k < agents.size(); ++k) {
+            // Every seventh monster rests now and then: some agents ask for nothing.
+            if (k % 7 == 0 && frame % 20 < 5) continue;
+            agents[k]->set_velocity((target - bodies[k]->get_position()).normalized() * agents[k]->get_max_speed());
+        }
+        for (NavigationObstacle2D* o : moving) o->set_position(o->get_position() + o->get_velocity() / 60.0f);
+        tree.step(1);
+    }
+};
+
+TEST(AvoidanceGridTest, TheGridSteersARecordedCrowdExactlyAsThePlainWay) {
+    RecordedCrowd grid(true), full(false);
+    int steered = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        grid.step(frame);
+        full.step(frame);
+        for (size_t k = 0; k < grid.agents.size(); ++k) {
+            ASSERT_NEAR(grid.safe[k].x, full.safe[k].x, 1e-3f) << "agent " << k << " at frame " << frame;
+            ASSERT_NEAR(grid.safe[k].y, full.safe[k].y, 1e-3f) << "agent " << k << " at frame " << frame;
+            const Vector2 wanted = grid.agents[k]->get_velocity().limit_length(grid.agents[k]->get_max_speed());
+            steered += grid.safe[k].distance_to(wanted) > 1.0f;
+        }
+    }
+    // The crowd is packed: most agents steer away from their wish much of the time.
+    EXPECT_GT(steered, 150 * 260 / 4);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/render/render_test_support.hpp"
+#include "engine/scene/light_2d.hpp"
+
+namespace {
+
+// Draws a filled rectangle at `offset` from its origin; moving the offset redraws it.
+class OffsetRect : public Node2D {
+public:
+    OffsetRect(Color c, Vector2 offset) : _color(c), _offset(offset) {}
+    void set_offset(Vector2 o) {
+        _offset = o;
+        queue_redraw();
+    }
+    void _draw() override { draw_rect(Rect2(_offset, {12, 12}), _color); }
+
+private:
+    Color _color;
+    Vector2 _offset;
+};
+
+class ViewCullingTest : public RenderFixture {
+protected:
+    // The frame drawn with the view cut and with every visible item walked; both must agree to the pixel.
+    void expect_same_frame(const std::string& what, size_t* drawn_culled = nullptr, size_t* drawn_all = nullptr) {
+        SCOPED_TRACE(what);
+        std::string error;
+        auto device = RenderDevice::create_offscreen({Viewport::DEFAULT_WIDTH, Viewport::DEFAULT_HEIGHT}, &error);
+        ASSERT_TRUE(device) << error;
+        Image pictures[2];
+        size_t counts[2] = {0, 0};
+        for (int culling = 0; culling < 2; ++culling) {
+            CanvasRenderer renderer;
+            renderer.set_view_culling(culling == 1);
+            DrawList list;
+            renderer.build(root(), list);
+            counts[culling] = list.item_count();
+            renderer.render(list, *device, 0.0);
+            ASSERT_TRUE(device->read_pixels(pictures[culling]));
+        }
+        ASSERT_EQ(pictures[0].get_size(), pictures[1].get_size());
+        int differing = 0;
+        for (int y = 0; y < pictures[0].get_height(); ++y)
+            for (int x = 0; x < pictures[0].get_width(); ++x)
+                differing += pictures[0].get_pixel_rgba8(x, y) != pictures[1].get_pixel_rgba8(x, y);
+        EXPECT_EQ(differing, 0);
+        if (drawn_all) *drawn_all = counts[0];
+        if (drawn_culled) *drawn_culled = counts[1];
+    }
+    void pan_to(Vector2 top_left) { Viewport::main().set_canvas_transform(Transform2D(0.0f, {1, 1}, -top_left)); }
+};
+
+// A world four screens wide of nested groups (some behind plain nodes, some y-sorted), walked while
+// the view pans over it: every frame matches the full walk, and off-screen groups are left out.
+TEST_F(ViewCullingTest, APanningViewDrawsWhatTheFullWalkDraws) {
+    Node2D* world = add<Node2D>(root());
+    world->set_y_sort_enabled(true);
+    for (int gy = 0; gy < 6; ++gy)
+        for (int gx = 0; gx < 8; ++gx) {
+            Node2D* group = add<Node2D>(world);
+            group->set_position({float(gx) * 130.0f - 60.0f, float(gy) * 100.0f - 40.0f});
+            Node* holder = gx % 2 == 0 ? add<Node>(group) : group; // plain nodes pass placement through
+            for (int i = 0; i < 4; ++i) {
+                auto* r =
+                    add<RectItem>(holder, Color(0.2f * float(i), float(gx) / 8.0f, float(gy) / 6.0f, 1), Vector2(9, 7));
+                r->set_position({float(i) * 11.0f, float(i % 2) * 9.0f});
+                r->set_rotation(float(gy) * 0.3f);
+            }
+        }
+    size_t culled = 0, all = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        pan_to({float(frame) * 45.0f - 100.0f, float(frame) * 17.0f - 60.0f});
+        expect_same_frame("frame " + std::to_string(frame), &culled, &all);
+    }
+    EXPECT_LT(culled, all / 2) << "most of the world lies outside the view";
+}
+
+// Everything that can bring a clean off-screen subtree into view is noticed: a child moving in, a
+// redraw that draws somewhere else, showing a hidden item, a child moved over from another group, a
+// top-level child of an off-screen parent, a parent scaled, a child added or taken away.
+TEST_F(ViewCullingTest, ChangesThatBringASubtreeIntoViewAreSeen) {
+    struct Case {
+        const char* what;
+        std::function<void(Node2D* far_group, Node2D* near_group, std::vector<Node2D*>& kids)> change;
+    };
+    const Case cases[] = {
+        {"a child moves into view",
+         [](Node2D*, Node2D*, auto& kids) {
+             kids[1]->set_position({-900, -880});
+         }},
+        {"a redraw draws in view",
+         [](Node2D*, Node2D*, auto& kids) {
+             static_cast<OffsetRect*>(kids[2])->set_offset({-950, -920});
+         }},
+        {"a hidden child in view is shown",
+         [](Node2D*, Node2D*, auto& kids) {
+             kids[3]->set_position({-880, -900});
+             kids[3]->show();
+         }},
+        {"a child is moved over to a group in view",
+         [](Node2D* far_group, Node2D* near_group, auto& kids) {
+             near_group->add_child(far_group->remove_child(kids[0]));
+         }},
+        {"a top-level child of the far group",
+         [](Node2D*, Node2D*, auto& kids) {
+             kids[1]->set_top_level(true);
+             kids[1]->set_position({30, 30});
+         }},
+        {"the far group moves into view",
+         [](Node2D* far_group, Node2D*, auto&) {
+             far_group->set_position({100, 90});
+         }},
+        {"the far group turns its children into view",
+         [](Node2D* far_group, Node2D*, auto& kids) {
+             kids[0]->set_position({900, 900});
+             far_group->set_rotation(3.1415926f);
+         }},
+        {"a child is added in view",
+         [](Node2D* far_group, Node2D*, auto&) {
+             auto* r = far_group->make_child<RectItem>(Color(1, 1, 0, 1), Vector2(20, 20));
+             r->set_position({-940, -940});
+         }},
+        {"a child that reached into view is taken away",
+         [](Node2D* far_group, Node2D*, auto& kids) { (void)far_group->remove_child(kids[4]); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scene = std::make_unique<Node2D>();
+        Node2D* near_group = scene->make_child<Node2D>();
+        near_group->set_position({50, 50});
+        near_group->make_child<RectItem>(Color(0, 0, 1, 1));
+        // The far group sits a thousand pixels off; its children are drawn relative to it.
+        Node2D* far_group = scene->make_child<Node2D>();
+        far_group->set_position({1000, 1000});
+        std::vector<Node2D*> kids;
+        for (int i = 0; i < 4; ++i) {
+            Node2D* k = i == 2 ? static_cast<Node2D*>(far_group->make_child<OffsetRect>(Color(0, 1, 0, 1), Vector2()))
+                               : far_group->make_child<RectItem>(Color(1, 0, 0, 1), Vector2(14, 14));
+            k->set_position({float(i) * 20.0f, 0.0f});
+            kids.push_back(k);
+        }
+        kids[3]->hide();
+        auto* reaching = far_group->make_child<RectItem>(Color(1, 0, 1, 1), Vector2(20, 20));
+        reaching->set_position({-960, -960}); // in view, though its group is not
+        kids.push_back(reaching);
+        if (std::strcmp(c.what, "a child that reached into view is taken away") != 0)
+            (void)far_group->remove_child(reaching);
+        Node2D* placed = static_cast<Node2D*>(root()->add_child(std::move(scene)));
+        pan_to({0, 0});
+        expect_same_frame("before");
+        expect_same_frame("again, from the cache");
+        c.change(far_group, near_group, kids);
+        expect_same_frame("after");
+        expect_same_frame("after, from the cache");
+        placed->queue_free();
+        tree.step(1);
+    }
+}
+
+// Lights and tints act past what they draw: a light outside the view still lights what is in it.
+TEST_F(ViewCullingTest, LightsOutsideTheViewStillLightIt) {
+    auto* tint = add<CanvasModulate>(root());
+    tint->set_color(Color(0.1f, 0.1f, 0.1f, 1));
+    auto* floor = add<RectItem>(root(), Color(1, 1, 1, 1), Vector2(480, 270));
+    (void)floor;
+    Node2D* far = add<Node2D>(root());
+    far->set_position({-60, 135});
+    auto* light = add<PointLight2D>(far);
+    light->set_texture_scale(4.0f);
+    light->set_energy(2.0f);
+    add<RectItem>(far, Color(1, 0, 0, 1));
+    expect_same_frame("light just off the left edge");
+}
+
+} // namespace
