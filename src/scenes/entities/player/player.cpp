@@ -137,6 +137,7 @@ void Player::_move_for_frame(double delta) {
 }
 
 void Player::_unhandled_input(InputEvent& event) {
+    if (event.is_action_pressed("attack") && active_state != STATE::DEAD) _attack_press_pending = true;
     if (event.is_action_pressed("next_hair")) update_hair_step(1);
     if (event.is_action_pressed("previous_hair")) update_hair_step(-1);
     if (event.is_action_pressed("sprint")) is_sprinting = true;
