@@ -46,11 +46,30 @@ namespace fs = std::filesystem;
 
 constexpr const char* NORMAL_ENEMY = "res://scenes/entities/enemies/enemy_normal/enemy_normal";
 
-// A user folder of its own with a profile on the fifth night of the island.
-std::string make_boss_night_folder() {
-    std::string templ = (fs::temp_directory_path() / "quelmor-bench-XXXXXX").string();
-    const char* made = mkdtemp(templ.data());
-    const std::string dir = made != nullptr ? made : templ;
+// A temporary folder made for one run and removed with everything in it when the run ends; `path` is
+// empty when it could not be made (the run then stops with an error, never falling back to another
+// folder that it would delete afterwards).
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        if (ec) return;
+        std::string templ = (base / "quelmor-bench-XXXXXX").string();
+        if (mkdtemp(templ.data()) != nullptr) path = templ;
+    }
+    ~TempFolder() {
+        if (path.empty()) return;
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    bool ok() const { return !path.empty(); }
+};
+
+// The profile of the fifth night of the island in the user folder `dir`.
+void write_boss_night_profile(const std::string& dir) {
     FileAccess::set_user_root(dir);
     using K = ProfileKeys;
     const Json profile = {
@@ -62,7 +81,6 @@ std::string make_boss_night_folder() {
         {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
     };
     FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile));
-    return dir;
 }
 
 HealthComponent* find_health(Node* node) {
@@ -72,7 +90,14 @@ HealthComponent* find_health(Node* node) {
 }
 
 struct BossNight {
-    std::string folder;
+    // The folder is the first member, so it is removed last: the tree's own teardown still saves into
+    // it. The user root goes back to what it was once the tree is gone, so nothing later writes there.
+    struct UserRootBack {
+        std::string root = FileAccess::get_user_root();
+        ~UserRootBack() { FileAccess::set_user_root(root); }
+    };
+    TempFolder folder;
+    UserRootBack user_root_back;
     SceneTree tree;
     Node* crowd_parent = nullptr;
     PlayerBody* player = nullptr;
@@ -80,7 +105,8 @@ struct BossNight {
     BossNight() {
         Time::use_virtual_clock(true);
         Viewport::main().reset();
-        folder = make_boss_night_folder();
+        if (!folder.ok()) return;
+        write_boss_night_profile(folder.path);
         LaunchOptions options;
         options.headless = true;
         options.scene = Game::SCENE_PATH;
@@ -130,9 +156,7 @@ struct BossNight {
         tree.advance(1.0);
     }
     ~BossNight() {
-        game_shutdown(tree);
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+        if (folder.ok()) game_shutdown(tree);
         Time::use_virtual_clock(false);
     }
     size_t count(const char* group) const { return tree.get_nodes_in_group(group).size(); }
@@ -141,6 +165,10 @@ struct BossNight {
 void BM_BossNightFrame(benchmark::State& state) {
     bench_memory::MemoryProbe probe;
     BossNight night;
+    if (!night.folder.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return;
+    }
     if (night.player == nullptr) {
         state.SkipWithError("the game scene brought no player onto the island");
         return;
@@ -185,8 +213,12 @@ bool time_game_starts(benchmark::State& state, const char* scene) {
         state.SkipWithError("the game binary is not built beside the benchmarks");
         return false;
     }
-    std::string templ = (fs::temp_directory_path() / "quelmor-bench-XXXXXX").string();
-    const std::string folder = mkdtemp(templ.data()) != nullptr ? templ : std::string("/tmp");
+    const TempFolder temp;
+    if (!temp.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return false;
+    }
+    const std::string& folder = temp.path;
     // The game's environment: this process's, with the user folder and the dummy drivers set.
     std::vector<std::string> env_strings = {"QUELMOR_USER_DIR=" + folder, "SDL_VIDEODRIVER=dummy",
                                             "SDL_AUDIODRIVER=dummy"};
@@ -230,8 +262,6 @@ bool time_game_starts(benchmark::State& state, const char* scene) {
         }
     }
     posix_spawn_file_actions_destroy(&quiet);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     return ok;
 }
 

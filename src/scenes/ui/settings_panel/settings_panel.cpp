@@ -173,6 +173,8 @@ void SettingsPanel::_ready() {
     for (Control* c :
          std::initializer_list<Control*>{window_mode_option, resolution_option, window_mode_label, resolution_label})
         c->set_visible(!phone);
+    // The touch controls' layout exists only on phones: the row shows there alone, wherever the panel opens.
+    custom_layout_button->set_visible(phone);
 
     auto level = [this](HSlider* slider, void (AudioManager::*setter)(double)) {
         slider->value_changed.connect(

@@ -357,6 +357,18 @@ TEST_F(SettingsPanelTest, OnPhonesTheWindowListsHideButStillFollowTheSettings) {
     EXPECT_EQ(panel->resolution_option->get_selected(), 6);
 }
 
+// The custom touch layout row belongs to the phone profile: a desktop panel never shows it, in a menu or a run.
+TEST_F(SettingsPanelTest, TheCustomLayoutRowShowsOnlyOnThePhoneProfile) {
+    for (const char* os : {"Linux", "Windows", "Android", "iOS"}) {
+        OS::set_name_override(os);
+        start();
+        const bool phone = std::string(os) == "Android" || std::string(os) == "iOS";
+        EXPECT_EQ(panel->custom_layout_button->is_visible(), phone) << os;
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(SettingsPanelTest, MissingServicesAreReportedAndBoundLater) {
     LogCapture log;
     open_panel();
