@@ -68,7 +68,7 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     add_autoload<PeekEyeService>(root);
     // The weapon affixes' procs, their damage over time and the staff split pools.
     add_autoload<WeaponAffixEffects>(root);
-    // The enemies' boss drop pity and corpse cap.
+    // The enemies' boss drop pity, corpse cap and festival drops.
     register_enemy_services(root);
     // The quest service's change notice (a rescue raises it; the rescued characters follow it).
     add_autoload<QuestManager>(root);

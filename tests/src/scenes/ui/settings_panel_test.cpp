@@ -11,6 +11,7 @@
 #include "engine/core/json.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
+#include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/main/display_settings.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -367,6 +368,23 @@ TEST_F(SettingsPanelTest, TheCustomLayoutRowShowsOnlyOnThePhoneProfile) {
         TearDown();
         SetUp();
     }
+}
+
+// The video tab tells the window's real size: a saved size too large for the display opens smaller, and a
+// window dragged to another size shows that one.
+TEST_F(SettingsPanelTest, TheVideoTabShowsTheWindowsRealSize) {
+    DisplaySettings::set_headless_usable_screen({0, 0, 1280, 720});
+    start();
+    EXPECT_EQ(panel->window_size_value->get_text(), "1200 x 720"); // the default 1500 x 900, fitted
+    EXPECT_EQ(settings->window_resolution, Vector2i(1500, 900));
+    DisplaySettings::set_window_size({1000, 600});
+    Input::get_singleton().notify_window_resized({1000, 600});
+    EXPECT_EQ(panel->window_size_value->get_text(), "1000 x 600");
+    panel->close();
+    DisplaySettings::set_window_size({800, 600});
+    panel->open();
+    EXPECT_EQ(panel->window_size_value->get_text(), "800 x 600");
+    EXPECT_TRUE(panel->window_size_value->is_visible());
 }
 
 TEST_F(SettingsPanelTest, MissingServicesAreReportedAndBoundLater) {
