@@ -210,6 +210,8 @@ public:
     Vector2 _get_blood_drain_beam_origin() const;
     Vector2 _get_attack_target_position() const;
     bool _is_attack_input_active() const;
+    // Remembers a roll press for the roll buffer.
+    void _mark_roll_input();
     static bool _is_mobile_platform();
     bool _should_auto_aim_enemies() const;
     Node2D* _find_mobile_auto_aim_target() const;

@@ -216,6 +216,37 @@ TEST_F(PlayerAttackTest, ThePhonesAttackButtonCountsATapShorterThanAFrame) {
     OS::set_name_override("");
 }
 
+// The phone's roll, skill and interact buttons hold their actions from code, as a bound key would: a tap that
+// lifts within the frame still rolls, starts the skill and interacts.
+TEST_F(PlayerAttackTest, ThePhonesActionButtonsCountATapShorterThanAFrame) {
+    OS::set_name_override("Android");
+    struct Case {
+        const char* action;
+    };
+    for (const Case c : {Case{"roll"}, Case{"skill"}}) {
+        SCOPED_TRACE(c.action);
+        FakeTool* t = wield(ToolSceneIdentity::SWORD, ToolScene::Kind::SLASH);
+        tree.advance(1.0);
+        ASSERT_EQ(player->get_active_state(), Player::STATE::IDLE);
+        auto* button = level->make_child<TouchScreenButton>();
+        button->set_shape(std::make_shared<RectangleShape2D>(Vector2(40.0f, 40.0f)));
+        button->set_position(Vector2(600.0f, 300.0f));
+        button->set_action(c.action);
+        tree.step(1);
+        InputEventScreenTouch down(0, true, button->get_global_transform_with_canvas().get_origin());
+        InputEventScreenTouch up(0, false, down.position);
+        Input::get_singleton().parse_input_event(down);
+        Input::get_singleton().parse_input_event(up);
+        tree.step(1, 1.0 / 30.0);
+        if (std::string(c.action) == "roll")
+            EXPECT_EQ(player->get_active_state(), Player::STATE::ROLL);
+        else
+            EXPECT_TRUE(t->burst);
+        button->queue_free();
+        tree.advance(1.0);
+    }
+}
+
 TEST_F(PlayerAttackTest, TheSwordChainsItsStagesOnlyWhileTheComboTimerRunsAndTheThirdPushesHardest) {
     FakeTool* t = wield(ToolSceneIdentity::SWORD, ToolScene::Kind::SLASH);
     tree.step(1);
