@@ -48,11 +48,30 @@ namespace fs = std::filesystem;
 
 constexpr const char* NORMAL_ENEMY = "res://scenes/entities/enemies/enemy_normal/enemy_normal";
 
-// A user folder of its own with a profile on the fifth night of the island.
-std::string make_boss_night_folder() {
-    std::string templ = (fs::temp_directory_path() / "quelmor-bench-XXXXXX").string();
-    const char* made = mkdtemp(templ.data());
-    const std::string dir = made != nullptr ? made : templ;
+// A temporary folder made for one run and removed with everything in it when the run ends; `path` is
+// empty when it could not be made (the run then stops with an error, never falling back to another
+// folder that it would delete afterwards).
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        if (ec) return;
+        std::string templ = (base / "quelmor-bench-XXXXXX").string();
+        if (mkdtemp(templ.data()) != nullptr) path = templ;
+    }
+    ~TempFolder() {
+        if (path.empty()) return;
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    bool ok() const { return !path.empty(); }
+};
+
+// The profile of the fifth night of the island in the user folder `dir`.
+void write_boss_night_profile(const std::string& dir) {
     FileAccess::set_user_root(dir);
     using K = ProfileKeys;
     const Json profile = {
@@ -64,7 +83,6 @@ std::string make_boss_night_folder() {
         {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
     };
     FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile));
-    return dir;
 }
 
 HealthComponent* find_health(Node* node) {
@@ -92,7 +110,14 @@ struct NightCrowd {
 };
 
 struct BossNight {
-    std::string folder;
+    // The folder is the first member, so it is removed last: the tree's own teardown still saves into
+    // it. The user root goes back to what it was once the tree is gone, so nothing later writes there.
+    struct UserRootBack {
+        std::string root = FileAccess::get_user_root();
+        ~UserRootBack() { FileAccess::set_user_root(root); }
+    };
+    TempFolder folder;
+    UserRootBack user_root_back;
     SceneTree tree;
     Node* crowd_parent = nullptr;
     PlayerBody* player = nullptr;
@@ -101,7 +126,8 @@ struct BossNight {
     explicit BossNight(const NightCrowd& crowd = NightCrowd()) {
         Time::use_virtual_clock(true);
         Viewport::main().reset();
-        folder = make_boss_night_folder();
+        if (!folder.ok()) return;
+        write_boss_night_profile(folder.path);
         LaunchOptions options;
         options.headless = true;
         options.scene = Game::SCENE_PATH;
@@ -167,13 +193,25 @@ struct BossNight {
         tree.advance(1.0);
     }
     ~BossNight() {
-        game_shutdown(tree);
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+        if (folder.ok()) game_shutdown(tree);
         Time::use_virtual_clock(false);
     }
     size_t count(const char* group) const { return tree.get_nodes_in_group(group).size(); }
 };
+
+// Whether the night stands: its temporary folder was made and the game scene brought the player onto the
+// island. Otherwise the benchmark stops with the reason.
+bool night_ready(benchmark::State& state, const BossNight& night) {
+    if (!night.folder.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return false;
+    }
+    if (night.player == nullptr) {
+        state.SkipWithError("the game scene brought no player onto the island");
+        return false;
+    }
+    return true;
+}
 
 // Times `state`'s iterations of whole frames (the tree's step and the draw list) of `night`; answers
 // the slowest frame in ms.
@@ -196,10 +234,7 @@ double time_night_frames(benchmark::State& state, BossNight& night) {
 void BM_BossNightFrame(benchmark::State& state) {
     bench_memory::MemoryProbe probe;
     BossNight night;
-    if (night.player == nullptr) {
-        state.SkipWithError("the game scene brought no player onto the island");
-        return;
-    }
+    if (!night_ready(state, night)) return;
     probe.start_loop();
     const double slowest = time_night_frames(state, night);
     probe.report(state);
@@ -224,10 +259,7 @@ void BM_CrowdScaling(benchmark::State& state) {
     crowd.shots = 0;
     crowd.pickups = 0;
     BossNight night(crowd);
-    if (night.player == nullptr) {
-        state.SkipWithError("the game scene brought no player onto the island");
-        return;
-    }
+    if (!night_ready(state, night)) return;
     state.counters["slowest_ms"] = time_night_frames(state, night);
     state.counters["enemies"] = double(night.count(GameGroups::ENEMY));
     switch (crowd.monsters) {
@@ -245,10 +277,7 @@ void BM_WorldSizeNight(benchmark::State& state) {
     NightCrowd crowd;
     crowd.load_radius_chunks = chunks >= 169 ? 6 : chunks >= 49 ? 3 : 1;
     BossNight night(crowd);
-    if (night.player == nullptr) {
-        state.SkipWithError("the game scene brought no player onto the island");
-        return;
-    }
+    if (!night_ready(state, night)) return;
     if (night.chunks != size_t(chunks)) {
         state.SkipWithError("the island did not load the chunks asked for");
         return;
@@ -275,8 +304,12 @@ bool time_game_starts(benchmark::State& state, const char* scene) {
         state.SkipWithError("the game binary is not built beside the benchmarks");
         return false;
     }
-    std::string templ = (fs::temp_directory_path() / "quelmor-bench-XXXXXX").string();
-    const std::string folder = mkdtemp(templ.data()) != nullptr ? templ : std::string("/tmp");
+    const TempFolder temp;
+    if (!temp.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return false;
+    }
+    const std::string& folder = temp.path;
     // The game's environment: this process's, with the user folder and the dummy drivers set.
     std::vector<std::string> env_strings = {"QUELMOR_USER_DIR=" + folder, "SDL_VIDEODRIVER=dummy",
                                             "SDL_AUDIODRIVER=dummy"};
@@ -320,8 +353,6 @@ bool time_game_starts(benchmark::State& state, const char* scene) {
         }
     }
     posix_spawn_file_actions_destroy(&quiet);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     return ok;
 }
 

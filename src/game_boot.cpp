@@ -77,7 +77,7 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     add_autoload<PeekEyeService>(root);
     // The weapon affixes' procs, their damage over time and the staff split pools.
     add_autoload<WeaponAffixEffects>(root);
-    // The enemies' boss drop pity and corpse cap.
+    // The enemies' boss drop pity, corpse cap and festival drops.
     register_enemy_services(root);
     // Level and XP of the runs, then the skill tree that turns levels into points and bonuses.
     add_autoload<PlayerProgression>(root);

@@ -23,6 +23,8 @@ public:
         bool position_set = false;
         int max_fps = 0;
         int requests = 0; // how many window changes were asked for
+        // The display's usable area (without task bars) when there is no display to ask (headless, tests).
+        Rect2i usable_screen{0, 0, 1920, 1080};
     };
 
     // The window backend names its window; null forgets it.
@@ -31,10 +33,21 @@ public:
 
     // The screen that holds the window, in desktop pixels (1920x1080 at the origin without a window).
     static Rect2i get_current_screen_rect();
+    // The part of that screen a window may cover (without task bars and docks); before the window
+    // exists, the first display's; without a display, the recorded usable area.
+    static Rect2i get_usable_screen_rect();
+    static void set_headless_usable_screen(Rect2i area); // tests: the usable area without a display
+    // `wanted` shrunk, aspect kept, until it fits `area`; a size that fits is returned as it is.
+    static Vector2i fit_size(Vector2i wanted, Vector2i area);
 
     static void set_mode(Mode mode);
     static void set_borderless(bool borderless);
-    static void set_window_size(Vector2i size);
+    // A window never opens larger than the usable area: a size that does not fit is shrunk to it
+    // (aspect kept), unless `fit` is off (a borderless window covering the whole screen). Returns the
+    // size the window was given.
+    static Vector2i set_window_size(Vector2i size, bool fit = true);
+    // Where a window of `size` sits centred in `area`.
+    static Vector2i centred_in(Rect2i area, Vector2i size);
     static void set_window_position(Vector2i position);
     static Vector2i get_window_size();
 

@@ -22,9 +22,13 @@ public:
             if (error) *error = SDL_GetError();
             return false;
         }
-        Vector2i size = Viewport::main().get_window_size();
-        _window = SDL_CreateWindow("Quelmor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        // The first window never opens larger than the display's usable area: shrunk to fit, aspect
+        // kept, and centred in that area.
+        const Rect2i usable = DisplaySettings::get_usable_screen_rect();
+        const Vector2i size = DisplaySettings::fit_size(Viewport::main().get_window_size(), usable.size);
+        const Vector2i at = DisplaySettings::centred_in(usable, size);
+        _window =
+            SDL_CreateWindow("Quelmor", at.x, at.y, size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!_window) {
             if (error) *error = SDL_GetError();
             return false;

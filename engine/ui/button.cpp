@@ -45,9 +45,24 @@ void BaseButton::set_pressed_no_signal(bool on) {
 }
 
 void BaseButton::release_without_firing() {
+    _unwatch_visibility();
     _press_attempt = false;
     _pressing_inside = false;
     queue_redraw();
+}
+
+void BaseButton::_watch_visibility() {
+    _unwatch_visibility();
+    for (Node* n = this; n != nullptr; n = n->get_parent()) {
+        auto* item = dynamic_cast<CanvasItem*>(n);
+        if (item == nullptr) continue;
+        _hide_watch.push_back(item->hidden.connect([this] { release_without_firing(); }, this));
+    }
+}
+
+void BaseButton::_unwatch_visibility() {
+    for (Connection& c : _hide_watch) c.disconnect();
+    _hide_watch.clear();
 }
 
 BaseButton::DrawMode BaseButton::get_draw_mode() const {
@@ -76,6 +91,7 @@ void BaseButton::_fire() {
 void BaseButton::_down() {
     _press_attempt = true;
     _pressing_inside = true;
+    _watch_visibility();
     queue_redraw();
     ObjectID self = get_instance_id();
     button_down.emit();
@@ -84,8 +100,9 @@ void BaseButton::_down() {
 }
 
 void BaseButton::_up(bool inside) {
-    bool fire = _press_attempt && inside && _action_mode == ACTION_MODE_BUTTON_RELEASE;
+    bool fire = _press_attempt && inside && _action_mode == ACTION_MODE_BUTTON_RELEASE && is_visible_in_tree();
     bool was = _press_attempt;
+    _unwatch_visibility();
     _press_attempt = false;
     _pressing_inside = false;
     queue_redraw();
@@ -102,7 +119,8 @@ void BaseButton::_gui_input(InputEvent& event) {
     if (auto* mb = dynamic_cast<InputEventMouseButton*>(&event)) {
         if (mb->button_index != MouseButton::LEFT) return;
         if (mb->pressed) {
-            _down();
+            // Only a button that is shown takes a press.
+            if (is_visible_in_tree()) _down();
         } else {
             bool inside = has_point(mb->position) || _keep_pressed_outside;
             if (mb->canceled) inside = false;
@@ -112,13 +130,8 @@ void BaseButton::_gui_input(InputEvent& event) {
         return;
     }
     if (auto* mm = dynamic_cast<InputEventMouseMotion*>(&event)) {
-        if (_press_attempt) {
-            bool inside = _keep_pressed_outside || has_point(mm->position);
-            if (inside != _pressing_inside) {
-                _pressing_inside = inside;
-                queue_redraw();
-            }
-        }
+        // A press that leaves the button is over: coming back does not revive it.
+        if (_press_attempt && !_keep_pressed_outside && !has_point(mm->position)) _up(false);
         return;
     }
     if (has_focus() && !event.is_echo()) {

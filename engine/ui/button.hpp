@@ -2,10 +2,16 @@
 // Buttons. BaseButton holds the pressing logic every kind shares: press on the left button (or
 // ui_accept while focused), toggle mode, disabled state, firing on press-down or on release, and
 // `release_without_firing` for touch scrolling that started on a button.
+//
+// A button acts only on a press that began on it while it was shown: a release whose press came
+// before the button (or its menu) appeared does nothing, a press that leaves the button is over
+// even if the pointer comes back, and a press during which the button or an ancestor was hidden
+// is over too. So a menu that opens over play never takes a click that was meant for the game.
 
 #include <string>
 #include <vector>
 
+#include "engine/core/signal.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/control.hpp"
 
@@ -58,6 +64,9 @@ private:
     void _fire();
     void _down();
     void _up(bool inside);
+    // Ends the press when the button or an ancestor is hidden while it is held.
+    void _watch_visibility();
+    void _unwatch_visibility();
 
     bool _disabled = false;
     bool _disabled_look = false;
@@ -67,6 +76,7 @@ private:
     bool _keep_pressed_outside = false;
     bool _press_attempt = false;
     bool _pressing_inside = false;
+    std::vector<Connection> _hide_watch;
 };
 
 // A push button with text and an optional icon. Theme style boxes "normal", "hover", "pressed",

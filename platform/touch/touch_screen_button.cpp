@@ -54,6 +54,7 @@ void TouchScreenButton::set_action(const std::string& action) {
 
 void TouchScreenButton::_press(int finger) {
     _finger = finger;
+    ++_press_count;
     queue_redraw();
     if (!_action.empty()) Input::get_singleton().action_press(_action);
     pressed.emit();

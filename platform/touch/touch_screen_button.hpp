@@ -10,6 +10,7 @@
 // shape offset; a shape of radius 0 can never be pressed. Without a shape the normal texture's
 // rectangle is the area; with neither it cannot be pressed.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/signal.hpp"
@@ -49,6 +50,9 @@ public:
 
     bool is_pressed() const { return _finger >= 0; }
     int get_finger_index() const { return _finger; } // -1 when not pressed
+    // Presses since the button was made: a tap whose finger comes down and lifts within one frame is
+    // never seen by is_pressed(), but it still moves this count.
+    uint64_t get_press_count() const { return _press_count; }
     // Lets go now (as the finger lifting would).
     void release();
 
@@ -69,4 +73,5 @@ private:
     Vector2 _shape_offset;
     std::string _action;
     int _finger = -1;
+    uint64_t _press_count = 0;
 };

@@ -14,7 +14,11 @@
 
 HealthComponent::HealthComponent() { set_name(NODE_NAME); }
 
-void HealthComponent::_enter_tree() { set_current_health(_max_health); }
+void HealthComponent::_enter_tree() {
+    if (_filled) return;
+    _filled = true;
+    set_current_health(_max_health);
+}
 
 Node* HealthComponent::get_health_owner() const {
     if (Node* o = get_owner()) return o;

@@ -20,6 +20,7 @@ public:
 
     HealthComponent();
 
+    // The first entry into a tree fills the health to the maximum; later entries keep it.
     void _enter_tree() override;
 
     int64_t get_max_health() const { return _max_health; }
@@ -47,4 +48,6 @@ private:
 
     int64_t _max_health = 100;
     int64_t _current_health = 0;
+    // Health is filled at the first entry only: a detached level's monsters come back as they left.
+    bool _filled = false;
 };

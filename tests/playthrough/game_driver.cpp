@@ -185,11 +185,11 @@ bool GameDriver::walk_to(Vector2 target, double radius, double max_sec) {
     return false;
 }
 
-void GameDriver::attack_at(Vector2 target_world, int swings, int frames_between) {
+void GameDriver::attack_at(Vector2 target_world, int swings, int frames_between, int hold_frames) {
     for (int i = 0; i < swings && player() != nullptr; ++i) {
         const Vector2 at = world_to_view(target_world);
         mouse_down(at);
-        frames(4);
+        if (hold_frames > 0) frames(hold_frames);
         mouse_up(at);
         frames(frames_between);
     }

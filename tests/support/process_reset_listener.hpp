@@ -1,11 +1,12 @@
 #pragma once
-// The process singletons (the GUI router, the input state, the audio buses, the farm clock) outlive every scene tree;
-// this listener puts them back to their start state before and after every test, so no fixture resets
-// them by hand and no test sees what the one before it left behind.
+// The process singletons (the GUI router, the input state, the audio buses, the engine clock, the farm
+// clock) outlive every scene tree; this listener puts them back to their start state before and after every
+// test, so no test sees what the one before it left behind (a fixture that switched the virtual clock off, say).
 
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_server.hpp"
+#include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/gui.hpp"
 #include "src/resources/farm/farm_trusted_time.hpp"
@@ -17,6 +18,8 @@ public:
         Input::get_singleton().reset();
         AudioServer::get_singleton().reset_buses();
         FarmTrustedTime::reset_for_tests();
+        // Every test process runs on the virtual clock.
+        Time::use_virtual_clock(true);
     }
     void OnTestStart(const ::testing::TestInfo&) override { reset_process_singletons(); }
     void OnTestEnd(const ::testing::TestInfo&) override { reset_process_singletons(); }

@@ -2,9 +2,11 @@
 
 #include "engine/scene/timer.hpp"
 #include "src/resources/event/duanwu_event_schedule.hpp"
+#include "src/resources/items/item_data.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 
 DuanwuEventTimeService::DuanwuEventTimeService() {
-    set_name("DuanwuEventTimeService");
+    set_name(NODE_NAME);
     _timer = make_child<Timer>();
     _timer->set_name("PollTimer");
     _timer->set_wait_time(POLL_INTERVAL_SEC);
@@ -26,4 +28,10 @@ void DuanwuEventTimeService::poll() {
     if (active == _was_active) return;
     _was_active = active;
     active_changed.emit(active);
+}
+
+std::shared_ptr<ItemData> DuanwuEventTimeService::roll_zongzi(Enemy* enemy) {
+    if (enemy == nullptr) return nullptr;
+    const DuanwuZongziDrops::Victim victim{enemy->is_boss(), enemy->is_elite()};
+    return DuanwuZongziDrops::roll_zongzi(&victim, _draw);
 }

@@ -369,10 +369,11 @@ void GameSettings::_apply_window_settings() {
     case WINDOWED: {
         DisplaySettings::set_borderless(false);
         DisplaySettings::set_mode(DisplaySettings::Mode::WINDOWED);
-        DisplaySettings::set_window_size(window_resolution);
-        Vector2i pos(screen.position.x + (screen.size.x - window_resolution.x) / 2,
-                     screen.position.y + (screen.size.y - window_resolution.y) / 2);
-        DisplaySettings::set_window_position(pos);
+        // A saved size larger than the display opens shrunk to fit (the saved choice stays as it is) and
+        // centred in the part of the screen a window may cover.
+        const Vector2i size = DisplaySettings::set_window_size(window_resolution);
+        const Rect2i usable = DisplaySettings::get_usable_screen_rect();
+        DisplaySettings::set_window_position(DisplaySettings::centred_in(usable, size));
         break;
     }
     case FULLSCREEN:
@@ -383,7 +384,7 @@ void GameSettings::_apply_window_settings() {
         break;
     case BORDERLESS_FULLSCREEN:
         DisplaySettings::set_mode(DisplaySettings::Mode::WINDOWED);
-        DisplaySettings::set_window_size(screen.size);
+        DisplaySettings::set_window_size(screen.size, false);
         DisplaySettings::set_window_position(screen.position);
         DisplaySettings::set_borderless(true);
         break;

@@ -11,13 +11,16 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/resources/equip/boss_set_catalog.hpp"
 #include "src/resources/items/gear/equip_affix.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/equip/worn_equip_visual.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 
 QM_REGISTER_SCENE(GearCatalogDevScene::SCENE_PATH, GearCatalogDevScene)
 
@@ -71,6 +74,7 @@ void GearCatalogDevScene::_ready() {
     affix_index = 1; // "sharp": the catalog opens on 锋利的长剑 at 2 stars
     _build_icons();
     _build_figure();
+    _build_set_weapons();
     _info = label(this, "", {6, 86});
     _info->set_size({340, 180});
     _info->set_autowrap_mode(TextWrap::WORD);
@@ -102,6 +106,39 @@ void GearCatalogDevScene::_build_icons() {
         pickup->set_position({x + 8, 53});
     }
     label(this, "16 px / 10 px / pickup", {6, 66});
+}
+
+void GearCatalogDevScene::_build_set_weapons() {
+    label(this, "boss set weapons: icon / in hand", {6, 204});
+    const auto& sets = BossSetCatalog::sets();
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const float x = 6.0f + static_cast<float>(i) * 33.0f;
+        auto* ground = make_child<ColorRect>(Color::from_html("#2E2D3B"));
+        ground->set_position({x, 216});
+        ground->set_size({31, 48});
+        const std::string path = BossSetCatalog::get_weapon_path_for_set(sets[i].id);
+        auto item = path.empty() ? nullptr : ItemTemplates::load_item(path, "GearCatalogDevScene");
+        if (item == nullptr) {
+            label(this, "?", {x + 12, 222}); // a set without its weapon shows at a glance
+            continue;
+        }
+        auto* icon = make_child<TextureRect>();
+        icon->set_texture(TextureLoader::load(ItemDisplay::get_texture_path(item.get()), {16, 16}));
+        icon->set_position({x + 7, 219});
+        icon->set_size({16, 16});
+        // The in-hand sheet as the tool scene holds it, first skin, grip at the left.
+        auto* tool = dynamic_cast<ItemDataTool*>(item.get());
+        std::unique_ptr<Node> scene = tool ? SceneRegistry::instantiate(tool->tool_scene_path) : nullptr;
+        auto* tool_scene = dynamic_cast<ToolScene*>(scene.get());
+        Sprite2D* held = tool_scene ? tool_scene->get_sprite() : nullptr;
+        if (held == nullptr || held->get_texture() == nullptr) continue;
+        auto* shown = make_child<Sprite2D>();
+        shown->set_texture(held->get_texture());
+        shown->set_hframes(held->get_hframes());
+        shown->set_frame(0);
+        shown->set_centered(true);
+        shown->set_position({x + 15.5f, 251});
+    }
 }
 
 void GearCatalogDevScene::_build_figure() {

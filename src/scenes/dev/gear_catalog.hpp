@@ -43,6 +43,8 @@ public:
 private:
     void _build_icons();
     void _build_figure();
+    // The ten boss sets' weapons: icon at 16 px and the in-hand sprite its tool scene wields.
+    void _build_set_weapons();
     void _refresh();
     void _wear(Node2D* anchor, const std::string& scene, const std::shared_ptr<ItemData>& piece);
     std::vector<std::string> _affix_ids() const;

@@ -1,5 +1,7 @@
 #include "src/scenes/dev/island.hpp"
 
+#include <cmath>
+
 #include "engine/core/os.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
@@ -11,8 +13,10 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
+#include "src/resources/event/duanwu_event_schedule.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/npc/rescue_npc.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -69,6 +73,48 @@ public:
     }
 };
 
+// Page 5: the festival. The festival clock stands inside the window while the scene lives; twelve
+// bosses fall in a ring round the player (each drops the festival food at 1 in 3), and F fells twelve more.
+class FestivalDevKills : public Node {
+public:
+    static constexpr const char* NORMAL_ENEMY = "res://scenes/entities/enemies/enemy_normal/enemy_normal";
+    FestivalDevKills() {
+        set_name("FestivalDevKills");
+        DuanwuEventSchedule::set_clock([] { return LocalDateTime{2026, 6, 20, 12, 0, 0}; });
+    }
+    ~FestivalDevKills() override { DuanwuEventSchedule::set_clock({}); }
+    void _ready() override {
+        WeakRef<FestivalDevKills> weak(this);
+        get_tree()->create_timer(0.5, false)->timeout.connect([weak] {
+            if (FestivalDevKills* k = weak.get()) k->fell_ring();
+        });
+    }
+    void _unhandled_input(InputEvent& event) override {
+        auto* key = dynamic_cast<InputEventKey*>(&event);
+        if (key == nullptr || !key->pressed || key->echo || key->keycode != Key::F) return;
+        event.set_handled(true);
+        fell_ring();
+    }
+    void fell_ring() {
+        SceneTree* tree = get_tree();
+        if (tree == nullptr) return;
+        Node2D* player = nullptr;
+        for (Node* n : tree->get_nodes_in_group(GameGroups::PLAYER))
+            if ((player = dynamic_cast<Node2D*>(n)) != nullptr) break;
+        if (player == nullptr || player->get_parent() == nullptr) return;
+        for (int i = 0; i < 12; ++i) {
+            std::unique_ptr<Node> scene = SceneRegistry::instantiate(NORMAL_ENEMY);
+            auto* enemy = dynamic_cast<Enemy*>(scene.get());
+            if (enemy == nullptr) return;
+            const double a = Math::TAU * i / 12.0;
+            enemy->set_position(player->get_position() + Vector2(float(std::cos(a)), float(std::sin(a))) * 48.0f);
+            enemy->set_is_boss(true);
+            player->get_parent()->add_child(std::move(scene));
+            enemy->take_damage(100000000);
+        }
+    }
+};
+
 // The home island's four rescued characters and their switch, a few steps north of the player's start.
 void add_rescued_characters(Node2D* y_sort, Vector2 centre) {
     struct Spot {
@@ -108,6 +154,7 @@ IslandDevScene::IslandDevScene() {
     level->get_y_sort()->add_child(std::move(player));
     add_rescued_characters(level->get_y_sort(), Vector2{8.0f, 8.0f});
     make_child<RescueDevKey>()->set_name("RescueDevKey");
+    if (page == "5") make_child<FestivalDevKills>();
     ProceduralIslandLevel* added = add_child(std::move(level));
     if (page == "3") {
         WeakRef<ProceduralIslandLevel> weak(added);

@@ -383,3 +383,68 @@ TEST_F(WidgetsTest, RangesClampAndSnap) {
 }
 
 } // namespace
+
+// A menu that opens over play: its buttons act only on a press that began on them while they were shown.
+// The click in flight when the menu opens, a press that left the button, a press when the button was
+// hidden halfway through, all do nothing; a fresh click does.
+TEST_F(WidgetsTest, AButtonActsOnlyOnAPressThatBeganOnItWhileShown) {
+    struct Case {
+        const char* what;
+        bool paused_menu; // the menu takes input only while the tree is paused, as the death menu does
+    };
+    for (const Case& c : {Case{"plain menu", false}, Case{"paused menu", true}}) {
+        auto* menu = layer->make_child<Control>();
+        menu->set_rect(Rect2(0, 0, 400, 300));
+        if (c.paused_menu) menu->set_process_mode(Node::PROCESS_MODE_WHEN_PAUSED);
+        auto* b = menu->make_child<Button>("返回主菜单");
+        b->set_rect(Rect2(100, 100, 120, 40));
+        menu->hide();
+        Counts n;
+        watch(b, n);
+        tree.step(1);
+
+        // Pressed while the menu was still hidden (and the game running), let go over the shown button.
+        press({150, 120});
+        if (c.paused_menu) tree.set_paused(true);
+        menu->show();
+        tree.step(1);
+        move({152, 121});
+        release({152, 121});
+        EXPECT_EQ(n.pressed, 0) << c.what;
+        EXPECT_FALSE(b->is_pressing()) << c.what;
+
+        // Held from before the menu, then moved over the button and let go there.
+        press({10, 280});
+        move({150, 120});
+        release({150, 120});
+        EXPECT_EQ(n.pressed, 0) << c.what;
+
+        // A new click on the shown button acts.
+        press({150, 120});
+        release({150, 120});
+        EXPECT_EQ(n.pressed, 1) << c.what;
+
+        // A press that leaves the button and comes back before its release does nothing.
+        press({150, 120});
+        move({300, 250});
+        move({150, 120});
+        release({150, 120});
+        EXPECT_EQ(n.pressed, 1) << c.what;
+
+        // Hidden while held and shown again before the release: that press is over.
+        press({150, 120});
+        menu->hide();
+        menu->show();
+        release({150, 120});
+        EXPECT_EQ(n.pressed, 1) << c.what;
+
+        // And the next click still works.
+        press({150, 120});
+        release({150, 120});
+        EXPECT_EQ(n.pressed, 2) << c.what;
+
+        tree.set_paused(false);
+        menu->queue_free();
+        tree.step(1);
+    }
+}

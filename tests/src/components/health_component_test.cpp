@@ -153,4 +153,34 @@ TEST_F(HealthTest, EnteringTheTreeFillsHealthAndAnnouncesItOnce) {
     EXPECT_EQ(calls, 0);
 }
 
+// A level taken out of the tree and put back (a detached level) keeps its monsters' wounds and its dead.
+TEST_F(HealthTest, ADetachedAndReattachedLevelKeepsItsMonstersHealth) {
+    struct Case {
+        int64_t max, damage, after;
+    };
+    const Case cases[] = {{100, 30, 70}, {50, 50, 0}, {80, 0, 80}};
+    auto made = std::make_unique<Node2D>();
+    Node* level = made.get();
+    std::vector<HealthComponent*> healths;
+    for (const Case& c : cases) {
+        auto* h = level->make_child<Enemy>()->make_child<HealthComponent>();
+        h->set_max_health(c.max);
+        healths.push_back(h);
+    }
+    // The first entry fills them.
+    world->add_child(std::move(made));
+    for (size_t i = 0; i < healths.size(); ++i) {
+        ASSERT_EQ(healths[i]->get_current_health(), cases[i].max);
+        healths[i]->take_true_damage(cases[i].damage, false);
+    }
+    int changes = 0;
+    for (HealthComponent* h : healths) h->health_changed.connect([&](int64_t, int64_t) { ++changes; });
+    std::unique_ptr<Node> held = world->remove_child(level);
+    tree.step(3);
+    world->add_child(std::move(held));
+    tree.step(1);
+    for (size_t i = 0; i < healths.size(); ++i) EXPECT_EQ(healths[i]->get_current_health(), cases[i].after) << i;
+    EXPECT_EQ(changes, 0);
+}
+
 } // namespace

@@ -105,6 +105,9 @@ void Player::_process(double delta) {
     }
     if (point_light && _point_light_differs()) _apply_point_light_state();
     _update_low_health_overlay();
+    // The phone's roll button holds its action from code and sends no event: its press (a tap shorter than
+    // a frame too) is read here, as the key's is in the unhandled input.
+    if (_is_mobile_platform() && Input::get_singleton().is_action_just_pressed("roll")) _mark_roll_input();
     process_state(delta);
     update_aim_and_visuals(delta);
     update_roll_cooldown(delta);
@@ -137,15 +140,18 @@ void Player::_move_for_frame(double delta) {
 }
 
 void Player::_unhandled_input(InputEvent& event) {
+    if (event.is_action_pressed("attack") && active_state != STATE::DEAD) _attack_press_pending = true;
     if (event.is_action_pressed("next_hair")) update_hair_step(1);
     if (event.is_action_pressed("previous_hair")) update_hair_step(-1);
     if (event.is_action_pressed("sprint")) is_sprinting = true;
     if (event.is_action_released("sprint")) is_sprinting = false;
-    if (event.is_action_pressed("roll")) {
-        last_roll_input_time = now_msec();
-        // A tick count of 0 means "no press"; a press at the very first millisecond still counts.
-        if (last_roll_input_time == 0) last_roll_input_time = 1;
-    }
+    if (event.is_action_pressed("roll")) _mark_roll_input();
+}
+
+void Player::_mark_roll_input() {
+    last_roll_input_time = now_msec();
+    // A tick count of 0 means "no press"; a press at the very first millisecond still counts.
+    if (last_roll_input_time == 0) last_roll_input_time = 1;
 }
 
 void Player::update_hair_step(int step) {

@@ -210,6 +210,8 @@ public:
     Vector2 _get_blood_drain_beam_origin() const;
     Vector2 _get_attack_target_position() const;
     bool _is_attack_input_active() const;
+    // Remembers a roll press for the roll buffer.
+    void _mark_roll_input();
     static bool _is_mobile_platform();
     bool _should_auto_aim_enemies() const;
     Node2D* _find_mobile_auto_aim_target() const;
@@ -407,6 +409,12 @@ private:
     WeakRef<Node> _current_interact_target;
     mutable WeakRef<Node> _left_virtual_joystick;
     mutable WeakRef<Node> _mobile_attack_touch_button;
+    // A press seen since the last attack poll counts once even when it was let go before the poll
+    // (a click or tap shorter than a frame): the mouse's through the unhandled input, the phone
+    // button's through its press count.
+    mutable bool _attack_press_pending = false;
+    mutable Node* _attack_touch_counted = nullptr;
+    mutable uint64_t _attack_touch_presses_seen = 0;
     // The phone aim target of this frame and tool (searched once a frame).
     mutable uint64_t _aim_memo_frame = ~uint64_t(0);
     mutable PlayerToolKind::Bits _aim_memo_bits = 0;

@@ -283,17 +283,30 @@ bool Player::_is_attack_button_pressed() const {
         Node* scene = tree ? tree->get_current_scene() : nullptr;
         button = scene ? scene->get_node_or_null(ATTACK_BUTTON_PATH) : nullptr;
         _mobile_attack_touch_button = WeakRef<Node>(button);
+        _attack_touch_counted = nullptr;
     }
     if (!button) return false;
-    if (auto* touch = dynamic_cast<TouchScreenButton*>(button)) return touch->is_pressed();
-    for (Node* c : button->get_children())
-        if (auto* touch = dynamic_cast<TouchScreenButton*>(c)) return touch->is_pressed();
-    return false;
+    auto* touch = dynamic_cast<TouchScreenButton*>(button);
+    if (!touch)
+        for (Node* c : button->get_children())
+            if ((touch = dynamic_cast<TouchScreenButton*>(c)) != nullptr) break;
+    if (!touch) return false;
+    // A button met for the first time brings no presses from before.
+    if (touch != _attack_touch_counted) {
+        _attack_touch_counted = touch;
+        _attack_touch_presses_seen = touch->get_press_count();
+    }
+    const bool tapped = touch->get_press_count() != _attack_touch_presses_seen;
+    _attack_touch_presses_seen = touch->get_press_count();
+    return touch->is_pressed() || tapped;
 }
 
 bool Player::_is_attack_input_active() const {
+    const bool pending = _attack_press_pending;
+    _attack_press_pending = false;
+    // On phones only the attack button attacks (a tap elsewhere also arrives as a click).
     if (_is_mobile_platform()) return _is_attack_button_pressed();
-    return Input::get_singleton().is_action_pressed("attack");
+    return Input::get_singleton().is_action_pressed("attack") || pending;
 }
 
 // ------------------------------------------------------------------------------------------------ facing, arrow

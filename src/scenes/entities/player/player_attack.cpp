@@ -56,8 +56,10 @@ bool Player::is_limited_bonus_weapon_wielded() const {
 
 bool Player::_check_common_state_transitions() {
     if (auto* placement = autoload<PlacementModeSource>(PlacementModeSource::NODE_NAME);
-        placement && placement->is_placement_mode_active())
+        placement && placement->is_placement_mode_active()) {
+        _attack_press_pending = false; // a click while placing places, it never swings afterwards
         return false;
+    }
     if (_try_roll_if_buffered()) return true;
     if (_try_skill(PlayerToolKind::BOW) || _try_skill(PlayerToolKind::GUN) || _try_skill(PlayerToolKind::STAFF) ||
         _try_skill(PlayerToolKind::SLASH))

@@ -199,6 +199,7 @@ void Player::_died() {
 void Player::_enter_dead() {
     if (auto* pm = autoload<PlayerManager>()) pm->is_player_dead = true;
     if (health_bar) health_bar->hide();
+    _attack_press_pending = false;
     velocity = Vector2();
     if (auto* audio = autoload<AudioManager>()) audio->play_player_death_sfx();
     const int serial = ++_death_serial;

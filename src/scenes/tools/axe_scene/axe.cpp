@@ -1,6 +1,7 @@
 #include "src/scenes/tools/axe_scene/axe.hpp"
 
 #include "engine/physics/shape_2d.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_2d.hpp"
@@ -10,6 +11,20 @@
 #include "src/scenes/tools/melee_tool_parts.hpp"
 
 QM_REGISTER_SCENE(Axe::SCENE_PATH, Axe)
+
+namespace {
+
+// The minotaur's giant axe: the axe with the minotaur's in-hand sheet.
+const bool minotaur_axe_registered = [] {
+    SceneRegistry::register_scene(Axe::MINOTAUR_AXE_SCENE_PATH, [] {
+        auto tool = std::make_unique<Axe>();
+        tool->set_name("MinotaurAxe");
+        if (Sprite2D* sprite = tool->get_sprite()) sprite->set_texture(TextureLoader::load(Axe::MINOTAUR_AXE_TEXTURE));
+        return std::unique_ptr<Node>(std::move(tool));
+    });
+    return true;
+}();
+} // namespace
 
 using namespace MeleeToolParts;
 

@@ -12,6 +12,9 @@ class Axe : public ToolScene {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/tools/axe_scene/axe";
     static constexpr const char* TEXTURE = "res://assets/Tools/axe_scene/axe";
+    // The minotaur's giant axe of the boss set: the axe, with its own in-hand sheet.
+    static constexpr const char* MINOTAUR_AXE_SCENE_PATH = "res://scenes/tools/axe_scene/minotaur_axe";
+    static constexpr const char* MINOTAUR_AXE_TEXTURE = "res://assets/Tools/axe_scene/minotaur_axe";
     static constexpr int SKIN_FRAME_COUNT = 1;
     static constexpr HitWindow HIT_WINDOW{0.27755412, 0.38866523};
     static constexpr double ATTACK_LENGTH = 0.5;

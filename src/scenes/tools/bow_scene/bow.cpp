@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/input/input.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -22,6 +23,21 @@
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
 QM_REGISTER_SCENE(Bow::SCENE_PATH, Bow)
+
+namespace {
+
+// The crystal knight's bow: the bow with the crystal knight's in-hand sheet.
+const bool crystal_knight_bow_registered = [] {
+    SceneRegistry::register_scene(Bow::CRYSTAL_KNIGHT_BOW_SCENE_PATH, [] {
+        auto tool = std::make_unique<Bow>();
+        tool->set_name("CrystalKnightBow");
+        if (Sprite2D* sprite = tool->get_sprite())
+            sprite->set_texture(TextureLoader::load(Bow::CRYSTAL_KNIGHT_BOW_TEXTURE));
+        return std::unique_ptr<Node>(std::move(tool));
+    });
+    return true;
+}();
+} // namespace
 
 namespace {
 

@@ -25,6 +25,9 @@ public:
     static constexpr const char* SCENE_PATH = "res://scenes/tools/bow_scene/bow";
     static constexpr const char* CLOUD_BOW_SCENE_PATH = "res://scenes/tools/bow_scene/cloud_bow";
     static constexpr const char* TEXTURE = "res://assets/Tools/bow_scene/bow";
+    // The crystal knight's bow of the boss set: the bow, with its own in-hand sheet.
+    static constexpr const char* CRYSTAL_KNIGHT_BOW_SCENE_PATH = "res://scenes/tools/bow_scene/crystal_knight_bow";
+    static constexpr const char* CRYSTAL_KNIGHT_BOW_TEXTURE = "res://assets/Tools/bow_scene/crystal_knight_bow";
     static constexpr int SKIN_FRAME_COUNT = 9;
     static constexpr int SKILL_SHOT_COUNT = 5;
     static constexpr int NORMAL_SHOTS_BEFORE_TRIPLE = 3;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/physics/shape_2d.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/light_2d.hpp"
@@ -20,6 +21,21 @@
 #include "src/scenes/tools/tool_item_stats.hpp"
 
 QM_REGISTER_SCENE(Spear::SCENE_PATH, Spear)
+
+namespace {
+
+// The corruption lord's bright silver spear: the spear with the corruption lord's in-hand sheet.
+const bool silver_dragon_spear_registered = [] {
+    SceneRegistry::register_scene(Spear::SILVER_DRAGON_SPEAR_SCENE_PATH, [] {
+        auto tool = std::make_unique<Spear>();
+        tool->set_name("SilverDragonSpear");
+        if (Sprite2D* sprite = tool->get_sprite())
+            sprite->set_texture(TextureLoader::load(Spear::SILVER_DRAGON_SPEAR_TEXTURE));
+        return std::unique_ptr<Node>(std::move(tool));
+    });
+    return true;
+}();
+} // namespace
 
 using namespace MeleeToolParts;
 

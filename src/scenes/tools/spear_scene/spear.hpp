@@ -25,6 +25,9 @@ class Spear : public SlashToolScene {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/tools/spear_scene/spear";
     static constexpr const char* TEXTURE = "res://assets/Tools/spear_scene/spear";
+    // The corruption lord's bright silver spear of the boss set: the spear, with its own in-hand sheet.
+    static constexpr const char* SILVER_DRAGON_SPEAR_SCENE_PATH = "res://scenes/tools/spear_scene/silver_dragon_spear";
+    static constexpr const char* SILVER_DRAGON_SPEAR_TEXTURE = "res://assets/Tools/spear_scene/silver_dragon_spear";
     static constexpr int SKIN_FRAME_COUNT = 9;
     static constexpr int SKILL_SHOT_COUNT = 5;
     static constexpr double SKILL_SPEED_MULT = 3.0;

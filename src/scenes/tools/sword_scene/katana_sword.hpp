@@ -15,6 +15,9 @@ class KatanaSword : public Sword {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/tools/sword_scene/katana_sword";
     static constexpr const char* TEXTURE = "res://assets/Tools/sword_scene/katana_sword";
+    // The dark warrior's katana of the boss set: the katana, with its own in-hand sheet.
+    static constexpr const char* DARK_KATANA_SCENE_PATH = "res://scenes/tools/sword_scene/dark_katana";
+    static constexpr const char* DARK_KATANA_TEXTURE = "res://assets/Tools/sword_scene/dark_katana";
     static constexpr HitWindow KATANA_SLASH3_WINDOW{0.16666667, 0.33333334};
 
     KatanaSword() : KatanaSword(TEXTURE) {}

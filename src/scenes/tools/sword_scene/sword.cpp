@@ -5,6 +5,7 @@
 #include "engine/core/deferred.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_2d.hpp"
@@ -21,6 +22,21 @@
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
 QM_REGISTER_SCENE(Sword::SCENE_PATH, Sword)
+
+namespace {
+
+// The stone statue's greatsword: the sword with the stone statue's in-hand sheet.
+const bool gargoyle_greatsword_registered = [] {
+    SceneRegistry::register_scene(Sword::GARGOYLE_GREATSWORD_SCENE_PATH, [] {
+        auto tool = std::make_unique<Sword>();
+        tool->set_name("GargoyleGreatsword");
+        if (Sprite2D* sprite = tool->get_sprite())
+            sprite->set_texture(TextureLoader::load(Sword::GARGOYLE_GREATSWORD_TEXTURE));
+        return std::unique_ptr<Node>(std::move(tool));
+    });
+    return true;
+}();
+} // namespace
 
 using namespace MeleeToolParts;
 

@@ -20,6 +20,9 @@ class Sword : public SlashToolScene {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/tools/sword_scene/sword";
     static constexpr const char* TEXTURE = "res://assets/Tools/sword_scene/sword";
+    // The stone statue's greatsword of the boss set: the sword, with its own in-hand sheet.
+    static constexpr const char* GARGOYLE_GREATSWORD_SCENE_PATH = "res://scenes/tools/sword_scene/gargoyle_greatsword";
+    static constexpr const char* GARGOYLE_GREATSWORD_TEXTURE = "res://assets/Tools/sword_scene/gargoyle_greatsword";
     static constexpr const char* SWORD_QI_SCENE = "res://scenes/effects/sword_qi/sword_qi";
     static constexpr const char* FLYING_SWORD_SCENE = "res://scenes/effects/flying_sword/flying_sword";
     static constexpr int SKIN_FRAME_COUNT = 9;

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
+#include "engine/main/display_settings.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
@@ -130,6 +132,9 @@ SettingsPanel::SettingsPanel() {
     window_mode_option = add_option(video_tab, "WindowModeOption");
     resolution_label = add_label(video_tab, "分辨率");
     resolution_option = add_option(video_tab, "ResolutionOption");
+    window_size_label = add_label(video_tab, "窗口大小");
+    window_size_value = add_label(video_tab, "");
+    window_size_value->set_name("WindowSizeValue");
 
     // Game.
     auto* game_tab = settings_tabs->make_child<VBoxContainer>();
@@ -170,9 +175,12 @@ void SettingsPanel::_ready() {
         OptionPopupUtil::finalize_entries(o);
     }
     const bool phone = GameSettings::is_mobile_platform();
-    for (Control* c :
-         std::initializer_list<Control*>{window_mode_option, resolution_option, window_mode_label, resolution_label})
+    for (Control* c : std::initializer_list<Control*>{window_mode_option, resolution_option, window_mode_label,
+                                                      resolution_label, window_size_label, window_size_value})
         c->set_visible(!phone);
+    Input::get_singleton().window_resized.connect([this](Vector2i) { _write_window_size(); }, this);
+    // The touch controls' layout exists only on phones: the row shows there alone, wherever the panel opens.
+    custom_layout_button->set_visible(phone);
 
     auto level = [this](HSlider* slider, void (AudioManager::*setter)(double)) {
         slider->value_changed.connect(
@@ -288,6 +296,7 @@ void SettingsPanel::open() {
     _bind_services();
     _read_audio();
     _read_settings();
+    _write_window_size();
     _layout_box();
     show();
     set_mouse_filter(MOUSE_FILTER_STOP);
@@ -326,6 +335,13 @@ void SettingsPanel::_apply_slider_states() {
     music_slider->set_modulate(Color(1, 1, 1, music_toggle->is_pressed() ? 1.0f : 0.45f));
     sfx_slider->set_editable(sfx_toggle->is_pressed());
     sfx_slider->set_modulate(Color(1, 1, 1, sfx_toggle->is_pressed() ? 1.0f : 0.45f));
+}
+
+void SettingsPanel::_write_window_size() {
+    const Vector2i size = DisplaySettings::get_window_size();
+    char text[32];
+    std::snprintf(text, sizeof text, "%d x %d", size.x, size.y);
+    window_size_value->set_text(text);
 }
 
 void SettingsPanel::_write_value_labels() {

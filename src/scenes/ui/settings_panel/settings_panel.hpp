@@ -61,6 +61,9 @@ public:
     OptionButton* language_option = nullptr;
     Label* window_mode_label = nullptr;
     Label* resolution_label = nullptr;
+    // The window's real size (a saved size too large for the display opens smaller), kept up after resizes.
+    Label* window_size_label = nullptr;
+    Label* window_size_value = nullptr;
     Button* custom_layout_button = nullptr;
     Button* close_button = nullptr;
     TabContainer* settings_tabs = nullptr;
@@ -75,6 +78,7 @@ private:
     void _read_settings();
     void _apply_slider_states();
     void _write_value_labels();
+    void _write_window_size();
     void _apply_resolution_enabled();
     void _layout_box();
     AudioManager* _audio() const;

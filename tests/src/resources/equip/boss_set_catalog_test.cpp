@@ -2,19 +2,27 @@
 // pieces, lookups of copies, and the tooltip texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/render/texture.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/scene/sprite_2d.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/equip/boss_set_catalog.hpp"
 #include "src/resources/items/gear/item_data_equip.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/item_display.hpp"
+#include "src/resources/items/item_name_catalog.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 
 namespace {
 
@@ -63,6 +71,49 @@ TEST(BossSetCatalog, EverySetHasSixPackagedPiecesOneForEachSlot) {
     }
     EXPECT_EQ(BossSetCatalog::get_piece_path_for_slot_kind("nope", 0), "");
     EXPECT_EQ(BossSetCatalog::get_set_display_name("nope"), "nope");
+}
+
+// Every set names a packaged weapon: its template loads as a tool of the kind the set's boss fights with, its
+// icon and the in-hand sheet of its tool scene are on disk, and the name index finds it.
+TEST(BossSetCatalog, EverySetHasItsWeaponWithIconInHandArtAndANameInTheIndex) {
+    struct Case {
+        const char* set;
+        uint32_t kind;
+    };
+    const Case cases[] = {
+        {"minotaur", ToolSceneIdentity::AXE},        {"caster", ToolSceneIdentity::GUN},
+        {"stone_statue", ToolSceneIdentity::SWORD},  {"dark_warrior", ToolSceneIdentity::SWORD},
+        {"crystal_knight", ToolSceneIdentity::BOW},  {"bloodfiend", ToolSceneIdentity::STAFF},
+        {"corruption", ToolSceneIdentity::SPEAR},    {"element_mage", ToolSceneIdentity::STAFF},
+        {"cursed_spirit", ToolSceneIdentity::STAFF}, {"hell_cat", ToolSceneIdentity::GUN},
+    };
+    ASSERT_EQ(BossSetCatalog::sets().size(), std::size(cases));
+    std::vector<std::string> in_hand_sheets;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        const std::string path = BossSetCatalog::get_weapon_path_for_set(c.set);
+        ASSERT_FALSE(path.empty());
+        auto tool = std::dynamic_pointer_cast<ItemDataTool>(BossSetCatalog::get_weapon_for_set(c.set));
+        ASSERT_NE(tool, nullptr);
+        EXPECT_GT(tool->base_damage, 0);
+        EXPECT_GT(tool->value, 0);
+        EXPECT_FALSE(TextureLoader::resolve_file(ItemDisplay::get_texture_path(tool.get())).empty());
+        std::unique_ptr<Node> scene = SceneRegistry::instantiate(tool->tool_scene_path);
+        auto* wielded = dynamic_cast<ToolScene*>(scene.get());
+        ASSERT_NE(wielded, nullptr) << tool->tool_scene_path;
+        EXPECT_NE(wielded->get_tool_class_bits() & c.kind, 0u);
+        ASSERT_NE(wielded->get_sprite(), nullptr);
+        const Ref<Texture2D> sheet = wielded->get_sprite()->get_texture();
+        ASSERT_NE(sheet, nullptr);
+        // One cell per skin: the sheet is as wide as the skins side by side.
+        EXPECT_EQ(int(sheet->get_size().x) % wielded->get_skin_frame_count(), 0);
+        EXPECT_FALSE(TextureLoader::resolve_file(sheet->get_path()).empty()) << sheet->get_path();
+        in_hand_sheets.push_back(sheet->get_path());
+        EXPECT_EQ(ItemNameCatalog::find_item_path_by_name(tool->name), path);
+    }
+    // Each set's weapon is held with art of its own.
+    std::sort(in_hand_sheets.begin(), in_hand_sheets.end());
+    EXPECT_EQ(std::adjacent_find(in_hand_sheets.begin(), in_hand_sheets.end()), in_hand_sheets.end());
 }
 
 TEST(BossSetCatalog, TiersActivateAtThreeAndSixAndMergeAcrossSets) {

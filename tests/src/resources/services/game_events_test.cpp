@@ -20,6 +20,8 @@ public:
 
 class GameEventsTest : public ::testing::Test {
 protected:
+    // The suppression windows run on the engine clock, held still here and moved by hand.
+    void SetUp() override { Time::use_virtual_clock(true); }
     SceneTree tree;
     GameEvents* events = tree.get_root()->make_child<GameEvents>();
 };

@@ -265,6 +265,47 @@ TEST_F(GameSettingsTest, WindowModesOnTheScreenThatHoldsTheWindow) {
     EXPECT_EQ(DisplaySettings::get_state().mode, DisplaySettings::Mode::EXCLUSIVE_FULLSCREEN);
 }
 
+// A saved or default size larger than the display's usable area opens shrunk to fit with its aspect, centred
+// in that area; the saved size is not touched until the player picks one.
+TEST_F(GameSettingsTest, AWindowNeverOpensLargerThanTheDisplaysUsableArea) {
+    struct Case {
+        Rect2i usable;
+        Vector2i saved, opened, at;
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 720}, {1500, 900}, {1200, 720}, {40, 0}},         // the default on a small screen
+        {{0, 0, 1366, 728}, {1920, 1080}, {1294, 728}, {36, 0}},        // a task bar below
+        {{100, 30, 1920, 1050}, {2560, 1440}, {1866, 1050}, {127, 30}}, // a second screen with a top bar
+        {{0, 0, 1920, 1080}, {1280, 720}, {1280, 720}, {320, 180}},     // fits: as saved
+        {{0, 0, 800, 1000}, {1600, 900}, {800, 450}, {0, 275}},         // a tall narrow area
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.saved.x << "x" << c.saved.y << " on " << c.usable.size.x << "x"
+                                        << c.usable.size.y);
+        DisplaySettings::reset();
+        DisplaySettings::set_headless_usable_screen(c.usable);
+        write_file("{\"window_resolution\": [" + std::to_string(c.saved.x) + ", " + std::to_string(c.saved.y) + "]}");
+        GameSettings* s = start();
+        EXPECT_EQ(DisplaySettings::get_state().size, c.opened);
+        EXPECT_EQ(DisplaySettings::get_state().position, c.at);
+        // Picked again from the list, it fits the same way.
+        s->set_window_resolution(c.saved.x, c.saved.y);
+        EXPECT_EQ(DisplaySettings::get_state().size, c.opened);
+        EXPECT_EQ(DisplaySettings::get_window_size(), c.opened);
+        EXPECT_EQ(DisplaySettings::get_state().position, c.at);
+        EXPECT_EQ(s->window_resolution, c.saved); // the choice stays as picked
+        EXPECT_EQ(read_file()["window_resolution"], Json::array({c.saved.x, c.saved.y}));
+        s->queue_free();
+        tree->step(1);
+    }
+    // The borderless full screen covers the whole screen, task bar included.
+    DisplaySettings::reset();
+    DisplaySettings::set_headless_usable_screen({0, 0, 1920, 1040});
+    GameSettings* s = start();
+    s->set_window_mode(GameSettings::BORDERLESS_FULLSCREEN);
+    EXPECT_EQ(DisplaySettings::get_state().size, DisplaySettings::get_current_screen_rect().size);
+}
+
 TEST_F(GameSettingsTest, QualityProfileSwitchesGlowParticlesLightsAndPickupFloat) {
     // The engine's own nodes, as a level builds them.
     auto* world = scene->make_child<WorldEnvironment>();

@@ -11,6 +11,7 @@
 #include "engine/core/json.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
+#include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/main/display_settings.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -355,6 +356,35 @@ TEST_F(SettingsPanelTest, OnPhonesTheWindowListsHideButStillFollowTheSettings) {
     EXPECT_EQ(panel->window_mode_option->get_selected(), settings->get_window_mode_index());
     settings->set_window_resolution(1920, 1080);
     EXPECT_EQ(panel->resolution_option->get_selected(), 6);
+}
+
+// The custom touch layout row belongs to the phone profile: a desktop panel never shows it, in a menu or a run.
+TEST_F(SettingsPanelTest, TheCustomLayoutRowShowsOnlyOnThePhoneProfile) {
+    for (const char* os : {"Linux", "Windows", "Android", "iOS"}) {
+        OS::set_name_override(os);
+        start();
+        const bool phone = std::string(os) == "Android" || std::string(os) == "iOS";
+        EXPECT_EQ(panel->custom_layout_button->is_visible(), phone) << os;
+        TearDown();
+        SetUp();
+    }
+}
+
+// The video tab tells the window's real size: a saved size too large for the display opens smaller, and a
+// window dragged to another size shows that one.
+TEST_F(SettingsPanelTest, TheVideoTabShowsTheWindowsRealSize) {
+    DisplaySettings::set_headless_usable_screen({0, 0, 1280, 720});
+    start();
+    EXPECT_EQ(panel->window_size_value->get_text(), "1200 x 720"); // the default 1500 x 900, fitted
+    EXPECT_EQ(settings->window_resolution, Vector2i(1500, 900));
+    DisplaySettings::set_window_size({1000, 600});
+    Input::get_singleton().notify_window_resized({1000, 600});
+    EXPECT_EQ(panel->window_size_value->get_text(), "1000 x 600");
+    panel->close();
+    DisplaySettings::set_window_size({800, 600});
+    panel->open();
+    EXPECT_EQ(panel->window_size_value->get_text(), "800 x 600");
+    EXPECT_TRUE(panel->window_size_value->is_visible());
 }
 
 TEST_F(SettingsPanelTest, MissingServicesAreReportedAndBoundLater) {

@@ -2,13 +2,30 @@
 
 #include <algorithm>
 
+#include "engine/render/texture.hpp"
 #include "engine/scene/scene_registry.hpp"
+#include "engine/scene/sprite_2d.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/scenes/tools/gun_scene/laser_gun/laser_gun_projectile.hpp"
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
 QM_REGISTER_SCENE(LaserGun::SCENE_PATH, LaserGun)
 QM_REGISTER_SCENE(MK14Gun::SCENE_PATH, MK14Gun)
+
+namespace {
+
+// The hell cat's laser gun: the laser gun with the hell cat's in-hand sheet.
+const bool hell_cat_laser_gun_registered = [] {
+    SceneRegistry::register_scene(LaserGun::HELL_CAT_LASER_GUN_SCENE_PATH, [] {
+        auto tool = std::make_unique<LaserGun>();
+        tool->set_name("HellCatLaserGun");
+        if (Sprite2D* sprite = tool->get_sprite())
+            sprite->set_texture(TextureLoader::load(LaserGun::HELL_CAT_LASER_GUN_TEXTURE));
+        return std::unique_ptr<Node>(std::move(tool));
+    });
+    return true;
+}();
+} // namespace
 
 // ------------------------------------------------------------------------------------------ laser gun
 

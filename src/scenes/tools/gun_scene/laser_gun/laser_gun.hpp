@@ -20,6 +20,10 @@ class LaserGun : public Gun {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/tools/gun_scene/laser_gun/laser_gun";
     static constexpr const char* TEXTURE = "res://assets/Tools/gun_scene/laser_gun";
+    // The hell cat's laser gun of the boss set: the laser gun, with its own in-hand sheet.
+    static constexpr const char* HELL_CAT_LASER_GUN_SCENE_PATH =
+        "res://scenes/tools/gun_scene/laser_gun/hell_cat_laser_gun";
+    static constexpr const char* HELL_CAT_LASER_GUN_TEXTURE = "res://assets/Tools/gun_scene/hell_cat_laser_gun";
     static constexpr double OVERLOAD_ATTACK_SPEED_MULT = 2.0;
 
     LaserGun();

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "src/resources/event/duanwu_event_schedule.hpp"
+#include "src/resources/event/duanwu_event_time_service.hpp"
+#include "src/resources/event/duanwu_zongzi_drops.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/scenes/entities/enemies/corpse/corpse.hpp"
@@ -134,6 +137,54 @@ TEST(EnemyLoot, RollsPerRankAndTheBossPityGivesOnePieceWhenNoneDropped) {
     tables->exclusive = piece; // the roll itself gave boss equipment: no second piece
     boss->_try_drop_special_loot();
     EXPECT_EQ(pickups(w).size(), 1u);
+}
+
+// The festival service is the enemies' festival drop roll: a boss or an elite killed inside the window (on the
+// injected clock) throws out one festival food; outside it, or for an ordinary monster, none falls.
+TEST(EnemyLoot, AFestivalKillDropsTheFoodInsideTheWindowOnly) {
+    struct Case {
+        LocalDateTime now;
+        bool boss, elite;
+        double draw;
+        int food;
+    };
+    const LocalDateTime inside{2026, 6, 20, 12, 0, 0}, first{2026, 6, 19, 0, 0, 0}, before{2026, 6, 18, 23, 59, 59},
+        after{2026, 6, 22, 0, 0, 0};
+    const Case cases[] = {
+        {inside, true, false, 0.30, 1}, // a boss wins its 1 in 3
+        {first, true, false, 0.0, 1},   // the window's first second
+        {inside, true, false, 0.34, 0}, // and loses above it
+        {inside, false, true, 0.08, 1}, // an elite wins its 1 in 12
+        {inside, false, true, 0.09, 0}, // and loses above it
+        {inside, true, true, 0.30, 1},  // an elite boss rolls the boss chance
+        {inside, false, false, 0.0, 0}, // an ordinary monster never drops it
+        {before, true, false, 0.0, 0},  // before the window
+        {after, false, true, 0.0, 0},   // the window's end is outside it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.now.year << "-" << c.now.month << "-" << c.now.day << " " << c.now.hour
+                                        << ":" << c.now.minute << ":" << c.now.second << " boss " << c.boss << " elite "
+                                        << c.elite << " draw " << c.draw);
+        World w;
+        auto* festival = w.tree.get_root()->add_child(std::make_unique<DuanwuEventTimeService>());
+        festival->set_draw([d = c.draw] { return d; });
+        DuanwuEventSchedule::set_clock([t = c.now] { return t; });
+        DevGrunt* g = ready(w, c.boss);
+        if (c.elite) g->apply_as_elite();
+        g->take_damage(1000000);
+        w.tree.advance(1.0);
+        int food = 0;
+        for (PickUp* p : pickups(w)) {
+            std::shared_ptr<ItemData> item = p->get_slot_data()->get_item_data();
+            if (item && item->get_template_path() == DuanwuZongziDrops::ZONGZI) {
+                ++food;
+                EXPECT_EQ(p->get_slot_data()->get_quantity(), 1);
+            }
+        }
+        EXPECT_EQ(w.deaths, 1);
+        EXPECT_EQ(food, c.food);
+        DuanwuEventSchedule::set_clock({});
+    }
 }
 
 TEST(EnemyLoot, AffixedWrappersAreCopiedSoUpgradingOneDropChangesNoOther) {

@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/os.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
+#include "engine/physics/shape_2d.hpp"
 #include "engine/scene/animation_player.hpp"
+#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/timer.hpp"
+#include "platform/touch/touch_screen_button.hpp"
 #include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -76,7 +80,11 @@ protected:
         level->add_child(std::move(node));
         tree.step(1);
     }
-    void TearDown() override { Time::use_virtual_clock(false); }
+    void TearDown() override {
+        OS::set_name_override("");
+        Input::get_singleton().release_all();
+        Time::use_virtual_clock(false);
+    }
 
     FakeTool* wield(uint32_t bits, ToolScene::Kind kind) {
         static int n = 0;
@@ -125,6 +133,117 @@ TEST_F(PlayerAttackTest, EachToolKindGetsItsOwnAttackAndTheHeldAttackWaitsForThe
         action("attack", false);
         tree.advance(1.0);
         EXPECT_NE(player->get_active_state(), Player::STATE::ATTACK) << c.bits;
+    }
+}
+
+int swings(const FakeTool* t) {
+    int n = 0;
+    for (const std::string& c : t->calls) n += c.rfind("attack:", 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// A click whose press and release both arrive before the next frame (a touchpad tap, a quick click at a
+// low frame rate) is one swing, as a held button is; the skill's quick press starts its burst.
+TEST_F(PlayerAttackTest, APressAndReleaseWithinOneFrameSwingsOnceAtEveryFrameRate) {
+    for (const double fps : {30.0, 60.0, 144.0}) {
+        FakeTool* t = wield(ToolSceneIdentity::SWORD, ToolScene::Kind::SLASH);
+        ASSERT_NE(t, nullptr);
+        tree.step(2, 1.0 / fps);
+        t->calls.clear();
+        action("attack", true);
+        action("attack", false);
+        tree.step(1, 1.0 / fps);
+        EXPECT_EQ(player->get_active_state(), Player::STATE::ATTACK) << fps;
+        // The one click never chains a second stage nor swings again once the swing is over.
+        t->combo->start(0.5);
+        tree.step(int(fps), 1.0 / fps);
+        EXPECT_EQ(swings(t), 1) << fps;
+        EXPECT_NE(player->get_active_state(), Player::STATE::ATTACK) << fps;
+
+        // Ten quick clicks, one a frame apart after each swing ends, are ten swings.
+        t->calls.clear();
+        for (int i = 0; i < 10; ++i) {
+            action("attack", true);
+            action("attack", false);
+            tree.step(int(fps), 1.0 / fps);
+        }
+        EXPECT_EQ(swings(t), 10) << fps;
+
+        t->burst = false;
+        action("skill", true);
+        action("skill", false);
+        tree.step(1, 1.0 / fps);
+        EXPECT_TRUE(t->burst) << fps;
+        tree.step(int(fps), 1.0 / fps);
+    }
+}
+
+// The phone's attack button: a tap that lifts within the frame swings once; a held finger keeps swinging.
+TEST_F(PlayerAttackTest, ThePhonesAttackButtonCountsATapShorterThanAFrame) {
+    OS::set_name_override("Android");
+    auto* ui = level->make_child<CanvasLayer>();
+    ui->set_name("UI");
+    Node* mobile = ui->make_child<Node>();
+    mobile->set_name("Mobile");
+    auto* button = mobile->make_child<TouchScreenButton>();
+    button->set_name("Attack");
+    button->set_shape(std::make_shared<RectangleShape2D>(Vector2(40.0f, 40.0f)));
+    button->set_shape_centered(false);
+    button->set_position(Vector2(500.0f, 300.0f));
+    tree.set_current_scene(level);
+    FakeTool* t = wield(ToolSceneIdentity::SWORD, ToolScene::Kind::SLASH);
+    tree.step(2);
+    t->calls.clear();
+    auto touch = [](bool down, Vector2 at) {
+        InputEventScreenTouch e(0, down, at);
+        Input::get_singleton().parse_input_event(e);
+    };
+    for (const double fps : {30.0, 60.0, 144.0}) {
+        t->calls.clear();
+        touch(true, Vector2(505.0f, 305.0f));
+        touch(false, Vector2(505.0f, 305.0f));
+        tree.step(1, 1.0 / fps);
+        EXPECT_EQ(player->get_active_state(), Player::STATE::ATTACK) << fps;
+        tree.step(int(fps), 1.0 / fps);
+        EXPECT_EQ(swings(t), 1) << fps;
+    }
+    // A tap elsewhere on the screen is no attack on the phone.
+    t->calls.clear();
+    touch(true, Vector2(100.0f, 100.0f));
+    touch(false, Vector2(100.0f, 100.0f));
+    tree.step(30);
+    EXPECT_EQ(swings(t), 0);
+    OS::set_name_override("");
+}
+
+// The phone's roll, skill and interact buttons hold their actions from code, as a bound key would: a tap that
+// lifts within the frame still rolls, starts the skill and interacts.
+TEST_F(PlayerAttackTest, ThePhonesActionButtonsCountATapShorterThanAFrame) {
+    OS::set_name_override("Android");
+    struct Case {
+        const char* action;
+    };
+    for (const Case c : {Case{"roll"}, Case{"skill"}}) {
+        SCOPED_TRACE(c.action);
+        FakeTool* t = wield(ToolSceneIdentity::SWORD, ToolScene::Kind::SLASH);
+        tree.advance(1.0);
+        ASSERT_EQ(player->get_active_state(), Player::STATE::IDLE);
+        auto* button = level->make_child<TouchScreenButton>();
+        button->set_shape(std::make_shared<RectangleShape2D>(Vector2(40.0f, 40.0f)));
+        button->set_position(Vector2(600.0f, 300.0f));
+        button->set_action(c.action);
+        tree.step(1);
+        InputEventScreenTouch down(0, true, button->get_global_transform_with_canvas().get_origin());
+        InputEventScreenTouch up(0, false, down.position);
+        Input::get_singleton().parse_input_event(down);
+        Input::get_singleton().parse_input_event(up);
+        tree.step(1, 1.0 / 30.0);
+        if (std::string(c.action) == "roll")
+            EXPECT_EQ(player->get_active_state(), Player::STATE::ROLL);
+        else
+            EXPECT_TRUE(t->burst);
+        button->queue_free();
+        tree.advance(1.0);
     }
 }
 

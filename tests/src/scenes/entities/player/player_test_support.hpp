@@ -128,6 +128,8 @@ protected:
 
     void SetUp() override {
         namespace fs = std::filesystem;
+        // Cooldowns, throttled notices and the game clock read the engine clock: the virtual one.
+        Time::use_virtual_clock(true);
         user = std::make_unique<ScopedUserDir>();
         saved_res_root = FileAccess::get_res_root();
         std::string templ = (fs::temp_directory_path() / "quelmor-player-XXXXXX").string();

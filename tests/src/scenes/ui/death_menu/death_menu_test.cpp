@@ -55,6 +55,42 @@ TEST_F(DeathMenuTest, HiddenAtStartAndButtonsReportOnlyWhilePaused) {
     EXPECT_TRUE(menu->get_reload_button()->has_focus());
 }
 
+// The attack click in flight as the player dies, aimed where the way back will be, never ends the run: only a
+// press begun on a button while the menu shows acts, and one that slides off the button before its release
+// does nothing.
+TEST_F(DeathMenuTest, OnlyAPressBegunOnTheShownMenuActs) {
+    Button* back = menu->get_back_main_menu_button();
+    auto send = [this](bool pressed, Vector2 at) {
+        InputEventMouseButton e(MouseButton::LEFT, pressed, at);
+        tree->push_input(e);
+    };
+    auto slide = [this](Vector2 at) {
+        InputEventMouseMotion e(at, Vector2(), MOUSE_BUTTON_MASK_LEFT);
+        tree->push_input(e);
+    };
+    menu->show(); // laid out once to learn where the way back sits
+    tree->step(1);
+    const Vector2 at = back->get_global_rect().get_center();
+    menu->hide();
+    tree->step(1);
+
+    send(true, at); // pressed while the player still stands
+    menu->open_menu(Json::object());
+    tree->step(2);
+    send(false, at);
+    tree->step(1);
+    EXPECT_TRUE(heard.empty()) << "the click in flight took the way back";
+
+    send(true, at); // pressed on the shown button, slid off and back, let go
+    slide(at + Vector2(0.0f, 200.0f));
+    slide(at);
+    send(false, at);
+    EXPECT_TRUE(heard.empty()) << "a press that left the button still acted";
+
+    click(back); // a click of its own
+    EXPECT_EQ(heard, (std::vector<std::string>{"back"}));
+}
+
 TEST_F(DeathMenuTest, OpenedThroughTheScreenStackItPausesAndSwallowsTheBackButton) {
     menu->open_menu(Json{{"total_xp", 40}, {"survival_xp", 40}});
     ScreenStack* stack = ScreenStack::of(menu);
