@@ -20,6 +20,7 @@
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
+#include "src/scenes/minigames/marble_arcade/marble_arcade_links.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
@@ -57,7 +58,8 @@ class AchievementManager : public Node,
                            public GameAchievementService,
                            public StoreAchievementSync,
                            public SurvivalDayAchievements,
-                           public ScarecrowKillCounter {
+                           public ScarecrowKillCounter,
+                           public PinballJackpotNotice {
     QM_CLASS(AchievementManager, Node)
 
 public:
@@ -116,7 +118,7 @@ public:
     void notify_item_locked();
     void notify_pet_hatched();
     void notify_npc_rescued() override;
-    void notify_pinball_jackpot(int64_t multiplier);
+    void notify_pinball_jackpot(int64_t multiplier) override;
 
     // The inventories' hooks (AchievementHooks).
     bool is_egg_item(const ItemData& item) const override { return is_egg_item_static(&item); }

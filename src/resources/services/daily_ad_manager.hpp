@@ -23,6 +23,8 @@
 #include "src/resources/adverts/daily_ad_catalog.hpp"
 #include "src/resources/items/rare/item_data_ad_time_fix.hpp"
 #include "src/resources/save/profile_provider.hpp"
+#include "src/resources/services/player_progression.hpp"
+#include "src/resources/services/skill_tree_manager.hpp"
 #include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/tap_gift/tap_gift_links.hpp"
 #include "src/scenes/entities/enemies/enemy_loot_links.hpp"
@@ -42,7 +44,9 @@ class DailyAdManager : public Node,
                        public CollectorRewardSource,
                        public DailyGoldMultiplierSource,
                        public AdTimeRepair,
-                       public GiftAdFreeGrants {
+                       public GiftAdFreeGrants,
+                       public DailyXpBonusSource,
+                       public DailyHealthBonusSource {
     QM_CLASS(DailyAdManager, Node)
 public:
     static constexpr const char* NODE_NAME = ProfileServiceNames::DAILY_AD;
@@ -75,11 +79,11 @@ public:
     bool is_loaded() const { return _profile_loaded; }
 
     // ---------------------------------------------------------------- the day's bonuses
-    double get_xp_gain_multiplier() const;
+    double get_xp_gain_multiplier() const override;
     double get_daily_random_gold_multiplier() const override;
     double get_daily_random_equip_drop_chance_multiplier() const;
     double get_daily_random_attack_percent_bonus() const override;
-    double get_daily_random_hp_multiplier() const;
+    double get_daily_random_hp_multiplier() const override;
     bool is_collector_buff_active() const override;
 
     int64_t get_xp_bonus_percent() const { return _xp_bonus_percent; }

@@ -13,6 +13,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/scene/node2d.hpp"
+#include "src/scenes/minigames/marble_arcade/marble_arcade_links.hpp"
 
 class Button;
 class CanvasLayer;
@@ -27,14 +28,6 @@ class Node2D;
 class ProgressBar;
 class TextureRect;
 class Tween;
-
-// The achievement service's jackpot notice (node "AchievementManager").
-class PinballJackpotNotice {
-public:
-    static constexpr const char* NODE_NAME = "AchievementManager";
-    virtual ~PinballJackpotNotice() = default;
-    virtual void notify_pinball_jackpot(int64_t multiplier) = 0;
-};
 
 class MarbleArcade : public Node2D {
     QM_CLASS(MarbleArcade, Node2D)

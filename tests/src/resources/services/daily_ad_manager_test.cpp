@@ -186,6 +186,10 @@ TEST_F(DailyAdTest, AWatchedAdvertGrantsAndCountsAMilestoneAdvert) {
     EXPECT_TRUE(grants[0].watched);
     EXPECT_EQ(grants[0].summary, "经验加成 +20%（当前 +20%）");
     EXPECT_DOUBLE_EQ(a->get_xp_gain_multiplier(), 1.2);
+    // The run's XP and the skill tree's health read the day's bonuses through their links.
+    ASSERT_NE(autoload<DailyXpBonusSource>(DailyXpBonusSource::NODE_NAME), nullptr);
+    EXPECT_DOUBLE_EQ(autoload<DailyXpBonusSource>(DailyXpBonusSource::NODE_NAME)->get_xp_gain_multiplier(), 1.2);
+    ASSERT_NE(autoload<DailyHealthBonusSource>(DailyHealthBonusSource::NODE_NAME), nullptr);
     EXPECT_EQ(read_save()["daily_ad_xp_bonus_percent"], 20);
     EXPECT_EQ(milestones()->get_lifetime_total(), 1);
     EXPECT_EQ(sdk->count_calls("start"), 1);
