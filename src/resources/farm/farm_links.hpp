@@ -41,7 +41,7 @@ public:
     static constexpr const char* NODE_NAME = "QuestManager";
     virtual ~FarmQuestStates() = default;
     virtual bool is_quest_completed(const std::string& quest_id) const = 0;
-    virtual Signal<std::string>& quest_turned_in_signal() = 0;
+    virtual Signal<const std::string&>& quest_turned_in_signal() = 0;
 };
 
 // The player-clone challenge: nothing of the farm is saved and no starter seeds are given while it runs.

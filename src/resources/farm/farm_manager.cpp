@@ -36,7 +36,7 @@ FarmManager::~FarmManager() = default;
 void FarmManager::_ready() {
     if (auto* quests = quest_states(); quests && !_quest_link.is_connected()) {
         _quest_link =
-            quests->quest_turned_in_signal().connect([this](std::string id) { on_quest_turned_in(id); }, this);
+            quests->quest_turned_in_signal().connect([this](const std::string& id) { on_quest_turned_in(id); }, this);
     }
     _register_store_provider();
     // Without a counter that runs through sleep, a resume restarts the clock's session from its anchor.
@@ -74,7 +74,7 @@ void FarmManager::set_quest_states(FarmQuestStates* quests) {
     _quests_override = quests;
     if (quests != nullptr)
         _quest_link =
-            quests->quest_turned_in_signal().connect([this](std::string id) { on_quest_turned_in(id); }, this);
+            quests->quest_turned_in_signal().connect([this](const std::string& id) { on_quest_turned_in(id); }, this);
 }
 
 FarmQuestStates* FarmManager::quest_states() const {

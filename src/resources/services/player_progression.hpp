@@ -12,6 +12,7 @@
 // (GameProgressionService, MenuProgressionSource, ProgressionProfileProvider); the skill tree reads
 // `get_level` and listens to `level_changed`.
 
+#include "src/resources/farm/farm_links.hpp"
 #include <cstdint>
 
 #include "engine/core/json.hpp"
@@ -34,7 +35,8 @@ public:
 class PlayerProgression : public Node,
                           public GameProgressionService,
                           public MenuProgressionSource,
-                          public ProgressionProfileProvider {
+                          public ProgressionProfileProvider,
+                          public FarmPlayerLevel {
     QM_CLASS(PlayerProgression, Node)
 
 public:

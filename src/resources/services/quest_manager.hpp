@@ -14,6 +14,7 @@
 // that still fails part-way takes back what it placed and returns the objectives; the coins are paid only
 // once every reward item is in, so a refused turn-in leaves the player as before and the quest ACTIVE.
 
+#include "src/resources/farm/farm_links.hpp"
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,7 +42,11 @@ public:
     virtual std::string get_pen_display_name(const std::string& pen_id) const = 0;
 };
 
-class QuestManager : public Node, public ProfileDataProvider, public GameQuestService, public QuestCompletionReset {
+class QuestManager : public Node,
+                     public ProfileDataProvider,
+                     public GameQuestService,
+                     public QuestCompletionReset,
+                     public FarmQuestStates {
     QM_CLASS(QuestManager, Node)
 
 public:
@@ -90,6 +95,7 @@ public:
 
     Signal<const std::string&> quest_accepted;
     Signal<const std::string&> quest_turned_in;
+    Signal<const std::string&>& quest_turned_in_signal() override { return quest_turned_in; }
     Signal<const std::string&> quest_failed;
     Signal<> quests_changed;
 

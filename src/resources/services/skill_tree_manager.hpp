@@ -13,6 +13,7 @@
 //
 // The profile store knows it as the provider "skill_tree" (ProgressionProfileProvider).
 
+#include "src/resources/farm/farm_links.hpp"
 #include <cstdint>
 #include <map>
 #include <string>
@@ -56,7 +57,8 @@ public:
 class SkillTreeManager : public Node,
                          public SkillTreeBonusSource,
                          public SkillTreeBodyLink,
-                         public ProgressionProfileProvider {
+                         public ProgressionProfileProvider,
+                         public FarmSkillBonuses {
     QM_CLASS(SkillTreeManager, Node)
 
 public:
@@ -121,8 +123,8 @@ public:
     double get_roll_reload_reduction_percent_bonus() const override;
     double get_gather_efficiency_bonus(int64_t kind = GENERAL) const override;
     double get_health_regen_bonus() const override;
-    double get_crop_speed_percent_bonus() const;
-    double get_ranch_speed_percent_bonus() const;
+    double get_crop_speed_percent_bonus() const override;
+    double get_ranch_speed_percent_bonus() const override;
 
     // The kind of a wielded tool node; GENERAL for none, bare hands, the fishing rod and other tools.
     static WeaponKind weapon_kind_from_tool(const Node* tool);

@@ -45,9 +45,9 @@ DevFarmClock& dev_clock() {
 class DevQuestStates final : public FarmQuestStates {
 public:
     bool done = false;
-    Signal<std::string> turned_in;
+    Signal<const std::string&> turned_in;
     bool is_quest_completed(const std::string&) const override { return done; }
-    Signal<std::string>& quest_turned_in_signal() override { return turned_in; }
+    Signal<const std::string&>& quest_turned_in_signal() override { return turned_in; }
 };
 DevQuestStates& dev_quests() {
     static DevQuestStates quests;

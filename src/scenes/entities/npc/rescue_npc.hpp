@@ -12,8 +12,9 @@
 #include <string>
 
 #include "src/scenes/entities/npc/npc.hpp"
+#include "src/scenes/levels/dungeon_scenes/dungeon_room_links.hpp"
 
-class RescueNpc : public Npc {
+class RescueNpc : public Npc, public DungeonRescueCharacter {
     QM_CLASS(RescueNpc, Npc)
 
 public:
@@ -30,6 +31,10 @@ public:
 
     bool is_rescue_instance = false;
     std::string rescue_dialogue = DEFAULT_RESCUE_DIALOGUE;
+
+    // DungeonRescueCharacter: the floor-60 boss room places the daughter's rescue copy.
+    std::string get_rescue_npc_id() const override { return npc_id; }
+    void set_rescue_instance(bool on) override { is_rescue_instance = on; }
 
     // A rescue copy rescues; any other copy talks.
     void interact() override;

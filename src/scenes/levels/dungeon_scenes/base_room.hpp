@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "src/scenes/levels/dungeon_scenes/dungeon_room_links.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/math.hpp"
 #include "engine/scene/node2d.hpp"
@@ -45,23 +46,6 @@ public:
     virtual int64_t get_floor_depth() const = 0;
     // The shop the floor kept for the merchant room of `cell`; none when it kept none.
     virtual std::shared_ptr<InventoryData> get_cached_merchant_stock(Vector2i cell) const = 0;
-};
-
-// A character the merchant room gives a shop (the mysterious elder).
-class DungeonShopKeeper {
-public:
-    virtual ~DungeonShopKeeper() = default;
-    virtual std::shared_ptr<InventoryData> get_shop_inventory() const = 0;
-    virtual void set_shop_inventory(const std::shared_ptr<InventoryData>& stock) = 0;
-    virtual void setup_shop_for_depth(int64_t depth) = 0;
-};
-
-// A character to be rescued (the island lord's daughter).
-class DungeonRescueCharacter {
-public:
-    virtual ~DungeonRescueCharacter() = default;
-    virtual std::string get_rescue_npc_id() const = 0;
-    virtual void set_rescue_instance(bool on) = 0;
 };
 
 class BaseRoom : public Node2D {

@@ -78,13 +78,13 @@ public:
 class FakeQuests final : public FarmQuestStates {
 public:
     bool daughter = false, lady = false;
-    Signal<std::string> turned_in;
+    Signal<const std::string&> turned_in;
     bool is_quest_completed(const std::string& id) const override {
         return id == FarmManager::DAUGHTER_FARM_ASSIST_QUEST_ID
                    ? daughter
                    : id == FarmManager::LADY_LIVESTOCK_ASSIST_QUEST_ID && lady;
     }
-    Signal<std::string>& quest_turned_in_signal() override { return turned_in; }
+    Signal<const std::string&>& quest_turned_in_signal() override { return turned_in; }
 };
 
 class FakeLevel final : public Node, public FarmPlayerLevel {
