@@ -62,6 +62,8 @@ TEST(NewPlayerPlaythrough, FirstRunMeetsTheFirstNightWithTheStarterSword) {
     d.click(d.find_node<LoginScreen>()->play_button);
     ASSERT_TRUE(d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0));
     d.frames(30);
+    // A first start opens the gameplay guide over the menu; a new player reads it and closes it.
+    close_intro_guide(d);
     Button* start = d.find_button("开始冒险");
     ASSERT_NE(start, nullptr) << "the main menu shows no start button";
     d.click(start);

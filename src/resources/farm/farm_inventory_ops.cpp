@@ -22,11 +22,34 @@ int64_t count_item_across(const InventoryList& inventories, const ItemData* item
 }
 
 int64_t count_pickup_capacity_across(const InventoryList& inventories, const ItemData* item) {
-    return ForgeInventoryUtil::count_pickup_capacity_across(inventories, item);
+    if (item == nullptr) return 0;
+    const int64_t max = std::max<int64_t>(1, item->max_stack_size);
+    int64_t room = 0;
+    for (const auto& inv : distinct(inventories)) {
+        for (const auto& slot : inv->slot_datas) {
+            if (InventoryData::is_free_position(slot)) {
+                room += item->stackable ? max : 1;
+                continue;
+            }
+            if (!item->stackable || !slot->has_item()) continue;
+            if (!ItemLockUtil::items_match(slot->get_item_data().get(), item)) continue;
+            room += std::max<int64_t>(0, max - slot->get_quantity());
+        }
+    }
+    return room;
 }
 
 bool try_consume_priority(const InventoryList& inventories, const ItemData* item, int64_t amount) {
-    return ForgeInventoryUtil::try_consume_priority(inventories, item, amount);
+    if (item == nullptr || amount <= 0) return amount <= 0;
+    const InventoryList list = distinct(inventories);
+    if (ForgeInventoryUtil::count_item(list, item) < amount) return false;
+    int64_t left = amount;
+    for (const auto& inv : list) {
+        if (left <= 0) break;
+        const int64_t take = std::min(left, ForgeInventoryUtil::count_item(inv, item));
+        if (take > 0 && ForgeInventoryUtil::try_consume(inv, item, take)) left -= take;
+    }
+    return left <= 0;
 }
 
 bool give_all_or_nothing(const InventoryList& inventories, const std::shared_ptr<ItemData>& item, int64_t amount) {

@@ -8,8 +8,8 @@
 // record, runs inside a transaction and rolls the whole action back when the give falls short: the units
 // it took return to the very slots they came from and nothing it gave stays behind.
 //
-// Counting, room and taking are ForgeInventoryUtil's own; the farm adds the all-or-nothing give and the
-// transaction.
+// The farm's room rule counts as its cost rule does (a matching stack's free room, locked or not) and leans
+// on the transaction for the rest; the counting and the single-inventory take are ForgeInventoryUtil's own.
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +25,8 @@ namespace FarmInventoryOps {
 using InventoryList = ForgeInventoryUtil::InventoryList;
 
 int64_t count_item_across(const InventoryList& inventories, const ItemData* item);
-// How many of `item` the pick-up can still place (free positions and the room of matching stacks it fills).
+// How many of `item` still fit: a stackable item counts a full stack per free slot and each matching
+// stack's free room; an unstackable one counts one per free slot.
 int64_t count_pickup_capacity_across(const InventoryList& inventories, const ItemData* item);
 // Takes `amount` units, the first inventories first; nothing unless all of it is held.
 bool try_consume_priority(const InventoryList& inventories, const ItemData* item, int64_t amount);

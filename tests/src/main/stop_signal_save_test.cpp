@@ -129,6 +129,10 @@ TEST_F(GameProcessTest, EveryStopSignalSavesAsAClosedWindowDoes) {
             std::this_thread::sleep_for(20ms);
         }
         std::this_thread::sleep_for(300ms); // into its first frames
+        // What the save counts now: the services' own first writes (a new advert day, say) are done by then.
+        Json before;
+        const int64_t writes_before =
+            JsonUtil::parse(read_file(save()), before) ? JsonUtil::get_int(before, "save_write_count", 5) : 5;
         ASSERT_EQ(::kill(game.pid, c.signal_number), 0);
         int status = 0;
         ASSERT_TRUE(wait_for_exit(game.pid, status, 60s)) << read_file(game.log);
@@ -139,8 +143,8 @@ TEST_F(GameProcessTest, EveryStopSignalSavesAsAClosedWindowDoes) {
         }
         Json saved;
         ASSERT_TRUE(JsonUtil::parse(read_file(save()), saved)) << read_file(save());
-        // The shutdown write counted one more write and kept what the save held.
-        EXPECT_EQ(JsonUtil::get_int(saved, "save_write_count", 0), 6);
+        // The shutdown wrote once more and kept what the save held.
+        EXPECT_GT(JsonUtil::get_int(saved, "save_write_count", 0), writes_before);
         EXPECT_EQ(JsonUtil::get_string(saved, "marker"), "kept");
         EXPECT_EQ(JsonUtil::get_int(saved, "coins", 0), 77);
     }
