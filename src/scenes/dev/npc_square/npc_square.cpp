@@ -31,6 +31,7 @@
 #include "src/scenes/entities/npc/hub_service_characters.hpp"
 #include "src/scenes/entities/npc/npc_service_links.hpp"
 #include "src/scenes/entities/npc/rescue_npc.hpp"
+#include "src/scenes/entities/npc/shady_merchant.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_rescue_npcs.hpp"
@@ -161,6 +162,10 @@ void NpcSquare::_build() {
         }
     _ysort->make_child<MyIslandRescueNpcs>();
     HubServiceCharacters::place(_ysort, {370, 175}, {110, 185});
+    if (std::unique_ptr<Node> merchant = SceneRegistry::instantiate(ShadyMerchant::SCENE_PATH)) {
+        static_cast<Node2D*>(merchant.get())->set_position({420, 240});
+        _ysort->add_child(std::move(merchant));
+    }
 
     std::unique_ptr<Node> player = SceneRegistry::instantiate(Player::SCENE_PATH);
     if (auto* p = dynamic_cast<Player*>(player.get())) {

@@ -1,7 +1,7 @@
 #pragma once
 // NpcSquare (res://scenes/dev/npc_square): the player on a walled square with the talking characters:
-// the four rescued characters (their hub copies appear once rescued), the blacksmith and the fishing guy,
-// over a scripted farm and butchery (assists unlocked, preferences kept in memory) and a logged-in store
+// the four rescued characters (their hub copies appear once rescued), the blacksmith, the fishing guy and the shady
+// merchant, over a scripted farm and butchery (assists unlocked, preferences kept in memory) and a logged-in store
 // stand-in that records every achievement it is sent. Keys: F1 a rescue copy of the next character not
 // yet rescued on the square's open south side; F2 the quests' objective items into the backpack; F3 a swordfish (as a
 // hooked one: the fight is marked); F4 a minotaur; F5 a training scarecrow; F6 strikes every monster down;

@@ -172,6 +172,9 @@ public:
     void _on_return_to_my_island();
     void go_to_deep_jungle();
     void return_from_deep_jungle();
+    // Whether the other world would be entered now: no level change under way, no clone challenge, the
+    // world built, and (unless forced) in the hub with the passage quest done.
+    bool can_enter_other_world(bool force = false) const;
     void go_to_other_world(bool force = false);
     void go_to_heaven(bool force = false);
     void go_to_mine(const std::string& mine_kind);

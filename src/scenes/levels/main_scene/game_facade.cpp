@@ -1,6 +1,7 @@
 // The game scene's public facade: travel requests go to the level transition service, bindings to the
 // runtime binder, overlays to the overlay host and menus to the menu part. Each line only forwards.
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/level.hpp"
@@ -50,9 +51,14 @@ void Game::return_from_deep_jungle() {
     _back_main_menu();
 }
 
+bool Game::can_enter_other_world(bool force) const {
+    if (is_level_transitioning || (!force && !is_in_hub) || raid_active()) return false;
+    if (!force && !quest_completed(OTHER_WORLD_QUEST)) return false;
+    return SceneRegistry::has(OTHER_WORLD_SCENE);
+}
+
 void Game::go_to_other_world(bool force) {
-    if (is_level_transitioning || (!force && !is_in_hub) || raid_active()) return;
-    if (!force && !quest_completed(OTHER_WORLD_QUEST)) return;
+    if (!can_enter_other_world(force)) return;
     _transitions->begin(LevelTransitionService::Entry::OTHER_WORLD);
 }
 
