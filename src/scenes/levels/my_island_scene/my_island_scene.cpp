@@ -7,6 +7,7 @@
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/entities/npc/hub_service_characters.hpp"
 #include "src/scenes/entities/npc/rescue_npc.hpp"
 #include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/farm/farm_range_anchor.hpp"
@@ -92,6 +93,8 @@ MyIslandScene::MyIslandScene() {
           Spot{RescueNpc::LADY_SCENE, {132.0f, -124.0f}}, Spot{RescueNpc::BUTCHER_SCENE, {168.0f, -110.0f}}})
         place(ysort, s.scene, s.at);
     ysort->make_child<MyIslandRescueNpcs>();
+    // The blacksmith by the farmhouse and the fishing guy south of the start.
+    HubServiceCharacters::place(ysort, {-96.0f, -70.0f}, {40.0f, 150.0f});
 
     auto* walls = named<Node2D>(this, "Walls");
     const float w = float(hw * 32), h = float(hh * 32);
