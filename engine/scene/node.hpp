@@ -187,6 +187,11 @@ protected:
     void _mark_draw_bounds_dirty() {
         for (Node* n = this; n; n = n->_parent) n->_draw_bounds_dirty = true;
     }
+    // A node's own move changes where its drawing lands in its parent, not its bounds in its own
+    // coordinates: only the parent and those above it are marked.
+    void _mark_parent_draw_bounds_dirty() {
+        if (_parent) _parent->_mark_draw_bounds_dirty();
+    }
     bool _draw_bounds_dirty = true;
 
     // The first process mode other than INHERIT at or above this node (INHERIT when there is none),

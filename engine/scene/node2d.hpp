@@ -62,7 +62,7 @@ protected:
 
 private:
     void _transform_changed() {
-        _mark_draw_bounds_dirty();
+        _mark_parent_draw_bounds_dirty();
         _invalidate_global_transform();
         _on_transform_changed();
         transform_changed.emit();
