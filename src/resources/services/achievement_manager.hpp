@@ -20,10 +20,10 @@
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
-#include "src/scenes/minigames/marble_arcade/marble_arcade_links.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/minigames/marble_arcade/marble_arcade_links.hpp"
 #include "src/scenes/ui/main_menu/menu_store_links.hpp"
 
 // A player clone as its death counts (the clone offers it): the allied summon of an island-lord staff is

@@ -12,8 +12,8 @@
 // (GameProgressionService, MenuProgressionSource, ProgressionProfileProvider); the skill tree reads
 // `get_level` and listens to `level_changed`.
 
-#include "src/resources/farm/farm_links.hpp"
 #include <cstdint>
+#include "src/resources/farm/farm_links.hpp"
 
 #include "engine/core/json.hpp"
 #include "engine/core/signal.hpp"

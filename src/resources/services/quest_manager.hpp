@@ -14,12 +14,12 @@
 // that still fails part-way takes back what it placed and returns the objectives; the coins are paid only
 // once every reward item is in, so a refused turn-in leaves the player as before and the quest ACTIVE.
 
-#include "src/resources/farm/farm_links.hpp"
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+#include "src/resources/farm/farm_links.hpp"
 
 #include "engine/core/json.hpp"
 #include "engine/core/signal.hpp"

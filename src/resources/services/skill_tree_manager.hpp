@@ -13,12 +13,12 @@
 //
 // The profile store knows it as the provider "skill_tree" (ProgressionProfileProvider).
 
-#include "src/resources/farm/farm_links.hpp"
 #include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "src/resources/farm/farm_links.hpp"
 
 #include "engine/core/json.hpp"
 #include "engine/core/signal.hpp"

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "src/scenes/levels/dungeon_scenes/dungeon_room_links.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/math.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/tween.hpp"
+#include "src/scenes/levels/dungeon_scenes/dungeon_room_links.hpp"
 
 class Area2D;
 class DecorationManager;
