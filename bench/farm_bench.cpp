@@ -17,7 +17,7 @@
 #include "src/resources/farm/farm_trusted_time.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
-#include "src/scenes/entities/animal/animal_species.hpp"
+#include "src/scenes/entities/animal/farm_animals.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 #include "src/scenes/farm/farm_plot_marker.hpp"
 #include "src/scenes/farm/island_livestock_spawner.hpp"

@@ -3,7 +3,7 @@
 // livestock spawner places and sizes it). It idles for 1.5 to 4 s, walks to a point drawn inside its
 // wander rectangle at 28 px/s, and idles again; it is drawn at 0.75 + 0.25 x its growth, so a newborn
 // shows at three quarters of its size. While the farm clock is blocked it stands still and plays "idle".
-// The four species scenes (animal_species.hpp) only name their species.
+// The four species scenes (farm_animals.hpp) only name their species.
 //
 // Scene: "Sprite" (the species' 6 x 8 sheet: row 0 idle, row 1 walk) and "AnimationPlayer" with "idle"
 // and "walk"; a small body on the animals' own layer that slides along walls.

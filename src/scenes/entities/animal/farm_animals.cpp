@@ -1,4 +1,4 @@
-#include "src/scenes/entities/animal/animal_species.hpp"
+#include "src/scenes/entities/animal/farm_animals.hpp"
 
 #include "engine/scene/scene_registry.hpp"
 #include "src/resources/farm/farm_livestock_catalog.hpp"
