@@ -164,6 +164,8 @@ private:
     void _on_ad_sdk_init_timeout();
     void _schedule(double seconds, std::function<void()> fn);
     void _continue_pending_rewarded_ad_load();
+    // The SDK when the pending `slot` may load its advert now; else the request ends with the reason.
+    std::shared_ptr<AdvertServices> _sdk_ready_to_load(int slot, const std::string& placement);
     void _load_ad_sdk_rewarded_ad(int slot);
     void _load_ad_sdk_fullscreen_ad(int slot);
     void _on_ad_sdk_reward_callback(int code, const std::string& msg);

@@ -275,52 +275,38 @@ void DailyAdManager::_continue_pending_rewarded_ad_load() {
         _load_ad_sdk_rewarded_ad(_pending_slot);
 }
 
-void DailyAdManager::_load_ad_sdk_rewarded_ad(int slot) {
-    if (_pending_slot != slot) return;
-    const std::shared_ptr<AdvertServices> sdk = AdvertServices::get();
+std::shared_ptr<AdvertServices> DailyAdManager::_sdk_ready_to_load(int slot, const std::string& placement) {
+    if (_pending_slot != slot) return nullptr;
+    std::shared_ptr<AdvertServices> sdk = AdvertServices::get();
+    const char* refusal = nullptr;
+    int kind = Hub::WARNING;
     if (!_ad_sdk_initialized || !sdk) {
-        _clear_pending_ad_request();
-        _notify(MSG_SDK_NOT_READY, Hub::WARNING);
-        return;
+        refusal = MSG_SDK_NOT_READY;
+    } else if (placement.empty()) {
+        refusal = MSG_NO_PLACEMENT;
+    } else if (sdk->is_rewarded_busy()) {
+        refusal = MSG_LOADING;
+        kind = Hub::INFO;
     }
+    if (refusal == nullptr) return sdk;
+    _clear_pending_ad_request();
+    _notify(refusal, kind);
+    return nullptr;
+}
+
+void DailyAdManager::_load_ad_sdk_rewarded_ad(int slot) {
     const std::string placement = Cat::get_rewarded_ad_unit_id(slot);
-    if (placement.empty()) {
-        _clear_pending_ad_request();
-        _notify(MSG_NO_PLACEMENT, Hub::WARNING);
-        return;
-    }
-    if (sdk->is_rewarded_busy()) {
-        _clear_pending_ad_request();
-        _notify(MSG_LOADING, Hub::INFO);
-        return;
-    }
-    if (!sdk->load_rewarded(placement)) {
-        _clear_pending_ad_request();
-        const bool plugin_missing = !sdk->is_available() || !sdk->is_native_module_ready();
-        _notify(plugin_missing ? MSG_PLUGIN_NOT_READY : MSG_LOAD_FAILED, Hub::WARNING);
-    }
+    const std::shared_ptr<AdvertServices> sdk = _sdk_ready_to_load(slot, placement);
+    if (!sdk || sdk->load_rewarded(placement)) return;
+    _clear_pending_ad_request();
+    const bool plugin_missing = !sdk->is_available() || !sdk->is_native_module_ready();
+    _notify(plugin_missing ? MSG_PLUGIN_NOT_READY : MSG_LOAD_FAILED, Hub::WARNING);
 }
 
 void DailyAdManager::_load_ad_sdk_fullscreen_ad(int slot) {
-    if (_pending_slot != slot) return;
-    const std::shared_ptr<AdvertServices> sdk = AdvertServices::get();
-    if (!_ad_sdk_initialized || !sdk) {
-        _clear_pending_ad_request();
-        _notify(MSG_SDK_NOT_READY, Hub::WARNING);
-        return;
-    }
     const std::string placement = Cat::get_fullscreen_ad_unit_id(slot);
-    if (placement.empty()) {
-        _clear_pending_ad_request();
-        _notify(MSG_NO_PLACEMENT, Hub::WARNING);
-        return;
-    }
-    if (sdk->is_rewarded_busy()) {
-        _clear_pending_ad_request();
-        _notify(MSG_LOADING, Hub::INFO);
-        return;
-    }
-    sdk->load_fullscreen(placement);
+    if (const std::shared_ptr<AdvertServices> sdk = _sdk_ready_to_load(slot, placement))
+        sdk->load_fullscreen(placement);
 }
 
 void DailyAdManager::_on_ad_sdk_reward_callback(int code, const std::string& msg) {
