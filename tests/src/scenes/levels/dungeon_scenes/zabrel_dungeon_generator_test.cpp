@@ -168,6 +168,8 @@ TEST_F(DungeonFloor, RoomsComeBackAsTheyWereLeft) {
     walk(f, centre({1, 0}), 12);
     BaseRoom* east = f->get_room({1, 0});
     ASSERT_NE(east, nullptr);
+    // The rebuilt room may reuse the freed one's memory: its identity is its object id.
+    const ObjectID east_id = east->get_instance_id();
     ASSERT_EQ(east->active_state, BaseRoom::COMBAT);
     for (const auto& w : std::vector<WeakRef<Enemy>>(east->get_enemy_manager()->active_enemies))
         if (Enemy* e = w.get())
@@ -226,7 +228,7 @@ TEST_F(DungeonFloor, RoomsComeBackAsTheyWereLeft) {
     walk(f, centre({1, 0}) + Vector2(0.0f, 60.0f), 12);
     BaseRoom* again = f->get_room({1, 0});
     ASSERT_NE(again, nullptr);
-    ASSERT_NE(again, east);
+    ASSERT_NE(again->get_instance_id(), east_id);
     EXPECT_TRUE(again->_skip_spawn);
     EXPECT_EQ(again->active_state, BaseRoom::CLEARED);
     EXPECT_FALSE(again->get_fog_mask()->is_visible());
