@@ -36,7 +36,9 @@
 #include "src/resources/farm/farm_random.hpp"
 #include "src/resources/items/rare/item_data_farm_time_fix.hpp"
 #include "src/resources/save/profile_provider.hpp"
+#include "src/resources/services/quest_manager.hpp"
 #include "src/resources/tap_gift/tap_gift_links.hpp"
+#include "src/scenes/entities/npc/npc_service_links.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 
 class InventoryData;
@@ -130,7 +132,9 @@ class FarmManager : public Node,
                     public ProfileDataProvider,
                     public GameFarmService,
                     public FarmTimeRepair,
-                    public GiftClockRepairScrolls {
+                    public GiftClockRepairScrolls,
+                    public FarmAssistLink,
+                    public QuestFarmSource {
     QM_CLASS(FarmManager, Node)
 
 public:
@@ -247,23 +251,39 @@ public:
     std::string expand_livestock(const InventoryRef& backpack);
 
     // ---------------------------------------------------------------- the stewards' assists
-    bool is_daughter_farm_assist_unlocked() const;
-    bool is_daughter_planting_assist_requested() const { return _daughter_planting_requested; }
-    bool is_daughter_livestock_assist_requested() const { return _daughter_livestock_requested; }
+    bool is_daughter_farm_assist_unlocked() const override;
+    bool is_daughter_planting_assist_requested() const override { return _daughter_planting_requested; }
+    bool is_daughter_livestock_assist_requested() const override { return _daughter_livestock_requested; }
     bool is_daughter_farm_assist_requested() const {
         return _daughter_planting_requested && _daughter_livestock_requested;
     }
     bool is_daughter_farm_assist_enabled() const;
-    void set_daughter_planting_assist_requested(bool on);
-    void set_daughter_livestock_assist_requested(bool on);
+    void set_daughter_planting_assist_requested(bool on) override;
+    void set_daughter_livestock_assist_requested(bool on) override;
     void set_daughter_farm_assist_requested(bool on);
-    bool is_lady_livestock_assist_unlocked() const;
-    bool is_lady_livestock_assist_requested() const { return _lady_requested; }
+    bool is_lady_livestock_assist_unlocked() const override;
+    bool is_lady_livestock_assist_requested() const override { return _lady_requested; }
     bool is_lady_livestock_assist_enabled() const;
-    void set_lady_livestock_assist_requested(bool on);
-    std::vector<std::string> get_lady_livestock_assist_species() const;
-    void set_lady_livestock_assist_species(const std::vector<std::string>& species);
-    static std::vector<FarmLadySpeciesEntry> list_lady_assist_species_select_entries();
+    void set_lady_livestock_assist_requested(bool on) override;
+    std::vector<std::string> get_lady_livestock_assist_species() const override;
+    void set_lady_livestock_assist_species(const std::vector<std::string>& species) override;
+    static std::vector<FarmLadySpeciesEntry> lady_assist_species_entries();
+    // FarmAssistLink: the characters' view of the stewards' assists (the lady's chooser lists these entries).
+    std::vector<ItemSelectEntry> list_lady_assist_species_select_entries() const override;
+    std::string get_species_display_name(const std::string& species_id) const override;
+    Signal<>& lady_livestock_assist_preference_changed_signal() override {
+        return lady_livestock_assist_preference_changed;
+    }
+    Signal<>& daughter_farm_assist_preference_changed_signal() override {
+        return daughter_farm_assist_preference_changed;
+    }
+    // QuestFarmSource: what the farm quests' minimums read.
+    int64_t get_unlocked_plot_count() const override { return farm.unlocked_plot_count; }
+    int64_t get_unlocked_pen_slot_count(const std::string& pen_id) const override {
+        return farm.get_unlocked_pen_slots(pen_id);
+    }
+    int64_t get_unlocked_livestock_slot_count() const override { return farm.get_unlocked_livestock_slots(); }
+    std::string get_pen_display_name(const std::string& pen_id) const override;
     static std::vector<std::string> normalize_species_list(const Json& value);
     void run_daughter_farm_assist(const InventoryRef& backpack = nullptr);
     void run_lady_livestock_assist(const InventoryRef& backpack = nullptr);

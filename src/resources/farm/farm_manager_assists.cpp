@@ -15,6 +15,7 @@
 #include "src/resources/services/text_format.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/ui/item_select_popup/item_select_options.hpp"
 
 namespace Ops = FarmInventoryOps;
 using Catalog = FarmLivestockCatalog;
@@ -133,7 +134,7 @@ void FarmManager::set_lady_livestock_assist_species(const std::vector<std::strin
     lady_livestock_assist_preference_changed.emit();
 }
 
-std::vector<FarmLadySpeciesEntry> FarmManager::list_lady_assist_species_select_entries() {
+std::vector<FarmLadySpeciesEntry> FarmManager::lady_assist_species_entries() {
     std::vector<FarmLadySpeciesEntry> out;
     for (const std::string& id : Catalog::get_all_species()) {
         auto meat = Catalog::get_meat_item(id);
@@ -379,4 +380,26 @@ void FarmManager::_lady_feed_step(const InventoryRef& backpack) {
         if (view.empty || view.adult || view.fed) continue;
         feed_livestock(slot, backpack);
     }
+}
+
+std::vector<ItemSelectEntry> FarmManager::list_lady_assist_species_select_entries() const {
+    std::vector<ItemSelectEntry> out;
+    for (const FarmLadySpeciesEntry& e : lady_assist_species_entries()) {
+        ItemSelectEntry entry;
+        entry.item = e.item;
+        entry.quantity = e.quantity;
+        entry.key = e.species;
+        entry.custom_name = e.display_name;
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+std::string FarmManager::get_species_display_name(const std::string& species_id) const {
+    return FarmLivestockCatalog::get_species_display_name(species_id);
+}
+
+std::string FarmManager::get_pen_display_name(const std::string& pen_id) const {
+    const auto pen = FarmCatalog::get_pen(pen_id);
+    return pen ? pen->display_name : std::string();
 }

@@ -3,6 +3,9 @@
 #include "engine/scene/timer.hpp"
 #include "farm_test_support.hpp"
 #include "src/resources/farm/farm_livestock_catalog.hpp"
+#include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/entities/npc/npc_service_links.hpp"
+#include "src/scenes/ui/item_select_popup/item_select_options.hpp"
 
 using namespace farm_test;
 
@@ -190,6 +193,31 @@ TEST_F(FarmService, AShortGiveLeavesRecordAndInventoriesAsTheyWere) {
         EXPECT_EQ(c.act(), FarmManager::STORAGE_FULL_MSG) << c.name;
         c.check();
     }
+}
+
+// The characters and the quests reach the farm through their links: the lady's chooser, the species' names,
+// the quests' farm minimums.
+TEST_F(FarmService, TheCharactersAndTheQuestsReadTheFarmThroughTheirLinks) {
+    start();
+    auto* link = autoload<FarmAssistLink>(FarmAssistLink::NODE_NAME);
+    auto* quests = autoload<QuestFarmSource>(FarmManager::NODE_NAME);
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(quests, nullptr);
+    EXPECT_EQ(quests->get_unlocked_plot_count(), farm()->farm.unlocked_plot_count);
+    EXPECT_EQ(quests->get_unlocked_livestock_slot_count(), farm()->farm.get_unlocked_livestock_slots());
+    EXPECT_EQ(quests->get_unlocked_pen_slot_count("chicken"), farm()->farm.get_unlocked_pen_slots("chicken"));
+    EXPECT_FALSE(quests->get_pen_display_name("chicken").empty());
+    EXPECT_EQ(quests->get_pen_display_name("no_such_pen"), "");
+    const auto entries = link->list_lady_assist_species_select_entries();
+    ASSERT_FALSE(entries.empty());
+    for (const auto& e : entries) {
+        EXPECT_NE(e.item, nullptr) << e.key;
+        EXPECT_EQ(link->get_species_display_name(e.key), e.custom_name);
+    }
+    int changes = 0;
+    link->daughter_farm_assist_preference_changed_signal().connect([&] { ++changes; });
+    farm()->daughter_farm_assist_preference_changed.emit();
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(FarmService, PigGrowsOnlyWhileFed) {
