@@ -1,5 +1,7 @@
 #include "src/resources/ui/ui_kit.hpp"
 
+#include <algorithm>
+
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
@@ -63,4 +65,12 @@ Button* UiKit::menu_button(Node* parent, const char* name, const std::string& te
     Button* b = button(parent, name, text);
     b->set_custom_minimum_size({MENU_BUTTON_WIDTH, BUTTON_HEIGHT});
     return b;
+}
+
+Vector2 UiKit::fit_modal_panel(const Control* screen, Control* panel, Vector2 preferred, float edge_margin) {
+    const Vector2 room = screen->get_size();
+    if (room.x <= 0 || room.y <= 0 || panel == nullptr) return {};
+    const Vector2 size{std::min(preferred.x, room.x - edge_margin), std::min(preferred.y, room.y - edge_margin)};
+    panel->set_custom_minimum_size(size);
+    return size;
 }

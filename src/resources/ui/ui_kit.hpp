@@ -46,4 +46,7 @@ Label* label(Node* parent, const std::string& text, const char* variation = "", 
 Button* button(Node* parent, const char* name, const std::string& text, const char* variation = "");
 // A menu entry: MENU_BUTTON_WIDTH wide, BUTTON_HEIGHT high.
 Button* menu_button(Node* parent, const char* name, const std::string& text);
+// Sizes a modal's panel to the smaller of `preferred` and the screen less `edge_margin` in each direction;
+// answers that size, or a zero size while `screen` has none yet (nothing changes then).
+Vector2 fit_modal_panel(const Control* screen, Control* panel, Vector2 preferred, float edge_margin);
 } // namespace UiKit

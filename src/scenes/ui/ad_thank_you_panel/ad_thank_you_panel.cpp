@@ -46,12 +46,7 @@ void AdThankYouPanel::close_panel() {
     closed.emit();
 }
 
-void AdThankYouPanel::_apply_layout() {
-    const Vector2 screen = get_size();
-    if (screen.x <= 0 || screen.y <= 0) return;
-    _frame->set_custom_minimum_size({std::min(PANEL_PREFERRED_SIZE.x, screen.x - PANEL_EDGE_MARGIN),
-                                     std::min(PANEL_PREFERRED_SIZE.y, screen.y - PANEL_EDGE_MARGIN)});
-}
+void AdThankYouPanel::_apply_layout() { UiKit::fit_modal_panel(this, _frame, PANEL_PREFERRED_SIZE, PANEL_EDGE_MARGIN); }
 
 void AdThankYouPanel::_unhandled_input(InputEvent& event) {
     if (!is_visible()) return;

@@ -182,11 +182,8 @@ void DailyAdPanel::close() {
 }
 
 void DailyAdPanel::_apply_layout() {
-    const Vector2 screen = get_size();
-    if (screen.x <= 0 || screen.y <= 0) return;
-    const Vector2 size{std::min(PANEL_PREFERRED_SIZE.x, screen.x - PANEL_EDGE_MARGIN),
-                       std::min(PANEL_PREFERRED_SIZE.y, screen.y - PANEL_EDGE_MARGIN)};
-    _frame->set_custom_minimum_size(size);
+    const Vector2 size = UiKit::fit_modal_panel(this, _frame, PANEL_PREFERRED_SIZE, PANEL_EDGE_MARGIN);
+    if (size.y <= 0) return;
     _scroll->set_custom_minimum_size({0, std::max(SCROLL_MIN_HEIGHT, size.y - HEADER_FOOTER_RESERVED_HEIGHT)});
 }
 
