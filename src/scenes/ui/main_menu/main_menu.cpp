@@ -156,6 +156,7 @@ void MainMenu::_build_top_bar(Control* root) {
     player_xp_bar->set_custom_minimum_size({80, 6});
     player_xp_bar->set_show_percentage(false);
     player_xp_label = UiKit::label(xp_row, "", GameTheme::DIM_LABEL, "PlayerXpBarLabel");
+    _build_skill_tree_entry(left);
 
     // Right: gift, festival, ranking and the cloud save buttons.
     auto* right = root->make_child<HBoxContainer>();
@@ -276,6 +277,7 @@ void MainMenu::_build_panels() {
     install_panel(MenuPanel::DUANWU, duanwu, [duanwu] { duanwu->close(); });
 
     _build_advert_panels();
+    _build_skill_tree_panel();
 }
 
 SettingsPanel* MainMenu::get_settings_panel() const { return _settings_panel.get(); }

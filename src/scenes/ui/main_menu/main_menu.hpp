@@ -49,6 +49,7 @@ class MenuCamera;
 class PanelConfirmDialog;
 class ProgressBar;
 class SettingsPanel;
+class SkillTreeView;
 class TextureRect;
 class Timer;
 class Tween;
@@ -137,7 +138,8 @@ public:
     Button* upload_button = nullptr;
     Button* download_button = nullptr;
     Button* coin_ranking_button = nullptr;
-    Button* intro_button = nullptr; // "GameplayIntroductionButton": the gameplay guide
+    Button* intro_button = nullptr;      // "GameplayIntroductionButton": the gameplay guide
+    Button* skill_tree_button = nullptr; // "SkillTreeButton": opens the skill tree view
     Control* carousel_touch_area = nullptr;
     TextureRect* carousel_image = nullptr;
     Label* carousel_title = nullptr;
@@ -158,6 +160,7 @@ public:
     PanelConfirmDialog* get_backup_dialog() const;
     PanelConfirmDialog* get_cloud_dialog() const;
     CloudSaveLoadingOverlay* get_cloud_loading() const;
+    SkillTreeView* get_skill_tree_view() const;
 
     // A panel of the table. `close` closes it; `closes_on_cancel`: ui_cancel reaching the menu closes it
     // (the settings panel and the guide handle their own input). The panels of the menu are installed
@@ -189,6 +192,8 @@ public:
     void _on_gift_button_pressed();
     // The guide, unless another blocking panel is open.
     void _on_intro_button_pressed();
+    // The skill tree view, unless the inventory, the settings, a workshop or the compendium is open.
+    void _on_skill_tree_pressed();
     void _on_event_button_pressed();
     void _on_daily_ad_button_pressed();
     void _update_daily_ad_dot();
@@ -238,6 +243,9 @@ private:
     void _build_carousel(Control* root);
     void _build_buttons(Control* root);
     void _build_panels();
+    // The skill tree entry and its view (main_menu_skill_tree.cpp).
+    void _build_skill_tree_entry(Node* parent);
+    void _build_skill_tree_panel();
     void _open_panel_screen(Control* panel);
     void _close_panel_screen(Control* panel);
     void _focus_start();
@@ -331,6 +339,7 @@ private:
     WeakRef<PanelConfirmDialog> _backup_confirm_dialog;
     WeakRef<PanelConfirmDialog> _cloud_confirm_dialog;
     WeakRef<CloudSaveLoadingOverlay> _cloud_save_loading;
+    WeakRef<SkillTreeView> _skill_tree_view;
     WeakRef<Timer> _cloud_save_loading_timeout;
     Control* _ui_root = nullptr;
     Control* _panel_root = nullptr;
