@@ -161,6 +161,12 @@ bool SkillTreePanInput::handle(const InputEvent& event) {
     return false;
 }
 
+bool SkillTreePanInput::is_past_click(Vector2 v) const {
+    if (_touches.size() >= 2) return true;
+    if (_touches.size() == 1) return v.distance_to(_tap_press_point) > CLICK_DRAG_THRESHOLD;
+    return _dragging && v.distance_to(_press_point) > CLICK_DRAG_THRESHOLD;
+}
+
 void SkillTreePanInput::release_all() {
     _touches.clear();
     _pan_touch = -1;

@@ -65,6 +65,9 @@ public:
     // Any of the four kinds (others are not taken).
     bool handle(const InputEvent& event);
 
+    // Whether the press under way has gone past a click or tap by now (pointer at `v`): moved more than the
+    // click distance, or a second finger came down.
+    bool is_past_click(Vector2 v) const;
     // Forgets every touch and ends any drag or pinch.
     void release_all();
     bool is_dragging() const { return _dragging; }

@@ -215,6 +215,7 @@ void SkillTreeView::_build_tree() {
         nodes_layer->add_child(std::move(made));
         button->setup(def);
         button->node_pressed.connect([this](const std::string& id) { _select_skill(id, false); }, this);
+        button->gui_input.connect([this, button](InputEvent& event) { _on_node_input(button, event); }, this);
         _index_by_id.emplace(def->id, _buttons.size());
         _buttons.push_back(button);
     }
@@ -362,6 +363,26 @@ void SkillTreeView::_on_branch_tab_pressed(int64_t branch) {
 void SkillTreeView::_on_viewport_input(InputEvent& event) {
     if (_input.handle(event)) pan_viewport->accept_event();
     _apply_canvas_transform();
+}
+
+void SkillTreeView::_on_node_input(SkillNodeButton* button, InputEvent& event) {
+    // The wheel goes on to the viewport by itself; other buttons and keys are the button's alone.
+    const auto* mb = dynamic_cast<const InputEventMouseButton*>(&event);
+    if (mb != nullptr && mb->button_index != MouseButton::LEFT) return;
+    const bool pointer = mb != nullptr || dynamic_cast<const InputEventMouseMotion*>(&event) != nullptr;
+    const bool finger = dynamic_cast<const InputEventScreenTouch*>(&event) != nullptr ||
+                        dynamic_cast<const InputEventScreenDrag*>(&event) != nullptr;
+    if (!pointer && !finger) return;
+    const Transform2D to_viewport =
+        pan_viewport->get_global_transform_with_canvas().affine_inverse() * button->get_global_transform_with_canvas();
+    std::unique_ptr<InputEvent> local = event.xformed_by(to_viewport);
+    Vector2 at;
+    if (const auto* m = dynamic_cast<const InputEventMouse*>(local.get())) at = m->position;
+    if (const auto* t = dynamic_cast<const InputEventScreenTouch*>(local.get())) at = t->position;
+    if (const auto* d = dynamic_cast<const InputEventScreenDrag*>(local.get())) at = d->position;
+    _input.handle(*local);
+    _apply_canvas_transform();
+    if (button->is_pressing() && _input.is_past_click(at)) button->release_without_firing();
 }
 
 bool SkillTreeView::_on_tree_click(Vector2 v) {

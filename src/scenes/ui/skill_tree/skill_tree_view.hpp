@@ -13,6 +13,10 @@
 // Root/Header/MarginContainer/HeaderRow (with the branch tabs as its second item), SkillPointsLabel,
 // ResetSkillsButton, CloseButton and ConfirmResetDialog.
 //
+// A press that starts on a node button moves the tree as well: the button keeps its own click, and once the
+// pointer or finger has gone past the click distance (or a second finger came down) the press is taken from
+// the button, so a pan or pinch that began on a node never selects it.
+//
 // The parts of the work live beside it: SkillTreePanInput (pan, zoom, touches, clamping) and
 // SkillTreeEdgeRouting (lanes, paths, drawing and picking of the edges). The view keeps itself current on
 // `skills_changed` and `coins_changed`, also while hidden. The node buttons, lanes and hit entries are made
@@ -137,6 +141,7 @@ private:
     void _connect_services();
     void _apply_canvas_transform();
     void _on_viewport_input(InputEvent& event);
+    void _on_node_input(SkillNodeButton* button, InputEvent& event);
     void _recompute_highlights();
     void _apply_node_modes();
     void _draw_connections();

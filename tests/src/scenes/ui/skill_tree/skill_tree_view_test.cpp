@@ -159,6 +159,25 @@ TEST_F(SkillTreeViewTest, APressAndReleaseEightPixelsApartIsAClickAndFartherIsAD
     }
 }
 
+TEST_F(SkillTreeViewTest, ADragThatStartsOnANodePansAndLeavesTheNodeUnpressed) {
+    open();
+    SkillNodeButton* heart = view->get_node_button("mist_heart");
+    const Vector2 from = heart->get_global_rect().get_center();
+    const Vector2 before = view->get_canvas_position();
+    mouse(MouseButton::LEFT, true, from);
+    for (int i = 1; i <= 4; ++i) motion(from + Vector2{5.0f * float(i), 0}, {5, 0});
+    EXPECT_NEAR(view->get_canvas_position().x, before.x + 20, 0.01f);
+    mouse(MouseButton::LEFT, false, from + Vector2{20, 0});
+    EXPECT_TRUE(view->get_selected_skill_id().empty()) << "a pan is no press of the node under it";
+    // A finger does the same.
+    touch(0, true, heart->get_global_rect().get_center());
+    const Vector2 finger = heart->get_global_rect().get_center();
+    drag(0, finger + Vector2{0, -15});
+    touch(0, false, finger + Vector2{0, -15});
+    EXPECT_NEAR(view->get_canvas_position().y, before.y - 15, 0.01f) << "the tree follows the finger up";
+    EXPECT_TRUE(view->get_selected_skill_id().empty());
+}
+
 TEST_F(SkillTreeViewTest, AnEmptyClickClearsASelectionAndOtherwiseChangesNothing) {
     open();
     const Vector2 empty = empty_point();
