@@ -218,8 +218,12 @@ void SkillNodeButton::_draw() {
     const float line = font->get_height(FONT_SIZE);
     const float ascent = font->get_ascent(FONT_SIZE);
     const float top = content.position.y + (content.size.y - line * 2.0f) * 0.5f;
+    // A long name (in some languages) steps down in size until it fits the box.
+    int name_size = FONT_SIZE;
+    while (name_size > MIN_NAME_FONT_SIZE && font->get_string_width(_name_line, name_size) > content.size.x)
+        --name_size;
     draw_string(font, {content.position.x, top + ascent}, _name_line, HorizontalAlignment::CENTER, content.size.x,
-                FONT_SIZE, color);
+                name_size, color);
     draw_string(font, {content.position.x, top + line + ascent}, _rank_line, HorizontalAlignment::CENTER,
                 content.size.x, FONT_SIZE, color);
 }

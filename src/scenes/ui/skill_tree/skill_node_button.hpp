@@ -27,6 +27,7 @@ public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/skill_tree/skill_node_button";
     static constexpr Vector2 NODE_SIZE{96.0f, 44.0f};
     static constexpr int FONT_SIZE = 13;
+    static constexpr int MIN_NAME_FONT_SIZE = 8;
     static constexpr float CORNER_RADIUS = 4.0f;
     static constexpr float MARGIN_X = 4.0f;
     static constexpr float MARGIN_Y = 2.0f;
