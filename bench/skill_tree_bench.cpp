@@ -130,7 +130,8 @@ void BM_SkillTreeLaterOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_SkillTreeLaterOpen)->Unit(benchmark::kMillisecond);
 
-// One frame of moving the tree by `kind` (0 drag, 1 wheel, 2 pinch) with a skill selected.
+// One frame of moving the tree by `kind` (0 drag, 1 wheel, 2 pinch; 3 a still frame, for comparison) with a
+// skill selected.
 void BM_SkillTreeMoveFrame(benchmark::State& state) {
     SkillTreeBench& b = bench();
     b.view->open();
@@ -160,7 +161,7 @@ void BM_SkillTreeMoveFrame(benchmark::State& state) {
         } else if (kind == 1) {
             InputEventMouseButton wheel(i % 2 ? MouseButton::WHEEL_UP : MouseButton::WHEEL_DOWN, true, c);
             b.tree->push_input(wheel);
-        } else {
+        } else if (kind == 2) {
             InputEventScreenDrag spread(1, c + Vector2{20 + swing, 0}, {1, 0});
             b.tree->push_input(spread);
         }
@@ -171,10 +172,15 @@ void BM_SkillTreeMoveFrame(benchmark::State& state) {
     if (kind == 0) {
         InputEventMouseButton up(MouseButton::LEFT, false, c + Vector2{50, 0});
         b.tree->push_input(up);
+    } else if (kind == 2) {
+        InputEventScreenTouch a(0, false, c - Vector2{20, 0});
+        InputEventScreenTouch t(1, false, c + Vector2{20, 0});
+        b.tree->push_input(a);
+        b.tree->push_input(t);
     }
     b.view->close();
 }
-BENCHMARK(BM_SkillTreeMoveFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkillTreeMoveFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 void BM_SkillTreePickEdge(benchmark::State& state) {
     SkillTreeBench& b = bench();
