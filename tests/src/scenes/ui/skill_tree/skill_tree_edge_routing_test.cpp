@@ -181,9 +181,12 @@ TEST_F(SmallTree, PicksWithinTwelveUnitsAndTheEarlierOfEqualDistances) {
         else
             EXPECT_TRUE(hit != nullptr && hit->from_id == c.want) << c.at.x << "," << c.at.y;
     }
-    // Two identical paths: the first entry wins the tie.
+    // The same edge twice: one key, whose lane (-8, the first of -8 and +8) both share, so the two paths
+    // lie on one another at x 92 and the first entry wins the tie.
     routing.rebuild(defs, {Edge{0, 1}, Edge{0, 1}}, {});
-    EXPECT_EQ(routing.pick({105, 165}), &routing.get_hit_entries()[0]);
+    ASSERT_EQ(routing.get_hit_entries().size(), 2u);
+    EXPECT_EQ(routing.get_hit_entries()[0].path, routing.get_hit_entries()[1].path);
+    EXPECT_EQ(routing.pick({95, 165}), &routing.get_hit_entries()[0]);
 }
 
 TEST(SkillTreeEdgeRouting, ElbowsDropRepeatedPointsAndAZeroLaneHasNoSideStep) {

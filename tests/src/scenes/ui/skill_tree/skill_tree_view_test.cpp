@@ -196,6 +196,14 @@ TEST_F(SkillTreeViewTest, AnEmptyClickClearsASelectionAndOtherwiseChangesNothing
     EXPECT_TRUE(view->detail_placeholder->is_visible());
     EXPECT_EQ(view->get_node_button("mist_heart")->get_highlight_mode(), Mode::NONE);
     EXPECT_FALSE(view->get_node_button("mist_body")->is_dimmed());
+
+    // A release just past the viewport's edge is no click on the tree: the selection stays.
+    view->_select_skill("mist_body", false);
+    const Rect2 area = view->pan_viewport->get_global_rect();
+    const Vector2 inside{area.position.x + area.size.x - 2, area.position.y + area.size.y - 2};
+    mouse(MouseButton::LEFT, true, inside);
+    mouse(MouseButton::LEFT, false, inside + Vector2{5, 0});
+    EXPECT_EQ(view->get_selected_skill_id(), "mist_body");
 }
 
 TEST_F(SkillTreeViewTest, ANodeLightsItsDrawnTargetsAndAnEdgeItsTargetsWholeChain) {
