@@ -63,21 +63,25 @@ SkillDetailPanel::SkillDetailPanel() {
 
 void SkillDetailPanel::_enter_tree() {
     PanelContainer::_enter_tree();
-    if (_signals_connected) return;
-    if (SkillTreeManager* manager = _manager())
-        manager->skills_changed.connect(
-            [this] {
-                if (is_visible() && !_skill_id.empty()) _fill();
-            },
-            this);
-    if (PlayerManager* pm = autoload<PlayerManager>()) {
-        pm->coins_changed.connect(
-            [this](int64_t) {
-                if (is_visible() && !_skill_id.empty()) _refresh_reset_button();
-            },
-            this);
-        _signals_connected = true;
-    }
+    // Each service is listened to once, whenever it is first found.
+    if (!_skills_connected)
+        if (SkillTreeManager* manager = _manager()) {
+            manager->skills_changed.connect(
+                [this] {
+                    if (is_visible() && !_skill_id.empty()) _fill();
+                },
+                this);
+            _skills_connected = true;
+        }
+    if (!_coins_connected)
+        if (PlayerManager* pm = autoload<PlayerManager>()) {
+            pm->coins_changed.connect(
+                [this](int64_t) {
+                    if (is_visible() && !_skill_id.empty()) _refresh_reset_button();
+                },
+                this);
+            _coins_connected = true;
+        }
 }
 
 SkillTreeManager* SkillDetailPanel::_manager() const { return autoload<SkillTreeManager>(); }

@@ -64,5 +64,6 @@ private:
     bool _holding = false;
     double _held_sec = 0.0;
     double _repeat_sec = 0.0;
-    bool _signals_connected = false;
+    bool _skills_connected = false;
+    bool _coins_connected = false;
 };

@@ -246,26 +246,29 @@ void SkillTreeView::_build_tree() {
 }
 
 void SkillTreeView::_connect_services() {
-    if (_services_connected) return;
-    SkillTreeManager* manager = _manager();
-    PlayerManager* pm = autoload<PlayerManager>();
-    if (manager != nullptr)
-        manager->skills_changed.connect(
-            [this] {
-                _refresh_all_nodes();
-                _refresh_points_and_reset();
-                connections_layer->queue_redraw();
-                if (!_selected_id.empty()) detail_panel->show_skill(_selected_id);
-            },
-            this);
-    if (pm != nullptr)
-        pm->coins_changed.connect(
-            [this](int64_t) {
-                _refresh_reset_button();
-                if (detail_panel->is_visible() && !_selected_id.empty()) detail_panel->show_skill(_selected_id);
-            },
-            this);
-    _services_connected = manager != nullptr || pm != nullptr;
+    // Each service is listened to once, whenever it is first found.
+    if (!_skills_connected)
+        if (SkillTreeManager* manager = _manager()) {
+            manager->skills_changed.connect(
+                [this] {
+                    _refresh_all_nodes();
+                    _refresh_points_and_reset();
+                    connections_layer->queue_redraw();
+                    if (!_selected_id.empty()) detail_panel->show_skill(_selected_id);
+                },
+                this);
+            _skills_connected = true;
+        }
+    if (!_coins_connected)
+        if (PlayerManager* pm = autoload<PlayerManager>()) {
+            pm->coins_changed.connect(
+                [this](int64_t) {
+                    _refresh_reset_button();
+                    if (detail_panel->is_visible() && !_selected_id.empty()) detail_panel->show_skill(_selected_id);
+                },
+                this);
+            _coins_connected = true;
+        }
 }
 
 void SkillTreeView::_rebuild_edge_hit_entries() { _routing.rebuild(_definitions, _edges, _sections); }

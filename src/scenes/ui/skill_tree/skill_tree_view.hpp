@@ -161,7 +161,8 @@ private:
     ColorRect* _dialog_dim = nullptr;
 
     bool _built = false;
-    bool _services_connected = false;
+    bool _skills_connected = false;
+    bool _coins_connected = false;
     bool _open_centring_pending = false;
     std::string _selected_id;
     bool _full_chain = false;
