@@ -7,6 +7,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "skill_tree_test_support.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/ui/skill_tree/skill_detail_panel.hpp"
 #include "src/scenes/ui/skill_tree/skill_tree_view.hpp"
@@ -150,6 +151,25 @@ TEST_F(SkillDetailPanelTest, TheResetButtonFollowsTheCoinsAndNothingElseChanges)
     EXPECT_EQ(panel->status_label->get_text(), status);
     EXPECT_EQ(view->reset_skills_button->get_text(), "重置（500金）")
         << "reset-all stays pressable, its dialog explains";
+}
+
+TEST_F(SkillDetailPanelTest, EverySkillsDetailsFitTheColumnInEveryLanguage) {
+    script_profile(1000, all_but_foundations(), 3, 0);
+    view->open();
+    tree->step(2);
+    const float column = view->detail_column->get_size().y;
+    ASSERT_GT(column, 100.0f);
+    for (const char* locale : {"zh_CN", "en"}) {
+        autoload<LocaleManager>()->set_locale(locale);
+        for (const auto& d : skills->get_definitions()) {
+            view->_select_skill(d->id, false);
+            tree->step(1);
+            EXPECT_LE(panel->get_combined_minimum_size().y, column) << d->id << " in " << locale;
+            EXPECT_LE(panel->get_combined_minimum_size().x, view->detail_column->get_size().x)
+                << d->id << " in " << locale;
+        }
+    }
+    autoload<LocaleManager>()->set_locale("zh_CN");
 }
 
 } // namespace
