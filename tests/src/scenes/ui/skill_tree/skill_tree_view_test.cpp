@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/input/input.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -324,6 +325,35 @@ TEST_F(SkillTreeViewTest, TouchesPanPinchAndHandThePanToTheFingerLeft) {
     touch(1, false, rest + Vector2{0, 7});
     EXPECT_TRUE(view->get_selected_skill_id().empty()) << "the tap cleared the selection";
     EXPECT_EQ(view->get_input().get_touch_count(), 0u);
+}
+
+// As on a phone: the input singleton makes a pointer press and release of every first finger.
+TEST_F(SkillTreeViewTest, OnAPhoneAFingerTapsANodeAndAFingerPanFromANodeSelectsNothing) {
+    open();
+    ASSERT_TRUE(Input::get_singleton().is_emulating_mouse_from_touch());
+    auto finger = [](bool pressed, Vector2 at) {
+        InputEventScreenTouch e(0, pressed, at);
+        Input::get_singleton().parse_input_event(e);
+    };
+    auto slide = [](Vector2 at, Vector2 rel) {
+        InputEventScreenDrag e(0, at, rel);
+        Input::get_singleton().parse_input_event(e);
+    };
+    SkillNodeButton* body = view->get_node_button("mist_body");
+    const Vector2 on_body = body->get_global_rect().get_center();
+    finger(true, on_body);
+    finger(false, on_body + Vector2{2, 1});
+    EXPECT_EQ(view->get_selected_skill_id(), "mist_body") << "a tap on a node is the node's press";
+
+    view->_clear_selection();
+    SkillNodeButton* heart = view->get_node_button("mist_heart");
+    const Vector2 on_heart = heart->get_global_rect().get_center();
+    const Vector2 before = view->get_canvas_position();
+    finger(true, on_heart);
+    for (int i = 1; i <= 5; ++i) slide(on_heart + Vector2{0, -4.0f * float(i)}, {0, -4});
+    finger(false, on_heart + Vector2{0, -20});
+    EXPECT_NEAR(view->get_canvas_position().y, before.y - 20, 0.01f);
+    EXPECT_TRUE(view->get_selected_skill_id().empty()) << "the pan took the press from the node";
 }
 
 TEST_F(SkillTreeViewTest, TwoFingersOnOnePointStartThePinchAtEightPixels) {
