@@ -194,7 +194,8 @@ void BM_SkillTreePickEdge(benchmark::State& state) {
 }
 BENCHMARK(BM_SkillTreePickEdge)->Unit(benchmark::kMicrosecond);
 
-// One repeat of a held 升级 on a foundation skill: each frame of 0.12 s makes one upgrade.
+// One repeat of a held 升级 on a foundation skill: each frame of 0.12 s makes one upgrade, and the frame is
+// drawn (the 68 refreshed nodes, the edges of the reselected skill, the panel's texts).
 void BM_SkillTreeHeldUpgradeStep(benchmark::State& state) {
     SkillTreeBench& b = bench();
     b.view->open();
@@ -220,6 +221,7 @@ void BM_SkillTreeHeldUpgradeStep(benchmark::State& state) {
             state.ResumeTiming();
         }
         b.tree->step(1, SkillDetailPanel::UPGRADE_HOLD_REPEAT_INTERVAL);
+        b.draw(); // the refreshed nodes, edges and panel drawn again
     }
     InputEventMouseButton up(MouseButton::LEFT, false, at);
     b.tree->push_input(up);

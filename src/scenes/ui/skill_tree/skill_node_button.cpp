@@ -191,7 +191,13 @@ void SkillNodeButton::set_link_highlight(HighlightMode mode, bool dimmed) {
 
 void SkillNodeButton::_apply_look() {
     const Color base = _definition ? base_color_of(*_definition) : GREY;
-    _look = look_of(_state, base, _mode, _dimmed);
+    const Look look = look_of(_state, base, _mode, _dimmed);
+    // An unchanged look draws nothing again (a refresh of all nodes mostly changes one or two).
+    if (_look_drawn && look.background == _look.background && look.border == _look.border && look.text == _look.text &&
+        look.border_width == _look.border_width)
+        return;
+    _look = look;
+    _look_drawn = true;
     _frame->bg_color = _look.background;
     _frame->border_color = _look.border;
     _frame->set_border_width_all(_look.border_width);

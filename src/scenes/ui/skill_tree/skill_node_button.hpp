@@ -85,6 +85,7 @@ private:
     bool _dimmed = false;
     LearnState _state = LearnState::UNLEARNED;
     Look _look;
+    bool _look_drawn = false;
     std::shared_ptr<StyleBoxFlat> _frame;
     std::string _name_line;
     std::string _rank_line;
