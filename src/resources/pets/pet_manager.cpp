@@ -137,7 +137,8 @@ Json PetManager::enrich_profile_for_export(const Json& profile) {
 // ---------------------------------------------------------------------------------------------- bonuses
 
 bool PetManager::_cache_valid() const {
-    if (_cache_revision != _collection->get_revision()) return false;
+    if (_cache_revision != _collection->get_revision() || _cache_active_ids != _collection->active_pet_ids)
+        return false;
     for (const CachedPet& c : _cache_pets) {
         if (c.pet->level != c.level || c.pet->star_level != c.stars) return false;
         if (c.pet->species_id != c.species->species_id) return false;
@@ -167,6 +168,7 @@ Json PetManager::get_combined_bonuses() const {
     _bonus_cache = totals;
     _cache_pets = std::move(used);
     _cache_revision = _collection->get_revision();
+    _cache_active_ids = _collection->active_pet_ids;
     return totals;
 }
 

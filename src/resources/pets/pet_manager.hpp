@@ -12,7 +12,8 @@
 // The workshop and the flows also force or flush a write after hatching, inheriting, fusing, discarding.
 //
 // Bonuses are worked out afresh for each change: the combined totals are kept until the collection's
-// revision or any active pet's level, stars or species differ from what they were worked out for.
+// revision, its active list, or any active pet's level, stars or species differ from what they were
+// worked out for (so a hit's several reads cost one sum).
 
 #include <cstdint>
 #include <memory>
@@ -112,4 +113,5 @@ private:
     mutable Json _bonus_cache;
     mutable uint64_t _cache_revision = ~uint64_t(0);
     mutable std::vector<CachedPet> _cache_pets;
+    mutable std::vector<std::string> _cache_active_ids;
 };

@@ -47,7 +47,10 @@ std::string number(double value) {
 } // namespace PetText
 
 std::string PetInstanceData::get_display_name(const PetSpeciesData* species) const {
-    if (!nickname.empty()) return nickname;
+    // A hatched pet starts with its species' name as stored (Chinese): that one is the species' name and
+    // reads in the player's language; any other nickname is shown as it is.
+    if (!nickname.empty())
+        return species != nullptr && nickname == species->display_name ? PetText::tr(nickname) : nickname;
     if (species != nullptr && !species->display_name.empty()) return PetText::tr(species->display_name);
     if (!species_id.empty()) return species_id;
     return PetText::tr("宠物");
