@@ -306,7 +306,10 @@ private:
     void _on_backup_restore_confirmed();
     void _on_backup_restore_cancelled();
     void _hand_inventories_to_panels();
-    void _setup_pet_workshop(Control* entries);
+    // The pet entry's place in the 480 x 270 view.
+    static constexpr float PET_ENTRY_LEFT = 80.0f;
+    static constexpr float PET_ENTRY_TOP = 200.0f;
+    void _setup_pet_workshop();
 
     // Cloud save (main_menu_cloud.cpp).
     void _setup_cloud_save_buttons();

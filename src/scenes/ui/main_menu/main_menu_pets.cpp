@@ -1,14 +1,16 @@
-// MainMenu: the pet workshop's entry beside the warehouse and the planting box. The workshop opens on
-// the screen stack without a pause, over the backpack and the pet service's collection.
+// MainMenu: the pet workshop's entry, left of the start buttons as the warehouse's entries are right of
+// them. The workshop opens on the screen stack without a pause, over the backpack and the pet service's
+// collection.
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
 #include "src/resources/pets/pet_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pet_workshop/pet_workshop.hpp"
 
-void MainMenu::_setup_pet_workshop(Control* entries) {
+void MainMenu::_setup_pet_workshop() {
     auto* workshop = _panel_root->make_child<PetWorkshop>();
     _pet_workshop = WeakRef<PetWorkshop>(workshop);
     install_panel(MenuPanel::PET, workshop, [workshop] { workshop->close(); });
@@ -18,6 +20,8 @@ void MainMenu::_setup_pet_workshop(Control* entries) {
             _focus_start();
         },
         this);
+    auto* entries = UiKit::column(_ui_root, 4, "PetEntries");
+    entries->set_position({PET_ENTRY_LEFT, PET_ENTRY_TOP});
     _pet_button = UiKit::button(entries, "PetButton", "宠物", GameTheme::SMALL_BUTTON);
     _pet_button->pressed.connect([this] { _on_pet_pressed(); }, this);
 }
