@@ -32,6 +32,12 @@
 
 namespace {
 
+std::string id_of(const char* prefix, int i) {
+    std::string id = prefix;
+    id += std::to_string(i);
+    return id;
+}
+
 PetRef pet(const std::string& id, const std::string& species, int64_t level, int64_t stars) {
     auto p = std::make_shared<PetInstanceData>();
     p->instance_id = id;
@@ -76,8 +82,7 @@ struct PetBench {
         collection().active_pet_ids = {"a", "b"};
         const auto& all = PetCatalog::get_all_species();
         for (int i = 0; i < extra; ++i)
-            collection().pets.push_back(
-                pet("p" + std::to_string(i), all[size_t(i) % all.size()]->species_id, 1 + i % 100, 0));
+            collection().pets.push_back(pet(id_of("p", i), all[size_t(i) % all.size()]->species_id, 1 + i % 100, 0));
     }
     std::string dir;
     std::unique_ptr<SceneTree> tree;
@@ -118,8 +123,11 @@ void BM_PetTwoFollowersPhysicsStep(benchmark::State& state) {
     b.player->velocity = {40, 10};
     bench_memory::MemoryProbe probe;
     probe.start_loop();
-    for (auto _ : state)
+    for (auto _ : state) {
+        // The player walks on, so the followers keep moving after it.
+        b.player->set_global_position(b.player->get_global_position() + b.player->velocity / 60.0f);
         for (PetEntity* f : followers) f->_physics_process(1.0 / 60.0);
+    }
     probe.report(state);
     state.counters["followers"] = double(followers.size());
     state.SetLabel("target < 20 us (two followers: follow, slide, face, animate, heal)");
@@ -210,8 +218,7 @@ BENCHMARK(BM_PetWorkshopRefreshAfterFeeding)->Unit(benchmark::kMillisecond);
 void BM_PetStarChooser100Pets(benchmark::State& state) {
     PetBench& b = bench();
     b.collection().load_from_dict(Json::object());
-    for (int i = 0; i < 100; ++i)
-        b.collection().pets.push_back(pet("s" + std::to_string(i), "minotaur_combat", 100, 0));
+    for (int i = 0; i < 100; ++i) b.collection().pets.push_back(pet(id_of("s", i), "minotaur_combat", 100, 0));
     auto* host = b.tree->get_root()->make_child<Control>();
     const auto collection = autoload<PetManager>()->get_collection_ref();
     const PetRef anchor = b.collection().pets[0];

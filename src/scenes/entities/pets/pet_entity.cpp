@@ -64,6 +64,9 @@ void PetEntity::setup(const PetRef& pet, const std::shared_ptr<PetSpeciesData>& 
     _pet = pet;
     _species = species;
     _player = WeakRef<Player>(player);
+    // Looked up once: the physics step asks it every frame whether the player is dead.
+    _manager = WeakRef<PlayerManager>(autoload<PlayerManager>());
+    _heal_known = false;
     follow_slot = std::max<int64_t>(0, slot);
     add_to_group(GameGroups::PET);
     if (Player* p = _live_player()) {
@@ -106,16 +109,28 @@ Vector2 PetEntity::_desired_behind() const {
     return -p->get_effective_aim();
 }
 
-bool PetEntity::_can_heal() const {
+void PetEntity::_refresh_heal_numbers() {
+    // The numbers depend on the pet's level and stars only; a feeding or a fusion changes them.
+    if (_pet == nullptr || _species == nullptr) return;
+    if (_heal_known && _heal_level == _pet->level && _heal_stars == _pet->star_level) return;
+    _heal_known = true;
+    _heal_level = _pet->level;
+    _heal_stars = _pet->star_level;
+    _heal_amount = _species->get_heal_tick_amount(_heal_level, _heal_stars);
+    _heal_interval = _species->get_heal_interval_sec(_heal_level, _heal_stars);
+}
+
+bool PetEntity::_can_heal() {
     if (_species == nullptr || _pet == nullptr) return false;
-    if (_species->support_subtype == PetSpeciesData::HEAL) return true;
-    return _species->support_subtype == PetSpeciesData::MIXED &&
-           _species->get_heal_tick_amount(_pet->level, _pet->star_level) > 0;
+    if (_species->support_subtype != PetSpeciesData::HEAL && _species->support_subtype != PetSpeciesData::MIXED)
+        return false;
+    _refresh_heal_numbers();
+    return _species->support_subtype == PetSpeciesData::HEAL || _heal_amount > 0;
 }
 
 void PetEntity::_physics_process(double delta) {
     Player* p = _live_player();
-    auto* manager = autoload<PlayerManager>();
+    PlayerManager* manager = _manager.get();
     if (p == nullptr || (manager != nullptr && manager->is_player_dead)) {
         set_visible(false);
         velocity = {};
@@ -169,9 +184,9 @@ void PetEntity::_tick_heal(double delta) {
     if (p == nullptr || p->health_component == nullptr) return;
     _heal_cooldown -= delta;
     if (_heal_cooldown > 0.0) return;
-    _heal_cooldown = _species->get_heal_interval_sec(_pet->level, _pet->star_level);
+    _heal_cooldown = _heal_interval;
     if (p->health_component->get_current_health() >= p->health_component->get_max_health()) return;
-    _heal_player(_species->get_heal_tick_amount(_pet->level, _pet->star_level));
+    _heal_player(_heal_amount);
 }
 
 void PetEntity::_heal_player(int64_t amount) {

@@ -29,6 +29,7 @@ class AnimationPlayer;
 class Node2D;
 class PetSpeciesData;
 class Player;
+class PlayerManager;
 
 class PetEntity : public CharacterBody2D {
     QM_CLASS(PetEntity, CharacterBody2D)
@@ -77,13 +78,20 @@ protected:
 
 private:
     Player* _live_player() const;
-    bool _can_heal() const;
+    bool _can_heal();
+    void _refresh_heal_numbers();
     Vector2 _desired_behind() const;
     void _update_facing();
     void _play(const char* name);
     void _tick_heal(double delta);
 
     WeakRef<Player> _player;
+    WeakRef<PlayerManager> _manager;
+    bool _heal_known = false;
+    int64_t _heal_level = 0;
+    int64_t _heal_stars = 0;
+    int64_t _heal_amount = 0;
+    double _heal_interval = 0.0;
     PetRef _pet;
     std::shared_ptr<PetSpeciesData> _species;
     Vector2 _behind{0.0f, 1.0f};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/autoload.hpp"
+#include "src/resources/items/item_templates.hpp"
 #include "src/resources/pets/pet_catalog.hpp"
 #include "src/resources/pets/pet_collection_data.hpp"
 #include "src/resources/pets/pet_manager.hpp"
@@ -19,14 +20,31 @@ std::string warn(const std::string& text) {
 }
 } // namespace
 
+namespace {
+bool is_target(const PetInstanceData& p, const PetInstanceData& source, std::shared_ptr<PetSpeciesData>* out) {
+    if (&p == &source || p.instance_id == source.instance_id) return false;
+    auto species = PetCatalog::get_species(p.species_id);
+    if (species == nullptr || PetStarUtil::is_at_level_cap(&p, species.get())) return false;
+    if (species->egg_item_path.empty() || !ItemTemplates::template_exists(species->egg_item_path)) return false;
+    if (out) *out = std::move(species);
+    return true;
+}
+} // namespace
+
+bool PetInheritService::has_inherit_target(const PetCollectionData* collection, const PetInstanceData* source) {
+    if (collection == nullptr || source == nullptr) return false;
+    for (const PetRef& p : collection->pets)
+        if (is_target(*p, *source, nullptr)) return true;
+    return false;
+}
+
 std::vector<ItemSelectEntry> PetInheritService::build_inherit_entries(const PetCollectionData* collection,
                                                                       const PetInstanceData* source) {
     std::vector<std::pair<std::string, ItemSelectEntry>> found;
     if (collection == nullptr || source == nullptr) return {};
     for (const PetRef& p : collection->pets) {
-        if (p.get() == source || p->instance_id == source->instance_id) continue;
-        const auto species = PetCatalog::get_species(p->species_id);
-        if (species == nullptr || PetStarUtil::is_at_level_cap(p.get(), species.get())) continue;
+        std::shared_ptr<PetSpeciesData> species;
+        if (!is_target(*p, *source, &species)) continue;
         const auto icon = PetStarUtil::build_select_display_item(species.get());
         if (icon == nullptr) continue;
         found.emplace_back(PetStarUtil::get_group_display_name(p.get(), species.get()),

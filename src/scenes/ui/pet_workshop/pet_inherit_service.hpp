@@ -23,6 +23,8 @@ public:
     // or no target.
     static bool try_begin_from_workshop(Node* parent, const std::shared_ptr<PetCollectionData>& collection,
                                         const PetRef& source, std::function<void()> on_done = {});
+    // Whether build_inherit_entries would find at least one target (without building the cells).
+    static bool has_inherit_target(const PetCollectionData* collection, const PetInstanceData* source);
     static std::vector<ItemSelectEntry> build_inherit_entries(const PetCollectionData* collection,
                                                               const PetInstanceData* source);
     // The confirm step (the chooser's `confirmed`); answers the toast it showed.

@@ -67,6 +67,14 @@ std::vector<std::string> chars_of(const std::string& s) {
     return out;
 }
 
+// Marks the panel's own action while it runs: the change signals it raises are answered by the action's
+// one refresh afterwards.
+struct ActingScope {
+    bool& flag;
+    explicit ActingScope(bool& f) : flag(f) { flag = true; }
+    ~ActingScope() { flag = false; }
+};
+
 Label* section(Control* parent, const char* text) {
     Label* l = UiKit::label(parent, text, GameTheme::DIM_LABEL);
     return l;
@@ -251,6 +259,7 @@ PetRef PetWorkshop::get_selected_pet() const {
 }
 
 void PetWorkshop::_on_inventory_updated() {
+    if (_acting) return; // the panel's own action refreshes once when it is done
     _refresh_egg_grid();
     _refresh_food_grid();
     _refresh_detail();
@@ -258,6 +267,7 @@ void PetWorkshop::_on_inventory_updated() {
 }
 
 void PetWorkshop::_on_collection_changed() {
+    if (_acting) return;
     if (_kind == SelectionKind::PET && get_selected_pet() == nullptr) _clear_selection();
     _refresh_pet_list();
     _refresh_egg_grid();
@@ -418,27 +428,59 @@ void PetWorkshop::_refresh_header() {
 }
 
 void PetWorkshop::_refresh_pet_list() {
-    _clear(pet_list);
-    std::vector<PetRef> sorted = _collection ? _collection->pets : std::vector<PetRef>{};
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const PetRef& a, const PetRef& b) { return PetCatalog::compare_pets_for_display(*a, *b); });
-    if (sorted.empty()) {
-        UiKit::label(pet_list, "暂无宠物", GameTheme::DIM_LABEL, "EmptyLabel");
-        return;
+    // Sort keys worked out once per pet, not once per comparison.
+    struct Row {
+        PetRef pet;
+        std::shared_ptr<PetSpeciesData> species;
+        int64_t depth, order;
+        std::string name;
+    };
+    std::vector<Row> rows;
+    if (_collection) {
+        rows.reserve(_collection->pets.size());
+        for (const PetRef& pet : _collection->pets) {
+            auto species = PetCatalog::get_species(pet->species_id);
+            rows.push_back({pet, species, PetCatalog::get_species_boss_unlock_depth(species.get()),
+                            PetCatalog::get_species_type_sort_order(species.get()),
+                            pet->get_display_name(species.get())});
+        }
     }
-    for (const PetRef& pet : sorted) {
-        const auto species = PetCatalog::get_species(pet->species_id);
-        const bool selected = _kind == SelectionKind::PET && pet->instance_id == _pet_id;
-        Button* b = UiKit::button(pet_list, "PetButton", pet_list_text(*pet), GameTheme::SMALL_BUTTON);
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.depth != b.depth) return a.depth > b.depth;
+        if (a.order != b.order) return a.order < b.order;
+        if (a.pet->level != b.pet->level) return a.pet->level > b.pet->level;
+        if (a.name != b.name) return a.name < b.name;
+        return a.pet->instance_id < b.pet->instance_id;
+    });
+    if (_pet_empty == nullptr) _pet_empty = UiKit::label(pet_list, "暂无宠物", GameTheme::DIM_LABEL, "EmptyLabel");
+    _pet_empty->set_visible(rows.empty());
+    // The buttons are kept and relabelled: a refresh after each feeding must stay cheap with 100 pets.
+    while (_pet_buttons.size() < rows.size()) {
+        const size_t index = _pet_buttons.size();
+        Button* b = UiKit::button(pet_list, "PetButton", "", GameTheme::SMALL_BUTTON);
         b->set_custom_minimum_size({108, 16});
         b->set_text_alignment(HorizontalAlignment::LEFT);
         b->set_clip_text(true);
+        b->pressed.connect(
+            [this, index] {
+                if (index < _pet_button_ids.size()) select_pet(_pet_button_ids[index]);
+            },
+            this);
+        _pet_buttons.push_back(b);
+    }
+    _pet_button_ids.resize(rows.size());
+    for (size_t i = 0; i < _pet_buttons.size(); ++i) {
+        Button* b = _pet_buttons[i];
+        b->set_visible(i < rows.size());
+        if (i >= rows.size()) continue;
+        const Row& row = rows[i];
+        const bool selected = _kind == SelectionKind::PET && row.pet->instance_id == _pet_id;
+        _pet_button_ids[i] = row.pet->instance_id;
+        b->set_text(pet_list_text(*row.pet));
         b->set_self_modulate(selected ? LIGHT_GOLD_TINT : GREY_TINT);
-        Color text = species ? role_color(species.get(), false) : LIGHT_GOLD_TINT;
-        if (!selected && species) text = lighten(text, 0.35f);
+        Color text = row.species ? role_color(row.species.get(), false) : LIGHT_GOLD_TINT;
+        if (!selected && row.species) text = lighten(text, 0.35f);
         b->add_theme_color_override("font_color", text);
-        const std::string id = pet->instance_id;
-        b->pressed.connect([this, id] { select_pet(id); }, this);
     }
 }
 
@@ -583,8 +625,7 @@ void PetWorkshop::_refresh_buttons() {
     const bool can_feed = below_cap && PetCollectionData::has_inventory_pet_food(_inventory);
     feed_button->set_disabled(!can_feed);
     tint(feed_button, can_feed, Color(1, 0.92f, 0.62f, 1));
-    const bool can_inherit =
-        pet->current_xp > 0 && !PetInheritService::build_inherit_entries(_collection.get(), pet.get()).empty();
+    const bool can_inherit = pet->current_xp > 0 && PetInheritService::has_inherit_target(_collection.get(), pet.get());
     inherit_button->set_disabled(!can_inherit);
     tint(inherit_button, can_inherit, Color(0.78f, 0.92f, 1, 1));
     discard_button->set_disabled(false);
@@ -605,9 +646,11 @@ void PetWorkshop::press_hatch() {
         if (std::string e = _collection->get_hatch_inventory_error(_inventory, _egg_item.get()); !e.empty())
             return _warn(e);
         const std::shared_ptr<ItemData> egg = _egg_item; // the slot it lies in may empty
+        ActingScope acting(_acting);
         pet = _collection->hatch_inventory_egg(_inventory, egg.get());
     } else if (_kind == SelectionKind::SLOT_EGG) {
         if (std::string e = _collection->get_hatch_slot_error(_inventory, _egg_id); !e.empty()) return _warn(e);
+        ActingScope acting(_acting);
         pet = _collection->hatch_slot_egg(_inventory, _egg_id);
     } else {
         return;
@@ -627,7 +670,12 @@ void PetWorkshop::press_hatch() {
 
 void PetWorkshop::press_feed() {
     if (_collection == nullptr || _pet_id.empty() || _kind != SelectionKind::PET) return;
-    if (std::string e = _collection->upgrade_pet(_inventory, _pet_id); !e.empty()) return _warn(e);
+    std::string e;
+    {
+        ActingScope acting(_acting);
+        e = _collection->upgrade_pet(_inventory, _pet_id);
+    }
+    if (!e.empty()) return _warn(e);
     _refresh_pet_list();
     _refresh_food_grid();
     _refresh_detail();
@@ -675,7 +723,12 @@ void PetWorkshop::confirm_pending() {
     const std::string action = _pending;
     _pending.clear();
     if (action != "discard" || _collection == nullptr) return;
-    if (!_collection->discard_pet(_pet_id)) return _warn(PetText::tr("丢弃失败"));
+    bool discarded = false;
+    {
+        ActingScope acting(_acting);
+        discarded = _collection->discard_pet(_pet_id);
+    }
+    if (!discarded) return _warn(PetText::tr("丢弃失败"));
     _clear_selection();
     refresh_all();
     if (auto* pets = autoload<PetManager>()) pets->flush_pending_collection_save();
@@ -685,7 +738,12 @@ void PetWorkshop::cancel_pending() { _pending.clear(); }
 
 void PetWorkshop::press_active() {
     if (_collection == nullptr || _pet_id.empty() || _kind != SelectionKind::PET) return;
-    if (std::string e = _collection->toggle_active_pet(_pet_id); !e.empty()) return _warn(e);
+    std::string e;
+    {
+        ActingScope acting(_acting);
+        e = _collection->toggle_active_pet(_pet_id);
+    }
+    if (!e.empty()) return _warn(e);
     _refresh_header();
     _refresh_pet_list();
     _refresh_detail();

@@ -139,6 +139,10 @@ private:
     Timer* _flush_timer = nullptr;
     PanelContainer* _frame = nullptr;
     Node* _trash = nullptr;
+    Label* _pet_empty = nullptr;
+    std::vector<Button*> _pet_buttons;
+    std::vector<std::string> _pet_button_ids;
+    bool _acting = false;
     Connection _inventory_link;
     Connection _collection_link;
 };
