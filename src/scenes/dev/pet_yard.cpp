@@ -101,7 +101,13 @@ void PetYardDevScene::_ready() {
         if (s == nullptr) return;
         s->_stage_collection();
         s->_respawn_pets();
-        if (page.empty() || page == "1") s->toggle_workshop();
+        if (page.empty() || page == "1" || page == "3") s->toggle_workshop();
+        if (page == "3" && s->_workshop) s->_workshop->select_pet("yard_healer");
+        if (page == "4" && s->_workshop) {
+            s->toggle_workshop();
+            s->_workshop->select_inventory_egg(
+                ItemTemplates::load_item("res://resources/items/pets/eggs/牛头人战宠蛋", "PetYardDevScene"));
+        }
     });
 }
 

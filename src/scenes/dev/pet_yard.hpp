@@ -3,7 +3,8 @@
 // training dummy; the pet service's collection is staged with 12 pets (three capped minotaur twins for a
 // fusion, a 3-star, a healer, an active pair), and the backpack with eggs, incubators and pet food.
 //   page 1 (default): the pet workshop open over the backpack and the collection;
-//   QUELMOR_DEV_PAGE=2: the player with the two active pets beside the dummy (the healer heals after 4 s).
+//   QUELMOR_DEV_PAGE=2: the player with the two active pets beside the dummy (the healer heals after 4 s);
+//   3: the workshop with the healer selected; 4: the workshop with a backpack egg selected.
 // Keys: O opens or closes the workshop, H hurts the player by 30, J kills the player (the pets hide), V
 // revives the player at half health (the healer has work), P swaps the active pair and respawns them.
 // Run with QUELMOR_USER_DIR=$(mktemp -d): the collection is saved.
