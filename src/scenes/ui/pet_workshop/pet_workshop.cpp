@@ -337,10 +337,20 @@ bool PetWorkshop::same_item(const ItemData* a, const ItemData* b) {
 // ---------------------------------------------------------------------------------------------- texts
 
 std::string PetWorkshop::cut_name(const std::string& name, int chars) {
+    // Counted in the width of a Chinese character: a Latin letter or digit counts half, so an English
+    // name keeps about as much room as a Chinese one of `chars` characters.
     const std::vector<std::string> cs = chars_of(name);
-    if (int(cs.size()) <= chars) return name;
+    auto width = [](const std::string& c) { return c.size() >= 3 ? 2 : 1; };
+    int total = 0;
+    for (const std::string& c : cs) total += width(c);
+    if (total <= chars * 2) return name;
     std::string out;
-    for (int i = 0; i < chars - 1; ++i) out += cs[size_t(i)];
+    int used = 0;
+    for (const std::string& c : cs) {
+        if (used + width(c) > (chars - 1) * 2) break;
+        used += width(c);
+        out += c;
+    }
     return out + "…";
 }
 
