@@ -140,14 +140,17 @@ void BM_PetFollowerVisualsAfterEntry(benchmark::State& state) {
     PetBench& b = bench();
     b.stage(0);
     auto* pets = autoload<PetManager>();
+    int64_t installed = 0;
     for (auto _ : state) {
         pets->spawn_active_pets_for_player(b.player, b.level);
         b.tree->step(1); // the deferred install of both looks
         state.PauseTiming();
+        for (PetEntity* f : pets->get_followers()) installed += f->get_body_sprite() != nullptr ? 1 : 0;
         pets->despawn_all();
         b.tree->step(1);
         state.ResumeTiming();
     }
+    state.counters["looks_per_entry"] = double(installed) / double(std::max<int64_t>(1, state.iterations()));
     state.SetLabel("target < 3 ms (two followers spawned and their boss looks installed, one frame)");
 }
 BENCHMARK(BM_PetFollowerVisualsAfterEntry)->Unit(benchmark::kMillisecond);
