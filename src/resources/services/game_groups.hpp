@@ -10,6 +10,8 @@ inline constexpr const char* PLAYER = "player";
 // Every combat actor other than the player and its pets: monsters, bosses, clones, the scarecrow,
 // the heaven realm's gate, statue, towers and wall.
 inline constexpr const char* ENEMY = "enemy";
+// The pets that follow the player in a level.
+inline constexpr const char* PET = "pet";
 // Bosses of the outer island's boss nights.
 inline constexpr const char* ISLAND_BOSS = "island_boss";
 // Nodes the player can interact with (chests, stands, portals, NPCs), and the zones that offer them.

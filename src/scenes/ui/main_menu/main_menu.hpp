@@ -47,6 +47,7 @@ class InventoryDataEquip;
 class Label;
 class MenuCamera;
 class PanelConfirmDialog;
+class PetWorkshop;
 class ProgressBar;
 class SettingsPanel;
 class SkillTreeView;
@@ -161,6 +162,7 @@ public:
     PanelConfirmDialog* get_cloud_dialog() const;
     CloudSaveLoadingOverlay* get_cloud_loading() const;
     SkillTreeView* get_skill_tree_view() const;
+    PetWorkshop* get_pet_workshop() const;
 
     // A panel of the table. `close` closes it; `closes_on_cancel`: ui_cancel reaching the menu closes it
     // (the settings panel and the guide handle their own input). The panels of the menu are installed
@@ -292,6 +294,8 @@ public:
     void _close_test_items_container();
     void _on_inventory_ui_pressed();
     void _on_farm_ui_pressed();
+    // The pet workshop over the backpack (main_menu_pets.cpp), unless another blocking panel is open.
+    void _on_pet_pressed();
     void _open_warehouse();
     void _close_warehouse();
     void _open_farm_inventories();
@@ -299,6 +303,7 @@ public:
     void _open_shop(const std::shared_ptr<InventoryData>& shop, const std::string& title);
     void _close_shop();
     std::shared_ptr<InventoryData> _ensure_menu_planting_box_inventory();
+    Button* get_pet_button() const { return _pet_button; }
     InventoryInterface* get_inventory_ui() const { return _inventory_ui; }
     Chest* get_warehouse_chest() const { return _warehouse_chest; }
     Chest* get_planting_box_chest() const { return _planting_box_chest.get(); }
@@ -309,6 +314,10 @@ private:
     void _on_backup_restore_confirmed();
     void _on_backup_restore_cancelled();
     void _hand_inventories_to_panels();
+    // The pet entry's place in the 480 x 270 view.
+    static constexpr float PET_ENTRY_LEFT = 80.0f;
+    static constexpr float PET_ENTRY_TOP = 200.0f;
+    void _setup_pet_workshop();
 
     // Cloud save (main_menu_cloud.cpp).
     void _setup_cloud_save_buttons();
@@ -367,6 +376,8 @@ private:
     WeakRef<Chest> _test_items_chest;
     Button* _warehouse_button = nullptr;
     Button* _farm_button = nullptr;
+    Button* _pet_button = nullptr;
+    WeakRef<PetWorkshop> _pet_workshop;
     std::shared_ptr<std::function<void()>> _trash_clear_callback;
     bool _inventory_autosave_enabled = true;
     bool _size_signals_connected = false;

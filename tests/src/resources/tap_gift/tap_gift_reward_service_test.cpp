@@ -229,12 +229,18 @@ TEST_F(GiftTest, ExpansionsStopAtTheLargestInventory) {
     EXPECT_EQ(manager()->get_backpack_size(), size);
 }
 
-TEST_F(GiftTest, RandomGearAndEggsWithoutTheirTemplatesFailWholeWithoutHanging) {
+TEST_F(GiftTest, RandomGearWithoutItsTemplatesFailsWholeAndHugeEggAmountsStopAtAFullBackpackWithoutHanging) {
     auto backpack = inventory(8);
     const Gift::GrantResult result = Gift::grant_prizes(
         Json::array({prize("随机武器", 1000000000), prize("随机宠物蛋", 1000000000), prize("永久免广告", 3)}), backpack,
         nullptr);
-    EXPECT_TRUE(result.granted.empty());
+    // The eggs are packaged: the backpack fills with them (8 slots of 99) and the rest is reported.
+    int64_t eggs = 0;
+    for (const auto& slot : backpack->slot_datas)
+        if (slot != nullptr) eggs += slot->get_quantity();
+    EXPECT_GT(eggs, 0);
+    EXPECT_LE(eggs, 8 * 99);
+    EXPECT_EQ(result.granted.size(), 1u);
     EXPECT_EQ(result.failed.size(), 3u);
 }
 

@@ -1,0 +1,114 @@
+#pragma once
+// The pets' test world: a scene tree started as the game starts its profile, interface and player
+// services, plus the pet service, over a fresh user folder; pets and inventories built in a line each.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/files.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/forge/forge_inventory_util.hpp"
+#include "src/resources/items/item_templates.hpp"
+#include "src/resources/pets/pet_catalog.hpp"
+#include "src/resources/pets/pet_collection_data.hpp"
+#include "src/resources/pets/pet_manager.hpp"
+#include "src/resources/pets/pet_species_data.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/save/profile_save_codec.hpp"
+#include "src/resources/save/profile_services.hpp"
+#include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/ui/core_ui_services.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/entities/player/player_services_boot.hpp"
+#include "tests/src/resources/save/profile_test_support.hpp"
+
+namespace pet_test {
+
+inline const char* MINOTAUR_EGG = "res://resources/items/pets/eggs/牛头人战宠蛋";
+inline const char* CASTER_HEAL_EGG = "res://resources/items/pets/eggs/火莽灵宠蛋";
+inline const char* WEAK_INCUBATOR = "res://resources/items/pets/incubator/温养灵液";
+inline const char* CHOW = "res://resources/items/pets/food/宠物口粮"; // 50 XP
+inline const char* DELICACY = "res://resources/items/pets/food/灵宠珍馐";
+
+inline std::shared_ptr<ItemData> item(const std::string& path) { return ItemTemplates::load_item(path, "pet_test"); }
+
+inline std::shared_ptr<InventoryData> make_inventory(int64_t slots) {
+    auto inv = std::make_shared<InventoryData>();
+    inv->resize_slot_count(slots);
+    return inv;
+}
+
+inline void put(const std::shared_ptr<InventoryData>& inv, int64_t index, const std::string& path, int64_t qty) {
+    inv->slot_datas[size_t(index)] = std::make_shared<SlotData>(item(path), qty);
+}
+
+inline int64_t count(const std::shared_ptr<InventoryData>& inv, const std::string& path) {
+    return ForgeInventoryUtil::count_item(inv, item(path).get());
+}
+
+inline PetRef make_pet(const std::string& id, const std::string& species, int64_t level, int64_t xp = 0,
+                       int64_t stars = 0, const std::string& nickname = "") {
+    auto p = std::make_shared<PetInstanceData>();
+    p->instance_id = id;
+    p->species_id = species;
+    p->level = level;
+    p->current_xp = xp;
+    p->star_level = stars;
+    p->nickname = nickname;
+    return p;
+}
+
+// The total XP that reaching `level` takes on the default curve.
+inline int64_t xp_for(int64_t level) { return (level - 1) * (60 + 6 * level); }
+
+// The game's start-up of the services the pets use, over one user folder that outlives restarts.
+class PetWorld : public ::testing::Test {
+protected:
+    std::unique_ptr<ScopedUserDir> user;
+    std::unique_ptr<SceneTree> tree;
+
+    void SetUp() override {
+        user = std::make_unique<ScopedUserDir>();
+        start();
+    }
+    void TearDown() override {
+        tree.reset();
+        user.reset();
+    }
+    void start() {
+        tree.reset();
+        tree = std::make_unique<SceneTree>();
+        Node* root = tree->get_root();
+        register_profile_services(root);
+        register_core_ui_services(root);
+        PlayerServicesOptions options;
+        options.add_container_service = false;
+        register_player_services(root, options);
+        add_autoload<PetManager>(root);
+        tree->step(2);
+    }
+    // Closing the window writes the profile, as the game does.
+    void quit() { store()->notify_window_close_requested(); }
+    PetManager* pets() const { return autoload<PetManager>(); }
+    PetCollectionData& collection() const { return pets()->get_collection(); }
+    PlayerManager* manager() const { return autoload<PlayerManager>(); }
+    ProfileStorageManager* store() const { return autoload<ProfileStorageManager>(); }
+    // The profile as the save file on disk holds it (null without a file).
+    static Json disk_profile() {
+        Json parsed;
+        if (!FileAccess::exists(ProfileKeys::SAVE_PATH)) return Json();
+        ProfileSaveCodec::read_file_text(ProfileKeys::SAVE_PATH, &parsed);
+        return parsed;
+    }
+    static int64_t disk_writes() {
+        const Json p = disk_profile();
+        return p.is_object() ? ProfileStorageManager::saved_write_count(p) : 0;
+    }
+};
+
+} // namespace pet_test
