@@ -94,8 +94,7 @@ std::shared_ptr<InventoryData> DungeonMerchantStock::build_elder_shop(int64_t de
 
     // 1. The healing potion: the highest of tiers 0 to 2 the depth reaches that has a template.
     for (int t = std::min(2, DLT::max_tier_index_for_depth(d)); t >= 0; --t) {
-        const std::string path = std::string(DLT::CONSUMABLE_DIR) + DLT::TIER_NAMES[t] + HEALTH_POTION_SUFFIX;
-        if (ItemRef potion = DLT::load_cached(path)) {
+        if (ItemRef potion = DLT::load_cached(HEALTH_POTION_PATHS[t])) {
             slots.push_back(line(potion, health_potion_quantity(d, t)));
             break;
         }

@@ -21,7 +21,10 @@ public:
     static constexpr const char* PET_FOOD_PREMIUM = "res://resources/items/pets/food/灵宠珍馐";
     static constexpr const char* PET_INCUBATOR_BASIC = "res://resources/items/pets/incubator/温养灵液";
     static constexpr const char* PET_INCUBATOR_PREMIUM = "res://resources/items/pets/incubator/孵化晶石";
-    static constexpr const char* HEALTH_POTION_SUFFIX = "生命药水";
+    // The healing potion of tiers 0 to 2 (a tier prefix and "生命药水" name the template).
+    static constexpr const char* HEALTH_POTION_PATHS[3] = {"res://resources/items/consumables/普通生命药水",
+                                                           "res://resources/items/consumables/高级生命药水",
+                                                           "res://resources/items/consumables/极品生命药水"};
 
     static std::shared_ptr<InventoryData> build_elder_shop(int64_t depth);
 

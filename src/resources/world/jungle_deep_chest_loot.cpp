@@ -53,9 +53,8 @@ int64_t pick(RandomNumberGenerator& rng, size_t n) { return rng.randi_range(0, i
 ItemRef load(const std::string& path) { return DungeonLootTables::load_cached(path); }
 
 bool is_gathering_base(const std::string& path) {
-    for (const char* part : {"/tools/axe", "/tools/pickaxe", "/tools/斧头", "/tools/镐"})
-        if (path.find(part) != std::string::npos) return true;
-    return false;
+    return path.find("/tools/axe") != std::string::npos || path.find("/tools/pickaxe") != std::string::npos ||
+           path.find("/tools/斧头") != std::string::npos || path.find("/tools/镐") != std::string::npos;
 }
 
 std::vector<const char*> food_pool(int64_t tier) {
@@ -141,12 +140,12 @@ std::shared_ptr<SlotData> roll_equipment(int64_t tier, RandomNumberGenerator& rn
 }
 
 std::shared_ptr<SlotData> roll_bait(int64_t tier, RandomNumberGenerator& rng) {
-    std::vector<const char*> keys = {"BAIT_普通鱼饵", "BAIT_优良鱼饵"};
-    if (tier >= 6) keys.push_back("BAIT_珍贵鱼饵");
-    if (tier >= 12) keys.push_back("BAIT_史诗鱼饵");
+    std::vector<J::BaitGrade> keys = {J::BaitGrade::COMMON, J::BaitGrade::GOOD};
+    if (tier >= 6) keys.push_back(J::BaitGrade::PRECIOUS);
+    if (tier >= 12) keys.push_back(J::BaitGrade::EPIC);
     const J::BaitSource& source = bait_source();
     for (int i = 0; i < J::TRIES; ++i) {
-        const char* key = keys[size_t(pick(rng, keys.size()))];
+        const J::BaitGrade key = keys[size_t(pick(rng, keys.size()))];
         ItemRef bait = source.bait_for_key ? source.bait_for_key(key) : nullptr;
         if (bait == nullptr || !source.is_below_legendary || !source.is_below_legendary(*bait)) continue;
         return ChestSlots::slot_of(bait, rng.randi_range(1, 3));

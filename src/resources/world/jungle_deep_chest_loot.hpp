@@ -83,9 +83,11 @@ public:
     static size_t cached_weapon_count();
 
     // ---- links to the fishing and cooking services ----------------------------------------------------
-    // The bait template of a catalog key ("BAIT_普通鱼饵" ...) and whether its rarity is below legendary.
+    // The bait catalog's common, good, precious and epic bait.
+    enum class BaitGrade { COMMON, GOOD, PRECIOUS, EPIC };
+    // The bait template of a grade and whether a bait's rarity is below legendary.
     struct BaitSource {
-        std::function<std::shared_ptr<ItemData>(const std::string& key)> bait_for_key;
+        std::function<std::shared_ptr<ItemData>(BaitGrade grade)> bait_for_key;
         std::function<bool(const ItemData& bait)> is_below_legendary;
     };
     static void set_bait_source(BaitSource source);

@@ -200,8 +200,8 @@ TEST_F(ChestLoot, OtherWorldChestsIgnoreTheTierAndHoldNoDiamond) {
 TEST_F(ChestLoot, BaitComesFromTheFishingLinkAndOnlyBelowLegendary) {
     auto bait = ItemTemplates::load_item("res://resources/items/iron", "test");
     ASSERT_NE(bait, nullptr);
-    std::map<std::string, int> asked;
-    J::set_bait_source({[&](const std::string& key) {
+    std::map<J::BaitGrade, int> asked;
+    J::set_bait_source({[&](J::BaitGrade key) {
                             ++asked[key];
                             return bait;
                         },
@@ -216,9 +216,9 @@ TEST_F(ChestLoot, BaitComesFromTheFishingLinkAndOnlyBelowLegendary) {
             }
     }
     EXPECT_GT(baits, 0);
-    EXPECT_GT(asked["BAIT_史诗鱼饵"], 0) << "tier 12 adds the epic bait";
+    EXPECT_GT(asked[J::BaitGrade::EPIC], 0) << "tier 12 adds the epic bait";
     // A source that finds only legendary bait turns the roll into food: no bait at all.
-    J::set_bait_source({[&](const std::string&) { return bait; }, [](const ItemData&) { return false; }});
+    J::set_bait_source({[&](J::BaitGrade) { return bait; }, [](const ItemData&) { return false; }});
     for (uint64_t seed = 1; seed <= 200; ++seed) {
         RandomNumberGenerator rng(seed);
         for (const auto& s : J::generate_slots(12, rng)) EXPECT_FALSE(s != nullptr && s->get_item_data() == bait);
