@@ -25,9 +25,12 @@
 #include "src/resources/world/other_world_chest_loot.hpp"
 #include "src/scenes/entities/npc/mysterious_elder.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/boss_challenge/boss_challenge_level.hpp"
 #include "src/scenes/levels/level.hpp"
 #include "src/scenes/levels/mysterious_cave/mysterious_cave_level.hpp"
+#include "src/scenes/ui/boss_challenge_select/boss_challenge_select.hpp"
+#include "src/scenes/ui/dungeon_depth_select/dungeon_depth_select.hpp"
 
 QM_REGISTER_SCENE(DungeonLootDevScene::SCENE_PATH, DungeonLootDevScene)
 
@@ -86,6 +89,18 @@ void DungeonLootDevScene::_ready() {
         return;
     }
     if (_page == "3" || _page == "4") return;
+    if (_page == "5" || _page == "6") {
+        // The main menu's two depth lists over a best depth of 35 (the menu holds them the same way).
+        if (auto* pm = autoload<PlayerManager>()) pm->record_dungeon_depth(35);
+        LevelSelectPanel* panel = _page == "5"
+                                      ? static_cast<LevelSelectPanel*>(get_ui_root()->make_child<DungeonDepthSelect>())
+                                      : get_ui_root()->make_child<BossChallengeSelect>();
+        WeakRef<LevelSelectPanel> weak(panel);
+        get_tree()->call_deferred([weak] {
+            if (LevelSelectPanel* p = weak.get()) p->open();
+        });
+        return;
+    }
     if (auto* level = dynamic_cast<Level*>(_get_current_level()); level != nullptr && level->get_y_sort() != nullptr) {
         auto elder = std::make_unique<MysteriousElderNpc>();
         elder->setup_shop_for_depth(_depth);

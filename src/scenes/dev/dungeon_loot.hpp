@@ -10,6 +10,7 @@
 //     hot bar).
 //   QUELMOR_DEV_PAGE=3: the boss challenge of depth 10 (QUELMOR_DEV_DEPTH sets another).
 //   QUELMOR_DEV_PAGE=4: the mysterious cave.
+//   QUELMOR_DEV_PAGE=5 / 6: the main menu's floor picker / boss challenge list over a best depth of 35.
 
 #include <cstdint>
 #include <string>

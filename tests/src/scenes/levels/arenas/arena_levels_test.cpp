@@ -197,6 +197,22 @@ TEST_F(ArenaWorld, ARefusedLeaveOpensTheExitAgainWithTheDepthAndANewRun) {
     EXPECT_TRUE(level->get_exit_dialog()->is_visible());
 }
 
+TEST_F(ArenaWorld, ARefusedRetryOpensTheExitAgainWithANewRun) {
+    BossChallengeLevel* level = challenge(18);
+    manager->boss_challenge_depth = 18;
+    fail_saves();
+    level->retry();
+    EXPECT_EQ(progression->settled, std::vector<int64_t>{18});
+    EXPECT_TRUE(LoadingScreen::is_transitioning());
+    // The loading screen asks for the change; the save fails, the change is cancelled, the cover goes.
+    tree->advance(LoadingScreen::FADE_IN_SEC + LoadingScreen::FADE_OUT_SEC + 0.5);
+    tree->step(3);
+    EXPECT_FALSE(LoadingScreen::is_transitioning());
+    EXPECT_FALSE(level->is_transition_under_way()) << "a refused Retry must not leave the exit dead";
+    EXPECT_EQ(manager->boss_challenge_depth, 18);
+    EXPECT_EQ(progression->begun, std::vector<int64_t>{18});
+}
+
 // ------------------------------------------------------------------------------------------ cave
 
 TEST_F(ArenaWorld, CaveTicksRunFromTheStartToTheMaximumAndTheNextStops) {
