@@ -277,12 +277,17 @@ ChestSlots::Slots J::generate_slots(int64_t tier, RandomNumberGenerator& rng) {
         const int64_t quantity = rng.randi_range(DIAMOND_LOOT_MIN, DIAMOND_LOOT_MAX);
         ChestSlots::place(chest, ChestSlots::slot_of(diamond, quantity), rng);
     }
-    // The four extras draw every time, in this order, so the draws after them see one sequence per seed.
+    place_extras(chest, tier, rng);
+    return std::move(chest.slots);
+}
+
+void J::place_extras(ChestSlots::Chest& chest, int64_t tier, RandomNumberGenerator& rng) {
+    // The four extras draw every time, in this order (the eye's draw also where its chance is 0), so the
+    // draws after it see one sequence at every tier.
     if (rng.randf() < peek_eye_chance(tier)) place_extra(chest, PEEK_EYE, rng);
     if (rng.randf() < EYE_SUMMON_CRYSTAL_CHANCE) place_extra(chest, EYE_SUMMON_CRYSTAL, rng);
     if (rng.randf() < COMPASS_CHANCE) place_extra(chest, COMPASS, rng);
     if (rng.randf() < STELE_FRAGMENT_CHANCE) place_extra(chest, STELE_FRAGMENTS[rng.randi_range(0, 2)], rng);
-    return std::move(chest.slots);
 }
 
 ChestSlots::Slots J::generate_legendary_slots(int64_t tier, RandomNumberGenerator& rng) {

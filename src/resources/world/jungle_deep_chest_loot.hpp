@@ -78,6 +78,9 @@ public:
     // 2 for a label with "金", 1 with "银", else 0 (the base armour's name of an affixed piece).
     static int material_tier_of(const ItemData* item);
     static bool is_legendary_food(const ItemData* item);
+    // The four rare extras of an ordinary chest (the peek eye, the summoning crystal, the compass, a stele
+    // fragment), each with its own draw.
+    static void place_extras(ChestSlots::Chest& chest, int64_t tier, RandomNumberGenerator& rng);
     // Tests and the dev scene: how many affixed pieces and weapons the caches hold.
     static size_t cached_equipment_count();
     static size_t cached_weapon_count();

@@ -152,6 +152,31 @@ TEST_F(ChestLoot, TiersWithTheSameBandsDrawTheSameNumbers) {
     }
 }
 
+TEST_F(ChestLoot, ThePeekEyesDrawIsMadeBelowTierSixToo) {
+    // Tier 0 never places the eye, tier 12 sometimes: where tier 12 placed none, both made the very same
+    // draws, so the compass, crystal and stele that follow are the same.
+    int compared = 0, eyes = 0;
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+        ChestSlots::Chest low, high;
+        RandomNumberGenerator a(seed), b(seed);
+        J::place_extras(low, 0, a);
+        J::place_extras(high, 12, b);
+        bool eye = false;
+        for (const auto& s : high.slots) eye |= s != nullptr && s->get_item_data()->get_template_path() == J::PEEK_EYE;
+        for (const auto& s : low.slots)
+            EXPECT_FALSE(s != nullptr && s->get_item_data()->get_template_path() == J::PEEK_EYE);
+        if (eye) {
+            ++eyes;
+            continue;
+        }
+        ++compared;
+        EXPECT_EQ(describe(low.slots), describe(high.slots)) << seed;
+        EXPECT_EQ(a.get_state(), b.get_state()) << seed;
+    }
+    EXPECT_GT(eyes, 0);
+    EXPECT_GT(compared, 300);
+}
+
 TEST_F(ChestLoot, LegendaryChestsHoldTheirFixedGoods) {
     for (uint64_t seed = 1; seed <= 100; ++seed) {
         RandomNumberGenerator rng(seed);

@@ -156,6 +156,20 @@ TEST_F(ArenaWorld, TheBossDeathOpensTheDoorsAndThePortalWithoutRecordingTheDepth
     EXPECT_FALSE(tree->is_paused());
 }
 
+TEST_F(ArenaWorld, ABeatenDepthIsFoughtAgainWithTheFloorPortalsHidden) {
+    manager->mark_dungeon_boss_depth_cleared(9);
+    BossChallengeLevel* level = challenge(9);
+    BaseRoom* room = level->get_boss_room();
+    ASSERT_NE(room, nullptr);
+    EXPECT_FALSE(BaseRoom::is_node_active(room->get_return_portal()));
+    EXPECT_FALSE(BaseRoom::is_node_active(room->get_go_deeper()));
+    level->get_arena_trigger()->body_entered.emit(player);
+    tree->step(3);
+    ASSERT_NE(level->get_boss(), nullptr);
+    EXPECT_EQ(level->get_boss()->get_class(), "EnemyBossMinotaur");
+    EXPECT_FALSE(BaseRoom::is_node_active(room->get_return_portal()));
+}
+
 TEST_F(ArenaWorld, ABossFreedWithoutDyingStillOpensTheDoors) {
     BossChallengeLevel* level = challenge(5);
     level->get_arena_trigger()->body_entered.emit(player);
