@@ -10,6 +10,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "platform/adverts/advert_services.hpp"
+#include "src/resources/dungeon/dungeon_loot_service.hpp"
 #include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/items/rare/peek_eye_service.hpp"
 #include "src/resources/pets/pet_manager.hpp"
@@ -80,6 +81,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     add_autoload<WeaponAffixEffects>(root);
     // The enemies' boss drop pity, corpse cap and festival drops.
     register_enemy_services(root);
+    // The dungeon's loot rules: exclusive drops by kind, special drops by depth, gift codes' affixed gear.
+    add_autoload<DungeonLootService>(root);
     // Level and XP of the runs, then the skill tree that turns levels into points and bonuses.
     add_autoload<PlayerProgression>(root);
     add_autoload<SkillTreeManager>(root);

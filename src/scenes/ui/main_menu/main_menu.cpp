@@ -26,8 +26,10 @@
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/ui/boss_challenge_select/boss_challenge_select.hpp"
 #include "src/scenes/ui/coin_ui/coin_ui.hpp"
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
+#include "src/scenes/ui/dungeon_depth_select/dungeon_depth_select.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
@@ -275,6 +277,20 @@ void MainMenu::_build_panels() {
     auto* duanwu = _panel_root->make_child<DuanwuEventPanel>();
     _duanwu_panel = WeakRef<DuanwuEventPanel>(duanwu);
     install_panel(MenuPanel::DUANWU, duanwu, [duanwu] { duanwu->close(); });
+
+    // The carousel's boss and dungeon pages open their depth lists.
+    auto* boss_select = _panel_root->make_child<BossChallengeSelect>();
+    auto* depth_select = _panel_root->make_child<DungeonDepthSelect>();
+    for (auto [which, panel] : {std::pair<MenuPanel, LevelSelectPanel*>{MenuPanel::BOSS_SELECT, boss_select},
+                                {MenuPanel::DUNGEON_SELECT, depth_select}}) {
+        install_panel(which, panel, [panel] { panel->close(); });
+        panel->closed.connect(
+            [this, panel] {
+                _close_panel_screen(panel);
+                _focus_start();
+            },
+            this);
+    }
 
     _build_advert_panels();
     _build_skill_tree_panel();

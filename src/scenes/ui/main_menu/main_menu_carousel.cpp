@@ -13,6 +13,7 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/ui/dungeon_depth_select/level_select_panel.hpp"
 #include "src/scenes/ui/loading_screen/loading_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/main_menu/menu_store_links.hpp"
@@ -149,7 +150,10 @@ void MainMenu::_on_button_pressed(Button* button) {
                 _notify(MSG_SCENE_NOT_READY, GameNotificationHub::WARNING);
                 return;
             }
-            panel->show();
+            if (auto* list = dynamic_cast<LevelSelectPanel*>(panel))
+                list->open();
+            else
+                panel->show();
             _open_panel_screen(panel);
             return;
         }

@@ -360,7 +360,6 @@ TEST_F(GameWorld, ASwapRunsItsStepsInOrderAndDropsRequestsMeanwhile) {
 TEST_F(GameWorld, AnEntryWhoseLevelIsNotBuiltIsRefusedBeforeAnythingChanges) {
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
     Node* before = g->_get_current_level();
-    g->go_to_terror_cave();
     g->go_to_heaven(true);
     EXPECT_FALSE(g->is_level_transitioning);
     tree->step(3);

@@ -204,6 +204,13 @@ TEST_F(MainMenuTest, TheDungeonAndBossPagesOpenTheirSelectorsOrRefuseWithoutOne)
     ASSERT_NE(menu, nullptr);
     menu->_show_next_slide(); // dungeon
     const Json before = store()->get_profile();
+    Control* real = menu->get_panel(Panel::DUNGEON_SELECT);
+    ASSERT_NE(real, nullptr);
+    menu->_on_button_pressed(menu->start_button);
+    EXPECT_TRUE(real->is_visible());
+    real->hide();
+    // Without a selector the page refuses.
+    menu->install_panel(Panel::DUNGEON_SELECT, nullptr, nullptr);
     menu->_on_button_pressed(menu->start_button);
     EXPECT_TRUE(toasted(MainMenu::MSG_SCENE_NOT_READY));
     Control* selector = stand_in_panel(menu, Panel::DUNGEON_SELECT);
