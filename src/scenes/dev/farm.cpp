@@ -18,6 +18,7 @@
 #include "src/resources/farm/farm_trusted_time.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/items/rare/item_data_farm_time_fix.hpp"
+#include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -62,7 +63,8 @@ public:
     int64_t get_level() const override { return level; }
 };
 
-constexpr int64_t LEVELS[] = {1, 5, 15, 30, 45, 60, 80};
+// The seed-craft gates and the workbench's tier gates up to the level cap.
+constexpr int64_t LEVELS[] = {1, 5, 14, 15, 20, 25, 30, 35, 40, 45, 50, 60, 80, 120, 250, 500, 1000};
 
 class FarmDevKeys : public Node {
 public:
@@ -126,7 +128,7 @@ void FarmDevScene::_ready() {
     }
     Game::_ready();
     const std::string page = OS::get_environment(PAGE_ENV);
-    if (page == "2" || page == "3") {
+    if (page == "2" || page == "3" || page == "4") {
         WeakRef<FarmDevScene> self(this);
         get_tree()->create_timer(0.3, true)->timeout.connect([self, page] {
             if (FarmDevScene* s = self.get()) s->_stage_page(page);
@@ -149,6 +151,8 @@ void FarmDevScene::_stage_page(const std::string& page) {
     press(1);
     for (int i = 0; i < 2; ++i) _place_next_livestock();
     if (page == "3") press(5);
+    if (page == "4")
+        if (auto* events = autoload<GameEvents>()) events->emit_farm_open_requested();
 }
 
 void FarmDevScene::_place_next_livestock() {

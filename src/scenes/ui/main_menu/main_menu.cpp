@@ -276,6 +276,7 @@ void MainMenu::_build_panels() {
     install_panel(MenuPanel::DUANWU, duanwu, [duanwu] { duanwu->close(); });
 
     _build_advert_panels();
+    _build_farm_panel();
 }
 
 SettingsPanel* MainMenu::get_settings_panel() const { return _settings_panel.get(); }

@@ -42,6 +42,7 @@ class DailyAdPanel;
 class DuanwuEventPanel;
 class GameplayGuidePanel;
 class GiftRedeemPanel;
+class FarmWorkshop;
 class InventoryData;
 class InventoryDataEquip;
 class Label;
@@ -150,6 +151,9 @@ public:
 
     SettingsPanel* get_settings_panel() const;
     GiftRedeemPanel* get_gift_panel() const;
+    FarmWorkshop* get_farm_panel() const { return _farm_panel.get(); }
+    // The farm entry: the farm panel over the menu's backpack and planting box (no pause).
+    void _on_farm_pressed();
     DuanwuEventPanel* get_duanwu_panel() const;
     GameplayGuidePanel* get_guide_panel() const;
     DailyAdPanel* get_daily_ad_panel() const;
@@ -284,6 +288,9 @@ public:
     void _close_test_items_container();
     void _on_inventory_ui_pressed();
     void _on_farm_ui_pressed();
+    // The farm panel and its entry (main_menu_farm.cpp).
+    void _build_farm_panel();
+    void _on_farm_panel_closed();
     void _open_warehouse();
     void _close_warehouse();
     void _open_farm_inventories();
@@ -323,6 +330,8 @@ private:
     std::array<PanelSlot, PANEL_COUNT> _panels;
     WeakRef<SettingsPanel> _settings_panel;
     WeakRef<GiftRedeemPanel> _gift_panel;
+    WeakRef<FarmWorkshop> _farm_panel;
+    Button* _farm_panel_button = nullptr;
     WeakRef<DuanwuEventPanel> _duanwu_panel;
     WeakRef<GameplayGuidePanel> _guide_panel;
     WeakRef<DailyAdPanel> _daily_ad_panel;
