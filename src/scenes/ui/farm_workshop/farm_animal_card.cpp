@@ -71,7 +71,7 @@ void FarmAnimalCard::apply_view(const FarmPenSlotView& view, bool forced) {
             _set_action(LocaleManager::tr("收取"), true);
         } else {
             _set_status(LocaleManager::tr_fmt("饥饿\n需 %s", {feed_need(view)}), Util::COLOR_EMPTY);
-            _set_action("喂食·" + feed_need(view), true);
+            _set_action(LocaleManager::tr_fmt("喂食·%s", {feed_need(view)}), true);
         }
         _update_processing();
         return;

@@ -108,7 +108,7 @@ void FarmLivestockCard::_show_state(const FarmLivestockView& view) {
     if (feed)
         if (Ref<Texture2D> picture = ItemDisplay::get_texture(feed.get())) _set_icon(picture);
     _set_status(LocaleManager::tr_fmt("饥饿\n需 %s x%d", {name, std::to_string(amount)}), Util::COLOR_EMPTY);
-    _set_action("喂食·" + name + " x" + std::to_string(amount), true);
+    _set_action(LocaleManager::tr_fmt("喂食·%s", {name + " x" + std::to_string(amount)}), true);
 }
 
 void FarmLivestockCard::_process(double /*delta*/) {

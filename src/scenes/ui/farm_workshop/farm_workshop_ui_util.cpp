@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/widgets.hpp"
 #include "src/resources/farm/farm_trusted_time.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 
 std::string FarmWorkshopUiUtil::format_time(double seconds) {
     int64_t total = 0;
@@ -17,13 +17,9 @@ std::string FarmWorkshopUiUtil::format_time(double seconds) {
         if (minutes > 0) return LocaleManager::tr_fmt("{0}m {1}s", {std::to_string(minutes), std::to_string(secs)});
         return LocaleManager::tr_fmt("{0}s", {std::to_string(secs)});
     }
-    char buffer[48];
-    if (minutes > 0)
-        std::snprintf(buffer, sizeof(buffer), "%lld分%02lld秒", static_cast<long long>(minutes),
-                      static_cast<long long>(secs));
-    else
-        std::snprintf(buffer, sizeof(buffer), "%lld秒", static_cast<long long>(secs));
-    return buffer;
+    const std::string two_digits = (secs < 10 ? "0" : "") + std::to_string(secs);
+    if (minutes > 0) return TextFormat::fill("%s分%s秒", {std::to_string(minutes), two_digits});
+    return TextFormat::fill("%s秒", {std::to_string(secs)});
 }
 
 double FarmWorkshopUiUtil::now_unix() { return double(FarmTrustedTime::now_unix()); }
