@@ -180,6 +180,8 @@ void FarmWorkshop::open(const InventoryRef& backpack, const InventoryRef& planti
 }
 
 void FarmWorkshop::close() {
+    // A second close in the same escape (the panel's own and its host's) finds it closed already.
+    if (!is_visible()) return;
     _set_cards_active(false);
     ItemInfoPopup::hide();
     if (FarmSeedSelectPopup* seeds = _active_seed_popup.get()) seeds->close();

@@ -169,6 +169,8 @@ void WorkbenchWorkshop::open(const InventoryRef& backpack) {
 }
 
 void WorkbenchWorkshop::close() {
+    // A second close in the same escape (the panel's own and its host's) finds it closed already.
+    if (!is_visible()) return;
     ItemInfoPopup::hide();
     ItemInfoPopup::set_overlay_input_block(this, false);
     _disconnect_triggers();
@@ -274,6 +276,7 @@ void WorkbenchWorkshop::_rebuild_upgrades() {
     for (int track = 0; track < Upgrades::TRACK_COUNT; ++track) {
         auto* row = _upgrade_list->make_child<PanelContainer>();
         row->set_name(std::string("Track_") + std::to_string(track));
+        row->set_meta(TRACK_META, Variant(int64_t(track)));
         row->set_theme_type_variation(GameTheme::PANEL);
         auto* box = row->make_child<VBoxContainer>();
         box->set_separation(2);
@@ -342,6 +345,7 @@ void WorkbenchWorkshop::_rebuild_crafts() {
     for (const Crafts::RecipeRef& recipe : Crafts::get_all_recipes()) {
         auto* row = _craft_list->make_child<PanelContainer>();
         row->set_name("Recipe_" + recipe->id);
+        row->set_meta(RECIPE_ID_META, Variant(recipe->id));
         row->set_theme_type_variation(GameTheme::PANEL);
         auto* box = row->make_child<VBoxContainer>();
         box->set_separation(2);

@@ -37,6 +37,9 @@ public:
     static inline const Color COST_INSUFFICIENT_COLOR{1.0f, 0.45f, 0.4f, 1.0f};
     static inline const Vector2 COST_ICON_SIZE{16.0f, 16.0f};
     static constexpr double TOAST_SEC = 2.5;
+    // The rows carry what they show (names may change while an old row waits to be freed).
+    static constexpr const char* RECIPE_ID_META = "recipe_id";
+    static constexpr const char* TRACK_META = "track";
 
     static constexpr const char* REASON_NO_BACKPACK = "背包无效";
     static constexpr const char* REASON_LOCKED = "等级不足";
