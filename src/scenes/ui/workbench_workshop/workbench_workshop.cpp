@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "engine/input/input_events.hpp"
 #include "engine/render/viewport.hpp"
@@ -323,15 +324,23 @@ void WorkbenchWorkshop::_rebuild_upgrades() {
 }
 
 std::string WorkbenchWorkshop::get_craft_disable_reason(const WorkbenchCraftRecipe* recipe) const {
+    return _craft_disable_reason(recipe, Crafts::material_sources(_inventory),
+                                 Crafts::result_destinations(_inventory, _warehouse_inventory));
+}
+
+std::string WorkbenchWorkshop::_craft_disable_reason(const WorkbenchCraftRecipe* recipe,
+                                                     const ForgeInventoryUtil::InventoryList& sources,
+                                                     const ForgeInventoryUtil::InventoryList& destinations,
+                                                     const bool* payable) const {
     if (recipe == nullptr || !_inventory) return REASON_NO_BACKPACK;
     if (!Crafts::is_recipe_unlocked(recipe)) return REASON_LOCKED;
     if (auto* workbench = autoload<WorkbenchManager>();
         workbench && !workbench->get_recipe_craft_block_reason(recipe).empty())
         return REASON_LIMIT;
-    if (!Crafts::can_pay_recipe_sources(Crafts::material_sources(_inventory), recipe)) return REASON_MATERIALS;
+    if (payable ? !*payable : !Crafts::can_pay_recipe_sources(sources, recipe)) return REASON_MATERIALS;
     if (!recipe->result_item) return REASON_RESULT_MISSING;
-    if (ForgeInventoryUtil::count_pickup_capacity_across(Crafts::result_destinations(_inventory, _warehouse_inventory),
-                                                         recipe->result_item.get()) < recipe->result_amount)
+    if (ForgeInventoryUtil::count_pickup_capacity_across(destinations, recipe->result_item.get()) <
+        recipe->result_amount)
         return REASON_NO_ROOM;
     return "";
 }
@@ -341,7 +350,16 @@ void WorkbenchWorkshop::_rebuild_crafts() {
     clear_list(_craft_list);
     auto* workbench = autoload<WorkbenchManager>();
     const auto sources = Crafts::material_sources(_inventory);
+    const auto destinations = Crafts::result_destinations(_inventory, _warehouse_inventory);
     const int64_t level = FarmLinks::player_level();
+    // Each material is counted once per rebuild (several recipes ask for the same wood, iron or nanmu).
+    std::map<std::pair<const ItemData*, int64_t>, int64_t> held;
+    auto count_of = [&held, &sources](const CookingIngredient& ingredient) {
+        const auto key = std::make_pair(ingredient.item_data.get(), ingredient.required_star);
+        auto it = held.find(key);
+        if (it == held.end()) it = held.emplace(key, Crafts::count_ingredient(sources, ingredient)).first;
+        return it->second;
+    };
     for (const Crafts::RecipeRef& recipe : Crafts::get_all_recipes()) {
         auto* row = _craft_list->make_child<PanelContainer>();
         row->set_name("Recipe_" + recipe->id);
@@ -389,14 +407,17 @@ void WorkbenchWorkshop::_rebuild_crafts() {
                 bottom->set_separation(4);
                 on_line = 0;
             }
-            const bool short_of = Crafts::count_ingredient(sources, ingredient) < ingredient.amount;
+            const bool short_of = count_of(ingredient) < ingredient.amount;
             _add_cost_icon(bottom, ingredient.item_data, ingredient.amount, short_of, ingredient.required_star);
             ++on_line;
         }
         auto* spacer = bottom->make_child<Control>();
         spacer->set_h_size_flags(SIZE_EXPAND_FILL);
         spacer->set_mouse_filter(MOUSE_FILTER_IGNORE);
-        const std::string reason = get_craft_disable_reason(recipe.get());
+        bool payable = !recipe->ingredients.empty();
+        for (const CookingIngredient& ingredient : recipe->ingredients)
+            if (!ingredient.item_data || count_of(ingredient) < ingredient.amount) payable = false;
+        const std::string reason = _craft_disable_reason(recipe.get(), sources, destinations, &payable);
         std::string text = "制造";
         if (workbench != nullptr && !workbench->get_recipe_craft_block_reason(recipe.get()).empty()) text = "已制造";
         if (reason == REASON_NO_ROOM) text = "空间不足";

@@ -93,6 +93,9 @@ private:
     void _rebuild_summary();
     void _rebuild_upgrades();
     void _rebuild_crafts();
+    std::string _craft_disable_reason(const WorkbenchCraftRecipe* recipe, const std::vector<InventoryRef>& sources,
+                                      const std::vector<InventoryRef>& destinations,
+                                      const bool* payable = nullptr) const;
     void _add_cost_icon(HBoxContainer* row, const std::shared_ptr<ItemData>& item, int64_t amount, bool short_of,
                         int64_t star);
 
