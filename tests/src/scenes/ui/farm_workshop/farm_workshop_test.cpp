@@ -12,6 +12,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "src/resources/farm/farm_livestock_catalog.hpp"
 #include "src/scenes/farm/farm_seed_select_popup.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/farm_workshop/farm_animal_card.hpp"
@@ -189,6 +190,27 @@ TEST_F(FarmPanel, PopupsAndTheHoldEndWithTheClose) {
     tree->step(2);
     EXPECT_EQ(weak.get(), nullptr);
     EXPECT_FALSE(panel->is_visible());
+}
+
+TEST_F(FarmPanel, AnAnimalWhoseSatietyEndsTurnsHungryWithinAFrame) {
+    put(backpack, 0, WHEAT_ITEM, 30);
+    put(backpack, 1, POTATO, 5);
+    manager()->add_coins(10'000);
+    open();
+    ASSERT_EQ(farm()->place_livestock(FarmLivestockCatalog::SPECIES_PIG, backpack, 0), "");
+    FarmLivestockCard* pen = panel->get_livestock_cards()[0];
+    EXPECT_FALSE(pen->is_empty_slot());
+    EXPECT_EQ(pen->get_action_text(), "成长中");
+    EXPECT_TRUE(pen->is_processing());
+    clock.pass(int64_t(FarmLivestockCatalog::FEED_SATIETY_SEC) + 1);
+    tree->step(1);
+    EXPECT_EQ(pen->get_action_text().rfind("喂食·", 0), 0u) << pen->get_action_text();
+    EXPECT_FALSE(pen->is_action_disabled());
+    EXPECT_FALSE(pen->is_processing());
+    // Feeding from the card's button: growing again.
+    pen->get_action_button()->pressed.emit();
+    tree->step(1);
+    EXPECT_EQ(pen->get_action_text(), "成长中");
 }
 
 class SeedHold : public FarmPanel, public ::testing::WithParamInterface<int> {};
