@@ -233,6 +233,18 @@ TEST_F(Workbench, CraftGatesLimitAndTheNameplate) {
     EXPECT_EQ(bench()->get_recipe_craft_count("nameplate"), 0);
 }
 
+TEST_F(Workbench, AResultThatIsNotPackagedTakesNothingAndClaimsNoFullBag) {
+    WorkbenchCraftRecipe missing("missing", "命名牌", "", {{item(NANMU), 2}},
+                                 std::string("res://resources/items/placeables/not_packaged_here"));
+    EXPECT_EQ(missing.result_item, nullptr);
+    EXPECT_EQ(missing.create_result_instance(), nullptr);
+    put(backpack, 0, NANMU, 2);
+    const WorkbenchCraftOutcome out = Crafts::craft(&missing, backpack, nullptr);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.message, "暂无法制造");
+    EXPECT_EQ(count(backpack, NANMU), 2);
+}
+
 TEST_F(Workbench, NoRoomStopsBeforeAnyTakeAndALockedStackIsNoRoom) {
     const auto plate = Crafts::get_recipe_by_id("nameplate");
     ASSERT_TRUE(plate);
