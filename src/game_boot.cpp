@@ -30,6 +30,7 @@
 #include "src/resources/services/steam_integration.hpp"
 #include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
+#include "src/resources/workbench/workbench_manager.hpp"
 #include "src/scenes/entities/enemies/enemy_services_boot.hpp"
 #include "src/scenes/entities/npc/blacksmith_shop_data.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
@@ -96,6 +97,9 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     add_autoload<FarmManager>(root);
     // The pets: the collection (read at the end of the first frame), their bonuses and the followers.
     add_autoload<PetManager>(root);
+    // The workbench: its upgrade tiers and craft counts, the farm's speed multipliers and the planting box
+    // capacity; it loads its slice at the end of the first frame.
+    add_autoload<WorkbenchManager>(root);
     // The daily advert rewards and their lifetime milestones. On the phone profile of a desktop build the
     // advert SDK's stand-in serves them (every advert is watched to its end after two seconds).
     if (OS::get_name() == "Android" && !dynamic_cast<FakeAdvertServices*>(AdvertServices::get().get()))

@@ -20,6 +20,8 @@ public:
     static constexpr const char* SPECIES_COW = "cow";
     static constexpr const char* SPECIES_SHEEP = "sheep";
     static constexpr const char* SPECIES_CHICKEN = "chicken";
+    // The feed of every species (and the picture of an empty pen slot in the farm panel).
+    static constexpr const char* WHEAT = "res://resources/items/ingredients/小麦";
     static constexpr int64_t DEFAULT_LIVESTOCK_SLOTS = 2;
     static constexpr int64_t MAX_LIVESTOCK_SLOTS = 8;
     static constexpr double FEED_SATIETY_SEC = 900.0;

@@ -18,8 +18,11 @@
 #include "src/resources/farm/farm_trusted_time.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/items/rare/item_data_farm_time_fix.hpp"
+#include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/player_progression.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/workbench/workbench_manager.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
@@ -62,7 +65,8 @@ public:
     int64_t get_level() const override { return level; }
 };
 
-constexpr int64_t LEVELS[] = {1, 5, 15, 30, 45, 60, 80};
+// The seed-craft gates and the workbench's tier gates up to the level cap.
+constexpr int64_t LEVELS[] = {1, 5, 14, 15, 20, 25, 30, 35, 40, 45, 50, 60, 80, 120, 250, 500, 1000};
 
 class FarmDevKeys : public Node {
 public:
@@ -126,7 +130,7 @@ void FarmDevScene::_ready() {
     }
     Game::_ready();
     const std::string page = OS::get_environment(PAGE_ENV);
-    if (page == "2" || page == "3") {
+    if (page == "2" || page == "3" || page == "4" || page == "5") {
         WeakRef<FarmDevScene> self(this);
         get_tree()->create_timer(0.3, true)->timeout.connect([self, page] {
             if (FarmDevScene* s = self.get()) s->_stage_page(page);
@@ -149,6 +153,16 @@ void FarmDevScene::_stage_page(const std::string& page) {
     press(1);
     for (int i = 0; i < 2; ++i) _place_next_livestock();
     if (page == "3") press(5);
+    if (auto* events = autoload<GameEvents>(); events && page == "4") events->emit_farm_open_requested();
+    if (auto* events = autoload<GameEvents>(); events && page == "5") {
+        // Level 15 and the first planting box tier's price: the upgrade and the nameplate are at hand.
+        _set_level(15);
+        give("res://resources/items/diamond", 40);
+        give("res://resources/items/rare/紫檀木", 4);
+        give("res://resources/items/rare/金丝楠木", 12);
+        give("res://resources/items/rare/钛铁矿", 5);
+        events->emit_workbench_open_requested();
+    }
 }
 
 void FarmDevScene::_place_next_livestock() {
@@ -164,6 +178,22 @@ void FarmDevScene::_place_next_livestock() {
                                           FarmLivestockCatalog::get_place_material_amount(next));
     const std::string refused = farm->place_livestock(next, bag);
     if (!refused.empty()) GameNotificationHub::toast(refused, GameNotificationHub::WARNING, 2.5);
+}
+
+void FarmDevScene::_set_level(int64_t level) {
+    Node* node = get_tree()->get_root()->get_node_or_null("PlayerProgression");
+    if (auto* dev = dynamic_cast<DevPlayerLevel*>(node)) {
+        dev->level = level;
+        if (auto* workbench = autoload<WorkbenchManager>()) workbench->on_level_changed();
+    } else if (auto* progression = dynamic_cast<PlayerProgression*>(node)) {
+        // The real level service reads the saved level; its reload tells every listener.
+        if (auto* pm = autoload<PlayerManager>()) {
+            Json patch = Json::object();
+            patch[PlayerProgression::PROFILE_KEY_PLAYER_LEVEL] = level;
+            pm->merge_profile_and_save(patch);
+        }
+        progression->reload_from_profile();
+    }
 }
 
 void FarmDevScene::press(int key_number) {
@@ -196,11 +226,8 @@ void FarmDevScene::press(int key_number) {
                                        GameNotificationHub::SUCCESS, 3.5);
         break;
     case 8:
-        if (auto* level =
-                dynamic_cast<DevPlayerLevel*>(get_tree()->get_root()->get_node_or_null("PlayerProgression"))) {
-            _level_index = (_level_index + 1) % int(std::size(LEVELS));
-            level->level = LEVELS[_level_index];
-        }
+        _level_index = (_level_index + 1) % int(std::size(LEVELS));
+        _set_level(LEVELS[_level_index]);
         break;
     case 9: _place_next_livestock(); break;
     case 10:

@@ -1,4 +1,5 @@
 #include "src/scenes/farm/farm_plot_marker.hpp"
+#include "src/scenes/ui/farm_workshop/farm_workshop_ui_util.hpp"
 
 #include <cmath>
 
@@ -84,11 +85,8 @@ void FarmPlotMarker::apply_view(const FarmPlotView& view) {
 }
 
 std::string FarmPlotMarker::format_time_left(double seconds) {
-    const int64_t total = std::max<int64_t>(0, int64_t(std::ceil(seconds)));
-    const int64_t h = total / 3600, m = (total % 3600) / 60, s = total % 60;
-    if (h > 0) return TextFormat::fill(LocaleManager::tr("%d小时%d分"), {std::to_string(h), std::to_string(m)});
-    if (m > 0) return TextFormat::fill(LocaleManager::tr("%d分%d秒"), {std::to_string(m), std::to_string(s)});
-    return TextFormat::fill(LocaleManager::tr("%d秒"), {std::to_string(s)});
+    // The same countdown text as the farm panel's cards.
+    return FarmWorkshopUiUtil::format_time(seconds);
 }
 
 void FarmPlotMarker::interact() {

@@ -105,6 +105,15 @@ void Game::_ensure_placed_gear_panels() {
             _ui->add_child(std::move(panel));
         }
     }
+    // The farm and workbench panels, hidden until the farmhouse or the workbench asks.
+    for (const auto& [index, path] :
+         {std::pair{int(FARM), FARM_WORKSHOP_SCENE}, std::pair{int(WORKBENCH), WORKBENCH_WORKSHOP_SCENE}}) {
+        if (workshop_panel(index) != nullptr || !SceneRegistry::has(path)) continue;
+        if (std::unique_ptr<Node> panel = SceneRegistry::instantiate(path)) {
+            panel->set_name(WORKSHOP_NODE_NAMES[index]);
+            _ui->add_child(std::move(panel));
+        }
+    }
 }
 
 void Game::_ready() {

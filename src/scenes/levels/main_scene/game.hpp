@@ -84,6 +84,9 @@ public:
     // The armour stand's and the weapon rack's panels.
     static constexpr const char* PLACED_GEAR_PANEL_SCENES[2] = {"res://scenes/ui/armor_stand_panel/armor_stand_panel",
                                                                 "res://scenes/ui/weapon_rack_panel/weapon_rack_panel"};
+    // The farm panel and the workbench panel (the "FarmWorkshop" and "WorkbenchWorkshop" slots).
+    static constexpr const char* FARM_WORKSHOP_SCENE = "res://scenes/ui/farm_workshop/farm_workshop";
+    static constexpr const char* WORKBENCH_WORKSHOP_SCENE = "res://scenes/ui/workbench_workshop/workbench_workshop";
 
     static constexpr const char* HEAVEN_GATEWAY_QUEST = "island_lord_heaven";
     static constexpr const char* OTHER_WORLD_QUEST = "island_lord_other_world";

@@ -15,6 +15,7 @@
 #include "src/scenes/farm/my_island_farm_visuals.hpp"
 #include "src/scenes/interactable/farm_building/farm_building.hpp"
 #include "src/scenes/interactable/planting_box/planting_box.hpp"
+#include "src/scenes/interactable/workbench/workbench.hpp"
 #include "src/scenes/levels/my_island_scene/clouds.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_rescue_npcs.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
@@ -80,6 +81,7 @@ MyIslandScene::MyIslandScene() {
     _farm->make_child<IslandLivestockSpawner>()->set_position({150.0f, 70.0f});
     place(ysort, FarmBuilding::SCENE_PATH, {-150.0f, -40.0f});
     place(ysort, PlantingBox::SCENE_PATH, {-96.0f, -20.0f});
+    place(ysort, Workbench::SCENE_PATH, {-200.0f, -20.0f});
     place(ysort, DungeonEntrance::SCENE_PATH, {0.0f, -150.0f});
     auto* back = named<Node2D>(ysort, "DungeonReturnPoint");
     back->set_position({0.0f, -122.0f});

@@ -294,6 +294,7 @@ void MainMenu::_build_panels() {
 
     _build_advert_panels();
     _build_skill_tree_panel();
+    _build_farm_panel();
 }
 
 SettingsPanel* MainMenu::get_settings_panel() const { return _settings_panel.get(); }

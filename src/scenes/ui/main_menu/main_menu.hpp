@@ -42,6 +42,7 @@ class DailyAdPanel;
 class DuanwuEventPanel;
 class GameplayGuidePanel;
 class GiftRedeemPanel;
+class FarmWorkshop;
 class InventoryData;
 class InventoryDataEquip;
 class Label;
@@ -153,6 +154,9 @@ public:
 
     SettingsPanel* get_settings_panel() const;
     GiftRedeemPanel* get_gift_panel() const;
+    FarmWorkshop* get_farm_panel() const { return _farm_panel.get(); }
+    // The farm entry: the farm panel over the menu's backpack and planting box (no pause).
+    void _on_farm_pressed();
     DuanwuEventPanel* get_duanwu_panel() const;
     GameplayGuidePanel* get_guide_panel() const;
     DailyAdPanel* get_daily_ad_panel() const;
@@ -296,6 +300,9 @@ public:
     void _on_farm_ui_pressed();
     // The pet workshop over the backpack (main_menu_pets.cpp), unless another blocking panel is open.
     void _on_pet_pressed();
+    // The farm panel and its entry (main_menu_farm.cpp).
+    void _build_farm_panel();
+    void _on_farm_panel_closed();
     void _open_warehouse();
     void _close_warehouse();
     void _open_farm_inventories();
@@ -340,6 +347,8 @@ private:
     std::array<PanelSlot, PANEL_COUNT> _panels;
     WeakRef<SettingsPanel> _settings_panel;
     WeakRef<GiftRedeemPanel> _gift_panel;
+    WeakRef<FarmWorkshop> _farm_panel;
+    Button* _farm_panel_button = nullptr;
     WeakRef<DuanwuEventPanel> _duanwu_panel;
     WeakRef<GameplayGuidePanel> _guide_panel;
     WeakRef<DailyAdPanel> _daily_ad_panel;

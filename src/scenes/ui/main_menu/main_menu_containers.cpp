@@ -53,6 +53,11 @@ void MainMenu::_build_menu_inventory_view() {
     _warehouse_button->pressed.connect([this] { _on_inventory_ui_pressed(); }, this);
     _farm_button->pressed.connect([this] { _on_farm_ui_pressed(); }, this);
     _setup_pet_workshop();
+    // The farm entry beside the warehouse.
+    auto* farm_entry = UiKit::column(_ui_root, 4, "FarmEntry");
+    farm_entry->set_position({404, 200});
+    _farm_panel_button = UiKit::button(farm_entry, "FarmButton", "农场", GameTheme::SMALL_BUTTON);
+    _farm_panel_button->pressed.connect([this] { _on_farm_pressed(); }, this);
 
     std::unique_ptr<Node> view = SceneRegistry::instantiate(InventoryInterface::SCENE_PATH);
     auto* ui = dynamic_cast<InventoryInterface*>(view.get());
