@@ -20,7 +20,7 @@ double JungleCampSpawner::_activation_radius() const {
     return std::max(0.0, WorldSettings::finite_or(camp_activation_radius_pixels, 450.0));
 }
 
-void JungleCampSpawner::setup(InfiniteJungleDeepStreamer* streamer, Node2D* camps_root, Node2D* enemies_root,
+void JungleCampSpawner::setup(ChunkWorld* streamer, Node2D* camps_root, Node2D* enemies_root,
                               TileMapLayer* navigation_layer, TileMapLayer* ground_layer, int64_t survival_day,
                               int64_t world_seed) {
     _camps_root_id = camps_root ? camps_root->get_instance_id() : ObjectID();
@@ -28,7 +28,7 @@ void JungleCampSpawner::setup(InfiniteJungleDeepStreamer* streamer, Node2D* camp
     _nav_id = navigation_layer ? navigation_layer->get_instance_id() : ObjectID();
     _ground_id = ground_layer ? ground_layer->get_instance_id() : ObjectID();
     _survival_day = std::max<int64_t>(1, survival_day);
-    _begin_setup(streamer, streamer);
+    _begin_setup(streamer, streamer ? streamer->as_world_node() : nullptr);
     _cleared.clear();
     if (auto* pm = autoload<PlayerManager>())
         for (const std::string& key : pm->get_region_cleared_camps(PlayerManager::Region::DEEP_JUNGLE)) {

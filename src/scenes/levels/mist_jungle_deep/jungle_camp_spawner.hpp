@@ -4,15 +4,15 @@
 // every chunk its own first cell). An anchor far enough from the centre whose camp noise passes gets a
 // camp at the anchor cell itself, with a tier from its distance, scaled by the survival day.
 //
-// Use: `setup(streamer, camps root, enemies root, navigation, ground, survival day, 0)` before the
-// streamer begins, then `apply_world_seed(streamer seed)` and `scan_loaded_chunks`.
+// Use (the streamer, or any ChunkWorld): `setup(streamer, camps root, enemies root, navigation, ground, survival day,
+// 0)` before the streamer begins, then `apply_world_seed(streamer seed)` and `scan_loaded_chunks`.
 
 #include <unordered_set>
 
 #include "engine/noise/noise_generator.hpp"
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
 
-class InfiniteJungleDeepStreamer;
+class ChunkWorld;
 
 class JungleCampSpawner : public AnchorGridSpawner {
     QM_CLASS(JungleCampSpawner, AnchorGridSpawner)
@@ -32,8 +32,8 @@ public:
     int max_dormant_camps = 128;
 
     JungleCampSpawner();
-    void setup(InfiniteJungleDeepStreamer* streamer, Node2D* camps_root, Node2D* enemies_root,
-               TileMapLayer* navigation_layer, TileMapLayer* ground_layer, int64_t survival_day, int64_t world_seed);
+    void setup(ChunkWorld* streamer, Node2D* camps_root, Node2D* enemies_root, TileMapLayer* navigation_layer,
+               TileMapLayer* ground_layer, int64_t survival_day, int64_t world_seed);
     int64_t get_survival_day() const { return _survival_day; }
     int used_stride() const { return std::max(1, camp_sample_stride_tiles); }
 

@@ -19,12 +19,12 @@ double JungleShadyMerchantSpawner::_activation_radius() const {
     return std::max(0.0, WorldSettings::finite_or(activation_radius_pixels, 450.0));
 }
 
-void JungleShadyMerchantSpawner::setup(InfiniteJungleDeepStreamer* streamer, Node2D* props_root,
-                                       TileMapLayer* navigation_layer, TileMapLayer* ground_layer) {
+void JungleShadyMerchantSpawner::setup(ChunkWorld* streamer, Node2D* props_root, TileMapLayer* navigation_layer,
+                                       TileMapLayer* ground_layer) {
     _props_root_id = props_root ? props_root->get_instance_id() : ObjectID();
     _nav_id = navigation_layer ? navigation_layer->get_instance_id() : ObjectID();
     _ground_id = ground_layer ? ground_layer->get_instance_id() : ObjectID();
-    _begin_setup(streamer, streamer);
+    _begin_setup(streamer, streamer ? streamer->as_world_node() : nullptr);
     _reserved.clear();
     _on_world_seed_changed();
     add_to_group(GROUP);

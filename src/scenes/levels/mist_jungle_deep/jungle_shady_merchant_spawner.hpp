@@ -5,15 +5,15 @@
 // holds. Nothing is saved: the same seed places the same merchants (as long as the chests reserved the
 // same cells first). Merchants stay until the spawner shuts down.
 //
-// Use: `setup(streamer, props root, navigation, ground)` before the streamer begins, then
-// `apply_world_seed(streamer seed)` and `scan_loaded_chunks`.
+// Use (the streamer, or any ChunkWorld): `setup(streamer, props root, navigation, ground)` before the streamer begins,
+// then `apply_world_seed(streamer seed)` and `scan_loaded_chunks`.
 
 #include <unordered_set>
 
 #include "engine/noise/noise_generator.hpp"
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
 
-class InfiniteJungleDeepStreamer;
+class ChunkWorld;
 
 class JungleShadyMerchantSpawner : public AnchorGridSpawner {
     QM_CLASS(JungleShadyMerchantSpawner, AnchorGridSpawner)
@@ -33,8 +33,7 @@ public:
     int max_dormant = 48;
 
     JungleShadyMerchantSpawner();
-    void setup(InfiniteJungleDeepStreamer* streamer, Node2D* props_root, TileMapLayer* navigation_layer,
-               TileMapLayer* ground_layer);
+    void setup(ChunkWorld* streamer, Node2D* props_root, TileMapLayer* navigation_layer, TileMapLayer* ground_layer);
     // Clearance 0: that exact cell holds or is promised a merchant; more: any such cell within it.
     bool is_spawn_cell_occupied(Vector2i cell, int clearance = 0) const;
     bool is_valid_cell(Vector2i cell) const;

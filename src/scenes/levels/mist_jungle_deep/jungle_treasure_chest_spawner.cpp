@@ -20,10 +20,10 @@ TreasureChestSpawnerBase::Constants JungleTreasureChestSpawner::_constants() con
         1103, 0.04, 1207, "Chest_", JungleTreasureChest::SCENE_PATH, GROUP, WorldChestLootTables::World::DEEP_JUNGLE};
 }
 
-void JungleTreasureChestSpawner::setup(InfiniteJungleDeepStreamer* streamer, Node2D* props_root,
-                                       TileMapLayer* navigation_layer, TileMapLayer* ground_layer) {
+void JungleTreasureChestSpawner::setup(ChunkWorld* streamer, Node2D* props_root, TileMapLayer* navigation_layer,
+                                       TileMapLayer* ground_layer) {
     _ground_id = ground_layer ? ground_layer->get_instance_id() : ObjectID();
-    _setup_base(streamer, streamer, props_root, navigation_layer);
+    _setup_base(streamer, streamer ? streamer->as_world_node() : nullptr, props_root, navigation_layer);
 }
 
 void JungleTreasureChestSpawner::_chunk_hook(Vector2i chunk) {

@@ -3,12 +3,12 @@
 // streamer (see TreasureChestSpawnerBase). A chest stands on a walkable cell of its block (or near it)
 // that no merchant holds; its tier grows with the distance of that cell from the centre.
 //
-// Use: `setup(streamer, props root, navigation, ground)` before the streamer begins, then
-// `apply_world_seed(streamer seed)` and `scan_loaded_chunks`.
+// Use (the streamer, or any ChunkWorld): `setup(streamer, props root, navigation, ground)` before the streamer begins,
+// then `apply_world_seed(streamer seed)` and `scan_loaded_chunks`.
 
 #include "src/scenes/levels/other_world_scenes/treasure_chest_spawner_base.hpp"
 
-class InfiniteJungleDeepStreamer;
+class ChunkWorld;
 
 class JungleTreasureChestSpawner : public TreasureChestSpawnerBase {
     QM_CLASS(JungleTreasureChestSpawner, TreasureChestSpawnerBase)
@@ -18,8 +18,7 @@ public:
     int64_t max_tier = 1000;
 
     JungleTreasureChestSpawner();
-    void setup(InfiniteJungleDeepStreamer* streamer, Node2D* props_root, TileMapLayer* navigation_layer,
-               TileMapLayer* ground_layer);
+    void setup(ChunkWorld* streamer, Node2D* props_root, TileMapLayer* navigation_layer, TileMapLayer* ground_layer);
     bool is_valid_spawn_cell(Vector2i cell) const;
 
 protected:

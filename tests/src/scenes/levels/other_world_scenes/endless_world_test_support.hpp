@@ -21,6 +21,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/other_world_scenes/chunk_world.hpp"
 #include "src/scenes/levels/other_world_scenes/world_chest_loot.hpp"
 #include "tests/src/resources/save/profile_test_support.hpp"
 
@@ -75,6 +76,34 @@ struct FakeScreen : InventoryScreenHooks {
     Node* get_external_inventory_owner() const override { return owner; }
     void bind_transaction_inventory(const std::shared_ptr<InventoryData>&, const std::string&) override {}
     void unbind_transaction_inventory() override {}
+};
+
+// A world of loaded chunks without terrain: what the anchor-grid spawners see of a streamer.
+class FakeChunkWorld : public Node, public ChunkWorld {
+    QM_CLASS(FakeChunkWorld, Node)
+public:
+    Signal<Vector2i> chunk_loaded;
+    std::vector<Vector2i> chunks;
+    int size = 16;
+    Vector2i center;
+    ObjectID player;
+    int64_t seed = 7;
+    // Loads the square of chunks of radius r round `around`, row by row, signalling each.
+    void load_square(Vector2i around, int r) {
+        for (int y = -r; y <= r; ++y)
+            for (int x = -r; x <= r; ++x) {
+                chunks.push_back({around.x + x, around.y + y});
+                chunk_loaded.emit(chunks.back());
+            }
+    }
+    Signal<Vector2i>& chunk_loaded_signal() override { return chunk_loaded; }
+    int get_chunk_size_tiles() const override { return size; }
+    Vector2i get_world_center_tiles_value() const override { return center; }
+    const std::vector<Vector2i>& loaded_chunks() const override { return chunks; }
+    Node2D* get_followed_player() const override { return as_node_2d(instance_node(player)); }
+    int64_t get_world_seed_value() const override { return seed; }
+    Node* as_world_node() override { return this; }
+    Vector2 cell_world_position(Vector2i c) const override { return {float(c.x * 16 + 8), float(c.y * 16 + 8)}; }
 };
 
 class EndlessWorld : public ::testing::Test {
