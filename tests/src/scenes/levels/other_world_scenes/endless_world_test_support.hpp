@@ -15,6 +15,7 @@
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/containers/container_ui_hooks.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
+#include "src/resources/items/item_persistence.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/game_events.hpp"
@@ -42,6 +43,11 @@ public:
 // Chest contents from a packaged material: `count` stacks of coal (draws one number, as a table would).
 class FakeLoot : public WorldChestLoot {
 public:
+    // A stack of coal as a save would hold it.
+    static SlotRef coal(int64_t quantity) {
+        return ItemPersistence::deserialize_slot(
+            Json{{"item_path", "res://resources/items/coal"}, {"quantity", quantity}});
+    }
     double chance = 0.08;
     int count = 3;
     std::vector<int64_t> tiers_asked;
@@ -51,9 +57,7 @@ public:
         tiers_asked.push_back(tier);
         legendary_asked.push_back(legendary);
         std::vector<SlotRef> out(32);
-        auto coal = ItemTemplates::load_item("res://resources/items/coal", "FakeLoot");
-        for (int i = 0; i < count && coal; ++i)
-            out[size_t(i)] = std::make_shared<SlotData>(coal->duplicate_item(), 1 + int64_t(rng.randi() % 5));
+        for (int i = 0; i < count; ++i) out[size_t(i)] = coal(1 + int64_t(rng.randi() % 5));
         if (count == 0) out.clear();
         return out;
     }
