@@ -14,6 +14,7 @@
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/other_world_enemy_util.hpp"
 #include "src/scenes/levels/mist_jungle_deep/infinite_jungle_deep_streamer.hpp"
 #include "src/scenes/levels/mist_jungle_deep/jungle_camp_spawner.hpp"
@@ -91,9 +92,7 @@ void BM_DeepJungleBurst64WarmPool(benchmark::State& state) {
         w.player->set_global_position(w.streamer->cell_to_world({side ? 16 * 50 : 0, 0}));
         w.tree.step(1);
     };
-    state.PauseTiming();
     jump();
-    state.ResumeTiming();
     memory.start_loop();
     for (auto _ : state) {
         if (w.streamer->get_load_queue().size() < 64) {
@@ -213,14 +212,17 @@ void BM_OtherWorldBossCall(benchmark::State& state) {
     player->add_to_group(GameGroups::PLAYER);
     OtherWorldLevel* level = tree.get_root()->add_child(std::move(made));
     tree.step(40);
+    int64_t called = 0;
     for (auto _ : state) {
         Enemy* boss = level->try_spawn_cumulative_boss();
         benchmark::DoNotOptimize(boss);
         state.PauseTiming();
+        called += boss != nullptr ? 1 : 0;
         if (boss != nullptr) boss->get_parent()->remove_child(boss);
         OtherWorldEnemyUtil::reset_active_bosses();
         state.ResumeTiming();
     }
+    state.counters["bosses_called"] = double(called) / double(std::max<int64_t>(1, state.iterations()));
     state.SetLabel("target < 3 ms");
 }
 BENCHMARK(BM_OtherWorldBossCall)->Unit(benchmark::kMillisecond);
