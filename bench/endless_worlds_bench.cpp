@@ -10,6 +10,7 @@
 #include "bench_memory.hpp"
 #include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/resources/items/item_templates.hpp"
@@ -18,6 +19,7 @@
 #include "src/scenes/entities/enemies/other_world_enemy_util.hpp"
 #include "src/scenes/levels/mist_jungle_deep/infinite_jungle_deep_streamer.hpp"
 #include "src/scenes/levels/mist_jungle_deep/jungle_camp_spawner.hpp"
+#include "src/scenes/levels/mist_jungle_deep/jungle_deep_enemy_culler.hpp"
 #include "src/scenes/levels/mist_jungle_deep/jungle_shady_merchant_spawner.hpp"
 #include "src/scenes/levels/mist_jungle_deep/jungle_treasure_chest_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/infinite_other_world_streamer.hpp"
@@ -65,6 +67,8 @@ struct DeepWorld {
         camps = level->make_child<JungleCampSpawner>();
         chests = level->make_child<JungleTreasureChestSpawner>();
         merchants = level->make_child<JungleShadyMerchantSpawner>();
+        auto* culler = level->make_child<JungleDeepEnemyCuller>();
+        culler->setup(enemies, player);
         streamer->setup(ground, nav, ysort, player);
         camps->setup(streamer, camp_root, enemies, nav, ground, 1, 0);
         chests->setup(streamer, props, nav, ground);
@@ -119,9 +123,81 @@ void BM_DeepJungleWindowEdgeStep(benchmark::State& state) {
         w.player->set_global_position(w.streamer->cell_to_world({x, 0}));
         w.tree.step(1);
     }
-    state.SetLabel("45 unloads and 45 loads a step (the unloads alone: target < 3 ms)");
+    state.SetLabel("45 unloads and 45 loads a step");
 }
 BENCHMARK(BM_DeepJungleWindowEdgeStep)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same step with one load a frame: the 45 unloads of the far edge (and one load).
+void BM_DeepJungleEdgeUnload45(benchmark::State& state) {
+    DeepWorld w;
+    int x = 0;
+    for (auto _ : state) {
+        x += 16;
+        w.streamer->chunks_per_frame = 1;
+        w.player->set_global_position(w.streamer->cell_to_world({x, 0}));
+        w.tree.step(1);
+        state.PauseTiming();
+        w.streamer->chunks_per_frame = 64;
+        w.tree.step(2);
+        state.ResumeTiming();
+    }
+    state.SetLabel("target < 3 ms for the 45 unloads (one load included)");
+}
+BENCHMARK(BM_DeepJungleEdgeUnload45)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A steady frame in a full window 1,500 cells out: the whole tree's frame (physics, enemies, spawners,
+// culler) with 38 monsters round the player (and the camps' own there).
+void BM_DeepJungleSteadyFrameFarOut(benchmark::State& state) {
+    DeepWorld w;
+    w.player->set_global_position(w.streamer->cell_to_world({1500, 0}));
+    w.tree.step(40);
+    auto* enemies = w.ysort->get_child(1);
+    RandomNumberGenerator g(5);
+    for (int i = 0; i < 38; ++i) {
+        auto made = SceneRegistry::instantiate("res://scenes/entities/enemies/enemy_normal/enemy_normal");
+        auto* e = as_node_2d(enemies->add_child(std::move(made)));
+        e->set_global_position(w.player->get_global_position() +
+                               Vector2(float(g.randf_range(-200, 200)), float(g.randf_range(-120, 120))));
+    }
+    w.tree.step(2);
+    for (auto _ : state) w.tree.step(1);
+    state.counters["live_nodes"] = double(count_nodes(w.tree.get_root()));
+    state.SetLabel("target < 8 ms (no pets: they come with the pets' issue; no draw list headless)");
+}
+BENCHMARK(BM_DeepJungleSteadyFrameFarOut)->Unit(benchmark::kMillisecond);
+
+// A 3,000-cell walk out and back along a full window, a chunk a frame: the trees parked in the pool
+// afterwards (per pooled scene) and the live nodes against a fresh world at the start.
+void BM_DeepJungleWalkOutAndBack(benchmark::State& state) {
+    bench_memory::MemoryProbe memory;
+    int fresh_nodes = 0, after_nodes = 0;
+    size_t parked1 = 0, parked2 = 0;
+    for (auto _ : state) {
+        DeepWorld w;
+        fresh_nodes = count_nodes(w.tree.get_root()) -
+                      int(w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::TREE_SCENE) +
+                          w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::TREE2_SCENE));
+        for (int x = 16; x <= 3000; x += 16) {
+            w.player->set_global_position(w.streamer->cell_to_world({x, 0}));
+            w.tree.step(1);
+        }
+        for (int x = 3000; x >= 0; x -= 16) {
+            w.player->set_global_position(w.streamer->cell_to_world({x, 0}));
+            w.tree.step(1);
+        }
+        w.tree.step(20); // the walk settles: nothing waits to load
+        parked1 = w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::TREE_SCENE);
+        parked2 = w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::TREE2_SCENE);
+        after_nodes = count_nodes(w.tree.get_root()) - int(parked1 + parked2);
+    }
+    state.counters["parked_tree"] = double(parked1);
+    state.counters["parked_tree2"] = double(parked2);
+    state.counters["live_nodes_fresh"] = double(fresh_nodes);
+    state.counters["live_nodes_after_walk"] = double(after_nodes);
+    memory.report(state);
+    state.SetLabel("target: at most 512 parked per pooled scene; the same live nodes as a fresh load");
+}
+BENCHMARK(BM_DeepJungleWalkOutAndBack)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 struct OtherWorld {
     SceneTree tree;

@@ -29,6 +29,14 @@ void InfiniteJungleDeepStreamer::_hold_settings() {
     if (!std::isfinite(rock_noise_threshold)) rock_noise_threshold = 1.0;
 }
 
+// The pool takes every released tree during a burst (a jump or a rewind hands them all to the loads that
+// follow); once nothing waits to load it gives back the trees beyond MAX_PER_SCENE of each kind, a few a
+// frame, so a long walk leaves no more parked than that.
+void InfiniteJungleDeepStreamer::_trim_idle_pool() {
+    for (const char* scene : {TREE_SCENE, TREE2_SCENE})
+        get_pool().trim(scene, PropScenePool::MAX_PER_SCENE, IDLE_TRIM_PER_FRAME);
+}
+
 void InfiniteJungleDeepStreamer::begin() {
     _hold_settings();
     InfiniteGrasslandStreamer::begin();
@@ -55,7 +63,10 @@ InfiniteJungleDeepStreamer::_resolve_tree_spawn(Vector2i cell, double d, double 
 }
 
 void InfiniteJungleDeepStreamer::_process_load_queue() {
-    if (_load_queue.empty()) return;
+    if (_load_queue.empty()) {
+        _trim_idle_pool();
+        return;
+    }
     const Vector2i center = _player_chunk;
     const int r = std::max(0, load_radius_chunks);
     auto desired = [center, r](Vector2i c) { return _chunk_chebyshev_distance(c, center) <= r; };

@@ -19,6 +19,7 @@ public:
     static constexpr int MAX_LOAD_RADIUS = 22;
     static constexpr int SORT_ABOVE_QUEUED = 8;
     static constexpr int SORT_COOLDOWN = 4;
+    static constexpr size_t IDLE_TRIM_PER_FRAME = 64;
 
     Signal<Vector2i> chunk_loaded;
 
@@ -53,5 +54,6 @@ protected:
 
 private:
     void _hold_settings();
+    void _trim_idle_pool();
     int _load_sort_cooldown = 0;
 };

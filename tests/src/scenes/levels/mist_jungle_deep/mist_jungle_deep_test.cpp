@@ -14,6 +14,7 @@
 #include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
 #include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/levels/procedural_island/prop_scene_pool.hpp"
 
 using namespace endless_test;
 
@@ -109,6 +110,34 @@ TEST(DeepJungleStreamer, TheQueueIsSortedOnlyAboveEightAndThenRestsThreeServings
     w.streamer->serve();
     EXPECT_EQ(w.signalled.back(), Vector2i(20, 2)) << "the cooldown holds the sort off";
     EXPECT_EQ(w.streamer->get_load_sort_cooldown(), 3);
+}
+
+TEST(DeepJungleStreamer, AnIdleQueueGivesBackTreesBeyondTheKeptNumberAFewAFrame) {
+    SceneTree tree;
+    ItemTemplates::ensure_kinds_registered();
+    auto* root = tree.get_root()->make_child<Node>();
+    PropScenePool pool;
+    pool.setup(root);
+    pool.set_max_for_scene(InfiniteGrasslandStreamer::TREE_SCENE, 100000);
+    std::vector<Node*> made;
+    for (int i = 0; i < 700; ++i) {
+        std::unique_ptr<Node> created;
+        Node* n = pool.acquire(InfiniteGrasslandStreamer::TREE_SCENE, &created);
+        ASSERT_NE(n, nullptr);
+        root->add_child(std::move(created));
+        made.push_back(n);
+    }
+    for (Node* n : made) pool.park(n);
+    ASSERT_EQ(pool.parked_count(InfiniteGrasslandStreamer::TREE_SCENE), 700u);
+    struct Case {
+        size_t keep, most, freed, left;
+    } cases[] = {{512, 64, 64, 636}, {512, 1000, 124, 512}, {512, 64, 0, 512}, {0, 10, 10, 502}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(pool.trim(InfiniteGrasslandStreamer::TREE_SCENE, c.keep, c.most), c.freed);
+        EXPECT_EQ(pool.parked_count(InfiniteGrasslandStreamer::TREE_SCENE), c.left);
+    }
+    EXPECT_EQ(pool.trim("res://nothing", 0, 10), 0u);
+    EXPECT_EQ(root->get_child_count(), 502);
 }
 
 TEST(DeepJungleStreamer, SettingsAreHeldToTheirRanges) {
