@@ -1,5 +1,6 @@
 #include "src/scenes/dev/endless_world_dev.hpp"
 
+#include <chrono>
 #include <cstdio>
 
 #include "engine/core/os.hpp"
@@ -82,7 +83,12 @@ void EndlessWorldDevScene::_process(double delta) {
         ++_moves_done;
         --_auto_moves;
     }
-    _frame_ms = 0.9 * _frame_ms + 0.1 * delta * 1000.0;
+    // The wall time from one frame to the next (work and drawing), smoothed.
+    const auto now = std::chrono::steady_clock::now();
+    if (_has_last_frame)
+        _frame_ms = 0.9 * _frame_ms + 0.1 * std::chrono::duration<double, std::milli>(now - _last_frame).count();
+    _last_frame = now;
+    _has_last_frame = true;
     if (_strip == nullptr || --_refresh_countdown > 0) return;
     _refresh_countdown = 15;
     _strip->set_text(stats_text());

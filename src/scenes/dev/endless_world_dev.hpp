@@ -6,6 +6,7 @@
 // loaded chunks, the nodes in the tree, the pooled trees (deep jungle), camps, chests and merchants, and the frame
 // time.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,8 @@ private:
     bool _deep_jungle;
     Label* _strip = nullptr;
     double _frame_ms = 0.0;
+    std::chrono::steady_clock::time_point _last_frame;
+    bool _has_last_frame = false;
     int _refresh_countdown = 0;
     int _auto_moves = 0, _moves_done = 0, _frames_run = 0;
 };

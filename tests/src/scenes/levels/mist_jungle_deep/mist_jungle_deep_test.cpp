@@ -7,6 +7,9 @@
 #include "../other_world_scenes/endless_world_test_support.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "engine/ui/label.hpp"
+#include "src/resources/quests/quest_definition.hpp"
+#include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/entities/npc/rescue_npc.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/mist_jungle_deep/infinite_jungle_deep_streamer.hpp"
 #include "src/scenes/levels/mist_jungle_deep/jungle_camp_spawner.hpp"
@@ -204,6 +207,43 @@ TEST_F(DeepLevel, RewindGoesBackToDayOneWithANewWorldAndForgetsTheVisit) {
     EXPECT_EQ(player->get_global_position(), where) << "the player is not moved";
     tree->step(5);
     EXPECT_FALSE(level->get_streamer()->get_loaded_chunk_coords().empty());
+}
+
+TEST_F(DeepLevel, ActiveRescueQuestsPlaceTheirCharactersOnceAndTheLordWaitsForHisDaughter) {
+    // The two rescue quests as the catalog has them, without the quests before them.
+    std::vector<QuestDefinitionRef> defs;
+    for (const char* id : {"rescue_butcher", "rescue_island_lord"}) {
+        auto def = std::make_shared<QuestDefinition>();
+        def->id = id;
+        def->title = id;
+        def->giver_npc_id = "blacksmith";
+        def->reward = std::make_shared<QuestReward>();
+        defs.push_back(def);
+    }
+    auto quests = std::make_unique<QuestManager>();
+    quests->set_name(QuestManager::NODE_NAME);
+    quests->set_definitions(defs);
+    QuestManager* q = tree->get_root()->add_child(std::move(quests));
+    ASSERT_TRUE(q->accept_quest("rescue_butcher"));
+    ASSERT_TRUE(q->accept_quest("rescue_island_lord"));
+    make(1);
+    // At the first check nothing is loaded yet: the search fails and is tried again every 0.25 s.
+    EXPECT_EQ(level->get_placed_rescue_npc("butcher"), nullptr);
+    EXPECT_GE(level->get_failed_searches("rescue_butcher"), 1);
+    tree->step(40);
+    Node* butcher = level->get_placed_rescue_npc("butcher");
+    ASSERT_NE(butcher, nullptr);
+    auto* npc = dynamic_cast<RescueNpc*>(butcher);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_TRUE(npc->is_rescue_instance);
+    const Vector2i cell = level->get_ground()->local_to_map(as_node_2d(butcher)->get_global_position());
+    EXPECT_NEAR(std::sqrt(double(cell.x * cell.x + cell.y * cell.y)), 32.0, 8.0);
+    EXPECT_EQ(level->get_placed_rescue_npc("island_lord"), nullptr) << "his daughter is not rescued";
+    level->run_rescue_check();
+    int butchers = 0;
+    for (Node* n : level->get_y_sort()->get_children())
+        if (auto* r = dynamic_cast<RescueNpc*>(n); r != nullptr && r->npc_id == "butcher") ++butchers;
+    EXPECT_EQ(butchers, 1);
 }
 
 TEST_F(DeepLevel, RescueCellsLieAtTheirDistanceInTheSeedsDirection) {
