@@ -324,20 +324,21 @@ void InfiniteOtherWorldStreamer::_refresh_chunks_around_player(bool forced) {
 
 void InfiniteOtherWorldStreamer::_serve_load_queue() {
     if (_load_queue.empty()) return;
-    _build_desired(_player_chunk);
-    std::erase_if(_load_queue, [this](Vector2i c) {
-        if (_desired_set.count(c)) return false;
+    // Desired: within the load radius of the player's chunk (no set is built per frame).
+    const Vector2i center = _player_chunk;
+    const int r = used_load_radius();
+    std::erase_if(_load_queue, [this, center, r](Vector2i c) {
+        if (chebyshev(c, center) <= r) return false;
         _queued.erase(c);
         return true;
     });
-    const Vector2i center = _player_chunk;
     std::stable_sort(_load_queue.begin(), _load_queue.end(),
                      [center](Vector2i a, Vector2i b) { return chebyshev(a, center) < chebyshev(b, center); });
     int budget = std::max(1, chunks_per_frame);
     size_t taken = 0;
     while (budget > 0 && taken < _load_queue.size()) {
         const Vector2i c = _load_queue[taken];
-        if (!_desired_set.count(c) || _active_chunks.count(c)) {
+        if (chebyshev(c, center) > r || _active_chunks.count(c)) {
             ++taken;
             _queued.erase(c);
             continue;

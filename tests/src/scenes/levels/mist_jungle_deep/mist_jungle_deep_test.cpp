@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "../other_world_scenes/endless_world_test_support.hpp"
 #include "engine/scene/tile_map_layer.hpp"
@@ -86,6 +88,40 @@ TEST(DeepJungleStreamer, TreesThickenWithDistanceAndNothingElseStands) {
     EXPECT_GT(trees, 0);
     EXPECT_TRUE(w.tree.get_nodes_in_group(GameGroups::ROCK).empty());
     EXPECT_TRUE(w.streamer->is_in_group(GameGroups::ISLAND_NAV_STREAMER));
+}
+
+// Trees and decorations of the loaded chunks, cell by cell, as one text hash.
+std::string forest_print(const DeepWorld& w) {
+    std::set<std::string> rows;
+    for (Vector2i c : w.streamer->get_loaded_chunk_coords())
+        for (ObjectID id : *w.streamer->get_chunk_props(c)) {
+            Node* n = instance_node(id);
+            if (n == nullptr || !n->has_meta(InfiniteGrasslandStreamer::ISLAND_NAV_CELL_META)) continue;
+            const Vector2i cell = n->get_meta(InfiniteGrasslandStreamer::ISLAND_NAV_CELL_META).as_vector2i();
+            const Variant* scene = n->find_meta(PropScenePool::POOLED_SCENE_META);
+            rows.insert(std::to_string(cell.x) + "," + std::to_string(cell.y) + "=" +
+                        (scene ? scene->as_string() : n->get_class()));
+        }
+    uint64_t h = 1469598103934665603ull;
+    for (const std::string& r : rows)
+        for (char ch : r) h = (h ^ uint8_t(ch)) * 1099511628211ull;
+    return std::to_string(rows.size()) + ":" + std::to_string(h);
+}
+
+TEST(DeepJungleStreamer, OneSeedOneForestWhateverTheLoadOrder) {
+    DeepWorld a(8080, 2);
+    a.streamer->begin();
+    a.player->set_global_position(a.streamer->cell_to_world({100, 0}));
+    a.tree.step(4);
+    const std::string first = forest_print(a);
+    DeepWorld b(8080, 2);
+    b.streamer->begin();
+    b.player->set_global_position(b.streamer->cell_to_world({100, 160}));
+    b.tree.step(4);
+    b.player->set_global_position(b.streamer->cell_to_world({100, 0}));
+    b.tree.step(4);
+    EXPECT_EQ(forest_print(b), first);
+    EXPECT_EQ(first, "154:8124983513497832826") << "pinned: a change of the forest rules shows here";
 }
 
 TEST(DeepJungleStreamer, TheQueueIsSortedOnlyAboveEightAndThenRestsThreeServings) {
