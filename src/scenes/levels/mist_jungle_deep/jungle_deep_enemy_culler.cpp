@@ -24,10 +24,7 @@ JungleDeepEnemyCuller* JungleDeepEnemyCuller::active() {
     return c != nullptr && c->is_inside_tree() ? c : nullptr;
 }
 
-void JungleDeepEnemyCuller::prepare_spawns(int, int) {
-    _cull_distance2 = cull_distance_pixels * cull_distance_pixels;
-    _collect(_normals_scratch, _bosses_scratch, true);
-}
+void JungleDeepEnemyCuller::prepare_spawns(int, int) { _collect(_normals_scratch, _bosses_scratch, true); }
 
 void JungleDeepEnemyCuller::_exit_tree() {
     if (active_id() == get_instance_id()) active_id() = ObjectID();

@@ -1,6 +1,7 @@
 #include "src/scenes/levels/other_world_scenes/world_enemy_culler.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -14,7 +15,8 @@ void WorldEnemyCuller::setup(Node2D* enemies_root, Node2D* player) {
     _root_id = enemies_root ? enemies_root->get_instance_id() : ObjectID();
     _player_id = player ? player->get_instance_id() : ObjectID();
     _countdown = 0.0;
-    _cull_distance2 = cull_distance_pixels * cull_distance_pixels;
+    const double d = std::isfinite(cull_distance_pixels) ? std::max(0.0, cull_distance_pixels) : 900.0;
+    _cull_distance2 = d * d;
     set_process(true);
 }
 
@@ -85,6 +87,6 @@ void WorldEnemyCuller::_process(double delta) {
     if (_resolve_player() == nullptr) return;
     _countdown -= delta;
     if (_countdown > 0.0) return;
-    _countdown = std::max(0.05, check_interval_sec);
+    _countdown = std::isfinite(check_interval_sec) ? std::max(0.05, check_interval_sec) : 0.35;
     run_pass();
 }

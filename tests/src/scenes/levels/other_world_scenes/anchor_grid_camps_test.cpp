@@ -15,6 +15,8 @@
 #include "src/scenes/levels/mist_jungle_deep/jungle_deep_enemy_culler.hpp"
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_camp.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_streamer_base.hpp"
 #include "src/scenes/levels/other_world_scenes/world_enemy_culler.hpp"
 
 using namespace endless_test;
@@ -296,6 +298,22 @@ TEST_F(CampSpawners, NearAnchorsBecomeCampsFarOnesWaitAndTheCentreStaysEmpty) {
     tree->step(1);
     EXPECT_TRUE(spawner->is_spawned({32, 32}));
     EXPECT_EQ(camp_at({32, 32}), nullptr);
+}
+
+TEST(CampSpawnerSettings, AreHeldToTheirRanges) {
+    OtherWorldCampSpawner s;
+    s.camp_sample_stride_tiles = 0;
+    s.tier_stride_tiles = std::nan("");
+    s.max_tier = -5;
+    EXPECT_EQ(s.used_stride(), 1);
+    EXPECT_EQ(s.used_tier_stride(), 28.0);
+    EXPECT_EQ(s.used_max_tier(), 0);
+    JungleCampSpawner j;
+    j.camp_sample_stride_tiles = -16;
+    EXPECT_EQ(j.used_stride(), 1);
+    EXPECT_EQ(WorldSettings::clamp_finite(7.0, -1.0, 1.0, 0.3), 1.0);
+    EXPECT_EQ(WorldSettings::clamp_finite(INFINITY, 0.0, 1.0, 0.58), 0.58);
+    EXPECT_EQ(WorldSettings::finite_or(std::nan(""), 450.0), 450.0);
 }
 
 TEST_F(CampSpawners, AFullDormantMapDropsNewFarCandidates) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "endless_world_test_support.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/light_2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
@@ -128,6 +129,10 @@ TEST_F(Chests, SavedContentsComeBackExactlyAndEmptyOrBrokenStatesAreRolledAfresh
     JungleTreasureChest* rolled = visit({0, 96});
     ASSERT_NE(rolled, nullptr);
     EXPECT_EQ(items(rolled->get_inventory_data()), 3) << "all-empty saved slots count as none";
+    autoload<ProfileStorageManager>()->get_profile_mutable()[ProfileKeys::DEEP_JUNGLE_CHEST_STATES]["96,96"] = "junk";
+    JungleTreasureChest* broken = visit({96, 96});
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(items(broken->get_inventory_data()), 3) << "a state that is no list counts as none";
 }
 
 TEST_F(Chests, ALootedKeyInTheProfileNeverGetsAChestAndTheCentreNone) {
