@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "../main_scene/game_test_support.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/tile_map_layer.hpp"
+#include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/mist_jungle_deep/infinite_jungle_deep_streamer.hpp"
 #include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
 #include "src/scenes/levels/other_world_scenes/infinite_other_world_streamer.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_level.hpp"
+#include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
+#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 
 namespace {
 
@@ -46,6 +51,28 @@ protected:
         PlayerWorld::TearDown();
     }
 };
+
+TEST_F(WorldEntries, TheIslandsPassageEndsAtTheEntranceOnceTheDaughterIsRescued) {
+    start();
+    auto* root = tree->get_root()->make_child<Node2D>();
+    auto* ground = root->make_child<TileMapLayer>();
+    ground->set_tile_set(ProceduralIslandLevel::make_ground_tile_set());
+    auto* nav = root->make_child<TileMapLayer>();
+    nav->set_tile_set(ProceduralIslandLevel::make_navigation_tile_set());
+    auto* ysort = root->make_child<Node2D>();
+    auto* player = ysort->make_child<Node2D>();
+    auto* streamer = root->make_child<InfiniteGrasslandStreamer>();
+    streamer->generation_seed = 99;
+    streamer->setup(ground, nav, ysort, player);
+    streamer->begin();
+    EXPECT_EQ(streamer->get_entrance(), nullptr);
+    manager->mark_npc_rescued(Game::DAUGHTER_NPC);
+    streamer->refresh_deep_jungle_passage();
+    auto* entrance = dynamic_cast<DeepJungleEntrance*>(streamer->get_entrance());
+    ASSERT_NE(entrance, nullptr);
+    EXPECT_TRUE(entrance->can_enter() || autoload<GameEvents>() == nullptr);
+    streamer->shutdown();
+}
 
 TEST_F(WorldEntries, TheIslandsEntranceOpensANewDeepJungleOnTheIslandsDay) {
     auto island = std::make_unique<FakeLevel>(Kind::OUTER_ISLAND);
