@@ -45,8 +45,9 @@ public:
     // Sham trees (both art variants) are placed a chunk row at a time, as one prop per row.
     static constexpr const char* SHAM_TREE_ROW_SCENE = "res://scenes/entities/tree/sham_tree_row";
     static constexpr const char* ROCK_SCENE = "res://scenes/entities/rock/rock";
+    // The portal at the passage's outer end (DeepJungleEntrance).
     static constexpr const char* DEEP_JUNGLE_ENTRANCE_SCENE =
-        "res://scenes/interactable/deep_jungle_entrance/deep_jungle_entrance";
+        "res://scenes/entities/deep_jungle_entrance/deep_jungle_entrance";
     static constexpr const char* PASSAGE_NPC_ID = "island_lord_daughter";
     static constexpr const char* ISLAND_NAV_CELL_META = "island_nav_cell";
     static constexpr int GRASS_CELL_COUNT = 13;

@@ -98,6 +98,22 @@ void PropScenePool::clear(bool immediate) {
     _buckets.clear();
 }
 
+size_t PropScenePool::trim(const std::string& scene_path, size_t keep, size_t most) {
+    auto it = _buckets.find(scene_path);
+    if (it == _buckets.end()) return 0;
+    size_t freed = 0;
+    std::vector<ObjectID>& bucket = it->second;
+    while (bucket.size() > keep && freed < most) {
+        const ObjectID id = bucket.back();
+        bucket.pop_back();
+        if (Node* n = live(id)) {
+            free_now(n);
+            ++freed;
+        }
+    }
+    return freed;
+}
+
 size_t PropScenePool::parked_count(const std::string& scene_path) const {
     auto it = _buckets.find(scene_path);
     return it == _buckets.end() ? 0 : it->second.size();

@@ -38,6 +38,8 @@ public:
     // back costs a tree exit and entry); otherwise as release().
     void park(Node* instance);
     void clear(bool immediate = true);
+    // Frees parked instances of the scene beyond the first `keep`, at most `most` of them; answers how many.
+    size_t trim(const std::string& scene_path, size_t keep, size_t most);
     size_t parked_count(const std::string& scene_path) const;
     // The most instances of one scene kept parked: MAX_PER_SCENE unless set here (a scene whose instance
     // stands for many props, as a row of sham trees, may keep more).

@@ -117,15 +117,12 @@ inline void register_fake_levels() {
         level->set_name("Dungeon");
         return std::unique_ptr<Node>(std::move(level));
     });
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (!SceneRegistry::has(Game::DEEP_JUNGLE_SCENE))
-        SceneRegistry::register_scene(Game::DEEP_JUNGLE_SCENE, [] {
-            auto level = std::make_unique<FakeLevel>(Level::Kind::DEEP_JUNGLE);
-            level->set_name("MistJungleDeep");
-            return std::unique_ptr<Node>(std::move(level));
-        });
+    // The deep jungle likewise (the real level has its own tests, which put it back when they need it).
+    SceneRegistry::register_scene(Game::DEEP_JUNGLE_SCENE, [] {
+        auto level = std::make_unique<FakeLevel>(Level::Kind::DEEP_JUNGLE);
+        level->set_name("MistJungleDeep");
+        return std::unique_ptr<Node>(std::move(level));
+    });
 }
 
 // A progression service that records its calls.

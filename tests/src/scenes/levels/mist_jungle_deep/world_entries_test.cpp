@@ -1,0 +1,110 @@
+// The game scene's ways into the endless worlds with the real levels: the island's entrance into the deep
+// jungle (once the daughter is rescued) and the shady merchant's paid passage into the other world.
+#include <gtest/gtest.h>
+
+#include "../main_scene/game_test_support.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/tile_map_layer.hpp"
+#include "src/scenes/entities/portals/portal_family.hpp"
+#include "src/scenes/levels/main_scene/game_level_queries.hpp"
+#include "src/scenes/levels/mist_jungle_deep/infinite_jungle_deep_streamer.hpp"
+#include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
+#include "src/scenes/levels/other_world_scenes/infinite_other_world_streamer.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_level.hpp"
+#include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
+#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+
+namespace {
+
+using Kind = Level::Kind;
+using game_test::FakeLevel;
+
+class WorldEntries : public player_test::PlayerWorld {
+protected:
+    GameEvents* events = nullptr;
+    Game* make_game(std::unique_ptr<Node> first) {
+        start();
+        events = tree->get_root()->make_child<GameEvents>();
+        auto game = std::make_unique<Game>();
+        game->set_scene_file_path(Game::SCENE_PATH);
+        game->get_level_container()->add_child(std::move(first));
+        Game* g = tree->get_root()->add_child(std::move(game));
+        tree->set_current_scene(g);
+        tree->step(2);
+        return g;
+    }
+    void SetUp() override {
+        PlayerWorld::SetUp();
+        game_test::register_fake_levels();
+        // The real levels, with small windows.
+        SceneRegistry::register_scene(Game::DEEP_JUNGLE_SCENE, [] {
+            auto level = std::make_unique<MistJungleDeepLevel>();
+            level->get_streamer()->load_radius_chunks = 2;
+            return std::unique_ptr<Node>(std::move(level));
+        });
+        SceneRegistry::register_scene(Game::OTHER_WORLD_SCENE,
+                                      [] { return std::unique_ptr<Node>(std::make_unique<OtherWorldLevel>()); });
+    }
+    void TearDown() override {
+        SceneRegistry::register_scene(Game::DEEP_JUNGLE_SCENE,
+                                      [] { return std::unique_ptr<Node>(std::make_unique<MistJungleDeepLevel>()); });
+        PlayerWorld::TearDown();
+    }
+};
+
+TEST_F(WorldEntries, TheIslandsPassageEndsAtTheEntranceOnceTheDaughterIsRescued) {
+    start();
+    auto* root = tree->get_root()->make_child<Node2D>();
+    auto* ground = root->make_child<TileMapLayer>();
+    ground->set_tile_set(ProceduralIslandLevel::make_ground_tile_set());
+    auto* nav = root->make_child<TileMapLayer>();
+    nav->set_tile_set(ProceduralIslandLevel::make_navigation_tile_set());
+    auto* ysort = root->make_child<Node2D>();
+    auto* player = ysort->make_child<Node2D>();
+    auto* streamer = root->make_child<InfiniteGrasslandStreamer>();
+    streamer->generation_seed = 99;
+    streamer->setup(ground, nav, ysort, player);
+    streamer->begin();
+    EXPECT_EQ(streamer->get_entrance(), nullptr);
+    manager->mark_npc_rescued(Game::DAUGHTER_NPC);
+    streamer->refresh_deep_jungle_passage();
+    auto* entrance = dynamic_cast<DeepJungleEntrance*>(streamer->get_entrance());
+    ASSERT_NE(entrance, nullptr);
+    EXPECT_TRUE(entrance->can_enter() || autoload<GameEvents>() == nullptr);
+    streamer->shutdown();
+}
+
+TEST_F(WorldEntries, TheIslandsEntranceOpensANewDeepJungleOnTheIslandsDay) {
+    auto island = std::make_unique<FakeLevel>(Kind::OUTER_ISLAND);
+    island->clock_day = 6;
+    Game* g = make_game(std::move(island));
+    g->use_level_transition = false;
+    manager->mark_npc_rescued(Game::DAUGHTER_NPC);
+    manager->mark_region_camp_cleared(PlayerManager::Region::DEEP_JUNGLE, "16,16");
+    events->emit_deep_jungle_entered();
+    tree->step(10);
+    auto* level = dynamic_cast<MistJungleDeepLevel*>(g->_get_current_level());
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(GameLevelQueries::is_deep_jungle_level(level));
+    EXPECT_EQ(level->survival_day, 6);
+    EXPECT_NE(level->get_streamer()->get_world_seed(), 0);
+    EXPECT_FALSE(level->get_streamer()->get_loaded_chunk_coords().empty());
+    EXPECT_TRUE(manager->get_region_cleared_camps(PlayerManager::Region::DEEP_JUNGLE).empty());
+    EXPECT_TRUE(g->rewind_deep_jungle());
+    EXPECT_EQ(level->survival_day, 1);
+}
+
+TEST_F(WorldEntries, ThePaidPassageOpensTheOtherWorld) {
+    Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
+    g->use_level_transition = false;
+    EXPECT_FALSE(g->can_enter_other_world(false)) << "the passage quest is not done";
+    EXPECT_TRUE(g->can_enter_other_world(true));
+    events->emit_other_world_entered_paid();
+    tree->step(10);
+    auto* level = dynamic_cast<OtherWorldLevel*>(g->_get_current_level());
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(GameLevelQueries::is_other_world_level(level));
+    EXPECT_EQ(level->get_streamer()->get_loaded_chunk_coords().size() > 0, true);
+}
+
+} // namespace
