@@ -1,5 +1,7 @@
 #include "src/resources/dungeon/dungeon_loot_service.hpp"
 
+#include "src/resources/world/world_chest_tables.hpp"
+
 #include "src/resources/dungeon/dungeon_loot_tables.hpp"
 #include "src/resources/dungeon/exclusive_loot_tables.hpp"
 
@@ -27,3 +29,7 @@ std::shared_ptr<ItemData> DungeonLootService::roll_procedural_affixed_drop(bool 
     using Category = DungeonLootTables::SpecialDropCategory;
     return DungeonLootTables::roll_procedural_affixed_drop(weapon ? Category::WEAPON : Category::EQUIP, depth, false);
 }
+
+void DungeonLootService::_enter_tree() { WorldChestTables::install(); }
+
+void DungeonLootService::_exit_tree() { WorldChestTables::uninstall(); }

@@ -21,4 +21,8 @@ public:
     std::shared_ptr<ItemData> roll_special_drop_at_chance(int64_t depth, bool is_boss, double chance) override;
 
     std::shared_ptr<ItemData> roll_procedural_affixed_drop(bool weapon, int64_t depth) override;
+
+    // The worlds' chest tables are installed while the service is in the tree.
+    void _enter_tree() override;
+    void _exit_tree() override;
 };

@@ -11,6 +11,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/game_settings.hpp"
+#include "src/resources/world/jungle_deep_chest_loot.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/level.hpp"
@@ -296,6 +297,8 @@ std::unique_ptr<Node> LevelTransitionService::_build_level(Entry entry) {
             lv->configure_dungeon_floor(_game.current_dungeon_depth, entry == Entry::UP_ONE_FLOOR);
         break;
     case Entry::DEEP_JUNGLE:
+        // The jungle chests' ready-made affixed gear loads here, under the loading screen, not at a first chest.
+        JungleDeepChestLoot::warm_affixed_cache();
         level = SceneRegistry::instantiate(Game::DEEP_JUNGLE_SCENE);
         if (auto* lv = dynamic_cast<Level*>(level.get())) lv->configure_for_entry(_day_of_entry);
         break;

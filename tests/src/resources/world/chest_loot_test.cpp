@@ -7,12 +7,15 @@
 #include <map>
 
 #include "engine/core/rng.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/dungeon/dungeon_loot_service.hpp"
 #include "src/resources/items/item_data.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/items/material_economy.hpp"
 #include "src/resources/world/jungle_deep_chest_loot.hpp"
 #include "src/resources/world/other_world_chest_loot.hpp"
+#include "src/scenes/levels/other_world_scenes/world_chest_loot.hpp"
 
 namespace {
 
@@ -255,6 +258,32 @@ TEST_F(ChestLoot, ARecordedChestPerSeed) {
     EXPECT_EQ(describe(J::generate_slots(10, jungle)), RECORDED_JUNGLE);
     RandomNumberGenerator other(20261231);
     EXPECT_EQ(describe(O::generate_slots(0, other)), RECORDED_OTHER);
+}
+
+// The worlds' spawners reach these tables through the loot service: while it is in the tree both worlds
+// have a table that rolls what the tables above roll for the same seed (the other world at tier 0,
+// whatever tier its spawner passes); once it leaves, neither has one (and no chest is placed).
+TEST_F(ChestLoot, TheLootServiceInstallsBothWorldsTablesWhileInTheTree) {
+    using W = WorldChestLootTables::World;
+    auto tree = std::make_unique<SceneTree>();
+    tree->get_root()->add_child(std::make_unique<DungeonLootService>());
+    WorldChestLoot* jungle = WorldChestLootTables::get(W::DEEP_JUNGLE);
+    WorldChestLoot* other = WorldChestLootTables::get(W::OTHER_WORLD);
+    ASSERT_NE(jungle, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_DOUBLE_EQ(jungle->legendary_chest_chance(), J::LEGENDARY_CHEST_CHANCE);
+    EXPECT_DOUBLE_EQ(other->legendary_chest_chance(), O::LEGENDARY_CHEST_CHANCE);
+    for (uint64_t seed : {1u, 7u, 20261231u}) {
+        RandomNumberGenerator a(seed), b(seed), c(seed), d(seed), e(seed), f(seed);
+        EXPECT_EQ(describe(jungle->generate_slots(10, a)), describe(J::generate_slots(10, b))) << seed;
+        EXPECT_EQ(describe(jungle->generate_legendary_slots(10, c)), describe(J::generate_legendary_slots(10, d)));
+        EXPECT_EQ(describe(other->generate_slots(7, e)), describe(O::generate_slots(0, f))) << seed;
+    }
+    RandomNumberGenerator g(3), h(3);
+    EXPECT_EQ(describe(other->generate_legendary_slots(5, g)), describe(O::generate_legendary_slots(h)));
+    tree.reset();
+    EXPECT_EQ(WorldChestLootTables::get(W::DEEP_JUNGLE), nullptr);
+    EXPECT_EQ(WorldChestLootTables::get(W::OTHER_WORLD), nullptr);
 }
 
 } // namespace
