@@ -15,6 +15,7 @@
 #include "src/scenes/farm/my_island_farm_visuals.hpp"
 #include "src/scenes/interactable/farm_building/farm_building.hpp"
 #include "src/scenes/interactable/planting_box/planting_box.hpp"
+#include "src/scenes/levels/fishing_pond/fishing_pond.hpp"
 #include "src/scenes/levels/my_island_scene/clouds.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_rescue_npcs.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
@@ -65,6 +66,8 @@ MyIslandScene::MyIslandScene() {
             cells.push_back({{x, y}, 0, atlas, 0});
         }
     _ground->set_cells(cells);
+    // The pond in the north-west corner, ten cells by six, with grass banks all round.
+    FishingPond::add_layer(this, Rect2i({-18, -12}, {10, 6}), false);
     named<Node2D>(this, "CorpseLayer")->set_z_index(-5);
     auto* ysort = named<Node2D>(this, "YSort");
     ysort->set_y_sort_enabled(true);

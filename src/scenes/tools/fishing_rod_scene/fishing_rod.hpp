@@ -21,6 +21,7 @@
 // Part files: fishing_rod.cpp (the cycle), fishing_rod_line.cpp (drawing and the tug), fishing_rod_catch.cpp
 // (showing and delivering the catch), fishing_rod_hooks.cpp (the soul hook and the grappling hook).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -39,6 +40,15 @@ class Line2D;
 class Player;
 class RandomNumberGenerator;
 class Sprite2D;
+
+// An object the hook may take while the hook window is open (none in the game yet; a node of the group
+// "fishing_spot" is asked first). Truthy when it took the hook.
+class FishingHookTarget {
+public:
+    static constexpr const char* FISHING_SPOT_GROUP = "fishing_spot";
+    virtual ~FishingHookTarget() = default;
+    virtual bool try_fish(Node* wielder, class FishingRod* rod) = 0;
+};
 
 class FishingRod : public ToolScene, public FishingRodTool {
     QM_CLASS(FishingRod, ToolScene)
