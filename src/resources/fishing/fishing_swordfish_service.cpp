@@ -66,7 +66,14 @@ int64_t FishingSwordfishService::tier_for(int64_t best_day, int64_t current_day,
     return std::clamp<int64_t>(std::max(days, best_depth), 1, MAX_SCALE_TIER);
 }
 
+namespace {
+int64_t g_tier_override = 0;
+}
+
+void FishingSwordfishService::set_tier_override(int64_t tier) { g_tier_override = std::max<int64_t>(0, tier); }
+
 int64_t FishingSwordfishService::get_progression_tier() {
+    if (g_tier_override > 0) return std::clamp<int64_t>(g_tier_override, 1, MAX_SCALE_TIER);
     auto* pm = autoload<PlayerManager>();
     if (pm == nullptr) return 1;
     return tier_for(pm->get_highest_survival_day(), pm->get_current_island_day(), pm->get_highest_dungeon_depth());

@@ -33,6 +33,8 @@ public:
     // The tier for these records (each raised to at least 1), clamped to 1..200.
     static int64_t tier_for(int64_t best_day, int64_t current_day, int64_t best_depth);
     static int64_t get_progression_tier();
+    // A tier that takes the place of the records' (the dev scene's keys); 0 for none.
+    static void set_tier_override(int64_t tier);
 
     struct Factors {
         double health, damage, speed, loot, cooldown, speed_mult_cap;

@@ -21,6 +21,7 @@
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/levels/dungeon_scenes/base_room.hpp"
+#include "src/scenes/levels/dungeon_scenes/dungeon_room_links.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/tools/fishing_rod_scene/fishing_rod.hpp"
 
@@ -80,7 +81,8 @@ Vector2 FishingRod::_get_soul_hook_lock_point(Node2D* enemy) const {
 void FishingRod::_ensure_soul_hook_hit_area() {
     _soul_hook_hit = dynamic_cast<HitArea2D*>(ObjectDB::get_instance(_soul_hit_id));
     if (_soul_hook_hit == nullptr) {
-        _soul_hook_hit = make_child<HitArea2D>();
+        auto made = std::make_unique<HitArea2D>();
+        _soul_hook_hit = made.get();
         _soul_hook_hit->set_name("SoulHookHitArea2D");
         // The player's hit layer, watching the monsters' hurt areas.
         _soul_hook_hit->set_collision_layer(PhysicsLayers::PLAYER_HITS);
@@ -90,6 +92,7 @@ void FishingRod::_ensure_soul_hook_hit_area() {
         _soul_hook_hit->make_child<CollisionShape2D>()->set_shape(
             std::make_shared<CircleShape2D>(float(SOUL_HOOK_STRIKE_RADIUS)));
         _soul_hit_id = _soul_hook_hit->get_instance_id();
+        add_child(std::move(made));
     }
     _soul_hook_hit->set_damage(current_tool_data ? current_tool_data->get_legendary_soul_hook_damage() : 0);
     _soul_hook_hit->set_attacking_player(player_wielder());
@@ -295,8 +298,8 @@ void FishingRod::_refresh_grapple_lock_anchor() {
 bool FishingRod::_is_dungeon_level(Rect2* room) const {
     if (wielder_node() == nullptr || !is_inside_tree()) return false;
     for (Node* member : get_tree()->get_group_members(BaseRoom::GROUP)) {
-        auto* base = dynamic_cast<BaseRoom*>(member);
-        if (base == nullptr || !alive(base)) continue;
+        auto* base = dynamic_cast<RoomWorldRectSource*>(member);
+        if (base == nullptr || !alive(member)) continue;
         if (room != nullptr) *room = base->get_room_world_rect();
         return true;
     }
