@@ -90,6 +90,19 @@ FishCatalog::QuestBoost FishCatalog::find_quest_boost(const ItemData* fish, cons
     return none;
 }
 
+int64_t FishCatalog::get_roll_weight(const ItemData* entry, const ItemData* bait, const FishQuestSource* quests) {
+    const auto* fish = dynamic_cast<const ItemDataFish*>(entry);
+    const int64_t tier = fish != nullptr ? fish->rarity : FishRarity::COMMON;
+    int64_t weight = FishRarity::get_roll_weight(tier);
+    if (ItemDataBait::is_bait_item(bait))
+        weight = BaitEffects::adjust_fish_roll_weight(tier, weight, ItemDataBait::get_bait_rarity(bait));
+    const QuestBoost boost = find_quest_boost(entry, quests);
+    if (boost.found) return std::max<int64_t>(1, int64_t(std::round(double(weight) * boost.roll_boost)));
+    if (fish != nullptr && fish->roll_weight_mult > 1.0)
+        return std::max<int64_t>(1, int64_t(std::round(double(weight) * fish->roll_weight_mult)));
+    return weight;
+}
+
 std::shared_ptr<ItemData> FishCatalog::roll_random_fish(RandomNumberGenerator& rng, const ItemData* bait, bool is_lava,
                                                         const FishQuestSource* quests) {
     return roll_from_pool(rng, is_lava ? get_lava_fish() : get_all_fish(), bait, quests);
@@ -99,24 +112,13 @@ std::shared_ptr<ItemData> FishCatalog::roll_from_pool(RandomNumberGenerator& rng
                                                       const std::vector<std::shared_ptr<ItemData>>& pool,
                                                       const ItemData* bait, const FishQuestSource* quests) {
     if (pool.empty()) return nullptr;
-    const bool counts = ItemDataBait::is_bait_item(bait);
-    const int64_t bait_tier = ItemDataBait::get_bait_rarity(bait);
     int64_t weights[64];
     std::vector<int64_t> big;
     int64_t* w = pool.size() <= 64 ? weights : (big.resize(pool.size()), big.data());
     int64_t total = 0;
     for (size_t i = 0; i < pool.size(); ++i) {
-        const auto* fish = dynamic_cast<const ItemDataFish*>(pool[i].get());
-        const int64_t tier = fish != nullptr ? fish->rarity : FishRarity::COMMON;
-        int64_t weight = FishRarity::get_roll_weight(tier);
-        if (counts) weight = BaitEffects::adjust_fish_roll_weight(tier, weight, bait_tier);
-        const QuestBoost boost = find_quest_boost(pool[i].get(), quests);
-        if (boost.found)
-            weight = std::max<int64_t>(1, int64_t(std::round(double(weight) * boost.roll_boost)));
-        else if (fish != nullptr && fish->roll_weight_mult > 1.0)
-            weight = std::max<int64_t>(1, int64_t(std::round(double(weight) * fish->roll_weight_mult)));
-        w[i] = weight;
-        total += weight;
+        w[i] = get_roll_weight(pool[i].get(), bait, quests);
+        total += w[i];
     }
     if (total <= 0) return pool[size_t(rng.randi_range(0, int64_t(pool.size()) - 1))];
     const int64_t r = rng.randi_range(1, total);

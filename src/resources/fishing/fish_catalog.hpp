@@ -73,6 +73,9 @@ public:
     };
     static QuestBoost find_quest_boost(const ItemData* fish, const FishQuestSource* quests);
 
+    // The weight one pool entry gets in the roll (rarity, then bait, then the quest boost or the fish's own
+    // multiplier above 1).
+    static int64_t get_roll_weight(const ItemData* fish, const ItemData* bait, const FishQuestSource* quests);
     // A fish of the pool (none for an empty pool); `bait` counts only when it is a bait item.
     static std::shared_ptr<ItemData> roll_random_fish(RandomNumberGenerator& rng, const ItemData* bait = nullptr,
                                                       bool is_lava = false,

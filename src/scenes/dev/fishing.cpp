@@ -222,6 +222,7 @@ void FishingDev::_restock_rods() {
         auto rod = ItemTemplates::load_as<ItemDataTool>(FishingRodCatalog::PATHS[i], "FishingDev");
         if (!rod) continue;
         auto copy = std::dynamic_pointer_cast<ItemDataTool>(rod->duplicate_item());
+        copy->template_item_path = FishingRodCatalog::PATHS[i];
         copy->star_level = _stars;
         copy->affix_id = AFFIXES[size_t(_affix)];
         bag->slot_datas[i] = std::make_shared<SlotData>(copy, 1);

@@ -66,8 +66,8 @@ MyIslandScene::MyIslandScene() {
             cells.push_back({{x, y}, 0, atlas, 0});
         }
     _ground->set_cells(cells);
-    // The pond in the north-west corner, ten cells by six, with grass banks all round.
-    FishingPond::add_layer(this, Rect2i({-18, -12}, {10, 6}), false);
+    // The pond in the north-west corner (ten cells by five), west of and above the farmhouse, grass round it.
+    FishingPond::add_layer(this, Rect2i({-19, -12}, {10, 5}), false);
     named<Node2D>(this, "CorpseLayer")->set_z_index(-5);
     auto* ysort = named<Node2D>(this, "YSort");
     ysort->set_y_sort_enabled(true);
