@@ -349,13 +349,10 @@ void FishingDev::_unhandled_input(InputEvent& event) {
     }
     auto* key = dynamic_cast<InputEventKey*>(&event);
     if (!key || !key->pressed || key->echo) return;
-    // Keys 1-5 are the hot bar's: the player wields the rod of that backpack slot itself.
+    // Keys 1-5 pick the rod of that backpack slot, as the hot bar does.
     const Key rods[] = {Key::KEY_1, Key::KEY_2, Key::KEY_3, Key::KEY_4, Key::KEY_5};
     for (int i = 0; i < 5; ++i)
-        if (key->keycode == rods[i]) {
-            _rod_index = i;
-            return;
-        }
+        if (key->keycode == rods[i]) return wield_rod(i);
     switch (key->keycode) {
     case Key::V: return cycle_stars();
     case Key::Z: return cycle_affix();

@@ -109,19 +109,21 @@ TEST_F(FishingDevSceneTest, ACastIntoThePondBitesAndTheReeledFishHopsIntoTheBack
     ASSERT_NE(player, nullptr);
     for (int i = 0; i < 3; ++i) press(Key::V); // three stars on every rod
     for (int i = 0; i < 5; ++i) press(Key::B); // legendary bait: every reeled bite is caught
-    test_input::key(Key::KEY_5);               // the hot bar's fifth slot: the legendary rod
+    press(Key::KEY_5);                         // the fifth slot: the legendary rod
     aim_offset = {-120.0f, 0.0f};              // straight west, over the pond
     step(2);
     FishingRod* rod = scene->get_rod();
     ASSERT_NE(rod, nullptr);
     EXPECT_EQ(rod->get_star_level(), 3);
+    EXPECT_DOUBLE_EQ(rod->get_fishing_speed_mult(), 1.5);
 
     swing();
     ASSERT_EQ(rod->get_line_state(), State::ANCHORED);
     ASSERT_TRUE(rod->is_anchor_in_water());
     // A legendary rod at three stars waits 5-10 s x 1/2 / 1.5: at most 3.34 s.
     EXPECT_LE(rod->get_fish_wait_duration(), 10.0 * 0.5 + 1e-9);
-    ASSERT_TRUE(wait_for_bite(60 * 4));
+    ASSERT_TRUE(wait_for_bite(60 * 4)) << int(rod->get_line_state()) << " " << rod->get_fish_wait_elapsed() << "/"
+                                       << rod->get_fish_wait_duration();
     ASSERT_NE(rod->get_active_bait(), nullptr); // the legendary bait was used by the bite
 
     test_input::mouse_button(true);
@@ -147,7 +149,7 @@ TEST_F(FishingDevSceneTest, ACastIntoThePondBitesAndTheReeledFishHopsIntoTheBack
 
 TEST_F(FishingDevSceneTest, AForcedLavaBiteBringsOutAScaledLavaSwordfish) {
     for (int i = 0; i < 3; ++i) press(Key::V);
-    test_input::key(Key::KEY_5);
+    press(Key::KEY_5);
     press(Key::F);               // the next bite is a swordfish
     press(Key::T);               // tier 1
     aim_offset = {120.0f, 0.0f}; // straight east, over the lava
