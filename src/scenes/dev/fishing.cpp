@@ -9,6 +9,7 @@
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/render/viewport.hpp"
+#include "engine/scene/animation_player.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/line_2d.hpp"
@@ -198,6 +199,8 @@ void FishingDev::_build_hud() {
 void FishingDev::_ready() {
     const std::string page = OS::get_environment("QUELMOR_DEV_PAGE");
     _page = page == "2" ? 2 : (page == "3" ? 3 : 1);
+    // Page 4: the pond page with a line thrown at once (a look at the line and the bite).
+    _auto_cast = page == "4";
     _build_room();
     _build_page_extras();
     _build_hud();
@@ -288,6 +291,11 @@ Vector2 FishingDev::_aim_point() const {
 }
 
 void FishingDev::_process(double) {
+    if (_auto_cast && ++_frames == 5) {
+        _aim = 1;
+        point_at(_aim_point());
+        if (FishingRod* rod = get_rod()) rod->get_animation_player()->play(ToolScene::ANIM_ATTACK);
+    }
     if (_aim != 0) point_at(_aim_point());
     _refresh_notes();
 }

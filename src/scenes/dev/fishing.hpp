@@ -7,7 +7,8 @@
 // the pond, the lava, the chest and the first dummy; the left button casts and reels, E at the barrel opens
 // it beside the backpack (I toggles the screen). QUELMOR_DEV_PAGE=2 is a dungeon room (walls, a pillar, a
 // chest behind it) for the grappling hook's clamps, 3 a patch of sky-realm ground whose edge the pull never
-// leaves. The room gives the player inventories of its own, so the saved profile's backpack stays.
+// leaves, 4 the pond page with a line thrown at once. The room gives the player inventories of its own, so the saved
+// profile's backpack stays.
 
 #include <array>
 #include <memory>
@@ -69,6 +70,8 @@ private:
     int _aim = 0;
     Vector2 _aim_point() const;
     int _page = 1;
+    bool _auto_cast = false;
+    int _frames = 0;
     int _rod_index = 0;
     int _stars = 0;
     int _affix = 0;
