@@ -62,6 +62,7 @@ struct RodWorld {
 
 void BM_RodFrameWhileAFishBites(benchmark::State& state) {
     RodWorld w;
+    w.rod->set_swordfish_override(-1);
     w.swing();
     for (int i = 0; i < 600 && !w.rod->is_fish_biting(); ++i) w.tree.step(1);
     if (!w.rod->is_fish_biting()) state.SkipWithError("no bite");

@@ -241,7 +241,7 @@ void FishingDev::wield_rod(int index) {
     auto rod = slot ? std::dynamic_pointer_cast<ItemDataTool>(slot->get_item_data()) : nullptr;
     if (!rod) return;
     p->equip_tool(rod, rod);
-    if (FishingRod* r = get_rod()) r->force_next_swordfish(_force_swordfish);
+    if (FishingRod* r = get_rod()) r->set_swordfish_override(_swordfish);
     _refresh_notes();
 }
 
@@ -316,7 +316,7 @@ void FishingDev::_refresh_notes() {
                       : "-",
                   _stars, _affix == 0 ? "无词条" : AFFIXES[size_t(_affix)],
                   _bait == 0 ? "无" : FishRarity::DISPLAY_NAMES[size_t(_bait - 1)], (long long)baits,
-                  _force_swordfish ? "必出" : "随机", (long long)tier);
+                  _swordfish > 0 ? "必出" : (_swordfish < 0 ? "不出" : "随机"), (long long)tier);
     std::string text = line;
     if (rod != nullptr) {
         std::snprintf(line, sizeof line, "\n%s  %s%s  等待 %.1f/%.1f s%s", states[int(rod->get_line_state())],
@@ -366,8 +366,8 @@ void FishingDev::_unhandled_input(InputEvent& event) {
     case Key::Z: return cycle_affix();
     case Key::B: return cycle_bait();
     case Key::F:
-        _force_swordfish = !_force_swordfish;
-        if (FishingRod* r = get_rod()) r->force_next_swordfish(_force_swordfish);
+        _swordfish = _swordfish == 0 ? 1 : (_swordfish == 1 ? -1 : 0);
+        if (FishingRod* r = get_rod()) r->set_swordfish_override(_swordfish);
         return _refresh_notes();
     case Key::T:
         _tier = (_tier + 1) % int(TIERS.size());

@@ -163,6 +163,7 @@ TEST_F(FishingRodTest, TheBiteWaitShrinksWithStarsAndRarityAndADryHookNeverBites
 TEST_F(FishingRodTest, ReelingBeforeABiteComesBackEmptyAndWalkingAwaySnapsTheLine) {
     water(Rect2i({4, -4}, {16, 8}));
     hold_rod(4, 3);
+    rod->set_swordfish_override(-1);
     swing();
     ASSERT_TRUE(rod->is_anchor_in_water());
     swing(); // reeled at once
@@ -214,7 +215,7 @@ TEST_F(FishingRodTest, AForcedSwordfishBiteIsAlwaysCaughtAndComesOutScaled) {
     water(Rect2i({4, -4}, {16, 8}));
     hold_rod(0, 0, "double_hook");
     FishingSwordfishService::set_tier_override(50);
-    rod->force_next_swordfish(true);
+    rod->set_swordfish_override(1);
     swing();
     ASSERT_GE(step_until([&] { return rod->is_fish_biting(); }, 60 * 11), 0);
     EXPECT_TRUE(rod->is_swordfish_encounter());
@@ -233,6 +234,7 @@ TEST_F(FishingRodTest, AForcedSwordfishBiteIsAlwaysCaughtAndComesOutScaled) {
 TEST_F(FishingRodTest, ACatchHopsOutBelowTheHolderAndADoubleHookGivesTwoFishOfTheirOwnSizes) {
     water(Rect2i({4, -4}, {16, 8}));
     hold_rod(4, 3, "double_hook");
+    rod->set_swordfish_override(-1);
     bool doubled = false;
     for (int attempt = 0; attempt < 30 && !doubled; ++attempt) {
         swing();
