@@ -391,3 +391,45 @@ TEST_F(SoulHookTest, ADragStopsAtAWallAndACutReelLetsABossGo) {
 }
 
 } // namespace
+
+namespace {
+
+HealthComponent* health_of(Enemy* e) {
+    return e->health_component ? e->health_component
+                               : dynamic_cast<HealthComponent*>(e->find_child("HealthComponent", false));
+}
+
+TEST_F(FishingRodTest, SwordfishSpawnsAreScaledAndASceneOfAnotherClassGivesNone) {
+    FishingSwordfishService::set_tier_override(1);
+    std::unique_ptr<Node> plain_made = SceneRegistry::instantiate(FishingSwordfishService::ENEMY_SCENE);
+    auto* plain = dynamic_cast<Enemy*>(plain_made.get());
+    ASSERT_NE(plain, nullptr);
+    const int64_t scene_health = health_of(plain)->get_max_health();
+    const int64_t scene_damage = plain->attack_damage;
+
+    Enemy* fish = FishingSwordfishService::spawn_at({40.0f, 0.0f}, level);
+    ASSERT_NE(fish, nullptr);
+    EXPECT_EQ(health_of(fish)->get_max_health(), scene_health); // tier 1 keeps the scene's values
+    EXPECT_EQ(fish->attack_damage, scene_damage);
+    EXPECT_EQ(fish->get_z_index(), 1);
+    Enemy* lava = FishingLavaSwordfishService::spawn_at({80.0f, 0.0f}, level);
+    ASSERT_NE(lava, nullptr);
+    EXPECT_FLOAT_EQ(lava->get_scale().x, 1.3f);
+    std::unique_ptr<Node> lava_plain_made = SceneRegistry::instantiate(FishingLavaSwordfishService::ENEMY_SCENE);
+    auto* lava_plain = dynamic_cast<Enemy*>(lava_plain_made.get());
+    ASSERT_NE(lava_plain, nullptr);
+    EXPECT_EQ(health_of(lava)->get_max_health(), health_of(lava_plain)->get_max_health() * 10);
+    EXPECT_EQ(lava->attack_damage, lava_plain->attack_damage * 5);
+    EXPECT_EQ(FishingSwordfishService::spawn_at({0, 0}, nullptr), nullptr);
+
+    // A scene that makes something else: none, and nothing is left in the level.
+    const int children = level->get_child_count();
+    SceneRegistry::register_scene(FishingSwordfishService::ENEMY_SCENE, [] { return std::make_unique<Node2D>(); });
+    EXPECT_EQ(FishingSwordfishService::spawn_at({0, 0}, level), nullptr);
+    tree.step(1);
+    EXPECT_EQ(level->get_child_count(), children);
+    SceneRegistry::register_scene(FishingSwordfishService::ENEMY_SCENE,
+                                  [] { return std::make_unique<EnemySwordFish>(); });
+}
+
+} // namespace
