@@ -1,7 +1,8 @@
-// Water and lava under a point (the group before the names, the five sample points), and the fish barrel:
-// fish only, its slot counts new and restored, its lid and sound, its saves through the container service.
+// Water and lava under a point (the group before the names, the five sample points); the fish barrel: fish
+// only, its slot counts new and restored, its lid; and what the tooltip says of a caught fish and a bait.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/scene/animation_player.hpp"
@@ -11,10 +12,14 @@
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/fishing/fishing_util.hpp"
 #include "src/resources/items/fish/item_data_fish.hpp"
+#include "src/resources/items/game_item_kinds.hpp"
+#include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_persistence.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/scenes/interactable/fish_barrel/fish_barrel.hpp"
 #include "src/scenes/levels/fishing_pond/fishing_pond.hpp"
+#include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
+#include "src/scenes/ui/item_tooltip/item_tooltip_content.hpp"
 
 namespace {
 
@@ -139,6 +144,44 @@ TEST_F(FishBarrelTest, SlotCountsFromARecordAndTheLid) {
     barrel->setup_new("b2", 64);
     barrel->interact();
     EXPECT_EQ(toggles, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The answers the game installs at start-up: a caught fish's tooltip and value, a bait's and a rod's lines.
+class FishTooltipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ItemTemplates::ensure_kinds_registered();
+        GameItemKinds::install();
+    }
+    void TearDown() override {
+        ItemDisplay::set_kinds(nullptr);
+        ItemTooltip::set_sources(nullptr);
+    }
+};
+
+TEST_F(FishTooltipTest, ACaughtFishShowsItsWeightLengthGradeAndSizedValue) {
+    auto fish = ItemTemplates::load_as<ItemDataFish>("res://resources/items/fish/鲫鱼", "test");
+    ASSERT_NE(fish, nullptr);
+    SlotData big(fish, 1);
+    big.fish_weight_kg = fish->get_catch_weight_max_kg();
+    big.fish_length_cm = fish->get_catch_length_max_cm();
+    const ItemTooltipContent c = ItemTooltipContent::build(fish.get(), false, &big);
+    EXPECT_EQ(c.damage, "重量：3.00 kg");
+    EXPECT_EQ(c.speed, "长度：65.0 cm");
+    EXPECT_EQ(c.efficiency, "尺寸：特大");
+    // The largest common fish: base value x 1.45.
+    EXPECT_EQ(ItemDisplay::get_slot_value(&big), int64_t(std::round(double(fish->base_value) * 1.45)));
+    EXPECT_EQ(ItemDisplay::kinds().fish_rarity_name(*fish), "普通");
+
+    auto bait = ItemTemplates::load_item("res://resources/items/bait/传说鱼饵", "test");
+    ASSERT_NE(bait, nullptr);
+    const ItemTooltipContent b = ItemTooltipContent::build(bait.get());
+    EXPECT_EQ(b.damage, "珍贵鱼概率 ×0.85 · 史诗 ×4.2 · 传说 ×12.0");
+    EXPECT_NE(b.efficiency.find("收线必中"), std::string::npos);
 }
 
 } // namespace
