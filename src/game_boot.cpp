@@ -12,6 +12,7 @@
 #include "platform/adverts/advert_services.hpp"
 #include "src/resources/dungeon/dungeon_loot_service.hpp"
 #include "src/resources/farm/farm_manager.hpp"
+#include "src/resources/items/game_item_kinds.hpp"
 #include "src/resources/items/rare/peek_eye_service.hpp"
 #include "src/resources/pets/pet_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
@@ -73,6 +74,8 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     register_player_services(root, player_options);
     // The list of live world pickups (area effects gather from it; it caps their number).
     add_autoload<PickupRegistry>(root);
+    // What the item display and tooltip say of fish, bait and fishing rods.
+    GameItemKinds::install();
     // The worn gear's boss-set bonus and the legendary armour affixes in combat.
     add_autoload<BossSetEffects>(root);
     add_autoload<EquipAffixEffects>(root);

@@ -27,7 +27,10 @@ public:
     std::string custom_name;
 
     bool has_item() const { return _item_data != nullptr; }
-    bool has_fish_stats() const { return fish_weight_kg > 0.0 && fish_length_cm > 0.0; }
+    // A damaged record (NaN, infinite or not above 0) counts as no fish stats.
+    bool has_fish_stats() const {
+        return fish_weight_kg > 0.0 && fish_length_cm > 0.0 && fish_weight_kg < 1.0e9 && fish_length_cm < 1.0e9;
+    }
 
     // A saved entry this version could not read, kept verbatim so that it is written back as it
     // was instead of being destroyed. Such a slot holds no item and takes none.

@@ -3,7 +3,9 @@
 #include "engine/core/log.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
+#include "src/resources/items/bait/item_data_bait.hpp"
 #include "src/resources/items/consumables/item_data_food.hpp"
+#include "src/resources/items/fish/item_data_fish.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
 #include "src/resources/items/item_data_placeable.hpp"
 
@@ -38,6 +40,8 @@ void ItemTemplates::ensure_kinds_registered() {
     ItemTemplates::register_item_kind<ItemDataFood>("ItemDataFood");
     ItemTemplates::register_item_kind<ItemDataTool>("ItemDataTool");
     ItemTemplates::register_item_kind<ItemDataFishingRod>("ItemDataFishingRod");
+    ItemTemplates::register_item_kind<ItemDataFish>("ItemDataFish");
+    ItemTemplates::register_item_kind<ItemDataBait>("ItemDataBait");
     ItemTemplates::register_item_kind<ItemDataEquip>("ItemDataEquip");
     ItemTemplates::register_item_kind<ItemDataEquipHelmet>("ItemDataEquipHelmet");
     ItemTemplates::register_item_kind<ItemDataEquipArmor>("ItemDataEquipArmor");

@@ -153,6 +153,33 @@ class ItemDataFishingRod : public ItemDataTool {
     QM_ITEM_CLONE(ItemDataFishingRod)
 
 public:
+    static constexpr double MAX_FISHING_SPEED_BONUS = 0.5;
+    static constexpr double MAX_FISHING_CATCH_BONUS = 1.0;
+    static constexpr int64_t MAX_STAR_REF = 3;
+    static constexpr double MAX_STAR_CATCH_BONUS = 1.0;
+    static constexpr double MAX_STAR_BITE_TIME_REDUCTION = 0.5;
+    static constexpr const char* RODS_FOLDER = "res://resources/tools/fishing/";
+    static constexpr const char* BASIC_ROD_FILE = "fishing_rod";
+
     int64_t rarity = 0;
     void read_template(const Json& data) override;
+
+    // The rod rules (src/resources/tools/fishing/fishing_rod_bonuses.cpp): a rod is an item of this kind,
+    // or any item whose template path lies in the rods' folder or ends in "fishing_rod".
+    static bool is_fishing_rod(const ItemData* item);
+    static int64_t get_rod_rarity(const ItemData* item);
+    static double get_fishing_speed_bonus(int64_t tier);
+    static double get_fishing_speed_mult(const ItemData* item);
+    static double get_fishing_catch_chance_bonus(int64_t tier);
+    static double get_fishing_catch_chance_mult(const ItemData* item);
+    static double get_star_catch_chance_bonus(int64_t star_level);
+    static double get_star_catch_chance_mult(int64_t star_level) {
+        return 1.0 + get_star_catch_chance_bonus(star_level);
+    }
+    static double get_star_bite_time_reduction(int64_t star_level);
+    static double get_star_bite_time_mult(int64_t star_level) { return 1.0 - get_star_bite_time_reduction(star_level); }
+    static std::string format_speed_bonus_line(int64_t tier);
+    static std::string format_catch_bonus_line(int64_t tier);
+    static std::string format_star_catch_bonus_line(int64_t star_level);
+    static std::string format_star_bite_time_line(int64_t star_level);
 };

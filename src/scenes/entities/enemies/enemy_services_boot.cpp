@@ -4,6 +4,7 @@
 
 #include "engine/scene/node.hpp"
 #include "src/resources/event/duanwu_event_time_service.hpp"
+#include "src/resources/items/ingredients/enemy_ingredient_drops.hpp"
 #include "src/resources/services/boss_drop_pity.hpp"
 #include "src/resources/services/corpse_manager.hpp"
 
@@ -14,4 +15,7 @@ void register_enemy_services(Node* root) {
     // The festival: its window's notices and the festival food that bosses and elites drop inside it.
     if (!root->get_node_or_null(DuanwuEventTimeService::NODE_NAME))
         root->add_child(std::make_unique<DuanwuEventTimeService>());
+    // The meat a killed monster may drop for cooking.
+    if (!root->get_node_or_null(EnemyIngredientDropService::NODE_NAME))
+        root->add_child(std::make_unique<EnemyIngredientDropService>());
 }

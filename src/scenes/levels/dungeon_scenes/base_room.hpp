@@ -48,7 +48,7 @@ public:
     virtual std::shared_ptr<InventoryData> get_cached_merchant_stock(Vector2i cell) const = 0;
 };
 
-class BaseRoom : public Node2D {
+class BaseRoom : public Node2D, public RoomWorldRectSource {
     QM_CLASS(BaseRoom, Node2D)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/levels/dungeon_scenes/base_room";
@@ -103,7 +103,7 @@ public:
     // ---------------------------------------------------------------- operations
     void setup(int64_t door_mask, const std::string& type, int64_t depth = 1);
     static void set_node_active(Node* node, bool active);
-    Rect2 get_room_world_rect() const;
+    Rect2 get_room_world_rect() const override;
     void start_combat();
     void room_cleared();
     void close_active_doors();

@@ -6,7 +6,17 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/math.hpp"
+
 class InventoryData;
+
+// A member of the group "dungeon_room" as the fishing rod's grappling hook reads it: the world rectangle
+// the room's tile layers cover (empty when none).
+class RoomWorldRectSource {
+public:
+    virtual ~RoomWorldRectSource() = default;
+    virtual Rect2 get_room_world_rect() const = 0;
+};
 
 // A character the merchant room gives a shop (the mysterious elder).
 class DungeonShopKeeper {

@@ -16,6 +16,7 @@
 #include "src/scenes/interactable/farm_building/farm_building.hpp"
 #include "src/scenes/interactable/planting_box/planting_box.hpp"
 #include "src/scenes/interactable/workbench/workbench.hpp"
+#include "src/scenes/levels/fishing_pond/fishing_pond.hpp"
 #include "src/scenes/levels/my_island_scene/clouds.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_rescue_npcs.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
@@ -66,6 +67,8 @@ MyIslandScene::MyIslandScene() {
             cells.push_back({{x, y}, 0, atlas, 0});
         }
     _ground->set_cells(cells);
+    // The pond in the north-west corner (ten cells by five), west of and above the farmhouse, grass round it.
+    FishingPond::add_layer(this, Rect2i({-19, -12}, {10, 5}), false);
     named<Node2D>(this, "CorpseLayer")->set_z_index(-5);
     auto* ysort = named<Node2D>(this, "YSort");
     ysort->set_y_sort_enabled(true);

@@ -1,9 +1,9 @@
 #pragma once
 // MyIslandScene (scene res://scenes/levels/my_island_scene/my_island_scene, Game::MY_ISLAND_SCENE): the
 // player's own island, a small walled hub of grass. Its children: the ground tile layers "Ground" and
-// "Ground2" (the ground placed objects stand on), "CorpseLayer", "YSort" with the player's things:
-// "Enemies", the farm ("MyIslandFarmVisuals" with its plot and hen grids and the livestock spawner), the
-// farmhouse ("FarmBuilding"), the planting box ("PlantingBox"), the way down to the dungeon
+// "Ground2" (the ground placed objects stand on), the pond ("Water", group "fishing_water"), "CorpseLayer", "YSort"
+// with the player's things: "Enemies", the farm ("MyIslandFarmVisuals" with its plot and hen grids and the livestock
+// spawner), the farmhouse ("FarmBuilding"), the planting box ("PlantingBox"), the way down to the dungeon
 // ("DungeonEntrance") and the point a player coming back from it stands on ("DungeonReturnPoint"), the
 // rescued characters with their switch ("MyIslandRescueNpcs"); the walls ("Walls") and the drifting
 // clouds ("Clouds"). Later stations join the YSort.
