@@ -8,6 +8,7 @@
 #include "src/resources/items/bait/item_data_bait.hpp"
 #include "src/resources/items/fish/item_data_fish.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/pets/item_data_pet_food.hpp"
 #include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 
 bool GameItemDisplayKinds::is_fish(const ItemData& item) const { return ItemDataFish::is_fish_item(&item); }
@@ -26,6 +27,10 @@ std::string GameItemDisplayKinds::fish_rarity_name(const ItemData& item) const {
 }
 
 bool GameItemDisplayKinds::is_bait(const ItemData& item) const { return ItemDataBait::is_bait_item(&item); }
+
+bool GameItemDisplayKinds::is_pet_food(const ItemData& item) const {
+    return dynamic_cast<const ItemDataPetFood*>(&item) != nullptr;
+}
 
 int64_t GameItemDisplayKinds::compute_catch_value(const ItemData& fish, double weight_kg, double length_cm) const {
     return FishEconomy::compute_catch_value(&fish, weight_kg, length_cm);

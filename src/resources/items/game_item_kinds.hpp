@@ -12,6 +12,7 @@ public:
     int64_t fish_base_value(const ItemData& item) const override;
     std::string fish_rarity_name(const ItemData& item) const override;
     bool is_bait(const ItemData& item) const override;
+    bool is_pet_food(const ItemData& item) const override;
     int64_t compute_catch_value(const ItemData& fish, double weight_kg, double length_cm) const override;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/scene/scene_registry.hpp"
+#include "src/resources/items/game_item_kinds.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/pets/item_data_incubator.hpp"
 #include "src/resources/items/pets/item_data_pet_egg.hpp"
@@ -236,6 +237,8 @@ TEST(PetCatalogFiles, DisplayOrder) {
 TEST(PetItems, KindsAreRegisteredAndDoNothingWhenUsed) {
     EXPECT_NE(ItemTemplates::load_as<ItemDataIncubator>(WEAK_INCUBATOR, "test"), nullptr);
     EXPECT_NE(ItemTemplates::load_as<ItemDataPetFood>(DELICACY, "test"), nullptr) << "the festival's delicacy is food";
+    // The game's one set of item kinds (installed at start-up) knows pet food.
+    GameItemKinds::install();
     const auto food = item(CHOW);
     EXPECT_TRUE(ItemDisplay::kinds().is_pet_food(*food));
     EXPECT_FALSE(ItemDisplay::kinds().is_pet_food(*item(MINOTAUR_EGG)));
