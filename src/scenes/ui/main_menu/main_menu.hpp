@@ -40,6 +40,7 @@ class AdTaskPanel;
 class AdThankYouPanel;
 class DailyAdPanel;
 class DuanwuEventPanel;
+class ForgeWorkshop;
 class GameplayGuidePanel;
 class GiftRedeemPanel;
 class InventoryData;
@@ -159,6 +160,16 @@ public:
     PanelConfirmDialog* get_cloud_dialog() const;
     CloudSaveLoadingOverlay* get_cloud_loading() const;
 
+    // ---- The forge (main_menu_forge.cpp) ---------------------------------------------------------------
+    Button* blacksmith_button = nullptr; // "BlacksmithButton" under "BlacksmithUi"
+    ForgeWorkshop* get_forge_workshop() const;
+    // Opens the forge on the menu's backpack unless the inventory, skill tree, compendium, forge, pet or
+    // farm panel is showing.
+    void _on_blacksmith_pressed();
+    void _on_forge_workshop_closed();
+    // The forge's shop button: the blacksmith's stock as a trade titled "铁匠铺" (not over the inventory view).
+    void _on_forge_open_shop();
+
     // A panel of the table. `close` closes it; `closes_on_cancel`: ui_cancel reaching the menu closes it
     // (the settings panel and the guide handle their own input). The panels of the menu are installed
     // when it is built; tests install stand-ins for the panels that later work brings.
@@ -257,6 +268,8 @@ private:
     bool _change_scene_behind_loading(const std::string& scene_path);
     void _set_main_buttons_disabled(bool disabled);
 
+    void _build_forge_panels(Control* root);
+
     // Side entries (main_menu_entries.cpp).
     void _apply_progression_on_menu_enter();
     void _setup_gift_redeem_panel();
@@ -331,6 +344,7 @@ private:
     WeakRef<PanelConfirmDialog> _backup_confirm_dialog;
     WeakRef<PanelConfirmDialog> _cloud_confirm_dialog;
     WeakRef<CloudSaveLoadingOverlay> _cloud_save_loading;
+    WeakRef<ForgeWorkshop> _forge_workshop;
     WeakRef<Timer> _cloud_save_loading_timeout;
     Control* _ui_root = nullptr;
     Control* _panel_root = nullptr;

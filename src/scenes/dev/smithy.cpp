@@ -1,0 +1,105 @@
+#include "src/scenes/dev/smithy.hpp"
+
+#include "engine/core/os.hpp"
+#include "engine/input/input_events.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/node2d.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/resources/forge/enhance_service.hpp"
+#include "src/resources/forge/forge_catalog.hpp"
+#include "src/resources/forge/forge_inventory_util.hpp"
+#include "src/resources/items/item_templates.hpp"
+#include "src/resources/services/game_events.hpp"
+#include "src/scenes/entities/npc/blacksmith.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/test_room/test_room_level.hpp"
+#include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
+
+QM_REGISTER_SCENE(SmithyDevScene::SCENE_PATH, SmithyDevScene)
+
+namespace {
+constexpr const char* WHO = "SmithyDevScene";
+const char* const FILL_ITEMS[][2] = {
+    {"res://resources/items/coal", "99"},
+    {"res://resources/items/wood", "99"},
+    {"res://resources/items/iron", "99"},
+    {"res://resources/items/silver", "60"},
+    {"res://resources/items/gold", "40"},
+    {"res://resources/items/diamond", "20"},
+    {"res://resources/items/rare/魔核", "99"},
+    {"res://resources/items/rare/强化保护卷", "1"},
+    {"res://resources/items/rare/重铸之石", "5"},
+    {"res://resources/tools/weapons/sword/长剑", "1"},
+    {"res://resources/tools/weapons/sword/长剑", "1"},
+    {"res://resources/tools/weapons/sword/长剑", "1"},
+};
+} // namespace
+
+SmithyDevScene::SmithyDevScene() {
+    set_name("SmithyDevScene");
+    auto room = std::make_unique<TestRoomLevel>();
+    Node* ysort = room->find_child("YSort", false);
+    if (std::unique_ptr<Node> smith = SceneRegistry::instantiate(BlacksmithNpc::SCENE_PATH)) {
+        if (auto* body = dynamic_cast<Node2D*>(smith.get())) body->set_position({-40.0f, -40.0f});
+        ysort->add_child(std::move(smith));
+    }
+    get_level_container()->add_child(std::move(room));
+}
+
+void SmithyDevScene::_ready() {
+    Game::_ready();
+    if (PlayerManager* pm = autoload<PlayerManager>(); pm != nullptr && pm->coins < DEV_COINS)
+        pm->add_coins(DEV_COINS - pm->coins);
+    const std::string page = OS::get_environment(PAGE_ENV);
+    if (page.empty() || page == "1") return;
+    WeakRef<SmithyDevScene> self(this);
+    get_tree()->create_timer(PAGE_DELAY_SEC, true)->timeout.connect([self, page] {
+        if (SmithyDevScene* s = self.get()) s->_open_page(page);
+    });
+}
+
+void SmithyDevScene::fill_backpack() {
+    PlayerBody* player = get_player();
+    std::shared_ptr<InventoryData> backpack = player ? player->get_inventory_data() : nullptr;
+    if (!backpack) return;
+    for (const auto& row : FILL_ITEMS) {
+        if (!ItemTemplates::template_exists(row[0])) continue;
+        std::shared_ptr<ItemData> item = ItemTemplates::load_item(row[0], WHO);
+        if (item) ForgeInventoryUtil::give_priority({backpack}, item, std::stoll(row[1]));
+    }
+    if (PlayerManager* pm = autoload<PlayerManager>(); pm != nullptr && pm->coins < DEV_COINS)
+        pm->add_coins(DEV_COINS - pm->coins);
+}
+
+void SmithyDevScene::request_forge() {
+    if (auto* events = autoload<GameEvents>()) events->emit_forge_open_requested();
+}
+
+void SmithyDevScene::_open_page(const std::string& page) {
+    fill_backpack();
+    request_forge();
+    if (page != "3") return;
+    auto* forge = dynamic_cast<ForgeWorkshop*>(workshop_panel(FORGE));
+    if (forge == nullptr) return;
+    forge->category_option->select(forge->category_option->get_item_index(ForgeRecipe::HELMET));
+    forge->_refresh_setup_ui();
+    forge->_on_start_pressed();
+    forge->_on_hammer_pressed();
+}
+
+void SmithyDevScene::_unhandled_input(InputEvent& event) {
+    auto* key = dynamic_cast<InputEventKey*>(&event);
+    if (key && key->pressed && !key->echo && (key->keycode == Key::F || key->keycode == Key::G)) {
+        if (key->keycode == Key::F)
+            fill_backpack();
+        else
+            request_forge();
+        event.set_handled(true);
+        return;
+    }
+    Game::_unhandled_input(event);
+}
