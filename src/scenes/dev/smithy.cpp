@@ -8,15 +8,18 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/forge/enhance_service.hpp"
 #include "src/resources/forge/forge_catalog.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/scenes/entities/npc/blacksmith.hpp"
+#include "src/scenes/entities/npc/enhancer_npc.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/test_room/test_room_level.hpp"
+#include "src/scenes/ui/enhance_panel/enhance_panel.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
 
 QM_REGISTER_SCENE(SmithyDevScene::SCENE_PATH, SmithyDevScene)
@@ -46,6 +49,10 @@ SmithyDevScene::SmithyDevScene() {
     if (std::unique_ptr<Node> smith = SceneRegistry::instantiate(BlacksmithNpc::SCENE_PATH)) {
         if (auto* body = dynamic_cast<Node2D*>(smith.get())) body->set_position({-40.0f, -40.0f});
         ysort->add_child(std::move(smith));
+    }
+    if (std::unique_ptr<Node> enhancer = SceneRegistry::instantiate(EnhancerNpc::SCENE_PATH)) {
+        if (auto* body = dynamic_cast<Node2D*>(enhancer.get())) body->set_position({40.0f, -40.0f});
+        ysort->add_child(std::move(enhancer));
     }
     get_level_container()->add_child(std::move(room));
 }
@@ -79,8 +86,40 @@ void SmithyDevScene::request_forge() {
     if (auto* events = autoload<GameEvents>()) events->emit_forge_open_requested();
 }
 
+std::shared_ptr<InventoryData> SmithyDevScene::_backpack() const {
+    PlayerBody* player = get_player();
+    return player ? player->get_inventory_data() : nullptr;
+}
+
+int64_t SmithyDevScene::_first_sword_slot() const {
+    std::shared_ptr<InventoryData> backpack = _backpack();
+    for (int64_t i = 0; backpack && i < backpack->get_slot_count(); ++i)
+        if (const SlotRef& s = backpack->slot_datas[size_t(i)];
+            s && EnhancePanel::is_enhanceable(s->get_item_data().get()))
+            return i;
+    return -1;
+}
+
+void SmithyDevScene::raise_first_sword(int64_t level) {
+    std::shared_ptr<InventoryData> backpack = _backpack();
+    const int64_t i = _first_sword_slot();
+    if (i < 0) return;
+    backpack->slot_datas[size_t(i)]->get_item_data()->enhance_level = level;
+    backpack->emit_inventory_updated();
+}
+
+void SmithyDevScene::open_enhance_panel() {
+    EnhancePanel* panel = EnhancePanel::open(this, _backpack());
+    if (panel != nullptr) panel->select_slot(_first_sword_slot());
+}
+
 void SmithyDevScene::_open_page(const std::string& page) {
     fill_backpack();
+    if (page == "4") {
+        raise_first_sword(13);
+        open_enhance_panel();
+        return;
+    }
     request_forge();
     if (page != "3") return;
     auto* forge = dynamic_cast<ForgeWorkshop*>(workshop_panel(FORGE));
@@ -93,13 +132,19 @@ void SmithyDevScene::_open_page(const std::string& page) {
 
 void SmithyDevScene::_unhandled_input(InputEvent& event) {
     auto* key = dynamic_cast<InputEventKey*>(&event);
-    if (key && key->pressed && !key->echo && (key->keycode == Key::F || key->keycode == Key::G)) {
-        if (key->keycode == Key::F)
-            fill_backpack();
-        else
-            request_forge();
-        event.set_handled(true);
-        return;
+    if (key && key->pressed && !key->echo) {
+        bool mine = true;
+        switch (key->keycode) {
+        case Key::F: fill_backpack(); break;
+        case Key::G: request_forge(); break;
+        case Key::H: open_enhance_panel(); break;
+        case Key::J: raise_first_sword(12); break;
+        default: mine = false;
+        }
+        if (mine) {
+            event.set_handled(true);
+            return;
+        }
     }
     Game::_unhandled_input(event);
 }
