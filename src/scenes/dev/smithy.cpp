@@ -9,6 +9,7 @@
 #include "engine/ui/button.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/forge/anvil_service.hpp"
 #include "src/resources/forge/enhance_service.hpp"
 #include "src/resources/forge/forge_catalog.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
@@ -18,6 +19,7 @@
 #include "src/scenes/entities/npc/enhancer_npc.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/interactable/anvil/anvil.hpp"
 #include "src/scenes/levels/test_room/test_room_level.hpp"
 #include "src/scenes/ui/enhance_panel/enhance_panel.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
@@ -53,6 +55,10 @@ SmithyDevScene::SmithyDevScene() {
     if (std::unique_ptr<Node> enhancer = SceneRegistry::instantiate(EnhancerNpc::SCENE_PATH)) {
         if (auto* body = dynamic_cast<Node2D*>(enhancer.get())) body->set_position({40.0f, -40.0f});
         ysort->add_child(std::move(enhancer));
+    }
+    if (std::unique_ptr<Node> anvil = SceneRegistry::instantiate(Anvil::SCENE_PATH)) {
+        if (auto* body = dynamic_cast<Node2D*>(anvil.get())) body->set_position({0.0f, -60.0f});
+        ysort->add_child(std::move(anvil));
     }
     get_level_container()->add_child(std::move(room));
 }
@@ -115,6 +121,10 @@ void SmithyDevScene::open_enhance_panel() {
 
 void SmithyDevScene::_open_page(const std::string& page) {
     fill_backpack();
+    if (page == "5") {
+        AnvilService::open_action_selector(this);
+        return;
+    }
     if (page == "4") {
         raise_first_sword(13);
         open_enhance_panel();

@@ -162,6 +162,9 @@ public:
 
     // ---- The forge (main_menu_forge.cpp) ---------------------------------------------------------------
     Button* blacksmith_button = nullptr; // "BlacksmithButton" under "BlacksmithUi"
+    Button* anvil_button = nullptr;      // "AnvilUi" under "BlacksmithUi"
+    // The anvil's action menu, unless a blocking panel is showing.
+    void _on_anvil_ui_pressed();
     ForgeWorkshop* get_forge_workshop() const;
     // Opens the forge on the menu's backpack unless the inventory, skill tree, compendium, forge, pet or
     // farm panel is showing.

@@ -1,9 +1,11 @@
 // MainMenu: the forge at home. The blacksmith entry ("BlacksmithUi") opens the menu's forge workshop on
 // the menu's backpack; closing it saves the menu inventories, and its shop button shows the blacksmith's
-// stock as a trade titled "铁匠铺".
+// stock as a trade titled "铁匠铺". The anvil beneath it ("AnvilUi") opens the anvil's action menu on the
+// menu's registered backpack and equipment.
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
+#include "src/resources/forge/anvil_service.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
@@ -25,6 +27,9 @@ void MainMenu::_build_forge_panels(Control* root) {
     blacksmith_button = UiKit::button(column, "BlacksmithButton", "铁匠铺");
     blacksmith_button->set_custom_minimum_size({BLACKSMITH_COLUMN_SIZE.x, UiKit::BUTTON_HEIGHT});
     blacksmith_button->pressed.connect([this] { _on_blacksmith_pressed(); }, this);
+    anvil_button = UiKit::button(column, "AnvilUi", "铁砧");
+    anvil_button->set_custom_minimum_size({BLACKSMITH_COLUMN_SIZE.x, UiKit::BUTTON_HEIGHT});
+    anvil_button->pressed.connect([this] { _on_anvil_ui_pressed(); }, this);
 
     auto* forge = _panel_root->make_child<ForgeWorkshop>();
     _forge_workshop = WeakRef<ForgeWorkshop>(forge);
@@ -43,6 +48,11 @@ void MainMenu::_on_blacksmith_pressed() {
         return;
     forge->open(_player_inventory);
     _open_panel_screen(forge);
+}
+
+void MainMenu::_on_anvil_ui_pressed() {
+    if (_is_blocking_panel_open()) return;
+    AnvilService::open_action_selector(this);
 }
 
 void MainMenu::_on_forge_workshop_closed() {
