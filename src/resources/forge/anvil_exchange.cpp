@@ -81,7 +81,7 @@ InventoryList destinations(const InventoryList& sources) {
 }
 
 Outcome exchange(const InventoryList& sources, const std::vector<SelectionEntry>& chosen, const Accepts& accepts,
-                 const std::shared_ptr<ItemData>& result) {
+                 const std::shared_ptr<ItemData>& result, const Give& give) {
     if (!validate(sources, chosen, accepts)) return Outcome::INVALID;
     const InventoryList dest = destinations(sources);
     if (!result || ForgeInventoryUtil::count_pickup_capacity_across(dest, result.get()) < 1) return Outcome::NO_ROOM;
@@ -106,7 +106,8 @@ Outcome exchange(const InventoryList& sources, const std::vector<SelectionEntry>
         for (InventoryData* inv : touched) listed = listed || inv == t.inventory.get();
         if (!listed) touched.push_back(t.inventory.get());
     }
-    if (!ForgeInventoryUtil::try_give_priority(dest, result, 1)) {
+    const bool placed = give ? give(dest, result) : ForgeInventoryUtil::try_give_priority(dest, result, 1);
+    if (!placed) {
         // The materials go back where they were, as they were.
         for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
             it->record->set_quantity(it->quantity);

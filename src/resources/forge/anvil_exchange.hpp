@@ -35,8 +35,10 @@ InventoryList destinations(const InventoryList& sources);
 enum class Outcome { DONE, INVALID, NO_ROOM, TAKE_FAILED, PLACE_FAILED };
 // Validates again, counts the room, takes one unit of each chosen slot (each touched inventory signals
 // once), gives `result` to the destinations; on a failed placement the materials go back.
+// `give` places the result (ForgeInventoryUtil::try_give_priority, one unit, by default).
+using Give = std::function<bool(const InventoryList& destinations, const std::shared_ptr<ItemData>& result)>;
 Outcome exchange(const InventoryList& sources, const std::vector<SelectionEntry>& chosen, const Accepts& accepts,
-                 const std::shared_ptr<ItemData>& result);
+                 const std::shared_ptr<ItemData>& result, const Give& give = {});
 // The player-facing message of an outcome that is not DONE ("背包已满" ...), a translation key.
 const char* message_for(Outcome outcome);
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "src/resources/items/item_lock_util.hpp"
+#include "src/scenes/ui/item_select_popup/item_select_options.hpp"
 
 class InventoryData;
 class ItemData;
 class Node;
-struct ItemSelectEntry;
 
 class EquipStarUpgradeService {
 public:
