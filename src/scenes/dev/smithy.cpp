@@ -3,6 +3,7 @@
 #include "engine/core/os.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -15,6 +16,7 @@
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_events.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/npc/blacksmith.hpp"
 #include "src/scenes/entities/npc/enhancer_npc.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -22,6 +24,7 @@
 #include "src/scenes/interactable/anvil/anvil.hpp"
 #include "src/scenes/levels/test_room/test_room_level.hpp"
 #include "src/scenes/ui/enhance_panel/enhance_panel.hpp"
+#include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
 
 QM_REGISTER_SCENE(SmithyDevScene::SCENE_PATH, SmithyDevScene)
@@ -121,6 +124,14 @@ void SmithyDevScene::open_enhance_panel() {
 
 void SmithyDevScene::_open_page(const std::string& page) {
     fill_backpack();
+    if (page == "6") {
+        // The main menu's compendium, shown here over the room.
+        auto* layer = make_child<CanvasLayer>();
+        layer->set_layer(ScreenStack::layer_order(ScreenStack::Layer::CHOOSERS));
+        auto* compendium = layer->make_child<EquipmentCompendium>();
+        compendium->open();
+        return;
+    }
     if (page == "5") {
         AnvilService::open_action_selector(this);
         return;

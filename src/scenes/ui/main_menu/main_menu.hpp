@@ -40,6 +40,7 @@ class AdTaskPanel;
 class AdThankYouPanel;
 class DailyAdPanel;
 class DuanwuEventPanel;
+class EquipmentCompendium;
 class ForgeWorkshop;
 class GameplayGuidePanel;
 class GiftRedeemPanel;
@@ -165,6 +166,10 @@ public:
     Button* anvil_button = nullptr;      // "AnvilUi" under "BlacksmithUi"
     // The anvil's action menu, unless a blocking panel is showing.
     void _on_anvil_ui_pressed();
+    Button* compendium_button = nullptr; // "CompendiumButton"
+    EquipmentCompendium* get_compendium() const;
+    // The compendium, unless the inventory, settings, a workshop, the skill tree or the compendium shows.
+    void _on_compendium_pressed();
     ForgeWorkshop* get_forge_workshop() const;
     // Opens the forge on the menu's backpack unless the inventory, skill tree, compendium, forge, pet or
     // farm panel is showing.
@@ -348,6 +353,7 @@ private:
     WeakRef<PanelConfirmDialog> _cloud_confirm_dialog;
     WeakRef<CloudSaveLoadingOverlay> _cloud_save_loading;
     WeakRef<ForgeWorkshop> _forge_workshop;
+    WeakRef<EquipmentCompendium> _compendium;
     WeakRef<Timer> _cloud_save_loading_timeout;
     Control* _ui_root = nullptr;
     Control* _panel_root = nullptr;
