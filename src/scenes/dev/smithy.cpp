@@ -10,6 +10,7 @@
 #include "engine/ui/button.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/equip/boss_set_catalog.hpp"
 #include "src/resources/forge/anvil_service.hpp"
 #include "src/resources/forge/enhance_service.hpp"
 #include "src/resources/forge/forge_catalog.hpp"
@@ -19,6 +20,7 @@
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/npc/blacksmith.hpp"
 #include "src/scenes/entities/npc/enhancer_npc.hpp"
+#include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/interactable/anvil/anvil.hpp"
@@ -63,6 +65,22 @@ SmithyDevScene::SmithyDevScene() {
         if (auto* body = dynamic_cast<Node2D*>(anvil.get())) body->set_position({0.0f, -60.0f});
         ysort->add_child(std::move(anvil));
     }
+    // Marked gear on the ground: a longsword at one, two and three stars and at +4, +7, +10 and +13.
+    const struct { int64_t star, enhance; } marks[] = {{1, 0}, {2, 0}, {3, 0}, {0, 4}, {0, 7}, {0, 10}, {3, 13}};
+    float x = -96.0f;
+    for (const auto& m : marks) {
+        std::shared_ptr<ItemData> sword = ItemTemplates::load_item("res://resources/tools/weapons/sword/长剑", WHO);
+        if (!sword) break;
+        sword = sword->duplicate_item(true);
+        sword->template_item_path = "res://resources/tools/weapons/sword/长剑";
+        sword->star_level = m.star;
+        sword->enhance_level = m.enhance;
+        auto pickup = std::make_unique<PickUp>();
+        pickup->set_slot_data(std::make_shared<SlotData>(sword, 1));
+        pickup->set_position({x, 80.0f});
+        ysort->add_child(std::move(pickup));
+        x += 32.0f;
+    }
     get_level_container()->add_child(std::move(room));
 }
 
@@ -87,6 +105,11 @@ void SmithyDevScene::fill_backpack() {
         std::shared_ptr<ItemData> item = ItemTemplates::load_item(row[0], WHO);
         if (item) ForgeInventoryUtil::give_priority({backpack}, item, std::stoll(row[1]));
     }
+    // Six pieces of the minotaur set, for the anvil's fusion.
+    for (const std::string& path : BossSetCatalog::piece_paths(*BossSetCatalog::find_set("minotaur")))
+        if (ItemTemplates::template_exists(path))
+            if (std::shared_ptr<ItemData> piece = ItemTemplates::load_item(path, WHO))
+                ForgeInventoryUtil::give_priority({backpack}, piece, 1);
     if (PlayerManager* pm = autoload<PlayerManager>(); pm != nullptr && pm->coins < DEV_COINS)
         pm->add_coins(DEV_COINS - pm->coins);
 }

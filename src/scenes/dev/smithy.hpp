@@ -3,10 +3,10 @@
 // player, the blacksmith at his post (E talks; his forge button raises the event bus's forge request,
 // which opens the game's forge workshop over the paused game) and the enhancer (his "魔核强化" opens the
 // enhance panel). Keys: F fills the backpack with the forge's materials, coins, magic cores, a protection
-// scroll, reforge stones and three longswords; G raises the forge request directly; H opens the enhance
-// panel on the first piece of gear; J puts that piece at +12. QUELMOR_DEV_PAGE=2 fills the backpack and
-// opens the forge a moment after start, 3 also starts forging an iron helmet, 4 opens the enhance panel
-// on a +13 longsword.
+// scroll, reforge stones, three longswords and six minotaur set pieces; longswords with star and enhance
+// marks lie on the ground; an anvil stands north of the player; G raises the forge request directly; H opens the
+// enhance panel on the first piece of gear; J puts that piece at +12. QUELMOR_DEV_PAGE=2 fills the backpack and opens
+// the forge a moment after start, 3 also starts forging an iron helmet, 4 opens the enhance panel on a +13 longsword.
 
 #include <memory>
 
