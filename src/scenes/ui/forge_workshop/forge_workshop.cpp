@@ -5,11 +5,13 @@
 #include "engine/physics/area_2d.hpp"
 #include "engine/physics/collision_object_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
+#include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/input_event.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/scene/sprite_2d.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
@@ -222,6 +224,16 @@ void ForgeWorkshop::_setup_figure() {
     figure->set_process_mode(PROCESS_MODE_ALWAYS);
     if (auto* npc = dynamic_cast<Npc*>(figure)) {
         npc->set_can_interact(false);
+        // At the forge he works: his idle and hammering sheet in place of the standing figure.
+        if (Sprite2D* standing = npc->get_sprite(); standing != nullptr && figure_animation() == nullptr) {
+            if (Ref<SpriteFrames> frames = SpriteFrames::load_sheet(FIGURE_SHEET)) {
+                auto* sheet = standing->get_parent()->make_child<AnimatedSprite2D>();
+                sheet->set_name("ForgeFigure");
+                sheet->set_sprite_frames(frames);
+                sheet->set_process_mode(PROCESS_MODE_ALWAYS);
+                standing->hide();
+            }
+        }
         if (ChatBubble* bubble = npc->get_chat_bubble()) {
             bubble->hide();
             bubble->set_process_mode(PROCESS_MODE_DISABLED);
@@ -230,11 +242,17 @@ void ForgeWorkshop::_setup_figure() {
     if (Node* anchor = figure->find_child("BubbleAnchor", true))
         for (Node* child : anchor->get_children())
             if (auto* item = dynamic_cast<CanvasItem*>(child)) item->hide();
+    if (AnimatedSprite2D* sheet = figure_animation(); sheet && sheet->get_sprite_frames()->has_animation("idle"))
+        sheet->play("idle");
     WeakRef<Node> weak(figure);
     if (SceneTree* tree = get_tree())
         tree->call_deferred([weak] {
             if (Node* f = weak.get()) quiet_figure(f);
         });
+}
+
+AnimatedSprite2D* ForgeWorkshop::figure_animation() const {
+    return figure != nullptr ? figure->find_child_of_type<AnimatedSprite2D>(true) : nullptr;
 }
 
 void ForgeWorkshop::_layout() {
@@ -462,13 +480,27 @@ void ForgeWorkshop::_on_start_pressed() {
 void ForgeWorkshop::_on_hammer_pressed() {
     const ForgeWorkshopState::Strike kind = _state.press_hammer();
     if (kind == ForgeWorkshopState::Strike::NONE) return;
-    // The strike lasts the figure's work; our figure has none, so it lasts 0.35 s, paused or not.
+    auto alive = _alive;
+    // The strike lasts the blacksmith's "work"; without it 0.35 s. Both run while the game is paused.
+    AnimatedSprite2D* sheet = figure_animation();
+    if (sheet != nullptr && sheet->get_sprite_frames() && sheet->get_sprite_frames()->has_animation("work")) {
+        sheet->play("work");
+        WeakRef<AnimatedSprite2D> weak(sheet);
+        sheet->animation_finished.connect(
+            [this, alive, kind, weak] {
+                if (!*alive) return;
+                if (AnimatedSprite2D* s = weak.get(); s && s->get_sprite_frames()->has_animation("idle"))
+                    s->play("idle");
+                _end_strike(kind);
+            },
+            this, CONNECT_ONE_SHOT);
+        return;
+    }
     SceneTree* tree = get_tree();
     if (tree == nullptr) {
         _end_strike(kind);
         return;
     }
-    auto alive = _alive;
     tree->create_timer(ForgeWorkshopState::STRIKE_WAIT_SEC, true)->timeout.connect([this, alive, kind] {
         if (*alive) _end_strike(kind);
     });

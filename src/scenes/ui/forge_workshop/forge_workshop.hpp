@@ -17,6 +17,7 @@
 #include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop_state.hpp"
 
+class AnimatedSprite2D;
 class BlacksmithGuidePanel;
 class Button;
 class HBoxContainer;
@@ -33,6 +34,8 @@ class ForgeWorkshop : public Control, public GameWorkshopPanel {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/forge_workshop/forge_workshop";
     static constexpr const char* BLACKSMITH_SCENE = "res://scenes/entities/npc/blacksmith";
+    // The blacksmith at his anvil: "idle" (looping) and "work" (one hammer blow).
+    static constexpr const char* FIGURE_SHEET = "res://assets/Characters/npc/blacksmith_forge";
     static inline const Vector2 PANEL_PREFERRED_SIZE{440.0f, 214.0f};
     static constexpr float PANEL_EDGE_MARGIN = 8.0f;
     static inline const Color OWNED_COLOR{0.75f, 0.82f, 0.9f, 1.0f};
@@ -96,6 +99,9 @@ public:
     BlacksmithGuidePanel* guide_panel = nullptr;  // "BlacksmithGuidePanel"
     PanelConfirmDialog* confirm_dialog = nullptr; // "AbandonConfirmDialog"
     Node* figure = nullptr;                       // "Blacksmith"
+
+    // The figure's sheet, when it has one.
+    AnimatedSprite2D* figure_animation() const;
 
     // The button handlers (public so the tests press them as the buttons do).
     void _on_start_pressed();
