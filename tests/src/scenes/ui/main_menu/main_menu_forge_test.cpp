@@ -26,6 +26,23 @@ protected:
         auto* containers = autoload<InventoryContainerManager>();
         return containers ? containers->get_backpack() : nullptr;
     }
+    // Opens a drop-down list by a click and clicks its entry of `id`.
+    void choose(OptionButton* option, int id) {
+        click(option);
+        tree->step(1);
+        OptionPopup* popup = tree->get_root()->find_child_of_type<OptionPopup>(true);
+        ASSERT_NE(popup, nullptr);
+        Ref<StyleBox> sb = popup->get_theme_stylebox("panel");
+        const float top = sb ? sb->get_margin(1) : 0.0f;
+        const Rect2 r = popup->get_global_rect();
+        const Vector2 at{r.position.x + r.size.x * 0.5f,
+                         r.position.y + top + (float(option->get_item_index(id)) + 0.5f) * popup->item_height()};
+        InputEventMouseButton down(MouseButton::LEFT, true, at);
+        tree->push_input(down);
+        InputEventMouseButton up(MouseButton::LEFT, false, at);
+        tree->push_input(up);
+        tree->step(1);
+    }
     ActionSelectPopup* action_list(MainMenu*) const {
         return tree->get_root()->find_child_of_type<ActionSelectPopup>(true);
     }
@@ -65,8 +82,10 @@ TEST_F(MenuForge, AHelmetForgedHalfwayIsFinishedOnTheNextVisit) {
     click(menu->blacksmith_button);
     tree->step(2);
     ForgeWorkshop* forge = menu->get_forge_workshop();
-    forge->category_option->select(forge->category_option->get_item_index(ForgeRecipe::HELMET));
-    forge->_refresh_setup_ui();
+    choose(forge->category_option, ForgeRecipe::HELMET);
+    ASSERT_EQ(forge->category_option->get_selected_id(), ForgeRecipe::HELMET);
+    ASSERT_NE(forge->state().recipe(), nullptr);
+    EXPECT_EQ(forge->state().recipe()->category, ForgeRecipe::HELMET);
     click(forge->start_button);
     tree->step(2);
     ASSERT_EQ(forge->state().phase(), ForgeWorkshopState::Phase::FORGING);
