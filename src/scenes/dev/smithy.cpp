@@ -165,13 +165,19 @@ void SmithyDevScene::_open_page(const std::string& page) {
         return;
     }
     request_forge();
-    if (page != "3") return;
+    if (page != "3" && page != "7") return;
     auto* forge = dynamic_cast<ForgeWorkshop*>(workshop_panel(FORGE));
     if (forge == nullptr) return;
     forge->category_option->select(forge->category_option->get_item_index(ForgeRecipe::HELMET));
     forge->_refresh_setup_ui();
     forge->_on_start_pressed();
     forge->_on_hammer_pressed();
+    if (page == "7") {
+        WeakRef<ForgeWorkshop> weak(forge);
+        get_tree()->create_timer(0.6, true)->timeout.connect([weak] {
+            if (ForgeWorkshop* f = weak.get()) f->_on_abandon_pressed();
+        });
+    }
 }
 
 void SmithyDevScene::_unhandled_input(InputEvent& event) {

@@ -6,7 +6,8 @@
 // scroll, reforge stones, three longswords and six minotaur set pieces; longswords with star and enhance
 // marks lie on the ground; an anvil stands north of the player; G raises the forge request directly; H opens the
 // enhance panel on the first piece of gear; J puts that piece at +12. QUELMOR_DEV_PAGE=2 fills the backpack and opens
-// the forge a moment after start, 3 also starts forging an iron helmet, 4 opens the enhance panel on a +13 longsword.
+// the forge a moment after start, 3 also starts forging an iron helmet, 4 opens the enhance panel on a +13 longsword, 5
+// the anvil's menu, 6 the main menu's compendium, 7 the forge's abandon question.
 
 #include <memory>
 
