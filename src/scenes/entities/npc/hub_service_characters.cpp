@@ -2,6 +2,7 @@
 
 #include "engine/scene/scene_registry.hpp"
 #include "src/scenes/entities/npc/blacksmith.hpp"
+#include "src/scenes/entities/npc/enhancer_npc.hpp"
 #include "src/scenes/entities/npc/fishing_guy.hpp"
 
 namespace HubServiceCharacters {
@@ -24,5 +25,9 @@ Placed place(Node* parent, Vector2 blacksmith_at, Vector2 fishing_guy_at) {
     out.blacksmith = place_one(parent, BlacksmithNpc::SCENE_PATH, "Blacksmith", blacksmith_at);
     out.fishing_guy = place_one(parent, FishingGuyNpc::SCENE_PATH, "FishingGuy", fishing_guy_at);
     return out;
+}
+
+Npc* place_enhancer(Node* parent, Vector2 at) {
+    return parent == nullptr ? nullptr : place_one(parent, EnhancerNpc::SCENE_PATH, "Enhancer", at);
 }
 } // namespace HubServiceCharacters

@@ -14,4 +14,6 @@ struct Placed {
     Npc* fishing_guy = nullptr;
 };
 Placed place(Node* parent, Vector2 blacksmith_at, Vector2 fishing_guy_at);
+// The enhancer ("Enhancer") beside the blacksmith; moved like the others on a second call.
+Npc* place_enhancer(Node* parent, Vector2 at);
 } // namespace HubServiceCharacters

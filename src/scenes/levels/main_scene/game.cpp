@@ -95,9 +95,15 @@ void Game::_ensure_inventory_screen() {
 }
 
 void Game::_ensure_placed_gear_panels() {
-    // The armour stand's and weapon rack's panels, hidden until a stand or rack asks; a panel placed by the
-    // caller stays.
+    // The forge's, the armour stand's and the weapon rack's panels, hidden until asked for; a panel placed
+    // by the caller stays.
     if (_ui == nullptr) return;
+    // The forge, which the blacksmith's forge button opens.
+    if (workshop_panel(FORGE) == nullptr)
+        if (std::unique_ptr<Node> forge = SceneRegistry::instantiate(FORGE_WORKSHOP_SCENE)) {
+            forge->set_name(WORKSHOP_NODE_NAMES[FORGE]);
+            _ui->add_child(std::move(forge));
+        }
     for (int index : {ARMOR_STAND, WEAPON_RACK}) {
         if (workshop_panel(index) != nullptr) continue;
         if (std::unique_ptr<Node> panel = SceneRegistry::instantiate(PLACED_GEAR_PANEL_SCENES[index - ARMOR_STAND])) {

@@ -82,6 +82,7 @@ public:
     static constexpr const char* MSG_BACKPACK_FULL = "背包已满";
     static constexpr const char* INVENTORY_SCREEN_SCENE = "res://scenes/ui/inventory/inventory_interface";
     // The armour stand's and the weapon rack's panels.
+    static constexpr const char* FORGE_WORKSHOP_SCENE = "res://scenes/ui/forge_workshop/forge_workshop";
     static constexpr const char* PLACED_GEAR_PANEL_SCENES[2] = {"res://scenes/ui/armor_stand_panel/armor_stand_panel",
                                                                 "res://scenes/ui/weapon_rack_panel/weapon_rack_panel"};
     // The farm panel and the workbench panel (the "FarmWorkshop" and "WorkbenchWorkshop" slots).

@@ -100,6 +100,7 @@ MyIslandScene::MyIslandScene() {
     ysort->make_child<MyIslandRescueNpcs>();
     // The blacksmith by the farmhouse and the fishing guy south of the start.
     HubServiceCharacters::place(ysort, {-96.0f, -70.0f}, {40.0f, 150.0f});
+    HubServiceCharacters::place_enhancer(ysort, {-136.0f, -70.0f});
 
     auto* walls = named<Node2D>(this, "Walls");
     const float w = float(hw * 32), h = float(hh * 32);

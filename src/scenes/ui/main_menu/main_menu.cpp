@@ -123,6 +123,7 @@ void MainMenu::_build() {
     _panel_root->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     GameTheme::apply(_panel_root);
     _build_panels();
+    _build_forge_panels(_ui_root);
     _build_menu_inventory_view();
     // The pickup feed, bottom left below the inventory view: the notices of moves that find the backpack
     // full show here.

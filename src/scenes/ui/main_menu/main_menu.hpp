@@ -40,6 +40,8 @@ class AdTaskPanel;
 class AdThankYouPanel;
 class DailyAdPanel;
 class DuanwuEventPanel;
+class EquipmentCompendium;
+class ForgeWorkshop;
 class GameplayGuidePanel;
 class GiftRedeemPanel;
 class FarmWorkshop;
@@ -168,6 +170,23 @@ public:
     SkillTreeView* get_skill_tree_view() const;
     PetWorkshop* get_pet_workshop() const;
 
+    // ---- The forge (main_menu_forge.cpp) ---------------------------------------------------------------
+    Button* blacksmith_button = nullptr; // "BlacksmithButton" under "BlacksmithUi"
+    Button* anvil_button = nullptr;      // "AnvilUi" under "BlacksmithUi"
+    // The anvil's action menu, unless a blocking panel is showing.
+    void _on_anvil_ui_pressed();
+    Button* compendium_button = nullptr; // "CompendiumButton"
+    EquipmentCompendium* get_compendium() const;
+    // The compendium, unless the inventory, settings, a workshop, the skill tree or the compendium shows.
+    void _on_compendium_pressed();
+    ForgeWorkshop* get_forge_workshop() const;
+    // Opens the forge on the menu's backpack unless the inventory, skill tree, compendium, forge, pet or
+    // farm panel is showing.
+    void _on_blacksmith_pressed();
+    void _on_forge_workshop_closed();
+    // The forge's shop button: the blacksmith's stock as a trade titled "铁匠铺" (not over the inventory view).
+    void _on_forge_open_shop();
+
     // A panel of the table. `close` closes it; `closes_on_cancel`: ui_cancel reaching the menu closes it
     // (the settings panel and the guide handle their own input). The panels of the menu are installed
     // when it is built; tests install stand-ins for the panels that later work brings.
@@ -271,6 +290,8 @@ private:
     bool _change_scene_behind_loading(const std::string& scene_path);
     void _set_main_buttons_disabled(bool disabled);
 
+    void _build_forge_panels(Control* root);
+
     // Side entries (main_menu_entries.cpp).
     void _apply_progression_on_menu_enter();
     void _setup_gift_redeem_panel();
@@ -358,6 +379,8 @@ private:
     WeakRef<PanelConfirmDialog> _cloud_confirm_dialog;
     WeakRef<CloudSaveLoadingOverlay> _cloud_save_loading;
     WeakRef<SkillTreeView> _skill_tree_view;
+    WeakRef<ForgeWorkshop> _forge_workshop;
+    WeakRef<EquipmentCompendium> _compendium;
     WeakRef<Timer> _cloud_save_loading_timeout;
     Control* _ui_root = nullptr;
     Control* _panel_root = nullptr;

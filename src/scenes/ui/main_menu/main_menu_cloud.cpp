@@ -29,6 +29,7 @@
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/cloud_save_loading_overlay/cloud_save_loading_overlay.hpp"
+#include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
 #include "src/scenes/ui/main_menu/kept_confirm_dialog.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/main_menu/menu_store_links.hpp"
@@ -434,6 +435,7 @@ void MainMenu::_handle_download_data(const std::string& text) {
             profile = preparer->prepare_profile_for_cloud_import(profile);
     }
     profile = manager->merge_cloud_profile_with_local(profile);
+    if (ForgeWorkshop* forge = get_forge_workshop()) forge->_reset_session();
     if (!profile.is_object() || profile.empty()) {
         _switch_autosave_back_on();
         _finish_cloud_save_action();

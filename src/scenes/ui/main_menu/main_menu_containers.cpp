@@ -20,6 +20,7 @@
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/interactable/chest/chest.hpp"
+#include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
@@ -173,6 +174,7 @@ void MainMenu::_close_shop() {
     _menu_inventory_mode = MenuInventoryMode::CLOSED;
     if (PlayerManager* manager = autoload<PlayerManager>()) manager->is_backpack_ui_open = false;
     _save_player_inventory_data();
+    if (is_panel_visible(MenuPanel::FORGE)) get_forge_workshop()->refresh_material_display();
 }
 
 void MainMenu::_on_inventory_force_close(int /*reason*/) {

@@ -1,0 +1,117 @@
+// The forge from the main menu, by input events: a player with coins and materials opens the blacksmith,
+// picks the helmet in the category list, starts, hammers a full stretch at once and quenches, and closes
+// the game mid-forge; a second process on the same folder opens the forge again, finds the helmet where
+// it was left and finishes it into the backpack.
+#include <gtest/gtest.h>
+
+#include "engine/core/files.hpp"
+#include "engine/core/json.hpp"
+#include "engine/ui/button.hpp"
+#include "game_driver.hpp"
+#include "island_script.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/forge/forge_inventory_util.hpp"
+#include "src/resources/items/gear/forge_recipe.hpp"
+#include "src/resources/items/item_data.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
+#include "src/scenes/ui/login/login_screen.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+
+using namespace island_script;
+
+namespace {
+
+constexpr const char* IRON_HELMET = "res://resources/equip/helmet/铁盔";
+
+bool enter_menu(GameDriver& d) {
+    if (!d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0)) return false;
+    d.frames(10);
+    d.click(d.find_node<LoginScreen>()->play_button);
+    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) return false;
+    d.frames(30);
+    close_intro_guide(d);
+    return true;
+}
+
+ForgeWorkshop* open_forge(GameDriver& d) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    if (menu == nullptr) return nullptr;
+    d.click(menu->blacksmith_button);
+    d.frames(5);
+    ForgeWorkshop* forge = menu->get_forge_workshop();
+    return forge != nullptr && forge->is_visible() ? forge : nullptr;
+}
+
+// Opens the drop-down list by a click and clicks its entry of `id`, where a person sees it.
+void choose(GameDriver& d, OptionButton* option, int id) {
+    d.click(option);
+    d.frames(2);
+    OptionPopup* popup = d.find_node<OptionPopup>();
+    ASSERT_NE(popup, nullptr);
+    Ref<StyleBox> sb = popup->get_theme_stylebox("panel");
+    const float top = sb ? sb->get_margin(1) : 0.0f;
+    const Rect2 r = popup->get_global_rect();
+    d.click(Vector2{r.position.x + r.size.x * 0.5f,
+                    r.position.y + top + (float(option->get_item_index(id)) + 0.5f) * popup->item_height()});
+    d.frames(2);
+}
+
+int helmets_with_one_quench() {
+    int n = 0;
+    if (auto inventory = backpack())
+        for (const auto& slot : inventory->slot_datas)
+            if (slot && slot->has_item() && slot->get_item_data()->get_template_path() == IRON_HELMET &&
+                slot->get_item_data()->forged_quench_count == 1)
+                ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(ForgePlaythrough, FirstRunQuenchesAHelmetAndClosesTheGameMidForge) {
+    using K = ProfileKeys;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::COINS, 2000},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", ForgeInventoryUtil::COAL_PATH}, {"quantity", 20}},
+                                          Json{{"item_path", ForgeInventoryUtil::WOOD_PATH}, {"quantity", 30}},
+                                          Json{{"item_path", ForgeInventoryUtil::IRON_PATH}, {"quantity", 30}}})},
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_menu(d));
+    ForgeWorkshop* forge = open_forge(d);
+    ASSERT_NE(forge, nullptr) << "the blacksmith entry opened no forge";
+    choose(d, forge->category_option, ForgeRecipe::HELMET);
+    ASSERT_NE(forge->state().recipe(), nullptr);
+    ASSERT_EQ(forge->state().recipe()->base_item_path, IRON_HELMET);
+    d.click(forge->start_button);
+    d.frames(3);
+    ASSERT_TRUE(forge->hammer_button->is_visible());
+    d.click(forge->hammer_button); // the coins cover the stretch: all ten strikes at once
+    ASSERT_TRUE(d.run_until([&] { return forge->quench_button->is_visible(); }, 3.0));
+    d.click(forge->quench_button);
+    d.frames(3);
+    EXPECT_EQ(forge->state().phase(), ForgeWorkshopState::Phase::POST_QUENCH);
+    EXPECT_LT(coins(), 2000);
+    // The window closes here, the forge still open: the game's shutdown is the only save.
+}
+
+TEST(ForgePlaythrough, SecondRunFinishesTheHelmetLeftOnTheAnvil) {
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_menu(d));
+    EXPECT_EQ(helmets_with_one_quench(), 0);
+    ForgeWorkshop* forge = open_forge(d);
+    ASSERT_NE(forge, nullptr);
+    ASSERT_EQ(forge->state().phase(), ForgeWorkshopState::Phase::POST_QUENCH) << "the forge did not resume";
+    ASSERT_TRUE(forge->complete_button->is_visible());
+    d.click(forge->complete_button);
+    ASSERT_TRUE(d.run_until([&] { return !forge->is_visible(); }, 3.0)) << "the forge did not close after finishing";
+    EXPECT_EQ(helmets_with_one_quench(), 1);
+}

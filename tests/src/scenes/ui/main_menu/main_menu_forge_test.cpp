@@ -1,0 +1,143 @@
+// The forge at home: the blacksmith entry opens the forge on the menu's backpack, its shop button shows the
+// blacksmith's stock (iron, coal, wood, the axe and the pickaxe among it) as "铁匠铺", a helmet forged with
+// a quench outlives leaving the menu and is finished on the next visit, the anvil opens only when no
+// panel blocks, and the compendium opens from its entry.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/ui/button.hpp"
+#include "menu_test_support.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/forge/forge_inventory_util.hpp"
+#include "src/resources/forge/forge_session_store.hpp"
+#include "src/resources/items/item_display.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+#include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
+#include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
+#include "src/scenes/ui/settings_panel/settings_panel.hpp"
+
+namespace {
+
+class MenuForge : public menu_test::MenuWorld {
+protected:
+    std::shared_ptr<InventoryData> backpack() const {
+        auto* containers = autoload<InventoryContainerManager>();
+        return containers ? containers->get_backpack() : nullptr;
+    }
+    // Opens a drop-down list by a click and clicks its entry of `id`.
+    void choose(OptionButton* option, int id) {
+        click(option);
+        tree->step(1);
+        OptionPopup* popup = tree->get_root()->find_child_of_type<OptionPopup>(true);
+        ASSERT_NE(popup, nullptr);
+        Ref<StyleBox> sb = popup->get_theme_stylebox("panel");
+        const float top = sb ? sb->get_margin(1) : 0.0f;
+        const Rect2 r = popup->get_global_rect();
+        const Vector2 at{r.position.x + r.size.x * 0.5f,
+                         r.position.y + top + (float(option->get_item_index(id)) + 0.5f) * popup->item_height()};
+        InputEventMouseButton down(MouseButton::LEFT, true, at);
+        tree->push_input(down);
+        InputEventMouseButton up(MouseButton::LEFT, false, at);
+        tree->push_input(up);
+        tree->step(1);
+    }
+    ActionSelectPopup* action_list(MainMenu*) const {
+        return tree->get_root()->find_child_of_type<ActionSelectPopup>(true);
+    }
+};
+
+TEST_F(MenuForge, TheBlacksmithsShopSellsIronAndTheToolsANewPlayerNeeds) {
+    MainMenu* menu = enter_menu();
+    ASSERT_NE(menu, nullptr);
+    click(menu->blacksmith_button);
+    tree->step(2);
+    ForgeWorkshop* forge = menu->get_forge_workshop();
+    ASSERT_TRUE(forge->is_visible());
+    click(forge->shop_button);
+    tree->step(3);
+    EXPECT_EQ(menu->get_menu_inventory_mode(), MainMenu::MenuInventoryMode::SHOP);
+    std::set<std::string> stock;
+    for (const auto& slot : autoload<InventoryContainerManager>()->get_blacksmith_shop()->slot_datas)
+        if (slot && slot->has_item()) stock.insert(slot->get_item_data()->get_template_path());
+    for (const char* wanted :
+         {ForgeInventoryUtil::IRON_PATH, ForgeInventoryUtil::COAL_PATH, ForgeInventoryUtil::WOOD_PATH,
+          "res://resources/tools/axe", "res://resources/tools/pickaxe"})
+        EXPECT_TRUE(stock.count(wanted)) << wanted;
+    // The shop closes back onto the forge.
+    menu->_on_inventory_force_close();
+    tree->step(2);
+    EXPECT_TRUE(forge->is_visible());
+    click(forge->back_button);
+    tree->step(2);
+    EXPECT_FALSE(forge->is_visible());
+}
+
+TEST_F(MenuForge, AHelmetForgedHalfwayIsFinishedOnTheNextVisit) {
+    MainMenu* menu = enter_menu();
+    for (const auto& m : ForgeInventoryUtil::get_owned_material_items())
+        ForgeInventoryUtil::give_priority({backpack()}, m, 40);
+    manager()->coins = 5000;
+    click(menu->blacksmith_button);
+    tree->step(2);
+    ForgeWorkshop* forge = menu->get_forge_workshop();
+    choose(forge->category_option, ForgeRecipe::HELMET);
+    ASSERT_EQ(forge->category_option->get_selected_id(), ForgeRecipe::HELMET);
+    ASSERT_NE(forge->state().recipe(), nullptr);
+    EXPECT_EQ(forge->state().recipe()->category, ForgeRecipe::HELMET);
+    click(forge->start_button);
+    tree->step(2);
+    ASSERT_EQ(forge->state().phase(), ForgeWorkshopState::Phase::FORGING);
+    click(forge->hammer_button); // a quick strike: the whole segment
+    tree->advance(0.5);
+    ASSERT_TRUE(forge->quench_button->is_visible());
+    click(forge->quench_button);
+    tree->step(2);
+    EXPECT_EQ(forge->state().phase(), ForgeWorkshopState::Phase::POST_QUENCH);
+    // Leaving for good: the profile is written and the game stops.
+    ASSERT_TRUE(store()->flush_full_sync());
+    tree = std::make_unique<SceneTree>();
+    menu = enter_menu();
+    ASSERT_NE(menu, nullptr);
+    click(menu->blacksmith_button);
+    tree->step(2);
+    forge = menu->get_forge_workshop();
+    EXPECT_EQ(forge->state().phase(), ForgeWorkshopState::Phase::POST_QUENCH);
+    ASSERT_TRUE(forge->complete_button->is_visible());
+    click(forge->complete_button);
+    tree->advance(1.0); // the panel closes 0.8 s later
+    EXPECT_FALSE(forge->is_visible());
+    EXPECT_FALSE(ForgeSessionStore::has_active_session());
+    int helmets = 0;
+    for (const auto& slot : backpack()->slot_datas)
+        if (slot && slot->has_item() && slot->get_item_data()->forged_quench_count == 1) ++helmets;
+    EXPECT_EQ(helmets, 1);
+}
+
+TEST_F(MenuForge, TheAnvilOpensOnlyWhenNoPanelBlocksAndTheCompendiumFromItsEntry) {
+    MainMenu* menu = enter_menu();
+    menu->get_settings_panel()->show();
+    menu->_on_anvil_ui_pressed();
+    tree->step(2);
+    EXPECT_EQ(action_list(menu), nullptr);
+    menu->_on_blacksmith_pressed(); // the forge opens over the settings panel
+    tree->step(2);
+    EXPECT_TRUE(menu->get_forge_workshop()->is_visible());
+    menu->get_forge_workshop()->close();
+    menu->get_settings_panel()->hide();
+    tree->step(2);
+    click(menu->anvil_button);
+    tree->step(2);
+    ActionSelectPopup* list = action_list(menu);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->get_operations().size(), 6u);
+    list->cancel();
+    tree->step(2);
+    click(menu->compendium_button);
+    tree->step(2);
+    EXPECT_TRUE(menu->get_compendium()->is_visible());
+    EXPECT_GT(menu->get_compendium()->cell_count(), 0);
+}
+
+} // namespace
