@@ -12,6 +12,8 @@
 #include "platform/adverts/advert_services.hpp"
 #include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/items/rare/peek_eye_service.hpp"
+#include "src/resources/placement/heaven_building_manager.hpp"
+#include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
@@ -90,6 +92,9 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     BlacksmithShopData::install();
     // The farm: its clock, record and actions; it loads its slice of the profile at the end of the first frame.
     add_autoload<FarmManager>(root);
+    // The placed objects' records (read at the end of the first frame) and the heaven buildings' levels.
+    add_autoload<PlacedObjectManager>(root);
+    add_autoload<HeavenBuildingManager>(root);
     // The daily advert rewards and their lifetime milestones. On the phone profile of a desktop build the
     // advert SDK's stand-in serves them (every advert is watched to its end after two seconds).
     if (OS::get_name() == "Android" && !dynamic_cast<FakeAdvertServices*>(AdvertServices::get().get()))
