@@ -42,4 +42,6 @@ public:
     virtual bool is_placement_mode_active() const = 0;
     virtual bool confirm_placement() = 0;
     virtual void cancel_placement_mode() = 0;
+    // The last hot-bar click or touch was on a placeable slot: its release must not place anything.
+    virtual void mark_hotbar_placeable_click_armed() {}
 };

@@ -28,6 +28,7 @@
 #include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/levels/main_scene/game_menus.hpp"
 #include "src/scenes/levels/main_scene/game_overlay_host.hpp"
+#include "src/scenes/levels/main_scene/game_placement.hpp"
 #include "src/scenes/levels/main_scene/game_runtime_binder.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
@@ -45,7 +46,7 @@ QM_REGISTER_SCENE(Game::SCENE_PATH, Game)
 Game::Game()
     : _transitions(std::make_unique<LevelTransitionService>(*this)),
       _binder(std::make_unique<GameRuntimeBinder>(*this)), _overlays(std::make_unique<GameOverlayHost>(*this)),
-      _menus(std::make_unique<GameMenus>(*this)) {
+      _menus(std::make_unique<GameMenus>(*this)), _placement(std::make_unique<GamePlacement>(*this)) {
     set_name("Game");
     // The game scene runs its escape chain, fades and hit-stop while the tree is paused.
     set_process_mode(PROCESS_MODE_ALWAYS);
