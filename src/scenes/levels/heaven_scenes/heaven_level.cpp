@@ -25,6 +25,7 @@
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_gate.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_invasion.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_map_provider.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_parallax_bg.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_statue.hpp"
@@ -131,6 +132,7 @@ HeavenLevel::HeavenLevel() {
     gate->set_position(_marker_position("HeavenGate"));
     _gate = WeakRef<HeavenGate>(gate);
     ysort->add_child(std::make_unique<HeavenStatue>())->set_position(_marker_position("HeavenStatue"));
+    add_child(std::make_unique<HeavenInvasion>());
     // The heaven realm's two characters, where their scenes exist.
     for (const auto& [marker, scene] : {std::pair<const char*, const char*>{"Mage", MAGE_SCENE},
                                         std::pair<const char*, const char*>{"Craftsman", CRAFTSMAN_SCENE}}) {
