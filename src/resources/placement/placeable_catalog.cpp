@@ -14,9 +14,8 @@ PlaceableCatalog::Content content_of(const std::string& text) {
     return PlaceableCatalog::Content::NONE;
 }
 
-std::vector<PlaceableCatalog::Row> load_rows() {
+std::vector<PlaceableCatalog::Row> load_rows(const std::shared_ptr<const Json>& table) {
     std::vector<PlaceableCatalog::Row> out;
-    std::shared_ptr<const Json> table = ResourceLoader::load_json(PlaceableCatalog::DATA_PATH);
     if (table == nullptr) {
         push_error("PlaceableCatalog: the table of placeable kinds is missing");
         return out;
@@ -38,7 +37,16 @@ std::vector<PlaceableCatalog::Row> load_rows() {
 } // namespace
 
 const std::vector<PlaceableCatalog::Row>& PlaceableCatalog::rows() {
-    static const std::vector<Row> table = load_rows();
+    // Read again whenever the loader hands out another table (its cache was cleared, the data moved).
+    static std::shared_ptr<const Json> source;
+    static std::vector<Row> table;
+    static bool loaded = false;
+    std::shared_ptr<const Json> now = ResourceLoader::load_json(DATA_PATH);
+    if (!loaded || now != source) {
+        loaded = true;
+        source = now;
+        table = load_rows(now);
+    }
     return table;
 }
 

@@ -152,6 +152,11 @@ Vector2 PlacementValidity::resolve_aim_point(const Context& c) const {
 
 Vector2 PlacementValidity::resolve_position(const Context& c, Vector2 aim) const {
     if (c.player == nullptr) return aim;
+    return _snap_to_grid(c, resolve_raw_position(c, aim));
+}
+
+Vector2 PlacementValidity::resolve_raw_position(const Context& c, Vector2 aim) const {
+    if (c.player == nullptr) return aim;
     const Vector2 p = c.player->get_global_position();
     Vector2 offset = _clamp_aim(c, aim) - p;
     if (offset.length() < TINY) offset = effective_aim(c.player) * float(RING_MAX);
@@ -175,7 +180,7 @@ Vector2 PlacementValidity::resolve_position(const Context& c, Vector2 aim) const
             along = hit.hit ? hit_along : target;
     }
     along = std::clamp(std::round(along / ALONG_DIST_STEP) * ALONG_DIST_STEP, RING_MIN, RING_MAX);
-    return _snap_to_grid(c, p + dir * float(along));
+    return p + dir * float(along);
 }
 
 TileMapLayer* PlacementValidity::_first_ground_layer() const {
@@ -251,7 +256,8 @@ bool PlacementValidity::_is_navigable(const Context& c, const Vector2* samples, 
     for (int i = 0; i < count; ++i) {
         Vector2 closest;
         if (!map->get_closest_point(samples[i], closest)) return false;
-        if ((closest - samples[i]).length() > NAV_TOLERANCE + 1e-4) return false;
+        // The map answers a hair inside its cells: a twentieth of a pixel is allowed for it.
+        if ((closest - samples[i]).length() > NAV_TOLERANCE + 0.05) return false;
     }
     return true;
 }

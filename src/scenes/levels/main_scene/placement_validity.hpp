@@ -52,6 +52,8 @@ public:
     Vector2 resolve_aim_point(const Context& c) const;
     // The snapped position for that aim.
     Vector2 resolve_position(const Context& c, Vector2 aim) const;
+    // The position before grid snapping.
+    Vector2 resolve_raw_position(const Context& c, Vector2 aim) const;
     // The full test, uncached.
     bool is_position_valid(const Context& c, Vector2 pos) const;
     // The cached test: reused while `pos` stays within 1 px of the last tested position.
