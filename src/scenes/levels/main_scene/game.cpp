@@ -23,6 +23,7 @@
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
 #include "src/scenes/levels/level.hpp"
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/main_scene/game_links.hpp"
@@ -459,6 +460,11 @@ void Game::_handle_escape_like_action() {
     }
     if (Control* ui = inventory_interface(); ui && ui->is_visible() && !is_pause_menu_open) {
         _close_player_inventory();
+        return;
+    }
+    // An open roulette closes before the pause menu opens (the inventory over it went first, above).
+    if (RouletteGame* roulette = RouletteGame::current()) {
+        roulette->close();
         return;
     }
     _toggle_pause_menu();
