@@ -361,7 +361,7 @@ TEST_F(GameWorld, AnEntryWhoseLevelIsNotBuiltIsRefusedBeforeAnythingChanges) {
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
     Node* before = g->_get_current_level();
     g->go_to_terror_cave();
-    g->go_to_heaven(true);
+    g->go_to_other_world(true); // the other world is not built here; heaven is
     EXPECT_FALSE(g->is_level_transitioning);
     tree->step(3);
     EXPECT_EQ(g->_get_current_level(), before);
