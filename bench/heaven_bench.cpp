@@ -129,12 +129,12 @@ void BM_HeavenInvasionFrame(benchmark::State& state) {
     }
     Node2D* enemies = level->get_enemies_root();
     for (int i = 0; i < 300; ++i)
-        enemies->add_child(SceneRegistry::instantiate(EnemySkull::SCENE_PATH))
+        static_cast<Node2D*>(enemies->add_child(SceneRegistry::instantiate(EnemySkull::SCENE_PATH)))
             ->set_global_position({float(i % 30) * 30.0f, 600.0f + float(i / 30) * 30.0f});
     auto* invasion = dynamic_cast<HeavenInvasion*>(w.tree->get_first_node_in_group(HeavenInvasion::GROUP));
     Node2D* guardians = invasion->get_guardian_container();
     for (int i = 0; i < 41; ++i)
-        guardians->add_child(SceneRegistry::instantiate(EnemySkull::SCENE_PATH))
+        static_cast<Node2D*>(guardians->add_child(SceneRegistry::instantiate(EnemySkull::SCENE_PATH)))
             ->set_global_position({100.0f + float(i) * 8.0f, 100.0f});
     w.tree->step(2);
     size_t heal_turn = 0;

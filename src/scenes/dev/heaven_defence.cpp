@@ -60,7 +60,7 @@ HeavenDefenceDevScene::HeavenDefenceDevScene() {
     layer->set_layer(50);
     _status = layer->make_child<Label>();
     _status->set_name("HeavenDevStatus");
-    _status->set_position({4.0f, 30.0f});
+    _status->set_position({4.0f, 56.0f});
     _status->add_theme_font_size_override("font_size", 8);
     _status->add_theme_constant_override("outline_size", 2);
     _status->set_meta("i18n_src", std::string());
@@ -73,7 +73,17 @@ void HeavenDefenceDevScene::_ready() {
         HeavenDefenceDevScene* s = self.get();
         if (s == nullptr) return;
         s->give_every_placeable();
-        if (OS::get_environment(PAGE_ENV) == "2") s->press(2);
+        const std::string page = OS::get_environment(PAGE_ENV);
+        if (page != "2" && page != "3" && page != "4") return;
+        // Pages 3 and 4 start past the gate, then open the craftsman's panel or the mage's duty.
+        if (page != "2")
+            if (auto* pm = autoload<PlayerManager>()) pm->mark_heaven_gate_opened();
+        s->press(2);
+        if (page == "2") return;
+        const int key = page == "3" ? 4 : 5;
+        s->get_tree()->create_timer(2.0, true)->timeout.connect([self, key] {
+            if (HeavenDefenceDevScene* again = self.get()) again->press(key);
+        });
     });
 }
 

@@ -6,7 +6,8 @@
 //   F1 every placeable again (and 20 000 000 coins), F2 to the heaven realm, F3 break the gate at once,
 //   F4 the craftsman's upgrade panel, F5 the mage's duty (accepts the defence and starts the invasion),
 //   F6 back to the home island.
-// QUELMOR_DEV_PAGE=2 goes up to the heaven realm at the start.
+// QUELMOR_DEV_PAGE=2 goes up to the heaven realm at the start; 3 past the gate with the upgrade panel
+// open, 4 past the gate with the invasion running.
 
 #include "src/scenes/levels/main_scene/game.hpp"
 

@@ -14,6 +14,9 @@ HeavenInvasionHUD::HeavenInvasionHUD() {
     box->set_name("InvasionBox");
     GameTheme::apply(box);
     box->set_anchors_and_offsets_preset(Control::PRESET_CENTER_TOP);
+    // 180 px wide, centred under the level's title.
+    box->set_offset(Control::SIDE_LEFT, -90.0f);
+    box->set_offset(Control::SIDE_RIGHT, 90.0f);
     box->set_offset(Control::SIDE_TOP, 18.0f);
     box->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     _label = box->make_child<Label>();
