@@ -47,7 +47,7 @@ Node2D* LightDefenseTower::find_target() const {
     double best_sq = range_sq;
     static const std::string enemy_group = GameGroups::ENEMY;
     for (Node* node : tree->get_group_members(enemy_group)) {
-        auto* enemy = dynamic_cast<Node2D*>(node);
+        Node2D* enemy = as_node_2d(node);
         if (enemy == nullptr || enemy == this || enemy->is_queued_for_deletion()) continue;
         const double d_sq = (enemy->get_global_position() - here).length_squared();
         if (d_sq <= best_sq) {

@@ -236,23 +236,27 @@ void HeavenInvasion::retarget_guardians() {
     SceneTree* tree = get_tree();
     if (guardians == nullptr || statue == nullptr || tree == nullptr) return;
     _candidates.clear();
+    _candidate_positions.clear();
+    auto add = [this](Node2D* n) {
+        _candidates.push_back(n);
+        _candidate_positions.push_back(n->get_global_position());
+    };
     for (const std::string& group : BUILDING_GROUPS)
         for (Node* node : tree->get_group_members(group))
-            if (dynamic_cast<Node2D*>(node) != nullptr && !node->is_queued_for_deletion() && standing(node))
-                _candidates.push_back(node);
-    _candidates.push_back(statue);
+            if (Node2D* n2d = as_node_2d(node); n2d != nullptr && !node->is_queued_for_deletion() && standing(node))
+                add(n2d);
+    add(statue);
     for (int i = 0; i < guardians->get_child_count(); ++i) {
         auto* e = dynamic_cast<Enemy*>(guardians->get_child(i));
         if (e == nullptr || e->is_queued_for_deletion()) continue;
         const Vector2 at = e->get_global_position();
         Node2D* best = nullptr;
         float best_sq = INFINITY;
-        for (Node* c : _candidates) {
-            auto* n2d = static_cast<Node2D*>(c);
-            const float d_sq = (n2d->get_global_position() - at).length_squared();
+        for (size_t k = 0; k < _candidates.size(); ++k) {
+            const float d_sq = (_candidate_positions[k] - at).length_squared();
             if (d_sq < best_sq) {
                 best_sq = d_sq;
-                best = n2d;
+                best = _candidates[k];
             }
         }
         if (best != nullptr && e->get_player() != best) e->set_player(best);

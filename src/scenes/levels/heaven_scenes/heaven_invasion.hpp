@@ -118,5 +118,7 @@ private:
     int64_t _difficulty = 1;
     Connection _statue_connection;
     Connection _died_connection;
-    std::vector<Node*> _candidates; // reused every frame
+    // The retargeting's candidates and their positions, reused every frame.
+    std::vector<Node2D*> _candidates;
+    std::vector<Vector2> _candidate_positions;
 };
