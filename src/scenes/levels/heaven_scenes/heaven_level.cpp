@@ -24,6 +24,7 @@
 #include "src/scenes/entities/enemies/other_world_enemy_util.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_deco.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_gate.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_invasion.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_map_provider.hpp"
@@ -36,6 +37,7 @@ QM_REGISTER_SCENE(HeavenLevel::SCENE_PATH, HeavenLevel)
 
 namespace {
 constexpr const char* TILES = "res://assets/Tileset/heaven/heaven_tiles";
+constexpr const char* PILLAR_TEXTURE = "res://assets/Props/heaven/heaven_pillar";
 constexpr Vector2i CLOUD{0, 0}, MARBLE{1, 0}, VOID_CLOUD{2, 0}, TUFT{3, 0};
 constexpr Vector2 VOID_FALL_GROUND_SAMPLE_OFFSETS[] = {{0, 0}, {0, 8},  {8, 0},  {-8, 0}, {0, -8},
                                                        {8, 8}, {-8, 8}, {8, -8}, {-8, -8}};
@@ -133,6 +135,13 @@ HeavenLevel::HeavenLevel() {
     _gate = WeakRef<HeavenGate>(gate);
     ysort->add_child(std::make_unique<HeavenStatue>())->set_position(_marker_position("HeavenStatue"));
     add_child(std::make_unique<HeavenInvasion>());
+    // Marble pillars at the plaza's corners.
+    const Ref<Texture2D> pillar = TextureLoader::load(PILLAR_TEXTURE);
+    for (Vector2i cell : {Vector2i(25, 11), Vector2i(39, 11), Vector2i(25, 23), Vector2i(39, 23)}) {
+        auto* deco = _props->add_child(std::make_unique<HeavenDeco>());
+        deco->setup(pillar, Rect2(0, 0, 16, 32), cell);
+        deco->set_position(cell_centre(cell) + Vector2(0, 8));
+    }
     // The heaven realm's two characters, where their scenes exist.
     for (const auto& [marker, scene] : {std::pair<const char*, const char*>{"Mage", MAGE_SCENE},
                                         std::pair<const char*, const char*>{"Craftsman", CRAFTSMAN_SCENE}}) {
