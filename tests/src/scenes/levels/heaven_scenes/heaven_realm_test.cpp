@@ -10,7 +10,10 @@
 #include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
 #include "src/scenes/entities/defense_tower/light_healing_tower.hpp"
 #include "src/scenes/entities/defense_tower/light_stone_wall.hpp"
+#include "engine/physics/area_2d.hpp"
+#include "src/scenes/entities/enemies/enemy_skull/enemy_skull.hpp"
 #include "src/scenes/entities/player/player.hpp"
+#include "src/components/hurt_area_2d.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_gate.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_invasion.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_level.hpp"
@@ -240,6 +243,34 @@ TEST_F(HeavenLevelWorld, ADestroyedBuildingDropsItsRecordWithoutAKill) {
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(died, 0);
     EXPECT_EQ(s.placed->find_record(id), nullptr);
+}
+
+TEST_F(HeavenLevelWorld, EnteringSpawnsTheHeavenRecordsOnly) {
+    s.pm->mark_heaven_gate_opened();
+    const std::string tower = s.placed->add_object("light_defense_tower", {400, 200}, -1, "heaven");
+    const std::string chest = s.placed->add_object("storage_chest", {400, 200}, -1, "main");
+    open();
+    auto* node = dynamic_cast<LightDefenseTower*>(s.placed->get_runtime_node(tower));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->get_global_position(), Vector2(400, 200));
+    EXPECT_EQ(node->get_placed_id(), tower);
+    EXPECT_EQ(s.placed->get_runtime_node(chest), nullptr);
+}
+
+TEST_F(HeavenLevelWorld, TheWallFreesEnemyShotsThatReachIt) {
+    s.pm->mark_heaven_gate_opened();
+    open();
+    auto* wall = level->get_y_sort()->add_child(std::make_unique<LightStoneWall>());
+    s.tree->step(1);
+    auto* shot = level->get_y_sort()->add_child(SceneRegistry::instantiate(EnemySkull::PROJECTILE_SCENE_PATH));
+    ASSERT_NE(shot, nullptr);
+    auto* area = shot->find_child_of_type<Area2D>(true);
+    ASSERT_NE(area, nullptr);
+    wall->block_projectile_area(area);
+    EXPECT_TRUE(shot->is_queued_for_deletion());
+    // A node of the wall's own is left alone.
+    wall->block_projectile_area(wall->hurt_area);
+    EXPECT_FALSE(wall->is_queued_for_deletion());
 }
 
 // ---------------------------------------------------------------- the invasion's rules
