@@ -2,18 +2,18 @@
 // boss, the buildings' heal pass and level changes, and the invasion's rules by difficulty.
 #include <gtest/gtest.h>
 
+#include "engine/physics/area_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/components/health_component.hpp"
+#include "src/components/hurt_area_2d.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
 #include "src/scenes/entities/defense_tower/light_healing_tower.hpp"
 #include "src/scenes/entities/defense_tower/light_stone_wall.hpp"
-#include "engine/physics/area_2d.hpp"
 #include "src/scenes/entities/enemies/enemy_skull/enemy_skull.hpp"
 #include "src/scenes/entities/player/player.hpp"
-#include "src/components/hurt_area_2d.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_gate.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_invasion.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_level.hpp"

@@ -6,9 +6,12 @@
 #include "engine/input/input.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
+#include "src/resources/items/item_data_placeable.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/defense_tower/placed_building_interact.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/interactable/placed_chest/placed_chest.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_level.hpp"
 #include "src/scenes/levels/level.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/main_scene/game_placement.hpp"
@@ -151,5 +154,55 @@ TEST_F(GamePlacementMode, AHotBarClickWaitsForItsReleaseAndTheBlockTime) {
     mode().physics_step(); // the button is up: the wait for the release ends, nothing is placed
     EXPECT_FALSE(mode().is_waiting_for_mouse_release());
     EXPECT_EQ(s.placed->get_object_count(), 0);
+}
+} // namespace
+
+namespace {
+class GameHeavenPlacement : public ::testing::Test {
+protected:
+    PlacementServices s;
+    Game* game = nullptr;
+    void SetUp() override {
+        s.pm->mark_heaven_gate_opened();
+        auto made = std::make_unique<Game>();
+        made->get_level_container()->add_child(std::make_unique<HeavenLevel>());
+        game = s.tree->get_root()->add_child(std::move(made));
+        s.tree->set_current_scene(game);
+        s.tree->step(4);
+        ASSERT_NE(game->get_player(), nullptr);
+    }
+};
+
+TEST_F(GameHeavenPlacement, MovingABuildingTakesItUpAndPlacesItAgainFromTheBackpack) {
+    const std::string id = s.placed->add_object("light_healing_tower", {0, 0}, -1, "heaven");
+    auto* level = dynamic_cast<HeavenLevel*>(game->_get_current_level());
+    ASSERT_NE(level, nullptr);
+    s.placed->spawn_all_in_level(level->get_y_sort(), "heaven", nullptr);
+    s.tree->step(1);
+    Node* building = s.placed->get_runtime_node(id);
+    ASSERT_NE(building, nullptr);
+    auto backpack = game->get_player()->get_inventory_data();
+    for (SlotRef& slot : backpack->slot_datas) slot = nullptr;
+    EXPECT_TRUE(PlacedBuildingInteract::try_move(building, "light_healing_tower", id));
+    EXPECT_EQ(s.placed->find_record(id), nullptr);
+    ASSERT_TRUE(game->is_placement_mode_active());
+    ASSERT_TRUE(game->placement().get_item());
+    EXPECT_EQ(game->placement().get_item()->placeable_id, "light_healing_tower");
+    // Cancelled, the building stays an item in the backpack.
+    game->cancel_placement_mode();
+    int64_t items = 0;
+    for (const SlotRef& slot : backpack->slot_datas)
+        if (slot && slot->has_item()) items += slot->get_quantity();
+    EXPECT_EQ(items, 1);
+    EXPECT_EQ(s.placed->get_object_count(), 0);
+    s.tree->step(1);
+    EXPECT_EQ(s.placed->get_runtime_node(id), nullptr);
+}
+
+TEST_F(GameHeavenPlacement, ChestsAreRefusedInHeaven) {
+    auto backpack = game->get_player()->get_inventory_data();
+    backpack->slot_datas[0] = PlacementServices::slot(CHEST, 1);
+    EXPECT_FALSE(game->try_begin_placement(backpack->get_slot(0), 0, backpack));
+    EXPECT_FALSE(game->is_placement_mode_active());
 }
 } // namespace
