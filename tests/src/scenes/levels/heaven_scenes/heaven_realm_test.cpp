@@ -9,6 +9,7 @@
 #include "src/components/hurt_area_2d.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
 #include "src/scenes/entities/defense_tower/light_healing_tower.hpp"
 #include "src/scenes/entities/defense_tower/light_stone_wall.hpp"
@@ -271,6 +272,65 @@ TEST_F(HeavenLevelWorld, TheWallFreesEnemyShotsThatReachIt) {
     // A node of the wall's own is left alone.
     wall->block_projectile_area(wall->hurt_area);
     EXPECT_FALSE(wall->is_queued_for_deletion());
+}
+
+// ---------------------------------------------------------------- the invasion
+
+class HeavenInvasionRun : public HeavenLevelWorld {
+protected:
+    HeavenInvasion* invasion = nullptr;
+    QuestManager* quests = nullptr;
+    void SetUp() override {
+        quests = add_autoload<QuestManager>(s.tree->get_root());
+        s.pm->mark_heaven_gate_opened();
+        open();
+        invasion = dynamic_cast<HeavenInvasion*>(s.tree->get_first_node_in_group(HeavenInvasion::GROUP));
+        ASSERT_NE(invasion, nullptr);
+        // A backpack with room for the quest's reward.
+        auto bag = PlacementServices::inventory(20);
+        player->set_inventory_data(bag);
+        s.pm->register_player_inventory(bag);
+    }
+};
+
+TEST_F(HeavenInvasionRun, WavesThenTheSkullKingThenTheWinPaysAndRaisesTheDifficulty) {
+    invasion->start_invasion();
+    EXPECT_FALSE(invasion->is_invasion_active()); // the quest is not active yet
+    ASSERT_TRUE(quests->accept_quest(HeavenInvasion::QUEST_ID));
+    invasion->start_invasion();
+    ASSERT_TRUE(invasion->is_invasion_active());
+    EXPECT_EQ(invasion->get_difficulty(), 1);
+    invasion->_process(3.0);
+    EXPECT_EQ(invasion->get_guardian_container()->get_child_count(), 2); // one at each spawn point
+    for (int i = 0; i < 40; ++i) invasion->_process(3.0);
+    ASSERT_TRUE(invasion->is_boss_spawned());
+    Enemy* boss = invasion->get_boss();
+    ASSERT_NE(boss, nullptr);
+    EXPECT_TRUE(boss->has_meta(HeavenInvasion::BOSS_META));
+    EXPECT_EQ(boss->get_player(), invasion->get_statue());
+    const int64_t coins = s.pm->coins;
+    autoload<GameEvents>()->emit_enemy_died(boss);
+    EXPECT_FALSE(invasion->is_invasion_active());
+    EXPECT_TRUE(invasion->is_invasion_completed());
+    EXPECT_GE(s.pm->coins - coins, HeavenInvasion::win_bonus(1)); // the bonus, and the quest's own reward
+    EXPECT_EQ(quests->get_quest_completion_count(HeavenInvasion::QUEST_ID), 1);
+}
+
+TEST_F(HeavenInvasionRun, AFallenStatueFailsTheQuestAndStandsAgainAtHome) {
+    ASSERT_TRUE(quests->accept_quest(HeavenInvasion::QUEST_ID));
+    invasion->start_invasion();
+    HeavenStatue* statue = invasion->get_statue();
+    ASSERT_NE(statue, nullptr);
+    const Vector2 home = statue->get_position();
+    statue->take_damage(statue->health_component->get_current_health());
+    s.tree->step(3);
+    EXPECT_FALSE(invasion->is_invasion_active());
+    EXPECT_EQ(quests->get_quest_state(HeavenInvasion::QUEST_ID), QuestManager::QuestState::FAILED);
+    HeavenStatue* rebuilt = invasion->get_statue();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, statue);
+    EXPECT_EQ(rebuilt->get_position(), home);
+    EXPECT_EQ(quests->get_quest_completion_count(HeavenInvasion::QUEST_ID), 0);
 }
 
 // ---------------------------------------------------------------- the invasion's rules
