@@ -15,6 +15,8 @@
 #include "src/resources/items/game_item_kinds.hpp"
 #include "src/resources/items/rare/peek_eye_service.hpp"
 #include "src/resources/pets/pet_manager.hpp"
+#include "src/resources/placement/heaven_building_manager.hpp"
+#include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
@@ -103,6 +105,9 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // The workbench: its upgrade tiers and craft counts, the farm's speed multipliers and the planting box
     // capacity; it loads its slice at the end of the first frame.
     add_autoload<WorkbenchManager>(root);
+    // The placed objects' records (read at the end of the first frame) and the heaven buildings' levels.
+    add_autoload<PlacedObjectManager>(root);
+    add_autoload<HeavenBuildingManager>(root);
     // The daily advert rewards and their lifetime milestones. On the phone profile of a desktop build the
     // advert SDK's stand-in serves them (every advert is watched to its end after two seconds).
     if (OS::get_name() == "Android" && !dynamic_cast<FakeAdvertServices*>(AdvertServices::get().get()))

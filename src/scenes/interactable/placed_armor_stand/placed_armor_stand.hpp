@@ -16,11 +16,12 @@
 #include "engine/core/json.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
+#include "src/resources/placement/placed_object_node.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
 class ItemDataEquip;
 
-class PlacedArmorStand : public StaticBody2D, public PlayerInteractable {
+class PlacedArmorStand : public StaticBody2D, public PlayerInteractable, public PlacedObjectNode {
     QM_CLASS(PlacedArmorStand, StaticBody2D)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/interactable/placed_armor_stand/placed_armor_stand";
@@ -39,10 +40,12 @@ public:
     PlacedArmorStand();
     void _ready() override;
 
-    void setup_new(const std::string& id, int64_t slot_count = 0);
-    void setup_from_save(const std::string& id, const Json& record);
+    void setup_new(const std::string& id, int64_t slot_count = 0) override;
+    void setup_from_save(const std::string& id, const Json& record) override;
+    bool decides_own_pickup() const override { return true; }
+    const std::vector<SlotRef>* placed_equip_slots() const override { return &equip_slots; }
 
-    bool can_pickup_placed_object() const;
+    bool can_pickup_placed_object() const override;
     std::shared_ptr<ItemData> get_slot_item_at(int64_t kind) const;
     std::shared_ptr<ItemDataEquip> get_equip_at(int64_t kind) const;
     std::shared_ptr<ItemDataEquip> get_helmet_equip() const { return get_equip_at(InventoryDataEquip::HELMET); }

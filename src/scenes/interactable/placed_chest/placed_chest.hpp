@@ -9,11 +9,12 @@
 #include <string>
 
 #include "engine/core/json.hpp"
+#include "src/resources/placement/placed_object_node.hpp"
 #include "src/scenes/interactable/chest/chest.hpp"
 
 class Label;
 
-class PlacedChest : public Chest {
+class PlacedChest : public Chest, public PlacedObjectNode {
     QM_CLASS(PlacedChest, Chest)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/interactable/placed_chest/placed_chest";
@@ -32,9 +33,10 @@ public:
     void _ready() override;
 
     // A new empty inventory of `slot_count` slots (at least 1) for the record `id`.
-    void setup_new(const std::string& id, int64_t slot_count);
+    void setup_new(const std::string& id, int64_t slot_count) override;
     // The inventory, slot count and label from the record.
-    void setup_from_save(const std::string& id, const Json& entry);
+    void setup_from_save(const std::string& id, const Json& entry) override;
+    std::shared_ptr<InventoryData> placed_inventory() const override { return inventory_data; }
     // Shows the text above the chest (hidden when empty); the nameplate writes it into the record.
     void set_label(const std::string& text);
     const std::string& get_label() const { return _label_text; }

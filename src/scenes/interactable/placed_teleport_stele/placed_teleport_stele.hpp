@@ -10,9 +10,10 @@
 
 #include "engine/core/json.hpp"
 #include "engine/physics/physics_body_2d.hpp"
+#include "src/resources/placement/placed_object_node.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
-class PlacedTeleportStele : public StaticBody2D, public PlayerInteractable {
+class PlacedTeleportStele : public StaticBody2D, public PlayerInteractable, public PlacedObjectNode {
     QM_CLASS(PlacedTeleportStele, StaticBody2D)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/interactable/placed_teleport_stele/placed_teleport_stele";
@@ -39,9 +40,10 @@ public:
     PlacedTeleportStele();
     void _ready() override;
 
-    void setup_new(const std::string& id, int64_t slot_count);
-    void setup_from_save(const std::string& id, const Json& record);
-    bool can_pickup_placed_object() const { return true; }
+    void setup_new(const std::string& id, int64_t slot_count) override;
+    void setup_from_save(const std::string& id, const Json& record) override;
+    bool decides_own_pickup() const override { return true; }
+    bool can_pickup_placed_object() const override { return true; }
     void set_can_interact(bool can) override { can_interact = can; }
     void interact() override;
 

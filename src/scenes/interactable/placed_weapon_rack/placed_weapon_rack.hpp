@@ -17,11 +17,12 @@
 #include "engine/core/json.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/placement/placed_object_node.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
 class ItemDataTool;
 
-class PlacedWeaponRack : public StaticBody2D, public PlayerInteractable {
+class PlacedWeaponRack : public StaticBody2D, public PlayerInteractable, public PlacedObjectNode {
     QM_CLASS(PlacedWeaponRack, StaticBody2D)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/interactable/placed_weapon_rack/placed_weapon_rack";
@@ -42,10 +43,12 @@ public:
     PlacedWeaponRack();
     void _ready() override;
 
-    void setup_new(const std::string& id, int64_t slot_count = 0);
-    void setup_from_save(const std::string& id, const Json& record);
+    void setup_new(const std::string& id, int64_t slot_count = 0) override;
+    void setup_from_save(const std::string& id, const Json& record) override;
+    bool decides_own_pickup() const override { return true; }
+    const std::vector<SlotRef>* placed_weapon_slots() const override { return &weapon_slots; }
 
-    bool can_pickup_placed_object() const;
+    bool can_pickup_placed_object() const override;
     std::shared_ptr<ItemData> get_slot_item_at(int64_t index) const;
     std::shared_ptr<ItemDataTool> get_weapon_at(int64_t index) const;
 

@@ -10,12 +10,16 @@
 #include "engine/core/signal.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "src/resources/containers/container_ui_hooks.hpp"
+#include "src/resources/placement/placed_object_node.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
 class InventoryData;
 class Sprite2D;
 
-class RouletteWheel : public StaticBody2D, public PlayerInteractable, public ExternalInventoryOwner {
+class RouletteWheel : public StaticBody2D,
+                      public PlayerInteractable,
+                      public ExternalInventoryOwner,
+                      public PlacedObjectNode {
     QM_CLASS(RouletteWheel, StaticBody2D)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/interactable/roulette_wheel/roulette_wheel";
@@ -40,8 +44,9 @@ public:
     std::string get_storage_reject_message() const override;
     std::string get_placed_id() const override { return placed_id; }
 
-    void setup_new(const std::string& id, int64_t slot_count);
-    void setup_from_save(const std::string& id, const Json& entry);
+    void setup_new(const std::string& id, int64_t slot_count) override;
+    void setup_from_save(const std::string& id, const Json& entry) override;
+    std::shared_ptr<InventoryData> placed_inventory() const override { return inventory_data; }
     void clear_deposit();
 
 private:

@@ -23,11 +23,13 @@
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
 #include "src/scenes/levels/level.hpp"
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/main_scene/game_links.hpp"
 #include "src/scenes/levels/main_scene/game_menus.hpp"
 #include "src/scenes/levels/main_scene/game_overlay_host.hpp"
+#include "src/scenes/levels/main_scene/game_placement.hpp"
 #include "src/scenes/levels/main_scene/game_runtime_binder.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
@@ -45,7 +47,7 @@ QM_REGISTER_SCENE(Game::SCENE_PATH, Game)
 Game::Game()
     : _transitions(std::make_unique<LevelTransitionService>(*this)),
       _binder(std::make_unique<GameRuntimeBinder>(*this)), _overlays(std::make_unique<GameOverlayHost>(*this)),
-      _menus(std::make_unique<GameMenus>(*this)) {
+      _menus(std::make_unique<GameMenus>(*this)), _placement(std::make_unique<GamePlacement>(*this)) {
     set_name("Game");
     // The game scene runs its escape chain, fades and hit-stop while the tree is paused.
     set_process_mode(PROCESS_MODE_ALWAYS);
@@ -473,6 +475,11 @@ void Game::_handle_escape_like_action() {
     }
     if (Control* ui = inventory_interface(); ui && ui->is_visible() && !is_pause_menu_open) {
         _close_player_inventory();
+        return;
+    }
+    // An open roulette closes before the pause menu opens (the inventory over it went first, above).
+    if (RouletteGame* roulette = RouletteGame::current()) {
+        roulette->close();
         return;
     }
     _toggle_pause_menu();

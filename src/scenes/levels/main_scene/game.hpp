@@ -31,6 +31,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/scene/node2d.hpp"
+#include "src/resources/placement/placed_object_node.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 #include "src/scenes/ui/loading_screen/loading_screen.hpp"
 
@@ -44,6 +45,7 @@ class GameHotBar;
 class GameInventoryScreen;
 class GameMenus;
 class GameOverlayHost;
+class GamePlacement;
 class GameRuntimeBinder;
 class GameWorkshopPanel;
 class InventoryData;
@@ -58,7 +60,7 @@ class SettingsPanel;
 class SlotData;
 class Tween;
 
-class Game : public Node2D, public PersistentInventoryHost, public LoadingHandshakeScene {
+class Game : public Node2D, public PersistentInventoryHost, public LoadingHandshakeScene, public PlacementModeHost {
     QM_CLASS(Game, Node2D)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/levels/main_scene/game";
@@ -116,6 +118,7 @@ public:
     void _ready() override;
     void _exit_tree() override;
     void _process(double delta) override;
+    void _physics_process(double delta) override;
     void _unhandled_input(InputEvent& event) override;
 
     // ---------------------------------------------------------------- loading handshake
@@ -228,11 +231,16 @@ public:
     GameOverlayHost& overlays() { return *_overlays; }
 
     // ---------------------------------------------------------------- placement mode (placed buildings)
-    // Placement does not exist yet: it is never active, cancelling is harmless and beginning refuses.
+    // The mode lives in GamePlacement (game_placement.*), where and whether in PlacementValidity
+    // (placement_validity.*); `_placement_active` mirrors whether it is on.
     bool _placement_active = false;
-    void cancel_placement_mode();
+    void cancel_placement_mode() override;
     bool try_begin_placement(const std::shared_ptr<SlotData>& slot, int slot_index,
-                             const std::shared_ptr<InventoryData>& source);
+                             const std::shared_ptr<InventoryData>& source) override;
+    bool confirm_placement() override;
+    bool is_placement_mode_active() const override { return _placement_active; }
+    void mark_hotbar_placeable_click_armed() override;
+    GamePlacement& placement() { return *_placement; }
 
     // ---------------------------------------------------------------- menus and exits
     void apply_mobile_runtime_profile() { _apply_mobile_power_profile(); }
@@ -305,6 +313,7 @@ public:
 private:
     friend class GameMenus;
     friend class GameOverlayHost;
+    friend class GamePlacement;
     friend class GameRuntimeBinder;
     friend class LevelTransitionService;
 
@@ -326,6 +335,7 @@ private:
     std::unique_ptr<GameRuntimeBinder> _binder;
     std::unique_ptr<GameOverlayHost> _overlays;
     std::unique_ptr<GameMenus> _menus;
+    std::unique_ptr<GamePlacement> _placement;
 
     Node2D* _level_container = nullptr;
     CanvasLayer* _ui_layer = nullptr;

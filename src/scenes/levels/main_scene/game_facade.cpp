@@ -2,6 +2,7 @@
 // runtime binder, overlays to the overlay host and menus to the menu part. Each line only forwards.
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/level.hpp"
@@ -9,6 +10,7 @@
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/main_scene/game_menus.hpp"
 #include "src/scenes/levels/main_scene/game_overlay_host.hpp"
+#include "src/scenes/levels/main_scene/game_placement.hpp"
 #include "src/scenes/levels/main_scene/game_runtime_binder.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
@@ -133,10 +135,16 @@ void Game::_on_inventory_interface_drop_slot_data(const std::shared_ptr<SlotData
     _overlays->drop_slot_as_pickup(slot);
 }
 
-void Game::cancel_placement_mode() { _placement_active = false; }
-bool Game::try_begin_placement(const std::shared_ptr<SlotData>&, int, const std::shared_ptr<InventoryData>&) {
-    // Placement mode belongs to the placed buildings, which do not exist yet.
-    return false;
+void Game::cancel_placement_mode() { _placement->cancel(); }
+bool Game::try_begin_placement(const std::shared_ptr<SlotData>& slot, int slot_index,
+                               const std::shared_ptr<InventoryData>& source) {
+    return _placement->try_begin(slot, slot_index, source);
+}
+bool Game::confirm_placement() { return _placement->confirm(); }
+void Game::mark_hotbar_placeable_click_armed() { _placement->mark_hotbar_placeable_click_armed(); }
+void Game::_physics_process(double) {
+    // The scene runs while paused for its menus; placement stands still with the game.
+    if (get_tree() != nullptr && !get_tree()->is_paused()) _placement->physics_step();
 }
 
 void Game::apply_button_layout(const Json& layout) { _menus->apply_button_layout(layout); }

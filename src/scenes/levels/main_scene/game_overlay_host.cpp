@@ -1,4 +1,5 @@
 #include "src/scenes/levels/main_scene/game_overlay_host.hpp"
+#include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
 
 #include <cmath>
 
@@ -130,7 +131,8 @@ void GameOverlayHost::close_player_inventory() {
     }
     if (auto* pm = autoload<PlayerManager>()) pm->mark_inventory_closed_this_frame();
     ui->hide();
-    if (Control* bar = _game.hot_bar_control()) bar->show();
+    // Over an open roulette the hot bar stays hidden until the roulette closes.
+    if (Control* bar = _game.hot_bar_control(); bar != nullptr && RouletteGame::current() == nullptr) bar->show();
     if (GameInventoryScreen* screen = _game.inventory_screen()) screen->clear_external_inventory();
     auto alive = _alive;
     _game.get_tree()->call_deferred([this, alive] {

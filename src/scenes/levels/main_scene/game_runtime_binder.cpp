@@ -1,4 +1,5 @@
 #include "src/scenes/levels/main_scene/game_runtime_binder.hpp"
+#include "src/scenes/levels/main_scene/game_placement.hpp"
 
 #include <random>
 
@@ -249,6 +250,7 @@ void GameRuntimeBinder::sync_active_pets() {
 }
 
 void GameRuntimeBinder::refresh_placed_objects_for_level() {
+    _game.placement().on_level_refreshed(_game._get_current_level());
     auto* placed = autoload<GamePlacedObjectService>(GameServiceNames::PLACED_OBJECTS);
     if (placed == nullptr) return;
     if (GameLevelQueries::is_my_island_level(_game._get_current_level())) {

@@ -15,6 +15,8 @@
 #include "src/resources/items/consumables/item_data_consumable.hpp"
 #include "src/resources/items/item_data_placeable.hpp"
 #include "src/resources/items/item_display.hpp"
+#include "src/resources/placement/placed_object_node.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -153,8 +155,17 @@ void HotBarInventory::activate_slot(int index) {
 
 void HotBarInventory::_on_cell_clicked(int index, int64_t button) {
     if (!is_visible_in_tree() || button != static_cast<int64_t>(MouseButton::LEFT)) return;
+    _arm_placement_click(index);
     activate_slot(index);
     accept_event();
+}
+
+void HotBarInventory::_arm_placement_click(int index) {
+    const InventoryData* backpack = _model.get_inventory().get();
+    SlotRef slot = backpack != nullptr ? backpack->get_slot(index) : nullptr;
+    if (!slot || dynamic_cast<const ItemDataPlaceable*>(slot->get_item_data().get()) == nullptr) return;
+    for (Node* node : get_tree()->get_nodes_in_group(GameGroups::GAME))
+        if (auto* host = dynamic_cast<PlacementModeHost*>(node)) return host->mark_hotbar_placeable_click_armed();
 }
 
 int HotBarInventory::wheel_step_index(int selected, int step, int count) {
@@ -194,6 +205,7 @@ void HotBarInventory::_input(InputEvent& event) {
     if (!is_visible_in_tree() || is_input_blocked()) return;
     const int index = _cell_index_at(touch->position);
     if (index < 0) return;
+    _arm_placement_click(index);
     activate_slot(index);
     event.set_handled();
 }

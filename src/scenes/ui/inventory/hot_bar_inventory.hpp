@@ -114,6 +114,8 @@ private:
     void _apply_highlight();
     void _schedule_highlight();
     void _on_cell_clicked(int index, int64_t button);
+    // Tells the game scene that this click starts a placement, so its release places nothing.
+    void _arm_placement_click(int index);
     void _notify(const QuickUseChoice& choice);
     int _cell_index_at(Vector2 view_point) const;
 

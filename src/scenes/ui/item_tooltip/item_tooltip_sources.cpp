@@ -1,5 +1,8 @@
 #include "src/scenes/ui/item_tooltip/item_tooltip_sources.hpp"
 
+#include "engine/scene/autoload.hpp"
+#include "src/resources/placement/heaven_building_manager.hpp"
+
 #include <cmath>
 #include <cstdio>
 
@@ -89,4 +92,18 @@ std::string ItemTooltipSources::size_grade(const ItemData& fish, double weight_k
     (void)fish, (void)weight_kg, (void)length_cm;
     // Without the fish catalogue every recorded fish counts as a middle-sized one.
     return GearText::tr("中型");
+}
+
+int64_t ItemTooltipSources::building_level(const std::string& placeable_id) const {
+    auto* buildings = autoload<HeavenBuildingManager>();
+    return buildings != nullptr ? buildings->get_level(placeable_id) : 1;
+}
+
+std::vector<std::pair<std::string, double>> ItemTooltipSources::building_stats(const std::string& placeable_id,
+                                                                               int64_t level) const {
+    std::vector<std::pair<std::string, double>> out;
+    const Json stats = HeavenBuildingManager::get_building_stats(placeable_id, level);
+    for (const char* key : {"max_health", "damage", "attack_range", "attack_cooldown", "heal_per_sec", "heal_range"})
+        if (stats.contains(key)) out.emplace_back(key, stats[key].get<double>());
+    return out;
 }

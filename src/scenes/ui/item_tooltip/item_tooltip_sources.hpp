@@ -57,15 +57,10 @@ public:
 
     // ---- sky-realm buildings -------------------------------------------------------------------
     // The stored level of a building (1 for any other id).
-    virtual int64_t building_level(const std::string& placeable_id) const {
-        (void)placeable_id;
-        return 1;
-    }
+    // Default: the heaven building service's answer (1 without it).
+    virtual int64_t building_level(const std::string& placeable_id) const;
     // The building's stats at a level, by key ("max_health", "damage", "attack_range",
     // "attack_cooldown", "heal_per_sec", "heal_range"); none for any other id.
     virtual std::vector<std::pair<std::string, double>> building_stats(const std::string& placeable_id,
-                                                                       int64_t level) const {
-        (void)placeable_id, (void)level;
-        return {};
-    }
+                                                                       int64_t level) const;
 };

@@ -357,10 +357,16 @@ TEST_F(GameWorld, ASwapRunsItsStepsInOrderAndDropsRequestsMeanwhile) {
     EXPECT_EQ(current_fake(g)->depth, 1);
 }
 
-TEST_F(GameWorld, AnEntryWhoseLevelIsNotBuiltIsRefusedBeforeAnythingChanges) {
+TEST_F(GameWorld, EveryLevelIsBuiltAndAnEntryRefusedOutsideTheHubChangesNothing) {
+    for (const char* path : {Game::DUNGEON_SCENE, Game::MINE_SCENE, Game::OUTER_ISLAND_SCENE, Game::DEEP_JUNGLE_SCENE,
+                             Game::OTHER_WORLD_SCENE, Game::HEAVEN_SCENE, Game::MY_ISLAND_SCENE, Game::CAVE_SCENE,
+                             Game::BOSS_CHALLENGE_SCENE})
+        EXPECT_TRUE(SceneRegistry::has(path)) << path;
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
     Node* before = g->_get_current_level();
-    g->go_to_heaven(true);
+    // Unforced, the sky realm and the other world open only from the home island.
+    g->go_to_heaven(false);
+    g->go_to_other_world(false);
     EXPECT_FALSE(g->is_level_transitioning);
     tree->step(3);
     EXPECT_EQ(g->_get_current_level(), before);

@@ -1,0 +1,361 @@
+// The heaven realm: the map provider's chunks and land tests, the level's gate, void fall and cumulative
+// boss, the buildings' heal pass and level changes, and the invasion's rules by difficulty.
+#include <gtest/gtest.h>
+
+#include "engine/physics/area_2d.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/tile_map_layer.hpp"
+#include "src/components/health_component.hpp"
+#include "src/components/hurt_area_2d.hpp"
+#include "src/resources/services/game_events.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
+#include "src/scenes/entities/defense_tower/light_healing_tower.hpp"
+#include "src/scenes/entities/defense_tower/light_stone_wall.hpp"
+#include "src/scenes/entities/enemies/enemy_skull/enemy_skull.hpp"
+#include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_gate.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_invasion.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_level.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_map_provider.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_statue.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_world_links.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
+#include "tests/src/resources/placement/placement_test_support.hpp"
+#include "tests/support/wall_floor_tile_set.hpp"
+
+namespace {
+// ---------------------------------------------------------------- the provider
+
+class HeavenMap : public ::testing::Test {
+protected:
+    PlacementServices s;
+    Node2D* level = nullptr;
+    TileMapLayer* ground = nullptr;
+    TileMapLayer* nav = nullptr;
+    HeavenMapProvider* map = nullptr;
+    void SetUp() override {
+        level = s.tree->get_root()->make_child<Node2D>();
+        ground = level->make_child<TileMapLayer>();
+        nav = level->make_child<TileMapLayer>();
+        map = level->add_child(std::make_unique<HeavenMapProvider>());
+    }
+};
+
+TEST_F(HeavenMap, TheDrawnMapIsReportedAsChunksRowByRow) {
+    ground->set_cell({-5, -5}, 0, {0, 0});
+    ground->set_cell({30, 30}, 0, {0, 0});
+    std::vector<Vector2i> heard;
+    map->chunk_loaded.connect([&](Vector2i c) { heard.push_back(c); });
+    map->setup(ground, nullptr, nav, nullptr, nullptr);
+    map->begin();
+    std::vector<Vector2i> expected;
+    for (int y = -1; y <= 2; ++y)
+        for (int x = -1; x <= 2; ++x) expected.emplace_back(x, y);
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(map->get_loaded_chunk_coords(), expected);
+    EXPECT_EQ(HeavenMapProvider::cell_to_global({2, 3}), Vector2(32, 48));
+    map->shutdown();
+    EXPECT_TRUE(map->get_loaded_chunk_coords().empty());
+    EXPECT_FALSE(map->is_land_for_camp({0, 0}, 0));
+}
+
+TEST_F(HeavenMap, VoidCellsAreNeverCampLandAndTwoVoidSidesMakeACorner) {
+    for (int y = -3; y <= 3; ++y)
+        for (int x = -3; x <= 3; ++x) {
+            ground->set_cell({x, y}, 0, {0, 0});
+            nav->set_cell({x, y}, 0, {0, 0});
+        }
+    ground->set_cell({0, -1}, HeavenMapProvider::VOID_SOURCE, {2, 0});
+    ground->set_cell({0, 1}, HeavenMapProvider::VOID_SOURCE, {2, 0});
+    map->setup(ground, nullptr, nav, nullptr, nullptr);
+    EXPECT_TRUE(map->is_land_void_corner({0, 0}));  // void north and south
+    EXPECT_FALSE(map->is_land_void_corner({1, 0})); // none
+    EXPECT_FALSE(map->is_land_for_camp({0, 1}, 0)); // void, though it has a navigation tile
+    EXPECT_FALSE(map->is_land_for_camp({1, 0}, 1)); // its square touches the void
+    EXPECT_TRUE(map->is_land_for_camp({2, 2}, 0));
+}
+
+// ---------------------------------------------------------------- the level
+
+class CampsFake : public Node, public HeavenCampSpawnerLink {
+public:
+    CampsFake() { set_name("HeavenCampSpawner"); }
+    int setups = 0;
+    void setup(HeavenMapProvider*, Node*, Node*, TileMapLayer*, int64_t, const std::string& realm) override {
+        ++setups;
+        EXPECT_EQ(realm, "heaven");
+    }
+    void scan_loaded_chunks() override {}
+    void shutdown() override {}
+    double get_safe_zone_tiles() const override { return 0.0; }
+    double get_tier_stride_tiles() const override { return 28.0; }
+    int64_t get_max_tier() const override { return 10; }
+};
+
+class HeavenLevelWorld : public ::testing::Test {
+protected:
+    PlacementServices s;
+    HeavenLevel* level = nullptr;
+    Player* player = nullptr;
+    void open(bool with_camps = false) {
+        auto made = std::make_unique<HeavenLevel>();
+        if (with_camps) made->add_child(std::make_unique<CampsFake>());
+        auto body = SceneRegistry::instantiate(Game::PLAYER_SCENE);
+        player = dynamic_cast<Player*>(made->get_y_sort()->add_child(std::move(body)));
+        level = s.tree->get_root()->add_child(std::move(made));
+        s.tree->step(3);
+    }
+};
+
+TEST_F(HeavenLevelWorld, TheGateHealsEveryStepAndItsBreakOpensTheWayOnce) {
+    open();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(level->is_in_group("heaven"));
+    EXPECT_TRUE(level->is_world_ready());
+    EXPECT_EQ(player->get_global_position(), level->get_marker("AscendSpawn")->get_global_position());
+    HeavenGate* gate = level->get_gate();
+    ASSERT_NE(gate, nullptr);
+    HealthComponent* hp = gate->health_component;
+    hp->set_current_health(1000);
+    s.tree->step(1);
+    EXPECT_EQ(gate->get_last_step_heal(), 5000); // 300000 a second over 60 steps
+    int died = 0;
+    autoload<GameEvents>()->enemy_died.connect([&](Node*) { ++died; });
+    gate->take_damage(hp->get_current_health() + 1);
+    s.tree->step(2);
+    EXPECT_EQ(died, 0);
+    EXPECT_TRUE(s.pm->is_heaven_gate_opened());
+    ASSERT_NE(level->get_gate_dialog(), nullptr);
+    EXPECT_TRUE(s.tree->is_paused());
+    level->get_gate_dialog()->confirmed.emit();
+    s.tree->step(2);
+    EXPECT_FALSE(s.tree->is_paused());
+    EXPECT_EQ(player->get_global_position(), level->get_marker("HeavenSpawn")->get_global_position());
+    EXPECT_EQ(level->get_gate(), nullptr);
+}
+
+TEST_F(HeavenLevelWorld, ALaterVisitHasNoGateAndArrivesInHeaven) {
+    s.pm->mark_heaven_gate_opened();
+    open();
+    s.tree->step(1);
+    EXPECT_EQ(level->get_gate(), nullptr);
+    EXPECT_EQ(player->get_global_position(), level->get_marker("HeavenSpawn")->get_global_position());
+}
+
+TEST_F(HeavenLevelWorld, FallingMoreThan3000PxTakesThePlayerHomeOnce) {
+    s.pm->mark_heaven_gate_opened();
+    open();
+    int homes = 0;
+    autoload<GameEvents>()->return_to_my_island_requested.connect([&] { ++homes; });
+    player->set_global_position({-2000, -2000});
+    level->_process(0.016);
+    EXPECT_TRUE(player->is_void_falling);
+    // Sideways and upward moves add nothing; only the way down counts.
+    player->set_global_position({-1000, -2100});
+    level->_process(0.016);
+    EXPECT_EQ(level->get_void_fall_distance(), 0.0);
+    for (int y = -2100; y <= 1000; y += 100) {
+        player->set_global_position({-1000, float(y)});
+        level->_process(0.016);
+    }
+    EXPECT_EQ(homes, 1);
+    EXPECT_TRUE(level->is_returning());
+    player->set_global_position({-1000, 5000});
+    level->_process(0.016);
+    EXPECT_EQ(homes, 1);
+}
+
+TEST_F(HeavenLevelWorld, EveryEightiethCampKillTriesABossAtTheDepthOfItsTier) {
+    s.pm->mark_heaven_gate_opened();
+    open(true);
+    Node2D* enemies = level->get_enemies_root();
+    ASSERT_NE(enemies, nullptr);
+    auto* grunt = enemies->add_child(SceneRegistry::instantiate(HeavenStatue::SCENE_PATH)); // any enemy kind
+    for (int i = 0; i < 79; ++i) level->on_enemy_died(grunt);
+    const int before = enemies->get_child_count();
+    level->on_enemy_died(grunt);
+    EXPECT_EQ(level->get_cumulative_kills(), 80);
+    EXPECT_GT(enemies->get_child_count(), before); // the boss came
+    // A kill outside the camps' container does not count.
+    Node2D* other = level->get_y_sort()->make_child<Node2D>();
+    level->on_enemy_died(other);
+    EXPECT_EQ(level->get_cumulative_kills(), 80);
+    // Depth by distance from the world centre with a tier step of 28 tiles.
+    const Vector2i centre = level->get_map_provider()->world_center_tiles;
+    player->set_global_position(HeavenMapProvider::cell_to_global(centre + Vector2i(27, 0)));
+    EXPECT_EQ(level->cumulative_boss_depth(), 120);
+    player->set_global_position(HeavenMapProvider::cell_to_global(centre + Vector2i(56, 0)));
+    EXPECT_EQ(level->cumulative_boss_depth(), 122);
+}
+
+// ---------------------------------------------------------------- buildings
+
+TEST_F(HeavenLevelWorld, AHealingTowerHealsThePlayerByItsAmountAndNeverItself) {
+    s.pm->mark_heaven_gate_opened();
+    open();
+    auto* tower = level->get_y_sort()->add_child(std::make_unique<LightHealingTower>());
+    tower->set_global_position(player->get_global_position() + Vector2(20, 0));
+    s.tree->step(1);
+    HealthComponent* php = player->get_node_as<HealthComponent>("HealthComponent");
+    ASSERT_NE(php, nullptr);
+    php->set_max_health(1000);
+    php->set_current_health(900);
+    tower->health_component->set_current_health(10);
+    tower->heal_pass();
+    EXPECT_EQ(php->get_current_health(), 1000); // 600 a pass, 100 missing: 100 back, never above the top
+    EXPECT_EQ(tower->health_component->get_current_health(), 10);
+    EXPECT_FALSE(tower->is_in_group(GameGroups::ENEMY));
+    EXPECT_TRUE(tower->is_in_group(GameGroups::PLACED_OBJECT));
+}
+
+TEST_F(HeavenLevelWorld, AnUpgradeKeepsEveryStandingBuildingsHealthFraction) {
+    s.pm->mark_heaven_gate_opened();
+    open();
+    auto* tower = level->get_y_sort()->add_child(std::make_unique<LightDefenseTower>());
+    auto* wall = level->get_y_sort()->add_child(std::make_unique<LightStoneWall>());
+    s.tree->step(1);
+    EXPECT_EQ(tower->health_component->get_max_health(), 120000);
+    tower->health_component->set_current_health(60000);
+    s.pm->coins = 10000000;
+    ASSERT_TRUE(s.buildings->upgrade(HeavenBuildingManager::PLACEABLE_TOWER));
+    EXPECT_EQ(tower->health_component->get_max_health(), 127200);
+    EXPECT_EQ(tower->health_component->get_current_health(), 63600);
+    EXPECT_EQ(tower->get_tower_damage(), 6900);
+    EXPECT_EQ(wall->health_component->get_max_health(), 600000); // another kind
+    ASSERT_TRUE(s.buildings->upgrade(HeavenBuildingManager::PLACEABLE_WALL));
+    EXPECT_EQ(wall->health_component->get_max_health(), 660000);
+}
+
+TEST_F(HeavenLevelWorld, ADestroyedBuildingDropsItsRecordWithoutAKill) {
+    s.pm->mark_heaven_gate_opened();
+    open();
+    const std::string id = s.placed->add_object("light_defense_tower", {0, 0}, -1, "heaven");
+    auto* tower = level->get_y_sort()->add_child(std::make_unique<LightDefenseTower>());
+    tower->setup_new(id, 0);
+    s.tree->step(1);
+    int died = 0, destroyed = 0;
+    autoload<GameEvents>()->enemy_died.connect([&](Node*) { ++died; });
+    tower->tower_destroyed.connect([&] { ++destroyed; });
+    tower->take_damage(tower->health_component->get_current_health());
+    s.tree->step(2);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(died, 0);
+    EXPECT_EQ(s.placed->find_record(id), nullptr);
+}
+
+TEST_F(HeavenLevelWorld, EnteringSpawnsTheHeavenRecordsOnly) {
+    s.pm->mark_heaven_gate_opened();
+    const std::string tower = s.placed->add_object("light_defense_tower", {400, 200}, -1, "heaven");
+    const std::string chest = s.placed->add_object("storage_chest", {400, 200}, -1, "main");
+    open();
+    auto* node = dynamic_cast<LightDefenseTower*>(s.placed->get_runtime_node(tower));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->get_global_position(), Vector2(400, 200));
+    EXPECT_EQ(node->get_placed_id(), tower);
+    EXPECT_EQ(s.placed->get_runtime_node(chest), nullptr);
+}
+
+TEST_F(HeavenLevelWorld, TheWallFreesEnemyShotsThatReachIt) {
+    s.pm->mark_heaven_gate_opened();
+    open();
+    auto* wall = level->get_y_sort()->add_child(std::make_unique<LightStoneWall>());
+    s.tree->step(1);
+    auto* shot = level->get_y_sort()->add_child(SceneRegistry::instantiate(EnemySkull::PROJECTILE_SCENE_PATH));
+    ASSERT_NE(shot, nullptr);
+    auto* area = shot->find_child_of_type<Area2D>(true);
+    ASSERT_NE(area, nullptr);
+    wall->block_projectile_area(area);
+    EXPECT_TRUE(shot->is_queued_for_deletion());
+    // A node of the wall's own is left alone.
+    wall->block_projectile_area(wall->hurt_area);
+    EXPECT_FALSE(wall->is_queued_for_deletion());
+}
+
+// ---------------------------------------------------------------- the invasion
+
+class HeavenInvasionRun : public HeavenLevelWorld {
+protected:
+    HeavenInvasion* invasion = nullptr;
+    QuestManager* quests = nullptr;
+    void SetUp() override {
+        quests = add_autoload<QuestManager>(s.tree->get_root());
+        s.pm->mark_heaven_gate_opened();
+        open();
+        invasion = dynamic_cast<HeavenInvasion*>(s.tree->get_first_node_in_group(HeavenInvasion::GROUP));
+        ASSERT_NE(invasion, nullptr);
+        // A backpack with room for the quest's reward.
+        auto bag = PlacementServices::inventory(20);
+        player->set_inventory_data(bag);
+        s.pm->register_player_inventory(bag);
+    }
+};
+
+TEST_F(HeavenInvasionRun, WavesThenTheSkullKingThenTheWinPaysAndRaisesTheDifficulty) {
+    invasion->start_invasion();
+    EXPECT_FALSE(invasion->is_invasion_active()); // the quest is not active yet
+    ASSERT_TRUE(quests->accept_quest(HeavenInvasion::QUEST_ID));
+    invasion->start_invasion();
+    ASSERT_TRUE(invasion->is_invasion_active());
+    EXPECT_EQ(invasion->get_difficulty(), 1);
+    invasion->_process(3.0);
+    EXPECT_EQ(invasion->get_guardian_container()->get_child_count(), 2); // one at each spawn point
+    for (int i = 0; i < 40; ++i) invasion->_process(3.0);
+    ASSERT_TRUE(invasion->is_boss_spawned());
+    Enemy* boss = invasion->get_boss();
+    ASSERT_NE(boss, nullptr);
+    EXPECT_TRUE(boss->has_meta(HeavenInvasion::BOSS_META));
+    EXPECT_EQ(boss->get_player(), invasion->get_statue());
+    const int64_t coins = s.pm->coins;
+    autoload<GameEvents>()->emit_enemy_died(boss);
+    EXPECT_FALSE(invasion->is_invasion_active());
+    EXPECT_TRUE(invasion->is_invasion_completed());
+    EXPECT_GE(s.pm->coins - coins, HeavenInvasion::win_bonus(1)); // the bonus, and the quest's own reward
+    EXPECT_EQ(quests->get_quest_completion_count(HeavenInvasion::QUEST_ID), 1);
+}
+
+TEST_F(HeavenInvasionRun, AFallenStatueFailsTheQuestAndStandsAgainAtHome) {
+    ASSERT_TRUE(quests->accept_quest(HeavenInvasion::QUEST_ID));
+    invasion->start_invasion();
+    HeavenStatue* statue = invasion->get_statue();
+    ASSERT_NE(statue, nullptr);
+    const Vector2 home = statue->get_position();
+    statue->take_damage(statue->health_component->get_current_health());
+    s.tree->step(3);
+    EXPECT_FALSE(invasion->is_invasion_active());
+    EXPECT_EQ(quests->get_quest_state(HeavenInvasion::QUEST_ID), QuestManager::QuestState::FAILED);
+    HeavenStatue* rebuilt = invasion->get_statue();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, statue);
+    EXPECT_EQ(rebuilt->get_position(), home);
+    EXPECT_EQ(quests->get_quest_completion_count(HeavenInvasion::QUEST_ID), 0);
+}
+
+// ---------------------------------------------------------------- the invasion's rules
+
+TEST(HeavenInvasionRules, DifficultyDrivesIntervalCapAndCoins) {
+    struct {
+        int64_t d;
+        double interval;
+        int64_t cap;
+        int64_t coins, elite, bonus;
+    } cases[] = {
+        {1, 3.0, 12, 25450, 50900, 40000},      {5, 2.2, 24, 57450, 114900, 200000},
+        {11, 1.0, 40, 105450, 210900, 440000},  {12, 0.8, 40, 113450, 226900, 480000},
+        {40, 0.8, 40, 337450, 674900, 1600000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(HeavenInvasion::spawn_interval(c.d), c.interval) << c.d;
+        EXPECT_EQ(HeavenInvasion::alive_cap(c.d), c.cap) << c.d;
+        EXPECT_EQ(HeavenInvasion::guardian_coins(c.d, false), c.coins) << c.d;
+        EXPECT_EQ(HeavenInvasion::guardian_coins(c.d, true), c.elite) << c.d;
+        EXPECT_EQ(HeavenInvasion::win_bonus(c.d), c.bonus) << c.d;
+    }
+    const int64_t huge = int64_t(1) << 62;
+    EXPECT_EQ(HeavenInvasion::alive_cap(huge), 40);
+    EXPECT_GT(HeavenInvasion::win_bonus(huge), 0);
+    EXPECT_GT(HeavenInvasion::guardian_coins(huge, true), 0);
+}
+} // namespace
