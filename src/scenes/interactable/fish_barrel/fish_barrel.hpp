@@ -13,13 +13,17 @@
 #include "engine/core/signal.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "src/resources/containers/container_ui_hooks.hpp"
+#include "src/resources/placement/placed_object_node.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
 class AnimationPlayer;
 class InventoryData;
 class Sprite2D;
 
-class FishBarrel : public StaticBody2D, public PlayerInteractable, public ExternalInventoryOwner {
+class FishBarrel : public StaticBody2D,
+                   public PlayerInteractable,
+                   public ExternalInventoryOwner,
+                   public PlacedObjectNode {
     QM_CLASS(FishBarrel, StaticBody2D)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/interactable/fish_barrel/fish_barrel";
@@ -40,8 +44,10 @@ public:
     FishBarrel();
     void _ready() override;
 
-    void setup_new(const std::string& id, int64_t slot_count);
-    void setup_from_save(const std::string& id, const Json& entry);
+    // PlacedObjectNode: placement calls `setup_new`, loading a level `setup_from_save`.
+    void setup_new(const std::string& id, int64_t slot_count) override;
+    void setup_from_save(const std::string& id, const Json& entry) override;
+    std::shared_ptr<InventoryData> placed_inventory() const override { return inventory_data; }
 
     // PlayerInteractable.
     void set_can_interact(bool can) override { can_interact = can; }

@@ -14,6 +14,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
+#include "src/resources/fishing/fishing_util.hpp"
 #include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -25,7 +26,6 @@ constexpr double TINY = 0.01;
 constexpr const char* GROUND_NAMES[] = {"Ground", "Ground2"};
 constexpr const char* BLOCKING_NAMES[] = {"Building", "Building2", "Building3", "Cliffs",
                                           "Props",    "Water",     "CliffWater"};
-constexpr const char* WATER_NAMES[] = {"Water", "CliffWater"};
 constexpr Vector2 GROUND_SAMPLE_OFFSETS[] = {{0, 0}, {4, 0}, {-4, 0}, {0, 4}, {0, -4}};
 constexpr const char* ENTITY_GROUPS[] = {GameGroups::INTERACTABLE,  GameGroups::PLAYER, GameGroups::ENEMY,
                                          GameGroups::PLACED_OBJECT, "mist_jungle",      "heaven_prop"};
@@ -235,16 +235,8 @@ int PlacementValidity::_sample_points(const Context& c, Vector2 pos, Vector2* ou
 }
 
 bool PlacementValidity::_is_water(const Context& c, Vector2 pos) const {
-    // The fishing code's water test is the one that knows every water layer; until it is wired, the
-    // level's own water layers by name.
-    const Vector2 around[] = {{0, 0}, {0, -8}, {0, 8}, {-8, 0}, {8, 0}};
-    for (const char* name : WATER_NAMES) {
-        TileMapLayer* water = find_layer(c.level, name);
-        if (water == nullptr) continue;
-        for (Vector2 o : around)
-            if (layer_has_tile_at(water, pos + o)) return true;
-    }
-    return false;
+    // The fishing water test knows every water of a level: its water layers and the ponds' areas.
+    return FishingUtil::is_water_at(pos, c.level);
 }
 
 bool PlacementValidity::_is_navigable(const Context& c, const Vector2* samples, int count) const {

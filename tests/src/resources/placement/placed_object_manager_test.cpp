@@ -6,6 +6,7 @@
 #include "engine/scene/node2d.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/scenes/interactable/fish_barrel/fish_barrel.hpp"
 #include "src/scenes/interactable/placed_armor_stand/placed_armor_stand.hpp"
 #include "src/scenes/interactable/placed_chest/placed_chest.hpp"
 #include "tests/src/resources/placement/placement_test_support.hpp"
@@ -222,6 +223,24 @@ TEST_F(PlacedObjects, BuildingSpacingLooksAtBuildingsOfTheSameRealmOnly) {
     m.load_snapshot(list);
     // A record saved without a realm counts as the own island's.
     EXPECT_TRUE(m.is_position_blocked_by_building({210.0f, 0.0f}, "main", 32.0));
+}
+
+// The fish barrel is a placed object like the chests: its record rebuilds a barrel with its slots, and the
+// barrel's live inventory is the one the manager copies into the record.
+TEST_F(PlacedObjects, AFishBarrelRecordBuildsABarrelThatKeepsItsSlots) {
+    Json list = Json::array();
+    list.push_back({{"id", "fb"}, {"placeable_id", "fish_barrel"}, {"x", 40}, {"y", 8}, {"realm", "main"}});
+    autoload<ProfileStorageManager>()->patch_keys(Json{{"placed_objects", list}});
+    m.force_reload_from_profile();
+    m.spawn_all_in_level(level, "main", [](Node*) {});
+    s.tree->step(1);
+    auto* barrel = dynamic_cast<FishBarrel*>(m.get_runtime_node("fb"));
+    ASSERT_NE(barrel, nullptr);
+    EXPECT_EQ(barrel->get_global_position(), Vector2(40, 8));
+    EXPECT_EQ(barrel->get_placed_id(), "fb");
+    ASSERT_NE(barrel->inventory_data, nullptr);
+    EXPECT_EQ(int64_t(barrel->inventory_data->slot_datas.size()), FishBarrel::DEFAULT_SLOT_COUNT);
+    EXPECT_EQ(barrel->placed_inventory(), barrel->inventory_data);
 }
 
 } // namespace
