@@ -51,10 +51,10 @@ constexpr const char* DAGGER = "res://resources/tools/weapons/sword/匕首";
 constexpr const char* MACHETE = "res://resources/tools/weapons/sword/柴刀";
 constexpr const char* CLEAVER = "res://resources/tools/weapons/sword/斩骨刀";
 constexpr const char* KATANA = "res://resources/tools/weapons/sword/武士刀";
-constexpr const char* LAVA_SWORD = "res://resources/tools/weapons/sword/岩浆鱼剑";
-constexpr const char* PURPLE_SWORD = "res://resources/tools/weapons/sword/紫雷剑";
-constexpr const char* SHADOW_KNIFE = "res://resources/tools/weapons/sword/暗影短刃";
-constexpr const char* SIX_SWORDS = "res://resources/tools/weapons/sword/六飞剑";
+constexpr const char* LAVA_SWORD = "res://resources/tools/weapons/sword/岩浆剑鱼";
+constexpr const char* PURPLE_SWORD = "res://resources/tools/unique/紫电剑";
+constexpr const char* SHADOW_KNIFE = "res://resources/tools/unique/暗影之刃";
+constexpr const char* SIX_SWORDS = "res://resources/tools/weapons/sword/无双剑匣";
 constexpr const char* THORNS_NECKLACE = "res://resources/equip/necklace/铁项链";
 constexpr double SKILL_EVERY_SEC = 1.5;
 // The ranged page.

@@ -53,9 +53,9 @@ LavaSwordWeaponBurn* burn_of(Node* host) {
 
 std::shared_ptr<ItemDataTool> lava_item(int64_t damage) {
     auto item = std::make_shared<ItemDataTool>();
-    item->name = "岩浆鱼剑";
+    item->name = "岩浆剑鱼";
     item->tool_scene_path = FishSwordLava::SCENE_PATH;
-    item->template_item_path = "res://resources/tools/weapons/sword/岩浆鱼剑";
+    item->template_item_path = "res://resources/tools/weapons/sword/岩浆剑鱼";
     item->base_damage = damage;
     return item;
 }

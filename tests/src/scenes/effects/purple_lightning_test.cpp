@@ -62,9 +62,9 @@ struct Arena {
     }
     PurpleLightningSword* hold(int64_t damage = 100, int64_t stars = 0) {
         auto item = std::make_shared<ItemDataTool>();
-        item->name = "紫雷剑";
+        item->name = "紫电剑";
         item->tool_scene_path = PurpleLightningSword::SCENE_PATH;
-        item->template_item_path = "res://resources/tools/weapons/sword/紫雷剑";
+        item->template_item_path = "res://resources/tools/unique/紫电剑";
         item->base_damage = damage;
         item->star_level = stars;
         std::unique_ptr<Node> made = SceneRegistry::instantiate(PurpleLightningSword::SCENE_PATH);

@@ -153,9 +153,9 @@ TEST_F(SquadronTest, AFarTargetIsDroppedAndAStrayBladeIsRecalled) {
 
 TEST_F(SquadronTest, TheSwordSummonsOneSquadronPerParentAndAlwaysSpendsTheSkill) {
     auto item = std::make_shared<ItemDataTool>();
-    item->name = "六飞剑";
+    item->name = "无双剑匣";
     item->tool_scene_path = SixFlyingSwordsSword::SCENE_PATH;
-    item->template_item_path = "res://resources/tools/weapons/sword/六飞剑";
+    item->template_item_path = "res://resources/tools/weapons/sword/无双剑匣";
     item->base_damage = 22;
     player->equip_tool(item);
     tree.step(2);
