@@ -5,16 +5,10 @@
 // than that plus 24 px) and closes on its button, "ui_cancel" or "escape". The pages are read anew on
 // every opening, so they follow the language.
 
-#include "engine/core/signal.hpp"
-#include "engine/ui/control.hpp"
+#include "src/scenes/ui/paged_text_view/paged_guide_panel.hpp"
 
-class Button;
-class Label;
-class PagedTextView;
-class PanelContainer;
-
-class BlacksmithGuidePanel : public Control {
-    QM_CLASS(BlacksmithGuidePanel, Control)
+class BlacksmithGuidePanel : public PagedGuidePanel {
+    QM_CLASS(BlacksmithGuidePanel, PagedGuidePanel)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/blacksmith_guide_panel/blacksmith_guide_panel";
     static constexpr const char* TITLE = "铁匠介绍";
@@ -23,17 +17,8 @@ public:
 
     BlacksmithGuidePanel();
 
-    void open();
-    // Hides a shown panel and emits `closed`; nothing when hidden.
-    void close();
-    Signal<> closed;
+    void _layout() override;
 
-    PanelContainer* panel = nullptr;          // "Panel"
-    Label* title_label = nullptr;             // "TitleLabel"
-    PagedTextView* paged_text_view = nullptr; // "PagedTextView"
-    Button* close_button = nullptr;           // "CloseButton"
-
-    void _ready() override;
-    void _unhandled_input(InputEvent& event) override;
-    void _layout();
+protected:
+    Json _pages() const override;
 };

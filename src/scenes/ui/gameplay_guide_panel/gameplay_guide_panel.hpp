@@ -4,16 +4,10 @@
 // 340 x 348 (less when the screen is smaller than that plus 24 px a side) and closes on its button,
 // "ui_cancel" or "escape". Every close writes the dismissed flag and emits `closed`.
 
-#include "engine/core/signal.hpp"
-#include "engine/ui/control.hpp"
+#include "src/scenes/ui/paged_text_view/paged_guide_panel.hpp"
 
-class Button;
-class Label;
-class PagedTextView;
-class PanelContainer;
-
-class GameplayGuidePanel : public Control {
-    QM_CLASS(GameplayGuidePanel, Control)
+class GameplayGuidePanel : public PagedGuidePanel {
+    QM_CLASS(GameplayGuidePanel, PagedGuidePanel)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/gameplay_guide_panel/gameplay_guide_panel";
     static constexpr const char* TITLE = "玩法介绍";
@@ -22,16 +16,10 @@ public:
 
     GameplayGuidePanel();
 
-    void open();
-    void close();
-    Signal<> closed;
+    void _layout() override;
 
-    PanelContainer* panel = nullptr;          // "Panel"
-    Label* title_label = nullptr;             // "TitleLabel"
-    PagedTextView* paged_text_view = nullptr; // "PagedTextView"
-    Button* close_button = nullptr;           // "CloseButton"
-
-    void _ready() override;
-    void _unhandled_input(InputEvent& event) override;
-    void _layout();
+protected:
+    Json _pages() const override;
+    // Every close writes the dismissed flag.
+    void _on_closed() override;
 };
