@@ -144,11 +144,9 @@ void EnemyPlayerClone::_ready() {
     // Speed effects on a clone are held to twice its run speed, as the player's are.
     speed = _run_move_speed;
     _configure_role();
-    if (_role != Role::JUSTICE_SUMMON) {
-        prepare_island_boss_navigation();
-        nav_repath_interval_sec = RAID_DEFENDER_NAV_REPATH_INTERVAL;
-        nav_repath_distance_px = RAID_DEFENDER_NAV_REPATH_DISTANCE;
-    }
+    prepare_island_boss_navigation();
+    nav_repath_interval_sec = RAID_DEFENDER_NAV_REPATH_INTERVAL;
+    nav_repath_distance_px = RAID_DEFENDER_NAV_REPATH_DISTANCE;
     if (hit_area != nullptr) {
         hit_area->enabled_immediate(false);
         hit_area->set_collision_layer(0);
@@ -263,8 +261,8 @@ void EnemyPlayerClone::_build_weapon() {
         if (auto* shape = dynamic_cast<CollisionShape2D*>(_weapon_hit->get_node_or_null("CollisionShape2D"))) {
             const float reach = float(std::min(attack_range, 90.0));
             if (auto circle = std::dynamic_pointer_cast<CircleShape2D>(shape->get_shape()))
-                circle->set_radius(std::max(10.0f, reach * 0.45f));
-            shape->set_position({std::max(10.0f, reach * 0.6f), 0.0f});
+                circle->set_radius(std::max(10.0f, reach * 0.55f));
+            shape->set_position({std::max(10.0f, reach * 0.7f), 0.0f});
         }
     }
 }
