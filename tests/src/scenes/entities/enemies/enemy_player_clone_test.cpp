@@ -284,12 +284,14 @@ TEST_F(CloneTest, ShieldHolyAndThornsActForTheArmourTheSaveWears) {
     EXPECT_GT(c->get_invincibility_remaining(), 2.5);
 
     // Velka wears thorns: 30 dealt sends 60 back to the player.
-    Clone* v = summon(false, {60.0f, 90.0f});
-    (void)v;
     raid->end_challenge();
     tree.step(1);
     Clone* velka = defender("player2.json");
     ASSERT_GT(velka->get_thorns_ratio(), 0.0);
+    // Far off, so that no swing of its own leaves the player invincible.
+    velka->set_global_position(player->get_global_position() + Vector2(3000.0f, 0.0f));
+    velka->set_process(false);
+    tree.step(120);
     auto* health = dynamic_cast<HealthComponent*>(player->find_child("HealthComponent", true));
     ASSERT_NE(health, nullptr);
     health->set_max_health(1000);
