@@ -106,6 +106,8 @@ EnemyPlayerClone* EnemyPlayerClone::spawn_defender(Node* parent, Vector2 spawn_p
     clone->set_position(spawn_pos);
     node.release();
     parent->add_child(std::unique_ptr<Node>(clone));
+    // The game scene hands a point of the level: the parent (its sorted layer) may sit anywhere.
+    clone->set_global_position(spawn_pos);
     if (auto* raid = autoload<RaidManager>()) raid->register_defender(clone);
     return clone;
 }

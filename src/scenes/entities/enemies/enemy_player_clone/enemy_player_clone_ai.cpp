@@ -346,7 +346,6 @@ void EnemyPlayerClone::_fire_shot(Vector2 dir, int64_t damage) {
     shot->lifetime = 2.0;
     shot->set_source_enemy(this);
     shot->set_position(get_staff_projectile_spawn_pos());
-    shot->set_rotation(std::atan2(dir.y, dir.x));
     EnemyProjectile* added = parent->add_child(std::move(shot));
     ++_shots_fired;
     if (HitArea2D* hit = added->get_hit_area()) WeaponAiWielderUtil::assign_weapon_hit_source(hit, this);
