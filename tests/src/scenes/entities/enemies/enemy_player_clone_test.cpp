@@ -26,8 +26,10 @@
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
+#include "src/scenes/entities/npc/island_lord.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 
 namespace {
 
@@ -116,6 +118,22 @@ TEST_F(CloneTest, StartRefusalsAndTheServicesOwnCopyOfTheTarget) {
     EXPECT_NE(raid->get_current_target()->defender_stats["max_health"], 1);
     raid->start_challenge_by_save_file("player2.json");
     EXPECT_EQ(count("已在挑战中"), 1);
+}
+
+TEST_F(CloneTest, TheIslandLordsMenuListsTheThreeLordsAndStartsThroughTheService) {
+    auto* lord = level->make_child<IslandLordNpc>();
+    tree.step(1);
+    ActionSelectPopup* menu = lord->open_lord_menu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> ids;
+    for (const auto& op : menu->get_operations()) ids.push_back(op.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"chat", "challenge_player1.json", "challenge_player2.json",
+                                             "challenge_player3.json"}));
+    EXPECT_EQ(menu->get_operations()[2].label, "挑战\"Velka\"");
+    // The level here is no game scene, so the service refuses to start.
+    menu->press_option("challenge_player2.json");
+    EXPECT_EQ(count("无法开始挑战"), 1);
+    EXPECT_FALSE(raid->is_active());
 }
 
 TEST_F(CloneTest, EveryEndingHappensOnceAndAbandoningShowsNothing) {
