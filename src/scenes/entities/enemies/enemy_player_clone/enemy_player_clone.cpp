@@ -15,13 +15,19 @@
 #include "src/components/health_component.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/components/hurt_area_2d.hpp"
+#include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/item_display.hpp"
+#include "src/resources/items/item_persistence.hpp"
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/raid/raid_player_save_catalog.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/equip/worn_equip_visual.hpp"
+#include "src/scripts/enhance_glow_util.hpp"
+#include "src/scripts/equip_star_outline_util.hpp"
 
 QM_REGISTER_SCENE(EnemyPlayerClone::SCENE_PATH, EnemyPlayerClone)
 
@@ -142,6 +148,7 @@ void EnemyPlayerClone::_enter_tree() {
 void EnemyPlayerClone::_ready() {
     EnemyNormal::_ready();
     _build_weapon();
+    _build_gear();
     _collect_equip_affixes_from_profile();
     // Speed effects on a clone are held to twice its run speed, as the player's are.
     speed = _run_move_speed;
@@ -266,6 +273,41 @@ void EnemyPlayerClone::_build_weapon() {
                 circle->set_radius(std::max(10.0f, reach * 0.55f));
             shape->set_position({std::max(10.0f, reach * 0.7f), 0.0f});
         }
+    }
+}
+
+// The first helmet and the first body armour of the worn slots, on their anchors with their star rim
+// and enhance glow.
+void EnemyPlayerClone::_build_gear() {
+    if (!_profile || visuals == nullptr) return;
+    std::shared_ptr<ItemDataEquip> helmet, armour;
+    for (const Json& entry : _profile->defender_equip_slots) {
+        if (entry.is_null()) continue;
+        auto piece = ItemDisplay::resolve_equip(ItemPersistence::deserialize_item(entry));
+        if (!piece) continue;
+        if (!helmet && dynamic_cast<ItemDataEquipHelmet*>(piece.get())) helmet = piece;
+        if (!armour && dynamic_cast<ItemDataEquipArmor*>(piece.get())) armour = piece;
+    }
+    struct Slot {
+        const std::shared_ptr<ItemDataEquip>& piece;
+        const char* anchor;
+        Vector2 position, scale;
+    } slots[] = {{helmet, "HelmetAnchor", BODY_HELMET_ANCHOR_POS, {1.0f, 1.0f}},
+                 {armour, "ArmorAnchor", BODY_ARMOR_ANCHOR_POS, BODY_ARMOR_ANCHOR_SCALE}};
+    for (const Slot& slot : slots) {
+        if (!slot.piece || slot.piece->equip_scene.empty()) continue;
+        std::unique_ptr<Node> node = SceneRegistry::instantiate(slot.piece->equip_scene);
+        if (!node) continue;
+        auto anchor = std::make_unique<Node2D>();
+        anchor->set_name(slot.anchor);
+        anchor->set_position(slot.position);
+        anchor->set_scale(slot.scale);
+        Node2D* placed_anchor = visuals->add_child(std::move(anchor));
+        Node* placed = placed_anchor->add_child(std::move(node));
+        if (auto* worn = dynamic_cast<WornEquipVisual*>(placed)) worn->setup(this, slot.piece);
+        EquipStarOutlineUtil::schedule_node_outline_sync(placed,
+                                                         EquipStarOutlineUtil::get_star_level(slot.piece.get()));
+        EnhanceGlowUtil::apply_glow(placed, EnhanceGlowUtil::get_enhance_level(slot.piece.get()));
     }
 }
 

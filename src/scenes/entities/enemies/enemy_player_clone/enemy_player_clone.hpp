@@ -15,7 +15,8 @@
 //   coins              2 + 3 x difficulty         none                         none
 //   end                its death wins             death: summon_finished       death or owner gone: finished
 //
-// The body is the player's own sheet with the weapon's icon in hand; its numbers come from the
+// The body is the player's own sheet with the weapon's icon in hand and the first helmet and armour of
+// the save worn on it; its numbers come from the
 // profile's `defender_stats`. Part files: enemy_player_clone.cpp (roles, spawning, loadout, numbers),
 // enemy_player_clone_intake.cpp (armour, reduction, invincibility, aegis, undying, thorns, holy, poise,
 // lifesteal), enemy_player_clone_ai.cpp (movement, rolls, combos, shots, skill bursts, death).
@@ -72,6 +73,9 @@ public:
     static constexpr double AI_SKILL_CAST_RANGE_STAFF_PROJECTILE_MULT = 1.65;
     static constexpr double AI_SKILL_CAST_RANGE_RANGED_MULT = 1.5;
     static constexpr double AI_SKILL_CAST_RANGE_MELEE_MULT = 1.35;
+    static constexpr Vector2 BODY_HELMET_ANCHOR_POS{1.0f, -9.0f};
+    static constexpr Vector2 BODY_ARMOR_ANCHOR_POS{1.0f, -3.0f};
+    static constexpr Vector2 BODY_ARMOR_ANCHOR_SCALE{0.5f, 0.3f};
     static constexpr int COMBO_SWINGS = 5;
     static constexpr double FAN_HALF_ANGLE_DEG = 12.0;
     static constexpr double SKILL_COOLDOWN_SEC = 8.0;
@@ -194,6 +198,7 @@ public:
 private:
     void _read_loadout();
     void _build_weapon();
+    void _build_gear();
     void _configure_role();
     void _update_summon_target();
     void _finish_summon();
