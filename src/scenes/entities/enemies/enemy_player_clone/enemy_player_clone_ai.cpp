@@ -316,7 +316,9 @@ void EnemyPlayerClone::_update_state_attack(double delta) {
     if (t < 1.0) return;
     _set_weapon_hits_target(false);
     if (_skill_shots_remaining > 0) --_skill_shots_remaining;
-    if (_skill_shots_remaining > 0 && target_is_enemy()) {
+    // A melee burst goes on only while the target stays within the weapon's skill reach.
+    const bool in_reach = _is_ranged_loadout || distance_to_player() <= attack_range * AI_SKILL_CAST_RANGE_MELEE_MULT;
+    if (_skill_shots_remaining > 0 && target_is_enemy() && in_reach) {
         _enter_state_attack();
         return;
     }

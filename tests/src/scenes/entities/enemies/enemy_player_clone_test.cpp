@@ -286,6 +286,9 @@ TEST_F(CloneTest, ShieldHolyAndThornsActForTheArmourTheSaveWears) {
     Clone* c = defender();
     ASSERT_TRUE(c->is_shield_up());
     ASSERT_TRUE(c->has_holy());
+    // The iron helmet and armour are worn on the body.
+    EXPECT_NE(c->visuals->find_child("HelmetAnchor", false), nullptr);
+    EXPECT_NE(c->visuals->find_child("ArmorAnchor", false), nullptr);
     const int64_t full = c->health_component->get_current_health();
     c->take_damage(0);
     EXPECT_FALSE(c->is_shield_up()) << "a hit of 0 still takes the shield";
@@ -373,6 +376,26 @@ TEST_F(CloneTest, FansSpreadToTwelveDegreesAndCombosRunFiveSwings) {
         c->switch_state(Enemy::State::IDLE);
     }
     EXPECT_EQ(stages, (std::vector<int>{1, 2, 3, 4, 0, 1}));
+}
+
+TEST_F(CloneTest, ASwordsmanOpensWithARollIntoADashAttack) {
+    Clone* c = defender();
+    tree.step(30);
+    // Between 1.3 and 3.5 times its reach, with the roll ready: it rolls at the player, invincible.
+    c->set_global_position(player->get_global_position() + Vector2(70.0f, 0.0f));
+    bool rolled = false, attacked_after = false;
+    for (int i = 0; i < 60 && !attacked_after; ++i) {
+        tree.step(1);
+        if (c->is_rolling()) {
+            rolled = true;
+            EXPECT_FALSE(c->is_damageable());
+        } else if (rolled && c->active_state == Enemy::State::ATTACK) {
+            attacked_after = true;
+        }
+    }
+    EXPECT_TRUE(rolled);
+    EXPECT_TRUE(attacked_after);
+    EXPECT_LT(c->get_global_position().distance_to(player->get_global_position()), 45.0f);
 }
 
 TEST_F(CloneTest, FacingKeepsItsSideWithinFourteenPixels) {
