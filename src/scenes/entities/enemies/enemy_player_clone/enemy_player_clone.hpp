@@ -73,8 +73,9 @@ public:
     static constexpr double AI_SKILL_CAST_RANGE_STAFF_PROJECTILE_MULT = 1.65;
     static constexpr double AI_SKILL_CAST_RANGE_RANGED_MULT = 1.5;
     static constexpr double AI_SKILL_CAST_RANGE_MELEE_MULT = 1.35;
-    static constexpr Vector2 BODY_HELMET_ANCHOR_POS{1.0f, -9.0f};
-    static constexpr Vector2 BODY_ARMOR_ANCHOR_POS{1.0f, -3.0f};
+    // The player rig's anchors at the head and torso centres of the body art.
+    static constexpr Vector2 BODY_HELMET_ANCHOR_POS{1.0f, -12.0f};
+    static constexpr Vector2 BODY_ARMOR_ANCHOR_POS{1.0f, -5.0f};
     static constexpr Vector2 BODY_ARMOR_ANCHOR_SCALE{0.5f, 0.3f};
     static constexpr int COMBO_SWINGS = 5;
     static constexpr double FAN_HALF_ANGLE_DEG = 12.0;
@@ -174,6 +175,8 @@ public:
     bool is_rolling() const { return _is_rolling; }
     bool is_sprinting() const { return _ai_is_sprinting; }
     bool is_shield_up() const { return _affix_shield_active; }
+    bool is_shield_shown() const { return _shield_visual != nullptr && _shield_visual->is_visible(); }
+    bool is_rebirth_shown() const { return _rebirth_visual != nullptr; }
     bool has_holy() const { return _affix_has_holy; }
     bool is_holy_consumed() const { return _affix_holy_consumed; }
     bool is_poise_active() const { return _affix_poise_active; }
@@ -297,6 +300,7 @@ private:
     double _affix_poise_active_timer = 0.0;
     double _boss_set_venom_power_mult = 0.0;
     Node2D* _shield_visual = nullptr;
+    Node2D* _rebirth_visual = nullptr;
 
 public:
     bool can_take_damage = true;

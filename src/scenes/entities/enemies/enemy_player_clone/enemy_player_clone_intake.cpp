@@ -12,6 +12,7 @@
 #include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_persistence.hpp"
+#include "src/scenes/effects/sheet_effect.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
@@ -49,6 +50,7 @@ void EnemyPlayerClone::take_damage(int64_t amount, bool is_critical) {
         health_component->set_current_health(revived);
         if (health_bar != nullptr) health_bar->change_value(double(revived));
         start_invincibility(_affix_holy_invincible_sec);
+        if (_rebirth_visual == nullptr) _rebirth_visual = make_child<RebirthEffect>();
         return;
     }
     _recent_hit_timer = 0.6;
@@ -91,6 +93,10 @@ void EnemyPlayerClone::_tick_invincibility(double delta) {
         _invincibility_total_sec = 0.0;
         can_take_damage = true;
         if (visuals != nullptr) visuals->set_self_modulate(Color(1, 1, 1, 1));
+        if (_rebirth_visual != nullptr) {
+            _rebirth_visual->queue_free();
+            _rebirth_visual = nullptr;
+        }
         return;
     }
     const bool long_one = _invincibility_total_sec >= 2.0;
@@ -184,7 +190,11 @@ void EnemyPlayerClone::_collect_equip_affixes_from_profile() {
         else
             take(grant.affix_id, grant.power_mult);
     }
-    if (_affix_has_aegis) _affix_shield_active = true;
+    if (_affix_has_aegis) {
+        _affix_shield_active = true;
+        if (_shield_visual == nullptr) _shield_visual = make_child<ShieldEffect>();
+        _shield_visual->set_visible(true);
+    }
 }
 
 void EnemyPlayerClone::_affix_try_trigger_poise_on_attack() {

@@ -290,8 +290,10 @@ TEST_F(CloneTest, ShieldHolyAndThornsActForTheArmourTheSaveWears) {
     EXPECT_NE(c->visuals->find_child("HelmetAnchor", false), nullptr);
     EXPECT_NE(c->visuals->find_child("ArmorAnchor", false), nullptr);
     const int64_t full = c->health_component->get_current_health();
+    EXPECT_TRUE(c->is_shield_shown());
     c->take_damage(0);
     EXPECT_FALSE(c->is_shield_up()) << "a hit of 0 still takes the shield";
+    EXPECT_FALSE(c->is_shield_shown());
     EXPECT_EQ(c->health_component->get_current_health(), full);
     EXPECT_FALSE(c->is_damageable()) << "half a second of invincibility";
     tree.step(40);
@@ -303,6 +305,7 @@ TEST_F(CloneTest, ShieldHolyAndThornsActForTheArmourTheSaveWears) {
     EXPECT_TRUE(c->is_holy_consumed());
     EXPECT_EQ(c->health_component->get_current_health(), 300);
     EXPECT_GT(c->get_invincibility_remaining(), 2.5);
+    EXPECT_TRUE(c->is_rebirth_shown());
 
     // Velka wears thorns: 30 dealt sends 60 back to the player.
     raid->end_challenge();
