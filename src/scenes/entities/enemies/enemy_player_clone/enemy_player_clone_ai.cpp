@@ -232,9 +232,16 @@ void EnemyPlayerClone::_update_state_chase(double delta) {
         _is_ranged_loadout ? (_is_staff ? AI_SKILL_CAST_RANGE_STAFF_PROJECTILE_MULT : AI_SKILL_CAST_RANGE_RANGED_MULT)
                            : AI_SKILL_CAST_RANGE_MELEE_MULT;
     const double cast_range = _is_ranged_loadout ? _optimal_range : attack_range * cast_mult;
-    if (can_ai_use_weapon_skill() && _loadout_weapon && d <= cast_range && can_see_player()) {
+    // An allied summon's skill runs on the player's clock for that weapon, the others' on their own.
+    const bool ally = _role == Role::JUSTICE_SUMMON;
+    const bool skill_ready =
+        ally ? WeaponAiWielderUtil::can_use_weapon_skill(this, _loadout_weapon.get()) : can_ai_use_weapon_skill();
+    if (skill_ready && _loadout_weapon && d <= cast_range && can_see_player()) {
         _skill_shots_remaining = _is_ranged_loadout ? RANGED_SKILL_VOLLEYS : MELEE_SKILL_SWINGS;
-        notify_ai_weapon_skill_used(SKILL_COOLDOWN_SEC);
+        if (ally)
+            WeaponAiWielderUtil::notify_weapon_skill_used(this, _loadout_weapon.get(), SKILL_COOLDOWN_SEC);
+        else
+            notify_ai_weapon_skill_used(SKILL_COOLDOWN_SEC);
         switch_state(State::ATTACK);
         return;
     }

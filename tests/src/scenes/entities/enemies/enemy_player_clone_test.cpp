@@ -423,6 +423,9 @@ TEST_F(CloneTest, AnAllySummonHuntsMonstersNearItsOwnerElseFollowsWithoutSpendin
     EXPECT_DOUBLE_EQ(good->get_ai_skill_cd(), 0.0);
     EXPECT_NE(good->active_state, Enemy::State::ATTACK);
     EXPECT_FALSE(good->is_rolling());
+    EXPECT_EQ(good->get_combo_stage(), 0);
+    EXPECT_EQ(good->get_skill_shots_remaining(), 0);
+    EXPECT_FALSE(good->can_start_attack());
     EXPECT_LT(good->get_follow_anchor()->get_global_position().distance_to(player->get_global_position() +
                                                                            Vector2(22.0f, 0.0f)),
               0.5f);
