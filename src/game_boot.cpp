@@ -17,6 +17,7 @@
 #include "src/resources/pets/pet_manager.hpp"
 #include "src/resources/placement/heaven_building_manager.hpp"
 #include "src/resources/placement/placed_object_manager.hpp"
+#include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
@@ -34,6 +35,7 @@
 #include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
 #include "src/resources/workbench/workbench_manager.hpp"
+#include "src/scenes/entities/enemies/enemy_player_clone/raid_lord_clone_summoner.hpp"
 #include "src/scenes/entities/enemies/enemy_services_boot.hpp"
 #include "src/scenes/entities/npc/blacksmith_shop_data.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
@@ -96,6 +98,9 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // achievements, which hear its turn-ins and the event bus's enemy deaths.
     add_autoload<QuestManager>(root);
     add_autoload<AchievementManager>(root);
+    // The island-lord challenge (in memory only) and the lords' staffs' summoner.
+    add_autoload<RaidManager>(root);
+    add_autoload<RaidLordCloneSummoner>(root);
     // The blacksmith's stock is built fresh from its packaged template at every shop rebuild.
     BlacksmithShopData::install();
     // The farm: its clock, record and actions; it loads its slice of the profile at the end of the first frame.

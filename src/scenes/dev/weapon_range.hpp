@@ -15,7 +15,7 @@
 //   F8 gatling  F9 laser gun  F10 MK14  F11 staff  F12 staff split  N staff afterglow  B bow flame
 //   U gun venom  O staff thunder   L burns and poisons the player
 // - again turns to the special staffs' page (weapon_range_staffs.cpp):
-//   F1 Tovrin staff  F2 Velka staff  F3 Marrek staff (their summons are the light Tovrin body here)
+//   F1 Tovrin staff  F2 Velka staff  F3 Marrek staff (their summons are real player clones)
 //   F4 element staff (homing orbs; the skill sets the orbiting crystal)   F5 bloodthirsty staff (the
 //   skill drains five dummies through blood beams and heals the player)   F6 skull king staff (bones;
 //   the skill summons the skull king as an ally)   F7 cursed staff (a curse circle at the pointer; the
@@ -90,7 +90,7 @@ public:
     static constexpr int PAGE_COUNT = 3;
     static constexpr int STAFFS_PAGE = 2;
     // The special staffs' page (weapon_range_staffs.cpp): the star level the staffs are equipped at
-    // (0..3), the heaven toggle, and the stand-in lord summoner installed while the range runs.
+    // (0..3), the heaven toggle, and the lords' summoner installed while the range runs without one.
     void set_staff_stars(int64_t stars);
     int64_t get_staff_stars() const { return _staff_stars; }
     void set_heaven(bool on);

@@ -1,6 +1,6 @@
 // The weapon range's special staffs' page: the star level the staffs are equipped at, the heaven toggle
-// and the stand-in lord summoner. The range has no player-clone challenge, so the stand-in answers a
-// profile for each of the three lords' saves and summons the light Tovrin body for any of them.
+// and the lords' summoner (the game's own, installed here when the range runs without the start-up
+// services), so the three lords' staffs summon real player clones.
 
 #include <algorithm>
 #include <cstdio>
@@ -11,38 +11,11 @@
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/dev/weapon_range.hpp"
+#include "src/scenes/entities/enemies/enemy_player_clone/raid_lord_clone_summoner.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/tools/staff_scene/lord_summon_staff/lord_clone_summoner.hpp"
-#include "src/scenes/tools/staff_scene/tovrin_staff/tovrin.hpp"
 
 namespace {
-
-class WeaponRangeLordSummoner : public LordCloneSummoner {
-    QM_CLASS(WeaponRangeLordSummoner, LordCloneSummoner)
-
-public:
-    std::shared_ptr<const LordCloneProfile>
-    build_challenge_profile_by_save_file(const std::string& save_file) override {
-        const char* name = save_file == CHALLENGE_PLAYER_SAVE          ? CHALLENGE_DISPLAY_NAME
-                           : save_file == CHALLENGE_VELKA_PLAYER_SAVE  ? CHALLENGE_VELKA_DISPLAY_NAME
-                           : save_file == CHALLENGE_MARREK_PLAYER_SAVE ? CHALLENGE_MARREK_DISPLAY_NAME
-                                                                       : nullptr;
-        if (name == nullptr) return nullptr;
-        return std::make_shared<LordCloneProfile>(LordCloneProfile{save_file, name});
-    }
-
-    Node2D* spawn_summon(Node2D* parent, Vector2 position, const LordCloneProfile& profile, Player* owner,
-                         bool righteous, int summon_depth) override {
-        (void)profile;
-        (void)summon_depth;
-        if (parent == nullptr || owner == nullptr) return nullptr;
-        auto body = std::make_unique<Tovrin>();
-        body->set_position(position);
-        Tovrin* placed = static_cast<Tovrin*>(parent->add_child(std::move(body)));
-        placed->begin(owner, nullptr, righteous ? Tovrin::Allegiance::JUSTICE : Tovrin::Allegiance::EVIL);
-        return placed;
-    }
-};
 
 // The sky realm's mark: the summon staffs look for a member of the group "heaven".
 class WeaponRangeHeavenMark : public Node2D {
@@ -59,9 +32,9 @@ public:
 void WeaponRangeDevScene::build_staffs_page() {
     SceneTree* tree = get_tree();
     Node* root = tree != nullptr ? tree->get_root() : nullptr;
-    // A real summoner (the challenge's) wins over the stand-in.
+    // The start-up summoner serves when it is there.
     if (root == nullptr || root->find_child(LordCloneSummoner::NODE_NAME, false) != nullptr) return;
-    _summoner_id = root->add_child(std::make_unique<WeaponRangeLordSummoner>())->get_instance_id();
+    _summoner_id = root->add_child(std::make_unique<RaidLordCloneSummoner>())->get_instance_id();
 }
 
 void WeaponRangeDevScene::leave_staffs_page() {

@@ -1,6 +1,6 @@
 // The island lords' summon staffs: allegiance odds and sides, the shared slot and its messages, heaven,
 // unreadable saves, breaking below three stars (once, also on a cancel), Marrek's depths and the clone
-// wielders; and the light Tovrin body's damage, following, striking and end.
+// wielders.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,7 +21,6 @@
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/tools/staff_scene/lord_summon_staff/lord_clone_summoner.hpp"
 #include "src/scenes/tools/staff_scene/marrek_staff/marrek_staff.hpp"
-#include "src/scenes/tools/staff_scene/tovrin_staff/tovrin.hpp"
 #include "src/scenes/tools/staff_scene/tovrin_staff/tovrin_staff.hpp"
 #include "src/scenes/tools/staff_scene/velka_staff/velka_staff.hpp"
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
@@ -365,90 +364,6 @@ TEST_F(LordStaffTest, ADefenderWithTheTovrinStaffFillsThePlayersSlot) {
     EXPECT_FALSE(clone->has_tovrin_summon());
     auto* mine = wield<VelkaStaff>(VelkaStaff::SCENE_PATH, 3);
     EXPECT_FALSE(mine->try_start_skill_burst());
-}
-
-// ------------------------------------------------------------------------------------------ Tovrin body
-
-TEST(TovrinBodyTest, HitDamageIsAtLeastEightFromFiftyFivePercentOfTheItem) {
-    struct Case {
-        int64_t base; // -1: no item
-        int64_t damage;
-    };
-    for (const Case& c : {Case{10, 8}, Case{40, 22}, Case{-1, 18}, Case{100, 55}, Case{0, 8}}) {
-        SCOPED_TRACE(c.base);
-        std::shared_ptr<ItemDataTool> it;
-        if (c.base >= 0) it = melee_test::make_item(TovrinStaff::SCENE_PATH, c.base, 1.0);
-        EXPECT_EQ(Tovrin::hit_damage_for(it.get()), c.damage);
-    }
-}
-
-HealthComponent* health_of(Node* n) { return dynamic_cast<HealthComponent*>(n->get_node_or_null("HealthComponent")); }
-
-class TovrinBodyWorld : public LordStaffTest {
-protected:
-    Tovrin* body(Tovrin::Allegiance a, Vector2 at) {
-        auto* t = level->make_child<Tovrin>();
-        t->set_position(at);
-        t->begin(player, nullptr, a);
-        return t;
-    }
-};
-
-TEST_F(TovrinBodyWorld, AllegianceSetsHealthGroupsAndLabel) {
-    Tovrin* good = body(Tovrin::Allegiance::JUSTICE, {0.0f, 0.0f});
-    Tovrin* bad = body(Tovrin::Allegiance::EVIL, {300.0f, 300.0f});
-    EXPECT_EQ(good->get_health()->get_max_health(), 220);
-    EXPECT_EQ(bad->get_health()->get_max_health(), 180);
-    EXPECT_FALSE(good->is_in_group(GameGroups::ENEMY));
-    EXPECT_TRUE(bad->is_in_group(GameGroups::ENEMY));
-    EXPECT_TRUE(good->is_in_group(Tovrin::GROUP));
-    EXPECT_EQ(good->get_hit_area()->get_attacking_player_field(), player);
-    EXPECT_EQ(bad->get_hit_area()->get_attacking_player_field(), nullptr);
-}
-
-TEST_F(TovrinBodyWorld, ARighteousBodyWithoutEnemiesStandsAtTheOwnersRightAndDoesNotStrike) {
-    Tovrin* t = body(Tovrin::Allegiance::JUSTICE, {20.0f, 60.0f});
-    tree.step(180);
-    const Vector2 rest = player->get_global_position() + Vector2(18.0f, 0.0f);
-    EXPECT_LE(t->get_global_position().distance_to(rest), 28.5f);
-    EXPECT_FALSE(t->is_hit_active());
-}
-
-TEST_F(TovrinBodyWorld, AnEvilBodyStrikesItsOwnerAtOnceThenAtMostEveryHalfSecond) {
-    Tovrin* t = body(Tovrin::Allegiance::EVIL, player->get_global_position() + Vector2(20.0f, 0.0f));
-    player->set_can_take_damage(true);
-    const int64_t start = health_of(player)->get_current_health();
-    tree.step(1);
-    const int64_t after_first = health_of(player)->get_current_health();
-    EXPECT_LT(after_first, start);
-    tree.step(20); // 0.33 s: still cooling down
-    EXPECT_EQ(health_of(player)->get_current_health(), after_first);
-    tree.step(15); // past 0.5 s: the next strike
-    EXPECT_LT(health_of(player)->get_current_health(), after_first);
-    EXPECT_TRUE(t->is_damageable());
-}
-
-TEST_F(TovrinBodyWorld, EndsOnceWhenItsOwnerIsGoneOrItsHealthRunsOut) {
-    struct Case {
-        const char* name;
-        bool remove_owner;
-    };
-    for (const Case& c : {Case{"owner gone", true}, Case{"health out", false}}) {
-        SCOPED_TRACE(c.name);
-        Tovrin* t = body(Tovrin::Allegiance::JUSTICE, {0.0f, 0.0f});
-        int finished = 0;
-        t->finished.connect([&finished] { ++finished; });
-        if (c.remove_owner) {
-            level->remove_child(player);
-            player = nullptr;
-        } else {
-            t->take_damage(1000);
-            t->take_damage(5);
-        }
-        tree.step(2);
-        EXPECT_EQ(finished, 1);
-        if (c.remove_owner) break;
-    }
 }
 
 } // namespace

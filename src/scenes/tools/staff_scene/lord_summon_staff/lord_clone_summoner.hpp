@@ -2,9 +2,8 @@
 // LordCloneSummoner: the one door through which the island lords' staffs reach the player-clone
 // challenge. A staff asks it for a lord's profile (built from the lord's packaged player save) and for a
 // summoned clone of that profile; the clone it answers offers `StaffSummonClone`, whose end signal frees
-// the summon slot. The challenge installs the real summoner under the root as "LordCloneSummoner"; the
-// weapon range installs a stand-in that makes the light Tovrin body, tests install fakes. Without a
-// summoner the staffs report the save as unreadable and spend nothing.
+// the summon slot. The challenge installs the real summoner under the root as "LordCloneSummoner"; tests
+// install fakes. Without a summoner the staffs report the save as unreadable and spend nothing.
 //
 // `TovrinSummonHolder` is the single staff-summon slot of a clone wielder (the player keeps its slot in
 // its summon registry); the Marrek staff keeps its summon on its holder through it.

@@ -1,0 +1,312 @@
+#pragma once
+// EnemyPlayerClone (res://scenes/entities/enemies/enemy_player_clone/enemy_player_clone): a body that
+// fights like a player, built from a lord's packaged save (RaidTargetProfile). One class, three roles:
+//
+//                      challenge defender         evil summon                  justice summon
+//   made by            spawn_defender             spawn_summon(justice false)  spawn_summon(justice true)
+//   profile            RaidManager's target       its own copy                 its own copy
+//   groups             enemy, raid_defender       enemy, raid_defender, tovrin tovrin (leaves enemy)
+//   tint               none                       (1, 0.45, 0.45)              (0.55, 1, 0.75)
+//   body               enemy body layer           enemy body layer             no layer, mask walls | enemy bodies
+//   hurt area          enemy hurt layer           enemy hurt layer             player hurt layer
+//   weapon hits        player hurt (swinging)     player hurt (swinging)       enemy hurt, credited to the owner
+//   target             the player                 the player                   nearest monster within 480 px of
+//                                                                              the owner, else 22 px right of it
+//   coins              2 + 3 x difficulty         none                         none
+//   end                its death wins             death: summon_finished       death or owner gone: finished
+//
+// The body is the player's own sheet with the weapon's icon in hand and the first helmet and armour of
+// the save worn on it; its numbers come from the
+// profile's `defender_stats`. Part files: enemy_player_clone.cpp (roles, spawning, loadout, numbers),
+// enemy_player_clone_intake.cpp (armour, reduction, invincibility, aegis, undying, thorns, holy, poise,
+// lifesteal), enemy_player_clone_ai.cpp (movement, rolls, combos, shots, skill bursts, death).
+//
+// Nothing of a clone is saved.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/rng.hpp"
+#include "src/resources/raid/raid_target_profile.hpp"
+#include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
+#include "src/scenes/tools/staff_scene/lord_summon_staff/lord_clone_summoner.hpp"
+#include "src/scenes/tools/weapon_ai_wielder_util.hpp"
+
+class HitArea2D;
+class ItemDataTool;
+class Player;
+class Sprite2D;
+
+class EnemyPlayerClone : public EnemyNormal,
+                         public AiWeaponWielder,
+                         public OutgoingDamageSource,
+                         public StaffSummonClone,
+                         public TovrinSummonHolder {
+    QM_CLASS(EnemyPlayerClone, EnemyNormal)
+
+public:
+    static constexpr const char* SCENE_PATH = "res://scenes/entities/enemies/enemy_player_clone/enemy_player_clone";
+    static constexpr const char* BODY_SHEET = "res://assets/Characters/Human/body";
+    static constexpr const char* GROUP_RAID_DEFENDER = "raid_defender";
+    static constexpr const char* GROUP_TOVRIN = "tovrin";
+    static constexpr const char* FOLLOW_ANCHOR_NAME = "SummonFollowAnchor";
+    static constexpr double SUMMON_HUNT_RANGE = 480.0;
+    static constexpr float FOLLOW_OFFSET_X = 22.0f;
+    static constexpr double MAX_DAMAGE_REDUCTION = 0.8;
+    static constexpr double HIT_INVINCIBLE_SEC = 0.5;
+    static constexpr double AI_ROLL_TIME = 0.3;
+    static constexpr double AI_ROLL_DASH_TIME = 0.38;
+    static constexpr double AI_ROLL_SPEED = 80.0;
+    static constexpr double AI_ROLL_DASH_SPEED_MULT = 1.35;
+    static constexpr double AI_ROLL_RELOAD_BASE = 3.0;
+    static constexpr double AI_ROLL_IFRAME_SEC = 0.5;
+    static constexpr double RAID_DEFENDER_NAV_REPATH_INTERVAL = 0.2;
+    static constexpr double RAID_DEFENDER_NAV_REPATH_DISTANCE = 18.0;
+    static constexpr float FACING_FLIP_HYSTERESIS = 14.0f;
+    static constexpr double MELEE_ENGAGE_ENTER_MULT = 0.88;
+    static constexpr double MELEE_ENGAGE_LEAVE_MULT = 1.0;
+    static constexpr double MELEE_ENGAGE_ENTER_MULT_DEFAULT = 0.92;
+    static constexpr double MELEE_ENGAGE_LEAVE_MULT_DEFAULT = 1.02;
+    static constexpr double RANGED_STRAFE_ENTER = 0.92;
+    static constexpr double RANGED_STRAFE_LEAVE = 1.06;
+    static constexpr double AI_SKILL_CAST_RANGE_STAFF_PROJECTILE_MULT = 1.65;
+    static constexpr double AI_SKILL_CAST_RANGE_RANGED_MULT = 1.5;
+    static constexpr double AI_SKILL_CAST_RANGE_MELEE_MULT = 1.35;
+    // The player rig's anchors at the head and torso centres of the body art.
+    static constexpr Vector2 BODY_HELMET_ANCHOR_POS{1.0f, -12.0f};
+    static constexpr Vector2 BODY_ARMOR_ANCHOR_POS{1.0f, -5.0f};
+    static constexpr Vector2 BODY_ARMOR_ANCHOR_SCALE{0.5f, 0.3f};
+    static constexpr int COMBO_SWINGS = 5;
+    static constexpr double FAN_HALF_ANGLE_DEG = 12.0;
+    static constexpr double SKILL_COOLDOWN_SEC = 8.0;
+    static constexpr double SHOT_SPEED = 190.0;
+    static constexpr double CRIT_DAMAGE_MULT = 1.5;
+    static const Color EVIL_TINT;
+    static const Color JUSTICE_TINT;
+
+    enum class Role { DEFENDER, EVIL_SUMMON, JUSTICE_SUMMON };
+
+    EnemyPlayerClone();
+
+    // ---- creation
+    static EnemyPlayerClone* spawn_defender(Node* parent, Vector2 spawn_pos, const RaidTargetProfileRef& profile);
+    static EnemyPlayerClone* spawn_summon(Node* parent, Vector2 spawn_pos, const RaidTargetProfileRef& profile,
+                                          Player* owner, bool justice, int summon_depth = 0);
+
+    // ---- roles
+    Role get_role() const { return _role; }
+    bool is_justice_summon() const override { return _role == Role::JUSTICE_SUMMON; }
+    bool is_righteous_summon() const override { return is_justice_summon(); }
+    bool is_mirror_challenge() const override { return _role == Role::DEFENDER; }
+    bool is_summon() const { return _role != Role::DEFENDER; }
+    int get_summon_depth() const override { return _summon_depth; }
+    Node* get_summon_owner() const override;
+    Signal<>& get_summon_finished_signal() override { return summon_finished; }
+    Signal<> summon_finished;
+
+    // ---- the summon slot (a Marrek staff in a clone's hand)
+    void register_tovrin_summon(Node* summon) override;
+    void clear_tovrin_summon(Node* summon = nullptr) override;
+    Node* get_tovrin_summon() const override;
+
+    // ---- numbers
+    DamageHitResult compute_outgoing_damage_detailed(int64_t raw) override;
+    int64_t _get_defender_hit_base_damage(double factor = 1.0) const;
+    double get_attack_speed_multiplier() const;
+    double get_ai_attack_speed_multiplier() const override { return get_attack_speed_multiplier(); }
+    double get_skill_cooldown_multiplier() const;
+    bool can_ai_use_weapon_skill() const override { return _ai_skill_cd <= 0.0; }
+    void notify_ai_weapon_skill_used(double cooldown_seconds) override;
+    std::shared_ptr<ItemDataTool> get_weapon_tool_data() const override { return _loadout_weapon; }
+    Vector2 get_effective_aim() const override;
+    Vector2 get_ai_velocity() const override { return get_velocity(); }
+    double get_boss_set_venom_power_mult() const override { return _boss_set_venom_power_mult; }
+    Vector2 get_staff_projectile_spawn_pos() const override;
+    bool has_staff_projectile_spawn_pos() const override { return true; }
+    int64_t get_defence() const override { return _defence; }
+    void update_facing_direction() override;
+
+    // ---- intake (enemy_player_clone_intake.cpp)
+    bool is_damageable() const override;
+    void take_damage(int64_t amount, bool is_critical = false) override;
+    // Armour first (at least 5% of the amount passes), then the reduction (held to 0.8, at least 5% passes).
+    int64_t mitigate(int64_t amount) const;
+    void heal(int64_t amount);
+    void start_invincibility(double seconds);
+    void notify_damaged_by_player(int64_t dealt, Node* player) override;
+    void apply_attack_lifesteal_from_player_hit(int64_t dealt) override;
+    double get_combat_lifesteal_ratio() const;
+    void set_last_mirror_attacker(Node* attacker) { _last_mirror_attacker = WeakRef<Node>(attacker); }
+    Node* get_last_mirror_attacker() const { return _last_mirror_attacker.get(); }
+    void _collect_equip_affixes_from_profile();
+    void _affix_try_trigger_poise_on_attack();
+    void switch_state(State to_state) override;
+
+    // ---- behaviour (enemy_player_clone_ai.cpp)
+    void _process(double delta) override;
+    void _physics_process(double delta) override;
+    bool can_start_attack() override;
+    void _update_state_idle(double delta) override;
+    void _update_state_chase(double delta) override;
+    void _enter_state_attack() override;
+    void _update_state_attack(double delta) override;
+    void exit_attack_state() override;
+    void _enter_state_dead() override;
+    void drop_loot() override;
+    void _try_drop_special_loot() override;
+    // What the movement wants at distance `d` from an enemy target (tests read the decisions).
+    enum class Move { CHASE, HOLD, STRAFE, RETREAT };
+    Move decide_move(double d);
+    // The spread of a fan of `count` shots: from -12 to +12 degrees.
+    static double fan_angle_deg(int index, int count);
+    bool target_is_enemy() const;
+
+    // ---- state for tests and the dev scene
+    const RaidTargetProfileRef& get_profile() const { return _profile; }
+    int64_t get_run_move_speed() const { return _run_move_speed; }
+    int64_t get_sprint_move_speed() const { return _sprint_move_speed; }
+    double get_attack_flat_total() const { return _attack_flat_total; }
+    double get_attack_percent_total() const { return _attack_percent_total; }
+    double get_crit_chance() const { return _crit_chance_percent; }
+    double get_ai_skill_cd() const { return _ai_skill_cd; }
+    double get_equip_damage_reduction() const { return _equip_damage_reduction; }
+    bool is_ranged_loadout() const { return _is_ranged_loadout; }
+    bool is_rolling() const { return _is_rolling; }
+    bool is_sprinting() const { return _ai_is_sprinting; }
+    bool is_shield_up() const { return _affix_shield_active; }
+    bool is_shield_shown() const { return _shield_visual != nullptr && _shield_visual->is_visible(); }
+    bool is_rebirth_shown() const { return _rebirth_visual != nullptr; }
+    bool has_holy() const { return _affix_has_holy; }
+    bool is_holy_consumed() const { return _affix_holy_consumed; }
+    bool is_poise_active() const { return _affix_poise_active; }
+    double get_thorns_ratio() const { return _affix_thorns_ratio; }
+    double get_poise_cooldown_sec() const { return _affix_poise_cooldown_sec; }
+    double get_invincibility_remaining() const { return _invincibility_remaining_sec; }
+    int get_combo_stage() const { return _combo_stage; }
+    int get_skill_shots_remaining() const { return _skill_shots_remaining; }
+    int get_shots_fired() const { return _shots_fired; }
+    HitArea2D* get_weapon_hit_area() const { return _weapon_hit; }
+    Node2D* get_follow_anchor() const { return _follow_anchor; }
+    double get_retreat_range() const { return _retreat_range; }
+    double get_optimal_range() const { return _optimal_range; }
+    double get_strafe_range() const { return _strafe_range; }
+    void set_rng_seed(uint64_t seed) { _rng.set_seed(seed); }
+    // Reads `stats` as the profile's numbers would be read (tests hand in their own dictionaries).
+    void read_stats(const Json& stats);
+
+    void _enter_tree() override;
+    void _ready() override;
+
+private:
+    void _read_loadout();
+    void _build_weapon();
+    void _build_gear();
+    void _configure_role();
+    void _update_summon_target();
+    void _finish_summon();
+    void _set_weapon_hits_target(bool swinging);
+    void _tick_timers(double delta);
+    void _tick_effects(double delta);
+    void _tick_invincibility(double delta);
+    void _set_ai_sprinting(bool enabled);
+    void _begin_roll(Vector2 dir, bool into_dash);
+    void _fire_fan(int count, double damage_factor);
+    void _fire_shot(Vector2 dir, int64_t damage);
+    void _begin_swing(double damage_factor);
+    void _move_to(Vector2 point);
+
+    Role _role = Role::DEFENDER;
+    RaidTargetProfileRef _profile;
+    RaidTargetProfileRef _injected_profile;
+    std::shared_ptr<ItemDataTool> _loadout_weapon;
+    WeakRef<Node> _summon_owner;
+    WeakRef<Node> _tovrin_summon;
+    WeakRef<Node> _last_mirror_attacker;
+    int _summon_depth = 0;
+    bool _summon_finished_emitted = false;
+    bool _loaded = false;
+    Node2D* _follow_anchor = nullptr;
+    HitArea2D* _weapon_hit = nullptr;
+    Sprite2D* _weapon_sprite = nullptr;
+    RandomNumberGenerator _rng;
+
+    // numbers
+    double _weapon_attack_speed_mult = 1.0;
+    double _attack_flat_total = 0.0;
+    double _attack_percent_total = 0.0;
+    double _crit_chance_percent = 0.0;
+    int64_t _defence = 0;
+    double _skill_cdr_percent = 0.0;
+    double _ai_skill_cd = 0.0;
+    double _skill_damage_reduction = 0.0;
+    double _skill_lifesteal_percent = 0.0;
+    double _skill_health_regen = 0.0;
+    double _regen_accum = 0.0;
+    double _roll_reload_reduction = 0.0;
+    int64_t _run_move_speed = 85;
+    int64_t _sprint_move_speed = 125;
+    bool _ai_is_sprinting = false;
+
+    // behaviour
+    bool _is_ranged_loadout = false;
+    bool _is_staff = false;
+    double _retreat_range = 88.0;
+    double _optimal_range = 190.0;
+    double _strafe_range = 150.0;
+    double _strafe_sign = 1.0;
+    double _strafe_swap_timer = 0.0;
+    bool _strafing = false;
+    bool _holding = false;
+    int _combo_stage = 0;
+    double _combo_reset_timer = 0.0;
+    int _skill_shots_remaining = 0;
+    double _skill_shot_timer = 0.0;
+    double _skill_damage_factor = 1.0;
+    int _shots_fired = 0;
+    bool _swing_released = false;
+    double _swing_time = 0.0;
+    double _swing_length = 0.3;
+    double _repath_timer = 0.0;
+    Vector2 _last_path_target;
+    double _roll_reload_timer = 0.0;
+    double _roll_timer = 0.0;
+    Vector2 _roll_dir;
+    double _roll_speed = AI_ROLL_SPEED;
+    bool _is_rolling = false;
+    bool _pending_roll_dash_attack = false;
+    bool _force_dash_attack = false;
+    double _recent_hit_timer = 0.0;
+
+    // equipment effects and invincibility
+    double _equip_damage_reduction = 0.0;
+    bool _affix_has_aegis = false;
+    double _affix_aegis_cooldown_sec = 15.0;
+    bool _affix_shield_active = false;
+    double _affix_aegis_timer = 0.0;
+    double _affix_undying_regen = 0.0;
+    double _affix_undying_timer = 0.0;
+    double _affix_thorns_ratio = 0.0;
+    bool _affix_has_holy = false;
+    bool _affix_holy_consumed = false;
+    double _affix_holy_revive_ratio = 0.3;
+    double _affix_holy_invincible_sec = 3.0;
+    bool _affix_has_poise = false;
+    double _affix_poise_duration_sec = 5.0;
+    double _affix_poise_cooldown_sec = 40.0;
+    bool _affix_poise_active = false;
+    bool _affix_poise_attack_ready = true;
+    double _affix_poise_cooldown_timer = 0.0;
+    double _affix_poise_active_timer = 0.0;
+    double _boss_set_venom_power_mult = 0.0;
+    Node2D* _shield_visual = nullptr;
+    Node2D* _rebirth_visual = nullptr;
+
+public:
+    bool can_take_damage = true;
+
+private:
+    double _invincibility_remaining_sec = 0.0;
+    double _invincibility_total_sec = 0.0;
+    double _invincibility_elapsed = 0.0;
+};
