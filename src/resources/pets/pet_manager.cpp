@@ -12,6 +12,7 @@
 #include "src/resources/pets/pet_catalog.hpp"
 #include "src/resources/pets/pet_species_data.hpp"
 #include "src/resources/pets/pet_star_util.hpp"
+#include "src/resources/raid/raid_player_save_catalog.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
 #include "src/scenes/entities/pets/pet_entity.hpp"
@@ -37,7 +38,26 @@ PetManager::PetManager() : _collection(std::make_shared<PetCollectionData>()) {
 
 PetManager::~PetManager() = default;
 
-void PetManager::_enter_tree() { _register_store_provider(); }
+void PetManager::_enter_tree() {
+    _register_store_provider();
+    RaidPlayerSaveCatalog::set_pet_bonus_reader([](const Json& saved) {
+        const auto collection = PetCollectionData::from_dict(saved);
+        const Json t = bonuses_of_collection(*collection);
+        RaidPetBonuses b;
+        b.attack_flat = JsonUtil::get_int(t, "attack_flat", 0);
+        b.attack_percent = JsonUtil::get_float(t, "attack_percent", 0.0);
+        b.lifesteal = JsonUtil::get_float(t, "lifesteal", 0.0);
+        b.crit_chance = JsonUtil::get_float(t, "crit_chance", 0.0);
+        b.defence = JsonUtil::get_int(t, "defence", 0);
+        b.max_hp = JsonUtil::get_int(t, "max_hp", 0);
+        b.heal_amount = JsonUtil::get_int(t, "heal_amount", 0);
+        b.heal_interval_reduction = JsonUtil::get_float(t, "heal_interval_reduction", 0.0);
+        b.damage_reduction = JsonUtil::get_float(t, "damage_reduction", 0.0);
+        return b;
+    });
+}
+
+void PetManager::_exit_tree() { RaidPlayerSaveCatalog::set_pet_bonus_reader(nullptr); }
 
 void PetManager::_ready() {
     _register_store_provider();
@@ -146,16 +166,17 @@ bool PetManager::_cache_valid() const {
     return true;
 }
 
-Json PetManager::get_combined_bonuses() const {
-    if (_cache_valid() && !_bonus_cache.is_null()) return _bonus_cache;
+namespace {
+// The active pets' totals (stars applied); `each` hears every pet that counted.
+template <class Each>
+Json sum_active_bonuses(const PetCollectionData& collection, Each&& each) {
     Json totals = PetSpeciesData::_empty_bonus_totals();
-    std::vector<CachedPet> used;
-    for (const std::string& id : _collection->active_pet_ids) {
-        const PetRef pet = _collection->get_pet_by_id(id);
+    for (const std::string& id : collection.active_pet_ids) {
+        const PetRef pet = collection.get_pet_by_id(id);
         if (pet == nullptr) continue;
         const auto species = PetCatalog::get_species(pet->species_id);
         if (species == nullptr) continue;
-        used.push_back({pet.get(), species.get(), pet->level, pet->star_level});
+        each(*pet, *species);
         const Json add = PetStarUtil::apply_star_to_bonus_totals(
             species->get_unlocked_bonus_totals(pet->level, pet->star_level), pet->star_level);
         for (const std::string& key : PetMilestoneCatalog::totals_keys()) {
@@ -165,11 +186,26 @@ Json PetManager::get_combined_bonuses() const {
                 totals[key] = JsonUtil::get_float(totals, key, 0.0) + JsonUtil::get_float(add, key, 0.0);
         }
     }
+    return totals;
+}
+} // namespace
+
+Json PetManager::get_combined_bonuses() const {
+    if (_cache_valid() && !_bonus_cache.is_null()) return _bonus_cache;
+    std::vector<CachedPet> used;
+    const Json totals =
+        sum_active_bonuses(*_collection, [&](const PetInstanceData& pet, const PetSpeciesData& species) {
+            used.push_back({&pet, &species, pet.level, pet.star_level});
+        });
     _bonus_cache = totals;
     _cache_pets = std::move(used);
     _cache_revision = _collection->get_revision();
     _cache_active_ids = _collection->active_pet_ids;
     return totals;
+}
+
+Json PetManager::bonuses_of_collection(const PetCollectionData& collection) {
+    return sum_active_bonuses(collection, [](const PetInstanceData&, const PetSpeciesData&) {});
 }
 
 int64_t PetManager::get_total_max_hp_bonus() const { return JsonUtil::get_int(get_combined_bonuses(), "max_hp", 0); }

@@ -70,6 +70,9 @@ public:
 
     // ---- bonuses -------------------------------------------------------------------------------------
     Json get_combined_bonuses() const override;
+    // The same totals for a collection that is not the player's (a lord's packaged save: the clone
+    // challenge reads its pets through this while the service is in the tree).
+    static Json bonuses_of_collection(const PetCollectionData& collection);
     int64_t get_total_max_hp_bonus() const override;
     int64_t get_pet_count() const override { return int64_t(_collection->pets.size()); }
     void apply_pet_bonuses_to_player(Node* player) override;
@@ -88,6 +91,7 @@ public:
 
     void _enter_tree() override;
     void _ready() override;
+    void _exit_tree() override;
 
 private:
     struct CachedPet {

@@ -9,6 +9,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/timer.hpp"
 #include "src/components/health_component.hpp"
+#include "src/resources/raid/raid_player_save_catalog.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/pets/pet_entity.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -139,6 +140,25 @@ TEST_F(PetManagerTest, CombinedBonusesFollowLevelsStarsAndTheActiveList) {
     EXPECT_EQ(JsonUtil::get_int(pets()->get_combined_bonuses(), "attack_flat"), 0);
     collection().load_from_dict(Json::object());
     EXPECT_EQ(pets()->get_total_max_hp_bonus(), 0);
+}
+
+// A lord's packaged save brings its pets' totals to the clone challenge while the pet service runs: the
+// same sums as the player's own pets, only the active ones.
+TEST_F(PetManagerTest, ASavedCollectionGivesTheClonesItsActivePetsTotals) {
+    Json saved = {{"active_pet_ids", {"a"}},
+                  {"pets",
+                   {{{"instance_id", "a"}, {"species_id", "minotaur_combat"}, {"level", 100}, {"star_level", 0}},
+                    {{"instance_id", "b"}, {"species_id", "minotaur_defense"}, {"level", 10}, {"star_level", 0}}}}};
+    const RaidPetBonuses b = RaidPlayerSaveCatalog::read_pet_bonuses(saved);
+    give(make_pet("a", "minotaur_combat", 100), true);
+    const Json own = pets()->get_combined_bonuses();
+    EXPECT_GT(b.attack_flat, 0);
+    EXPECT_EQ(b.attack_flat, JsonUtil::get_int(own, "attack_flat"));
+    EXPECT_EQ(b.max_hp, JsonUtil::get_int(own, "max_hp"));
+    EXPECT_DOUBLE_EQ(b.lifesteal, JsonUtil::get_float(own, "lifesteal"));
+    // Without the service the pets add nothing.
+    tree.reset();
+    EXPECT_EQ(RaidPlayerSaveCatalog::read_pet_bonuses(saved).attack_flat, 0);
 }
 
 TEST_F(PetManagerTest, MaxHealthKeepsItsShare) {
