@@ -95,9 +95,14 @@ void Game::_ensure_inventory_screen() {
 }
 
 void Game::_ensure_placed_gear_panels() {
-    // The armour stand's and weapon rack's panels, hidden until a stand or rack asks; a panel placed by the
-    // caller stays.
+    // The cooking panel, and the armour stand's and weapon rack's panels, hidden until the pot, a stand or a
+    // rack asks; a panel placed by the caller stays.
     if (_ui == nullptr) return;
+    if (workshop_panel(COOKING) == nullptr)
+        if (std::unique_ptr<Node> panel = SceneRegistry::instantiate(COOKING_WORKSHOP_SCENE)) {
+            panel->set_name(WORKSHOP_NODE_NAMES[COOKING]);
+            _ui->add_child(std::move(panel));
+        }
     for (int index : {ARMOR_STAND, WEAPON_RACK}) {
         if (workshop_panel(index) != nullptr) continue;
         if (std::unique_ptr<Node> panel = SceneRegistry::instantiate(PLACED_GEAR_PANEL_SCENES[index - ARMOR_STAND])) {

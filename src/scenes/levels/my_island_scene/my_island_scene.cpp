@@ -14,7 +14,9 @@
 #include "src/scenes/farm/island_livestock_spawner.hpp"
 #include "src/scenes/farm/my_island_farm_visuals.hpp"
 #include "src/scenes/interactable/farm_building/farm_building.hpp"
+#include "src/scenes/interactable/fridge/fridge.hpp"
 #include "src/scenes/interactable/planting_box/planting_box.hpp"
+#include "src/scenes/interactable/pot/pot.hpp"
 #include "src/scenes/levels/fishing_pond/fishing_pond.hpp"
 #include "src/scenes/levels/my_island_scene/clouds.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_rescue_npcs.hpp"
@@ -83,6 +85,9 @@ MyIslandScene::MyIslandScene() {
     _farm->make_child<IslandLivestockSpawner>()->set_position({150.0f, 70.0f});
     place(ysort, FarmBuilding::SCENE_PATH, {-150.0f, -40.0f});
     place(ysort, PlantingBox::SCENE_PATH, {-96.0f, -20.0f});
+    // The kitchen east of the farmhouse: the pot and the fridge.
+    place(ysort, Pot::SCENE_PATH, {-60.0f, -30.0f});
+    place(ysort, Fridge::SCENE_PATH, {-36.0f, -36.0f});
     place(ysort, DungeonEntrance::SCENE_PATH, {0.0f, -150.0f});
     auto* back = named<Node2D>(ysort, "DungeonReturnPoint");
     back->set_position({0.0f, -122.0f});

@@ -53,6 +53,7 @@ class TextureRect;
 class Timer;
 class Tween;
 
+class CookingWorkshop;
 class MainMenu : public Node {
     QM_CLASS(MainMenu, Node)
 public:
@@ -284,6 +285,12 @@ public:
     void _close_test_items_container();
     void _on_inventory_ui_pressed();
     void _on_farm_ui_pressed();
+    // The cooking panel with the menu's backpack and planting box, unless another panel is up; closing it
+    // saves the player's inventories (main_menu_cooking.cpp).
+    void _on_cooking_pressed();
+    void _close_cooking_panel();
+    CookingWorkshop* get_cooking_panel() const { return _cooking_panel.get(); }
+    Button* get_cooking_button() const { return _cooking_button; }
     void _open_warehouse();
     void _close_warehouse();
     void _open_farm_inventories();
@@ -358,6 +365,9 @@ private:
     WeakRef<Chest> _test_items_chest;
     Button* _warehouse_button = nullptr;
     Button* _farm_button = nullptr;
+    Button* _cooking_button = nullptr;
+    WeakRef<CookingWorkshop> _cooking_panel;
+    void _build_cooking_entry(Control* entries);
     std::shared_ptr<std::function<void()>> _trash_clear_callback;
     bool _inventory_autosave_enabled = true;
     bool _size_signals_connected = false;

@@ -52,6 +52,7 @@ void MainMenu::_build_menu_inventory_view() {
     _farm_button = UiKit::button(entries, "FarmInventoryButton", "种植箱", GameTheme::SMALL_BUTTON);
     _warehouse_button->pressed.connect([this] { _on_inventory_ui_pressed(); }, this);
     _farm_button->pressed.connect([this] { _on_farm_ui_pressed(); }, this);
+    _build_cooking_entry(entries);
 
     std::unique_ptr<Node> view = SceneRegistry::instantiate(InventoryInterface::SCENE_PATH);
     auto* ui = dynamic_cast<InventoryInterface*>(view.get());
