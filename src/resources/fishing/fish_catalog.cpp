@@ -15,6 +15,7 @@
 #include "src/resources/quests/quest_definition.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 
 namespace {
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
@@ -195,7 +196,8 @@ std::string FishCatalog::format_length_cm(double length_cm) {
 }
 
 std::string FishCatalog::format_catch_stats(double weight_kg, double length_cm) {
-    return "体重 " + format_weight_kg(weight_kg) + " · 体长 " + format_length_cm(length_cm);
+    // Not translated: the butchery cell puts it into a translated text of its own.
+    return TextFormat::fill("体重 %s · 体长 %s", {format_weight_kg(weight_kg), format_length_cm(length_cm)});
 }
 
 // ---------------------------------------------------------------------------------------------- economy
@@ -263,5 +265,6 @@ int64_t ButcheryEconomy::compute_meat_amount(const ItemData* item, double weight
 }
 
 std::string ButcheryEconomy::format_meat_preview(const ItemData* item, double weight_kg, double length_cm) {
-    return "预计获得鱼肉 x" + std::to_string(compute_meat_amount(item, weight_kg, length_cm));
+    // Not translated: the butchery cell puts it into a translated tooltip of its own.
+    return TextFormat::fill("预计获得鱼肉 x%d", {std::to_string(compute_meat_amount(item, weight_kg, length_cm))});
 }

@@ -9,6 +9,7 @@
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/render/viewport.hpp"
+#include "engine/scene/animation_player.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/line_2d.hpp"
@@ -198,6 +199,8 @@ void FishingDev::_build_hud() {
 void FishingDev::_ready() {
     const std::string page = OS::get_environment("QUELMOR_DEV_PAGE");
     _page = page == "2" ? 2 : (page == "3" ? 3 : 1);
+    // Page 4: the pond page with a line thrown at once (a look at the line and the bite).
+    _auto_cast = page == "4";
     _build_room();
     _build_page_extras();
     _build_hud();
@@ -238,7 +241,7 @@ void FishingDev::wield_rod(int index) {
     auto rod = slot ? std::dynamic_pointer_cast<ItemDataTool>(slot->get_item_data()) : nullptr;
     if (!rod) return;
     p->equip_tool(rod, rod);
-    if (FishingRod* r = get_rod()) r->force_next_swordfish(_force_swordfish);
+    if (FishingRod* r = get_rod()) r->set_swordfish_override(_swordfish);
     _refresh_notes();
 }
 
@@ -288,6 +291,11 @@ Vector2 FishingDev::_aim_point() const {
 }
 
 void FishingDev::_process(double) {
+    if (_auto_cast && ++_frames == 5) {
+        _aim = 1;
+        point_at(_aim_point());
+        if (FishingRod* rod = get_rod()) rod->get_animation_player()->play(ToolScene::ANIM_ATTACK);
+    }
     if (_aim != 0) point_at(_aim_point());
     _refresh_notes();
 }
@@ -308,7 +316,7 @@ void FishingDev::_refresh_notes() {
                       : "-",
                   _stars, _affix == 0 ? "无词条" : AFFIXES[size_t(_affix)],
                   _bait == 0 ? "无" : FishRarity::DISPLAY_NAMES[size_t(_bait - 1)], (long long)baits,
-                  _force_swordfish ? "必出" : "随机", (long long)tier);
+                  _swordfish > 0 ? "必出" : (_swordfish < 0 ? "不出" : "随机"), (long long)tier);
     std::string text = line;
     if (rod != nullptr) {
         std::snprintf(line, sizeof line, "\n%s  %s%s  等待 %.1f/%.1f s%s", states[int(rod->get_line_state())],
@@ -358,8 +366,8 @@ void FishingDev::_unhandled_input(InputEvent& event) {
     case Key::Z: return cycle_affix();
     case Key::B: return cycle_bait();
     case Key::F:
-        _force_swordfish = !_force_swordfish;
-        if (FishingRod* r = get_rod()) r->force_next_swordfish(_force_swordfish);
+        _swordfish = _swordfish == 0 ? 1 : (_swordfish == 1 ? -1 : 0);
+        if (FishingRod* r = get_rod()) r->set_swordfish_override(_swordfish);
         return _refresh_notes();
     case Key::T:
         _tier = (_tier + 1) % int(TIERS.size());

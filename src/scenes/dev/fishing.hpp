@@ -2,12 +2,13 @@
 // FishingDev (res://scenes/dev/fishing): a walled room with a pond, a lava pool, a chest, a fish barrel,
 // two dummies and a boss dummy, and the player with the five rods in the backpack's first slots. Keys:
 // 1-5 (the hot bar) wield the rods (basic to legendary), V the rods' stars 0-3, Z their affix (none, soul
-// hook, grappling hook, double hook), B the bait in the backpack (none, then each tier), F forces the next
-// bite to be a swordfish, T the swordfish tier (records, 1, 50, 200), G / L / H / J keep the pointer on
-// the pond, the lava, the chest and the first dummy; the left button casts and reels, E at the barrel opens
-// it beside the backpack (I toggles the screen). QUELMOR_DEV_PAGE=2 is a dungeon room (walls, a pillar, a
-// chest behind it) for the grappling hook's clamps, 3 a patch of sky-realm ground whose edge the pull never
-// leaves. The room gives the player inventories of its own, so the saved profile's backpack stays.
+// hook, grappling hook, double hook), B the bait in the backpack (none, then each tier), F makes every
+// bite a swordfish, then none, then leaves it to chance, T the swordfish tier (records, 1, 50, 200), G / L / H / J keep
+// the pointer on the pond, the lava, the chest and the first dummy; the left button casts and reels, E at the barrel
+// opens it beside the backpack (I toggles the screen). QUELMOR_DEV_PAGE=2 is a dungeon room (walls, a pillar, a chest
+// behind it) for the grappling hook's clamps, 3 a patch of sky-realm ground whose edge the pull never leaves, 4 the
+// pond page with a line thrown at once. The room gives the player inventories of its own, so the saved profile's
+// backpack stays.
 
 #include <array>
 #include <memory>
@@ -69,12 +70,14 @@ private:
     int _aim = 0;
     Vector2 _aim_point() const;
     int _page = 1;
+    bool _auto_cast = false;
+    int _frames = 0;
     int _rod_index = 0;
     int _stars = 0;
     int _affix = 0;
     int _bait = 0;
     int _tier = 0;
-    bool _force_swordfish = false;
+    int _swordfish = 0; // 1 every bite, -1 none, 0 the roll
     Chest* _chest = nullptr;
     FishBarrel* _barrel = nullptr;
     Label* _notes = nullptr;

@@ -11,6 +11,7 @@
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/resources/interact/interact_detection_zone.hpp"
 #include "src/resources/items/fish/item_data_fish.hpp"
+#include "src/resources/items/item_persistence.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/locale_manager.hpp"
@@ -83,8 +84,12 @@ void FishBarrel::setup_from_save(const std::string& id, const Json& entry) {
     if (auto* containers = autoload<InventoryContainerManager>())
         inventory = containers->create_placed_fish_barrel_inventory(id, entry);
     if (!inventory) {
+        // Without the container service (a test room) the record is read here the same way.
+        const Json& saved = JsonUtil::get_array(entry, "slots");
         inventory = std::make_shared<InventoryData>();
-        inventory->resize_slot_count(DEFAULT_SLOT_COUNT);
+        inventory->resize_slot_count(std::max<int64_t>(DEFAULT_SLOT_COUNT, int64_t(saved.size())));
+        for (size_t i = 0; i < saved.size(); ++i)
+            inventory->slot_datas[i] = ItemPersistence::deserialize_slot(saved[i]);
     }
     set_inventory_data(inventory);
 }

@@ -9,6 +9,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/control.hpp"
 #include "platform/touch/virtual_joystick.hpp"
+#include "src/resources/fishing/fish_leaderboard.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/game_settings.hpp"
@@ -348,4 +349,6 @@ void GameMenus::back_main_menu() {
     _game._release_detached_hub();
     if (auto* achievements = autoload<GameAchievementService>(GameServiceNames::ACHIEVEMENTS))
         achievements->notify_returned_to_main_menu();
+    // The heaviest fish goes to the phone's fishing board on every way back.
+    FishLeaderboard::submit_best_recorded();
 }

@@ -359,13 +359,13 @@ void FishingRod::_start_fish_bite() {
     _fish_tug_offset = Vector2();
     _fish_tug_haptic_prev_wave = 0.0;
     _fish_tug_haptic_cooldown = 0.0;
-    const bool forced = _force_swordfish;
+    const bool forced = _swordfish_override > 0, barred = _swordfish_override < 0;
     if (_anchor_in_lava) {
-        _active_lava_swordfish_encounter = forced || FishingLavaSwordfishService::roll_encounter(rng());
+        _active_lava_swordfish_encounter = !barred && (forced || FishingLavaSwordfishService::roll_encounter(rng()));
         if (!_active_lava_swordfish_encounter)
             _active_fish_item = FishCatalog::roll_random_fish(rng(), _active_bait.get(), true);
     } else {
-        _active_swordfish_encounter = forced || FishingSwordfishService::roll_encounter(rng());
+        _active_swordfish_encounter = !barred && (forced || FishingSwordfishService::roll_encounter(rng()));
         if (!_active_swordfish_encounter)
             _active_fish_item = FishCatalog::roll_random_fish(rng(), _active_bait.get(), false);
     }

@@ -156,8 +156,9 @@ public:
     int64_t get_star_level() const;
     // Sets the generator of every draw (the global one when none).
     void set_rng(RandomNumberGenerator* rng) { _rng = rng; }
-    // Forces the next bite to be a swordfish (in lava a lava swordfish), for the dev scene.
-    void force_next_swordfish(bool on) { _force_swordfish = on; }
+    // The dev scene's say over swordfish bites: 1 every bite is one (in lava a lava swordfish), -1 none is,
+    // 0 the encounter roll decides.
+    void set_swordfish_override(int mode) { _swordfish_override = mode; }
 
     // ---- geometry of the line (also used by the bench and tests)
     static double arc_height(Vector2 a, Vector2 b);
@@ -302,7 +303,7 @@ private:
     double _active_fish_length_cm = 0.0;
     bool _active_swordfish_encounter = false;
     bool _active_lava_swordfish_encounter = false;
-    bool _force_swordfish = false;
+    int _swordfish_override = 0;
 
     // line drawing
     double _line_settle_elapsed = 0.0;

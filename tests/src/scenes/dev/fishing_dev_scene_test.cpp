@@ -30,6 +30,7 @@
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
 #include "src/scenes/tools/fishing_rod_scene/fishing_rod.hpp"
+#include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 
 namespace {
 
@@ -70,7 +71,11 @@ protected:
         ASSERT_NE(scene, nullptr);
         tree.step(3);
     }
-    void TearDown() override { Time::use_virtual_clock(false); }
+    void TearDown() override {
+        Time::use_virtual_clock(false);
+        ItemDisplay::set_kinds(nullptr);
+        ItemTooltip::set_sources(nullptr);
+    }
 
     void press(Key k) {
         InputEventKey down(k, true);
@@ -109,6 +114,7 @@ TEST_F(FishingDevSceneTest, ACastIntoThePondBitesAndTheReeledFishHopsIntoTheBack
     ASSERT_NE(player, nullptr);
     for (int i = 0; i < 3; ++i) press(Key::V); // three stars on every rod
     for (int i = 0; i < 5; ++i) press(Key::B); // legendary bait: every reeled bite is caught
+    press(Key::F), press(Key::F);              // no swordfish this time: a fish
     press(Key::KEY_5);                         // the fifth slot: the legendary rod
     aim_offset = {-120.0f, 0.0f};              // straight west, over the pond
     step(2);
@@ -137,11 +143,7 @@ TEST_F(FishingDevSceneTest, ACastIntoThePondBitesAndTheReeledFishHopsIntoTheBack
     step(20);
     Input::get_singleton().action_release("move_left");
     step(30);
-    EXPECT_EQ(fish_in_backpack(player), 1)
-        << tree.get_nodes_in_group("pickup").size() << " pickups; caught " << rod->is_fish_caught_this_cast() << " at "
-        << dynamic_cast<Node2D*>(tree.get_nodes_in_group("pickup")[0])->get_global_position().x << ","
-        << dynamic_cast<Node2D*>(tree.get_nodes_in_group("pickup")[0])->get_global_position().y << " player "
-        << player->get_global_position().x << "," << player->get_global_position().y;
+    EXPECT_EQ(fish_in_backpack(player), 1) << tree.get_nodes_in_group("pickup").size() << " pickups left";
     auto* pm = autoload<PlayerManager>();
     ASSERT_NE(pm, nullptr);
     EXPECT_GT(pm->get_best_fish_catch_weight_grams(), 0);

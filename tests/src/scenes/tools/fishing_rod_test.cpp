@@ -2,7 +2,7 @@
 // rod and fishes without bait): the hook window's edges, the bite wait by rarity and stars, dry casts,
 // the snap, cancelling in each state, the swordfish, the double hook, and the grappling hook's pulls on an
 // open level, in a dungeon room and in the sky realm, with a pull cut short that must not leave the holder
-// inside a wall without its collision mask.
+// inside a wall without its collision mask; the soul hook's lock, single strike and drag.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,15 +14,19 @@
 #include "engine/physics/shape_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/line_2d.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "engine/scene/timer.hpp"
+#include "src/components/health_component.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/fishing/fishing_swordfish_service.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/resources/tools/special/enemy_spawn_catalog.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/levels/dungeon_scenes/dungeon_room_links.hpp"
@@ -159,6 +163,7 @@ TEST_F(FishingRodTest, TheBiteWaitShrinksWithStarsAndRarityAndADryHookNeverBites
 TEST_F(FishingRodTest, ReelingBeforeABiteComesBackEmptyAndWalkingAwaySnapsTheLine) {
     water(Rect2i({4, -4}, {16, 8}));
     hold_rod(4, 3);
+    rod->set_swordfish_override(-1);
     swing();
     ASSERT_TRUE(rod->is_anchor_in_water());
     swing(); // reeled at once
@@ -210,7 +215,7 @@ TEST_F(FishingRodTest, AForcedSwordfishBiteIsAlwaysCaughtAndComesOutScaled) {
     water(Rect2i({4, -4}, {16, 8}));
     hold_rod(0, 0, "double_hook");
     FishingSwordfishService::set_tier_override(50);
-    rod->force_next_swordfish(true);
+    rod->set_swordfish_override(1);
     swing();
     ASSERT_GE(step_until([&] { return rod->is_fish_biting(); }, 60 * 11), 0);
     EXPECT_TRUE(rod->is_swordfish_encounter());
@@ -229,6 +234,7 @@ TEST_F(FishingRodTest, AForcedSwordfishBiteIsAlwaysCaughtAndComesOutScaled) {
 TEST_F(FishingRodTest, ACatchHopsOutBelowTheHolderAndADoubleHookGivesTwoFishOfTheirOwnSizes) {
     water(Rect2i({4, -4}, {16, 8}));
     hold_rod(4, 3, "double_hook");
+    rod->set_swordfish_override(-1);
     bool doubled = false;
     for (int attempt = 0; attempt < 30 && !doubled; ++attempt) {
         swing();
@@ -319,6 +325,69 @@ TEST_F(FishingRodTest, APullCutShortLeavesTheHolderOutsideWallsWithItsMaskBack) 
     EXPECT_TRUE(x <= 50.0f - 5.0f + 0.5f || x >= 120.0f + 5.0f - 0.5f) << x;
     // The line went back to resting: the next reel is an ordinary one.
     EXPECT_EQ(rod->get_line_state(), State::ANCHORED);
+}
+
+} // namespace
+
+namespace {
+
+class SoulHookTest : public FishingRodTest {
+protected:
+    Enemy* monster(Vector2 at, bool boss = false) {
+        std::unique_ptr<Node> made = SceneRegistry::instantiate(EnemySpawnCatalog::scene_for_id("zombie"));
+        auto* enemy = dynamic_cast<Enemy*>(made.get());
+        if (enemy == nullptr) return nullptr;
+        enemy->set_position(at);
+        enemy->aggro_range = 0.0;
+        enemy->attack_range = 0.0;
+        enemy->speed = 0;
+        enemy->set_is_boss(boss);
+        level->add_child(std::move(made));
+        return enemy;
+    }
+    int64_t health(Enemy* e) { return e->health_component ? e->health_component->get_current_health() : -1; }
+};
+
+TEST_F(SoulHookTest, TheThrowLocksTheBestEnemyInFrontStrikesItOnceAndTheReelDragsIt) {
+    hold_rod(0, 0, "soul_hook");
+    Enemy* behind = monster({-60.0f, 0.0f}); // nearer, but behind: its distance + 160
+    Enemy* ahead = monster({150.0f, 10.0f});
+    Enemy* too_far = monster({400.0f, 0.0f});
+    ASSERT_TRUE(behind && ahead && too_far);
+    tree.step(30); // past the monsters' spawn
+    const int64_t before = health(ahead);
+    swing();
+    ASSERT_EQ(rod->get_line_state(), State::ANCHORED);
+    EXPECT_EQ(rod->get_soul_hook_lock_target(), ahead);
+    EXPECT_FALSE(rod->is_anchor_in_water());
+    const int64_t after_throw = health(ahead);
+    EXPECT_LT(after_throw, before);
+    tree.step(30);
+    EXPECT_EQ(health(ahead), after_throw); // one strike per throw
+    EXPECT_EQ(health(behind), health(too_far));
+
+    swing(); // the reel drags it to 44 px in front of the holder
+    EXPECT_NEAR(ahead->get_global_position().distance_to(holder->get_global_position()), 44.0f, 6.0f);
+    EXPECT_EQ(rod->get_line_state(), State::IDLE);
+}
+
+TEST_F(SoulHookTest, ADragStopsAtAWallAndACutReelLetsABossGo) {
+    hold_rod(0, 0, "soul_hook");
+    Enemy* boss = monster({160.0f, 0.0f}, true);
+    ASSERT_NE(boss, nullptr);
+    wall(Rect2({110.0f, -40.0f}, {10.0f, 80.0f}));
+    tree.step(30);
+    swing();
+    ASSERT_EQ(rod->get_soul_hook_lock_target(), boss);
+    rod->get_animation_player()->play(ToolScene::ANIM_ATTACK);
+    tree.step(3);
+    ASSERT_TRUE(rod->is_soul_hook_pull_active());
+    rod->cancel_attack(true); // hit during the drag: the boss is no longer held
+    tree.step(1);
+    EXPECT_FALSE(rod->is_soul_hook_pull_active());
+    EXPECT_FALSE(boss->is_movement_locked());
+    swing(); // reel again: the body stops at the wall
+    EXPECT_GT(boss->get_global_position().x, 120.0f);
 }
 
 } // namespace

@@ -6,9 +6,12 @@
 #include "engine/core/time.hpp"
 #include "engine/ui/label.hpp"
 #include "platform/adverts/advert_services.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/resources/adverts/daily_ad_catalog.hpp"
 #include "src/resources/save/profile_test_support.hpp"
 #include "src/resources/services/ad_milestone_manager.hpp"
 #include "src/resources/services/daily_ad_manager.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/ad_task_panel/ad_task_panel.hpp"
 #include "src/scenes/ui/ad_thank_you_panel/ad_thank_you_content.hpp"
 #include "src/scenes/ui/ad_thank_you_panel/ad_thank_you_panel.hpp"
@@ -81,8 +84,10 @@ TEST_F(AdvertPanelsTest, AWatchedAdvertFromTheMenuEndsOnTheThankYouCard) {
     EXPECT_FALSE(ads()->is_daily_ad_dot_visible());
     EXPECT_EQ(daily->get_status_label()->get_text(), "观看激励广告领取奖励");
     EXPECT_EQ(daily->get_progress_label(Row::XP)->get_text(), "今日已看 0 / 5 次");
-    // The packs whose reward items the game does not hold yet offer no row; the reforge stones do.
+    // The packs whose reward items the game does not hold yet offer no row; the reforge stones and the
+    // fishing pack's bait do.
     EXPECT_TRUE(daily->get_row(Row::REFORGE)->is_visible());
+    EXPECT_TRUE(daily->get_row(Row::FISHING)->is_visible());
 
     sdk->queue_advert_replies({AdvertReplyCode::REWARD_VERIFIED}, 2.0);
     click(daily->get_watch_button(Row::XP));
@@ -134,6 +139,30 @@ TEST_F(AdvertPanelsTest, StatusTooltipsAndBlockReasons) {
         EXPECT_TRUE(daily->get_watch_button(row)->is_disabled()) << row;
         EXPECT_EQ(daily->get_block_label(row)->get_text(), "检测到系统时间异常，今日广告奖励暂不可用") << row;
     }
+}
+
+TEST_F(AdvertPanelsTest, TheFishingPackPaysItsBaitIntoTheBackpackOnceADay) {
+    MainMenu* m = menu();
+    DailyAdPanel* daily = m->get_daily_ad_panel();
+    ads()->set_ad_free_permanent(true);
+    daily->open();
+    ASSERT_TRUE(daily->get_row(Row::FISHING)->is_visible());
+    daily->get_watch_button(Row::FISHING)->pressed.emit();
+    tree->step(1);
+    auto* pm = autoload<PlayerManager>();
+    ASSERT_NE(pm, nullptr);
+    std::shared_ptr<InventoryData> bag = pm->get_registered_player_inventory();
+    ASSERT_NE(bag, nullptr);
+    int64_t epic = 0, legendary = 0;
+    for (const SlotRef& slot : bag->slot_datas) {
+        if (!slot || !slot->has_item()) continue;
+        const std::string path = slot->get_item_data()->get_template_path();
+        if (path == DailyAdCatalog::EPIC_BAIT) epic += slot->get_quantity();
+        if (path == DailyAdCatalog::LEGENDARY_BAIT) legendary += slot->get_quantity();
+    }
+    EXPECT_EQ(epic, DailyAdCatalog::FISHING_EPIC_BAIT_COUNT);
+    EXPECT_EQ(legendary, DailyAdCatalog::FISHING_LEGENDARY_BAIT_COUNT);
+    EXPECT_TRUE(daily->get_watch_button(Row::FISHING)->is_disabled()); // once a day
 }
 
 TEST_F(AdvertPanelsTest, TheTaskListShowsEachTierInItsState) {
