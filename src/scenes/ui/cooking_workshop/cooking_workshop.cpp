@@ -129,7 +129,8 @@ void CookingWorkshop::_ready() {
             [this](int64_t, int64_t, int64_t) {
                 _refresh_level();
                 if (!is_visible()) return;
-                _apply_tints();
+                // Cells, tints and tooltips follow the new level; the order stays, so the selection does too.
+                _build_grid();
                 if (_selected >= 0) _refresh_result();
                 _refresh_buttons();
             },
@@ -225,31 +226,33 @@ std::vector<std::shared_ptr<InventoryData>> CookingWorkshop::item_sources() cons
 // ---------------------------------------------------------------- the grid and the selection
 
 void CookingWorkshop::_build_grid() {
-    for (Button* cell : _cells) cell->queue_free();
-    _cells.clear();
+    // A fresh recipe list at every build; the cells are made once (one per recipe, in catalog order) and
+    // take the new list's icons and tooltips.
     _recipes = CookingCatalog::get_all_recipes();
-    for (size_t i = 0; i < _recipes.size(); ++i) {
-        const CookingRecipe& recipe = *_recipes[i];
+    while (_cells.size() < _recipes.size()) {
         std::unique_ptr<Node> made = SceneRegistry::instantiate("res://scenes/ui/animated_button/animated_button");
-        auto* cell = dynamic_cast<Button*>(made.get());
-        if (cell == nullptr) {
-            made = std::make_unique<Button>();
-            cell = static_cast<Button*>(made.get());
-        }
-        cell->set_name("Recipe" + std::to_string(i));
+        if (dynamic_cast<Button*>(made.get()) == nullptr) made = std::make_unique<Button>();
+        auto* cell = static_cast<Button*>(made.get());
+        const int index = int(_cells.size());
+        cell->set_name("Recipe" + std::to_string(index));
         cell->set_text("");
         cell->set_custom_minimum_size({RECIPE_CELL_SIZE, RECIPE_CELL_SIZE});
         cell->set_expand_icon(true);
+        cell->pressed.connect([this, index] { select_recipe(index); }, this);
+        _grid->add_child(std::move(made));
+        _scroll->register_interactive_control(cell);
+        _cells.push_back(cell);
+    }
+    for (size_t i = 0; i < _cells.size(); ++i) {
+        Button* cell = _cells[i];
+        cell->set_visible(i < _recipes.size());
+        if (i >= _recipes.size()) continue;
+        const CookingRecipe& recipe = *_recipes[i];
         cell->set_icon(recipe.get_preview_texture());
         std::string tip = recipe.get_localized_display_name();
         if (!CookingCatalog::is_recipe_unlocked(&recipe))
             tip += "\n" + CookingCatalog::get_recipe_unlock_block_reason(&recipe);
         cell->set_tooltip_text(tip);
-        const int index = int(i);
-        cell->pressed.connect([this, index] { select_recipe(index); }, this);
-        _grid->add_child(std::move(made));
-        _scroll->register_interactive_control(cell);
-        _cells.push_back(cell);
     }
     _apply_tints();
 }
