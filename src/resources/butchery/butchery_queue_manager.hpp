@@ -21,10 +21,12 @@
 #include "engine/core/signal.hpp"
 #include "engine/scene/node.hpp"
 #include "src/resources/butchery/butchery_service.hpp"
+#include "src/resources/farm/farm_links.hpp"
+#include "src/scenes/entities/npc/npc_service_links.hpp"
 
 class InventoryData;
 
-class ButcheryQueueManager : public Node {
+class ButcheryQueueManager : public Node, public ButcheryAssistLink, public FarmButcheryAssist {
     QM_CLASS(ButcheryQueueManager, Node)
 public:
     static constexpr const char* NODE_NAME = "ButcheryQueueManager";
@@ -63,13 +65,15 @@ public:
     void reload_from_profile();
     Json get_profile_patch() const;
 
-    bool is_butchery_assist_unlocked() const;
-    bool is_livestock_slaughter_assist_requested() const { return _livestock_assist_requested; }
-    bool is_fish_slaughter_assist_requested() const { return _fish_assist_requested; }
+    // ButcheryAssistLink: the butcher's two buttons.
+    bool is_butchery_assist_unlocked() const override;
+    bool is_livestock_slaughter_assist_requested() const override { return _livestock_assist_requested; }
+    bool is_fish_slaughter_assist_requested() const override { return _fish_assist_requested; }
+    Signal<>& slaughter_assist_preference_changed_signal() override { return slaughter_assist_preference_changed; }
     bool is_livestock_assist_enabled() const { return is_butchery_assist_unlocked() && _livestock_assist_requested; }
     bool is_fish_assist_enabled() const { return is_butchery_assist_unlocked() && _fish_assist_requested; }
-    void set_livestock_slaughter_assist_requested(bool enabled);
-    void set_fish_slaughter_assist_requested(bool enabled);
+    void set_livestock_slaughter_assist_requested(bool enabled) override;
+    void set_fish_slaughter_assist_requested(bool enabled) override;
 
     bool is_queue_processing() const { return _processing || _job.active; }
     const std::vector<Entry>& get_fish_queue() const { return _fish_queue; }
@@ -80,10 +84,11 @@ public:
     void enqueue_livestock(const std::vector<Entry>& entries);
     void cancel_all();
 
-    void run_assist_on_timer();
+    // The farm's 45-second timer (FarmButcheryAssist) and the entry to the home island.
+    void run_assist_on_timer() override;
     void run_assist_on_island_enter();
     void run_livestock_auto_slaughter();
-    void run_fish_auto_slaughter();
+    void run_fish_auto_slaughter() override;
 
     // The stored form of an entry and its reading back (none for a damaged one).
     static Json entry_to_json(const Entry& entry, bool livestock);

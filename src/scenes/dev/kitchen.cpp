@@ -1,5 +1,7 @@
 #include "src/scenes/dev/kitchen.hpp"
 
+#include <algorithm>
+
 #include "engine/core/os.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
@@ -9,6 +11,7 @@
 #include "engine/ui/label.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/butchery/butchery_queue_manager.hpp"
 #include "src/resources/cooking/cooking_catalog.hpp"
 #include "src/resources/cooking/cooking_manager.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
@@ -34,7 +37,7 @@ public:
         auto* key = dynamic_cast<InputEventKey*>(&event);
         if (key == nullptr || !key->pressed || key->echo) return;
         const int code = int(key->keycode), f1 = int(Key::F1);
-        if (code < f1 || code > f1 + 5) return;
+        if (code < f1 || code > f1 + 8) return;
         event.set_handled(true);
         _scene->press(code - f1 + 1);
     }
@@ -76,6 +79,7 @@ void KitchenDevScene::_stage_page(const std::string& page) {
     press(1);
     if (page == "3")
         if (auto* cooking = autoload<CookingManager>()) cooking->apply_record(Json{{"level", 12}, {"xp", 100}});
+    if (page == "4") press(7);
     if (page == "2" || page == "3") {
         press(4);
         if (auto* panel = dynamic_cast<CookingWorkshop*>(workshop_panel(COOKING))) panel->select_recipe(4);
@@ -90,6 +94,41 @@ void KitchenDevScene::press(int key_number) {
         if (bag)
             for (const char* path : INGREDIENTS)
                 if (auto item = ItemTemplates::load_item(path, "KitchenDevScene")) bag->pick_up_item(item, 10);
+        break;
+    case 7:
+        // Three caught fish of growing size, then every fish of the backpack into the butchery queue.
+        if (bag) {
+            if (auto fish = ItemTemplates::load_item("res://resources/items/fish/三文鱼", "KitchenDevScene"))
+                for (int i = 0; i < 3; ++i)
+                    for (auto& slot : bag->slot_datas)
+                        if (!slot) {
+                            slot = std::make_shared<SlotData>(fish, 1);
+                            slot->fish_weight_kg = 1.5 + 1.5 * i;
+                            slot->fish_length_cm = 35.0 + 10.0 * i;
+                            break;
+                        }
+            bag->emit_inventory_updated();
+            std::vector<ButcheryQueueManager::Entry> entries;
+            for (const ButcheryFishEntry& f : ButcheryService::list_fish_entries(bag)) {
+                ButcheryQueueManager::Entry e;
+                e.fish = f;
+                entries.push_back(std::move(e));
+            }
+            if (auto* queue = autoload<ButcheryQueueManager>()) queue->enqueue_fish(entries);
+        }
+        break;
+    case 8: {
+        std::vector<ButcheryQueueManager::Entry> entries;
+        for (const ButcheryLivestockEntry& l : LivestockButcheryService::list_livestock_select_entries()) {
+            ButcheryQueueManager::Entry e;
+            e.livestock = l;
+            entries.push_back(std::move(e));
+        }
+        if (auto* queue = autoload<ButcheryQueueManager>()) queue->enqueue_livestock(entries);
+        break;
+    }
+    case 9:
+        if (auto* queue = autoload<ButcheryQueueManager>()) queue->cancel_all();
         break;
     case 2:
         if (cooking) cooking->grant_cook_xp(1000);
@@ -128,9 +167,21 @@ void KitchenDevScene::_process(double delta) {
     const int64_t level = cooking ? cooking->get_level() : 1;
     const int64_t xp = cooking ? cooking->get_xp() : 0;
     // Rebuilt only when the numbers change, so an idle frame allocates nothing.
-    if (level == _shown_level && xp == _shown_xp) return;
+    const auto* queue = autoload<ButcheryQueueManager>();
+    const int64_t waiting = queue ? int64_t(queue->get_fish_queue().size() + queue->get_livestock_queue().size()) : 0;
+    int64_t percent = -1;
+    if (queue && queue->get_active_job().active) {
+        const auto& job = queue->get_active_job();
+        percent = job.duration > 0.0 ? int64_t(100.0 * std::min(1.0, job.elapsed / job.duration)) : 100;
+    }
+    if (level == _shown_level && xp == _shown_xp && waiting == _shown_waiting && percent == _shown_percent) return;
     _shown_level = level;
     _shown_xp = xp;
-    _status->set_text("Kitchen  cooking Lv." + std::to_string(level) + " XP " + std::to_string(xp) +
-                      "  F1 ingredients  F2 +1000 XP  F3 Lv.1  F4 pot  F5 fill bag  F6 empty bag");
+    _shown_waiting = waiting;
+    _shown_percent = percent;
+    std::string job = percent < 0 ? "idle" : std::to_string(percent) + "%";
+    _status->set_text("Kitchen  cooking Lv." + std::to_string(level) + " XP " + std::to_string(xp) + "  butchery " +
+                      job + ", " + std::to_string(waiting) +
+                      " waiting\nF1 ingredients  F2 +1000 XP  F3 Lv.1  F4 pot  F5 fill bag  F6 empty bag  F7 queue "
+                      "fish  F8 queue livestock  F9 cancel queue");
 }

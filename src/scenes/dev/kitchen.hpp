@@ -3,8 +3,11 @@
 // and the fridge by the farmhouse) and a backpack of ingredients. Keys:
 //   F1 ten of every ingredient into the backpack, F2 +1000 cooking XP, F3 cooking level 1 again,
 //   F4 open the cooking panel (as the pot does), F5 fill the backpack's free slots with stones (the
-//   backpack-full dialog), F6 empty the backpack.
-// QUELMOR_DEV_PAGE=2 starts with the cooking panel open on 烤鱼; 3 with it open at cooking level 12.
+//   backpack-full dialog), F6 empty the backpack, F7 three caught fish and every backpack fish into the
+//   butchery queue, F8 every adult animal of the farm into the queue, F9 empty the queue. The status line
+//   shows the running butchery job and what waits.
+// QUELMOR_DEV_PAGE=2 starts with the cooking panel open on 烤鱼; 3 with it open at cooking level 12; 4 with three
+// fish in the butchery queue.
 
 #include "src/scenes/levels/main_scene/game.hpp"
 
@@ -28,4 +31,6 @@ private:
     Label* _status = nullptr;
     int64_t _shown_level = -1;
     int64_t _shown_xp = -1;
+    int64_t _shown_waiting = -1;
+    int64_t _shown_percent = -2;
 };
