@@ -18,7 +18,9 @@
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/interactable/butchery/butchery.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
+#include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
 #include "src/scenes/ui/cooking_workshop/cooking_workshop.hpp"
 
 QM_REGISTER_SCENE(KitchenDevScene::SCENE_PATH, KitchenDevScene)
@@ -79,7 +81,11 @@ void KitchenDevScene::_stage_page(const std::string& page) {
     press(1);
     if (page == "3")
         if (auto* cooking = autoload<CookingManager>()) cooking->apply_record(Json{{"level", 12}, {"xp", 100}});
-    if (page == "4") press(7);
+    if (page == "4" || page == "5") press(7);
+    if (page == "5")
+        if (auto* station = dynamic_cast<Butchery*>(find_child("Butchery", true)); station && station->get_panel())
+            if (PlayerBody* player = PlayerBody::live_player())
+                station->get_panel()->open(player->get_inventory_data());
     if (page == "2" || page == "3") {
         press(4);
         if (auto* panel = dynamic_cast<CookingWorkshop*>(workshop_panel(COOKING))) panel->select_recipe(4);

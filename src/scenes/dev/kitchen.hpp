@@ -7,7 +7,7 @@
 //   butchery queue, F8 every adult animal of the farm into the queue, F9 empty the queue. The status line
 //   shows the running butchery job and what waits.
 // QUELMOR_DEV_PAGE=2 starts with the cooking panel open on 烤鱼; 3 with it open at cooking level 12; 4 with three
-// fish in the butchery queue.
+// fish in the butchery queue; 5 also with the butchery station's panel open.
 
 #include "src/scenes/levels/main_scene/game.hpp"
 

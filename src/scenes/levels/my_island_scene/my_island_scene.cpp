@@ -13,6 +13,7 @@
 #include "src/scenes/farm/farm_range_anchor.hpp"
 #include "src/scenes/farm/island_livestock_spawner.hpp"
 #include "src/scenes/farm/my_island_farm_visuals.hpp"
+#include "src/scenes/interactable/butchery/butchery.hpp"
 #include "src/scenes/interactable/farm_building/farm_building.hpp"
 #include "src/scenes/interactable/fridge/fridge.hpp"
 #include "src/scenes/interactable/planting_box/planting_box.hpp"
@@ -88,6 +89,8 @@ MyIslandScene::MyIslandScene() {
     // The kitchen east of the farmhouse: the pot and the fridge.
     place(ysort, Pot::SCENE_PATH, {-60.0f, -30.0f});
     place(ysort, Fridge::SCENE_PATH, {-36.0f, -36.0f});
+    // The butchery station beside the kitchen.
+    place(ysort, Butchery::SCENE_PATH, {-4.0f, -30.0f});
     place(ysort, DungeonEntrance::SCENE_PATH, {0.0f, -150.0f});
     auto* back = named<Node2D>(ysort, "DungeonReturnPoint");
     back->set_position({0.0f, -122.0f});
