@@ -10,6 +10,8 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "platform/adverts/advert_services.hpp"
+#include "src/resources/butchery/butchery_queue_manager.hpp"
+#include "src/resources/cooking/cooking_manager.hpp"
 #include "src/resources/dungeon/dungeon_loot_service.hpp"
 #include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/items/game_item_kinds.hpp"
@@ -113,6 +115,10 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
     // The placed objects' records (read at the end of the first frame) and the heaven buildings' levels.
     add_autoload<PlacedObjectManager>(root);
     add_autoload<HeavenBuildingManager>(root);
+    // The cooking level; it loads its record at the end of the first frame.
+    add_autoload<CookingManager>(root);
+    // The butchery queue runs wherever the game runs, also while the tree is paused.
+    add_autoload<ButcheryQueueManager>(root);
     // The daily advert rewards and their lifetime milestones. On the phone profile of a desktop build the
     // advert SDK's stand-in serves them (every advert is watched to its end after two seconds).
     if (OS::get_name() == "Android" && !dynamic_cast<FakeAdvertServices*>(AdvertServices::get().get()))

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "src/resources/cooking/cooking_food_economy.hpp"
+#include "src/resources/cooking/ingredient_food_economy.hpp"
 #include "src/resources/fishing/fish_catalog.hpp"
 #include "src/resources/fishing/fish_rarity.hpp"
 #include "src/resources/items/bait/bait_effects.hpp"
@@ -34,6 +36,22 @@ bool GameItemDisplayKinds::is_pet_food(const ItemData& item) const {
 
 int64_t GameItemDisplayKinds::compute_catch_value(const ItemData& fish, double weight_kg, double length_cm) const {
     return FishEconomy::compute_catch_value(&fish, weight_kg, length_cm);
+}
+
+bool GameItemDisplayKinds::is_ingredient(const ItemData& item) const {
+    return IngredientFoodEconomy::is_ingredient(&item);
+}
+int64_t GameItemDisplayKinds::value_for_ingredient(const ItemData& item) const {
+    return IngredientFoodEconomy::value_for_ingredient(&item);
+}
+std::string GameItemDisplayKinds::ingredient_type_label(const ItemData& item) const {
+    return IngredientFoodEconomy::get_type_label(&item);
+}
+std::string GameItemDisplayKinds::ingredient_type_detail_label(const ItemData& item) const {
+    return IngredientFoodEconomy::get_type_detail_label(&item);
+}
+int64_t GameItemDisplayKinds::cooking_value_for_item(const ItemData& item) const {
+    return CookingFoodEconomy::value_for_item(&item);
 }
 
 int64_t GameItemTooltipSources::rarity_tier(const ItemData& item) const {

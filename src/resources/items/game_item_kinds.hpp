@@ -14,6 +14,12 @@ public:
     bool is_bait(const ItemData& item) const override;
     bool is_pet_food(const ItemData& item) const override;
     int64_t compute_catch_value(const ItemData& fish, double weight_kg, double length_cm) const override;
+    // Cooking: ingredients and seeds by their item path, dishes by their recipe.
+    bool is_ingredient(const ItemData& item) const override;
+    int64_t value_for_ingredient(const ItemData& item) const override;
+    std::string ingredient_type_label(const ItemData& item) const override;
+    std::string ingredient_type_detail_label(const ItemData& item) const override;
+    int64_t cooking_value_for_item(const ItemData& item) const override;
 };
 
 class GameItemTooltipSources : public ItemTooltipSources {

@@ -2,8 +2,10 @@
 
 #include "src/resources/items/consumables/item_data_consumable_buff.hpp"
 
-// Food. The cooking code redefines its use (percent heal, heal over time, permanent gains); the
-// item model needs its fields for identity, sorting and the pathless saved form.
+// Food: every cooked dish (and the festival foods). On top of the buff consumable it heals a share of the
+// maximum health at once and heals over time in one-second ticks on a timer the player owns (so the ticks
+// wait while the player is paused and stop when the player leaves). Its permanent gains are applied by the
+// player manager before `use`.
 class ItemDataFood : public ItemDataConsumableBuff {
     QM_CLASS(ItemDataFood, ItemDataConsumableBuff)
     QM_ITEM_CLONE(ItemDataFood)
@@ -24,4 +26,9 @@ class ItemDataFood : public ItemDataConsumableBuff {
     // The largest of the use cooldown, the heal-over-time duration and the buff duration.
     double get_effective_use_cooldown_sec() const override;
     bool has_permanent_gain() const;
+    bool heals_over_time() const { return heal_per_sec > 0 && hot_duration_sec > 0.0; }
+    // Percent heal, then the base heal and buff, then the heal-over-time ticks.
+    void use(ItemUseTarget* target) override;
+
+    static constexpr const char* HOT_TIMER_NAME = "FoodHealOverTime";
 };

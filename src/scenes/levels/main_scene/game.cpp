@@ -97,25 +97,16 @@ void Game::_ensure_inventory_screen() {
 }
 
 void Game::_ensure_placed_gear_panels() {
-    // The forge's, the armour stand's and the weapon rack's panels, hidden until asked for; a panel placed
-    // by the caller stays.
+    // The workshop panels, hidden until asked for (the blacksmith's forge button, the pot, a stand, a rack,
+    // the farmhouse, the workbench); a panel placed by the caller stays.
     if (_ui == nullptr) return;
-    // The forge, which the blacksmith's forge button opens.
-    if (workshop_panel(FORGE) == nullptr)
-        if (std::unique_ptr<Node> forge = SceneRegistry::instantiate(FORGE_WORKSHOP_SCENE)) {
-            forge->set_name(WORKSHOP_NODE_NAMES[FORGE]);
-            _ui->add_child(std::move(forge));
-        }
-    for (int index : {ARMOR_STAND, WEAPON_RACK}) {
-        if (workshop_panel(index) != nullptr) continue;
-        if (std::unique_ptr<Node> panel = SceneRegistry::instantiate(PLACED_GEAR_PANEL_SCENES[index - ARMOR_STAND])) {
-            panel->set_name(WORKSHOP_NODE_NAMES[index]);
-            _ui->add_child(std::move(panel));
-        }
-    }
-    // The farm and workbench panels, hidden until the farmhouse or the workbench asks.
-    for (const auto& [index, path] :
-         {std::pair{int(FARM), FARM_WORKSHOP_SCENE}, std::pair{int(WORKBENCH), WORKBENCH_WORKSHOP_SCENE}}) {
+    const std::pair<int, const char*> panels[] = {{FORGE, FORGE_WORKSHOP_SCENE},
+                                                  {COOKING, COOKING_WORKSHOP_SCENE},
+                                                  {ARMOR_STAND, PLACED_GEAR_PANEL_SCENES[0]},
+                                                  {WEAPON_RACK, PLACED_GEAR_PANEL_SCENES[1]},
+                                                  {FARM, FARM_WORKSHOP_SCENE},
+                                                  {WORKBENCH, WORKBENCH_WORKSHOP_SCENE}};
+    for (const auto& [index, path] : panels) {
         if (workshop_panel(index) != nullptr || !SceneRegistry::has(path)) continue;
         if (std::unique_ptr<Node> panel = SceneRegistry::instantiate(path)) {
             panel->set_name(WORKSHOP_NODE_NAMES[index]);

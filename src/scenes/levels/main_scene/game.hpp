@@ -306,6 +306,7 @@ public:
     // In the escape chain's order.
     static constexpr const char* WORKSHOP_NODE_NAMES[WORKSHOP_COUNT] = {
         "ForgeWorkshop", "CookingWorkshop", "FarmWorkshop", "WorkbenchWorkshop", "ArmorStandPanel", "WeaponRackPanel"};
+    static constexpr const char* COOKING_WORKSHOP_SCENE = "res://scenes/ui/cooking_workshop/cooking_workshop";
     enum Workshop { FORGE = 0, COOKING = 1, FARM = 2, WORKBENCH = 3, ARMOR_STAND = 4, WEAPON_RACK = 5 };
     Control* get_ui_root() const { return _ui; }
     ColorRect* get_fade_rect() const { return _fade; }

@@ -1,4 +1,5 @@
 #include "src/scenes/levels/main_scene/game_runtime_binder.hpp"
+#include "src/resources/butchery/butchery_queue_manager.hpp"
 #include "src/scenes/levels/main_scene/game_placement.hpp"
 
 #include <random>
@@ -276,8 +277,10 @@ void GameRuntimeBinder::update_dungeon_minimap(PlayerBody* player) {
 }
 
 void GameRuntimeBinder::run_island_enter_assists() {
+    if (!GameLevelQueries::is_my_island_level(_game._get_current_level())) return;
+    if (auto* butchery = autoload<ButcheryQueueManager>()) butchery->run_assist_on_island_enter();
     auto* farm = autoload<GameFarmService>(GameServiceNames::FARM);
-    if (farm == nullptr || !GameLevelQueries::is_my_island_level(_game._get_current_level())) return;
+    if (farm == nullptr) return;
     farm->run_daughter_farm_assist_on_island_enter();
     farm->run_lady_livestock_assist_on_island_enter();
 }

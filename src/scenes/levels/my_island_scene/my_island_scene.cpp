@@ -13,8 +13,11 @@
 #include "src/scenes/farm/farm_range_anchor.hpp"
 #include "src/scenes/farm/island_livestock_spawner.hpp"
 #include "src/scenes/farm/my_island_farm_visuals.hpp"
+#include "src/scenes/interactable/butchery/butchery.hpp"
 #include "src/scenes/interactable/farm_building/farm_building.hpp"
+#include "src/scenes/interactable/fridge/fridge.hpp"
 #include "src/scenes/interactable/planting_box/planting_box.hpp"
+#include "src/scenes/interactable/pot/pot.hpp"
 #include "src/scenes/interactable/workbench/workbench.hpp"
 #include "src/scenes/levels/fishing_pond/fishing_pond.hpp"
 #include "src/scenes/levels/my_island_scene/clouds.hpp"
@@ -85,6 +88,11 @@ MyIslandScene::MyIslandScene() {
     place(ysort, FarmBuilding::SCENE_PATH, {-150.0f, -40.0f});
     place(ysort, PlantingBox::SCENE_PATH, {-96.0f, -20.0f});
     place(ysort, Workbench::SCENE_PATH, {-200.0f, -20.0f});
+    // The kitchen east of the farmhouse: the pot and the fridge.
+    place(ysort, Pot::SCENE_PATH, {-60.0f, -30.0f});
+    place(ysort, Fridge::SCENE_PATH, {-36.0f, -36.0f});
+    // The butchery station beside the kitchen.
+    place(ysort, Butchery::SCENE_PATH, {-4.0f, -30.0f});
     place(ysort, DungeonEntrance::SCENE_PATH, {0.0f, -150.0f});
     auto* back = named<Node2D>(ysort, "DungeonReturnPoint");
     back->set_position({0.0f, -122.0f});

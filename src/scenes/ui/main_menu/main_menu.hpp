@@ -58,6 +58,7 @@ class TextureRect;
 class Timer;
 class Tween;
 
+class CookingWorkshop;
 class MainMenu : public Node {
     QM_CLASS(MainMenu, Node)
 public:
@@ -324,6 +325,12 @@ public:
     // The farm panel and its entry (main_menu_farm.cpp).
     void _build_farm_panel();
     void _on_farm_panel_closed();
+    // The cooking panel with the menu's backpack and planting box, unless another panel is up; closing it
+    // saves the player's inventories (main_menu_cooking.cpp).
+    void _on_cooking_pressed();
+    void _close_cooking_panel();
+    CookingWorkshop* get_cooking_panel() const { return _cooking_panel.get(); }
+    Button* get_cooking_button() const { return _cooking_button; }
     void _open_warehouse();
     void _close_warehouse();
     void _open_farm_inventories();
@@ -410,6 +417,9 @@ private:
     Button* _farm_button = nullptr;
     Button* _pet_button = nullptr;
     WeakRef<PetWorkshop> _pet_workshop;
+    Button* _cooking_button = nullptr;
+    WeakRef<CookingWorkshop> _cooking_panel;
+    void _build_cooking_entry(Control* entries);
     std::shared_ptr<std::function<void()>> _trash_clear_callback;
     bool _inventory_autosave_enabled = true;
     bool _size_signals_connected = false;

@@ -59,6 +59,7 @@ void MainMenu::_build_menu_inventory_view() {
     farm_entry->set_position({404, 200});
     _farm_panel_button = UiKit::button(farm_entry, "FarmButton", "农场", GameTheme::SMALL_BUTTON);
     _farm_panel_button->pressed.connect([this] { _on_farm_pressed(); }, this);
+    _build_cooking_entry(entries);
 
     std::unique_ptr<Node> view = SceneRegistry::instantiate(InventoryInterface::SCENE_PATH);
     auto* ui = dynamic_cast<InventoryInterface*>(view.get());

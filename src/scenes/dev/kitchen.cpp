@@ -1,0 +1,193 @@
+#include "src/scenes/dev/kitchen.hpp"
+
+#include <algorithm>
+
+#include "engine/core/os.hpp"
+#include "engine/input/input_events.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/label.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/butchery/butchery_queue_manager.hpp"
+#include "src/resources/cooking/cooking_catalog.hpp"
+#include "src/resources/cooking/cooking_manager.hpp"
+#include "src/resources/forge/forge_inventory_util.hpp"
+#include "src/resources/items/item_templates.hpp"
+#include "src/resources/services/game_events.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/interactable/butchery/butchery.hpp"
+#include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
+#include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
+#include "src/scenes/ui/cooking_workshop/cooking_workshop.hpp"
+
+QM_REGISTER_SCENE(KitchenDevScene::SCENE_PATH, KitchenDevScene)
+
+namespace {
+constexpr const char* INGREDIENTS[] = {
+    CookingCatalog::WHEAT,  CookingCatalog::POTATO,       CookingCatalog::CARROT,       CookingCatalog::ONION,
+    CookingCatalog::TOMATO, CookingCatalog::LETTUCE,      CookingCatalog::PORK,         CookingCatalog::BEEF,
+    CookingCatalog::MUTTON, CookingCatalog::CHICKEN,      CookingCatalog::FISH,         CookingCatalog::UNKNOWN_MEAT,
+    CookingCatalog::EGG,    CookingCatalog::RED_MUSHROOM, CookingCatalog::BLUE_MUSHROOM};
+
+class KitchenDevKeys : public Node {
+public:
+    explicit KitchenDevKeys(KitchenDevScene* scene) : _scene(scene) { set_process_mode(PROCESS_MODE_ALWAYS); }
+    void _unhandled_input(InputEvent& event) override {
+        auto* key = dynamic_cast<InputEventKey*>(&event);
+        if (key == nullptr || !key->pressed || key->echo) return;
+        const int code = int(key->keycode), f1 = int(Key::F1);
+        if (code < f1 || code > f1 + 8) return;
+        event.set_handled(true);
+        _scene->press(code - f1 + 1);
+    }
+
+private:
+    KitchenDevScene* _scene;
+};
+
+std::shared_ptr<InventoryData> backpack() {
+    PlayerBody* player = PlayerBody::live_player();
+    return player ? player->get_inventory_data() : nullptr;
+}
+} // namespace
+
+KitchenDevScene::KitchenDevScene() {
+    set_name("KitchenDevScene");
+    get_level_container()->add_child(std::make_unique<MyIslandScene>());
+    make_child<KitchenDevKeys>(this);
+    auto* layer = make_child<CanvasLayer>();
+    layer->set_name("KitchenDevHud");
+    layer->set_layer(50);
+    _status = layer->make_child<Label>();
+    _status->set_name("KitchenDevStatus");
+    _status->set_position({4.0f, 4.0f});
+    _status->add_theme_font_size_override("font_size", 8);
+    _status->set_meta("i18n_src", std::string());
+}
+
+void KitchenDevScene::_ready() {
+    Game::_ready();
+    const std::string page = OS::get_environment(PAGE_ENV);
+    WeakRef<KitchenDevScene> self(this);
+    get_tree()->create_timer(0.3, true)->timeout.connect([self, page] {
+        if (KitchenDevScene* s = self.get()) s->_stage_page(page);
+    });
+}
+
+void KitchenDevScene::_stage_page(const std::string& page) {
+    press(1);
+    if (page == "3")
+        if (auto* cooking = autoload<CookingManager>()) cooking->apply_record(Json{{"level", 12}, {"xp", 100}});
+    if (page == "4" || page == "5") press(7);
+    if (page == "5")
+        if (auto* station = dynamic_cast<Butchery*>(find_child("Butchery", true)); station && station->get_panel())
+            if (PlayerBody* player = PlayerBody::live_player())
+                station->get_panel()->open(player->get_inventory_data());
+    if (page == "2" || page == "3") {
+        press(4);
+        if (auto* panel = dynamic_cast<CookingWorkshop*>(workshop_panel(COOKING))) panel->select_recipe(4);
+    }
+}
+
+void KitchenDevScene::press(int key_number) {
+    auto bag = backpack();
+    auto* cooking = autoload<CookingManager>();
+    switch (key_number) {
+    case 1:
+        if (bag)
+            for (const char* path : INGREDIENTS)
+                if (auto item = ItemTemplates::load_item(path, "KitchenDevScene")) bag->pick_up_item(item, 10);
+        break;
+    case 7:
+        // Three caught fish of growing size, then every fish of the backpack into the butchery queue.
+        if (bag) {
+            if (auto fish = ItemTemplates::load_item("res://resources/items/fish/三文鱼", "KitchenDevScene"))
+                for (int i = 0; i < 3; ++i)
+                    for (auto& slot : bag->slot_datas)
+                        if (!slot) {
+                            slot = std::make_shared<SlotData>(fish, 1);
+                            slot->fish_weight_kg = 1.5 + 1.5 * i;
+                            slot->fish_length_cm = 35.0 + 10.0 * i;
+                            break;
+                        }
+            bag->emit_inventory_updated();
+            std::vector<ButcheryQueueManager::Entry> entries;
+            for (const ButcheryFishEntry& f : ButcheryService::list_fish_entries(bag)) {
+                ButcheryQueueManager::Entry e;
+                e.fish = f;
+                entries.push_back(std::move(e));
+            }
+            if (auto* queue = autoload<ButcheryQueueManager>()) queue->enqueue_fish(entries);
+        }
+        break;
+    case 8: {
+        std::vector<ButcheryQueueManager::Entry> entries;
+        for (const ButcheryLivestockEntry& l : LivestockButcheryService::list_livestock_select_entries()) {
+            ButcheryQueueManager::Entry e;
+            e.livestock = l;
+            entries.push_back(std::move(e));
+        }
+        if (auto* queue = autoload<ButcheryQueueManager>()) queue->enqueue_livestock(entries);
+        break;
+    }
+    case 9:
+        if (auto* queue = autoload<ButcheryQueueManager>()) queue->cancel_all();
+        break;
+    case 2:
+        if (cooking) cooking->grant_cook_xp(1000);
+        break;
+    case 3:
+        if (cooking) {
+            cooking->apply_record(Json::object());
+            cooking->save_cooking();
+            cooking->cooking_changed.emit(cooking->get_level(), cooking->get_xp(), cooking->get_xp_to_next_level());
+        }
+        break;
+    case 4:
+        if (auto* events = autoload<GameEvents>()) events->emit_cooking_open_requested();
+        break;
+    case 5:
+        if (bag)
+            if (auto stone = ItemTemplates::load_item("res://resources/items/rock", "KitchenDevScene"))
+                for (auto& slot : bag->slot_datas)
+                    if (!slot) slot = std::make_shared<SlotData>(stone, 1);
+        if (bag) bag->emit_inventory_updated();
+        break;
+    case 6:
+        if (bag) {
+            for (auto& slot : bag->slot_datas) slot.reset();
+            bag->emit_inventory_updated();
+        }
+        break;
+    default: break;
+    }
+}
+
+void KitchenDevScene::_process(double delta) {
+    Game::_process(delta);
+    if (_status == nullptr) return;
+    const auto* cooking = autoload<CookingManager>();
+    const int64_t level = cooking ? cooking->get_level() : 1;
+    const int64_t xp = cooking ? cooking->get_xp() : 0;
+    // Rebuilt only when the numbers change, so an idle frame allocates nothing.
+    const auto* queue = autoload<ButcheryQueueManager>();
+    const int64_t waiting = queue ? int64_t(queue->get_fish_queue().size() + queue->get_livestock_queue().size()) : 0;
+    int64_t percent = -1;
+    if (queue && queue->get_active_job().active) {
+        const auto& job = queue->get_active_job();
+        percent = job.duration > 0.0 ? int64_t(100.0 * std::min(1.0, job.elapsed / job.duration)) : 100;
+    }
+    if (level == _shown_level && xp == _shown_xp && waiting == _shown_waiting && percent == _shown_percent) return;
+    _shown_level = level;
+    _shown_xp = xp;
+    _shown_waiting = waiting;
+    _shown_percent = percent;
+    std::string job = percent < 0 ? "idle" : std::to_string(percent) + "%";
+    _status->set_text("Kitchen  cooking Lv." + std::to_string(level) + " XP " + std::to_string(xp) + "  butchery " +
+                      job + ", " + std::to_string(waiting) +
+                      " waiting\nF1 ingredients  F2 +1000 XP  F3 Lv.1  F4 pot  F5 fill bag  F6 empty bag  F7 queue "
+                      "fish  F8 queue livestock  F9 cancel queue");
+}

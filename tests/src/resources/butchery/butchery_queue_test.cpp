@@ -1,0 +1,177 @@
+// The butchery queue: livestock before fish at every job start, frame time that also runs while paused,
+// a moved fish skipped, a barrel fish that waits or is given up, the stored form read back by its rules,
+// and a restart that resumes the running job from the last write.
+#include <functional>
+
+#include "engine/ui/label.hpp"
+#include "src/resources/butchery/butchery_queue_manager.hpp"
+#include "src/resources/fishing/fish_catalog.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "tests/src/resources/cooking/cooking_test_support.hpp"
+
+using namespace cooking_test;
+
+namespace {
+constexpr const char* FISH = "res://resources/items/fish/三文鱼";
+constexpr double FRAME = 1.0 / 60.0;
+
+class ButcheryQueueTest : public KitchenWorld {
+protected:
+    std::shared_ptr<InventoryData> bag;
+    std::vector<std::string> job_types;
+    std::string _last_job;
+
+    void SetUp() override {
+        KitchenWorld::SetUp();
+        boot();
+    }
+    void boot() {
+        add_autoload<ButcheryQueueManager>(tree->get_root());
+        tree->step(2);
+        bag = make_inventory(12);
+        manager()->register_player_inventory(bag);
+        queue()->queue_changed.connect(
+            [this] {
+                // One record a job: its kind, at the signal of its start.
+                const auto& job = queue()->get_active_job();
+                if (!job.active) return;
+                const std::string id = (job.livestock ? "livestock:" + std::to_string(job.entry.livestock.slot)
+                                                      : "fish:" + std::to_string(job.entry.fish.slot_idx));
+                if (id == _last_job) return;
+                _last_job = id;
+                job_types.push_back(job.livestock ? "livestock" : "fish");
+            },
+            tree->get_root());
+    }
+    ButcheryQueueManager* queue() const { return autoload<ButcheryQueueManager>(); }
+
+    ButcheryQueueManager::Entry fish_at(int64_t slot, double kg) {
+        auto s = put(bag, slot, FISH, 1);
+        s->fish_weight_kg = kg;
+        s->fish_length_cm = 40.0;
+        ButcheryQueueManager::Entry e;
+        for (const ButcheryFishEntry& f : ButcheryService::list_fish_entries(bag))
+            if (f.slot_idx == slot) e.fish = f;
+        return e;
+    }
+    static ButcheryQueueManager::Entry animal(int64_t slot, const char* species) {
+        ButcheryQueueManager::Entry e;
+        e.livestock.slot = slot;
+        e.livestock.species = species;
+        e.livestock.key = "livestock:" + std::to_string(slot);
+        return e;
+    }
+    void run_seconds(double seconds) { tree->step(int(std::ceil(seconds / FRAME)) + 1, FRAME); }
+    bool toast_seen(const std::string& text) const {
+        auto* hub = autoload<GameNotificationHub>();
+        if (hub == nullptr) return false;
+        for (const auto& p : hub->get_pending())
+            if (p.text == text) return true;
+        std::function<bool(Node*)> walk = [&](Node* n) {
+            if (auto* label = dynamic_cast<Label*>(n); label && label->get_text() == text) return true;
+            for (Node* c : n->get_children())
+                if (walk(c)) return true;
+            return false;
+        };
+        return walk(hub);
+    }
+};
+} // namespace
+
+TEST_F(ButcheryQueueTest, LivestockGoesFirstAtEveryJobStartButNeverCutsARunningFish) {
+    queue()->enqueue_fish({fish_at(0, 2.0), fish_at(1, 2.5)});
+    ASSERT_TRUE(queue()->get_active_job().active);
+    queue()->enqueue_livestock({animal(0, "sheep"), animal(1, "chicken")});
+    EXPECT_FALSE(queue()->get_active_job().livestock) << "the fish job goes on";
+    run_seconds(6.0 + 9.0 + 6.5 + 6.0 + 1.0);
+    EXPECT_EQ(job_types, (std::vector<std::string>{"fish", "livestock", "livestock", "fish"}));
+    EXPECT_FALSE(queue()->is_queue_processing());
+    EXPECT_EQ(count(bag, FISH), 0);
+    EXPECT_GT(count(bag, ButcheryService::FISH_MEAT), 0);
+}
+
+TEST_F(ButcheryQueueTest, JobTimeRunsWhileTheTreeIsPausedAndAMovedFishIsSkipped) {
+    queue()->enqueue_fish({fish_at(3, 2.0), fish_at(4, 2.0)});
+    const double first = queue()->get_active_job().duration;
+    ASSERT_GT(first, 0.0);
+    tree->set_paused(true);
+    run_seconds(first / 2.0);
+    EXPECT_GT(queue()->get_active_job().elapsed, 0.0);
+    // The first fish moves to another slot before its job ends.
+    bag->slot_datas[7] = bag->slot_datas[3];
+    bag->slot_datas[3].reset();
+    run_seconds(first / 2.0 + FRAME);
+    EXPECT_TRUE(toast_seen("屠宰任务跳过（三文鱼）：鱼已不在来源库存中"));
+    EXPECT_TRUE(bag->slot_datas[7]) << "the moved fish stays";
+    EXPECT_TRUE(queue()->get_active_job().active) << "the next job starts in the same frame";
+    EXPECT_EQ(queue()->get_active_job().entry.fish.slot_idx, 4);
+    tree->set_paused(false);
+}
+
+TEST_F(ButcheryQueueTest, ABarrelFishWaitsForItsBarrelUnlessItCanNeverBeFound) {
+    struct Case {
+        std::string barrel_id;
+        bool waits;
+    };
+    for (const Case& c : {Case{"barrel-7", true}, Case{"", false}}) {
+        queue()->cancel_all();
+        auto e = fish_at(5, 2.0);
+        e.source = "barrel";
+        e.barrel_id = c.barrel_id;
+        auto behind = fish_at(6, 2.0);
+        queue()->enqueue_fish({e, behind});
+        run_seconds(queue()->get_active_job().duration + FRAME);
+        const auto& job = queue()->get_active_job();
+        ASSERT_TRUE(job.active);
+        if (c.waits) {
+            EXPECT_EQ(job.entry.source, "barrel") << "put back at the front and run again";
+            EXPECT_EQ(queue()->get_fish_queue().size(), 1u);
+        } else {
+            EXPECT_EQ(job.entry.fish.slot_idx, 6) << "the fish behind it goes on";
+            EXPECT_TRUE(toast_seen("屠宰任务跳过（三文鱼）：鱼已不在来源库存中"));
+        }
+    }
+}
+
+TEST_F(ButcheryQueueTest, SavedQueuesAreReadByTheirRules) {
+    const Json good = ButcheryQueueManager::entry_to_json(fish_at(2, 2.0), false);
+    auto with = [&good](const char* key, Json value) {
+        Json e = good;
+        e[key] = std::move(value);
+        return e;
+    };
+    Json profile = store()->get_profile();
+    profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE] = Json::array(
+        {good, 5, with("item_path", "res://resources/items/coal"), with("item_path", "res://../secrets/fish"),
+         with("slot_idx", 1024), with("slot_idx", 2.5), with("slot_idx", -1), with("fish_weight_kg", "heavy")});
+    profile[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE] = "not a list";
+    profile[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB] =
+        Json{{"type", "fish"}, {"entry", good}, {"elapsed", -4.0}, {"duration", 3.0}};
+    ASSERT_TRUE(store()->patch_keys(profile));
+    queue()->reload_from_profile();
+    ASSERT_EQ(queue()->get_fish_queue().size(), 2u);
+    EXPECT_EQ(queue()->get_fish_queue()[1].fish.fish_weight_kg, -1.0) << "an unreadable weight counts as missing";
+    EXPECT_TRUE(queue()->get_livestock_queue().empty());
+    EXPECT_TRUE(queue()->get_active_job().active);
+    EXPECT_EQ(queue()->get_active_job().elapsed, 0.0);
+    profile[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB] = Json{{"type", "dragon"}, {"entry", good}};
+    ASSERT_TRUE(store()->patch_keys(profile));
+    queue()->reload_from_profile();
+    EXPECT_FALSE(queue()->get_active_job().active);
+}
+
+TEST_F(ButcheryQueueTest, ARestartResumesTheJobFromTheLastWrite) {
+    queue()->enqueue_livestock({animal(2, "cow")});
+    run_seconds(5.0);
+    quit(); // a write of another kind carries the job's time
+    const double at_write = queue()->get_active_job().elapsed;
+    ASSERT_GT(at_write, 4.5);
+    start();
+    boot();
+    const auto& job = queue()->get_active_job();
+    ASSERT_TRUE(job.active);
+    EXPECT_TRUE(job.livestock);
+    EXPECT_NEAR(job.elapsed, at_write, 0.05);
+    EXPECT_DOUBLE_EQ(job.duration, 14.0);
+    EXPECT_EQ(job.entry.livestock.species, "cow");
+}
