@@ -16,6 +16,8 @@ namespace {
 
 std::atomic<uint64_t> g_next_texture_id{1};
 int g_oversample = 1;
+uint64_t g_rasterised = 0;
+uint64_t g_generation = 1;
 
 struct CacheKey {
     std::string path;
@@ -37,6 +39,17 @@ struct CacheKeyHash {
 std::unordered_map<CacheKey, Ref<Texture2D>, CacheKeyHash>& cache() {
     static std::unordered_map<CacheKey, Ref<Texture2D>, CacheKeyHash> c;
     return c;
+}
+// The same picture asked for by different sizes that come to one logical size (no size and its own
+// size, say): one texture, rasterised once.
+std::unordered_map<CacheKey, Ref<Texture2D>, CacheKeyHash>& shared_by_size() {
+    static std::unordered_map<CacheKey, Ref<Texture2D>, CacheKeyHash> c;
+    return c;
+}
+// Each SVG file's own size, learnt from its first rasterisation.
+std::unordered_map<std::string, Vector2i>& natural_sizes() {
+    static std::unordered_map<std::string, Vector2i> n;
+    return n;
 }
 std::unordered_set<std::string>& reported() {
     static std::unordered_set<std::string> r;
@@ -74,6 +87,7 @@ SDL_Surface* load_svg(const std::string& file, int w, int h) {
     if (!rw) return nullptr;
     SDL_Surface* s = library->load_sized_svg_rw(rw, w, h);
     SDL_RWclose(rw);
+    if (s) ++g_rasterised;
     return s;
 }
 
@@ -204,11 +218,23 @@ std::string TextureLoader::resolve_file(std::string_view path) {
 
 bool TextureLoader::exists(std::string_view path) { return !resolve_file(path).empty(); }
 
-void TextureLoader::set_oversample(int factor) { g_oversample = Math::clamp(factor, 1, 4); }
+void TextureLoader::set_oversample(int factor) {
+    const int over = Math::clamp(factor, 1, 4);
+    if (over != g_oversample) ++g_generation;
+    g_oversample = over;
+}
 int TextureLoader::get_oversample() { return g_oversample; }
+bool TextureLoader::is_cached(std::string_view path, Vector2i size) {
+    return cache().count(CacheKey{std::string(path), std::max(0, size.x), std::max(0, size.y), g_oversample}) != 0;
+}
+uint64_t TextureLoader::rasterised_count() { return g_rasterised; }
+uint64_t TextureLoader::cache_generation() { return g_generation; }
 void TextureLoader::clear_cache() {
     cache().clear();
+    shared_by_size().clear();
+    natural_sizes().clear();
     reported().clear();
+    ++g_generation;
 }
 
 Ref<Texture2D> TextureLoader::make_placeholder(Vector2i size) {
@@ -235,40 +261,65 @@ Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
     if (file.empty()) {
         reason = "no such file";
     } else if (ends_with_ci(file, ".svg")) {
-        SDL_Surface* natural = load_svg(file, 0, 0);
-        if (!natural) {
-            reason = IMG_GetError();
+        // The picture's own size is needed unless both sides are asked for; it is rasterised for that
+        // only the first time the file is met.
+        SDL_Surface* natural = nullptr;
+        Vector2i natural_size{0, 0};
+        const bool sized = key.w > 0 && key.h > 0;
+        if (!sized) {
+            auto known = natural_sizes().find(file);
+            if (known != natural_sizes().end()) {
+                natural_size = known->second;
+            } else if ((natural = load_svg(file, 0, 0)) != nullptr) {
+                natural_size = {natural->w, natural->h};
+                natural_sizes()[file] = natural_size;
+            }
+        }
+        if (!sized && (natural_size.x <= 0 || natural_size.y <= 0)) {
+            reason = natural ? "empty picture" : IMG_GetError();
+            if (natural) SDL_FreeSurface(natural);
         } else {
-            Vector2i logical = {natural->w, natural->h};
-            if (key.w > 0 && key.h > 0) {
+            Vector2i logical = natural_size;
+            if (sized) {
                 logical = {key.w, key.h};
             } else if (key.w > 0) {
-                logical = {key.w, std::max(1, int(std::lround(double(natural->h) * key.w / natural->w)))};
+                logical = {key.w, std::max(1, int(std::lround(double(natural_size.y) * key.w / natural_size.x)))};
             } else if (key.h > 0) {
-                logical = {std::max(1, int(std::lround(double(natural->w) * key.h / natural->h))), key.h};
+                logical = {std::max(1, int(std::lround(double(natural_size.x) * key.h / natural_size.y))), key.h};
+            }
+            const CacheKey shared_key{key.path, logical.x, logical.y, g_oversample};
+            auto same = shared_by_size().find(shared_key);
+            if (same != shared_by_size().end()) {
+                if (natural) SDL_FreeSurface(natural);
+                c[key] = same->second;
+                return same->second;
             }
             // Keep oversampled sheets within 4096 px a side.
             int over = g_oversample;
             while (over > 1 && std::max(logical.x, logical.y) * over > 4096) --over;
             SDL_Surface* fine = natural;
-            if (logical.x * over != natural->w || logical.y * over != natural->h) {
+            if (!natural || logical.x * over != natural->w || logical.y * over != natural->h) {
                 fine = load_svg(file, logical.x * over, logical.y * over);
                 if (!fine) fine = natural;
             }
-            Image img = Image::from_surface(fine);
-            if (fine != natural) SDL_FreeSurface(fine);
-            SDL_FreeSurface(natural);
-            if (img.is_empty()) {
+            Image img = fine ? Image::from_surface(fine) : Image();
+            if (fine && fine != natural) SDL_FreeSurface(fine);
+            if (natural) SDL_FreeSurface(natural);
+            if (!fine) {
+                reason = IMG_GetError();
+            } else if (img.is_empty()) {
                 reason = "empty picture";
             } else {
                 tex = std::make_shared<Texture2D>(std::move(img), logical, std::string(path));
                 tex->_source_file = file;
                 if (over > 1) tex->_filter = TextureFilter::LINEAR;
+                shared_by_size()[shared_key] = tex;
             }
         }
     } else {
         const ImageLibrary* library = image_library();
         SDL_Surface* s = library ? library->load(file.c_str()) : nullptr;
+        if (s) ++g_rasterised;
         if (!s) {
             reason = IMG_GetError();
         } else {

@@ -3,6 +3,11 @@
 // (or its own size) times the render oversampling, so it stays sharp when the 480x270 view is scaled up.
 // Sizes and regions are always in logical pixels; the stored pixels may be finer.
 //
+// A picture is rasterised once per path, logical size and oversampling and then shared: asking for a
+// path at its own size and with no size gives the same texture, and a second size of a picture does not
+// rasterise it again just to learn its own size. Scenes rasterise their art ahead of play through
+// SceneRegistry::warm(); rasterised_count() tells how many pictures were decoded so far.
+//
 // A missing or unreadable texture logs one error per path and gives a visible magenta and black
 // checker instead; drawing never fails.
 
@@ -77,6 +82,12 @@ public:
     // Stored pixels per logical pixel for SVG textures loaded from now on (1..4).
     static void set_oversample(int factor);
     static int get_oversample();
+    // Whether load(path, size) would answer from the cache (nothing to rasterise).
+    static bool is_cached(std::string_view path, Vector2i size = {0, 0});
+    // Pictures decoded or rasterised since start (each SVG size, each PNG, once).
+    static uint64_t rasterised_count();
+    // Changes whenever the cache is emptied or the oversampling changes (warmed scenes warm again).
+    static uint64_t cache_generation();
     static void clear_cache();
     // The magenta and black checker drawn for a missing texture.
     static Ref<Texture2D> make_placeholder(Vector2i size = {16, 16});
