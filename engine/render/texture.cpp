@@ -51,6 +51,11 @@ std::unordered_map<std::string, Vector2i>& natural_sizes() {
     static std::unordered_map<std::string, Vector2i> n;
     return n;
 }
+// Loaded textures whose pixels are still to be made.
+std::vector<std::weak_ptr<Texture2D>>& pending() {
+    static std::vector<std::weak_ptr<Texture2D>> p;
+    return p;
+}
 std::unordered_set<std::string>& reported() {
     static std::unordered_set<std::string> r;
     return r;
@@ -116,13 +121,31 @@ Texture2D::Texture2D(Image pixels, Vector2i logical_size, std::string path)
 
 Ref<Texture2D> Texture2D::create_from_image(const Image& image) { return std::make_shared<Texture2D>(image); }
 
+const Image& Texture2D::get_pixels() const {
+    if (!is_rasterised()) _rasterise();
+    return _pixels;
+}
+
+void Texture2D::_rasterise() const {
+    const Vector2i size = _pending_pixels;
+    _pending_pixels = {0, 0};
+    if (SDL_Surface* s = load_svg(_source_file, size.x, size.y)) {
+        _pixels = Image::from_surface(s);
+        SDL_FreeSurface(s);
+    }
+    if (_pixels.get_size() == size) return;
+    if (reported().insert(_path).second) push_error("Texture2D: cannot rasterise " + _path + ": " + IMG_GetError());
+    _pixels = TextureLoader::make_placeholder(size)->get_pixels();
+}
+
 Vector2 Texture2D::get_pixel_scale() const {
     if (_logical_size.x <= 0 || _logical_size.y <= 0) return {1.0f, 1.0f};
-    return {float(_pixels.get_width()) / float(_logical_size.x), float(_pixels.get_height()) / float(_logical_size.y)};
+    const Vector2i px = is_rasterised() ? _pixels.get_size() : _pending_pixels;
+    return {float(px.x) / float(_logical_size.x), float(px.y) / float(_logical_size.y)};
 }
 
 Image Texture2D::get_image() const {
-    if (_pixels.get_size() == _logical_size) return _pixels;
+    if ((is_rasterised() ? _pixels.get_size() : _pending_pixels) == _logical_size) return get_pixels();
     if (!_source_file.empty()) {
         if (SDL_Surface* s = load_svg(_source_file, _logical_size.x, _logical_size.y)) {
             Image img = Image::from_surface(s);
@@ -130,11 +153,12 @@ Image Texture2D::get_image() const {
             if (img.get_size() == _logical_size) return img;
         }
     }
-    return _pixels.resized_nearest(_logical_size.x, _logical_size.y);
+    return get_pixels().resized_nearest(_logical_size.x, _logical_size.y);
 }
 
 void Texture2D::update(const Image& pixels, Vector2i logical_size) {
     _pixels = pixels;
+    _pending_pixels = {0, 0};
     if (logical_size.x > 0 && logical_size.y > 0) _logical_size = logical_size;
     if (_logical_size.x <= 0 || _logical_size.y <= 0) _logical_size = _pixels.get_size();
     _source_file.clear();
@@ -145,7 +169,7 @@ void Texture2D::update(const Image& pixels, Vector2i logical_size) {
 
 Ref<Texture2D> Texture2D::get_silhouette() const {
     if (_silhouette) return _silhouette;
-    Image img = _pixels;
+    Image img = get_pixels();
     uint8_t* p = img.data();
     for (size_t i = 0, n = size_t(img.get_width()) * img.get_height(); i < n; ++i) {
         p[i * 4 + 0] = 255;
@@ -172,7 +196,7 @@ Ref<Texture2D> Texture2D::get_dissolved(float amount, float noise_scale, Color e
     if (it != _dissolved.end()) return it->second;
     if (_dissolved.size() > 48) _dissolved.clear();
     float threshold = float(step) / 32.0f;
-    Image img = _pixels;
+    Image img = get_pixels();
     Vector2 ps = get_pixel_scale();
     uint8_t* p = img.data();
     const uint8_t er = uint8_t(Math::clamp(edge.r, 0.0f, 1.0f) * 255),
@@ -228,11 +252,23 @@ bool TextureLoader::is_cached(std::string_view path, Vector2i size) {
     return cache().count(CacheKey{std::string(path), std::max(0, size.x), std::max(0, size.y), g_oversample}) != 0;
 }
 uint64_t TextureLoader::rasterised_count() { return g_rasterised; }
+int TextureLoader::rasterise_pending() {
+    int made = 0;
+    std::vector<std::weak_ptr<Texture2D>> waiting;
+    waiting.swap(pending());
+    for (const std::weak_ptr<Texture2D>& w : waiting)
+        if (Ref<Texture2D> t = w.lock(); t && !t->is_rasterised()) {
+            t->get_pixels();
+            ++made;
+        }
+    return made;
+}
 uint64_t TextureLoader::cache_generation() { return g_generation; }
 void TextureLoader::clear_cache() {
     cache().clear();
     shared_by_size().clear();
     natural_sizes().clear();
+    pending().clear();
     reported().clear();
     ++g_generation;
 }
@@ -297,20 +333,22 @@ Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
             // Keep oversampled sheets within 4096 px a side.
             int over = g_oversample;
             while (over > 1 && std::max(logical.x, logical.y) * over > 4096) --over;
-            SDL_Surface* fine = natural;
-            if (!natural || logical.x * over != natural->w || logical.y * over != natural->h) {
-                fine = load_svg(file, logical.x * over, logical.y * over);
-                if (!fine) fine = natural;
-            }
-            Image img = fine ? Image::from_surface(fine) : Image();
-            if (fine && fine != natural) SDL_FreeSurface(fine);
-            if (natural) SDL_FreeSurface(natural);
-            if (!fine) {
-                reason = IMG_GetError();
-            } else if (img.is_empty()) {
-                reason = "empty picture";
+            if (natural && logical.x * over == natural->w && logical.y * over == natural->h) {
+                Image img = Image::from_surface(natural);
+                SDL_FreeSurface(natural);
+                if (img.is_empty()) {
+                    reason = "empty picture";
+                } else {
+                    tex = std::make_shared<Texture2D>(std::move(img), logical, std::string(path));
+                }
             } else {
-                tex = std::make_shared<Texture2D>(std::move(img), logical, std::string(path));
+                // Rasterised at the drawn size when first drawn (or when the scene is warmed).
+                if (natural) SDL_FreeSurface(natural);
+                tex = std::make_shared<Texture2D>(Image(), logical, std::string(path));
+                tex->_pending_pixels = {logical.x * over, logical.y * over};
+                pending().push_back(tex);
+            }
+            if (tex) {
                 tex->_source_file = file;
                 if (over > 1) tex->_filter = TextureFilter::LINEAR;
                 shared_by_size()[shared_key] = tex;

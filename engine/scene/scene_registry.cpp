@@ -63,6 +63,7 @@ int SceneRegistry::warm(const std::string& path, const std::function<void(Node&)
     std::unique_ptr<Node> made = instantiate(path, error);
     const bool found = made != nullptr;
     if (made && inspect) inspect(*made);
+    TextureLoader::rasterise_pending();
     made.reset();
     rng.set_state(rng_state);
     if (!found) return -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/scene_registry.hpp"
@@ -26,10 +27,11 @@ protected:
         TextureLoader::set_oversample(1);
         TextureLoader::clear_cache();
     }
-    // How many pictures `load` rasterised.
+    // How many pictures `load` and the texture's first draw rasterised.
     static uint64_t rasterised_by(Vector2i size, Ref<Texture2D>* out = nullptr) {
         const uint64_t before = TextureLoader::rasterised_count();
         Ref<Texture2D> t = TextureLoader::load("user://warm_box", size);
+        t->get_pixels();
         if (out) *out = t;
         return TextureLoader::rasterised_count() - before;
     }
@@ -91,6 +93,39 @@ TEST_F(ArtWarmingTest, SharedPicturesMatchAFreshRasterisation) {
         EXPECT_GT(own.get_pixel(1, 4 * over).r, 0.9f);
         EXPECT_LT(own.get_pixel(8 * over - 1, 4 * over).a, 0.1f);
     }
+}
+
+TEST_F(ArtWarmingTest, PicturesOfAKnownSizeAreRasterisedWhenFirstDrawnOrWhenPendingOnesAreMade) {
+    TextureLoader::set_oversample(2);
+    TextureLoader::clear_cache();
+    const uint64_t before = TextureLoader::rasterised_count();
+    Ref<Texture2D> shown = TextureLoader::load("user://warm_box", {16, 16});
+    Ref<Texture2D> hidden = TextureLoader::load("user://warm_box", {24, 24});
+    EXPECT_EQ(TextureLoader::rasterised_count(), before); // nothing made at load
+    EXPECT_FALSE(shown->is_rasterised());
+    // What a layout asks before drawing answers without rasterising.
+    EXPECT_EQ(shown->get_size(), Vector2(16, 16));
+    EXPECT_EQ(shown->get_pixel_scale(), Vector2(2, 2));
+    EXPECT_EQ(TextureLoader::rasterised_count(), before);
+    // The first draw makes the pixels, at the drawn size.
+    EXPECT_EQ(shown->get_pixels().get_size(), Vector2i(32, 32));
+    EXPECT_GT(shown->get_pixels().get_pixel(2, 16).r, 0.9f);
+    EXPECT_EQ(TextureLoader::rasterised_count(), before + 1);
+    // A level's load makes the rest; a second call finds nothing left.
+    EXPECT_EQ(TextureLoader::rasterise_pending(), 1);
+    EXPECT_TRUE(hidden->is_rasterised());
+    EXPECT_EQ(hidden->get_pixels().get_size(), Vector2i(48, 48));
+    EXPECT_EQ(TextureLoader::rasterise_pending(), 0);
+    EXPECT_EQ(TextureLoader::rasterised_count(), before + 2);
+    // A picture that cannot be rasterised when drawn shows the placeholder and says so once.
+    ASSERT_TRUE(FileAccess::write_text("user://broken_box.svg", "<svg this is not"));
+    LogCapture log;
+    Ref<Texture2D> broken = TextureLoader::load("user://broken_box", {8, 8});
+    EXPECT_EQ(broken->get_size(), Vector2(8, 8));
+    EXPECT_EQ(broken->get_pixels().get_size(), Vector2i(16, 16));
+    EXPECT_TRUE(broken->get_pixels().get_pixel(0, 0) == Color(1, 0, 1, 1)); // the magenta checker
+    EXPECT_EQ(log.count(LogLevel::ERROR), 1);
+    EXPECT_TRUE(log.contains("user://broken_box"));
 }
 
 TEST_F(ArtWarmingTest, EmptyingTheCacheOrANewOversamplingRasterisesAgain) {
