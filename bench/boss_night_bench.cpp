@@ -297,8 +297,9 @@ std::string game_binary() {
 }
 
 // Starts the game's process headless for one frame with `scene` (empty: the default start) in a fresh
-// user folder, as many times as the state asks; false when a run failed.
-bool time_game_starts(benchmark::State& state, const char* scene) {
+// user folder, as many times as the state asks; false when a run failed. `offscreen`: drawn by the
+// offscreen backend at the window's size instead, the frame saved as a picture in the folder.
+bool time_game_starts(benchmark::State& state, const char* scene, bool offscreen = false) {
     const std::string binary = game_binary();
     if (!fs::exists(binary)) {
         state.SkipWithError("the game binary is not built beside the benchmarks");
@@ -322,7 +323,13 @@ bool time_game_starts(benchmark::State& state, const char* scene) {
     std::vector<char*> envp;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> arg_strings = {binary, "--headless", "--frames", "1"};
+    std::vector<std::string> arg_strings = {binary, "--frames", "1"};
+    if (offscreen) {
+        arg_strings.emplace_back("--screenshot");
+        arg_strings.emplace_back(folder + "/first_frame.png");
+    } else {
+        arg_strings.emplace_back("--headless");
+    }
     if (scene != nullptr) {
         arg_strings.emplace_back("--scene");
         arg_strings.emplace_back(scene);
@@ -362,6 +369,14 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
         state.SetLabel("process start to the menu's first frame, warm disk; target < 1 s");
 }
 BENCHMARK(BM_StartUpToMainMenu)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The same start drawn as a window draws it: the offscreen backend at the window's 1500 x 900, the menu's
+// first frame rasterised and saved (the picture's encoding is part of the figure).
+void BM_StartUpToMainMenuOffscreen(benchmark::State& state) {
+    if (time_game_starts(state, MainMenu::SCENE_PATH, true))
+        state.SetLabel("process start to the menu's first frame drawn at 1500x900, saved as PNG; target < 150 ms");
+}
+BENCHMARK(BM_StartUpToMainMenuOffscreen)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Process start to the first headless frame of the default start (no scene named), warm disk.
 void BM_StartUpToFirstFrame(benchmark::State& state) {

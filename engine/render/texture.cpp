@@ -16,6 +16,8 @@ namespace {
 
 std::atomic<uint64_t> g_next_texture_id{1};
 int g_oversample = 1;
+uint64_t g_rasterised = 0;
+uint64_t g_generation = 1;
 
 struct CacheKey {
     std::string path;
@@ -37,6 +39,22 @@ struct CacheKeyHash {
 std::unordered_map<CacheKey, Ref<Texture2D>, CacheKeyHash>& cache() {
     static std::unordered_map<CacheKey, Ref<Texture2D>, CacheKeyHash> c;
     return c;
+}
+// The same picture asked for by different sizes that come to one logical size (no size and its own
+// size, say): one texture, rasterised once.
+std::unordered_map<CacheKey, Ref<Texture2D>, CacheKeyHash>& shared_by_size() {
+    static std::unordered_map<CacheKey, Ref<Texture2D>, CacheKeyHash> c;
+    return c;
+}
+// Each SVG file's own size, learnt from its first rasterisation.
+std::unordered_map<std::string, Vector2i>& natural_sizes() {
+    static std::unordered_map<std::string, Vector2i> n;
+    return n;
+}
+// Loaded textures whose pixels are still to be made.
+std::vector<std::weak_ptr<Texture2D>>& pending() {
+    static std::vector<std::weak_ptr<Texture2D>> p;
+    return p;
 }
 std::unordered_set<std::string>& reported() {
     static std::unordered_set<std::string> r;
@@ -74,6 +92,7 @@ SDL_Surface* load_svg(const std::string& file, int w, int h) {
     if (!rw) return nullptr;
     SDL_Surface* s = library->load_sized_svg_rw(rw, w, h);
     SDL_RWclose(rw);
+    if (s) ++g_rasterised;
     return s;
 }
 
@@ -102,13 +121,31 @@ Texture2D::Texture2D(Image pixels, Vector2i logical_size, std::string path)
 
 Ref<Texture2D> Texture2D::create_from_image(const Image& image) { return std::make_shared<Texture2D>(image); }
 
+const Image& Texture2D::get_pixels() const {
+    if (!is_rasterised()) _rasterise();
+    return _pixels;
+}
+
+void Texture2D::_rasterise() const {
+    const Vector2i size = _pending_pixels;
+    _pending_pixels = {0, 0};
+    if (SDL_Surface* s = load_svg(_source_file, size.x, size.y)) {
+        _pixels = Image::from_surface(s);
+        SDL_FreeSurface(s);
+    }
+    if (_pixels.get_size() == size) return;
+    if (reported().insert(_path).second) push_error("Texture2D: cannot rasterise " + _path + ": " + IMG_GetError());
+    _pixels = TextureLoader::make_placeholder(size)->get_pixels();
+}
+
 Vector2 Texture2D::get_pixel_scale() const {
     if (_logical_size.x <= 0 || _logical_size.y <= 0) return {1.0f, 1.0f};
-    return {float(_pixels.get_width()) / float(_logical_size.x), float(_pixels.get_height()) / float(_logical_size.y)};
+    const Vector2i px = is_rasterised() ? _pixels.get_size() : _pending_pixels;
+    return {float(px.x) / float(_logical_size.x), float(px.y) / float(_logical_size.y)};
 }
 
 Image Texture2D::get_image() const {
-    if (_pixels.get_size() == _logical_size) return _pixels;
+    if ((is_rasterised() ? _pixels.get_size() : _pending_pixels) == _logical_size) return get_pixels();
     if (!_source_file.empty()) {
         if (SDL_Surface* s = load_svg(_source_file, _logical_size.x, _logical_size.y)) {
             Image img = Image::from_surface(s);
@@ -116,11 +153,12 @@ Image Texture2D::get_image() const {
             if (img.get_size() == _logical_size) return img;
         }
     }
-    return _pixels.resized_nearest(_logical_size.x, _logical_size.y);
+    return get_pixels().resized_nearest(_logical_size.x, _logical_size.y);
 }
 
 void Texture2D::update(const Image& pixels, Vector2i logical_size) {
     _pixels = pixels;
+    _pending_pixels = {0, 0};
     if (logical_size.x > 0 && logical_size.y > 0) _logical_size = logical_size;
     if (_logical_size.x <= 0 || _logical_size.y <= 0) _logical_size = _pixels.get_size();
     _source_file.clear();
@@ -131,7 +169,7 @@ void Texture2D::update(const Image& pixels, Vector2i logical_size) {
 
 Ref<Texture2D> Texture2D::get_silhouette() const {
     if (_silhouette) return _silhouette;
-    Image img = _pixels;
+    Image img = get_pixels();
     uint8_t* p = img.data();
     for (size_t i = 0, n = size_t(img.get_width()) * img.get_height(); i < n; ++i) {
         p[i * 4 + 0] = 255;
@@ -158,7 +196,7 @@ Ref<Texture2D> Texture2D::get_dissolved(float amount, float noise_scale, Color e
     if (it != _dissolved.end()) return it->second;
     if (_dissolved.size() > 48) _dissolved.clear();
     float threshold = float(step) / 32.0f;
-    Image img = _pixels;
+    Image img = get_pixels();
     Vector2 ps = get_pixel_scale();
     uint8_t* p = img.data();
     const uint8_t er = uint8_t(Math::clamp(edge.r, 0.0f, 1.0f) * 255),
@@ -204,11 +242,35 @@ std::string TextureLoader::resolve_file(std::string_view path) {
 
 bool TextureLoader::exists(std::string_view path) { return !resolve_file(path).empty(); }
 
-void TextureLoader::set_oversample(int factor) { g_oversample = Math::clamp(factor, 1, 4); }
+void TextureLoader::set_oversample(int factor) {
+    const int over = Math::clamp(factor, 1, 4);
+    if (over != g_oversample) ++g_generation;
+    g_oversample = over;
+}
 int TextureLoader::get_oversample() { return g_oversample; }
+bool TextureLoader::is_cached(std::string_view path, Vector2i size) {
+    return cache().count(CacheKey{std::string(path), std::max(0, size.x), std::max(0, size.y), g_oversample}) != 0;
+}
+uint64_t TextureLoader::rasterised_count() { return g_rasterised; }
+int TextureLoader::rasterise_pending() {
+    int made = 0;
+    std::vector<std::weak_ptr<Texture2D>> waiting;
+    waiting.swap(pending());
+    for (const std::weak_ptr<Texture2D>& w : waiting)
+        if (Ref<Texture2D> t = w.lock(); t && !t->is_rasterised()) {
+            t->get_pixels();
+            ++made;
+        }
+    return made;
+}
+uint64_t TextureLoader::cache_generation() { return g_generation; }
 void TextureLoader::clear_cache() {
     cache().clear();
+    shared_by_size().clear();
+    natural_sizes().clear();
+    pending().clear();
     reported().clear();
+    ++g_generation;
 }
 
 Ref<Texture2D> TextureLoader::make_placeholder(Vector2i size) {
@@ -235,40 +297,67 @@ Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
     if (file.empty()) {
         reason = "no such file";
     } else if (ends_with_ci(file, ".svg")) {
-        SDL_Surface* natural = load_svg(file, 0, 0);
-        if (!natural) {
-            reason = IMG_GetError();
+        // The picture's own size is needed unless both sides are asked for; it is rasterised for that
+        // only the first time the file is met.
+        SDL_Surface* natural = nullptr;
+        Vector2i natural_size{0, 0};
+        const bool sized = key.w > 0 && key.h > 0;
+        if (!sized) {
+            auto known = natural_sizes().find(file);
+            if (known != natural_sizes().end()) {
+                natural_size = known->second;
+            } else if ((natural = load_svg(file, 0, 0)) != nullptr) {
+                natural_size = {natural->w, natural->h};
+                natural_sizes()[file] = natural_size;
+            }
+        }
+        if (!sized && (natural_size.x <= 0 || natural_size.y <= 0)) {
+            reason = natural ? "empty picture" : IMG_GetError();
+            if (natural) SDL_FreeSurface(natural);
         } else {
-            Vector2i logical = {natural->w, natural->h};
-            if (key.w > 0 && key.h > 0) {
+            Vector2i logical = natural_size;
+            if (sized) {
                 logical = {key.w, key.h};
             } else if (key.w > 0) {
-                logical = {key.w, std::max(1, int(std::lround(double(natural->h) * key.w / natural->w)))};
+                logical = {key.w, std::max(1, int(std::lround(double(natural_size.y) * key.w / natural_size.x)))};
             } else if (key.h > 0) {
-                logical = {std::max(1, int(std::lround(double(natural->w) * key.h / natural->h))), key.h};
+                logical = {std::max(1, int(std::lround(double(natural_size.x) * key.h / natural_size.y))), key.h};
+            }
+            const CacheKey shared_key{key.path, logical.x, logical.y, g_oversample};
+            auto same = shared_by_size().find(shared_key);
+            if (same != shared_by_size().end()) {
+                if (natural) SDL_FreeSurface(natural);
+                c[key] = same->second;
+                return same->second;
             }
             // Keep oversampled sheets within 4096 px a side.
             int over = g_oversample;
             while (over > 1 && std::max(logical.x, logical.y) * over > 4096) --over;
-            SDL_Surface* fine = natural;
-            if (logical.x * over != natural->w || logical.y * over != natural->h) {
-                fine = load_svg(file, logical.x * over, logical.y * over);
-                if (!fine) fine = natural;
-            }
-            Image img = Image::from_surface(fine);
-            if (fine != natural) SDL_FreeSurface(fine);
-            SDL_FreeSurface(natural);
-            if (img.is_empty()) {
-                reason = "empty picture";
+            if (natural && logical.x * over == natural->w && logical.y * over == natural->h) {
+                Image img = Image::from_surface(natural);
+                SDL_FreeSurface(natural);
+                if (img.is_empty()) {
+                    reason = "empty picture";
+                } else {
+                    tex = std::make_shared<Texture2D>(std::move(img), logical, std::string(path));
+                }
             } else {
-                tex = std::make_shared<Texture2D>(std::move(img), logical, std::string(path));
+                // Rasterised at the drawn size when first drawn (or when the scene is warmed).
+                if (natural) SDL_FreeSurface(natural);
+                tex = std::make_shared<Texture2D>(Image(), logical, std::string(path));
+                tex->_pending_pixels = {logical.x * over, logical.y * over};
+                pending().push_back(tex);
+            }
+            if (tex) {
                 tex->_source_file = file;
                 if (over > 1) tex->_filter = TextureFilter::LINEAR;
+                shared_by_size()[shared_key] = tex;
             }
         }
     } else {
         const ImageLibrary* library = image_library();
         SDL_Surface* s = library ? library->load(file.c_str()) : nullptr;
+        if (s) ++g_rasterised;
         if (!s) {
             reason = IMG_GetError();
         } else {

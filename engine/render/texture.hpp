@@ -3,6 +3,13 @@
 // (or its own size) times the render oversampling, so it stays sharp when the 480x270 view is scaled up.
 // Sizes and regions are always in logical pixels; the stored pixels may be finer.
 //
+// A picture is rasterised once per path, logical size and oversampling and then shared: asking for a
+// path at its own size and with no size gives the same texture, and a second size of a picture does not
+// rasterise it again just to learn its own size. The stored pixels of an SVG are made when they are first
+// needed (a screen rasterises only the art it shows), or ahead of play: SceneRegistry::warm() and a
+// level's load rasterise what was loaded (rasterise_pending()). rasterised_count() tells how many
+// pictures were decoded so far.
+//
 // A missing or unreadable texture logs one error per path and gives a visible magenta and black
 // checker instead; drawing never fails.
 
@@ -29,8 +36,10 @@ public:
     const std::string& get_path() const { return _path; }
     bool is_placeholder() const { return _placeholder; }
 
-    // The stored pixels and how many of them make one logical pixel on each axis.
-    const Image& get_pixels() const { return _pixels; }
+    // The stored pixels and how many of them make one logical pixel on each axis. An SVG whose size is
+    // known is rasterised on the first call (its first draw), not when it is loaded.
+    const Image& get_pixels() const;
+    bool is_rasterised() const { return _pending_pixels.x <= 0; }
     Vector2 get_pixel_scale() const;
     // The picture at its logical size (an SVG is rasterised again at 1:1).
     Image get_image() const;
@@ -52,7 +61,9 @@ public:
 
 private:
     friend class TextureLoader;
-    Image _pixels;
+    void _rasterise() const;
+    mutable Image _pixels;
+    mutable Vector2i _pending_pixels{0, 0}; // the size `_source_file` is still to be rasterised at
     Vector2i _logical_size;
     std::string _path;
     std::string _source_file; // SVG file to re-rasterise for get_image()
@@ -77,6 +88,14 @@ public:
     // Stored pixels per logical pixel for SVG textures loaded from now on (1..4).
     static void set_oversample(int factor);
     static int get_oversample();
+    // Whether load(path, size) would answer from the cache (nothing to rasterise).
+    static bool is_cached(std::string_view path, Vector2i size = {0, 0});
+    // Pictures decoded or rasterised since start (each SVG size, each PNG, once).
+    static uint64_t rasterised_count();
+    // Rasterises every loaded texture whose pixels were not made yet; answers how many.
+    static int rasterise_pending();
+    // Changes whenever the cache is emptied or the oversampling changes (warmed scenes warm again).
+    static uint64_t cache_generation();
     static void clear_cache();
     // The magenta and black checker drawn for a missing texture.
     static Ref<Texture2D> make_placeholder(Vector2i size = {16, 16});

@@ -1,14 +1,27 @@
 #include "engine/scene/scene_registry.hpp"
 
 #include <map>
+#include <unordered_set>
 
 #include "engine/core/log.hpp"
+#include "engine/core/rng.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/node.hpp"
 
 namespace {
 std::map<std::string, SceneRegistry::Factory>& factories() {
     static std::map<std::string, SceneRegistry::Factory> f;
     return f;
+}
+
+// The paths warmed under the current texture cache.
+struct Warmed {
+    uint64_t generation = 0;
+    std::unordered_set<std::string> paths;
+};
+Warmed& warmed() {
+    static Warmed w;
+    return w;
 }
 } // namespace
 
@@ -33,4 +46,28 @@ std::vector<std::string> SceneRegistry::registered_paths() {
     std::vector<std::string> out;
     for (const auto& [path, f] : factories()) out.push_back(path);
     return out;
+}
+
+int SceneRegistry::warm(const std::string& path, const std::function<void(Node&)>& inspect, std::string* error) {
+    Warmed& w = warmed();
+    if (w.generation != TextureLoader::cache_generation()) {
+        w.generation = TextureLoader::cache_generation();
+        w.paths.clear();
+    }
+    if (w.paths.count(path) != 0) return 0;
+    const uint64_t before = TextureLoader::rasterised_count();
+    // Warming changes nothing the game sees: what the scene draws from the shared generator as it is
+    // made is given back, so a seeded world or round runs as it would have without it.
+    RandomNumberGenerator& rng = RandomNumberGenerator::global();
+    const uint64_t rng_state = rng.get_state();
+    std::unique_ptr<Node> made = instantiate(path, error);
+    const bool found = made != nullptr;
+    if (made && inspect) inspect(*made);
+    TextureLoader::rasterise_pending();
+    made.reset();
+    rng.set_state(rng_state);
+    if (!found) return -1;
+    // A scene that empties the cache while it is made is warmed again next time.
+    if (w.generation == TextureLoader::cache_generation()) w.paths.insert(path);
+    return int(TextureLoader::rasterised_count() - before);
 }

@@ -16,6 +16,15 @@ public:
     // A new instance whose scene file path is `path`; nullptr (with `error`) when nothing is registered.
     static std::unique_ptr<Node> instantiate(const std::string& path, std::string* error = nullptr);
     static std::vector<std::string> registered_paths();
+
+    // Makes the scene at `path` once and lets it go, so the art its nodes load as they are made is
+    // rasterised now (when a level loads, ahead of play) and every later instance shares it from the
+    // texture cache instead of rasterising it inside a frame. `inspect` sees the made scene before it
+    // goes (to warm what it makes later, a corpse say). A path is made once until the texture cache
+    // is emptied or its oversampling changes. Answers how many pictures were rasterised; -1 (with
+    // `error`) when nothing is registered at `path`.
+    static int warm(const std::string& path, const std::function<void(Node&)>& inspect = {},
+                    std::string* error = nullptr);
 };
 
 // Registers `Class` (default-constructible) under `path` at start-up.

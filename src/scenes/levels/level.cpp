@@ -1,5 +1,6 @@
 #include "src/scenes/levels/level.hpp"
 
+#include "engine/render/texture.hpp"
 #include "engine/scene/canvas_item.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
@@ -38,6 +39,10 @@ void Level::start_level() {
     if (auto* tint = dynamic_cast<CanvasItem*>(_canvas_modulate)) tint->set_visible(false);
 }
 
-void Level::_ready() { start_level(); }
+void Level::_ready() {
+    start_level();
+    // The art the level loaded is rasterised with its load, not when it first comes on screen in play.
+    TextureLoader::rasterise_pending();
+}
 
 PlayerBody* Level::get_player() const { return dynamic_cast<PlayerBody*>(ObjectDB::get_instance(_player_id)); }

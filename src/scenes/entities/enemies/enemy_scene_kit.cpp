@@ -142,3 +142,13 @@ bool EnemySceneKit::register_corpse(const char* scene, const char* sprite) {
     });
     return true;
 }
+
+void EnemySceneKit::warm(const std::string& scene) {
+    if (scene.empty() || !SceneRegistry::has(scene)) return;
+    SceneRegistry::warm(scene, [](Node& made) {
+        auto* enemy = dynamic_cast<Enemy*>(&made);
+        if (enemy == nullptr) return;
+        for (const std::string* after : {&enemy->corpse_packed, &enemy->death_packed})
+            if (!after->empty() && SceneRegistry::has(*after)) SceneRegistry::warm(*after);
+    });
+}

@@ -40,4 +40,8 @@ public:
     // Registers a kind's corpse scene `scene`: a Corpse showing the texture `sprite`. Answers true, for a
     // registration at load time.
     static bool register_corpse(const char* scene, const char* sprite);
+    // Rasterises the art of the monster scene `scene` and of the corpse and death burst it leaves, when
+    // a level loads, so its first appearance in play draws from the texture cache. Unknown or empty
+    // scenes are passed over.
+    static void warm(const std::string& scene);
 };

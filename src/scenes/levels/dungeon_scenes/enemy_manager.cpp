@@ -21,6 +21,7 @@
 #include "src/scenes/entities/enemies/enemy_charger/enemy_charger.hpp"
 #include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
 #include "src/scenes/entities/enemies/enemy_jumper/enemy_jumper.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/enemies/enemy_shooter/enemy_shooter.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/dungeon_scenes/base_room.hpp"
@@ -62,6 +63,9 @@ void EnemyManager::_enter_tree() {
         root = room;
     }
     _spawn_root = WeakRef<Node>(root);
+    // The room is built with its floor: the monsters its rounds can send are rasterised now, not in
+    // the frame they first appear.
+    for (const DungeonRoundTable::Kind& kind : table().kinds) EnemySceneKit::warm(kind.scene);
     if (!_completed_connection.is_connected())
         _completed_connection = room_completed.connect([this] { _on_room_completed(); }, this);
 }

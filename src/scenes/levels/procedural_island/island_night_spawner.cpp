@@ -22,6 +22,7 @@
 #include "src/scenes/effects/burn_debuff/burn_debuff_vfx.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/enemy_damage_scaling.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 
@@ -81,6 +82,12 @@ void IslandNightSpawner::_load_tables() {
     std::sort(_bosses.begin(), _bosses.end(),
               [](const BossRow& a, const BossRow& b) { return a.from_day > b.from_day; });
     boss_scene = JsonUtil::get_string(data, "default_boss", MINOTAUR);
+}
+
+void IslandNightSpawner::_ready() {
+    for (const auto& [kind, scene] : _scenes) EnemySceneKit::warm(scene);
+    for (const BossRow& b : _bosses) EnemySceneKit::warm(b.scene);
+    EnemySceneKit::warm(boss_scene);
 }
 
 std::string IslandNightSpawner::kind_of_scene(const std::string& scene) {

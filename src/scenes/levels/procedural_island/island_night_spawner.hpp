@@ -89,6 +89,9 @@ public:
     void reset_uncleared_boss_encounters();
     bool is_boss_alive() const;
 
+    // Rasterises the art of every monster and boss the tables name, and of their corpses and death
+    // bursts, when the level loads: a monster's first appearance at night draws from the cache.
+    void _ready() override;
     void _process(double delta) override;
 
     // ---- the rules, for the level and tests

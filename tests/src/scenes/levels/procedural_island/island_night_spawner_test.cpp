@@ -7,6 +7,8 @@
 
 #include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/components/health_component.hpp"
@@ -209,6 +211,36 @@ TEST_F(Night, TheTenthNightRaisesTheCasterOffScreenAndItsDeathEndsTheBoss) {
     boss->take_damage(boss->health_component->get_current_health());
     tree.advance(3.0);
     EXPECT_FALSE(spawner->is_boss_alive());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Night, EveryMonsterBossAndCorpseTheTablesNameIsRasterisedWhenTheLevelLoads) {
+    // A cold cache, then a spawner joining the level (as when the island loads): what it can raise at
+    // night, and what those leave behind, makes no picture of its own any more.
+    TextureLoader::clear_cache();
+    auto* loaded = level->make_child<IslandNightSpawner>();
+    std::set<std::string> scenes;
+    loaded->set_day(20);
+    for (uint32_t roll = 0; roll < 200; ++roll) scenes.insert(loaded->pick_monster_scene(roll, true));
+    for (int64_t milestone = 5; milestone <= 100; milestone += 5)
+        scenes.insert(loaded->boss_scene_for_milestone(milestone));
+    ASSERT_GE(scenes.size(), 15u);
+    const uint64_t before = TextureLoader::rasterised_count();
+    for (const std::string& scene : scenes) {
+        SCOPED_TRACE(scene);
+        std::unique_ptr<Node> made = SceneRegistry::instantiate(scene);
+        auto* enemy = dynamic_cast<Enemy*>(made.get());
+        ASSERT_NE(enemy, nullptr);
+        for (const std::string& after : {enemy->corpse_packed, enemy->death_packed}) {
+            if (!after.empty() && SceneRegistry::has(after)) {
+                EXPECT_TRUE(SceneRegistry::instantiate(after));
+            }
+        }
+        EXPECT_EQ(TextureLoader::rasterised_count(), before);
+    }
 }
 
 } // namespace
