@@ -34,11 +34,13 @@ std::string describe(const ChestSlots::Slots& slots) {
 
 // Recorded from the packaged data of this tree; a change of the draws' order or of the tables shows here.
 constexpr const char* RECORDED_JUNGLE =
-    "0:res://resources/items/pets/food/灵宠珍馐x1;13:res://resources/items/diamondx4;18:res://resources/tools/"
-    "pickaxex1;"
-    "26:res://resources/items/pets/food/灵宠珍馐x2;30:res://resources/items/pets/food/灵宠珍馐x3;";
+    "0:res://resources/items/pets/food/灵宠珍馐x1;5:res://resources/items/diamondx3;6:res://resources/items/food/"
+    "烤鱼x2;"
+    "15:res://resources/items/pets/food/灵宠珍馐x1;18:res://resources/tools/pickaxex1;"
+    "20:res://resources/items/fragments/传送石碑碎片_3x1;26:res://resources/items/pets/food/灵宠珍馐x2;";
 constexpr const char* RECORDED_OTHER =
-    "0:res://resources/items/consumables/命名牌x1;26:res://resources/items/consumables/高级生命药水x1;";
+    "0:res://resources/items/consumables/命名牌x1;9:res://resources/items/pets/food/神宠琼筵x2;"
+    "18:res://resources/tools/fishing/传说鱼竿x1;26:res://resources/items/consumables/高级生命药水x1;";
 
 struct ChestLoot : ::testing::Test {
     void SetUp() override { ItemTemplates::ensure_kinds_registered(); }
