@@ -19,7 +19,7 @@
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/pets/pet_catalog.hpp"
 #include "src/resources/pets/pet_manager.hpp"
-#include "src/resources/pets/pet_species_data.hpp"
+#include "src/resources/pets/species_data.hpp"
 #include "src/resources/save/profile_services.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
 #include "src/scenes/entities/pets/pet_entity.hpp"

@@ -6,7 +6,7 @@
 #include "engine/scene/resource_loader.hpp"
 #include "src/resources/items/pets/item_data_pet_egg.hpp"
 #include "src/resources/pets/pet_records.hpp"
-#include "src/resources/pets/pet_species_data.hpp"
+#include "src/resources/pets/species_data.hpp"
 
 namespace {
 struct Loaded {

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "src/resources/pets/pet_catalog.hpp"
-#include "src/resources/pets/pet_species_data.hpp"
 #include "src/resources/pets/pet_star_util.hpp"
+#include "src/resources/pets/species_data.hpp"
 
 PetEggRef PetCollectionData::get_egg_by_id(const std::string& id) const {
     for (const PetEggRef& e : eggs)

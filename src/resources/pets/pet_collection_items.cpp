@@ -13,8 +13,8 @@
 #include "src/resources/items/pets/item_data_pet_food.hpp"
 #include "src/resources/pets/pet_catalog.hpp"
 #include "src/resources/pets/pet_collection_data.hpp"
-#include "src/resources/pets/pet_species_data.hpp"
 #include "src/resources/pets/pet_star_util.hpp"
+#include "src/resources/pets/species_data.hpp"
 #include "src/resources/services/achievement_manager.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/core/rng.hpp"
 #include "engine/core/time.hpp"
-#include "src/resources/pets/pet_species_data.hpp"
+#include "src/resources/pets/species_data.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/text_format.hpp"
 

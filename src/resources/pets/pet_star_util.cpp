@@ -8,7 +8,7 @@
 #include "src/resources/pets/pet_catalog.hpp"
 #include "src/resources/pets/pet_collection_data.hpp"
 #include "src/resources/pets/pet_milestone_catalog.hpp"
-#include "src/resources/pets/pet_species_data.hpp"
+#include "src/resources/pets/species_data.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_options.hpp"
 
 namespace {

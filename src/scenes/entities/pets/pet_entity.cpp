@@ -14,7 +14,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
 #include "src/components/health_component.hpp"
-#include "src/resources/pets/pet_species_data.hpp"
+#include "src/resources/pets/species_data.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/enemy_scene_kit.hpp"

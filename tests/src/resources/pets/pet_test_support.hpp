@@ -17,7 +17,7 @@
 #include "src/resources/pets/pet_catalog.hpp"
 #include "src/resources/pets/pet_collection_data.hpp"
 #include "src/resources/pets/pet_manager.hpp"
-#include "src/resources/pets/pet_species_data.hpp"
+#include "src/resources/pets/species_data.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_services.hpp"

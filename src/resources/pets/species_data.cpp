@@ -1,4 +1,4 @@
-#include "src/resources/pets/pet_species_data.hpp"
+#include "src/resources/pets/species_data.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Species, milestones and stars: the XP curve, heals, the five tables and their extension past level
 // 100, the star multiplier and the star-upgrade reasons, the catalog and its packaged files.
-#include "src/resources/pets/pet_species_data.hpp"
+#include "src/resources/pets/species_data.hpp"
 
 #include <gtest/gtest.h>
 
