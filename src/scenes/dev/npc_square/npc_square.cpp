@@ -28,7 +28,10 @@
 #include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
 #include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
 #include "src/scenes/entities/enemies/enemy_sword_fish/enemy_sword_fish.hpp"
+#include "src/scenes/entities/npc/craftsman_npc.hpp"
 #include "src/scenes/entities/npc/hub_service_characters.hpp"
+#include "src/scenes/entities/npc/mage_npc.hpp"
+#include "src/scenes/entities/npc/mysterious_elder.hpp"
 #include "src/scenes/entities/npc/npc_service_links.hpp"
 #include "src/scenes/entities/npc/rescue_npc.hpp"
 #include "src/scenes/entities/npc/shady_merchant.hpp"
@@ -162,10 +165,21 @@ void NpcSquare::_build() {
         }
     _ysort->make_child<MyIslandRescueNpcs>();
     HubServiceCharacters::place(_ysort, {370, 175}, {110, 185});
-    if (std::unique_ptr<Node> merchant = SceneRegistry::instantiate(ShadyMerchant::SCENE_PATH)) {
-        static_cast<Node2D*>(merchant.get())->set_position({420, 240});
-        _ysort->add_child(std::move(merchant));
-    }
+    HubServiceCharacters::place_enhancer(_ysort, {400, 175});
+    // The shady merchant in the south-east corner; the elder, the craftsman and the mage (who stand in the
+    // dungeon's merchant room and the sky realm in the game) along the east side.
+    const struct {
+        const char* scene;
+        Vector2 at;
+    } others[] = {{ShadyMerchant::SCENE_PATH, {420, 240}},
+                  {MysteriousElderNpc::SCENE_PATH, {450, 120}},
+                  {CraftsmanNpc::SCENE_PATH, {450, 165}},
+                  {MageNpc::SCENE_PATH, {450, 205}}};
+    for (const auto& o : others)
+        if (std::unique_ptr<Node> made = SceneRegistry::instantiate(o.scene)) {
+            static_cast<Node2D*>(made.get())->set_position(o.at);
+            _ysort->add_child(std::move(made));
+        }
 
     std::unique_ptr<Node> player = SceneRegistry::instantiate(Player::SCENE_PATH);
     if (auto* p = dynamic_cast<Player*>(player.get())) {
