@@ -5,7 +5,7 @@
 //   service; no disk write (target < 0.2 ms);
 // - the achievement reconcile after the inventories are ready (target < 1 ms);
 // - one frame of eleven idle characters on a square (target < 0.02 ms a frame);
-// - opening the gameplay guide (target < 8 ms).
+// - opening the gameplay guide, building the blacksmith guide's pages (each target < 8 ms).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,14 +16,20 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
+#include "src/resources/forge/blacksmith_guide_content.hpp"
 #include "src/resources/items/item_persistence.hpp"
 #include "src/resources/quests/quest_catalog.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/achievement_manager.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/entities/npc/craftsman_npc.hpp"
+#include "src/scenes/entities/npc/enhancer_npc.hpp"
 #include "src/scenes/entities/npc/fishing_guy.hpp"
+#include "src/scenes/entities/npc/mage_npc.hpp"
+#include "src/scenes/entities/npc/mysterious_elder.hpp"
 #include "src/scenes/entities/npc/rescue_npc.hpp"
+#include "src/scenes/entities/npc/shady_merchant.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 
@@ -113,11 +119,14 @@ void BM_ElevenIdleCharacters(benchmark::State& state) {
     UserDir user;
     SceneTree tree;
     Node* square = tree.get_root()->make_child<Node2D>();
-    const char* scenes[] = {RescueNpc::DAUGHTER_SCENE, RescueNpc::LORD_SCENE,
-                            RescueNpc::LADY_SCENE,     RescueNpc::BUTCHER_SCENE,
-                            FishingGuyNpc::SCENE_PATH, "res://scenes/entities/npc/blacksmith"};
+    // The eleven characters of the game, one of each.
+    const char* scenes[] = {
+        RescueNpc::DAUGHTER_SCENE, RescueNpc::LORD_SCENE,          RescueNpc::LADY_SCENE,
+        RescueNpc::BUTCHER_SCENE,  FishingGuyNpc::SCENE_PATH,      "res://scenes/entities/npc/blacksmith",
+        EnhancerNpc::SCENE_PATH,   MysteriousElderNpc::SCENE_PATH, CraftsmanNpc::SCENE_PATH,
+        MageNpc::SCENE_PATH,       ShadyMerchant::SCENE_PATH};
     for (int i = 0; i < 11; ++i)
-        if (std::unique_ptr<Node> npc = SceneRegistry::instantiate(scenes[i % 6])) {
+        if (std::unique_ptr<Node> npc = SceneRegistry::instantiate(scenes[i])) {
             static_cast<Node2D*>(npc.get())->set_position({float(i) * 30.0f, 0.0f});
             square->add_child(std::move(npc));
         }
@@ -145,5 +154,12 @@ void BM_OpenGameplayGuide(benchmark::State& state) {
     state.SetLabel("pages rebuilt and laid out, one frame; target < 8 ms");
 }
 BENCHMARK(BM_OpenGameplayGuide)->Unit(benchmark::kMillisecond);
+
+void BM_BuildBlacksmithGuidePages(benchmark::State& state) {
+    UserDir user;
+    for (auto _ : state) benchmark::DoNotOptimize(BlacksmithGuideContent::get_pages());
+    state.SetLabel("the forge rules and every affix as pages; target < 8 ms");
+}
+BENCHMARK(BM_BuildBlacksmithGuidePages)->Unit(benchmark::kMillisecond);
 
 } // namespace
