@@ -21,7 +21,8 @@
 
 class SkillDefinition {
 public:
-    enum SkillType { VITALITY, STRENGTH, FURY, RESILIENCE, SWIFTNESS, TACTICS, PLANTING, RANCHING, FOUNDATION };
+    // A fixed underlying type: a record may carry a type this build does not know (it is drawn plainly).
+    enum SkillType : int { VITALITY, STRENGTH, FURY, RESILIENCE, SWIFTNESS, TACTICS, PLANTING, RANCHING, FOUNDATION };
     enum SkillBranch { SURVIVAL, COMBAT, AGRICULTURE };
     enum WeaponKind { GENERAL, SWORD, SPEAR, BOW, GUN, AXE, PICKAXE, STAFF };
 

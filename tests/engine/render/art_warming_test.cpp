@@ -117,10 +117,12 @@ TEST_F(ArtWarmingTest, PicturesOfAKnownSizeAreRasterisedWhenFirstDrawnOrWhenPend
     EXPECT_EQ(hidden->get_pixels().get_size(), Vector2i(48, 48));
     EXPECT_EQ(TextureLoader::rasterise_pending(), 0);
     EXPECT_EQ(TextureLoader::rasterised_count(), before + 2);
-    // A picture that cannot be rasterised when drawn shows the placeholder and says so once.
-    ASSERT_TRUE(FileAccess::write_text("user://broken_box.svg", "<svg this is not"));
+    // A picture that cannot be rasterised when drawn (its file gone by then) shows the placeholder and says
+    // so once. (A malformed file is not used here: the image library leaks a little on one.)
+    ASSERT_TRUE(FileAccess::write_text("user://broken_box.svg", HALF_RED));
     LogCapture log;
     Ref<Texture2D> broken = TextureLoader::load("user://broken_box", {8, 8});
+    ASSERT_TRUE(FileAccess::remove("user://broken_box.svg"));
     EXPECT_EQ(broken->get_size(), Vector2(8, 8));
     EXPECT_EQ(broken->get_pixels().get_size(), Vector2i(16, 16));
     EXPECT_TRUE(broken->get_pixels().get_pixel(0, 0) == Color(1, 0, 1, 1)); // the magenta checker

@@ -65,8 +65,9 @@ void LevelSelectPanel::_unhandled_input(InputEvent& event) {
 }
 
 void LevelSelectPanel::_rebuild_list() {
+    // The old rows hide at once and go at the end of the frame (a row's own press may be what rebuilds).
     for (Node* row : _list->get_children()) {
-        _list->remove_child(row);
+        if (auto* control = dynamic_cast<Control*>(row)) control->hide();
         row->queue_free();
     }
     for (const Row& row : build_rows()) {

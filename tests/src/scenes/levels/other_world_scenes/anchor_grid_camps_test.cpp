@@ -189,10 +189,11 @@ TEST_F(Camps, OtherWorldBossesTakeFreeTypesAndACulledOneFreesItsType) {
     EXPECT_EQ(boss->get_meta(OtherWorldCamp::BOSS_TYPE_META).as_string(), "boss_hell_cat");
     EXPECT_EQ(boss->dungeon_depth, OtherWorldCamp::depth_for_tier(8));
     EXPECT_EQ(OtherWorldEnemyUtil::active_boss_count("boss_hell_cat"), 1);
+    const ObjectID boss_id = boss->get_instance_id();
     WorldEnemyCuller::remove_enemy(boss);
     EXPECT_EQ(OtherWorldEnemyUtil::active_boss_count("boss_hell_cat"), 0);
     tree->step(1);
-    EXPECT_FALSE(is_instance_valid(boss->get_instance_id())) << "culled: freed without dying";
+    EXPECT_FALSE(is_instance_valid(boss_id)) << "culled: freed without dying";
 }
 
 TEST(OtherWorldBossPick, ThreeInFiveSkullKingsAndHalvesWhenHeLives) {
@@ -218,14 +219,15 @@ TEST_F(Camps, CullerTrimsTheFarthestAndRemovesBeyondItsDistance) {
     auto* culler = level->make_child<JungleDeepEnemyCuller>();
     culler->setup(enemies, player);
     EXPECT_EQ(JungleDeepEnemyCuller::active(), culler);
-    std::vector<Enemy*> normals;
-    for (int i = 0; i < 40; ++i) normals.push_back(add_enemy({float(10 + i * 10), 0.0f}));
+    // Ids, not pointers: the culled ones are freed.
+    std::vector<ObjectID> normals;
+    for (int i = 0; i < 40; ++i) normals.push_back(add_enemy({float(10 + i * 10), 0.0f})->get_instance_id());
     for (int i = 0; i < 5; ++i) add_enemy({0.0f, float(20 + i * 20)}, true);
-    Enemy* at_edge = add_enemy({0.0f, -500.0f}, true);
-    Enemy* beyond = add_enemy({0.0f, -500.5f});
+    const ObjectID at_edge = add_enemy({0.0f, -500.0f}, true)->get_instance_id();
+    const ObjectID beyond = add_enemy({0.0f, -500.5f})->get_instance_id();
     culler->run_pass();
     tree->step(1);
-    EXPECT_FALSE(is_instance_valid(beyond->get_instance_id()));
+    EXPECT_FALSE(is_instance_valid(beyond));
     int normal_left = 0, boss_left = 0;
     for (Node* c : enemies->get_children())
         if (auto* e = dynamic_cast<Enemy*>(c); e && !e->is_queued_for_deletion())
@@ -234,9 +236,9 @@ TEST_F(Camps, CullerTrimsTheFarthestAndRemovesBeyondItsDistance) {
     EXPECT_EQ(boss_left, 3);
     // The five farthest ordinary ones went, the nearest stay; the boss at exactly 500 px went as the
     // farthest boss, not for its distance.
-    for (int i = 0; i < 35; ++i) EXPECT_TRUE(is_instance_valid(normals[size_t(i)]->get_instance_id())) << i;
-    for (int i = 35; i < 40; ++i) EXPECT_FALSE(is_instance_valid(normals[size_t(i)]->get_instance_id())) << i;
-    EXPECT_FALSE(is_instance_valid(at_edge->get_instance_id()));
+    for (int i = 0; i < 35; ++i) EXPECT_TRUE(is_instance_valid(normals[size_t(i)])) << i;
+    for (int i = 35; i < 40; ++i) EXPECT_FALSE(is_instance_valid(normals[size_t(i)])) << i;
+    EXPECT_FALSE(is_instance_valid(at_edge));
     level->remove_child(culler);
     EXPECT_EQ(JungleDeepEnemyCuller::active(), nullptr);
 }
@@ -244,12 +246,12 @@ TEST_F(Camps, CullerTrimsTheFarthestAndRemovesBeyondItsDistance) {
 TEST_F(Camps, AnEnemyExactlyAtTheCullDistanceStays) {
     auto* culler = level->make_child<OtherWorldEnemyCuller>();
     culler->setup(enemies, player);
-    Enemy* at = add_enemy({900.0f, 0.0f});
-    Enemy* past = add_enemy({900.5f, 0.0f});
+    const ObjectID at = add_enemy({900.0f, 0.0f})->get_instance_id();
+    const ObjectID past = add_enemy({900.5f, 0.0f})->get_instance_id();
     culler->run_pass();
     tree->step(1);
-    EXPECT_TRUE(is_instance_valid(at->get_instance_id()));
-    EXPECT_FALSE(is_instance_valid(past->get_instance_id()));
+    EXPECT_TRUE(is_instance_valid(at));
+    EXPECT_FALSE(is_instance_valid(past));
 }
 
 // ---------------------------------------------------------------- camp spawners
