@@ -10,6 +10,7 @@
 #include "src/scenes/entities/npc/craftsman_npc.hpp"
 #include "src/scenes/entities/npc/mage_npc.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_invasion.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/heaven_building_upgrade/heaven_building_card.hpp"
 #include "src/scenes/ui/heaven_building_upgrade/heaven_building_upgrade_panel.hpp"
@@ -104,12 +105,15 @@ TEST_F(HeavenCharacters, TheCraftsmanSellsForExactCoinsAndGivesThemBackWhenTheBa
     EXPECT_EQ(s.pm->coins, CraftsmanNpc::HEALING_TOWER_COST);
 }
 
-TEST_F(HeavenCharacters, TheMageOffersTheStartOnlyWhileTheQuestIsActive) {
+TEST_F(HeavenCharacters, TheMageOffersTheStartOnlyWhileTheQuestIsActiveAndAnInvasionCanStart) {
     auto* mage = scene->add_child(std::make_unique<MageNpc>());
     s.tree->step(1);
     EXPECT_FALSE(mage->offers_start());
     auto* quests = autoload<QuestManager>();
     ASSERT_TRUE(quests->accept_quest(MageNpc::QUEST_ID));
+    EXPECT_FALSE(mage->offers_start()) << "no invasion where he stands: a button would start nothing";
+    scene->add_child(std::make_unique<HeavenInvasion>());
+    s.tree->step(1);
     EXPECT_TRUE(mage->offers_start());
 }
 } // namespace
