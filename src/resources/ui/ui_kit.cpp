@@ -25,6 +25,29 @@ UiKit::Modal UiKit::modal(Control* parent, const char* panel_name) {
     return m;
 }
 
+UiKit::WorkshopFrame UiKit::workshop_frame(Control* owner, const std::string& title_text) {
+    WorkshopFrame f;
+    owner->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+    owner->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    f.dim = owner->make_child<ColorRect>();
+    f.dim->set_name("Dim");
+    f.dim->set_color({0.0f, 0.0f, 0.0f, 0.45f});
+    f.dim->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+    f.dim->set_mouse_filter(Control::MOUSE_FILTER_STOP);
+    f.frame = owner->make_child<PanelContainer>();
+    f.frame->set_name("Frame");
+    f.frame->set_theme_type_variation(GameTheme::PANEL);
+    f.column = f.frame->make_child<VBoxContainer>();
+    f.column->set_name("Column");
+    f.column->set_separation(4);
+    auto* header = f.column->make_child<HBoxContainer>();
+    header->set_name("Header");
+    Label* heading = title(header, title_text);
+    heading->set_h_size_flags(Control::SIZE_EXPAND_FILL);
+    f.close_button = button(header, "CloseButton", "关闭", GameTheme::SMALL_BUTTON);
+    return f;
+}
+
 VBoxContainer* UiKit::column(Node* parent, int separation, const char* name) {
     auto* c = parent->make_child<VBoxContainer>();
     c->set_name(name);

@@ -36,6 +36,17 @@ struct Modal {
 // `parent` (a full-screen control) gets the backdrop and a centring container with the panel in it.
 Modal modal(Control* parent, const char* panel_name = "Panel");
 
+// A workshop panel's frame: `owner` becomes full screen and lets presses through itself; under it a dark
+// "Dim" that takes them and a "Frame" (the kit's box, placed by the owner) holding a "Column" whose first
+// row, "Header", has the title and a small "CloseButton" ("关闭").
+struct WorkshopFrame {
+    ColorRect* dim = nullptr;
+    PanelContainer* frame = nullptr;
+    VBoxContainer* column = nullptr;
+    Button* close_button = nullptr;
+};
+WorkshopFrame workshop_frame(Control* owner, const std::string& title);
+
 VBoxContainer* column(Node* parent, int separation = 5, const char* name = "Column");
 HBoxContainer* button_row(Node* parent, int separation = 6, const char* name = "ButtonRow");
 // A centred heading named "TitleLabel".

@@ -55,24 +55,11 @@ Card* instantiate_card(const char* path) {
 
 FarmWorkshop::FarmWorkshop() {
     set_name("FarmWorkshop");
-    set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    set_mouse_filter(MOUSE_FILTER_IGNORE);
-    _dim = make_child<ColorRect>();
-    _dim->set_name("Dim");
-    _dim->set_color({0.0f, 0.0f, 0.0f, 0.45f});
-    _dim->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    _dim->set_mouse_filter(MOUSE_FILTER_STOP);
-    _frame = make_child<PanelContainer>();
-    _frame->set_name("Frame");
-    _frame->set_theme_type_variation(GameTheme::PANEL);
-    auto* column = _frame->make_child<VBoxContainer>();
-    column->set_name("Column");
-    column->set_separation(4);
-    auto* header = column->make_child<HBoxContainer>();
-    header->set_name("Header");
-    Label* title = UiKit::title(header, "农场");
-    title->set_h_size_flags(SIZE_EXPAND_FILL);
-    _close_button = UiKit::button(header, "CloseButton", "关闭", GameTheme::SMALL_BUTTON);
+    const UiKit::WorkshopFrame f = UiKit::workshop_frame(this, "农场");
+    _dim = f.dim;
+    _frame = f.frame;
+    _close_button = f.close_button;
+    VBoxContainer* column = f.column;
     _tabs = column->make_child<TabContainer>();
     _tabs->set_name("Tabs");
     _tabs->set_v_size_flags(SIZE_EXPAND_FILL);
