@@ -30,7 +30,9 @@
 #include "src/scenes/levels/heaven_scenes/heaven_map_provider.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_parallax_bg.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_statue.hpp"
-#include "src/scenes/levels/heaven_scenes/heaven_world_links.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_treasure_chest_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/world_enemy_culler.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 
 QM_REGISTER_SCENE(HeavenLevel::SCENE_PATH, HeavenLevel)
@@ -92,7 +94,7 @@ const Ref<TileSet>& navigation_tile_set() {
     return ts;
 }
 
-Vector2 cell_centre(Vector2i cell) { return HeavenMapProvider::cell_to_global(cell) + Vector2(8, 8); }
+Vector2 cell_centre(Vector2i cell) { return HeavenMapProvider::cell_corner(cell) + Vector2(8, 8); }
 } // namespace
 
 HeavenLevel::HeavenLevel() {
@@ -110,6 +112,10 @@ HeavenLevel::HeavenLevel() {
     named<CanvasModulate>(this, "CanvasModulate");
     named<Node2D>(this, "CorpseLayer")->set_z_index(-5);
     _provider = add_child(std::make_unique<HeavenMapProvider>());
+    add_child(std::make_unique<OtherWorldCampSpawner>())->set_name(CAMP_SPAWNER);
+    add_child(std::make_unique<OtherWorldTreasureChestSpawner>())->set_name(CHEST_SPAWNER);
+    add_child(std::make_unique<OtherWorldEnemyCuller>()); // "EnemyCuller"
+    _tune_world_pieces();
     auto* ysort = named<Node2D>(this, "YSort");
     ysort->set_y_sort_enabled(true);
     ysort->add_to_group(GameGroups::YSORT);
@@ -150,6 +156,24 @@ HeavenLevel::HeavenLevel() {
             npc->set_position(_marker_position(marker));
     }
     adopt_common_nodes();
+}
+
+// The sky realm is one drawn island of about 55 x 30 cells, not an endless world: the spawners sample it
+// on a finer grid than the other world's so that its rim carries a handful of chests and its cloud fields
+// a handful of camps, and none start next to the arrival.
+void HeavenLevel::_tune_world_pieces() {
+    if (OtherWorldCampSpawner* camps = get_camp_spawner()) {
+        camps->camp_sample_stride_tiles = 12;
+        camps->camp_noise_threshold = CAMP_NOISE_THRESHOLD;
+        camps->min_camp_distance_tiles = 9.0;
+        camps->min_open_clearance = 2;
+    }
+    if (OtherWorldTreasureChestSpawner* chests = get_chest_spawner()) {
+        chests->chest_sample_stride_tiles = 12;
+        chests->chest_noise_threshold = CHEST_NOISE_THRESHOLD;
+        chests->chest_spawn_chance = 0.8;
+        chests->min_chest_distance_tiles = 6.0;
+    }
 }
 
 Vector2 HeavenLevel::_marker_position(const std::string& name) const {
@@ -206,6 +230,18 @@ Vector2 HeavenLevel::get_player_spawn_position() const {
 
 HeavenGate* HeavenLevel::get_gate() const { return _gate.get(); }
 
+OtherWorldCampSpawner* HeavenLevel::get_camp_spawner() const {
+    return dynamic_cast<OtherWorldCampSpawner*>(find_child(CAMP_SPAWNER, false));
+}
+
+OtherWorldTreasureChestSpawner* HeavenLevel::get_chest_spawner() const {
+    return dynamic_cast<OtherWorldTreasureChestSpawner*>(find_child(CHEST_SPAWNER, false));
+}
+
+OtherWorldEnemyCuller* HeavenLevel::get_culler() const {
+    return dynamic_cast<OtherWorldEnemyCuller*>(find_child(CULLER, false));
+}
+
 // ---------------------------------------------------------------------------------------------- start-up
 
 void HeavenLevel::_enter_tree() {
@@ -241,9 +277,8 @@ void HeavenLevel::start_level() {
 void HeavenLevel::_exit_tree() {
     remove_from_group(GROUP);
     _enemy_died.disconnect();
-    if (auto* chests = dynamic_cast<HeavenChestSpawnerLink*>(find_child("HeavenChestSpawner", false)))
-        chests->shutdown();
-    if (auto* camps = dynamic_cast<HeavenCampSpawnerLink*>(find_child("HeavenCampSpawner", false))) camps->shutdown();
+    if (OtherWorldTreasureChestSpawner* chests = get_chest_spawner()) chests->shutdown();
+    if (OtherWorldCampSpawner* camps = get_camp_spawner()) camps->shutdown();
     if (auto* player = dynamic_cast<Player*>(_find_player()))
         player->set_level_point_light_scale_mult(PLAYER_LIGHT_SCALE);
     Level::_exit_tree();
@@ -278,15 +313,19 @@ int64_t HeavenLevel::get_world_generation_seed() const {
 void HeavenLevel::regenerate_world(int64_t seed_override) {
     if (_provider == nullptr) return;
     _cumulative_kills = 0;
-    auto* chests = dynamic_cast<HeavenChestSpawnerLink*>(find_child("HeavenChestSpawner", false));
-    auto* camps = dynamic_cast<HeavenCampSpawnerLink*>(find_child("HeavenCampSpawner", false));
-    auto* culler = dynamic_cast<HeavenCullerLink*>(find_child("EnemyCuller", false));
+    OtherWorldTreasureChestSpawner* chests = get_chest_spawner();
+    OtherWorldCampSpawner* camps = get_camp_spawner();
+    OtherWorldEnemyCuller* culler = get_culler();
     if (chests != nullptr) chests->shutdown();
     if (camps != nullptr) camps->shutdown();
     if (seed_override != 0)
         _provider->generation_seed = seed_override;
     else if (generation_seed != 0)
         _provider->generation_seed = generation_seed;
+    // The player stands at the arrival before the world is measured from them, so the world centre (and
+    // with it which camps and chests there are) does not hang on where the game first put the player.
+    auto* pm = autoload<PlayerManager>();
+    _move_player_to(pm != nullptr && pm->is_heaven_gate_opened() ? "HeavenSpawn" : "AscendSpawn");
     Node2D* player = _find_player();
     _provider->setup(_ground, _deco, _navigation_layer, _y_sort, player, _water);
     _provider->begin();
@@ -417,29 +456,29 @@ void HeavenLevel::on_enemy_died(Node* node) {
 
 int64_t HeavenLevel::cumulative_boss_depth() const {
     Node2D* player = _find_player();
-    auto* camps = dynamic_cast<HeavenCampSpawnerLink*>(find_child("HeavenCampSpawner", false));
+    OtherWorldCampSpawner* camps = get_camp_spawner();
     if (_provider == nullptr || player == nullptr || camps == nullptr) return OtherWorldEnemyUtil::effective_depth(0);
     const Vector2i cell = HeavenMapProvider::global_to_cell(player->get_global_position());
     const Vector2i d = cell - _provider->world_center_tiles;
     const double dist = std::sqrt(double(d.x) * d.x + double(d.y) * d.y);
     return OtherWorldEnemyUtil::effective_depth(
-        OtherWorldEnemyUtil::tier_from_distance(dist, camps->get_tier_stride_tiles(), camps->get_max_tier()));
+        OtherWorldEnemyUtil::tier_from_distance(dist, camps->used_tier_stride(), camps->used_max_tier()));
 }
 
 bool HeavenLevel::try_cumulative_boss() {
     Node2D* player = _find_player();
     if (_enemies == nullptr || player == nullptr) return false;
-    if (auto* culler = dynamic_cast<HeavenCullerLink*>(find_child("EnemyCuller", false))) {
+    if (OtherWorldEnemyCuller* culler = get_culler()) {
         int64_t bosses = 0;
         for (int i = 0; i < _enemies->get_child_count(); ++i)
             if (auto* e = dynamic_cast<Enemy*>(_enemies->get_child(i)); e != nullptr && e->is_boss()) ++bosses;
-        if (bosses >= culler->get_max_boss_enemies()) return false;
+        if (bosses >= culler->max_boss_enemies) return false;
     }
-    if (auto* camps = dynamic_cast<HeavenCampSpawnerLink*>(find_child("HeavenCampSpawner", false));
-        camps != nullptr && _provider != nullptr && camps->get_safe_zone_tiles() > 0.0) {
+    if (OtherWorldCampSpawner* camps = get_camp_spawner();
+        camps != nullptr && _provider != nullptr && camps->safe_zone_tiles > 0.0) {
         const Vector2i d =
             HeavenMapProvider::global_to_cell(player->get_global_position()) - _provider->world_center_tiles;
-        if (std::sqrt(double(d.x) * d.x + double(d.y) * d.y) < camps->get_safe_zone_tiles()) return false;
+        if (std::sqrt(double(d.x) * d.x + double(d.y) * d.y) < camps->safe_zone_tiles) return false;
     }
     const int64_t depth = cumulative_boss_depth();
     const OtherWorldEnemyUtil::BossPick pick = OtherWorldEnemyUtil::pick_boss_type(depth, _rng);
@@ -482,7 +521,7 @@ Vector2 HeavenLevel::find_boss_position() const {
                         found = true;
                     }
                 }
-            if (found) return HeavenMapProvider::cell_to_global(best);
+            if (found) return _provider->cell_to_global(best);
         }
     }
     if (_navigation_layer != nullptr && _navigation_layer->is_inside_tree())

@@ -2,7 +2,9 @@
 // HeavenLevel (scene res://scenes/levels/heaven_scenes/heaven_scenes): the sky realm. Its map is drawn by
 // hand (res://resources/world/heaven_map.json: cloud land, the marble plaza, the void-cloud rim, the
 // decorations and the markers) into the tile layers "Ground", "Deco" and "NavigationLayer"; the map
-// provider "HeavenGenerator" answers the endless worlds' spawners over it. The level adds:
+// provider "HeavenGenerator" answers the endless worlds' spawners over it: the other world's camp spawner
+// ("HeavenCampSpawner"), chest spawner ("HeavenChestSpawner") and enemy culler ("EnemyCuller"), with the
+// realm "heaven" (camps and chests come back on every visit). The level adds:
 //   - the gate on the bridge from the arrival islet, to be broken on the first visit (the flag
 //     "heaven_gate_opened" is saved; the popup "天门已破" pauses the game until "继续");
 //   - the void fall: walking off the drawn map starts the player's fall, landing stops it, and more than
@@ -26,6 +28,9 @@ class CanvasLayer;
 class HeavenGate;
 class HeavenMapProvider;
 class Label;
+class OtherWorldCampSpawner;
+class OtherWorldEnemyCuller;
+class OtherWorldTreasureChestSpawner;
 class PanelConfirmDialog;
 class TileMapLayer;
 
@@ -50,8 +55,16 @@ public:
     static constexpr const char* REALM = "heaven";
     static constexpr const char* MAGE_SCENE = "res://scenes/entities/npc/mage_npc";
     static constexpr const char* CRAFTSMAN_SCENE = "res://scenes/entities/npc/craftsman_npc";
+    static constexpr const char* CAMP_SPAWNER = "HeavenCampSpawner";
+    static constexpr const char* CHEST_SPAWNER = "HeavenChestSpawner";
+    static constexpr const char* CULLER = "EnemyCuller";
+    // The realm's fixed world seed: five or six camps round the cloud fields (none on the plaza, by the
+    // arrival or on the arrival islet) and eight or nine rim chests, the same on every visit.
+    static constexpr int64_t WORLD_SEED = 52;
+    static constexpr double CAMP_NOISE_THRESHOLD = 0.2;
+    static constexpr double CHEST_NOISE_THRESHOLD = -0.3;
 
-    int64_t generation_seed = 0;
+    int64_t generation_seed = WORLD_SEED;
     bool build_world_at_start = true;
 
     HeavenLevel();
@@ -85,6 +98,10 @@ public:
     HeavenGate* get_gate() const;
     PanelConfirmDialog* get_gate_dialog() const { return _gate_dialog.get(); }
     HeavenMapProvider* get_map_provider() const { return _provider; }
+    // The endless worlds' pieces the level holds (none when a scene has taken one away).
+    OtherWorldCampSpawner* get_camp_spawner() const;
+    OtherWorldTreasureChestSpawner* get_chest_spawner() const;
+    OtherWorldEnemyCuller* get_culler() const;
     TileMapLayer* get_ground() const { return _ground; }
     Node2D* get_marker(const char* name) const;
     RandomNumberGenerator& rng() { return _rng; }
@@ -94,6 +111,7 @@ protected:
 
 private:
     void _build_map();
+    void _tune_world_pieces();
     Vector2 _marker_position(const std::string& name) const;
     void _sync_player_light();
     void _spawn_placed_objects();

@@ -39,7 +39,7 @@ void HeavenMapProvider::setup(TileMapLayer* ground, TileMapLayer* deco, TileMapL
 }
 
 void HeavenMapProvider::begin() {
-    _chunks.clear();
+    _loaded_order.clear();
     Rect2i rect(Vector2i(-4, -4), Vector2i(9, 9));
     TileMapLayer* ground = _ground.get();
     if (ground != nullptr && ground->get_used_cell_count() > 0) {
@@ -47,21 +47,21 @@ void HeavenMapProvider::begin() {
     } else if (Node2D* player = _player.get()) {
         rect = Rect2i(global_to_cell(player->get_global_position()) - Vector2i(4, 4), Vector2i(9, 9));
     }
-    const int64_t s = std::max<int64_t>(1, chunk_size_tiles);
+    const int64_t s = used_chunk_size();
     const int64_t x0 = floor_div(rect.position.x, s), y0 = floor_div(rect.position.y, s);
     const int64_t x1 = floor_div(rect.position.x + rect.size.x - 1, s);
     const int64_t y1 = floor_div(rect.position.y + rect.size.y - 1, s);
     for (int64_t y = y0; y <= y1; ++y)
         for (int64_t x = x0; x <= x1; ++x) {
             const Vector2i chunk{static_cast<int>(x), static_cast<int>(y)};
-            _chunks.push_back(chunk);
+            _loaded_order.push_back(chunk);
             chunk_loaded.emit(chunk);
         }
 }
 
 void HeavenMapProvider::shutdown() {
     _shut_down = true;
-    _chunks.clear();
+    _loaded_order.clear();
     _ground.reset();
     _deco.reset();
     _navigation.reset();

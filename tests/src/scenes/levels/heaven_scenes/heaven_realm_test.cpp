@@ -2,6 +2,8 @@
 // boss, the buildings' heal pass and level changes, and the invasion's rules by difficulty.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/physics/area_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/tile_map_layer.hpp"
@@ -10,6 +12,7 @@
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/resources/world/world_chest_tables.hpp"
 #include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
 #include "src/scenes/entities/defense_tower/light_healing_tower.hpp"
 #include "src/scenes/entities/defense_tower/light_stone_wall.hpp"
@@ -20,8 +23,11 @@
 #include "src/scenes/levels/heaven_scenes/heaven_level.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_map_provider.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_statue.hpp"
-#include "src/scenes/levels/heaven_scenes/heaven_world_links.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_treasure_chest.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_treasure_chest_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/world_enemy_culler.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "tests/src/resources/placement/placement_test_support.hpp"
 #include "tests/support/wall_floor_tile_set.hpp"
@@ -56,7 +62,7 @@ TEST_F(HeavenMap, TheDrawnMapIsReportedAsChunksRowByRow) {
         for (int x = -1; x <= 2; ++x) expected.emplace_back(x, y);
     EXPECT_EQ(heard, expected);
     EXPECT_EQ(map->get_loaded_chunk_coords(), expected);
-    EXPECT_EQ(HeavenMapProvider::cell_to_global({2, 3}), Vector2(32, 48));
+    EXPECT_EQ(map->cell_to_global({2, 3}), Vector2(32, 48));
     map->shutdown();
     EXPECT_TRUE(map->get_loaded_chunk_coords().empty());
     EXPECT_FALSE(map->is_land_for_camp({0, 0}, 0));
@@ -80,35 +86,77 @@ TEST_F(HeavenMap, VoidCellsAreNeverCampLandAndTwoVoidSidesMakeACorner) {
 
 // ---------------------------------------------------------------- the level
 
-class CampsFake : public Node, public HeavenCampSpawnerLink {
-public:
-    CampsFake() { set_name("HeavenCampSpawner"); }
-    int setups = 0;
-    void setup(HeavenMapProvider*, Node*, Node*, TileMapLayer*, int64_t, const std::string& realm) override {
-        ++setups;
-        EXPECT_EQ(realm, "heaven");
-    }
-    void scan_loaded_chunks() override {}
-    void shutdown() override {}
-    double get_safe_zone_tiles() const override { return 0.0; }
-    double get_tier_stride_tiles() const override { return 28.0; }
-    int64_t get_max_tier() const override { return 10; }
-};
-
 class HeavenLevelWorld : public ::testing::Test {
 protected:
     PlacementServices s;
     HeavenLevel* level = nullptr;
     Player* player = nullptr;
-    void open(bool with_camps = false) {
+    void open() {
         auto made = std::make_unique<HeavenLevel>();
-        if (with_camps) made->add_child(std::make_unique<CampsFake>());
         auto body = SceneRegistry::instantiate(Game::PLAYER_SCENE);
         player = dynamic_cast<Player*>(made->get_y_sort()->add_child(std::move(body)));
         level = s.tree->get_root()->add_child(std::move(made));
         s.tree->step(3);
     }
 };
+
+// The other world's camps, chests and culler serve the drawn map through the provider, under heaven's keys.
+TEST_F(HeavenLevelWorld, CampsAndChestsStandOnTheDrawnMapUnderHeavensOwnKeys) {
+    WorldChestTables::install();
+    s.pm->mark_heaven_gate_opened();
+    open();
+    OtherWorldCampSpawner* camps = level->get_camp_spawner();
+    OtherWorldTreasureChestSpawner* chests = level->get_chest_spawner();
+    ASSERT_NE(camps, nullptr);
+    ASSERT_NE(chests, nullptr);
+    ASSERT_NE(level->get_culler(), nullptr);
+    HeavenMapProvider* map = level->get_map_provider();
+    EXPECT_EQ(camps->get_realm(), "heaven");
+    EXPECT_EQ(chests->get_world(), static_cast<ChunkWorld*>(map));
+    s.tree->step(30); // the queues take a few anchors a step
+    // Camps on open cloud land, chests on the rim, wherever the player is.
+    std::vector<Vector2i> camp_cells, chest_cells;
+    for (const auto& e : camps->get_dormant_entries())
+        camp_cells.push_back(HeavenMapProvider::global_to_cell(e.world_pos));
+    for (Node* n : camps->get_spawned_nodes())
+        if (auto* camp = dynamic_cast<Node2D*>(n))
+            camp_cells.push_back(HeavenMapProvider::global_to_cell(camp->get_global_position()));
+    for (const auto& e : chests->get_dormant_entries()) chest_cells.push_back(e.cell);
+    for (Node* n : chests->get_spawned_nodes())
+        chest_cells.push_back(n->get_meta(WorldTreasureChest::SPAWN_CELL_META).as_vector2i());
+    EXPECT_GE(camp_cells.size(), 3u);
+    EXPECT_GE(chest_cells.size(), 4u);
+    for (Vector2i c : camp_cells) EXPECT_TRUE(map->is_land_for_camp(c, 2)) << c.x << "," << c.y;
+    for (Vector2i c : chest_cells) EXPECT_TRUE(map->is_land_void_corner(c)) << c.x << "," << c.y;
+    // A chest near the player holds the other world's loot; emptying it is heaven's loot, not the other world's.
+    ASSERT_FALSE(chests->get_spawned_nodes().empty());
+    auto* chest = dynamic_cast<OtherWorldTreasureChest*>(chests->get_spawned_nodes().front());
+    ASSERT_NE(chest, nullptr);
+    EXPECT_EQ(chest->realm, "heaven");
+    auto inv = chest->get_inventory_data();
+    bool any = false;
+    for (auto& slot : inv->slot_datas) any = any || (slot && slot->get_item_data());
+    ASSERT_TRUE(any);
+    for (auto& slot : inv->slot_datas) slot = nullptr;
+    inv->emit_inventory_updated();
+    const std::string key = chest->chest_key;
+    EXPECT_EQ(s.pm->get_region_looted_chests(PlayerManager::Region::HEAVEN), std::vector<std::string>{key});
+    EXPECT_TRUE(s.pm->get_region_looted_chests(PlayerManager::Region::OTHER_WORLD).empty());
+    // The same seed on the next visit puts the same camps back.
+    const std::vector<Vector2i> first = camp_cells;
+    level->regenerate_world();
+    s.tree->step(30);
+    std::vector<Vector2i> again;
+    for (const auto& e : camps->get_dormant_entries()) again.push_back(HeavenMapProvider::global_to_cell(e.world_pos));
+    for (Node* n : camps->get_spawned_nodes())
+        if (auto* camp = dynamic_cast<Node2D*>(n))
+            again.push_back(HeavenMapProvider::global_to_cell(camp->get_global_position()));
+    std::sort(again.begin(), again.end(), [](Vector2i a, Vector2i b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    std::vector<Vector2i> sorted = first;
+    std::sort(sorted.begin(), sorted.end(), [](Vector2i a, Vector2i b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    EXPECT_EQ(again, sorted);
+    WorldChestTables::uninstall();
+}
 
 TEST_F(HeavenLevelWorld, TheGateHealsEveryStepAndItsBreakOpensTheWayOnce) {
     open();
@@ -170,7 +218,7 @@ TEST_F(HeavenLevelWorld, FallingMoreThan3000PxTakesThePlayerHomeOnce) {
 
 TEST_F(HeavenLevelWorld, EveryEightiethCampKillTriesABossAtTheDepthOfItsTier) {
     s.pm->mark_heaven_gate_opened();
-    open(true);
+    open();
     Node2D* enemies = level->get_enemies_root();
     ASSERT_NE(enemies, nullptr);
     auto* grunt = enemies->add_child(SceneRegistry::instantiate(HeavenStatue::SCENE_PATH)); // any enemy kind
@@ -185,9 +233,9 @@ TEST_F(HeavenLevelWorld, EveryEightiethCampKillTriesABossAtTheDepthOfItsTier) {
     EXPECT_EQ(level->get_cumulative_kills(), 80);
     // Depth by distance from the world centre with a tier step of 28 tiles.
     const Vector2i centre = level->get_map_provider()->world_center_tiles;
-    player->set_global_position(HeavenMapProvider::cell_to_global(centre + Vector2i(27, 0)));
+    player->set_global_position(level->get_map_provider()->cell_to_global(centre + Vector2i(27, 0)));
     EXPECT_EQ(level->cumulative_boss_depth(), 120);
-    player->set_global_position(HeavenMapProvider::cell_to_global(centre + Vector2i(56, 0)));
+    player->set_global_position(level->get_map_provider()->cell_to_global(centre + Vector2i(56, 0)));
     EXPECT_EQ(level->cumulative_boss_depth(), 122);
 }
 
