@@ -30,6 +30,7 @@
 #include "src/scenes/levels/heaven_scenes/heaven_map_provider.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_parallax_bg.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_statue.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_tileset_factory.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_treasure_chest_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/world_enemy_culler.hpp"
@@ -38,8 +39,9 @@
 QM_REGISTER_SCENE(HeavenLevel::SCENE_PATH, HeavenLevel)
 
 namespace {
-constexpr const char* TILES = "res://assets/Tileset/heaven/heaven_tiles";
 constexpr const char* PILLAR_TEXTURE = "res://assets/Props/heaven/heaven_pillar";
+// The drawn map's tiles in the packaged heaven tile set: cloud land, marble and tufts in source 0, the
+// void cloud in source 3.
 constexpr Vector2i CLOUD{0, 0}, MARBLE{1, 0}, VOID_CLOUD{2, 0}, TUFT{3, 0};
 constexpr Vector2 VOID_FALL_GROUND_SAMPLE_OFFSETS[] = {{0, 0}, {0, 8},  {8, 0},  {-8, 0}, {0, -8},
                                                        {8, 8}, {-8, 8}, {8, -8}, {-8, -8}};
@@ -52,48 +54,6 @@ T* named(Node* parent, const char* name) {
     return n;
 }
 
-Ref<TileSetAtlasSource> atlas(std::initializer_list<Vector2i> tiles) {
-    auto source = std::make_shared<TileSetAtlasSource>();
-    source->set_texture(TextureLoader::load(TILES));
-    source->set_texture_region_size({16, 16});
-    for (Vector2i t : tiles) source->create_tile(t);
-    return source;
-}
-
-const Ref<TileSet>& ground_tile_set() {
-    static const Ref<TileSet> ts = [] {
-        auto set = std::make_shared<TileSet>();
-        set->set_tile_size({16, 16});
-        set->add_source(atlas({CLOUD, MARBLE}), 0);
-        set->add_source(atlas({VOID_CLOUD}), HeavenMapProvider::VOID_SOURCE);
-        return set;
-    }();
-    return ts;
-}
-
-const Ref<TileSet>& deco_tile_set() {
-    static const Ref<TileSet> ts = [] {
-        auto set = std::make_shared<TileSet>();
-        set->set_tile_size({16, 16});
-        set->add_source(atlas({TUFT}), 0);
-        return set;
-    }();
-    return ts;
-}
-
-const Ref<TileSet>& navigation_tile_set() {
-    static const Ref<TileSet> ts = [] {
-        auto set = std::make_shared<TileSet>();
-        set->set_tile_size({16, 16});
-        set->add_navigation_layer();
-        auto source = atlas({CLOUD});
-        source->get_tile_data(CLOUD)->set_navigation_polygon(0, {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}});
-        set->add_source(source, 0);
-        return set;
-    }();
-    return ts;
-}
-
 Vector2 cell_centre(Vector2i cell) { return HeavenMapProvider::cell_corner(cell) + Vector2(8, 8); }
 } // namespace
 
@@ -101,14 +61,14 @@ HeavenLevel::HeavenLevel() {
     set_name("HeavenScenes");
     add_child(std::make_unique<HeavenParallaxBg>());
     _ground = named<TileMapLayer>(this, "Ground");
-    _ground->set_tile_set(ground_tile_set());
+    _ground->set_tile_set(HeavenTilesetFactory::build_ground_tileset());
     _ground->set_z_index(-10);
     _water = named<TileMapLayer>(this, "Water");
     _water->set_z_index(-9);
     _deco = named<TileMapLayer>(this, "Deco");
-    _deco->set_tile_set(deco_tile_set());
+    _deco->set_tile_set(HeavenTilesetFactory::build_deco_tileset());
     _deco->set_z_index(-8);
-    named<TileMapLayer>(this, "NavigationLayer")->set_tile_set(navigation_tile_set());
+    named<TileMapLayer>(this, "NavigationLayer")->set_tile_set(HeavenTilesetFactory::build_navigation_tileset());
     named<CanvasModulate>(this, "CanvasModulate");
     named<Node2D>(this, "CorpseLayer")->set_z_index(-5);
     _provider = add_child(std::make_unique<HeavenMapProvider>());

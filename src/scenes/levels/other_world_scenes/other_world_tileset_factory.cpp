@@ -12,26 +12,27 @@ const Polygon& full_cell() {
     return square;
 }
 
-// A full-cell collision square on `layer`, unless the tile (and alternative) is missing or has one.
-void add_square_collision(TileSetAtlasSource* src, Vector2i atlas, int alternative, int layer) {
+Vector2i vec2i_of(const Json& j) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number_integer() || !j[1].is_number_integer()) return {-1, -1};
+    return {int(j[0].get<int64_t>()), int(j[1].get<int64_t>())};
+}
+} // namespace
+
+void OtherWorldTilesetFactory::add_square_collision(TileSetAtlasSource* src, Vector2i atlas, int alternative,
+                                                    int layer) {
     if (src == nullptr || !src->has_tile(atlas) || !src->has_alternative_tile(atlas, alternative)) return;
     TileData* data = src->get_tile_data(atlas, alternative);
     if (data == nullptr || data->get_collision_polygons_count(layer) > 0) return;
     data->add_collision_polygon(layer, full_cell());
 }
 
-void add_square_occluder(TileSetAtlasSource* src, Vector2i atlas, int alternative, int layer) {
+void OtherWorldTilesetFactory::add_square_occluder(TileSetAtlasSource* src, Vector2i atlas, int alternative,
+                                                   int layer) {
     if (src == nullptr || !src->has_tile(atlas) || !src->has_alternative_tile(atlas, alternative)) return;
     TileData* data = src->get_tile_data(atlas, alternative);
     if (data == nullptr || !data->get_occluder(layer).empty()) return;
     data->set_occluder(layer, full_cell());
 }
-
-Vector2i vec2i_of(const Json& j) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number_integer() || !j[1].is_number_integer()) return {-1, -1};
-    return {int(j[0].get<int64_t>()), int(j[1].get<int64_t>())};
-}
-} // namespace
 
 Ref<TileSet> OtherWorldTilesetFactory::tileset_from_json(const Json& data) {
     auto ts = std::make_shared<TileSet>();
@@ -60,14 +61,14 @@ Ref<TileSet> OtherWorldTilesetFactory::tileset_from_json(const Json& data) {
     return ts;
 }
 
-Ref<TileSet> OtherWorldTilesetFactory::_packaged(const std::string& path) {
+Ref<TileSet> OtherWorldTilesetFactory::packaged(const std::string& path) {
     static std::map<std::string, Ref<TileSet>> cache;
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
     std::string text;
     Json data;
     if (!FileAccess::read_text(path + ".json", text, nullptr, 1 << 20) || !JsonUtil::parse(text, data)) {
-        push_warning("OtherWorldTilesetFactory: cannot read " + path);
+        push_warning("Tile sets: cannot read " + path);
         data = Json::object();
     }
     Ref<TileSet> ts = tileset_from_json(data);
@@ -76,15 +77,15 @@ Ref<TileSet> OtherWorldTilesetFactory::_packaged(const std::string& path) {
 }
 
 Ref<TileSet> OtherWorldTilesetFactory::build_ground_tileset() {
-    Ref<TileSet> ts = _packaged(GROUND_TILESET);
+    Ref<TileSet> ts = packaged(GROUND_TILESET);
     ensure_runtime_collision(ts);
     return ts;
 }
 
-Ref<TileSet> OtherWorldTilesetFactory::build_deco_tileset() { return _packaged(GROUND_TILESET); }
+Ref<TileSet> OtherWorldTilesetFactory::build_deco_tileset() { return packaged(GROUND_TILESET); }
 
 Ref<TileSet> OtherWorldTilesetFactory::build_navigation_tileset() {
-    Ref<TileSet> ts = _packaged(NAVIGATION_TILESET);
+    Ref<TileSet> ts = packaged(NAVIGATION_TILESET);
     // The walkable cell the streamer paints, also when the data file could not be read.
     if (!ts->has_source(0)) {
         if (ts->get_navigation_layers_count() == 0) ts->add_navigation_layer();

@@ -39,9 +39,14 @@ public:
 
     // A tile set from its data (see above); an empty set of 16-px tiles for anything unreadable.
     static Ref<TileSet> tileset_from_json(const Json& data);
+    // The packaged set at `path` (without ".json"), read once and shared (the sky realm's too).
+    static Ref<TileSet> packaged(const std::string& path);
+    // A full-cell collision square on `layer` (or occluder), unless the tile or alternative is missing or
+    // already has one.
+    static void add_square_collision(TileSetAtlasSource* src, Vector2i atlas, int alternative, int layer);
+    static void add_square_occluder(TileSetAtlasSource* src, Vector2i atlas, int alternative, int layer);
 
 private:
-    static Ref<TileSet> _packaged(const std::string& path);
     static void _ensure_lava_source(TileSet& ts);
     static void _ensure_dark_void(TileSet& ts);
     static void _ensure_hazard_collision(TileSet& ts);
