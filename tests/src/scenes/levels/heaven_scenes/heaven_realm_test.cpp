@@ -113,6 +113,9 @@ TEST_F(HeavenLevelWorld, CampsAndChestsStandOnTheDrawnMapUnderHeavensOwnKeys) {
     HeavenMapProvider* map = level->get_map_provider();
     EXPECT_EQ(camps->get_realm(), "heaven");
     EXPECT_EQ(chests->get_world(), static_cast<ChunkWorld*>(map));
+    // Measured from the arrival, wherever the player stood when the level was built.
+    EXPECT_EQ(map->world_center_tiles,
+              HeavenMapProvider::global_to_cell(level->get_marker("HeavenSpawn")->get_global_position()));
     s.tree->step(30); // the queues take a few anchors a step
     // Camps on open cloud land, chests on the rim, wherever the player is.
     std::vector<Vector2i> camp_cells, chest_cells;
