@@ -120,13 +120,14 @@ HeavenLevel::HeavenLevel() {
 
 // The sky realm is one drawn island of about 55 x 30 cells, not an endless world: the spawners sample it
 // on a finer grid than the other world's so that its rim carries a handful of chests and its cloud fields
-// a handful of camps, and none start next to the arrival.
+// a handful of camps, none within 20 tiles (320 px, beyond a camp enemy's reach) of the arrival.
 void HeavenLevel::_tune_world_pieces() {
     if (OtherWorldCampSpawner* camps = get_camp_spawner()) {
         camps->camp_sample_stride_tiles = 12;
         camps->camp_noise_threshold = CAMP_NOISE_THRESHOLD;
         camps->min_camp_distance_tiles = 9.0;
         camps->min_open_clearance = 2;
+        camps->safe_zone_tiles = CAMP_SAFE_ZONE_TILES;
     }
     if (OtherWorldTreasureChestSpawner* chests = get_chest_spawner()) {
         chests->chest_sample_stride_tiles = 12;

@@ -58,10 +58,12 @@ public:
     static constexpr const char* CAMP_SPAWNER = "HeavenCampSpawner";
     static constexpr const char* CHEST_SPAWNER = "HeavenChestSpawner";
     static constexpr const char* CULLER = "EnemyCuller";
-    // The realm's fixed world seed: five or six camps round the cloud fields (none on the plaza, by the
-    // arrival or on the arrival islet) and eight or nine rim chests, the same on every visit.
-    static constexpr int64_t WORLD_SEED = 52;
-    static constexpr double CAMP_NOISE_THRESHOLD = 0.2;
+    // The realm's fixed world seed: four or five camps round the cloud fields, none on the plaza and none
+    // within the safe zone of the arrival (so nothing rushes the player or the characters' square on
+    // arrival, and no cumulative boss comes there), and ten or eleven rim chests, the same on every visit.
+    static constexpr int64_t WORLD_SEED = 93;
+    static constexpr double CAMP_NOISE_THRESHOLD = 0.0;
+    static constexpr double CAMP_SAFE_ZONE_TILES = 20.0;
     static constexpr double CHEST_NOISE_THRESHOLD = -0.3;
 
     int64_t generation_seed = WORLD_SEED;

@@ -225,15 +225,24 @@ TEST_F(HeavenLevelWorld, EveryEightiethCampKillTriesABossAtTheDepthOfItsTier) {
     Node2D* enemies = level->get_enemies_root();
     ASSERT_NE(enemies, nullptr);
     auto* grunt = enemies->add_child(SceneRegistry::instantiate(HeavenStatue::SCENE_PATH)); // any enemy kind
+    // At the arrival, inside the camps' safe zone, the 80th kill brings no boss.
     for (int i = 0; i < 79; ++i) level->on_enemy_died(grunt);
-    const int before = enemies->get_child_count();
+    int before = enemies->get_child_count();
     level->on_enemy_died(grunt);
     EXPECT_EQ(level->get_cumulative_kills(), 80);
+    EXPECT_EQ(enemies->get_child_count(), before);
+    // Out on the western cloud fields the 160th does.
+    HeavenMapProvider* map = level->get_map_provider();
+    player->set_global_position(map->cell_to_global({8, 16}));
+    for (int i = 0; i < 79; ++i) level->on_enemy_died(grunt);
+    before = enemies->get_child_count();
+    level->on_enemy_died(grunt);
+    EXPECT_EQ(level->get_cumulative_kills(), 160);
     EXPECT_GT(enemies->get_child_count(), before); // the boss came
     // A kill outside the camps' container does not count.
     Node2D* other = level->get_y_sort()->make_child<Node2D>();
     level->on_enemy_died(other);
-    EXPECT_EQ(level->get_cumulative_kills(), 80);
+    EXPECT_EQ(level->get_cumulative_kills(), 160);
     // Depth by distance from the world centre with a tier step of 28 tiles.
     const Vector2i centre = level->get_map_provider()->world_center_tiles;
     player->set_global_position(level->get_map_provider()->cell_to_global(centre + Vector2i(27, 0)));
