@@ -174,6 +174,8 @@ void ButcheryPanel::open(const std::shared_ptr<InventoryData>& backpack, const C
     }
     ScreenStack::apply_process_always(this);
     _tabs->set_current_tab(0);
+    // A halted queue says why at once, as the farm panel does.
+    if (_farm_blocked()) _toast(FarmManager::TIME_ANOMALY_MSG, GameNotificationHub::WARNING);
     _update_busy();
     _redraw_fish();
     _redraw_livestock();

@@ -1,5 +1,6 @@
 // The butchery queue beside the farm and the butcher: a blocked farm clock ignores enqueues and freezes
-// the running job, the butcher's preferences and what they read when never stored, the unlock quest
+// the running job (the panel says why and keeps its picks), adult animals picked in the panel and
+// slaughtered in slot order, the butcher's preferences and what they read when never stored, the unlock quest
 // slaughtering the adult animals at once, the storage notice at most once in 120 s, and a barrel fish
 // whose barrel the placed objects no longer know.
 #include "engine/core/time.hpp"
@@ -10,6 +11,8 @@
 #include "src/resources/quests/quest_definition.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
+#include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "tests/src/resources/farm/farm_test_support.hpp"
 
 using namespace farm_test;
@@ -205,4 +208,47 @@ TEST_F(ButcheryAssistTest, ABarrelFishWhoseBarrelThePlacedObjectsNoLongerKnowIsD
     EXPECT_EQ(queue()->get_active_job().entry.fish.slot_idx, 1) << "the fish behind it goes on";
     EXPECT_EQ(count_toasts("屠宰任务跳过（三文鱼）：鱼已不在来源库存中"), 1);
     EXPECT_TRUE(backpack->slot_datas[0]) << "the fish stays where it is";
+}
+
+TEST_F(ButcheryAssistTest, ThePanelKeepsItsPicksWhileTheClockIsBlockedAndQueuesAnimalsBySlot) {
+    auto* panel = tree->get_root()->add_child(std::make_unique<ButcheryPanel>());
+    tree->step(1);
+    fish_at(0);
+    adult(1, "chicken");
+    adult(0, "sheep");
+    auto pick_all = [panel](bool livestock) {
+        if (livestock)
+            panel->press_livestock_select();
+        else
+            panel->press_fish_select();
+        ItemSelectPopup* popup = panel->get_active_popup();
+        ASSERT_NE(popup, nullptr);
+        for (int64_t i = int64_t(popup->get_entries().size()) - 1; i >= 0; --i) popup->toggle_entry(i);
+        popup->press_confirm();
+    };
+    block_clock(true);
+    panel->open(backpack);
+    EXPECT_EQ(count_toasts(FarmManager::TIME_ANOMALY_MSG), 1) << "the panel says why nothing moves";
+    pick_all(false);
+    ASSERT_EQ(panel->get_pending_fish().size(), 1u);
+    panel->press_fish_start();
+    EXPECT_EQ(count_toasts(FarmManager::TIME_ANOMALY_MSG), 2);
+    EXPECT_EQ(panel->get_pending_fish().size(), 1u) << "the picks stay";
+    EXPECT_FALSE(queue()->is_queue_processing());
+    block_clock(false);
+
+    pick_all(true);
+    ASSERT_EQ(panel->get_pending_livestock().size(), 2u);
+    EXPECT_EQ(panel->get_pending_livestock()[0].livestock.slot, 0) << "sorted by slot";
+    panel->press_livestock_start();
+    panel->press_fish_start(); // busy now: nothing
+    EXPECT_EQ(panel->get_pending_fish().size(), 1u);
+    ASSERT_TRUE(queue()->get_active_job().active);
+    EXPECT_TRUE(queue()->get_active_job().livestock);
+    EXPECT_EQ(queue()->get_active_job().entry.livestock.slot, 0);
+    run_seconds(9.0 + 6.5 + 1.0);
+    EXPECT_FALSE(queue()->is_queue_processing());
+    EXPECT_TRUE(farm()->list_slaughterable_livestock().empty());
+    EXPECT_EQ(count(backpack, FarmLivestockCatalog::get_meat_item("sheep")->get_path().c_str()),
+              FarmLivestockCatalog::get_meat_yield("sheep"));
 }
