@@ -512,64 +512,103 @@ void ButcheryPanel::_clear_cells(GridContainer* grid) {
     if (grid == _livestock.grid) _livestock_cells.clear();
 }
 
+namespace {
+bool same_fish(const ButcheryQueueManager::Entry& a, const ButcheryQueueManager::Entry& b) {
+    return a.fish.key == b.fish.key && a.fish.item == b.fish.item && a.fish.slot_idx == b.fish.slot_idx &&
+           a.fish.fish_weight_kg == b.fish.fish_weight_kg && a.fish.fish_length_cm == b.fish.fish_length_cm &&
+           a.source == b.source && a.barrel_id == b.barrel_id;
+}
+
+bool same_animal(const ButcheryQueueManager::Entry& a, const ButcheryQueueManager::Entry& b) {
+    return a.livestock.key == b.livestock.key && a.livestock.slot == b.livestock.slot &&
+           a.livestock.species == b.livestock.species;
+}
+
+// Draws `shown` (and the running job's entry last, processing) into `grid`. A cell whose entry is still
+// shown is kept and moved into place, so a job's start or end sets up only what changed; cells of
+// entries that went are hidden and freed at the end of the frame.
+template <class Cell>
+void draw_cells(GridContainer* grid, std::vector<Cell*>& cells,
+                const std::vector<const ButcheryQueueManager::Entry*>& shown, const ButcheryQueueManager::Job* job,
+                const char* scene,
+                bool (*same)(const ButcheryQueueManager::Entry&, const ButcheryQueueManager::Entry&)) {
+    std::vector<Cell*> old;
+    old.swap(cells);
+    std::vector<char> used(old.size(), 0);
+    size_t hint = 0;
+    auto take = [&](const ButcheryQueueManager::Entry& e) -> Cell* {
+        // Most redraws keep the order, so the search starts after the last match.
+        for (size_t n = 0; n < old.size(); ++n) {
+            const size_t i = (hint + n) % old.size();
+            if (!used[i] && same(old[i]->get_entry(), e)) {
+                used[i] = 1;
+                hint = i + 1;
+                return old[i];
+            }
+        }
+        return nullptr;
+    };
+    auto place = [&](const ButcheryQueueManager::Entry& e, bool processing) {
+        Cell* cell = take(e);
+        if (cell == nullptr) {
+            std::unique_ptr<Node> made = SceneRegistry::instantiate(scene);
+            cell = dynamic_cast<Cell*>(made.get());
+            if (cell == nullptr) return;
+            cell->setup(e);
+            grid->add_child(std::move(made));
+        } else if (!processing && cell->get_state() != ButcheryQueueCell::State::PENDING) {
+            cell->setup(e);
+        }
+        if (processing) {
+            cell->set_state(ButcheryQueueCell::State::PROCESSING);
+            cell->set_progress(job_ratio(*job));
+        }
+        cells.push_back(cell);
+    };
+    for (const ButcheryQueueManager::Entry* e : shown) place(*e, false);
+    if (job != nullptr) place(job->entry, true);
+    for (size_t i = 0; i < old.size(); ++i)
+        if (!used[i]) {
+            old[i]->hide();
+            old[i]->queue_free();
+        }
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i]->get_index() != int(i)) grid->move_child(cells[i], int(i));
+}
+} // namespace
+
 void ButcheryPanel::_redraw_fish() {
-    _clear_cells(_fish.grid);
     const ButcheryQueueManager* q = _queue();
-    std::vector<Entry> shown = _pending_fish;
-    if (q != nullptr) shown.insert(shown.end(), q->get_fish_queue().begin(), q->get_fish_queue().end());
+    std::vector<const Entry*> shown;
+    shown.reserve(_pending_fish.size() + (q ? q->get_fish_queue().size() : 0));
+    for (const Entry& e : _pending_fish) shown.push_back(&e);
+    if (q != nullptr)
+        for (const Entry& e : q->get_fish_queue()) shown.push_back(&e);
     const bool job = q != nullptr && q->get_active_job().active && !q->get_active_job().livestock;
     const bool content = !shown.empty() || job;
     _fish.scroll->set_visible(content);
     _fish.empty->set_visible(!content);
     _fish.count->set_text(TextFormat::fill(tr(COUNT_FORMAT), {std::to_string(shown.size() + (job ? 1 : 0))}));
-    auto add = [this](const Entry& e) {
-        std::unique_ptr<Node> made = SceneRegistry::instantiate(ButcheryFishCell::SCENE_PATH);
-        auto* cell = dynamic_cast<ButcheryFishCell*>(made.get());
-        if (cell == nullptr) return static_cast<ButcheryFishCell*>(nullptr);
-        cell->setup(e);
-        _fish.grid->add_child(std::move(made));
-        _fish_cells.push_back(cell);
-        return cell;
-    };
-    if (content) {
-        for (const Entry& e : shown) add(e);
-        if (job)
-            if (ButcheryFishCell* cell = add(q->get_active_job().entry)) {
-                cell->set_state(ButcheryQueueCell::State::PROCESSING);
-                cell->set_progress(job_ratio(q->get_active_job()));
-            }
-    }
+    draw_cells(_fish.grid, _fish_cells, shown, job ? &q->get_active_job() : nullptr, ButcheryFishCell::SCENE_PATH,
+               &same_fish);
     _fish.scroll->register_draggable_surface(_fish.grid);
 }
 
 void ButcheryPanel::_redraw_livestock() {
     if (_livestock.grid == nullptr) return;
-    _clear_cells(_livestock.grid);
     const ButcheryQueueManager* q = _queue();
-    std::vector<Entry> shown = _pending_livestock;
-    if (q != nullptr) shown.insert(shown.end(), q->get_livestock_queue().begin(), q->get_livestock_queue().end());
+    std::vector<const Entry*> shown;
+    shown.reserve(_pending_livestock.size() + (q ? q->get_livestock_queue().size() : 0));
+    for (const Entry& e : _pending_livestock) shown.push_back(&e);
+    if (q != nullptr)
+        for (const Entry& e : q->get_livestock_queue()) shown.push_back(&e);
     const bool job = q != nullptr && q->get_active_job().active && q->get_active_job().livestock;
     const bool content = !shown.empty() || job;
     _livestock.scroll->set_visible(content);
     _livestock.empty->set_visible(!content);
     _livestock.count->set_text(TextFormat::fill(tr(COUNT_FORMAT), {std::to_string(shown.size() + (job ? 1 : 0))}));
-    auto add = [this](const Entry& e) {
-        std::unique_ptr<Node> made = SceneRegistry::instantiate(ButcheryLivestockCell::SCENE_PATH);
-        auto* cell = dynamic_cast<ButcheryLivestockCell*>(made.get());
-        if (cell == nullptr) return static_cast<ButcheryLivestockCell*>(nullptr);
-        cell->setup(e);
-        _livestock.grid->add_child(std::move(made));
-        _livestock_cells.push_back(cell);
-        return cell;
-    };
-    if (content) {
-        for (const Entry& e : shown) add(e);
-        if (job)
-            if (ButcheryLivestockCell* cell = add(q->get_active_job().entry)) {
-                cell->set_state(ButcheryQueueCell::State::PROCESSING);
-                cell->set_progress(job_ratio(q->get_active_job()));
-            }
-    }
+    draw_cells(_livestock.grid, _livestock_cells, shown, job ? &q->get_active_job() : nullptr,
+               ButcheryLivestockCell::SCENE_PATH, &same_animal);
     _livestock.scroll->register_draggable_surface(_livestock.grid);
 }
 

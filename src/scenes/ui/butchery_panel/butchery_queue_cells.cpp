@@ -140,21 +140,23 @@ ButcheryFishCell::ButcheryFishCell() {
 void ButcheryFishCell::setup(const ButcheryQueueManager::Entry& entry) {
     _entry = entry;
     set_state(State::PENDING);
-    for (Node* child : _icon_host->get_children()) child->queue_free();
-    _slot = nullptr;
     const ButcheryFishEntry& fish = _entry.fish;
-    if (std::unique_ptr<Node> made = SceneRegistry::instantiate(InventorySlot::SCENE_PATH)) {
-        if (auto* slot = dynamic_cast<InventorySlot*>(made.get())) {
-            _slot = slot;
-            _icon_host->add_child(std::move(made));
-            _slot->set_custom_minimum_size({ICON_SIZE, ICON_SIZE});
-            _slot->set_size({ICON_SIZE, ICON_SIZE});
-            _slot->set_mouse_filter(MOUSE_FILTER_IGNORE);
-            auto record = std::make_shared<SlotData>(fish.item, 1);
-            record->fish_weight_kg = fish.fish_weight_kg;
-            record->fish_length_cm = fish.fish_length_cm;
-            _slot->set_slot_data(record);
+    // One item slot for the cell's life; a new setup shows the new record in it.
+    if (_slot == nullptr)
+        if (std::unique_ptr<Node> made = SceneRegistry::instantiate(InventorySlot::SCENE_PATH)) {
+            if (auto* slot = dynamic_cast<InventorySlot*>(made.get())) {
+                _slot = slot;
+                _icon_host->add_child(std::move(made));
+                _slot->set_custom_minimum_size({ICON_SIZE, ICON_SIZE});
+                _slot->set_size({ICON_SIZE, ICON_SIZE});
+                _slot->set_mouse_filter(MOUSE_FILTER_IGNORE);
+            }
         }
+    if (_slot != nullptr) {
+        auto record = std::make_shared<SlotData>(fish.item, 1);
+        record->fish_weight_kg = fish.fish_weight_kg;
+        record->fish_length_cm = fish.fish_length_cm;
+        _slot->set_slot_data(record);
     }
     const std::string name = ItemDisplay::get_item_name(fish.item.get());
     get_name_label()->set_text(short_name(name));

@@ -105,6 +105,17 @@ TEST_F(ButcheryPanelTest, PicksWaitInThePendingListUntilStartedAndAreNeverOffere
     const double duration = queue()->get_active_job().duration;
     tree->step(int(duration * 30.0), FRAME);
     EXPECT_NEAR(panel->get_fish_cells().back()->get_progress_bar()->get_value(), 0.5, 0.05);
+
+    // At the job's end the cells follow the queue: the next fish runs (last, from 0), one waits.
+    tree->step(int(duration * 30.0) + 2, FRAME);
+    const auto& cells = panel->get_fish_cells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0]->get_entry().fish.key, queue()->get_fish_queue()[0].fish.key);
+    EXPECT_EQ(cells[0]->get_state(), State::PENDING);
+    EXPECT_EQ(cells[1]->get_entry().fish.key, queue()->get_active_job().entry.fish.key);
+    EXPECT_EQ(cells[1]->get_state(), State::PROCESSING);
+    EXPECT_LT(cells[1]->get_progress_bar()->get_value(), 0.2);
+    EXPECT_EQ(panel->get_fish_count_label()->get_text(), "待屠宰（2）");
 }
 
 TEST_F(ButcheryPanelTest, WhileBusyPicksGoStraightIntoTheQueue) {
