@@ -1,16 +1,21 @@
 // The butchery queue beside the farm and the butcher: a blocked farm clock ignores enqueues and freezes
 // the running job (the panel says why and keeps its picks), adult animals picked in the panel and
-// slaughtered in slot order, the butcher's preferences and what they read when never stored, the unlock quest
-// slaughtering the adult animals at once, the storage notice at most once in 120 s, and a barrel fish
-// whose barrel the placed objects no longer know.
+// slaughtered in slot order, the station asking for a backpack and naming the assist once unlocked, the
+// butcher's preferences and what they read when never stored, the unlock quest slaughtering the adult
+// animals at once, the storage notice at most once in 120 s, and a barrel fish whose barrel the placed
+// objects no longer know.
 #include "engine/core/time.hpp"
 #include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
 #include "src/resources/butchery/butchery_queue_manager.hpp"
 #include "src/resources/farm/farm_livestock_catalog.hpp"
 #include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/quests/quest_definition.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/interactable/butchery/butchery.hpp"
 #include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "tests/src/resources/farm/farm_test_support.hpp"
@@ -251,4 +256,36 @@ TEST_F(ButcheryAssistTest, ThePanelKeepsItsPicksWhileTheClockIsBlockedAndQueuesA
     EXPECT_TRUE(farm()->list_slaughterable_livestock().empty());
     EXPECT_EQ(count(backpack, FarmLivestockCatalog::get_meat_item("sheep")->get_path().c_str()),
               FarmLivestockCatalog::get_meat_yield("sheep"));
+}
+
+TEST_F(ButcheryAssistTest, TheStationNeedsABackpackAndTellsOfTheAssistOnceUnlocked) {
+    auto* station = tree->get_root()->add_child(std::make_unique<Butchery>());
+    tree->step(1);
+    ASSERT_NE(station->get_panel(), nullptr);
+    station->interact();
+    EXPECT_FALSE(station->get_panel()->is_visible()) << "only while the player is near";
+    station->can_interact = true;
+    station->interact();
+    EXPECT_FALSE(station->get_panel()->is_visible());
+    EXPECT_EQ(count_toasts(Butchery::MSG_NO_BACKPACK), 1);
+
+    auto* body = tree->get_root()->add_child(std::make_unique<PlayerBody>());
+    body->set_inventory_data(backpack);
+    body->add_to_group(GameGroups::PLAYER);
+    tree->step(1);
+    struct Case {
+        bool unlocked;
+        size_t lines;
+    };
+    for (const Case& c : {Case{false, 2}, Case{true, 3}}) {
+        if (c.unlocked) unlock();
+        station->interact();
+        ASSERT_TRUE(station->get_panel()->is_visible());
+        EXPECT_TRUE(tree->is_paused());
+        const std::string hint = station->get_panel()->get_hint_label()->get_text();
+        EXPECT_EQ(size_t(std::count(hint.begin(), hint.end(), '\n')) + 1, c.lines) << hint;
+        EXPECT_EQ(hint.find("成年家畜可在屠夫处开启自动屠宰") != std::string::npos, c.unlocked) << hint;
+        station->get_panel()->close();
+        EXPECT_FALSE(tree->is_paused());
+    }
 }
