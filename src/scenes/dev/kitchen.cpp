@@ -280,5 +280,5 @@ void KitchenDevScene::_process(double delta) {
     _status->set_text("Kitchen  cooking Lv." + std::to_string(level) + " XP " + std::to_string(xp) + "  butchery " +
                       job + ", " + std::to_string(waiting) + " waiting" + (blocked ? "  farm clock BLOCKED" : "") +
                       "\nF1 ingredients  F2 +1000 XP  F3 Lv.1  F4 pot  F5 fill bag  F6 empty bag  F7 queue "
-                      "fish  F8 queue livestock  F9 cancel queue  F10 block/free farm clock  F11 grown animals");
+                      "fish  F8 queue livestock  F9 cancel queue\nF10 block/free the farm clock  F11 grown animals");
 }
