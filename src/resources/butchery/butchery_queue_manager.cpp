@@ -13,6 +13,7 @@
 #include "src/resources/items/fish/item_data_fish.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_templates.hpp"
+#include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
@@ -299,6 +300,14 @@ std::shared_ptr<InventoryData> ButcheryQueueManager::_find_barrel(const Entry& e
     return nullptr;
 }
 
+bool ButcheryQueueManager::_barrel_gone_for_good(const Entry& entry) const {
+    if (entry.barrel_id.empty()) return !entry.barrel_inv.lock();
+    const auto* placed = autoload<PlacedObjectManager>();
+    // Without the service, or while it shows another island's objects, nothing is known: the fish waits.
+    if (placed == nullptr || placed->is_using_snapshot() || !placed->is_profile_objects_loaded()) return false;
+    return placed->find_record(entry.barrel_id) == nullptr;
+}
+
 void ButcheryQueueManager::_finish_job() {
     const Job job = _job;
     auto put_back = [this, &job](bool save) {
@@ -318,9 +327,10 @@ void ButcheryQueueManager::_finish_job() {
         if (job.entry.source == "barrel") {
             source = _find_barrel(job.entry);
             if (!source) {
-                // A barrel with no placed id and no live inventory can never be found again: dropped, so the
-                // fish behind it go on. One that is only not loaded waits.
-                if (!job.entry.barrel_id.empty() || job.entry.barrel_inv.lock()) {
+                // A barrel that can never be found again (no placed id and no live inventory, or an id the
+                // placed objects no longer know: picked up or gone) is dropped, so the fish behind it go on.
+                // One that is only not loaded waits.
+                if (!_barrel_gone_for_good(job.entry)) {
                     put_back(false);
                     return;
                 }

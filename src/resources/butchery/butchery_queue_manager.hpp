@@ -9,8 +9,8 @@
 // no write of its own), so a restart resumes from the last write.
 //
 // A barrel fish whose barrel is not loaded waits (put back at the front); one whose barrel can never be
-// found again (no placed id after a reload) is dropped with the skip notice instead of blocking the fish
-// behind it.
+// found again (no placed id after a reload, or an id the placed-object service no longer knows because
+// the barrel was picked up) is dropped with the skip notice instead of blocking the fish behind it.
 
 #include <cstdint>
 #include <memory>
@@ -107,6 +107,7 @@ private:
     bool _farm_blocked() const;
     std::shared_ptr<InventoryData> _backpack() const;
     std::shared_ptr<InventoryData> _find_barrel(const Entry& entry) const;
+    bool _barrel_gone_for_good(const Entry& entry) const;
     void _on_quest_turned_in(const std::string& id);
 
     bool _livestock_assist_requested = true;

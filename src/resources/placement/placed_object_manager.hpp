@@ -76,6 +76,8 @@ public:
     void reset_profile_objects_loaded() override { _profile_objects_loaded = false; }
     void load_snapshot(const Json& objects);
     bool is_using_snapshot() const { return _using_snapshot; }
+    // Whether the own records have been read from the profile (until then no id can be called unknown).
+    bool is_profile_objects_loaded() const { return _profile_objects_loaded; }
 
     // ---------------------------------------------------------------- queries and limits
     int64_t get_object_count() const { return static_cast<int64_t>(_objects.size()); }

@@ -1,24 +1,30 @@
 #include "src/scenes/dev/kitchen.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/os.hpp"
+#include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/butchery/butchery_queue_manager.hpp"
 #include "src/resources/cooking/cooking_catalog.hpp"
 #include "src/resources/cooking/cooking_manager.hpp"
+#include "src/resources/farm/farm_manager.hpp"
+#include "src/resources/farm/farm_trusted_time.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/interactable/butchery/butchery.hpp"
+#include "src/scenes/interactable/fish_barrel/fish_barrel.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
 #include "src/scenes/ui/cooking_workshop/cooking_workshop.hpp"
@@ -39,7 +45,7 @@ public:
         auto* key = dynamic_cast<InputEventKey*>(&event);
         if (key == nullptr || !key->pressed || key->echo) return;
         const int code = int(key->keycode), f1 = int(Key::F1);
-        if (code < f1 || code > f1 + 8) return;
+        if (code < f1 || code > f1 + 10) return;
         event.set_handled(true);
         _scene->press(code - f1 + 1);
     }
@@ -47,6 +53,36 @@ public:
 private:
     KitchenDevScene* _scene;
 };
+
+// The scene's farm clock: the device's clock, set back two minutes while F10 holds the farm blocked.
+class KitchenFarmClock final : public FarmClockSource {
+public:
+    int64_t system_offset = 0;
+    int64_t system_unix() override { return int64_t(std::floor(Time::get_unix_time())) + system_offset; }
+    int64_t monotonic_msec() override { return int64_t(Time::get_ticks_msec()); }
+    bool counts_through_sleep() const override { return true; }
+};
+KitchenFarmClock& kitchen_clock() {
+    static KitchenFarmClock clock;
+    return clock;
+}
+
+constexpr const char* DEV_FISH = "res://resources/items/fish/三文鱼";
+
+// `count` caught salmon of growing size into the free slots of `inventory`.
+void add_fish(const std::shared_ptr<InventoryData>& inventory, int count, double first_kg) {
+    auto fish = ItemTemplates::load_item(DEV_FISH, "KitchenDevScene");
+    if (!inventory || !fish) return;
+    for (int i = 0; i < count; ++i)
+        for (auto& slot : inventory->slot_datas)
+            if (!slot) {
+                slot = std::make_shared<SlotData>(fish, 1);
+                slot->fish_weight_kg = first_kg + 1.5 * i;
+                slot->fish_length_cm = 35.0 + 10.0 * i;
+                break;
+            }
+    inventory->emit_inventory_updated();
+}
 
 std::shared_ptr<InventoryData> backpack() {
     PlayerBody* player = PlayerBody::live_player();
@@ -56,6 +92,8 @@ std::shared_ptr<InventoryData> backpack() {
 
 KitchenDevScene::KitchenDevScene() {
     set_name("KitchenDevScene");
+    kitchen_clock() = KitchenFarmClock{};
+    FarmTrustedTime::set_source(&kitchen_clock());
     get_level_container()->add_child(std::make_unique<MyIslandScene>());
     make_child<KitchenDevKeys>(this);
     auto* layer = make_child<CanvasLayer>();
@@ -68,7 +106,10 @@ KitchenDevScene::KitchenDevScene() {
     _status->set_meta("i18n_src", std::string());
 }
 
+KitchenDevScene::~KitchenDevScene() { FarmTrustedTime::set_source(nullptr); }
+
 void KitchenDevScene::_ready() {
+    if (auto* farm = autoload<FarmManager>()) farm->reload_from_profile(); // on the scene's clock
     Game::_ready();
     const std::string page = OS::get_environment(PAGE_ENV);
     WeakRef<KitchenDevScene> self(this);
@@ -79,6 +120,8 @@ void KitchenDevScene::_ready() {
 
 void KitchenDevScene::_stage_page(const std::string& page) {
     press(1);
+    _place_barrels();
+    press(11);
     if (page == "3")
         if (auto* cooking = autoload<CookingManager>()) cooking->apply_record(Json{{"level", 12}, {"xp", 100}});
     if (page == "4" || page == "5") press(7);
@@ -86,9 +129,38 @@ void KitchenDevScene::_stage_page(const std::string& page) {
         if (auto* station = dynamic_cast<Butchery*>(find_child("Butchery", true)); station && station->get_panel())
             if (PlayerBody* player = PlayerBody::live_player())
                 station->get_panel()->open(player->get_inventory_data());
+    if (page == "6" || page == "7")
+        if (auto* station = dynamic_cast<Butchery*>(find_child("Butchery", true)); station && station->get_panel())
+            if (PlayerBody* player = PlayerBody::live_player()) {
+                ButcheryPanel* panel = station->get_panel();
+                panel->open(player->get_inventory_data());
+                if (page == "6") {
+                    add_fish(player->get_inventory_data(), 2, 1.0);
+                    panel->press_fish_select();
+                } else {
+                    panel->get_tabs()->set_current_tab(1);
+                    panel->press_livestock_select();
+                }
+            }
     if (page == "2" || page == "3") {
         press(4);
         if (auto* panel = dynamic_cast<CookingWorkshop*>(workshop_panel(COOKING))) panel->select_recipe(4);
+    }
+}
+
+void KitchenDevScene::_place_barrels() {
+    // Two fish barrels with three fish each, beside the butchery station.
+    auto* station = dynamic_cast<Node2D*>(find_child("Butchery", true));
+    if (station == nullptr || station->get_parent() == nullptr) return;
+    const char* ids[] = {"kitchen-dev-barrel-a", "kitchen-dev-barrel-b"};
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<Node> made = SceneRegistry::instantiate(FishBarrel::SCENE_PATH);
+        auto* barrel = dynamic_cast<FishBarrel*>(made.get());
+        if (barrel == nullptr) continue;
+        barrel->set_position(station->get_position() + Vector2(28.0f + 18.0f * float(i), 6.0f));
+        station->get_parent()->add_child(std::move(made));
+        barrel->setup_new(ids[i], 16);
+        add_fish(barrel->get_inventory_data(), 3, 2.0 + i);
     }
 }
 
@@ -104,16 +176,7 @@ void KitchenDevScene::press(int key_number) {
     case 7:
         // Three caught fish of growing size, then every fish of the backpack into the butchery queue.
         if (bag) {
-            if (auto fish = ItemTemplates::load_item("res://resources/items/fish/三文鱼", "KitchenDevScene"))
-                for (int i = 0; i < 3; ++i)
-                    for (auto& slot : bag->slot_datas)
-                        if (!slot) {
-                            slot = std::make_shared<SlotData>(fish, 1);
-                            slot->fish_weight_kg = 1.5 + 1.5 * i;
-                            slot->fish_length_cm = 35.0 + 10.0 * i;
-                            break;
-                        }
-            bag->emit_inventory_updated();
+            add_fish(bag, 3, 1.5);
             std::vector<ButcheryQueueManager::Entry> entries;
             for (const ButcheryFishEntry& f : ButcheryService::list_fish_entries(bag)) {
                 ButcheryQueueManager::Entry e;
@@ -135,6 +198,30 @@ void KitchenDevScene::press(int key_number) {
     }
     case 9:
         if (auto* queue = autoload<ButcheryQueueManager>()) queue->cancel_all();
+        break;
+    case 10:
+        // The farm clock blocked (the device clock set back behind the farm's anchor) or freed again.
+        kitchen_clock().system_offset = kitchen_clock().system_offset == 0 ? -120 : 0;
+        if (auto* farm = autoload<FarmManager>()) farm->is_time_cheat_blocked();
+        break;
+    case 11:
+        // A grown sheep and a grown chicken in the first two livestock slots.
+        if (auto* farm = autoload<FarmManager>()) {
+            const int64_t now = FarmTrustedTime::now_unix();
+            const char* species[] = {"sheep", "chicken"};
+            for (int64_t slot = 0; slot < 2; ++slot) {
+                if (farm->farm.get_livestock_entry(slot) != nullptr) continue;
+                FarmLivestockEntry e;
+                e.slot = slot;
+                e.species = species[slot];
+                e.born_at = now - 86400;
+                e.fed_until = now + 900;
+                e.last_growth_tick = now;
+                e.growth_elapsed = 1.0e7;
+                farm->farm.add_livestock(e);
+            }
+            farm->save_farm();
+        }
         break;
     case 2:
         if (cooking) cooking->grant_cook_xp(1000);
@@ -180,14 +267,18 @@ void KitchenDevScene::_process(double delta) {
         const auto& job = queue->get_active_job();
         percent = job.duration > 0.0 ? int64_t(100.0 * std::min(1.0, job.elapsed / job.duration)) : 100;
     }
-    if (level == _shown_level && xp == _shown_xp && waiting == _shown_waiting && percent == _shown_percent) return;
+    const bool blocked = kitchen_clock().system_offset != 0;
+    if (level == _shown_level && xp == _shown_xp && waiting == _shown_waiting && percent == _shown_percent &&
+        blocked == _shown_blocked)
+        return;
+    _shown_blocked = blocked;
     _shown_level = level;
     _shown_xp = xp;
     _shown_waiting = waiting;
     _shown_percent = percent;
     std::string job = percent < 0 ? "idle" : std::to_string(percent) + "%";
     _status->set_text("Kitchen  cooking Lv." + std::to_string(level) + " XP " + std::to_string(xp) + "  butchery " +
-                      job + ", " + std::to_string(waiting) +
-                      " waiting\nF1 ingredients  F2 +1000 XP  F3 Lv.1  F4 pot  F5 fill bag  F6 empty bag  F7 queue "
-                      "fish  F8 queue livestock  F9 cancel queue");
+                      job + ", " + std::to_string(waiting) + " waiting" + (blocked ? "  farm clock BLOCKED" : "") +
+                      "\nF1 ingredients  F2 +1000 XP  F3 Lv.1  F4 pot  F5 fill bag  F6 empty bag  F7 queue "
+                      "fish  F8 queue livestock  F9 cancel queue\nF10 block/free the farm clock  F11 grown animals");
 }

@@ -2,11 +2,17 @@
 
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/resources/butchery/butchery_queue_manager.hpp"
 #include "src/resources/interact/interact_detection_zone.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
 
@@ -40,7 +46,19 @@ void Butchery::_ready() {
 
 void Butchery::interact() {
     if (!can_interact || _panel == nullptr || _panel->is_visible()) return;
-    PlayerBody* player = PlayerBody::live_player();
-    if (player == nullptr) return;
-    _panel->open(player->get_inventory_data());
+    std::shared_ptr<InventoryData> backpack;
+    if (PlayerBody* player = PlayerBody::live_player()) backpack = player->get_inventory_data();
+    if (!backpack)
+        if (SceneTree* tree = get_tree())
+            if (auto* player = dynamic_cast<PlayerBody*>(tree->get_first_node_in_group(GameGroups::PLAYER)))
+                backpack = player->get_inventory_data();
+    if (!backpack) {
+        GameNotificationHub::toast(MSG_NO_BACKPACK, GameNotificationHub::WARNING, TOAST_SEC);
+        return;
+    }
+    ButcheryPanel::Config config;
+    if (auto* queue = autoload<ButcheryQueueManager>(); queue && queue->is_butchery_assist_unlocked())
+        config.hint = LocaleManager::tr(HINT_FISH) + "\n" + LocaleManager::tr(HINT_LIVESTOCK) + "\n" +
+                      LocaleManager::tr(HINT_STORAGE);
+    _panel->open(backpack, config);
 }

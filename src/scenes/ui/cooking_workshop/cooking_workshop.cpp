@@ -15,6 +15,7 @@
 #include "src/resources/cooking/cooking_manager.hpp"
 #include "src/resources/farm/farm_inventory_ops.hpp"
 #include "src/resources/items/item_display.hpp"
+#include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/text_format.hpp"
@@ -168,6 +169,7 @@ void CookingWorkshop::open(const std::shared_ptr<InventoryData>& backpack,
     _layout();
     ItemInfoPopup::set_overlay_input_block(this, true);
     show();
+    if (auto* audio = autoload<AudioManager>()) audio->play_cooking_sfx();
 }
 
 void CookingWorkshop::open_workshop(const std::shared_ptr<InventoryData>& backpack,

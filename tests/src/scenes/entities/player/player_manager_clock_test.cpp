@@ -167,3 +167,30 @@ TEST_F(Clock, InventoryCloseGuardHoldsForOneFrame) {
     tree->step(1);
     EXPECT_FALSE(manager->should_block_inventory_open());
 }
+
+TEST_F(Clock, FoodsOfOneCooldownGroupShareOneCooldownOfTheEatenFoodsLength) {
+    // A soup healing over 5.5 s and a plain dish of the same group; a third food of no group.
+    auto soup = std::make_shared<ItemDataFood>();
+    soup->name = "蔬菜浓汤";
+    soup->heal_per_sec = 20;
+    soup->hot_duration_sec = 5.5;
+    soup->use_cooldown_sec = 1.0;
+    soup->cooldown_group = "meal";
+    auto dish = std::make_shared<ItemDataFood>();
+    dish->name = "烤鱼";
+    dish->heal_value = 40;
+    dish->use_cooldown_sec = 1.0;
+    dish->cooldown_group = "meal";
+    auto other = std::make_shared<ItemDataFood>();
+    other->name = "粽子";
+    other->heal_value = 40;
+    other->use_cooldown_sec = 1.0;
+    EXPECT_EQ(PlayerManager::consumable_cooldown_key(soup.get()), PlayerManager::consumable_cooldown_key(dish.get()));
+
+    manager->notify_consumable_used(*soup);
+    EXPECT_FALSE(manager->can_use_consumable(*dish)) << "the group's one cooldown";
+    EXPECT_DOUBLE_EQ(manager->get_consumable_cooldown_remaining_sec(dish.get()), 5.5) << "as long as the soup's";
+    EXPECT_TRUE(manager->can_use_consumable(*other));
+    tree->advance(5.6);
+    EXPECT_TRUE(manager->can_use_consumable(*dish));
+}
