@@ -64,13 +64,18 @@ SpatialHash2D::Bucket& SpatialHash2D::_find_or_add(int cx, int cy) {
 }
 
 void SpatialHash2D::_grow() {
+    // Emptied buckets are dropped here. The table doubles only when the cells still holding copies
+    // need it; otherwise it is rebuilt at its size, so a world walked for hours (every cell visited
+    // once, then left) stays as large as what it holds at once.
+    size_t live = 0;
+    for (const Bucket& b : _buckets)
+        if (b.key != EMPTY_KEY && !b.items.empty()) ++live;
     std::vector<Bucket> old;
     old.swap(_buckets);
-    _buckets.resize(old.size() * 2);
+    _buckets.resize((live + 1) * 20 > old.size() * 7 ? old.size() * 2 : old.size());
     _bucket_used = 0;
     const size_t mask = _buckets.size() - 1;
     for (Bucket& b : old) {
-        // Emptied buckets are dropped here, which keeps long-running worlds compact.
         if (b.key == EMPTY_KEY || b.items.empty()) continue;
         for (size_t i = size_t(mix(b.key)) & mask;; i = (i + 1) & mask) {
             if (_buckets[i].key == EMPTY_KEY) {

@@ -31,6 +31,8 @@ public:
     void remove(uint32_t id);
     bool contains(uint32_t id) const { return id < _entries.size() && _entries[id].present; }
     size_t size() const { return _count; }
+    // The cell table's capacity (it follows the cells holding copies, not every cell ever used).
+    size_t get_bucket_capacity() const { return _buckets.size(); }
 
     // Calls fn(id) once for every entry whose cells meet the box (a superset of the entries whose
     // boxes overlap it). The callback must not insert, update or remove entries; it may query.
@@ -177,8 +179,8 @@ private:
     float _inv_cell;
     std::vector<Entry> _entries;
     std::vector<Item> _oversized; // tags hold plain ids
-    // Open addressing, linear probing, power-of-two capacity. Buckets are never deleted (an
-    // emptied bucket keeps its key), so probing stays valid.
+    // Open addressing, linear probing, power-of-two capacity. Buckets are not deleted one by one (an
+    // emptied bucket keeps its key, so probing stays valid); a rebuild drops them all.
     std::vector<Bucket> _buckets;
     size_t _bucket_used = 0;
     size_t _count = 0;

@@ -117,4 +117,22 @@ TEST(SpatialHashTest, MatchesAPlainScanUnderRandomMoves) {
     }
 }
 
+// A body crossing an endless world: each cell is used for a while and then left for good. The cell
+// table stays the size of what it holds at once, and queries still find what is there.
+TEST(SpatialHashTest, AWorldWalkedThroughKeepsItsCellTableSmall) {
+    SpatialHash2D hash(64.0f);
+    const size_t start_capacity = hash.get_bucket_capacity();
+    constexpr uint32_t WALKERS = 40;
+    for (int step = 0; step < 20000; ++step) {
+        for (uint32_t id = 0; id < WALKERS; ++id) {
+            const float x = float(step) * 70.0f, y = float(id) * 70.0f;
+            hash.update(id, box(x, y, x + 10.0f, y + 10.0f));
+        }
+    }
+    EXPECT_LE(hash.get_bucket_capacity(), start_capacity * 2) << "emptied cells kept the table growing";
+    const float x = 19999.0f * 70.0f;
+    EXPECT_EQ(sorted(ask<true>(hash, box(x, 0.0f, x + 10.0f, 10.0f))), std::vector<uint32_t>{0});
+    EXPECT_EQ(ask<true>(hash, box(0.0f, 0.0f, 10.0f, 10.0f)), std::vector<uint32_t>{});
+}
+
 } // namespace

@@ -1,0 +1,338 @@
+// The whole game at once, booted as the player starts it (the game scene on a temporary user folder):
+// a frame of the deep jungle with its full window of chunks, a frame of the home island with every
+// station and 40 placed objects, every level swap, every workshop panel's opening, and an hour of mixed
+// modes on the virtual clock (the heap's peak in its first and its last ten minutes, the tree's nodes at
+// each return to the hub).
+//   build/release/quelmor_bench --benchmark_filter=GameModes
+// QUELMOR_SOAK_MINUTES shortens the hour (a whole number of ten-minute rounds, at least two).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/bench_game_session.hpp"
+#include "bench/bench_memory.hpp"
+#include "engine/render/canvas_renderer.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/ui/control.hpp"
+#include "src/resources/placement/placed_object_manager.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/interactable/placed_armor_stand/placed_armor_stand.hpp"
+#include "src/scenes/interactable/placed_weapon_rack/placed_weapon_rack.hpp"
+#include "src/scenes/levels/level.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/main_scene/game_level_queries.hpp"
+#include "src/scenes/levels/main_scene/game_links.hpp"
+#include "src/scenes/levels/main_scene/game_overlay_host.hpp"
+#include "src/scenes/levels/main_scene/level_transition_service.hpp"
+
+namespace {
+
+using Entry = LevelTransitionService::Entry;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One whole frame: the tree's step and the draw list.
+struct FrameTimer {
+    CanvasRenderer renderer;
+    DrawList list;
+    double frame(SceneTree& tree) {
+        const auto start = Clock::now();
+        tree.step(1);
+        renderer.build(tree.get_root(), list);
+        benchmark::DoNotOptimize(list.canvases.data());
+        return ms_since(start);
+    }
+};
+
+struct SwapTiming {
+    bool done = false;
+    int frames = 0;
+    double total_ms = 0.0;   // every frame from the request until the new level plays
+    double slowest_ms = 0.0; // the longest of them: the hitch a player sees
+};
+
+// Asks for a level change and runs frames until it has finished (20 s of game time at most).
+SwapTiming swap(bench_game::Session& s, FrameTimer& timer, Entry entry, const std::string& kind = "",
+                int64_t floor = 0) {
+    SwapTiming t;
+    LevelTransitionService& transitions = s.game->transitions();
+    const auto start = Clock::now();
+    const bool began = transitions.begin(entry, kind, floor);
+    t.total_ms = t.slowest_ms = ms_since(start);
+    if (!began) return t;
+    for (int i = 0; i < 1200 && (transitions.is_running() || s.game->is_level_transitioning); ++i) {
+        const double ms = timer.frame(s.tree);
+        t.total_ms += ms;
+        t.slowest_ms = std::max(t.slowest_ms, ms);
+        ++t.frames;
+    }
+    t.done = !transitions.is_running() && !s.game->is_level_transitioning;
+    // The new level's first frames settle (the player placed, the streamers' first look round).
+    for (int i = 0; i < 5; ++i) {
+        const double ms = timer.frame(s.tree);
+        t.total_ms += ms;
+        t.slowest_ms = std::max(t.slowest_ms, ms);
+    }
+    s.keep_player_standing();
+    return t;
+}
+
+struct Destination {
+    const char* name;
+    Entry entry;
+    const char* kind;
+};
+
+// Every level a player reaches from the hub, and the way back.
+constexpr Destination DESTINATIONS[] = {
+    {"dungeon", Entry::DUNGEON, ""},         {"home_island", Entry::RETURN_TO_MY_ISLAND, ""},
+    {"deep_jungle", Entry::DEEP_JUNGLE, ""}, {"other_world", Entry::OTHER_WORLD, ""},
+    {"sky_realm", Entry::HEAVEN, ""},        {"cave", Entry::CAVE, "mysterious"},
+    {"mine", Entry::MINE, "iron"},
+};
+constexpr int DESTINATION_COUNT = int(sizeof(DESTINATIONS) / sizeof(DESTINATIONS[0]));
+
+// A swap to the destination and one back to the hub; the benchmark's time is the slower swap's frames.
+void BM_GameModesLevelSwap(benchmark::State& state) {
+    const Destination& dest = DESTINATIONS[state.range(0)];
+    state.SetLabel(dest.name);
+    bench_game::Session s;
+    if (!s.ready(state)) return;
+    FrameTimer timer;
+    double slowest = 0.0, worst_total = 0.0;
+    for (auto _ : state) {
+        const SwapTiming there = swap(s, timer, dest.entry, dest.kind);
+        const SwapTiming back = swap(s, timer, Entry::RETURN_TO_HUB);
+        if (!there.done || !back.done) {
+            state.SkipWithError("the swap did not finish within 20 s of game time");
+            return;
+        }
+        slowest = std::max({slowest, there.slowest_ms, back.slowest_ms});
+        worst_total = std::max({worst_total, there.total_ms, back.total_ms});
+        state.SetIterationTime(std::max(there.total_ms, back.total_ms) / 1000.0);
+        state.counters["frames"] = there.frames;
+    }
+    state.counters["slowest_frame_ms"] = slowest;
+    state.counters["worst_swap_ms"] = worst_total;
+}
+BENCHMARK(BM_GameModesLevelSwap)
+    ->DenseRange(0, DESTINATION_COUNT - 1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The deep jungle with every chunk of its window loaded round the player, far from the start.
+void BM_GameModesDeepJungleFrame(benchmark::State& state) {
+    bench_memory::MemoryProbe probe;
+    bench_game::Session s;
+    if (!s.ready(state)) return;
+    FrameTimer timer;
+    if (!swap(s, timer, Entry::DEEP_JUNGLE).done) {
+        state.SkipWithError("the deep jungle did not open");
+        return;
+    }
+    // Out of the start's clearing, then the window fills while the player stands.
+    PlayerBody* player = s.game->get_player();
+    if (player == nullptr) {
+        state.SkipWithError("no player in the deep jungle");
+        return;
+    }
+    player->set_global_position(player->get_global_position() + Vector2(1600.0f, 1200.0f));
+    for (int i = 0; i < 600; ++i) timer.frame(s.tree);
+    s.keep_player_standing();
+    state.counters["nodes"] = double(bench_game::count_nodes(s.tree.get_root()));
+    double slowest = 0.0;
+    probe.start_loop();
+    for (auto _ : state) slowest = std::max(slowest, timer.frame(s.tree));
+    state.counters["slowest_ms"] = slowest;
+    probe.report(state);
+}
+BENCHMARK(BM_GameModesDeepJungleFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// Places up to `count` objects of the home island's kinds on a grid round `centre`.
+int place_objects(Vector2 centre, int count) {
+    auto* placed = autoload<PlacedObjectManager>();
+    if (placed == nullptr) return 0;
+    static constexpr const char* KINDS[] = {
+        "storage_chest",          "armor_stand", "weapon_rack", "fish_barrel", "teleport_stele", "roulette_wheel",
+        "legendary_storage_chest"};
+    int made = 0;
+    for (int i = 0; made < count && i < count * 4; ++i) {
+        const char* kind = KINDS[i % 7];
+        if (!placed->can_add_placeable(kind)) continue;
+        const Vector2 at = centre + Vector2(float((made % 8) - 4) * 40.0f + 20.0f, float(made / 8 + 2) * 40.0f);
+        if (!placed->add_object(kind, at).empty()) ++made;
+    }
+    return made;
+}
+
+// The home island, its 40 placed objects built: the records are made on the island and the objects
+// built when it loads again. Answers how many were placed, -1 when a swap failed.
+int open_home_island_with_objects(bench_game::Session& s, FrameTimer& timer, int count) {
+    if (!swap(s, timer, Entry::RETURN_TO_MY_ISLAND).done || s.game->get_player() == nullptr) return -1;
+    const int placed = place_objects(s.game->get_player()->get_global_position(), count);
+    if (!swap(s, timer, Entry::RETURN_TO_HUB).done || !swap(s, timer, Entry::RETURN_TO_MY_ISLAND).done) return -1;
+    for (int i = 0; i < 300; ++i) timer.frame(s.tree);
+    s.keep_player_standing();
+    return placed;
+}
+
+// The home island with its farm, pens, workbench, pot, fridge, butchery, pond and 40 placed objects.
+void BM_GameModesHomeIslandFrame(benchmark::State& state) {
+    bench_memory::MemoryProbe probe;
+    bench_game::Session s;
+    if (!s.ready(state)) return;
+    FrameTimer timer;
+    const int placed = open_home_island_with_objects(s, timer, 40);
+    if (placed < 0) {
+        state.SkipWithError("the home island did not open");
+        return;
+    }
+    state.counters["placed_objects"] = placed;
+    state.counters["nodes"] = double(bench_game::count_nodes(s.tree.get_root()));
+    double slowest = 0.0;
+    probe.start_loop();
+    for (auto _ : state) slowest = std::max(slowest, timer.frame(s.tree));
+    state.counters["slowest_ms"] = slowest;
+    probe.report(state);
+}
+BENCHMARK(BM_GameModesHomeIslandFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// Each workshop panel of the game scene opened on the home island: the call and the frame that shows it.
+// `shown_in_one_frame` is 1 when the panel is on screen after that one frame.
+void BM_GameModesWorkshopPanelOpen(benchmark::State& state) {
+    const int index = int(state.range(0));
+    state.SetLabel(Game::WORKSHOP_NODE_NAMES[index]);
+    bench_game::Session s;
+    if (!s.ready(state)) return;
+    FrameTimer timer;
+    if (open_home_island_with_objects(s, timer, 8) < 0) {
+        state.SkipWithError("the home island did not open");
+        return;
+    }
+    // The stand and the rack open on a placed one; the others need no target.
+    Node* target = nullptr;
+    if (index == Game::ARMOR_STAND) target = bench_game::find_below<PlacedArmorStand>(s.tree.get_root());
+    if (index == Game::WEAPON_RACK) target = bench_game::find_below<PlacedWeaponRack>(s.tree.get_root());
+    if ((index == Game::ARMOR_STAND || index == Game::WEAPON_RACK) && target == nullptr) {
+        state.SkipWithError("no placed stand or rack on the home island");
+        return;
+    }
+    GameWorkshopPanel* panel = s.game->workshop_panel(index);
+    auto* control = dynamic_cast<Control*>(panel);
+    if (panel == nullptr || control == nullptr) {
+        state.SkipWithError("the game scene has no such panel");
+        return;
+    }
+    bool shown = true;
+    double slowest = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        s.game->overlays().open_workshop(index, target);
+        timer.frame(s.tree);
+        const double ms = ms_since(start);
+        state.SetIterationTime(ms / 1000.0);
+        slowest = std::max(slowest, ms);
+        shown = shown && control->is_visible_in_tree();
+        panel->close_workshop();
+        for (int i = 0; i < 3; ++i) timer.frame(s.tree);
+    }
+    state.counters["shown_in_one_frame"] = shown ? 1.0 : 0.0;
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_GameModesWorkshopPanelOpen)
+    ->DenseRange(0, Game::WORKSHOP_COUNT - 1)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// An hour of mixed modes in rounds of ten minutes: the outer island, three dungeon floors, the home
+// island, the deep jungle and the other world walked through, the sky realm, back to the hub. The heap's
+// peak of the first round and of the last are compared (the same modes in the same order), and the
+// tree's nodes at each round's end in the hub.
+void BM_GameModesSoakHour(benchmark::State& state) {
+    int minutes = 60;
+    if (const char* env = std::getenv("QUELMOR_SOAK_MINUTES")) minutes = std::max(20, std::atoi(env) / 10 * 10);
+    const int rounds = minutes / 10;
+    constexpr int SEGMENT_FRAMES = 60 * 60 * 10 / 8; // eight stops of 75 s in a round of ten minutes
+    for (auto _ : state) {
+        bench_game::Session s;
+        if (!s.ready(state)) return;
+        FrameTimer timer;
+        std::vector<size_t> round_peaks, round_nodes;
+        int failed_swaps = 0;
+        // Plays `frames` frames, walking the player round a wide circle where `walk` holds.
+        auto play = [&](int frames, bool walk) {
+            for (int i = 0; i < frames; ++i) {
+                if (walk && i % 30 == 0)
+                    if (PlayerBody* p = s.game->get_player()) {
+                        const float a = float(i) / float(frames) * 6.2832f;
+                        p->set_global_position(p->get_global_position() +
+                                               Vector2(std::cos(a) * 64.0f, std::sin(a) * 64.0f));
+                    }
+                timer.frame(s.tree);
+                if (i % 20 == 0) s.keep_player_standing();
+            }
+        };
+        auto go = [&](Entry e, const char* kind = "", int64_t floor = 0) {
+            if (!swap(s, timer, e, kind, floor).done) ++failed_swaps;
+        };
+        for (int round = 0; round < rounds; ++round) {
+            // Each round after the first starts a new run from the main menu on the outer island (the home island's
+            // visit made it the hub, and only the menu leads back out).
+            if (round > 0 && !s.restart_from_menu()) {
+                state.SkipWithError("the main menu's start button brought no new run");
+                return;
+            }
+            bench_memory::reset_peak();
+            const size_t base = bench_memory::live_bytes();
+            play(SEGMENT_FRAMES, true); // the outer island
+            go(Entry::DUNGEON);
+            play(SEGMENT_FRAMES / 2, false);
+            go(Entry::DEEPER, "", s.game->current_dungeon_depth + 1);
+            play(SEGMENT_FRAMES / 2, false);
+            go(Entry::DEEPER, "", s.game->current_dungeon_depth + 1);
+            play(SEGMENT_FRAMES, false);
+            go(Entry::RETURN_TO_HUB);
+            go(Entry::RETURN_TO_MY_ISLAND);
+            play(SEGMENT_FRAMES, false);
+            go(Entry::RETURN_TO_HUB);
+            go(Entry::DEEP_JUNGLE);
+            play(SEGMENT_FRAMES, true);
+            go(Entry::RETURN_TO_HUB);
+            go(Entry::OTHER_WORLD);
+            play(SEGMENT_FRAMES, true);
+            go(Entry::RETURN_TO_HUB);
+            go(Entry::HEAVEN);
+            play(SEGMENT_FRAMES, false);
+            go(Entry::RETURN_TO_HUB);
+            play(SEGMENT_FRAMES, false);
+            round_peaks.push_back(bench_memory::peak_bytes() > base ? bench_memory::peak_bytes() : base);
+            round_nodes.push_back(bench_game::count_nodes(s.tree.get_root()));
+            std::fprintf(stderr, "soak round %d: peak %.1f MB, live %.1f MB, nodes %zu\n", round + 1,
+                         double(round_peaks.back()) / 1048576.0, double(bench_memory::live_bytes()) / 1048576.0,
+                         round_nodes.back());
+        }
+        const double first = double(round_peaks.front()), last = double(round_peaks.back());
+        state.counters["first_round_peak_MB"] = first / (1024.0 * 1024.0);
+        state.counters["last_round_peak_MB"] = last / (1024.0 * 1024.0);
+        state.counters["peak_change_pct"] = (last - first) / first * 100.0;
+        state.counters["first_round_nodes"] = double(round_nodes.front());
+        state.counters["last_round_nodes"] = double(round_nodes.back());
+        state.counters["max_round_nodes"] = double(*std::max_element(round_nodes.begin(), round_nodes.end()));
+        state.counters["failed_swaps"] = failed_swaps;
+        if (failed_swaps > 0) state.SkipWithError("a level swap of the soak did not finish");
+    }
+}
+BENCHMARK(BM_GameModesSoakHour)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
