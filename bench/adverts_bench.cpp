@@ -69,10 +69,7 @@ struct AdvertWorld {
         register_player_services(root);
         add_autoload<DailyAdManager>(root);
         add_autoload<AdMilestoneManager>(root);
-        auto scene = std::make_unique<Control>();
-        scene->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
-        this->scene = static_cast<Control*>(root->add_child(std::move(scene)));
-        tree->set_current_scene(this->scene);
+        plain_scene();
         backpack = std::make_shared<InventoryData>();
         backpack->slot_datas.resize(72);
         tree->step(2);
@@ -83,6 +80,15 @@ struct AdvertWorld {
         OS::set_name_override("");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
+    }
+    // A plain current scene for the panels (the arcade's benchmark replaces it: it calls this again).
+    void plain_scene() {
+        if (Node* old = tree->get_current_scene()) old->queue_free();
+        auto made = std::make_unique<Control>();
+        made->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+        scene = static_cast<Control*>(tree->get_root()->add_child(std::move(made)));
+        tree->set_current_scene(scene);
+        tree->step(1);
     }
     std::string dir;
     std::unique_ptr<SceneTree> tree;
@@ -183,6 +189,7 @@ void BM_MarbleArcadeFrame(benchmark::State& state) {
     auto* arcade = dynamic_cast<MarbleArcade*>(w.tree->get_current_scene());
     if (arcade == nullptr) {
         state.SkipWithError("the arcade did not open");
+        w.plain_scene();
         return;
     }
     while (arcade->get_bet() < 50 && arcade->step_bet(true)) {}
@@ -205,6 +212,7 @@ void BM_MarbleArcadeFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    w.plain_scene();
     state.SetLabel("target < 1 ms");
 }
 BENCHMARK(BM_MarbleArcadeFrame)->Unit(benchmark::kMicrosecond);

@@ -37,6 +37,8 @@
 #include "src/scenes/entities/npc/shady_merchant.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_invasion.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_statue.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_rescue_npcs.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_options.hpp"
 #include "src/scenes/ui/paged_text_view/paged_text_view.hpp"
@@ -150,6 +152,20 @@ void NpcSquare::_build() {
     make_child<Node2D>()->set_name("CorpseLayer");
     adopt_common_nodes();
 
+    // The mage's defence on the square's west side: the sky realm's invasion over a statue of its own and
+    // two rifts in the west corners (the mage's button starts it while his quest is active).
+    _ysort->add_child(std::make_unique<HeavenStatue>())->set_position(STATUE_AT);
+    for (const auto& [name, at] : {std::pair<const char*, Vector2>{"EnemySpawn1", RIFT_NORTH},
+                                   std::pair<const char*, Vector2>{"EnemySpawn2", RIFT_SOUTH}}) {
+        auto* rift = _ysort->make_child<Node2D>();
+        rift->set_name(name);
+        rift->set_position(at);
+        auto* look = rift->make_child<Polygon2D>();
+        look->set_polygon({{-10, -4}, {0, -7}, {10, -4}, {10, 4}, {0, 7}, {-10, 4}});
+        look->set_color(Color::from_html("#4A2E6B"));
+    }
+    _invasion = add_child(std::make_unique<HeavenInvasion>());
+
     // The hub copies stand in a row; the switch shows each once rescued.
     const struct {
         const char* scene;
@@ -207,7 +223,8 @@ void NpcSquare::_build() {
     _notes = ui->make_child<Label>();
     _notes->set_position({6, 4});
     _notes->add_theme_font_size_override("font_size", 8);
-    _notes->set_text("F1 救援副本  F2 任务物品  F3 剑鱼  F4 牛头人  F5 稻草人  F6 全部击倒  Tab 成就  E 交谈");
+    _notes->set_text(
+        "F1 救援副本  F2 任务物品  F3 剑鱼  F4 牛头人  F5 稻草人  F6 全部击倒  Tab 成就  E 交谈  法师：守护神像");
     _overlay = ui->make_child<Label>();
     _overlay->set_position({6, 16});
     _overlay->add_theme_font_size_override("font_size", 7);
@@ -247,6 +264,11 @@ void NpcSquare::_ready() {
     if (page == "3")
         for (const MyIslandRescueNpcs::RescuedCharacter& c : MyIslandRescueNpcs::CHARACTERS)
             RescueNpc::mark_rescued(c.rescue_id);
+    if (page == "4") {
+        // The mage's defence accepted and started, as his button starts it.
+        if (auto* quests = autoload<QuestManager>()) quests->accept_quest(HeavenInvasion::QUEST_ID);
+        if (_invasion) _invasion->start_invasion();
+    }
     if (_overlay) _overlay->set_text(overlay_text());
 }
 
@@ -328,10 +350,12 @@ void NpcSquare::spawn_monster(const char* scene, bool swordfish) {
 }
 
 void NpcSquare::strike_all_monsters() {
-    Node* enemies = find_child("Enemies", true);
-    if (enemies == nullptr) return;
-    for (Node* n : std::vector<Node*>(enemies->get_children()))
-        if (auto* enemy = dynamic_cast<Enemy*>(n)) enemy->take_damage(1000000000);
+    // The square's monsters and the invasion's (its skulls, then its king: his fall wins the defence).
+    Node* containers[] = {find_child("Enemies", true), _invasion ? _invasion->get_guardian_container() : nullptr};
+    for (Node* container : containers)
+        if (container != nullptr)
+            for (Node* n : std::vector<Node*>(container->get_children()))
+                if (auto* enemy = dynamic_cast<Enemy*>(n)) enemy->take_damage(1000000000);
 }
 
 void NpcSquare::_unhandled_input(InputEvent& event) {

@@ -5,8 +5,11 @@
 // stand-in that records every achievement it is sent. Keys: F1 a rescue copy of the next character not
 // yet rescued on the square's open south side; F2 the quests' objective items into the backpack; F3 a swordfish (as a
 // hooked one: the fight is marked); F4 a minotaur; F5 a training scarecrow; F6 strikes every monster down;
-// Tab the achievement overlay (the 28 with their progress and the store calls).
-// QUELMOR_DEV_PAGE=2 shows the blacksmith guide's pages over the square, 3 starts with the four rescued. Run it on a
+// Tab the achievement overlay (the 28 with their progress and the store calls). The mage guards a statue on the
+// west side: once his quest is accepted his button starts the sky realm's invasion there (skulls from the two
+// rifts in the west corners, the countdown, then the skull king); F6 strikes its monsters down too.
+// QUELMOR_DEV_PAGE=2 shows the blacksmith guide's pages over the square, 3 starts with the four rescued, 4 with
+// the mage's defence accepted and its invasion running. Run it on a
 // fresh QUELMOR_USER_DIR: rescues, quests and achievements are saved.
 
 #include <memory>
@@ -15,6 +18,7 @@
 #include "src/scenes/levels/level.hpp"
 
 class FakeStoreServices;
+class HeavenInvasion;
 class Label;
 class StoreServices;
 
@@ -23,6 +27,7 @@ class NpcSquare : public Level {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/dev/npc_square";
     static constexpr float ROOM_W = 480.0f, ROOM_H = 300.0f, WALL = 8.0f;
+    static constexpr Vector2 STATUE_AT{48.0f, 170.0f}, RIFT_NORTH{36.0f, 92.0f}, RIFT_SOUTH{36.0f, 272.0f};
 
     NpcSquare();
     void _ready() override;
@@ -38,10 +43,12 @@ public:
     void strike_all_monsters();
     std::string overlay_text() const;
     Node* get_room_player() const;
+    HeavenInvasion* get_invasion() const { return _invasion; }
 
 private:
     void _build();
     Node2D* _ysort = nullptr;
+    HeavenInvasion* _invasion = nullptr;
     Label* _overlay = nullptr;
     Label* _notes = nullptr;
     ObjectID _player;

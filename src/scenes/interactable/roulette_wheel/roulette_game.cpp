@@ -27,6 +27,7 @@
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/interactable/roulette_wheel/roulette_wheel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
 
 QM_REGISTER_SCENE(RouletteGame::SCENE_PATH, RouletteGame)
 
@@ -128,7 +129,29 @@ RouletteGame* RouletteGame::open(Node* parent, RouletteWheel* building) {
         game->_hot_bar = WeakRef<Control>(bar);
         bar->hide();
     }
+    if (auto* screen = dynamic_cast<InventoryInterface*>(find_named(parent, "InventoryInterface")))
+        game->_watch_inventory_screen(screen);
     return game;
+}
+
+void RouletteGame::_watch_inventory_screen(InventoryInterface* screen) {
+    _inventory_screen = WeakRef<InventoryInterface>(screen);
+    // A click outside the screen only hides it; any other close (its inventory or escape key) takes the
+    // roulette with it.
+    screen->force_close.connect(
+        [this](int reason) {
+            if (reason != InventoryInterface::FORCE_CLOSE_REASON_OUTSIDE) close();
+        },
+        this);
+    // The deposit's screen shows above the roulette; once it hides the roulette is in front again.
+    screen->visibility_changed.connect(
+        [this] {
+            InventoryInterface* s = _inventory_screen.get();
+            auto* layer = dynamic_cast<CanvasLayer*>(get_parent());
+            if (s == nullptr || layer == nullptr) return;
+            layer->set_layer(s->is_visible() ? DEPOSIT_LAYER : ScreenStack::layer_order(ScreenStack::Layer::ROULETTE));
+        },
+        this);
 }
 
 RouletteGame::RouletteGame() {
@@ -343,7 +366,7 @@ void RouletteGame::deposit() {
     RouletteWheel* wheel = _wheel();
     if (wheel == nullptr) return;
     wheel->toggle_inventory.emit(wheel);
-    if (auto* layer = dynamic_cast<CanvasLayer*>(get_parent())) layer->set_layer(2);
+    if (auto* layer = dynamic_cast<CanvasLayer*>(get_parent())) layer->set_layer(DEPOSIT_LAYER);
 }
 
 void RouletteGame::collapse() {
@@ -380,6 +403,10 @@ void RouletteGame::_exit_tree() {
     if (g_current.get() == this) g_current = WeakRef<RouletteGame>();
     _spinning = false;
     if (Control* bar = _hot_bar.get()) bar->show();
+    if (InventoryInterface* screen = _inventory_screen.get()) {
+        screen->force_close.disconnect_owner(this);
+        screen->visibility_changed.disconnect_owner(this);
+    }
     if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
     Control::_exit_tree();
 }

@@ -3,7 +3,9 @@
 // the wheel's deposit, picks one multiplier (x1, x3, x5, x10, x20) and spins a wheel of 24 sectors; when it
 // stops on a sector of the chosen multiplier the deposit comes back with deposit x multiplier more, all into
 // the backpack, else the deposit is spent. A spin starts only while the backpack can take the whole payout.
-// The game runs while the rest of the game is paused.
+// The game runs while the rest of the game is paused. The deposit opens the inventory screen above it; a
+// click outside that screen brings the roulette back to the front, any other close of it (its inventory or
+// escape key) closes the roulette too.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "engine/ui/control.hpp"
 
 class Button;
+class InventoryInterface;
 class Label;
 class RouletteWheel;
 
@@ -46,6 +49,8 @@ public:
     static constexpr float MIN_WHEEL_DIAMETER = 80.0f;
     static constexpr float MAX_WHEEL_DIAMETER = 260.0f;
     static constexpr double TOAST_SEC = 2.6;
+    // The roulette's canvas layer while the deposit's inventory screen shows above it.
+    static constexpr int DEPOSIT_LAYER = 2;
 
     static RouletteGame* open(Node* parent, RouletteWheel* building);
     static RouletteGame* current();
@@ -82,6 +87,7 @@ private:
     void _layout();
     void _refresh();
     void _set_buttons_enabled(bool enabled);
+    void _watch_inventory_screen(InventoryInterface* screen);
     void _finish_spin();
     bool _backpack_takes_payout(int multiplier) const;
     RouletteWheel* _wheel() const;
@@ -105,5 +111,6 @@ private:
     Button* _close_button = nullptr;
     Control* _right = nullptr;
     WeakRef<Control> _hot_bar;
+    WeakRef<InventoryInterface> _inventory_screen;
     bool _closed = false;
 };

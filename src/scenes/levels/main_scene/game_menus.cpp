@@ -16,6 +16,7 @@
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
 #include "src/scenes/levels/level.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
@@ -59,7 +60,8 @@ void GameMenus::resume_game() {
     if (_game.pause_menu) _game.pause_menu->close_menu();
     if (_game._mobile_ui) _game._mobile_ui->set_visible(Game::_is_mobile_platform());
     Control* ui = _game.inventory_interface();
-    if ((ui == nullptr || !ui->is_visible()) && !_game.is_death_menu_open)
+    // Over an open roulette the hot bar stays hidden: the roulette shows it again when it closes.
+    if ((ui == nullptr || !ui->is_visible()) && !_game.is_death_menu_open && RouletteGame::current() == nullptr)
         if (Control* bar = _game.hot_bar_control()) bar->show();
     // An overlay pause left from before the menu goes once nothing wants it.
     _game.overlays().unpause_after_inventory_closed();

@@ -246,7 +246,8 @@ void GameOverlayHost::sync_mobile_hud_visibility() {
             _game._mobile_ui->set_visible(!_game.is_pause_menu_open && !_game.is_death_menu_open);
     }
     if (Control* bar = _game.hot_bar_control())
-        bar->set_visible(!(overlay || _game.is_pause_menu_open || _game.is_death_menu_open));
+        bar->set_visible(
+            !(overlay || _game.is_pause_menu_open || _game.is_death_menu_open || RouletteGame::current() != nullptr));
 }
 
 void GameOverlayHost::close_challenge_inventory_view() {

@@ -51,6 +51,18 @@ const bool cloud_bow_registered = [] {
     return true;
 }();
 
+const bool piercing_cloud_bow_registered = [] {
+    SceneRegistry::register_scene(Bow::PIERCING_CLOUD_BOW_SCENE_PATH, [] {
+        auto bow = std::make_unique<Bow>();
+        bow->set_name("PiercingCloudBow");
+        bow->projectile_scene = CloudPierceArrow::SCENE_PATH;
+        if (Sprite2D* sprite = bow->get_sprite())
+            sprite->set_texture(TextureLoader::load(Bow::PIERCING_CLOUD_BOW_TEXTURE));
+        return std::unique_ptr<Node>(std::move(bow));
+    });
+    return true;
+}();
+
 template <class T>
 T* live(ObjectID id) {
     return dynamic_cast<T*>(ObjectDB::get_instance(id));

@@ -28,6 +28,9 @@ public:
     // The crystal knight's bow of the boss set: the bow, with its own in-hand sheet.
     static constexpr const char* CRYSTAL_KNIGHT_BOW_SCENE_PATH = "res://scenes/tools/bow_scene/crystal_knight_bow";
     static constexpr const char* CRYSTAL_KNIGHT_BOW_TEXTURE = "res://assets/Tools/bow_scene/crystal_knight_bow";
+    // The piercing cloud bow of the other-world chests: the cloud bow's piercing arrows, its own sheet.
+    static constexpr const char* PIERCING_CLOUD_BOW_SCENE_PATH = "res://scenes/tools/bow_scene/piercing_cloud_bow";
+    static constexpr const char* PIERCING_CLOUD_BOW_TEXTURE = "res://assets/Tools/bow_scene/piercing_cloud_bow";
     static constexpr int SKIN_FRAME_COUNT = 9;
     static constexpr int SKILL_SHOT_COUNT = 5;
     static constexpr int NORMAL_SHOTS_BEFORE_TRIPLE = 3;

@@ -28,6 +28,20 @@ const bool gatling_registered = [] {
                                   [] { return std::unique_ptr<Node>(std::make_unique<Gun>(Gun::GATLING_TEXTURE)); });
     return true;
 }();
+
+const bool own_sheet_guns_registered = [] {
+    SceneRegistry::register_scene(Gun::AK12_SCENE_PATH, [] {
+        auto gun = std::make_unique<Gun>(Gun::AK12_TEXTURE);
+        gun->set_name("AK12");
+        return std::unique_ptr<Node>(std::move(gun));
+    });
+    SceneRegistry::register_scene(Gun::FIREBALL_GUN_SCENE_PATH, [] {
+        auto gun = std::make_unique<Gun>(Gun::FIREBALL_GUN_TEXTURE);
+        gun->set_name("FireballGun");
+        return std::unique_ptr<Node>(std::move(gun));
+    });
+    return true;
+}();
 } // namespace
 
 using namespace MeleeToolParts;

@@ -29,6 +29,11 @@ public:
     static constexpr const char* GATLING_SCENE_PATH = "res://scenes/tools/gun_scene/gatling";
     static constexpr const char* TEXTURE = "res://assets/Tools/gun_scene/gun";
     static constexpr const char* GATLING_TEXTURE = "res://assets/Tools/gun_scene/gatling";
+    // Guns with in-hand sheets of their own: the caster's AK12 and the elite shooter's fireball gun.
+    static constexpr const char* AK12_SCENE_PATH = "res://scenes/tools/gun_scene/ak12";
+    static constexpr const char* AK12_TEXTURE = "res://assets/Tools/gun_scene/ak12";
+    static constexpr const char* FIREBALL_GUN_SCENE_PATH = "res://scenes/tools/gun_scene/fireball_gun";
+    static constexpr const char* FIREBALL_GUN_TEXTURE = "res://assets/Tools/gun_scene/fireball_gun";
     static constexpr const char* MACHINE_GUN_SFX = "机枪声2";
     static constexpr const char* MACHINE_GUN_SFX_NODE = "MachineGunSfx";
     static constexpr int SKIN_FRAME_COUNT = 9;

@@ -36,6 +36,15 @@ const bool gargoyle_greatsword_registered = [] {
     });
     return true;
 }();
+
+const bool raider_hook_blade_registered = [] {
+    SceneRegistry::register_scene(Sword::RAIDER_HOOK_BLADE_SCENE_PATH, [] {
+        auto tool = std::make_unique<Sword>(Sword::RAIDER_HOOK_BLADE_TEXTURE);
+        tool->set_name("RaiderHookBlade");
+        return std::unique_ptr<Node>(std::move(tool));
+    });
+    return true;
+}();
 } // namespace
 
 using namespace MeleeToolParts;

@@ -23,6 +23,9 @@ public:
     // The stone statue's greatsword of the boss set: the sword, with its own in-hand sheet.
     static constexpr const char* GARGOYLE_GREATSWORD_SCENE_PATH = "res://scenes/tools/sword_scene/gargoyle_greatsword";
     static constexpr const char* GARGOYLE_GREATSWORD_TEXTURE = "res://assets/Tools/sword_scene/gargoyle_greatsword";
+    // The elite jumper's hook blade: the sword, with its own in-hand sheet.
+    static constexpr const char* RAIDER_HOOK_BLADE_SCENE_PATH = "res://scenes/tools/sword_scene/raider_hook_blade";
+    static constexpr const char* RAIDER_HOOK_BLADE_TEXTURE = "res://assets/Tools/sword_scene/raider_hook_blade";
     static constexpr const char* SWORD_QI_SCENE = "res://scenes/effects/sword_qi/sword_qi";
     static constexpr const char* FLYING_SWORD_SCENE = "res://scenes/effects/flying_sword/flying_sword";
     static constexpr int SKIN_FRAME_COUNT = 9;

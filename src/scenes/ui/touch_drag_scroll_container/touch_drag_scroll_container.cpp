@@ -87,8 +87,18 @@ void TouchDragScrollContainer::_bind_interactive_child(Control* ctrl) {
             },
             this);
     }
+    const ObjectID id = ctrl->get_instance_id();
     for (const auto& w : _interactive_children)
-        if (w.get() == ctrl) return;
+        if (w.id() == id) return;
+    // A rebuilt list leaves the entries of its freed rows behind: they go once the list has doubled, so a
+    // list rebuilt again and again neither grows nor slows its next rebuild.
+    if (_interactive_children.size() >= _prune_at) {
+        std::erase_if(_interactive_children, [](const WeakRef<Control>& w) {
+            Control* c = w.get();
+            return c == nullptr || c->is_queued_for_deletion();
+        });
+        _prune_at = std::max(PRUNE_MIN_ENTRIES, 2 * _interactive_children.size());
+    }
     _interactive_children.push_back(WeakRef<Control>(ctrl));
 }
 

@@ -35,6 +35,8 @@ public:
     void register_draggable_surface(Control* surface);
 
     bool is_tracking() const { return _pointer_active; }
+    // Entries kept for the controls a drag switches off (live ones and, until the next pruning, freed ones).
+    size_t get_interactive_entry_count() const { return _interactive_children.size(); }
     bool is_dragging() const { return _pointer_active && _pointer_moved; }
     bool is_coasting() const;
     Vector2 get_inertia_velocity() const { return _inertia_velocity; }
@@ -73,6 +75,8 @@ private:
     WeakRef<Control> _content_container;
     Connection _content_child_connection;
     std::vector<WeakRef<Control>> _interactive_children;
+    static constexpr size_t PRUNE_MIN_ENTRIES = 32;
+    size_t _prune_at = PRUNE_MIN_ENTRIES;
     double _float_scroll_h = 0.0, _float_scroll_v = 0.0;
     Vector2 _last_canvas_pointer_pos;
     bool _has_canvas_pointer_pos = false;

@@ -227,6 +227,31 @@ TEST_F(ChestLoot, OtherWorldChestsIgnoreTheTierAndHoldNoDiamond) {
     EXPECT_TRUE(found);
 }
 
+// The two unique weapons of the other world's chests come at their chances of 0.03 each, every one a
+// copy of its own that remembers its template (upgrading one never changes the next chest's).
+TEST_F(ChestLoot, OtherWorldChestsGiveTheirUniqueWeaponsAtTheirChances) {
+    const std::string bow = O::PIERCING_CLOUD_BOW_PATH, sword = O::PURPLE_LIGHTNING_SWORD_PATH;
+    const auto bow_template = ItemTemplates::load_item(bow, "test");
+    ASSERT_NE(bow_template, nullptr) << "the piercing cloud bow is packaged";
+    const int chests = 6000;
+    int bows = 0, swords = 0;
+    for (uint64_t seed = 1; seed <= uint64_t(chests); ++seed) {
+        RandomNumberGenerator rng(seed * 7919u);
+        for (const auto& s : O::generate_slots(0, rng)) {
+            if (s == nullptr) continue;
+            const auto& item = s->get_item_data();
+            if (item->get_template_path() == bow) {
+                ++bows;
+                EXPECT_NE(item, bow_template);
+                EXPECT_EQ(s->get_quantity(), 1);
+            }
+            swords += item->get_template_path() == sword;
+        }
+    }
+    EXPECT_NEAR(double(bows) / chests, O::PIERCING_CLOUD_BOW_CHANCE, 0.007);
+    EXPECT_NEAR(double(swords) / chests, O::PURPLE_LIGHTNING_SWORD_CHANCE, 0.007);
+}
+
 TEST_F(ChestLoot, BaitComesFromTheFishingLinkAndOnlyBelowLegendary) {
     auto bait = ItemTemplates::load_item("res://resources/items/iron", "test");
     ASSERT_NE(bait, nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
@@ -46,6 +47,26 @@ struct TouchScrollTest : ::testing::Test {
         return up.is_handled();
     }
 };
+
+// A list whose rows are rebuilt again and again (the advert task list on every change) keeps no entry per
+// freed row: the entries stay within twice the live rows, and a drag still switches the current rows off.
+TEST_F(TouchScrollTest, RebuiltRowsLeaveNoEntriesBehind) {
+    scroll->bind_content_container(box);
+    std::vector<Button*> rows;
+    for (int rebuild = 0; rebuild < 40; ++rebuild) {
+        for (Button* old : rows) old->queue_free();
+        rows.clear();
+        for (int i = 0; i < 50; ++i) rows.push_back(box->make_child<Button>("行"));
+        tree->step(1);
+    }
+    EXPECT_LE(scroll->get_interactive_entry_count(), 2u * (50u + 1u) + 2u);
+    press_touch(rows.back());
+    drag({0, -40});
+    ASSERT_TRUE(scroll->is_dragging());
+    for (Button* row : rows) EXPECT_EQ(row->get_mouse_filter(), Control::MOUSE_FILTER_IGNORE);
+    release_touch();
+    for (Button* row : rows) EXPECT_NE(row->get_mouse_filter(), Control::MOUSE_FILTER_IGNORE);
+}
 
 TEST_F(TouchScrollTest, ThresholdsDependOnWhereThePressStarted) {
     press_touch(button);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
@@ -55,6 +57,24 @@ TEST(EquipCompendium, FiltersBySectionTierAndSet) {
     }
     EXPECT_EQ(C::filter_entries(entries, C::BOSS_SET, C::TIER_ALL, "minotaur").size(), 6u);
     EXPECT_EQ(C::filter_entries(entries, C::ALL, C::TIER_ALL).size(), entries.size());
+}
+
+// Every unique weapon of the list is packaged and shown once, under its file's name, with its drop label;
+// a path that did not load would drop out of the section silently.
+TEST(EquipCompendium, TheUniqueSectionListsEveryUniqueWeapon) {
+    const auto found = C::filter_entries(C::build_entries(), C::UNIQUE_WEAPON, C::TIER_ALL);
+    std::set<std::string> ids;
+    for (const auto* e : found) {
+        ids.insert(e->id);
+        ASSERT_NE(e->item, nullptr);
+        EXPECT_EQ(e->tier, C::TIER_ALL);
+        EXPECT_FALSE(e->sort_name.empty()) << e->id;
+    }
+    EXPECT_EQ(found.size(), C::unique_weapon_paths().size());
+    for (const std::string& path : C::unique_weapon_paths()) {
+        const std::string base = path.substr(path.rfind('/') + 1);
+        EXPECT_TRUE(ids.count("unique_weapon:" + base)) << path;
+    }
 }
 
 TEST(EquipCompendium, CellsShortenNamesPastFiveCharacters) {
