@@ -189,7 +189,9 @@ void EnemyPlayerClone::_enter_state_chase() {
 // The weapon's skill is wanted when it is ready, the target is a foe within the cast range and in sight.
 bool EnemyPlayerClone::_skill_wanted_now() {
     ToolScene* t = get_current_tool();
-    if (t == nullptr || !target_is_enemy() || _is_rolling || !t->can_use_skill()) return false;
+    // The clone's own clock first: it answers without asking the weapon who holds it.
+    if (t == nullptr || _is_rolling || (_role != Role::JUSTICE_SUMMON && _ai_skill_cd > 0.0)) return false;
+    if (!target_is_enemy() || !t->can_use_skill()) return false;
     const double cast_mult =
         _is_ranged_loadout ? (_is_staff ? AI_SKILL_CAST_RANGE_STAFF_PROJECTILE_MULT : AI_SKILL_CAST_RANGE_RANGED_MULT)
                            : AI_SKILL_CAST_RANGE_MELEE_MULT;
