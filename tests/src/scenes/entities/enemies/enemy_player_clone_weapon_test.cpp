@@ -1,7 +1,7 @@
 // The player clone's body and its real weapon: the rig taken from a player scene registers nothing,
 // the weapon scene in the rig's hand answers to the clone, a staff's bolt leaves once whether the
-// staff's clip or the timer comes first, the bow's shots fan out as the clone's own, and the poise
-// outline shows on the body only while poise lasts.
+// staff's clip or the timer comes first, the bow's shots fan out as the clone's own, the poise outline
+// shows on the body only while poise lasts, and the staffs' crystal and summon live on the clone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +16,13 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
 #include "src/components/health_component.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/item_templates.hpp"
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/raid/raid_player_save_catalog.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
+#include "src/scenes/entities/enemies/enemy_player_clone/raid_lord_clone_summoner.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/tools/staff_scene/staff_projectile/staff_projectile.hpp"
@@ -31,7 +34,7 @@ namespace {
 using Clone = EnemyPlayerClone;
 
 class CloneWeaponTest : public ::testing::Test {
-protected:
+public:
     SceneTree tree;
     Node2D* level = nullptr;
     Player* player = nullptr;
@@ -180,6 +183,54 @@ TEST_F(CloneWeaponTest, ThePoiseOutlineShowsOnTheBodyOnlyWhilePoiseLasts) {
     tree.step(6 * 60);
     EXPECT_FALSE(c->is_poise_active());
     EXPECT_FALSE(PoiseGlowUtil::has_poise(body));
+}
+
+// A lord's save with another weapon in hand, as a summon of the player's foe.
+Clone* hostile_summon_with(CloneWeaponTest& t, const char* weapon) {
+    RaidTargetProfileRef profile = RaidPlayerSaveCatalog::build_challenge_profile_by_save_file("player3.json");
+    profile = profile->duplicate_profile();
+    profile->defender_weapon = ItemTemplates::load_as<ItemDataTool>(weapon, "test");
+    if (!profile->defender_weapon) return nullptr;
+    Clone* c = Clone::spawn_summon(t.level, t.player->get_position() + Vector2(150.0f, 0.0f), profile, t.player, false);
+    c->notify_ai_weapon_skill_used(1000.0);
+    t.tree.step(30);
+    c->set_player(t.player);
+    c->notify_ai_weapon_skill_used(0.0);
+    return c;
+}
+
+TEST_F(CloneWeaponTest, AnElementStaffSetsItsCrystalOnTheCloneAndItEndsWithIt) {
+    Clone* c = hostile_summon_with(*this, "res://resources/tools/unique/元素法杖");
+    ASSERT_NE(c, nullptr);
+    const Vector2 at = player->get_global_position() + Vector2(150.0f, 0.0f);
+    c->set_global_position(at);
+    ASSERT_TRUE(c->begin_skill_attack());
+    WeakRef<Node> crystal(c->get_element_staff_crystal());
+    ASSERT_NE(crystal.get(), nullptr);
+    EXPECT_EQ(player->get_element_staff_crystal(), nullptr) << "the crystal is the clone's, not the player's";
+    // The cast ends as the staff ends it; the clone does not stand in its attack.
+    run_turn(c, at);
+    EXPECT_NE(c->active_state, Enemy::State::ATTACK);
+    EXPECT_NE(c->get_element_staff_crystal(), nullptr);
+    for (int i = 0; i < 4 && c->active_state != Enemy::State::DEAD; ++i) {
+        c->take_damage(10000000);
+        tree.step(200);
+    }
+    auto* left = dynamic_cast<ElementCrystal*>(crystal.get());
+    EXPECT_TRUE(left == nullptr || left->is_ended());
+}
+
+TEST_F(CloneWeaponTest, ALordStaffInACloneHandSummonsACloneOneDeeper) {
+    tree.get_root()->add_child(std::make_unique<RaidLordCloneSummoner>());
+    Clone* c = hostile_summon_with(*this, "res://resources/tools/unique/Marrek法杖");
+    ASSERT_NE(c, nullptr);
+    c->set_global_position(player->get_global_position() + Vector2(150.0f, 0.0f));
+    ASSERT_TRUE(c->begin_skill_attack());
+    auto* nested = dynamic_cast<Clone*>(c->get_tovrin_summon());
+    ASSERT_NE(nested, nullptr);
+    EXPECT_NE(nested, c);
+    EXPECT_EQ(nested->get_summon_depth(), c->get_summon_depth() + 1);
+    EXPECT_EQ(player->get_tovrin_summon(), nullptr) << "the summon is kept on the clone that called it";
 }
 
 } // namespace
