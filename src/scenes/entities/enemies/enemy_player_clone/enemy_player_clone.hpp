@@ -257,6 +257,8 @@ private:
     void _equip_weapon_visual();
     void _apply_equip_from_profile();
     Node* _equip_gear_visual(Node2D* anchor, const std::shared_ptr<ItemDataEquip>& piece);
+    // The weapon's hit damage for the next strike (a skill burst carries the skill's factor).
+    void _apply_weapon_damage();
     void _apply_weapon_damage_and_source();
     void _configure_role();
     void _update_summon_target();

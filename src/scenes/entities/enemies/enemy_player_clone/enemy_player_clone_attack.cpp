@@ -98,7 +98,7 @@ void EnemyPlayerClone::_face_attack_target() {
 void EnemyPlayerClone::_strike(double knockback) {
     _affix_try_trigger_poise_on_attack();
     ++_swings_started;
-    _apply_weapon_damage_and_source();
+    _apply_weapon_damage();
     if (ToolScene* t = get_current_tool())
         if (HitArea2D* hit = t->get_hit_area()) hit->knockback_power = knockback;
 }
@@ -416,7 +416,7 @@ bool EnemyPlayerClone::begin_skill_attack() {
     _staff_skill_shot_interval = 0.0;
     _combo_stage = 0;
     _pending_combo_chain = false;
-    _apply_weapon_damage_and_source();
+    _apply_weapon_damage();
     if (active_state == State::ATTACK) {
         _affix_try_trigger_poise_on_attack();
         _face_attack_target();
@@ -481,7 +481,7 @@ void EnemyPlayerClone::_update_state_attack(double delta) {
         }
         _skill_shots_remaining = 0;
         t->cancel_attack(false);
-        _apply_weapon_damage_and_source();
+        _apply_weapon_damage();
         switch_state(State::IDLE);
         return;
     }
@@ -536,7 +536,7 @@ void EnemyPlayerClone::_finish_turn() {
 
 void EnemyPlayerClone::exit_attack_state() {
     if (hit_area != nullptr) hit_area->enabled(false);
-    _apply_weapon_damage_and_source();
+    _apply_weapon_damage();
     _force_dash_attack = false;
     _staff_skill_shot_interval = 0.0;
     _ranged_shot_pending = false;
@@ -563,5 +563,5 @@ void EnemyPlayerClone::_clear_orphaned_skill_burst() {
     _staff_skill_shots_fired = 0;
     _staff_skill_shot_interval = 0.0;
     t->cancel_attack(false);
-    _apply_weapon_damage_and_source();
+    _apply_weapon_damage();
 }

@@ -159,6 +159,12 @@ void EnemyPlayerClone::_equip_weapon_visual() {
 
 // The weapon's hit area strikes the clone's foes with the clone's numbers: the player for a hostile
 // clone, the monsters for an allied summon.
+void EnemyPlayerClone::_apply_weapon_damage() {
+    ToolScene* t = get_current_tool();
+    if (HitArea2D* hit = t != nullptr ? t->get_hit_area() : nullptr)
+        hit->set_damage(_get_defender_hit_base_damage(1.0));
+}
+
 void EnemyPlayerClone::_apply_weapon_damage_and_source() {
     ToolScene* t = get_current_tool();
     if (t == nullptr) return;
