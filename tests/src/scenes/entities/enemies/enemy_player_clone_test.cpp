@@ -401,6 +401,7 @@ TEST_F(CloneTest, FansSpreadToTwelveDegreesAndCombosRunFiveSwings) {
         tree.step(1);
     }
     EXPECT_EQ(stages, (std::vector<int>{1, 1, 2, 2, 3}));
+    EXPECT_LT(hp->get_current_health(), 1000000) << "the sword's own hit area strikes the player";
     EXPECT_EQ(knockbacks, (std::vector<double>{1, 1, 1, 1, 5}));
     EXPECT_NE(c->active_state, Enemy::State::ATTACK);
 }
@@ -449,6 +450,7 @@ TEST_F(CloneTest, AnAllySummonHuntsMonstersNearItsOwnerElseFollowsWithoutSpendin
     EXPECT_FALSE(good->is_rolling());
     EXPECT_EQ(good->get_combo_stage(), 0);
     EXPECT_EQ(good->get_skill_shots_remaining(), 0);
+    EXPECT_FALSE(good->is_skill_burst_active()) << "its weapon's skill stays unused";
     EXPECT_FALSE(good->can_start_attack());
     EXPECT_LT(good->get_follow_anchor()->get_global_position().distance_to(player->get_global_position() +
                                                                            Vector2(22.0f, 0.0f)),

@@ -21,6 +21,7 @@
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/raid/raid_player_save_catalog.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/raid_lord_clone_summoner.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
@@ -183,6 +184,24 @@ TEST_F(CloneWeaponTest, ThePoiseOutlineShowsOnTheBodyOnlyWhilePoiseLasts) {
     tree.step(6 * 60);
     EXPECT_FALSE(c->is_poise_active());
     EXPECT_FALSE(PoiseGlowUtil::has_poise(body));
+}
+
+TEST_F(CloneWeaponTest, AnAlliedSummonsSwordStrikesTheMonsterAndSparesThePlayer) {
+    auto node = SceneRegistry::instantiate(EnemyNormal::SCENE_PATH);
+    auto* monster = dynamic_cast<EnemyNormal*>(node.get());
+    monster->aggro_range = 0.0;
+    monster->set_position(player->get_position() + Vector2(60.0f, 0.0f));
+    level->add_child(std::move(node));
+    Clone* good =
+        Clone::spawn_summon(level, player->get_position() + Vector2(40.0f, 0.0f),
+                            RaidPlayerSaveCatalog::build_challenge_profile_by_save_file("player1.json"), player, true);
+    ASSERT_NE(good, nullptr);
+    auto* player_hp = player->get_node_as<HealthComponent>(HealthComponent::NODE_NAME);
+    const int64_t monster_full = monster->health_component->get_max_health();
+    for (int i = 0; i < 300 && monster->health_component->get_current_health() == monster_full; ++i) tree.step(1);
+    EXPECT_EQ(good->get_player(), monster);
+    EXPECT_LT(monster->health_component->get_current_health(), monster_full);
+    EXPECT_EQ(player_hp->get_current_health(), player_hp->get_max_health());
 }
 
 // A lord's save with another weapon in hand, as a summon of the player's foe.
