@@ -9,7 +9,7 @@
 //   tint               none                       (1, 0.45, 0.45)              (0.55, 1, 0.75)
 //   body               enemy body layer           enemy body layer             no layer, mask walls | enemy bodies
 //   hurt area          enemy hurt layer           enemy hurt layer             player hurt layer
-//   weapon hits        player hurt (swinging)     player hurt (swinging)       enemy hurt, credited to the owner
+//   weapon hits        player hurt                player hurt                  enemy hurt, credited to the owner
 //   target             the player                 the player                   nearest monster within 480 px of
 //                                                                              the owner, else 22 px right of it
 //   coins              2 + 3 x difficulty         none                         none
@@ -35,8 +35,8 @@
 #include "engine/core/rng.hpp"
 #include "src/resources/raid/raid_target_profile.hpp"
 #include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
-#include "src/scenes/tools/staff_scene/element_staff/element_crystal.hpp"
 #include "src/scenes/tools/staff_scene/lord_summon_staff/lord_clone_summoner.hpp"
+#include "src/scenes/tools/staff_scene/staff_summon_holders.hpp"
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
 class AnimationPlayer;

@@ -23,6 +23,7 @@
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
 #include "src/scenes/entities/player/player_tool_kind.hpp"
+#include "src/scenes/tools/staff_scene/element_staff/element_crystal.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
 
 namespace {

@@ -82,7 +82,7 @@ void EnemyPlayerClone::_setup_player_visuals() {
         std::unique_ptr<Node> vis = source->remove_child(source->visuals);
         _player_visuals = static_cast<Node2D*>(rig->add_child(std::move(vis)));
         // The rig stands where the kit's shadow already is.
-        if (Node* shadow = _player_visuals->get_node_or_null("Shadow")) shadow->queue_free();
+        if (Node* shadow = _player_visuals->get_node_or_null("Shadow")) _player_visuals->remove_child(shadow);
     }
     made.reset();
     _body_rig = static_cast<Node2D*>(visuals->add_child(std::move(rig)));
