@@ -26,6 +26,7 @@
 #include "src/scenes/entities/enemies/enemy_player_clone/raid_lord_clone_summoner.hpp"
 #include "src/scenes/entities/enemies/enemy_projectile/enemy_projectile.hpp"
 #include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/tools/staff_scene/element_staff/element_crystal.hpp"
 #include "src/scenes/tools/staff_scene/staff_projectile/staff_projectile.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
 #include "src/scripts/poise_glow_util.hpp"
