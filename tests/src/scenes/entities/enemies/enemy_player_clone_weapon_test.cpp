@@ -16,11 +16,13 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
 #include "src/components/health_component.hpp"
+#include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/raid/raid_player_save_catalog.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/raid_lord_clone_summoner.hpp"
@@ -103,6 +105,42 @@ TEST_F(CloneWeaponTest, TheBodyIsAPlayerRigThatRegistersNothingAndHoldsTheRealWe
     ASSERT_NE(body, nullptr);
     EXPECT_TRUE(body->has_animation("run"));
     EXPECT_TRUE(body->has_animation("roll"));
+}
+
+TEST_F(CloneWeaponTest, TheBodyRunsFasterWhileSprintingAndIdlesAtItsOwnPace) {
+    Clone* c = defender("player1.json", 60.0f);
+    AnimationPlayer* body = c->get_body_animation_player();
+    // Far beyond three reaches the swordsman sprints at the player.
+    for (int i = 0; i < 90 && !c->is_sprinting(); ++i) {
+        c->set_global_position(player->get_global_position() + Vector2(260.0f, 0.0f));
+        tree.step(1);
+    }
+    ASSERT_TRUE(c->is_sprinting());
+    ASSERT_EQ(c->active_state, Enemy::State::CHASE);
+    EXPECT_EQ(body->get_current_animation(), "run");
+    EXPECT_DOUBLE_EQ(body->get_speed_scale(), Clone::SPRINT_ANIM_SPEED);
+    c->switch_state(Enemy::State::IDLE);
+    EXPECT_EQ(body->get_current_animation(), "idle");
+    EXPECT_DOUBLE_EQ(body->get_speed_scale(), 1.0);
+}
+
+TEST_F(CloneWeaponTest, AWeaponWithoutAToolSceneLeavesTheEnemysOwnStrikeAimedAtThePlayer) {
+    RaidTargetProfileRef profile =
+        RaidPlayerSaveCatalog::build_challenge_profile_by_save_file("player1.json")->duplicate_profile();
+    profile->defender_weapon = std::make_shared<ItemDataTool>();
+    raid->begin_challenge_profile(profile);
+    Clone* c = Clone::spawn_defender(level, player->get_position() + Vector2(20.0f, 0.0f), raid->get_current_target());
+    tree.step(30);
+    EXPECT_EQ(c->get_current_tool(), nullptr);
+    ASSERT_NE(c->hit_area, nullptr);
+    EXPECT_EQ(c->hit_area->get_collision_mask(), PhysicsLayers::PLAYER_HURT);
+    EXPECT_EQ(c->hit_area->_find_raid_defender_source(), c);
+    // It still fights: the enemy's own attack plays and ends.
+    c->set_player(player);
+    c->switch_state(Enemy::State::ATTACK);
+    EXPECT_EQ(c->animation_player->get_current_animation(), "attack");
+    for (int i = 0; i < 120 && c->active_state == Enemy::State::ATTACK; ++i) tree.step(1);
+    EXPECT_NE(c->active_state, Enemy::State::ATTACK);
 }
 
 TEST_F(CloneWeaponTest, AStaffBoltLeavesOnceWhicheverOfTheClipAndTheTimerComesFirst) {
