@@ -7,6 +7,7 @@
 #include "engine/core/rng.hpp"
 #include "engine/core/time.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/raid/raid_player_save_catalog.hpp"
@@ -78,8 +79,11 @@ void BM_CloneFrameAmong300Enemies(benchmark::State& state) {
         f.tree.step(1);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        // The clone, the weapon in its hand and its body's animations.
         clone->_process(1.0 / 60.0);
         clone->_physics_process(1.0 / 60.0);
+        if (Node* tool = clone->get_current_tool_node()) tool->_physics_process(1.0 / 60.0);
+        if (Node* body = clone->get_body_animation_player()) body->_process(1.0 / 60.0);
         slowest = std::max(slowest,
                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }

@@ -22,6 +22,7 @@
 #include "engine/core/signal.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_tool_kind.hpp"
+#include "src/scenes/tools/staff_scene/staff_summon_holders.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_links.hpp"
 #include "src/scenes/ui/touch_buttons/touch_hud_links.hpp"
 #include "src/scripts/game_camera.hpp"
@@ -46,7 +47,12 @@ class Sprite2D;
 class ToolScene;
 class TouchButtonLink;
 
-class Player : public PlayerBody, public CameraLookAheadSource, public TouchHudPlayer, public RollReloadTimerSource {
+class Player : public PlayerBody,
+               public CameraLookAheadSource,
+               public TouchHudPlayer,
+               public RollReloadTimerSource,
+               public ElementCrystalHolder,
+               public TovrinSummonHolder {
     QM_CLASS(Player, PlayerBody)
 
 public:
@@ -165,6 +171,13 @@ public:
     void clear_summon(SummonSlot slot, Node* node = nullptr);
     Node* get_summon(SummonSlot slot);
     bool has_summon(SummonSlot slot) { return get_summon(slot) != nullptr; }
+    // The staffs' slots, answered from the registry above.
+    void register_element_staff_crystal(Node* crystal) override;
+    void clear_element_staff_crystal(Node* crystal = nullptr) override;
+    Node* get_element_staff_crystal() const override;
+    void register_tovrin_summon(Node* summon) override;
+    void clear_tovrin_summon(Node* summon = nullptr) override;
+    Node* get_tovrin_summon() const override;
 
     DamageHitResult compute_outgoing_damage_detailed(int64_t base) override;
     int64_t compute_outgoing_damage(int64_t base) { return compute_outgoing_damage_detailed(base).damage; }

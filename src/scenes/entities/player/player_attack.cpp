@@ -515,6 +515,15 @@ Node* Player::get_summon(SummonSlot slot) {
     return n;
 }
 
+void Player::register_element_staff_crystal(Node* crystal) {
+    register_summon(SummonSlot::ELEMENT_STAFF_CRYSTAL, crystal);
+}
+void Player::clear_element_staff_crystal(Node* crystal) { clear_summon(SummonSlot::ELEMENT_STAFF_CRYSTAL, crystal); }
+Node* Player::get_element_staff_crystal() const { return _summons[size_t(SummonSlot::ELEMENT_STAFF_CRYSTAL)].get(); }
+void Player::register_tovrin_summon(Node* summon) { register_summon(SummonSlot::TOVRIN_SUMMON, summon); }
+void Player::clear_tovrin_summon(Node* summon) { clear_summon(SummonSlot::TOVRIN_SUMMON, summon); }
+Node* Player::get_tovrin_summon() const { return _summons[size_t(SummonSlot::TOVRIN_SUMMON)].get(); }
+
 // ------------------------------------------------------------------------------------------------ getters
 
 DamageHitResult Player::compute_outgoing_damage_detailed(int64_t base) {

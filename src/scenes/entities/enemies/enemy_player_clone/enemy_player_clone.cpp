@@ -71,32 +71,6 @@ EnemyPlayerClone::EnemyPlayerClone() : EnemyNormal(clone_spec()) {
     nav_repath_interval_sec = RAID_DEFENDER_NAV_REPATH_INTERVAL;
     nav_repath_distance_px = RAID_DEFENDER_NAV_REPATH_DISTANCE;
     _rng.randomize();
-
-    // The weapon in hand: its icon on the weapon anchor and its own hit area, marked with this clone.
-    Node2D* vis = static_cast<Node2D*>(get_node_or_null("Visuals"));
-    auto anchor = std::make_unique<Node2D>();
-    anchor->set_name("ToolPivot");
-    anchor->set_position({-4.0f, -3.0f});
-    Node2D* pivot = vis ? vis->add_child(std::move(anchor)) : add_child(std::move(anchor));
-    auto sprite = std::make_unique<Sprite2D>();
-    sprite->set_name("WeaponSprite");
-    sprite->set_position({9.0f, -4.0f});
-    sprite->set_scale({0.55f, 0.55f});
-    _weapon_sprite = pivot->add_child(std::move(sprite));
-    auto hit = std::make_unique<HitArea2D>();
-    hit->set_name("WeaponHitArea2D");
-    hit->set_position({0.0f, -9.0f});
-    hit->set_collision_layer(PhysicsLayers::RAID_DEFENDER_HITS);
-    hit->set_collision_mask(PhysicsLayers::PLAYER_HURT);
-    auto shape = std::make_unique<CollisionShape2D>();
-    shape->set_name("CollisionShape2D");
-    auto circle = std::make_shared<CircleShape2D>();
-    circle->set_radius(12.0f);
-    shape->set_shape(circle);
-    shape->set_position({14.0f, 0.0f});
-    hit->add_child(std::move(shape));
-    _weapon_hit = vis ? vis->add_child(std::move(hit)) : add_child(std::move(hit));
-    _weapon_hit->enabled_immediate(false);
 }
 
 // ---------------------------------------------------------------- creation
@@ -147,8 +121,7 @@ void EnemyPlayerClone::_enter_tree() {
 
 void EnemyPlayerClone::_ready() {
     EnemyNormal::_ready();
-    _build_weapon();
-    _build_gear();
+    _setup_player_visuals();
     _collect_equip_affixes_from_profile();
     // Speed effects on a clone are held to twice its run speed, as the player's are.
     speed = _run_move_speed;
@@ -156,10 +129,16 @@ void EnemyPlayerClone::_ready() {
     prepare_island_boss_navigation();
     nav_repath_interval_sec = RAID_DEFENDER_NAV_REPATH_INTERVAL;
     nav_repath_distance_px = RAID_DEFENDER_NAV_REPATH_DISTANCE;
+    // The clone strikes with its weapon; without one, the enemy base's own swing hits the clone's foes.
     if (hit_area != nullptr) {
         hit_area->enabled_immediate(false);
-        hit_area->set_collision_layer(0);
-        hit_area->set_collision_mask(0);
+        const bool bare = get_current_tool() == nullptr;
+        const bool ally = _role == Role::JUSTICE_SUMMON;
+        hit_area->set_collision_layer(!bare  ? 0
+                                      : ally ? PhysicsLayers::PLAYER_HITS
+                                             : PhysicsLayers::RAID_DEFENDER_HITS);
+        hit_area->set_collision_mask(!bare ? 0 : ally ? PhysicsLayers::ENEMY_HURT : PhysicsLayers::PLAYER_HURT);
+        if (bare) WeaponAiWielderUtil::assign_weapon_hit_source(hit_area, this);
     }
 }
 
@@ -181,11 +160,7 @@ void EnemyPlayerClone::_configure_role() {
         hurt_area->set_collision_mask(0);
         hurt_area->set_monitoring(true);
     }
-    if (_weapon_hit != nullptr) {
-        _weapon_hit->set_collision_layer(PhysicsLayers::PLAYER_HITS);
-        _weapon_hit->set_collision_mask(PhysicsLayers::ENEMY_HURT);
-        WeaponAiWielderUtil::assign_weapon_hit_source(_weapon_hit, this);
-    }
+    _apply_weapon_damage_and_source();
     auto anchor = std::make_unique<Node2D>();
     anchor->set_name(FOLLOW_ANCHOR_NAME);
     anchor->set_top_level(true);
@@ -245,69 +220,6 @@ void EnemyPlayerClone::read_stats(const Json& s) {
         health_component->set_max_health(hp);
         health_component->set_current_health(hp);
         if (health_bar != nullptr) health_bar->setup_health_bar(double(hp));
-    }
-}
-
-void EnemyPlayerClone::_build_weapon() {
-    if (!_loadout_weapon && _profile) _loadout_weapon = _profile->defender_weapon;
-    if (!_loadout_weapon && _profile)
-        _loadout_weapon = RaidPlayerSaveCatalog::_fallback_defender_weapon(_profile->difficulty);
-    if (!_loadout_weapon) {
-        push_warning("EnemyPlayerClone: no defender weapon available");
-        return;
-    }
-    if (!_loadout_weapon->has_tool_scene() && _loadout_weapon->find_tool_scene_path().empty())
-        push_warning("EnemyPlayerClone: missing tool scene for " + _loadout_weapon->get_display_name());
-    attack_range = RaidPlayerSaveCatalog::_attack_range_for_weapon(_loadout_weapon.get());
-    if (RaidPlayerSaveCatalog::is_ranged_weapon(_loadout_weapon.get())) _is_ranged_loadout = true;
-    _is_staff = _loadout_weapon->find_tool_scene_path().find("/staff_scene/") != std::string::npos;
-    if (_weapon_sprite != nullptr && !_loadout_weapon->texture.empty())
-        if (Ref<Texture2D> t = TextureLoader::load(_loadout_weapon->texture)) _weapon_sprite->set_texture(t);
-    if (_weapon_hit != nullptr) {
-        _weapon_hit->set_damage(_get_defender_hit_base_damage(1.0));
-        WeaponAiWielderUtil::assign_weapon_hit_source(_weapon_hit, this);
-        // The swing reaches as far as the weapon does.
-        if (auto* shape = dynamic_cast<CollisionShape2D*>(_weapon_hit->get_node_or_null("CollisionShape2D"))) {
-            const float reach = float(std::min(attack_range, 90.0));
-            if (auto circle = std::dynamic_pointer_cast<CircleShape2D>(shape->get_shape()))
-                circle->set_radius(std::max(10.0f, reach * 0.55f));
-            shape->set_position({std::max(10.0f, reach * 0.7f), 0.0f});
-        }
-    }
-}
-
-// The first helmet and the first body armour of the worn slots, on their anchors with their star rim
-// and enhance glow.
-void EnemyPlayerClone::_build_gear() {
-    if (!_profile || visuals == nullptr) return;
-    std::shared_ptr<ItemDataEquip> helmet, armour;
-    for (const Json& entry : _profile->defender_equip_slots) {
-        if (entry.is_null()) continue;
-        auto piece = ItemDisplay::resolve_equip(ItemPersistence::deserialize_item(entry));
-        if (!piece) continue;
-        if (!helmet && dynamic_cast<ItemDataEquipHelmet*>(piece.get())) helmet = piece;
-        if (!armour && dynamic_cast<ItemDataEquipArmor*>(piece.get())) armour = piece;
-    }
-    struct Slot {
-        const std::shared_ptr<ItemDataEquip>& piece;
-        const char* anchor;
-        Vector2 position, scale;
-    } slots[] = {{helmet, "HelmetAnchor", BODY_HELMET_ANCHOR_POS, {1.0f, 1.0f}},
-                 {armour, "ArmorAnchor", BODY_ARMOR_ANCHOR_POS, BODY_ARMOR_ANCHOR_SCALE}};
-    for (const Slot& slot : slots) {
-        if (!slot.piece || slot.piece->equip_scene.empty()) continue;
-        std::unique_ptr<Node> node = SceneRegistry::instantiate(slot.piece->equip_scene);
-        if (!node) continue;
-        auto anchor = std::make_unique<Node2D>();
-        anchor->set_name(slot.anchor);
-        anchor->set_position(slot.position);
-        anchor->set_scale(slot.scale);
-        Node2D* placed_anchor = visuals->add_child(std::move(anchor));
-        Node* placed = placed_anchor->add_child(std::move(node));
-        if (auto* worn = dynamic_cast<WornEquipVisual*>(placed)) worn->setup(this, slot.piece);
-        EquipStarOutlineUtil::schedule_node_outline_sync(placed,
-                                                         EquipStarOutlineUtil::get_star_level(slot.piece.get()));
-        EnhanceGlowUtil::apply_glow(placed, EnhanceGlowUtil::get_enhance_level(slot.piece.get()));
     }
 }
 
@@ -371,8 +283,7 @@ Vector2 EnemyPlayerClone::get_effective_aim() const {
 }
 
 Vector2 EnemyPlayerClone::get_staff_projectile_spawn_pos() const {
-    if (Node* pivot = visuals ? visuals->get_node_or_null("ToolPivot") : nullptr)
-        if (auto* p = dynamic_cast<Node2D*>(pivot)) return p->get_global_position();
+    if (_hand_pivot != nullptr) return _hand_pivot->get_global_position();
     return get_global_position();
 }
 

@@ -9,17 +9,22 @@
 //   tint               none                       (1, 0.45, 0.45)              (0.55, 1, 0.75)
 //   body               enemy body layer           enemy body layer             no layer, mask walls | enemy bodies
 //   hurt area          enemy hurt layer           enemy hurt layer             player hurt layer
-//   weapon hits        player hurt (swinging)     player hurt (swinging)       enemy hurt, credited to the owner
+//   weapon hits        player hurt                player hurt                  enemy hurt, credited to the owner
 //   target             the player                 the player                   nearest monster within 480 px of
 //                                                                              the owner, else 22 px right of it
 //   coins              2 + 3 x difficulty         none                         none
 //   end                its death wins             death: summon_finished       death or owner gone: finished
 //
-// The body is the player's own sheet with the weapon's icon in hand and the first helmet and armour of
-// the save worn on it; its numbers come from the
-// profile's `defender_stats`. Part files: enemy_player_clone.cpp (roles, spawning, loadout, numbers),
+// The body is a "PlayerBodyRig" taken out of a player scene instance that never enters the tree: the
+// player's visuals (hand pivot, tool, helmet and armour anchors) and its animation player. The weapon
+// in hand is the save's own weapon scene, set up with the clone as its holder and driven as the player
+// drives it (combos, skill bursts, staff bolts, the element crystal, the lords' summons); the first
+// helmet and armour of the save are worn on the rig's anchors with their marks. Its numbers come from
+// the profile's `defender_stats`. Part files: enemy_player_clone.cpp (roles, spawning, loadout,
+// numbers), enemy_player_clone_body.cpp (the rig, the weapon, the gear, locomotion, the poise outline),
 // enemy_player_clone_intake.cpp (armour, reduction, invincibility, aegis, undying, thorns, holy, poise,
-// lifesteal), enemy_player_clone_ai.cpp (movement, rolls, combos, shots, skill bursts, death).
+// lifesteal), enemy_player_clone_ai.cpp (movement, rolls, decisions, death) and
+// enemy_player_clone_attack.cpp (swings, shots, bolts and skills with the weapon scene).
 //
 // Nothing of a clone is saved.
 
@@ -31,18 +36,23 @@
 #include "src/resources/raid/raid_target_profile.hpp"
 #include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
 #include "src/scenes/tools/staff_scene/lord_summon_staff/lord_clone_summoner.hpp"
+#include "src/scenes/tools/staff_scene/staff_summon_holders.hpp"
 #include "src/scenes/tools/weapon_ai_wielder_util.hpp"
 
+class AnimationPlayer;
 class HitArea2D;
+class ItemDataEquip;
 class ItemDataTool;
 class Player;
 class Sprite2D;
+class ToolScene;
 
 class EnemyPlayerClone : public EnemyNormal,
                          public AiWeaponWielder,
                          public OutgoingDamageSource,
                          public StaffSummonClone,
-                         public TovrinSummonHolder {
+                         public TovrinSummonHolder,
+                         public ElementCrystalHolder {
     QM_CLASS(EnemyPlayerClone, EnemyNormal)
 
 public:
@@ -73,14 +83,24 @@ public:
     static constexpr double AI_SKILL_CAST_RANGE_STAFF_PROJECTILE_MULT = 1.65;
     static constexpr double AI_SKILL_CAST_RANGE_RANGED_MULT = 1.5;
     static constexpr double AI_SKILL_CAST_RANGE_MELEE_MULT = 1.35;
-    // The player rig's anchors at the head and torso centres of the body art.
+    // The rest pose of the rig's anchors (the player scene's, at the head and torso centres of the art).
+    static constexpr const char* BODY_RIG_NAME = "PlayerBodyRig";
     static constexpr Vector2 BODY_HELMET_ANCHOR_POS{1.0f, -12.0f};
     static constexpr Vector2 BODY_ARMOR_ANCHOR_POS{1.0f, -5.0f};
     static constexpr Vector2 BODY_ARMOR_ANCHOR_SCALE{0.5f, 0.3f};
+    static constexpr Vector2 BODY_TOOL_ANCHOR_POS{6.0f, 0.0f};
+    static constexpr Vector2 BODY_TOOL_ANCHOR_SCALE{1.0f, 1.0f};
+    static constexpr double SPRINT_ANIM_SPEED = 1.3;
+    // A melee turn: stage 1, 1, 2, 2, 3.
     static constexpr int COMBO_SWINGS = 5;
     static constexpr double FAN_HALF_ANGLE_DEG = 12.0;
-    static constexpr double SKILL_COOLDOWN_SEC = 8.0;
-    static constexpr double SHOT_SPEED = 190.0;
+    static constexpr double NORMAL_FAN_HALF_ANGLE_DEG = 4.0;
+    static constexpr double GATLING_FAN_HALF_ANGLE_DEG = 6.0;
+    static constexpr double SKILL_SHOT_DAMAGE_FACTOR = 1.35;
+    static constexpr double GUN_SHOT_SPEED = 300.0;
+    static constexpr double BOW_SHOT_SPEED = 240.0;
+    static constexpr double STAFF_SKILL_BOLT_GAP_SEC = 0.14;
+    static constexpr double STAFF_RELEASE_GIVE_UP_SEC = 0.45;
     static constexpr double CRIT_DAMAGE_MULT = 1.5;
     static const Color EVIL_TINT;
     static const Color JUSTICE_TINT;
@@ -109,6 +129,29 @@ public:
     void register_tovrin_summon(Node* summon) override;
     void clear_tovrin_summon(Node* summon = nullptr) override;
     Node* get_tovrin_summon() const override;
+
+    // ---- the element crystal slot (an element staff in a clone's hand)
+    void register_element_staff_crystal(Node* crystal) override;
+    void clear_element_staff_crystal(Node* crystal = nullptr) override;
+    Node* get_element_staff_crystal() const override;
+
+    // ---- the body (enemy_player_clone_body.cpp)
+    Node* get_current_tool_node() const override;
+    ToolScene* get_current_tool() const;
+    Node2D* get_body_rig() const { return _body_rig; }
+    AnimationPlayer* get_body_animation_player() const { return _body_anim_player; }
+    Node2D* get_hand_pivot() const { return _hand_pivot; }
+    Node2D* get_helmet_anchor() const { return _helmet_node; }
+    Node2D* get_armor_anchor() const { return _armor_node; }
+    void _play_body_locomotion_anim();
+    void _restore_body_equip_anchor_transforms();
+    void _reset_body_visual_pose();
+    void _reset_equipped_weapon_visual_anim();
+    void _refresh_equipped_visual_stats();
+    void _sync_walk_animation_speed() override;
+    // The poise outline on the body (the weapon in hand keeps its own look), as the player shows it.
+    void _set_poise_outline(bool on);
+    bool is_poise_outline_shown() const { return _poise_outline_on; }
 
     // ---- numbers
     DamageHitResult compute_outgoing_damage_detailed(int64_t raw) override;
@@ -153,14 +196,22 @@ public:
     void _update_state_attack(double delta) override;
     void exit_attack_state() override;
     void _enter_state_dead() override;
+    void _enter_state_idle(State previous_state) override;
+    void _enter_state_chase() override;
     void drop_loot() override;
     void _try_drop_special_loot() override;
     // What the movement wants at distance `d` from an enemy target (tests read the decisions).
     enum class Move { CHASE, HOLD, STRAFE, RETREAT };
     Move decide_move(double d);
-    // The spread of a fan of `count` shots: from -12 to +12 degrees.
-    static double fan_angle_deg(int index, int count);
+    // The spread of a fan of `count` shots: from -half to +half degrees (12 by default).
+    static double fan_angle_deg(int index, int count, double half_deg = FAN_HALF_ANGLE_DEG);
     bool target_is_enemy() const;
+    // Starts the weapon's skill (the weapon charges its cooldown on the holder's clock); false when the
+    // weapon refuses.
+    bool begin_skill_attack();
+    // A staff bolt release: fires once for the latest release number (the animation's end or the timer).
+    void on_staff_release(const std::string& animation, int token);
+    bool is_skill_burst_active() const;
 
     // ---- state for tests and the dev scene
     const RaidTargetProfileRef& get_profile() const { return _profile; }
@@ -186,7 +237,9 @@ public:
     int get_combo_stage() const { return _combo_stage; }
     int get_skill_shots_remaining() const { return _skill_shots_remaining; }
     int get_shots_fired() const { return _shots_fired; }
-    HitArea2D* get_weapon_hit_area() const { return _weapon_hit; }
+    int get_swings_started() const { return _swings_started; }
+    // The wielded weapon's hit area (melee weapons), none for a ranged one.
+    HitArea2D* get_weapon_hit_area() const;
     Node2D* get_follow_anchor() const { return _follow_anchor; }
     double get_retreat_range() const { return _retreat_range; }
     double get_optimal_range() const { return _optimal_range; }
@@ -200,21 +253,46 @@ public:
 
 private:
     void _read_loadout();
-    void _build_weapon();
-    void _build_gear();
+    void _setup_player_visuals();
+    void _equip_weapon_visual();
+    void _apply_equip_from_profile();
+    Node* _equip_gear_visual(Node2D* anchor, const std::shared_ptr<ItemDataEquip>& piece);
+    // The weapon's hit damage for the next strike (a skill burst carries the skill's factor).
+    void _apply_weapon_damage();
+    void _apply_weapon_damage_and_source();
     void _configure_role();
     void _update_summon_target();
     void _finish_summon();
-    void _set_weapon_hits_target(bool swinging);
+    bool _skill_wanted_now();
     void _tick_timers(double delta);
     void _tick_effects(double delta);
     void _tick_invincibility(double delta);
     void _set_ai_sprinting(bool enabled);
     void _begin_roll(Vector2 dir, bool into_dash);
-    void _fire_fan(int count, double damage_factor);
+    void _fire_fan(int count, double half_deg, double damage_factor);
     void _fire_shot(Vector2 dir, int64_t damage);
-    void _begin_swing(double damage_factor);
     void _move_to(Vector2 point);
+    // Attacks (enemy_player_clone_attack.cpp).
+    void _face_attack_target();
+    double _ai_attack_speed() const;
+    bool _weapon_anim_playing() const;
+    bool _body_anim_playing() const;
+    void _play_body(const char* clip, double s);
+    void _strike(double knockback);
+    void _slash(int stage);
+    void _skill_swing();
+    void _chop_swing();
+    void _generic_swing();
+    void _channel_cast();
+    void _shot(bool skill);
+    void _schedule_staff_release(double s);
+    void _fire_staff_bolt(bool skill);
+    void _release_volley(bool skill);
+    void _staff_skill_volley(double delta);
+    void _finish_turn();
+    void _clear_orphaned_skill_burst();
+    bool _wants_dash_opener();
+    int _skill_shot_count() const;
 
     Role _role = Role::DEFENDER;
     RaidTargetProfileRef _profile;
@@ -227,9 +305,22 @@ private:
     bool _summon_finished_emitted = false;
     bool _loaded = false;
     Node2D* _follow_anchor = nullptr;
-    HitArea2D* _weapon_hit = nullptr;
-    Sprite2D* _weapon_sprite = nullptr;
     RandomNumberGenerator _rng;
+
+    // the body
+    Node2D* _body_rig = nullptr;
+    AnimationPlayer* _body_anim_player = nullptr;
+    Node2D* _player_visuals = nullptr;
+    Node2D* _hand_pivot = nullptr;
+    Node2D* _tool_pivot = nullptr;
+    Node2D* _helmet_node = nullptr;
+    Node2D* _armor_node = nullptr;
+    WeakRef<Node> _current_tool;
+    WeakRef<Node> _current_helmet;
+    WeakRef<Node> _current_armor;
+    WeakRef<Node> _element_crystal;
+    uint32_t _tool_bits = 0;
+    bool _poise_outline_on = false;
 
     // numbers
     double _weapon_attack_speed_mult = 1.0;
@@ -259,14 +350,21 @@ private:
     bool _strafing = false;
     bool _holding = false;
     int _combo_stage = 0;
-    double _combo_reset_timer = 0.0;
+    bool _pending_combo_chain = false;
     int _skill_shots_remaining = 0;
-    double _skill_shot_timer = 0.0;
-    double _skill_damage_factor = 1.0;
+    bool _ranged_shot_pending = false;
+    bool _skill_ranged_volley_pending = false;
+    double _volley_timer = -1.0;
+    bool _volley_is_skill = false;
+    int _staff_volley_token = 0;
+    int _staff_shot_release_consumed_token = -1;
+    bool _staff_release_is_skill = false;
+    double _staff_release_timer = -1.0;
+    double _staff_skill_shot_interval = 0.0;
+    int _staff_skill_shots_fired = 0;
     int _shots_fired = 0;
-    bool _swing_released = false;
-    double _swing_time = 0.0;
-    double _swing_length = 0.3;
+    int _swings_started = 0;
+    double _attack_elapsed = 0.0;
     double _repath_timer = 0.0;
     Vector2 _last_path_target;
     double _roll_reload_timer = 0.0;

@@ -203,6 +203,7 @@ void EnemyPlayerClone::_affix_try_trigger_poise_on_attack() {
     _affix_poise_attack_ready = false;
     _affix_poise_active_timer = _affix_poise_duration_sec;
     _affix_poise_cooldown_timer = 0.0;
+    _set_poise_outline(true);
 }
 
 void EnemyPlayerClone::_tick_effects(double delta) {
@@ -237,6 +238,7 @@ void EnemyPlayerClone::_tick_effects(double delta) {
             _affix_poise_active = false;
             _affix_poise_active_timer = 0.0;
             _affix_poise_cooldown_timer = 0.0;
+            _set_poise_outline(false);
         }
     } else if (_affix_has_poise && !_affix_poise_attack_ready) {
         _affix_poise_cooldown_timer += delta;

@@ -35,26 +35,18 @@ ElementCrystal::ElementCrystal() {
 
 Node* ElementCrystal::get_crystal_of(Node* owner) {
     if (owner == nullptr || !is_instance_valid(owner)) return nullptr;
-    if (auto* player = dynamic_cast<Player*>(owner))
-        return player->get_summon(Player::SummonSlot::ELEMENT_STAFF_CRYSTAL);
     if (auto* holder = dynamic_cast<ElementCrystalHolder*>(owner)) return holder->get_element_staff_crystal();
     return nullptr;
 }
 
 void ElementCrystal::register_crystal_on(Node* owner, Node* crystal) {
     if (owner == nullptr || !is_instance_valid(owner)) return;
-    if (auto* player = dynamic_cast<Player*>(owner))
-        player->register_summon(Player::SummonSlot::ELEMENT_STAFF_CRYSTAL, crystal);
-    else if (auto* holder = dynamic_cast<ElementCrystalHolder*>(owner))
-        holder->register_element_staff_crystal(crystal);
+    if (auto* holder = dynamic_cast<ElementCrystalHolder*>(owner)) holder->register_element_staff_crystal(crystal);
 }
 
 void ElementCrystal::clear_crystal_on(Node* owner, Node* crystal) {
     if (owner == nullptr || !is_instance_valid(owner)) return;
-    if (auto* player = dynamic_cast<Player*>(owner))
-        player->clear_summon(Player::SummonSlot::ELEMENT_STAFF_CRYSTAL, crystal);
-    else if (auto* holder = dynamic_cast<ElementCrystalHolder*>(owner))
-        holder->clear_element_staff_crystal(crystal);
+    if (auto* holder = dynamic_cast<ElementCrystalHolder*>(owner)) holder->clear_element_staff_crystal(crystal);
 }
 
 double ElementCrystal::get_effective_range() const {

@@ -16,21 +16,11 @@
 
 #include "engine/core/signal.hpp"
 #include "engine/scene/node2d.hpp"
+#include "src/scenes/tools/staff_scene/staff_summon_holders.hpp"
 
 class ItemDataTool;
 class RandomNumberGenerator;
 class Sprite2D;
-
-// A clone's crystal slot (the player keeps its crystal in its summon registry).
-class ElementCrystalHolder {
-public:
-    virtual ~ElementCrystalHolder() = default;
-    virtual void register_element_staff_crystal(Node* crystal) = 0;
-    // Empties the slot when it holds `crystal` (always for none).
-    virtual void clear_element_staff_crystal(Node* crystal = nullptr) = 0;
-    virtual Node* get_element_staff_crystal() const = 0;
-    bool has_element_staff_crystal() const { return get_element_staff_crystal() != nullptr; }
-};
 
 class ElementCrystal : public Node2D {
     QM_CLASS(ElementCrystal, Node2D)

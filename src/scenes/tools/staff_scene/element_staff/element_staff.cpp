@@ -48,8 +48,7 @@ int64_t ElementStaff::get_orb_damage(double factor) const {
 
 Node2D* ElementStaff::get_crystal_owner() const {
     Node* wielder = get_wielder();
-    if (dynamic_cast<Player*>(wielder) != nullptr || dynamic_cast<ElementCrystalHolder*>(wielder) != nullptr)
-        return dynamic_cast<Node2D*>(wielder);
+    if (dynamic_cast<ElementCrystalHolder*>(wielder) != nullptr) return dynamic_cast<Node2D*>(wielder);
     return nullptr;
 }
 

@@ -5,8 +5,8 @@
 // the summon slot. The challenge installs the real summoner under the root as "LordCloneSummoner"; tests
 // install fakes. Without a summoner the staffs report the save as unreadable and spend nothing.
 //
-// `TovrinSummonHolder` is the single staff-summon slot of a clone wielder (the player keeps its slot in
-// its summon registry); the Marrek staff keeps its summon on its holder through it.
+// `TovrinSummonHolder` (staff_summon_holders.hpp) is the single staff-summon slot of the holder, the
+// player's or a clone's; the Marrek staff keeps its summon on its holder through it.
 
 #include <memory>
 #include <string>
@@ -14,6 +14,7 @@
 #include "engine/core/math.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/scene/node.hpp"
+#include "src/scenes/tools/staff_scene/staff_summon_holders.hpp"
 
 class Node2D;
 class Player;
@@ -33,19 +34,6 @@ public:
     // 0 for a summon of the player or the challenge defender, one more per summoning clone.
     virtual int get_summon_depth() const { return 0; }
     virtual bool is_righteous_summon() const { return false; }
-};
-
-// A clone wielder's own staff-summon slot.
-class TovrinSummonHolder {
-public:
-    virtual ~TovrinSummonHolder() = default;
-    virtual void register_tovrin_summon(Node* summon) = 0;
-    // Empties the slot when it holds `summon` (always for none).
-    virtual void clear_tovrin_summon(Node* summon = nullptr) = 0;
-    virtual Node* get_tovrin_summon() const = 0;
-    bool has_tovrin_summon() const { return get_tovrin_summon() != nullptr; }
-    // The holder's own summon depth (0 for the challenge defender).
-    virtual int get_summon_depth() const { return 0; }
 };
 
 class LordCloneSummoner : public Node {

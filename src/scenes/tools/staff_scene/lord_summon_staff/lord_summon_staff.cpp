@@ -44,37 +44,27 @@ int LordSummonStaff::get_holder_depth() const {
 
 Node* LordSummonStaff::_slot_get() const {
     if (keeps_summon_on_holder()) {
-        Node* wielder = get_wielder();
-        if (auto* player = dynamic_cast<Player*>(wielder)) return player->get_summon(Player::SummonSlot::TOVRIN_SUMMON);
-        if (auto* holder = dynamic_cast<TovrinSummonHolder*>(wielder)) return holder->get_tovrin_summon();
-        return nullptr;
+        auto* holder = dynamic_cast<TovrinSummonHolder*>(get_wielder());
+        return holder != nullptr ? holder->get_tovrin_summon() : nullptr;
     }
     Player* owner = get_owner_player();
-    return owner != nullptr ? owner->get_summon(Player::SummonSlot::TOVRIN_SUMMON) : nullptr;
+    return owner != nullptr ? owner->get_tovrin_summon() : nullptr;
 }
 
 void LordSummonStaff::_slot_register(Node* summon) {
     if (keeps_summon_on_holder()) {
-        Node* wielder = get_wielder();
-        if (auto* player = dynamic_cast<Player*>(wielder))
-            player->register_summon(Player::SummonSlot::TOVRIN_SUMMON, summon);
-        else if (auto* holder = dynamic_cast<TovrinSummonHolder*>(wielder))
-            holder->register_tovrin_summon(summon);
+        if (auto* holder = dynamic_cast<TovrinSummonHolder*>(get_wielder())) holder->register_tovrin_summon(summon);
         return;
     }
-    if (Player* owner = get_owner_player()) owner->register_summon(Player::SummonSlot::TOVRIN_SUMMON, summon);
+    if (Player* owner = get_owner_player()) owner->register_tovrin_summon(summon);
 }
 
 void LordSummonStaff::_slot_clear(Node* summon) {
     if (keeps_summon_on_holder()) {
-        Node* wielder = get_wielder();
-        if (auto* player = dynamic_cast<Player*>(wielder))
-            player->clear_summon(Player::SummonSlot::TOVRIN_SUMMON, summon);
-        else if (auto* holder = dynamic_cast<TovrinSummonHolder*>(wielder))
-            holder->clear_tovrin_summon(summon);
+        if (auto* holder = dynamic_cast<TovrinSummonHolder*>(get_wielder())) holder->clear_tovrin_summon(summon);
         return;
     }
-    if (Player* owner = get_owner_player()) owner->clear_summon(Player::SummonSlot::TOVRIN_SUMMON, summon);
+    if (Player* owner = get_owner_player()) owner->clear_tovrin_summon(summon);
 }
 
 Node* LordSummonStaff::get_summon() const {

@@ -29,6 +29,7 @@
 #include "src/scenes/entities/npc/island_lord.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/tools/tool_scene.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 
 namespace {
@@ -286,9 +287,11 @@ TEST_F(CloneTest, ShieldHolyAndThornsActForTheArmourTheSaveWears) {
     Clone* c = defender();
     ASSERT_TRUE(c->is_shield_up());
     ASSERT_TRUE(c->has_holy());
-    // The iron helmet and armour are worn on the body.
-    EXPECT_NE(c->visuals->find_child("HelmetAnchor", false), nullptr);
-    EXPECT_NE(c->visuals->find_child("ArmorAnchor", false), nullptr);
+    // The iron helmet and armour are worn on the player rig's anchors.
+    ASSERT_NE(c->get_helmet_anchor(), nullptr);
+    ASSERT_NE(c->get_armor_anchor(), nullptr);
+    EXPECT_EQ(c->get_helmet_anchor()->get_child_count(), 1);
+    EXPECT_EQ(c->get_armor_anchor()->get_child_count(), 1);
     const int64_t full = c->health_component->get_current_health();
     EXPECT_TRUE(c->is_shield_shown());
     c->take_damage(0);
@@ -371,14 +374,36 @@ TEST_F(CloneTest, FansSpreadToTwelveDegreesAndCombosRunFiveSwings) {
     EXPECT_DOUBLE_EQ(Clone::fan_angle_deg(4, 5), 12.0);
     EXPECT_DOUBLE_EQ(Clone::fan_angle_deg(0, 1), 0.0);
 
+    // An uninterrupted sword turn with the sword itself: stage 1, 1, 2, 2, 3, the finisher knocking back
+    // five times as hard. Close enough that no dash opener is drawn, the skill cooling down.
     Clone* c = defender();
+    c->notify_ai_weapon_skill_used(1000.0);
+    tree.step(30);
+    ToolScene* sword = c->get_current_tool();
+    ASSERT_NE(sword, nullptr);
+    c->set_global_position(player->get_global_position() + Vector2(12.0f, 0.0f));
+    c->set_player(player);
+    auto* hp = player->get_node_as<HealthComponent>(HealthComponent::NODE_NAME);
+    hp->set_max_health(1000000);
+    hp->set_current_health(1000000);
     std::vector<int> stages;
-    for (int i = 0; i < 6; ++i) {
-        c->switch_state(Enemy::State::ATTACK);
-        stages.push_back(c->get_combo_stage());
-        c->switch_state(Enemy::State::IDLE);
+    std::vector<double> knockbacks;
+    int seen = c->get_swings_started();
+    c->switch_state(Enemy::State::ATTACK);
+    for (int i = 0; i < 600 && int(stages.size()) < 6; ++i) {
+        if (c->get_swings_started() != seen) {
+            seen = c->get_swings_started();
+            stages.push_back(sword->combo_stage);
+            knockbacks.push_back(sword->get_hit_area()->knockback_power);
+        }
+        if (c->active_state != Enemy::State::ATTACK) break;
+        c->set_global_position(player->get_global_position() + Vector2(12.0f, 0.0f));
+        tree.step(1);
     }
-    EXPECT_EQ(stages, (std::vector<int>{1, 2, 3, 4, 0, 1}));
+    EXPECT_EQ(stages, (std::vector<int>{1, 1, 2, 2, 3}));
+    EXPECT_LT(hp->get_current_health(), 1000000) << "the sword's own hit area strikes the player";
+    EXPECT_EQ(knockbacks, (std::vector<double>{1, 1, 1, 1, 5}));
+    EXPECT_NE(c->active_state, Enemy::State::ATTACK);
 }
 
 TEST_F(CloneTest, ASwordsmanOpensWithARollIntoADashAttack) {
@@ -425,6 +450,7 @@ TEST_F(CloneTest, AnAllySummonHuntsMonstersNearItsOwnerElseFollowsWithoutSpendin
     EXPECT_FALSE(good->is_rolling());
     EXPECT_EQ(good->get_combo_stage(), 0);
     EXPECT_EQ(good->get_skill_shots_remaining(), 0);
+    EXPECT_FALSE(good->is_skill_burst_active()) << "its weapon's skill stays unused";
     EXPECT_FALSE(good->can_start_attack());
     EXPECT_LT(good->get_follow_anchor()->get_global_position().distance_to(player->get_global_position() +
                                                                            Vector2(22.0f, 0.0f)),
