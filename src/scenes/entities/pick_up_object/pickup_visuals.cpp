@@ -96,7 +96,7 @@ void apply_gear_marks(const ItemData* item, Sprite2D& main, const std::vector<Sp
     const int64_t star = EquipStarOutlineUtil::get_star_level(item);
     const int64_t enhance = EnhanceGlowUtil::get_enhance_level(item);
     auto mark = [&](Sprite2D* s) {
-        EquipStarOutlineUtil::sync_canvas_item_outline(s, star, EquipStarOutlineUtil::WORLD_OUTLINE_WIDTH);
+        EquipStarOutlineUtil::sync_canvas_item_outline(s, star, EquipStarOutlineUtil::OUTLINE_WIDTH_WORLD);
         EnhanceGlowUtil::apply_glow_to_canvas_item(s, enhance);
     };
     mark(&main);
