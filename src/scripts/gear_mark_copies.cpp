@@ -150,17 +150,23 @@ std::unique_ptr<Node> make_copy(Kind kind) {
     return nullptr;
 }
 
-// Follows the animated sprite's frames: the first `count` copies take its animation state again.
-void follow_frames(Registry* registry, ObjectID sprite_id, int count, const CanvasEffects& material) {
-    auto* sprite = object_from_id<AnimatedSprite2D>(sprite_id);
-    if (sprite == nullptr) return; // freed before the notification reached us
-    const Copies copies = find_copies(sprite, registry->prefix);
+// Follows the drawable's frames: the first `count` copies take its animation (or sprite) state again.
+void follow_frames(Registry* registry, ObjectID drawable_id, int count, const CanvasEffects& material) {
+    auto* drawable = object_from_id<Node>(drawable_id);
+    if (drawable == nullptr) return; // freed before the notification reached us
+    const Kind kind = kind_of(drawable);
+    const Copies copies = find_copies(drawable, registry->prefix);
     const int n = std::min(count, copies.count);
     for (int i = 0; i < n && i < MAX_COPIES; ++i) {
-        auto* copy = dynamic_cast<AnimatedSprite2D*>(copies.at[size_t(i)]);
-        if (copy == nullptr) continue;
-        copy_animation(*sprite, *copy, offset_of(i));
-        if (copy->get_effects() == nullptr || !(*copy->get_effects() == material)) copy->effects() = material;
+        Node* copy = copies.at[size_t(i)];
+        if (copy == nullptr || kind_of(copy) != kind) continue;
+        if (kind == Kind::ANIMATED)
+            copy_animation(*static_cast<AnimatedSprite2D*>(drawable), *static_cast<AnimatedSprite2D*>(copy),
+                           offset_of(i));
+        else
+            copy_sprite(*static_cast<Sprite2D*>(drawable), *static_cast<Sprite2D*>(copy), offset_of(i));
+        auto* item = static_cast<CanvasItem*>(copy);
+        if (item->get_effects() == nullptr || !(*item->get_effects() == material)) item->effects() = material;
     }
 }
 
@@ -248,23 +254,40 @@ void sync_on(Registry& registry, Node* drawable, int count, const CanvasEffects&
         else if (static_cast<CanvasItem*>(copy)->is_visible())
             static_cast<CanvasItem*>(copy)->set_visible(false);
     }
-    if (kind != Kind::ANIMATED) return;
-    // One subscription per drawable and mark, bound to this sync's values; an unchanged sync keeps it.
+    if (kind == Kind::IMAGE) return;
+    // One subscription per drawable and mark, bound to this sync's values; an unchanged sync keeps it. An
+    // animated sprite is followed on its frame and animation changes, a sprite (the player's body and
+    // hair step their frame grids so) on its frame and texture changes.
     const ObjectID id = drawable->get_instance_id();
     auto it = registry.subscriptions.find(id);
     if (it != registry.subscriptions.end() && it->second.count == count && it->second.material == material &&
         it->second.frame.is_connected() && it->second.animation.is_connected())
         return;
     registry.cancel(drawable);
-    auto* sprite = static_cast<AnimatedSprite2D*>(drawable);
     Registry::Subscription sub;
     sub.count = count;
     sub.material = material;
     Registry* reg = &registry;
     auto follow = [reg, id, count, material]() { follow_frames(reg, id, count, material); };
-    sub.frame = sprite->frame_changed.connect(follow, sprite);
-    sub.animation = sprite->animation_changed.connect(follow, sprite);
+    if (kind == Kind::ANIMATED) {
+        auto* sprite = static_cast<AnimatedSprite2D*>(drawable);
+        sub.frame = sprite->frame_changed.connect(follow, sprite);
+        sub.animation = sprite->animation_changed.connect(follow, sprite);
+    } else {
+        auto* sprite = static_cast<Sprite2D*>(drawable);
+        sub.frame = sprite->frame_changed.connect(follow, sprite);
+        sub.animation = sprite->texture_changed.connect(follow, sprite);
+    }
     registry.subscriptions[id] = std::move(sub);
+}
+
+void follow_offset(Sprite2D& sprite) {
+    const Vector2 offset = sprite.get_offset();
+    const int n = sprite.get_child_count();
+    for (int i = 0; i < n; ++i) {
+        auto* copy = dynamic_cast<Sprite2D*>(sprite.get_child(i));
+        if (copy != nullptr && copy->is_show_behind_parent() && copy->get_offset() != offset) copy->set_offset(offset);
+    }
 }
 
 void sync_off(Registry& registry, Node* drawable) {

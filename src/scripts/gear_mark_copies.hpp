@@ -5,9 +5,9 @@
 // silhouettes in the mark's colours. What sticks out round the drawable's edge is the mark; being
 // children, the copies move, turn, flip, scale and hide with it and go with it.
 //
-// A drawable is a Sprite2D, an AnimatedSprite2D (its copies follow its frames through a subscription to
-// its frame and animation notifications) or a TextureRect. Copies are found by name and reused: a sync
-// that changes nothing changes no copy, creates nothing and connects nothing.
+// A drawable is a Sprite2D, an AnimatedSprite2D or a TextureRect; the copies of the two sprite kinds
+// follow its frames through a subscription to its frame and animation (or texture) notifications. Copies are found by
+// name and reused: a sync that changes nothing changes no copy, creates nothing and connects nothing.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +21,8 @@
 #include "engine/core/signal.hpp"
 #include "engine/render/canvas_effects.hpp"
 #include "engine/scene/node.hpp"
+
+class Sprite2D;
 
 namespace GearMarkCopies {
 
@@ -78,9 +80,12 @@ int count_copies(const Node* drawable, std::string_view prefix);
 
 // Makes sure the drawable has `count` copies of this mark (creating the missing ones), copies its drawing
 // state onto the first `count`, places them, paints them with `material`, shows them and hides the rest;
-// an animated sprite gets (or keeps) the subscription that keeps its copies on its frame. A node of
+// an animated sprite or a sprite gets (or keeps) the subscription that keeps its copies on its frame. A node of
 // another kind gets nothing.
 void sync_on(Registry& registry, Node* drawable, int count, const CanvasEffects& material);
+// A sprite whose offset moves every frame (a pickup's float) takes its copies along: every copy of every
+// mark under it gets the sprite's offset. Children only, by kind: no names are looked at.
+void follow_offset(Sprite2D& sprite);
 // Removes the mark: the subscription is cancelled and the copies are hidden at once and freed at the
 // end of the frame (they stop being children now, so a sync in the same frame starts afresh).
 void sync_off(Registry& registry, Node* drawable);

@@ -300,6 +300,23 @@ TEST_F(GearMarks, AnAnimatedSpritesCopiesFollowItsFramesThroughOneSubscription) 
     body->set_frame(1); // nothing left to follow: no fault
 }
 
+TEST_F(GearMarks, ASpritesCopiesFollowItsFrameStepsAndTextureChanges) {
+    // The player's body steps a frame grid while walking; its poise copies step with it.
+    Sprite2D* body = sprite(root(), "Body");
+    body->set_hframes(4);
+    Poise::apply_poise(body);
+    body->set_frame(3);
+    const Ref<Texture2D> other = square(8, Color(0.5f, 0.1f, 0.1f, 1));
+    body->set_texture(other);
+    for (int i = 0; i < 16; ++i) {
+        auto* copy = dynamic_cast<Sprite2D*>(copy_at(body, Poise::GLOW_COPY_PREFIX, i));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->get_frame(), 3) << i;
+        EXPECT_EQ(copy->get_texture(), other) << i;
+        EXPECT_EQ(copy->get_position(), GearMarkCopies::offset_of(i)) << i;
+    }
+}
+
 TEST_F(GearMarks, PoiseLeavesOutTheHandPivotAndTheOtherMarksCopies) {
     Node2D* visuals = root()->make_child<Node2D>();
     Sprite2D* body = sprite(visuals, "Body");
