@@ -20,7 +20,7 @@ GearMarkCopies::Registry& registry() {
 bool skipped(const Node* n) {
     const std::string& name = n->get_name();
     return name.starts_with("_StarOutline") || name.starts_with("_PoiseGlow") ||
-           name.starts_with(EnhanceGlowUtil::GLOW_COPY_PREFIX);
+           name.starts_with(EnhanceGlowUtil::GLOW_COPY_PREFIX) || GearMarkCopies::is_highlight_copy(name);
 }
 
 int hex_byte(float v) { return std::clamp(int(std::lround(v * 255.0f)), 0, 255); }

@@ -68,7 +68,7 @@ bool contains_shadow(std::string_view name) {
 bool skipped(const Node* n) {
     const std::string& name = n->get_name();
     return name.starts_with(EquipStarOutlineUtil::OUTLINE_LAYER_PREFIX) || name.starts_with("_StarOutlineLayers") ||
-           name == "_StarOutline";
+           name == "_StarOutline" || GearMarkCopies::is_highlight_copy(name);
 }
 
 // Drawables left without a rim (their children are still walked): shadows, effects, the glows' copies.

@@ -41,6 +41,9 @@ inline int copy_count(float width) { return ring_count(width) * 8; }
 // Copy i's shift: ring i / 8 + 1, direction i % 8.
 Vector2 offset_of(int index);
 
+// The interact highlight's copies: every mark's walk leaves them out with everything below them.
+inline bool is_highlight_copy(std::string_view name) { return name.starts_with("_InteractHL_"); }
+
 // Whether `name` begins with `prefix`.
 inline bool starts_with(std::string_view name, std::string_view prefix) { return name.starts_with(prefix); }
 

@@ -17,7 +17,7 @@ GearMarkCopies::Registry& registry() {
 bool skipped_by_name(const Node* n) {
     const std::string& name = n->get_name();
     return name.starts_with("_StarOutline") || name.starts_with("_EnhanceGlow") ||
-           name.starts_with(PoiseGlowUtil::GLOW_COPY_PREFIX);
+           name.starts_with(PoiseGlowUtil::GLOW_COPY_PREFIX) || GearMarkCopies::is_highlight_copy(name);
 }
 
 const CanvasEffects& material() {

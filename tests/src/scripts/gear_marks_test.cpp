@@ -11,6 +11,7 @@
 #include "engine/scene/sprite_frames.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/resources/interact/interact_highlight_util.hpp"
 #include "src/resources/items/consumables/item_data_consumable.hpp"
 #include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
@@ -339,6 +340,26 @@ TEST_F(GearMarks, PoiseLeavesOutTheHandPivotAndTheOtherMarksCopies) {
     EXPECT_EQ(shown(helmet, Poise::GLOW_COPY_PREFIX), 0);
     EXPECT_EQ(shown(helmet, Outline::OUTLINE_LAYER_PREFIX), 8); // the other marks stay
     EXPECT_EQ(shown(helmet, Glow::GLOW_COPY_PREFIX), 24);
+}
+
+TEST_F(GearMarks, AHighlightedPieceOnDisplayKeepsItsMarksAndTheHighlightApart) {
+    // A rack's weapon with a rim and a glow, highlighted as the player walks up, then marked again.
+    Node2D* rack = root()->make_child<Node2D>();
+    Sprite2D* weapon = sprite(rack, "Weapon");
+    Outline::sync_node_outline(rack, 2);
+    Glow::apply_glow(rack, 7);
+    InteractHighlightUtil::highlight_node(rack);
+    Outline::sync_node_outline(rack, 3);
+    Glow::apply_glow(rack, 10);
+    Poise::apply_poise(rack);
+    int highlights = 0;
+    for (Node* c : weapon->get_children()) {
+        highlights += c->get_name().starts_with(InteractHighlightUtil::HIGHLIGHT_LAYER_PREFIX) ? 1 : 0;
+        EXPECT_EQ(c->get_child_count(), 0) << c->get_name(); // no copy of a copy, either way
+    }
+    EXPECT_EQ(highlights, 16);
+    EXPECT_EQ(shown(weapon, Outline::OUTLINE_LAYER_PREFIX), 8);
+    EXPECT_EQ(shown(weapon, Glow::GLOW_COPY_PREFIX), 16);
 }
 
 TEST_F(GearMarks, ScheduledOutlinesShareOneNextFramePassWithTheLaterStar) {
