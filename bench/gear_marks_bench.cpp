@@ -1,7 +1,7 @@
 // Gear marks: an unchanged re-sync of a marked icon (no copy made); a marked player with poise (helmet,
 // armour, tool and body sprites) plus 40 marked pickup sprites marked again in one frame; and the share
 // of the marks in a boss-night frame: 300 animated monsters round a marked, poised player with 40 marked
-// pickups, each frame the tree's step and its draw list, with and without the marks.
+// pickups floating, each frame the tree's step and its draw list, with and without the marks.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +19,7 @@
 #include "engine/scene/sprite_frames.hpp"
 #include "src/scripts/enhance_glow_util.hpp"
 #include "src/scripts/equip_star_outline_util.hpp"
+#include "src/scripts/gear_mark_copies.hpp"
 #include "src/scripts/poise_glow_util.hpp"
 
 namespace {
@@ -71,8 +72,11 @@ void BM_MarksPoisedPlayerAndFortyPickups(benchmark::State& state) {
 struct MarkedNight {
     SceneTree tree;
     Node2D* player_visuals = nullptr;
+    std::vector<Sprite2D*> pickups;
+    bool marked = false;
+    int frames = 0;
 
-    explicit MarkedNight(bool marked) {
+    explicit MarkedNight(bool with_marks) : marked(with_marks) {
         Viewport::main().reset();
         Node2D* world = tree.get_root()->make_child<Node2D>();
         world->set_y_sort_enabled(true);
@@ -100,7 +104,6 @@ struct MarkedNight {
         Node2D* hand = player_visuals->make_child<Node2D>();
         Node2D* tool = hand->make_child<Node2D>();
         tool->make_child<Sprite2D>()->set_texture(icon());
-        std::vector<Sprite2D*> pickups;
         for (int i = 0; i < 40; ++i) {
             auto* pickup = world->make_child<Sprite2D>();
             pickup->set_texture(icon());
@@ -123,9 +126,15 @@ struct MarkedNight {
     }
     ~MarkedNight() { Viewport::main().reset(); }
 
-    // One frame: the step and the draw list; answers its time in ms.
+    // One frame: the pickups' float (their marks float along), the step and the draw list; answers its
+    // time in ms.
     double frame(CanvasRenderer& renderer, DrawList& list) {
         const auto start = std::chrono::steady_clock::now();
+        const float lift = -1.5f * float((++frames % 96) < 48 ? frames % 48 : 48 - frames % 48) / 48.0f;
+        for (Sprite2D* pickup : pickups) {
+            pickup->set_offset({0.0f, lift});
+            if (marked) GearMarkCopies::follow_offset(*pickup);
+        }
         tree.step(1);
         renderer.build(tree.get_root(), list);
         benchmark::DoNotOptimize(list.canvases.data());
