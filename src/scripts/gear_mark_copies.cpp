@@ -220,11 +220,6 @@ void Registry::cancel(const Node* drawable) {
     subscriptions.erase(it);
 }
 
-int count_copies(const Node* drawable, std::string_view prefix) {
-    if (drawable == nullptr) return 0;
-    return find_copies(drawable, prefix).count;
-}
-
 void sync_on(Registry& registry, Node* drawable, int count, const CanvasEffects& material) {
     if (drawable == nullptr) return;
     const Kind kind = kind_of(drawable);

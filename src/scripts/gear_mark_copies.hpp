@@ -44,9 +44,6 @@ Vector2 offset_of(int index);
 // The interact highlight's copies: every mark's walk leaves them out with everything below them.
 inline bool is_highlight_copy(std::string_view name) { return name.starts_with("_InteractHL_"); }
 
-// Whether `name` begins with `prefix`.
-inline bool starts_with(std::string_view name, std::string_view prefix) { return name.starts_with(prefix); }
-
 // A flat silhouette material: one colour, or two flowing at `speed` swings a second.
 CanvasEffects silhouette_material(Color a, Color b, float speed);
 
@@ -77,9 +74,6 @@ struct Registry {
     // Cancels the drawable's subscription, if it has one.
     void cancel(const Node* drawable);
 };
-
-// The number of children whose names begin with the registry's prefix.
-int count_copies(const Node* drawable, std::string_view prefix);
 
 // Makes sure the drawable has `count` copies of this mark (creating the missing ones), copies its drawing
 // state onto the first `count`, places them, paints them with `material`, shows them and hides the rest;
