@@ -29,9 +29,20 @@ struct CanvasEffects {
     Color dissolve_edge_color{1.0f, 0.6f, 0.2f, 1.0f};
     float dissolve_edge_width = 0.06f;
 
+    // Silhouette: the item is drawn only as its flat silhouette, in place of itself, in `silhouette_color`
+    // (its alpha included); with `silhouette_flow_speed` > 0 the colour flows between `silhouette_color`
+    // and `silhouette_color_2`, that many swings a second, in a wave that runs across the picture. Gear
+    // marks paint their shifted copies this way.
+    bool silhouette = false;
+    Color silhouette_color{1, 1, 1, 1};
+    Color silhouette_color_2{1, 1, 1, 1};
+    float silhouette_flow_speed = 0.0f;
+
     BlendMode blend = BlendMode::MIX;
     // Drawn at full brightness after the light map of its canvas (ignores the night tint and lights).
     bool unshaded = false;
+
+    bool operator==(const CanvasEffects&) const = default;
 
     bool has_silhouette_passes() const { return flash_amount > 0.0f || outline_width > 0.0f || glow_amount > 0.0f; }
 };

@@ -487,6 +487,19 @@ void CanvasRenderer::_draw_item(const DrawItem& item, const Transform2D& m, cons
                                     {-0.7071f, 0.7071f},
                                     {0.7071f, -0.7071f},
                                     {-0.7071f, -0.7071f}};
+    if (fx->silhouette) {
+        Color s = fx->silhouette_color;
+        if (fx->silhouette_flow_speed > 0.0f) {
+            // The wave's phase follows where the item lies, so copies a pixel apart shimmer in turn.
+            const Vector2 at = m.get_origin();
+            const float phase = (at.x + at.y) * 0.35f;
+            const float t = 0.5f + 0.5f * std::sin(float(time * Math::TAU) * fx->silhouette_flow_speed + phase);
+            s = fx->silhouette_color.lerp(fx->silhouette_color_2, t);
+        }
+        s.a *= alpha;
+        _draw_commands(item, m, device, Pass::FLAT, s, {0, 0}, BlendMode::MIX, false, dissolve, needs_over);
+        return;
+    }
     if (fx->glow_amount > 0.0f) {
         Color g = fx->glow_color;
         if (fx->glow_speed > 0.0f) {

@@ -264,6 +264,7 @@ void SceneTree::_process_step(double delta, double real_delta) {
 
 void SceneTree::iteration(double delta) {
     if (delta < 0) delta = 0;
+    _in_frame = true;
     double scaled = delta * _time_scale;
     _physics_accum += scaled;
     int steps = 0;
@@ -276,6 +277,7 @@ void SceneTree::iteration(double delta) {
     if (_physics_accum < 0) _physics_accum = 0;
     _process_step(scaled, delta);
     ++_process_frames;
+    _in_frame = false;
     for (size_t i = 0; i < _end_hooks.size(); ++i) _end_hooks[i].end();
     flush_end_of_frame();
 }

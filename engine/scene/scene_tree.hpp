@@ -78,6 +78,9 @@ public:
     uint64_t get_physics_frames() const { return _physics_frames; }
     uint64_t get_process_frames() const { return _process_frames; }
     bool is_in_physics_step() const { return _in_physics; }
+    // True from the start of a frame's physics steps until its process step has counted it (deferred calls
+    // and deletions at its end come after): a call made then belongs to frame get_process_frames().
+    bool is_in_frame() const { return _in_frame; }
     double get_physics_interpolation_fraction() const { return _physics_accum / PHYSICS_DELTA; }
     void set_time_scale(double s) { _time_scale = s < 0 ? 0 : s; }
     double get_time_scale() const { return _time_scale; }
@@ -169,6 +172,7 @@ private:
     uint64_t _process_frames = 0;
     bool _paused = false;
     bool _in_physics = false;
+    bool _in_frame = false;
     bool _quit = false;
     // The frame time stepped on the virtual clock, and what of it the clock was given in whole
     // microseconds: each step gives the rounded total less what came before, so the clock keeps to the

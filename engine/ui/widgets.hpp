@@ -162,6 +162,10 @@ public:
     TextureRect();
     void set_texture(Ref<Texture2D> t);
     const Ref<Texture2D>& get_texture() const { return _texture; }
+    ExpandMode get_expand_mode() const { return _expand; }
+    StretchMode get_stretch_mode() const { return _stretch; }
+    bool is_flipped_h() const { return _flip_h; }
+    bool is_flipped_v() const { return _flip_v; }
     void set_expand_mode(ExpandMode m) {
         _expand = m;
         update_minimum_size();

@@ -1,29 +1,46 @@
 #include "src/scripts/enhance_glow_util.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "engine/scene/canvas_item.hpp"
 #include "src/resources/items/item_data.hpp"
+#include "src/scripts/equip_star_outline_util.hpp"
+#include "src/scripts/gear_mark_copies.hpp"
 
 namespace {
-struct GlowTier {
-    float width;
-    float amount;
-    Color from;
-    Color to;
-    float speed;
-};
-// The game-drawn glow colours: blue-cyan from +4, violet-magenta from +7, pink-orange from +10 and
-// gold-pale gold from +13, each tier wider, brighter and livelier.
-constexpr GlowTier TIERS[4] = {
-    {1.5f, 0.45f, Color(0x45 / 255.0f, 0x99 / 255.0f, 1.0f, 1.0f), Color(0x1A / 255.0f, 0xD9 / 255.0f, 1.0f, 1.0f),
-     0.6f},
-    {2.0f, 0.6f, Color(0xB3 / 255.0f, 0x4D / 255.0f, 1.0f, 1.0f), Color(1.0f, 0x59 / 255.0f, 1.0f, 1.0f), 0.8f},
-    {2.5f, 0.75f, Color(1.0f, 0x66 / 255.0f, 0xA6 / 255.0f, 1.0f), Color(1.0f, 0x99 / 255.0f, 0x4D / 255.0f, 1.0f),
-     1.0f},
-    {3.0f, 0.9f, Color(1.0f, 0xBF / 255.0f, 0x26 / 255.0f, 1.0f), Color(1.0f, 0xF2 / 255.0f, 0x8C / 255.0f, 1.0f),
-     1.3f},
-};
+
+GearMarkCopies::Registry& registry() {
+    static GearMarkCopies::Registry r(EnhanceGlowUtil::GLOW_COPY_PREFIX);
+    return r;
+}
+
+// The glow's walk leaves out the marks' copies with everything below them.
+bool skipped(const Node* n) {
+    const std::string& name = n->get_name();
+    return name.starts_with("_StarOutline") || name.starts_with("_PoiseGlow") ||
+           name.starts_with(EnhanceGlowUtil::GLOW_COPY_PREFIX) || GearMarkCopies::is_highlight_copy(name);
+}
+
+int hex_byte(float v) { return std::clamp(int(std::lround(v * 255.0f)), 0, 255); }
+
+// An unchanged sync keeps the drawable's frame subscription (GearMarkCopies rebinds it on a change).
+void glow_one(Node* drawable, int64_t enhance_level) {
+    const int tier = enhance_level <= 0 ? 0 : EnhanceGlowUtil::glow_tier(enhance_level);
+    if (tier == 0) {
+        GearMarkCopies::sync_off(registry(), drawable);
+        return;
+    }
+    const EnhanceGlowUtil::Tier& t = EnhanceGlowUtil::GLOW_TIERS[size_t(tier)];
+    char key[40];
+    std::snprintf(key, sizeof key, "%02x%02x%02x_%02x%02x%02x_%.2f", hex_byte(t.a.r), hex_byte(t.a.g), hex_byte(t.a.b),
+                  hex_byte(t.b.r), hex_byte(t.b.g), hex_byte(t.b.b), double(t.flow_speed));
+    const CanvasEffects& material =
+        registry().template_for(key, GearMarkCopies::silhouette_material(t.a, t.b, t.flow_speed));
+    GearMarkCopies::sync_on(registry(), drawable, GearMarkCopies::copy_count(t.width), material);
+}
+
 } // namespace
 
 int64_t EnhanceGlowUtil::get_enhance_level(const ItemData* item) {
@@ -31,40 +48,25 @@ int64_t EnhanceGlowUtil::get_enhance_level(const ItemData* item) {
     return std::clamp<int64_t>(item->enhance_level, 0, MAX_ENHANCE);
 }
 
-int EnhanceGlowUtil::glow_tier(int64_t enhance_level) {
-    if (enhance_level >= 13) return 4;
-    if (enhance_level >= 10) return 3;
-    if (enhance_level >= 7) return 2;
-    if (enhance_level >= 4) return 1;
-    return 0;
+bool EnhanceGlowUtil::has_glow(const ItemData* item) {
+    return EquipStarOutlineUtil::is_equip_or_tool_item(item) && get_enhance_level(item) >= GLOW_TIERS[1].from_level;
 }
 
-void EnhanceGlowUtil::clear_glow_from_canvas_item(CanvasItem* item) {
-    if (item == nullptr || item->get_effects() == nullptr) return;
-    CanvasEffects& fx = item->effects();
-    fx.glow_amount = 0.0f;
-    fx.glow_speed = 0.0f;
+int EnhanceGlowUtil::glow_tier(int64_t enhance_level) {
+    int tier = 0;
+    for (size_t i = 1; i < GLOW_TIERS.size(); ++i)
+        if (GLOW_TIERS[i].from_level <= enhance_level) tier = int(i);
+    return tier;
 }
 
 void EnhanceGlowUtil::apply_glow_to_canvas_item(CanvasItem* item, int64_t enhance_level) {
+    registry().drop_dead();
     if (item == nullptr) return;
-    const int tier = glow_tier(enhance_level);
-    if (tier == 0) {
-        clear_glow_from_canvas_item(item);
-        return;
-    }
-    const GlowTier& t = TIERS[tier - 1];
-    CanvasEffects& fx = item->effects();
-    fx.glow_width = t.width;
-    fx.glow_amount = t.amount;
-    fx.glow_color = t.from;
-    fx.glow_color_2 = t.to;
-    fx.glow_speed = t.speed;
+    glow_one(item, enhance_level);
 }
 
 void EnhanceGlowUtil::apply_glow(Node* root, int64_t enhance_level) {
+    registry().drop_dead();
     if (root == nullptr) return;
-    if (auto* ci = dynamic_cast<CanvasItem*>(root); ci != nullptr && ci->is_visible())
-        apply_glow_to_canvas_item(ci, enhance_level);
-    for (Node* child : root->get_children()) apply_glow(child, enhance_level);
+    GearMarkCopies::walk(root, skipped, false, [&](Node* n) { glow_one(n, enhance_level); });
 }

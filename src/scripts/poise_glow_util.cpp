@@ -1,56 +1,65 @@
 #include "src/scripts/poise_glow_util.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
-#include "engine/render/canvas_effects.hpp"
-#include "engine/scene/animated_sprite_2d.hpp"
-#include "engine/scene/sprite_2d.hpp"
+#include "engine/scene/canvas_item.hpp"
+#include "src/scripts/gear_mark_copies.hpp"
 
 namespace {
 
-bool is_drawable(Node* n) {
-    return dynamic_cast<Sprite2D*>(n) != nullptr || dynamic_cast<AnimatedSprite2D*>(n) != nullptr;
+GearMarkCopies::Registry& registry() {
+    static GearMarkCopies::Registry r(PoiseGlowUtil::GLOW_COPY_PREFIX);
+    return r;
 }
 
-void walk_apply(Node* n, const std::vector<Node*>& excluded) {
-    if (std::find(excluded.begin(), excluded.end(), n) != excluded.end()) return;
-    if (is_drawable(n)) {
-        CanvasEffects& fx = static_cast<CanvasItem*>(n)->effects();
-        fx.outline_width = PoiseGlowUtil::OUTLINE_WIDTH;
-        fx.outline_color = Color(PoiseGlowUtil::OUTLINE_R, PoiseGlowUtil::OUTLINE_G, PoiseGlowUtil::OUTLINE_B,
-                                 PoiseGlowUtil::OUTLINE_A);
-        static_cast<CanvasItem*>(n)->queue_redraw();
-    }
-    for (Node* c : n->get_children()) walk_apply(c, excluded);
+// The poise walk leaves out the marks' copies (the rims and glows never get poise copies of their own).
+bool skipped_by_name(const Node* n) {
+    const std::string& name = n->get_name();
+    return name.starts_with("_StarOutline") || name.starts_with("_EnhanceGlow") ||
+           name.starts_with(PoiseGlowUtil::GLOW_COPY_PREFIX) || GearMarkCopies::is_highlight_copy(name);
 }
 
-void walk_clear(Node* n) {
-    if (is_drawable(n)) {
-        auto* item = static_cast<CanvasItem*>(n);
-        if (PoiseGlowUtil::has_poise(item)) {
-            item->effects().outline_width = 0.0f;
-            item->queue_redraw();
-        }
+const CanvasEffects& material() {
+    using P = PoiseGlowUtil;
+    static const CanvasEffects* kept = nullptr;
+    if (kept == nullptr) {
+        auto byte = [](float v) { return std::clamp(int(v * 255.0f + 0.5f), 0, 255); };
+        char key[40];
+        std::snprintf(key, sizeof key, "%02x%02x%02x_%02x%02x%02x_%.2f", byte(P::POISE_COLOR_A.r),
+                      byte(P::POISE_COLOR_A.g), byte(P::POISE_COLOR_A.b), byte(P::POISE_COLOR_B.r),
+                      byte(P::POISE_COLOR_B.g), byte(P::POISE_COLOR_B.b), double(P::POISE_FLOW_SPEED));
+        kept = &registry().template_for(
+            key, GearMarkCopies::silhouette_material(P::POISE_COLOR_A, P::POISE_COLOR_B, P::POISE_FLOW_SPEED));
     }
-    for (Node* c : n->get_children()) walk_clear(c);
+    return *kept;
 }
 
 } // namespace
 
 void PoiseGlowUtil::apply_poise(Node* root, const std::vector<Node*>& excluded) {
+    registry().drop_dead();
     if (root == nullptr) return;
-    walk_apply(root, excluded);
+    const int count = GearMarkCopies::copy_count(POISE_WIDTH);
+    auto skipped = [&](const Node* n) {
+        return skipped_by_name(n) || std::find(excluded.begin(), excluded.end(), n) != excluded.end();
+    };
+    GearMarkCopies::walk(root, skipped, false,
+                         [&](Node* n) { GearMarkCopies::sync_on(registry(), n, count, material()); });
 }
 
 void PoiseGlowUtil::clear_poise(Node* root) {
+    registry().drop_dead();
     if (root == nullptr) return;
-    walk_clear(root);
+    GearMarkCopies::walk(root, skipped_by_name, false, [](Node* n) { GearMarkCopies::sync_off(registry(), n); });
 }
 
 bool PoiseGlowUtil::has_poise(const Node* item) {
-    const auto* ci = dynamic_cast<const CanvasItem*>(item);
-    if (ci == nullptr || ci->get_effects() == nullptr) return false;
-    const CanvasEffects* fx = ci->get_effects();
-    return fx->outline_width > 0.0f && fx->outline_color.r == OUTLINE_R && fx->outline_color.g == OUTLINE_G &&
-           fx->outline_color.b == OUTLINE_B;
+    if (item == nullptr) return false;
+    const int n = item->get_child_count();
+    for (int i = 0; i < n; ++i) {
+        const auto* c = as_canvas_item(item->get_child(i));
+        if (c != nullptr && c->get_name().starts_with(GLOW_COPY_PREFIX) && c->is_visible()) return true;
+    }
+    return false;
 }

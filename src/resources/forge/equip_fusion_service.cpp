@@ -36,13 +36,11 @@ ItemSelectFilter set_filter(const std::string& set_id) {
 } // namespace
 
 int64_t EquipFusionService::count_set_items(const InventoryList& sources, const std::string& set_id) {
-    int64_t count = 0;
-    for (const auto& inv : AnvilExchange::destinations(sources))
-        for (const SlotRef& slot : inv->slot_datas)
-            if (slot && slot->has_item() && !slot->is_locked &&
-                BossSetCatalog::is_item_in_set(slot->get_item_data().get(), set_id))
-                count += slot->get_quantity();
-    return count;
+    // The set's pieces (and its weapon) across the backpacks of the list, each listed once; worn ones
+    // never count.
+    std::vector<const InventoryData*> lists;
+    for (const auto& inv : AnvilExchange::destinations(sources)) lists.push_back(inv.get());
+    return BossSetCatalog::count_set_pieces_across(lists, set_id);
 }
 
 std::shared_ptr<ItemData> EquipFusionService::make_target(const std::string& set_id, int64_t target_slot) {

@@ -23,7 +23,8 @@ public:
     static constexpr int64_t WEAPON_SLOT = -1;
 
     static bool try_begin_anvil_fusion(Node* popup_parent = nullptr);
-    // Unlocked backpack units of the set.
+    // The chooser's count of a set: BossSetCatalog::count_set_pieces_across over the backpacks of the list
+    // (the set's weapon included, locked slots and worn pieces left out).
     static int64_t count_set_items(const InventoryList& sources, const std::string& set_id);
     // The fresh target item (the weapon for WEAPON_SLOT, else the piece of that equipment slot); none when
     // the set has no file for it.

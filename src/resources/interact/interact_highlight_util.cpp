@@ -14,6 +14,15 @@
 namespace {
 bool is_copy(const Node* node) { return node->get_name().rfind(InteractHighlightUtil::HIGHLIGHT_LAYER_PREFIX, 0) == 0; }
 
+// What the highlight's walks leave out with everything below: its own copies and the gear marks' copies
+// (star rim, enhance and poise glows) of a piece on display. The highlight goes round the piece, never
+// round copies.
+bool is_walk_skipped(const Node* node) {
+    const std::string& name = node->get_name();
+    return is_copy(node) || name.starts_with("_StarOutline") || name.starts_with("_EnhanceGlow") ||
+           name.starts_with("_PoiseGlow");
+}
+
 bool name_excluded(const std::string& name) {
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -87,7 +96,7 @@ bool InteractHighlightUtil::_qualifies(CanvasItem* item) {
 void InteractHighlightUtil::_collect(Node* node, std::vector<CanvasItem*>& out) {
     for (int i = 0; i < node->get_child_count(); ++i) {
         Node* child = node->get_child(i);
-        if (is_copy(child)) continue;
+        if (is_walk_skipped(child)) continue;
         auto* item = dynamic_cast<CanvasItem*>(child);
         const bool drawable = dynamic_cast<Sprite2D*>(child) || dynamic_cast<AnimatedSprite2D*>(child) ||
                               dynamic_cast<TextureRect*>(child);
@@ -102,7 +111,7 @@ std::vector<CanvasItem*> InteractHighlightUtil::collect_sprites(Node* root) {
     auto* self = dynamic_cast<CanvasItem*>(root);
     const bool drawable =
         dynamic_cast<Sprite2D*>(root) || dynamic_cast<AnimatedSprite2D*>(root) || dynamic_cast<TextureRect*>(root);
-    if (drawable && !is_copy(root) && _qualifies(self)) out.push_back(self);
+    if (drawable && !is_walk_skipped(root) && _qualifies(self)) out.push_back(self);
     _collect(root, out);
     return out;
 }
@@ -130,7 +139,7 @@ void InteractHighlightUtil::clear_node(Node* root) {
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        if (is_copy(n)) continue;
+        if (is_walk_skipped(n)) continue;
         if (auto* item = dynamic_cast<CanvasItem*>(n)) sprites.push_back(item);
         for (int i = 0; i < n->get_child_count(); ++i) stack.push_back(n->get_child(i));
     }

@@ -130,6 +130,33 @@ TEST_F(ScreenshotTest, HitFlashAndOutlineAreDrawOptions) {
     EXPECT_TRUE(ColorNear(out.get_pixel(37, 13), BLACK));
 }
 
+TEST_F(ScreenshotTest, ASilhouetteDrawsOnlyTheOpaquePixelsInItsColour) {
+    // Left half opaque grey, right half clear: the silhouette paints the left half and leaves the right.
+    Image img(8, 8, Color(0, 0, 0, 0));
+    img.fill_rect(Rect2i(0, 0, 4, 8), Color(0.2f, 0.2f, 0.2f, 1));
+    auto* s = add<Sprite2D>(root());
+    s->set_texture(Texture2D::create_from_image(img));
+    s->set_centered(false);
+    s->set_position({10, 10});
+    s->effects().silhouette = true;
+    s->effects().silhouette_color = GREEN;
+    auto* flowing = add<Sprite2D>(root());
+    flowing->set_texture(Texture2D::create_from_image(img));
+    flowing->set_centered(false);
+    flowing->set_position({40, 10});
+    flowing->effects().silhouette = true;
+    flowing->effects().silhouette_color = RED;
+    flowing->effects().silhouette_color_2 = BLUE;
+    flowing->effects().silhouette_flow_speed = 2.0f;
+
+    Image out = render();
+    EXPECT_TRUE(ColorNear(out.get_pixel(12, 13), GREEN));
+    EXPECT_TRUE(ColorNear(out.get_pixel(16, 13), BLACK));
+    const Color mixed = out.get_pixel(42, 13); // somewhere between red and blue, never green or grey
+    EXPECT_NEAR(mixed.r + mixed.b, 1.0f, 0.03f);
+    EXPECT_LT(mixed.g, 0.02f);
+}
+
 TEST_F(ScreenshotTest, DissolveCutsAwayTheSpriteWithTheAmount) {
     Image img(32, 32, Color(1, 1, 1, 1));
     auto tex = Texture2D::create_from_image(img);

@@ -22,6 +22,7 @@
 #include "src/scenes/entities/pick_up_object/pickup_visuals.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
+#include "src/scripts/gear_mark_copies.hpp"
 
 QM_REGISTER_SCENE(PickUp::SCENE_PATH, PickUp)
 
@@ -143,6 +144,7 @@ void PickUp::_sync_pile_to_main() {
     for (size_t i = 0; i < _pile.size(); ++i) {
         _pile[i]->set_position(_base_sprite_position + _pile_offsets[i] + Vector2(0.0f, lift));
         _pile[i]->set_offset(_sprite->get_offset());
+        GearMarkCopies::follow_offset(*_pile[i]);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "src/resources/items/item_data.hpp"
 #include "src/scripts/enhance_glow_util.hpp"
 #include "src/scripts/equip_star_outline_util.hpp"
+#include "src/scripts/gear_mark_copies.hpp"
 
 namespace PickupVisuals {
 
@@ -82,6 +83,7 @@ std::shared_ptr<Animation> make_idle_animation(Sprite2D* sprite, std::function<v
         "Sprite", "offset:y",
         [sprite, on_frame](const Variant& v) {
             sprite->set_offset({sprite->get_offset().x, float(v.as_float())});
+            GearMarkCopies::follow_offset(*sprite); // the marks float with it
             if (on_frame) on_frame();
         },
         Animation::INTERPOLATION_LINEAR);
@@ -96,7 +98,7 @@ void apply_gear_marks(const ItemData* item, Sprite2D& main, const std::vector<Sp
     const int64_t star = EquipStarOutlineUtil::get_star_level(item);
     const int64_t enhance = EnhanceGlowUtil::get_enhance_level(item);
     auto mark = [&](Sprite2D* s) {
-        EquipStarOutlineUtil::sync_canvas_item_outline(s, star, EquipStarOutlineUtil::WORLD_OUTLINE_WIDTH);
+        EquipStarOutlineUtil::sync_canvas_item_outline(s, star, EquipStarOutlineUtil::OUTLINE_WIDTH_WORLD);
         EnhanceGlowUtil::apply_glow_to_canvas_item(s, enhance);
     };
     mark(&main);

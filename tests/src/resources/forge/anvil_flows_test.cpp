@@ -26,6 +26,7 @@
 #include "src/resources/ui/core_ui_services.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 
 namespace {
 
@@ -221,6 +222,49 @@ TEST_F(AnvilFlows, SixPiecesOfASetFuseIntoAFreshPieceAndALockedOneDoesNotCount) 
     EXPECT_EQ(made->get_item_data()->star_level, 0);
     EXPECT_EQ(made->get_item_data()->enhance_level, 0);
     EXPECT_EQ(made->get_item_data()->template_item_path, BossSetCatalog::get_weapon_path_for_set(set));
+}
+
+TEST_F(AnvilFlows, TheSetChooserCountsTheSetsPiecesInTheBackpackNotWornOrLockedOnes) {
+    // Four pieces and the set's weapon in the backpack, a fifth piece locked there, the sixth worn.
+    backpack = make(12);
+    const std::string set = "minotaur";
+    auto equip = std::make_shared<InventoryDataEquip>();
+    equip->ensure_slot_count();
+    size_t slot = 0;
+    for (int64_t kind = 0; kind < 6; ++kind) {
+        auto piece = BossSetCatalog::get_piece_for_slot_kind(set, kind)->duplicate_item(true);
+        piece->template_item_path = BossSetCatalog::get_piece_path_for_slot_kind(set, kind);
+        if (kind == 5)
+            equip->slot_datas[0] = std::make_shared<SlotData>(piece, 1);
+        else
+            put(slot++, piece)->is_locked = kind == 4;
+    }
+    auto weapon = BossSetCatalog::get_weapon_for_set(set)->duplicate_item(true);
+    weapon->template_item_path = BossSetCatalog::get_weapon_path_for_set(set);
+    put(slot++, weapon);
+    put(slot++, item(HELMET)); // no set
+    // Damaged records that still name a piece hold no units: they neither add nor take away.
+    auto stale = BossSetCatalog::get_piece_for_slot_kind(set, 0)->duplicate_item(true);
+    stale->template_item_path = BossSetCatalog::get_piece_path_for_slot_kind(set, 0);
+    put(slot++, stale, 0);
+    put(slot++, stale, -2);
+    auto* manager = autoload<PlayerManager>();
+    manager->register_player_inventory(backpack);
+    manager->register_equip_inventory(equip);
+
+    ASSERT_TRUE(EquipFusionService::try_begin_anvil_fusion(tree->get_root()));
+    auto* chooser = tree->get_root()->find_child_of_type<ActionSelectPopup>();
+    ASSERT_NE(chooser, nullptr);
+    const ActionSelectPopup::Operation* minotaur = nullptr;
+    for (const auto& op : chooser->get_operations())
+        if (op.id == set) minotaur = &op;
+    ASSERT_NE(minotaur, nullptr);
+    EXPECT_EQ(minotaur->description, "背包 5 件");
+    EXPECT_TRUE(minotaur->disabled);
+    EXPECT_NE(minotaur->disabled_hint.find("（当前 5）"), std::string::npos) << minotaur->disabled_hint;
+    const std::vector<const InventoryData*> lists{backpack.get()};
+    EXPECT_EQ(EquipFusionService::count_set_items({backpack, equip, backpack}, set),
+              BossSetCatalog::count_set_pieces_across(lists, set));
 }
 
 TEST_F(AnvilFlows, AReforgeStoneIsTakenFromTheWarehouseWhenTheBackpackHasNone) {

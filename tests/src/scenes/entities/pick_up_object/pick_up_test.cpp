@@ -7,12 +7,16 @@
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/sprite_2d.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/pick_up_object/coin_pick_up.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_registry.hpp"
 #include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
+#include "src/scripts/enhance_glow_util.hpp"
+#include "src/scripts/equip_star_outline_util.hpp"
 #include "tests/src/scenes/entities/player/player_test_support.hpp"
 
 using namespace player_test;
@@ -209,6 +213,37 @@ TEST_F(Pickups, APileShowsUpToThreeSprites) {
         tree->step(1);
         EXPECT_EQ(p->get_visible_sprite_count(), c.sprites) << c.quantity;
     }
+}
+
+TEST_F(Pickups, AStarredPiecesMarksFloatWithItsSprite) {
+    auto sword = std::make_shared<ItemDataTool>();
+    sword->name = "长剑";
+    sword->texture = "res://assets/Icons/items/wood";
+    sword->star_level = 2;
+    sword->enhance_level = 7;
+    auto p = std::make_unique<PickUp>();
+    p->set_slot_data(std::make_shared<SlotData>(sword, 1));
+    PickUp* pickup = tree->get_root()->add_child(std::move(p));
+    auto* sprite = dynamic_cast<Sprite2D*>(pickup->get_node_or_null("Sprite"));
+    ASSERT_NE(sprite, nullptr);
+    int rims = 0, glows = 0;
+    for (Node* c : sprite->get_children()) {
+        rims += c->get_name().starts_with(EquipStarOutlineUtil::OUTLINE_LAYER_PREFIX) ? 1 : 0;
+        glows += c->get_name().starts_with(EnhanceGlowUtil::GLOW_COPY_PREFIX) ? 1 : 0;
+    }
+    EXPECT_EQ(rims, 8);
+    EXPECT_EQ(glows, 16);
+    pickup->apply_pickup_quality_visuals(); // marks applied again, reused, and the float starts
+    EXPECT_EQ(sprite->get_child_count(), rims + glows);
+    // Through the idle float the copies keep the sprite's offset, so the rim never slides off the piece.
+    bool floated = false;
+    for (int frame = 0; frame < 90; ++frame) {
+        tree->step(1);
+        floated = floated || sprite->get_offset().y != 0.0f;
+        for (Node* c : sprite->get_children())
+            ASSERT_EQ(dynamic_cast<Sprite2D*>(c)->get_offset(), sprite->get_offset()) << frame << c->get_name();
+    }
+    EXPECT_TRUE(floated);
 }
 
 TEST_F(Pickups, ALaunchAgainstAWallStopsSlidingButFinishesTheHopInPlace) {

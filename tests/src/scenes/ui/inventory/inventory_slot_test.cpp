@@ -8,6 +8,8 @@
 #include "src/scenes/ui/inventory/equip_slot.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
+#include "src/scripts/enhance_glow_util.hpp"
+#include "src/scripts/equip_star_outline_util.hpp"
 #include "tests/src/scenes/ui/inventory/inventory_test_support.hpp"
 
 using namespace inv_test;
@@ -19,14 +21,15 @@ struct SlotTest : TreeFixture {
         TreeFixture::SetUp();
         slot = add(std::make_unique<InventorySlot>());
     }
-    float outline() const {
-        const CanvasEffects* fx = slot->get_icon()->get_effects();
-        return fx ? fx->outline_width : 0.0f;
+    // The icon's shown copies of a mark (the rim and the glow are copies of the icon, kept as its children).
+    static float marks(const Node* icon, const char* prefix) {
+        float n = 0.0f;
+        for (Node* c : icon->get_children())
+            if (c->get_name().starts_with(prefix) && as_canvas_item(c)->is_visible()) n += 1.0f;
+        return n;
     }
-    float glow() const {
-        const CanvasEffects* fx = slot->get_icon()->get_effects();
-        return fx ? fx->glow_amount : 0.0f;
-    }
+    float outline() const { return marks(slot->get_icon(), EquipStarOutlineUtil::OUTLINE_LAYER_PREFIX); }
+    float glow() const { return marks(slot->get_icon(), EnhanceGlowUtil::GLOW_COPY_PREFIX); }
 };
 
 // A left or right press delivered to a cell, as the interface manager would; answers whether it was consumed.
@@ -207,10 +210,12 @@ TEST_F(SlotTest, EquipSlotShowsThePlaceholderWhileEmptyAndNoCount) {
     EXPECT_TRUE(cell->get_icon()->is_visible());
     EXPECT_EQ(cell->get_quantity_text(), "");
     EXPECT_TRUE(cell->is_lock_badge_visible());
-    ASSERT_NE(cell->get_icon()->get_effects(), nullptr);
-    EXPECT_GT(cell->get_icon()->get_effects()->outline_width, 0.0f);
-    EXPECT_GT(cell->get_icon()->get_effects()->glow_amount, 0.0f);
+    EXPECT_EQ(SlotTest::marks(cell->get_icon(), EquipStarOutlineUtil::OUTLINE_LAYER_PREFIX), 8.0f);
+    EXPECT_EQ(SlotTest::marks(cell->get_icon(), EnhanceGlowUtil::GLOW_COPY_PREFIX), 16.0f);
     cell->clear_slot_data();
+    // Emptied: both marks leave the icon, hidden as it is.
+    EXPECT_EQ(SlotTest::marks(cell->get_icon(), EquipStarOutlineUtil::OUTLINE_LAYER_PREFIX), 0.0f);
+    EXPECT_EQ(SlotTest::marks(cell->get_icon(), EnhanceGlowUtil::GLOW_COPY_PREFIX), 0.0f);
     EXPECT_TRUE(cell->get_type_icon()->is_visible());
     EXPECT_FALSE(cell->get_icon()->is_visible());
     EXPECT_FALSE(cell->is_lock_badge_visible());
