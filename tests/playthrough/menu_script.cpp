@@ -5,6 +5,7 @@
 #include "engine/ui/button.hpp"
 #include "island_script.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
@@ -23,6 +24,31 @@ bool enter_main_menu(GameDriver& d) {
     }
     d.frames(30);
     island_script::close_intro_guide(d);
+    return true;
+}
+
+bool turn_carousel_to(GameDriver& d, int64_t mode) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    if (menu == nullptr) return false;
+    for (int i = 0; i < menu->get_carousel_count() && menu->current_level_mode() != mode; ++i) {
+        d.click(menu->next_button);
+        d.frames(20);
+    }
+    if (menu->current_level_mode() != mode) {
+        ADD_FAILURE() << "the carousel shows no page of mode " << mode;
+        return false;
+    }
+    return true;
+}
+
+bool start_island_from_menu(GameDriver& d) {
+    if (!turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::MIST_JUNGLE))) return false;
+    d.click(d.find_node<MainMenu>()->start_button);
+    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<Game>() != nullptr; }, 30.0)) {
+        ADD_FAILURE() << "the island start did not bring the player onto the island";
+        return false;
+    }
+    d.seconds(1.5);
     return true;
 }
 

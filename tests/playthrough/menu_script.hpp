@@ -13,6 +13,10 @@ namespace menu_script {
 // Boot screen -> login screen (play) -> main menu, the greeting guide closed. Fails the test (and answers
 // false) when a screen does not come.
 bool enter_main_menu(GameDriver& d);
+// Clicks the carousel's next button until its page starts `mode` (a MainMenu::CarouselLevelMode).
+bool turn_carousel_to(GameDriver& d, int64_t mode);
+// The carousel's island page and its start; answers whether the player stands on the island.
+bool start_island_from_menu(GameDriver& d);
 // Waits up to `max_sec` for the visible button whose text (or its translation) is `text`; nullptr when
 // none showed.
 Button* wait_for_button(GameDriver& d, const std::string& text, double max_sec = 3.0);
