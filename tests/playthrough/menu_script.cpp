@@ -58,6 +58,19 @@ Button* wait_for_button(GameDriver& d, const std::string& text, double max_sec) 
     return found;
 }
 
+void choose(GameDriver& d, OptionButton* option, int id) {
+    d.click(option);
+    d.frames(2);
+    OptionPopup* popup = d.find_node<OptionPopup>();
+    ASSERT_NE(popup, nullptr);
+    Ref<StyleBox> sb = popup->get_theme_stylebox("panel");
+    const float top = sb ? sb->get_margin(1) : 0.0f;
+    const Rect2 r = popup->get_global_rect();
+    d.click(Vector2{r.position.x + r.size.x * 0.5f,
+                    r.position.y + top + (float(option->get_item_index(id)) + 0.5f) * popup->item_height()});
+    d.frames(2);
+}
+
 void drink_when_low(GameDriver& d) {
     PlayerBody* body = d.player();
     if (body == nullptr || body->get_max_health() <= 0) return;

@@ -7,6 +7,7 @@
 #include "game_driver.hpp"
 
 class Button;
+class OptionButton;
 
 namespace menu_script {
 
@@ -20,6 +21,8 @@ bool start_island_from_menu(GameDriver& d);
 // Waits up to `max_sec` for the visible button whose text (or its translation) is `text`; nullptr when
 // none showed.
 Button* wait_for_button(GameDriver& d, const std::string& text, double max_sec = 3.0);
+// Opens the drop-down list by a click and clicks its entry of `id`, where a person sees it.
+void choose(GameDriver& d, OptionButton* option, int id);
 // Drinks a healing potion with the quick-use key when below half health.
 void drink_when_low(GameDriver& d);
 
