@@ -5,7 +5,8 @@
 // island.
 //
 // A prepared profile: a new player has no egg (eggs drop from bosses) and no incubator; the profile holds
-// one of each in the backpack and nothing else of note, written before the game starts.
+// ten of each in the backpack (a hatching crystal works half the time) and nothing else of note, written
+// before the game starts.
 #include <gtest/gtest.h>
 
 #include "engine/core/files.hpp"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr const char* EGG = "res://resources/items/pets/eggs/地狱猫战宠蛋";
 constexpr const char* INCUBATOR = "res://resources/items/pets/incubator/孵化晶石";
+constexpr int64_t EGGS = 10;
 
 // The follower of the active pet, once it stands within `radius` of the player after a walk.
 PetEntity* follower_beside_the_player(GameDriver& d, float radius) {
@@ -54,13 +56,16 @@ std::string describe_followers(GameDriver& d) {
 
 TEST(PetsPlaythrough, FirstRunHatchesAnEggMakesThePetActiveAndMeetsItsFollower) {
     using K = ProfileKeys;
-    const Json profile = {
+    Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", EGG}, {"quantity", 1}}, Json{{"item_path", INCUBATOR}, {"quantity", 1}}})},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
     };
+    // Eggs do not stack: one a cell, each with a crystal beside it.
+    for (int64_t i = 0; i < EGGS; ++i) {
+        profile[K::INVENTORY_SLOTS].push_back(Json{{"item_path", EGG}, {"quantity", 1}});
+        profile[K::INVENTORY_SLOTS].push_back(Json{{"item_path", INCUBATOR}, {"quantity", 1}});
+    }
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
@@ -77,16 +82,21 @@ TEST(PetsPlaythrough, FirstRunHatchesAnEggMakesThePetActiveAndMeetsItsFollower) 
     d.frames(3);
     PetWorkshop* workshop = menu->get_pet_workshop();
     ASSERT_TRUE(workshop != nullptr && workshop->is_visible_in_tree()) << "the pet entry opened no workshop";
-    ASSERT_GE(workshop->egg_grid->get_child_count(), 1) << "the workshop shows no egg of the backpack";
-    d.click(dynamic_cast<Control*>(workshop->egg_grid->get_child(0)));
-    d.frames(2);
-    ASSERT_EQ(workshop->get_selection_kind(), PetWorkshop::SelectionKind::INVENTORY_EGG);
-    ASSERT_FALSE(workshop->hatch_button->is_disabled()) << "the egg and the incubator did not make hatching possible";
-    d.click(workshop->hatch_button);
-    d.frames(3);
-    ASSERT_EQ(pets->get_collection().pets.size(), 1u) << "孵化 hatched nothing";
-    EXPECT_EQ(count_in_backpack(EGG), 0);
-    EXPECT_EQ(count_in_backpack(INCUBATOR), 0);
+    // A crystal hatches half the eggs it is used on: the player tries egg after egg until one hatches.
+    int tries = 0;
+    while (pets->get_collection().pets.empty() && count_in_backpack(EGG) > 0) {
+        ASSERT_GE(workshop->egg_grid->get_child_count(), 1) << "the workshop shows no egg of the backpack";
+        d.click(dynamic_cast<Control*>(workshop->egg_grid->get_child(0)));
+        d.frames(2);
+        ASSERT_EQ(workshop->get_selection_kind(), PetWorkshop::SelectionKind::INVENTORY_EGG);
+        ASSERT_FALSE(workshop->hatch_button->is_disabled()) << "the egg and the crystal did not make hatching possible";
+        d.click(workshop->hatch_button);
+        d.frames(3);
+        ++tries;
+        EXPECT_EQ(count_in_backpack(EGG), EGGS - tries) << "a try did not use its egg";
+        EXPECT_EQ(count_in_backpack(INCUBATOR), EGGS - tries) << "a try did not use its crystal";
+    }
+    ASSERT_EQ(pets->get_collection().pets.size(), 1u) << EGGS << " eggs hatched nothing";
     const std::string pet_id = pets->get_collection().pets.front()->instance_id;
 
     // The new pet's row in the list, then 出战.
@@ -121,7 +131,7 @@ TEST(PetsPlaythrough, SecondRunFindsTheActivePetAndItsFollower) {
     ASSERT_EQ(pets->get_collection().pets.size(), 1u) << "the hatched pet was not saved";
     const std::string pet_id = pets->get_collection().pets.front()->instance_id;
     EXPECT_TRUE(pets->get_collection().is_active(pet_id)) << "the pet's active place was not saved";
-    EXPECT_EQ(count_in_backpack(EGG), 0);
+    EXPECT_LT(count_in_backpack(EGG), EGGS) << "the eggs the first run used came back";
     ASSERT_TRUE(start_island_from_menu(d));
     PetEntity* follower = follower_beside_the_player(d, 60.0f);
     ASSERT_NE(follower, nullptr) << "no follower beside the player; followers:" << describe_followers(d);
