@@ -9,6 +9,7 @@
 #include "engine/ui/button.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
+#include "menu_script.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
@@ -21,6 +22,7 @@
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
 using namespace island_script;
+using namespace menu_script;
 
 namespace {
 
@@ -43,20 +45,6 @@ ForgeWorkshop* open_forge(GameDriver& d) {
     d.frames(5);
     ForgeWorkshop* forge = menu->get_forge_workshop();
     return forge != nullptr && forge->is_visible() ? forge : nullptr;
-}
-
-// Opens the drop-down list by a click and clicks its entry of `id`, where a person sees it.
-void choose(GameDriver& d, OptionButton* option, int id) {
-    d.click(option);
-    d.frames(2);
-    OptionPopup* popup = d.find_node<OptionPopup>();
-    ASSERT_NE(popup, nullptr);
-    Ref<StyleBox> sb = popup->get_theme_stylebox("panel");
-    const float top = sb ? sb->get_margin(1) : 0.0f;
-    const Rect2 r = popup->get_global_rect();
-    d.click(Vector2{r.position.x + r.size.x * 0.5f,
-                    r.position.y + top + (float(option->get_item_index(id)) + 0.5f) * popup->item_height()});
-    d.frames(2);
 }
 
 int helmets_with_one_quench() {

@@ -31,6 +31,7 @@
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
 #include "src/scenes/ui/dungeon_depth_select/dungeon_depth_select.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "src/scenes/ui/pickup_feed/pickup_feed_ui.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
@@ -380,10 +381,11 @@ void MainMenu::_ready() {
     Input::get_singleton().set_quit_on_go_back(false);
     // 2. Version.
     version_label->set_text(OS::get_version_text());
-    // 3. The container service's menu session; the menu is its UI host (no inventory screen yet).
+    // 3. The container service's menu session; the menu is its UI host and the menu's inventory view its
+    // screen, so that a shop the service binds (the forge's) trades there.
     if (InventoryContainerManager* containers = autoload<InventoryContainerManager>()) {
         containers->begin_session(InventoryContainerManager::SessionContext::MAIN_MENU);
-        containers->set_ui_host(this, nullptr);
+        containers->set_ui_host(this, _inventory_ui);
     }
     // 4. The damaged-save offer.
     ProfileStorageManager* store = autoload<ProfileStorageManager>();

@@ -230,7 +230,17 @@ void EnemyScarecrow::knock_back(Vector2 source_position, double power) {
 // ------------------------------------------------------------------------------------------- states
 
 void EnemyScarecrow::_enter_state_idle(State previous_state) {
-    (void)previous_state;
+    // Sent straight to idle while it was still growing in (the spawning staff places a dummy so): the
+    // growth ends at once, with its shadow and its hurt area, or it would stand there unhittable.
+    if (previous_state == State::SPAWN && _spawn_until_msec != 0) {
+        _spawn_until_msec = 0;
+        if (visuals != nullptr) visuals->set_scale({1.0f, 1.0f});
+        if (_shadow != nullptr) {
+            _shadow->set_visible(true);
+            _shadow->set_modulate(Color(1, 1, 1, SHADOW_REST_ALPHA));
+        }
+        _switch_hurt_area_now(true);
+    }
     if (animation_player != nullptr && animation_player->has_animation("idle")) animation_player->play("idle");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "src/components/hurt_area_2d.hpp"
 #include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
 #include "tests/src/scenes/entities/enemies/enemy_test_support.hpp"
 
@@ -94,6 +95,25 @@ TEST(EnemyScarecrowDeath, AnOverkillCountsTheRestKillsOnceAndComesBackWithoutLoo
     EXPECT_EQ(c->active_state, State::IDLE);
     EXPECT_EQ(c->health_component->get_current_health(), 200);
     EXPECT_EQ(w.achievements->kills, 1);
+}
+
+// A dummy sent straight to idle while it grows in (the spawning staff places one so) ends its growth at
+// once: its hurt area works and a hit counts (it stood there unhittable before).
+TEST(EnemyScarecrowSpawn, SentStraightToIdleItCanBeHit) {
+    ScarecrowWorld w;
+    auto made = std::make_unique<EnemyScarecrow>();
+    made->set_position({120, 40});
+    EnemyScarecrow* c = w.level->add_child(std::move(made));
+    w.pass(16);
+    ASSERT_EQ(c->active_state, State::SPAWN);
+    c->switch_state(State::IDLE);
+    w.pass(16);
+    ASSERT_NE(c->hurt_area, nullptr);
+    EXPECT_TRUE(c->hurt_area->is_monitorable());
+    EXPECT_TRUE(c->is_damageable());
+    const int64_t full = c->health_component->get_current_health();
+    c->take_damage(5, false);
+    EXPECT_EQ(c->health_component->get_current_health(), full - 5);
 }
 
 TEST(EnemyScarecrowDeath, TakenOutMidDeathAndRestoredItStaysAliveAndDoesNotRespawnAgain) {

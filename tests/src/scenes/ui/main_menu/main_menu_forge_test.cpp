@@ -16,6 +16,12 @@
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
+#include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_slot.hpp"
+#include "src/scenes/ui/inventory/transaction_ui.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 
 namespace {
@@ -72,6 +78,56 @@ TEST_F(MenuForge, TheBlacksmithsShopSellsIronAndTheToolsANewPlayerNeeds) {
     click(forge->back_button);
     tree->step(2);
     EXPECT_FALSE(forge->is_visible());
+}
+
+// The shop the forge's button opens trades: a click on the axe takes it, a click on a free backpack cell
+// puts it there and pays its price (the shop was shown but bound to no screen, so nothing could be bought).
+TEST_F(MenuForge, TheForgesShopSellsTheAxeByTwoClicks) {
+    MainMenu* menu = enter_menu();
+    ASSERT_NE(menu, nullptr);
+    click(menu->blacksmith_button);
+    tree->step(2);
+    click(menu->get_forge_workshop()->shop_button);
+    tree->step(8);
+    InventoryInterface* ui = menu->get_inventory_ui();
+    ASSERT_TRUE(ui->is_visible());
+    auto* trade = dynamic_cast<TransactionUi*>(ui->get_transaction_panel()->panel_control());
+    ASSERT_NE(trade, nullptr);
+    auto* shop = trade->get_inventory_panel();
+    auto* pack = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
+    ASSERT_TRUE(shop != nullptr && pack != nullptr);
+    const auto goods = trade->get_bound_inventory();
+    ASSERT_NE(goods, nullptr);
+    int64_t axe = -1;
+    for (size_t i = 0; i < goods->slot_datas.size() && axe < 0; ++i)
+        if (goods->slot_datas[i] && goods->slot_datas[i]->has_item() &&
+            goods->slot_datas[i]->get_item_data()->get_template_path() == "res://resources/tools/axe")
+            axe = int64_t(i);
+    ASSERT_GE(axe, 0);
+    const int64_t price = goods->slot_datas[size_t(axe)]->get_item_data()->value;
+    auto empty_cell = [&] {
+        for (size_t i = 0; i < backpack()->slot_datas.size(); ++i)
+            if (!backpack()->slot_datas[i] || !backpack()->slot_datas[i]->has_item()) return int64_t(i);
+        return int64_t(-1);
+    };
+    const int64_t to = empty_cell();
+    ASSERT_GE(to, 0);
+    const int64_t coins = manager()->get_coins();
+    auto press = [&](Control* cell) {
+        const Rect2 r = InventoryScreenLayout::control_screen_rect(cell);
+        const Vector2 at = r.position + r.size * 0.5f;
+        InputEventMouseButton down(MouseButton::LEFT, true, at);
+        tree->push_input(down);
+        InputEventMouseButton up(MouseButton::LEFT, false, at);
+        tree->push_input(up);
+        tree->step(2);
+    };
+    press(shop->get_cell(axe));
+    press(pack->get_cell(to));
+    const auto& bought = backpack()->slot_datas[size_t(to)];
+    ASSERT_TRUE(bought && bought->has_item()) << "the click on a free cell did not take the axe";
+    EXPECT_EQ(bought->get_item_data()->get_template_path(), "res://resources/tools/axe");
+    EXPECT_EQ(manager()->get_coins(), coins - price);
 }
 
 TEST_F(MenuForge, AHelmetForgedHalfwayIsFinishedOnTheNextVisit) {

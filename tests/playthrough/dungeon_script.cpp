@@ -1,0 +1,218 @@
+#include "dungeon_script.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <unordered_map>
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "island_script.hpp"
+#include "menu_script.hpp"
+#include "src/components/health_component.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/portals/portal_family.hpp"
+#include "src/scenes/levels/dungeon_scenes/base_room.hpp"
+#include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
+#include "src/scenes/ui/dungeon_depth_select/dungeon_depth_select.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+
+using namespace island_script;
+using namespace menu_script;
+
+namespace dungeon_script {
+
+bool open_floor_from_menu(GameDriver& d, int row) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    if (menu == nullptr) {
+        ADD_FAILURE() << "no main menu";
+        return false;
+    }
+    if (!turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::DUNGEON))) return false;
+    d.click(menu->start_button);
+    d.frames(5);
+    auto* picker = d.find_node<DungeonDepthSelect>();
+    if (picker == nullptr || !picker->is_visible_in_tree() || picker->get_list()->get_child_count() <= row) {
+        ADD_FAILURE() << "the dungeon page's start opened no floor picker with a row " << row;
+        return false;
+    }
+    d.click(dynamic_cast<Button*>(picker->get_list()->get_child(row)));
+    if (!d.run_until([&] { return floor_of(d) != nullptr && d.player() != nullptr; }, 30.0)) {
+        ADD_FAILURE() << "the floor picker did not open the dungeon";
+        return false;
+    }
+    d.seconds(2.0);
+    return true;
+}
+
+ZabrelDungeonGenerator* floor_of(GameDriver& d) {
+    for (auto* f : d.find_nodes<ZabrelDungeonGenerator>())
+        if (f->is_inside_tree() && f->is_started()) return f;
+    return nullptr;
+}
+
+// The doors' cells from `from` to `to` through the plan's doors (breadth first).
+std::vector<Vector2i> path_between(const DungeonPlan& plan, Vector2i from, Vector2i to) {
+    const std::pair<int64_t, Vector2i> steps[4] = {
+        {DoorDir::NORTH, {0, -1}}, {DoorDir::EAST, {1, 0}}, {DoorDir::SOUTH, {0, 1}}, {DoorDir::WEST, {-1, 0}}};
+    std::unordered_map<Vector2i, Vector2i, Vector2iHash> came;
+    std::deque<Vector2i> open{from};
+    came[from] = from;
+    while (!open.empty()) {
+        const Vector2i c = open.front();
+        open.pop_front();
+        if (c == to) break;
+        const DungeonRoomRecord* r = plan.find(c);
+        if (r == nullptr) continue;
+        for (const auto& [bit, step] : steps) {
+            const Vector2i n{c.x + step.x, c.y + step.y};
+            if ((r->door_mask & bit) == 0 || !plan.has(n) || came.count(n) != 0) continue;
+            came[n] = c;
+            open.push_back(n);
+        }
+    }
+    std::vector<Vector2i> path;
+    if (came.count(to) == 0) return path;
+    for (Vector2i c = to; c != from; c = came[c]) path.insert(path.begin(), c);
+    return path;
+}
+
+Vector2 cell_centre_global(ZabrelDungeonGenerator* floor, Vector2i cell) {
+    Node* ysort = floor->get_node("YSort");
+    auto* layer = dynamic_cast<Node2D*>(ysort);
+    const Vector2 local = DungeonPlan::cell_centre(cell);
+    return layer != nullptr ? layer->to_global(local) : local;
+}
+
+// Fights the room the player stands in until it opens again; answers whether it did, and whether one of
+// the monsters was a boss.
+bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, bool meet_only) {
+    d.tap_key(Key::KEY_1);
+    const ObjectID room_id = room->get_instance_id();
+    auto fighting = [&] {
+        auto* r = object_from_id<BaseRoom>(room_id);
+        return r != nullptr && r->active_state == BaseRoom::COMBAT;
+    };
+    double spent = 0.0;
+    uint64_t chased = 0;
+    int64_t chased_hp = 0;
+    double chased_since = 0.0;
+    int detours = 0;
+    while (fighting() && spent < max_sec) {
+        PlayerBody* body = d.player();
+        if (body == nullptr || body->get_current_health() <= 0) {
+            ADD_FAILURE() << "the player died in the " << room->room_type << " room at depth " << room->dungeon_depth
+                          << " (" << count_in_backpack("res://resources/items/consumables/高级治疗药水")
+                          << " potions left)";
+            return false;
+        }
+        drink_when_low(d);
+        Enemy* enemy = nearest_living_enemy(d);
+        if (enemy == nullptr) {
+            d.frames(10);
+            spent += 10 * GameDriver::FRAME_SEC;
+            continue;
+        }
+        if (enemy->is_boss() && met_boss != nullptr) *met_boss = true;
+        if (enemy->is_boss() && meet_only) return true;
+        // A monster the player has not hurt for a while stands behind something: step to another side of
+        // the room and let it come.
+        const int64_t hp = enemy->health_component != nullptr ? enemy->health_component->get_current_health() : 0;
+        if (enemy->get_instance_id().value != chased || hp != chased_hp) {
+            chased = enemy->get_instance_id().value;
+            chased_hp = hp;
+            chased_since = spent;
+        } else if (spent - chased_since > 6.0) {
+            const Vector2 centre = room->to_global(BaseRoom::ROOM_CENTER_LOCAL);
+            d.walk_to(centre + Vector2(90.0f, 0.0f).rotated(float(++detours) * 2.1f), 8.0, 2.0);
+            chased_since = spent += 2.0;
+            continue;
+        }
+        const Vector2 at = enemy->get_global_position();
+        const float reach = enemy->is_boss() ? 40.0f : 24.0f;
+        if ((at - d.player_position()).length() > reach) {
+            d.walk_to(at, reach - 4.0f, 0.5);
+            spent += 0.5;
+        } else {
+            d.attack_at(at, 1, 16);
+            spent += 20 * GameDriver::FRAME_SEC;
+        }
+    }
+    if (fighting()) {
+        Enemy* left = nearest_living_enemy(d);
+        ADD_FAILURE() << "the " << room->room_type << " room still fought after " << max_sec << " s (player at "
+                      << d.player_position().x << ", " << d.player_position().y << "; nearest monster "
+                      << (left != nullptr ? left->get_global_position().x : 0.0f) << ", "
+                      << (left != nullptr ? left->get_global_position().y : 0.0f) << ", paused " << d.tree().is_paused()
+                      << ", its health "
+                      << (left != nullptr && left->health_component ? left->health_component->get_current_health() : -1)
+                      << ", state " << (left != nullptr ? int(left->active_state) : -1) << ", kind "
+                      << (left != nullptr ? left->get_class() : "") << ")";
+    }
+    return !fighting();
+}
+
+// Walks from room to room to `target` along the plan's doors; every room that locks round the player on
+// the way is fought until it opens. Answers whether the player stands in the target room.
+bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target, bool* met_boss, int* rooms_cleared,
+                  bool meet_boss_only) {
+    const std::vector<Vector2i> path = path_between(floor->dungeon_grid, floor->get_player_cell(), target);
+    if (path.empty() && floor->get_player_cell() != target) {
+        ADD_FAILURE() << "no way through the doors to the room at " << target.x << ", " << target.y;
+        return false;
+    }
+    for (Vector2i cell : path) {
+        // Through the shared door to the next room's centre; a room that starts its fight stops the walk.
+        const Vector2 goal = cell_centre_global(floor, cell);
+        for (int leg = 0; leg < 6; ++leg) {
+            d.walk_to(goal, 24.0, 8.0);
+            BaseRoom* room = floor->get_player_room();
+            if (room != nullptr && room->active_state == BaseRoom::COMBAT) {
+                const bool boss_room = room->room_type == RoomType::BOSS;
+                if (!fight_room(d, room, met_boss, boss_room ? 600.0 : 300.0, meet_boss_only)) return false;
+                if (boss_room && meet_boss_only) return true;
+                if (room->room_type != RoomType::BOSS && rooms_cleared != nullptr) ++*rooms_cleared;
+                collect_pickups_near(d, d.player_position(), 220.0, 25.0);
+            }
+            if (floor->get_player_cell() == cell && (d.player_position() - goal).length() < 60.0f) break;
+        }
+        if (floor->get_player_cell() != cell) {
+            ADD_FAILURE() << "the player did not reach the room at " << cell.x << ", " << cell.y << " (stands in "
+                          << floor->get_player_cell().x << ", " << floor->get_player_cell().y << ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Walks into the way down of a cleared boss room and answers its question.
+bool take_the_way_down(GameDriver& d, ZabrelDungeonGenerator* floor) {
+    BaseRoom* room = floor->get_player_room();
+    GoDeeper* stairs = room != nullptr ? room->get_go_deeper() : nullptr;
+    if (stairs == nullptr || !stairs->is_visible_in_tree()) {
+        ADD_FAILURE() << "the beaten boss room shows no way down";
+        return false;
+    }
+    const int64_t depth = floor->dungeon_depth;
+    d.walk_to(stairs->get_global_position(), 4.0, 10.0);
+    Button* confirm = wait_for_button(d, "确定进入", 3.0);
+    if (confirm == nullptr) {
+        ADD_FAILURE() << "walking onto the way down asked nothing";
+        return false;
+    }
+    d.click(confirm);
+    if (!d.run_until(
+            [&] {
+                ZabrelDungeonGenerator* f = floor_of(d);
+                return f != nullptr && f->dungeon_depth == depth + 1 && d.player() != nullptr;
+            },
+            20.0)) {
+        ADD_FAILURE() << "the way down did not lead to floor " << depth + 1;
+        return false;
+    }
+    d.seconds(1.5);
+    return true;
+}
+
+} // namespace dungeon_script

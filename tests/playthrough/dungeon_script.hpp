@@ -1,0 +1,34 @@
+#pragma once
+// Steps of the dungeon playthroughs: the main menu's way onto floor 1, walking room to room through the
+// doors, fighting a room that locks round the player, and the boss room's way down.
+
+#include <vector>
+
+#include "game_driver.hpp"
+
+class BaseRoom;
+class DungeonPlan;
+class ZabrelDungeonGenerator;
+
+namespace dungeon_script {
+
+// The floor being played (none while none is started).
+ZabrelDungeonGenerator* floor_of(GameDriver& d);
+// The main menu's carousel turned to the dungeon page, its start, and the floor picker's row `row` (the
+// deepest floor first); answers whether the floor came with the player on it.
+bool open_floor_from_menu(GameDriver& d, int row = 0);
+// The cells from `from` (left out) to `to` through the plan's doors, shortest first; empty when none.
+std::vector<Vector2i> path_between(const DungeonPlan& plan, Vector2i from, Vector2i to);
+Vector2 cell_centre_global(ZabrelDungeonGenerator* floor, Vector2i cell);
+// Fights the room the player stands in until it opens again (answers whether it did); `met_boss` is set
+// when a boss showed. With `meet_only` a boss room answers as soon as its boss shows.
+bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, bool meet_only = false);
+// Walks from room to room to `target` along the doors; every room that locks round the player on the way
+// is fought until it opens and its drops are taken. With `meet_boss_only` a boss room on the way answers
+// once its boss shows. Answers whether the player stands in the target room.
+bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target, bool* met_boss, int* rooms_cleared,
+                  bool meet_boss_only = false);
+// Walks into the way down of the cleared boss room and answers its question; waits for the next floor.
+bool take_the_way_down(GameDriver& d, ZabrelDungeonGenerator* floor);
+
+} // namespace dungeon_script

@@ -1,0 +1,80 @@
+#include "menu_script.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/ui/button.hpp"
+#include "island_script.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/ui/login/login_screen.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+
+namespace menu_script {
+
+bool enter_main_menu(GameDriver& d) {
+    if (!d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0)) {
+        ADD_FAILURE() << "the login screen never came";
+        return false;
+    }
+    d.frames(10);
+    d.click(d.find_node<LoginScreen>()->play_button);
+    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) {
+        ADD_FAILURE() << "the play button did not lead to the main menu";
+        return false;
+    }
+    d.frames(30);
+    island_script::close_intro_guide(d);
+    return true;
+}
+
+bool turn_carousel_to(GameDriver& d, int64_t mode) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    if (menu == nullptr) return false;
+    for (int i = 0; i < menu->get_carousel_count() && menu->current_level_mode() != mode; ++i) {
+        d.click(menu->next_button);
+        d.frames(20);
+    }
+    if (menu->current_level_mode() != mode) {
+        ADD_FAILURE() << "the carousel shows no page of mode " << mode;
+        return false;
+    }
+    return true;
+}
+
+bool start_island_from_menu(GameDriver& d) {
+    if (!turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::MIST_JUNGLE))) return false;
+    d.click(d.find_node<MainMenu>()->start_button);
+    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<Game>() != nullptr; }, 30.0)) {
+        ADD_FAILURE() << "the island start did not bring the player onto the island";
+        return false;
+    }
+    d.seconds(1.5);
+    return true;
+}
+
+Button* wait_for_button(GameDriver& d, const std::string& text, double max_sec) {
+    Button* found = nullptr;
+    d.run_until([&] { return (found = d.find_button(text)) != nullptr; }, max_sec);
+    return found;
+}
+
+void choose(GameDriver& d, OptionButton* option, int id) {
+    d.click(option);
+    d.frames(2);
+    OptionPopup* popup = d.find_node<OptionPopup>();
+    ASSERT_NE(popup, nullptr);
+    Ref<StyleBox> sb = popup->get_theme_stylebox("panel");
+    const float top = sb ? sb->get_margin(1) : 0.0f;
+    const Rect2 r = popup->get_global_rect();
+    d.click(Vector2{r.position.x + r.size.x * 0.5f,
+                    r.position.y + top + (float(option->get_item_index(id)) + 0.5f) * popup->item_height()});
+    d.frames(2);
+}
+
+void drink_when_low(GameDriver& d) {
+    PlayerBody* body = d.player();
+    if (body == nullptr || body->get_max_health() <= 0) return;
+    if (body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
+}
+
+} // namespace menu_script

@@ -1,0 +1,29 @@
+#pragma once
+// Steps the mode playthroughs share on the way in: the boot screen to the main menu, a walk-in portal's
+// question answered, a monster fought where it stands.
+
+#include <string>
+
+#include "game_driver.hpp"
+
+class Button;
+class OptionButton;
+
+namespace menu_script {
+
+// Boot screen -> login screen (play) -> main menu, the greeting guide closed. Fails the test (and answers
+// false) when a screen does not come.
+bool enter_main_menu(GameDriver& d);
+// Clicks the carousel's next button until its page starts `mode` (a MainMenu::CarouselLevelMode).
+bool turn_carousel_to(GameDriver& d, int64_t mode);
+// The carousel's island page and its start; answers whether the player stands on the island.
+bool start_island_from_menu(GameDriver& d);
+// Waits up to `max_sec` for the visible button whose text (or its translation) is `text`; nullptr when
+// none showed.
+Button* wait_for_button(GameDriver& d, const std::string& text, double max_sec = 3.0);
+// Opens the drop-down list by a click and clicks its entry of `id`, where a person sees it.
+void choose(GameDriver& d, OptionButton* option, int id);
+// Drinks a healing potion with the quick-use key when below half health.
+void drink_when_low(GameDriver& d);
+
+} // namespace menu_script
