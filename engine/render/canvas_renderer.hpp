@@ -166,6 +166,4 @@ private:
     std::vector<float> _keys;                              // y-sort keys of the children being ordered
     std::vector<const CanvasCommandBuffer*> _view_buffers; // scratch of view-dependent items
     std::vector<float> _vx;                                // scratch
-    std::vector<Ref<Texture2D>> _unrasterised;             // pictures the list draws for the first time
-    void _rasterise_first_uses(const DrawList& list);
 };

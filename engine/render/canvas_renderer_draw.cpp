@@ -139,25 +139,7 @@ void CanvasRenderer::_bind_base(RenderDevice& device) {
     device.set_target(_base);
 }
 
-// The pictures the list draws that were never rasterised (a first screen, a first appearance) are made
-// together before drawing, several at once, rather than one by one as the draw meets them.
-void CanvasRenderer::_rasterise_first_uses(const DrawList& list) {
-    _unrasterised.clear();
-    for (const CanvasDraw& canvas : list.canvases) {
-        for (const DrawItem& item : canvas.items)
-            if (item.commands != nullptr)
-                for (const CanvasCommand& c : item.commands->commands())
-                    if (c.texture && !c.texture->is_rasterised()) _unrasterised.push_back(c.texture);
-        for (const LightDraw& light : canvas.lights)
-            if (light.texture && !light.texture->is_rasterised()) _unrasterised.push_back(light.texture);
-    }
-    if (_unrasterised.empty()) return;
-    TextureLoader::rasterise(_unrasterised);
-    _unrasterised.clear();
-}
-
 void CanvasRenderer::_render(const DrawList& list, RenderDevice& device, double time, const ViewSetup& view) {
-    _rasterise_first_uses(list);
     const Vector2i out_size = device.get_output_size();
     const Rect2i full(0, 0, out_size.x, out_size.y);
     _base = nullptr;

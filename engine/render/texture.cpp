@@ -7,10 +7,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,7 +16,7 @@ namespace {
 
 std::atomic<uint64_t> g_next_texture_id{1};
 int g_oversample = 1;
-std::atomic<uint64_t> g_rasterised{0};
+uint64_t g_rasterised = 0;
 uint64_t g_generation = 1;
 
 struct CacheKey {
@@ -98,18 +96,6 @@ SDL_Surface* load_svg(const std::string& file, int w, int h) {
     return s;
 }
 
-// The file rasterised at `size` (empty with `why` filled when it cannot be). Safe on any thread once the
-// image library is loaded: it touches no shared state but the counter.
-Image rasterise_svg(const std::string& file, Vector2i size, std::string& why) {
-    Image out;
-    if (SDL_Surface* s = load_svg(file, size.x, size.y)) {
-        out = Image::from_surface(s);
-        SDL_FreeSurface(s);
-    }
-    if (out.get_size() != size) why = IMG_GetError();
-    return out;
-}
-
 // Pseudo-random smooth noise in [0, 1) for dissolves; the same everywhere for the same input.
 float hash01(int x, int y) {
     uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
@@ -141,17 +127,14 @@ const Image& Texture2D::get_pixels() const {
 }
 
 void Texture2D::_rasterise() const {
-    std::string why;
-    Image pixels = rasterise_svg(_source_file, _pending_pixels, why);
-    _take_pixels(std::move(pixels), why);
-}
-
-void Texture2D::_take_pixels(Image pixels, const std::string& why) const {
     const Vector2i size = _pending_pixels;
     _pending_pixels = {0, 0};
-    _pixels = std::move(pixels);
+    if (SDL_Surface* s = load_svg(_source_file, size.x, size.y)) {
+        _pixels = Image::from_surface(s);
+        SDL_FreeSurface(s);
+    }
     if (_pixels.get_size() == size) return;
-    if (reported().insert(_path).second) push_error("Texture2D: cannot rasterise " + _path + ": " + why);
+    if (reported().insert(_path).second) push_error("Texture2D: cannot rasterise " + _path + ": " + IMG_GetError());
     _pixels = TextureLoader::make_placeholder(size)->get_pixels();
 }
 
@@ -270,57 +253,15 @@ bool TextureLoader::is_cached(std::string_view path, Vector2i size) {
 }
 uint64_t TextureLoader::rasterised_count() { return g_rasterised; }
 int TextureLoader::rasterise_pending() {
+    int made = 0;
     std::vector<std::weak_ptr<Texture2D>> waiting;
     waiting.swap(pending());
-    std::vector<Ref<Texture2D>> textures;
-    textures.reserve(waiting.size());
     for (const std::weak_ptr<Texture2D>& w : waiting)
-        if (Ref<Texture2D> t = w.lock(); t && !t->is_rasterised()) textures.push_back(std::move(t));
-    return rasterise(textures);
-}
-
-int TextureLoader::rasterise(const std::vector<Ref<Texture2D>>& textures) {
-    struct Job {
-        const Texture2D* texture;
-        Image pixels;
-        std::string why;
-    };
-    std::vector<Job> jobs;
-    int64_t total_pixels = 0;
-    for (const Ref<Texture2D>& t : textures) {
-        if (!t || t->is_rasterised()) continue;
-        if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.texture == t.get(); })) continue;
-        jobs.push_back({t.get(), Image(), std::string()});
-        total_pixels += int64_t(t->_pending_pixels.x) * t->_pending_pixels.y;
-    }
-    if (jobs.empty()) return 0;
-    // Below a few large pictures a worker costs more than it saves.
-    constexpr int64_t PARALLEL_FROM_PIXELS = 512 * 512;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>({jobs.size(), size_t(cores), 4});
-    if (workers <= 1 || total_pixels < PARALLEL_FROM_PIXELS || image_library() == nullptr) {
-        for (const Job& j : jobs) j.texture->get_pixels();
-        return int(jobs.size());
-    }
-    // The largest first, so no worker is left with a large one at the end.
-    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
-        return int64_t(a.texture->_pending_pixels.x) * a.texture->_pending_pixels.y >
-               int64_t(b.texture->_pending_pixels.x) * b.texture->_pending_pixels.y;
-    });
-    std::atomic<size_t> next{0};
-    auto work = [&jobs, &next] {
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-            Job& j = jobs[i];
-            j.pixels = rasterise_svg(j.texture->_source_file, j.texture->_pending_pixels, j.why);
+        if (Ref<Texture2D> t = w.lock(); t && !t->is_rasterised()) {
+            t->get_pixels();
+            ++made;
         }
-    };
-    std::vector<std::thread> helpers;
-    for (size_t k = 1; k < workers; ++k) helpers.emplace_back(work);
-    work();
-    for (std::thread& h : helpers) h.join();
-    // The textures take their pixels (and report failures) here, on the calling thread.
-    for (Job& j : jobs) j.texture->_take_pixels(std::move(j.pixels), j.why);
-    return int(jobs.size());
+    return made;
 }
 uint64_t TextureLoader::cache_generation() { return g_generation; }
 void TextureLoader::clear_cache() {

@@ -62,8 +62,6 @@ public:
 private:
     friend class TextureLoader;
     void _rasterise() const;
-    // Takes the pixels rasterised for the pending size (`why`: the reason when there are none).
-    void _take_pixels(Image pixels, const std::string& why) const;
     mutable Image _pixels;
     mutable Vector2i _pending_pixels{0, 0}; // the size `_source_file` is still to be rasterised at
     Vector2i _logical_size;
@@ -96,10 +94,6 @@ public:
     static uint64_t rasterised_count();
     // Rasterises every loaded texture whose pixels were not made yet; answers how many.
     static int rasterise_pending();
-    // Rasterises those of `textures` whose pixels were not made yet, several at once on worker threads
-    // when there are a few large ones (what a frame draws for the first time, what a level warms); the
-    // pixels are the same as one by one. Answers how many were made.
-    static int rasterise(const std::vector<Ref<Texture2D>>& textures);
     // Changes whenever the cache is emptied or the oversampling changes (warmed scenes warm again).
     static uint64_t cache_generation();
     static void clear_cache();

@@ -2,9 +2,6 @@
 // nothing to rasterise when it is made again.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
@@ -195,61 +192,6 @@ TEST_F(ArtWarmingTest, WarmingASceneRasterisesItsArtOnceAheadOfUse) {
     std::string error;
     EXPECT_EQ(SceneRegistry::warm("res://tests/no_such_scene", {}, &error), -1);
     EXPECT_NE(error.find("res://tests/no_such_scene"), std::string::npos);
-}
-
-// Several large pictures drawn for the first time are rasterised together on worker threads: each has
-// the pixels it has when made alone, and one that cannot be rasterised still falls back to the
-// placeholder without holding up the others.
-TEST_F(ArtWarmingTest, PicturesMadeTogetherMatchThoseMadeOneByOne) {
-    const char* GRADIENT = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\" viewBox=\"0 0 40 30\">"
-                           "<circle cx=\"14\" cy=\"12\" r=\"11\" fill=\"#3366CC\"/>"
-                           "<path d=\"M2 28 L38 2 L30 29 Z\" fill=\"#CC8833\" fill-opacity=\"0.7\"/></svg>";
-    ASSERT_TRUE(FileAccess::write_text("user://warm_shapes.svg", GRADIENT));
-    ASSERT_TRUE(FileAccess::write_text("user://warm_box.svg", HALF_RED));
-    struct Case {
-        const char* path;
-        Vector2i size;
-    };
-    const Case cases[] = {{"user://warm_shapes", {400, 300}}, {"user://warm_shapes", {320, 240}},
-                          {"user://warm_box", {512, 512}},    {"user://warm_box", {96, 96}},
-                          {"user://warm_shapes", {40, 30}},   {"user://warm_gone", {300, 300}}};
-    // The last one's file is gone by the time it is drawn.
-    auto load = [](const Case& c) {
-        const bool gone = std::string(c.path) == "user://warm_gone";
-        if (gone) {
-            EXPECT_TRUE(FileAccess::write_text("user://warm_gone.svg", HALF_RED));
-        }
-        Ref<Texture2D> t = TextureLoader::load(c.path, c.size);
-        if (gone) {
-            EXPECT_TRUE(FileAccess::remove("user://warm_gone.svg"));
-        }
-        return t;
-    };
-    std::vector<Image> alone;
-    {
-        LogCapture quiet;
-        for (const Case& c : cases) alone.push_back(load(c)->get_pixels());
-    }
-    TextureLoader::clear_cache();
-    std::vector<Ref<Texture2D>> together;
-    for (const Case& c : cases) together.push_back(load(c));
-    together.push_back(together.front()); // the same texture twice is made once
-    const uint64_t before = TextureLoader::rasterised_count();
-    {
-        LogCapture log;
-        EXPECT_EQ(TextureLoader::rasterise(together), int(std::size(cases)));
-        EXPECT_EQ(log.count(LogLevel::ERROR), 1) << "the gone picture is reported";
-    }
-    EXPECT_EQ(TextureLoader::rasterised_count() - before, std::size(cases) - 1) << "all but the gone one";
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        ASSERT_TRUE(together[i]->is_rasterised()) << cases[i].path;
-        const Image& made = together[i]->get_pixels();
-        ASSERT_EQ(made.get_size(), alone[i].get_size()) << cases[i].path;
-        EXPECT_TRUE(
-            std::equal(made.data(), made.data() + size_t(made.get_width()) * made.get_height() * 4, alone[i].data()))
-            << cases[i].path << " at " << cases[i].size.x << "x" << cases[i].size.y;
-    }
-    EXPECT_EQ(TextureLoader::rasterise(together), 0) << "nothing is left to make";
 }
 
 } // namespace
