@@ -6,6 +6,7 @@
 // And the start-up: from starting the game's process to its first frame of the main menu.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -296,6 +298,45 @@ std::string game_binary() {
     return (self.parent_path() / "quelmor").string();
 }
 
+// Runs the game's process once with `args` (after the binary) in the user folder `folder`, its output
+// thrown away; false when it could not start or did not end well. `max_rss_kb`, when given, takes the
+// process's peak resident memory.
+bool run_game_once(const std::string& binary, const std::vector<std::string>& args, const std::string& folder,
+                   long* max_rss_kb = nullptr) {
+    // The game's environment: this process's, with the user folder and the dummy drivers set.
+    std::vector<std::string> env_strings = {"QUELMOR_USER_DIR=" + folder, "SDL_VIDEODRIVER=dummy",
+                                            "SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("QUELMOR_USER_DIR=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
+            entry.rfind("SDL_AUDIODRIVER=", 0) != 0)
+            env_strings.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_strings = {binary};
+    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : arg_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    // Spawned rather than forked: copying this process (whose heap earlier benchmarks grew) is no part of
+    // the game's run.
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, binary.c_str(), &quiet, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
+    if (!started) return false;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    if (max_rss_kb != nullptr) *max_rss_kb = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Starts the game's process headless for one frame with `scene` (empty: the default start) in a fresh
 // user folder, as many times as the state asks; false when a run failed. `offscreen`: drawn by the
 // offscreen backend at the window's size instead, the frame saved as a picture in the folder.
@@ -311,56 +352,24 @@ bool time_game_starts(benchmark::State& state, const char* scene, bool offscreen
         return false;
     }
     const std::string& folder = temp.path;
-    // The game's environment: this process's, with the user folder and the dummy drivers set.
-    std::vector<std::string> env_strings = {"QUELMOR_USER_DIR=" + folder, "SDL_VIDEODRIVER=dummy",
-                                            "SDL_AUDIODRIVER=dummy"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("QUELMOR_USER_DIR=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
-            entry.rfind("SDL_AUDIODRIVER=", 0) != 0)
-            env_strings.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_strings = {binary, "--frames", "1"};
+    std::vector<std::string> args = {"--frames", "1"};
     if (offscreen) {
-        arg_strings.emplace_back("--screenshot");
-        arg_strings.emplace_back(folder + "/first_frame.png");
+        args.emplace_back("--screenshot");
+        args.emplace_back(folder + "/first_frame.png");
     } else {
-        arg_strings.emplace_back("--headless");
+        args.emplace_back("--headless");
     }
     if (scene != nullptr) {
-        arg_strings.emplace_back("--scene");
-        arg_strings.emplace_back(scene);
+        args.emplace_back("--scene");
+        args.emplace_back(scene);
     }
-    std::vector<char*> argv;
-    for (std::string& a : arg_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    bool ok = true;
     for (auto _ : state) {
-        // Spawned rather than forked: copying this process (whose heap earlier benchmarks grew) is no part
-        // of the game's start-up.
-        pid_t pid = 0;
-        if (posix_spawn(&pid, binary.c_str(), &quiet, nullptr, argv.data(), envp.data()) != 0) {
-            state.SkipWithError("the game could not be started");
-            ok = false;
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!run_game_once(binary, args, folder)) {
             state.SkipWithError("the game did not start");
-            ok = false;
-            break;
+            return false;
         }
     }
-    posix_spawn_file_actions_destroy(&quiet);
-    return ok;
+    return true;
 }
 
 // Process start to the first frame of the main menu: the game started on the menu, headless, one frame.
@@ -383,5 +392,40 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
     if (time_game_starts(state, nullptr)) state.SetLabel("process start to the first headless frame; target < 30 ms");
 }
 BENCHMARK(BM_StartUpToFirstFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The resident memory a window holds on a boss night: the game's process from start to the 3,000th frame
+// of the fifth night on the island, drawn by the offscreen backend at the window's 1500 x 900 (the
+// night's art rasterised as a window rasterises it), its peak resident set taken when it ends.
+void BM_BossNightPeakResidentOffscreen(benchmark::State& state) {
+    const std::string binary = game_binary();
+    if (!fs::exists(binary)) {
+        state.SkipWithError("the game binary is not built beside the benchmarks");
+        return;
+    }
+    const TempFolder temp;
+    if (!temp.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return;
+    }
+    {
+        const std::string root = FileAccess::get_user_root();
+        write_boss_night_profile(temp.path);
+        FileAccess::set_user_root(root);
+    }
+    const std::vector<std::string> args = {"--frames", "3000",          "--screenshot", temp.path + "/night.png",
+                                           "--scene",  Game::SCENE_PATH};
+    long peak_kb = 0;
+    for (auto _ : state) {
+        long kb = 0;
+        if (!run_game_once(binary, args, temp.path, &kb)) {
+            state.SkipWithError("the game did not run the night");
+            return;
+        }
+        peak_kb = std::max(peak_kb, kb);
+    }
+    state.counters["peak_resident_MB"] = double(peak_kb) / 1024.0;
+    state.SetLabel("3,000 frames of the fifth night drawn offscreen at 1500x900; target peak_resident_MB < 120");
+}
+BENCHMARK(BM_BossNightPeakResidentOffscreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "bench_memory.hpp"
 #include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/scene/canvas_item.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
@@ -27,12 +28,31 @@
 #include "src/scenes/levels/other_world_scenes/other_world_level.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_treasure_chest_spawner.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/levels/procedural_island/prop_scene_pool.hpp"
 
 namespace {
 
 int count_nodes(const Node* n) {
     int total = 1;
     for (int i = 0; i < n->get_child_count(); ++i) total += count_nodes(n->get_child(i));
+    return total;
+}
+
+// A prop the streamer's pool holds: parked where it stood, hidden and not processing.
+bool is_parked(const Node* n) {
+    const CanvasItem* ci = as_canvas_item(const_cast<Node*>(n));
+    return ci != nullptr && !ci->is_visible() && n->get_process_mode() == Node::PROCESS_MODE_DISABLED &&
+           PropScenePool::can_pool(n);
+}
+
+// The nodes of the tree less whole subtrees parked in a pool (a parked tree is a dozen nodes).
+int count_live_nodes(const Node* n, int* parked_nodes) {
+    if (is_parked(n)) {
+        *parked_nodes += count_nodes(n);
+        return 0;
+    }
+    int total = 1;
+    for (int i = 0; i < n->get_child_count(); ++i) total += count_live_nodes(n->get_child(i), parked_nodes);
     return total;
 }
 
@@ -167,16 +187,17 @@ void BM_DeepJungleSteadyFrameFarOut(benchmark::State& state) {
 BENCHMARK(BM_DeepJungleSteadyFrameFarOut)->Unit(benchmark::kMillisecond);
 
 // A 3,000-cell walk out and back along a full window, a chunk a frame: the trees parked in the pool
-// afterwards (per pooled scene) and the live nodes against a fresh world at the start.
+// afterwards (per pooled scene) and the live nodes against a fresh world at the start. Live nodes leave
+// out every node of a parked prop; the camps and the merchant the walk met stay by design (until the
+// spawners shut down) and are counted apart.
 void BM_DeepJungleWalkOutAndBack(benchmark::State& state) {
     bench_memory::MemoryProbe memory;
-    int fresh_nodes = 0, after_nodes = 0;
-    size_t parked1 = 0, parked2 = 0;
+    int fresh_nodes = 0, after_nodes = 0, parked_nodes = 0, kept_nodes = 0;
+    size_t parked1 = 0, parked2 = 0, parked_decorations = 0;
     for (auto _ : state) {
         DeepWorld w;
-        fresh_nodes = count_nodes(w.tree.get_root()) -
-                      int(w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::TREE_SCENE) +
-                          w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::TREE2_SCENE));
+        int ignored = 0;
+        fresh_nodes = count_live_nodes(w.tree.get_root(), &ignored);
         for (int x = 16; x <= 3000; x += 16) {
             w.player->set_global_position(w.streamer->cell_to_world({x, 0}));
             w.tree.step(1);
@@ -188,14 +209,34 @@ void BM_DeepJungleWalkOutAndBack(benchmark::State& state) {
         w.tree.step(20); // the walk settles: nothing waits to load
         parked1 = w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::TREE_SCENE);
         parked2 = w.streamer->get_pool().parked_count(InfiniteGrasslandStreamer::TREE2_SCENE);
-        after_nodes = count_nodes(w.tree.get_root()) - int(parked1 + parked2);
+        parked_decorations = 0;
+        size_t most_decorations = 0;
+        for (const char* scene :
+             {"res://scenes/decorations/jungle_deep/fern", "res://scenes/decorations/jungle_deep/vines",
+              "res://scenes/decorations/jungle_deep/glow_fungus", "res://scenes/decorations/jungle_deep/mossy_stone"}) {
+            const size_t n = w.streamer->get_pool().parked_count(scene);
+            parked_decorations += n;
+            most_decorations = std::max(most_decorations, n);
+        }
+        state.counters["most_parked_per_decoration"] = double(most_decorations);
+        parked_nodes = 0;
+        after_nodes = count_live_nodes(w.tree.get_root(), &parked_nodes);
+        kept_nodes = 0;
+        for (AnchorGridSpawner* s :
+             {static_cast<AnchorGridSpawner*>(w.camps), static_cast<AnchorGridSpawner*>(w.chests),
+              static_cast<AnchorGridSpawner*>(w.merchants)})
+            for (Node* n : s->get_spawned_nodes()) kept_nodes += count_nodes(n);
     }
     state.counters["parked_tree"] = double(parked1);
     state.counters["parked_tree2"] = double(parked2);
+    state.counters["parked_decorations"] = double(parked_decorations);
+    state.counters["parked_nodes"] = double(parked_nodes);
     state.counters["live_nodes_fresh"] = double(fresh_nodes);
     state.counters["live_nodes_after_walk"] = double(after_nodes);
+    state.counters["kept_camp_chest_merchant_nodes"] = double(kept_nodes);
     memory.report(state);
-    state.SetLabel("target: at most 512 parked per pooled scene; the same live nodes as a fresh load");
+    state.SetLabel("target: at most 512 parked per pooled scene; live nodes after the walk, less the camps, chests and "
+                   "merchants it met (kept by design), as a fresh load");
 }
 BENCHMARK(BM_DeepJungleWalkOutAndBack)->Unit(benchmark::kMillisecond)->Iterations(1);
 

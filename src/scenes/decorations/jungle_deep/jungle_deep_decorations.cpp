@@ -16,9 +16,7 @@ const bool registered = [] {
           Kind{"res://scenes/decorations/jungle_deep/vines", "res://assets/Props/decorations/jungle_deep/vines"},
           Kind{"res://scenes/decorations/jungle_deep/mossy_stone",
                "res://assets/Props/decorations/jungle_deep/mossy_stone"}}) {
-        const char* texture = k.texture;
-        SceneRegistry::register_scene(
-            k.scene, [texture] { return std::unique_ptr<Node>(std::make_unique<GrasslandDecoration>(texture)); });
+        GrasslandDecoration::register_kind(k.scene, k.texture);
     }
     return true;
 }();

@@ -293,7 +293,10 @@ void BaseRoom::_apply_room_type_logic() {
             _place_props_first_time(true, false, false, false);
     } else if (room_type == "Boss") {
         _place_props_first_time(false, false, false, false);
-        if (_boss_depth_cleared()) _restore_cleared_boss();
+        if (_boss_depth_cleared())
+            _restore_cleared_boss();
+        else
+            _enemy_manager->warm_boss_for_depth(dungeon_depth);
     } else if (room_type == "Merchant") {
         _place_props_first_time(false, false, false, false);
         _spawn_merchant_npc();

@@ -309,6 +309,11 @@ bool EnemyManager::_list_and_add(Enemy* enemy, std::unique_ptr<Node> owned) {
     return true;
 }
 
+void EnemyManager::warm_boss_for_depth(int64_t depth) const {
+    if (const DungeonRoundTable::BossBand* band = table().boss_for(std::max<int64_t>(1, depth)))
+        EnemySceneKit::warm(band->scene);
+}
+
 Enemy* EnemyManager::spawn_boss_enemy() {
     auto* pm = autoload<PlayerManager>();
     if (pm != nullptr && pm->is_dungeon_boss_depth_cleared(current_depth)) return nullptr;

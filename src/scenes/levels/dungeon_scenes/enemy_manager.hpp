@@ -62,6 +62,9 @@ public:
     void check_room_completed();
     Enemy* spawn_enemy(bool as_elite = false);
     Enemy* spawn_boss_enemy();
+    // Rasterises the art of the boss the depth's band sends (and what it leaves behind), so that it
+    // appears without a hitch: a boss room warms it when it is set up with its floor.
+    void warm_boss_for_depth(int64_t depth) const;
     Vector2 get_random_spawn_position(double body_radius = 0.0, double min_dist_from_player = 0.0);
     Vector2 get_boss_spawn_position(Enemy* enemy);
     Rect2 get_boss_arena_bounds(Enemy* enemy = nullptr) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/scenes/levels/procedural_island/decoration_collection.hpp"
+
 InfiniteJungleDeepStreamer::InfiniteJungleDeepStreamer() {
     set_name("DeepGenerator");
     enable_deep_jungle_passage = false;
@@ -29,12 +31,15 @@ void InfiniteJungleDeepStreamer::_hold_settings() {
     if (!std::isfinite(rock_noise_threshold)) rock_noise_threshold = 1.0;
 }
 
-// The pool takes every released tree during a burst (a jump or a rewind hands them all to the loads that
-// follow); once nothing waits to load it gives back the trees beyond MAX_PER_SCENE of each kind, a few a
-// frame, so a long walk leaves no more parked than that.
+// The pool takes every released tree and decoration during a burst (a jump or a rewind hands them all to
+// the loads that follow); once nothing waits to load it gives back those beyond MAX_PER_SCENE of each
+// scene, a few a frame, so a long walk leaves no more parked than that.
 void InfiniteJungleDeepStreamer::_trim_idle_pool() {
-    for (const char* scene : {TREE_SCENE, TREE2_SCENE})
-        get_pool().trim(scene, PropScenePool::MAX_PER_SCENE, IDLE_TRIM_PER_FRAME);
+    static const std::string tree_scene = TREE_SCENE, tree2_scene = TREE2_SCENE;
+    for (const std::string* scene : {&tree_scene, &tree2_scene})
+        get_pool().trim(*scene, PropScenePool::MAX_PER_SCENE, IDLE_TRIM_PER_FRAME);
+    for (const DecorationCollectionEntry& e : _decorations().entries)
+        get_pool().trim(e.scene, PropScenePool::MAX_PER_SCENE, IDLE_TRIM_PER_FRAME);
 }
 
 void InfiniteJungleDeepStreamer::begin() {

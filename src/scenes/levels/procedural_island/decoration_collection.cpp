@@ -42,11 +42,12 @@ bool DecorationCollection::is_empty() const {
     return true;
 }
 
-std::string DecorationCollection::pick_scene(RandomNumberGenerator& rng) const {
+const std::string& DecorationCollection::pick_scene(RandomNumberGenerator& rng) const {
+    static const std::string none;
     double total = 0.0;
     for (const auto& e : entries)
         if (counts(e)) total += e.weight;
-    if (!(total > 0.0)) return "";
+    if (!(total > 0.0)) return none;
     const double r = rng.randf() * total;
     double sum = 0.0;
     for (const auto& e : entries) {
@@ -54,5 +55,5 @@ std::string DecorationCollection::pick_scene(RandomNumberGenerator& rng) const {
         sum += e.weight;
         if (r <= sum) return e.scene;
     }
-    return "";
+    return none;
 }

@@ -29,8 +29,9 @@ public:
     static DecorationCollection from_json(const Json& data);
 
     bool is_empty() const;
-    // One draw of `rng` over the counting entries; "" when there is nothing to pick.
-    std::string pick_scene(RandomNumberGenerator& rng) const;
+    // One draw of `rng` over the counting entries; "" when there is nothing to pick (the entry's own text:
+    // the streamer draws one per decorated cell and copies nothing).
+    const std::string& pick_scene(RandomNumberGenerator& rng) const;
 
 private:
     static bool counts(const DecorationCollectionEntry& e);

@@ -178,6 +178,9 @@ void InfiniteGrasslandStreamer::_limit_pool() {
     const size_t cells = rows * side;
     for (const char* scene : {TREE_SCENE, TREE2_SCENE})
         _pool.set_max_for_scene(scene, std::max(PropScenePool::MAX_PER_SCENE, cells));
+    // Decorations as trees: a window that goes and comes back is decorated from the pool alone.
+    for (const DecorationCollectionEntry& e : _decorations().entries)
+        _pool.set_max_for_scene(e.scene, std::max(PropScenePool::MAX_PER_SCENE, cells));
 }
 
 void InfiniteGrasslandStreamer::begin() {
@@ -404,8 +407,9 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
                     continue;
                 }
             } else if (kind == TreeSpawnKind::SCENE) {
+                static const std::string tree_scene = TREE_SCENE, tree2_scene = TREE2_SCENE;
                 const bool variant2 = !(chunk_rng.randf() > 0.35);
-                if (_place_pooled(variant2 ? TREE2_SCENE : TREE_SCENE, cell, record) != nullptr) continue;
+                if (_place_pooled(variant2 ? tree2_scene : tree_scene, cell, record) != nullptr) continue;
             }
             if (d >= resource_radius || !_passes_resource_stride(cell, d)) {
                 _nav_scratch.push_back(cell);
@@ -422,8 +426,8 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
                 const DecorationCollection& decos = _decorations();
                 if (decos.is_empty()) continue;
                 RandomNumberGenerator deco_rng(uint64_t(StableHash::int_triple31(cell.x, cell.y, _world_seed + 404)));
-                const std::string scene = decos.pick_scene(deco_rng);
-                if (!scene.empty()) _place_new(scene, cell, record, nullptr);
+                const std::string& scene = decos.pick_scene(deco_rng);
+                if (!scene.empty()) _place_decoration(scene, cell, record);
             }
         }
         if (row != nullptr) row->end_row();
@@ -459,7 +463,7 @@ void InfiniteGrasslandStreamer::_attach(Node* prop, std::unique_ptr<Node> owned,
     if (Node* parent = prop->get_parent()) root->add_child(parent->remove_child(prop));
 }
 
-Node* InfiniteGrasslandStreamer::_place_pooled(const char* scene, Vector2i cell, std::vector<ObjectID>& record) {
+Node* InfiniteGrasslandStreamer::_place_pooled(const std::string& scene, Vector2i cell, std::vector<ObjectID>& record) {
     std::unique_ptr<Node> created;
     Node* prop = _pool.acquire(scene, &created);
     if (prop == nullptr) return nullptr;
@@ -468,6 +472,12 @@ Node* InfiniteGrasslandStreamer::_place_pooled(const char* scene, Vector2i cell,
     record.push_back(prop->get_instance_id());
     if (auto* poolable = dynamic_cast<PoolableProp*>(prop)) poolable->activate_from_pool();
     return prop;
+}
+
+Node* InfiniteGrasslandStreamer::_place_decoration(const std::string& scene, Vector2i cell,
+                                                   std::vector<ObjectID>& record) {
+    return _pool.parked_count(scene) > 0 ? _place_pooled(scene, cell, record)
+                                         : _place_new(scene, cell, record, nullptr);
 }
 
 ShamTreeRow* InfiniteGrasslandStreamer::_place_sham_row(Vector2i cell, std::vector<ObjectID>& record) {
@@ -501,7 +511,8 @@ Node* InfiniteGrasslandStreamer::_place_new(const std::string& scene, Vector2i c
 void InfiniteGrasslandStreamer::_take_prop_away(Node* prop, bool immediate) {
     // The pool's test (`can_pool`) for a live prop, with a single cast.
     auto* hooks = dynamic_cast<PoolableProp*>(prop);
-    const bool poolable = hooks != nullptr && prop->has_meta(PropScenePool::POOLED_SCENE_META);
+    const bool poolable =
+        hooks != nullptr && (hooks->own_pooled_scene() != nullptr || prop->has_meta(PropScenePool::POOLED_SCENE_META));
     if (poolable) hooks->release_to_pool();
     if (poolable && _pool.get_root() != nullptr && !immediate) {
         _pool.park(prop);

@@ -24,8 +24,20 @@ void PropScenePool::setup(Node* pool_root) {
 Node* PropScenePool::get_root() const { return live(_root_id); }
 
 bool PropScenePool::can_pool(const Node* node) {
-    return node != nullptr && is_instance_valid(node) && node->has_meta(POOLED_SCENE_META) &&
-           dynamic_cast<const PoolableProp*>(node) != nullptr;
+    std::string scratch;
+    return node != nullptr && is_instance_valid(node) && dynamic_cast<const PoolableProp*>(node) != nullptr &&
+           pooled_scene_of(node, scratch) != nullptr;
+}
+
+const std::string* PropScenePool::pooled_scene_of(const Node* node, std::string& scratch) {
+    if (node == nullptr) return nullptr;
+    if (const Variant* mark = node->find_meta(POOLED_SCENE_META)) {
+        if (mark->is<std::string>()) return &mark->get<std::string>();
+        scratch = mark->as_string();
+        return &scratch;
+    }
+    const auto* hooks = dynamic_cast<const PoolableProp*>(node);
+    return hooks != nullptr ? hooks->own_pooled_scene() : nullptr;
 }
 
 Node* PropScenePool::acquire(const std::string& scene_path, std::unique_ptr<Node>* created) {
@@ -37,8 +49,13 @@ Node* PropScenePool::acquire(const std::string& scene_path, std::unique_ptr<Node
             const ObjectID id = it->second.back();
             it->second.pop_back();
             if (Node* n = live(id)) {
-                // Parked under its scene's mark; given it again only if it was taken off meanwhile.
-                if (!n->has_meta(POOLED_SCENE_META)) n->set_meta(POOLED_SCENE_META, Variant(scene_path));
+                // Parked under its scene's mark; given it again only if it was taken off meanwhile (a
+                // prop that names its own scene needs none).
+                if (!n->has_meta(POOLED_SCENE_META)) {
+                    const auto* hooks = dynamic_cast<const PoolableProp*>(n);
+                    if (hooks == nullptr || hooks->own_pooled_scene() == nullptr)
+                        n->set_meta(POOLED_SCENE_META, Variant(scene_path));
+                }
                 if (CanvasItem* ci = as_canvas_item(n)) ci->set_visible(true);
                 n->set_process_mode(Node::PROCESS_MODE_INHERIT);
                 return n;
@@ -47,7 +64,9 @@ Node* PropScenePool::acquire(const std::string& scene_path, std::unique_ptr<Node
     }
     std::unique_ptr<Node> fresh = SceneRegistry::instantiate(scene_path);
     if (!fresh) return nullptr;
-    fresh->set_meta(POOLED_SCENE_META, Variant(scene_path));
+    const auto* hooks = dynamic_cast<const PoolableProp*>(fresh.get());
+    if (hooks == nullptr || hooks->own_pooled_scene() == nullptr)
+        fresh->set_meta(POOLED_SCENE_META, Variant(scene_path));
     Node* raw = fresh.get();
     if (created) *created = std::move(fresh);
     return raw;
@@ -60,13 +79,13 @@ void PropScenePool::park(Node* instance) { _park(instance, true); }
 void PropScenePool::_park(Node* instance, bool in_place) {
     if (instance == nullptr || !is_instance_valid(instance) || instance->is_queued_for_deletion()) return;
     Node* root = get_root();
-    const Variant* mark = instance->find_meta(POOLED_SCENE_META);
-    if (mark == nullptr || root == nullptr) {
+    std::string scratch;
+    const std::string* scene = pooled_scene_of(instance, scratch);
+    if (scene == nullptr || root == nullptr) {
         free_now(instance);
         return;
     }
-    const std::string scene = mark->is<std::string>() ? std::string() : mark->as_string();
-    const std::string& scene_path = mark->is<std::string>() ? mark->get<std::string>() : scene;
+    const std::string& scene_path = *scene;
     std::vector<ObjectID>& bucket = _buckets[scene_path];
     if (bucket.size() >= get_max_for_scene(scene_path)) {
         free_now(instance);
@@ -82,7 +101,10 @@ void PropScenePool::_park(Node* instance, bool in_place) {
         else
             root->add_child(std::unique_ptr<Node>(instance));
     }
-    if (Node2D* n2d = as_node_2d(instance)) n2d->set_position({0.0f, 0.0f});
+    // Moved to the root it goes to its origin; parked where it stands it keeps its place (hidden, it is
+    // placed anew when taken, and moving it would only ripple a transform through its shapes).
+    if (!stays)
+        if (Node2D* n2d = as_node_2d(instance)) n2d->set_position({0.0f, 0.0f});
     bucket.push_back(instance->get_instance_id());
 }
 

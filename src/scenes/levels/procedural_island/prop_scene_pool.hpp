@@ -19,6 +19,8 @@ public:
     virtual void activate_from_pool() = 0;
     // Makes it inert before it is parked (no collision, no hurt area, out of the island prop group).
     virtual void release_to_pool() = 0;
+    // The scene a prop was made from when it knows it itself (then it needs no pool mark); none by default.
+    virtual const std::string* own_pooled_scene() const { return nullptr; }
 };
 
 class PropScenePool {
@@ -46,8 +48,11 @@ public:
     void set_max_for_scene(const std::string& scene_path, size_t max_parked);
     size_t get_max_for_scene(const std::string& scene_path) const;
 
-    // A valid node with the pooled-scene mark that can be made inert.
+    // A valid node with the pooled-scene mark (or a scene of its own) that can be made inert.
     static bool can_pool(const Node* node);
+    // The scene a poolable prop is parked under: its mark, else the scene it names itself; none for
+    // another node. `scratch` holds a mark that is not a text.
+    static const std::string* pooled_scene_of(const Node* node, std::string& scratch);
 
 private:
     void _park(Node* instance, bool in_place);

@@ -7,6 +7,7 @@
 #include "engine/input/input_events.hpp"
 #include "engine/physics/area_2d.hpp"
 #include "engine/physics/physics_body_2d.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_2d.hpp"
 #include "src/components/health_component.hpp"
@@ -18,6 +19,7 @@
 #include "src/scenes/levels/dungeon_scenes/decoration_manager.hpp"
 #include "src/scenes/levels/dungeon_scenes/door_scenes/door_north.hpp"
 #include "src/scenes/levels/dungeon_scenes/dungeon_plan.hpp"
+#include "src/scenes/levels/dungeon_scenes/dungeon_round_table.hpp"
 #include "src/scenes/levels/dungeon_scenes/enemy_manager.hpp"
 #include "src/scenes/levels/dungeon_scenes/fog_mask.hpp"
 #include "src/scenes/levels/dungeon_scenes/spawn_rect_marker.hpp"
@@ -183,6 +185,27 @@ TEST_F(DungeonRoom, ABossKillSavesItsDepthBeforeTheRoomOpensAndPlacesBothPortals
     EXPECT_GE(up->get_position().distance_to(down->get_position()), BaseRoom::MIN_DIST_BETWEEN_PORTALS);
     for (Vector2 p : {up->get_position(), down->get_position()})
         EXPECT_GE(p.distance_to(BaseRoom::ROOM_CENTER_LOCAL), BaseRoom::MIN_DIST_FROM_CENTER);
+}
+
+// The boss's art is rasterised when its room is built with the floor, not in the frame it rises: warming
+// its scene again makes nothing new, and when it appears (oversampled, as a window draws it) none of its
+// pictures is left to rasterise.
+TEST_F(DungeonRoom, ABossRoomWarmsItsBossWhenItIsSetUp) {
+    const DungeonRoundTable::BossBand* band = DungeonRoundTable::get().boss_for(7);
+    ASSERT_NE(band, nullptr);
+    TextureLoader::set_oversample(2);
+    TextureLoader::clear_cache();
+    BaseRoom* room = add_room(DoorDir::SOUTH, "Boss", 7);
+    // What every monster brings along (its drops' reserve) the floor's earlier rooms have made already.
+    SceneRegistry::warm(Enemy::PICK_UP);
+    TextureLoader::rasterise_pending();
+    EXPECT_EQ(SceneRegistry::warm(band->scene), 0) << "the room has warmed " << band->scene;
+    walk_to(room, {100.0f, 200.0f});
+    ASSERT_EQ(monsters().size(), 1u);
+    EXPECT_TRUE(monsters().front()->is_boss());
+    EXPECT_EQ(TextureLoader::rasterise_pending(), 0) << "the boss brought art that was not warmed";
+    TextureLoader::set_oversample(1);
+    TextureLoader::clear_cache();
 }
 
 TEST_F(DungeonRoom, ABossRoomOfABeatenDepthIsOpenFromItsSetUpAndFloorOneOnlyLeadsDown) {

@@ -11,6 +11,7 @@
 #include "engine/ui/label.hpp"
 #include "src/resources/quests/quest_definition.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/decorations/grassland/grassland_decoration.hpp"
 #include "src/scenes/entities/npc/rescue_npc.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/mist_jungle_deep/infinite_jungle_deep_streamer.hpp"
@@ -149,6 +150,53 @@ TEST(DeepJungleStreamer, TheQueueIsSortedOnlyAboveEightAndThenRestsThreeServings
     w.streamer->serve();
     EXPECT_EQ(w.signalled.back(), Vector2i(20, 2)) << "the cooldown holds the sort off";
     EXPECT_EQ(w.streamer->get_load_sort_cooldown(), 3);
+}
+
+// Plain decorations go to the pool with their chunk, as trees do, and decorate the next chunks: a walk
+// away shows some of the very same nodes again elsewhere, and a walk back leaves the world as a fresh
+// load has it (the same forest, as many live nodes).
+TEST(DeepJungleStreamer, DecorationsLeaveWithTheirChunkIntoThePoolAndServeTheNextOnes) {
+    DeepWorld w(8080, 2);
+    w.streamer->begin();
+    w.tree.step(4);
+    auto live_decorations = [&w] {
+        std::set<uint64_t> ids;
+        for (Node* n : w.ysort->get_children())
+            if (auto* d = dynamic_cast<GrasslandDecoration*>(n); d != nullptr && d->is_visible())
+                ids.insert(d->get_instance_id().value);
+        return ids;
+    };
+    // Nodes under the sorted layer less the props parked in the pool (hidden, not processing).
+    auto live_nodes = [&w] {
+        int count = 0;
+        std::vector<Node*> stack{w.ysort};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            const auto* ci = as_canvas_item(n);
+            if (ci != nullptr && !ci->is_visible() && n->get_process_mode() == Node::PROCESS_MODE_DISABLED) continue;
+            ++count;
+            for (Node* c : n->get_children()) stack.push_back(c);
+        }
+        return count;
+    };
+    const std::string fresh_print = forest_print(w);
+    const std::set<uint64_t> fresh = live_decorations();
+    const int fresh_nodes = live_nodes();
+    ASSERT_GT(fresh.size(), 4u);
+
+    w.player->set_global_position(w.streamer->cell_to_world({400, 0}));
+    w.tree.step(4);
+    const std::set<uint64_t> far = live_decorations();
+    ASSERT_FALSE(far.empty());
+    int reused = 0;
+    for (uint64_t id : far) reused += fresh.count(id) != 0;
+    EXPECT_GT(reused, 0) << "the far chunks take their decorations from the pool";
+
+    w.player->set_global_position(w.streamer->cell_to_world({0, 0}));
+    w.tree.step(4);
+    EXPECT_EQ(forest_print(w), fresh_print);
+    EXPECT_EQ(live_nodes(), fresh_nodes) << "parked props aside, the walk leaves nothing behind";
 }
 
 TEST(DeepJungleStreamer, AnIdleQueueGivesBackTreesBeyondTheKeptNumberAFewAFrame) {
