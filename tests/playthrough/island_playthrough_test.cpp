@@ -113,16 +113,18 @@ TEST(IslandPlaythrough, BossNightDeathAndTryAgain) {
         auto* boss = nodes.empty() ? nullptr : dynamic_cast<Node2D*>(nodes.front());
         return boss != nullptr ? boss->get_global_position() : d.player_position();
     };
-    auto dead = [&] { return d.player() == nullptr || d.player()->get_current_health() <= 0; };
-    for (int i = 0; i < 240 && !dead(); ++i) {
+    // Dead means fallen: a player gone from the tree has left the island some other way.
+    auto dead = [&] { return d.player() != nullptr && d.player()->get_current_health() <= 0; };
+    for (int i = 0; i < 240 && !dead() && island(d) != nullptr; ++i) {
         const Vector2 at = boss_position();
         if ((at - d.player_position()).length() > 30.0f) {
-            d.walk_to(at, 26.0, 0.5);
+            walk_on_island(d, at, 26.0, 0.5);
         } else {
             d.attack_at(at, 1, 20);
         }
     }
     d.release_all_keys();
+    ASSERT_NE(island(d), nullptr) << "the player left the island during the boss night";
     ASSERT_TRUE(dead()) << "the player outlived the boss night";
     ASSERT_TRUE(d.run_until(
         [&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); }, 10.0))

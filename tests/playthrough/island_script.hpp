@@ -39,6 +39,10 @@ Tree* nearest_standing_tree(GameDriver& d, const std::set<uint64_t>& skip = {});
 Enemy* nearest_living_enemy(GameDriver& d, const std::set<uint64_t>& skip = {});
 ProceduralIslandLevel* island(GameDriver& d);
 
+// GameDriver::walk_to on the island, steering round the stairs down: they take whoever steps on them into
+// the dungeon at once, so a straight line to a monster or a pickup that crosses them ends the island run.
+bool walk_on_island(GameDriver& d, Vector2 target, double radius, double max_sec);
+
 // Walks outwards until a standing tree is in sight, walks beside it and swings until it falls. Answers
 // where it stood, or fails the test.
 bool chop_a_tree(GameDriver& d, Vector2* felled_at);

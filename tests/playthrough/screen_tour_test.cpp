@@ -315,7 +315,7 @@ TEST(ScreenTour, EveryScreenOfARun) {
             }
             const Vector2 at = e->get_global_position();
             if ((at - d.player_position()).length() > 30.0f)
-                d.walk_to(at, 26.0, 0.5);
+                walk_on_island(d, at, 26.0, 0.5);
             else
                 d.attack_at(at, 1, 20);
         }
