@@ -195,6 +195,16 @@ bool walk_on_island(GameDriver& d, Vector2 target, double radius, double max_sec
     return d.walk_to(target, radius, max_sec);
 }
 
+void fight_clear_of_stairs(GameDriver& d, float near) {
+    const auto* stairs = d.find_node<DungeonEntrance>();
+    if (stairs == nullptr || d.player() == nullptr) return;
+    const Vector2 at = stairs->get_global_position();
+    const Vector2 off = d.player_position() - at;
+    if (off.length() >= near) return;
+    const Vector2 away = off.length() > 1.0f ? off.normalized() : Vector2(1.0f, 1.0f).normalized();
+    walk_on_island(d, at + away * (2.0f * near), 12.0, 4.0);
+}
+
 bool chop_a_tree(GameDriver& d, Vector2* felled_at) {
     // The axe sits in the hot bar's second cell.
     d.tap_key(Key::KEY_2);
@@ -295,6 +305,7 @@ bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
             chased = id.value;
             chased_frames = 0;
         }
+        fight_clear_of_stairs(d);
         const Vector2 at = enemy->get_global_position();
         // Close in, then swing until it dies or another is nearer.
         if ((at - d.player_position()).length() > 26.0f) {

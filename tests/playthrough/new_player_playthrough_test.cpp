@@ -91,6 +91,7 @@ TEST(NewPlayerPlaythrough, FirstRunMeetsTheFirstNightWithTheStarterSword) {
             d.frames(10);
             continue;
         }
+        fight_clear_of_stairs(d);
         const ObjectID id = enemy->get_instance_id();
         const Vector2 at = enemy->get_global_position();
         if ((at - d.player_position()).length() > 20.0f) {
