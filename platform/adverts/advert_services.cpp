@@ -7,10 +7,7 @@
 #include "engine/scene/scene_tree.hpp"
 
 namespace {
-std::shared_ptr<AdvertServices>& installed() {
-    static std::shared_ptr<AdvertServices> services = std::make_shared<AdvertServicesAbsent>();
-    return services;
-}
+using Installed = InstalledServices<AdvertServices, AdvertServicesAbsent>;
 
 // Runs `fn` after `seconds` of engine time (pauses included), or at the end of the frame for 0; never
 // after the owner behind `alive` is gone.
@@ -28,11 +25,9 @@ void run_later(double seconds, const std::shared_ptr<int>& alive, std::function<
 }
 } // namespace
 
-std::shared_ptr<AdvertServices> AdvertServices::get() { return installed(); }
+std::shared_ptr<AdvertServices> AdvertServices::get() { return Installed::get(); }
 
-void AdvertServices::set(std::shared_ptr<AdvertServices> services) {
-    installed() = services ? std::move(services) : std::make_shared<AdvertServicesAbsent>();
-}
+void AdvertServices::set(std::shared_ptr<AdvertServices> services) { Installed::set(std::move(services)); }
 
 bool DesktopAdvertServices::start(const std::string& app_id, const std::string& /*app_name*/) {
     if (app_id.empty()) return false;
@@ -107,8 +102,4 @@ void FakeAdvertServices::_reply_to_load(bool rewarded) {
                 fullscreen_reply.emit(code, "");
         }
     });
-}
-
-int FakeAdvertServices::count_calls(const std::string& operation) const {
-    return int(std::count_if(_calls.begin(), _calls.end(), [&](const Call& c) { return c.operation == operation; }));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/signal.hpp"
+#include "platform/installed_services.hpp"
 
 // Reply codes of the two advert kinds.
 struct AdvertReplyCode {
@@ -81,13 +82,16 @@ private:
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
+// One call that reached the fake advert SDK.
+struct FakeAdvertCall {
+    std::string operation;
+    std::string argument; // the placement id, or "app_id|app_name" for a start
+};
+
 // Tests: an SDK whose answers are scripted and whose calls are recorded.
-class FakeAdvertServices : public AdvertServices {
+class FakeAdvertServices : public AdvertServices, public RecordedCalls<FakeAdvertCall> {
 public:
-    struct Call {
-        std::string operation;
-        std::string argument; // the placement id, or "app_id|app_name" for a start
-    };
+    using Call = FakeAdvertCall;
     // What one start attempt does.
     enum class StartScript { SUCCEED, RETURN_FALSE, FAIL_REPLY, NO_REPLY };
 
@@ -114,10 +118,6 @@ public:
     void send_rewarded_reply(int code, const std::string& message = "") { rewarded_reply.emit(code, message); }
     void send_fullscreen_reply(int code, const std::string& message = "") { fullscreen_reply.emit(code, message); }
 
-    const std::vector<Call>& calls() const { return _calls; }
-    int count_calls(const std::string& operation) const;
-    void clear_calls() { _calls.clear(); }
-
 private:
     struct AdvertScript {
         std::vector<int> codes;
@@ -131,6 +131,5 @@ private:
     bool _refuse_loads = false;
     std::vector<StartScript> _start_scripts;
     std::vector<AdvertScript> _advert_scripts;
-    std::vector<Call> _calls;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

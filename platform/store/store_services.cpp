@@ -9,10 +9,7 @@
 
 namespace {
 
-std::shared_ptr<StoreServices>& installed() {
-    static std::shared_ptr<StoreServices> services = std::make_shared<StoreServicesAbsent>();
-    return services;
-}
+using Installed = InstalledServices<StoreServices, StoreServicesAbsent>;
 
 Json archive_args(const StoreCloudArchive& archive) {
     return Json{{"name", archive.name},         {"summary", archive.summary},     {"extra", archive.extra},
@@ -35,11 +32,9 @@ std::string StoreServices::current_unionid() const {
     return unionid_of(get_account_record());
 }
 
-std::shared_ptr<StoreServices> StoreServices::get() { return installed(); }
+std::shared_ptr<StoreServices> StoreServices::get() { return Installed::get(); }
 
-void StoreServices::set(std::shared_ptr<StoreServices> services) {
-    installed() = services ? std::move(services) : std::make_shared<StoreServicesAbsent>();
-}
+void StoreServices::set(std::shared_ptr<StoreServices> services) { Installed::set(std::move(services)); }
 
 // ---------------------------------------------------------------------------------------------- the fake
 
@@ -47,10 +42,6 @@ bool FakeStoreServices::_record(const std::string& operation, Json args) {
     if (!_plugin_present) return false;
     _calls.push_back(Call{operation, std::move(args)});
     return true;
-}
-
-int FakeStoreServices::count_calls(const std::string& operation) const {
-    return int(std::count_if(_calls.begin(), _calls.end(), [&](const Call& c) { return c.operation == operation; }));
 }
 
 void FakeStoreServices::set_account(const Json& record) {

@@ -16,6 +16,7 @@
 
 #include "engine/core/json.hpp"
 #include "engine/core/signal.hpp"
+#include "platform/installed_services.hpp"
 
 // Reply codes. Cloud replies carry the archive list or the archive data as text (JSON, or its Base64).
 struct StoreReplyCode {
@@ -106,14 +107,16 @@ public:
     bool show_notice(const std::string&) override { return false; }
 };
 
+// One request as it reached the fake store: the operation's name and its arguments.
+struct FakeStoreCall {
+    std::string operation;
+    Json args;
+};
+
 // Tests: a store whose account and replies are set by hand.
-class FakeStoreServices : public StoreServices {
+class FakeStoreServices : public StoreServices, public RecordedCalls<FakeStoreCall> {
 public:
-    // One request as it reached the store: the operation's name and its arguments.
-    struct Call {
-        std::string operation;
-        Json args;
-    };
+    using Call = FakeStoreCall;
     // The operations that reply, for queue_reply.
     enum class ReplyChannel { LOGIN, CLOUD, GIFT };
 
@@ -145,9 +148,6 @@ public:
     // A successful login replies LOGIN_SUCCESS and logs this record in.
     void set_login_record(const Json& record) { _login_record = record; }
 
-    const std::vector<Call>& calls() const { return _calls; }
-    int count_calls(const std::string& operation) const;
-    void clear_calls() { _calls.clear(); }
     // The content of the data file of the last created or updated archive, read at the request.
     const std::string& last_archive_data() const { return _last_archive_data; }
 
@@ -167,7 +167,6 @@ private:
     Json _account_record = nullptr;
     Json _login_record = nullptr;
     std::vector<Reply> _replies;
-    std::vector<Call> _calls;
     std::string _last_archive_data;
     // Replies queued for the end of the frame hold this weakly, so none reaches a freed fake.
     std::shared_ptr<int> _alive = std::make_shared<int>(0);

@@ -13,7 +13,9 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
@@ -113,16 +115,33 @@ TEST(IslandPlaythrough, BossNightDeathAndTryAgain) {
         auto* boss = nodes.empty() ? nullptr : dynamic_cast<Node2D*>(nodes.front());
         return boss != nullptr ? boss->get_global_position() : d.player_position();
     };
-    auto dead = [&] { return d.player() == nullptr || d.player()->get_current_health() <= 0; };
-    for (int i = 0; i < 240 && !dead(); ++i) {
+    // Dead means fallen: a player gone from the tree has left the island some other way.
+    auto dead = [&] { return d.player() != nullptr && d.player()->get_current_health() <= 0; };
+    auto on_island = [&] { return d.player() != nullptr && island(d) != nullptr; };
+    Vector2 last_seen;
+    for (int i = 0; i < 240 && !dead() && on_island(); ++i) {
+        fight_clear_of_stairs(d);
+        last_seen = d.player_position();
         const Vector2 at = boss_position();
         if ((at - d.player_position()).length() > 30.0f) {
-            d.walk_to(at, 26.0, 0.5);
+            walk_on_island(d, at, 26.0, 0.5);
         } else {
             d.attack_at(at, 1, 20);
         }
     }
     d.release_all_keys();
+    if (!on_island()) {
+        // Where it went: the level the game swapped in, once it has come.
+        d.seconds(3.0);
+        const auto* stairs = d.find_node<DungeonEntrance>();
+        const float from_stairs = stairs != nullptr ? (stairs->get_global_position() - last_seen).length() : -1.0f;
+        Game* game = d.find_node<Game>();
+        Node* levels = game != nullptr ? game->get_level_container() : nullptr;
+        FAIL() << "the player left the island during the boss night, for "
+               << (levels != nullptr && levels->get_child_count() > 0 ? levels->get_child(0)->get_name()
+                                                                      : std::string("nothing"))
+               << " (last seen " << from_stairs << " px from the stairs down)";
+    }
     ASSERT_TRUE(dead()) << "the player outlived the boss night";
     ASSERT_TRUE(d.run_until(
         [&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); }, 10.0))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -17,6 +18,7 @@
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
@@ -168,6 +170,41 @@ Enemy* nearest_living_enemy(GameDriver& d, const std::set<uint64_t>& skip) {
 
 ProceduralIslandLevel* island(GameDriver& d) { return d.find_node<ProceduralIslandLevel>(); }
 
+bool walk_on_island(GameDriver& d, Vector2 target, double radius, double max_sec) {
+    // The stairs' trigger is 28 by 20 around their centre; the player's body adds a few pixels.
+    constexpr float KEEP_OFF = 30.0f;
+    constexpr float PASS_AT = 46.0f;
+    const auto* stairs = d.find_node<DungeonEntrance>();
+    if (stairs == nullptr) return d.walk_to(target, radius, max_sec);
+    const Vector2 at = stairs->get_global_position();
+    // Something lying on the stairs is out of reach without going down.
+    if ((target - at).length() < KEEP_OFF) return false;
+    for (int detour = 0; detour < 4; ++detour) {
+        const Vector2 from = d.player_position();
+        const Vector2 way = target - from;
+        if (way.length() < 1.0f) break;
+        // The point of the straight way nearest the stairs: when it is too near, walk to a point beside them
+        // first, on the side the way already leans to.
+        const Vector2 dir = way.normalized();
+        const Vector2 nearest = from + dir * std::clamp((at - from).dot(dir), 0.0f, way.length());
+        if ((nearest - at).length() >= KEEP_OFF) break;
+        Vector2 side(-dir.y, dir.x);
+        if ((nearest - at).dot(side) < 0.0f) side = -side;
+        if (!d.walk_to(at + side * PASS_AT, 6.0, max_sec)) return false;
+    }
+    return d.walk_to(target, radius, max_sec);
+}
+
+void fight_clear_of_stairs(GameDriver& d, float near) {
+    const auto* stairs = d.find_node<DungeonEntrance>();
+    if (stairs == nullptr || d.player() == nullptr) return;
+    const Vector2 at = stairs->get_global_position();
+    const Vector2 off = d.player_position() - at;
+    if (off.length() >= near) return;
+    const Vector2 away = off.length() > 1.0f ? off.normalized() : Vector2(1.0f, 1.0f).normalized();
+    walk_on_island(d, at + away * (2.0f * near), 12.0, 4.0);
+}
+
 bool chop_a_tree(GameDriver& d, Vector2* felled_at) {
     // The axe sits in the hot bar's second cell.
     d.tap_key(Key::KEY_2);
@@ -175,7 +212,7 @@ bool chop_a_tree(GameDriver& d, Vector2* felled_at) {
     for (int attempt = 0; attempt < 6; ++attempt) {
         Tree* tree = nearest_standing_tree(d, given_up);
         for (int i = 0; i < 12 && tree == nullptr; ++i) {
-            d.walk_to(d.player_position() + Vector2(200, 0).rotated(float(i) * 0.8f), 10.0, 6.0);
+            walk_on_island(d, d.player_position() + Vector2(200, 0).rotated(float(i) * 0.8f), 10.0, 6.0);
             tree = nearest_standing_tree(d, given_up);
         }
         if (tree == nullptr) break;
@@ -184,7 +221,7 @@ bool chop_a_tree(GameDriver& d, Vector2* felled_at) {
         // Beside the trunk, on the side the player comes from; a tree the player cannot get beside (props
         // in the way) is left for the next one.
         const float side = d.player_position().x < at.x ? -1.0f : 1.0f;
-        if (!d.walk_to(at + Vector2(side * 20.0f, 0.0f), 4.0, 20.0)) {
+        if (!walk_on_island(d, at + Vector2(side * 20.0f, 0.0f), 4.0, 20.0)) {
             given_up.insert(id.value);
             continue;
         }
@@ -231,11 +268,11 @@ void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double m
             continue;
         }
         const ObjectID id = best->get_instance_id();
-        d.walk_to(best->get_global_position(), 3.0, 4.0);
+        walk_on_island(d, best->get_global_position(), 3.0, 4.0);
         d.seconds(0.5);
         spent += 4.5;
         if (auto* still = object_from_id<Node2D>(id); still != nullptr && !still->is_queued_for_deletion())
-            d.walk_to(still->get_global_position() + Vector2(0, 4), 2.0, 2.0);
+            walk_on_island(d, still->get_global_position() + Vector2(0, 4), 2.0, 2.0);
     }
 }
 
@@ -268,10 +305,11 @@ bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
             chased = id.value;
             chased_frames = 0;
         }
+        fight_clear_of_stairs(d);
         const Vector2 at = enemy->get_global_position();
         // Close in, then swing until it dies or another is nearer.
         if ((at - d.player_position()).length() > 26.0f) {
-            d.walk_to(at, 22.0, 0.5);
+            walk_on_island(d, at, 22.0, 0.5);
             frame += 30;
             chased_frames += 30;
         } else {

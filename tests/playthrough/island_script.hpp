@@ -39,6 +39,13 @@ Tree* nearest_standing_tree(GameDriver& d, const std::set<uint64_t>& skip = {});
 Enemy* nearest_living_enemy(GameDriver& d, const std::set<uint64_t>& skip = {});
 ProceduralIslandLevel* island(GameDriver& d);
 
+// GameDriver::walk_to on the island, steering round the stairs down: they take whoever steps on them into
+// the dungeon at once, so a straight line to a monster or a pickup that crosses them ends the island run.
+bool walk_on_island(GameDriver& d, Vector2 target, double radius, double max_sec);
+// A fight near the stairs can knock the player onto them: one that is about to start there moves off first,
+// to twice `near` from the stairs, straight away from them (monsters follow).
+void fight_clear_of_stairs(GameDriver& d, float near = 110.0f);
+
 // Walks outwards until a standing tree is in sight, walks beside it and swings until it falls. Answers
 // where it stood, or fails the test.
 bool chop_a_tree(GameDriver& d, Vector2* felled_at);

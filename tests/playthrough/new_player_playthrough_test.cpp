@@ -84,17 +84,18 @@ TEST(NewPlayerPlaythrough, FirstRunMeetsTheFirstNightWithTheStarterSword) {
     // the player fell.
     d.tap_key(Key::KEY_1);
     int clicks = 0, hits = 0;
-    auto dead = [&] { return d.player() == nullptr || d.player()->get_current_health() <= 0; };
+    auto dead = [&] { return d.player() != nullptr && d.player()->get_current_health() <= 0; };
     for (int round = 0; round < 2000 && hits < 4 && !dead(); ++round) {
         Enemy* enemy = nearest_living_enemy(d);
         if (enemy == nullptr) {
             d.frames(10);
             continue;
         }
+        fight_clear_of_stairs(d);
         const ObjectID id = enemy->get_instance_id();
         const Vector2 at = enemy->get_global_position();
         if ((at - d.player_position()).length() > 20.0f) {
-            d.walk_to(at, 16.0, 0.5);
+            walk_on_island(d, at, 16.0, 0.5);
             continue;
         }
         d.release_all_keys();
@@ -108,7 +109,7 @@ TEST(NewPlayerPlaythrough, FirstRunMeetsTheFirstNightWithTheStarterSword) {
 
     // Then the player stops fighting and falls to the night.
     d.release_all_keys();
-    ASSERT_TRUE(d.run_until([&] { return d.player() == nullptr || d.player()->get_current_health() <= 0; }, 400.0))
+    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.player()->get_current_health() <= 0; }, 400.0))
         << "the first night never felled an idle player";
     // The attack click still in flight as the death menu opens, aimed where its way back is, ends nothing.
     const Vector2 centre(240.0f, 180.0f);

@@ -313,9 +313,10 @@ TEST(ScreenTour, EveryScreenOfARun) {
                 d.seconds(0.5);
                 continue;
             }
+            fight_clear_of_stairs(d);
             const Vector2 at = e->get_global_position();
             if ((at - d.player_position()).length() > 30.0f)
-                d.walk_to(at, 26.0, 0.5);
+                walk_on_island(d, at, 26.0, 0.5);
             else
                 d.attack_at(at, 1, 20);
         }

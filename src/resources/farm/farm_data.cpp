@@ -13,21 +13,26 @@ namespace {
 // missing rather than overflowing.
 constexpr double MAX_STORED_NUMBER = 9.0e15;
 
-std::optional<double> read_number(const Json& obj, const char* key) {
-    if (!obj.is_object()) return std::nullopt;
+// The member `key` of an object, nullptr when `obj` is no object or has none.
+const Json* member(const Json& obj, const char* key) {
+    if (!obj.is_object()) return nullptr;
     auto it = obj.find(key);
-    if (it == obj.end() || !JsonUtil::is_number(*it)) return std::nullopt;
-    const double v = it->get<double>();
+    return it != obj.end() ? &*it : nullptr;
+}
+
+std::optional<double> read_number(const Json& obj, const char* key) {
+    const Json* m = member(obj, key);
+    if (m == nullptr || !JsonUtil::is_number(*m)) return std::nullopt;
+    const double v = m->get<double>();
     if (!std::isfinite(v) || std::fabs(v) > MAX_STORED_NUMBER) return std::nullopt;
     return v;
 }
 
 std::optional<int64_t> read_int(const Json& obj, const char* key) {
-    if (!obj.is_object()) return std::nullopt;
-    auto it = obj.find(key);
-    if (it == obj.end()) return std::nullopt;
-    if (it->is_number_integer()) {
-        const int64_t v = it->get<int64_t>();
+    const Json* m = member(obj, key);
+    if (m == nullptr) return std::nullopt;
+    if (m->is_number_integer()) {
+        const int64_t v = m->get<int64_t>();
         if (v > int64_t(MAX_STORED_NUMBER) || v < -int64_t(MAX_STORED_NUMBER)) return std::nullopt;
         return v;
     }
@@ -39,18 +44,28 @@ std::optional<int64_t> read_int(const Json& obj, const char* key) {
 int64_t read_time(const Json& obj, const char* key) { return std::max<int64_t>(0, read_int(obj, key).value_or(0)); }
 
 bool read_bool(const Json& obj, const char* key) {
-    if (!obj.is_object()) return false;
-    auto it = obj.find(key);
-    if (it == obj.end()) return false;
-    if (it->is_boolean()) return it->get<bool>();
+    const Json* m = member(obj, key);
+    if (m == nullptr) return false;
+    if (m->is_boolean()) return m->get<bool>();
     if (const auto v = read_number(obj, key)) return *v != 0.0;
     return false;
 }
 
 std::string read_string(const Json& obj, const char* key) {
-    if (!obj.is_object()) return "";
-    auto it = obj.find(key);
-    return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
+    const Json* m = member(obj, key);
+    return m != nullptr && m->is_string() ? m->get<std::string>() : std::string();
+}
+
+// The object rows of `value[key]` that carry a whole number under `place_key` (none below zero unless
+// `negative_ok`): `row(e, place)` for each. A row without a place cannot be shown or worked.
+template <class Row>
+void for_each_placed_row(const Json& value, const char* key, const char* place_key, bool negative_ok, Row&& row) {
+    for (const Json& e : JsonUtil::get_array(value, key)) {
+        if (!e.is_object()) continue;
+        const auto place = read_int(e, place_key);
+        if (!place || (!negative_ok && *place < 0)) continue;
+        row(e, *place);
+    }
 }
 } // namespace
 
@@ -263,27 +278,18 @@ void FarmData::load_from_dict(const Json& value) {
             if (const auto count = read_int(holder, "v")) unlocked_pen_slots[it.key()] = *count;
         }
         unlocked_livestock_slots = read_int(value, "unlocked_livestock_slots").value_or(DEFAULT_LIVESTOCK_SLOTS);
-        for (const Json& e : JsonUtil::get_array(value, "plots")) {
-            if (!e.is_object()) continue;
-            const auto index = read_int(e, "index");
-            if (!index || *index < 0) continue; // a plot without a place cannot be shown or harvested
-            plots.push_back({*index, read_string(e, "crop_id"), read_time(e, "planted_at")});
-        }
-        for (const Json& e : JsonUtil::get_array(value, "animals")) {
-            if (!e.is_object()) continue;
-            const auto slot = read_int(e, "slot");
-            if (!slot || *slot < 0) continue;
+        for_each_placed_row(value, "plots", "index", false, [&](const Json& e, int64_t index) {
+            plots.push_back({index, read_string(e, "crop_id"), read_time(e, "planted_at")});
+        });
+        for_each_placed_row(value, "animals", "slot", false, [&](const Json& e, int64_t slot) {
             const int64_t pending =
                 std::clamp<int64_t>(read_int(e, "pending_qty").value_or(0), 0, FarmCatalog::MAX_CHICKEN_PENDING_EGGS);
             animals.push_back(
-                {read_string(e, "pen_id"), *slot, read_time(e, "fed_until"), read_time(e, "last_produce_at"), pending});
-        }
-        for (const Json& e : JsonUtil::get_array(value, "livestock")) {
-            if (!e.is_object()) continue;
-            const auto slot = read_int(e, "slot");
-            if (!slot) continue;
+                {read_string(e, "pen_id"), slot, read_time(e, "fed_until"), read_time(e, "last_produce_at"), pending});
+        });
+        for_each_placed_row(value, "livestock", "slot", true, [&](const Json& e, int64_t slot) {
             FarmLivestockEntry entry;
-            entry.slot = *slot;
+            entry.slot = slot;
             entry.species = read_string(e, "species");
             entry.born_at = read_time(e, "born_at");
             entry.fed_until = read_time(e, "fed_until");
@@ -292,7 +298,7 @@ void FarmData::load_from_dict(const Json& value) {
             entry.has_last_growth_tick = tick.has_value();
             entry.last_growth_tick = std::max<int64_t>(0, tick.value_or(0));
             livestock.push_back(entry);
-        }
+        });
     }
     ensure_defaults();
 }

@@ -23,6 +23,60 @@ void add_coins(FarmCost& cost, int64_t amount) {
 }
 int64_t half_up(double v) { return int64_t(std::floor(v + 0.5)); }
 
+// One kind of expansion's prices. Below `rare_start` a tier costs wood, iron, diamonds and coins, each a base
+// and a step per tier; from there on diamonds and two rare finds, each base + per_step * r + squared * r * r
+// (halves rounded up) for the r-th rare tier.
+struct ExpandPrices {
+    int64_t rare_start;
+    int64_t wood_base, wood_per, iron_base, iron_per, diamond_base, diamond_per, coin_base, coin_per;
+    struct RarePart {
+        const char* path;
+        int64_t base, per_step;
+        double squared;
+    } rare[3];
+};
+
+constexpr ExpandPrices PLOT_PRICES = {FarmExpandCost::PLOT_RARE_START_TIER,
+                                      FarmExpandCost::PLOT_EXPAND_WOOD_BASE,
+                                      FarmExpandCost::PLOT_EXPAND_WOOD_PER_TIER,
+                                      FarmExpandCost::PLOT_EXPAND_IRON_BASE,
+                                      FarmExpandCost::PLOT_EXPAND_IRON_PER_TIER,
+                                      FarmExpandCost::PLOT_EXPAND_DIAMOND_BASE,
+                                      FarmExpandCost::PLOT_EXPAND_DIAMOND_PER_TIER,
+                                      FarmExpandCost::PLOT_EXPAND_COIN_BASE,
+                                      FarmExpandCost::PLOT_EXPAND_COIN_PER_TIER,
+                                      {{FarmExpandCost::DIAMOND, 20, 18, 3.0},
+                                       {FarmExpandCost::ILMENITE, 3, 5, 1.0},
+                                       {FarmExpandCost::MOON_SILVER_CRYSTAL, 2, 3, 0.6}}};
+
+constexpr ExpandPrices SLOT_PRICES = {FarmExpandCost::PEN_RARE_START_TIER,
+                                      FarmExpandCost::PEN_EXPAND_WOOD_BASE,
+                                      FarmExpandCost::PEN_EXPAND_WOOD_PER_TIER,
+                                      FarmExpandCost::PEN_EXPAND_IRON_BASE,
+                                      FarmExpandCost::PEN_EXPAND_IRON_PER_TIER,
+                                      FarmExpandCost::PEN_EXPAND_DIAMOND_BASE,
+                                      FarmExpandCost::PEN_EXPAND_DIAMOND_PER_TIER,
+                                      FarmExpandCost::PEN_EXPAND_COIN_BASE,
+                                      FarmExpandCost::PEN_EXPAND_COIN_PER_TIER,
+                                      {{FarmExpandCost::DIAMOND, 24, 20, 4.0},
+                                       {FarmExpandCost::NATIVE_GOLD, 3, 6, 1.0},
+                                       {FarmExpandCost::DIAMOND_CORE, 2, 3, 0.5}}};
+
+FarmCost price_of(const ExpandPrices& p, int64_t tier) {
+    FarmCost cost;
+    if (tier < p.rare_start) {
+        add(cost, FarmExpandCost::WOOD, p.wood_base + tier * p.wood_per);
+        add(cost, FarmExpandCost::IRON, p.iron_base + tier * p.iron_per);
+        add(cost, FarmExpandCost::DIAMOND, p.diamond_base + tier * p.diamond_per);
+        add_coins(cost, p.coin_base + tier * p.coin_per);
+        return cost;
+    }
+    const int64_t r = tier - p.rare_start + 1;
+    for (const ExpandPrices::RarePart& part : p.rare)
+        add(cost, part.path, part.base + part.per_step * r + half_up(part.squared * double(r * r)));
+    return cost;
+}
+
 std::string shortfall(const std::shared_ptr<ItemData>& item, const char* fallback, int64_t need, int64_t have) {
     const std::string name = item ? ItemDisplay::get_item_name(item.get()) : LocaleManager::tr(fallback);
     return FarmText::fmt(FarmExpandCost::MSG_SHORTFALL, {name, std::to_string(need), std::to_string(have)});
@@ -30,37 +84,10 @@ std::string shortfall(const std::shared_ptr<ItemData>& item, const char* fallbac
 } // namespace
 
 FarmCost FarmExpandCost::get_plot_expand_entries(int64_t plots_now) {
-    const int64_t tier = std::max<int64_t>(1, plots_now - 3 + 1);
-    FarmCost cost;
-    if (tier < PLOT_RARE_START_TIER) {
-        add(cost, WOOD, PLOT_EXPAND_WOOD_BASE + tier * PLOT_EXPAND_WOOD_PER_TIER);
-        add(cost, IRON, PLOT_EXPAND_IRON_BASE + tier * PLOT_EXPAND_IRON_PER_TIER);
-        add(cost, DIAMOND, PLOT_EXPAND_DIAMOND_BASE + tier * PLOT_EXPAND_DIAMOND_PER_TIER);
-        add_coins(cost, PLOT_EXPAND_COIN_BASE + tier * PLOT_EXPAND_COIN_PER_TIER);
-        return cost;
-    }
-    const int64_t r = tier - PLOT_RARE_START_TIER + 1;
-    add(cost, DIAMOND, 20 + 18 * r + 3 * r * r);
-    add(cost, ILMENITE, 3 + 5 * r + r * r);
-    add(cost, MOON_SILVER_CRYSTAL, 2 + 3 * r + half_up(0.6 * double(r * r)));
-    return cost;
+    return price_of(PLOT_PRICES, std::max<int64_t>(1, plots_now - 3 + 1));
 }
 
-FarmCost FarmExpandCost::_slot_price(int64_t tier) {
-    FarmCost cost;
-    if (tier < PEN_RARE_START_TIER) {
-        add(cost, WOOD, PEN_EXPAND_WOOD_BASE + tier * PEN_EXPAND_WOOD_PER_TIER);
-        add(cost, IRON, PEN_EXPAND_IRON_BASE + tier * PEN_EXPAND_IRON_PER_TIER);
-        add(cost, DIAMOND, PEN_EXPAND_DIAMOND_BASE + tier * PEN_EXPAND_DIAMOND_PER_TIER);
-        add_coins(cost, PEN_EXPAND_COIN_BASE + tier * PEN_EXPAND_COIN_PER_TIER);
-        return cost;
-    }
-    const int64_t r = tier - PEN_RARE_START_TIER + 1;
-    add(cost, DIAMOND, 24 + 20 * r + 4 * r * r);
-    add(cost, NATIVE_GOLD, 3 + 6 * r + r * r);
-    add(cost, DIAMOND_CORE, 2 + 3 * r + half_up(0.5 * double(r * r)));
-    return cost;
-}
+FarmCost FarmExpandCost::_slot_price(int64_t tier) { return price_of(SLOT_PRICES, tier); }
 
 FarmCost FarmExpandCost::get_pen_expand_entries(const std::string& pen_id, int64_t slots_now) {
     const int64_t defaults = pen_id == "chicken" ? 2 : 1;

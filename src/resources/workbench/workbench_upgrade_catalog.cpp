@@ -24,7 +24,10 @@ struct TrackTable {
     const char* detail; // the gain of one tier
     int64_t detail_amount;
     const char* effect;
+    double speed_per_tier; // the speed tracks' gain of one tier (the box track grows in cells instead)
 };
+
+double speed_multiplier(int64_t tier, double per_tier) { return 1.0 + std::max(0.0, double(tier) * per_tier); }
 
 const TrackTable TABLES[WorkbenchUpgradeCatalog::TRACK_COUNT] = {
     {{15, 45, 80, 120, 170, 230, 300, 380, 470, 580, 720, 1000},
@@ -34,7 +37,8 @@ const TrackTable TABLES[WorkbenchUpgradeCatalog::TRACK_COUNT] = {
      RareGatherDrops::GOLDEN_NANMU_WOOD,
      "+{0} 格",
      WorkbenchUpgradeCatalog::SLOTS_PER_BOX_TIER,
-     "种植箱 {0} 格"},
+     "种植箱 {0} 格",
+     0.0},
     {{25, 60, 105, 155, 215, 290, 370, 460, 560, 680, 820, 1000},
      {5, 10, 18, 30, 48, 68, 95, 140, 175, 215, 260, 310},
      {3, 6, 12, 20, 32, 48, 72, 110, 135, 165, 200, 240},
@@ -42,7 +46,8 @@ const TrackTable TABLES[WorkbenchUpgradeCatalog::TRACK_COUNT] = {
      RareGatherDrops::MOON_SILVER_CRYSTAL,
      "+{0}% 种植速度",
      20,
-     "种植速度 +{0}%"},
+     "种植速度 +{0}%",
+     WorkbenchUpgradeCatalog::CROP_SPEED_BONUS_PER_TIER},
     {{35, 75, 125, 185, 255, 340, 430, 530, 640, 760, 880, 1000},
      {4, 8, 14, 24, 38, 55, 80, 120, 150, 185, 225, 270},
      {2, 4, 8, 14, 24, 38, 60, 95, 120, 150, 185, 225},
@@ -50,7 +55,8 @@ const TrackTable TABLES[WorkbenchUpgradeCatalog::TRACK_COUNT] = {
      RareGatherDrops::DIAMOND_CORE,
      "+{0}% 产蛋速度",
      10,
-     "产蛋速度 +{0}%"},
+     "产蛋速度 +{0}%",
+     WorkbenchUpgradeCatalog::RANCH_SPEED_BONUS_PER_TIER},
     {{40, 90, 150, 220, 300, 390, 490, 600, 720, 850, 990, 1000},
      {6, 12, 22, 36, 55, 78, 110, 155, 195, 240, 290, 350},
      {4, 8, 16, 28, 42, 62, 90, 130, 165, 205, 250, 300},
@@ -58,7 +64,8 @@ const TrackTable TABLES[WorkbenchUpgradeCatalog::TRACK_COUNT] = {
      RareGatherDrops::MOON_SILVER_CRYSTAL,
      "+{0}% 家畜成长",
      10,
-     "家畜成长 +{0}%"},
+     "家畜成长 +{0}%",
+     WorkbenchUpgradeCatalog::LIVESTOCK_SPEED_BONUS_PER_TIER},
 };
 } // namespace
 
@@ -72,15 +79,15 @@ int64_t WorkbenchUpgradeCatalog::get_box_slot_capacity(int64_t box_tier) {
 }
 
 double WorkbenchUpgradeCatalog::get_crop_speed_multiplier(int64_t crop_tier) {
-    return 1.0 + std::max(0.0, double(crop_tier) * CROP_SPEED_BONUS_PER_TIER);
+    return speed_multiplier(crop_tier, CROP_SPEED_BONUS_PER_TIER);
 }
 
 double WorkbenchUpgradeCatalog::get_ranch_speed_multiplier(int64_t ranch_tier) {
-    return 1.0 + std::max(0.0, double(ranch_tier) * RANCH_SPEED_BONUS_PER_TIER);
+    return speed_multiplier(ranch_tier, RANCH_SPEED_BONUS_PER_TIER);
 }
 
 double WorkbenchUpgradeCatalog::get_livestock_speed_multiplier(int64_t livestock_tier) {
-    return 1.0 + std::max(0.0, double(livestock_tier) * LIVESTOCK_SPEED_BONUS_PER_TIER);
+    return speed_multiplier(livestock_tier, LIVESTOCK_SPEED_BONUS_PER_TIER);
 }
 
 int64_t WorkbenchUpgradeCatalog::bonus_percent(double multiplier) {
@@ -99,19 +106,11 @@ WorkbenchTierDef WorkbenchUpgradeCatalog::get_tier_def(int track, int64_t index)
 }
 
 std::string WorkbenchUpgradeCatalog::format_track_effect(int track, int64_t tier) {
-    switch (track) {
-    case BOX: return LocaleManager::tr_fmt(TABLES[BOX].effect, {std::to_string(get_box_slot_capacity(tier))});
-    case CROP:
-        return LocaleManager::tr_fmt(TABLES[CROP].effect,
-                                     {std::to_string(bonus_percent(get_crop_speed_multiplier(tier)))});
-    case RANCH:
-        return LocaleManager::tr_fmt(TABLES[RANCH].effect,
-                                     {std::to_string(bonus_percent(get_ranch_speed_multiplier(tier)))});
-    case LIVESTOCK:
-        return LocaleManager::tr_fmt(TABLES[LIVESTOCK].effect,
-                                     {std::to_string(bonus_percent(get_livestock_speed_multiplier(tier)))});
-    default: return "";
-    }
+    if (!is_track(track)) return "";
+    const TrackTable& table = TABLES[track];
+    const int64_t value =
+        track == BOX ? get_box_slot_capacity(tier) : bonus_percent(speed_multiplier(tier, table.speed_per_tier));
+    return LocaleManager::tr_fmt(table.effect, {std::to_string(value)});
 }
 
 const char* WorkbenchUpgradeCatalog::first_material(int track) {

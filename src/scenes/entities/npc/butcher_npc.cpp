@@ -2,7 +2,6 @@
 
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "src/resources/quests/quest_catalog.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/npc/npc_service_links.hpp"
@@ -19,19 +18,9 @@ std::string on_off(bool on) { return LocaleManager::tr(on ? "已开启" : "已�
 ButcherNpc::ButcherNpc() : RescueNpc("res://assets/Characters/npc/butcher_npc") { set_name("ButcherNpc"); }
 
 void ButcherNpc::_ready() {
-    interact_detection_radius = 16.0;
-    npc_id = "butcher";
-    npc_name = "屠夫";
-    if (is_rescue_instance) {
-        rescue_dialogue = "谢天谢地……请带我回岛，我哥哥铁匠还在等我。";
-    } else {
-        offered_quest_ids = QuestCatalog::offered_ids_for(npc_id);
-        _refresh_dialogue_lines();
-    }
-    RescueNpc::_ready();
-    if (is_rescue_instance) return;
     ButcheryAssistLink* service = butchery();
-    _connect_hub_signals(true, service ? &service->slaughter_assist_preference_changed_signal() : nullptr);
+    _ready_as("butcher", "屠夫", "谢天谢地……请带我回岛，我哥哥铁匠还在等我。", true,
+              service ? &service->slaughter_assist_preference_changed_signal() : nullptr);
 }
 
 bool ButcherNpc::is_assist_unlocked() const {

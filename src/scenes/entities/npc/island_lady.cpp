@@ -2,7 +2,6 @@
 
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "src/resources/quests/quest_catalog.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/npc/npc_service_links.hpp"
@@ -18,19 +17,9 @@ FarmAssistLink* farm() { return autoload<FarmAssistLink>(FarmAssistLink::NODE_NA
 IslandLadyNpc::IslandLadyNpc() : RescueNpc("res://assets/Characters/npc/island_lady") { set_name("IslandLady"); }
 
 void IslandLadyNpc::_ready() {
-    interact_detection_radius = 16.0;
-    npc_id = "island_lady";
-    npc_name = "岛主夫人";
-    if (is_rescue_instance) {
-        rescue_dialogue = "你终于来了……请带我回岛，我丈夫还在等我。";
-    } else {
-        offered_quest_ids = QuestCatalog::offered_ids_for(npc_id);
-        _refresh_dialogue_lines();
-    }
-    RescueNpc::_ready();
-    if (is_rescue_instance) return;
     FarmAssistLink* service = farm();
-    _connect_hub_signals(true, service ? &service->lady_livestock_assist_preference_changed_signal() : nullptr);
+    _ready_as("island_lady", "岛主夫人", "你终于来了……请带我回岛，我丈夫还在等我。", true,
+              service ? &service->lady_livestock_assist_preference_changed_signal() : nullptr);
 }
 
 bool IslandLadyNpc::is_assist_unlocked() const {

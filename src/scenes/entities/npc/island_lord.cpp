@@ -2,7 +2,6 @@
 
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "src/resources/quests/quest_catalog.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
@@ -20,18 +19,7 @@ IslandLordChallengeLink* raid() { return autoload<IslandLordChallengeLink>(Islan
 IslandLordNpc::IslandLordNpc() : RescueNpc("res://assets/Characters/npc/island_lord") { set_name("IslandLord"); }
 
 void IslandLordNpc::_ready() {
-    interact_detection_radius = 16.0;
-    npc_id = "island_lord";
-    npc_name = "岛主";
-    if (is_rescue_instance) {
-        rescue_dialogue = "你来了……请带我回岛，我女儿还在等我。";
-    } else {
-        offered_quest_ids = QuestCatalog::offered_ids_for(npc_id);
-        _refresh_dialogue_lines();
-    }
-    RescueNpc::_ready();
-    if (is_rescue_instance) return;
-    _connect_hub_signals(false, nullptr);
+    _ready_as("island_lord", "岛主", "你来了……请带我回岛，我女儿还在等我。", false, nullptr);
 }
 
 void IslandLordNpc::_refresh_dialogue_lines() {

@@ -2,7 +2,6 @@
 
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
-#include "src/resources/quests/quest_catalog.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/npc/npc_service_links.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -19,19 +18,9 @@ IslandLordDaughterNpc::IslandLordDaughterNpc() : RescueNpc("res://assets/Charact
 }
 
 void IslandLordDaughterNpc::_ready() {
-    interact_detection_radius = 16.0;
-    npc_id = "island_lord_daughter";
-    npc_name = "岛主的女儿";
-    if (is_rescue_instance) {
-        rescue_dialogue = "你终于来了……请带我离开这里，我父亲还在迷雾丛林深处！";
-    } else {
-        offered_quest_ids = QuestCatalog::offered_ids_for(npc_id);
-        _refresh_dialogue_lines();
-    }
-    RescueNpc::_ready();
-    if (is_rescue_instance) return;
     FarmAssistLink* service = farm();
-    _connect_hub_signals(true, service ? &service->daughter_farm_assist_preference_changed_signal() : nullptr);
+    _ready_as("island_lord_daughter", "岛主的女儿", "你终于来了……请带我离开这里，我父亲还在迷雾丛林深处！", true,
+              service ? &service->daughter_farm_assist_preference_changed_signal() : nullptr);
 }
 
 bool IslandLordDaughterNpc::is_assist_unlocked() const {

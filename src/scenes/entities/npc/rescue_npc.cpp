@@ -2,6 +2,7 @@
 
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "src/resources/quests/quest_catalog.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
@@ -63,6 +64,22 @@ void RescueNpc::set_shown(bool shown) {
 }
 
 bool RescueNpc::is_shown() const { return is_visible() && get_process_mode() != PROCESS_MODE_DISABLED; }
+
+void RescueNpc::_ready_as(const char* id, const char* name, const char* rescue_line, bool with_actions,
+                          Signal<>* preference_changed) {
+    interact_detection_radius = 16.0;
+    npc_id = id;
+    npc_name = name;
+    if (is_rescue_instance) {
+        rescue_dialogue = rescue_line;
+    } else {
+        offered_quest_ids = QuestCatalog::offered_ids_for(npc_id);
+        _refresh_dialogue_lines();
+    }
+    Npc::_ready();
+    if (is_rescue_instance) return;
+    _connect_hub_signals(with_actions, preference_changed);
+}
 
 void RescueNpc::_connect_hub_signals(bool with_actions, Signal<>* preference_changed) {
     if (_hub_signals_connected) return;

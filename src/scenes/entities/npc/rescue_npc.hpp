@@ -50,6 +50,10 @@ public:
     bool is_shown() const;
 
 protected:
+    // The four characters' own _ready: who it is and, on a rescue copy, its plea; on a hub copy its quests, its
+    // lines and (after Npc::_ready) its hub links.
+    void _ready_as(const char* id, const char* name, const char* rescue_line, bool with_actions,
+                   Signal<>* preference_changed);
     void _perform_rescue_interact();
     void _notify_rescued();
     // The hub characters' lines by state (nothing on a rescue copy). Default: nothing.

@@ -17,6 +17,7 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_kit.hpp"
+#include "src/scenes/ui/ad_panel_common/ad_panel_common.hpp"
 #include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
 
 QM_REGISTER_SCENE(AdTaskPanel::SCENE_PATH, AdTaskPanel)
@@ -107,13 +108,7 @@ void AdTaskPanel::_ready() {
         }
     }
     refresh();
-    WeakRef<AdTaskPanel> weak(this);
-    ::call_deferred([weak] {
-        AdTaskPanel* p = weak.get();
-        if (p == nullptr) return;
-        for (Node* row : p->_list->get_children())
-            if (auto* control = dynamic_cast<Control*>(row)) p->_scroll->register_draggable_surface(control);
-    });
+    AdPanelCommon::rows_drag_scroll_later(this, _list, _scroll);
 }
 
 void AdTaskPanel::set_inventories(std::shared_ptr<InventoryData> player_inventory,
@@ -143,9 +138,8 @@ void AdTaskPanel::close() {
 }
 
 void AdTaskPanel::_apply_layout() {
-    const Vector2 size = UiKit::fit_modal_panel(this, _frame, PANEL_PREFERRED_SIZE, PANEL_EDGE_MARGIN);
-    if (size.y <= 0) return;
-    _scroll->set_custom_minimum_size({0, std::max(SCROLL_MIN_HEIGHT, size.y - HEADER_FOOTER_RESERVED_HEIGHT)});
+    AdPanelCommon::fit_frame(this, _frame, _scroll, PANEL_PREFERRED_SIZE, PANEL_EDGE_MARGIN, SCROLL_MIN_HEIGHT,
+                             HEADER_FOOTER_RESERVED_HEIGHT);
 }
 
 void AdTaskPanel::refresh() {
@@ -183,8 +177,6 @@ void AdTaskPanel::refresh() {
 }
 
 void AdTaskPanel::_unhandled_input(InputEvent& event) {
-    if (!is_visible()) return;
-    if (!event.is_action_pressed("ui_cancel") && !event.is_action_pressed("escape")) return;
-    event.set_handled(true);
+    if (!AdPanelCommon::take_close_key(this, event)) return;
     close();
 }

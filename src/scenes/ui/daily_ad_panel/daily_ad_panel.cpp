@@ -16,6 +16,7 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_kit.hpp"
+#include "src/scenes/ui/ad_panel_common/ad_panel_common.hpp"
 #include "src/scenes/ui/item_icon_count/item_icon_count.hpp"
 #include "src/scenes/ui/item_info_popup/item_info_popup.hpp"
 #include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
@@ -144,13 +145,7 @@ void DailyAdPanel::_ready() {
             _service_connected = true;
         }
     }
-    WeakRef<DailyAdPanel> weak(this);
-    ::call_deferred([weak] {
-        DailyAdPanel* p = weak.get();
-        if (p == nullptr) return;
-        for (Node* row : p->_list->get_children())
-            if (auto* control = dynamic_cast<Control*>(row)) p->_scroll->register_draggable_surface(control);
-    });
+    AdPanelCommon::rows_drag_scroll_later(this, _list, _scroll);
     refresh();
 }
 
@@ -182,9 +177,8 @@ void DailyAdPanel::close() {
 }
 
 void DailyAdPanel::_apply_layout() {
-    const Vector2 size = UiKit::fit_modal_panel(this, _frame, PANEL_PREFERRED_SIZE, PANEL_EDGE_MARGIN);
-    if (size.y <= 0) return;
-    _scroll->set_custom_minimum_size({0, std::max(SCROLL_MIN_HEIGHT, size.y - HEADER_FOOTER_RESERVED_HEIGHT)});
+    AdPanelCommon::fit_frame(this, _frame, _scroll, PANEL_PREFERRED_SIZE, PANEL_EDGE_MARGIN, SCROLL_MIN_HEIGHT,
+                             HEADER_FOOTER_RESERVED_HEIGHT);
 }
 
 void DailyAdPanel::refresh() {
@@ -249,9 +243,7 @@ void DailyAdPanel::_refresh_button(Row row, const std::string& reason, bool busy
 }
 
 void DailyAdPanel::_unhandled_input(InputEvent& event) {
-    if (!is_visible()) return;
-    if (!event.is_action_pressed("ui_cancel") && !event.is_action_pressed("escape")) return;
-    event.set_handled(true);
+    if (!AdPanelCommon::take_close_key(this, event)) return;
     if (ItemInfoPopup::is_visible()) {
         ItemInfoPopup::hide();
         return;

@@ -289,30 +289,20 @@ void PetWorkshop::refresh_all() {
 // ---------------------------------------------------------------------------------------------- selection
 
 void PetWorkshop::select_inventory_egg(const std::shared_ptr<ItemData>& egg) {
-    _kind = SelectionKind::INVENTORY_EGG;
-    _egg_item = egg;
-    _egg_id.clear();
-    _pet_id.clear();
-    _refresh_egg_grid();
-    _refresh_detail();
-    _refresh_buttons();
+    _select(SelectionKind::INVENTORY_EGG, "", "", egg);
 }
 
-void PetWorkshop::select_slot_egg(const std::string& egg_id) {
-    _kind = SelectionKind::SLOT_EGG;
-    _egg_id = egg_id;
-    _egg_item.reset();
-    _pet_id.clear();
-    _refresh_egg_grid();
-    _refresh_detail();
-    _refresh_buttons();
-}
+void PetWorkshop::select_slot_egg(const std::string& egg_id) { _select(SelectionKind::SLOT_EGG, "", egg_id, nullptr); }
 
-void PetWorkshop::select_pet(const std::string& pet_id) {
-    _kind = SelectionKind::PET;
+void PetWorkshop::select_pet(const std::string& pet_id) { _select(SelectionKind::PET, pet_id, "", nullptr); }
+
+void PetWorkshop::_select(SelectionKind kind, const std::string& pet_id, const std::string& egg_id,
+                          const std::shared_ptr<ItemData>& egg_item) {
+    _kind = kind;
     _pet_id = pet_id;
-    _egg_id.clear();
-    _egg_item.reset();
+    _egg_id = egg_id;
+    _egg_item = egg_item;
+    // Every list shows the new selection lit and the old one no longer.
     _refresh_pet_list();
     _refresh_egg_grid();
     _refresh_food_grid();
@@ -403,7 +393,7 @@ void PetWorkshop::_clear(Control* container) {
 }
 
 Control* PetWorkshop::_make_cell(Control* parent, const std::shared_ptr<ItemData>& item, int64_t quantity,
-                                 bool selected, bool food_count) {
+                                 bool selected, bool food_count, std::function<void()> on_press) {
     auto* cell = parent->make_child<PanelContainer>();
     cell->set_name("Cell");
     cell->set_custom_minimum_size({CELL_SIZE, CELL_SIZE});
@@ -426,6 +416,14 @@ Control* PetWorkshop::_make_cell(Control* parent, const std::shared_ptr<ItemData
         count->set_vertical_alignment(VerticalAlignment::BOTTOM);
         count->set_mouse_filter(MOUSE_FILTER_IGNORE);
     }
+    cell->gui_input.connect(
+        [on_press = std::move(on_press)](InputEvent& ev) {
+            auto* mb = dynamic_cast<InputEventMouseButton*>(&ev);
+            if (mb == nullptr || !mb->pressed || mb->button_index != MouseButton::LEFT) return;
+            ev.set_handled(true);
+            on_press();
+        },
+        this);
     return cell;
 }
 
@@ -500,16 +498,8 @@ void PetWorkshop::_refresh_egg_grid() {
     for (const PetCollectionData::InventoryEntry& e : PetCollectionData::list_inventory_pet_eggs(_inventory)) {
         any = true;
         const bool selected = _kind == SelectionKind::INVENTORY_EGG && same_item(_egg_item.get(), e.item.get());
-        Control* cell = _make_cell(egg_grid, e.item, e.quantity, selected, false);
-        const std::shared_ptr<ItemData> item = e.item;
-        cell->gui_input.connect(
-            [this, item](InputEvent& ev) {
-                auto* mb = dynamic_cast<InputEventMouseButton*>(&ev);
-                if (mb == nullptr || !mb->pressed || mb->button_index != MouseButton::LEFT) return;
-                ev.set_handled(true);
-                select_inventory_egg(item);
-            },
-            this);
+        _make_cell(egg_grid, e.item, e.quantity, selected, false,
+                   [this, item = e.item] { select_inventory_egg(item); });
     }
     if (_collection) {
         for (const PetEggRef& egg : _collection->eggs) {
@@ -517,16 +507,7 @@ void PetWorkshop::_refresh_egg_grid() {
             const auto species = PetCatalog::get_species(egg->species_id);
             const auto icon = PetStarUtil::build_select_display_item(species.get());
             const bool selected = _kind == SelectionKind::SLOT_EGG && egg->egg_id == _egg_id;
-            Control* cell = _make_cell(egg_grid, icon, 1, selected, false);
-            const std::string id = egg->egg_id;
-            cell->gui_input.connect(
-                [this, id](InputEvent& ev) {
-                    auto* mb = dynamic_cast<InputEventMouseButton*>(&ev);
-                    if (mb == nullptr || !mb->pressed || mb->button_index != MouseButton::LEFT) return;
-                    ev.set_handled(true);
-                    select_slot_egg(id);
-                },
-                this);
+            _make_cell(egg_grid, icon, 1, selected, false, [this, id = egg->egg_id] { select_slot_egg(id); });
         }
     }
     if (!any) UiKit::label(egg_grid, "无宠物蛋", GameTheme::DIM_LABEL, "EmptyLabel");
@@ -540,16 +521,8 @@ void PetWorkshop::_refresh_food_grid() {
         return;
     }
     for (const PetCollectionData::InventoryEntry& e : foods) {
-        Control* cell = _make_cell(food_grid, e.item, e.quantity, same_item(_food_item.get(), e.item.get()), true);
-        const std::shared_ptr<ItemData> item = e.item;
-        cell->gui_input.connect(
-            [this, item](InputEvent& ev) {
-                auto* mb = dynamic_cast<InputEventMouseButton*>(&ev);
-                if (mb == nullptr || !mb->pressed || mb->button_index != MouseButton::LEFT) return;
-                ev.set_handled(true);
-                select_food(item);
-            },
-            this);
+        _make_cell(food_grid, e.item, e.quantity, same_item(_food_item.get(), e.item.get()), true,
+                   [this, item = e.item] { select_food(item); });
     }
 }
 

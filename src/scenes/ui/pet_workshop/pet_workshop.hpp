@@ -11,6 +11,7 @@
 // holds no connection to the inventory or the collection.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,9 +124,12 @@ private:
     void _on_inventory_updated();
     void _on_collection_changed();
     void _clear_selection();
+    void _select(SelectionKind kind, const std::string& pet_id, const std::string& egg_id,
+                 const std::shared_ptr<ItemData>& egg_item);
     void _warn(const std::string& text);
+    // A grid cell that selects what it shows when pressed with the left button.
     Control* _make_cell(Control* parent, const std::shared_ptr<ItemData>& item, int64_t quantity, bool selected,
-                        bool food_count);
+                        bool food_count, std::function<void()> on_press);
     void _clear(Control* container);
 
     std::shared_ptr<InventoryData> _inventory;

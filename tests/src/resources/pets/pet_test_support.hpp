@@ -9,7 +9,6 @@
 
 #include "engine/core/files.hpp"
 #include "engine/scene/autoload.hpp"
-#include "engine/scene/scene_tree.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
@@ -20,12 +19,9 @@
 #include "src/resources/pets/species_data.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
-#include "src/resources/save/profile_services.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
-#include "src/resources/ui/core_ui_services.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
-#include "src/scenes/entities/player/player_services_boot.hpp"
-#include "tests/src/resources/save/profile_test_support.hpp"
+#include "tests/src/resources/save/services_world_test_support.hpp"
 
 namespace pet_test {
 
@@ -37,11 +33,7 @@ inline const char* DELICACY = "res://resources/items/pets/food/灵宠珍馐";
 
 inline std::shared_ptr<ItemData> item(const std::string& path) { return ItemTemplates::load_item(path, "pet_test"); }
 
-inline std::shared_ptr<InventoryData> make_inventory(int64_t slots) {
-    auto inv = std::make_shared<InventoryData>();
-    inv->resize_slot_count(slots);
-    return inv;
-}
+using services_world::make_inventory;
 
 inline void put(const std::shared_ptr<InventoryData>& inv, int64_t index, const std::string& path, int64_t qty) {
     inv->slot_datas[size_t(index)] = std::make_shared<SlotData>(item(path), qty);
@@ -67,37 +59,12 @@ inline PetRef make_pet(const std::string& id, const std::string& species, int64_
 inline int64_t xp_for(int64_t level) { return (level - 1) * (60 + 6 * level); }
 
 // The game's start-up of the services the pets use, over one user folder that outlives restarts.
-class PetWorld : public ::testing::Test {
+class PetWorld : public services_world::ServicesWorld {
 protected:
-    std::unique_ptr<ScopedUserDir> user;
-    std::unique_ptr<SceneTree> tree;
+    void add_services(Node* root) override { add_autoload<PetManager>(root); }
 
-    void SetUp() override {
-        user = std::make_unique<ScopedUserDir>();
-        start();
-    }
-    void TearDown() override {
-        tree.reset();
-        user.reset();
-    }
-    void start() {
-        tree.reset();
-        tree = std::make_unique<SceneTree>();
-        Node* root = tree->get_root();
-        register_profile_services(root);
-        register_core_ui_services(root);
-        PlayerServicesOptions options;
-        options.add_container_service = false;
-        register_player_services(root, options);
-        add_autoload<PetManager>(root);
-        tree->step(2);
-    }
-    // Closing the window writes the profile, as the game does.
-    void quit() { store()->notify_window_close_requested(); }
     PetManager* pets() const { return autoload<PetManager>(); }
     PetCollectionData& collection() const { return pets()->get_collection(); }
-    PlayerManager* manager() const { return autoload<PlayerManager>(); }
-    ProfileStorageManager* store() const { return autoload<ProfileStorageManager>(); }
     // The profile as the save file on disk holds it (null without a file).
     static Json disk_profile() {
         Json parsed;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/time.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/ui/label.hpp"
 #include "platform/adverts/advert_services.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
@@ -188,6 +189,36 @@ TEST_F(AdvertPanelsTest, TheTaskListShowsEachTierInItsState) {
     task->close();
     EXPECT_FALSE(task->is_visible());
     EXPECT_TRUE(daily->is_visible());
+}
+
+// Escape closes the task list over the daily panel first, then the daily panel; a closed panel lets it pass.
+TEST_F(AdvertPanelsTest, EscapeClosesTheTopPanelFirst) {
+    MainMenu* m = menu();
+    DailyAdPanel* daily = m->get_daily_ad_panel();
+    daily->open();
+    click(daily->get_task_button());
+    tree->step(2);
+    AdTaskPanel* task = m->get_ad_task_panel();
+    ASSERT_TRUE(task->is_visible());
+    int task_closed = 0, daily_closed = 0;
+    task->closed.connect([&] { ++task_closed; });
+    daily->closed.connect([&] { ++daily_closed; });
+    auto escape = [&] {
+        InputEventKey down(Key::ESCAPE, true);
+        tree->push_input(down);
+        InputEventKey up(Key::ESCAPE, false);
+        tree->push_input(up);
+        tree->step(1);
+    };
+    escape();
+    EXPECT_FALSE(task->is_visible());
+    EXPECT_TRUE(daily->is_visible());
+    EXPECT_EQ(task_closed, 1);
+    EXPECT_EQ(daily_closed, 0);
+    escape();
+    EXPECT_FALSE(daily->is_visible());
+    EXPECT_EQ(daily_closed, 1);
+    EXPECT_EQ(task_closed, 1) << "a closed panel took the key";
 }
 
 TEST_F(AdvertPanelsTest, OnTheDesktopTheButtonStaysHidden) {
