@@ -33,6 +33,7 @@
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
+#include "src/scenes/ui/placed_gear_panel/placed_gear_panel.hpp"
 
 class InventoryData;
 class ItemDataPlaceable;
@@ -45,7 +46,8 @@ class PlacedObjectManager : public Node,
                             public PlacedObjectPickup,
                             public ProfileDataProvider,
                             public PlacedObjectsProfileSync,
-                            public PlacedObjectsLoadedFlag {
+                            public PlacedObjectsLoadedFlag,
+                            public PlacedObjectPickupService {
     QM_CLASS(PlacedObjectManager, Node)
 public:
     static constexpr const char* NODE_NAME = "PlacedObjectManager";

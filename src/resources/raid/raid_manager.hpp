@@ -15,13 +15,14 @@
 #include "engine/core/rng.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/scene/node.hpp"
+#include "src/resources/farm/farm_links.hpp"
 #include "src/resources/raid/raid_target_profile.hpp"
 #include "src/scenes/entities/npc/npc_service_links.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 
 class Node2D;
 
-class RaidManager : public Node, public GameRaidService, public IslandLordChallengeLink {
+class RaidManager : public Node, public GameRaidService, public IslandLordChallengeLink, public FarmChallengeState {
     QM_CLASS(RaidManager, Node)
 
 public:

@@ -17,6 +17,7 @@
 #include "engine/core/object.hpp"
 #include "engine/scene/node.hpp"
 #include "src/scenes/entities/player/player_affix_links.hpp"
+#include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_links.hpp"
 
 class InventoryDataEquip;
@@ -45,7 +46,10 @@ public:
     virtual bool is_weapon_skill_effect() const { return true; }
 };
 
-class EquipAffixEffects : public Node, public PlayerArmourAffixHooks, public EquipAffixCooldownSource {
+class EquipAffixEffects : public Node,
+                          public PlayerArmourAffixHooks,
+                          public EquipAffixCooldownSource,
+                          public GameCombatEffects {
     QM_CLASS(EquipAffixEffects, Node)
 public:
     static constexpr const char* NODE_NAME = "EquipAffixEffects";
@@ -74,7 +78,7 @@ public:
     void on_player_damaged(Node* player, int64_t damage_dealt, Node* attacker) override;
     bool try_holy_revive(Node* player) override;
     void reset_holy_revive_state() { _holy_consumed = false; }
-    void reset_combat_runtime_state(Node* player = nullptr);
+    void reset_combat_runtime_state(Node* player = nullptr) override;
     bool has_active_shield() const { return _shield_active && _has_aegis; }
     bool has_active_poise() const override { return _poise_active && _has_poise; }
     void try_trigger_poise_on_attack() override;

@@ -409,6 +409,9 @@ private:
     void _show_piece(Node2D* anchor, WeakRef<Node>& current, std::shared_ptr<ItemDataEquip>& current_data,
                      const std::shared_ptr<ItemDataEquip>& piece);
     void _refresh_interact_target();
+    // With several interactables in reach, the target follows the nearest as the player walks among them
+    // (a zone entered first must not stay the target once another is nearer).
+    void _follow_nearest_interactable();
     void _on_interact_area_entered(Area2D* area);
     void _on_interact_area_exited(Area2D* area);
     void _sync_poise_outline_after_visual_change();

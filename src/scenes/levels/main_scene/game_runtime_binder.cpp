@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "engine/physics/physics_world_2d.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -12,6 +13,7 @@
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/level.hpp"
@@ -308,8 +310,19 @@ void GameRuntimeBinder::start_player_challenge(const Json& target) {
         Vector2 at = player->get_global_position() + raid->get_defender_spawn_offset();
         if ((at - player->get_global_position()).length_squared() < 1600.0f) {
             static thread_local std::mt19937 rng{std::random_device{}()};
-            const float angle = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(rng);
-            at = player->get_global_position() + Vector2(120.0f, 0.0f).rotated(angle);
+            // A point behind a wall (beyond the home island's fence) leaves a clone that can never reach
+            // the player: the first of a few random points with no wall between is taken.
+            PhysicsWorld2D* world = PhysicsWorld2D::for_node(player);
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                const float angle = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(rng);
+                at = player->get_global_position() + Vector2(120.0f, 0.0f).rotated(angle);
+                if (world == nullptr) break;
+                PhysicsRayQueryParameters2D ray;
+                ray.from = player->get_global_position();
+                ray.to = player->get_global_position() + Vector2(136.0f, 0.0f).rotated(angle);
+                ray.collision_mask = PhysicsLayers::WALLS;
+                if (!world->intersect_ray(ray).hit) break;
+            }
         }
         raid->spawn_defender(_game.get_y_sort(), at);
     }

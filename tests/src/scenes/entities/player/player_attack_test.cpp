@@ -340,6 +340,27 @@ TEST_F(PlayerAttackTest, TheNearestInteractableIsTheTargetAndATieKeepsTheFirst) 
     EXPECT_EQ(player->get_current_interact_target(), a);
 }
 
+// Both in reach as the player walks on: the one it now stands beside becomes the target, not the one whose
+// zone it entered first (on the home island the last plot passed kept the interaction while the player
+// stood on the next plot or at the workbench).
+TEST_F(PlayerAttackTest, TheTargetFollowsTheNearestAsThePlayerWalksOn) {
+    auto* passed = level->make_child<Post>();
+    auto* ahead = level->make_child<Post>();
+    passed->set_position(player->get_position() + Vector2(-5, 0));
+    ahead->set_position(player->get_position() + Vector2(-30, 0));
+    player->register_interactable(passed);
+    player->register_interactable(ahead);
+    ASSERT_EQ(player->get_current_interact_target(), passed);
+    player->set_position(player->get_position() + Vector2(-26, 0));
+    tree.step(1);
+    EXPECT_EQ(player->get_current_interact_target(), ahead);
+    EXPECT_TRUE(ahead->can);
+    EXPECT_FALSE(passed->can);
+    player->_try_interact();
+    EXPECT_EQ(ahead->used, 1);
+    EXPECT_EQ(passed->used, 0);
+}
+
 TEST_F(PlayerAttackTest, TheLookKeyFollowsEveryVisualFieldButNotTheEnhanceLevel) {
     auto base = std::make_shared<ItemDataEquipHelmet>();
     base->equip_scene = "res://scenes/equip/helmet_iron";

@@ -358,9 +358,26 @@ TEST_F(GameWorld, ASwapRunsItsStepsInOrderAndDropsRequestsMeanwhile) {
 }
 
 TEST_F(GameWorld, EveryLevelIsBuiltAndAnEntryRefusedOutsideTheHubChangesNothing) {
-    for (const char* path : {Game::DUNGEON_SCENE, Game::MINE_SCENE, Game::OUTER_ISLAND_SCENE, Game::DEEP_JUNGLE_SCENE,
-                             Game::OTHER_WORLD_SCENE, Game::HEAVEN_SCENE, Game::MY_ISLAND_SCENE, Game::CAVE_SCENE,
-                             Game::BOSS_CHALLENGE_SCENE})
+    for (const char* path : {Game::DUNGEON_SCENE,
+                             Game::MINE_SCENE,
+                             Game::OUTER_ISLAND_SCENE,
+                             Game::DEEP_JUNGLE_SCENE,
+                             Game::OTHER_WORLD_SCENE,
+                             Game::HEAVEN_SCENE,
+                             Game::MY_ISLAND_SCENE,
+                             Game::CAVE_SCENE,
+                             Game::BOSS_CHALLENGE_SCENE,
+                             Game::TEST_ROOM_SCENE,
+                             Game::PLAYER_SCENE,
+                             Game::MAIN_MENU_SCENE,
+                             Game::PICK_UP_SCENE,
+                             Game::INVENTORY_SCREEN_SCENE,
+                             Game::FORGE_WORKSHOP_SCENE,
+                             Game::PLACED_GEAR_PANEL_SCENES[0],
+                             Game::PLACED_GEAR_PANEL_SCENES[1],
+                             Game::FARM_WORKSHOP_SCENE,
+                             Game::WORKBENCH_WORKSHOP_SCENE,
+                             Game::COOKING_WORKSHOP_SCENE})
         EXPECT_TRUE(SceneRegistry::has(path)) << path;
     Game* g = make_game(std::make_unique<FakeLevel>(Kind::OUTER_ISLAND));
     Node* before = g->_get_current_level();

@@ -1,0 +1,156 @@
+// The characters' quests and the clone challenge on the home island, by input events: the player talks
+// to the blacksmith, accepts his first lesson, talks again and turns in the wood and rock it asks for; then
+// opens the island lord's menu, challenges the first of his clones and, once the clone is on the island,
+// gives the challenge up at the island lord's menu; the pause menu leads to the main menu. A second process
+// on the same folder finds the lesson completed with its reward and no challenge running.
+//
+// Not played: losing by falling to the clone. A player who never hits back falls in most runs, but in
+// about one run of five the clone stops short of the player (on full health, or on a few points) and the
+// challenge runs on for minutes; that is left for the challenge's own work.
+//
+// The profile is prepared: the island lord is rescued (his rescue is a run of its own on the outer
+// island) and the lesson's ten wood and ten rock are in the backpack.
+#include <gtest/gtest.h>
+
+#include "engine/core/files.hpp"
+#include "engine/core/json.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/ui/button.hpp"
+#include "game_driver.hpp"
+#include "island_script.hpp"
+#include "src/resources/raid/raid_manager.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/npc/island_lord.hpp"
+#include "src/scenes/entities/npc/npc.hpp"
+#include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+#include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
+#include "src/scenes/ui/login/login_screen.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+
+using namespace island_script;
+
+namespace {
+
+constexpr const char* QUEST = "blacksmith_starter";
+constexpr const char* WOOD = "res://resources/items/wood";
+constexpr const char* ROCK = "res://resources/items/rock";
+constexpr const char* REWARD_POTION = "res://resources/items/consumables/普通治疗药水";
+constexpr int64_t START_COINS = 300;
+
+std::string interact_target(GameDriver& d) {
+    auto* player = dynamic_cast<Player*>(d.player());
+    Node* target = player != nullptr ? player->get_current_interact_target() : nullptr;
+    return target != nullptr ? target->get_name() : "";
+}
+
+bool enter_menu(GameDriver& d) {
+    if (!d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0)) return false;
+    d.frames(10);
+    d.click(d.find_node<LoginScreen>()->play_button);
+    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) return false;
+    d.frames(30);
+    close_intro_guide(d);
+    return true;
+}
+
+} // namespace
+
+TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonAndGivesUpAClone) {
+    using K = ProfileKeys;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::COINS, START_COINS},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::RESCUED_NPCS, Json::array({"island_lord"})},
+        {K::INVENTORY_SLOTS,
+         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
+                      Json{{"item_path", WOOD}, {"quantity", 10}}, Json{{"item_path", ROCK}, {"quantity", 10}}})},
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_menu(d));
+    d.click(d.find_node<MainMenu>()->my_island_button);
+    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
+    d.seconds(2.0);
+    auto* quests = autoload<QuestManager>();
+    ASSERT_NE(quests, nullptr);
+
+    // The blacksmith's lesson: accepted in one talk, turned in at the next.
+    auto* smith = dynamic_cast<Npc*>(d.find_node<MyIslandScene>()->find_child("Blacksmith", true));
+    ASSERT_NE(smith, nullptr) << "no blacksmith on the home island";
+    ASSERT_TRUE(d.walk_to(smith->get_global_position() + Vector2(0, 14), 6.0, 15.0));
+    EXPECT_EQ(interact_target(d), smith->get_name());
+    d.tap_key(Key::E);
+    d.frames(5);
+    ChatBubble* bubble = smith->get_chat_bubble();
+    ASSERT_TRUE(bubble->accept_quest_button->is_visible_in_tree()) << "the blacksmith offers no lesson";
+    d.click(bubble->accept_quest_button);
+    d.frames(5);
+    EXPECT_EQ(quests->get_quest_state(QUEST), QuestManager::QuestState::ACTIVE);
+    d.tap_key(Key::E);
+    d.frames(5);
+    ASSERT_TRUE(bubble->turn_in_quest_button->is_visible_in_tree()) << "the gathered wood and rock are not taken";
+    d.click(bubble->turn_in_quest_button);
+    d.frames(5);
+    EXPECT_EQ(quests->get_quest_state(QUEST), QuestManager::QuestState::COMPLETED);
+    EXPECT_EQ(count_in_backpack(WOOD), 0);
+    EXPECT_EQ(count_in_backpack(ROCK), 0);
+    EXPECT_EQ(coins(), START_COINS + 100);
+    EXPECT_EQ(count_in_backpack(REWARD_POTION), 3);
+
+    // The island lord's clone challenge, lost by standing still.
+    auto* lord = d.find_node<IslandLordNpc>();
+    ASSERT_NE(lord, nullptr) << "no island lord on the home island";
+    ASSERT_TRUE(d.walk_to(lord->get_global_position() + Vector2(0, 14), 6.0, 15.0));
+    EXPECT_EQ(interact_target(d), lord->get_name());
+    d.tap_key(Key::E);
+    d.frames(5);
+    auto* menu = d.find_node<ActionSelectPopup>();
+    ASSERT_NE(menu, nullptr) << "the island lord opened no menu";
+    Button* challenge = nullptr;
+    for (Button* b : menu->get_option_buttons())
+        if (challenge == nullptr && b->get_name().find("Option_challenge_") == 0) challenge = b;
+    ASSERT_NE(challenge, nullptr) << "the island lord offers no clone to challenge";
+    d.click(challenge);
+    auto* raid = autoload<RaidManager>();
+    ASSERT_NE(raid, nullptr);
+    ASSERT_TRUE(d.run_until([&] { return raid->is_active(); }, 5.0)) << "the challenge did not start";
+    // The clone comes on the island; the player, still by the island lord, gives the challenge up there.
+    ASSERT_TRUE(d.run_until([&] { return nearest_living_enemy(d) != nullptr; }, 3.0)) << "no clone came";
+    ASSERT_TRUE(raid->is_active());
+    d.tap_key(Key::E);
+    d.frames(5);
+    menu = d.find_node<ActionSelectPopup>();
+    ASSERT_NE(menu, nullptr) << "the island lord opened no menu during the challenge";
+    Button* give_up = nullptr;
+    for (Button* b : menu->get_option_buttons())
+        if (b->get_name() == "Option_end") give_up = b;
+    ASSERT_NE(give_up, nullptr) << "the island lord offers no end to the running challenge";
+    d.click(give_up);
+    ASSERT_TRUE(d.run_until([&] { return !raid->is_active(); }, 5.0)) << "the challenge did not end";
+    EXPECT_TRUE(nearest_living_enemy(d) == nullptr) << "the clone stayed after the challenge ended";
+    ASSERT_TRUE(leave_to_main_menu(d));
+    d.frames(10);
+}
+
+TEST(CloneQuestPlaythrough, SecondRunFindsTheLessonDone) {
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_menu(d));
+    auto* quests = autoload<QuestManager>();
+    ASSERT_NE(quests, nullptr);
+    EXPECT_EQ(quests->get_quest_state(QUEST), QuestManager::QuestState::COMPLETED);
+    EXPECT_EQ(coins(), START_COINS + 100);
+    EXPECT_EQ(count_in_backpack(REWARD_POTION), 3);
+    EXPECT_EQ(count_in_backpack(WOOD), 0);
+    auto* raid = autoload<RaidManager>();
+    ASSERT_NE(raid, nullptr);
+    EXPECT_FALSE(raid->is_active());
+}
