@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_game_session.hpp"
 #include "bench/bench_memory.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
@@ -50,27 +51,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* NORMAL_ENEMY = "res://scenes/entities/enemies/enemy_normal/enemy_normal";
 
-// A temporary folder made for one run and removed with everything in it when the run ends; `path` is
-// empty when it could not be made (the run then stops with an error, never falling back to another
-// folder that it would delete afterwards).
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        if (ec) return;
-        std::string templ = (base / "quelmor-bench-XXXXXX").string();
-        if (mkdtemp(templ.data()) != nullptr) path = templ;
-    }
-    ~TempFolder() {
-        if (path.empty()) return;
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    bool ok() const { return !path.empty(); }
-};
+using bench_game::TempFolder;
 
 // The profile of the fifth night of the island in the user folder `dir`.
 void write_boss_night_profile(const std::string& dir) {
@@ -93,14 +74,7 @@ HealthComponent* find_health(Node* node) {
     return nullptr;
 }
 
-// Finds the first node of type T at or below `node`.
-template <class T>
-T* find_below(Node* node) {
-    if (auto* t = dynamic_cast<T*>(node)) return t;
-    for (Node* child : node->get_children())
-        if (T* t = find_below<T>(child)) return t;
-    return nullptr;
-}
+using bench_game::find_below;
 
 // What a night brings: monsters chasing the player, enemy shots in flight, pickups on the ground, and
 // the island's chunks loaded round the player (a radius in chunks; below 0 the level's own).

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "bench/bench_farm_clock.hpp"
 #include "bench_memory.hpp"
 #include "engine/core/files.hpp"
 #include "engine/scene/autoload.hpp"
@@ -27,18 +28,7 @@
 
 namespace {
 
-class BenchClock final : public FarmClockSource {
-public:
-    int64_t sys = 1'800'000'000;
-    int64_t ticks = 1'000'000;
-    int64_t system_unix() override { return sys; }
-    int64_t monotonic_msec() override { return ticks; }
-    bool counts_through_sleep() const override { return true; }
-    void pass(int64_t seconds) {
-        sys += seconds;
-        ticks += seconds * 1000;
-    }
-};
+using bench_farm::BenchClock;
 
 // The profile and player services and the farm service over a fresh folder, with a full farm: 16 plots
 // planted, 9 hens fed, 8 animals growing.

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "bench/bench_farm_clock.hpp"
 #include "bench_memory.hpp"
 #include "engine/core/files.hpp"
 #include "engine/render/viewport.hpp"
@@ -30,20 +31,9 @@
 
 namespace {
 
-class BenchClock final : public FarmClockSource {
-public:
-    int64_t sys = 1'800'000'000;
-    int64_t ticks = 1'000'000;
-    int64_t system_unix() override { return sys; }
-    int64_t monotonic_msec() override { return ticks; }
-    bool counts_through_sleep() const override { return true; }
-};
+using bench_farm::BenchClock;
 
-std::shared_ptr<InventoryData> inventory(int64_t slots) {
-    auto inv = std::make_shared<InventoryData>();
-    inv->resize_slot_count(slots);
-    return inv;
-}
+using bench_farm::inventory;
 
 // The services, the workbench and a full farm whose every slot moves: 16 plots growing, 9 hens laying,
 // 8 animals growing and fed.

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "bench/bench_farm_clock.hpp"
 #include "bench_memory.hpp"
 #include "engine/core/files.hpp"
 #include "engine/render/viewport.hpp"
@@ -45,20 +46,9 @@ constexpr int GRILLED_FISH_INDEX = 4;
 constexpr int64_t BACKPACK_SLOTS = 32;
 constexpr int64_t BARREL_SLOTS = 68;
 
-class BenchClock final : public FarmClockSource {
-public:
-    int64_t sys = 1'800'000'000;
-    int64_t ticks = 1'000'000;
-    int64_t system_unix() override { return sys; }
-    int64_t monotonic_msec() override { return ticks; }
-    bool counts_through_sleep() const override { return true; }
-};
+using bench_farm::BenchClock;
 
-std::shared_ptr<InventoryData> inventory(int64_t slots) {
-    auto inv = std::make_shared<InventoryData>();
-    inv->resize_slot_count(slots);
-    return inv;
-}
+using bench_farm::inventory;
 
 // The services with the farm, the cooking level, the quests (the butcher's assist unlocked) and the
 // queue; a 32-slot backpack full of fish, two 68-slot barrels full of fish, a planting box of fish meat.
