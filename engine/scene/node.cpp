@@ -152,7 +152,16 @@ void Node::move_child(Node* child, int to_index) {
     _children.erase(_children.begin() + from);
     _children.insert(_children.begin() + to_index, std::move(moving));
     _mark_draw_bounds_dirty();
-    if (_tree) _tree->_invalidate_process_lists();
+    // The tree's lists hold their nodes in tree order: only a branch holding one of them can reorder them.
+    // A branch without any (fresh drawables, say) leaves them as they are, and one that entered since the
+    // last step joins at their end either way.
+    auto listed = [](const auto& self, const Node* n) -> bool {
+        if (n->_in_process_list || n->_in_physics_list) return true;
+        for (const auto& c : n->_children)
+            if (self(self, c.get())) return true;
+        return false;
+    };
+    if (_tree && listed(listed, child)) _tree->_invalidate_process_lists();
     child_order_changed.emit();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -304,3 +305,60 @@ TEST(SceneTreeGroups, MembersKeepTheirJoiningOrderWhileOthersLeaveAndComeBack) {
     EXPECT_FALSE(tree.has_group("g"));
     EXPECT_EQ(tree.get_first_node_in_group("g"), nullptr);
 }
+
+namespace {
+// Writes its name into a shared list each time it processes.
+struct OrderProbe : Node {
+    std::vector<std::string>* order;
+    OrderProbe(std::string name, std::vector<std::string>* o) : order(o) { set_name(std::move(name)); }
+    void _process(double) override { order->push_back(get_name()); }
+};
+
+TEST(SceneTree, MovedChildrenProcessInTheirNewTreeOrderAndOthersStayInTheirs) {
+    SceneTree tree;
+    std::vector<std::string> order;
+    Node* root = tree.get_root();
+    root->add_child(std::make_unique<OrderProbe>("A", &order));
+    Node* holder = root->make_child<Node2D>(); // a plain drawable: processes nothing itself
+    holder->add_child(std::make_unique<OrderProbe>("C", &order));
+    Node* b = root->add_child(std::make_unique<OrderProbe>("B", &order));
+    auto frame = [&] {
+        order.clear();
+        tree.step(1);
+        return order;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(frame(), (Names{"A", "C", "B"}));
+    frame(); // the plain nodes' default hooks have run once: they hold no entries now
+
+    root->move_child(b, 0); // a processing node
+    EXPECT_EQ(frame(), (Names{"B", "A", "C"}));
+    root->move_child(holder, 0); // a branch whose processing node lies below
+    EXPECT_EQ(frame(), (Names{"C", "B", "A"}));
+
+    // Branches holding no processing node (drawables put behind their parent, say) leave the order alone,
+    // each node still processing once a frame; the drawables themselves stay put where they were moved.
+    std::vector<Node*> marks;
+    for (int i = 0; i < 3; ++i) {
+        marks.push_back(b->make_child<Node2D>());
+        b->move_child(marks.back(), 0);
+    }
+    EXPECT_EQ(frame(), (Names{"C", "B", "A"}));
+    EXPECT_EQ(b->get_children(), (std::vector<Node*>{marks[2], marks[1], marks[0]}));
+    frame();
+    root->move_child(root->get_child(2), 1);
+    EXPECT_EQ(frame(), (Names{"C", "A", "B"}));
+    for (Node* m : marks) b->move_child(m, -1);
+    EXPECT_EQ(frame(), (Names{"C", "A", "B"}));
+
+    // A processing node that enters and moves in the same frame is processed from the next frame on, once,
+    // and where it was moved to once the lists are next laid out in tree order.
+    Node* d = root->add_child(std::make_unique<OrderProbe>("D", &order));
+    root->move_child(d, 0);
+    const Names first = frame();
+    EXPECT_EQ(std::count(first.begin(), first.end(), "D"), 1);
+    EXPECT_EQ(first.size(), 4u);
+    root->move_child(root->get_child(1), 3); // C after B: a listed node moves, the lists are laid out again
+    EXPECT_EQ(frame(), (Names{"D", "A", "B", "C"}));
+}
+} // namespace

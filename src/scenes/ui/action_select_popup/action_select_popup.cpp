@@ -1,7 +1,9 @@
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/core/deferred.hpp"
 #include "engine/core/os.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/canvas_layer.hpp"
@@ -75,7 +77,7 @@ ActionSelectPopup::ActionSelectPopup() {
     scroll->set_horizontal_scroll_mode(ScrollContainer::SCROLL_MODE_DISABLED);
     _options = scroll->make_child<VBoxContainer>();
     _options->set_name("OptionsBox");
-    _options->set_separation(3);
+    _options->set_separation(OPTION_SEPARATION);
     _options->set_h_size_flags(SIZE_EXPAND_FILL);
     _scroll = column->add_child(std::move(scroll));
     _cancel_row = column->make_child<VBoxContainer>();
@@ -164,24 +166,39 @@ void ActionSelectPopup::_populate_options() {
     }
     for (const Operation& o : _operations) _options->add_child(std::unique_ptr<Node>(_create_option_button(o)));
     _scroll->set_visible(!_operations.empty());
-    const float rows = float(std::min<size_t>(_operations.size(), 5));
-    _scroll->set_custom_minimum_size({0, rows * 26.0f + std::max(0.0f, rows - 1.0f) * 3.0f});
+    _fit_scroll_height();
     _scroll->bind_content_container(_options);
     for (Button* b : get_option_buttons()) _scroll->register_draggable_surface(b);
+}
+
+void ActionSelectPopup::_fit_scroll_height() {
+    float height = 0.0f;
+    int rows = 0;
+    for (Button* b : get_option_buttons()) {
+        if (rows == VISIBLE_ROWS) break;
+        height += b->get_custom_minimum_size().y + (rows > 0 ? float(OPTION_SEPARATION) : 0.0f);
+        ++rows;
+    }
+    _scroll->set_custom_minimum_size({0, height});
 }
 
 Button* ActionSelectPopup::_create_option_button(const Operation& o) {
     auto* button = new Button();
     button->set_name("Option_" + o.id);
-    button->set_custom_minimum_size({0, 26});
+    button->set_custom_minimum_size({0, OPTION_HEIGHT});
     button->set_h_size_flags(SIZE_EXPAND_FILL);
     button->set_focus_mode(FOCUS_NONE);
     button->set_process_mode(PROCESS_MODE_ALWAYS);
     if (o.disabled) button->set_disabled_look(true); // greyed, yet pressable to show its hint
-    auto* center = button->make_child<CenterContainer>();
+    // The label and icon sit centred in the button; a description wraps to the button's width inside a small
+    // side margin, and the button grows to hold its lines.
+    auto* center = button->make_child<MarginContainer>();
     center->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
+    center->add_theme_constant_override("margin_left", OPTION_TEXT_MARGIN);
+    center->add_theme_constant_override("margin_right", OPTION_TEXT_MARGIN);
     auto* row = center->make_child<HBoxContainer>();
     row->set_separation(6);
+    row->set_alignment(BoxContainer::ALIGNMENT_CENTER);
     const Color label_color = o.disabled ? COLOR_DISABLED : (o.danger ? COLOR_DANGER : UiStyle::TEXT);
     if (o.icon) {
         auto* icon = row->make_child<TextureRect>();
@@ -189,10 +206,12 @@ Button* ActionSelectPopup::_create_option_button(const Operation& o) {
         icon->set_custom_minimum_size({14, 14});
         icon->set_expand_mode(TextureRect::EXPAND_IGNORE_SIZE);
         icon->set_stretch_mode(TextureRect::STRETCH_KEEP_ASPECT_CENTERED);
+        icon->set_v_size_flags(SIZE_SHRINK_CENTER);
         if (o.disabled) icon->set_modulate(COLOR_DISABLED);
     }
     auto* column = row->make_child<VBoxContainer>();
     column->set_separation(0);
+    column->set_v_size_flags(SIZE_SHRINK_CENTER);
     auto* label = column->make_child<Label>(o.label);
     label->set_name("Label");
     label->set_horizontal_alignment(HorizontalAlignment::CENTER);
@@ -204,6 +223,30 @@ Button* ActionSelectPopup::_create_option_button(const Operation& o) {
         desc->set_horizontal_alignment(HorizontalAlignment::CENTER);
         desc->add_theme_font_size_override("font_size", 7);
         desc->add_theme_color_override("font_color", o.disabled ? COLOR_DISABLED : COLOR_DESCRIPTION);
+        desc->set_autowrap_mode(TextWrap::WORD_SMART);
+        column->set_h_size_flags(SIZE_EXPAND_FILL);
+        // Sized from the button's own width, so the text laid out before the first layout never counts.
+        button->resized.connect(
+            [this, button, label, desc] {
+                const float width = button->get_size().x - 2.0f * float(OPTION_TEXT_MARGIN);
+                if (width <= 0.0f) return;
+                const float lines = label->get_combined_minimum_size().y + desc->get_content_height_at(width);
+                const Vector2 size{0, std::max(OPTION_HEIGHT, std::ceil(lines) + 2.0f * OPTION_TEXT_PAD)};
+                if (size == button->get_custom_minimum_size()) return;
+                button->set_custom_minimum_size(size);
+                _fit_scroll_height();
+            },
+            button);
+        // The text box is anchored to the button: once the wrapped lines settle it is fitted to the button again
+        // (a box grows to fit a taller text but does not shrink back by itself).
+        WeakRef<Button> weak(button);
+        desc->minimum_size_changed.connect(
+            [weak, center] {
+                call_deferred([weak, center] {
+                    if (Button* owner = weak.get()) center->set_rect({{0, 0}, owner->get_size()});
+                });
+            },
+            button);
     }
     center->set_mouse_filter_recursive(MOUSE_FILTER_IGNORE);
     const std::string id = o.id;

@@ -30,6 +30,13 @@ public:
     static inline const Color COLOR_DANGER{1.0f, 0.62f, 0.62f, 1.0f};
     static inline const Color COLOR_DISABLED{0.55f, 0.58f, 0.62f, 1.0f};
     static inline const Color COLOR_DESCRIPTION{0.72f, 0.76f, 0.82f, 1.0f};
+    // An entry's height with one line of text, the side margin of its text, and the room kept above and below
+    // a wrapped description.
+    static constexpr float OPTION_HEIGHT = 26.0f;
+    static constexpr int OPTION_TEXT_MARGIN = 6;
+    static constexpr float OPTION_TEXT_PAD = 2.0f;
+    static constexpr int OPTION_SEPARATION = 3;
+    static constexpr int VISIBLE_ROWS = 5;
 
     // One entry. Extra values travel along unchanged in `extras` and come back with action_selected.
     struct Operation {
@@ -80,6 +87,8 @@ public:
 
 private:
     void _populate_options();
+    // The list shows up to five entries whole, however tall their descriptions made them.
+    void _fit_scroll_height();
     Button* _create_option_button(const Operation& op);
     void _build_cancel_button();
     void _on_option_pressed(const std::string& id);

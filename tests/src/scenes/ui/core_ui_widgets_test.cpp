@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/input/input_events.hpp"
+#include "engine/render/font.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/button.hpp"
@@ -180,6 +181,53 @@ TEST_F(CoreUiTest, RecordKeysAmongTheExtrasTakeEffectAndTravelAlong) {
     EXPECT_EQ(GameNotificationHub::get_toast_text(toasts[0]), "需要重铸石");
     popup->cancel();
     tree->step(1);
+}
+
+TEST_F(CoreUiTest, ALongDescriptionWrapsInsideItsEntryAndTheListShowsTheEntriesWhole) {
+    // The anvil's star upgrade has the longest description of its list: in both languages it must stay
+    // within its button, the button growing to hold the lines, and the list must not cut the grown entry.
+    for (const char* language : {"zh_CN", "en"}) {
+        SCOPED_TRACE(language);
+        locale->set_locale(language);
+        ActionSelectPopup::Config config;
+        config.operations = {ActionSelectPopup::op("a", "锁定物品"), ActionSelectPopup::op("b", "解除锁定"),
+                             ActionSelectPopup::op("c", "装备融合"), ActionSelectPopup::op("d", "装备升星")};
+        config.operations[2].description = LocaleManager::tr("6 件同套装装备合成 1 件自选部位");
+        config.operations[3].description =
+            LocaleManager::tr("3 件同模板、同星级装备合成，词缀从材料中保留，品质 +1 星");
+        ActionSelectPopup* popup = ActionSelectPopup::open(scene, config);
+        ASSERT_NE(popup, nullptr);
+        tree->step(4);
+        const std::vector<Button*> buttons = popup->get_option_buttons();
+        ASSERT_EQ(buttons.size(), 4u);
+        EXPECT_EQ(buttons[0]->get_size().y, ActionSelectPopup::OPTION_HEIGHT); // one line keeps its height
+        float rows = 0.0f;
+        for (Button* b : buttons) {
+            const Rect2 area = b->get_global_rect();
+            auto* label = dynamic_cast<Label*>(b->find_child("Label"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(area.encloses(label->get_global_rect())) << label->get_text();
+            rows += b->get_size().y;
+            auto* desc = dynamic_cast<Label*>(b->find_child("Description"));
+            if (desc == nullptr) continue;
+            const Rect2 text = desc->get_global_rect();
+            EXPECT_TRUE(area.encloses(text)) << desc->get_text();
+            EXPECT_GE(text.position.y, label->get_global_rect().end().y); // under the label, not over it
+            Ref<Font> font = desc->get_theme_font();
+            ASSERT_TRUE(font);
+            // The lines as the label lays them out at its width are no wider than the button.
+            for (const TextLine& line : font->break_lines(desc->get_text(), desc->get_theme_font_size(), text.size.x,
+                                                          desc->get_autowrap_mode()))
+                EXPECT_LE(line.width, area.size.x);
+            EXPECT_GE(text.size.y, float(desc->get_line_count()) * desc->get_line_height());
+        }
+        EXPECT_GT(buttons[3]->get_size().y, ActionSelectPopup::OPTION_HEIGHT); // the star upgrade wraps
+        auto* list = dynamic_cast<Control*>(popup->find_child("OptionsScroll"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_GE(list->get_size().y, rows + 3.0f * float(ActionSelectPopup::OPTION_SEPARATION));
+        popup->cancel();
+        tree->step(2);
+    }
 }
 
 TEST_F(CoreUiTest, TheCoinGainShowsUnderTheCounterWithoutWideningIt) {
