@@ -34,11 +34,22 @@ EquipmentCompendiumCell::EquipmentCompendiumCell() {
 }
 
 std::string EquipmentCompendiumCell::shorten(const std::string& name, int max_chars) {
+    // Widths in half-characters: a Latin letter or digit takes half the room of a Chinese character.
     std::vector<size_t> starts;
-    for (size_t i = 0; i < name.size(); ++i)
-        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) starts.push_back(i);
-    if (int(starts.size()) <= max_chars) return name;
-    const size_t keep = size_t(std::max(1, max_chars - 1));
+    std::vector<int> widths;
+    int total = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if ((byte & 0xC0) == 0x80) continue;
+        starts.push_back(i);
+        widths.push_back(byte < 0x80 ? 1 : 2);
+        total += widths.back();
+    }
+    if (total <= 2 * max_chars) return name;
+    const int budget = 2 * std::max(1, max_chars - 1);
+    size_t keep = 0;
+    for (int used = 0; keep < widths.size() && used + widths[keep] <= budget; ++keep) used += widths[keep];
+    keep = std::max<size_t>(keep, 1);
     return name.substr(0, starts[keep]) + "…";
 }
 

@@ -29,8 +29,8 @@ public:
     const std::string& get_entry_id() const { return _entry_id; }
     const std::shared_ptr<ItemData>& get_item() const { return _item; }
     int max_name_chars = 5;
-    // A name of at most `max_chars` characters stays whole; a longer one keeps max_chars - 1 (at least 1)
-    // and "…".
+    // A name as wide as `max_chars` Chinese characters at most stays whole (a Latin letter counts half); a
+    // longer one keeps what fits in max_chars - 1 of them (at least one character) and "…".
     static std::string shorten(const std::string& name, int max_chars);
     Signal<std::shared_ptr<ItemData>, Control*> info_requested;
 

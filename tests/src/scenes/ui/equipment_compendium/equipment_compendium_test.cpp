@@ -81,7 +81,15 @@ TEST(EquipCompendium, CellsShortenNamesPastFiveCharacters) {
     const struct {
         const char* name;
         const char* shown;
-    } cases[] = {{"一二三四五", "一二三四五"}, {"一二三四五六", "一二三四…"}, {"ab", "ab"}, {"", ""}};
+    } cases[] = {{"一二三四五", "一二三四五"},
+                 {"一二三四五六", "一二三四…"},
+                 {"ab", "ab"},
+                 {"", ""},
+                 // Latin letters take half the room: an English name keeps twice as many.
+                 {"Iron Sword", "Iron Sword"},
+                 {"Cleaver of Storms", "Cleaver …"},
+                 {"AK12步枪", "AK12步枪"},
+                 {"AK12步枪之王", "AK12步枪…"}};
     for (const auto& c : cases) EXPECT_EQ(EquipmentCompendiumCell::shorten(c.name, 5), c.shown) << c.name;
     EXPECT_EQ(EquipmentCompendiumCell::shorten("一二三", 1), "一…");
 }
