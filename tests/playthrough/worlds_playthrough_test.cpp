@@ -229,12 +229,6 @@ int64_t walk_out_and_loot(GameDriver& d, ChunkWorld* world, AnchorGridSpawner* c
                       << " with " << (d.player() != nullptr ? d.player()->get_current_health() : -1) << " health)";
         return 0;
     }
-    const float goal_distance = (d.player_position() - from).length();
-    size_t streamed = 0;
-    for (Vector2i c : world->loaded_chunks())
-        if (std::find(at_start.begin(), at_start.end(), c) == at_start.end()) ++streamed;
-    EXPECT_GT(streamed, 0u) << "no new chunk streamed in on a walk of " << goal_distance << " px";
-
     WorldTreasureChest* chest = nullptr;
     float nearest = std::numeric_limits<float>::max();
     for (WorldTreasureChest* c : d.find_nodes<WorldTreasureChest>())
@@ -281,6 +275,18 @@ int64_t walk_out_and_loot(GameDriver& d, ChunkWorld* world, AnchorGridSpawner* c
     if (auto bag = backpack())
         for (const auto& slot : bag->slot_datas)
             if (slot && slot->has_item()) held_after += slot->get_quantity();
+    // New chunks stream in as the player walks on. A chest can lie by the landing, inside the chunks laid
+    // at the start: then the player walks on out in legs, as on the way out, until the world streams.
+    auto streamed = [&] {
+        size_t n = 0;
+        for (Vector2i c : world->loaded_chunks())
+            if (std::find(at_start.begin(), at_start.end(), c) == at_start.end()) ++n;
+        return n;
+    };
+    for (int i = 0; i < 8 && streamed() == 0; ++i)
+        walk_watchfully(d, d.player_position() + Vector2(240.0f, 0.0f).rotated(float(i) * 1.9f), 20.0, 4.0);
+    EXPECT_GT(streamed(), 0u) << "no new chunk streamed in on a walk of " << (d.player_position() - from).length()
+                              << " px";
     return held_after - held_before;
 }
 

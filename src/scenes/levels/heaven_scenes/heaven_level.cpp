@@ -120,7 +120,8 @@ HeavenLevel::HeavenLevel() {
 
 // The sky realm is one drawn island of about 55 x 30 cells, not an endless world: the spawners sample it
 // on a finer grid than the other world's so that its rim carries a handful of chests and its cloud fields
-// a handful of camps, none within 20 tiles (320 px, beyond a camp enemy's reach) of the arrival.
+// a handful of camps, none within 24 tiles of heaven's arrival (beyond a camp enemy's reach of the
+// characters' square and of both arrivals).
 void HeavenLevel::_tune_world_pieces() {
     if (OtherWorldCampSpawner* camps = get_camp_spawner()) {
         camps->camp_sample_stride_tiles = 12;
@@ -283,10 +284,10 @@ void HeavenLevel::regenerate_world(int64_t seed_override) {
         _provider->generation_seed = seed_override;
     else if (generation_seed != 0)
         _provider->generation_seed = generation_seed;
-    // The player stands at the arrival before the world is measured from them, so the world centre (and
-    // with it which camps and chests there are) does not hang on where the game first put the player.
-    auto* pm = autoload<PlayerManager>();
-    _move_player_to(pm != nullptr && pm->is_heaven_gate_opened() ? "HeavenSpawn" : "AscendSpawn");
+    // The world is measured from heaven proper, the arrival past the gate, whether or not the gate still
+    // stands: the camps keep their safe zone round the characters' square on the first visit too, and the
+    // same camps and chests come back on every visit. The gate set-up puts the player at the arrival.
+    _move_player_to("HeavenSpawn");
     Node2D* player = _find_player();
     _provider->setup(_ground, _deco, _navigation_layer, _y_sort, player, _water);
     _provider->begin();

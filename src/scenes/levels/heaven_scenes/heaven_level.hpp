@@ -58,12 +58,13 @@ public:
     static constexpr const char* CAMP_SPAWNER = "HeavenCampSpawner";
     static constexpr const char* CHEST_SPAWNER = "HeavenChestSpawner";
     static constexpr const char* CULLER = "EnemyCuller";
-    // The realm's fixed world seed: four or five camps round the cloud fields, none on the plaza and none
-    // within the safe zone of the arrival (so nothing rushes the player or the characters' square on
-    // arrival, and no cumulative boss comes there), and ten or eleven rim chests, the same on every visit.
-    static constexpr int64_t WORLD_SEED = 93;
+    // The realm's fixed world seed: five camps on the far cloud fields, none on the plaza and none within
+    // the safe zone round heaven's arrival (24 tiles, 384 px: the mage and the craftsman stand 4.5 tiles
+    // from it, so every camp stands beyond a camp enemy's 300 px aggro range of them and of both arrivals,
+    // and no cumulative boss comes there), and a ring of rim chests, the same on every visit.
+    static constexpr int64_t WORLD_SEED = 5;
     static constexpr double CAMP_NOISE_THRESHOLD = 0.0;
-    static constexpr double CAMP_SAFE_ZONE_TILES = 20.0;
+    static constexpr double CAMP_SAFE_ZONE_TILES = 24.0;
     static constexpr double CHEST_NOISE_THRESHOLD = -0.3;
 
     int64_t generation_seed = WORLD_SEED;

@@ -27,6 +27,7 @@
 #include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_treasure_chest.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_treasure_chest_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/world_camp.hpp"
 #include "src/scenes/levels/other_world_scenes/world_enemy_culler.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "tests/src/resources/placement/placement_test_support.hpp"
@@ -159,6 +160,50 @@ TEST_F(HeavenLevelWorld, CampsAndChestsStandOnTheDrawnMapUnderHeavensOwnKeys) {
     std::sort(sorted.begin(), sorted.end(), [](Vector2i a, Vector2i b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     EXPECT_EQ(again, sorted);
     WorldChestTables::uninstall();
+}
+
+// Where every camp of the realm stands (dormant or spawned), in cells, sorted.
+std::vector<Vector2i> camp_cells_of(OtherWorldCampSpawner* camps) {
+    std::vector<Vector2i> cells;
+    for (const auto& e : camps->get_dormant_entries()) cells.push_back(HeavenMapProvider::global_to_cell(e.world_pos));
+    for (Node* n : camps->get_spawned_nodes())
+        if (auto* camp = dynamic_cast<Node2D*>(n))
+            cells.push_back(HeavenMapProvider::global_to_cell(camp->get_global_position()));
+    std::sort(cells.begin(), cells.end(), [](Vector2i a, Vector2i b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    return cells;
+}
+
+// Camp enemies chase a player within their aggro range of wherever they stand, and stand up to 48 px from
+// their camp: no camp may be that close to the arrivals or to the two characters on the plaza, on the first
+// visit (the gate still up, the player arriving before it) as on later ones, or the player dies while
+// talking to the mage before any invasion. Both visits lay out the same camps.
+TEST_F(HeavenLevelWorld, NoCampReachesTheArrivalsOrTheCharactersOnAnyVisit) {
+    for (bool gate_opened : {false, true}) {
+        SCOPED_TRACE(gate_opened ? "a later visit" : "the first visit");
+        if (gate_opened) {
+            level->queue_free();
+            s.tree->step(1);
+            s.pm->mark_heaven_gate_opened();
+        }
+        open();
+        s.tree->step(120);
+        OtherWorldCampSpawner* camps = level->get_camp_spawner();
+        ASSERT_NE(camps, nullptr);
+        const std::vector<Vector2i> cells = camp_cells_of(camps);
+        EXPECT_GE(cells.size(), 2u) << "the realm lost its camps";
+        double aggro = 0.0;
+        for (Node* n : camps->get_spawned_nodes())
+            if (auto* camp = dynamic_cast<WorldCamp*>(n))
+                for (Enemy* e : camp->get_live_enemies()) aggro = std::max(aggro, e->aggro_range);
+        ASSERT_GT(aggro, 0.0) << "no camp came to life";
+        const double reach = aggro;
+        for (const char* spot : {"AscendSpawn", "HeavenSpawn", "Mage", "Craftsman"}) {
+            const Vector2 at = level->get_marker(spot)->get_global_position();
+            for (Vector2i c : cells)
+                EXPECT_GT(double(level->get_map_provider()->cell_to_global(c).distance_to(at)), reach)
+                    << "the camp at " << c.x << "," << c.y << " reaches " << spot;
+        }
+    }
 }
 
 TEST_F(HeavenLevelWorld, TheGateHealsEveryStepAndItsBreakOpensTheWayOnce) {
