@@ -10,6 +10,7 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/text_format.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
 
 namespace {
 void warn(const char* text) {
@@ -60,8 +61,8 @@ void CompassService::try_read(PlayerBody* player) {
     Node* top = top_scene(tree);
     DeepJungleCenterSource* streamer = find_streamer(tree);
     const bool in_deep =
-        streamer != nullptr ||
-        (top != nullptr && (top->get_name() == DEEP_LEVEL_NAME || top->get_scene_file_path() == DEEP_LEVEL_SCENE));
+        streamer != nullptr || (top != nullptr && (top->get_name() == DEEP_LEVEL_NAME ||
+                                                   top->get_scene_file_path() == MistJungleDeepLevel::SCENE_PATH));
     if (!in_deep) return warn(MSG_NOT_DEEP);
     TileMapLayer* ground = find_ground(tree);
     if (streamer == nullptr || ground == nullptr) return warn(MSG_NO_COORDS);

@@ -23,7 +23,6 @@ class CompassService {
 public:
     static constexpr double COOLDOWN_SEC = 0.6;
     static constexpr const char* DEEP_LEVEL_NAME = "MistJungleDeep";
-    static constexpr const char* DEEP_LEVEL_SCENE = "res://scenes/levels/mist_jungle_deep/mist_jungle_deep";
     static constexpr const char* READY_KEY = "compass_last_read_msec";
     static constexpr const char* MSG_UNAVAILABLE = "无法使用指南针";
     static constexpr const char* MSG_NOT_DEEP = "指南针只能在迷雾丛林深处使用";
