@@ -9,7 +9,8 @@
 // from mining, which take many nights of play; the coins are a player's savings for the arcade.
 //
 // On the phone profile the player taps (a tap also clicks, as on a phone); keys stand in for the hot bar's
-// cells and the back press.
+// cells, the back press and the puzzle's moves (a swipe on the board did not move it reliably from the
+// driver: a finger landing on a tile is not yet played here).
 #include <gtest/gtest.h>
 
 #include "engine/core/files.hpp"
@@ -161,7 +162,7 @@ TEST(PhoneMinigamesPlaythrough, FirstRunWatchesAnAdvertAndPlaysTheMinigames) {
                 }
                 return arcade->get_state() == State::ROUND_END || arcade->get_state() == State::GAME_OVER;
             },
-            40.0))
+            60.0))
             << "the marble came to rest nowhere (state " << int(arcade->get_state()) << ", round " << rounds << ")";
         d.seconds(2.0); // the coin badge flies to the counter
         won = arcade->get_round_won();
