@@ -98,6 +98,29 @@ void GameDriver::click(Control* control) {
     click(r.position + r.size * 0.5f);
 }
 
+void GameDriver::touch_down(Vector2 view_pos, int index) {
+    InputEventScreenTouch event(index, true, view_pos);
+    Input::get_singleton().parse_input_event(event);
+}
+
+void GameDriver::touch_up(Vector2 view_pos, int index) {
+    InputEventScreenTouch event(index, false, view_pos);
+    Input::get_singleton().parse_input_event(event);
+}
+
+void GameDriver::tap(Vector2 view_pos, int hold_frames) {
+    touch_down(view_pos);
+    frames(hold_frames);
+    touch_up(view_pos);
+    frames(1);
+}
+
+void GameDriver::tap(Control* control, int hold_frames) {
+    if (control == nullptr) return;
+    const Rect2 r = control->get_global_rect();
+    tap(r.position + r.size * 0.5f, hold_frames);
+}
+
 void GameDriver::drag(Vector2 from, Vector2 to, int steps) {
     mouse_down(from);
     frames(2);

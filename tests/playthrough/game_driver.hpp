@@ -52,6 +52,12 @@ public:
     void mouse_up(Vector2 view_pos, MouseButton button = MouseButton::LEFT);
     void click(Vector2 view_pos, MouseButton button = MouseButton::LEFT);
     void click(Control* control);
+    // A finger on the screen (the phone profile's touch buttons take only touches): down, up, and a tap
+    // held for `hold_frames` frames, on a point or on the centre of a control.
+    void touch_down(Vector2 view_pos, int index = 0);
+    void touch_up(Vector2 view_pos, int index = 0);
+    void tap(Vector2 view_pos, int hold_frames = 3);
+    void tap(Control* control, int hold_frames = 3);
     // Drags with the left button from one point to another over `steps` frames.
     void drag(Vector2 from, Vector2 to, int steps = 8);
     // The pointer over a world position (through the current camera).

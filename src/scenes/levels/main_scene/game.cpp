@@ -37,6 +37,7 @@
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
+#include "src/scenes/ui/phone_panel/phone_panel.hpp"
 #include "src/scenes/ui/player_stats_panel/player_stats_panel.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "src/scenes/ui/touch_buttons/mobile_controls.hpp"
@@ -471,6 +472,11 @@ void Game::_handle_escape_like_action() {
     // An open roulette closes before the pause menu opens (the inventory over it went first, above).
     if (RouletteGame* roulette = RouletteGame::current()) {
         roulette->close();
+        return;
+    }
+    // So does the phone: its open app first, then the phone itself.
+    if (PhonePanel* phone = PhonePanel::current()) {
+        phone->handle_cancel();
         return;
     }
     _toggle_pause_menu();

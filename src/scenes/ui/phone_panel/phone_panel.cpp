@@ -109,6 +109,12 @@ float PhonePanel::scale_for(Vector2 view, Vector2 design) {
     return std::clamp(std::min(0.92f * view.x / design.x, 0.82f * view.y / design.y), 0.5f, 4.0f);
 }
 
+namespace {
+WeakRef<PhonePanel> g_current;
+} // namespace
+
+PhonePanel* PhonePanel::current() { return g_current.get(); }
+
 PhonePanel* PhonePanel::open(PlayerBody* player) {
     SceneTree* tree = player ? player->get_tree() : SceneTree::get_singleton();
     Node* scene = tree ? tree->get_current_scene() : nullptr;
@@ -125,6 +131,7 @@ PhonePanel* PhonePanel::open(PlayerBody* player) {
         nullptr)
         return nullptr;
     phone->setup(player);
+    g_current = weak;
     return phone;
 }
 
@@ -216,6 +223,7 @@ void PhonePanel::close() {
 void PhonePanel::_release() {
     if (_released) return;
     _released = true;
+    if (g_current.get() == this) g_current = WeakRef<PhonePanel>();
     if (Control* bar = _hot_bar.get()) bar->show();
     if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
 }

@@ -25,6 +25,8 @@ public:
 
     // Opens the phone over the player's current scene.
     static PhonePanel* open(PlayerBody* player);
+    // The open phone (null when none is open): the game's back chain closes it before its pause menu.
+    static PhonePanel* current();
     void setup(PlayerBody* player);
     void close();
     // The phone's scale for a view size, from the frame's design size.
