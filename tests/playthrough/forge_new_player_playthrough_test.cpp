@@ -6,11 +6,12 @@
 // anvil, names it there, takes it in hand on the island and hits a training dummy with it. A second process on the same
 // folder finds the named, enhanced, starred dagger in the saved backpack.
 //
-// A prepared profile: a new player's profile (no tools, no materials, no gear) whose wallet holds the
-// coins that enhancing and naming cost (10 000 each, far beyond a new player's 300) and one magic core
-// for the enhancement, the spawning staff that calls up a training dummy (the running game places no
-// dummy of its own), and the island's clock at the first morning, so that gathering is not a night's
-// fight (a new player's island opens at night). Written before the game starts.
+// A prepared profile: a new player's profile (no tools, no materials) whose wallet holds the coins that
+// enhancing and naming cost (10 000 each, far beyond a new player's 300) and one magic core for the
+// enhancement, the spawning staff that calls up a training dummy (the running game places no dummy of its
+// own), the island's clock at the first morning, so that gathering is not a night's fight (a new player's
+// island opens at night), and a set of silver armour worn: the gathering can run into dusk, and a player
+// without armour then fell now and then to the first monsters. Written before the game starts.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -480,9 +481,17 @@ Key bring_to_hot_bar(GameDriver& d, int64_t from, int64_t to) {
 TEST(ForgeNewPlayerPlaythrough, FirstRunGathersForgesEnhancesStarsNamesAndHits) {
     using K = ProfileKeys;
     Json profile = {
-        {K::VERSION, K::SAVE_VERSION},       {K::COINS, 40000},
-        {K::CURRENT_ISLAND_DAY, 1},          {K::CURRENT_ISLAND_IS_NIGHT, false},
+        {K::VERSION, K::SAVE_VERSION},
+        {K::COINS, 40000},
+        {K::CURRENT_ISLAND_DAY, 1},
+        {K::CURRENT_ISLAND_IS_NIGHT, false},
         {K::INVENTORY_SLOTS, Json::array()},
+        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", "res://resources/equip/helmet/银盔"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/armor/银甲"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/necklace/银项链"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/gloves/银手套"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/pants/银裤"}, {"quantity", 1}},
+                                      Json{{"item_path", "res://resources/equip/shoes/银鞋"}, {"quantity", 1}}})},
     };
     // The hot bar's eight cells left free for the starter sword and what the shop sells; the core and the
     // staff lie in the backpack's second row.
