@@ -283,8 +283,17 @@ void BM_GameModesSoakHour(benchmark::State& state) {
                 if (i % 20 == 0) s.keep_player_standing();
             }
         };
+        // A swap counts as failed when it did not finish or left another level than the one asked for.
         auto go = [&](Entry e, const char* kind = "", int64_t floor = 0) {
-            if (!swap(s, timer, e, kind, floor).done) ++failed_swaps;
+            const bool done = swap(s, timer, e, kind, floor).done;
+            Node* level = s.game->_get_current_level();
+            const char* want = e == Entry::DUNGEON || e == Entry::DEEPER ? "ZabrelDungeon"
+                               : e == Entry::RETURN_TO_MY_ISLAND         ? "MyIslandScene"
+                               : e == Entry::DEEP_JUNGLE                 ? "MistJungleDeep"
+                               : e == Entry::OTHER_WORLD                 ? "OtherWorld"
+                               : e == Entry::HEAVEN                      ? "HeavenScenes"
+                                                                         : nullptr;
+            if (!done || level == nullptr || (want != nullptr && level->get_name() != want)) ++failed_swaps;
         };
         for (int round = 0; round < rounds; ++round) {
             // Each round after the first starts a new run from the main menu on the outer island (the home island's
