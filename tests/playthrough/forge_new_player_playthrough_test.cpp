@@ -295,28 +295,6 @@ void forge_a_dagger(GameDriver& d) {
     ASSERT_TRUE(d.run_until([&] { return !forge->is_visible_in_tree(); }, 3.0)) << "the forge did not close";
 }
 
-// Holds the move keys towards `target` until the player stands within `reach` (the walk of the characters'
-// square: straight keys, no sidestep, for a character standing in the open).
-bool walk_beside(GameDriver& d, Node2D* target, float reach, double max_sec = 12.0) {
-    const bool ok = d.run_until(
-        [&] {
-            PlayerBody* p = d.player();
-            if (p == nullptr || target == nullptr) return false;
-            const Vector2 delta = target->get_global_position() - p->get_global_position();
-            d.release_all_keys();
-            if (delta.length() <= reach) return true;
-            if (delta.x > 3) d.key_down(Key::D);
-            if (delta.x < -3) d.key_down(Key::A);
-            if (delta.y > 3) d.key_down(Key::S);
-            if (delta.y < -3) d.key_down(Key::W);
-            return false;
-        },
-        max_sec);
-    d.release_all_keys();
-    d.frames(10);
-    return ok;
-}
-
 // The item chooser: the cell of `item` clicked and the choice confirmed.
 void choose_in_popup(GameDriver& d, ItemSelectPopup* popup, const std::vector<std::shared_ptr<ItemData>>& items) {
     ASSERT_NE(popup, nullptr) << "no item chooser opened";
@@ -350,7 +328,7 @@ void enhance_at_home(GameDriver& d, const std::shared_ptr<ItemData>& dagger) {
     // player's interact target is chosen as it enters a reach: the player comes in from the north, clear
     // of both.
     d.walk_to(enhancer->get_global_position() + Vector2(0.0f, -60.0f), 6.0, 12.0);
-    ASSERT_TRUE(walk_beside(d, enhancer, 12.0f)) << "the player did not reach the enhancer";
+    ASSERT_TRUE(d.walk_beside(enhancer, 12.0f)) << "the player did not reach the enhancer";
     d.tap_key(Key::E);
     Button* talk = wait_for_button(d, EnhancerNpc::ENHANCE_BUTTON_TEXT);
     ASSERT_NE(talk, nullptr) << "talking to the enhancer offered no enhancing (can talk "

@@ -217,3 +217,23 @@ void GameDriver::attack_at(Vector2 target_world, int swings, int frames_between,
         frames(frames_between);
     }
 }
+
+bool GameDriver::walk_beside(Node2D* target, float reach, double max_sec) {
+    const bool ok = run_until(
+        [&] {
+            PlayerBody* p = player();
+            if (p == nullptr || target == nullptr) return false;
+            const Vector2 delta = target->get_global_position() - p->get_global_position();
+            release_all_keys();
+            if (delta.length() <= reach) return true;
+            if (delta.x > 3) key_down(Key::D);
+            if (delta.x < -3) key_down(Key::A);
+            if (delta.y > 3) key_down(Key::S);
+            if (delta.y < -3) key_down(Key::W);
+            return false;
+        },
+        max_sec);
+    release_all_keys();
+    frames(10);
+    return ok;
+}

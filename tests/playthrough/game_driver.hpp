@@ -89,6 +89,9 @@ public:
     // Walks the player (movement keys) until it stands within `radius` of `target`; gives up after
     // `max_sec`. Sidesteps when it stops making progress. Answers whether it arrived.
     bool walk_to(Vector2 target, double radius, double max_sec = 30.0);
+    // Holds the move keys straight towards `target` (no sidestep, for something standing in the open) until
+    // the player stands within `reach`; then lets go and waits ten frames. Answers whether it arrived.
+    bool walk_beside(Node2D* target, float reach, double max_sec = 12.0);
     // Aims the pointer at `target` and presses the attack button `swings` times, each press held for
     // `hold_frames` frames (0: pressed and let go before the next frame, as a touchpad tap or a quick click).
     void attack_at(Vector2 target_world, int swings, int frames_between = 30, int hold_frames = 4);

@@ -24,27 +24,6 @@
 
 namespace {
 
-// Holds the move keys towards `target` until the player stands within `reach`.
-bool walk_to(GameDriver& d, Node2D* target, float reach, double max_sec = 12.0) {
-    const bool ok = d.run_until(
-        [&] {
-            PlayerBody* p = d.player();
-            if (p == nullptr || target == nullptr) return false;
-            const Vector2 delta = target->get_global_position() - p->get_global_position();
-            d.release_all_keys();
-            if (delta.length() <= reach) return true;
-            if (delta.x > 3) d.key_down(Key::D);
-            if (delta.x < -3) d.key_down(Key::A);
-            if (delta.y > 3) d.key_down(Key::S);
-            if (delta.y < -3) d.key_down(Key::W);
-            return false;
-        },
-        max_sec);
-    d.release_all_keys();
-    d.frames(10);
-    return ok;
-}
-
 TEST(NpcSquareWalk, TalkAcceptTurnInAndRescueByInput) {
     GameDriver d;
     ASSERT_EQ(d.boot(NpcSquare::SCENE_PATH), "");
@@ -55,7 +34,7 @@ TEST(NpcSquareWalk, TalkAcceptTurnInAndRescueByInput) {
 
     auto* smith = dynamic_cast<Npc*>(d.find_node<NpcSquare>()->find_child("Blacksmith", true));
     ASSERT_NE(smith, nullptr);
-    ASSERT_TRUE(walk_to(d, smith, 12.0f));
+    ASSERT_TRUE(d.walk_beside(smith, 12.0f));
     EXPECT_TRUE(smith->get_can_interact());
     d.tap_key(Key::E);
     d.frames(5);
@@ -80,7 +59,7 @@ TEST(NpcSquareWalk, TalkAcceptTurnInAndRescueByInput) {
     d.frames(5);
     auto* copy = dynamic_cast<RescueNpc*>(d.find_node<NpcSquare>()->find_child("RescueCopy0", true));
     ASSERT_NE(copy, nullptr);
-    ASSERT_TRUE(walk_to(d, copy, 8.0f));
+    ASSERT_TRUE(d.walk_beside(copy, 8.0f));
     d.tap_key(Key::E);
     d.seconds(1.5);
     EXPECT_TRUE(autoload<PlayerManager>()->is_npc_rescued("island_lord_daughter"));
@@ -108,7 +87,7 @@ TEST(NpcSquareWalk, TheMagesButtonStartsTheInvasionOnTheSquare) {
     ASSERT_NE(invasion->get_statue(), nullptr) << "the square's statue is the invasion's";
     auto* mage = dynamic_cast<MageNpc*>(square->find_child("MageNpc", true));
     ASSERT_NE(mage, nullptr);
-    ASSERT_TRUE(walk_to(d, mage, 12.0f));
+    ASSERT_TRUE(d.walk_beside(mage, 12.0f));
     d.tap_key(Key::E);
     d.frames(5);
     ChatBubble* bubble = mage->get_chat_bubble();
