@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -11,22 +12,30 @@
 #include "engine/scene/sprite_2d.hpp"
 
 namespace {
-// Composites by template texture and grid: the sky is composed once per run, not on every visit.
+// Composites by template texture and grid, held only by the backgrounds that show them: two skies alive
+// at once (a realm loading behind the one it replaces) share one, and the composite (some 20 MB of
+// pixels) goes with the last background that shows it, so it is not kept while the player is in
+// another mode. An entry counts only while both its template and its composite are alive: a template
+// gone and its address reused by another texture never finds the old composite.
 struct CompositeKey {
     const Texture2D* source;
     int gx, gy;
     bool operator<(const CompositeKey& o) const { return std::tie(source, gx, gy) < std::tie(o.source, o.gx, o.gy); }
 };
-std::map<CompositeKey, std::pair<Ref<Texture2D>, Ref<Texture2D>>>& composites() {
-    static std::map<CompositeKey, std::pair<Ref<Texture2D>, Ref<Texture2D>>> cache;
+struct Composite {
+    std::weak_ptr<Texture2D> source, made;
+};
+std::map<CompositeKey, Composite>& composites() {
+    static std::map<CompositeKey, Composite> cache;
     return cache;
 }
 
 Ref<Texture2D> compose(const Ref<Texture2D>& tile, int gx, int gy, int tile_size) {
     auto& cache = composites();
     const CompositeKey key{tile.get(), gx, gy};
-    // The template is kept with its composite, so its address is never reused by another texture.
-    if (auto it = cache.find(key); it != cache.end()) return it->second.second;
+    if (auto it = cache.find(key); it != cache.end())
+        if (Ref<Texture2D> made = it->second.made.lock(); made && it->second.source.lock() == tile) return made;
+    std::erase_if(cache, [](const auto& entry) { return entry.second.made.expired(); });
     const Image source = tile->get_image();
     if (source.get_width() <= 0 || source.get_height() <= 0) return nullptr;
     Image composite(gx * tile_size, gy * tile_size);
@@ -34,7 +43,8 @@ Ref<Texture2D> compose(const Ref<Texture2D>& tile, int gx, int gy, int tile_size
         for (int x = 0; x < gx; ++x)
             composite.blit_rect(source, Rect2i(0, 0, source.get_width(), source.get_height()),
                                 Vector2i(x * tile_size, y * tile_size));
-    Ref<Texture2D> made = Texture2D::create_from_image(composite);
+    // Moved into the texture: a copy would hold the pixels twice while the realm loads.
+    Ref<Texture2D> made = std::make_shared<Texture2D>(std::move(composite));
     cache[key] = {tile, made};
     return made;
 }

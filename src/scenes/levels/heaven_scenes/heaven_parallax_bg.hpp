@@ -2,7 +2,8 @@
 // HeavenParallaxBg: the sky behind the heaven realm. Each parallax layer's first sprite is a template
 // tile; when the background enters the tree the tile is copied into a grid of `grid_tiles_x` by
 // `grid_tiles_y` tiles of 176 px (odd numbers 3..31), made into one texture and shown as the sprite
-// "BgComposite" centred on the layer's origin; the template is hidden.
+// "BgComposite" centred on the layer's origin; the template is hidden. The skies alive at once share
+// a composite, and it is let go with the last of them (not kept for the next visit).
 
 #include <cstdint>
 
