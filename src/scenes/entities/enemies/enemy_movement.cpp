@@ -112,10 +112,7 @@ void Enemy::_apply_movement(Vector2 target_position) {
         stop_movement();
         return;
     }
-    // No path (a level without a navigation map, or no way planned): the agent's next point is where
-    // the enemy stands, and steering at a stale copy of it walks the enemy back and forth on the spot,
-    // short of a target it could reach in a straight line. It goes straight.
-    if (navigation_agent->get_current_navigation_path().empty() || _should_use_direct_chase(target_position, dist)) {
+    if (_should_use_direct_chase(target_position, dist)) {
         _chase_toward(target_position, move_speed);
         return;
     }

@@ -111,11 +111,9 @@ TEST(EnemyStates, AHitDuringTheScaleInStaggersAndTheScaleInEndsInIdle) {
 TEST(EnemyStates, AttacksAtExactlyItsRangeOnlyWithALineOfSight) {
     World w;
     DevGrunt* g = ready_grunt(w, {0, 0});
-    // Measured from where the grunt stands (it has started towards the target meanwhile).
-    const Vector2 at = g->get_global_position();
-    w.target->set_position(at + Vector2(float(g->attack_range), 0));
+    w.target->set_position({float(g->attack_range), 0});
     EXPECT_TRUE(g->can_start_attack());
-    w.target->set_position(at + Vector2(float(g->attack_range) + 0.5f, 0));
+    w.target->set_position({float(g->attack_range) + 0.5f, 0});
     EXPECT_FALSE(g->can_start_attack());
 }
 
