@@ -1,25 +1,29 @@
 // The characters' quests and the clone challenge on the home island, by input events: the player talks
 // to the blacksmith, accepts his first lesson, talks again and turns in the wood and rock it asks for; then
 // opens the island lord's menu, challenges the first of his clones and, once the clone is on the island,
-// gives the challenge up at the island lord's menu; the pause menu leads to the main menu. A second process
-// on the same folder finds the lesson completed with its reward and no challenge running.
-//
-// Not played: losing by falling to the clone. A player who never hits back falls in most runs, but in
-// about one run of five the clone stops short of the player (on full health, or on a few points) and the
-// challenge runs on for minutes; that is left for the challenge's own work.
+// gives the challenge up at the island lord's menu; challenges the clone again and this time stands still
+// until the clone fells the player: the challenge ends as lost with its toast and the death menu, whose way
+// back leads to the main menu. A second process on the same folder finds the lesson completed with its
+// reward, no challenge running, the clone not beaten and the death counted (the run of nights without a
+// death begins again; a challenge itself is never saved).
 //
 // The profile is prepared: the island lord is rescued (his rescue is a run of its own on the outer
-// island) and the lesson's ten wood and ten rock are in the backpack.
+// island), the lesson's ten wood and ten rock are in the backpack and three nights were survived without a
+// death (the nights take a run of their own on the outer island).
 #include <gtest/gtest.h>
 
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/achievement_manager.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/npc/island_lord.hpp"
@@ -30,6 +34,7 @@
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
@@ -42,11 +47,51 @@ constexpr const char* WOOD = "res://resources/items/wood";
 constexpr const char* ROCK = "res://resources/items/rock";
 constexpr const char* REWARD_POTION = "res://resources/items/consumables/普通治疗药水";
 constexpr int64_t START_COINS = 300;
+constexpr int64_t NIGHTS_WITHOUT_DEATH = 3;
+constexpr const char* CLONE_BEATEN = "CLONE_BEAT_YOURSELF";
 
 std::string interact_target(GameDriver& d) {
     auto* player = dynamic_cast<Player*>(d.player());
     Node* target = player != nullptr ? player->get_current_interact_target() : nullptr;
     return target != nullptr ? target->get_name() : "";
+}
+
+// The island lord's menu, opened by the interact key, and its first clone challenge pressed.
+bool challenge_the_first_clone(GameDriver& d) {
+    d.tap_key(Key::E);
+    d.frames(5);
+    auto* menu = d.find_node<ActionSelectPopup>();
+    if (menu == nullptr) {
+        ADD_FAILURE() << "the island lord opened no menu";
+        return false;
+    }
+    Button* challenge = nullptr;
+    for (Button* b : menu->get_option_buttons())
+        if (challenge == nullptr && b->get_name().find("Option_challenge_") == 0) challenge = b;
+    if (challenge == nullptr) {
+        ADD_FAILURE() << "the island lord offers no clone to challenge";
+        return false;
+    }
+    d.click(challenge);
+    auto* raid = autoload<RaidManager>();
+    if (!d.run_until([&] { return raid->is_active(); }, 5.0)) {
+        ADD_FAILURE() << "the challenge did not start";
+        return false;
+    }
+    return true;
+}
+
+bool toast_shows(const std::string& text) {
+    auto* hub = autoload<GameNotificationHub>();
+    if (hub == nullptr) return false;
+    for (PanelContainer* panel : hub->get_active_toasts())
+        if (GameNotificationHub::get_toast_text(panel) == text) return true;
+    return false;
+}
+
+DeathMenu* shown_death_menu(GameDriver& d) {
+    auto* menu = d.find_node<DeathMenu>();
+    return menu != nullptr && menu->is_visible_in_tree() ? menu : nullptr;
 }
 
 bool enter_menu(GameDriver& d) {
@@ -61,13 +106,14 @@ bool enter_menu(GameDriver& d) {
 
 } // namespace
 
-TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonAndGivesUpAClone) {
+TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonGivesUpACloneAndLosesToIt) {
     using K = ProfileKeys;
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::COINS, START_COINS},
         {K::STARTER_SWORD_GRANTED, true},
         {K::RESCUED_NPCS, Json::array({"island_lord"})},
+        {AchievementManager::KEY_STREAK, NIGHTS_WITHOUT_DEATH},
         {K::INVENTORY_SLOTS,
          Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
                       Json{{"item_path", WOOD}, {"quantity", 10}}, Json{{"item_path", ROCK}, {"quantity", 10}}})},
@@ -105,29 +151,20 @@ TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonAndGivesUpAClone) {
     EXPECT_EQ(coins(), START_COINS + 100);
     EXPECT_EQ(count_in_backpack(REWARD_POTION), 3);
 
-    // The island lord's clone challenge, lost by standing still.
+    // The island lord's clone challenge, given up at his menu.
     auto* lord = d.find_node<IslandLordNpc>();
     ASSERT_NE(lord, nullptr) << "no island lord on the home island";
     ASSERT_TRUE(d.walk_to(lord->get_global_position() + Vector2(0, 14), 6.0, 15.0));
     EXPECT_EQ(interact_target(d), lord->get_name());
-    d.tap_key(Key::E);
-    d.frames(5);
-    auto* menu = d.find_node<ActionSelectPopup>();
-    ASSERT_NE(menu, nullptr) << "the island lord opened no menu";
-    Button* challenge = nullptr;
-    for (Button* b : menu->get_option_buttons())
-        if (challenge == nullptr && b->get_name().find("Option_challenge_") == 0) challenge = b;
-    ASSERT_NE(challenge, nullptr) << "the island lord offers no clone to challenge";
-    d.click(challenge);
     auto* raid = autoload<RaidManager>();
     ASSERT_NE(raid, nullptr);
-    ASSERT_TRUE(d.run_until([&] { return raid->is_active(); }, 5.0)) << "the challenge did not start";
+    ASSERT_TRUE(challenge_the_first_clone(d));
     // The clone comes on the island; the player, still by the island lord, gives the challenge up there.
     ASSERT_TRUE(d.run_until([&] { return nearest_living_enemy(d) != nullptr; }, 3.0)) << "no clone came";
     ASSERT_TRUE(raid->is_active());
     d.tap_key(Key::E);
     d.frames(5);
-    menu = d.find_node<ActionSelectPopup>();
+    auto* menu = d.find_node<ActionSelectPopup>();
     ASSERT_NE(menu, nullptr) << "the island lord opened no menu during the challenge";
     Button* give_up = nullptr;
     for (Button* b : menu->get_option_buttons())
@@ -136,11 +173,44 @@ TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonAndGivesUpAClone) {
     d.click(give_up);
     ASSERT_TRUE(d.run_until([&] { return !raid->is_active(); }, 5.0)) << "the challenge did not end";
     EXPECT_TRUE(nearest_living_enemy(d) == nullptr) << "the clone stayed after the challenge ended";
-    ASSERT_TRUE(leave_to_main_menu(d));
+
+    // The same clone again, lost: the player stands still beside the island lord until the clone fells it.
+    d.frames(30);
+    ASSERT_TRUE(challenge_the_first_clone(d));
+    ASSERT_TRUE(raid->get_current_target() != nullptr);
+    const std::string lost = LocaleManager::tr_fmt(RaidManager::MSG_CHALLENGE_LOST,
+                                                   {LocaleManager::tr(raid->get_current_target()->display_name)});
+    ASSERT_TRUE(d.run_until([&] { return nearest_living_enemy(d) != nullptr; }, 3.0)) << "no clone came";
+    Enemy* clone = nearest_living_enemy(d);
+    const ObjectID clone_id = clone->get_instance_id();
+    // A clone of the first difficulty takes the full health of an unarmoured player in well under half a
+    // minute; one that stops short never does.
+    double closest = clone->distance_to_player();
+    const bool fell = d.run_until(
+        [&] {
+            if (ObjectDB::is_valid(clone_id)) closest = std::min(closest, clone->distance_to_player());
+            return d.player() == nullptr || d.player()->get_current_health() <= 0;
+        },
+        40.0);
+    ASSERT_TRUE(fell) << "the clone never felled a player who stood still (closest " << closest << " px, health "
+                      << (d.player() != nullptr ? d.player()->get_current_health() : -1) << ")";
+    ASSERT_TRUE(d.run_until([&] { return shown_death_menu(d) != nullptr; }, 10.0)) << "no death menu after dying";
+    EXPECT_FALSE(raid->is_active()) << "the challenge runs on after the player fell";
+    EXPECT_TRUE(d.run_until([&] { return toast_shows(lost); }, 1.0)) << "no \"" << lost << "\" shown";
+    EXPECT_FALSE(ObjectDB::is_valid(clone_id) && !clone->is_queued_for_deletion())
+        << "the clone stayed after the lost challenge";
+    auto* achievements = autoload<AchievementManager>();
+    ASSERT_NE(achievements, nullptr);
+    EXPECT_EQ(achievements->get_survival_streak(), 0) << "the death did not end the nights without a death";
+    EXPECT_FALSE(achievements->is_unlocked(CLONE_BEATEN));
+    // The death menu's way back leads to the main menu.
+    d.click(shown_death_menu(d)->get_back_main_menu_button());
+    ASSERT_TRUE(d.run_until([&] { return d.find_node<MainMenu>() != nullptr && d.find_node<Game>() == nullptr; }, 10.0))
+        << "the death menu's way back did not reach the main menu";
     d.frames(10);
 }
 
-TEST(CloneQuestPlaythrough, SecondRunFindsTheLessonDone) {
+TEST(CloneQuestPlaythrough, SecondRunFindsTheLessonDoneAndTheLoss) {
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_menu(d));
@@ -153,4 +223,10 @@ TEST(CloneQuestPlaythrough, SecondRunFindsTheLessonDone) {
     auto* raid = autoload<RaidManager>();
     ASSERT_NE(raid, nullptr);
     EXPECT_FALSE(raid->is_active());
+    // The loss as the game keeps it: the death counted, the clone not beaten, nothing lost from the backpack.
+    auto* achievements = autoload<AchievementManager>();
+    ASSERT_NE(achievements, nullptr);
+    EXPECT_EQ(achievements->get_survival_streak(), 0);
+    EXPECT_FALSE(achievements->is_unlocked(CLONE_BEATEN));
+    EXPECT_EQ(count_in_backpack(PlayerManager::STARTER_LONG_SWORD), 1);
 }

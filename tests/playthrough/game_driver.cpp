@@ -121,6 +121,21 @@ void GameDriver::tap(Control* control, int hold_frames) {
     tap(r.position + r.size * 0.5f, hold_frames);
 }
 
+void GameDriver::swipe(Vector2 from, Vector2 to, int steps, int index) {
+    touch_down(from, index);
+    frames(1);
+    Vector2 last = from;
+    for (int i = 1; i <= steps; ++i) {
+        const Vector2 at = from + (to - from) * (float(i) / float(steps));
+        InputEventScreenDrag event(index, at, at - last, (at - last) / float(FRAME_SEC));
+        Input::get_singleton().parse_input_event(event);
+        last = at;
+        frames(1);
+    }
+    touch_up(to, index);
+    frames(1);
+}
+
 void GameDriver::drag(Vector2 from, Vector2 to, int steps) {
     mouse_down(from);
     frames(2);

@@ -58,6 +58,8 @@ public:
     void touch_up(Vector2 view_pos, int index = 0);
     void tap(Vector2 view_pos, int hold_frames = 3);
     void tap(Control* control, int hold_frames = 3);
+    // A finger swiped from one point to another: down, a drag each frame over `steps` frames, up.
+    void swipe(Vector2 from, Vector2 to, int steps = 6, int index = 0);
     // Drags with the left button from one point to another over `steps` frames.
     void drag(Vector2 from, Vector2 to, int steps = 8);
     // The pointer over a world position (through the current camera).

@@ -2,15 +2,15 @@
 // main menu the player opens the daily advert rewards, watches the fishing pack's advert (the stand-in
 // advert SDK answers it as watched after two seconds) and finds the bait in the backpack; plays marble rounds
 // in the marble arcade until one pays; on the home island places the roulette wheel from the hot bar, puts
-// iron into its deposit and spins; opens the phone from the hot bar and plays the tile puzzle. A second
-// process on the same folder finds the claimed advert pack, the bait, the coins and what the roulette left.
+// iron into its deposit and spins; opens the phone from the hot bar and plays the tile puzzle by the arrow
+// keys and then by swipes of a finger across its board. A second process on the same folder finds the
+// claimed advert pack, the bait, the coins and what the roulette left.
 //
 // The profile is prepared: the roulette wheel comes from the workbench, the phone from the shop and the iron
 // from mining, which take many nights of play; the coins are a player's savings for the arcade.
 //
-// On the phone profile the player taps (a tap also clicks, as on a phone); keys stand in for the hot bar's
-// cells, the back press and the puzzle's moves (a swipe on the board did not move it reliably from the
-// driver: a finger landing on a tile is not yet played here).
+// On the phone profile the player taps (a tap also clicks, as on a phone) and swipes; keys stand in for the
+// hot bar's cells and the back press.
 #include <gtest/gtest.h>
 
 #include "engine/core/files.hpp"
@@ -273,6 +273,40 @@ TEST(PhoneMinigamesPlaythrough, FirstRunWatchesAnAdvertAndPlaysTheMinigames) {
         moved = moved || puzzle->get_board() != start;
     }
     EXPECT_TRUE(moved) << "no arrow key moved the puzzle's tiles";
+    // Then by swipes across the board, as on a phone: each swipe moves the tiles as the puzzle's own move
+    // toward that side does (and a new tile comes), or leaves a board that cannot move that way.
+    auto* board_area = dynamic_cast<Control*>(puzzle->find_child("BoardArea", true));
+    ASSERT_NE(board_area, nullptr);
+    const Rect2 board = InventoryScreenLayout::control_screen_rect(board_area);
+    const Vector2 middle = board.position + board.size * 0.5f;
+    const float reach = board.size.x * 0.35f;
+    using Dir = Game2048::Direction;
+    struct Swipe {
+        Vector2 toward;
+        Dir dir;
+    };
+    const Swipe swipes[] = {{{-1, 0}, Dir::LEFT}, {{0, -1}, Dir::UP},  {{1, 0}, Dir::RIGHT}, {{0, 1}, Dir::DOWN},
+                            {{-1, 0}, Dir::LEFT}, {{0, 1}, Dir::DOWN}, {{1, 0}, Dir::RIGHT}, {{0, -1}, Dir::UP}};
+    int swiped = 0;
+    for (const Swipe& sw : swipes) {
+        ASSERT_TRUE(d.run_until([&] { return !puzzle->is_animating(); }, 1.0));
+        const Game2048::Board before = puzzle->get_board();
+        const Game2048::MoveResult expect = Game2048::compute_move(before, sw.dir);
+        d.swipe(middle, middle + sw.toward * reach);
+        ASSERT_TRUE(d.run_until([&] { return !puzzle->is_animating(); }, 1.0));
+        const Game2048::Board after = puzzle->get_board();
+        int differing = 0;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (after[i] != expect.board[i]) ++differing;
+        if (expect.changed) {
+            EXPECT_EQ(differing, 1) << "a swipe did not move the tiles as the puzzle moves them (direction "
+                                    << int(sw.dir) << ")";
+            ++swiped;
+        } else {
+            EXPECT_EQ(after, before) << "a swipe toward a side the tiles stand against moved them";
+        }
+    }
+    EXPECT_GT(swiped, 0) << "no swipe moved the puzzle's tiles";
     d.tap_key(Key::ESCAPE);
     d.frames(5);
     EXPECT_EQ(phone->get_open_app(), nullptr)

@@ -123,6 +123,10 @@ void Enemy::_island_update_path_cache(Vector2 target_position) {
 
 bool Enemy::_island_should_use_direct_chase(Vector2 target_position, double dist) {
     if (_island_boss_stuck_time >= _ISLAND_BOSS_STUCK_RECOVERY_TIME) return true;
+    // No path (a level without a navigation map, as the home island, or no way planned): the agent's next
+    // point is where the enemy stands, and steering at a stale copy of it walks the enemy back and forth on
+    // the spot, short of a target it could reach in a straight line. It goes straight.
+    if (navigation_agent == nullptr || navigation_agent->get_current_navigation_path().empty()) return true;
     if (dist <= 1.25 * attack_range) {
         _island_boss_path_miss_frames = 0;
         return false;

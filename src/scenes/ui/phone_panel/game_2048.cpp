@@ -103,6 +103,8 @@ Game2048::Game2048() {
     style->set_content_margin_all(4);
     frame->add_theme_stylebox_override("panel", style);
     frame->set_v_size_flags(SIZE_EXPAND_FILL);
+    // The board's frame lets presses through to the puzzle, which reads the swipes.
+    frame->set_mouse_filter(MOUSE_FILTER_IGNORE);
     _board_area = frame->make_child<Control>();
     _board_area->set_name("BoardArea");
     _board_area->set_custom_minimum_size({110, 110});
@@ -296,28 +298,38 @@ void Game2048::_update_labels() {
 
 void Game2048::_gui_input(InputEvent& event) {
     // Touches (and, on a desktop, the left mouse button): a swipe moves, a tap restarts a finished game.
+    // One finger at a time, the one that came down first; the pointer events a touch also makes (and the
+    // touches a mouse makes) are the same swipe again and are left out.
     Vector2 at;
-    bool pressed = false, released = false;
+    bool pressed = false, canceled = false;
+    int index = -1; // the mouse
     if (auto* t = dynamic_cast<InputEventScreenTouch*>(&event)) {
+        if (t->emulated) return;
         at = t->position;
         pressed = t->pressed;
-        released = !t->pressed;
+        canceled = t->canceled;
+        index = t->index;
     } else if (auto* mb = dynamic_cast<InputEventMouseButton*>(&event); mb && mb->button_index == MouseButton::LEFT) {
+        if (mb->emulated) return;
         at = mb->position;
         pressed = mb->pressed;
-        released = !mb->pressed;
+        canceled = mb->canceled;
     } else {
         return;
     }
     if (pressed) {
+        // The same finger down again lost its last release somewhere: its swipe starts over.
+        if (_swipe_active && index != _swipe_index) return;
+        _swipe_active = true;
+        _swipe_index = index;
         _touch_start = at;
         return;
     }
-    if (!released) return;
+    if (!_swipe_active || index != _swipe_index) return;
     event.set_handled(true);
+    _swipe_active = false;
     const Vector2 d = at - _touch_start;
-    _touch_start = Vector2();
-    if (_animating) return;
+    if (canceled || _animating) return;
     if (d.length() < SWIPE_THRESHOLD) {
         if (_over) reset_game();
         return;

@@ -85,6 +85,8 @@ private:
     bool _over = false;
     bool _animating = false;
     Vector2 _touch_start;
+    bool _swipe_active = false;
+    int _swipe_index = -1; // the finger of the swipe under way, -1 for the mouse
     std::function<void()> _on_closed;
     Control* _board_area = nullptr;
     Label* _score_label = nullptr;

@@ -218,3 +218,30 @@ TEST(EnemyIslandMode, TheNightBossesTakeTheWholeModeThroughTheirOwnHook) {
     minotaur->_refresh_island_passable_props(1.0);
     EXPECT_TRUE(excepted(minotaur, tree));
 }
+
+// The home island has no navigation map: its agent plans no path and answers the enemy's own position.
+// Within 1.25 x the attack range the mode trusted that "path" and walked the enemy back and forth on the
+// spot, short of a target standing in the open (the island lord's clone stood beside a player it never hit).
+TEST(EnemyIslandMode, ClosesInOnATargetInTheOpenWithOrWithoutAMap) {
+    struct Case {
+        float distance;
+        bool map;
+    };
+    const Case cases[] = {
+        {24.0f, false}, {27.0f, false}, {27.5f, false}, {40.0f, false}, {120.0f, false},
+        {24.0f, true},  {27.0f, true},  {40.0f, true},  {120.0f, true},
+    };
+    for (const Case& c : cases) {
+        World w;
+        if (c.map) open_map(w);
+        Probe* p = ready_probe(w, {0, 0});
+        w.target->set_position({c.distance, 0});
+        p->prepare_island_boss_navigation();
+        double closest = double(c.distance);
+        for (int frame = 0; frame < 300; ++frame) {
+            w.tree.step(1);
+            closest = std::min(closest, p->distance_to_player());
+        }
+        EXPECT_LE(closest, p->attack_range) << c.distance << " px, " << (c.map ? "on a map" : "no map");
+    }
+}

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "engine/core/rng.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "platform/adverts/advert_services.hpp"
@@ -17,6 +20,7 @@
 #include "src/resources/services/ad_milestone_manager.hpp"
 #include "src/resources/services/daily_ad_manager.hpp"
 #include "src/resources/ui/screen_stack.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
 #include "src/scenes/ui/main_menu/menu_test_support.hpp"
 #include "src/scenes/ui/phone_panel/ad_simulator_game.hpp"
 #include "src/scenes/ui/phone_panel/game_2048.hpp"
@@ -231,4 +235,115 @@ TEST_F(PhoneTest, ASpinWaitsForRoomForEveryPrizeAndTheAdvertWaitEndsWhereNoAdver
     EXPECT_FALSE(wheel->is_waiting_for_ad());
     EXPECT_FALSE(wheel->get_ad_button()->is_disabled());
     EXPECT_FALSE(wheel->get_spin_button()->is_disabled());
+}
+
+// Swipes on the open puzzle as the phone and the desktop deliver them: a finger (with the pointer events a
+// touch also makes) or the left mouse button, from the middle of the board. The board's frame used to stop
+// every press landing on it, so only a swipe begun beside the board moved; and the pointer's copy of a
+// touch came in as a second swipe from the corner, moving the board again where the swipe moved nothing.
+TEST_F(PhoneTest, SwipesOnThePuzzleBoardMoveItOnceByFingerOrMouse) {
+    PhonePanel* phone = PhonePanel::open(nullptr);
+    ASSERT_NE(phone, nullptr);
+    phone->_on_2048_pressed();
+    tree->step(2);
+    auto* puzzle = dynamic_cast<Game2048*>(phone->get_open_app());
+    ASSERT_NE(puzzle, nullptr);
+    auto* board_area = dynamic_cast<Control*>(puzzle->find_child("BoardArea", true));
+    ASSERT_NE(board_area, nullptr);
+    const Rect2 board = InventoryScreenLayout::control_screen_rect(board_area);
+    const Vector2 centre = board.position + board.size * 0.5f;
+    Input& input = Input::get_singleton();
+    auto swipe = [&](Vector2 offset, bool finger, int index = 0) {
+        if (finger) {
+            InputEventScreenTouch down(index, true, centre);
+            input.parse_input_event(down);
+        } else {
+            InputEventMouseButton down(MouseButton::LEFT, true, centre);
+            input.parse_input_event(down);
+        }
+        tree->step(1);
+        for (int i = 1; i <= 4; ++i) {
+            const Vector2 at = centre + offset * (float(i) / 4.0f);
+            if (finger) {
+                InputEventScreenDrag drag(index, at, offset / 4.0f);
+                input.parse_input_event(drag);
+            } else {
+                InputEventMouseMotion motion(at, offset / 4.0f, MOUSE_BUTTON_MASK_LEFT);
+                input.parse_input_event(motion);
+            }
+            tree->step(1);
+        }
+        if (finger) {
+            InputEventScreenTouch up(index, false, centre + offset);
+            input.parse_input_event(up);
+        } else {
+            InputEventMouseButton up(MouseButton::LEFT, false, centre + offset);
+            input.parse_input_event(up);
+        }
+        tree->advance(0.4); // the slide and the new tile's growth
+    };
+    // After a move the board is the move's result plus one new tile; a move that changes nothing leaves it.
+    auto followed = [](const G::Board& before, const G::Board& after, Dir d) {
+        const G::MoveResult r = G::compute_move(before, d);
+        if (!r.changed) return after == before;
+        int spawned = 0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (after[i] == r.board[i]) continue;
+            if (r.board[i] != 0 || (after[i] != 2 && after[i] != 4)) return false;
+            ++spawned;
+        }
+        return spawned == 1;
+    };
+    struct Case {
+        Vector2 offset;
+        Dir dir;
+        bool finger;
+    };
+    const Case cases[] = {
+        {{-40, 0}, Dir::LEFT, true},   {{0, -40}, Dir::UP, true},    {{40, 0}, Dir::RIGHT, true},
+        {{0, 40}, Dir::DOWN, true},    {{-40, 6}, Dir::LEFT, false}, {{6, -40}, Dir::UP, false},
+        {{40, -6}, Dir::RIGHT, false}, {{-6, 40}, Dir::DOWN, false},
+    };
+    int moved = 0;
+    for (const Case& c : cases) {
+        const G::Board before = puzzle->get_board();
+        swipe(c.offset, c.finger);
+        EXPECT_TRUE(followed(before, puzzle->get_board(), c.dir))
+            << "a " << (c.finger ? "finger" : "mouse") << " swipe of (" << c.offset.x << ", " << c.offset.y << ")";
+        if (puzzle->get_board() != before) ++moved;
+    }
+    EXPECT_GT(moved, 0) << "no swipe moved the board";
+
+    // A swipe toward a side the tiles already stand against moves nothing, not even by the pointer's copy.
+    std::optional<Dir> blocked;
+    for (int tries = 0; tries < 40 && !blocked; ++tries) {
+        for (Dir d : {Dir::LEFT, Dir::RIGHT, Dir::UP, Dir::DOWN})
+            if (!blocked && !G::compute_move(puzzle->get_board(), d).changed) blocked = d;
+        if (!blocked) {
+            puzzle->move(tries % 2 == 0 ? Dir::LEFT : Dir::UP);
+            tree->advance(0.4);
+        }
+    }
+    ASSERT_TRUE(blocked.has_value());
+    const Vector2 toward = *blocked == Dir::LEFT    ? Vector2(-40, 0)
+                           : *blocked == Dir::RIGHT ? Vector2(40, 0)
+                           : *blocked == Dir::UP    ? Vector2(0, -40)
+                                                    : Vector2(0, 40);
+    G::Board before = puzzle->get_board();
+    swipe(toward, true);
+    EXPECT_EQ(puzzle->get_board(), before) << "a blocked swipe moved the board";
+
+    // Short of the threshold a touch is a tap (nothing on a running game); a second finger swiping while the
+    // first rests on the board is not read.
+    swipe({G::SWIPE_THRESHOLD * 0.5f, 0}, true);
+    EXPECT_EQ(puzzle->get_board(), before);
+    InputEventScreenTouch rest(0, true, centre);
+    input.parse_input_event(rest);
+    tree->step(1);
+    swipe(*blocked == Dir::LEFT ? Vector2(40, 0) : Vector2(-40, 0), true, 1);
+    EXPECT_EQ(puzzle->get_board(), before) << "a second finger moved the board";
+    InputEventScreenTouch lift(0, false, centre);
+    input.parse_input_event(lift);
+    tree->step(1);
+    EXPECT_EQ(puzzle->get_board(), before) << "the resting finger's lift moved the board";
 }
