@@ -112,7 +112,9 @@ void Enemy::_apply_movement(Vector2 target_position) {
         stop_movement();
         return;
     }
-    if (_should_use_direct_chase(target_position, dist)) {
+    // No path (a level without a navigation map, as the dungeon's rooms, or no way found): the agent answers
+    // the enemy's own position, and steering at a stale copy of it rocks the enemy on the spot. It goes straight.
+    if (navigation_agent->get_current_navigation_path().empty() || _should_use_direct_chase(target_position, dist)) {
         _chase_toward(target_position, move_speed);
         return;
     }

@@ -111,9 +111,11 @@ TEST(EnemyStates, AHitDuringTheScaleInStaggersAndTheScaleInEndsInIdle) {
 TEST(EnemyStates, AttacksAtExactlyItsRangeOnlyWithALineOfSight) {
     World w;
     DevGrunt* g = ready_grunt(w, {0, 0});
-    w.target->set_position({float(g->attack_range), 0});
+    // Measured from where the grunt stands (it has started towards the target meanwhile).
+    const Vector2 at = g->get_global_position();
+    w.target->set_position(at + Vector2(float(g->attack_range), 0));
     EXPECT_TRUE(g->can_start_attack());
-    w.target->set_position({float(g->attack_range) + 0.5f, 0});
+    w.target->set_position(at + Vector2(float(g->attack_range) + 0.5f, 0));
     EXPECT_FALSE(g->can_start_attack());
 }
 
@@ -329,6 +331,37 @@ TEST(EnemyMovement, RePlansAfter14PxButNotAfter13PxWithinTheInterval) {
     EXPECT_EQ(g->navigation_agent->get_target_position(), planned);
     g->_update_navigation_path_cache({200, 14});
     EXPECT_EQ(g->navigation_agent->get_target_position(), Vector2(200, 14));
+}
+
+// The dungeon's rooms, its mines, caves and arenas have no navigation map: the agent plans no path and
+// answers the enemy's own position. Steering at a stale copy of that point walked a monster back and forth
+// on the spot wherever it first saw the player, so a player who stood still was never approached.
+TEST(EnemyMovement, ClosesInOnATargetInTheOpenWithOrWithoutAMap) {
+    struct Case {
+        float distance;
+        bool map;
+    };
+    const Case cases[] = {{30.0f, false}, {60.0f, false}, {100.0f, false}, {200.0f, false},
+                          {30.0f, true},  {100.0f, true}, {200.0f, true}};
+    for (const Case& c : cases) {
+        World w;
+        if (c.map) {
+            Ref<NavigationMap> map = NavigationServer2D::get(&w.tree)->map_for_world(w.level);
+            for (int y = -20; y < 20; ++y)
+                for (int x = -20; x < 40; ++x) map->set_cell({x, y}, true);
+            map->force_update();
+        }
+        w.target->set_position({c.distance + 1000.0f, 0}); // out of reach while it scales in
+        DevGrunt* g = ready_grunt(w, {0, 0});
+        g->aggro_range = 1000.0;
+        w.target->set_position(g->get_global_position() + Vector2(c.distance, 0));
+        float closest = c.distance;
+        for (int frame = 0; frame < 480; ++frame) {
+            w.tree.step(1);
+            closest = std::min(closest, g->get_global_position().distance_to(w.target->get_global_position()));
+        }
+        EXPECT_LE(closest, float(g->attack_range)) << c.distance << " px, " << (c.map ? "on a map" : "no map");
+    }
 }
 
 TEST(EnemyMovement, LocksHoldUntilEverySourceLetsGoOrIsFreed) {
