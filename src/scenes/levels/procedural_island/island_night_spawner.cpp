@@ -92,27 +92,23 @@ std::vector<std::string> IslandNightSpawner::warm_plan() const {
     auto add = [&plan](const std::string& scene) {
         if (!scene.empty() && std::find(plan.begin(), plan.end(), scene) == plan.end()) plan.push_back(scene);
     };
-    // The kinds today's and tomorrow's pools draw (the picker falls back on the plain monster).
-    for (const int64_t day : {scaled_day(), std::min<int64_t>(scaled_day() + 1, std::max(1, max_scale_days))}) {
-        const PoolRow* row = nullptr;
-        for (const PoolRow& p : _pools)
-            if (p.from_day <= day) row = &p;
-        bool any = false;
-        if (row != nullptr)
-            for (const auto& [kind, weight] : row->weights)
-                if (auto it = _scenes.find(kind); weight > 0 && it != _scenes.end()) {
-                    add(it->second);
-                    any = true;
-                }
-        if (!any)
-            if (auto it = _scenes.find("normal"); it != _scenes.end()) add(it->second);
-    }
-    // The bosses a night can raise from now: the open (uncleared) milestone's, the one a profile left
-    // pending, today's, and the next milestone's, ahead of its night.
+    // The kinds today's pool draws (the picker falls back on the plain monster).
+    const PoolRow* row = nullptr;
+    for (const PoolRow& p : _pools)
+        if (p.from_day <= scaled_day()) row = &p;
+    bool any = false;
+    if (row != nullptr)
+        for (const auto& [kind, weight] : row->weights)
+            if (auto it = _scenes.find(kind); weight > 0 && it != _scenes.end()) {
+                add(it->second);
+                any = true;
+            }
+    if (!any)
+        if (auto it = _scenes.find("normal"); it != _scenes.end()) add(it->second);
+    // The bosses tonight can raise: the open (uncleared) milestone's, the one a profile left pending and
+    // today's. The next milestone's boss is warmed at the start of its day, ahead of its night.
     if (boss_spawn_interval_days > 0) {
-        const int64_t interval = boss_spawn_interval_days;
-        std::vector<int64_t> milestones = {get_active_boss_milestone(), get_current_boss_milestone(),
-                                           (current_day / interval + 1) * interval};
+        std::vector<int64_t> milestones = {get_active_boss_milestone(), get_current_boss_milestone()};
         if (PlayerManager* manager = autoload<PlayerManager>())
             milestones.push_back(manager->get_pending_island_boss_milestone());
         for (const int64_t m : milestones)

@@ -92,10 +92,10 @@ public:
     bool is_boss_alive() const;
 
     // Rasterises the art of what the night can spawn, and of their corpses and death bursts, when the
-    // level loads: a monster's first appearance at night draws from the cache. That is the pool's kinds
-    // of today and tomorrow and the bosses of the open milestone, today's and the next one, planned
-    // again when the day changes (after that frame, never inside it); the art of what left the plan is
-    // let go, freed unless something live still uses it.
+    // level loads: a monster's first appearance at night draws from the cache. That is today's pool and
+    // the bosses of the open milestone and of today's, planned again when the day turns at dawn (after
+    // that frame, never inside it), so the next milestone's boss is warm ahead of its night; the art of
+    // what left the plan is let go, freed unless something live still uses it.
     void _ready() override;
     // The monster and boss scenes whose art is kept now, sorted.
     std::vector<std::string> warm_plan() const;

@@ -241,7 +241,7 @@ bool has_scene(const std::vector<std::string>& scenes, const std::string& scene)
 
 TEST_F(Night, WhatTheNightCanSpawnIsRasterisedWhenTheLevelLoadsAndTheRestIsLetGo) {
     // A cold cache, then a spawner joining the level (as when the island loads) on day 20: what that
-    // night and the next can raise, and what those leave behind, makes no picture of its own any more.
+    // night can raise, and what those leave behind, makes no picture of its own any more.
     TextureLoader::clear_cache();
     auto* loaded = level->make_child<IslandNightSpawner>();
     loaded->set_day(20);
@@ -263,23 +263,23 @@ TEST_F(Night, WhatTheNightCanSpawnIsRasterisedWhenTheLevelLoadsAndTheRestIsLetGo
         EXPECT_TRUE(has_scene(loaded->warm_plan(), scene));
         EXPECT_EQ(rasterised_making(scene), 0u);
     }
-    // A boss many milestones ahead is not kept; neither is the one after the next milestone.
+    // Bosses of later milestones are not kept.
     EXPECT_FALSE(has_scene(loaded->warm_plan(), spirit));
     EXPECT_FALSE(has_scene(loaded->warm_plan(), warrior));
 
-    // Day 26: the next milestone (30) raises the warrior, warmed ahead of its night; the statue of the
-    // open milestone 25 stays.
-    loaded->set_day(26);
+    // Day 29: the open milestone 25 still raises the statue; the warrior's day has not come.
+    loaded->set_day(29);
+    EXPECT_EQ(loaded->get_warmed_scenes(), loaded->warm_plan());
+    EXPECT_TRUE(has_scene(loaded->get_warmed_scenes(), statue));
+    EXPECT_FALSE(has_scene(loaded->get_warmed_scenes(), warrior));
+    // The dawn of day 30 warms the warrior ahead of its night; the statue's art is let go and, as nothing
+    // live uses it, freed: making it again rasterises it again.
+    loaded->set_day(30);
     EXPECT_TRUE(has_scene(loaded->get_warmed_scenes(), warrior));
-    EXPECT_EQ(rasterised_making(warrior), 0u);
-    EXPECT_EQ(rasterised_making(statue), 0u);
-    // Day 31: milestones 30 and 35 are the warrior's; the statue's art is let go and, as nothing live
-    // uses it, freed: making it again rasterises it again.
-    loaded->set_day(31);
     EXPECT_FALSE(has_scene(loaded->get_warmed_scenes(), statue));
-    EXPECT_GT(rasterised_making(statue), 0u);
     EXPECT_EQ(rasterised_making(warrior), 0u);
-    // The monsters of every pool from day 20 on are the same, and all still warm.
+    EXPECT_GT(rasterised_making(statue), 0u);
+    // The monsters of the pool from day 20 on are the same, and all still warm.
     for (size_t i = 0; i + 1 < tonight.size(); ++i) EXPECT_EQ(rasterised_making(tonight[i]), 0u) << tonight[i];
 }
 
@@ -315,11 +315,11 @@ public:
 
 TEST_F(Night, ADayThatTurnsInsideAFrameWarmsAfterItsProcessStep) {
     TextureLoader::clear_cache();
-    spawner->set_day(24);
+    spawner->set_day(29);
     const std::vector<std::string> before = spawner->get_warmed_scenes();
     auto* turner = level->make_child<DayTurner>();
     turner->spawner = spawner;
-    turner->day = 26;
+    turner->day = 30;
     const uint64_t frame = tree.get_process_frames();
     tree.step(1);
     ASSERT_GT(tree.get_process_frames(), frame);
