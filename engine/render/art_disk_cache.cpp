@@ -117,6 +117,8 @@ std::string entry_path(const std::string& file, Vector2i asked) {
 
 bool load(const std::string& file, Vector2i asked, Image& out) {
     if (!g_enabled || FileAccess::get_user_root().empty()) return false;
+    // A picture asked at a size too small to be kept has no entry to look for.
+    if (asked.x > 0 && asked.y > 0 && int64_t(asked.x) * asked.y < MIN_PIXELS) return false;
     uint64_t hash = 0;
     if (!source_hash(file, hash)) return false;
     const std::string path = FileAccess::globalize(entry_path(file, asked));

@@ -1,11 +1,10 @@
 #pragma once
-// Rasterised art kept on disk in the user folder (user://cache/art), so a large picture is rasterised
-// once and later starts read its pixels back instead. An entry is keyed by the source file, the size it
-// was asked at (0 x 0: its own size) and the hash of the source's content; it is checked when read (its
-// header, its key, the source's hash, its length and a checksum of the pixels), and one that is stale,
-// torn or unreadable is passed over and written anew. Only pictures of at least MIN_PIXELS are kept
-// (smaller ones rasterise faster than a file opens), and the folder stays within BUDGET_BYTES: past it
-// new pictures are not written.
+// Rasterised art kept on disk in the user folder (user://cache/art), so a picture is rasterised once and
+// later starts read its pixels back instead (and need not load the image library for it). An entry is keyed by the
+// source file, the size it was asked at (0 x 0: its own size) and the hash of the source's content; it is checked when
+// read (its header, its key, the source's hash, its length and a checksum of the pixels), and one that is stale, torn
+// or unreadable is passed over and written anew. Only pictures of at least MIN_PIXELS are kept (tinier ones rasterise
+// faster than a file opens), and the folder stays within BUDGET_BYTES: past it new pictures are not written.
 
 #include <cstdint>
 #include <string>
@@ -16,7 +15,7 @@
 namespace ArtDiskCache {
 
 constexpr const char* FOLDER = "user://cache/art";
-constexpr int64_t MIN_PIXELS = 256 * 256;
+constexpr int64_t MIN_PIXELS = 32 * 32;
 constexpr int64_t BUDGET_BYTES = int64_t(160) << 20;
 
 // The pixels of `file` rasterised at `asked`, into `out`; false (out untouched) when no sound entry is
