@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -131,13 +132,17 @@ bool load(const std::string& file, Vector2i asked, Image& out) {
         h.key_size > MAX_KEY)
         return false;
     if (int64_t(h.width) * h.height < MIN_PIXELS) return false;
+    if (asked.x > 0 && asked.y > 0 && (int64_t(h.width) != asked.x || int64_t(h.height) != asked.y)) return false;
     const std::string key = entry_key(file, asked);
+    const size_t bytes = size_t(h.width) * h.height * 4;
+    // The file's length must be the header's own before anything is made of it.
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != sizeof h + size_t(h.key_size) + bytes || ec) return false;
     std::string stored(h.key_size, '\0');
     if (h.key_size != key.size() || std::fread(stored.data(), 1, stored.size(), f.get()) != stored.size() ||
         stored != key)
         return false;
     Image img(int(h.width), int(h.height));
-    const size_t bytes = size_t(h.width) * h.height * 4;
     if (std::fread(img.data(), 1, bytes, f.get()) != bytes || std::fgetc(f.get()) != EOF) return false;
     if (pixel_checksum(img.data(), bytes) != h.checksum) return false;
     out = std::move(img);
@@ -174,7 +179,7 @@ bool store(const std::string& file, Vector2i asked, const Image& pixels) {
     h.key_size = uint32_t(key.size());
     // Written beside the entry and renamed over it, so a reader meets the old file or the whole new one;
     // a file torn by a crash fails its checks and is written again.
-    const std::string temp = path + ".tmp";
+    const std::string temp = path + "." + std::to_string(long(getpid())) + ".tmp";
     bool ok = false;
     {
         std::unique_ptr<std::FILE, FileCloser> f(std::fopen(temp.c_str(), "wb"));

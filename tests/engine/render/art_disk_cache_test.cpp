@@ -71,6 +71,8 @@ TEST_F(ArtDiskCacheTest, AnEntryIsReadBackOnlyWhenEveryCheckHolds) {
         {"bytes after the pixels", edit_bytes([](Bytes& b) { b.push_back(0); }), false},
         {"not an entry at all", edit_bytes([](Bytes& b) { b[0] = 'X'; }), false},
         {"the key of another picture", edit_bytes([](Bytes& b) { b[40] ^= 0x01; }), false},
+        // The width is the header's first field after its mark: a picture claimed far larger than the file.
+        {"a header claiming a larger picture", edit_bytes([](Bytes& b) { b[9] = 0x10; }), false},
         {"emptied", edit_bytes([](Bytes& b) { b.clear(); }), false},
     };
     const Image kept = solid(320, Color(0.2f, 0.4f, 0.6f, 1.0f));
