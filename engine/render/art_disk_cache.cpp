@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <SDL_image.h>
+
 #include "engine/core/files.hpp"
 
 namespace {
@@ -81,8 +83,11 @@ bool source_hash(const std::string& file, uint64_t& out) {
     return true;
 }
 
+// The rasteriser's version is part of the key: a newer image library may lay pixels down otherwise.
 std::string entry_key(const std::string& file, Vector2i asked) {
-    return file + "\n" + std::to_string(asked.x) + "x" + std::to_string(asked.y);
+    return file + "\n" + std::to_string(asked.x) + "x" + std::to_string(asked.y) + "\nimage library " +
+           std::to_string(SDL_IMAGE_MAJOR_VERSION) + "." + std::to_string(SDL_IMAGE_MINOR_VERSION) + "." +
+           std::to_string(SDL_IMAGE_PATCHLEVEL);
 }
 
 struct Header {

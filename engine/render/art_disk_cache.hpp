@@ -1,10 +1,11 @@
 #pragma once
 // Rasterised art kept on disk in the user folder (user://cache/art), so a picture is rasterised once and
-// later starts read its pixels back instead (and need not load the image library for it). An entry is keyed by the
-// source file, the size it was asked at (0 x 0: its own size) and the hash of the source's content; it is checked when
-// read (its header, its key, the source's hash, its length and a checksum of the pixels), and one that is stale, torn
-// or unreadable is passed over and written anew. Only pictures of at least MIN_PIXELS are kept (tinier ones rasterise
-// faster than a file opens), and the folder stays within BUDGET_BYTES: past it new pictures are not written.
+// later starts read its pixels back instead (and need not load the image library for it). An entry is
+// keyed by the source file, the size it was asked at (0 x 0: its own size), the image library's version
+// and the hash of the source's content. It is checked when read (its header, its key, the source's hash,
+// its length and a checksum of the pixels); one that is stale, torn or unreadable is passed over and
+// written anew. Only pictures of at least MIN_PIXELS are kept (tinier ones rasterise faster than a file
+// opens), and the folder stays within BUDGET_BYTES: past it new pictures are not written.
 
 #include <cstdint>
 #include <string>
