@@ -8,6 +8,7 @@
 
 #include "engine/core/rng.hpp"
 #include "engine/core/time.hpp"
+#include "engine/render/art_disk_cache.hpp"
 #include "engine/render/canvas_renderer.hpp"
 #include "engine/render/render_device.hpp"
 #include "engine/render/texture.hpp"
@@ -111,6 +112,8 @@ void BM_MonsterFirstAppearance(benchmark::State& state) {
         state.SkipWithError("no offscreen device");
         return;
     }
+    // Not warmed, the art is rasterised in the frame, not read back from what an earlier run kept.
+    ArtDiskCache::set_enabled(warmed);
     std::vector<double> plain, appearing;
     uint64_t rasterised_in_frames = 0;
     for (auto _ : state) {
@@ -135,6 +138,7 @@ void BM_MonsterFirstAppearance(benchmark::State& state) {
         if (added) night.level->remove_child(added);
         state.ResumeTiming();
     }
+    ArtDiskCache::set_enabled(true);
     const double p = median(plain), a = median(appearing);
     state.counters["frame_ms"] = p;
     state.counters["appearing_ms"] = a;

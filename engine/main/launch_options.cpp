@@ -56,6 +56,6 @@ std::string LaunchOptions::usage() {
     return "usage: quelmor [--headless] [--frames N] [--screenshot FILE] [--scene res://PATH]\n"
            "  --headless         run without a window or sound device\n"
            "  --frames N         stop after N frames\n"
-           "  --screenshot FILE  draw offscreen and save the last frame as a PNG\n"
+           "  --screenshot FILE  draw offscreen and save the last frame as a PNG (a BMP when FILE ends in .bmp)\n"
            "  --scene PATH       start in a registered scene (e.g. res://scenes/dev/ui_gallery)\n";
 }

@@ -72,7 +72,7 @@ public:
     bool save_screenshot(SceneTree& tree, const std::string& path, std::string* error) override {
         _renderer.build(tree.get_root(), _list);
         _renderer.render(_list, *_device, double(SDL_GetTicks64()) / 1000.0);
-        return _device->save_png(path, error);
+        return _device->save_frame(path, error);
     }
 
     bool is_headless() const override { return false; }

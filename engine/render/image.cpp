@@ -184,6 +184,31 @@ bool Image::save_png(const std::string& path, std::string* error) const {
     return true;
 }
 
+bool Image::save_bmp(const std::string& path, std::string* error) const {
+    if (is_empty()) {
+        if (error) *error = "Image: nothing to save (empty picture)";
+        return false;
+    }
+    std::string err;
+    std::string file = resolve_path(path, &err);
+    if (file.empty()) {
+        if (error) *error = "Image: refused path " + path + (err.empty() ? "" : ": " + err);
+        return false;
+    }
+    SDL_Surface* s = to_surface();
+    if (!s) {
+        if (error) *error = std::string("Image: cannot make a surface: ") + SDL_GetError();
+        return false;
+    }
+    const int rc = SDL_SaveBMP(s, file.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        if (error) *error = "Image: cannot write " + file + ": " + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
 bool Image::load(const std::string& path, Image& out, std::string* error) {
     std::string err;
     std::string file = resolve_path(path, &err);

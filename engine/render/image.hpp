@@ -42,6 +42,8 @@ public:
     SDL_Surface* to_surface() const; // caller frees
 
     bool save_png(const std::string& path, std::string* error = nullptr) const; // path: user:// or plain file
+    // Uncompressed, with its alpha: quick to write where the picture's size does not matter.
+    bool save_bmp(const std::string& path, std::string* error = nullptr) const;
     static bool load(const std::string& path, Image& out, std::string* error = nullptr);
 
 private:

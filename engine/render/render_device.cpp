@@ -127,6 +127,17 @@ bool RenderDevice::save_png(const std::string& path, std::string* error) {
     return img.save_png(path, error);
 }
 
+bool RenderDevice::save_frame(const std::string& path, std::string* error) {
+    const bool bmp = path.size() >= 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
+    if (!bmp) return save_png(path, error);
+    Image img;
+    if (!read_pixels(img)) {
+        if (error) *error = std::string("RenderDevice: cannot read the frame back: ") + SDL_GetError();
+        return false;
+    }
+    return img.save_bmp(path, error);
+}
+
 void RenderDevice::set_clip(const Rect2i* clip) {
     bool same = clip ? (_has_clip && _clip == *clip) : !_has_clip;
     if (same) return;

@@ -40,6 +40,9 @@ public:
     void present();          // window: show the frame; offscreen: nothing
     bool read_pixels(Image& out);
     bool save_png(const std::string& path, std::string* error = nullptr);
+    // The frame as a PNG, or as an uncompressed BMP when `path` ends in ".bmp" (for runs that time the
+    // frame and not the compression of its picture).
+    bool save_frame(const std::string& path, std::string* error = nullptr);
 
     // Triangles in output pixels. Consecutive calls with the same texture, blend and clip are merged.
     struct Vertex {

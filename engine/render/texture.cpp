@@ -2,11 +2,13 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/render/art_disk_cache.hpp"
 #include "engine/render/image_library.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <unordered_map>
@@ -56,6 +58,11 @@ std::vector<std::weak_ptr<Texture2D>>& pending() {
     static std::vector<std::weak_ptr<Texture2D>> p;
     return p;
 }
+// The recorders alive now, innermost last.
+std::vector<TextureLoader::Recorder*>& recorders() {
+    static std::vector<TextureLoader::Recorder*> r;
+    return r;
+}
 std::unordered_set<std::string>& reported() {
     static std::unordered_set<std::string> r;
     return r;
@@ -96,6 +103,26 @@ SDL_Surface* load_svg(const std::string& file, int w, int h) {
     return s;
 }
 
+// `file` rasterised at w x h (0 x 0: its own size) into `out`: read back from the art kept on disk when a
+// sound entry is there, else rasterised now (and kept on disk when it is large). Either way it counts as
+// one picture made.
+bool rasterise_svg(const std::string& file, int w, int h, Image& out) {
+    Image kept;
+    if (ArtDiskCache::load(file, {w, h}, kept) && ((w <= 0 && h <= 0) || kept.get_size() == Vector2i{w, h})) {
+        ++g_rasterised;
+        out = std::move(kept);
+        return true;
+    }
+    SDL_Surface* s = load_svg(file, w, h);
+    if (!s) return false;
+    Image img = Image::from_surface(s);
+    SDL_FreeSurface(s);
+    if (img.is_empty()) return false;
+    ArtDiskCache::store(file, {w, h}, img);
+    out = std::move(img);
+    return true;
+}
+
 // Pseudo-random smooth noise in [0, 1) for dissolves; the same everywhere for the same input.
 float hash01(int x, int y) {
     uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
@@ -129,10 +156,7 @@ const Image& Texture2D::get_pixels() const {
 void Texture2D::_rasterise() const {
     const Vector2i size = _pending_pixels;
     _pending_pixels = {0, 0};
-    if (SDL_Surface* s = load_svg(_source_file, size.x, size.y)) {
-        _pixels = Image::from_surface(s);
-        SDL_FreeSurface(s);
-    }
+    rasterise_svg(_source_file, size.x, size.y, _pixels);
     if (_pixels.get_size() == size) return;
     if (reported().insert(_path).second) push_error("Texture2D: cannot rasterise " + _path + ": " + IMG_GetError());
     _pixels = TextureLoader::make_placeholder(size)->get_pixels();
@@ -147,11 +171,9 @@ Vector2 Texture2D::get_pixel_scale() const {
 Image Texture2D::get_image() const {
     if ((is_rasterised() ? _pixels.get_size() : _pending_pixels) == _logical_size) return get_pixels();
     if (!_source_file.empty()) {
-        if (SDL_Surface* s = load_svg(_source_file, _logical_size.x, _logical_size.y)) {
-            Image img = Image::from_surface(s);
-            SDL_FreeSurface(s);
-            if (img.get_size() == _logical_size) return img;
-        }
+        if (Image img;
+            rasterise_svg(_source_file, _logical_size.x, _logical_size.y, img) && img.get_size() == _logical_size)
+            return img;
     }
     return get_pixels().resized_nearest(_logical_size.x, _logical_size.y);
 }
@@ -285,7 +307,54 @@ Ref<Texture2D> TextureLoader::make_placeholder(Vector2i size) {
     return t;
 }
 
+TextureLoader::Recorder::Recorder() { recorders().push_back(this); }
+
+TextureLoader::Recorder::~Recorder() {
+    auto& r = recorders();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+std::vector<Ref<Texture2D>> TextureLoader::Recorder::take() {
+    std::vector<Ref<Texture2D>> out;
+    std::unordered_set<const Texture2D*> seen;
+    for (Ref<Texture2D>& t : _loaded)
+        if (seen.insert(t.get()).second) out.push_back(std::move(t));
+    _loaded.clear();
+    return out;
+}
+
+int TextureLoader::release(std::vector<Ref<Texture2D>>& held) {
+    std::vector<Ref<Texture2D>> mine;
+    std::unordered_set<const Texture2D*> seen;
+    for (Ref<Texture2D>& t : held)
+        if (t && seen.insert(t.get()).second) mine.push_back(std::move(t));
+    held.clear();
+    // How many of each texture's holders are the cache's own entries (a texture may sit under several
+    // keys, and once more under its drawn size).
+    std::unordered_map<const Texture2D*, long> in_cache;
+    for (const auto& [key, t] : cache())
+        if (seen.count(t.get()) != 0) ++in_cache[t.get()];
+    for (const auto& [key, t] : shared_by_size())
+        if (seen.count(t.get()) != 0) ++in_cache[t.get()];
+    std::unordered_set<const Texture2D*> unused;
+    for (const Ref<Texture2D>& t : mine)
+        if (const long n = in_cache[t.get()]; n > 0 && t.use_count() == n + 1)
+            unused.insert(t.get()); // held only by the cache and `mine`
+    if (unused.empty()) return 0;
+    for (auto* map : {&cache(), &shared_by_size()})
+        for (auto it = map->begin(); it != map->end();)
+            it = unused.count(it->second.get()) != 0 ? map->erase(it) : std::next(it);
+    ++g_generation;
+    return int(unused.size());
+}
+
 Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
+    Ref<Texture2D> t = _load(path, size);
+    for (Recorder* r : recorders()) r->_loaded.push_back(t);
+    return t;
+}
+
+Ref<Texture2D> TextureLoader::_load(std::string_view path, Vector2i size) {
     CacheKey key{std::string(path), std::max(0, size.x), std::max(0, size.y), g_oversample};
     auto& c = cache();
     auto it = c.find(key);
@@ -299,21 +368,21 @@ Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
     } else if (ends_with_ci(file, ".svg")) {
         // The picture's own size is needed unless both sides are asked for; it is rasterised for that
         // only the first time the file is met.
-        SDL_Surface* natural = nullptr;
+        Image natural;
+        bool natural_made = false;
         Vector2i natural_size{0, 0};
         const bool sized = key.w > 0 && key.h > 0;
         if (!sized) {
             auto known = natural_sizes().find(file);
             if (known != natural_sizes().end()) {
                 natural_size = known->second;
-            } else if ((natural = load_svg(file, 0, 0)) != nullptr) {
-                natural_size = {natural->w, natural->h};
+            } else if ((natural_made = rasterise_svg(file, 0, 0, natural))) {
+                natural_size = natural.get_size();
                 natural_sizes()[file] = natural_size;
             }
         }
         if (!sized && (natural_size.x <= 0 || natural_size.y <= 0)) {
-            reason = natural ? "empty picture" : IMG_GetError();
-            if (natural) SDL_FreeSurface(natural);
+            reason = natural_made ? "empty picture" : IMG_GetError();
         } else {
             Vector2i logical = natural_size;
             if (sized) {
@@ -326,24 +395,16 @@ Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
             const CacheKey shared_key{key.path, logical.x, logical.y, g_oversample};
             auto same = shared_by_size().find(shared_key);
             if (same != shared_by_size().end()) {
-                if (natural) SDL_FreeSurface(natural);
                 c[key] = same->second;
                 return same->second;
             }
             // Keep oversampled sheets within 4096 px a side.
             int over = g_oversample;
             while (over > 1 && std::max(logical.x, logical.y) * over > 4096) --over;
-            if (natural && logical.x * over == natural->w && logical.y * over == natural->h) {
-                Image img = Image::from_surface(natural);
-                SDL_FreeSurface(natural);
-                if (img.is_empty()) {
-                    reason = "empty picture";
-                } else {
-                    tex = std::make_shared<Texture2D>(std::move(img), logical, std::string(path));
-                }
+            if (natural_made && natural.get_size() == Vector2i{logical.x * over, logical.y * over}) {
+                tex = std::make_shared<Texture2D>(std::move(natural), logical, std::string(path));
             } else {
                 // Rasterised at the drawn size when first drawn (or when the scene is warmed).
-                if (natural) SDL_FreeSurface(natural);
                 tex = std::make_shared<Texture2D>(Image(), logical, std::string(path));
                 tex->_pending_pixels = {logical.x * over, logical.y * over};
                 pending().push_back(tex);

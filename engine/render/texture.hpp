@@ -10,6 +10,10 @@
 // level's load rasterise what was loaded (rasterise_pending()). rasterised_count() tells how many
 // pictures were decoded so far.
 //
+// The cache keeps what it made until it is emptied or a holder lets go: a Recorder collects the textures
+// loaded while it lives (what a scene being warmed uses), and release() hands such a set back, dropping
+// from the cache the ones that nothing else holds, so their pixels are freed.
+//
 // A missing or unreadable texture logs one error per path and gives a visible magenta and black
 // checker instead; drawing never fails.
 
@@ -21,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class TextureFilter : uint8_t { NEAREST, LINEAR };
 
@@ -99,4 +104,27 @@ public:
     static void clear_cache();
     // The magenta and black checker drawn for a missing texture.
     static Ref<Texture2D> make_placeholder(Vector2i size = {16, 16});
+
+    // Every texture load() hands out while a recorder lives goes into it (into each of several nested
+    // ones): a caller keeps what a scene it made uses after the scene itself is gone.
+    class Recorder {
+    public:
+        Recorder();
+        ~Recorder();
+        Recorder(const Recorder&) = delete;
+        Recorder& operator=(const Recorder&) = delete;
+        // What was loaded so far, each texture once, in load order; the recorder starts again empty.
+        std::vector<Ref<Texture2D>> take();
+
+    private:
+        friend class TextureLoader;
+        std::vector<Ref<Texture2D>> _loaded;
+    };
+    // Lets go of `held` (left empty) and drops from the cache those of its textures that nothing else
+    // holds (no live node, no other holder), freeing their pixels; answers how many were dropped. When
+    // any was, the cache generation moves on, so scenes warmed before warm again on their next warm().
+    static int release(std::vector<Ref<Texture2D>>& held);
+
+private:
+    static Ref<Texture2D> _load(std::string_view path, Vector2i size);
 };

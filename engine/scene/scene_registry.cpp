@@ -1,5 +1,6 @@
 #include "engine/scene/scene_registry.hpp"
 
+#include <iterator>
 #include <map>
 #include <unordered_set>
 
@@ -48,26 +49,52 @@ std::vector<std::string> SceneRegistry::registered_paths() {
     return out;
 }
 
-int SceneRegistry::warm(const std::string& path, const std::function<void(Node&)>& inspect, std::string* error) {
-    Warmed& w = warmed();
-    if (w.generation != TextureLoader::cache_generation()) {
-        w.generation = TextureLoader::cache_generation();
-        w.paths.clear();
-    }
-    if (w.paths.count(path) != 0) return 0;
-    const uint64_t before = TextureLoader::rasterised_count();
+namespace {
+// Makes the scene at `path`, shows it to `inspect`, rasterises what was loaded and lets it go; false
+// when nothing is registered there.
+bool make_and_let_go(const std::string& path, const std::function<void(Node&)>& inspect, std::string* error) {
     // Warming changes nothing the game sees: what the scene draws from the shared generator as it is
     // made is given back, so a seeded world or round runs as it would have without it.
     RandomNumberGenerator& rng = RandomNumberGenerator::global();
     const uint64_t rng_state = rng.get_state();
-    std::unique_ptr<Node> made = instantiate(path, error);
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(path, error);
     const bool found = made != nullptr;
     if (made && inspect) inspect(*made);
     TextureLoader::rasterise_pending();
     made.reset();
     rng.set_state(rng_state);
-    if (!found) return -1;
+    return found;
+}
+
+Warmed& current_warmed() {
+    Warmed& w = warmed();
+    if (w.generation != TextureLoader::cache_generation()) {
+        w.generation = TextureLoader::cache_generation();
+        w.paths.clear();
+    }
+    return w;
+}
+} // namespace
+
+int SceneRegistry::warm(const std::string& path, const std::function<void(Node&)>& inspect, std::string* error) {
+    Warmed& w = current_warmed();
+    if (w.paths.count(path) != 0) return 0;
+    const uint64_t before = TextureLoader::rasterised_count();
+    if (!make_and_let_go(path, inspect, error)) return -1;
     // A scene that empties the cache while it is made is warmed again next time.
+    if (w.generation == TextureLoader::cache_generation()) w.paths.insert(path);
+    return int(TextureLoader::rasterised_count() - before);
+}
+
+int SceneRegistry::warm_and_keep(const std::string& path, std::vector<Ref<Texture2D>>& keep,
+                                 const std::function<void(Node&)>& inspect, std::string* error) {
+    Warmed& w = current_warmed();
+    const uint64_t before = TextureLoader::rasterised_count();
+    TextureLoader::Recorder recorder;
+    const bool found = make_and_let_go(path, inspect, error);
+    std::vector<Ref<Texture2D>> used = recorder.take();
+    keep.insert(keep.end(), std::make_move_iterator(used.begin()), std::make_move_iterator(used.end()));
+    if (!found) return -1;
     if (w.generation == TextureLoader::cache_generation()) w.paths.insert(path);
     return int(TextureLoader::rasterised_count() - before);
 }

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/object.hpp"
+
 class Node;
+class Texture2D;
 
 class SceneRegistry {
 public:
@@ -25,6 +28,12 @@ public:
     // `error`) when nothing is registered at `path`.
     static int warm(const std::string& path, const std::function<void(Node&)>& inspect = {},
                     std::string* error = nullptr);
+    // As warm(), and every texture the scene loaded as it was made (and what `inspect` made along with
+    // it) is added to `keep`: the caller holds that art until it hands it back to
+    // TextureLoader::release(). The scene is made even when it was warmed before, to learn what it uses
+    // (from the cache then, rasterising nothing).
+    static int warm_and_keep(const std::string& path, std::vector<Ref<Texture2D>>& keep,
+                             const std::function<void(Node&)>& inspect = {}, std::string* error = nullptr);
 };
 
 // Registers `Class` (default-constructible) under `path` at start-up.

@@ -4,7 +4,9 @@
 #include "engine/core/files.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/render/canvas_renderer.hpp"
 #include "engine/render/font.hpp"
+#include "engine/render/render_device.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/canvas_layer.hpp"
@@ -245,6 +247,44 @@ TEST_F(ScreenshotTest, SvgIsRasterisedAtTheAskedSize) {
     Image pic = big->get_image();
     EXPECT_TRUE(ColorNear(pic.get_pixel(5, 16), RED));
     EXPECT_LT(pic.get_pixel(25, 16).a, 0.1f);
+}
+
+TEST_F(ScreenshotTest, TheFrameIsSavedAsAPngOrUncompressedAsABmpWithTheSamePixels) {
+    auto* r = add<RectItem>(root(), RED, Vector2(20, 20));
+    r->set_position({10, 10});
+    auto* half = add<RectItem>(root(), Color(0, 0, 1, 0.5f), Vector2(20, 20));
+    half->set_position({40, 10});
+    std::string error;
+    auto device = RenderDevice::create_offscreen({480, 270}, &error);
+    ASSERT_TRUE(device) << error;
+    CanvasRenderer renderer;
+    DrawList list;
+    renderer.build(root(), list);
+    renderer.render(list, *device, 0.0);
+    Image frame;
+    ASSERT_TRUE(device->read_pixels(frame));
+    struct Case {
+        const char* path;
+        const char* mark; // the file's first bytes
+    };
+    for (const Case c : {Case{"user://frame.png", "\x89PNG"}, Case{"user://frame.bmp", "BM"}}) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(device->save_frame(c.path, &error)) << error;
+        std::string bytes;
+        ASSERT_TRUE(FileAccess::read_text(c.path, bytes));
+        EXPECT_EQ(bytes.rfind(c.mark, 0), 0u);
+        Image back;
+        ASSERT_TRUE(Image::load(c.path, back, &error)) << error;
+        ASSERT_EQ(back.get_size(), frame.get_size());
+        int differing = 0;
+        for (int y = 0; y < frame.get_height(); ++y)
+            for (int x = 0; x < frame.get_width(); ++x)
+                differing += back.get_pixel_rgba8(x, y) != frame.get_pixel_rgba8(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+    // A folder that is not there is an error, not a silent success.
+    EXPECT_FALSE(device->save_frame("user://no_such_folder/frame.bmp", &error));
+    EXPECT_FALSE(error.empty());
 }
 
 } // namespace

@@ -152,3 +152,13 @@ void EnemySceneKit::warm(const std::string& scene) {
             if (!after->empty() && SceneRegistry::has(*after)) SceneRegistry::warm(*after);
     });
 }
+
+void EnemySceneKit::warm_and_keep(const std::string& scene, std::vector<Ref<Texture2D>>& keep) {
+    if (scene.empty() || !SceneRegistry::has(scene)) return;
+    SceneRegistry::warm_and_keep(scene, keep, [&keep](Node& made) {
+        auto* enemy = dynamic_cast<Enemy*>(&made);
+        if (enemy == nullptr) return;
+        for (const std::string* after : {&enemy->corpse_packed, &enemy->death_packed})
+            if (!after->empty() && SceneRegistry::has(*after)) SceneRegistry::warm_and_keep(*after, keep);
+    });
+}

@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
 #include "engine/scene/sprite_frames.hpp"
 
 class AnimatedSprite2D;
+class Texture2D;
 class AnimationPlayer;
 class Enemy;
 
@@ -44,4 +47,6 @@ public:
     // a level loads, so its first appearance in play draws from the texture cache. Unknown or empty
     // scenes are passed over.
     static void warm(const std::string& scene);
+    // The same, and the art of all three is added to `keep` (see SceneRegistry::warm_and_keep).
+    static void warm_and_keep(const std::string& scene, std::vector<Ref<Texture2D>>& keep);
 };

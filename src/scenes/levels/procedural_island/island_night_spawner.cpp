@@ -9,6 +9,7 @@
 #include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/camera_2d.hpp"
@@ -84,10 +85,86 @@ void IslandNightSpawner::_load_tables() {
     boss_scene = JsonUtil::get_string(data, "default_boss", MINOTAUR);
 }
 
-void IslandNightSpawner::_ready() {
-    for (const auto& [kind, scene] : _scenes) EnemySceneKit::warm(scene);
-    for (const BossRow& b : _bosses) EnemySceneKit::warm(b.scene);
-    EnemySceneKit::warm(boss_scene);
+void IslandNightSpawner::_ready() { _warm_to_plan(); }
+
+std::vector<std::string> IslandNightSpawner::warm_plan() const {
+    std::vector<std::string> plan;
+    auto add = [&plan](const std::string& scene) {
+        if (!scene.empty() && std::find(plan.begin(), plan.end(), scene) == plan.end()) plan.push_back(scene);
+    };
+    // The kinds today's pool draws (the picker falls back on the plain monster).
+    const PoolRow* row = nullptr;
+    for (const PoolRow& p : _pools)
+        if (p.from_day <= scaled_day()) row = &p;
+    bool any = false;
+    if (row != nullptr)
+        for (const auto& [kind, weight] : row->weights)
+            if (auto it = _scenes.find(kind); weight > 0 && it != _scenes.end()) {
+                add(it->second);
+                any = true;
+            }
+    if (!any)
+        if (auto it = _scenes.find("normal"); it != _scenes.end()) add(it->second);
+    // The bosses tonight can raise: the open (uncleared) milestone's, the one a profile left pending and
+    // today's. The next milestone's boss is warmed at the start of its day, ahead of its night.
+    if (boss_spawn_interval_days > 0) {
+        std::vector<int64_t> milestones = {get_active_boss_milestone(), get_current_boss_milestone()};
+        if (PlayerManager* manager = autoload<PlayerManager>())
+            milestones.push_back(manager->get_pending_island_boss_milestone());
+        for (const int64_t m : milestones)
+            if (m > 0) add(boss_scene_for_milestone(m));
+    }
+    std::sort(plan.begin(), plan.end());
+    return plan;
+}
+
+std::vector<std::string> IslandNightSpawner::get_warmed_scenes() const {
+    std::vector<std::string> out;
+    for (const auto& [scene, art] : _warm_art) out.push_back(scene);
+    return out;
+}
+
+void IslandNightSpawner::_queue_warming() {
+    if (!is_inside_tree() || _warm_queued || warm_plan() == get_warmed_scenes()) return;
+    SceneTree* tree = get_tree();
+    if (tree == nullptr || !tree->is_in_frame()) {
+        _warm_to_plan();
+        return;
+    }
+    // A day that turns inside a frame of play warms after that frame's process step.
+    _warm_queued = true;
+    WeakRef<IslandNightSpawner> self(this);
+    tree->call_deferred([self] {
+        if (IslandNightSpawner* s = self.get()) {
+            s->_warm_queued = false;
+            s->_warm_to_plan();
+        }
+    });
+}
+
+void IslandNightSpawner::_warm_to_plan() {
+    const std::vector<std::string> plan = warm_plan();
+    std::vector<Ref<Texture2D>> dropped;
+    for (auto it = _warm_art.begin(); it != _warm_art.end();) {
+        if (std::binary_search(plan.begin(), plan.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        dropped.insert(dropped.end(), it->second.begin(), it->second.end());
+        it = _warm_art.erase(it);
+    }
+    // Kept art held twice (a corpse two monsters share) stays, as the release only frees what nothing
+    // else holds.
+    const bool released = TextureLoader::release(dropped) > 0;
+    for (const std::string& scene : plan) {
+        auto it = _warm_art.find(scene);
+        // After a release the scenes still planned are made again (from the cache), so the warmed list
+        // the release cleared knows them.
+        if (it != _warm_art.end() && !released) continue;
+        std::vector<Ref<Texture2D>> art;
+        EnemySceneKit::warm_and_keep(scene, art);
+        _warm_art[scene] = std::move(art);
+    }
 }
 
 std::string IslandNightSpawner::kind_of_scene(const std::string& scene) {
@@ -134,7 +211,10 @@ void IslandNightSpawner::set_active(bool on) {
     }
 }
 
-void IslandNightSpawner::set_day(int64_t day) { current_day = std::max<int64_t>(1, day); }
+void IslandNightSpawner::set_day(int64_t day) {
+    current_day = std::max<int64_t>(1, day);
+    _queue_warming();
+}
 
 bool IslandNightSpawner::_is_day() const {
     auto* cycle = live<DayNightCycle>(_cycle_id);

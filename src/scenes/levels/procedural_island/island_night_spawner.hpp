@@ -9,6 +9,7 @@
 // The pools and the boss-by-milestone table are rows of data/resources/world/island_night_spawns.json.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,7 @@
 class DayNightCycle;
 class Enemy;
 class Node2D;
+class Texture2D;
 
 class IslandNightSpawner : public Node {
     QM_CLASS(IslandNightSpawner, Node)
@@ -89,9 +91,15 @@ public:
     void reset_uncleared_boss_encounters();
     bool is_boss_alive() const;
 
-    // Rasterises the art of every monster and boss the tables name, and of their corpses and death
-    // bursts, when the level loads: a monster's first appearance at night draws from the cache.
+    // Rasterises the art of what the night can spawn, and of their corpses and death bursts, when the
+    // level loads: a monster's first appearance at night draws from the cache. That is today's pool and
+    // the bosses of the open milestone and of today's, planned again when the day turns at dawn (after
+    // that frame, never inside it), so the next milestone's boss is warm ahead of its night; the art of
+    // what left the plan is let go, freed unless something live still uses it.
     void _ready() override;
+    // The monster and boss scenes whose art is kept now, sorted.
+    std::vector<std::string> warm_plan() const;
+    std::vector<std::string> get_warmed_scenes() const;
     void _process(double delta) override;
 
     // ---- the rules, for the level and tests
@@ -152,6 +160,8 @@ private:
     void _work_burn(double step);
     bool _can_burn(const Enemy* e) const;
     bool _is_day() const;
+    void _queue_warming();
+    void _warm_to_plan();
 
     ObjectID _spawn_root_id, _nav_world_id, _cycle_id, _player_id;
     std::vector<Entry> _alive;
@@ -168,4 +178,6 @@ private:
     std::vector<BossRow> _bosses;                         // by from_day, descending
     std::unordered_map<std::string, std::string> _scenes; // kind -> scene
     Vector2 _half_override{-1.0f, -1.0f};
+    std::map<std::string, std::vector<Ref<Texture2D>>> _warm_art; // scene -> the art it and its leavings use
+    bool _warm_queued = false;
 };

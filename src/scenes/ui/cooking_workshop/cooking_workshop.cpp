@@ -124,7 +124,8 @@ void CookingWorkshop::_ready() {
         },
         this);
     _scroll->bind_content_container(_grid);
-    _build_grid();
+    // The recipe cells are made when the panel first opens (open() builds the grid), not with the screen
+    // that holds it hidden.
     if (auto* cooking = autoload<CookingManager>())
         cooking->cooking_changed.connect(
             [this](int64_t, int64_t, int64_t) {

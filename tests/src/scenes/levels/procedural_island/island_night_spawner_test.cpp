@@ -3,6 +3,7 @@
 #include "src/scenes/entities/enemies/enemy_boss_caster/enemy_boss_caster.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "engine/core/rng.hpp"
@@ -217,30 +218,114 @@ TEST_F(Night, TheTenthNightRaisesTheCasterOffScreenAndItsDeathEndsTheBoss) {
 
 namespace {
 
-TEST_F(Night, EveryMonsterBossAndCorpseTheTablesNameIsRasterisedWhenTheLevelLoads) {
-    // A cold cache, then a spawner joining the level (as when the island loads): what it can raise at
-    // night, and what those leave behind, makes no picture of its own any more.
+// How many pictures making `scene`, and the corpse and death burst it leaves, rasterised.
+uint64_t rasterised_making(const std::string& scene) {
+    const uint64_t before = TextureLoader::rasterised_count();
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(scene);
+    auto* enemy = dynamic_cast<Enemy*>(made.get());
+    if (enemy == nullptr) {
+        ADD_FAILURE() << "no monster at " << scene;
+        return 0;
+    }
+    for (const std::string& after : {enemy->corpse_packed, enemy->death_packed})
+        if (!after.empty() && SceneRegistry::has(after)) {
+            EXPECT_TRUE(SceneRegistry::instantiate(after));
+        }
+    TextureLoader::rasterise_pending();
+    return TextureLoader::rasterised_count() - before;
+}
+
+bool has_scene(const std::vector<std::string>& scenes, const std::string& scene) {
+    return std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
+}
+
+TEST_F(Night, WhatTheNightCanSpawnIsRasterisedWhenTheLevelLoadsAndTheRestIsLetGo) {
+    // A cold cache, then a spawner joining the level (as when the island loads) on day 20: what that
+    // night can raise, and what those leave behind, makes no picture of its own any more.
     TextureLoader::clear_cache();
     auto* loaded = level->make_child<IslandNightSpawner>();
-    std::set<std::string> scenes;
     loaded->set_day(20);
-    for (uint32_t roll = 0; roll < 200; ++roll) scenes.insert(loaded->pick_monster_scene(roll, true));
-    for (int64_t milestone = 5; milestone <= 100; milestone += 5)
-        scenes.insert(loaded->boss_scene_for_milestone(milestone));
-    ASSERT_GE(scenes.size(), 15u);
-    const uint64_t before = TextureLoader::rasterised_count();
-    for (const std::string& scene : scenes) {
-        SCOPED_TRACE(scene);
-        std::unique_ptr<Node> made = SceneRegistry::instantiate(scene);
-        auto* enemy = dynamic_cast<Enemy*>(made.get());
-        ASSERT_NE(enemy, nullptr);
-        for (const std::string& after : {enemy->corpse_packed, enemy->death_packed}) {
-            if (!after.empty() && SceneRegistry::has(after)) {
-                EXPECT_TRUE(SceneRegistry::instantiate(after));
-            }
-        }
-        EXPECT_EQ(TextureLoader::rasterised_count(), before);
+    std::vector<std::string> tonight;
+    for (uint32_t roll = 0; roll < 200; ++roll) {
+        const std::string scene = loaded->pick_monster_scene(roll, true);
+        if (!has_scene(tonight, scene)) tonight.push_back(scene);
     }
+    ASSERT_EQ(tonight.size(), 7u);
+    const std::string statue = loaded->boss_scene_for_milestone(20);
+    const std::string warrior = loaded->boss_scene_for_milestone(30);
+    const std::string spirit = loaded->boss_scene_for_milestone(90);
+    ASSERT_EQ(loaded->boss_scene_for_milestone(25), statue);
+    ASSERT_NE(statue, warrior);
+    tonight.push_back(statue);
+    EXPECT_EQ(loaded->get_warmed_scenes(), loaded->warm_plan());
+    for (const std::string& scene : tonight) {
+        SCOPED_TRACE(scene);
+        EXPECT_TRUE(has_scene(loaded->warm_plan(), scene));
+        EXPECT_EQ(rasterised_making(scene), 0u);
+    }
+    // Bosses of later milestones are not kept.
+    EXPECT_FALSE(has_scene(loaded->warm_plan(), spirit));
+    EXPECT_FALSE(has_scene(loaded->warm_plan(), warrior));
+
+    // Day 29: the open milestone 25 still raises the statue; the warrior's day has not come.
+    loaded->set_day(29);
+    EXPECT_EQ(loaded->get_warmed_scenes(), loaded->warm_plan());
+    EXPECT_TRUE(has_scene(loaded->get_warmed_scenes(), statue));
+    EXPECT_FALSE(has_scene(loaded->get_warmed_scenes(), warrior));
+    // The dawn of day 30 warms the warrior ahead of its night; the statue's art is let go and, as nothing
+    // live uses it, freed: making it again rasterises it again.
+    loaded->set_day(30);
+    EXPECT_TRUE(has_scene(loaded->get_warmed_scenes(), warrior));
+    EXPECT_FALSE(has_scene(loaded->get_warmed_scenes(), statue));
+    EXPECT_EQ(rasterised_making(warrior), 0u);
+    EXPECT_GT(rasterised_making(statue), 0u);
+    // The monsters of the pool from day 20 on are the same, and all still warm.
+    for (size_t i = 0; i + 1 < tonight.size(); ++i) EXPECT_EQ(rasterised_making(tonight[i]), 0u) << tonight[i];
+}
+
+TEST_F(Night, ALiveBossKeepsItsArtWhenTheSpawnerLetsItGo) {
+    TextureLoader::clear_cache();
+    auto* loaded = level->make_child<IslandNightSpawner>();
+    loaded->set_day(20);
+    const std::string statue = loaded->boss_scene_for_milestone(20);
+    // The statue stands in the level when the plan moves past it: its art stays in the cache, shared.
+    Node* standing = ysort->add_child(SceneRegistry::instantiate(statue));
+    ASSERT_NE(standing, nullptr);
+    loaded->set_day(31);
+    ASSERT_FALSE(has_scene(loaded->get_warmed_scenes(), statue));
+    const uint64_t before = TextureLoader::rasterised_count();
+    std::unique_ptr<Node> second = SceneRegistry::instantiate(statue);
+    TextureLoader::rasterise_pending();
+    EXPECT_EQ(TextureLoader::rasterised_count(), before);
+}
+
+// Turns the spawner's day inside its own process step, as the day and night cycle does at dawn.
+class DayTurner : public Node {
+public:
+    IslandNightSpawner* spawner = nullptr;
+    int64_t day = 0;
+    std::vector<std::string> warmed_inside_the_frame;
+    void _process(double) override {
+        if (day <= 0) return;
+        spawner->set_day(day);
+        warmed_inside_the_frame = spawner->get_warmed_scenes();
+        day = 0;
+    }
+};
+
+TEST_F(Night, ADayThatTurnsInsideAFrameWarmsAfterItsProcessStep) {
+    TextureLoader::clear_cache();
+    spawner->set_day(29);
+    const std::vector<std::string> before = spawner->get_warmed_scenes();
+    auto* turner = level->make_child<DayTurner>();
+    turner->spawner = spawner;
+    turner->day = 30;
+    const uint64_t frame = tree.get_process_frames();
+    tree.step(1);
+    ASSERT_GT(tree.get_process_frames(), frame);
+    EXPECT_EQ(turner->warmed_inside_the_frame, before);
+    EXPECT_NE(spawner->get_warmed_scenes(), before);
+    EXPECT_EQ(spawner->get_warmed_scenes(), spawner->warm_plan());
 }
 
 } // namespace

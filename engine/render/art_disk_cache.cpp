@@ -1,0 +1,205 @@
+#include "engine/render/art_disk_cache.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include <SDL_image.h>
+
+#include "engine/core/files.hpp"
+
+namespace {
+
+constexpr char MAGIC[8] = {'Q', 'M', 'A', 'R', 'T', '0', '0', '1'};
+constexpr uint32_t MAX_SIDE = 8192;
+constexpr uint32_t MAX_KEY = 4096;
+
+bool g_enabled = true;
+int64_t g_folder_bytes = -1; // learnt at the first store into the user folder below
+std::string g_folder_root;
+
+// Each source file's content hash, with the file's size and time it was taken at (a file changed since is
+// hashed again).
+struct SourceHash {
+    uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    uint64_t hash = 0;
+};
+std::unordered_map<std::string, SourceHash>& source_hashes() {
+    static std::unordered_map<std::string, SourceHash> h;
+    return h;
+}
+
+uint64_t fnv1a(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// A checksum of the pixels in four independent lanes, so it keeps up with reading them back.
+uint64_t pixel_checksum(const uint8_t* data, size_t n) {
+    uint64_t lane[4] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0x27d4eb2f165667c5ull};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, data + i + size_t(k) * 8, 8);
+            lane[k] = (lane[k] ^ w) * 0x100000001b3ull;
+            lane[k] ^= lane[k] >> 29;
+        }
+    uint64_t h = fnv1a(data + i, n - i);
+    for (uint64_t l : lane) h = (h ^ l) * 0x100000001b3ull;
+    return h ^ uint64_t(n);
+}
+
+// The content hash of the source file, read again only when the file changed; false when it cannot be
+// read.
+bool source_hash(const std::string& file, uint64_t& out) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return false;
+    const std::filesystem::file_time_type modified = std::filesystem::last_write_time(file, ec);
+    if (ec) return false;
+    auto& known = source_hashes();
+    if (auto it = known.find(file); it != known.end() && it->second.size == size && it->second.modified == modified) {
+        out = it->second.hash;
+        return true;
+    }
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return false;
+    uint64_t h = 1469598103934665603ull;
+    char buf[1 << 15];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) h = fnv1a(buf, n, h);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    if (!ok) return false;
+    known[file] = SourceHash{size, modified, h};
+    out = h;
+    return true;
+}
+
+// The rasteriser's version is part of the key: a newer image library may lay pixels down otherwise.
+std::string entry_key(const std::string& file, Vector2i asked) {
+    return file + "\n" + std::to_string(asked.x) + "x" + std::to_string(asked.y) + "\nimage library " +
+           std::to_string(SDL_IMAGE_MAJOR_VERSION) + "." + std::to_string(SDL_IMAGE_MINOR_VERSION) + "." +
+           std::to_string(SDL_IMAGE_PATCHLEVEL);
+}
+
+struct Header {
+    char magic[8];
+    uint32_t width, height;
+    uint64_t source_hash;
+    uint64_t checksum;
+    uint32_t key_size;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+namespace ArtDiskCache {
+
+void set_enabled(bool on) { g_enabled = on; }
+bool is_enabled() { return g_enabled; }
+
+void forget() {
+    source_hashes().clear();
+    g_folder_bytes = -1;
+}
+
+std::string entry_path(const std::string& file, Vector2i asked) {
+    const std::string key = entry_key(file, asked);
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.px", static_cast<unsigned long long>(fnv1a(key.data(), key.size())));
+    return std::string(FOLDER) + "/" + name;
+}
+
+bool load(const std::string& file, Vector2i asked, Image& out) {
+    if (!g_enabled || FileAccess::get_user_root().empty()) return false;
+    // A picture asked at a size too small to be kept has no entry to look for.
+    if (asked.x > 0 && asked.y > 0 && int64_t(asked.x) * asked.y < MIN_PIXELS) return false;
+    uint64_t hash = 0;
+    if (!source_hash(file, hash)) return false;
+    const std::string path = FileAccess::globalize(entry_path(file, asked));
+    if (path.empty()) return false;
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f) return false;
+    Header h{};
+    if (std::fread(&h, sizeof h, 1, f.get()) != 1 || std::memcmp(h.magic, MAGIC, sizeof MAGIC) != 0) return false;
+    if (h.source_hash != hash || h.width == 0 || h.height == 0 || h.width > MAX_SIDE || h.height > MAX_SIDE ||
+        h.key_size > MAX_KEY)
+        return false;
+    if (int64_t(h.width) * h.height < MIN_PIXELS) return false;
+    if (asked.x > 0 && asked.y > 0 && (int64_t(h.width) != asked.x || int64_t(h.height) != asked.y)) return false;
+    const std::string key = entry_key(file, asked);
+    const size_t bytes = size_t(h.width) * h.height * 4;
+    // The file's length must be the header's own before anything is made of it.
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != sizeof h + size_t(h.key_size) + bytes || ec) return false;
+    std::string stored(h.key_size, '\0');
+    if (h.key_size != key.size() || std::fread(stored.data(), 1, stored.size(), f.get()) != stored.size() ||
+        stored != key)
+        return false;
+    Image img(int(h.width), int(h.height));
+    if (std::fread(img.data(), 1, bytes, f.get()) != bytes || std::fgetc(f.get()) != EOF) return false;
+    if (pixel_checksum(img.data(), bytes) != h.checksum) return false;
+    out = std::move(img);
+    return true;
+}
+
+bool store(const std::string& file, Vector2i asked, const Image& pixels) {
+    if (!g_enabled || FileAccess::get_user_root().empty() || pixels.is_empty()) return false;
+    if (int64_t(pixels.get_width()) * pixels.get_height() < MIN_PIXELS) return false;
+    if (uint32_t(pixels.get_width()) > MAX_SIDE || uint32_t(pixels.get_height()) > MAX_SIDE) return false;
+    uint64_t hash = 0;
+    if (!source_hash(file, hash)) return false;
+    const std::string key = entry_key(file, asked);
+    if (key.size() > MAX_KEY) return false;
+    if (g_folder_bytes < 0 || g_folder_root != FileAccess::get_user_root()) {
+        g_folder_root = FileAccess::get_user_root();
+        g_folder_bytes = 0;
+        for (const std::string& name : FileAccess::list_dir(FOLDER))
+            g_folder_bytes += std::max<int64_t>(0, FileAccess::file_size(std::string(FOLDER) + "/" + name));
+    }
+    const size_t bytes = size_t(pixels.get_width()) * pixels.get_height() * 4;
+    const int64_t entry_bytes = int64_t(sizeof(Header) + key.size() + bytes);
+    if (g_folder_bytes + entry_bytes > BUDGET_BYTES) return false;
+    if (!FileAccess::dir_exists(FOLDER) && !FileAccess::make_dir_recursive(FOLDER)) return false;
+    const std::string entry = entry_path(file, asked);
+    const std::string path = FileAccess::globalize(entry);
+    if (path.empty()) return false;
+    Header h{};
+    std::memcpy(h.magic, MAGIC, sizeof MAGIC);
+    h.width = uint32_t(pixels.get_width());
+    h.height = uint32_t(pixels.get_height());
+    h.source_hash = hash;
+    h.checksum = pixel_checksum(pixels.data(), bytes);
+    h.key_size = uint32_t(key.size());
+    // Written beside the entry and renamed over it, so a reader meets the old file or the whole new one;
+    // a file torn by a crash fails its checks and is written again.
+    const std::string temp = path + "." + std::to_string(long(getpid())) + ".tmp";
+    bool ok = false;
+    {
+        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(temp.c_str(), "wb"));
+        ok = f && std::fwrite(&h, sizeof h, 1, f.get()) == 1 &&
+             std::fwrite(key.data(), 1, key.size(), f.get()) == key.size() &&
+             std::fwrite(pixels.data(), 1, bytes, f.get()) == bytes;
+        if (f && std::fclose(f.release()) != 0) ok = false;
+    }
+    const int64_t old_bytes = std::max<int64_t>(0, FileAccess::file_size(entry));
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    g_folder_bytes += entry_bytes - old_bytes;
+    return true;
+}
+
+} // namespace ArtDiskCache

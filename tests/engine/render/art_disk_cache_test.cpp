@@ -1,0 +1,145 @@
+// Large rasterised pictures are kept on disk in the user folder and read back on later starts; an entry
+// that is stale, torn or damaged is never used, and the picture is rasterised and written again.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/core/crypto.hpp"
+#include "engine/core/files.hpp"
+#include "engine/render/art_disk_cache.hpp"
+#include "engine/render/texture.hpp"
+
+namespace {
+
+// A 320 x 320 picture (large enough to be kept): a left half of `fill`, the right half clear.
+std::string half_filled(const char* fill) {
+    return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"320\" viewBox=\"0 0 8 8\">"
+                       "<rect x=\"0\" y=\"0\" width=\"4\" height=\"8\" fill=\"") +
+           fill + "\"/></svg>";
+}
+
+constexpr const char* SOURCE = "user://kept_art/panel.svg";
+
+class ArtDiskCacheTest : public ::testing::Test {
+protected:
+    std::string file; // the source's real path, as the loader names it
+    void SetUp() override {
+        ArtDiskCache::set_enabled(true);
+        ASSERT_TRUE(FileAccess::make_dir_recursive("user://kept_art"));
+        ASSERT_TRUE(FileAccess::write_text(SOURCE, half_filled("#FF0000")));
+        file = FileAccess::globalize(SOURCE);
+        FileAccess::remove(ArtDiskCache::entry_path(file, {0, 0}));
+        TextureLoader::set_oversample(1);
+        TextureLoader::clear_cache();
+    }
+    void TearDown() override {
+        ArtDiskCache::set_enabled(true);
+        TextureLoader::set_oversample(1);
+        TextureLoader::clear_cache();
+    }
+    static Image solid(int side, Color c) { return Image(side, side, c); }
+    static bool same_pixels(const Image& a, const Image& b) {
+        if (a.get_size() != b.get_size()) return false;
+        for (int y = 0; y < a.get_height(); ++y)
+            for (int x = 0; x < a.get_width(); ++x)
+                if (a.get_pixel_rgba8(x, y) != b.get_pixel_rgba8(x, y)) return false;
+        return true;
+    }
+};
+
+TEST_F(ArtDiskCacheTest, AnEntryIsReadBackOnlyWhenEveryCheckHolds) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& entry)> damage;
+        bool read_back;
+    };
+    auto edit_bytes = [](const std::function<void(Bytes&)>& edit) {
+        return [edit](const std::string& entry) {
+            Bytes bytes;
+            ASSERT_TRUE(FileAccess::read_bytes(entry, bytes));
+            edit(bytes);
+            ASSERT_TRUE(FileAccess::write_bytes(entry, bytes));
+        };
+    };
+    const Case cases[] = {
+        {"untouched", [](const std::string&) {}, true},
+        {"the source changed since", [](const std::string&) { FileAccess::write_text(SOURCE, half_filled("#00FF00")); },
+         false},
+        {"torn: the last pixels missing", edit_bytes([](Bytes& b) { b.resize(b.size() - 100); }), false},
+        {"a pixel byte changed", edit_bytes([](Bytes& b) { b[b.size() - 7] ^= 0x5a; }), false},
+        {"bytes after the pixels", edit_bytes([](Bytes& b) { b.push_back(0); }), false},
+        {"not an entry at all", edit_bytes([](Bytes& b) { b[0] = 'X'; }), false},
+        {"the key of another picture", edit_bytes([](Bytes& b) { b[40] ^= 0x01; }), false},
+        // The width is the header's first field after its mark: a picture claimed far larger than the file.
+        {"a header claiming a larger picture", edit_bytes([](Bytes& b) { b[9] = 0x10; }), false},
+        {"emptied", edit_bytes([](Bytes& b) { b.clear(); }), false},
+    };
+    const Image kept = solid(320, Color(0.2f, 0.4f, 0.6f, 1.0f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FileAccess::write_text(SOURCE, half_filled("#FF0000")));
+        ArtDiskCache::forget();
+        ASSERT_TRUE(ArtDiskCache::store(file, {0, 0}, kept));
+        c.damage(ArtDiskCache::entry_path(file, {0, 0}));
+        Image out;
+        ASSERT_EQ(ArtDiskCache::load(file, {0, 0}, out), c.read_back);
+        if (c.read_back) {
+            EXPECT_TRUE(same_pixels(out, kept));
+        } else {
+            EXPECT_TRUE(out.is_empty());
+        }
+    }
+    // Another size of the same source is another entry.
+    Image other;
+    EXPECT_FALSE(ArtDiskCache::load(file, {640, 640}, other));
+}
+
+TEST_F(ArtDiskCacheTest, SmallPicturesAndAnOffSwitchWriteNothing) {
+    EXPECT_FALSE(ArtDiskCache::store(file, {8, 8}, solid(8, Color(1, 0, 0, 1))));
+    EXPECT_FALSE(FileAccess::exists(ArtDiskCache::entry_path(file, {8, 8})));
+    ArtDiskCache::set_enabled(false);
+    EXPECT_FALSE(ArtDiskCache::store(file, {0, 0}, solid(320, Color(1, 0, 0, 1))));
+    EXPECT_FALSE(FileAccess::exists(ArtDiskCache::entry_path(file, {0, 0})));
+    ArtDiskCache::set_enabled(true);
+    EXPECT_TRUE(ArtDiskCache::store(file, {0, 0}, solid(320, Color(1, 0, 0, 1))));
+    ArtDiskCache::set_enabled(false);
+    Image out;
+    EXPECT_FALSE(ArtDiskCache::load(file, {0, 0}, out));
+}
+
+TEST_F(ArtDiskCacheTest, TexturesRasteriseOnceAcrossStartsAndAgainWhenTheirSourceChanges) {
+    for (int over : {1, 2}) {
+        SCOPED_TRACE(over);
+        TextureLoader::set_oversample(over);
+        const Vector2i asked{320, 320}, pixels{320 * over, 320 * over};
+        ArtDiskCache::set_enabled(false);
+        TextureLoader::clear_cache();
+        const Image fresh = TextureLoader::load(SOURCE, asked)->get_pixels();
+        ASSERT_EQ(fresh.get_size(), pixels);
+        // The first start rasterises and keeps the picture; a later one (an empty cache in memory) reads
+        // it back, the same pixels.
+        ArtDiskCache::set_enabled(true);
+        FileAccess::remove(ArtDiskCache::entry_path(file, pixels));
+        TextureLoader::clear_cache();
+        EXPECT_TRUE(same_pixels(TextureLoader::load(SOURCE, asked)->get_pixels(), fresh));
+        ASSERT_TRUE(FileAccess::exists(ArtDiskCache::entry_path(file, pixels)));
+        // What is on disk is what a later start draws: a kept entry of other pixels shows.
+        const Image marked = solid(320 * over, Color(0, 0, 1, 1));
+        ASSERT_TRUE(ArtDiskCache::store(file, pixels, marked));
+        TextureLoader::clear_cache();
+        EXPECT_TRUE(same_pixels(TextureLoader::load(SOURCE, asked)->get_pixels(), marked));
+        // A changed source is rasterised again, and its new pixels are kept in place of the stale ones.
+        ASSERT_TRUE(FileAccess::write_text(SOURCE, half_filled("#00FF00")));
+        TextureLoader::clear_cache();
+        const Image green = TextureLoader::load(SOURCE, asked)->get_pixels();
+        EXPECT_GT(green.get_pixel(2, 160 * over).g, 0.9f);
+        EXPECT_LT(green.get_pixel(2, 160 * over).r, 0.1f);
+        Image kept;
+        ASSERT_TRUE(ArtDiskCache::load(file, pixels, kept));
+        EXPECT_TRUE(same_pixels(kept, green));
+        ASSERT_TRUE(FileAccess::write_text(SOURCE, half_filled("#FF0000")));
+    }
+}
+
+} // namespace
