@@ -7,7 +7,8 @@
 // the loot in the saved profile, and the floor picker lists the three floors.
 //
 // A prepared profile: a new player's starter sword alone does not beat two floor bosses; the profile is
-// the returning player's (silver armour from the anvil and healing potions), written before the game
+// the returning player's (gold armour from the anvil and sixteen healing potions: the floors' monsters close in
+// on the player), written before the game
 // starts. The dungeon holds no treasure chests: the loot taken is what the monsters of a cleared room drop.
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ int64_t backpack_stacks() {
 } // namespace
 
 TEST(DungeonPlaythrough, FirstRunDescendsThreeFloorsAndComesBackToTheMenu) {
-    write_returning_player_profile(1, false);
+    write_returning_player_profile(1, false, "金", 16);
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_main_menu(d));

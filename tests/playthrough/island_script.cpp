@@ -47,8 +47,9 @@ void drink_when_low(GameDriver& d) {
 }
 } // namespace
 
-void write_returning_player_profile(int64_t day, bool night) {
+void write_returning_player_profile(int64_t day, bool night, const std::string& metal, int64_t potions) {
     using K = ProfileKeys;
+    const std::string e = "res://resources/equip/";
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::COINS, 300},
@@ -57,14 +58,14 @@ void write_returning_player_profile(int64_t day, bool night) {
         {K::CURRENT_ISLAND_IS_NIGHT, night},
         {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
                                           Json{{"item_path", "res://resources/tools/axe"}, {"quantity", 1}},
-                                          Json{{"item_path", HEALING_POTION}, {"quantity", 8}}})},
-        // Silver armour from the forge: helmet, armour, necklace, gloves, trousers, shoes.
-        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", "res://resources/equip/helmet/银盔"}, {"quantity", 1}},
-                                      Json{{"item_path", "res://resources/equip/armor/银甲"}, {"quantity", 1}},
-                                      Json{{"item_path", "res://resources/equip/necklace/银项链"}, {"quantity", 1}},
-                                      Json{{"item_path", "res://resources/equip/gloves/银手套"}, {"quantity", 1}},
-                                      Json{{"item_path", "res://resources/equip/pants/银裤"}, {"quantity", 1}},
-                                      Json{{"item_path", "res://resources/equip/shoes/银鞋"}, {"quantity", 1}}})},
+                                          Json{{"item_path", HEALING_POTION}, {"quantity", potions}}})},
+        // Armour from the forge, silver or gold: helmet, armour, necklace, gloves, trousers, shoes.
+        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", e + "helmet/" + metal + "盔"}, {"quantity", 1}},
+                                      Json{{"item_path", e + "armor/" + metal + "甲"}, {"quantity", 1}},
+                                      Json{{"item_path", e + "necklace/" + metal + "项链"}, {"quantity", 1}},
+                                      Json{{"item_path", e + "gloves/" + metal + "手套"}, {"quantity", 1}},
+                                      Json{{"item_path", e + "pants/" + metal + "裤"}, {"quantity", 1}},
+                                      Json{{"item_path", e + "shoes/" + metal + "鞋"}, {"quantity", 1}}})},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }

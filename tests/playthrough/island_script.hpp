@@ -20,7 +20,7 @@ namespace island_script {
 // set of silver armour worn (axe and armour come from the anvil, which a new player has not reached yet).
 // Written before the game starts.
 // `day` and `night` are the island clock the visit left.
-void write_returning_player_profile(int64_t day, bool night);
+void write_returning_player_profile(int64_t day, bool night, const std::string& metal = "银", int64_t potions = 8);
 
 // Boot screen -> login screen (play) -> main menu -> the island start -> the game scene with the player.
 // Each step by a click; fails the test (and answers false) when a screen does not come.
