@@ -276,8 +276,13 @@ void InfiniteGrasslandStreamer::_refresh_around_player(bool forced) {
     const std::vector<Vector2i> desired = _build_desired_chunks(_player_chunk);
     const std::unordered_set<Vector2i, Vector2iHash> wanted(desired.begin(), desired.end());
     const std::vector<Vector2i> active = _active_order;
+    bool unloaded = false;
     for (Vector2i c : active)
-        if (!wanted.count(c)) _unload_chunk(c, false);
+        if (!wanted.count(c)) {
+            _unload_chunk(c, false, true);
+            unloaded = true;
+        }
+    if (unloaded) std::erase_if(_active_order, [this](Vector2i c) { return !_active_chunks.count(c); });
     _purge_load_queue(wanted);
     for (Vector2i c : desired) {
         if (_active_chunks.count(c) || _queued.count(c)) continue;
@@ -526,7 +531,7 @@ void InfiniteGrasslandStreamer::_take_prop_away(Node* prop, bool immediate) {
     }
 }
 
-void InfiniteGrasslandStreamer::_unload_chunk(Vector2i chunk, bool immediate) {
+void InfiniteGrasslandStreamer::_unload_chunk(Vector2i chunk, bool immediate, bool keep_order) {
     auto it = _active_chunks.find(chunk);
     if (it == _active_chunks.end()) return;
     for (ObjectID id : it->second)
@@ -536,7 +541,7 @@ void InfiniteGrasslandStreamer::_unload_chunk(Vector2i chunk, bool immediate) {
     if (TileMapLayer* g = _ground()) g->erase_cells_rect(square);
     if (TileMapLayer* n = _nav()) n->erase_cells_rect(square);
     _active_chunks.erase(it);
-    std::erase(_active_order, chunk);
+    if (!keep_order) std::erase(_active_order, chunk);
     if (!immediate) _mark_nav_dirty();
 }
 
