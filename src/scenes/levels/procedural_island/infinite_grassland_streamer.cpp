@@ -420,10 +420,13 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
                 _nav_scratch.push_back(cell);
                 continue;
             }
-            const double rock_n = _rock_noise.get_noise_2d(double(cell.x), double(cell.y));
-            if (rock_n > rock_noise_threshold) {
-                _place_new(ROCK_SCENE, cell, record, island_mineral_for_noise(rock_n));
-                continue;
+            // The noise never passes 1: a threshold of 1 or more (the deep jungle's) places no rock, unread.
+            if (rock_noise_threshold < 1.0) {
+                const double rock_n = _rock_noise.get_noise_2d(double(cell.x), double(cell.y));
+                if (rock_n > rock_noise_threshold) {
+                    _place_new(ROCK_SCENE, cell, record, island_mineral_for_noise(rock_n));
+                    continue;
+                }
             }
             _nav_scratch.push_back(cell);
             const double deco_n = _deco_noise.get_noise_2d(double(cell.x), double(cell.y));
