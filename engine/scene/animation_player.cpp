@@ -104,7 +104,14 @@ void Animation::fire_methods(double from, double to, bool include_from) const {
 AnimationPlayer::AnimationPlayer() { set_name("AnimationPlayer"); }
 
 void AnimationPlayer::add_animation(const std::string& name, std::shared_ptr<Animation> anim) {
-    if (anim) _anims[name] = std::move(anim);
+    if (!anim) return;
+    if (name == _current) _current_anim = anim;
+    _anims[name] = std::move(anim);
+}
+
+void AnimationPlayer::remove_animation(const std::string& name) {
+    _anims.erase(name);
+    if (name == _current) _current_anim.reset();
 }
 
 std::shared_ptr<Animation> AnimationPlayer::get_animation(const std::string& name) const {
@@ -124,8 +131,7 @@ Node* AnimationPlayer::get_root_node() const {
 }
 
 double AnimationPlayer::get_current_animation_length() const {
-    auto a = get_animation(_current);
-    return a ? a->get_length() : 0.0;
+    return _current_anim ? _current_anim->get_length() : 0.0;
 }
 
 void AnimationPlayer::play(const std::string& name, double custom_speed, bool from_end) {
@@ -138,6 +144,7 @@ void AnimationPlayer::play(const std::string& name, double custom_speed, bool fr
     bool resume = target == _current && !_playing && _position > 0.0 && name.empty();
     bool restart = !resume;
     _current = target;
+    _current_anim = anim;
     _custom_speed = custom_speed;
     if (restart) _position = from_end ? anim->get_length() : 0.0;
     _playing = true;
@@ -158,7 +165,7 @@ void AnimationPlayer::stop(bool keep_state) {
 void AnimationPlayer::pause() { _playing = false; }
 
 void AnimationPlayer::seek(double seconds, bool update) {
-    auto anim = get_animation(_current);
+    std::shared_ptr<Animation> anim = _current_anim;
     if (!anim) return;
     _position = Math::clamp(seconds, 0.0, anim->get_length());
     if (update) anim->apply_values(_position);
@@ -166,7 +173,8 @@ void AnimationPlayer::seek(double seconds, bool update) {
 
 void AnimationPlayer::advance(double delta) {
     if (!_playing) return;
-    auto anim = get_animation(_current);
+    // A copy: a method key may replace or remove the animation while it plays.
+    std::shared_ptr<Animation> anim = _current_anim;
     if (!anim) {
         _playing = false;
         return;
@@ -192,7 +200,7 @@ void AnimationPlayer::advance(double delta) {
             anim->apply_values(len);
             if (!ObjectDB::is_valid(self)) return;
             anim->fire_methods(from, len, false);
-            if (!ObjectDB::is_valid(self) || !_playing || anim != get_animation(_current)) return;
+            if (!ObjectDB::is_valid(self) || !_playing || anim != _current_anim) return;
             _playing = false;
             std::string finished_name = _current;
             animation_finished.emit(finished_name);

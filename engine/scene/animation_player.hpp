@@ -66,7 +66,7 @@ public:
     bool has_animation(const std::string& name) const { return _anims.count(name) != 0; }
     std::shared_ptr<Animation> get_animation(const std::string& name) const;
     std::vector<std::string> get_animation_list() const;
-    void remove_animation(const std::string& name) { _anims.erase(name); }
+    void remove_animation(const std::string& name);
 
     void play(const std::string& name = "", double custom_speed = 1.0, bool from_end = false);
     void play_backwards(const std::string& name = "") { play(name, -1.0, true); }
@@ -97,6 +97,8 @@ public:
 private:
     std::map<std::string, std::shared_ptr<Animation>> _anims;
     std::string _current;
+    // The animation named _current, held so that a playing frame finds it without a lookup by name.
+    std::shared_ptr<Animation> _current_anim;
     std::string _autoplay;
     double _position = 0.0;
     double _speed_scale = 1.0;

@@ -18,7 +18,7 @@ Node::~Node() {
     }
     if (_tree) {
         // Deleted without leaving the tree first (tree teardown): drop the bookkeeping quietly.
-        for (const auto& g : _groups) _tree->_group_remove(g, this);
+        _tree->_groups_exit(this);
         if (_in_process_list || _in_physics_list) _tree->_invalidate_process_lists();
         _tree = nullptr;
     }
@@ -231,15 +231,27 @@ Node* Node::find_child(std::string_view name, bool recursive) const {
 
 void Node::add_to_group(const std::string& group) {
     if (is_in_group(group)) return;
+    GroupSlot slot;
+    if (_tree) {
+        // In the tree the slots are the tree's: a group just left is joined again without a lookup.
+        slot.group = _last_left_group != nullptr && *_last_left_group->name == group ? _last_left_group
+                                                                                     : _tree->_group_named(group);
+    }
     _groups.push_back(group);
-    if (_tree) _tree->_group_add(group, this);
+    _group_slots.push_back(slot);
+    if (_tree) _tree->_group_join(*_group_slots.back().group, this, _group_slots.back().index);
 }
 
 void Node::remove_from_group(const std::string& group) {
     auto it = std::find(_groups.begin(), _groups.end(), group);
     if (it == _groups.end()) return;
+    const auto at = size_t(it - _groups.begin());
+    GroupSlot slot = _group_slots[at];
     _groups.erase(it);
-    if (_tree) _tree->_group_remove(group, this);
+    _group_slots.erase(_group_slots.begin() + std::ptrdiff_t(at));
+    if (slot.group == nullptr) return;
+    if (_tree) _tree->_group_leave(*slot.group, slot.index);
+    _last_left_group = slot.group;
 }
 
 bool Node::is_in_group(const std::string& group) const {
@@ -361,7 +373,7 @@ Ref<Tween> Node::create_tween() {
 
 void Node::_propagate_enter_tree(SceneTree* tree) {
     _tree = tree;
-    for (const auto& g : _groups) tree->_group_add(g, this);
+    tree->_groups_enter(this);
     tree->_node_entered(this);
     ObjectID self = get_instance_id();
     _enter_tree();
@@ -405,7 +417,7 @@ void Node::_propagate_exit_tree() {
     _exit_tree();
     if (!ObjectDB::is_valid(self)) return;
     tree->_node_exiting(this);
-    for (const auto& g : _groups) tree->_group_remove(g, this);
+    tree->_groups_exit(this);
     _tree = nullptr;
     _ready_pending = false;
     tree->node_removed.emit(this);

@@ -15,6 +15,7 @@
 #include "engine/core/variant.hpp"
 
 class SceneTree;
+struct SceneTreeGroup;
 class InputEvent;
 class Tween;
 
@@ -219,6 +220,18 @@ private:
     std::unordered_map<std::string, Node*> _child_by_name;     // children's names are unique
     mutable std::unordered_map<std::string, int> _next_suffix; // where the search for a free "NameN" resumes
     std::vector<std::string> _groups;
+    // Beside each of _groups: the group in the tree the node was last in, and the node's place among
+    // its members while it is in that tree; the group's address is kept across a leave, so a node that
+    // leaves and comes back (a pooled prop) finds it again without a lookup by name.
+    struct GroupSlot {
+        static constexpr size_t NOT_A_MEMBER = size_t(-1);
+        SceneTreeGroup* group = nullptr;
+        size_t index = NOT_A_MEMBER;
+    };
+    std::vector<GroupSlot> _group_slots;
+    uint64_t _group_tree_serial = 0; // the tree whose groups _group_slots point at
+    // The group this node last left in that tree, with its slot, for a quick join again by the same name.
+    SceneTreeGroup* _last_left_group = nullptr;
     std::vector<std::pair<std::string, Variant>> _meta;
     WeakRef<Node> _owner;
     std::string _scene_file_path;

@@ -20,6 +20,8 @@ std::vector<SceneTree*>& live_trees() {
 } // namespace
 
 SceneTree::SceneTree() {
+    static uint64_t serials = 0;
+    _serial = ++serials;
     live_trees().push_back(this);
     _root = std::make_unique<Node>();
     _root->set_name("root");
@@ -50,7 +52,7 @@ std::vector<Node*> SceneTree::get_nodes_in_group(const std::string& group) const
     auto it = _groups.find(group);
     if (it == _groups.end()) return {};
     std::vector<Node*> out;
-    out.reserve(it->second.index.size());
+    out.reserve(it->second.live);
     for (Node* n : it->second.members)
         if (n != nullptr) out.push_back(n);
     return out;
@@ -61,8 +63,8 @@ const std::vector<Node*>& SceneTree::get_group_members(const std::string& group)
     auto it = _groups.find(group);
     if (it == _groups.end()) return none;
     // Handed out without holes: closing them costs one pass, and only after members left.
-    Group& g = const_cast<Group&>(it->second);
-    if (g.holes > 0) g.compact();
+    SceneTreeGroup& g = const_cast<SceneTreeGroup&>(it->second);
+    if (g.holes > 0) const_cast<SceneTree*>(this)->_compact_group(g);
     return g.members;
 }
 
@@ -76,18 +78,23 @@ Node* SceneTree::get_first_node_in_group(const std::string& group) const {
 
 bool SceneTree::has_group(const std::string& group) const {
     auto it = _groups.find(group);
-    return it != _groups.end() && !it->second.index.empty();
+    return it != _groups.end() && it->second.live > 0;
 }
 
-void SceneTree::Group::compact() {
+void SceneTree::_compact_group(SceneTreeGroup& group) {
     size_t out = 0;
-    for (Node* n : members)
-        if (n != nullptr) {
-            index[n] = out;
-            members[out++] = n;
-        }
-    members.resize(out);
-    holes = 0;
+    for (Node* n : group.members) {
+        if (n == nullptr) continue;
+        // The member's own slot for this group learns its new place (a node is in a few groups at most).
+        for (Node::GroupSlot& slot : n->_group_slots)
+            if (slot.group == &group) {
+                slot.index = out;
+                break;
+            }
+        group.members[out++] = n;
+    }
+    group.members.resize(out);
+    group.holes = 0;
 }
 
 void SceneTree::call_group(const std::string& group, const std::function<void(Node*)>& fn) {
@@ -349,21 +356,44 @@ void SceneTree::_node_exiting(Node* node) {
     if (node->_in_process_list || node->_in_physics_list) ++_stale_entries;
 }
 
-void SceneTree::_group_add(const std::string& group, Node* node) {
-    Group& g = _groups[group];
-    if (!g.index.emplace(node, g.members.size()).second) return;
-    g.members.push_back(node);
+SceneTreeGroup* SceneTree::_group_named(const std::string& group) {
+    auto [it, made] = _groups.try_emplace(group);
+    if (made) it->second.name = &it->first;
+    return &it->second;
 }
 
-void SceneTree::_group_remove(const std::string& group, Node* node) {
-    auto it = _groups.find(group);
-    if (it == _groups.end()) return;
-    Group& g = it->second;
-    auto at = g.index.find(node);
-    if (at == g.index.end()) return;
-    g.members[at->second] = nullptr;
-    g.index.erase(at);
-    if (++g.holes > 32 && g.holes * 2 > g.members.size()) g.compact();
+void SceneTree::_group_join(SceneTreeGroup& group, Node* node, size_t& index) {
+    if (index != Node::GroupSlot::NOT_A_MEMBER) return;
+    index = group.members.size();
+    group.members.push_back(node);
+    ++group.live;
+}
+
+void SceneTree::_group_leave(SceneTreeGroup& group, size_t& index) {
+    if (index == Node::GroupSlot::NOT_A_MEMBER) return;
+    group.members[index] = nullptr;
+    index = Node::GroupSlot::NOT_A_MEMBER;
+    --group.live;
+    if (++group.holes > 32 && group.holes * 2 > group.members.size()) _compact_group(group);
+}
+
+void SceneTree::_groups_enter(Node* node) {
+    const bool known = node->_group_tree_serial == _serial;
+    node->_group_tree_serial = _serial;
+    if (!known) node->_last_left_group = nullptr;
+    for (size_t i = 0; i < node->_groups.size(); ++i) {
+        Node::GroupSlot& slot = node->_group_slots[i];
+        if (!known || slot.group == nullptr) {
+            slot.group = _group_named(node->_groups[i]);
+            slot.index = Node::GroupSlot::NOT_A_MEMBER;
+        }
+        _group_join(*slot.group, node, slot.index);
+    }
+}
+
+void SceneTree::_groups_exit(Node* node) {
+    for (Node::GroupSlot& slot : node->_group_slots)
+        if (slot.group != nullptr) _group_leave(*slot.group, slot.index);
 }
 
 void SceneTree::_dispatch_input(Node* node, InputEvent& event, bool unhandled) {

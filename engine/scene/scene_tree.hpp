@@ -16,6 +16,16 @@ class Node;
 class InputEvent;
 class Tween;
 
+// A group's members in the order they joined. Each member holds its place here (Node's group slots),
+// so joining and leaving touch only the member list: a leaving member leaves a hole (null) that the
+// readers skip and a compaction closes. A group lives as long as its tree, at a fixed address.
+struct SceneTreeGroup {
+    const std::string* name = nullptr; // the tree's key for it
+    std::vector<Node*> members;
+    size_t live = 0;
+    size_t holes = 0;
+};
+
 class SceneTreeTimer {
 public:
     double get_time_left() const { return _time_left; }
@@ -116,8 +126,15 @@ public:
     void _queue_delete(Node* node);
     void _node_entered(Node* node);
     void _node_exiting(Node* node);
-    void _group_add(const std::string& group, Node* node);
-    void _group_remove(const std::string& group, Node* node);
+    // The group of that name in this tree, made when first asked (its address holds for the tree's life).
+    SceneTreeGroup* _group_named(const std::string& group);
+    void _group_join(SceneTreeGroup& group, Node* node, size_t& index);
+    void _group_leave(SceneTreeGroup& group, size_t& index);
+    // Joins the node to each of its groups, finding a group by name only the first time the node
+    // enters this tree (or when it joined one while outside it); leaves them all.
+    void _groups_enter(Node* node);
+    void _groups_exit(Node* node);
+    uint64_t _serial_number() const { return _serial; }
     void _invalidate_process_lists() { _lists_dirty = true; }
 
 private:
@@ -145,15 +162,13 @@ private:
 
     std::unique_ptr<Node> _root;
     ObjectID _current_scene;
-    // A group's members in the order they joined; a leaving member leaves a hole (null) that the readers
-    // skip and a compaction closes, so joining and leaving cost the same however large the group is.
-    struct Group {
-        std::vector<Node*> members;
-        std::unordered_map<const Node*, size_t> index;
-        size_t holes = 0;
-        void compact();
-    };
-    std::unordered_map<std::string, Group> _groups;
+    void _compact_group(SceneTreeGroup& group);
+
+    // Groups are never erased, so their addresses (held by the members) stay valid while the tree lives.
+    std::unordered_map<std::string, SceneTreeGroup> _groups;
+    // Unique to this tree among all trees made: a node's cached group addresses are its tree's only if
+    // the numbers match (a later tree may be made at a dead one's address).
+    uint64_t _serial = 0;
     std::vector<Entry> _process_list;
     std::vector<Entry> _physics_list;
     bool _lists_dirty = true;

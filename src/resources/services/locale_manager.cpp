@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <typeinfo>
+#include <unordered_set>
 
 #include "engine/core/deferred.hpp"
 #include "engine/core/files.hpp"
@@ -89,6 +91,15 @@ public:
 };
 
 constexpr size_t BUILT_IN_ADAPTERS = 2;
+
+// The classes the built-in adapters have answered NONE for. Their answer depends on a node's class
+// alone, and every node entering the tree is asked (a streamed forest brings thousands a frame, and a
+// cast to each control class costs far more than one look here); an adapter added later may look at
+// more than the class, so the classes are remembered only while the built-in adapters are all there are.
+std::unordered_set<const std::type_info*>& untranslated_classes() {
+    static std::unordered_set<const std::type_info*> classes;
+    return classes;
+}
 
 std::vector<std::shared_ptr<const LocaleControlAdapter>>& adapters() {
     static std::vector<std::shared_ptr<const LocaleControlAdapter>> list = {std::make_shared<InterfaceAdapter>(),
@@ -244,7 +255,9 @@ void LocaleManager::set_locale(const std::string& locale) {
 // ---------------------------------------------------------------------------------------------- controls
 
 void LocaleManager::add_control_adapter(std::shared_ptr<const LocaleControlAdapter> adapter) {
-    if (adapter) adapters().push_back(std::move(adapter));
+    if (!adapter) return;
+    adapters().push_back(std::move(adapter));
+    untranslated_classes().clear();
 }
 
 void LocaleManager::clear_control_adapters() { adapters().resize(BUILT_IN_ADAPTERS); }
@@ -372,7 +385,14 @@ void LocaleManager::_enter_tree() {
 void LocaleManager::_exit_tree() { _node_added_connection.disconnect(); }
 
 void LocaleManager::_on_node_added(Node* node) {
-    if (_access(node).kind == LocaleControlAdapter::Kind::NONE) return;
+    if (node == nullptr) return;
+    const bool built_in_only = adapters().size() == BUILT_IN_ADAPTERS;
+    const std::type_info* type = &typeid(*node);
+    if (built_in_only && untranslated_classes().count(type) != 0) return;
+    if (_access(node).kind == LocaleControlAdapter::Kind::NONE) {
+        if (built_in_only) untranslated_classes().insert(type);
+        return;
+    }
     WeakRef<Node> target(node);
     WeakRef<LocaleManager> self(this);
     call_deferred([target, self]() {

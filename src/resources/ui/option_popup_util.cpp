@@ -55,7 +55,10 @@ void OptionPopupUtil::configure_option_button(OptionButton* option) {
             WeakRef<OptionButton> weak(option);
             tree->node_added.connect(
                 [weak, tree](Node* node) {
-                    if (!dynamic_cast<OptionPopup*>(node)) return;
+                    // Every node the tree adds comes through here: only controls can be lists, the rest
+                    // pass without a cast.
+                    if (node == nullptr || !node->is_kind(Node::KIND_CONTROL) || !dynamic_cast<OptionPopup*>(node))
+                        return;
                     tree->call_deferred([weak] {
                         if (OptionButton* o = weak.get()) make_opaque(open_popup_of(o));
                     });

@@ -362,3 +362,146 @@ TEST(SceneTree, MovedChildrenProcessInTheirNewTreeOrderAndOthersStayInTheirs) {
     EXPECT_EQ(frame(), (Names{"D", "A", "B", "C"}));
 }
 } // namespace
+
+namespace {
+// Four nodes under the root of a tree, each in the groups its case gives it; a case then moves nodes
+// between groups and trees, and every group's members are read back in join order by name.
+struct GroupWorld {
+    std::unique_ptr<SceneTree> tree = std::make_unique<SceneTree>();
+    std::vector<Node*> nodes;
+    GroupWorld() {
+        for (const char* name : {"A", "B", "C", "D"}) {
+            Node* n = tree->get_root()->make_child<Node>();
+            n->set_name(name);
+            nodes.push_back(n);
+        }
+    }
+    std::vector<std::string> members(const std::string& group) const {
+        std::vector<std::string> out;
+        for (Node* n : tree->get_nodes_in_group(group)) out.push_back(n->get_name());
+        std::vector<std::string> unholed;
+        for (Node* n : tree->get_group_members(group)) unholed.push_back(n->get_name());
+        EXPECT_EQ(out, unholed) << group; // both readers agree
+        EXPECT_EQ(tree->has_group(group), !out.empty()) << group;
+        return out;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+struct GroupCase {
+    const char* what;
+    void (*act)(GroupWorld&);
+    Names red, blue;
+};
+
+const GroupCase GROUP_CASES[] = {
+    {"leaving one group and joining another by a new name joins the new one",
+     [](GroupWorld& w) {
+         w.nodes[0]->remove_from_group("red");
+         w.nodes[0]->add_to_group("blue");
+     },
+     {"B", "C", "D"},
+     {"B", "D", "A"}},
+    {"leaving and joining the same group again puts the node last",
+     [](GroupWorld& w) {
+         w.nodes[1]->remove_from_group("red");
+         w.nodes[1]->add_to_group("red");
+     },
+     {"A", "C", "D", "B"},
+     {"B", "D"}},
+    {"a node out of the tree leaves its groups and joins them again, last, when it comes back",
+     [](GroupWorld& w) {
+         Node* root = w.tree->get_root();
+         std::unique_ptr<Node> out = root->remove_child(w.nodes[1]);
+         root->add_child(std::move(out));
+     },
+     {"A", "C", "D", "B"},
+     {"D", "B"}},
+    {"groups joined and left while out of the tree hold when it comes back",
+     [](GroupWorld& w) {
+         Node* root = w.tree->get_root();
+         std::unique_ptr<Node> out = root->remove_child(w.nodes[2]);
+         out->remove_from_group("red");
+         out->add_to_group("blue");
+         root->add_child(std::move(out));
+     },
+     {"A", "B", "D"},
+     {"B", "D", "C"}},
+    {"a node freed while a member is gone from every group",
+     [](GroupWorld& w) {
+         w.tree->get_root()->remove_child(w.nodes[3]); // the returned owner frees it
+     },
+     {"A", "B", "C"},
+     {"B"}},
+    {"a second tree's groups of the same names are its own",
+     [](GroupWorld& w) {
+         SceneTree other;
+         Node* moved = other.get_root()->add_child(w.tree->get_root()->remove_child(w.nodes[1]));
+         EXPECT_EQ(other.get_nodes_in_group("blue"), (std::vector<Node*>{moved}));
+         moved->remove_from_group("blue");
+         moved->add_to_group("blue");
+         EXPECT_EQ(other.get_nodes_in_group("blue"), (std::vector<Node*>{moved}));
+         w.tree->get_root()->add_child(other.get_root()->remove_child(moved));
+         EXPECT_FALSE(other.has_group("blue"));
+     },
+     {"A", "C", "D", "B"},
+     {"D", "B"}},
+    {"a node kept past its tree's end joins the groups of the tree it enters next",
+     [](GroupWorld& w) {
+         std::unique_ptr<Node> kept = w.tree->get_root()->remove_child(w.nodes[0]);
+         w.tree.reset(); // the next tree may well be made where this one was
+         w.tree = std::make_unique<SceneTree>();
+         kept->remove_from_group("red");
+         kept->add_to_group("red");
+         w.nodes = {w.tree->get_root()->add_child(std::move(kept))};
+     },
+     {"A"},
+     {}},
+};
+
+TEST(SceneTreeGroups, MembershipFollowsNodesThroughLeavingJoiningAndOtherTrees) {
+    for (const GroupCase& c : GROUP_CASES) {
+        SCOPED_TRACE(c.what);
+        GroupWorld w;
+        for (Node* n : w.nodes) n->add_to_group("red");
+        w.nodes[1]->add_to_group("blue");
+        w.nodes[3]->add_to_group("blue");
+        c.act(w);
+        EXPECT_EQ(w.members("red"), c.red);
+        EXPECT_EQ(w.members("blue"), c.blue);
+    }
+}
+
+// Members that leave in numbers close the holes they leave (the list is compacted): those that stay, in
+// two groups at once, still leave the right place afterwards, and a new member comes after them all.
+TEST(SceneTreeGroups, MembersLeaveTheirOwnPlaceAfterTheListWasCompacted) {
+    SceneTree tree;
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 200; ++i) {
+        Node* n = tree.get_root()->make_child<Node>();
+        n->add_to_group("many");
+        if (i % 3 == 0) n->add_to_group("thirds");
+        nodes.push_back(n);
+    }
+    for (int i = 0; i < 150; ++i) nodes[size_t(i)]->remove_from_group("many"); // well past a compaction
+    for (int i = 0; i < 150; i += 3) nodes[size_t(i)]->remove_from_group("thirds");
+    for (int i = 150; i < 200; i += 2) nodes[size_t(i)]->remove_from_group("many");
+    nodes[0]->add_to_group("many");
+    std::vector<Node*> many, thirds;
+    for (int i = 151; i < 200; i += 2) many.push_back(nodes[size_t(i)]);
+    many.push_back(nodes[0]);
+    for (int i = 150; i < 200; i += 3) thirds.push_back(nodes[size_t(i)]);
+    EXPECT_EQ(tree.get_group_members("many"), many);
+    EXPECT_EQ(tree.get_nodes_in_group("thirds"), thirds);
+    std::vector<Node*> left;
+    for (size_t i = 0; i < many.size(); ++i) {
+        if (i % 2 == 0)
+            many[i]->remove_from_group("many");
+        else
+            left.push_back(many[i]);
+    }
+    EXPECT_EQ(tree.get_nodes_in_group("many"), left);
+    EXPECT_EQ(tree.get_nodes_in_group("thirds"), thirds);
+}
+} // namespace

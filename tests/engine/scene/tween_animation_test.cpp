@@ -141,6 +141,55 @@ TEST(AnimationPlayer, ValueAndMethodTracksFireInTheirWindows) {
     tree.step(30);
     EXPECT_TRUE(monitoring); // a disabled track leaves the property alone
 }
+
+// The playing animation is the one its name gives now: one put in its place under the same name plays on
+// from the next frame, one removed ends the play, a method key that swaps it mid-frame ends that frame.
+TEST(AnimationPlayer, ThePlayingAnimationIsTheOneItsNameGivesNow) {
+    SceneTree tree;
+    AnimationPlayer* player = tree.get_root()->make_child<AnimationPlayer>();
+    double first = 0, second = 0;
+    auto ramp = [](double* out, double to) {
+        auto a = std::make_shared<Animation>();
+        a->set_length(1.0);
+        const int t = a->add_value_track(
+            ".", "x", [out](const Variant& v) { *out = v.as_float(); }, Animation::INTERPOLATION_LINEAR);
+        a->insert_value_key(t, 0.0, 0.0);
+        a->insert_value_key(t, 1.0, to);
+        return a;
+    };
+    player->add_animation("walk", ramp(&first, 10.0));
+    player->play("walk");
+    tree.step(30);
+    EXPECT_NEAR(first, 5.0, 0.2);
+    EXPECT_NEAR(player->get_current_animation_length(), 1.0, 1e-9);
+
+    player->add_animation("walk", ramp(&second, 100.0)); // replaced while it plays
+    tree.step(6);
+    EXPECT_NEAR(first, 5.0, 0.2);   // the old one is left alone
+    EXPECT_NEAR(second, 60.0, 2.0); // the new one goes on from the position reached
+    EXPECT_TRUE(player->is_playing());
+
+    player->remove_animation("walk");
+    EXPECT_DOUBLE_EQ(player->get_current_animation_length(), 0.0);
+    tree.step(1);
+    EXPECT_FALSE(player->is_playing());
+
+    // A method key that plays another animation: the frame's end goes unannounced for the first.
+    auto once = std::make_shared<Animation>();
+    once->set_length(0.1);
+    auto other = ramp(&second, 1.0);
+    player->add_animation("other", other);
+    const int call = once->add_method_track(".");
+    once->insert_method_key(call, 0.1, [player] { player->play("other"); });
+    player->add_animation("once", once);
+    std::vector<std::string> finished;
+    player->animation_finished.connect([&](const std::string& n) { finished.push_back(n); });
+    player->play("once");
+    tree.step(12);
+    EXPECT_TRUE(finished.empty());
+    EXPECT_EQ(player->get_current_animation(), "other");
+    EXPECT_TRUE(player->is_playing());
+}
 } // namespace
 
 namespace {

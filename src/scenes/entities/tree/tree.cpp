@@ -108,6 +108,9 @@ Tree::Tree(const char* texture) {
     _anim = make_child<AnimationPlayer>();
     _anim->set_name("AnimationPlayer");
     _anim->set_process_callback(AnimationPlayer::ANIMATION_PROCESS_IDLE);
+    // It plays on the idle step only: out of the physics list, which a forest would fill with thousands
+    // of entries that do nothing.
+    _anim->set_physics_process(false);
     _anim->add_animation("idle", shared_empty_idle_animation());
     // A chop shakes the crown; the fall swaps the tree for its stump.
     auto chop = std::make_shared<Animation>();

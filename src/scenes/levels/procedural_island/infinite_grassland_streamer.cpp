@@ -276,8 +276,13 @@ void InfiniteGrasslandStreamer::_refresh_around_player(bool forced) {
     const std::vector<Vector2i> desired = _build_desired_chunks(_player_chunk);
     const std::unordered_set<Vector2i, Vector2iHash> wanted(desired.begin(), desired.end());
     const std::vector<Vector2i> active = _active_order;
+    bool unloaded = false;
     for (Vector2i c : active)
-        if (!wanted.count(c)) _unload_chunk(c, false);
+        if (!wanted.count(c)) {
+            _unload_chunk(c, false, true);
+            unloaded = true;
+        }
+    if (unloaded) std::erase_if(_active_order, [this](Vector2i c) { return !_active_chunks.count(c); });
     _purge_load_queue(wanted);
     for (Vector2i c : desired) {
         if (_active_chunks.count(c) || _queued.count(c)) continue;
@@ -415,10 +420,13 @@ void InfiniteGrasslandStreamer::_load_chunk(Vector2i chunk) {
                 _nav_scratch.push_back(cell);
                 continue;
             }
-            const double rock_n = _rock_noise.get_noise_2d(double(cell.x), double(cell.y));
-            if (rock_n > rock_noise_threshold) {
-                _place_new(ROCK_SCENE, cell, record, island_mineral_for_noise(rock_n));
-                continue;
+            // The noise never passes 1: a threshold of 1 or more (the deep jungle's) places no rock, unread.
+            if (rock_noise_threshold < 1.0) {
+                const double rock_n = _rock_noise.get_noise_2d(double(cell.x), double(cell.y));
+                if (rock_n > rock_noise_threshold) {
+                    _place_new(ROCK_SCENE, cell, record, island_mineral_for_noise(rock_n));
+                    continue;
+                }
             }
             _nav_scratch.push_back(cell);
             const double deco_n = _deco_noise.get_noise_2d(double(cell.x), double(cell.y));
@@ -526,7 +534,7 @@ void InfiniteGrasslandStreamer::_take_prop_away(Node* prop, bool immediate) {
     }
 }
 
-void InfiniteGrasslandStreamer::_unload_chunk(Vector2i chunk, bool immediate) {
+void InfiniteGrasslandStreamer::_unload_chunk(Vector2i chunk, bool immediate, bool keep_order) {
     auto it = _active_chunks.find(chunk);
     if (it == _active_chunks.end()) return;
     for (ObjectID id : it->second)
@@ -536,7 +544,7 @@ void InfiniteGrasslandStreamer::_unload_chunk(Vector2i chunk, bool immediate) {
     if (TileMapLayer* g = _ground()) g->erase_cells_rect(square);
     if (TileMapLayer* n = _nav()) n->erase_cells_rect(square);
     _active_chunks.erase(it);
-    std::erase(_active_order, chunk);
+    if (!keep_order) std::erase(_active_order, chunk);
     if (!immediate) _mark_nav_dirty();
 }
 

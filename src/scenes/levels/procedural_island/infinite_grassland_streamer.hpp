@@ -150,7 +150,9 @@ private:
     void _remove_entrance(bool immediate);
     void _rebuild_passage_chunks();
     void _refresh_around_player(bool forced);
-    void _unload_chunk(Vector2i chunk, bool immediate);
+    // `keep_order`: the caller drops the chunk from _active_order itself (a batch of unloads does it
+    // in one pass instead of a search of the whole window per chunk).
+    void _unload_chunk(Vector2i chunk, bool immediate, bool keep_order = false);
     void _take_prop_away(Node* prop, bool immediate);
     Node* _place_pooled(const std::string& scene, Vector2i cell, std::vector<ObjectID>& record);
     // A decoration: a parked one of its scene when the pool has one, else a new one (a plain decoration
