@@ -243,6 +243,7 @@ void HeavenLevel::_enter_tree() {
 void HeavenLevel::start_level() {
     _returning = false;
     _world_ready = false;
+    add_player_when_missing();
     adopt_common_nodes();
     publish_corpse_layer();
     if (auto* events = autoload<GameEvents>(); events != nullptr && !_enemy_died.is_connected())
