@@ -38,6 +38,7 @@
 #include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/levels/dungeon_scenes/base_room.hpp"
 #include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/dungeon_depth_select/dungeon_depth_select.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
@@ -105,6 +106,9 @@ TEST(DungeonPlaythrough, FirstRunDescendsThreeFloorsAndComesBackToTheMenu) {
     floor = floor_of(d);
     ASSERT_NE(floor, nullptr);
     EXPECT_EQ(floor->dungeon_depth, 1);
+    Game* game = d.find_node<Game>();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->current_dungeon_depth, 1) << "the game counts another floor than the one played";
     Vector2i boss_cell;
     ASSERT_TRUE(floor->dungeon_grid.first_of_type(RoomType::BOSS, boss_cell));
     EXPECT_EQ(floor->get_player_cell(), boss_cell) << "the way up did not arrive in floor 1's boss room";
@@ -127,6 +131,7 @@ TEST(DungeonPlaythrough, FirstRunDescendsThreeFloorsAndComesBackToTheMenu) {
     Vector2i start_cell;
     ASSERT_TRUE(floor->dungeon_grid.first_of_type(RoomType::START, start_cell));
     EXPECT_EQ(floor->get_player_cell(), start_cell) << "going down again did not start floor 2 at its start";
+    EXPECT_EQ(game->current_dungeon_depth, 2);
     floor = to_boss_room(2, false, false);
     ASSERT_NE(floor, nullptr);
     ASSERT_TRUE(take_the_way_down(d, floor));
