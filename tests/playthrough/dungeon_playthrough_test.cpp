@@ -1,10 +1,12 @@
 // The dungeon from the main menu, by input events: the carousel's dungeon page and its floor picker open
 // floor 1; the player walks room to room through the doors, fights every room that locks round it, takes
-// what the fallen monsters leave, beats the floor boss and takes the boss room's way down, twice; on the
-// third floor it walks into the boss room and meets its boss, then leaves by the pause menu for the main
-// menu, the home base between runs (the first floor's boss room leads only down, so no stairs lead back
-// to the island from a floor). A second process on the same folder finds the depth, the beaten bosses and
-// the loot in the saved profile, and the floor picker lists the three floors.
+// what the fallen monsters leave, beats the floor boss and takes the boss room's way down, twice; after
+// floor 2's boss it takes that room's way up into floor 1's beaten boss room, and from there the way down
+// again, walks floor 2 once more to its open boss room and goes on down; on the third floor it walks into
+// the boss room and meets its boss, then leaves by the pause menu for the main menu, the home base between
+// runs (the first floor's boss room leads only down, so no stairs lead back to the island from a floor,
+// whether the run began at the menu or at an island's dungeon entrance). A second process on the same folder finds the
+// depth, the beaten bosses and the loot in the saved profile, and the floor picker lists the three floors.
 //
 // A prepared profile: a new player's starter sword alone does not beat two floor bosses; the profile is
 // the returning player's (gold armour from the anvil and sixteen healing potions: the floors' monsters close in
@@ -37,6 +39,7 @@
 #include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/levels/dungeon_scenes/base_room.hpp"
 #include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/dungeon_depth_select/dungeon_depth_select.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
@@ -70,26 +73,76 @@ TEST(DungeonPlaythrough, FirstRunDescendsThreeFloorsAndComesBackToTheMenu) {
     const int64_t coins_before = coins();
     int rooms_cleared = 0;
     bool met_boss = false;
-    for (int64_t depth = 1; depth <= 3; ++depth) {
+    // Walks the floor being played to its boss room (fighting it unless `meet_only`); answers the floor.
+    auto to_boss_room = [&](int64_t depth, bool meet_only, bool expect_boss) -> ZabrelDungeonGenerator* {
         ZabrelDungeonGenerator* floor = floor_of(d);
-        ASSERT_NE(floor, nullptr);
-        ASSERT_EQ(floor->dungeon_depth, depth);
-        Vector2i boss;
-        ASSERT_TRUE(floor->dungeon_grid.first_of_type(RoomType::BOSS, boss));
-        bool boss_here = false;
-        // The third floor's boss is met, not fought: the player turns back to the menu.
-        ASSERT_TRUE(walk_to_room(d, floor, boss, &boss_here, &rooms_cleared, depth == 3)) << "on floor " << depth;
-        EXPECT_TRUE(boss_here) << "floor " << depth << "'s boss room held no boss";
-        met_boss = met_boss || boss_here;
-        if (depth < 3) {
-            ASSERT_TRUE(take_the_way_down(d, floor));
+        if (floor == nullptr || floor->dungeon_depth != depth) {
+            ADD_FAILURE() << "floor " << depth << " is not the one played";
+            return nullptr;
         }
-    }
+        Vector2i boss;
+        if (!floor->dungeon_grid.first_of_type(RoomType::BOSS, boss)) {
+            ADD_FAILURE() << "floor " << depth << " has no boss room";
+            return nullptr;
+        }
+        bool boss_here = false;
+        if (!walk_to_room(d, floor, boss, &boss_here, &rooms_cleared, meet_only)) {
+            ADD_FAILURE() << "on floor " << depth;
+            return nullptr;
+        }
+        EXPECT_EQ(boss_here, expect_boss) << "floor " << depth << "'s boss room";
+        met_boss = met_boss || boss_here;
+        return floor;
+    };
+
+    ZabrelDungeonGenerator* floor = to_boss_room(1, false, true);
+    ASSERT_NE(floor, nullptr);
+    ASSERT_TRUE(take_the_way_down(d, floor));
+    floor = to_boss_room(2, false, true);
+    ASSERT_NE(floor, nullptr);
+
+    // Floor 2's way up leads into floor 1's boss room, beaten already: no boss, the doors open, the way
+    // down shown and no way further up.
+    ASSERT_TRUE(take_the_way_up(d, floor));
+    floor = floor_of(d);
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->dungeon_depth, 1);
+    Game* game = d.find_node<Game>();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->current_dungeon_depth, 1) << "the game counts another floor than the one played";
+    Vector2i boss_cell;
+    ASSERT_TRUE(floor->dungeon_grid.first_of_type(RoomType::BOSS, boss_cell));
+    EXPECT_EQ(floor->get_player_cell(), boss_cell) << "the way up did not arrive in floor 1's boss room";
+    BaseRoom* boss_room = floor->get_player_room();
+    ASSERT_NE(boss_room, nullptr);
+    EXPECT_EQ(boss_room->active_state, BaseRoom::CLEARED);
+    EXPECT_EQ(nearest_living_enemy(d), nullptr) << "floor 1's beaten boss room holds a monster again";
+    EXPECT_FALSE(d.tree().is_paused()) << "arriving in the boss room asked a portal's question at once";
+    ASSERT_NE(boss_room->get_go_deeper(), nullptr);
+    EXPECT_TRUE(boss_room->get_go_deeper()->is_visible_in_tree());
+    ASSERT_NE(boss_room->get_return_portal(), nullptr);
+    EXPECT_FALSE(boss_room->get_return_portal()->is_visible_in_tree()) << "floor 1 shows a way further up";
+    auto* pm = autoload<PlayerManager>();
+    EXPECT_EQ(pm->get_highest_dungeon_depth(), 2) << "going up lowered the best depth";
+
+    // Down again: floor 2 from its start, its beaten boss room open, and on to floor 3.
+    ASSERT_TRUE(take_the_way_down(d, floor));
+    floor = floor_of(d);
+    ASSERT_NE(floor, nullptr);
+    Vector2i start_cell;
+    ASSERT_TRUE(floor->dungeon_grid.first_of_type(RoomType::START, start_cell));
+    EXPECT_EQ(floor->get_player_cell(), start_cell) << "going down again did not start floor 2 at its start";
+    EXPECT_EQ(game->current_dungeon_depth, 2);
+    floor = to_boss_room(2, false, false);
+    ASSERT_NE(floor, nullptr);
+    ASSERT_TRUE(take_the_way_down(d, floor));
+
+    // The third floor's boss is met, not fought: the player turns back to the menu.
+    ASSERT_NE(to_boss_room(3, true, true), nullptr);
     EXPECT_GE(rooms_cleared, 1) << "no ordinary room locked and opened on the way";
     EXPECT_TRUE(met_boss);
     EXPECT_TRUE(coins() > coins_before || backpack_stacks() > stacks_before)
         << "the fallen monsters left nothing taken";
-    auto* pm = autoload<PlayerManager>();
     EXPECT_EQ(pm->get_highest_dungeon_depth(), 3);
     EXPECT_TRUE(pm->is_dungeon_boss_depth_cleared(1));
     EXPECT_TRUE(pm->is_dungeon_boss_depth_cleared(2));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <unordered_map>
 
@@ -17,6 +18,7 @@
 #include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
 #include "src/scenes/ui/dungeon_depth_select/dungeon_depth_select.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 
 using namespace island_script;
 using namespace menu_script;
@@ -186,33 +188,87 @@ bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target,
     return true;
 }
 
-// Walks into the way down of a cleared boss room and answers its question.
-bool take_the_way_down(GameDriver& d, ZabrelDungeonGenerator* floor) {
-    BaseRoom* room = floor->get_player_room();
-    GoDeeper* stairs = room != nullptr ? room->get_go_deeper() : nullptr;
-    if (stairs == nullptr || !stairs->is_visible_in_tree()) {
-        ADD_FAILURE() << "the beaten boss room shows no way down";
+namespace {
+
+// Walks onto `portal` of the player's cleared boss room, going round the room's other portal (a straight
+// line across it would ask the other question), clicks `confirm` in the question it asks and waits for
+// the floor `to_depth`.
+bool walk_into_portal(GameDriver& d, ZabrelDungeonGenerator* floor, Node2D* portal, Node2D* other, const char* confirm,
+                      int64_t to_depth) {
+    if (portal == nullptr || !portal->is_visible_in_tree()) {
+        ADD_FAILURE() << "the beaten boss room on floor " << floor->dungeon_depth << " shows no portal to floor "
+                      << to_depth;
         return false;
     }
-    const int64_t depth = floor->dungeon_depth;
-    d.walk_to(stairs->get_global_position(), 4.0, 10.0);
-    Button* confirm = wait_for_button(d, "确定进入", 3.0);
-    if (confirm == nullptr) {
-        ADD_FAILURE() << "walking onto the way down asked nothing";
+    // Taking up the drops may have led over a portal: its question is answered no, as a person who did not
+    // mean to go there would.
+    for (auto* asked : d.find_nodes<PanelConfirmDialog>())
+        if (asked->is_visible_in_tree() && asked->confirm_button != d.find_button(confirm) &&
+            asked->cancel_button != nullptr) {
+            d.click(asked->cancel_button);
+            d.frames(5);
+        }
+    const Vector2 goal = portal->get_global_position();
+    if (d.find_button(confirm) != nullptr) {
+        // Already asked, on the way.
+    } else if (other != nullptr && other->is_visible_in_tree()) {
+        // Past the other portal's side when it stands near the straight way.
+        const Vector2 from = d.player_position();
+        const Vector2 way = goal - from;
+        const Vector2 o = other->get_global_position();
+        const float len = way.length();
+        const float along = len > 0.0f ? (o - from).dot(way) / len : 0.0f;
+        const Vector2 side = len > 0.0f ? Vector2(-way.y, way.x) / len : Vector2(1.0f, 0.0f);
+        const float off = (o - from).dot(side);
+        if (along > 0.0f && along < len && std::abs(off) < 40.0f)
+            d.walk_to(o - side * (off >= 0.0f ? 56.0f : -56.0f), 8.0, 6.0);
+    }
+    const bool arrived = d.find_button(confirm) != nullptr || d.walk_to(goal, 4.0, 10.0);
+    Button* yes = wait_for_button(d, confirm, 3.0);
+    if (yes == nullptr) {
+        ADD_FAILURE() << "walking onto the portal to floor " << to_depth << " at " << goal.x << ", " << goal.y
+                      << " asked nothing (the player " << (arrived ? "stands" : "did not get") << " there, at "
+                      << d.player_position().x << ", " << d.player_position().y << "; the other portal at "
+                      << (other != nullptr ? other->get_global_position().x : 0.0f) << ", "
+                      << (other != nullptr ? other->get_global_position().y : 0.0f) << ")";
         return false;
     }
-    d.click(confirm);
+    d.click(yes);
     if (!d.run_until(
             [&] {
                 ZabrelDungeonGenerator* f = floor_of(d);
-                return f != nullptr && f->dungeon_depth == depth + 1 && d.player() != nullptr;
+                return f != nullptr && f->dungeon_depth == to_depth && d.player() != nullptr;
             },
             20.0)) {
-        ADD_FAILURE() << "the way down did not lead to floor " << depth + 1;
+        ADD_FAILURE() << "the portal did not lead to floor " << to_depth;
         return false;
     }
     d.seconds(1.5);
     return true;
+}
+
+} // namespace
+
+// Walks into the way down of a cleared boss room and answers its question.
+bool take_the_way_down(GameDriver& d, ZabrelDungeonGenerator* floor) {
+    BaseRoom* room = floor->get_player_room();
+    if (room == nullptr) {
+        ADD_FAILURE() << "the player stands in no room";
+        return false;
+    }
+    return walk_into_portal(d, floor, room->get_go_deeper(), room->get_return_portal(), "确定进入",
+                            floor->dungeon_depth + 1);
+}
+
+// Walks into the way up of a cleared boss room and answers its question.
+bool take_the_way_up(GameDriver& d, ZabrelDungeonGenerator* floor) {
+    BaseRoom* room = floor->get_player_room();
+    if (room == nullptr) {
+        ADD_FAILURE() << "the player stands in no room";
+        return false;
+    }
+    return walk_into_portal(d, floor, room->get_return_portal(), room->get_go_deeper(), "确定返回",
+                            floor->dungeon_depth - 1);
 }
 
 } // namespace dungeon_script

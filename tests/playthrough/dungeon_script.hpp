@@ -30,5 +30,8 @@ bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target,
                   bool meet_boss_only = false);
 // Walks into the way down of the cleared boss room and answers its question; waits for the next floor.
 bool take_the_way_down(GameDriver& d, ZabrelDungeonGenerator* floor);
+// Walks into the way up of the cleared boss room (floor 2 and deeper) and answers its question; waits for
+// the floor above.
+bool take_the_way_up(GameDriver& d, ZabrelDungeonGenerator* floor);
 
 } // namespace dungeon_script

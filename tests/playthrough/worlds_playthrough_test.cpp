@@ -14,7 +14,9 @@
 // The profile is prepared: the stele is unlocked by rescuing the island lord's daughter and its two
 // further destinations by the island lord's quests, which take many nights of play; the stele and the
 // tower come from the workbench and the craftsman, the gold armour keeps the walks short enough to
-// survive. The world seeds are the fresh profile's own, so every run walks a different map.
+// survive. The sky realm's gate was broken on an earlier visit: it heals 300000 a second, far beyond what
+// these arms take away, and it is the only way from the arrival on to the mage. The world seeds are the
+// fresh profile's own, so every run walks a different map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +77,7 @@ void write_profile() {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
+        {K::HEAVEN_GATE_OPENED, true},
         {K::QUEST_STATES, Json{{Game::OTHER_WORLD_QUEST, QuestManager::STATE_COMPLETED},
                                {Game::HEAVEN_GATEWAY_QUEST, QuestManager::STATE_COMPLETED}}},
         {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},

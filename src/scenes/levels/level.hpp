@@ -56,6 +56,10 @@ public:
 
     void _ready() override;
 
+    // Whether a level that makes its own player when opened alone does so (tests of a level without a
+    // player: off).
+    bool make_player_when_alone = true;
+
     // The corpse layer of the level that started last, while that layer is inside the tree; none otherwise.
     static Node2D* corpse_layer();
 
@@ -158,6 +162,10 @@ protected:
     // Finds the common children by name (a direct child or anywhere below) and takes the first node of
     // the group "player"; subclasses that build their nodes later call it again.
     void adopt_common_nodes();
+    // A level opened on its own (`--scene`, no game scene round it to bring a player): a new player from
+    // the player scene in "YSort" at `get_player_spawn_position()`, when the tree holds no game scene and
+    // no player. Answers the player made, or none.
+    PlayerBody* add_player_when_missing();
     // Makes this level's corpse layer the one every enemy uses.
     void publish_corpse_layer();
 

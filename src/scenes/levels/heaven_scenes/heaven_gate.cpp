@@ -1,6 +1,8 @@
 #include "src/scenes/levels/heaven_scenes/heaven_gate.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/physics_body_2d.hpp"
@@ -29,9 +31,15 @@ HeavenGate::HeavenGate() : HeavenStructure(false) {
     bar->set_name("GateBar");
     bar->set_collision_layer(PhysicsLayers::WALLS);
     bar->set_collision_mask(0);
-    auto* shape = bar->make_child<CollisionShape2D>();
-    shape->set_shape(std::make_shared<RectangleShape2D>(Vector2(BAR_WIDTH, 8.0f)));
-    shape->set_position({0.0f, -4.0f});
+    _bar_shape = bar->make_child<CollisionShape2D>();
+    _bar_shape->set_shape(std::make_shared<RectangleShape2D>(Vector2(BAR_WIDTH, 8.0f)));
+    _bar_shape->set_position({0.0f, -4.0f});
+}
+
+void HeavenGate::set_bar_span(float left, float right) {
+    if (right < left) std::swap(left, right);
+    _bar_shape->set_shape(std::make_shared<RectangleShape2D>(Vector2(std::max(right - left, 1.0f), 8.0f)));
+    _bar_shape->set_position({(left + right) * 0.5f, -4.0f});
 }
 
 void HeavenGate::_structure_physics_process(double delta) {

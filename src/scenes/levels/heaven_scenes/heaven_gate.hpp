@@ -2,13 +2,16 @@
 // HeavenGate (scene res://scenes/levels/heaven_scenes/heaven_gate): the gate across the bridge into the
 // heaven realm on the first visit. It heals `heal_per_second` (300000 by default) every second, spread
 // over the physics steps, so the player must take its whole health away faster than it heals back. A
-// solid bar on the wall layer closes the bridge while it stands. At 0 health it emits `gate_defeated`
-// once and is freed; breaking it emits no `enemy_died`.
+// solid bar on the wall layer closes the bridge while it stands; the level stretches it over the whole
+// width a player can stand on in the gate's row, the void cloud rim beside the bridge included. At 0 health it emits
+// `gate_defeated` once and is freed; breaking it emits no `enemy_died`.
 
 #include <cstdint>
 
 #include "engine/core/signal.hpp"
 #include "src/scenes/entities/defense_tower/heaven_structure.hpp"
+
+class CollisionShape2D;
 
 class HeavenGate : public HeavenStructure {
     QM_CLASS(HeavenGate, HeavenStructure)
@@ -24,12 +27,15 @@ public:
     HeavenGate();
     // The health healed in the last physics step (tests and the dev strip read it).
     int64_t get_last_step_heal() const { return _last_step_heal; }
+    // The bar from `left` to `right`, in the gate's own x (BAR_WIDTH centred on the gate until set).
+    void set_bar_span(float left, float right);
 
 protected:
     void _structure_physics_process(double delta) override;
     void _on_destroyed() override;
 
 private:
+    CollisionShape2D* _bar_shape = nullptr;
     double _floater_countdown = 0.0;
     int64_t _last_step_heal = 0;
 };

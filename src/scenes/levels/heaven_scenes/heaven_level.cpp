@@ -45,6 +45,7 @@ constexpr const char* PILLAR_TEXTURE = "res://assets/Props/heaven/heaven_pillar"
 constexpr Vector2i CLOUD{0, 0}, MARBLE{1, 0}, VOID_CLOUD{2, 0}, TUFT{3, 0};
 constexpr Vector2 VOID_FALL_GROUND_SAMPLE_OFFSETS[] = {{0, 0}, {0, 8},  {8, 0},  {-8, 0}, {0, -8},
                                                        {8, 8}, {-8, 8}, {8, -8}, {-8, -8}};
+constexpr float BAR_WIDTH_HALF = HeavenGate::BAR_WIDTH * 0.5f;
 constexpr const char* MARKERS[] = {"AscendSpawn", "HeavenSpawn", "EnemySpawn1", "EnemySpawn2", "Mage", "Craftsman"};
 
 template <class T>
@@ -98,6 +99,7 @@ HeavenLevel::HeavenLevel() {
     // The gate and the statue stand in the sorted layer at their markers.
     auto* gate = ysort->add_child(std::make_unique<HeavenGate>());
     gate->set_position(_marker_position("HeavenGate"));
+    _fit_gate_bar(gate);
     _gate = WeakRef<HeavenGate>(gate);
     ysort->add_child(std::make_unique<HeavenStatue>())->set_position(_marker_position("HeavenStatue"));
     add_child(std::make_unique<HeavenInvasion>());
@@ -183,6 +185,32 @@ void HeavenLevel::_build_map() {
     }
 }
 
+// The bar reaches over every spot of its row where the player stands without falling: the bridge, the
+// void cloud on either side of it and the reach of the fall's ground test beyond that, for every height
+// at which the player's body meets the bar. A narrower bar leaves a way round the closed gate.
+void HeavenLevel::_fit_gate_bar(HeavenGate* gate) const {
+    constexpr float BODY = 6.0f;                        // the player's body radius, with a margin
+    constexpr float BAR_TOP = -8.0f, BAR_BOTTOM = 0.0f; // the bar's rows, in the gate's own y
+    constexpr float MAX_REACH = 40.0f * 16.0f;
+    const Vector2 at = gate->get_position();
+    auto stands = [this](Vector2 p) {
+        for (Vector2 o : VOID_FALL_GROUND_SAMPLE_OFFSETS) {
+            const Vector2 q = p + o;
+            if (_ground->has_cell({int(std::floor(q.x / 16.0f)), int(std::floor(q.y / 16.0f))})) return true;
+        }
+        return false;
+    };
+    auto stands_in_band = [&](float x) {
+        for (float y = BAR_TOP - BODY; y <= BAR_BOTTOM + BODY; y += 2.0f)
+            if (stands({at.x + x, at.y + y})) return true;
+        return false;
+    };
+    float left = -BAR_WIDTH_HALF, right = BAR_WIDTH_HALF;
+    for (float x = 0.0f; x > -MAX_REACH && stands_in_band(x); x -= 1.0f) left = std::min(left, x - BODY);
+    for (float x = 0.0f; x < MAX_REACH && stands_in_band(x); x += 1.0f) right = std::max(right, x + BODY);
+    gate->set_bar_span(left, right);
+}
+
 Node2D* HeavenLevel::get_marker(const char* name) const { return dynamic_cast<Node2D*>(find_child(name, true)); }
 
 Vector2 HeavenLevel::get_player_spawn_position() const {
@@ -215,6 +243,7 @@ void HeavenLevel::_enter_tree() {
 void HeavenLevel::start_level() {
     _returning = false;
     _world_ready = false;
+    add_player_when_missing();
     adopt_common_nodes();
     publish_corpse_layer();
     if (auto* events = autoload<GameEvents>(); events != nullptr && !_enemy_died.is_connected())

@@ -114,6 +114,7 @@ protected:
 
 private:
     void _build_map();
+    void _fit_gate_bar(HeavenGate* gate) const;
     void _tune_world_pieces();
     Vector2 _marker_position(const std::string& name) const;
     void _sync_player_light();

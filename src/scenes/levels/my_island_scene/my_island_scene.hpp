@@ -32,6 +32,13 @@ public:
     TileMapLayer* get_ground() const { return _ground; }
     void _draw() override;
 
+protected:
+    // Opened alone, the level brings its own player.
+    void start_level() override {
+        add_player_when_missing();
+        Level::start_level();
+    }
+
 private:
     TileMapLayer* _ground = nullptr;
     TileMapLayer* _ground2 = nullptr;

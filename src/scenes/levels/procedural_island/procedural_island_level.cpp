@@ -131,6 +131,7 @@ void ProceduralIslandLevel::_enter_tree() {
 }
 
 void ProceduralIslandLevel::start_level() {
+    add_player_when_missing();
     Level::start_level();
     // The island shows its tint (the clock drives it) where the base hides it.
     if (auto* tint = dynamic_cast<CanvasItem*>(_canvas_modulate)) tint->set_visible(true);

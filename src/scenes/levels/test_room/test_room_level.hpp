@@ -18,4 +18,11 @@ public:
 
     Vector2 get_player_spawn_position() const override { return {0.0f, 24.0f}; }
     void _draw() override;
+
+protected:
+    // Opened alone, the level brings its own player.
+    void start_level() override {
+        add_player_when_missing();
+        Level::start_level();
+    }
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/input/input.hpp"
 #include "engine/physics/area_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/tile_map_layer.hpp"
@@ -231,6 +232,59 @@ TEST_F(HeavenLevelWorld, TheGateHealsEveryStepAndItsBreakOpensTheWayOnce) {
     EXPECT_FALSE(s.tree->is_paused());
     EXPECT_EQ(player->get_global_position(), level->get_marker("HeavenSpawn")->get_global_position());
     EXPECT_EQ(level->get_gate(), nullptr);
+}
+
+// Before the gate breaks, no walk gets past it: not over the bridge, and not round the bar along the void
+// cloud on either side, straight or slanting. Once it is broken the bridge leads on.
+TEST_F(HeavenLevelWorld, TheClosedGateIsTheOnlyWayOnTheRimIncluded) {
+    open();
+    HeavenGate* gate = level->get_gate();
+    ASSERT_NE(gate, nullptr);
+    const float gate_y = gate->get_global_position().y;
+    auto cell = [](int x, int y) { return Vector2(float(x * 16 + 8), float(y * 16 + 8)); };
+    struct Walk {
+        const char* what;
+        Vector2 from;
+        std::vector<const char*> keys;
+    };
+    // The bridge is the cells 30 to 33 wide; the void cloud rims it at 29 and 34, and the row below widens.
+    const Walk walks[] = {
+        {"over the bridge", cell(31, 37), {"move_up"}},
+        {"up the west rim", cell(29, 37), {"move_up"}},
+        {"up the east rim", cell(34, 37), {"move_up"}},
+        {"slanting west from the bridge", cell(30, 37), {"move_up", "move_left"}},
+        {"slanting east from the bridge", cell(33, 37), {"move_up", "move_right"}},
+        {"slanting in from the far west", cell(27, 37), {"move_up", "move_right"}},
+        {"slanting in from the far east", cell(37, 37), {"move_up", "move_left"}},
+        {"up the west rim's outer edge", cell(29, 37) - Vector2(7, 0), {"move_up"}},
+        {"up the east rim's outer edge", cell(34, 37) + Vector2(7, 0), {"move_up"}},
+    };
+    Input& input = Input::get_singleton();
+    auto walk = [&](const Walk& w) {
+        player->stop_void_fall();
+        player->set_global_position(w.from);
+        s.tree->step(2);
+        float northmost = w.from.y;
+        for (const char* key : w.keys) input.action_press(key);
+        // Four seconds, or until it stands past the gate (before it meets what waits beyond).
+        for (int i = 0; i < 240 && northmost > gate_y - 80.0f; ++i) {
+            s.tree->step(1);
+            if (!player->is_void_falling) northmost = std::min(northmost, player->get_global_position().y);
+        }
+        for (const char* key : w.keys) input.action_release(key);
+        s.tree->step(2);
+        return northmost;
+    };
+    for (const Walk& w : walks) EXPECT_GT(walk(w), gate_y - 16.0f) << w.what << " got past the closed gate";
+    // Broken, it lets the bridge walk through.
+    gate->take_damage(gate->health_component->get_current_health() + 1);
+    s.tree->step(2);
+    ASSERT_NE(level->get_gate_dialog(), nullptr);
+    level->get_gate_dialog()->confirmed.emit();
+    s.tree->step(2);
+    ASSERT_EQ(level->get_gate(), nullptr);
+    ASSERT_FALSE(s.tree->is_paused());
+    EXPECT_LT(walk(walks[0]), gate_y - 64.0f) << "the open bridge did not lead on";
 }
 
 TEST_F(HeavenLevelWorld, ALaterVisitHasNoGateAndArrivesInHeaven) {
