@@ -30,12 +30,14 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/sprite_2d.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/cooking/cooking_catalog.hpp"
+#include "src/resources/cooking/cooking_manager.hpp"
 #include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/farm/farm_trusted_time.hpp"
 #include "src/resources/items/fish/item_data_fish.hpp"
@@ -313,9 +315,9 @@ namespace {
 constexpr const char* ROD = "res://resources/tools/fishing_rod";
 constexpr const char* LEGENDARY_BAIT = "res://resources/items/bait/传说鱼饵";
 constexpr const char* GRILLED_FISH = "res://resources/items/food/烤鱼";
-// The pond lies west of here (cells -19..-10 by -12..-8, 16 px each); the player stands on its east shore
+// The pond lies west of here (cells -19..-6 by -12..-8, 16 px each); the player stands on its east shore
 // and throws straight west over the water.
-const Vector2 POND_SHORE{-134.0f, -152.0f};
+const Vector2 POND_SHORE{-70.0f, -152.0f};
 
 Vector2 centre_of(const Control* c) {
     const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
@@ -505,6 +507,7 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
     auto* mine = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
     auto* kept = dynamic_cast<InventoryGridPanel*>(ui->get_external_panel()->panel_control());
     ASSERT_TRUE(mine != nullptr && kept != nullptr);
+    EXPECT_EQ(kept->get_title_label()->get_text(), LocaleManager::tr("鱼桶"));
     for (int64_t cell = 0; recorded_fish_in(barrel->get_inventory_data()) < 2 && cell < 2; ++cell) {
         int64_t from = -1;
         const auto inventory = backpack();
@@ -522,6 +525,17 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
     }
     EXPECT_EQ(recorded_fish_in(barrel->get_inventory_data()), 2) << "the barrel did not take the fish";
     EXPECT_EQ(recorded_fish_in(backpack()), 0);
+    // The bait is no fish: the barrel refuses it and it goes back to its cell.
+    const int64_t bait_cell = first_slot_of(LEGENDARY_BAIT);
+    ASSERT_GE(bait_cell, 0);
+    const int64_t bait_left = count_in_backpack(LEGENDARY_BAIT);
+    d.click(centre_of(mine->get_cell(bait_cell)));
+    d.frames(2);
+    d.click(centre_of(kept->get_cell(5)));
+    d.frames(4);
+    EXPECT_EQ(count_in_backpack(LEGENDARY_BAIT), bait_left) << "the refused bait did not come back";
+    EXPECT_EQ(item_in_slot(bait_cell), LEGENDARY_BAIT);
+    EXPECT_EQ(count_in(barrel->get_inventory_data(), LEGENDARY_BAIT), 0) << "the barrel took bait";
     d.tap_key(Key::TAB);
     d.frames(5);
     ASSERT_FALSE(ui->is_visible()) << "the inventory key did not close the barrel";
@@ -551,18 +565,18 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
     auto* queue = autoload<ButcheryQueueManager>();
     ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(queue->is_queue_processing()) << "开始 started no butchery";
-    // The job runs on frame time, also with the panel open and the game paused.
-    const int64_t meat_before = farm_stock(CookingCatalog::FISH);
-    ASSERT_TRUE(d.run_until([&] { return !queue->is_queue_processing(); }, 30.0, 0.1)) << "the butchery never ended";
-    EXPECT_GT(farm_stock(CookingCatalog::FISH), meat_before) << "the butchered fish gave no fish meat";
-    EXPECT_EQ(recorded_fish_in(barrel->get_inventory_data()), 1) << "the butchered fish is still in the barrel";
+    // The panel closed at once: the job goes on in the background while the player walks to the pot.
     d.click(butchery->get_close_button());
     d.frames(5);
     EXPECT_FALSE(butchery->is_visible_in_tree());
     EXPECT_FALSE(d.tree().is_paused());
+    const int64_t meat_before = farm_stock(CookingCatalog::FISH);
+    ASSERT_TRUE(d.walk_to({-60.0f, -6.0f}, 6.0, 20.0));
+    ASSERT_TRUE(d.run_until([&] { return !queue->is_queue_processing(); }, 30.0, 0.1)) << "the butchery never ended";
+    EXPECT_GT(farm_stock(CookingCatalog::FISH), meat_before) << "the butchered fish gave no fish meat";
+    EXPECT_EQ(recorded_fish_in(barrel->get_inventory_data()), 1) << "the butchered fish is still in the barrel";
 
     // The pot: the grilled fish recipe from the cooking panel's grid, cooked once.
-    ASSERT_TRUE(d.walk_to({-60.0f, -6.0f}, 6.0, 20.0));
     EXPECT_EQ(interact_target(d), "Pot");
     d.tap_key(Key::E);
     d.frames(5);
@@ -578,9 +592,11 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
     d.frames(3);
     ASSERT_EQ(cooking->get_selected_index(), recipe) << "a click on the grilled fish did not select it";
     ASSERT_FALSE(cooking->get_cook_button()->is_disabled()) << "the fish meat does not reach the pot";
+    const int64_t meat = farm_stock(CookingCatalog::FISH);
     d.click(cooking->get_cook_button());
     d.frames(3);
     EXPECT_EQ(count_in_backpack(GRILLED_FISH), 1);
+    EXPECT_EQ(farm_stock(CookingCatalog::FISH), meat - 1) << "the pot did not take one fish meat";
     d.tap_key(Key::ESCAPE);
     d.frames(5);
     EXPECT_FALSE(cooking->is_visible_in_tree()) << "Escape did not close the cooking panel";
@@ -599,6 +615,12 @@ TEST(HomeKitchenPlaythrough, SecondRunFindsTheDishAndTheBarrelFish) {
     auto* queue = autoload<ButcheryQueueManager>();
     ASSERT_NE(queue, nullptr);
     EXPECT_FALSE(queue->is_queue_processing()) << "the finished butchery came back as a job";
+    auto* cooking = autoload<CookingManager>();
+    ASSERT_NE(cooking, nullptr);
+    EXPECT_TRUE(cooking->get_level() > 1 || cooking->get_xp() > 0) << "the cooking XP was not saved";
+    auto* pm = autoload<PlayerManager>();
+    ASSERT_NE(pm, nullptr);
+    EXPECT_GT(pm->get_best_fish_catch_weight_grams(), 0) << "the best catch was not recorded";
     d.click(d.find_node<MainMenu>()->my_island_button);
     ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
     d.seconds(2.0);
