@@ -9,17 +9,18 @@
 // workbench gives one only from level 20) would take hours of gathering that the test time cannot hold.
 // The farm itself starts new: its starter seeds and the hens come with the fresh farm.
 //
-// The kitchen run, on a folder of its own: the player places a fish barrel from the hot bar, fishes the
-// pond (throw, wait for the bite, reel in; a swordfish that comes instead is fought with the sword),
-// walks over the catch, puts two fish into the barrel through its panel, has the butchery station take
-// one of them from the barrel ("选择", the fish, "开始") and cooks grilled fish from the fish meat at the
-// pot. A second process finds the dish in the backpack and the other fish, weight and length kept, in
-// the barrel.
+// The kitchen run, on a folder of its own: the player places a fish barrel from the hot bar, buys a rod
+// from the blacksmith's shop, fishes the pond (throw, wait for the bite, reel in; a swordfish that comes
+// instead is fought with the sword), walks over the catch, puts two fish into the barrel through its
+// panel (the bait it refuses), has the butchery station take one of them from the barrel ("选择", the
+// fish, "开始"; the panel closed while the job runs) and cooks grilled fish from the fish meat at the
+// pot. A second process finds the dish in the backpack, the cooking XP, the best catch and the other
+// fish, weight and length kept, in the barrel.
 //
-// That profile is prepared too: the barrel (the workbench makes it from level 50), the basic rod and
-// legendary bait. The bait makes every reeled bite a catch: with ordinary bait the reel is a roll, and
-// a run that must pass every time cannot wait on a run of lucky rolls. The reel is the whole landing:
-// the rod decides the catch at the reel and has no landing game of its own.
+// That profile is prepared too: the barrel (the workbench makes it from level 50), coins for the rod and
+// legendary bait. The bait makes every reeled bite a catch: with ordinary bait the reel is a roll, and a
+// run that must pass every time cannot wait on a run of lucky rolls. The reel is the whole landing: the
+// rod decides the catch as the reel starts and has no landing game of its own.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -48,6 +49,7 @@
 #include "src/resources/workbench/workbench_craft_catalog.hpp"
 #include "src/resources/workbench/workbench_manager.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/npc/npc.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/portals/portal_family.hpp"
@@ -62,12 +64,14 @@
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/tools/fishing_rod_scene/fishing_rod.hpp"
 #include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
+#include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
 #include "src/scenes/ui/cooking_workshop/cooking_workshop.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
+#include "src/scenes/ui/inventory/transaction_ui.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
@@ -455,9 +459,9 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
+        {K::COINS, 500},
         {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", ROD}, {"quantity", 1}},
-                                          Json{{"item_path", FishBarrel::ITEM_PATH}, {"quantity", 1}},
+                                          Json{}, Json{{"item_path", FishBarrel::ITEM_PATH}, {"quantity", 1}},
                                           Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 10}}})},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
@@ -489,6 +493,43 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
     EXPECT_EQ(count_in_backpack(FishBarrel::ITEM_PATH), 0);
     d.tap_key(Key::KEY_1);
     d.frames(5);
+
+    // The rod from the blacksmith's shop: talked to by the interact key, his trade button, the rod taken
+    // from the goods by a click and put down in the hot bar's second cell by another.
+    auto* smith = dynamic_cast<Npc*>(d.find_node<MyIslandScene>()->find_child("Blacksmith", true));
+    ASSERT_NE(smith, nullptr);
+    ASSERT_TRUE(d.walk_to(smith->get_global_position() + Vector2(0.0f, 16.0f), 6.0, 20.0));
+    d.tap_key(Key::E);
+    d.frames(5);
+    ChatBubble* bubble = smith->get_chat_bubble();
+    ASSERT_TRUE(bubble != nullptr && bubble->trade_button != nullptr && bubble->trade_button->is_visible_in_tree())
+        << "the blacksmith offers no trade";
+    d.click(bubble->trade_button);
+    d.frames(8);
+    auto* shop_ui = d.find_node<InventoryInterface>();
+    ASSERT_TRUE(shop_ui != nullptr && shop_ui->is_visible_in_tree()) << "the trade button opened no shop";
+    auto* trade = dynamic_cast<TransactionUi*>(shop_ui->get_transaction_panel()->panel_control());
+    ASSERT_TRUE(trade != nullptr && trade->get_bound_inventory() != nullptr) << "the shop shows no goods";
+    auto* pack = dynamic_cast<InventoryGridPanel*>(shop_ui->get_player_panel()->panel_control());
+    ASSERT_NE(pack, nullptr);
+    int64_t rod_at = -1;
+    const auto goods = trade->get_bound_inventory();
+    for (size_t i = 0; i < goods->slot_datas.size() && rod_at < 0; ++i)
+        if (goods->slot_datas[i] && goods->slot_datas[i]->has_item() &&
+            goods->slot_datas[i]->get_item_data()->get_template_path() == ROD)
+            rod_at = int64_t(i);
+    ASSERT_GE(rod_at, 0) << "the blacksmith sells no rod";
+    const int64_t coins_before = coins();
+    d.click(centre_of(trade->get_inventory_panel()->get_cell(rod_at)));
+    d.frames(2);
+    d.click(centre_of(pack->get_cell(1)));
+    d.frames(4);
+    ASSERT_EQ(item_in_slot(1), ROD) << "the bought rod did not reach the hot bar";
+    EXPECT_LT(coins(), coins_before) << "the rod cost nothing";
+    d.tap_key(Key::ESCAPE);
+    d.frames(5);
+    EXPECT_FALSE(shop_ui->is_visible_in_tree()) << "Escape did not close the shop";
+    EXPECT_FALSE(d.tree().is_paused());
 
     // Two fish from the pond.
     ASSERT_TRUE(d.walk_to(POND_SHORE, 4.0, 20.0));
