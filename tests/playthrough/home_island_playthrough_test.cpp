@@ -14,8 +14,8 @@
 // instead is fought with the sword), walks over the catch, puts two fish into the barrel through its
 // panel (the bait it refuses), has the butchery station take one of them from the barrel ("选择", the
 // fish, "开始"; the panel closed while the job runs) and cooks grilled fish from the fish meat at the
-// pot. A second process finds the dish in the backpack, the cooking XP, the best catch and the other
-// fish, weight and length kept, in the barrel.
+// pot, and keeps the dish in the fridge. A second process finds the dish in the fridge, the cooking XP,
+// the best catch and the other fish, weight and length kept, in the barrel.
 //
 // That profile is prepared too: the barrel (the workbench makes it from level 50), coins for the rod and
 // legendary bait. The bait makes every reeled bite a catch: with ordinary bait the reel is a roll, and a
@@ -59,6 +59,7 @@
 #include "src/scenes/farm/ranch_slot_marker.hpp"
 #include "src/scenes/interactable/butchery/butchery.hpp"
 #include "src/scenes/interactable/fish_barrel/fish_barrel.hpp"
+#include "src/scenes/interactable/fridge/fridge.hpp"
 #include "src/scenes/interactable/placed_chest/placed_chest.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
@@ -641,6 +642,38 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
     d.tap_key(Key::ESCAPE);
     d.frames(5);
     EXPECT_FALSE(cooking->is_visible_in_tree()) << "Escape did not close the cooking panel";
+
+    // The dish into the fridge beside the pot: opened by the interact key, the dish picked up in the
+    // backpack and put down in the fridge's first cell.
+    auto* fridge = d.find_node<Fridge>();
+    ASSERT_NE(fridge, nullptr);
+    ASSERT_TRUE(d.walk_to(fridge->get_global_position() + Vector2(0.0f, 20.0f), 4.0, 10.0));
+    EXPECT_EQ(interact_target(d), fridge->get_name());
+    d.tap_key(Key::E);
+    d.frames(10);
+    ASSERT_TRUE(ui->is_visible()) << "the fridge did not open";
+    auto* home_pack = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
+    auto* cold = dynamic_cast<InventoryGridPanel*>(ui->get_external_panel()->panel_control());
+    ASSERT_TRUE(home_pack != nullptr && cold != nullptr);
+    const int64_t dish_cell = first_slot_of(GRILLED_FISH);
+    ASSERT_GE(dish_cell, 0);
+    auto* pm = autoload<PlayerManager>();
+    const auto warehouse = pm->get_registered_warehouse_inventory();
+    ASSERT_TRUE(warehouse && !warehouse->slot_datas.empty());
+    int64_t free_cell = -1;
+    for (size_t i = 0; i < warehouse->slot_datas.size() && free_cell < 0; ++i)
+        if (!warehouse->slot_datas[i] || !warehouse->slot_datas[i]->has_item()) free_cell = int64_t(i);
+    ASSERT_GE(free_cell, 0);
+    ASSERT_NE(cold->get_cell(free_cell), nullptr);
+    d.click(centre_of(home_pack->get_cell(dish_cell)));
+    d.frames(2);
+    d.click(centre_of(cold->get_cell(free_cell)));
+    d.frames(4);
+    EXPECT_EQ(count_in(warehouse, GRILLED_FISH), 1) << "the fridge did not take the dish";
+    EXPECT_EQ(count_in_backpack(GRILLED_FISH), 0);
+    d.tap_key(Key::TAB);
+    d.frames(5);
+    ASSERT_FALSE(ui->is_visible()) << "the inventory key did not close the fridge";
     ASSERT_TRUE(leave_to_main_menu(d));
 }
 
@@ -651,7 +684,9 @@ TEST(HomeKitchenPlaythrough, SecondRunFindsTheDishAndTheBarrelFish) {
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_menu(d));
-    EXPECT_EQ(count_in_backpack(GRILLED_FISH), 1) << "the dish was not saved";
+    auto* pm = autoload<PlayerManager>();
+    ASSERT_NE(pm, nullptr);
+    EXPECT_EQ(count_in(pm->get_registered_warehouse_inventory(), GRILLED_FISH), 1) << "the dish in the fridge was lost";
     EXPECT_EQ(count_in_backpack(FishBarrel::ITEM_PATH), 0);
     auto* queue = autoload<ButcheryQueueManager>();
     ASSERT_NE(queue, nullptr);
@@ -659,8 +694,6 @@ TEST(HomeKitchenPlaythrough, SecondRunFindsTheDishAndTheBarrelFish) {
     auto* cooking = autoload<CookingManager>();
     ASSERT_NE(cooking, nullptr);
     EXPECT_TRUE(cooking->get_level() > 1 || cooking->get_xp() > 0) << "the cooking XP was not saved";
-    auto* pm = autoload<PlayerManager>();
-    ASSERT_NE(pm, nullptr);
     EXPECT_GT(pm->get_best_fish_catch_weight_grams(), 0) << "the best catch was not recorded";
     d.click(d.find_node<MainMenu>()->my_island_button);
     ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
