@@ -395,26 +395,31 @@ bool fish_until(GameDriver& d, Vector2 aim, int64_t wanted, int max_throws = 12)
     for (int throw_no = 0; throw_no < max_throws && recorded_fish_in(backpack()) < wanted; ++throw_no) {
         d.tap_key(Key::KEY_2);
         d.frames(5);
-        FishingRod* rod = wielded_rod(d);
-        if (rod == nullptr) {
+        FishingRod* held = wielded_rod(d);
+        if (held == nullptr) {
             ADD_FAILURE() << "the hot bar's second cell wields no rod";
             return false;
         }
+        // The rod is read again at every look: a hit that knocks the player about may also put it away.
+        const ObjectID rod_id = held->get_instance_id();
+        auto line_is = [&](auto test) {
+            FishingRod* rod = object_from_id<FishingRod>(rod_id);
+            return rod != nullptr && test(*rod);
+        };
         d.move_mouse(d.world_to_view(aim));
         swing_rod(d, aim);
-        if (!d.run_until([&] { return rod->get_line_state() == FishingRod::LineState::ANCHORED; }, 3.0)) {
-            ADD_FAILURE() << "the throw left no line out (state " << int(rod->get_line_state()) << ")";
+        if (!d.run_until([&] { return line_is([](FishingRod& r) { return r.has_line_anchored(); }); }, 3.0)) {
+            ADD_FAILURE() << "the throw left no line out";
             return false;
         }
-        if (!rod->is_anchor_in_water()) {
+        if (!line_is([](FishingRod& r) { return r.is_anchor_in_water(); })) {
             // The hook lies on the grass: nothing bites there; reel it back and throw again.
             swing_rod(d, aim);
             continue;
         }
         // A basic rod without stars waits five to ten seconds for the bite.
-        if (!d.run_until([&] { return rod->is_fish_biting(); }, 12.0)) {
-            ADD_FAILURE() << "no bite after " << rod->get_fish_wait_elapsed() << " s on the water (the wait was "
-                          << rod->get_fish_wait_duration() << " s)";
+        if (!d.run_until([&] { return line_is([](FishingRod& r) { return r.is_fish_biting(); }); }, 12.0)) {
+            ADD_FAILURE() << "no bite within 12 s of the hook landing on the water";
             return false;
         }
         std::set<uint64_t> before;
