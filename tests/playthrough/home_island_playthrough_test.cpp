@@ -696,6 +696,21 @@ TEST(HomeKitchenPlaythrough, SecondRunFindsTheDishAndTheBarrelFish) {
     auto* queue = autoload<ButcheryQueueManager>();
     ASSERT_NE(queue, nullptr);
     EXPECT_FALSE(queue->is_queue_processing()) << "the finished butchery came back as a job";
+    // The barrel's record in the loaded profile: one fish with its weight and length.
+    auto* placed = autoload<PlacedObjectManager>();
+    ASSERT_NE(placed, nullptr);
+    int64_t barrels = 0, recorded = 0;
+    for (const Json& record : placed->get_objects()) {
+        if (!record.is_object() || record.value("placeable_id", std::string()) != FishBarrel::PLACEABLE_ID) continue;
+        ++barrels;
+        if (record.contains("slots") && record["slots"].is_array())
+            for (const Json& slot : record["slots"])
+                if (slot.is_object() && slot.value("fish_weight_kg", 0.0) > 0.0 &&
+                    slot.value("fish_length_cm", 0.0) > 0.0)
+                    recorded += slot.value("quantity", int64_t(0));
+    }
+    EXPECT_EQ(barrels, 1);
+    EXPECT_EQ(recorded, 1) << "the barrel's record does not hold the fish with its size";
     auto* cooking = autoload<CookingManager>();
     ASSERT_NE(cooking, nullptr);
     EXPECT_TRUE(cooking->get_level() > 1 || cooking->get_xp() > 0) << "the cooking XP was not saved";
