@@ -21,6 +21,10 @@
 // legendary bait. The bait makes every reeled bite a catch: with ordinary bait the reel is a roll, and a
 // run that must pass every time cannot wait on a run of lucky rolls. The reel is the whole landing: the
 // rod decides the catch as the reel starts and has no landing game of its own.
+//
+// The phone profile plays a shorter kitchen by taps (its own folder): the rod, which the profile holds,
+// thrown and reeled by the touch attack button, the station and the pot opened by the touch interact
+// button, a fish from the backpack butchered and grilled; a second process finds the dish.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -76,6 +80,7 @@
 #include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
 #include "src/scenes/ui/workbench_workshop/workbench_workshop.hpp"
 
 using namespace island_script;
@@ -344,11 +349,34 @@ FishingRod* wielded_rod(GameDriver& d) {
     return player != nullptr ? dynamic_cast<FishingRod*>(player->get_current_tool()) : nullptr;
 }
 
+// How the player swings: on the desktop the left button with the pointer on the aimed point; on the phone
+// the touch attack button, the rod throwing the way the player last walked and the sword turning to the
+// nearest monster by itself.
+struct Swing {
+    Control* attack_button = nullptr; // the phone's; none on the desktop
+    void at(GameDriver& d, Vector2 aim, int frames_after) const {
+        if (attack_button == nullptr) return d.attack_at(aim, 1, frames_after);
+        d.tap(attack_button);
+        d.frames(frames_after);
+    }
+    // On the phone: a step's push towards `aim` (into the water's edge, which holds the player) turns the
+    // player that way.
+    void face(GameDriver& d, Vector2 aim) const {
+        if (attack_button == nullptr) return;
+        const Vector2 to = aim - d.player_position();
+        const Key key = std::abs(to.x) >= std::abs(to.y) ? (to.x < 0 ? Key::A : Key::D) : (to.y < 0 ? Key::W : Key::S);
+        d.key_down(key);
+        d.frames(4);
+        d.key_up(key);
+        d.frames(2);
+    }
+};
+
 // A swordfish out of the pond, fought with the sword (the hot bar's first cell): swung at while it is in
 // reach, walked up to while it rests away from the stairs down (a fight beside them can knock the player
 // onto them, and they lead into the dungeon at once), waited for while it rests near them: it charges
 // at the player again once its cooldown has run. Answers where it died.
-bool fight_swordfish(GameDriver& d, Enemy* swordfish, Vector2* died_at, double max_sec = 60.0) {
+bool fight_swordfish(GameDriver& d, const Swing& swing, Enemy* swordfish, Vector2* died_at, double max_sec = 60.0) {
     d.tap_key(Key::KEY_1);
     const ObjectID id = swordfish->get_instance_id();
     const auto* stairs = d.find_node<DungeonEntrance>();
@@ -369,7 +397,7 @@ bool fight_swordfish(GameDriver& d, Enemy* swordfish, Vector2* died_at, double m
         const Vector2 at = e->get_global_position();
         const float dist = (at - d.player_position()).length();
         if (dist <= 28.0f) {
-            d.attack_at(at, 1, 16);
+            swing.at(d, at, 16);
             frame += 18;
         } else if (stairs == nullptr || (at - stairs->get_global_position()).length() > 80.0f) {
             walk_on_island(d, at, 22.0, 0.4);
@@ -383,14 +411,13 @@ bool fight_swordfish(GameDriver& d, Enemy* swordfish, Vector2* died_at, double m
     return false;
 }
 
-// One swing of the wielded rod at `aim`, then frames until the swing has ended.
-void swing_rod(GameDriver& d, Vector2 aim) { d.attack_at(aim, 1, 70); }
-
 // Fishes from where the player stands until `wanted` recorded fish are in the backpack: throws at
 // `aim`, reels a throw that fell short of the water straight back, waits for the bite, reels it in and
 // walks over the fish that hops out. A swordfish that bites instead is fought with the sword (the hot
 // bar's first cell) before the rod (the second) is taken up again. Answers whether the fish came.
-bool fish_until(GameDriver& d, Vector2 aim, int64_t wanted, int max_throws = 12) {
+bool fish_until(GameDriver& d, const Swing& swing, Vector2 aim, int64_t wanted, int max_throws = 12) {
+    // One swing of the rod, then frames until it has ended.
+    auto swing_rod = [&] { swing.at(d, aim, 70); };
     const Vector2 stand = d.player_position();
     for (int throw_no = 0; throw_no < max_throws && recorded_fish_in(backpack()) < wanted; ++throw_no) {
         d.tap_key(Key::KEY_2);
@@ -407,14 +434,15 @@ bool fish_until(GameDriver& d, Vector2 aim, int64_t wanted, int max_throws = 12)
             return rod != nullptr && test(*rod);
         };
         d.move_mouse(d.world_to_view(aim));
-        swing_rod(d, aim);
+        swing.face(d, aim);
+        swing_rod();
         if (!d.run_until([&] { return line_is([](FishingRod& r) { return r.has_line_anchored(); }); }, 3.0)) {
             ADD_FAILURE() << "the throw left no line out";
             return false;
         }
         if (!line_is([](FishingRod& r) { return r.is_anchor_in_water(); })) {
             // The hook lies on the grass: nothing bites there; reel it back and throw again.
-            swing_rod(d, aim);
+            swing_rod();
             continue;
         }
         // A basic rod without stars waits five to ten seconds for the bite.
@@ -424,11 +452,11 @@ bool fish_until(GameDriver& d, Vector2 aim, int64_t wanted, int max_throws = 12)
         }
         std::set<uint64_t> before;
         for (Node* n : d.tree().get_nodes_in_group(GameGroups::ENEMY)) before.insert(n->get_instance_id().value);
-        swing_rod(d, aim);
+        swing_rod();
         d.frames(20);
         if (Enemy* swordfish = nearest_living_enemy(d, before)) {
             Vector2 died_at;
-            if (!fight_swordfish(d, swordfish, &died_at)) return false;
+            if (!fight_swordfish(d, swing, swordfish, &died_at)) return false;
             collect_pickups_near(d, died_at, 120.0, 12.0);
             d.walk_to(stand, 4.0, 10.0);
             continue;
@@ -539,7 +567,7 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
 
     // Two fish from the pond.
     ASSERT_TRUE(d.walk_to(POND_SHORE, 4.0, 20.0));
-    ASSERT_TRUE(fish_until(d, POND_SHORE + Vector2(-120.0f, 0.0f), 2))
+    ASSERT_TRUE(fish_until(d, Swing{}, POND_SHORE + Vector2(-120.0f, 0.0f), 2))
         << recorded_fish_in(backpack()) << " fish caught";
     EXPECT_LE(count_in_backpack(LEGENDARY_BAIT), 8) << "the bites used no bait";
 
@@ -722,4 +750,111 @@ TEST(HomeKitchenPlaythrough, SecondRunFindsTheDishAndTheBarrelFish) {
     ASSERT_NE(barrel, nullptr) << "the placed barrel did not come back";
     EXPECT_EQ(recorded_fish_in(barrel->get_inventory_data()), 1) << "the barrel's fish or its size was not saved";
     EXPECT_EQ(barrel->get_inventory_data()->slot_datas.size(), size_t(FishBarrel::DEFAULT_SLOT_COUNT));
+}
+
+namespace {
+
+// The phone's touch buttons in the game scene.
+template <class T>
+T* touch_button(GameDriver& d) {
+    Game* game = d.find_node<Game>();
+    return game != nullptr ? dynamic_cast<T*>(game->find_child(T::NODE_NAME, true)) : nullptr;
+}
+
+} // namespace
+
+// The same kitchen on the phone profile, by taps: the rod (from the profile) thrown and reeled by the touch
+// attack button, the station and the pot opened by the touch interact button, a fish from the backpack
+// butchered and grilled. A second process finds the dish.
+TEST(HomeKitchenPhonePlaythrough, FirstRunFishesButchersAndCooksByTouch) {
+    using K = ProfileKeys;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
+                                          Json{{"item_path", ROD}, {"quantity", 1}},
+                                          Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 5}}})},
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    PlayClock clock;
+    ClockInstalled installed(&clock);
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_menu(d));
+    d.tap(d.find_node<MainMenu>()->my_island_button);
+    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
+        << "the home island button did not bring the player home";
+    d.seconds(2.0);
+    auto* attack = touch_button<MobileAttackButton>(d);
+    auto* interact = touch_button<MobileInteractButton>(d);
+    ASSERT_TRUE(attack != nullptr && attack->is_visible_in_tree()) << "the phone profile shows no attack button";
+    ASSERT_NE(interact, nullptr);
+
+    // One fish from the pond's east shore, the rod thrown west by the attack button.
+    ASSERT_TRUE(d.walk_to(POND_SHORE, 4.0, 20.0));
+    ASSERT_TRUE(fish_until(d, Swing{attack}, POND_SHORE + Vector2(-120.0f, 0.0f), 1))
+        << recorded_fish_in(backpack()) << " fish caught";
+
+    // The butchery station by the interact button: "选择", the backpack's fish, the chooser's confirm, "开始".
+    auto* station = d.find_node<Butchery>();
+    ASSERT_NE(station, nullptr);
+    ASSERT_TRUE(d.walk_to(station->get_global_position() + Vector2(0, 24), 6.0, 20.0));
+    ASSERT_TRUE(interact->is_visible_in_tree()) << "no interact button beside the station";
+    d.tap(interact);
+    d.frames(5);
+    ButcheryPanel* butchery = station->get_panel();
+    ASSERT_TRUE(butchery != nullptr && butchery->is_visible_in_tree()) << "the interact button opened no butchery";
+    d.tap(butchery->get_fish_select_button());
+    ItemSelectPopup* chooser = open_chooser(d);
+    ASSERT_NE(chooser, nullptr) << "选择 opened no fish chooser";
+    ASSERT_EQ(chooser->get_entries().size(), 1u) << "the chooser does not offer the backpack's fish";
+    d.tap(chooser->get_cell(0));
+    d.frames(2);
+    ASSERT_FALSE(chooser->get_confirm_button()->is_disabled());
+    d.tap(chooser->get_confirm_button());
+    d.frames(5);
+    d.tap(butchery->get_fish_start_button());
+    d.frames(2);
+    auto* queue = autoload<ButcheryQueueManager>();
+    ASSERT_TRUE(queue != nullptr && queue->is_queue_processing()) << "开始 started no butchery";
+    ASSERT_TRUE(d.run_until([&] { return !queue->is_queue_processing(); }, 30.0, 0.1)) << "the butchery never ended";
+    EXPECT_EQ(recorded_fish_in(backpack()), 0) << "the butchered fish is still in the backpack";
+    ASSERT_GT(farm_stock(CookingCatalog::FISH), 0) << "the butchered fish gave no fish meat";
+    d.tap(butchery->get_close_button());
+    d.frames(5);
+    EXPECT_FALSE(butchery->is_visible_in_tree());
+
+    // The pot by the interact button: the grilled fish tapped in the grid and cooked.
+    ASSERT_TRUE(d.walk_to({-60.0f, -6.0f}, 6.0, 20.0));
+    ASSERT_TRUE(interact->is_visible_in_tree()) << "no interact button beside the pot";
+    d.tap(interact);
+    d.frames(5);
+    auto* cooking = dynamic_cast<CookingWorkshop*>(d.find_node<Game>()->workshop_panel(Game::COOKING));
+    ASSERT_TRUE(cooking != nullptr && cooking->is_visible_in_tree()) << "the interact button opened no cooking panel";
+    int recipe = -1;
+    for (size_t i = 0; i < cooking->get_recipes().size() && recipe < 0; ++i)
+        if (cooking->get_recipes()[i]->id == "grilled_fish") recipe = int(i);
+    ASSERT_GE(recipe, 0);
+    d.tap(dynamic_cast<Control*>(cooking->get_recipe_grid()->get_child(recipe)));
+    d.frames(3);
+    ASSERT_EQ(cooking->get_selected_index(), recipe) << "a tap on the grilled fish did not select it";
+    ASSERT_FALSE(cooking->get_cook_button()->is_disabled());
+    d.tap(cooking->get_cook_button());
+    d.frames(3);
+    EXPECT_EQ(count_in_backpack(GRILLED_FISH), 1);
+    d.tap_key(Key::ESCAPE); // the phone's back
+    d.frames(5);
+    EXPECT_FALSE(cooking->is_visible_in_tree()) << "the back press did not close the cooking panel";
+    ASSERT_TRUE(leave_to_main_menu(d));
+}
+
+TEST(HomeKitchenPhonePlaythrough, SecondRunFindsTheDish) {
+    PlayClock clock;
+    clock.sys = int64_t(std::time(nullptr));
+    ClockInstalled installed(&clock);
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_menu(d));
+    EXPECT_EQ(count_in_backpack(GRILLED_FISH), 1) << "the dish was not saved";
+    EXPECT_EQ(recorded_fish_in(backpack()), 0) << "the butchered fish came back";
 }

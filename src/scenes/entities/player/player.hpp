@@ -94,7 +94,10 @@ public:
     // Scene names of the outside controls the body reads on phones.
     static constexpr const char* JOYSTICK_PATHS[] = {"UI/Mobile/Virtual joystick left", "UI/Virtual joystick left"};
     static constexpr const char* JOYSTICK_NAME = "Virtual joystick left";
+    // The attack button: at this path under the current scene, else the first node of this name below it
+    // that holds a touch-screen button (the game scene keeps its HUD "UI" under a canvas layer).
     static constexpr const char* ATTACK_BUTTON_PATH = "UI/Mobile/Attack";
+    static constexpr const char* ATTACK_BUTTON_NAME = "Attack";
 
     Player();
     ~Player() override;
