@@ -24,7 +24,8 @@
 //
 // The phone profile plays a shorter kitchen by taps (its own folder): the rod, which the profile holds,
 // thrown and reeled by the touch attack button, the station and the pot opened by the touch interact
-// button, a fish from the backpack butchered and grilled; a second process finds the dish.
+// button, a fish from the backpack butchered and grilled, the dish kept in the fridge; a second process
+// finds it there.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -765,7 +766,7 @@ T* touch_button(GameDriver& d) {
 
 // The same kitchen on the phone profile, by taps: the rod (from the profile) thrown and reeled by the touch
 // attack button, the station and the pot opened by the touch interact button, a fish from the backpack
-// butchered and grilled. A second process finds the dish.
+// butchered and grilled, the dish put into the fridge by a double tap. A second process finds it there.
 TEST(HomeKitchenPhonePlaythrough, FirstRunFishesButchersAndCooksByTouch) {
     using K = ProfileKeys;
     const Json profile = {
@@ -845,16 +846,41 @@ TEST(HomeKitchenPhonePlaythrough, FirstRunFishesButchersAndCooksByTouch) {
     d.tap_key(Key::ESCAPE); // the phone's back
     d.frames(5);
     EXPECT_FALSE(cooking->is_visible_in_tree()) << "the back press did not close the cooking panel";
+
+    // The dish into the fridge, opened by the interact button.
+    auto* fridge = d.find_node<Fridge>();
+    ASSERT_NE(fridge, nullptr);
+    ASSERT_TRUE(d.walk_to(fridge->get_global_position() + Vector2(0.0f, 20.0f), 4.0, 10.0));
+    ASSERT_TRUE(interact->is_visible_in_tree()) << "no interact button beside the fridge";
+    d.tap(interact);
+    d.frames(10);
+    auto* ui = d.find_node<InventoryInterface>();
+    ASSERT_TRUE(ui != nullptr && ui->is_visible()) << "the interact button did not open the fridge";
+    auto* pack = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
+    ASSERT_NE(pack, nullptr);
+    const auto warehouse = autoload<PlayerManager>()->get_registered_warehouse_inventory();
+    ASSERT_TRUE(warehouse && !warehouse->slot_datas.empty());
+    const int64_t dish_cell = first_slot_of(GRILLED_FISH);
+    ASSERT_GE(dish_cell, 0);
+    // A double tap on the dish: the phone's quick transfer into the open fridge.
+    d.tap(centre_of(pack->get_cell(dish_cell)), 2);
+    d.tap(centre_of(pack->get_cell(dish_cell)), 2);
+    d.frames(4);
+    EXPECT_EQ(count_in(warehouse, GRILLED_FISH), 1) << "the double tap did not put the dish into the fridge";
+    d.tap_key(Key::ESCAPE); // the phone's back
+    d.frames(5);
+    EXPECT_FALSE(ui->is_visible()) << "the back press did not close the fridge";
     ASSERT_TRUE(leave_to_main_menu(d));
 }
 
-TEST(HomeKitchenPhonePlaythrough, SecondRunFindsTheDish) {
+TEST(HomeKitchenPhonePlaythrough, SecondRunFindsTheDishInTheFridge) {
     PlayClock clock;
     clock.sys = int64_t(std::time(nullptr));
     ClockInstalled installed(&clock);
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_menu(d));
-    EXPECT_EQ(count_in_backpack(GRILLED_FISH), 1) << "the dish was not saved";
+    EXPECT_EQ(count_in(autoload<PlayerManager>()->get_registered_warehouse_inventory(), GRILLED_FISH), 1)
+        << "the dish in the fridge was not saved";
     EXPECT_EQ(recorded_fish_in(backpack()), 0) << "the butchered fish came back";
 }
