@@ -428,6 +428,7 @@ private:
     WeakRef<Node> _current_interact_target;
     mutable WeakRef<Node> _left_virtual_joystick;
     mutable WeakRef<Node> _mobile_attack_touch_button;
+    mutable ObjectID _attack_button_searched_scene;
     // A press seen since the last attack poll counts once even when it was let go before the poll
     // (a click or tap shorter than a frame): the mouse's through the unhandled input, the phone
     // button's through its press count.

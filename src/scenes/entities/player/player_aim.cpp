@@ -303,7 +303,12 @@ bool Player::_is_attack_button_pressed() const {
         SceneTree* tree = get_tree();
         Node* scene = tree ? tree->get_current_scene() : nullptr;
         button = scene ? scene->get_node_or_null(ATTACK_BUTTON_PATH) : nullptr;
-        if (scene && !touch_of(button)) button = find_touch_holder(scene, ATTACK_BUTTON_NAME);
+        // The search below the scene is made once per scene (a scene without a button would repeat it every
+        // frame); the path is tried again every frame, as before.
+        if (scene && !touch_of(button) && scene->get_instance_id() != _attack_button_searched_scene) {
+            _attack_button_searched_scene = scene->get_instance_id();
+            button = find_touch_holder(scene, ATTACK_BUTTON_NAME);
+        }
         _mobile_attack_touch_button = WeakRef<Node>(button);
         _attack_touch_counted = nullptr;
     }
