@@ -307,6 +307,13 @@ bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
             chased_frames = 0;
         }
         fight_clear_of_stairs(d);
+        // Moving off the stairs takes frames, in which the monster may have gone.
+        enemy = object_from_id<Enemy>(id);
+        if (enemy == nullptr) continue;
+        if (enemy->active_state == Enemy::State::DEAD) {
+            *died_at = enemy->get_global_position();
+            return true;
+        }
         const Vector2 at = enemy->get_global_position();
         // Close in, then swing until it dies or another is nearer.
         if ((at - d.player_position()).length() > 26.0f) {

@@ -94,7 +94,10 @@ public:
     // Scene names of the outside controls the body reads on phones.
     static constexpr const char* JOYSTICK_PATHS[] = {"UI/Mobile/Virtual joystick left", "UI/Virtual joystick left"};
     static constexpr const char* JOYSTICK_NAME = "Virtual joystick left";
+    // The attack button: at this path under the current scene, else the first node of this name below it
+    // that holds a touch-screen button (the game scene keeps its HUD "UI" under a canvas layer).
     static constexpr const char* ATTACK_BUTTON_PATH = "UI/Mobile/Attack";
+    static constexpr const char* ATTACK_BUTTON_NAME = "Attack";
 
     Player();
     ~Player() override;
@@ -425,6 +428,7 @@ private:
     WeakRef<Node> _current_interact_target;
     mutable WeakRef<Node> _left_virtual_joystick;
     mutable WeakRef<Node> _mobile_attack_touch_button;
+    mutable ObjectID _attack_button_searched_scene;
     // A press seen since the last attack poll counts once even when it was let go before the poll
     // (a click or tap shorter than a frame): the mouse's through the unhandled input, the phone
     // button's through its press count.

@@ -2,6 +2,7 @@
 // phone's left stick; the mouse on desktops, automatic aim at the nearest enemy, tree or rock on phones;
 // the target searches that weapons, effects and pets reuse.
 #include <algorithm>
+#include <string_view>
 
 #include "engine/core/os.hpp"
 #include "engine/input/input.hpp"
@@ -276,20 +277,42 @@ Vector2 Player::_get_attack_target_position() const {
 
 // ------------------------------------------------------------------------------------------------ attack input
 
+namespace {
+// The touch-screen button of an attack button node: the node itself or its first such child.
+TouchScreenButton* touch_of(Node* button) {
+    if (button == nullptr) return nullptr;
+    if (auto* touch = dynamic_cast<TouchScreenButton*>(button)) return touch;
+    for (Node* c : button->get_children())
+        if (auto* touch = dynamic_cast<TouchScreenButton*>(c)) return touch;
+    return nullptr;
+}
+
+// The first node named `name` below `node` that is or holds a touch-screen button, depth first.
+Node* find_touch_holder(Node* node, std::string_view name) {
+    for (Node* c : node->get_children()) {
+        if (c->get_name() == name && touch_of(c) != nullptr) return c;
+        if (Node* found = find_touch_holder(c, name)) return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 bool Player::_is_attack_button_pressed() const {
     Node* button = _mobile_attack_touch_button.get();
     if (!button) {
         SceneTree* tree = get_tree();
         Node* scene = tree ? tree->get_current_scene() : nullptr;
         button = scene ? scene->get_node_or_null(ATTACK_BUTTON_PATH) : nullptr;
+        // The search below the scene is made once per scene (a scene without a button would repeat it every
+        // frame); the path is tried again every frame, as before.
+        if (scene && !touch_of(button) && scene->get_instance_id() != _attack_button_searched_scene) {
+            _attack_button_searched_scene = scene->get_instance_id();
+            button = find_touch_holder(scene, ATTACK_BUTTON_NAME);
+        }
         _mobile_attack_touch_button = WeakRef<Node>(button);
         _attack_touch_counted = nullptr;
     }
-    if (!button) return false;
-    auto* touch = dynamic_cast<TouchScreenButton*>(button);
-    if (!touch)
-        for (Node* c : button->get_children())
-            if ((touch = dynamic_cast<TouchScreenButton*>(c)) != nullptr) break;
+    TouchScreenButton* touch = touch_of(button);
     if (!touch) return false;
     // A button met for the first time brings no presses from before.
     if (touch != _attack_touch_counted) {

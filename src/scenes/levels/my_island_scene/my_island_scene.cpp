@@ -70,8 +70,10 @@ MyIslandScene::MyIslandScene() {
             cells.push_back({{x, y}, 0, atlas, 0});
         }
     _ground->set_cells(cells);
-    // The pond in the north-west corner (ten cells by five), west of and above the farmhouse, grass round it.
-    FishingPond::add_layer(this, Rect2i({-19, -12}, {10, 5}), false);
+    // The pond in the north-west corner (fourteen cells by five), above the farmhouse, grass round it. A
+    // rod throws 100 to 200 px from its tip whatever the aim, so the pond is wide enough that a throw
+    // west from its east shore always lands on the water.
+    FishingPond::add_layer(this, Rect2i({-19, -12}, {14, 5}), false);
     named<Node2D>(this, "CorpseLayer")->set_z_index(-5);
     auto* ysort = named<Node2D>(this, "YSort");
     ysort->set_y_sort_enabled(true);

@@ -16,6 +16,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/timer.hpp"
+#include "engine/ui/control.hpp"
 #include "platform/touch/touch_screen_button.hpp"
 #include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
@@ -213,6 +214,50 @@ TEST_F(PlayerAttackTest, ThePhonesAttackButtonCountsATapShorterThanAFrame) {
     touch(false, Vector2(100.0f, 100.0f));
     tree.step(30);
     EXPECT_EQ(swings(t), 0);
+    OS::set_name_override("");
+}
+
+// The phone's attack button where the game scene keeps it: its "UI" under a canvas layer
+// ("UILayer/UI/Mobile/Attack"), the button a panel whose touch-screen button is its child. An "Attack" node
+// without a touch-screen button met first on the way down is no button.
+TEST_F(PlayerAttackTest, ThePhonesAttackButtonIsFoundUnderTheGameScenesCanvasLayer) {
+    OS::set_name_override("Android");
+    int n = 0;
+    for (const bool decoy : {false, true}) {
+        SCOPED_TRACE(decoy ? "with a decoy" : "alone");
+        auto* scene = tree.get_root()->make_child<Node2D>();
+        scene->set_name("Scene" + std::to_string(++n));
+        if (decoy) scene->make_child<Node2D>()->set_name("Attack");
+        auto* layer = scene->make_child<CanvasLayer>();
+        layer->set_name("UILayer");
+        auto* ui = layer->make_child<Control>();
+        ui->set_name("UI");
+        auto* mobile = ui->make_child<Control>();
+        mobile->set_name("Mobile");
+        auto* holder = mobile->make_child<Control>();
+        holder->set_name("Attack");
+        auto* button = holder->make_child<TouchScreenButton>();
+        button->set_shape(std::make_shared<RectangleShape2D>(Vector2(40.0f, 40.0f)));
+        button->set_shape_centered(false);
+        button->set_position(Vector2(500.0f, 300.0f));
+        level->reparent(scene);
+        tree.set_current_scene(scene);
+        FakeTool* t = wield(ToolSceneIdentity::SWORD, ToolScene::Kind::SLASH);
+        tree.advance(1.0);
+        t->calls.clear();
+        InputEventScreenTouch down(0, true, Vector2(505.0f, 305.0f));
+        InputEventScreenTouch up(0, false, Vector2(505.0f, 305.0f));
+        Input::get_singleton().parse_input_event(down);
+        Input::get_singleton().parse_input_event(up);
+        tree.step(1);
+        EXPECT_EQ(player->get_active_state(), Player::STATE::ATTACK);
+        tree.advance(1.0);
+        EXPECT_EQ(swings(t), 1);
+        // The scene goes, and its button with it.
+        level->reparent(tree.get_root());
+        scene->queue_free();
+        tree.step(1);
+    }
     OS::set_name_override("");
 }
 
