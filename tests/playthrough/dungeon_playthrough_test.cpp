@@ -9,9 +9,9 @@
 // depth, the beaten bosses and the loot in the saved profile, and the floor picker lists the three floors.
 //
 // A prepared profile: a new player's starter sword alone does not beat two floor bosses; the profile is
-// the returning player's (gold armour from the anvil and sixteen healing potions: the floors' monsters close in
-// on the player), written before the game
-// starts. The dungeon holds no treasure chests: the loot taken is what the monsters of a cleared room drop.
+// the returning player's (gold armour from the anvil and sixteen healing potions: the floors' monsters close
+// in on the player), written before the game starts. The dungeon holds no treasure chests: the loot taken
+// is what the monsters of a cleared room drop.
 #include <gtest/gtest.h>
 
 #include <deque>
