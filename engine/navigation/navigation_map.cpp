@@ -166,6 +166,50 @@ bool NavigationMap::is_cell_walkable(Vector2i cell) const { return _in_rect(cell
 
 // ---------------------------------------------------------------- closest point
 
+const uint32_t* NavigationMap::_ground_distance() const {
+    const size_t n = _cells.size();
+    if (n == 0 || n > MAX_DISTANCE_CELLS) return nullptr;
+    if (_distance.size() == n && _distance_iteration == _iteration && _distance_rect.position == _rect.position &&
+        _distance_rect.size == _rect.size)
+        return _distance.data();
+    // Two passes over the rect, each taking the nearer of a cell's own distance and one more than its
+    // neighbours' already passed (all eight neighbours between them): exact for this distance.
+    constexpr uint32_t FAR = 0xFFFFFFFFu;
+    const int w = _rect.size.x, h = _rect.size.y;
+    _distance.assign(n, FAR);
+    for (size_t i = 0; i < n; ++i)
+        if (_cells[i] != 0) _distance[i] = 0;
+    uint32_t* d = _distance.data();
+    auto relax = [](uint32_t& to, uint32_t from) {
+        if (from != FAR && from + 1 < to) to = from + 1;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t& here = d[size_t(y) * size_t(w) + size_t(x)];
+            if (here == 0) continue;
+            if (x > 0) relax(here, d[size_t(y) * size_t(w) + size_t(x - 1)]);
+            if (y == 0) continue;
+            const size_t up = size_t(y - 1) * size_t(w);
+            relax(here, d[up + size_t(x)]);
+            if (x > 0) relax(here, d[up + size_t(x - 1)]);
+            if (x + 1 < w) relax(here, d[up + size_t(x + 1)]);
+        }
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = w - 1; x >= 0; --x) {
+            uint32_t& here = d[size_t(y) * size_t(w) + size_t(x)];
+            if (here == 0) continue;
+            if (x + 1 < w) relax(here, d[size_t(y) * size_t(w) + size_t(x + 1)]);
+            if (y + 1 == h) continue;
+            const size_t down = size_t(y + 1) * size_t(w);
+            relax(here, d[down + size_t(x)]);
+            if (x + 1 < w) relax(here, d[down + size_t(x + 1)]);
+            if (x > 0) relax(here, d[down + size_t(x - 1)]);
+        }
+    _distance_iteration = _iteration;
+    _distance_rect = _rect;
+    return _distance.data();
+}
+
 bool NavigationMap::_find_closest_cell(Vector2 p, float max_distance, Vector2i& cell, Vector2& point) const {
     if (_walkable_count == 0) return false;
     Vector2i c = world_to_cell(p);
@@ -201,7 +245,18 @@ bool NavigationMap::_find_closest_cell(Vector2 p, float max_distance, Vector2i& 
             point = q;
         }
     };
-    for (int r = 1; r <= max_r; ++r) {
+    // Rings nearer than any walkable cell can be hold nothing to consider: the walk starts at the first
+    // ring that can (no nearer than the rect, nor than the nearest ground of the rect's cell closest to c).
+    int first_ring = 1;
+    if (!_closest_reference) {
+        if (const uint32_t* ground = _ground_distance()) {
+            const int qx = std::clamp(c.x, rx0, rx1), qy = std::clamp(c.y, ry0, ry1);
+            const int64_t outside = std::max(std::abs(int64_t(c.x) - qx), std::abs(int64_t(c.y) - qy));
+            const int64_t nearest = std::max<int64_t>(outside, ground[_index({qx, qy})]);
+            first_ring = int(std::clamp<int64_t>(nearest, 1, int64_t(max_r) + 1));
+        }
+    }
+    for (int r = first_ring; r <= max_r; ++r) {
         // The ring of cells r steps away (Chebyshev), clipped to the used rect.
         int top = c.y - r, bottom = c.y + r, left = c.x - r, right = c.x + r;
         int xa = std::max(left, rx0), xb = std::min(right, rx1);

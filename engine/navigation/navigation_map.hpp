@@ -74,6 +74,10 @@ public:
     void set_search_margin(int cells) { _search_margin = cells < 4 ? 4 : cells; }
     int get_search_margin() const { return _search_margin; }
 
+    // On: the closest-point search walks every ring out from the point, as a reference for tests (both
+    // ways find the same point).
+    void _set_closest_reference(bool on) { _closest_reference = on; }
+
 private:
     struct Edit {
         Vector2i cell;
@@ -94,6 +98,10 @@ private:
         return _in_rect(c) && _cells[_index(c)] != 0;
     }
     bool _find_closest_cell(Vector2 p, float max_distance, Vector2i& cell, Vector2& point) const;
+    // Each cell's distance in cells (the larger of its two axes) to the nearest walkable cell, over the used
+    // rect, built on first need after an update; nullptr for a map too large to walk at once. The closest
+    // point's search starts at the first ring where walkable ground can be.
+    const uint32_t* _ground_distance() const;
     // The cells one search looks at: [x0, x1) x [y0, y1).
     struct Window {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -129,6 +137,11 @@ private:
     uint8_t _pending_clear_mask = 0;
     uint64_t _iteration = 0;
     int _search_margin = 48;
+    bool _closest_reference = false;
+    static constexpr size_t MAX_DISTANCE_CELLS = size_t(1) << 18;
+    mutable std::vector<uint32_t> _distance;
+    mutable uint64_t _distance_iteration = 0;
+    mutable Rect2i _distance_rect;
 
     // Search scratch, reused between queries.
     mutable std::vector<float> _g;

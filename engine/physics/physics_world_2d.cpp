@@ -480,16 +480,37 @@ void PhysicsWorld2D::_cancel_event(uint32_t area_slot, ObjectID other, bool ente
         if (!e.done && e.area_slot == area_slot && e.other == other && e.enter == enter) e.done = true;
 }
 
-void PhysicsWorld2D::_recompute_area(uint32_t slot) {
+bool PhysicsWorld2D::_recompute_area(uint32_t slot, uint64_t pass, std::vector<uint32_t>& watchers_found) {
     std::vector<uint32_t>& now = _scratch_now;
     now.clear();
+    bool found_watchers = false;
     {
         const Record& a = _records[slot];
         if (a.monitoring && _active(a)) {
-            _query_all(a.aabb, a.layer, a.mask, [&](uint32_t other) {
+            auto sees = [&](uint32_t other) {
                 const Record& o = _records[other];
                 if (_area_sees(a, slot, o, other) && _records_overlap(a, o)) now.push_back(other);
-            });
+            };
+            // The same walk as _query_all: the static hash, then the dynamic one, each only when one of its
+            // records could concern the area.
+            if ((a.mask & _static_bits.layers) != 0 || (a.layer & _static_bits.masks) != 0)
+                _static_hash.query_overlapping(a.aabb, sees);
+            if ((a.mask & _dynamic_bits.layers) != 0 || (a.layer & _dynamic_bits.masks) != 0) {
+                // The dynamic hash's walk round this area's box is also the one that finds the resting
+                // monitoring areas that may now see the area: they are taken down here, in the order that
+                // walk meets them, instead of walking the same cells a second time.
+                const bool concerns_a_monitor =
+                    (a.layer & _monitor_bits.masks) != 0 || (a.mask & _monitor_bits.layers) != 0;
+                found_watchers = concerns_a_monitor;
+                _dynamic_hash.query_overlapping(a.aabb, [&](uint32_t other) {
+                    sees(other);
+                    if (!concerns_a_monitor) return;
+                    const Record& o = _records[other];
+                    if (o.kind == Kind::AREA && o.monitoring && o.recomputed_pass != pass && o.aabb.overlaps(a.aabb) &&
+                        !contains_sorted(a.watchers, other))
+                        watchers_found.push_back(other);
+                });
+            }
         }
     }
     std::sort(now.begin(), now.end());
@@ -499,6 +520,7 @@ void PhysicsWorld2D::_recompute_area(uint32_t slot) {
         if (!std::binary_search(now.begin(), now.end(), s)) _remove_seen(slot, s, nullptr);
     for (uint32_t s : now)
         if (!contains_sorted(before, s)) _add_seen(slot, s);
+    return found_watchers;
 }
 
 void PhysicsWorld2D::_test_pair(uint32_t area_slot, uint32_t other_slot) {
@@ -518,27 +540,50 @@ void PhysicsWorld2D::_detect() {
     changed.swap(_detect_queue);
     if (changed.empty()) return;
     const uint64_t pass = ++_pass;
+    // Every changed area counts as recomputed in this pass from the start: the first walk then knows which
+    // monitoring areas rest (those are the ones the second walk tests against what moved).
     for (uint32_t slot : changed) {
         Record& r = _records[slot];
         r.queued_detect = false;
+        if (r.alive && r.kind == Kind::AREA) r.recomputed_pass = pass;
+    }
+    // What each changed area's recompute found of the resting monitoring areas near it: a range of
+    // `found`, or NOT_FOUND when its recompute did not walk the dynamic hash for them.
+    constexpr uint32_t NOT_FOUND = 0xFFFFFFFFu;
+    std::vector<uint32_t>& found = _scratch_found;
+    std::vector<std::pair<uint32_t, uint32_t>>& found_at = _scratch_found_at;
+    found.clear();
+    found_at.assign(changed.size(), {NOT_FOUND, NOT_FOUND});
+    for (size_t i = 0; i < changed.size(); ++i) {
+        const uint32_t slot = changed[i];
+        const Record& r = _records[slot];
         if (!r.alive || r.kind != Kind::AREA) continue;
-        _recompute_area(slot);
-        _records[slot].recomputed_pass = pass;
+        const auto begin = uint32_t(found.size());
+        if (_recompute_area(slot, pass, found))
+            found_at[i] = {begin, uint32_t(found.size())};
+        else
+            found.resize(begin);
     }
     std::vector<uint32_t>& areas = _scratch_areas;
-    for (uint32_t slot : changed) {
+    for (size_t i = 0; i < changed.size(); ++i) {
+        const uint32_t slot = changed[i];
         const Record& r = _records[slot];
         if (!r.alive) continue;
         // Areas that saw this record, and monitoring areas near where it is now.
         areas = r.watchers;
-        const bool concerns_a_monitor = (r.layer & _monitor_bits.masks) != 0 || (r.mask & _monitor_bits.layers) != 0;
-        if (!r.shapes.empty() && concerns_a_monitor) {
-            _dynamic_hash.query_overlapping(r.aabb, [&](uint32_t other) {
-                const Record& o = _records[other];
-                if (o.kind == Kind::AREA && o.monitoring && o.recomputed_pass != pass && o.aabb.overlaps(r.aabb) &&
-                    !contains_sorted(r.watchers, other))
-                    areas.push_back(other);
-            });
+        if (found_at[i].first != NOT_FOUND) {
+            areas.insert(areas.end(), found.begin() + found_at[i].first, found.begin() + found_at[i].second);
+        } else {
+            const bool concerns_a_monitor =
+                (r.layer & _monitor_bits.masks) != 0 || (r.mask & _monitor_bits.layers) != 0;
+            if (!r.shapes.empty() && concerns_a_monitor) {
+                _dynamic_hash.query_overlapping(r.aabb, [&](uint32_t other) {
+                    const Record& o = _records[other];
+                    if (o.kind == Kind::AREA && o.monitoring && o.recomputed_pass != pass && o.aabb.overlaps(r.aabb) &&
+                        !contains_sorted(r.watchers, other))
+                        areas.push_back(other);
+                });
+            }
         }
         for (uint32_t a : areas) {
             if (a == slot || _records[a].recomputed_pass == pass) continue;

@@ -297,7 +297,9 @@ private:
     void _query_all(const Aabb2D& box, uint32_t layer, uint32_t mask, Fn&& fn);
 
     void _detect();
-    void _recompute_area(uint32_t slot);
+    // Recomputes what a changed area sees. When its walk of the dynamic hash took down the resting
+    // monitoring areas that may now see it (appended to `watchers_found`), answers true.
+    bool _recompute_area(uint32_t slot, uint64_t pass, std::vector<uint32_t>& watchers_found);
     void _test_pair(uint32_t area_slot, uint32_t other_slot);
     void _add_seen(uint32_t area_slot, uint32_t other_slot);
     void _remove_seen(uint32_t area_slot, uint32_t other_slot, std::vector<Exit>* exits_now);
@@ -356,6 +358,8 @@ private:
     std::vector<uint32_t> _scratch_now;
     std::vector<Aabb2D> _scratch_boxes;
     std::vector<uint32_t> _scratch_before;
+    std::vector<uint32_t> _scratch_found;
+    std::vector<std::pair<uint32_t, uint32_t>> _scratch_found_at;
     std::vector<uint32_t> _sync_walk;
     int _hook_id = 0;
 };

@@ -89,30 +89,40 @@ void SpatialHash2D::_grow() {
 }
 
 void SpatialHash2D::_add_cells(uint32_t id, const CellRange& r, const Aabb2D& box) {
+    Entry& e = _entries[id];
+    int k = 0;
     for (int cy = r.y0; cy <= r.y1; ++cy)
-        for (int cx = r.x0; cx <= r.x1; ++cx) {
+        for (int cx = r.x0; cx <= r.x1; ++cx, ++k) {
             Item item;
             item.box = box;
             item.tag = id | (cx != r.x0 ? LATER_COLUMN : 0u) | (cy != r.y0 ? LATER_ROW : 0u);
-            _find_or_add(cx, cy).items.push_back(item);
+            ItemList& items = _find_or_add(cx, cy).items;
+            if (k < HINTS) e.hint[k] = items.size();
+            items.push_back(item);
         }
 }
 
 void SpatialHash2D::_remove_cells(uint32_t id, const CellRange& r) {
+    Entry& e = _entries[id];
+    int k = 0;
     for (int cy = r.y0; cy <= r.y1; ++cy)
-        for (int cx = r.x0; cx <= r.x1; ++cx) {
+        for (int cx = r.x0; cx <= r.x1; ++cx, ++k) {
             Bucket* b = _find_mut(cx, cy);
             if (!b) continue;
-            if (Item* item = b->items.find(id)) b->items.erase(item);
+            uint32_t none = 0xFFFFFFFFu;
+            if (Item* item = b->items.find(id, k < HINTS ? e.hint[k] : none)) b->items.erase(item);
         }
 }
 
 void SpatialHash2D::_set_box_in_cells(uint32_t id, const CellRange& r, const Aabb2D& box) {
+    Entry& e = _entries[id];
+    int k = 0;
     for (int cy = r.y0; cy <= r.y1; ++cy)
-        for (int cx = r.x0; cx <= r.x1; ++cx) {
+        for (int cx = r.x0; cx <= r.x1; ++cx, ++k) {
             Bucket* b = _find_mut(cx, cy);
             if (!b) continue;
-            if (Item* item = b->items.find(id)) item->box = box;
+            uint32_t none = 0xFFFFFFFFu;
+            if (Item* item = b->items.find(id, k < HINTS ? e.hint[k] : none)) item->box = box;
         }
 }
 

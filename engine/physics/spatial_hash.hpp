@@ -97,11 +97,16 @@ private:
         int64_t cell_count() const { return int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1); }
         bool operator==(const CellRange& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
     };
+    // Where an entry's copies sit in the lists of its first cells (row by row): a hint, checked before use
+    // (another entry's removal may have moved the copy), so a move of a body in a packed cell finds its
+    // copy without walking the cell's list.
+    static constexpr int HINTS = 4;
     struct Entry {
         CellRange range;
         Aabb2D box;
         bool present = false;
         bool oversized = false;
+        uint32_t hint[HINTS] = {0, 0, 0, 0};
     };
     // The copies of one cell: two held in place (most cells of a sparse world and of moving things),
     // more on the heap, so bodies wandering into fresh cells allocate nothing.
@@ -135,6 +140,18 @@ private:
                 if ((item.tag & ID_BITS) == id) return &item;
             return nullptr;
         }
+        // The copy of `id`, looked for first at `hint`, which then holds where it was found.
+        Item* find(uint32_t id, uint32_t& hint) {
+            Item* items = begin();
+            if (hint < _size && (items[hint].tag & ID_BITS) == id) return items + hint;
+            for (uint32_t i = 0; i < _size; ++i)
+                if ((items[i].tag & ID_BITS) == id) {
+                    hint = i;
+                    return items + i;
+                }
+            return nullptr;
+        }
+        uint32_t size() const { return _size; }
         // Moves the last copy into `item`'s place.
         void erase(Item* item) {
             *item = begin()[_size - 1];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_map.hpp"
 
 namespace {
@@ -210,6 +211,68 @@ TEST(NavigationMapTest, ClosestPointWithinADistance) {
     NavigationMap empty;
     Vector2 out;
     EXPECT_FALSE(empty.get_closest_point({0, 0}, out));
+}
+
+// Points off the walkable area (in blocked cells, beside the used rect, far outside it) snap to the very
+// point the plain ring-by-ring walk finds, on maps of scattered ground, of one far patch and after edits
+// that take ground away and add some elsewhere; the paths from such points come out the same too.
+TEST(NavigationMapTest, TheClosestPointSkipsOnlyRingsWithoutGround) {
+    struct Case {
+        const char* name;
+        int patches;    // squares of ground
+        int patch_side; // in cells
+        int field;      // the cells they are scattered over, on each side
+    };
+    const Case cases[] = {
+        {"scattered ground", 40, 2, 60},
+        {"one far patch", 1, 3, 70},
+        {"single cells", 25, 1, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RandomNumberGenerator rng;
+        rng.set_seed(17);
+        NavigationMap map;
+        auto add_patches = [&](bool walkable, int count) {
+            for (int i = 0; i < count; ++i) {
+                const int x0 = int(rng.randi_range(0, c.field - 1)), y0 = int(rng.randi_range(0, c.field - 1));
+                for (int y = y0; y < y0 + c.patch_side; ++y)
+                    for (int x = x0; x < x0 + c.patch_side; ++x) map.set_cell({x, y}, walkable);
+            }
+            map.force_update();
+        };
+        add_patches(true, c.patches);
+        const float side = float(c.field) * 16.0f;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            for (int i = 0; i < 300; ++i) {
+                // Inside the field, round it, and well beyond it.
+                const float reach = i % 3 == 0 ? side : (i % 3 == 1 ? side * 1.5f : side * 6.0f);
+                const Vector2 p(float(rng.randf_range(-reach, reach)), float(rng.randf_range(-reach, reach)));
+                for (float limit : {-1.0f, 40.0f, 300.0f}) {
+                    Vector2 fast, plain;
+                    map._set_closest_reference(false);
+                    const bool found = map.get_closest_point(p, fast, limit);
+                    map._set_closest_reference(true);
+                    ASSERT_EQ(map.get_closest_point(p, plain, limit), found)
+                        << p.x << "," << p.y << " within " << limit;
+                    if (found) {
+                        ASSERT_TRUE(fast == plain) << p.x << "," << p.y << " within " << limit;
+                    }
+                }
+                if (i % 10 != 0) continue;
+                const Vector2 to(float(rng.randf_range(0.0, side)), float(rng.randf_range(0.0, side)));
+                map._set_closest_reference(false);
+                const std::vector<Vector2> fast = map.get_path(p, to);
+                map._set_closest_reference(true);
+                ASSERT_EQ(fast, map.get_path(p, to)) << p.x << "," << p.y;
+            }
+            // Ground goes and comes elsewhere: the next round searches the map as it now is.
+            add_patches(false, c.patches / 2 + 1);
+            add_patches(true, c.patches / 2 + 1);
+            map._set_closest_reference(false);
+        }
+    }
 }
 
 TEST(NavigationMapTest, EditsWaitForTheUpdateAndRaiseTheIteration) {

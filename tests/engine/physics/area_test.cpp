@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/physics/area_2d.hpp"
 #include "engine/physics/physics_test_support.hpp"
@@ -226,6 +229,76 @@ TEST_F(AreaTest, LayersAndMasksDecideWhoSeesWhom) {
     step();
     EXPECT_EQ(area->get_overlapping_bodies(), std::vector<Node2D*>{body});
     EXPECT_FALSE(area->overlaps_body(ignored));
+}
+
+// A resting area watches a crowd of moving areas walk in together, shuffle about inside it and walk out:
+// it reports each mover's enter and exit once, whether the mover watches too (its own walk of the cells
+// finds the resting one) or not, and the movers that watch report the resting area in turn.
+TEST_F(AreaTest, ARestingAreaSeesACrowdOfMovingAreasComeAndGo) {
+    struct Case {
+        const char* name;
+        bool monitoring;
+        uint32_t layer, mask;
+        bool rest_sees, mover_sees;
+    };
+    const Case cases[] = {
+        {"a watching mover", true, 1, 1, true, true},
+        {"a mover that watches nothing", false, 1, 1, true, false},
+        {"a watching mover whose mask holds the resting layer", true, 2, 1, true, true},
+        {"a watching mover nothing else concerns", true, 4, 8, false, false},
+    };
+    auto* scene = root()->make_child<Node2D>();
+    auto* rest = add_with_shape<Area2D>(scene, {0, 0}, circle(30), 1, 1);
+    rest->set_name("Rest");
+    log.watch(rest);
+    struct Mover {
+        const Case* c;
+        Area2D* area;
+        int saw_rest = 0;
+    };
+    std::vector<Mover> movers;
+    for (const Case& c : cases)
+        for (int copy = 0; copy < 3; ++copy) {
+            auto* area = add_with_shape<Area2D>(scene, {400, float(copy) * 4.0f}, circle(5), c.layer, c.mask);
+            area->set_monitoring(c.monitoring);
+            area->set_name(std::string(c.name) + " " + std::to_string(copy));
+            movers.push_back({&c, area});
+        }
+    for (Mover& m : movers) m.area->area_entered.connect([&m, rest](Area2D* other) { m.saw_rest += other == rest; });
+    step(2);
+    ASSERT_TRUE(log.events.empty());
+    auto expected = [&](const char* sign) {
+        std::vector<std::string> out;
+        for (const Mover& m : movers)
+            if (m.c->rest_sees) out.push_back(std::string(sign) + "area " + m.area->get_name());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto logged = [&]() {
+        std::vector<std::string> out = log.events;
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (size_t i = 0; i < movers.size(); ++i) movers[i].area->set_position({float(i % 4) * 3.0f, float(i / 4) * 3.0f});
+    step();
+    EXPECT_EQ(logged(), expected("+"));
+    // Shuffling about inside reports nothing new.
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < movers.size(); ++i)
+            movers[i].area->set_position({float((i + size_t(round)) % 4) * 3.0f - 5.0f, float(i / 4) * 3.0f});
+        step();
+    }
+    EXPECT_EQ(logged(), expected("+"));
+    for (const Mover& m : movers) {
+        SCOPED_TRACE(m.area->get_name());
+        EXPECT_EQ(rest->overlaps_area(m.area), m.c->rest_sees);
+        EXPECT_EQ(m.saw_rest, m.c->mover_sees ? 1 : 0);
+    }
+    log = OverlapLog();
+    for (Mover& m : movers) m.area->set_position({-400, 0});
+    step();
+    EXPECT_EQ(logged(), expected("-"));
+    for (const Mover& m : movers) EXPECT_FALSE(rest->overlaps_area(m.area));
 }
 
 TEST_F(AreaTest, SwitchingOnInsideAndScalingAtRunTimeAreNoticed) {

@@ -117,6 +117,70 @@ TEST(SpatialHashTest, MatchesAPlainScanUnderRandomMoves) {
     }
 }
 
+// A crowd packed into a few cells that only shuffles inside them: each move rewrites the entry's own
+// copies in place. Removals in between move other entries' copies about within the cells' lists, so
+// a copy is never where it was last seen for long; every query still answers each entry's latest box,
+// and no entry's box ever lands on another's copy.
+TEST(SpatialHashTest, NudgesInPackedCellsMoveOnlyTheirOwnCopies) {
+    struct Case {
+        const char* name;
+        float x0, y0; // the crowd's corner: inside one cell, or across four
+        float spread; // how far the crowd reaches from there
+    };
+    const Case cases[] = {
+        {"one cell", 1.0f, 1.0f, 20.0f},
+        {"four cells", 20.0f, 20.0f, 24.0f},
+        {"boxes spanning a row of cells", 0.5f, 3.0f, 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpatialHash2D hash(32.0f);
+        RandomNumberGenerator rng;
+        rng.set_seed(5);
+        std::vector<Aabb2D> boxes(200);
+        std::vector<bool> present(boxes.size(), true);
+        // Boxes of at most 4 px keep each entry in the cells it started in while it shuffles.
+        auto at = [&](uint32_t id) {
+            const float x = c.x0 + float(id % 10) * c.spread / 10.0f, y = c.y0 + float(id / 10 % 4) * 0.5f;
+            return box(x, y, x + 2.0f, y + 2.0f);
+        };
+        for (uint32_t id = 0; id < boxes.size(); ++id) {
+            boxes[id] = at(id);
+            ASSERT_TRUE(hash.insert(id, boxes[id]));
+        }
+        for (int round = 0; round < 30; ++round) {
+            for (uint32_t id = 0; id < boxes.size(); ++id) {
+                const double roll = rng.randf();
+                if (roll < 0.05 && present[id]) {
+                    hash.remove(id);
+                    present[id] = false;
+                } else if (roll < 0.1 && !present[id]) {
+                    boxes[id] = at(id);
+                    hash.insert(id, boxes[id]);
+                    present[id] = true;
+                } else if (present[id]) {
+                    const Aabb2D home = at(id);
+                    const float dx = float(rng.randf_range(0.0, 0.9)), dy = float(rng.randf_range(0.0, 0.9));
+                    boxes[id] = box(home.min_x + dx, home.min_y + dy, home.max_x + dx, home.max_y + dy);
+                    hash.update(id, boxes[id]);
+                }
+            }
+            // Each entry, asked for by its own box shrunk to a point at its middle less a hair, comes back
+            // with exactly its neighbours whose latest boxes reach that point.
+            for (uint32_t id = 0; id < boxes.size(); ++id) {
+                if (!present[id]) continue;
+                const float mx = (boxes[id].min_x + boxes[id].max_x) * 0.5f,
+                            my = (boxes[id].min_y + boxes[id].max_y) * 0.5f;
+                const Aabb2D query = box(mx, my, mx, my);
+                std::vector<uint32_t> expected;
+                for (uint32_t other = 0; other < boxes.size(); ++other)
+                    if (present[other] && boxes[other].overlaps(query)) expected.push_back(other);
+                ASSERT_EQ(sorted(ask<true>(hash, query)), expected) << "round " << round << ", entry " << id;
+            }
+        }
+    }
+}
+
 // A body crossing an endless world: each cell is used for a while and then left for good. The cell
 // table stays the size of what it holds at once, and queries still find what is there.
 TEST(SpatialHashTest, AWorldWalkedThroughKeepsItsCellTableSmall) {
