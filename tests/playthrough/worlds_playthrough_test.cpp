@@ -3,18 +3,19 @@
 // treasure chest the world promises, new chunks streaming in on the way, opens it and takes everything;
 // back to the menu through the pause menu, home again to the stele and on to the other world, where the
 // chunks round the landing have streamed in. In the sky realm the player talks to the mage, accepts his
-// guard quest, places a light defence tower, starts the invasion and holds out through its first half
-// minute of waves (the tower firing, the statue and the player standing). A second process on the same
-// folder finds the stele and the tower where they were put and the mage's quest under way.
+// guard quest, places a light defence tower beside the statue, starts the invasion and watches the tower
+// hold the statue through the two minutes of waves and bring down the skull king: the countdown goes, the
+// win's toast shows and its bonus is paid. A second process on the same folder finds the stele and the
+// tower where they were put, the defence recorded as won once and its coins kept.
 //
 // Not played: a walk and a chest in the other world (its islands lie over a void the scripted walk cannot
-// see to keep clear of), and the invasion to its end (one tower and a player standing by do not hold the
-// statue through the two minutes before the skull king).
+// see to keep clear of).
 //
 // The profile is prepared: the stele is unlocked by rescuing the island lord's daughter and its two
 // further destinations by the island lord's quests, which take many nights of play; the stele and the
-// tower come from the workbench and the craftsman, the gold armour keeps the walks short enough to
-// survive. The world seeds are the fresh profile's own, so every run walks a different map.
+// tower come from the workbench and the craftsman; the sky realm's gate is marked broken, since a new
+// player's sword cannot outpace its healing; the gold armour keeps the walks short enough to survive. The
+// world seeds are the fresh profile's own, so every run walks a different map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,9 @@
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
 #include "src/scenes/entities/npc/mage_npc.hpp"
@@ -40,6 +44,7 @@
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/interactable/placed_teleport_stele/placed_teleport_stele.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_invasion.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_invasion_hud.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_level.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_statue.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
@@ -67,13 +72,15 @@ namespace {
 constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
 constexpr const char* TOWER = "res://resources/items/placeables/light_defense_tower";
 constexpr const char* HEALING_POTION = "res://resources/items/consumables/高级治疗药水";
-constexpr double WAVES_HELD_SEC = 30.0;
+// The invasion's two minutes of waves, the skull king's fight and a margin.
+constexpr double INVASION_MAX_SEC = 200.0;
 
 void write_profile() {
     using K = ProfileKeys;
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
+        {K::HEAVEN_GATE_OPENED, true},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
         {K::QUEST_STATES, Json{{Game::OTHER_WORLD_QUEST, QuestManager::STATE_COMPLETED},
                                {Game::HEAVEN_GATEWAY_QUEST, QuestManager::STATE_COMPLETED}}},
@@ -89,6 +96,18 @@ void write_profile() {
                                       Json{{"item_path", "res://resources/equip/shoes/金鞋"}, {"quantity", 1}}})},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
+// Waits up to `max_sec` for a toast showing `text` on screen.
+bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 6.0) {
+    return d.run_until(
+        [&] {
+            if (auto* hub = d.find_node<GameNotificationHub>())
+                for (PanelContainer* panel : hub->get_active_toasts())
+                    if (GameNotificationHub::get_toast_text(panel) == text) return true;
+            return false;
+        },
+        max_sec);
 }
 
 bool enter_menu(GameDriver& d) {
@@ -325,14 +344,13 @@ TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
     ASSERT_TRUE(go_home(d));
     auto* heaven = travel_by_stele<HeavenLevel>(d, "heaven");
     ASSERT_NE(heaven, nullptr);
+    EXPECT_EQ(heaven->get_gate(), nullptr) << "the gate broken on an earlier visit stands again";
     auto* mage = d.find_node<MageNpc>();
     auto* invasion = d.find_node<HeavenInvasion>();
     ASSERT_NE(mage, nullptr);
     ASSERT_NE(invasion, nullptr);
     ASSERT_NE(invasion->get_statue(), nullptr);
-    // Round the rock north of the landing, then up to the mage.
     const Vector2 mage_at = mage->get_global_position();
-    d.walk_to({mage_at.x, d.player_position().y - 64.0f}, 6.0, 5.0);
     ASSERT_TRUE(d.walk_to(mage_at + Vector2(0, 14), 6.0, 20.0)) << "the player could not reach the mage";
     EXPECT_EQ(interact_target(d), mage->get_name());
     d.tap_key(Key::E);
@@ -345,39 +363,62 @@ TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
     ASSERT_NE(quests, nullptr);
     EXPECT_EQ(quests->get_quest_state(MageNpc::QUEST_ID), QuestManager::QuestState::ACTIVE);
 
-    ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_4, TOWER, {{40, 0}, {-40, 0}, {0, 40}, {40, 40}, {-40, 40}, {0, -40}}))
+    // The tower goes up beside the statue, where the skulls from both rifts come within its reach.
+    const Vector2 statue_at = invasion->get_statue()->get_global_position();
+    ASSERT_TRUE(d.walk_to(statue_at + Vector2(0, 40), 6.0, 20.0)) << "the player could not reach the statue";
+    ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_4, TOWER, {{0, 24}, {24, 24}, {-24, 24}, {24, 0}, {-24, 0}}))
         << "the tower could not be placed in the sky realm";
     std::vector<LightDefenseTower*> towers = d.find_nodes<LightDefenseTower>();
     ASSERT_EQ(towers.size(), 1u);
     const ObjectID tower_id = towers[0]->get_instance_id();
 
+    ASSERT_TRUE(d.walk_to(mage_at + Vector2(0, 14), 6.0, 20.0)) << "the player could not get back to the mage";
     d.tap_key(Key::E);
     d.frames(5);
     ASSERT_TRUE(bubble->action_button->is_visible_in_tree()) << "the mage shows no start button";
     d.click(bubble->action_button);
     d.frames(5);
     ASSERT_TRUE(invasion->is_invasion_active()) << "the start button started no invasion";
+    auto* hud = invasion->get_hud();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->is_visible()) << "the invasion shows no countdown";
+    const int64_t coins_before = coins();
 
-    // The first waves (half a minute of the two minutes before the skull king): the tower fires, the
-    // player and the statue stand.
+    // The defence: one bite of a skull at this depth fells a new player, so the player watches from the
+    // square south of the statue, out of the skulls' way, drinking when low, while the tower holds the
+    // statue through the waves and brings the skull king down.
+    const Vector2 lookout = mage_at + Vector2(0, 60);
     bool tower_fired = false;
-    EXPECT_FALSE(d.run_until(
+    bool boss_came = false;
+    const bool ended = d.run_until(
         [&] {
             if (auto* tower = object_from_id<LightDefenseTower>(tower_id))
                 tower_fired = tower_fired || tower->get_beam()->is_visible();
+            boss_came = boss_came || invasion->is_boss_spawned();
             PlayerBody* body = d.player();
-            if (body != nullptr && body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
-            return !invasion->is_invasion_active() || body == nullptr || body->get_current_health() <= 0;
+            if (body == nullptr || body->get_current_health() <= 0 || !invasion->is_invasion_active()) return true;
+            if (body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
+            if ((d.player_position() - lookout).length() > 12.0f) d.walk_to(lookout, 6.0, 1.0);
+            return false;
         },
-        WAVES_HELD_SEC))
-        << "the invasion ended within " << WAVES_HELD_SEC << " s";
+        INVASION_MAX_SEC);
+    ASSERT_TRUE(ended) << "the invasion had not ended after " << INVASION_MAX_SEC << " s (" << invasion->get_elapsed()
+                       << " s in, the boss " << (boss_came ? "come" : "not come") << ")";
     ASSERT_NE(d.player(), nullptr);
     EXPECT_GT(d.player()->get_current_health(), 0) << "the player fell in the invasion";
-    EXPECT_TRUE(invasion->is_invasion_active());
-    EXPECT_GE(invasion->get_elapsed(), WAVES_HELD_SEC - 1.0);
-    ASSERT_NE(invasion->get_guardian_container(), nullptr);
-    EXPECT_NE(invasion->get_statue(), nullptr) << "the statue fell to the waves";
     EXPECT_TRUE(tower_fired) << "the tower never fired at the skulls";
+    EXPECT_TRUE(boss_came) << "the skull king never came";
+    // The end as the player sees it: the countdown gone, the win's toast, the bonus and the quest's own
+    // reward in the wallet, the mage's quest done.
+    EXPECT_TRUE(invasion->is_invasion_completed()) << "the invasion ended without a win";
+    EXPECT_FALSE(hud->is_visible()) << "the countdown stayed on screen";
+    EXPECT_TRUE(toast_shows(d, LocaleManager::tr_fmt(HeavenInvasion::MSG_WIN, {"1", "40000"})))
+        << "the win's toast did not show";
+    EXPECT_GE(coins() - coins_before, HeavenInvasion::win_bonus(1)) << "the win paid no bonus";
+    EXPECT_EQ(quests->get_quest_completion_count(MageNpc::QUEST_ID), 1);
+    EXPECT_NE(quests->get_quest_state(MageNpc::QUEST_ID), QuestManager::QuestState::ACTIVE);
+    EXPECT_NE(invasion->get_statue(), nullptr) << "the statue fell to the waves";
+    d.seconds(2.0);
     ASSERT_TRUE(leave_to_main_menu(d));
 }
 
@@ -395,7 +436,10 @@ TEST(WorldsPlaythrough, SecondRunFindsTheSteleTheTowerAndTheLoot) {
     EXPECT_EQ(count_in_backpack(TOWER), 0);
     auto* quests = autoload<QuestManager>();
     ASSERT_NE(quests, nullptr);
-    EXPECT_EQ(quests->get_quest_state(MageNpc::QUEST_ID), QuestManager::QuestState::ACTIVE);
+    // The invasion's record: the defence won once, so the next one runs a step harder; its bonus stayed.
+    EXPECT_EQ(quests->get_quest_completion_count(MageNpc::QUEST_ID), 1) << "the won defence was not recorded";
+    EXPECT_NE(quests->get_quest_state(MageNpc::QUEST_ID), QuestManager::QuestState::ACTIVE);
+    EXPECT_GE(coins(), HeavenInvasion::win_bonus(1)) << "the defence's bonus was not saved";
     ASSERT_TRUE(go_home(d));
     EXPECT_NE(d.find_node<PlacedTeleportStele>(), nullptr) << "the stele is gone from the home island";
     auto* heaven = travel_by_stele<HeavenLevel>(d, "heaven");

@@ -16,7 +16,9 @@ public:
     static constexpr const char* SCENE_PATH = "res://scenes/levels/heaven_scenes/heaven_gate";
     static constexpr double HEAL_FLOATER_INTERVAL = 0.4;
     static constexpr int64_t MAX_HEALTH = 3000000;
-    static constexpr float BAR_WIDTH = 96.0f;
+    // The bar reaches past the bridge's cloud rim on both sides: the player keeps its footing up to 8 px
+    // beyond the last cloud tile, so a bar only as wide as the bridge could be walked round.
+    static constexpr float BAR_WIDTH = 144.0f;
 
     Signal<> gate_defeated;
     int64_t heal_per_second = 300000;
