@@ -7,7 +7,8 @@
 // the edge of the land in sight, and so streaming new chunks in, until one can), and empties it. In the
 // sky realm the player talks to the mage, accepts his guard quest, places a light defence tower beside
 // the statue, starts the invasion and watches the tower hold the statue through the two minutes of waves
-// and bring down the skull king: the countdown goes, the win's toast shows and its bonus is paid. A second
+// and bring down the skull king: the countdown goes, the win's toast shows, its bonus is paid and the
+// player walks over the coins the king left. A second
 // process on the same folder finds the stele and the tower where they were put, the chests of both worlds
 // recorded as looted, the defence recorded as won once and its coins kept.
 //
@@ -573,7 +574,26 @@ TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
     EXPECT_EQ(quests->get_quest_completion_count(MageNpc::QUEST_ID), 1);
     EXPECT_NE(quests->get_quest_state(MageNpc::QUEST_ID), QuestManager::QuestState::ACTIVE);
     EXPECT_NE(invasion->get_statue(), nullptr) << "the statue fell to the waves";
-    d.seconds(2.0);
+    // The skull king's own drops stay on the field after the win's clearing: the player walks over them.
+    Node2D* field = invasion->get_guardian_container();
+    ASSERT_NE(field, nullptr);
+    const int64_t coins_at_win = coins();
+    int drops = 0;
+    for (int i = 0; i < 40; ++i) {
+        Node2D* drop = nullptr;
+        for (int k = 0; k < field->get_child_count() && drop == nullptr; ++k)
+            if (auto* p = dynamic_cast<Node2D*>(field->get_child(k));
+                p != nullptr && !p->is_queued_for_deletion() && p->is_in_group(GameGroups::PICKUP))
+                drop = p;
+        if (drop == nullptr) break;
+        ++drops;
+        const ObjectID drop_id = drop->get_instance_id();
+        d.walk_to(drop->get_global_position(), 3.0, 8.0);
+        d.seconds(0.5);
+        if (object_from_id<Node2D>(drop_id) != nullptr) d.seconds(1.5);
+    }
+    EXPECT_GT(drops, 0) << "the skull king left nothing on the field";
+    EXPECT_GT(coins(), coins_at_win) << "the skull king's coins could not be picked up";
     ASSERT_TRUE(leave_to_main_menu(d));
 }
 
