@@ -8,9 +8,9 @@
 // sky realm the player talks to the mage, accepts his guard quest, places a light defence tower beside
 // the statue, starts the invasion and watches the tower hold the statue through the two minutes of waves
 // and bring down the skull king: the countdown goes, the win's toast shows, its bonus is paid and the
-// player walks over the coins the king left. A second
-// process on the same folder finds the stele and the tower where they were put, the chests of both worlds
-// recorded as looted, the defence recorded as won once and its coins kept.
+// player walks over the coins the king left. A second process on the same folder finds the stele and the
+// tower where they were put, the chests of both worlds recorded as looted, the defence recorded as won
+// once and its coins kept.
 //
 // The profile is prepared: the stele is unlocked by rescuing the island lord's daughter and its two
 // further destinations by the island lord's quests, which take many nights of play; the stele and the
