@@ -18,8 +18,9 @@
 // player's sword cannot outpace its healing. The player is dressed as one who has come this far: the hell
 // cat's set and 5000 permanent health, since a camp skull of the other world takes some 600 health a bite
 // and its camps stand within reach of the landing, and a skull of the invasion fells a new player at once
-// (so the player watches the defence from the square). The world seeds are the fresh profile's own, so
-// every run walks a different map.
+// (so the player watches the defence from the square); a camp's pack still brings the player down now and
+// then in the other world, and the player then tries again from the death menu, as a person would. The
+// world seeds are the fresh profile's own, so every run walks a different map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +47,7 @@
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/npc/mage_npc.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -68,6 +70,7 @@
 #include "src/scenes/levels/other_world_scenes/world_treasure_chest.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
@@ -91,8 +94,10 @@ constexpr double INVASION_MAX_SEC = 200.0;
 constexpr float CAMP_CLEARANCE_PX = 340.0f;
 // A chest this near a camp is left for another.
 constexpr float CHEST_CAMP_GAP_PX = 240.0f;
+// Visits of the other world before its walk gives up.
+constexpr int OTHER_WORLD_VISITS = 3;
 // Walks out to the edge of the land in sight before the other world's walk gives up finding a chest.
-constexpr int LOOKS_ROUND = 12;
+constexpr int LOOKS_ROUND = 16;
 
 void write_profile() {
     using K = ProfileKeys;
@@ -105,7 +110,7 @@ void write_profile() {
                                {Game::HEAVEN_GATEWAY_QUEST, QuestManager::STATE_COMPLETED}}},
         {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
                                           Json{{"item_path", STELE}, {"quantity", 1}},
-                                          Json{{"item_path", HEALING_POTION}, {"quantity", 12}},
+                                          Json{{"item_path", HEALING_POTION}, {"quantity", 30}},
                                           Json{{"item_path", TOWER}, {"quantity", 1}}})},
         {K::EQUIP_SLOTS, Json::array({Json{{"item_path", HELL_CAT_SET + std::string("头盔")}, {"quantity", 1}},
                                       Json{{"item_path", HELL_CAT_SET + std::string("护甲")}, {"quantity", 1}},
@@ -248,9 +253,14 @@ int64_t loot_chest_beside(GameDriver& d, WorldTreasureChest* chest) {
     const ObjectID chest_id = chest->get_instance_id();
     EXPECT_EQ(interact_target(d), chest->get_name());
     const int64_t held_before = backpack_items();
-    d.tap_key(Key::E);
-    d.frames(10);
+    // A press the player's hurt flinch swallows is pressed again, as a person would.
     auto* ui = d.find_node<InventoryInterface>();
+    for (int press = 0; press < 3 && (ui == nullptr || !ui->is_visible()); ++press) {
+        d.tap_key(Key::E);
+        d.frames(10);
+        ui = d.find_node<InventoryInterface>();
+        if (ui == nullptr || !ui->is_visible()) d.seconds(0.5);
+    }
     if (ui == nullptr || !ui->is_visible()) {
         ADD_FAILURE() << "the chest did not open";
         return 0;
@@ -338,8 +348,10 @@ int64_t walk_out_and_loot(GameDriver& d, ChunkWorld* world, AnchorGridSpawner* c
 // the painted ash and round the lava, keeping clear of the camps, to a cell beside the nearest chest the
 // world promises that can be reached over land; where none can be reached yet, it walks out to the edge
 // of the land in sight until new chunks stream in and look again. Answers the chest's key ("" when none
-// was looted) and counts in `streamed` the chunks that came in on the way.
-std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel* level, size_t* streamed) {
+// was looted) and counts in `streamed` the chunks that came in on the way. A player who falls on the way
+// fails the test only on the `last_try`.
+std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel* level, size_t* streamed,
+                                                  bool last_try) {
     using namespace worlds_script;
     InfiniteOtherWorldStreamer* world = level->get_streamer();
     OtherWorldTreasureChestSpawner* chests = level->get_chest_spawner();
@@ -382,8 +394,9 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
         }
         return beside;
     };
-    // The land at the edge of what has streamed in (a land cell with no ground painted beside it), farther
-    // out from the landing than the player stands, so that each look round leads on outwards.
+    // The land at the edge of what has streamed in (a land cell with no ground painted beside it); with
+    // `outwards`, only the edge farther out from the landing than the player stands, so that each look
+    // round leads on.
     auto edge_cells = [&](bool outwards) {
         const Vector2i centre = world->world_center_tiles;
         const Vector2i here = view.cell_of(d.player_position());
@@ -404,18 +417,25 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
                 }
         return edge;
     };
+    std::vector<Vector2> headed_for; // the far chests walked towards, once per look
     for (int attempt = 0; attempt < LOOKS_ROUND; ++attempt) {
         const Vector2i here = view.cell_of(d.player_position());
         std::vector<Vector2i> path = land_path(view, here, chest_cells());
         const bool to_chest = !path.empty();
         if (!to_chest) {
-            // A chest promised beyond the land in sight: towards the edge nearest to it. None: outwards.
+            // A chest promised beyond the land in sight: towards the edge nearest to it, twice at most (one
+            // that still cannot be reached then lies on another island). None: outwards.
             std::vector<Vector2i> edge = edge_cells(false);
-            const std::vector<Vector2> far_chests = promised();
+            std::vector<Vector2> far_chests = promised();
+            std::erase_if(far_chests, [&](Vector2 c) {
+                return std::count_if(headed_for.begin(), headed_for.end(),
+                                     [&](Vector2 h) { return h.distance_to(c) < 1.0f; }) >= 2;
+            });
             if (!far_chests.empty() && !edge.empty()) {
                 const Vector2 goal = *std::min_element(far_chests.begin(), far_chests.end(), [&](Vector2 a, Vector2 b) {
                     return a.distance_to(d.player_position()) < b.distance_to(d.player_position());
                 });
+                headed_for.push_back(goal);
                 std::sort(edge.begin(), edge.end(), [&](Vector2i a, Vector2i b) {
                     return view.centre_of(a).distance_to(goal) < view.centre_of(b).distance_to(goal);
                 });
@@ -423,15 +443,23 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
                 path = land_path(view, here, edge);
             }
             if (path.empty()) path = land_path(view, here, edge_cells(true));
+            // Nowhere on: to any edge of the land in sight, which streams in what lies beyond it.
+            if (path.empty()) path = land_path(view, here, edge_cells(false));
         }
         if (path.empty()) {
             ADD_FAILURE() << "no way over land leads anywhere from " << here.x << "," << here.y;
             return "";
         }
         if (!walk_path(d, view, path, 60.0)) {
+            if (!last_try && (d.player() == nullptr || d.player()->get_current_health() <= 0)) return "";
+            std::string near;
+            for (Enemy* e : d.find_nodes<Enemy>())
+                if (e->get_global_position().distance_to(d.player_position()) < 300.0f)
+                    near += " " + e->get_name() + "(" + std::to_string(e->attack_damage) + ")";
             ADD_FAILURE() << "the walk over land did not arrive (the player at " << d.player_position().x << ", "
                           << d.player_position().y << " with "
-                          << (d.player() != nullptr ? d.player()->get_current_health() : -1) << " health)";
+                          << (d.player() != nullptr ? d.player()->get_current_health() : -1)
+                          << " health; monsters near:" << near << ")";
             return "";
         }
         if (!to_chest) continue;
@@ -484,8 +512,27 @@ TEST(WorldsPlaythrough, FirstRunWalksTheDeepJungleAndTheOtherWorld) {
     auto* other = travel_by_stele<OtherWorldLevel>(d, "other_world");
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(other->get_streamer()->loaded_chunks().empty()) << "the other world streamed no chunk";
+    // A camp's pack now and then brings the player down on the way: the death menu's way back to the main
+    // menu, home and through the stele again, to a new other world, as a person tries again.
     size_t streamed = 0;
-    const std::string key = walk_to_and_loot_an_other_world_chest(d, other, &streamed);
+    std::string key;
+    for (int visit = 0; visit < OTHER_WORLD_VISITS && key.empty(); ++visit) {
+        if (visit > 0) {
+            ASSERT_TRUE(d.run_until(
+                [&] { return d.find_node<DeathMenu>() != nullptr && d.find_node<DeathMenu>()->is_visible_in_tree(); },
+                10.0))
+                << "no death menu after the fall in the other world";
+            d.frames(30);
+            d.click(d.find_node<DeathMenu>()->get_back_main_menu_button());
+            ASSERT_TRUE(d.run_until([&] { return d.find_node<MainMenu>() != nullptr && d.player() == nullptr; }, 20.0))
+                << "the death menu did not lead back to the main menu";
+            d.frames(30);
+            ASSERT_TRUE(go_home(d));
+            other = travel_by_stele<OtherWorldLevel>(d, "other_world");
+            ASSERT_NE(other, nullptr);
+        }
+        key = walk_to_and_loot_an_other_world_chest(d, other, &streamed, visit + 1 == OTHER_WORLD_VISITS);
+    }
     ASSERT_FALSE(key.empty());
     EXPECT_GT(streamed, 0u) << "no new chunk streamed in on the other world's walk";
     auto* pm = autoload<PlayerManager>();

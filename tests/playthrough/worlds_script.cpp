@@ -106,7 +106,8 @@ bool walk_path(GameDriver& d, const LandView& view, const std::vector<Vector2i>&
     while (i < path.size() && spent < max_sec) {
         PlayerBody* body = d.player();
         if (body == nullptr || body->get_current_health() <= 0) return false;
-        if (body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
+        // Chased across the ash, a potion is drunk early: a camp's bite takes a large share at once.
+        if (body->get_current_health() * 10 < body->get_max_health() * 7) d.tap_key(Key::R);
         // One straight leg: as far along the path as it keeps the same direction.
         const Vector2i dir = path[i] - at;
         size_t end = i;

@@ -36,7 +36,7 @@ std::vector<Vector2i> land_path(const LandView& view, Vector2i from, const std::
                                 int max_cells = 40000);
 
 // Walks the player along `path` from cell centre to cell centre (each leg straight along a key direction);
-// answers whether it stood on the last cell within `max_sec`. Drinks a potion when below half health.
+// answers whether it stood on the last cell within `max_sec`. Drinks a potion when below 70 % health.
 bool walk_path(GameDriver& d, const LandView& view, const std::vector<Vector2i>& path, double max_sec);
 
 } // namespace worlds_script
