@@ -369,7 +369,6 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
             if (std::find(at_start.begin(), at_start.end(), c) == at_start.end()) ++n;
         return n;
     };
-    // The cells beside each promised chest (the chest itself stands on its cell).
     // The chests the world promises, leaving out those that stand in a camp.
     auto promised = [&] {
         std::vector<Vector2> at;
@@ -383,6 +382,7 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
         });
         return at;
     };
+    // The land cells beside each promised chest (the chest itself stands on its cell).
     auto chest_cells = [&] {
         std::vector<Vector2i> beside;
         for (Vector2 pos : promised()) {
