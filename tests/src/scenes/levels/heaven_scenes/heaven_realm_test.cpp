@@ -6,6 +6,9 @@
 
 #include "engine/input/input.hpp"
 #include "engine/physics/area_2d.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/physics_body_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/components/health_component.hpp"
@@ -285,6 +288,36 @@ TEST_F(HeavenLevelWorld, TheClosedGateIsTheOnlyWayOnTheRimIncluded) {
     ASSERT_EQ(level->get_gate(), nullptr);
     ASSERT_FALSE(s.tree->is_paused());
     EXPECT_LT(walk(walks[0]), gate_y - 64.0f) << "the open bridge did not lead on";
+// The bar across the bridge holds the way shut wherever the player could stand on the gate's row without
+// falling: the ground test reaches 8 px past the bridge's cloud rim, so a bar only as wide as the bridge let
+// a player walk round it on the rim and into heaven without breaking the gate.
+TEST_F(HeavenLevelWorld, TheGateBarSpansEveryFootholdOfItsRow) {
+    open();
+    HeavenGate* gate = level->get_gate();
+    ASSERT_NE(gate, nullptr);
+    auto* bar = dynamic_cast<StaticBody2D*>(gate->find_child("GateBar", false));
+    ASSERT_NE(bar, nullptr);
+    auto* bar_shape = dynamic_cast<CollisionShape2D*>(bar->get_child(0));
+    ASSERT_NE(bar_shape, nullptr);
+    auto rect = std::dynamic_pointer_cast<RectangleShape2D>(bar_shape->get_shape());
+    ASSERT_NE(rect, nullptr);
+    EXPECT_NE(bar->get_collision_layer() & player->get_collision_mask(), 0u) << "the bar does not stop the player";
+    float body_radius = 0.0f;
+    for (int i = 0; i < player->get_child_count(); ++i)
+        if (auto* shape = dynamic_cast<CollisionShape2D*>(player->get_child(i)))
+            if (auto circle = std::dynamic_pointer_cast<CircleShape2D>(shape->get_shape()))
+                body_radius = std::max(body_radius, circle->get_radius());
+    ASSERT_GT(body_radius, 0.0f);
+    const Vector2 centre = bar_shape->get_global_position();
+    const float half = rect->get_size().x * 0.5f;
+    int footholds = 0;
+    for (float dx = -240.0f; dx <= 240.0f; dx += 1.0f) {
+        const Vector2 at = centre + Vector2(dx, 0.0f);
+        if (!level->has_ground_at(at)) continue;
+        ++footholds;
+        EXPECT_LT(std::abs(dx), half + body_radius) << "a player " << dx << " px beside the gate passes its bar";
+    }
+    EXPECT_GT(footholds, 48) << "the gate's row has no bridge under it";
 }
 
 TEST_F(HeavenLevelWorld, ALaterVisitHasNoGateAndArrivesInHeaven) {

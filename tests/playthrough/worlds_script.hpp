@@ -1,0 +1,42 @@
+#pragma once
+// Steps of the endless-world playthroughs: finding the way over the other world's ash islands as a person
+// sees them (the ash floor painted on the ground layer is land; the void rock and the lava are not), away
+// from the camps that show on the way, and walking it cell by cell.
+
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "game_driver.hpp"
+
+class AnchorGridSpawner;
+class TileMapLayer;
+
+namespace worlds_script {
+
+// What the player sees of a world: the painted ground (and lava) layers and where the camps stand.
+struct LandView {
+    TileMapLayer* ground = nullptr;
+    TileMapLayer* lava = nullptr; // none: lava is painted into the ground layer
+    int land_source = 0;          // the tile source of the walkable floor
+    // Camps whose surroundings the way keeps clear of (the ones showing and the ones the world has placed).
+    AnchorGridSpawner* camps = nullptr;
+    Node* camps_root = nullptr;
+    float camp_clearance = 0.0f;
+
+    bool is_land(Vector2i cell) const;
+    Vector2i cell_of(Vector2 world) const;
+    Vector2 centre_of(Vector2i cell) const;
+    std::vector<Vector2> camp_positions() const;
+};
+
+// The cheapest way over land from `from` to any cell of `goals`, 8-connected without cutting a corner of
+// the void, dearer along the rim and near the camps; empty when no goal is reachable over the painted land.
+// The first cell is `from`'s neighbour, the last the goal reached.
+std::vector<Vector2i> land_path(const LandView& view, Vector2i from, const std::vector<Vector2i>& goals,
+                                int max_cells = 40000);
+
+// Walks the player along `path` from cell centre to cell centre (each leg straight along a key direction);
+// answers whether it stood on the last cell within `max_sec`. Drinks a potion when below 70 % health.
+bool walk_path(GameDriver& d, const LandView& view, const std::vector<Vector2i>& path, double max_sec);
+
+} // namespace worlds_script
