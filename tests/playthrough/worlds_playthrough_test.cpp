@@ -15,12 +15,12 @@
 // The profile is prepared: the stele is unlocked by rescuing the island lord's daughter and its two
 // further destinations by the island lord's quests, which take many nights of play; the stele and the
 // tower come from the workbench and the craftsman; the sky realm's gate is marked broken, since a new
-// player's sword cannot outpace its healing (300000 a second) and it is the only way on to the mage. The player is dressed as one who has come this far: the hell
-// cat's set and 5000 permanent health, since a camp skull of the other world takes some 600 health a bite
-// and its camps stand within reach of the landing, and a skull of the invasion fells a new player at once
-// (so the player watches the defence from the square); a camp's pack still brings the player down now and
-// then in the other world, and the player then tries again from the death menu, as a person would. The
-// world seeds are the fresh profile's own, so every run walks a different map.
+// player's sword cannot outpace its healing (300000 a second) and it is the only way on to the mage. The player is
+// dressed as one who has come this far: the hell cat's set and 5000 permanent health, since a camp skull of the other
+// world takes some 600 health a bite and its camps stand within reach of the landing, and a skull of the invasion fells
+// a new player at once (so the player watches the defence from the square); a camp's pack still brings the player down
+// now and then in the other world, and the player then tries again from the death menu, as a person would. The world
+// seeds are the fresh profile's own, so every run walks a different map.
 #include <gtest/gtest.h>
 
 #include <algorithm>

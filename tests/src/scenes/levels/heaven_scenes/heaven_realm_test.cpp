@@ -288,6 +288,8 @@ TEST_F(HeavenLevelWorld, TheClosedGateIsTheOnlyWayOnTheRimIncluded) {
     ASSERT_EQ(level->get_gate(), nullptr);
     ASSERT_FALSE(s.tree->is_paused());
     EXPECT_LT(walk(walks[0]), gate_y - 64.0f) << "the open bridge did not lead on";
+}
+
 // The bar across the bridge holds the way shut wherever the player could stand on the gate's row without
 // falling: the ground test reaches 8 px past the bridge's cloud rim, so a bar only as wide as the bridge let
 // a player walk round it on the rim and into heaven without breaking the gate.
