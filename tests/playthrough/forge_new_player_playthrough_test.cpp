@@ -190,7 +190,7 @@ Rock* find_rock(GameDriver& d, const std::string& mineral, const std::set<uint64
         Rock* best = nullptr;
         float best_d = std::numeric_limits<float>::max();
         for (Rock* r : d.find_nodes<Rock>()) {
-            if (r->is_mined() || r->mineral != mineral || !r->is_inside_tree()) continue;
+            if (r->is_mined() || (mineral != "*" && r->mineral != mineral) || !r->is_inside_tree()) continue;
             if (skip.count(r->get_instance_id().value) != 0) continue;
             const float dist = (r->get_global_position() - d.player_position()).length();
             if (dist < best_d) {
@@ -212,13 +212,15 @@ Rock* find_rock(GameDriver& d, const std::string& mineral, const std::set<uint64
     return rock;
 }
 
-// Mines rocks of `mineral` with the pickaxe (hot bar cell `key`) until the backpack holds `want` of `item`;
-// with `required` false an island without enough of them is no failure (the rest is bought).
+// Mines rocks of `mineral` ("*": any) with the pickaxe (hot bar cell `key`) until the backpack holds `want` of
+// `item` or `max_rocks` rocks are mined; with `required` false an island without enough of them is no failure
+// (the rest is bought).
 void mine_until(GameDriver& d, Key key, const std::string& mineral, const std::string& item, int64_t want,
-                bool required = true) {
+                bool required = true, int max_rocks = 24) {
     d.tap_key(key);
     std::set<uint64_t> given_up;
-    for (int attempt = 0; attempt < 24 && count_in_backpack(item) < want; ++attempt) {
+    int mined = 0;
+    for (int attempt = 0; attempt < 24 && mined < max_rocks && count_in_backpack(item) < want; ++attempt) {
         // Dusk ends the search once some ore is in and the rest may be bought: a rock the pickaxe cannot get at
         // costs the script half a minute a side, and gathering into the night let its first monsters fell the
         // player now and then.
@@ -257,6 +259,7 @@ void mine_until(GameDriver& d, Key key, const std::string& mineral, const std::s
             given_up.insert(id.value);
             continue;
         }
+        ++mined;
         collect_pickups_near(d, at, 120.0);
     }
     if (required) {
@@ -500,9 +503,11 @@ TEST(ForgeNewPlayerPlaythrough, FirstRunGathersForgesEnhancesStarsNamesAndHits) 
     ASSERT_EQ(pickaxe_cell, 0);
     ASSERT_EQ(axe_cell, 1);
 
-    // The island: trees for wood while the day is young, then rocks for iron and coal; what the day leaves
-    // ungathered is bought at home.
+    // The island: the nearest rock while the day is young (ore rocks are few and far), trees for wood, then
+    // more rocks for iron and coal while the day lasts; what the day leaves ungathered is bought at home.
     ASSERT_TRUE(start_island_from_menu(d));
+    mine_until(d, Key::KEY_1, "*", "", 1, false, 1);
+    if (HasFatalFailure()) return;
     for (int trees = 0; count_in_backpack(Tree::WOOD_ITEM) < DAGGER_WOOD; ++trees) {
         ASSERT_LT(trees, 12) << "twelve trees gave only " << count_in_backpack(Tree::WOOD_ITEM) << " wood";
         const DayNightCycle* cycle = island(d) != nullptr ? island(d)->get_cycle() : nullptr;
