@@ -146,6 +146,21 @@ int64_t farm_stock(const std::string& path) {
     return count_in_backpack(path) + (pm != nullptr ? count_in(pm->get_registered_planting_box_inventory(), path) : 0);
 }
 
+// The menu's "我的小岛" by a click (a tap on the phone), until the player stands at home.
+::testing::AssertionResult go_home(GameDriver& d, bool tap = false) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    if (menu == nullptr || !menu->my_island_button->is_visible_in_tree())
+        return ::testing::AssertionFailure() << "the main menu shows no home island button";
+    if (tap)
+        d.tap(menu->my_island_button);
+    else
+        d.click(menu->my_island_button);
+    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
+        return ::testing::AssertionFailure() << "the home island button did not bring the player home";
+    d.seconds(2.0);
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(HomeIslandPlaythrough, FirstRunFarmsCraftsAndPlacesAChest) {
@@ -165,12 +180,7 @@ TEST(HomeIslandPlaythrough, FirstRunFarmsCraftsAndPlacesAChest) {
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_menu(d));
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_TRUE(menu->my_island_button->is_visible_in_tree());
-    d.click(menu->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
-        << "the home island button did not bring the player home";
-    d.seconds(2.0);
+    ASSERT_TRUE(go_home(d));
     MyIslandFarmVisuals* farm = d.find_node<MyIslandScene>()->get_farm_visuals();
     FarmManager* farm_state = autoload<FarmManager>();
     ASSERT_NE(farm_state, nullptr);
@@ -505,10 +515,7 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_menu(d));
-    d.click(d.find_node<MainMenu>()->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
-        << "the home island button did not bring the player home";
-    d.seconds(2.0);
+    ASSERT_TRUE(go_home(d));
     Game* game = d.find_node<Game>();
     ASSERT_NE(game, nullptr);
 
@@ -782,10 +789,7 @@ TEST(HomeKitchenPhonePlaythrough, FirstRunFishesButchersAndCooksByTouch) {
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_menu(d));
-    d.tap(d.find_node<MainMenu>()->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
-        << "the home island button did not bring the player home";
-    d.seconds(2.0);
+    ASSERT_TRUE(go_home(d, true));
     auto* attack = touch_button<MobileAttackButton>(d);
     auto* interact = touch_button<MobileInteractButton>(d);
     ASSERT_TRUE(attack != nullptr && attack->is_visible_in_tree()) << "the phone profile shows no attack button";
