@@ -428,19 +428,6 @@ void click_action(GameDriver& d, const std::string& id) {
     d.frames(3);
 }
 
-ItemSelectPopup* open_item_chooser(GameDriver& d) {
-    ItemSelectPopup* popup = nullptr;
-    d.run_until(
-        [&] {
-            popup = nullptr;
-            for (auto* p : d.find_nodes<ItemSelectPopup>())
-                if (p->is_visible_in_tree() && !p->is_queued_for_deletion()) popup = p;
-            return popup != nullptr;
-        },
-        2.0);
-    return popup;
-}
-
 // Commits `text` to the focused field, as a keyboard or an input method does.
 void type_text(GameDriver& d, const std::string& text) {
     InputEventTextInput event(text);
@@ -570,7 +557,7 @@ TEST(ForgeNewPlayerPlaythrough, FirstRunGathersForgesEnhancesStarsNamesAndHits) 
     if (HasFatalFailure()) return;
     click_action(d, ""); // the one group: the daggers
     if (HasFatalFailure()) return;
-    choose_in_popup(d, open_item_chooser(d), daggers());
+    choose_in_popup(d, d.wait_shown<ItemSelectPopup>(), daggers());
     if (HasFatalFailure()) return;
     ASSERT_EQ(daggers().size(), 1u) << "the star upgrade did not join the three daggers";
     const std::shared_ptr<ItemData> starred = daggers().front();
@@ -583,7 +570,7 @@ TEST(ForgeNewPlayerPlaythrough, FirstRunGathersForgesEnhancesStarsNamesAndHits) 
     d.frames(3);
     click_action(d, "name_weapon");
     if (HasFatalFailure()) return;
-    choose_in_popup(d, open_item_chooser(d), {starred});
+    choose_in_popup(d, d.wait_shown<ItemSelectPopup>(), {starred});
     if (HasFatalFailure()) return;
     auto* dialog = d.find_node<InputDialog>();
     ASSERT_TRUE(dialog != nullptr && dialog->is_visible_in_tree()) << "choosing the dagger asked for no name";

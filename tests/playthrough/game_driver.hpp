@@ -84,6 +84,21 @@ public:
         });
         return out;
     }
+    // The last node of type T shown on screen (and not on its way out), once one is (within `max_sec`);
+    // null when none came.
+    template <class T>
+    T* wait_shown(double max_sec = 2.0) {
+        T* shown = nullptr;
+        run_until(
+            [&] {
+                shown = nullptr;
+                for (T* t : find_nodes<T>())
+                    if (t->is_visible_in_tree() && !t->is_queued_for_deletion()) shown = t;
+                return shown != nullptr;
+            },
+            max_sec);
+        return shown;
+    }
     static void walk(Node* node, const std::function<void(Node*)>& visit);
     PlayerBody* player() const;
     Vector2 player_position() const;

@@ -478,20 +478,6 @@ bool fish_until(GameDriver& d, const Swing& swing, Vector2 aim, int64_t wanted, 
     return recorded_fish_in(backpack()) >= wanted;
 }
 
-// The visible item chooser, once it has come (within two seconds).
-ItemSelectPopup* open_chooser(GameDriver& d) {
-    ItemSelectPopup* popup = nullptr;
-    d.run_until(
-        [&] {
-            popup = nullptr;
-            for (auto* p : d.find_nodes<ItemSelectPopup>())
-                if (p->is_visible_in_tree() && !p->is_queued_for_deletion()) popup = p;
-            return popup != nullptr;
-        },
-        2.0);
-    return popup;
-}
-
 FishBarrel* placed_barrel(GameDriver& d) {
     std::vector<FishBarrel*> barrels = d.find_nodes<FishBarrel>();
     return barrels.size() == 1 ? barrels[0] : nullptr;
@@ -634,7 +620,7 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
     ASSERT_TRUE(butchery != nullptr && butchery->is_visible_in_tree()) << "the butchery station opened no panel";
     ASSERT_EQ(d.find_button(ButcheryPanel::SELECT), butchery->get_fish_select_button());
     d.click(butchery->get_fish_select_button());
-    ItemSelectPopup* chooser = open_chooser(d);
+    ItemSelectPopup* chooser = d.wait_shown<ItemSelectPopup>();
     ASSERT_NE(chooser, nullptr) << "选择 opened no fish chooser";
     ASSERT_EQ(chooser->get_entries().size(), 2u) << "the chooser does not offer the barrel's two fish";
     d.click(chooser->get_cell(0));
@@ -810,7 +796,7 @@ TEST(HomeKitchenPhonePlaythrough, FirstRunFishesButchersAndCooksByTouch) {
     ButcheryPanel* butchery = station->get_panel();
     ASSERT_TRUE(butchery != nullptr && butchery->is_visible_in_tree()) << "the interact button opened no butchery";
     d.tap(butchery->get_fish_select_button());
-    ItemSelectPopup* chooser = open_chooser(d);
+    ItemSelectPopup* chooser = d.wait_shown<ItemSelectPopup>();
     ASSERT_NE(chooser, nullptr) << "选择 opened no fish chooser";
     ASSERT_EQ(chooser->get_entries().size(), 1u) << "the chooser does not offer the backpack's fish";
     d.tap(chooser->get_cell(0));
