@@ -83,12 +83,7 @@ void CanvasRenderer::_build(Node* root, DrawList& out, const Transform2D& world_
     else if (root)
         for (int i = 0, n = root->get_child_count(); i < n; ++i) _visit(root->get_child(i), top, out);
     out.canvases.resize(_canvas_count);
-    auto item_before = [](const DrawItem& a, const DrawItem& b) { return a.z != b.z ? a.z < b.z : a.order < b.order; };
-    for (CanvasDraw& c : out.canvases) {
-        // Items arrive in tree order: only z indices can put them out of it.
-        if (!std::is_sorted(c.items.begin(), c.items.end(), item_before))
-            std::sort(c.items.begin(), c.items.end(), item_before);
-    }
+    for (CanvasDraw& c : out.canvases) _sort_by_z(c.items);
     auto canvas_before = [](const CanvasDraw& a, const CanvasDraw& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.tree_order < b.tree_order;
     };
@@ -101,6 +96,58 @@ void CanvasRenderer::_build(Node* root, DrawList& out, const Transform2D& world_
         const double time = double(Time::get_ticks_usec()) / 1e6;
         for (SubViewport* v : views) v->_frame_update(time);
     }
+}
+
+void CanvasRenderer::_sort_by_z(std::vector<DrawItem>& items) {
+    // Items arrive in tree order: only z indices can put them out of it, and a frame holds a handful
+    // of them. Those are counted and the items dealt out by z in arrival order (a stable sort in one
+    // pass); a list with many z indices falls back to a sort on (z, order), the same order.
+    if (items.empty()) return;
+    int zs[MAX_COUNTED_Z];
+    uint32_t counts[MAX_COUNTED_Z];
+    int distinct = 0;
+    bool sorted = true;
+    int last_z = items.front().z;
+    for (const DrawItem& d : items) {
+        if (d.z < last_z) sorted = false;
+        last_z = d.z;
+        int k = 0;
+        while (k < distinct && zs[k] != d.z) ++k;
+        if (k == distinct) {
+            if (distinct == MAX_COUNTED_Z) {
+                distinct = -1;
+                break;
+            }
+            zs[distinct] = d.z;
+            counts[distinct] = 0;
+            ++distinct;
+        }
+        ++counts[k];
+    }
+    if (distinct > 0 && sorted) return;
+    if (distinct < 0) {
+        std::sort(items.begin(), items.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.z != b.z ? a.z < b.z : a.order < b.order; });
+        return;
+    }
+    // Where each z index starts in the sorted list: the distinct values in ascending order.
+    int rank[MAX_COUNTED_Z];
+    for (int k = 0; k < distinct; ++k) rank[k] = k;
+    std::sort(rank, rank + distinct, [&zs](int a, int b) { return zs[a] < zs[b]; });
+    uint32_t start[MAX_COUNTED_Z];
+    uint32_t at = 0;
+    for (int r = 0; r < distinct; ++r) {
+        start[rank[r]] = at;
+        at += counts[rank[r]];
+    }
+    _sorted_items.resize(items.size());
+    for (const DrawItem& d : items) {
+        int k = 0;
+        while (zs[k] != d.z) ++k;
+        _sorted_items[start[k]++] = d;
+    }
+    // The lists trade storage: both keep what they grew to, so a steady frame allocates nothing.
+    items.swap(_sorted_items);
 }
 
 void CanvasRenderer::_visit(Node* node, const Ctx& ctx, DrawList& out) {
@@ -216,17 +263,29 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
     // Children in drawing order: y-sorted ones by their y in the canvas, ties in tree order. The
     // order lives on one stack shared by every level of the walk (indices, never references).
     const size_t base = _kids.size();
+    // Whether a child shows behind this item; the y-sort learns it while it reads its keys.
+    bool any_behind = false;
+    bool behind_known = false;
     if (item->is_y_sort_enabled() && n > 1) {
         _keys.resize(size_t(n));
+        // The children are read once into the shared stack (past the run they will take) and each
+        // touched once for its key and its flags: a crowd of hundreds is a walk of cold nodes.
+        _kids.resize(base + 2 * size_t(n));
+        Node** const unsorted = _kids.data() + base + size_t(n);
         for (int i = 0; i < n; ++i) {
             Node* k = item->get_child(i);
+            unsorted[i] = k;
             float y = 0.0f;
-            if (const CanvasItem* kc = as_canvas_item(k))
-                y = kc->is_top_level() ? kc->get_transform().origin.y : me.xform.xform(kc->get_transform().origin).y;
-            else
+            if (const CanvasItem* kc = as_canvas_item(k)) {
+                any_behind |= kc->is_show_behind_parent();
+                const Vector2 origin = kc->get_transform().origin;
+                y = kc->is_top_level() ? origin.y : me.xform.xform(origin).y;
+            } else {
                 y = me.xform.origin.y;
+            }
             _keys[size_t(i)] = y;
         }
+        behind_known = true;
         // Last frame's order, mended by insertion: a frame where little moved costs one pass.
         std::vector<uint32_t>& order = item->_y_sort_order;
         if (order.size() != size_t(n)) {
@@ -250,7 +309,9 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
             }
             order[j] = v;
         }
-        for (uint32_t i : order) _kids.push_back(item->get_child(int(i)));
+        Node** const sorted = _kids.data() + base;
+        for (size_t i = 0; i < order.size(); ++i) sorted[i] = unsorted[order[i]];
+        _kids.resize(base + size_t(n));
     } else {
         for (int i = 0; i < n; ++i) _kids.push_back(item->get_child(i));
     }
@@ -285,15 +346,17 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
         }
     };
 
-    bool any_behind = false;
-    for (size_t i = base; i < end; ++i) {
-        Node* k = _kids[i];
-        const CanvasItem* kc = as_canvas_item(k);
-        if (kc && kc->is_show_behind_parent()) {
-            any_behind = true;
-            _visit(k, me, out);
+    if (!behind_known)
+        for (size_t i = base; i < end && !any_behind; ++i) {
+            const CanvasItem* kc = as_canvas_item(_kids[i]);
+            any_behind = kc && kc->is_show_behind_parent();
         }
-    }
+    if (any_behind)
+        for (size_t i = base; i < end; ++i) {
+            Node* k = _kids[i];
+            const CanvasItem* kc = as_canvas_item(k);
+            if (kc && kc->is_show_behind_parent()) _visit(k, me, out);
+        }
     emit_self();
     for (size_t i = base; i < end; ++i) {
         Node* k = _kids[i];

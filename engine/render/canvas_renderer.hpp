@@ -143,6 +143,9 @@ private:
     // Takes the bounds of `item` and its subtree afresh (after its children were walked this build).
     void _update_draw_bounds(CanvasItem* item);
     int _new_canvas(DrawList& out, int layer, const Transform2D& transform);
+    // Orders a canvas's items by z index, tree order kept within each z.
+    void _sort_by_z(std::vector<DrawItem>& items);
+    static constexpr int MAX_COUNTED_Z = 16;
 
     enum class Pass : uint8_t { BASE, OVER, FLAT };
     void _draw_item(const DrawItem& item, const Transform2D& to_pixels, const Transform2D& canvas_to_pixels,
@@ -164,6 +167,7 @@ private:
     size_t _canvas_count = 0;                              // canvases of the build running now
     std::vector<Node*> _kids;                              // children in drawing order, one run per level
     std::vector<float> _keys;                              // y-sort keys of the children being ordered
+    std::vector<DrawItem> _sorted_items;                   // scratch of the z sort
     std::vector<const CanvasCommandBuffer*> _view_buffers; // scratch of view-dependent items
     std::vector<float> _vx;                                // scratch
 };

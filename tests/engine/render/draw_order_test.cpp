@@ -159,4 +159,96 @@ TEST_F(DrawOrderTest, ModulateAndRedrawsAreTakenEachBuild) {
     EXPECT_EQ(counter->draws, 2);
 }
 
+// A crowd under a y-sorted parent, as a night brings it: each member with a shadow behind it, a bar
+// above it (relative z), a mark at an absolute z, half the members sorting their own parts by y,
+// members at z indices of their own, ties in y, and
+// moves and jumps from frame to frame. One renderer builds every frame (its scratch carries over);
+// the order must equal a plain walk of the rules followed by a stable sort on z.
+struct CrowdCase {
+    const char* name;
+    int member_zs; // how many different z indices the members take (many: more than a handful)
+    int members;
+};
+
+class CrowdDrawOrderTest : public DrawOrderTest, public ::testing::WithParamInterface<CrowdCase> {
+protected:
+    // The rules, walked plainly: a y-sorted parent's children by their y (ties in tree order), shown
+    // behind their parent first, then the parent, then the rest; then everything by z, stable.
+    void walk(const Node* node, int parent_z, std::vector<std::pair<int, std::string>>& out) {
+        const auto* item = static_cast<const Node2D*>(node);
+        if (!item->is_visible()) return;
+        const int z = item->is_z_relative() ? parent_z + item->get_z_index() : item->get_z_index();
+        std::vector<const Node2D*> kids;
+        for (int i = 0; i < node->get_child_count(); ++i)
+            kids.push_back(static_cast<const Node2D*>(node->get_child(i)));
+        if (item->is_y_sort_enabled())
+            std::stable_sort(kids.begin(), kids.end(), [](const Node2D* a, const Node2D* b) {
+                return a->get_position().y < b->get_position().y;
+            });
+        for (const Node2D* k : kids)
+            if (k->is_show_behind_parent()) walk(k, z, out);
+        if (dynamic_cast<const RectItem*>(item)) out.emplace_back(z, item->get_name());
+        for (const Node2D* k : kids)
+            if (!k->is_show_behind_parent()) walk(k, z, out);
+    }
+    std::vector<std::string> expected(const Node* top) {
+        std::vector<std::pair<int, std::string>> walked;
+        walk(top, 0, walked);
+        std::stable_sort(walked.begin(), walked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> out;
+        for (auto& w : walked) out.push_back(w.second);
+        return out;
+    }
+};
+
+TEST_P(CrowdDrawOrderTest, DrawnOrderIsTheStableSortOfTheRules) {
+    const CrowdCase& c = GetParam();
+    auto* world = add<Node2D>(root());
+    world->set_y_sort_enabled(true);
+    rect(world, "ground")->set_z_index(-1);
+    std::vector<RectItem*> members;
+    for (int i = 0; i < c.members; ++i) {
+        const std::string id = std::to_string(i);
+        RectItem* m = rect(world, ("m" + id).c_str());
+        m->set_position({float(i % 17) * 12.0f, float((i * 31) % 40) * 5.0f}); // many share a y
+        m->set_z_index(i % c.member_zs);
+        m->set_y_sort_enabled(i % 2 == 0); // its own parts by their y too
+        RectItem* shadow = rect(m, ("shadow" + id).c_str());
+        shadow->set_show_behind_parent(true);
+        shadow->set_position({0, 4});
+        RectItem* bar = rect(m, ("bar" + id).c_str());
+        bar->set_z_index(3);
+        bar->set_position({0, -8});
+        if (i % 3 == 0) {
+            RectItem* mark = rect(m, ("mark" + id).c_str());
+            mark->set_z_as_relative(false);
+            mark->set_z_index(-2);
+            mark->set_position({0, float(i % 4) * 4.0f - 8.0f}); // ties with the bar or the shadow
+        }
+        members.push_back(m);
+    }
+    CanvasRenderer renderer;
+    DrawList list;
+    for (int frame = 0; frame < 10; ++frame) {
+        SCOPED_TRACE(frame);
+        for (size_t i = size_t(frame) % 5; i < members.size(); i += 5) {
+            RectItem* m = members[i];
+            m->set_position(m->get_position() + Vector2(1.0f, frame % 2 ? 5.0f : -3.0f));
+        }
+        // One jumps far; one meets another's y exactly.
+        members[size_t(frame * 11) % members.size()]->set_position({30.0f, float(frame % 4) * 60.0f});
+        members[size_t(frame * 7 + 3) % members.size()]->set_position(
+            {60.0f, members[size_t(frame * 5 + 1) % members.size()]->get_position().y});
+        renderer.build(root(), list);
+        std::vector<std::string> drawn;
+        for (const CanvasItem* item : list.items_in_order()) drawn.push_back(item->get_name());
+        EXPECT_EQ(drawn, expected(world));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crowds, CrowdDrawOrderTest,
+                         ::testing::Values(CrowdCase{"one_z", 1, 120}, CrowdCase{"few_zs", 4, 120},
+                                           CrowdCase{"many_zs", 40, 120}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
