@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 uint8_t to_byte(float v) {
@@ -154,8 +155,12 @@ std::string resolve_path(const std::string& path, std::string* error) {
 }
 } // namespace
 
-bool Image::save_png(const std::string& path, std::string* error) const {
-    if (is_empty()) {
+namespace {
+// Resolves `path`, hands a surface of `image` to `write` (0 on success, else the reason in SDL's or the
+// image library's error) and reports what failed.
+bool save_with(const Image& image, const std::string& path, std::string* error,
+               const std::function<int(SDL_Surface*, const char*)>& write, const char* (*reason)()) {
+    if (image.is_empty()) {
         if (error) *error = "Image: nothing to save (empty picture)";
         return false;
     }
@@ -165,48 +170,37 @@ bool Image::save_png(const std::string& path, std::string* error) const {
         if (error) *error = "Image: refused path " + path + (err.empty() ? "" : ": " + err);
         return false;
     }
-    SDL_Surface* s = to_surface();
+    SDL_Surface* s = image.to_surface();
     if (!s) {
         if (error) *error = std::string("Image: cannot make a surface: ") + SDL_GetError();
         return false;
     }
-    int rc = -1;
-    std::string why;
-    if (const ImageLibrary* library = ImageLibrary::get(&why))
-        rc = library->save_png(s, file.c_str());
-    else
-        SDL_SetError("%s", why.c_str());
+    const int rc = write(s, file.c_str());
     SDL_FreeSurface(s);
     if (rc != 0) {
-        if (error) *error = "Image: cannot write " + file + ": " + IMG_GetError();
+        if (error) *error = "Image: cannot write " + file + ": " + reason();
         return false;
     }
     return true;
 }
+} // namespace
+
+bool Image::save_png(const std::string& path, std::string* error) const {
+    return save_with(
+        *this, path, error,
+        [](SDL_Surface* s, const char* file) {
+            std::string why;
+            if (const ImageLibrary* library = ImageLibrary::get(&why)) return library->save_png(s, file);
+            SDL_SetError("%s", why.c_str());
+            return -1;
+        },
+        [] { return IMG_GetError(); });
+}
 
 bool Image::save_bmp(const std::string& path, std::string* error) const {
-    if (is_empty()) {
-        if (error) *error = "Image: nothing to save (empty picture)";
-        return false;
-    }
-    std::string err;
-    std::string file = resolve_path(path, &err);
-    if (file.empty()) {
-        if (error) *error = "Image: refused path " + path + (err.empty() ? "" : ": " + err);
-        return false;
-    }
-    SDL_Surface* s = to_surface();
-    if (!s) {
-        if (error) *error = std::string("Image: cannot make a surface: ") + SDL_GetError();
-        return false;
-    }
-    const int rc = SDL_SaveBMP(s, file.c_str());
-    SDL_FreeSurface(s);
-    if (rc != 0) {
-        if (error) *error = "Image: cannot write " + file + ": " + SDL_GetError();
-        return false;
-    }
-    return true;
+    return save_with(
+        *this, path, error, [](SDL_Surface* s, const char* file) { return SDL_SaveBMP(s, file); },
+        [] { return SDL_GetError(); });
 }
 
 bool Image::load(const std::string& path, Image& out, std::string* error) {
