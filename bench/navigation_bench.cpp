@@ -128,4 +128,45 @@ void BM_ClosestPointSnap(benchmark::State& state) {
 }
 BENCHMARK(BM_ClosestPointSnap);
 
+// The avoidance step alone: n monsters (the normal monster's radius, reach, neighbours and horizon)
+// spread at the boss night's density walk at one point and stand (asking to stand still) once within
+// 40 px of it, as monsters do round the player; each is moved by the velocity it is given. One iteration
+// is one physics step of the tree (nothing else runs in it).
+void BM_AvoidanceStep(benchmark::State& state) {
+    const int n = int(state.range(0));
+    SceneTree tree;
+    NavigationServer2D::get(&tree);
+    RandomNumberGenerator rng;
+    rng.set_seed(17);
+    // One monster to 1,850 square px, as 300 spread round the player on the island's night.
+    const float spread = std::sqrt(float(n) * 1850.0f / 3.14159f);
+    std::vector<Node2D*> bodies;
+    std::vector<NavigationAgent2D*> agents;
+    for (int i = 0; i < n; ++i) {
+        auto* body = tree.get_root()->make_child<Node2D>();
+        body->set_position(Vector2::from_angle(rng.randf_range(0.0f, 6.28f)) *
+                           (spread * std::sqrt(rng.randf_range(0.05f, 1.0f))));
+        auto* agent = body->make_child<NavigationAgent2D>();
+        agent->set_radius(8.0f);
+        agent->set_neighbor_distance(40.0f);
+        agent->set_max_neighbors(6);
+        agent->set_time_horizon(0.5f);
+        agent->set_max_speed(60.0f);
+        agent->set_avoidance_enabled(true);
+        agent->velocity_computed.connect(
+            [body](Vector2 v) { body->set_position(body->get_position() + v * float(SceneTree::PHYSICS_DELTA)); });
+        bodies.push_back(body);
+        agents.push_back(agent);
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < agents.size(); ++i) {
+            const Vector2 to = -bodies[i]->get_position();
+            agents[i]->set_velocity(to.length() > 40.0f ? to.normalized() * 60.0f : Vector2());
+        }
+        tree.step(1);
+    }
+    state.SetLabel(n == 300 ? "the crowd the larger one is measured against" : "target within 4x of /300");
+}
+BENCHMARK(BM_AvoidanceStep)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
 } // namespace

@@ -35,18 +35,18 @@ void AvoidanceGrid::build(const std::vector<Vector2>& points, float cell_size) {
             _bucket_of_p[i] = NONE;
             continue;
         }
-        _cells[i] = {_cell_of(p.x), _cell_of(p.y)};
+        _cells[i] = {_cell_of(p.x), _cell_of(p.y), uint32_t(i)};
         const uint32_t b = _bucket_of(_cells[i].x, _cells[i].y);
         _bucket_of_p[i] = b;
         ++_start[b + 1];
     }
     for (uint32_t b = 0; b < buckets; ++b) _start[b + 1] += _start[b];
-    _order.resize(_start[buckets]);
-    // A counting sort that walks the points in order keeps each bucket's indices ascending.
+    _entries.resize(_start[buckets]);
+    // A counting sort that walks the points in order keeps each bucket's entries ascending.
     std::vector<uint32_t>& fill = _cursor;
     fill.assign(_start.begin(), _start.end() - 1);
     for (size_t i = 0; i < _count; ++i)
-        if (_bucket_of_p[i] != NONE) _order[fill[_bucket_of_p[i]]++] = uint32_t(i);
+        if (_bucket_of_p[i] != NONE) _entries[fill[_bucket_of_p[i]]++] = _cells[i];
 }
 
 bool AvoidanceGrid::query(Vector2 centre, float range, std::vector<uint32_t>& out) const {
@@ -57,15 +57,15 @@ bool AvoidanceGrid::query(Vector2 centre, float range, std::vector<uint32_t>& ou
     const double cells = (double(x1) - double(x0) + 1.0) * (double(y1) - double(y0) + 1.0);
     if (cells > double(_mask) + 1.0 || cells > double(_count) + 8.0) return false;
     out.clear();
+    const Entry* entries = _entries.data();
     for (int32_t cy = y0; cy <= y1; ++cy)
         for (int32_t cx = x0; cx <= x1; ++cx) {
             const uint32_t b = _bucket_of(cx, cy);
-            for (uint32_t k = _start[b]; k < _start[b + 1]; ++k) {
-                const uint32_t i = _order[k];
+            for (uint32_t k = _start[b], end = _start[b + 1]; k < end; ++k) {
                 // Other cells share the bucket; each point sits in one cell, so it comes once.
-                if (_cells[i].x == cx && _cells[i].y == cy) out.push_back(i);
+                const Entry& e = entries[k];
+                if (e.x == cx && e.y == cy) out.push_back(e.index);
             }
         }
-    std::sort(out.begin(), out.end());
     return true;
 }

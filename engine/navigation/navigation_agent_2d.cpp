@@ -65,7 +65,8 @@ void NavigationAgent2D::_deliver_safe_velocity(Vector2 safe) {
 }
 
 void NavigationAgent2D::_plan(NavigationMap& map) {
-    map.get_path_into(_agent_position(), _target, true, _clearance, _path);
+    _plan_from = _agent_position();
+    map.get_path_into(_plan_from, _target, true, _clearance, _path);
     _index = _path.size() > 1 ? 1 : 0;
     _path_iteration = map.get_iteration_id();
     _planned_target = _target;
@@ -115,7 +116,10 @@ void NavigationAgent2D::_update() {
         _follow_target_in_cell(*map);
     bool replan = _path.empty() || _path_iteration != map->get_iteration_id() || !(_planned_target == _target);
     if (!replan && !_finished && _index > 0 && _index < _path.size()) {
-        Vector2 on = Collision2D::closest_on_segment(_path[_index - 1], _path[_index], pos);
+        // The first leg runs from where the body stood when the way was planned: a body off the
+        // walkable area (the path starts at the nearest walkable point) that walks that leg keeps its way.
+        const Vector2 leg_from = _index == 1 ? _plan_from : _path[_index - 1];
+        Vector2 on = Collision2D::closest_on_segment(leg_from, _path[_index], pos);
         if (on.distance_to(pos) > _path_max) replan = true;
     }
     if (replan) {

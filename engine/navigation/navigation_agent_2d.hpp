@@ -96,6 +96,7 @@ private:
     size_t _index = 0;
     uint64_t _path_iteration = 0;
     Vector2 _planned_target;
+    Vector2 _plan_from; // the body's position when the path was planned
     bool _target_set = false;
     bool _finished = true;
     bool _target_reached = false;

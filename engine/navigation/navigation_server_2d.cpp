@@ -170,24 +170,73 @@ void NavigationServer2D::update_maps() {
 }
 
 void NavigationServer2D::_register_agent(NavigationAgent2D* agent) {
-    ObjectID id = agent->get_instance_id();
-    if (std::find(_agents.begin(), _agents.end(), id) == _agents.end()) _agents.push_back(id);
+    const ObjectID id = agent->get_instance_id();
+    for (const AgentEntry& e : _agents)
+        if (e.id == id) return;
+    _agents.push_back({id, agent});
 }
 
 void NavigationServer2D::_unregister_agent(NavigationAgent2D* agent) {
-    auto it = std::find(_agents.begin(), _agents.end(), agent->get_instance_id());
-    if (it != _agents.end()) _agents.erase(it);
+    const ObjectID id = agent->get_instance_id();
+    for (size_t i = 0; i < _agents.size(); ++i)
+        if (_agents[i].id == id) {
+            _agents.erase(_agents.begin() + long(i));
+            return;
+        }
 }
 
 void NavigationServer2D::_register_obstacle(NavigationObstacle2D* obstacle) {
-    ObjectID id = obstacle->get_instance_id();
-    if (std::find(_obstacles.begin(), _obstacles.end(), id) == _obstacles.end()) _obstacles.push_back(id);
+    const ObjectID id = obstacle->get_instance_id();
+    for (const ObstacleEntry& e : _obstacles)
+        if (e.id == id) return;
+    _obstacles.push_back({id, obstacle});
 }
 
 void NavigationServer2D::_unregister_obstacle(NavigationObstacle2D* obstacle) {
-    auto it = std::find(_obstacles.begin(), _obstacles.end(), obstacle->get_instance_id());
-    if (it != _obstacles.end()) _obstacles.erase(it);
+    const ObjectID id = obstacle->get_instance_id();
+    for (size_t i = 0; i < _obstacles.size(); ++i)
+        if (_obstacles[i].id == id) {
+            _obstacles.erase(_obstacles.begin() + long(i));
+            return;
+        }
 }
+
+const NavigationMap* NavigationServer2D::_map_of(const Node* node) {
+    for (const Node* n = node; n; n = n->get_parent()) {
+        const ObjectID id = n->get_instance_id();
+        for (const World& w : _worlds)
+            if (w.node == id) return w.map.get();
+    }
+    if (!node || !node->is_inside_tree() || node->get_tree() != _tree) return nullptr;
+    if (!_tree_map) _tree_map = std::make_shared<NavigationMap>();
+    return _tree_map.get();
+}
+
+namespace {
+
+// The fan of headings the avoidance tries, and the turns of the wish it tries after them (as the cosine
+// and sine a rotation by that angle takes), worked out once.
+constexpr int FAN_DIRECTIONS = 16;
+struct AvoidanceFan {
+    Vector2 direction[FAN_DIRECTIONS];
+    float turn_cos[4], turn_sin[4];
+    AvoidanceFan() {
+        for (int k = 0; k < FAN_DIRECTIONS; ++k)
+            direction[k] = Vector2::from_angle(float(k) * 6.2831853f / float(FAN_DIRECTIONS));
+        const float turns[4] = {0.5f, -0.5f, 1.0f, -1.0f};
+        for (int k = 0; k < 4; ++k) {
+            turn_cos[k] = std::cos(turns[k]);
+            turn_sin[k] = std::sin(turns[k]);
+        }
+    }
+};
+
+const AvoidanceFan& avoidance_fan() {
+    static const AvoidanceFan fan;
+    return fan;
+}
+
+} // namespace
 
 void NavigationServer2D::_step_avoidance(double /*delta*/) {
     if (_tree && _tree->is_paused()) return;
@@ -196,33 +245,35 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
     std::vector<Mover>& movers = _avoid_movers;
     agents.clear();
     movers.clear();
-    for (ObjectID id : _agents) {
-        auto* a = object_from_id<NavigationAgent2D>(id);
-        if (!a || !a->is_inside_tree() || !a->is_avoidance_enabled() || !a->is_enabled()) continue;
-        agents.push_back(a);
-        movers.push_back({a->_agent_position(), a->_current_velocity(), a->get_radius(), find_map(a).get()});
-    }
     bool any_request = false;
-    for (NavigationAgent2D* a : agents) any_request |= a->_has_velocity_request();
+    for (const AgentEntry& e : _agents) {
+        NavigationAgent2D* a = e.agent;
+        if (ObjectDB::get_instance(e.id) != a) continue;
+        if (!a->is_inside_tree() || !a->is_avoidance_enabled() || !a->is_enabled()) continue;
+        agents.push_back(a);
+        any_request |= a->_has_velocity_request();
+    }
     if (!any_request) return;
-    std::vector<Mover>& obstacles = _avoid_obstacles;
-    obstacles.clear();
-    for (ObjectID id : _obstacles) {
-        auto* o = object_from_id<NavigationObstacle2D>(id);
-        if (!o || !o->is_inside_tree() || !o->is_avoidance_enabled() || o->get_radius() <= 0.0f) continue;
-        obstacles.push_back({o->get_global_position(), o->get_velocity(), o->get_radius(), find_map(o).get()});
+    for (NavigationAgent2D* a : agents)
+        movers.push_back({a->_agent_position(), a->_current_velocity(), a->get_radius(), _map_of(a)});
+    // The step's points: the agents (in the order of `agents`), then the obstacles.
+    const uint32_t agent_count = uint32_t(movers.size());
+    for (const ObstacleEntry& e : _obstacles) {
+        NavigationObstacle2D* o = e.obstacle;
+        if (ObjectDB::get_instance(e.id) != o) continue;
+        if (!o->is_inside_tree() || !o->is_avoidance_enabled() || o->get_radius() <= 0.0f) continue;
+        movers.push_back({o->get_global_position(), o->get_velocity(), o->get_radius(), _map_of(o)});
     }
 
     // Agents and obstacles go into a grid once; each agent then reads only the cells its reach
-    // covers (its neighbour distance and the widest radius of all). The candidates come in the
-    // order the full walk meets them, so the nearest ones are picked exactly as by that walk.
+    // covers (its neighbour distance and the widest radius of all). Neighbours are ranked by distance
+    // and then by their place among the points, so the nearest ones are picked the same whatever
+    // order the grid hands them over in.
     float widest = 0.0f;
     for (const Mover& m : movers) widest = std::max(widest, m.radius);
-    for (const Mover& m : obstacles) widest = std::max(widest, m.radius);
     std::vector<Vector2>& points = _avoid_points;
     points.clear();
     for (const Mover& m : movers) points.push_back(m.position);
-    for (const Mover& m : obstacles) points.push_back(m.position);
     if (!_avoid_reference) {
         double reach_sum = 0.0;
         size_t askers = 0;
@@ -233,42 +284,45 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
             }
         _avoid_grid.build(points, float(reach_sum / double(std::max<size_t>(askers, 1))) + widest);
     }
+    const AvoidanceFan& fan = avoidance_fan();
 
     std::vector<Vector2>& safe = _avoid_safe;
-    safe.assign(agents.size(), Vector2());
-    std::vector<std::pair<float, const Mover*>>& near = _avoid_near;
+    safe.assign(agent_count, Vector2());
+    std::vector<AvoidNear>& near = _avoid_near;
     std::vector<uint32_t>& candidates = _avoid_candidates;
-    for (size_t i = 0; i < agents.size(); ++i) {
+    for (uint32_t i = 0; i < agent_count; ++i) {
         NavigationAgent2D* a = agents[i];
         if (!a->_has_velocity_request()) continue;
         const Mover& me = movers[i];
         Vector2 wanted = a->get_velocity().limit_length(a->get_max_speed());
         near.clear();
         float reach = a->get_neighbor_distance();
-        auto gather = [&](const Mover& m) {
-            if (&m == &me || m.map != me.map) return;
+        auto gather = [&](uint32_t k) {
+            const Mover& m = movers[k];
+            if (k == i || m.map != me.map) return;
             // A squared-distance test with a margin turns the far ones away without a root; the
             // rest are measured exactly as before.
             const Vector2 delta = m.position - me.position;
             const float limit = reach + m.radius;
             if (delta.x * delta.x + delta.y * delta.y > limit * limit * 1.0001f + 1e-6f) return;
             float d = delta.length();
-            if (d <= limit) near.emplace_back(d, &m);
+            if (d <= limit) near.push_back({d, k});
         };
         // The margin keeps float rounding at a square's edge from losing one the walk would take.
         const float range = (reach + widest) * 1.001f + 1.0f;
         if (!_avoid_reference && _avoid_grid.query(me.position, range, candidates)) {
-            for (uint32_t k : candidates) gather(k < movers.size() ? movers[k] : obstacles[k - movers.size()]);
+            for (uint32_t k : candidates) gather(k);
         } else {
-            for (const Mover& m : movers) gather(m);
-            for (const Mover& m : obstacles) gather(m);
+            for (uint32_t k = 0; k < uint32_t(movers.size()); ++k) gather(k);
         }
         if (near.empty() || a->get_max_neighbors() == 0) {
             safe[i] = wanted;
             continue;
         }
         // Only the nearest max_neighbors count: order just those (a crowd gathers many more).
-        const auto nearer = [](const auto& l, const auto& r) { return l.first < r.first; };
+        const auto nearer = [](const AvoidNear& l, const AvoidNear& r) {
+            return l.distance < r.distance || (l.distance == r.distance && l.point < r.point);
+        };
         const size_t keep = std::min(near.size(), size_t(a->get_max_neighbors()));
         std::partial_sort(near.begin(), near.begin() + long(keep), near.end(), nearer);
         near.resize(keep);
@@ -282,16 +336,22 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         // none (FLT_MAX) when parting or still.
         std::vector<AvoidNeighbour>& pre = _avoid_pre;
         pre.clear();
-        for (const auto& [d, m] : near) {
-            const Vector2 rel = m->position - me.position;
-            const float r = me.radius + m->radius;
-            pre.push_back({rel, m->velocity, rel.length_squared() - r * r});
+        for (const AvoidNear& n : near) {
+            const Mover& m = movers[n.point];
+            const Vector2 rel = m.position - me.position;
+            const float r = me.radius + m.radius;
+            pre.push_back({rel, m.velocity, rel.length_squared() - r * r});
         }
         // Each neighbour's term is at least 0 once the horizon is past 0.025 s (always, but for odd
         // settings), so a try whose sum so far already reaches the best one cannot win: its sum stops.
         const bool can_stop_early = !_avoid_reference && horizon >= 0.025f;
         auto cost = [&](Vector2 v, float bound) {
-            float c = (v - wanted).length();
+            const Vector2 off = v - wanted;
+            const float off_sq = off.x * off.x + off.y * off.y;
+            // Its distance from the wish alone surely reaches the bound (the margin covers the rounding
+            // of the square): the try cannot win, and its root is not worth taking.
+            if (can_stop_early && off_sq > bound * bound * 1.0001f) return bound;
+            float c = std::sqrt(off_sq);
             for (const AvoidNeighbour& n : pre) {
                 if (can_stop_early && c >= bound) return c;
                 // Another agent steers too: count half of the change on each side.
@@ -315,9 +375,8 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         };
         Vector2 best = wanted;
         float best_cost = cost(wanted, FLT_MAX);
-        const int directions = 16;
-        for (int k = 0; k < directions && best_cost > 0.0f; ++k) {
-            Vector2 dir = Vector2::from_angle(float(k) * 6.2831853f / float(directions));
+        for (int k = 0; k < FAN_DIRECTIONS && best_cost > 0.0f; ++k) {
+            const Vector2 dir = fan.direction[k];
             for (float f : {1.0f, 0.5f}) {
                 Vector2 v = dir * (speed * f);
                 float c = cost(v, best_cost);
@@ -327,8 +386,10 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
                 }
             }
         }
-        for (float turn : {0.5f, -0.5f, 1.0f, -1.0f}) {
-            Vector2 v = wanted.rotated(turn);
+        for (int k = 0; k < 4; ++k) {
+            // wanted.rotated(turn), with the turn's cosine and sine worked out once.
+            const float tc = fan.turn_cos[k], ts = fan.turn_sin[k];
+            const Vector2 v(wanted.x * tc - wanted.y * ts, wanted.x * ts + wanted.y * tc);
             float c = cost(v, best_cost);
             if (c < best_cost) {
                 best_cost = c;
@@ -338,12 +399,13 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         if (cost(Vector2(), best_cost) < best_cost) best = Vector2();
         safe[i] = best.limit_length(a->get_max_speed());
     }
-    // Hand the results over only now: handlers move their bodies.
-    std::vector<ObjectID>& ids = _avoid_ids;
-    ids.clear();
-    for (NavigationAgent2D* a : agents) ids.push_back(a->get_instance_id());
-    for (size_t i = 0; i < ids.size(); ++i) {
-        auto* a = object_from_id<NavigationAgent2D>(ids[i]);
-        if (a && a->_has_velocity_request()) a->_deliver_safe_velocity(safe[i]);
+    // Hand the results over only now: handlers move their bodies, and may free agents.
+    std::vector<AgentEntry>& handover = _avoid_handover;
+    handover.clear();
+    for (NavigationAgent2D* a : agents) handover.push_back({a->get_instance_id(), a});
+    for (size_t i = 0; i < handover.size(); ++i) {
+        NavigationAgent2D* a = handover[i].agent;
+        if (ObjectDB::get_instance(handover[i].id) == a && a->_has_velocity_request())
+            a->_deliver_safe_velocity(safe[i]);
     }
 }

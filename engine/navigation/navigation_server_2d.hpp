@@ -78,8 +78,21 @@ private:
     SceneTree* _tree;
     std::vector<World> _worlds;
     Ref<NavigationMap> _tree_map;
-    std::vector<ObjectID> _agents;
-    std::vector<ObjectID> _obstacles;
+    // Registered agents and obstacles with their addresses: one whose id still names that address is
+    // the one that registered (ids are never reused), so the step needs no cast to trust it.
+    struct AgentEntry {
+        ObjectID id;
+        NavigationAgent2D* agent;
+    };
+    struct ObstacleEntry {
+        ObjectID id;
+        NavigationObstacle2D* obstacle;
+    };
+    std::vector<AgentEntry> _agents;
+    std::vector<ObstacleEntry> _obstacles;
+    // The map of the nearest marked world at or above `node` without taking a share of it (the
+    // step's agents and obstacles only compare maps).
+    const NavigationMap* _map_of(const Node* node);
     std::vector<std::unique_ptr<TileMapNavigation>> _tile_layers;
     struct RegionEntry {
         ObjectID id;
@@ -96,17 +109,20 @@ private:
         const NavigationMap* map;
     };
     std::vector<NavigationAgent2D*> _avoid_agents;
-    std::vector<AvoidMover> _avoid_movers;
-    std::vector<AvoidMover> _avoid_obstacles;
+    std::vector<AvoidMover> _avoid_movers; // the agents, then the obstacles
     std::vector<Vector2> _avoid_safe;
-    std::vector<std::pair<float, const AvoidMover*>> _avoid_near;
+    struct AvoidNear {
+        float distance;
+        uint32_t point; // the neighbour's index among the step's points (agents, then obstacles)
+    };
+    std::vector<AvoidNear> _avoid_near;
     struct AvoidNeighbour {
         Vector2 rel;      // from the agent to the neighbour
         Vector2 velocity; // the neighbour's
         float gap;        // |rel|^2 - (sum of radii)^2: below 0 when touching
     };
     std::vector<AvoidNeighbour> _avoid_pre;
-    std::vector<ObjectID> _avoid_ids;
+    std::vector<AgentEntry> _avoid_handover;
     std::vector<Vector2> _avoid_points; // agents, then obstacles
     std::vector<uint32_t> _avoid_candidates;
     AvoidanceGrid _avoid_grid;

@@ -22,8 +22,9 @@ std::vector<uint32_t> within(const std::vector<Vector2>& points, Vector2 centre,
 }
 
 // The grid finds every point inside the square (borders, negative cells, far from the origin), each
-// once and in ascending order, and never a point that is not finite.
-TEST(AvoidanceGridTest, QueriesFindEveryPointOfTheSquareOnceInOrder) {
+// once (in no particular order: the avoidance ranks what it keeps itself), and never a point that is
+// not finite.
+TEST(AvoidanceGridTest, QueriesFindEveryPointOfTheSquareOnce) {
     struct Case {
         const char* what;
         Vector2 origin;
@@ -54,7 +55,7 @@ TEST(AvoidanceGridTest, QueriesFindEveryPointOfTheSquareOnceInOrder) {
         std::vector<uint32_t> found;
         for (size_t q = 0; q < points.size() - 2; q += 7) {
             ASSERT_TRUE(grid.query(points[q], c.range, found));
-            ASSERT_TRUE(std::is_sorted(found.begin(), found.end()));
+            std::sort(found.begin(), found.end());
             ASSERT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());
             for (uint32_t i : within(points, points[q], c.range))
                 ASSERT_TRUE(std::binary_search(found.begin(), found.end(), i)) << "missed point " << i;
@@ -154,6 +155,55 @@ TEST(AvoidanceGridTest, TheGridSteersARecordedCrowdExactlyAsThePlainWay) {
     }
     // The crowd is packed: most agents steer away from their wish much of the time.
     EXPECT_GT(steered, 150 * 260 / 4);
+}
+
+// Two neighbours at exactly the same distance, room for one: the grid (which hands them over cell by
+// cell) and the plain way (which walks them in the order they came) keep the same one, whichever of
+// the two came first and whichever cell comes first.
+TEST(AvoidanceGridTest, EquidistantNeighboursAreKeptTheSameWayByTheGridAndThePlainWay) {
+    struct Case {
+        const char* what;
+        Vector2 at;        // the agent; the neighbours stand 22 px from it
+        bool moving_first; // the neighbour walking into the agent's way came first
+    };
+    const Case cases[] = {
+        {"the still one first, the other in an earlier cell", {0, 0}, false},
+        {"the moving one first, in an earlier cell", {0, 0}, true},
+        {"far from the origin", {99990, -99990}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vector2 safe[2];
+        for (int reference = 0; reference < 2; ++reference) {
+            SceneTree tree;
+            NavigationServer2D* server = NavigationServer2D::get(&tree);
+            server->_set_avoidance_reference(reference == 1);
+            Node2D* body = tree.get_root()->make_child<Node2D>();
+            body->set_position(c.at);
+            auto* agent = body->make_child<NavigationAgent2D>();
+            agent->set_radius(10.0f);
+            agent->set_neighbor_distance(40.0f);
+            agent->set_max_neighbors(1);
+            agent->set_time_horizon(0.5f);
+            agent->set_max_speed(80.0f);
+            agent->set_avoidance_enabled(true);
+            // Below the agent and still; above it and walking down into its way (the cell above comes
+            // first in the grid).
+            const Vector2 offsets[2] = {{0, 22}, {0, -22}};
+            const Vector2 velocities[2] = {{}, {0, 60}};
+            for (int k = 0; k < 2; ++k) {
+                const int n = c.moving_first ? 1 - k : k;
+                auto* obstacle = tree.get_root()->make_child<NavigationObstacle2D>();
+                obstacle->set_position(c.at + offsets[n]);
+                obstacle->set_radius(10.0f);
+                obstacle->set_velocity(velocities[n]);
+            }
+            agent->velocity_computed.connect([&safe, reference](Vector2 v) { safe[reference] = v; });
+            agent->set_velocity({80, 0});
+            tree.step(1);
+        }
+        EXPECT_EQ(safe[0], safe[1]) << safe[0].x << ", " << safe[0].y << " against " << safe[1].x << ", " << safe[1].y;
+    }
 }
 
 } // namespace

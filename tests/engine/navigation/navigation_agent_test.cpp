@@ -116,6 +116,52 @@ TEST_F(NavigationAgentTest, FollowsThePathAndFinishesAtTheTarget) {
     EXPECT_EQ(agent->get_current_navigation_path().size(), 2u); // straight across now
 }
 
+// A body standing off the walkable area (beyond the map's edge, or on a blocked cell) gets a path from
+// the nearest walkable point. Walking its first leg from where it stood keeps that path: it is planned
+// once, not again every step while the body is still off the ground; pushed well off that leg, the body
+// plans again. Either way it reaches the target.
+TEST_F(NavigationAgentTest, ABodyOffTheWalkableAreaKeepsItsWayWhileItWalksItsFirstLeg) {
+    struct Case {
+        const char* what;
+        Vector2 start;
+        Vector2 push;        // added to the body's position once, after the first step (zero: none)
+        int plans_while_off; // paths planned before the body first stands on walkable ground
+    };
+    const Case cases[] = {
+        {"beyond the map's west edge", {-200, 40}, {}, 1},
+        {"beyond a corner", {-150, -150}, {}, 1},
+        {"on the wall's blocked cells", {160, 120}, {}, 1},
+        {"beyond the edge, pushed off its leg", {-200, 40}, {0, 120}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneTree local;
+        Node2D* level = local.get_root()->make_child<Node2D>();
+        Ref<NavigationMap> map = NavigationServer2D::get(&local)->map_for_world(level);
+        build_level(*map);
+        local.step(1);
+        Node2D* walker = level->make_child<Node2D>();
+        walker->set_position(c.start);
+        auto* agent = walker->make_child<NavigationAgent2D>();
+        agent->set_path_max_distance(32.0f);
+        int plans = 0, plans_while_off = -1;
+        agent->path_changed.connect([&]() { ++plans; });
+        agent->set_target_position({280, 280});
+        bool finished = false;
+        for (int i = 0; i < 900 && !finished; ++i) {
+            if (i == 1 && !c.push.is_zero_approx()) walker->set_position(walker->get_position() + c.push);
+            if (plans_while_off < 0 && map->is_point_walkable(walker->get_position())) plans_while_off = plans;
+            finished = agent->is_navigation_finished();
+            const Vector2 next = agent->get_next_path_position();
+            walker->set_position(walker->get_position().move_toward(next, 150.0f / 60.0f));
+            local.step(1);
+        }
+        EXPECT_EQ(plans_while_off, c.plans_while_off);
+        EXPECT_TRUE(finished);
+        EXPECT_LE(walker->get_position().distance_to({280, 280}), agent->get_target_desired_distance() + 1.0f);
+    }
+}
+
 TEST_F(NavigationAgentTest, EachLevelUsesItsOwnMap) {
     Node2D* island = tree.get_root()->make_child<Node2D>();
     Node2D* dungeon = tree.get_root()->make_child<Node2D>();
