@@ -5,6 +5,7 @@
 
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/physics/collision_math.hpp"
+#include "engine/scene/scene_tree.hpp"
 
 NavigationAgent2D::NavigationAgent2D() {
     tree_entered.connect(
@@ -66,6 +67,7 @@ void NavigationAgent2D::_deliver_safe_velocity(Vector2 safe) {
 
 void NavigationAgent2D::_plan(NavigationMap& map) {
     _plan_from = _agent_position();
+    _replan_waiting = false;
     map.get_path_into(_plan_from, _target, true, _clearance, _path);
     _index = _path.size() > 1 ? 1 : 0;
     _path_iteration = map.get_iteration_id();
@@ -114,7 +116,18 @@ void NavigationAgent2D::_update() {
     const Vector2 pos = _agent_position();
     if (!_finished && _path.size() >= 2 && _path_iteration == map->get_iteration_id() && !(_planned_target == _target))
         _follow_target_in_cell(*map);
-    bool replan = _path.empty() || _path_iteration != map->get_iteration_id() || !(_planned_target == _target);
+    bool map_changed = _path_iteration != map->get_iteration_id();
+    if (map_changed && _replan_spread > 1 && !_path.empty() && _planned_target == _target) {
+        // The way planned on the old map serves until this agent's turn, counted from the first change
+        // not yet planned for (so a map that changes every step still gets its plans).
+        const uint64_t step = get_tree()->get_physics_frames();
+        if (!_replan_waiting) {
+            _replan_waiting = true;
+            _replan_waiting_since = step;
+        }
+        if (step - _replan_waiting_since < get_instance_id().value % uint64_t(_replan_spread)) map_changed = false;
+    }
+    bool replan = _path.empty() || map_changed || !(_planned_target == _target);
     if (!replan && !_finished && _index > 0 && _index < _path.size()) {
         // The first leg runs from where the body stood when the way was planned: a body off the
         // walkable area (the path starts at the nearest walkable point) that walks that leg keeps its way.
@@ -123,8 +136,7 @@ void NavigationAgent2D::_update() {
         if (on.distance_to(pos) > _path_max) replan = true;
     }
     if (replan) {
-        if (_finished && !_path.empty() && _planned_target == _target && _path_iteration == map->get_iteration_id())
-            return;
+        if (_finished && !_path.empty() && _planned_target == _target && !map_changed) return;
         _plan(*map);
         if (_path.empty()) return;
     }

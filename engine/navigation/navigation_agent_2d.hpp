@@ -6,6 +6,7 @@
 // velocity that keeps clear of other agents and obstacles comes back through velocity_computed
 // in the same physics step.
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/signal.hpp"
@@ -37,6 +38,11 @@ public:
     float get_radius() const { return _radius; }
     void set_max_speed(float s) { _max_speed = std::max(0.0f, s); }
     float get_max_speed() const { return _max_speed; }
+    // After the map changes, a path that still leads to the same target is planned again within this
+    // many physics steps rather than at once: each agent takes its own step of them (by its id), so a
+    // crowd spreads the work over those steps instead of planning all at once. 1: at once (the default).
+    void set_replan_spread(int steps) { _replan_spread = std::clamp(steps, 1, 60); }
+    int get_replan_spread() const { return _replan_spread; }
     // Shortcuts keep this far from blocked cells (capped at 0.45 of a cell).
     void set_path_clearance(float c) { _clearance = std::max(0.0f, c); }
     float get_path_clearance() const { return _clearance; }
@@ -97,6 +103,9 @@ private:
     uint64_t _path_iteration = 0;
     Vector2 _planned_target;
     Vector2 _plan_from; // the body's position when the path was planned
+    int _replan_spread = 1;
+    bool _replan_waiting = false;       // the map changed since the path was planned, and its turn has not come
+    uint64_t _replan_waiting_since = 0; // the physics step that change was first seen in
     bool _target_set = false;
     bool _finished = true;
     bool _target_reached = false;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_region_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
@@ -159,6 +163,70 @@ TEST_F(NavigationAgentTest, ABodyOffTheWalkableAreaKeepsItsWayWhileItWalksItsFir
         EXPECT_EQ(plans_while_off, c.plans_while_off);
         EXPECT_TRUE(finished);
         EXPECT_LE(walker->get_position().distance_to({280, 280}), agent->get_target_desired_distance() + 1.0f);
+    }
+}
+
+// When the map changes under a crowd that keeps its target, each agent plans its way again once
+// within its replan spread, on a step of its own: with a spread of 1 all plan at once, with 4 the work
+// is shared among the steps. A map that changes every step still gets every agent planned within it.
+TEST_F(NavigationAgentTest, AMapChangeIsPlannedForWithinEachAgentsSpread) {
+    struct Case {
+        const char* what;
+        int spread;
+        bool change_every_step;
+        int most_in_one_step; // at most this many agents plan in any one step
+    };
+    const Case cases[] = {
+        {"at once", 1, false, 12},
+        {"over four steps", 4, false, 6},
+        {"over four steps, the map changing every step", 4, true, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneTree local;
+        Node2D* level = local.get_root()->make_child<Node2D>();
+        Ref<NavigationMap> map = NavigationServer2D::get(&local)->map_for_world(level);
+        build_level(*map);
+        local.step(1);
+        std::vector<NavigationAgent2D*> agents;
+        std::vector<int> plans(12, 0);
+        for (int i = 0; i < 12; ++i) {
+            Node2D* walker = level->make_child<Node2D>();
+            walker->set_position({24.0f + 8.0f * float(i), 40.0f});
+            auto* agent = walker->make_child<NavigationAgent2D>();
+            agent->set_replan_spread(c.spread);
+            agent->path_changed.connect([&plans, i]() { ++plans[size_t(i)]; });
+            agent->set_target_position({280, 280});
+            (void)agent->get_next_path_position();
+            agents.push_back(agent);
+        }
+        std::fill(plans.begin(), plans.end(), 0);
+        const uint64_t before_changes = map->get_iteration_id();
+        // Far from every way: a cell in the map's north-east corner goes and comes back.
+        int most = 0;
+        for (int s = 0; s < c.spread; ++s) {
+            if (s == 0 || c.change_every_step) {
+                map->set_cell({19, 0}, s % 2 != 0);
+                map->force_update();
+            }
+            const int before = std::accumulate(plans.begin(), plans.end(), 0);
+            for (NavigationAgent2D* agent : agents) (void)agent->get_next_path_position();
+            most = std::max(most, std::accumulate(plans.begin(), plans.end(), 0) - before);
+            local.step(1);
+        }
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_GE(plans[size_t(i)], 1) << "agent " << i;
+            if (!c.change_every_step) {
+                EXPECT_EQ(plans[size_t(i)], 1) << "agent " << i;
+            }
+            // Planned on the last map, or (when it changes every step) on one of the changed ones.
+            if (c.change_every_step) {
+                EXPECT_GT(agents[size_t(i)]->get_path_map_iteration(), before_changes) << "agent " << i;
+            } else {
+                EXPECT_EQ(agents[size_t(i)]->get_path_map_iteration(), map->get_iteration_id()) << "agent " << i;
+            }
+        }
+        EXPECT_LE(most, c.most_in_one_step);
     }
 }
 

@@ -76,6 +76,7 @@ public:
     static constexpr float _NAV_PATH_DESIRED_MIN = 4.0f;
     static constexpr float _NAV_TARGET_DESIRED_MIN = 6.0f;
     static constexpr float _NAV_PATH_MAX_DISTANCE_MIN = 24.0f;
+    static constexpr int _NAV_REPLAN_SPREAD_STEPS = 4;
     static constexpr float _NAV_STUCK_MOVE_EPSILON = 0.35f;
     static constexpr double _NAV_STUCK_RECOVERY_TIME = 0.45;
     static constexpr double _NAV_STUCK_RESTART_TIME = 0.15;

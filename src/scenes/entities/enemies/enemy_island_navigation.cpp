@@ -44,6 +44,8 @@ void Enemy::prepare_island_boss_navigation() {
         std::max(navigation_agent->get_path_max_distance(), _ISLAND_BOSS_NAV_PATH_MAX_DISTANCE));
     navigation_agent->set_path_desired_distance(std::max(navigation_agent->get_path_desired_distance(), 8.0f));
     navigation_agent->set_target_desired_distance(std::max(navigation_agent->get_target_desired_distance(), 14.0f));
+    // The island mode watches the map itself and plans again as soon as it changes.
+    navigation_agent->set_replan_spread(1);
     nav_repath_interval_sec = _ISLAND_BOSS_NAV_REPATH_INTERVAL;
     nav_repath_distance_px = _ISLAND_BOSS_NAV_REPATH_DISTANCE;
     std::shared_ptr<NavigationMap> map = _island_navigation_map();

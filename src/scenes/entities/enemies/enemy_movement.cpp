@@ -92,6 +92,9 @@ void Enemy::_configure_navigation_agent() {
         std::max(navigation_agent->get_target_desired_distance(), _NAV_TARGET_DESIRED_MIN));
     navigation_agent->set_path_max_distance(
         std::max(navigation_agent->get_path_max_distance(), _NAV_PATH_MAX_DISTANCE_MIN));
+    // A crowd whose map changes (a chunk streams in, a tree falls) plans its new ways over four steps,
+    // not all in one frame.
+    navigation_agent->set_replan_spread(_NAV_REPLAN_SPREAD_STEPS);
     nav_repath_interval_sec = std::max(0.05, nav_repath_interval_sec);
     nav_repath_distance_px = std::max(4.0, nav_repath_distance_px);
 }
