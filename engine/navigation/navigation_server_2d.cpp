@@ -180,13 +180,33 @@ void NavigationServer2D::_unregister_agent(NavigationAgent2D* agent) {
 }
 
 void NavigationServer2D::_register_obstacle(NavigationObstacle2D* obstacle) {
-    ObjectID id = obstacle->get_instance_id();
-    if (std::find(_obstacles.begin(), _obstacles.end(), id) == _obstacles.end()) _obstacles.push_back(id);
+    const ObjectID id = obstacle->get_instance_id();
+    const size_t at = obstacle->_listed_at;
+    if (at < _obstacles.size() && _obstacles[at] == id) return;
+    obstacle->_listed_at = _obstacles.size();
+    _obstacles.push_back(id);
 }
 
 void NavigationServer2D::_unregister_obstacle(NavigationObstacle2D* obstacle) {
-    auto it = std::find(_obstacles.begin(), _obstacles.end(), obstacle->get_instance_id());
-    if (it != _obstacles.end()) _obstacles.erase(it);
+    const size_t at = obstacle->_listed_at;
+    obstacle->_listed_at = NavigationObstacle2D::NOT_LISTED;
+    if (at >= _obstacles.size() || _obstacles[at] != obstacle->get_instance_id()) return;
+    _obstacles[at] = ObjectID();
+    if (++_obstacle_holes > 32 && _obstacle_holes * 2 > _obstacles.size()) _compact_obstacles();
+}
+
+void NavigationServer2D::_compact_obstacles() {
+    size_t kept = 0;
+    for (ObjectID id : _obstacles) {
+        if (!id.is_valid()) continue;
+        // A listed obstacle takes itself off before it goes, so every id left names a live one.
+        if (auto* o = object_from_id<NavigationObstacle2D>(id)) {
+            o->_listed_at = kept;
+            _obstacles[kept++] = id;
+        }
+    }
+    _obstacles.resize(kept);
+    _obstacle_holes = 0;
 }
 
 void NavigationServer2D::_step_avoidance(double /*delta*/) {

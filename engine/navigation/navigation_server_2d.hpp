@@ -79,7 +79,11 @@ private:
     std::vector<World> _worlds;
     Ref<NavigationMap> _tree_map;
     std::vector<ObjectID> _agents;
+    // In the order they entered; one that left leaves an empty id until more than half are empty, then
+    // the list closes up (the order kept), so entering and leaving never search it.
     std::vector<ObjectID> _obstacles;
+    size_t _obstacle_holes = 0;
+    void _compact_obstacles();
     std::vector<std::unique_ptr<TileMapNavigation>> _tile_layers;
     struct RegionEntry {
         ObjectID id;
