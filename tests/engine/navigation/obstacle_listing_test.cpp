@@ -120,7 +120,7 @@ TEST(ObstacleListing, AvoidanceMeetsTheObstaclesInTheTreeInTheirOrderAfterAnyChu
         std::vector<Spot> expected;
         for (size_t i = 0; i < standing.size(); ++i) {
             if (i % 3 == 1) {
-                standing_nodes[i]->queue_free();
+                churned.level->remove_child(standing_nodes[i]); // freed at once
                 continue;
             }
             expected.push_back(standing[i]);
