@@ -19,6 +19,8 @@
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/main_scene/game_runtime_binder.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
+#include "src/scenes/levels/mist_jungle_deep/infinite_jungle_deep_streamer.hpp"
+#include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 
 using Q = Level::Kind;
@@ -87,6 +89,10 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
     std::vector<std::pair<std::string, Step>> steps;
 
     steps.emplace_back("prepare", [this, pm](Next next) {
+        // A deep jungle being left builds no more of its window while it fades out: it is freed after.
+        if (Node* current = _game._get_current_level(); current != _game.get_hub_scene_instance())
+            if (auto* jungle = dynamic_cast<MistJungleDeepLevel*>(current))
+                if (InfiniteJungleDeepStreamer* streamer = jungle->get_streamer()) streamer->hold_loading();
         // The swap runs from a paused overlay too: the game scene's own pause goes, the backpack closes.
         _game._close_player_inventory();
         _game._unpause_after_inventory_closed();

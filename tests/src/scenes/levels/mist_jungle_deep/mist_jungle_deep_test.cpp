@@ -2,6 +2,7 @@
 // signal), the level's entry, day label, rewind and the rescue characters' cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -150,6 +151,70 @@ TEST(DeepJungleStreamer, TheQueueIsSortedOnlyAboveEightAndThenRestsThreeServings
     w.streamer->serve();
     EXPECT_EQ(w.signalled.back(), Vector2i(20, 2)) << "the cooldown holds the sort off";
     EXPECT_EQ(w.streamer->get_load_sort_cooldown(), 3);
+}
+
+// A new world (an entry, a rewind) builds at its first serving every chunk the first screen can show,
+// whatever the budget, then the rest of the window CHUNKS_PER_FRAME a serving, nearest first, each chunk
+// once; a world being left builds nothing more until a new one begins.
+TEST(DeepJungleStreamer, ANewWorldBuildsTheFirstScreenAtOnceAndTheRestAFewAFrameNearestFirst) {
+    struct Case {
+        const char* what;
+        bool rewind;
+        int first_radius;
+    };
+    const Case cases[] = {{"an entry", false, 2}, {"a rewind", true, 2}, {"no first screen", false, 0}};
+    constexpr int RADIUS = 5;
+    constexpr size_t WINDOW = (2 * RADIUS + 1) * (2 * RADIUS + 1);
+    constexpr size_t PER_FRAME = size_t(InfiniteJungleDeepStreamer::CHUNKS_PER_FRAME);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeepWorld w(5150, RADIUS);
+        w.streamer->first_screen_radius_chunks = c.first_radius;
+        w.streamer->begin();
+        if (c.rewind) {
+            w.tree.step(40);
+            ASSERT_EQ(w.signalled.size(), WINDOW);
+            w.signalled.clear();
+            w.streamer->reseed_world();
+        }
+        EXPECT_TRUE(w.signalled.empty()) << "nothing is built before the first serving";
+        w.tree.step(1);
+        const size_t first = size_t((2 * c.first_radius + 1) * (2 * c.first_radius + 1));
+        ASSERT_EQ(w.signalled.size(), first + PER_FRAME);
+        for (size_t i = 0; i < first; ++i)
+            EXPECT_LE(std::max(std::abs(w.signalled[i].x), std::abs(w.signalled[i].y)), c.first_radius);
+        // The rest a few a frame: one serving more for every CHUNKS_PER_FRAME chunks.
+        w.tree.step(1);
+        EXPECT_EQ(w.signalled.size(), first + 2 * PER_FRAME);
+        w.tree.step(int((WINDOW - first) / PER_FRAME));
+        ASSERT_EQ(w.signalled.size(), WINDOW);
+        std::set<std::pair<int, int>> distinct;
+        int ring = 0;
+        for (size_t i = first; i < w.signalled.size(); ++i) {
+            const Vector2i ch = w.signalled[i];
+            const int d = std::max(std::abs(ch.x), std::abs(ch.y));
+            EXPECT_GE(d, ring) << "a far chunk before a near one";
+            ring = std::max(ring, d);
+        }
+        for (Vector2i ch : w.signalled) distinct.insert({ch.x, ch.y});
+        EXPECT_EQ(distinct.size(), WINDOW) << "a chunk built twice";
+        EXPECT_EQ(w.streamer->get_loaded_chunk_coords().size(), WINDOW);
+    }
+    // Held: the walk queues what comes into the window, nothing of it is built; a new world builds again.
+    DeepWorld w(5150, RADIUS);
+    w.streamer->begin();
+    w.tree.step(2);
+    const size_t built = w.signalled.size();
+    ASSERT_LT(built, WINDOW);
+    w.streamer->hold_loading();
+    w.player->set_global_position(w.streamer->cell_to_world({64, 0}));
+    w.tree.step(10);
+    EXPECT_EQ(w.signalled.size(), built);
+    EXPECT_FALSE(w.streamer->get_load_queue().empty());
+    w.streamer->reseed_world();
+    w.tree.step(1);
+    EXPECT_GT(w.signalled.size(), built);
+    EXPECT_FALSE(w.streamer->is_loading_held());
 }
 
 // Plain decorations go to the pool with their chunk, as trees do, and decorate the next chunks: a walk
