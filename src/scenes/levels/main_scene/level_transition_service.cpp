@@ -45,6 +45,7 @@ LevelTransitionService::LevelTransitionService(Game& game) : _game(game) {}
 LevelTransitionService::~LevelTransitionService() {
     *_alive = false;
     _phase_connection.disconnect();
+    _remains_connection.disconnect();
 }
 
 bool LevelTransitionService::is_running() const { return _game.is_level_transitioning; }
@@ -340,8 +341,40 @@ void LevelTransitionService::_detach_hub_if_attached() {
 
 void LevelTransitionService::_free_level(Node* level, bool shutdown_streamers) {
     if (level == nullptr || level->is_queued_for_deletion()) return;
+    // The deep jungle's forest leaves the tree now with the rest of the level, but is freed over the
+    // frames that follow: freeing a whole window at once held one frame for a quarter of a second.
+    if (auto* jungle = dynamic_cast<MistJungleDeepLevel*>(level)) _free_remains_later(jungle->shutdown_taking_forest());
     if (shutdown_streamers) _game._shutdown_level_streamers(level);
     level->queue_free();
+}
+
+void LevelTransitionService::_free_remains_later(std::vector<std::unique_ptr<Node>> remains) {
+    if (remains.empty()) return;
+    if (_remains.empty()) {
+        _remains = std::move(remains);
+    } else {
+        for (auto& r : remains) _remains.push_back(std::move(r));
+    }
+    SceneTree* tree = _game.get_tree();
+    if (tree == nullptr) {
+        _remains.clear();
+        return;
+    }
+    if (_remains_connection.is_connected()) return;
+    auto alive = _alive;
+    _remains_connection = tree->process_frame.connect(
+        [this, alive] {
+            if (*alive) _free_remains_slice();
+        },
+        &_game);
+}
+
+void LevelTransitionService::_free_remains_slice() {
+    for (size_t i = 0; i < REMAINS_PER_FRAME && !_remains.empty(); ++i) _remains.pop_back();
+    if (_remains.empty()) {
+        _remains.shrink_to_fit();
+        _remains_connection.disconnect();
+    }
 }
 
 void LevelTransitionService::_persist_hub_progress_for_world(bool deep_jungle) {

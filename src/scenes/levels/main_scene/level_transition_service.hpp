@@ -48,6 +48,9 @@ public:
         int64_t start_intensity = 0;
         int64_t max_intensity = 100;
     };
+    // Props of a freed level's forest freed a frame (some 10 nodes each: about a millisecond's work).
+    static constexpr size_t REMAINS_PER_FRAME = 150;
+
     static MineKind mine_kind(const std::string& kind);
     static CaveKind cave_kind(const std::string& kind);
 
@@ -59,6 +62,8 @@ public:
     bool is_running() const;
     // The steps that ran so far in the current (or last) swap, by name (tests read the order).
     const std::vector<std::string>& get_step_log() const { return _log; }
+    // Props of freed levels still waiting out of the tree to be freed.
+    size_t get_remains_count() const { return _remains.size(); }
 
     // Banner and music for the current level.
     void show_banner_for_current_level();
@@ -76,6 +81,9 @@ private:
     void _wait_frame(Next next);
     void _detach_hub_if_attached();
     void _free_level(Node* level, bool shutdown_streamers);
+    // What a freed level handed out of the tree unfreed (the deep jungle's forest): freed a slice a frame.
+    void _free_remains_later(std::vector<std::unique_ptr<Node>> remains);
+    void _free_remains_slice();
     void _persist_hub_progress_for_world(bool deep_jungle);
     void _after_hub_arrival();
     void _follow_hub_phases();
@@ -92,5 +100,7 @@ private:
     std::vector<std::string> _log;
     WeakRef<Node> _phase_cycle_level;
     Connection _phase_connection;
+    std::vector<std::unique_ptr<Node>> _remains;
+    Connection _remains_connection;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -215,6 +215,47 @@ void InfiniteGrasslandStreamer::shutdown() {
     if (is_inside_tree()) remove_from_group(GameGroups::ISLAND_NAV_STREAMER);
 }
 
+std::vector<std::unique_ptr<Node>> InfiniteGrasslandStreamer::take_world_away() {
+    std::vector<std::unique_ptr<Node>> taken;
+    if (_shut_down) return taken;
+    _shut_down = true;
+    _streaming = false;
+    _load_queue.clear();
+    _queued.clear();
+    // Newest first: each prop is then (nearly) the last child of its parent, found without a search.
+    for (auto chunk = _active_order.rbegin(); chunk != _active_order.rend(); ++chunk) {
+        auto it = _active_chunks.find(*chunk);
+        if (it == _active_chunks.end()) continue;
+        for (auto id = it->second.rbegin(); id != it->second.rend(); ++id)
+            if (Node* prop = live_node(*id))
+                if (Node* parent = prop->get_parent())
+                    if (std::unique_ptr<Node> owned = parent->remove_child(prop)) taken.push_back(std::move(owned));
+    }
+    _active_chunks.clear();
+    _active_order.clear();
+    // Parked props: those parked where they stood (beside the live ones) and those under the pool's root,
+    // each on its own so that none of them is a big subtree to free at once.
+    auto take_children = [&taken](Node* parent, bool poolable_only) {
+        for (int i = parent->get_child_count() - 1; i >= 0; --i) {
+            Node* child = parent->get_child(i); // none when a leaving prop took others with it
+            if (child == nullptr || (poolable_only && !PropScenePool::can_pool(child))) continue;
+            if (std::unique_ptr<Node> owned = parent->remove_child(child)) taken.push_back(std::move(owned));
+        }
+    };
+    if (Node2D* root = _y_sort()) take_children(root, true);
+    if (Node* pool_root = live_node(_pool_root_id)) {
+        take_children(pool_root, false);
+        if (Node* parent = pool_root->get_parent())
+            if (std::unique_ptr<Node> owned = parent->remove_child(pool_root)) taken.push_back(std::move(owned));
+    }
+    _pool_root_id = ObjectID();
+    _pool = PropScenePool();
+    _remove_entrance(true);
+    _nav_dirty = false;
+    if (is_inside_tree()) remove_from_group(GameGroups::ISLAND_NAV_STREAMER);
+    return taken;
+}
+
 void InfiniteGrasslandStreamer::_exit_tree() {
     // Leaving the tree alone (the hub detached for a trip) keeps the world as it is.
 }

@@ -86,6 +86,10 @@ public:
     void reseed_world();
     void reset_world(bool immediate = false);
     void shutdown();
+    // Shuts the streamer down by taking every prop it placed, and its pool of parked ones, out of the tree
+    // at once without freeing them: the caller owns them (out of the tree, none of them reachable through
+    // the streamer any more) and frees them when it likes. The tile layers keep their cells.
+    std::vector<std::unique_ptr<Node>> take_world_away();
     int64_t get_world_seed() const { return _world_seed; }
     Node2D* get_player() const;
     std::vector<Vector2i> get_loaded_chunk_coords() const { return _active_order; }

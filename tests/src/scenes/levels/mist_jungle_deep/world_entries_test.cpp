@@ -6,6 +6,7 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/scenes/entities/portals/portal_family.hpp"
+#include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
 #include "src/scenes/levels/mist_jungle_deep/infinite_jungle_deep_streamer.hpp"
@@ -130,6 +131,10 @@ TEST_F(WorldEntries, TheJungleStreamsBehindTheFadesAndTheWayBackLeavesNoNodeBehi
     // Walked off far: the new part of the window is queued; the swap away builds none of it.
     g->get_player()->set_global_position(level->get_streamer()->cell_to_world({0, 200}));
     tree->step(1);
+    std::vector<ObjectID> forest;
+    for (Node* n : level->get_y_sort()->get_children())
+        if (dynamic_cast<Tree*>(n) != nullptr) forest.push_back(n->get_instance_id());
+    ASSERT_FALSE(forest.empty());
     ASSERT_TRUE(g->transitions().begin(LevelTransitionService::Entry::RETURN_TO_HUB));
     const ObjectID jungle_id = level->get_instance_id();
     const size_t leaving = chunks();
@@ -142,6 +147,14 @@ TEST_F(WorldEntries, TheJungleStreamsBehindTheFadesAndTheWayBackLeavesNoNodeBehi
     tree->step(5);
     EXPECT_EQ(object_from_id<MistJungleDeepLevel>(jungle_id), nullptr);
     EXPECT_EQ(nodes_below(tree->get_root()), before) << "the trip left nodes behind";
+    // The forest left the tree with its level and is freed a slice a frame: all of it, soon.
+    for (ObjectID id : forest) {
+        Node* n = object_from_id<Node>(id);
+        EXPECT_TRUE(n == nullptr || (!n->is_inside_tree() && n->get_parent() == nullptr));
+    }
+    for (int i = 0; i < 200 && g->transitions().get_remains_count() > 0; ++i) tree->step(1);
+    EXPECT_EQ(g->transitions().get_remains_count(), 0u);
+    for (ObjectID id : forest) EXPECT_EQ(object_from_id<Node>(id), nullptr) << "a tree of the jungle was never freed";
 }
 
 TEST_F(WorldEntries, ThePaidPassageOpensTheOtherWorld) {
