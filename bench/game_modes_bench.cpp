@@ -71,9 +71,6 @@ SwapTiming swap(bench_game::Session& s, FrameTimer& timer, Entry entry, const st
     if (!began) return t;
     for (int i = 0; i < 1200 && (transitions.is_running() || s.game->is_level_transitioning); ++i) {
         const double ms = timer.frame(s.tree);
-        if (std::getenv("SWAP_TRACE"))
-            std::fprintf(stderr, "frame %d %.2f step %s\n", t.frames, ms,
-                         transitions.get_step_log().empty() ? "" : transitions.get_step_log().back().c_str());
         t.total_ms += ms;
         t.slowest_ms = std::max(t.slowest_ms, ms);
         ++t.frames;
