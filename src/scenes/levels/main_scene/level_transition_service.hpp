@@ -7,6 +7,8 @@
 //   state reset -> old level detached (the hub) or freed -> one frame -> new level added -> (worlds: one
 //   more frame) -> rebinding -> hub-return steps -> fade in -> banner and music -> flag cleared -> light,
 //   night factor, camera, idle -> (mines and caves: HUD sync).
+// A deep jungle being left builds no more of its window from the first step on, and when it is freed its
+// forest leaves the tree with it but is freed REMAINS_PER_FRAME props a frame over the frames that follow.
 // A request during a swap, or one whose gates fail, is dropped silently; an entry whose level scene is
 // not registered yet is refused before anything changes, with a log line. The steps run over the
 // following frames; the caller is not held up.
