@@ -158,6 +158,10 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
             next();
         });
     }
+    // A deep jungle leaves with its forest: out of the tree a slice a frame behind the black screen first.
+    if (Node* current = _game._get_current_level(); current != _game.get_hub_scene_instance())
+        if (dynamic_cast<MistJungleDeepLevel*>(current) != nullptr)
+            steps.emplace_back("forest", [this](Next next) { _take_forest(std::move(next)); });
     steps.emplace_back("old_level", [this](Next next) {
         Node* current = _game._get_current_level();
         Node* hub = _game.get_hub_scene_instance();
@@ -346,6 +350,20 @@ void LevelTransitionService::_free_level(Node* level, bool shutdown_streamers) {
     if (auto* jungle = dynamic_cast<MistJungleDeepLevel*>(level)) _free_remains_later(jungle->shutdown_taking_forest());
     if (shutdown_streamers) _game._shutdown_level_streamers(level);
     level->queue_free();
+}
+
+void LevelTransitionService::_take_forest(Next next) {
+    auto* jungle = dynamic_cast<MistJungleDeepLevel*>(_game._get_current_level());
+    InfiniteJungleDeepStreamer* streamer = jungle != nullptr ? jungle->get_streamer() : nullptr;
+    if (streamer == nullptr) return next();
+    std::vector<std::unique_ptr<Node>> slice;
+    const bool done = streamer->take_world_away_some(FOREST_PER_FRAME, slice);
+    _free_remains_later(std::move(slice));
+    if (done) return next();
+    auto alive = _alive;
+    _wait_frame([this, alive, next = std::move(next)]() mutable {
+        if (*alive) _take_forest(std::move(next));
+    });
 }
 
 void LevelTransitionService::_free_remains_later(std::vector<std::unique_ptr<Node>> remains) {

@@ -7,8 +7,9 @@
 //   state reset -> old level detached (the hub) or freed -> one frame -> new level added -> (worlds: one
 //   more frame) -> rebinding -> hub-return steps -> fade in -> banner and music -> flag cleared -> light,
 //   night factor, camera, idle -> (mines and caves: HUD sync).
-// A deep jungle being left builds no more of its window from the first step on, and when it is freed its
-// forest leaves the tree with it but is freed REMAINS_PER_FRAME props a frame over the frames that follow.
+// A deep jungle being left builds no more of its window from the first step on; once the screen is black its
+// forest leaves the tree FOREST_PER_FRAME props a frame (a step "forest" before the old level goes), and
+// is freed REMAINS_PER_FRAME props a frame over the frames that follow.
 // A request during a swap, or one whose gates fail, is dropped silently; an entry whose level scene is
 // not registered yet is refused before anything changes, with a log line. The steps run over the
 // following frames; the caller is not held up.
@@ -52,6 +53,8 @@ public:
     };
     // Props of a freed level's forest freed a frame (some 10 nodes each: about a millisecond's work).
     static constexpr size_t REMAINS_PER_FRAME = 150;
+    // Props of a deep jungle being left taken out of the tree a frame, behind the black screen.
+    static constexpr size_t FOREST_PER_FRAME = 2000;
 
     static MineKind mine_kind(const std::string& kind);
     static CaveKind cave_kind(const std::string& kind);
@@ -86,6 +89,7 @@ private:
     // What a freed level handed out of the tree unfreed (the deep jungle's forest): freed a slice a frame.
     void _free_remains_later(std::vector<std::unique_ptr<Node>> remains);
     void _free_remains_slice();
+    void _take_forest(Next next);
     void _persist_hub_progress_for_world(bool deep_jungle);
     void _after_hub_arrival();
     void _follow_hub_phases();

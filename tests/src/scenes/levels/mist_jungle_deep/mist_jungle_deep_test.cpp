@@ -221,46 +221,68 @@ TEST(DeepJungleStreamer, ANewWorldBuildsTheFirstScreenAtOnceAndTheRestAFewAFrame
 // and unfreed; none is left in the tree, the streamer forgets its chunks, and freeing what was handed over
 // frees the whole forest. A new world begins as from scratch afterwards.
 TEST(DeepJungleStreamer, TakingTheWorldAwayHandsOverEveryPropOutOfTheTree) {
-    DeepWorld w(8080, 3);
-    w.streamer->begin();
-    w.tree.step(12);
-    // A walk away and back parks props in the pool, beside the live ones and under the pool's root.
-    w.player->set_global_position(w.streamer->cell_to_world({300, 0}));
-    w.tree.step(12);
-    w.player->set_global_position(w.streamer->cell_to_world({0, 0}));
-    w.tree.step(12);
-    std::vector<ObjectID> props;
-    std::vector<Node*> stack{w.root};
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        if (PropScenePool::can_pool(n) || n->is_in_group(GameGroups::island_generated_prop_group()))
-            props.push_back(n->get_instance_id());
-        else
-            for (Node* c : n->get_children()) stack.push_back(c);
+    for (const size_t slice : {size_t(0), size_t(7), size_t(500)}) {
+        SCOPED_TRACE(slice == 0 ? "at once" : "a slice at a time");
+        DeepWorld w(8080, 3);
+        w.streamer->begin();
+        w.tree.step(12);
+        // A walk away and back parks props in the pool, beside the live ones and under the pool's root.
+        w.player->set_global_position(w.streamer->cell_to_world({300, 0}));
+        w.tree.step(12);
+        w.player->set_global_position(w.streamer->cell_to_world({0, 0}));
+        w.tree.step(12);
+        std::vector<ObjectID> props;
+        std::vector<Node*> stack{w.root};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            if (PropScenePool::can_pool(n) || n->is_in_group(GameGroups::island_generated_prop_group()))
+                props.push_back(n->get_instance_id());
+            else
+                for (Node* c : n->get_children()) stack.push_back(c);
+        }
+        ASSERT_GT(props.size(), 100u);
+        const int ground_cells = int(w.ground->get_used_cells().size());
+        std::vector<std::unique_ptr<Node>> taken;
+        if (slice == 0) {
+            taken = w.streamer->take_world_away();
+        } else {
+            int slices = 0;
+            for (bool done = false; !done && slices < 100000; ++slices) {
+                const size_t had = taken.size();
+                done = w.streamer->take_world_away_some(slice, taken);
+                EXPECT_LE(taken.size() - had, slice);
+                if (!done) {
+                    EXPECT_FALSE(w.streamer->is_shut_down());
+                    const size_t built = w.signalled.size();
+                    w.tree.step(1);
+                    EXPECT_EQ(w.signalled.size(), built) << "a chunk was built between slices";
+                }
+            }
+            EXPECT_GT(slices, int(props.size() / slice) - 1);
+        }
+        EXPECT_EQ(taken.size(), props.size() + 1) << "every prop, and the pool's root (empty by then)";
+        EXPECT_TRUE(w.streamer->get_loaded_chunk_coords().empty());
+        EXPECT_TRUE(w.streamer->is_shut_down());
+        EXPECT_TRUE(w.tree.get_nodes_in_group(GameGroups::island_generated_prop_group()).empty());
+        EXPECT_EQ(w.tree.get_nodes_in_group(GameGroups::ISLAND_NAV_STREAMER).size(), 0u);
+        for (ObjectID id : props) {
+            Node* n = object_from_id<Node>(id);
+            ASSERT_NE(n, nullptr) << "a prop was freed at once";
+            EXPECT_FALSE(n->is_inside_tree()) << n->get_name() << " stayed in the tree";
+        }
+        for (const auto& t : taken) EXPECT_EQ(t->get_parent(), nullptr);
+        EXPECT_EQ(int(w.ground->get_used_cells().size()), ground_cells) << "the layers keep their cells";
+        EXPECT_TRUE(w.streamer->take_world_away().empty()) << "a second call hands over nothing";
+        taken.clear();
+        for (ObjectID id : props)
+            EXPECT_EQ(object_from_id<Node>(id), nullptr) << "a prop outlived what was handed over";
+        w.signalled.clear();
+        w.streamer->begin();
+        w.tree.step(12);
+        EXPECT_EQ(w.streamer->get_loaded_chunk_coords().size(), 49u);
+        EXPECT_FALSE(w.tree.get_nodes_in_group(GameGroups::island_generated_prop_group()).empty());
     }
-    ASSERT_GT(props.size(), 100u);
-    const int ground_cells = int(w.ground->get_used_cells().size());
-    std::vector<std::unique_ptr<Node>> taken = w.streamer->take_world_away();
-    EXPECT_TRUE(w.streamer->get_loaded_chunk_coords().empty());
-    EXPECT_TRUE(w.streamer->is_shut_down());
-    EXPECT_TRUE(w.tree.get_nodes_in_group(GameGroups::island_generated_prop_group()).empty());
-    EXPECT_EQ(w.tree.get_nodes_in_group(GameGroups::ISLAND_NAV_STREAMER).size(), 0u);
-    for (ObjectID id : props) {
-        Node* n = object_from_id<Node>(id);
-        ASSERT_NE(n, nullptr) << "a prop was freed at once";
-        EXPECT_FALSE(n->is_inside_tree()) << n->get_name() << " stayed in the tree";
-    }
-    for (const auto& t : taken) EXPECT_EQ(t->get_parent(), nullptr);
-    EXPECT_EQ(int(w.ground->get_used_cells().size()), ground_cells) << "the layers keep their cells";
-    EXPECT_TRUE(w.streamer->take_world_away().empty()) << "a second call hands over nothing";
-    taken.clear();
-    for (ObjectID id : props) EXPECT_EQ(object_from_id<Node>(id), nullptr) << "a prop outlived what was handed over";
-    w.signalled.clear();
-    w.streamer->begin();
-    w.tree.step(12);
-    EXPECT_EQ(w.streamer->get_loaded_chunk_coords().size(), 49u);
-    EXPECT_FALSE(w.tree.get_nodes_in_group(GameGroups::island_generated_prop_group()).empty());
 }
 
 // Plain decorations go to the pool with their chunk, as trees do, and decorate the next chunks: a walk

@@ -2,6 +2,8 @@
 // jungle (once the daughter is rescued) and the shady merchant's paid passage into the other world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../main_scene/game_test_support.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/tile_map_layer.hpp"
@@ -145,6 +147,9 @@ TEST_F(WorldEntries, TheJungleStreamsBehindTheFadesAndTheWayBackLeavesNoNodeBehi
     }
     for (int i = 0; i < 600 && g->is_level_transitioning; ++i) tree->step(1);
     tree->step(5);
+    const std::vector<std::string>& log = g->transitions().get_step_log();
+    const auto forest_step = std::find(log.begin(), log.end(), "forest");
+    EXPECT_LT(forest_step, std::find(log.begin(), log.end(), "old_level")) << "the forest did not leave first";
     EXPECT_EQ(object_from_id<MistJungleDeepLevel>(jungle_id), nullptr);
     EXPECT_EQ(nodes_below(tree->get_root()), before) << "the trip left nodes behind";
     // The forest left the tree with its level and is freed a slice a frame: all of it, soon.
