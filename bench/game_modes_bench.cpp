@@ -108,7 +108,7 @@ void BM_GameModesLevelSwap(benchmark::State& state) {
     bench_game::Session s;
     if (!s.ready(state)) return;
     FrameTimer timer;
-    double slowest = 0.0, worst_total = 0.0;
+    double slowest = 0.0, worst_total = 0.0, worst_there = 0.0, worst_back = 0.0;
     for (auto _ : state) {
         const SwapTiming there = swap(s, timer, dest.entry, dest.kind);
         const SwapTiming back = swap(s, timer, Entry::RETURN_TO_HUB);
@@ -118,17 +118,53 @@ void BM_GameModesLevelSwap(benchmark::State& state) {
         }
         slowest = std::max({slowest, there.slowest_ms, back.slowest_ms});
         worst_total = std::max({worst_total, there.total_ms, back.total_ms});
+        worst_there = std::max(worst_there, there.total_ms);
+        worst_back = std::max(worst_back, back.total_ms);
         state.SetIterationTime(std::max(there.total_ms, back.total_ms) / 1000.0);
         state.counters["frames"] = there.frames;
     }
     state.counters["slowest_frame_ms"] = slowest;
     state.counters["worst_swap_ms"] = worst_total;
+    state.counters["there_ms"] = worst_there;
+    state.counters["back_ms"] = worst_back;
 }
 BENCHMARK(BM_GameModesLevelSwap)
     ->DenseRange(0, DESTINATION_COUNT - 1)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The way back to the hub from a deep jungle that was played long enough to build its whole window (45 by
+// 45 chunks, some 150,000 nodes): every frame from the request until the hub plays, and the slowest of
+// them. Then the frames that follow, while what the jungle left is freed (`after_slowest_ms`).
+void BM_GameModesLevelSwapFromFullJungle(benchmark::State& state) {
+    bench_game::Session s;
+    if (!s.ready(state)) return;
+    FrameTimer timer;
+    double slowest = 0.0, after_slowest = 0.0;
+    double nodes = 0.0;
+    for (auto _ : state) {
+        if (!swap(s, timer, Entry::DEEP_JUNGLE).done) {
+            state.SkipWithError("the deep jungle did not open");
+            return;
+        }
+        for (int i = 0; i < 400; ++i) timer.frame(s.tree);
+        s.keep_player_standing();
+        nodes = double(bench_game::count_nodes(s.tree.get_root()));
+        const SwapTiming back = swap(s, timer, Entry::RETURN_TO_HUB);
+        if (!back.done) {
+            state.SkipWithError("the swap did not finish within 20 s of game time");
+            return;
+        }
+        state.SetIterationTime(back.total_ms / 1000.0);
+        slowest = std::max(slowest, back.slowest_ms);
+        for (int i = 0; i < 120; ++i) after_slowest = std::max(after_slowest, timer.frame(s.tree));
+    }
+    state.counters["slowest_frame_ms"] = slowest;
+    state.counters["after_slowest_ms"] = after_slowest;
+    state.counters["nodes_in_jungle"] = nodes;
+}
+BENCHMARK(BM_GameModesLevelSwapFromFullJungle)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The deep jungle with every chunk of its window loaded round the player, far from the start.
 void BM_GameModesDeepJungleFrame(benchmark::State& state) {

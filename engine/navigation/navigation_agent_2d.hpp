@@ -139,7 +139,12 @@ public:
     bool is_avoidance_enabled() const { return _avoidance; }
 
 private:
+    friend class NavigationServer2D;
+    static constexpr size_t NOT_LISTED = size_t(-1);
+
     NavigationServer2D* _server = nullptr;
+    // Where the server lists it: entering and leaving cost the same however many obstacles stand.
+    size_t _listed_at = NOT_LISTED;
     float _radius = 0.0f;
     Vector2 _velocity;
     bool _avoidance = true;

@@ -187,18 +187,32 @@ void NavigationServer2D::_unregister_agent(NavigationAgent2D* agent) {
 
 void NavigationServer2D::_register_obstacle(NavigationObstacle2D* obstacle) {
     const ObjectID id = obstacle->get_instance_id();
-    for (const ObstacleEntry& e : _obstacles)
-        if (e.id == id) return;
+    const size_t at = obstacle->_listed_at;
+    if (at < _obstacles.size() && _obstacles[at].id == id) return;
+    obstacle->_listed_at = _obstacles.size();
     _obstacles.push_back({id, obstacle});
 }
 
 void NavigationServer2D::_unregister_obstacle(NavigationObstacle2D* obstacle) {
-    const ObjectID id = obstacle->get_instance_id();
-    for (size_t i = 0; i < _obstacles.size(); ++i)
-        if (_obstacles[i].id == id) {
-            _obstacles.erase(_obstacles.begin() + long(i));
-            return;
+    const size_t at = obstacle->_listed_at;
+    obstacle->_listed_at = NavigationObstacle2D::NOT_LISTED;
+    if (at >= _obstacles.size() || _obstacles[at].id != obstacle->get_instance_id()) return;
+    _obstacles[at] = ObstacleEntry{};
+    if (++_obstacle_holes > 32 && _obstacle_holes * 2 > _obstacles.size()) _compact_obstacles();
+}
+
+void NavigationServer2D::_compact_obstacles() {
+    size_t kept = 0;
+    for (const ObstacleEntry& e : _obstacles) {
+        if (!e.id.is_valid()) continue;
+        // A listed obstacle takes itself off before it goes, so every id left names a live one.
+        if (ObjectDB::get_instance(e.id) == e.obstacle) {
+            e.obstacle->_listed_at = kept;
+            _obstacles[kept++] = e;
         }
+    }
+    _obstacles.resize(kept);
+    _obstacle_holes = 0;
 }
 
 const NavigationMap* NavigationServer2D::_map_of(const Node* node) {
@@ -260,7 +274,7 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
     const uint32_t agent_count = uint32_t(movers.size());
     for (const ObstacleEntry& e : _obstacles) {
         NavigationObstacle2D* o = e.obstacle;
-        if (ObjectDB::get_instance(e.id) != o) continue;
+        if (o == nullptr || ObjectDB::get_instance(e.id) != o) continue;
         if (!o->is_inside_tree() || !o->is_avoidance_enabled() || o->get_radius() <= 0.0f) continue;
         movers.push_back({o->get_global_position(), o->get_velocity(), o->get_radius(), _map_of(o)});
     }

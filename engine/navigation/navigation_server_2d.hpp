@@ -86,10 +86,14 @@ private:
     };
     struct ObstacleEntry {
         ObjectID id;
-        NavigationObstacle2D* obstacle;
+        NavigationObstacle2D* obstacle = nullptr;
     };
     std::vector<AgentEntry> _agents;
+    // Obstacles in the order they entered; one that left leaves an empty entry until more than half
+    // are empty, then the list closes up (the order kept), so entering and leaving never search it.
     std::vector<ObstacleEntry> _obstacles;
+    size_t _obstacle_holes = 0;
+    void _compact_obstacles();
     // The map of the nearest marked world at or above `node` without taking a share of it (the
     // step's agents and obstacles only compare maps).
     const NavigationMap* _map_of(const Node* node);

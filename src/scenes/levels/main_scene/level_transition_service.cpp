@@ -19,6 +19,8 @@
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
 #include "src/scenes/levels/main_scene/game_runtime_binder.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
+#include "src/scenes/levels/mist_jungle_deep/infinite_jungle_deep_streamer.hpp"
+#include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
 #include "src/scenes/ui/level_entry_banner/level_entry_banner.hpp"
 
 using Q = Level::Kind;
@@ -43,6 +45,7 @@ LevelTransitionService::LevelTransitionService(Game& game) : _game(game) {}
 LevelTransitionService::~LevelTransitionService() {
     *_alive = false;
     _phase_connection.disconnect();
+    _remains_connection.disconnect();
 }
 
 bool LevelTransitionService::is_running() const { return _game.is_level_transitioning; }
@@ -87,6 +90,10 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
     std::vector<std::pair<std::string, Step>> steps;
 
     steps.emplace_back("prepare", [this, pm](Next next) {
+        // A deep jungle being left builds no more of its window while it fades out: it is freed after.
+        if (Node* current = _game._get_current_level(); current != _game.get_hub_scene_instance())
+            if (auto* jungle = dynamic_cast<MistJungleDeepLevel*>(current))
+                if (InfiniteJungleDeepStreamer* streamer = jungle->get_streamer()) streamer->hold_loading();
         // The swap runs from a paused overlay too: the game scene's own pause goes, the backpack closes.
         _game._close_player_inventory();
         _game._unpause_after_inventory_closed();
@@ -151,6 +158,10 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
             next();
         });
     }
+    // A deep jungle leaves with its forest: out of the tree a slice a frame behind the black screen first.
+    if (Node* current = _game._get_current_level(); current != _game.get_hub_scene_instance())
+        if (dynamic_cast<MistJungleDeepLevel*>(current) != nullptr)
+            steps.emplace_back("forest", [this](Next next) { _take_forest(std::move(next)); });
     steps.emplace_back("old_level", [this](Next next) {
         Node* current = _game._get_current_level();
         Node* hub = _game.get_hub_scene_instance();
@@ -334,8 +345,54 @@ void LevelTransitionService::_detach_hub_if_attached() {
 
 void LevelTransitionService::_free_level(Node* level, bool shutdown_streamers) {
     if (level == nullptr || level->is_queued_for_deletion()) return;
+    // The deep jungle's forest leaves the tree now with the rest of the level, but is freed over the
+    // frames that follow: freeing a whole window at once held one frame for a quarter of a second.
+    if (auto* jungle = dynamic_cast<MistJungleDeepLevel*>(level)) _free_remains_later(jungle->shutdown_taking_forest());
     if (shutdown_streamers) _game._shutdown_level_streamers(level);
     level->queue_free();
+}
+
+void LevelTransitionService::_take_forest(Next next) {
+    auto* jungle = dynamic_cast<MistJungleDeepLevel*>(_game._get_current_level());
+    InfiniteJungleDeepStreamer* streamer = jungle != nullptr ? jungle->get_streamer() : nullptr;
+    if (streamer == nullptr) return next();
+    std::vector<std::unique_ptr<Node>> slice;
+    const bool done = streamer->take_world_away_some(FOREST_PER_FRAME, slice);
+    _free_remains_later(std::move(slice));
+    if (done) return next();
+    auto alive = _alive;
+    _wait_frame([this, alive, next = std::move(next)]() mutable {
+        if (*alive) _take_forest(std::move(next));
+    });
+}
+
+void LevelTransitionService::_free_remains_later(std::vector<std::unique_ptr<Node>> remains) {
+    if (remains.empty()) return;
+    if (_remains.empty()) {
+        _remains = std::move(remains);
+    } else {
+        for (auto& r : remains) _remains.push_back(std::move(r));
+    }
+    SceneTree* tree = _game.get_tree();
+    if (tree == nullptr) {
+        _remains.clear();
+        return;
+    }
+    if (_remains_connection.is_connected()) return;
+    auto alive = _alive;
+    _remains_connection = tree->process_frame.connect(
+        [this, alive] {
+            if (*alive) _free_remains_slice();
+        },
+        &_game);
+}
+
+void LevelTransitionService::_free_remains_slice() {
+    for (size_t i = 0; i < REMAINS_PER_FRAME && !_remains.empty(); ++i) _remains.pop_back();
+    if (_remains.empty()) {
+        _remains.shrink_to_fit();
+        _remains_connection.disconnect();
+    }
 }
 
 void LevelTransitionService::_persist_hub_progress_for_world(bool deep_jungle) {

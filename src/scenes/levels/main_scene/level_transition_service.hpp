@@ -7,6 +7,9 @@
 //   state reset -> old level detached (the hub) or freed -> one frame -> new level added -> (worlds: one
 //   more frame) -> rebinding -> hub-return steps -> fade in -> banner and music -> flag cleared -> light,
 //   night factor, camera, idle -> (mines and caves: HUD sync).
+// A deep jungle being left builds no more of its window from the first step on; once the screen is black its
+// forest leaves the tree FOREST_PER_FRAME props a frame (a step "forest" before the old level goes), and
+// is freed REMAINS_PER_FRAME props a frame over the frames that follow.
 // A request during a swap, or one whose gates fail, is dropped silently; an entry whose level scene is
 // not registered yet is refused before anything changes, with a log line. The steps run over the
 // following frames; the caller is not held up.
@@ -48,6 +51,11 @@ public:
         int64_t start_intensity = 0;
         int64_t max_intensity = 100;
     };
+    // Props of a freed level's forest freed a frame (some 10 nodes each: about a millisecond's work).
+    static constexpr size_t REMAINS_PER_FRAME = 150;
+    // Props of a deep jungle being left taken out of the tree a frame, behind the black screen.
+    static constexpr size_t FOREST_PER_FRAME = 2000;
+
     static MineKind mine_kind(const std::string& kind);
     static CaveKind cave_kind(const std::string& kind);
 
@@ -59,6 +67,8 @@ public:
     bool is_running() const;
     // The steps that ran so far in the current (or last) swap, by name (tests read the order).
     const std::vector<std::string>& get_step_log() const { return _log; }
+    // Props of freed levels still waiting out of the tree to be freed.
+    size_t get_remains_count() const { return _remains.size(); }
 
     // Banner and music for the current level.
     void show_banner_for_current_level();
@@ -76,6 +86,10 @@ private:
     void _wait_frame(Next next);
     void _detach_hub_if_attached();
     void _free_level(Node* level, bool shutdown_streamers);
+    // What a freed level handed out of the tree unfreed (the deep jungle's forest): freed a slice a frame.
+    void _free_remains_later(std::vector<std::unique_ptr<Node>> remains);
+    void _free_remains_slice();
+    void _take_forest(Next next);
     void _persist_hub_progress_for_world(bool deep_jungle);
     void _after_hub_arrival();
     void _follow_hub_phases();
@@ -92,5 +106,7 @@ private:
     std::vector<std::string> _log;
     WeakRef<Node> _phase_cycle_level;
     Connection _phase_connection;
+    std::vector<std::unique_ptr<Node>> _remains;
+    Connection _remains_connection;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -14,7 +14,7 @@ InfiniteJungleDeepStreamer::InfiniteJungleDeepStreamer() {
     dense_start_radius_tiles = 36.0;
     stream_chunks_over_frames = true;
     load_radius_chunks = MAX_LOAD_RADIUS;
-    chunks_per_frame = 64;
+    chunks_per_frame = CHUNKS_PER_FRAME;
     decoration_collection = DECORATION_COLLECTION;
     rock_noise_threshold = 1.0;
     deco_noise_threshold = 0.58;
@@ -24,6 +24,7 @@ void InfiniteJungleDeepStreamer::_hold_settings() {
     load_radius_chunks = std::clamp(load_radius_chunks, 0, MAX_LOAD_RADIUS);
     chunk_size_tiles = std::max(1, chunk_size_tiles);
     chunks_per_frame = std::max(1, chunks_per_frame);
+    first_screen_radius_chunks = std::clamp(first_screen_radius_chunks, 0, load_radius_chunks);
     resource_stride = std::max(1, resource_stride);
     if (!std::isfinite(safe_radius_tiles)) safe_radius_tiles = 18.0;
     if (!std::isfinite(deco_noise_threshold)) deco_noise_threshold = 0.58;
@@ -44,12 +45,31 @@ void InfiniteJungleDeepStreamer::_trim_idle_pool() {
 
 void InfiniteJungleDeepStreamer::begin() {
     _hold_settings();
+    _held = false;
     InfiniteGrasslandStreamer::begin();
+    _first_screen_pending = true;
+    _load_sort_cooldown = 0; // the new window's queue is sorted at its first serving
 }
 
 void InfiniteJungleDeepStreamer::reseed_world() {
     _hold_settings();
+    _held = false;
     InfiniteGrasslandStreamer::reseed_world();
+    _first_screen_pending = true;
+    _load_sort_cooldown = 0;
+}
+
+// The first serving of a new world builds every waiting chunk the first screen can show, whatever the
+// budget: the player never looks at an unbuilt square. The rest of the window follows a few a frame.
+void InfiniteJungleDeepStreamer::_load_first_screen(Vector2i center) {
+    _first_screen_pending = false;
+    const int r = first_screen_radius_chunks;
+    for (size_t i = 0; i < _load_queue.size(); ++i) {
+        const Vector2i c = _load_queue[i];
+        if (_chunk_chebyshev_distance(c, center) > r || _active_chunks.count(c)) continue;
+        if (int(_active_chunks.size()) >= _max_active_chunks()) break;
+        _load_chunk(c); // stays queued: the serving below passes over it without spending its budget
+    }
 }
 
 double InfiniteJungleDeepStreamer::tree_chance_at(double distance) {
@@ -68,6 +88,7 @@ InfiniteJungleDeepStreamer::_resolve_tree_spawn(Vector2i cell, double d, double 
 }
 
 void InfiniteJungleDeepStreamer::_process_load_queue() {
+    if (_held) return;
     if (_load_queue.empty()) {
         _trim_idle_pool();
         return;
@@ -81,6 +102,7 @@ void InfiniteJungleDeepStreamer::_process_load_queue() {
         return true;
     });
     if (_load_queue.empty()) return;
+    if (_first_screen_pending) _load_first_screen(center);
     _load_sort_cooldown = std::max(0, _load_sort_cooldown - 1);
     if (_load_sort_cooldown == 0 && int(_load_queue.size()) > SORT_ABOVE_QUEUED) {
         std::stable_sort(_load_queue.begin(), _load_queue.end(), [center](Vector2i a, Vector2i b) {

@@ -3,10 +3,12 @@
 // seed. It is the outer island's streamer run with other settings and three changed rules: no passage,
 // no sham trees and no edge of the world; trees are always real, choppable ones from the prop pool, with
 // a chance that rises from 0.08 at the centre to 0.5 at 120 cells and beyond; no rocks and denser
-// decorations from the deep jungle's collection; a window of 45 by 45 chunks served 64 loads a frame,
-// its queue sorted at most every fourth serving. It announces every loaded chunk (`chunk_loaded`), to
-// which the deep jungle's camp, chest and merchant spawners listen, and it is the compass's source of the
-// world's centre (a member of the group "island_nav_streamer" from `begin` until `shutdown`).
+// decorations from the deep jungle's collection; a window of 45 by 45 chunks, nearest first: the first
+// serving of a new world (`begin`, `reseed_world`) builds the 5 by 5 chunks round the player that the first
+// screen can show, the rest comes CHUNKS_PER_FRAME loads a frame (a walk needs one row of 45 chunks per
+// 256 px, far fewer than that), its queue sorted at most every fourth serving. It announces every loaded chunk
+// (`chunk_loaded`), to which the deep jungle's camp, chest and merchant spawners listen, and it is the compass's source
+// of the world's centre (a member of the group "island_nav_streamer" from `begin` until `shutdown`).
 
 #include "src/resources/items/rare/compass_service.hpp"
 #include "src/scenes/levels/other_world_scenes/chunk_world.hpp"
@@ -20,6 +22,11 @@ public:
     static constexpr int SORT_ABOVE_QUEUED = 8;
     static constexpr int SORT_COOLDOWN = 4;
     static constexpr size_t IDLE_TRIM_PER_FRAME = 64;
+    static constexpr int CHUNKS_PER_FRAME = 8;
+    static constexpr int FIRST_SCREEN_RADIUS = 2;
+
+    // Chunks round the player built at the first serving of a new world (held to 0..load_radius_chunks).
+    int first_screen_radius_chunks = FIRST_SCREEN_RADIUS;
 
     Signal<Vector2i> chunk_loaded;
 
@@ -29,6 +36,10 @@ public:
     void begin();
     void reseed_world();
     int get_load_sort_cooldown() const { return _load_sort_cooldown; }
+    // The world is being left (a swap fades it out before it goes): nothing more is built, what stands
+    // stays until the level is freed. A new world (`begin`, `reseed_world`) builds again.
+    void hold_loading() { _held = true; }
+    bool is_loading_held() const { return _held; }
     const std::vector<Vector2i>& get_load_queue() const { return _load_queue; }
     // The tree chance at a distance from the centre: 0.08 rising to 0.5 at 120 cells.
     static double tree_chance_at(double distance);
@@ -55,5 +66,8 @@ protected:
 private:
     void _hold_settings();
     void _trim_idle_pool();
+    void _load_first_screen(Vector2i center);
     int _load_sort_cooldown = 0;
+    bool _first_screen_pending = false;
+    bool _held = false;
 };

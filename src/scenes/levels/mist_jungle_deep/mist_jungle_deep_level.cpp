@@ -250,6 +250,13 @@ void MistJungleDeepLevel::shutdown_streamers() {
     if (_streamer != nullptr) _streamer->shutdown();
 }
 
+std::vector<std::unique_ptr<Node>> MistJungleDeepLevel::shutdown_taking_forest() {
+    if (_merchants != nullptr) _merchants->shutdown();
+    if (_chests != nullptr) _chests->shutdown();
+    if (_camps != nullptr) _camps->shutdown();
+    return _streamer != nullptr ? _streamer->take_world_away() : std::vector<std::unique_ptr<Node>>{};
+}
+
 void MistJungleDeepLevel::_exit_tree() {
     _quest_connection.disconnect();
     Level::_exit_tree();

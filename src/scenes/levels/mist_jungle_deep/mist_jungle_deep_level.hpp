@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
@@ -72,6 +74,9 @@ public:
     void configure_for_entry(int64_t day) override;
     bool rewind() override;
     void shutdown_streamers() override;
+    // As shutdown_streamers, with the forest (every tree and decoration, the parked ones too) handed out
+    // of the tree unfreed: a whole window holds some 150,000 nodes, which the caller frees over later frames.
+    std::vector<std::unique_ptr<Node>> shutdown_taking_forest();
     Vector2 get_player_spawn_position() const override;
 
     // The rescue characters' placement: every row, and the cell a row's character would stand on.

@@ -186,6 +186,7 @@ void InfiniteGrasslandStreamer::_limit_pool() {
 void InfiniteGrasslandStreamer::begin() {
     if (!_tile_layers_ok(true)) return;
     _shut_down = false;
+    _taking = false;
     _ensure_pool();
     _seed();
     if (enable_deep_jungle_passage) _passage_angle = DeepJungleEntranceUtil::get_entrance_angle_rad(_world_seed);
@@ -200,6 +201,7 @@ void InfiniteGrasslandStreamer::begin() {
 void InfiniteGrasslandStreamer::reseed_world() {
     if (!_tile_layers_ok(true)) return;
     _shut_down = false;
+    _taking = false;
     _ensure_pool();
     _seed();
     reset_world(false);
@@ -213,6 +215,69 @@ void InfiniteGrasslandStreamer::shutdown() {
     _shut_down = true;
     reset_world(true);
     if (is_inside_tree()) remove_from_group(GameGroups::ISLAND_NAV_STREAMER);
+}
+
+std::vector<std::unique_ptr<Node>> InfiniteGrasslandStreamer::take_world_away() {
+    std::vector<std::unique_ptr<Node>> taken;
+    take_world_away_some(SIZE_MAX, taken);
+    return taken;
+}
+
+bool InfiniteGrasslandStreamer::take_world_away_some(size_t most, std::vector<std::unique_ptr<Node>>& taken) {
+    if (_shut_down) return true;
+    if (!_taking) {
+        _taking = true;
+        _streaming = false;
+        _load_queue.clear();
+        _queued.clear();
+        _sweep_at = -1;
+    }
+    size_t left = most;
+    auto take = [&taken, &left](Node* prop) {
+        --left;
+        if (Node* parent = prop->get_parent())
+            if (std::unique_ptr<Node> owned = parent->remove_child(prop)) taken.push_back(std::move(owned));
+    };
+    // Newest first: each prop is then (nearly) the last child of its parent, found without a search.
+    while (left > 0 && !_active_order.empty()) {
+        auto it = _active_chunks.find(_active_order.back());
+        if (it != _active_chunks.end()) {
+            std::vector<ObjectID>& record = it->second;
+            while (left > 0 && !record.empty()) {
+                const ObjectID id = record.back();
+                record.pop_back();
+                if (Node* prop = live_node(id)) take(prop);
+            }
+            if (!record.empty()) return false;
+            _active_chunks.erase(it);
+        }
+        _active_order.pop_back();
+    }
+    if (!_active_order.empty()) return false;
+    // Parked props: those parked where they stood (beside the live ones) and those under the pool's root,
+    // each on its own so that none of them is a big subtree to free at once.
+    if (Node2D* root = _y_sort()) {
+        if (_sweep_at < 0) _sweep_at = root->get_child_count() - 1;
+        for (; _sweep_at >= 0 && left > 0; --_sweep_at) {
+            Node* child = root->get_child(_sweep_at); // none when the sorted layer lost children meanwhile
+            if (child != nullptr && PropScenePool::can_pool(child)) take(child);
+        }
+        if (_sweep_at >= 0) return false;
+    }
+    if (Node* pool_root = live_node(_pool_root_id)) {
+        while (left > 0 && pool_root->get_child_count() > 0) take(pool_root->get_child(-1));
+        if (pool_root->get_child_count() > 0) return false;
+        take(pool_root);
+    }
+    _taking = false;
+    _shut_down = true;
+    _active_chunks.clear();
+    _pool_root_id = ObjectID();
+    _pool = PropScenePool();
+    _remove_entrance(true);
+    _nav_dirty = false;
+    if (is_inside_tree()) remove_from_group(GameGroups::ISLAND_NAV_STREAMER);
+    return true;
 }
 
 void InfiniteGrasslandStreamer::_exit_tree() {

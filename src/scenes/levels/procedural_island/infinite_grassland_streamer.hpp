@@ -86,6 +86,13 @@ public:
     void reseed_world();
     void reset_world(bool immediate = false);
     void shutdown();
+    // Shuts the streamer down by taking every prop it placed, and its pool of parked ones, out of the tree
+    // at once without freeing them: the caller owns them (out of the tree, none of them reachable through
+    // the streamer any more) and frees them when it likes. The tile layers keep their cells.
+    std::vector<std::unique_ptr<Node>> take_world_away();
+    // The same a slice at a time: hands at most `most` props over into `taken` (streaming stops at the first
+    // slice); true once the whole world is taken and the streamer is shut down.
+    bool take_world_away_some(size_t most, std::vector<std::unique_ptr<Node>>& taken);
     int64_t get_world_seed() const { return _world_seed; }
     Node2D* get_player() const;
     std::vector<Vector2i> get_loaded_chunk_coords() const { return _active_order; }
@@ -176,6 +183,10 @@ private:
     bool _streaming = false;
     bool _nav_dirty = false;
     bool _shut_down = false;
+    // Set while the world is taken away a slice at a time; the sweep of the sorted layer's parked props
+    // goes from the back, here.
+    bool _taking = false;
+    int _sweep_at = -1;
     int64_t _world_seed = 0;
     double _passage_angle = 0.0;
     ObjectID _entrance_id;

@@ -2,6 +2,7 @@
 // signal), the level's entry, day label, rewind and the rescue characters' cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -150,6 +151,138 @@ TEST(DeepJungleStreamer, TheQueueIsSortedOnlyAboveEightAndThenRestsThreeServings
     w.streamer->serve();
     EXPECT_EQ(w.signalled.back(), Vector2i(20, 2)) << "the cooldown holds the sort off";
     EXPECT_EQ(w.streamer->get_load_sort_cooldown(), 3);
+}
+
+// A new world (an entry, a rewind) builds at its first serving every chunk the first screen can show,
+// whatever the budget, then the rest of the window CHUNKS_PER_FRAME a serving, nearest first, each chunk
+// once; a world being left builds nothing more until a new one begins.
+TEST(DeepJungleStreamer, ANewWorldBuildsTheFirstScreenAtOnceAndTheRestAFewAFrameNearestFirst) {
+    struct Case {
+        const char* what;
+        bool rewind;
+        int first_radius;
+    };
+    const Case cases[] = {{"an entry", false, 2}, {"a rewind", true, 2}, {"no first screen", false, 0}};
+    constexpr int RADIUS = 5;
+    constexpr size_t WINDOW = (2 * RADIUS + 1) * (2 * RADIUS + 1);
+    constexpr size_t PER_FRAME = size_t(InfiniteJungleDeepStreamer::CHUNKS_PER_FRAME);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeepWorld w(5150, RADIUS);
+        w.streamer->first_screen_radius_chunks = c.first_radius;
+        w.streamer->begin();
+        if (c.rewind) {
+            w.tree.step(40);
+            ASSERT_EQ(w.signalled.size(), WINDOW);
+            w.signalled.clear();
+            w.streamer->reseed_world();
+        }
+        EXPECT_TRUE(w.signalled.empty()) << "nothing is built before the first serving";
+        w.tree.step(1);
+        const size_t first = size_t((2 * c.first_radius + 1) * (2 * c.first_radius + 1));
+        ASSERT_EQ(w.signalled.size(), first + PER_FRAME);
+        for (size_t i = 0; i < first; ++i)
+            EXPECT_LE(std::max(std::abs(w.signalled[i].x), std::abs(w.signalled[i].y)), c.first_radius);
+        // The rest a few a frame: one serving more for every CHUNKS_PER_FRAME chunks.
+        w.tree.step(1);
+        EXPECT_EQ(w.signalled.size(), first + 2 * PER_FRAME);
+        w.tree.step(int((WINDOW - first) / PER_FRAME));
+        ASSERT_EQ(w.signalled.size(), WINDOW);
+        std::set<std::pair<int, int>> distinct;
+        int ring = 0;
+        for (size_t i = first; i < w.signalled.size(); ++i) {
+            const Vector2i ch = w.signalled[i];
+            const int d = std::max(std::abs(ch.x), std::abs(ch.y));
+            EXPECT_GE(d, ring) << "a far chunk before a near one";
+            ring = std::max(ring, d);
+        }
+        for (Vector2i ch : w.signalled) distinct.insert({ch.x, ch.y});
+        EXPECT_EQ(distinct.size(), WINDOW) << "a chunk built twice";
+        EXPECT_EQ(w.streamer->get_loaded_chunk_coords().size(), WINDOW);
+    }
+    // Held: the walk queues what comes into the window, nothing of it is built; a new world builds again.
+    DeepWorld w(5150, RADIUS);
+    w.streamer->begin();
+    w.tree.step(2);
+    const size_t built = w.signalled.size();
+    ASSERT_LT(built, WINDOW);
+    w.streamer->hold_loading();
+    w.player->set_global_position(w.streamer->cell_to_world({64, 0}));
+    w.tree.step(10);
+    EXPECT_EQ(w.signalled.size(), built);
+    EXPECT_FALSE(w.streamer->get_load_queue().empty());
+    w.streamer->reseed_world();
+    w.tree.step(1);
+    EXPECT_GT(w.signalled.size(), built);
+    EXPECT_FALSE(w.streamer->is_loading_held());
+}
+
+// Taking the world away hands over every prop the streamer placed and every parked one, out of the tree
+// and unfreed; none is left in the tree, the streamer forgets its chunks, and freeing what was handed over
+// frees the whole forest. A new world begins as from scratch afterwards.
+TEST(DeepJungleStreamer, TakingTheWorldAwayHandsOverEveryPropOutOfTheTree) {
+    for (const size_t slice : {size_t(0), size_t(7), size_t(500)}) {
+        SCOPED_TRACE(slice == 0 ? "at once" : "a slice at a time");
+        DeepWorld w(8080, 3);
+        w.streamer->begin();
+        w.tree.step(12);
+        // A walk away and back parks props in the pool, beside the live ones and under the pool's root.
+        w.player->set_global_position(w.streamer->cell_to_world({300, 0}));
+        w.tree.step(12);
+        w.player->set_global_position(w.streamer->cell_to_world({0, 0}));
+        w.tree.step(12);
+        std::vector<ObjectID> props;
+        std::vector<Node*> stack{w.root};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            if (PropScenePool::can_pool(n) || n->is_in_group(GameGroups::island_generated_prop_group()))
+                props.push_back(n->get_instance_id());
+            else
+                for (Node* c : n->get_children()) stack.push_back(c);
+        }
+        ASSERT_GT(props.size(), 100u);
+        const int ground_cells = int(w.ground->get_used_cells().size());
+        std::vector<std::unique_ptr<Node>> taken;
+        if (slice == 0) {
+            taken = w.streamer->take_world_away();
+        } else {
+            int slices = 0;
+            for (bool done = false; !done && slices < 100000; ++slices) {
+                const size_t had = taken.size();
+                done = w.streamer->take_world_away_some(slice, taken);
+                EXPECT_LE(taken.size() - had, slice);
+                if (!done) {
+                    EXPECT_FALSE(w.streamer->is_shut_down());
+                    const size_t built = w.signalled.size();
+                    w.tree.step(1);
+                    EXPECT_EQ(w.signalled.size(), built) << "a chunk was built between slices";
+                }
+            }
+            EXPECT_GT(slices, int(props.size() / slice) - 1);
+        }
+        EXPECT_EQ(taken.size(), props.size() + 1) << "every prop, and the pool's root (empty by then)";
+        EXPECT_TRUE(w.streamer->get_loaded_chunk_coords().empty());
+        EXPECT_TRUE(w.streamer->is_shut_down());
+        EXPECT_TRUE(w.tree.get_nodes_in_group(GameGroups::island_generated_prop_group()).empty());
+        EXPECT_EQ(w.tree.get_nodes_in_group(GameGroups::ISLAND_NAV_STREAMER).size(), 0u);
+        for (ObjectID id : props) {
+            Node* n = object_from_id<Node>(id);
+            ASSERT_NE(n, nullptr) << "a prop was freed at once";
+            EXPECT_FALSE(n->is_inside_tree()) << n->get_name() << " stayed in the tree";
+        }
+        for (const auto& t : taken) EXPECT_EQ(t->get_parent(), nullptr);
+        EXPECT_EQ(int(w.ground->get_used_cells().size()), ground_cells) << "the layers keep their cells";
+        EXPECT_TRUE(w.streamer->take_world_away().empty()) << "a second call hands over nothing";
+        taken.clear();
+        for (ObjectID id : props)
+            EXPECT_EQ(object_from_id<Node>(id), nullptr) << "a prop outlived what was handed over";
+        w.signalled.clear();
+        w.streamer->begin();
+        w.tree.step(12);
+        EXPECT_EQ(w.streamer->get_loaded_chunk_coords().size(), 49u);
+        EXPECT_FALSE(w.tree.get_nodes_in_group(GameGroups::island_generated_prop_group()).empty());
+    }
 }
 
 // Plain decorations go to the pool with their chunk, as trees do, and decorate the next chunks: a walk
