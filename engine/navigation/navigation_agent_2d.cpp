@@ -125,7 +125,7 @@ void NavigationAgent2D::_update() {
             _replan_waiting = true;
             _replan_waiting_since = step;
         }
-        if (step - _replan_waiting_since < get_instance_id().value % uint64_t(_replan_spread)) map_changed = false;
+        if (step - _replan_waiting_since < _replan_turn % uint64_t(_replan_spread)) map_changed = false;
     }
     bool replan = _path.empty() || map_changed || !(_planned_target == _target);
     if (!replan && !_finished && _index > 0 && _index < _path.size()) {

@@ -106,6 +106,9 @@ private:
     int _replan_spread = 1;
     bool _replan_waiting = false;       // the map changed since the path was planned, and its turn has not come
     uint64_t _replan_waiting_since = 0; // the physics step that change was first seen in
+    // Agents take their turns in the order they were made, so any run of them shares the steps evenly.
+    uint64_t _replan_turn = _next_replan_turn++;
+    static inline uint64_t _next_replan_turn = 0;
     bool _target_set = false;
     bool _finished = true;
     bool _target_reached = false;
