@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -188,49 +190,135 @@ void RenderDevice::flush() {
     _batch_indices.clear();
 }
 
-SDL_Texture* RenderDevice::get_texture(const Ref<Texture2D>& texture) {
-    if (!texture) return nullptr;
-    Upload& up = _uploads[texture->get_id()];
-    if (up.texture && up.version == texture->get_version()) return up.texture;
-    const Image& px = texture->get_pixels();
-    if (px.is_empty()) return nullptr;
+// Makes or refills `up` with `size` pixels that `fill` writes, a band of rows at a time (`fill(y0, rows,
+// out)`), so a sparse picture is never laid out whole; false (and `up` emptied) when the backend refuses.
+template <class Fill>
+bool RenderDevice::_upload(Upload& up, const Ref<Texture2D>& texture, Vector2i size, Fill&& fill) {
     if (up.texture) {
         int w = 0, h = 0;
         SDL_QueryTexture(up.texture, nullptr, nullptr, &w, &h);
-        if (w != px.get_width() || h != px.get_height()) {
+        if (w != size.x || h != size.y) {
             flush();
             SDL_DestroyTexture(up.texture);
             up.texture = nullptr;
         }
     }
     if (!up.texture) {
-        up.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, px.get_width(),
-                                       px.get_height());
+        up.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, size.x, size.y);
         if (!up.texture) {
             push_error(std::string("RenderDevice: cannot upload texture ") + texture->get_path() + ": " +
                        SDL_GetError());
-            _uploads.erase(texture->get_id());
-            return nullptr;
+            return false;
         }
     } else {
         flush(); // the batch may still use the old pixels
     }
-    SDL_UpdateTexture(up.texture, nullptr, px.data(), px.get_width() * 4);
+    fill(up.texture);
     SDL_SetTextureScaleMode(up.texture, texture->get_filter() == TextureFilter::LINEAR ? SDL_ScaleModeLinear
                                                                                        : SDL_ScaleModeNearest);
     up.source = texture;
     up.version = texture->get_version();
+    return true;
+}
+
+SDL_Texture* RenderDevice::get_texture(const Ref<Texture2D>& texture) {
+    if (!texture) return nullptr;
+    Upload& up = _uploads[texture->get_id()];
+    if (up.texture && up.version == texture->get_version()) return up.texture;
+    const Vector2i size = texture->get_pixel_size();
+    if (size.x <= 0 || size.y <= 0) return nullptr;
+    const bool made = _upload(up, texture, size, [&](SDL_Texture* t) {
+        if (!texture->is_sparse()) {
+            SDL_UpdateTexture(t, nullptr, texture->get_pixels().data(), size.x * 4);
+            return;
+        }
+        // A band of rows at a time from the sparse pixels.
+        constexpr int BAND = 64;
+        std::vector<uint8_t> band(size_t(size.x) * BAND * 4);
+        for (int y = 0; y < size.y; y += BAND) {
+            const int rows = std::min(BAND, size.y - y);
+            texture->read_pixel_rows(y, rows, band.data());
+            const SDL_Rect r{0, y, size.x, rows};
+            SDL_UpdateTexture(t, &r, band.data(), size.x * 4);
+        }
+    });
+    if (!made) {
+        _uploads.erase(texture->get_id());
+        return nullptr;
+    }
     return up.texture;
+}
+
+SDL_Texture* RenderDevice::get_texture_region(const Ref<Texture2D>& texture, Rect2i region) {
+    if (!texture || region.size.x <= 0 || region.size.y <= 0) return nullptr;
+    const RegionKey key{texture->get_id(),
+                        (uint64_t(uint16_t(region.position.x)) << 48) | (uint64_t(uint16_t(region.position.y)) << 32) |
+                            (uint64_t(uint16_t(region.size.x)) << 16) | uint64_t(uint16_t(region.size.y))};
+    RegionUpload& kept = _regions[key];
+    kept.drawn = _collections;
+    Upload& up = kept.upload;
+    if (up.texture && up.version == texture->get_version()) return up.texture;
+    const bool made = _upload(up, texture, region.size, [&](SDL_Texture* t) {
+        const Image px = texture->get_pixel_region(region);
+        SDL_UpdateTexture(t, nullptr, px.data(), region.size.x * 4);
+    });
+    if (!made) {
+        _regions.erase(key);
+        return nullptr;
+    }
+    return up.texture;
+}
+
+Rect2i RenderDevice::region_for_uv(Vector2 uv_min, Vector2 uv_max, Vector2i pixel_size) {
+    // As the backend finds a pixel: the coordinate times the size, truncated; a fraction past the last
+    // pixel reaches into the next one.
+    auto span = [](float lo, float hi, int full, int& start, int& end) {
+        const float a = lo * float(full), b = hi * float(full);
+        start = std::max(0, int(std::floor(a)) - 1);
+        end = std::min(full, int(std::ceil(b)) + 1);
+    };
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    span(uv_min.x, uv_max.x, pixel_size.x, x0, x1);
+    span(uv_min.y, uv_max.y, pixel_size.y, y0, y1);
+    if (x1 <= x0 || y1 <= y0) return Rect2i();
+    return Rect2i(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool RenderDevice::region_coordinate(float u, int full, int start, int size, float& out) {
+    const float p = u * float(full);
+    const int k = int(p);
+    // A coordinate on a pixel's edge stays on the edge (the backend's widths depend on it); one inside
+    // a pixel goes to the middle of the same pixel of the region.
+    const bool on_edge = p == float(k);
+    const float target = float(k - start) + (on_edge ? 0.0f : 0.5f);
+    if (target < 0.0f || target > float(size)) return false;
+    float r = target / float(size);
+    for (int i = 0; i < 8 && r * float(size) != target; ++i)
+        r = std::nextafter(r, r * float(size) < target ? 2.0f : -1.0f);
+    const float back = r * float(size);
+    if (on_edge ? back != target : int(back) != k - start || back == float(int(back))) return false;
+    out = r;
+    return true;
 }
 
 void RenderDevice::collect_garbage() {
     if (++_gc_counter < 120) return;
     _gc_counter = 0;
+    ++_collections;
     flush();
     for (auto it = _uploads.begin(); it != _uploads.end();) {
         if (it->second.source.expired()) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = _uploads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = _regions.begin(); it != _regions.end();) {
+        const RegionUpload& r = it->second;
+        if (r.upload.source.expired() || _collections - r.drawn > uint64_t(REGION_KEEP_COLLECTIONS)) {
+            if (r.upload.texture) SDL_DestroyTexture(r.upload.texture);
+            it = _regions.erase(it);
         } else {
             ++it;
         }
