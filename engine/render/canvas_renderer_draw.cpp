@@ -58,21 +58,21 @@ Rect2i sampled_region(const Texture2D& tex, const std::vector<CanvasVertex>& ver
                       std::vector<Vector2>& region_uv) {
     if (!tex.is_sparse()) return Rect2i();
     const Vector2i px = tex.get_pixel_size();
-    Vector2 a(1.0f, 1.0f), b(0.0f, 0.0f);
-    for (uint32_t v = lo; v <= hi; ++v) {
-        const Vector2 uv(Math::clamp(verts[v].uv.x, 0.0f, 1.0f), Math::clamp(verts[v].uv.y, 0.0f, 1.0f));
-        a = Vector2(std::min(a.x, uv.x), std::min(a.y, uv.y));
-        b = Vector2(std::max(b.x, uv.x), std::max(b.y, uv.y));
-    }
-    const Rect2i region = RenderDevice::region_for_uv(a, b, px);
-    if (region.size.x <= 0 || region.size.y <= 0) return Rect2i();
-    region_uv.resize(size_t(hi - lo) + 1);
-    for (uint32_t v = lo; v <= hi; ++v) {
-        const Vector2 uv(Math::clamp(verts[v].uv.x, 0.0f, 1.0f), Math::clamp(verts[v].uv.y, 0.0f, 1.0f));
-        Vector2& out = region_uv[v - lo];
-        if (!RenderDevice::region_coordinate(uv.x, px.x, region.position.x, region.size.x, out.x) ||
-            !RenderDevice::region_coordinate(uv.y, px.y, region.position.y, region.size.y, out.y))
+    const size_t n = size_t(hi - lo) + 1;
+    thread_local std::vector<float> axis, moved;
+    axis.resize(n);
+    moved.resize(n);
+    region_uv.resize(n);
+    Rect2i region;
+    for (int a = 0; a < 2; ++a) {
+        for (size_t i = 0; i < n; ++i)
+            axis[i] = Math::clamp(a == 0 ? verts[lo + i].uv.x : verts[lo + i].uv.y, 0.0f, 1.0f);
+        int start = 0, size = 0;
+        if (!RenderDevice::fit_region(axis.data(), n, a == 0 ? px.x : px.y, start, size, moved.data()))
             return Rect2i(); // drawn from the whole picture instead
+        for (size_t i = 0; i < n; ++i) (a == 0 ? region_uv[i].x : region_uv[i].y) = moved[i];
+        (a == 0 ? region.position.x : region.position.y) = start;
+        (a == 0 ? region.size.x : region.size.y) = size;
     }
     return region;
 }

@@ -249,8 +249,10 @@ SparseImage::SparseImage(const uint8_t* src, int width, int height, size_t pitch
             bool any = false;
             for (int y = y0; y < y1 && !any; ++y) {
                 const uint8_t* row = src + size_t(y) * pitch + size_t(x0) * 4;
-                for (int x = 0; x < x1 - x0; ++x)
-                    if (row[x * 4 + 3] != 0) {
+                // Clear pixels may still carry a colour (the rasteriser gives the ones beside a shape its
+                // edge's, so a smooth scale shows no dark fringe): only all-zero tiles are left out.
+                for (int x = 0; x < (x1 - x0) * 4; ++x)
+                    if (row[x] != 0) {
                         any = true;
                         break;
                     }

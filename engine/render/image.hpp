@@ -53,7 +53,7 @@ private:
     std::vector<uint8_t> _pixels; // R, G, B, A per pixel, rows top to bottom
 };
 
-// A picture cut into square tiles, the wholly transparent ones not kept: a sheet of art rasterised for a
+// A picture cut into square tiles, the all-zero ones (clear, no colour) not kept: a sheet of art rasterised for a
 // large window is mostly empty space between its frames, and this holds only what it draws. Reads give
 // exactly the pixels of the picture it was made from.
 class SparseImage {

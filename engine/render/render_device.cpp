@@ -269,36 +269,44 @@ SDL_Texture* RenderDevice::get_texture_region(const Ref<Texture2D>& texture, Rec
     return up.texture;
 }
 
-Rect2i RenderDevice::region_for_uv(Vector2 uv_min, Vector2 uv_max, Vector2i pixel_size) {
-    // As the backend finds a pixel: the coordinate times the size, truncated; a fraction past the last
-    // pixel reaches into the next one.
-    auto span = [](float lo, float hi, int full, int& start, int& end) {
-        const float a = lo * float(full), b = hi * float(full);
-        start = std::max(0, int(std::floor(a)) - 1);
-        end = std::min(full, int(std::ceil(b)) + 1);
-    };
-    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    span(uv_min.x, uv_max.x, pixel_size.x, x0, x1);
-    span(uv_min.y, uv_max.y, pixel_size.y, y0, y1);
-    if (x1 <= x0 || y1 <= y0) return Rect2i();
-    return Rect2i(x0, y0, x1 - x0, y1 - y0);
-}
-
-bool RenderDevice::region_coordinate(float u, int full, int start, int size, float& out) {
+namespace {
+// `u` moved into the region from `start`, `size` across: the backend's u times the size comes out as
+// exactly the whole picture's minus `start` (a float, as the product is, and exact: the start is whole),
+// so every pixel and width it works out from the products is the same. False when the floats have no
+// such coordinate for this size.
+bool region_coordinate(float u, int full, int start, int size, float& out) {
     const float p = u * float(full);
-    const int k = int(p);
-    // A coordinate on a pixel's edge stays on the edge (the backend's widths depend on it); one inside
-    // a pixel goes to the middle of the same pixel of the region.
-    const bool on_edge = p == float(k);
-    const float target = float(k - start) + (on_edge ? 0.0f : 0.5f);
+    const float target = p - float(start);
     if (target < 0.0f || target > float(size)) return false;
     float r = target / float(size);
-    for (int i = 0; i < 8 && r * float(size) != target; ++i)
+    for (int i = 0; i < 4 && r * float(size) != target; ++i)
         r = std::nextafter(r, r * float(size) < target ? 2.0f : -1.0f);
-    const float back = r * float(size);
-    if (on_edge ? back != target : int(back) != k - start || back == float(int(back))) return false;
+    if (r * float(size) != target || r < 0.0f || r > 1.0f) return false;
     out = r;
     return true;
+}
+} // namespace
+
+bool RenderDevice::fit_region(const float* u, size_t n, int full, int& start, int& size, float* moved) {
+    if (n == 0 || full <= 0) return false;
+    float lo = 1.0f, hi = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, u[i]);
+        hi = std::max(hi, u[i]);
+    }
+    // The pixels sampled (a fraction past the last pixel reaches into the next one), one more each side.
+    const int first = std::max(0, int(std::floor(lo * float(full))) - 1);
+    const int end = std::min(full, int(std::ceil(hi * float(full))) + 1);
+    if (end <= first) return false;
+    for (int grow = 0; grow < 32; ++grow) {
+        size = std::min(full, end - first + grow);
+        start = std::max(0, std::min(first, full - size));
+        bool fits = true;
+        for (size_t i = 0; i < n && fits; ++i) fits = region_coordinate(u[i], full, start, size, moved[i]);
+        if (fits) return true;
+        if (size == full) break;
+    }
+    return false;
 }
 
 void RenderDevice::collect_garbage() {

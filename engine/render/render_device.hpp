@@ -61,13 +61,13 @@ public:
     // `region` of a texture's stored pixels uploaded on its own, kept while it is drawn: a large sparse
     // picture (a sheet of frames) takes memory here only for the frames drawn lately.
     SDL_Texture* get_texture_region(const Ref<Texture2D>& texture, Rect2i region);
-    // The pixels that texture coordinates from `uv_min` to `uv_max` sample on a picture of `pixel_size`,
-    // with one pixel more on each side within the picture (empty when the range is empty).
-    static Rect2i region_for_uv(Vector2 uv_min, Vector2 uv_max, Vector2i pixel_size);
-    // Texture coordinate `u` (0..1) of a picture `full` pixels across, moved into the region from pixel
-    // `start`, `size` pixels across, so that the backend samples the very pixels it sampled on the whole
-    // picture (it truncates u times the size): false when no coordinate does.
-    static bool region_coordinate(float u, int full, int start, int size, float& out);
+    // Moves texture coordinates `u[0..n)` (0..1) on an axis of a picture `full` pixels across into a
+    // region of it (from `start`, `size` pixels across, into `moved`) that holds every pixel they sample
+    // and one more on each side, so that the backend samples the very pixels it sampled on the whole
+    // picture (it takes pixel trunc(u * size), and widths trunc(u1 * size - trunc(u0 * size))). Where a
+    // coordinate has no exact counterpart in floats the region grows by a pixel or a few; false when
+    // none fits.
+    static bool fit_region(const float* u, size_t n, int full, int& start, int& size, float* moved);
     // Region uploads drawn within this many garbage collections stay; older ones are freed.
     static constexpr int REGION_KEEP_COLLECTIONS = 30;
     size_t get_region_upload_count() const { return _regions.size(); }

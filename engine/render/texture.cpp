@@ -258,7 +258,10 @@ Image Texture2D::get_image() const {
     const Vector2i px = !is_rasterised()     ? _pending_pixels
                         : _sparse.is_empty() ? _pixels.get_size()
                                              : _sparse.get_size();
-    if (px == _logical_size) return _sparse.is_empty() ? get_pixels() : _sparse.to_image();
+    if (px == _logical_size) {
+        if (!is_rasterised()) _rasterise();
+        return _sparse.is_empty() ? _pixels : _sparse.to_image();
+    }
     if (!_source_file.empty()) {
         if (Image img;
             rasterise_svg(_source_file, _logical_size.x, _logical_size.y, img) && img.get_size() == _logical_size)

@@ -12,13 +12,15 @@
 namespace {
 
 // A sheet of 8 x 4 cells of 128 x 128 pixels (2 MB whole), each cell holding a small figure with a
-// gradient, a half-transparent band and a hole, different in each cell; the rest is clear.
+// gradient, a half-transparent band and a hole, different in each cell; the rest is clear, but for a
+// clear pixel beside each figure that keeps a colour (as a rasteriser leaves them).
 Image frame_sheet() {
     Image img(1024, 512);
     for (int cell = 0; cell < 32; ++cell) {
-        const int cx = (cell % 8) * 128 + 30 + cell % 5, cy = (cell / 8) * 128 + 20 + cell % 3;
-        for (int y = 0; y < 70; ++y)
-            for (int x = 0; x < 48; ++x) {
+        const int cx = (cell % 8) * 128 + 34 + cell % 5, cy = (cell / 8) * 128 + 36 + cell % 3;
+        img.set_pixel(cx - 1, cy + 5, Color(0.9f, 0.1f, 0.3f, 0.0f));
+        for (int y = 0; y < 56; ++y)
+            for (int x = 0; x < 40; ++x) {
                 if (x > 18 && x < 26 && y > 30 && y < 36) continue; // a hole
                 const float band = (y / 10) % 2 == 0 ? 1.0f : 0.5f;
                 img.set_pixel(cx + x, cy + y, Color(float(x) / 48.0f, float(y) / 70.0f, float(cell) / 32.0f, band));
@@ -52,7 +54,7 @@ TEST(SparseImageTest, ReadsGiveThePixelsOfThePictureItWasMadeFrom) {
     const Image dense = frame_sheet();
     const SparseImage sparse(dense);
     EXPECT_EQ(sparse.get_size(), dense.get_size());
-    EXPECT_LT(sparse.stored_bytes() * 4, size_t(1024) * 512 * 4); // the clear cells are not kept
+    EXPECT_LT(sparse.stored_bytes() * 2, size_t(1024) * 512 * 4); // the clear cells are not kept
     struct Case {
         const char* what;
         Rect2i rect;
@@ -60,6 +62,7 @@ TEST(SparseImageTest, ReadsGiveThePixelsOfThePictureItWasMadeFrom) {
     const Case cases[] = {
         {"one frame", {128, 0, 128, 128}},
         {"across tile edges", {31, 33, 70, 65}},
+        {"a clear pixel with a colour", {161, 41, 2, 2}},
         {"a clear part", {0, 300, 20, 20}},
         {"one pixel", {37, 50, 1, 1}},
         {"past the right and bottom edges", {1000, 500, 40, 40}},
@@ -111,43 +114,33 @@ TEST(SparseImageTest, OnlyLargeMostlyEmptyPicturesAreKeptSparse) {
 }
 
 TEST(RegionCoordinateTest, TheBackendSamplesTheSamePixelsOfTheRegion) {
-    // The backend takes pixel trunc(u * size) and a width trunc(u1 * size - trunc(u0 * size)); both
-    // must come out the same on the region as on the whole picture, for coordinates on pixel edges
-    // (frames of a sheet) and inside pixels alike.
-    struct Case {
-        int full, start, size;
-    };
-    const Case cases[] = {{64, 0, 64},    {1000, 17, 300},   {3968, 1201, 389},
-                          {1728, 0, 433}, {4095, 3700, 395}, {1280, 641, 97}};
+    // The backend takes pixel trunc(u * size) and widths trunc(u1 * size - trunc(u0 * size)); both must
+    // come out the same on the region as on the whole picture, for frames whose edges lie on pixel edges
+    // (flipped or not) and for coordinates inside pixels, on pictures of many widths.
     RandomNumberGenerator rng(11);
-    for (const Case& c : cases) {
-        std::vector<float> us;
-        for (int k = c.start; k <= c.start + c.size; k += std::max(1, c.size / 40))
-            us.push_back(float(k) / float(c.full));
-        for (int i = 0; i < 200; ++i)
-            us.push_back(float(rng.randf_range(double(c.start) / c.full, double(c.start + c.size) / c.full)));
-        us.push_back(float(c.start + c.size) / float(c.full));
-        std::vector<float> moved(us.size());
-        for (size_t i = 0; i < us.size(); ++i) {
-            const float p = us[i] * float(c.full);
-            if (int(p) < c.start || p > float(c.start + c.size) ||
-                (p > float(c.start + c.size - 1) && p != float(int(p)))) {
-                moved[i] = -1.0f; // outside the region
-                continue;
+    for (int full : {64, 100, 1000, 1280, 1728, 3968, 4095}) {
+        for (int frame = 0; frame < 300; ++frame) {
+            const int k0 = int(rng.randi_range(0, full - 1));
+            const int w = int(rng.randi_range(1, std::min(400, full - k0)));
+            std::vector<float> us = {float(k0) / float(full), float(k0 + w) / float(full)};
+            if (frame % 2 == 1) std::swap(us[0], us[1]);
+            if (frame % 3 == 0) us.push_back(float(rng.randf_range(double(k0) / full, double(k0 + w) / full)));
+            std::vector<float> moved(us.size());
+            int start = 0, size = 0;
+            ASSERT_TRUE(RenderDevice::fit_region(us.data(), us.size(), full, start, size, moved.data()))
+                << full << " " << k0 << " " << w;
+            // The region holds every pixel sampled, one more each side, and not much more.
+            EXPECT_LE(start, std::max(0, k0 - 1)) << full << " " << k0;
+            EXPECT_GE(start + size, std::min(full, k0 + w + 1)) << full << " " << k0;
+            EXPECT_LE(size, w + 2 + 32) << full << " " << k0;
+            for (size_t i = 0; i < us.size(); ++i) {
+                EXPECT_EQ(int(moved[i] * float(size)), int(us[i] * float(full)) - start) << full << " " << us[i];
+                for (size_t j = 0; j < us.size(); ++j) {
+                    const int whole_x = int(us[i] * float(full)), region_x = int(moved[i] * float(size));
+                    EXPECT_EQ(int(us[j] * float(full) - float(whole_x)), int(moved[j] * float(size) - float(region_x)))
+                        << full << " " << us[i] << " " << us[j];
+                }
             }
-            ASSERT_TRUE(RenderDevice::region_coordinate(us[i], c.full, c.start, c.size, moved[i]))
-                << c.full << " " << us[i];
-            EXPECT_GE(moved[i], 0.0f);
-            EXPECT_LE(moved[i], 1.0f);
-            EXPECT_EQ(int(moved[i] * float(c.size)), int(us[i] * float(c.full)) - c.start) << c.full << " " << us[i];
-        }
-        for (size_t i = 0; i + 1 < us.size(); ++i) {
-            if (moved[i] < 0.0f || moved[i + 1] < 0.0f) continue;
-            const int whole_x = int(us[i] * float(c.full));
-            const int region_x = int(moved[i] * float(c.size));
-            EXPECT_EQ(int(us[i + 1] * float(c.full) - float(whole_x)),
-                      int(moved[i + 1] * float(c.size) - float(region_x)))
-                << c.full << " " << us[i] << " " << us[i + 1];
         }
     }
 }
