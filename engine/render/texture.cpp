@@ -281,7 +281,8 @@ void Texture2D::update(const Image& pixels, Vector2i logical_size) {
     ++_version;
     _silhouettes.clear();
     _dissolved.clear();
-    _settle();
+    // Kept dense: a live picture (a sub-view's) is replaced every frame, and cutting it into tiles each
+    // time would cost more than it saves.
 }
 
 size_t Texture2D::get_effect_count() const { return _silhouettes.size() + _dissolved.size(); }
