@@ -41,6 +41,17 @@ uint64_t fnv1a(const void* data, size_t n, uint64_t h = 1469598103934665603ull) 
 }
 
 // A checksum of the pixels in four independent lanes, so it keeps up with reading them back.
+uint64_t pixel_checksum(const uint8_t* data, size_t n);
+// The same over `rows` rows of `row_bytes` bytes, `pitch` bytes apart: the checksum of the rows laid end
+// to end.
+uint64_t pixel_checksum(const uint8_t* data, size_t row_bytes, int rows, size_t pitch) {
+    if (pitch == row_bytes) return pixel_checksum(data, row_bytes * size_t(rows));
+    std::vector<uint8_t> packed(row_bytes * size_t(rows));
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(packed.data() + size_t(y) * row_bytes, data + size_t(y) * pitch, row_bytes);
+    return pixel_checksum(packed.data(), packed.size());
+}
+
 uint64_t pixel_checksum(const uint8_t* data, size_t n) {
     uint64_t lane[4] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0x27d4eb2f165667c5ull};
     size_t i = 0;
@@ -155,9 +166,14 @@ bool load(const std::string& file, Vector2i asked, Image& out) {
 }
 
 bool store(const std::string& file, Vector2i asked, const Image& pixels) {
-    if (!g_enabled || FileAccess::get_user_root().empty() || pixels.is_empty()) return false;
-    if (int64_t(pixels.get_width()) * pixels.get_height() < MIN_PIXELS) return false;
-    if (uint32_t(pixels.get_width()) > MAX_SIDE || uint32_t(pixels.get_height()) > MAX_SIDE) return false;
+    return store(file, asked, pixels.data(), pixels.get_size(), size_t(pixels.get_width()) * 4);
+}
+
+bool store(const std::string& file, Vector2i asked, const uint8_t* pixels, Vector2i size, size_t pitch) {
+    if (!g_enabled || FileAccess::get_user_root().empty() || pixels == nullptr || size.x <= 0 || size.y <= 0)
+        return false;
+    if (int64_t(size.x) * size.y < MIN_PIXELS) return false;
+    if (uint32_t(size.x) > MAX_SIDE || uint32_t(size.y) > MAX_SIDE) return false;
     uint64_t hash = 0;
     if (!source_hash(file, hash)) return false;
     const std::string key = entry_key(file, asked);
@@ -168,7 +184,8 @@ bool store(const std::string& file, Vector2i asked, const Image& pixels) {
         for (const std::string& name : FileAccess::list_dir(FOLDER))
             g_folder_bytes += std::max<int64_t>(0, FileAccess::file_size(std::string(FOLDER) + "/" + name));
     }
-    const size_t bytes = size_t(pixels.get_width()) * pixels.get_height() * 4;
+    const size_t row_bytes = size_t(size.x) * 4;
+    const size_t bytes = row_bytes * size_t(size.y);
     const int64_t entry_bytes = int64_t(sizeof(Header) + key.size() + bytes);
     if (g_folder_bytes + entry_bytes > BUDGET_BYTES) return false;
     if (!FileAccess::dir_exists(FOLDER) && !FileAccess::make_dir_recursive(FOLDER)) return false;
@@ -177,10 +194,10 @@ bool store(const std::string& file, Vector2i asked, const Image& pixels) {
     if (path.empty()) return false;
     Header h{};
     std::memcpy(h.magic, MAGIC, sizeof MAGIC);
-    h.width = uint32_t(pixels.get_width());
-    h.height = uint32_t(pixels.get_height());
+    h.width = uint32_t(size.x);
+    h.height = uint32_t(size.y);
     h.source_hash = hash;
-    h.checksum = pixel_checksum(pixels.data(), bytes);
+    h.checksum = pixel_checksum(pixels, row_bytes, size.y, pitch);
     h.key_size = uint32_t(key.size());
     // Written beside the entry and renamed over it, so a reader meets the old file or the whole new one;
     // a file torn by a crash fails its checks and is written again.
@@ -189,8 +206,9 @@ bool store(const std::string& file, Vector2i asked, const Image& pixels) {
     {
         std::unique_ptr<std::FILE, FileCloser> f(std::fopen(temp.c_str(), "wb"));
         ok = f && std::fwrite(&h, sizeof h, 1, f.get()) == 1 &&
-             std::fwrite(key.data(), 1, key.size(), f.get()) == key.size() &&
-             std::fwrite(pixels.data(), 1, bytes, f.get()) == bytes;
+             std::fwrite(key.data(), 1, key.size(), f.get()) == key.size();
+        for (int y = 0; ok && y < size.y; ++y)
+            ok = std::fwrite(pixels + size_t(y) * pitch, 1, row_bytes, f.get()) == row_bytes;
         if (f && std::fclose(f.release()) != 0) ok = false;
     }
     const int64_t old_bytes = std::max<int64_t>(0, FileAccess::file_size(entry));

@@ -25,6 +25,8 @@ bool load(const std::string& file, Vector2i asked, Image& out);
 // Keeps `pixels`, `file` rasterised at `asked`; false when it is too small, over the budget or cannot
 // be written (the game goes on without it).
 bool store(const std::string& file, Vector2i asked, const Image& pixels);
+// The same from `size` pixels in rows of `pitch` bytes (a surface's, say).
+bool store(const std::string& file, Vector2i asked, const uint8_t* pixels, Vector2i size, size_t pitch);
 // The entry's path for `file` at `asked` (user://...).
 std::string entry_path(const std::string& file, Vector2i asked);
 // On by default; off, load() and store() do nothing.

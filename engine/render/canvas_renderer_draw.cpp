@@ -52,6 +52,31 @@ enum : int {
 
 const uint32_t QUAD[6] = {0, 1, 2, 0, 2, 3};
 
+// The pixels of a sparse sheet that vertices lo..hi sample, and their coordinates moved into that region
+// (`region_uv`); empty for a picture drawn whole.
+Rect2i sampled_region(const Texture2D& tex, const std::vector<CanvasVertex>& verts, uint32_t lo, uint32_t hi,
+                      std::vector<Vector2>& region_uv) {
+    if (!tex.is_sparse()) return Rect2i();
+    const Vector2i px = tex.get_pixel_size();
+    const size_t n = size_t(hi - lo) + 1;
+    thread_local std::vector<float> axis, moved;
+    axis.resize(n);
+    moved.resize(n);
+    region_uv.resize(n);
+    Rect2i region;
+    for (int a = 0; a < 2; ++a) {
+        for (size_t i = 0; i < n; ++i)
+            axis[i] = Math::clamp(a == 0 ? verts[lo + i].uv.x : verts[lo + i].uv.y, 0.0f, 1.0f);
+        int start = 0, size = 0;
+        if (!RenderDevice::fit_region(axis.data(), n, a == 0 ? px.x : px.y, start, size, moved.data()))
+            return Rect2i(); // drawn from the whole picture instead
+        for (size_t i = 0; i < n; ++i) (a == 0 ? region_uv[i].x : region_uv[i].y) = moved[i];
+        (a == 0 ? region.position.x : region.position.y) = start;
+        (a == 0 ? region.size.x : region.size.y) = size;
+    }
+    return region;
+}
+
 void fill_rect(RenderDevice& device, Rect2i r, Color c, BlendMode blend = BlendMode::MIX) {
     const float x0 = float(r.position.x), y0 = float(r.position.y), x1 = float(r.end().x), y1 = float(r.end().y);
     RenderDevice::Vertex v[4] = {{x0, y0, c, 0, 0}, {x1, y0, c, 0, 0}, {x1, y1, c, 0, 0}, {x0, y1, c, 0, 0}};
@@ -563,15 +588,6 @@ void CanvasRenderer::_draw_commands(const DrawItem& item, const Transform2D& m, 
         BlendMode blend = override_blend ? blend_override : cmd.blend;
         if (cmd.kind == CanvasCommand::Kind::MESH) {
             if (cmd.index_count == 0) continue;
-            Ref<Texture2D> tex = cmd.texture;
-            if (tex && dissolve > 0.0f && fx) {
-                Ref<Texture2D> d = tex->get_dissolved(dissolve, fx->dissolve_noise_scale, fx->dissolve_edge_color,
-                                                      fx->dissolve_edge_width);
-                if (d) tex = d;
-            }
-            if (tex && pass == Pass::FLAT) tex = tex->get_silhouette();
-            SDL_Texture* sdl_tex = tex ? device.get_texture(tex) : nullptr;
-            if (tex && !sdl_tex) continue;
             // Collect the used vertex range.
             uint32_t lo = UINT32_MAX, hi = 0;
             for (uint32_t i = 0; i < cmd.index_count; ++i) {
@@ -579,6 +595,31 @@ void CanvasRenderer::_draw_commands(const DrawItem& item, const Transform2D& m, 
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
             }
+            Ref<Texture2D> tex = cmd.texture;
+            // A sparse sheet is drawn from the region this command samples (its effects made for that
+            // region alone), its coordinates moved into the region.
+            thread_local std::vector<Vector2> region_uv;
+            const Rect2i region =
+                tex && cmd.index_count < CULL_MIN_INDICES ? sampled_region(*tex, verts, lo, hi, region_uv) : Rect2i();
+            const bool by_region = region.size.x > 0;
+            bool region_sized = false; // `tex` holds the region alone
+            if (tex && dissolve > 0.0f && fx) {
+                Ref<Texture2D> d = by_region
+                                       ? tex->get_dissolved(dissolve, fx->dissolve_noise_scale, fx->dissolve_edge_color,
+                                                            fx->dissolve_edge_width, region)
+                                       : tex->get_dissolved(dissolve, fx->dissolve_noise_scale, fx->dissolve_edge_color,
+                                                            fx->dissolve_edge_width);
+                if (d) tex = d;
+                region_sized = d && by_region;
+            }
+            if (tex && pass == Pass::FLAT) {
+                tex = by_region && !region_sized ? tex->get_silhouette(region) : tex->get_silhouette();
+                region_sized = by_region;
+            }
+            SDL_Texture* sdl_tex = !tex                         ? nullptr
+                                   : by_region && !region_sized ? device.get_texture_region(tex, region)
+                                                                : device.get_texture(tex);
+            if (tex && !sdl_tex) continue;
             out.clear();
             out_idx.clear();
             for (uint32_t v = lo; v <= hi; ++v) {
@@ -590,6 +631,10 @@ void CanvasRenderer::_draw_commands(const DrawItem& item, const Transform2D& m, 
                 if (sdl_tex && (u < 0.0f || u > 1.0f || w < 0.0f || w > 1.0f)) {
                     u = Math::clamp(u, 0.0f, 1.0f);
                     w = Math::clamp(w, 0.0f, 1.0f);
+                }
+                if (by_region) {
+                    u = region_uv[v - lo].x;
+                    w = region_uv[v - lo].y;
                 }
                 out.push_back({p.x, p.y, c, u, w});
             }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -123,7 +124,9 @@ bool Image::is_invisible() const {
 
 Image Image::from_surface(SDL_Surface* surface) {
     if (!surface || surface->w <= 0 || surface->h <= 0) return Image();
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    // Already in our layout: copied as it is, without a converted copy in between.
+    const bool same = surface->format->format == SDL_PIXELFORMAT_RGBA32;
+    SDL_Surface* conv = same ? surface : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     if (!conv) return Image();
     Image out(conv->w, conv->h);
     SDL_LockSurface(conv);
@@ -131,7 +134,7 @@ Image Image::from_surface(SDL_Surface* surface) {
         std::memcpy(&out._pixels[size_t(y) * conv->w * 4],
                     static_cast<uint8_t*>(conv->pixels) + size_t(y) * conv->pitch, size_t(conv->w) * 4);
     SDL_UnlockSurface(conv);
-    SDL_FreeSurface(conv);
+    if (!same) SDL_FreeSurface(conv);
     return out;
 }
 
@@ -223,4 +226,97 @@ bool Image::load(const std::string& path, Image& out, std::string* error) {
     out = from_surface(s);
     SDL_FreeSurface(s);
     return !out.is_empty();
+}
+
+SparseImage::SparseImage(const Image& image)
+    : SparseImage(image.data(), image.get_width(), image.get_height(), size_t(image.get_width()) * 4) {}
+
+SparseImage::SparseImage(const uint8_t* src, int width, int height, size_t pitch) : _width(width), _height(height) {
+    if (src == nullptr || width <= 0 || height <= 0) {
+        _width = _height = 0;
+        return;
+    }
+    _tiles_x = (_width + TILE - 1) / TILE;
+    const int tiles_y = (_height + TILE - 1) / TILE;
+    _tile_at.assign(size_t(_tiles_x) * size_t(tiles_y), -1);
+    const size_t tile_bytes = size_t(TILE) * TILE * 4;
+    int32_t kept = 0;
+    // First which tiles hold anything, so the kept ones are allocated once.
+    for (int ty = 0; ty < tiles_y; ++ty)
+        for (int tx = 0; tx < _tiles_x; ++tx) {
+            const int x0 = tx * TILE, x1 = std::min(_width, x0 + TILE);
+            const int y0 = ty * TILE, y1 = std::min(_height, y0 + TILE);
+            bool any = false;
+            for (int y = y0; y < y1 && !any; ++y) {
+                const uint8_t* row = src + size_t(y) * pitch + size_t(x0) * 4;
+                // Clear pixels may still carry a colour (the rasteriser gives the ones beside a shape its
+                // edge's, so a smooth scale shows no dark fringe): only all-zero tiles are left out.
+                for (int x = 0; x < (x1 - x0) * 4; ++x)
+                    if (row[x] != 0) {
+                        any = true;
+                        break;
+                    }
+            }
+            if (any) _tile_at[size_t(ty) * _tiles_x + tx] = kept++;
+        }
+    _data.assign(size_t(kept) * tile_bytes, 0);
+    for (int ty = 0; ty < tiles_y; ++ty)
+        for (int tx = 0; tx < _tiles_x; ++tx) {
+            const int32_t at = _tile_at[size_t(ty) * _tiles_x + tx];
+            if (at < 0) continue;
+            const int x0 = tx * TILE, x1 = std::min(_width, x0 + TILE);
+            const int y0 = ty * TILE, y1 = std::min(_height, y0 + TILE);
+            uint8_t* tile = &_data[size_t(at) * tile_bytes];
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(tile + size_t(y - y0) * TILE * 4, src + size_t(y) * pitch + size_t(x0) * 4,
+                            size_t(x1 - x0) * 4);
+        }
+}
+
+Color SparseImage::get_pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= _width || y >= _height) return Color(0, 0, 0, 0);
+    const int32_t at = _tile_at[size_t(y / TILE) * _tiles_x + x / TILE];
+    if (at < 0) return Color(0, 0, 0, 0);
+    const uint8_t* p = &_data[size_t(at) * TILE * TILE * 4 + (size_t(y % TILE) * TILE + size_t(x % TILE)) * 4];
+    return Color::from_rgba8(p[0], p[1], p[2], p[3]);
+}
+
+void SparseImage::_read_span(int y, int x0, int x1, uint8_t* out) const {
+    const size_t row_in_tile = size_t(y % TILE) * TILE * 4;
+    const int32_t* tiles = &_tile_at[size_t(y / TILE) * _tiles_x];
+    for (int x = x0; x < x1;) {
+        const int tx = x / TILE;
+        const int end = std::min(x1, (tx + 1) * TILE);
+        const size_t n = size_t(end - x) * 4;
+        if (tiles[tx] < 0)
+            std::memset(out, 0, n);
+        else
+            std::memcpy(out, &_data[size_t(tiles[tx]) * TILE * TILE * 4 + row_in_tile + size_t(x - tx * TILE) * 4], n);
+        out += n;
+        x = end;
+    }
+}
+
+Image SparseImage::get_region(Rect2i rect) const {
+    if (rect.size.x <= 0 || rect.size.y <= 0) return Image();
+    Image out(rect.size.x, rect.size.y);
+    const int x0 = std::max(0, rect.position.x), x1 = std::min(_width, rect.position.x + rect.size.x);
+    const int y0 = std::max(0, rect.position.y), y1 = std::min(_height, rect.position.y + rect.size.y);
+    if (x1 <= x0 || y1 <= y0) return out;
+    for (int y = y0; y < y1; ++y)
+        _read_span(y, x0, x1,
+                   out.data() + (size_t(y - rect.position.y) * rect.size.x + size_t(x0 - rect.position.x)) * 4);
+    return out;
+}
+
+void SparseImage::read_rows(int y0, int rows, uint8_t* out) const {
+    for (int y = std::max(0, y0); y < std::min(_height, y0 + rows); ++y)
+        _read_span(y, 0, _width, out + size_t(y - y0) * _width * 4);
+}
+
+Image SparseImage::to_image() const {
+    if (is_empty()) return Image();
+    Image out(_width, _height);
+    read_rows(0, _height, out.data());
+    return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // A CPU-side RGBA8 picture: pixel reads and writes, regions, nearest-neighbour resizing, blits, PNG.
+// SparseImage keeps a picture that is mostly transparent (a sheet of art) in the little it covers.
 
 #include "engine/core/math.hpp"
 
@@ -50,4 +51,42 @@ private:
     int _width = 0;
     int _height = 0;
     std::vector<uint8_t> _pixels; // R, G, B, A per pixel, rows top to bottom
+};
+
+// A picture cut into square tiles, the all-zero ones (clear, no colour) not kept: a sheet of art rasterised for a
+// large window is mostly empty space between its frames, and this holds only what it draws. Reads give
+// exactly the pixels of the picture it was made from.
+class SparseImage {
+public:
+    static constexpr int TILE = 32;
+
+    SparseImage() = default;
+    explicit SparseImage(const Image& image);
+    // From `height` rows of `width` R, G, B, A pixels, `pitch` bytes apart.
+    SparseImage(const uint8_t* pixels, int width, int height, size_t pitch);
+
+    bool is_empty() const { return _width <= 0 || _height <= 0; }
+    int get_width() const { return _width; }
+    int get_height() const { return _height; }
+    Vector2i get_size() const { return {_width, _height}; }
+    // The bytes its kept tiles take.
+    size_t stored_bytes() const { return _data.size(); }
+
+    // Out-of-range reads give transparent black.
+    Color get_pixel(int x, int y) const;
+    // `rect` of the picture; the parts outside it are transparent (the result has the rect's size).
+    Image get_region(Rect2i rect) const;
+    // Rows y0 .. y0 + rows - 1 (within the picture), whole, into `out` (width * 4 bytes a row).
+    void read_rows(int y0, int rows, uint8_t* out) const;
+    Image to_image() const;
+
+private:
+    // Copies the part of row `y` from x0 to x1 (within the picture) to `out`.
+    void _read_span(int y, int x0, int x1, uint8_t* out) const;
+
+    int _width = 0;
+    int _height = 0;
+    int _tiles_x = 0;
+    std::vector<int32_t> _tile_at; // per tile, row by row: its index in _data, -1 when transparent
+    std::vector<uint8_t> _data;    // the kept tiles, TILE x TILE pixels each, R, G, B, A
 };

@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -188,49 +190,143 @@ void RenderDevice::flush() {
     _batch_indices.clear();
 }
 
-SDL_Texture* RenderDevice::get_texture(const Ref<Texture2D>& texture) {
-    if (!texture) return nullptr;
-    Upload& up = _uploads[texture->get_id()];
-    if (up.texture && up.version == texture->get_version()) return up.texture;
-    const Image& px = texture->get_pixels();
-    if (px.is_empty()) return nullptr;
+// Makes or refills `up` with `size` pixels that `fill` writes, a band of rows at a time (`fill(y0, rows,
+// out)`), so a sparse picture is never laid out whole; false (and `up` emptied) when the backend refuses.
+template <class Fill>
+bool RenderDevice::_upload(Upload& up, const Ref<Texture2D>& texture, Vector2i size, Fill&& fill) {
     if (up.texture) {
         int w = 0, h = 0;
         SDL_QueryTexture(up.texture, nullptr, nullptr, &w, &h);
-        if (w != px.get_width() || h != px.get_height()) {
+        if (w != size.x || h != size.y) {
             flush();
             SDL_DestroyTexture(up.texture);
             up.texture = nullptr;
         }
     }
     if (!up.texture) {
-        up.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, px.get_width(),
-                                       px.get_height());
+        up.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, size.x, size.y);
         if (!up.texture) {
             push_error(std::string("RenderDevice: cannot upload texture ") + texture->get_path() + ": " +
                        SDL_GetError());
-            _uploads.erase(texture->get_id());
-            return nullptr;
+            return false;
         }
     } else {
         flush(); // the batch may still use the old pixels
     }
-    SDL_UpdateTexture(up.texture, nullptr, px.data(), px.get_width() * 4);
+    fill(up.texture);
     SDL_SetTextureScaleMode(up.texture, texture->get_filter() == TextureFilter::LINEAR ? SDL_ScaleModeLinear
                                                                                        : SDL_ScaleModeNearest);
     up.source = texture;
     up.version = texture->get_version();
+    return true;
+}
+
+SDL_Texture* RenderDevice::get_texture(const Ref<Texture2D>& texture) {
+    if (!texture) return nullptr;
+    Upload& up = _uploads[texture->get_id()];
+    if (up.texture && up.version == texture->get_version()) return up.texture;
+    const Vector2i size = texture->get_pixel_size();
+    if (size.x <= 0 || size.y <= 0) return nullptr;
+    const bool made = _upload(up, texture, size, [&](SDL_Texture* t) {
+        if (!texture->is_sparse()) {
+            SDL_UpdateTexture(t, nullptr, texture->get_pixels().data(), size.x * 4);
+            return;
+        }
+        // A band of rows at a time from the sparse pixels.
+        constexpr int BAND = 64;
+        std::vector<uint8_t> band(size_t(size.x) * BAND * 4);
+        for (int y = 0; y < size.y; y += BAND) {
+            const int rows = std::min(BAND, size.y - y);
+            texture->read_pixel_rows(y, rows, band.data());
+            const SDL_Rect r{0, y, size.x, rows};
+            SDL_UpdateTexture(t, &r, band.data(), size.x * 4);
+        }
+    });
+    if (!made) {
+        _uploads.erase(texture->get_id());
+        return nullptr;
+    }
     return up.texture;
+}
+
+SDL_Texture* RenderDevice::get_texture_region(const Ref<Texture2D>& texture, Rect2i region) {
+    if (!texture || region.size.x <= 0 || region.size.y <= 0) return nullptr;
+    const RegionKey key{texture->get_id(),
+                        (uint64_t(uint16_t(region.position.x)) << 48) | (uint64_t(uint16_t(region.position.y)) << 32) |
+                            (uint64_t(uint16_t(region.size.x)) << 16) | uint64_t(uint16_t(region.size.y))};
+    RegionUpload& kept = _regions[key];
+    kept.drawn = _collections;
+    Upload& up = kept.upload;
+    if (up.texture && up.version == texture->get_version()) return up.texture;
+    const bool made = _upload(up, texture, region.size, [&](SDL_Texture* t) {
+        const Image px = texture->get_pixel_region(region);
+        SDL_UpdateTexture(t, nullptr, px.data(), region.size.x * 4);
+    });
+    if (!made) {
+        _regions.erase(key);
+        return nullptr;
+    }
+    return up.texture;
+}
+
+namespace {
+// `u` moved into the region from `start`, `size` across: the backend's u times the size comes out as
+// exactly the whole picture's minus `start` (a float, as the product is, and exact: the start is whole),
+// so every pixel and width it works out from the products is the same. False when the floats have no
+// such coordinate for this size.
+bool region_coordinate(float u, int full, int start, int size, float& out) {
+    const float p = u * float(full);
+    const float target = p - float(start);
+    if (target < 0.0f || target > float(size)) return false;
+    float r = target / float(size);
+    for (int i = 0; i < 4 && r * float(size) != target; ++i)
+        r = std::nextafter(r, r * float(size) < target ? 2.0f : -1.0f);
+    if (r * float(size) != target || r < 0.0f || r > 1.0f) return false;
+    out = r;
+    return true;
+}
+} // namespace
+
+bool RenderDevice::fit_region(const float* u, size_t n, int full, int& start, int& size, float* moved) {
+    if (n == 0 || full <= 0) return false;
+    float lo = 1.0f, hi = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, u[i]);
+        hi = std::max(hi, u[i]);
+    }
+    // The pixels sampled (a fraction past the last pixel reaches into the next one), one more each side.
+    const int first = std::max(0, int(std::floor(lo * float(full))) - 1);
+    const int end = std::min(full, int(std::ceil(hi * float(full))) + 1);
+    if (end <= first) return false;
+    for (int grow = 0; grow < 32; ++grow) {
+        size = std::min(full, end - first + grow);
+        start = std::max(0, std::min(first, full - size));
+        bool fits = true;
+        for (size_t i = 0; i < n && fits; ++i) fits = region_coordinate(u[i], full, start, size, moved[i]);
+        if (fits) return true;
+        if (size == full) break;
+    }
+    return false;
 }
 
 void RenderDevice::collect_garbage() {
     if (++_gc_counter < 120) return;
     _gc_counter = 0;
+    ++_collections;
     flush();
     for (auto it = _uploads.begin(); it != _uploads.end();) {
         if (it->second.source.expired()) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = _uploads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = _regions.begin(); it != _regions.end();) {
+        const RegionUpload& r = it->second;
+        if (r.upload.source.expired() || _collections - r.drawn > uint64_t(REGION_KEEP_COLLECTIONS)) {
+            if (r.upload.texture) SDL_DestroyTexture(r.upload.texture);
+            it = _regions.erase(it);
         } else {
             ++it;
         }

@@ -58,6 +58,19 @@ public:
 
     // The uploaded copy of a texture (re-uploaded when its pixels change).
     SDL_Texture* get_texture(const Ref<Texture2D>& texture);
+    // `region` of a texture's stored pixels uploaded on its own, kept while it is drawn: a large sparse
+    // picture (a sheet of frames) takes memory here only for the frames drawn lately.
+    SDL_Texture* get_texture_region(const Ref<Texture2D>& texture, Rect2i region);
+    // Moves texture coordinates `u[0..n)` (0..1) on an axis of a picture `full` pixels across into a
+    // region of it (from `start`, `size` pixels across, into `moved`) that holds every pixel they sample
+    // and one more on each side, so that the backend samples the very pixels it sampled on the whole
+    // picture (it takes pixel trunc(u * size), and widths trunc(u1 * size - trunc(u0 * size))). Where a
+    // coordinate has no exact counterpart in floats the region grows by a pixel or a few; false when
+    // none fits.
+    static bool fit_region(const float* u, size_t n, int full, int& start, int& size, float* moved);
+    // Region uploads drawn within this many garbage collections stay; older ones are freed.
+    static constexpr int REGION_KEEP_COLLECTIONS = 30;
+    size_t get_region_upload_count() const { return _regions.size(); }
 
     struct Glyph {
         SDL_Texture* atlas = nullptr;
@@ -87,6 +100,9 @@ public:
 private:
     RenderDevice() = default;
     bool _init_common(std::string* error);
+    struct Upload;
+    template <class Fill>
+    bool _upload(Upload& up, const Ref<Texture2D>& texture, Vector2i size, Fill&& fill);
 
     SDL_Renderer* _renderer = nullptr;
     SDL_Surface* _surface = nullptr; // offscreen only
@@ -107,6 +123,22 @@ private:
         uint64_t version = 0;
     };
     std::unordered_map<uint64_t, Upload> _uploads; // by texture id
+    struct RegionKey {
+        uint64_t texture = 0;
+        uint64_t rect = 0; // x, y, w, h
+        bool operator==(const RegionKey& o) const { return texture == o.texture && rect == o.rect; }
+    };
+    struct RegionKeyHash {
+        size_t operator()(const RegionKey& k) const noexcept {
+            return size_t(k.texture * 0x9E3779B97F4A7C15ull ^ (k.rect + 0x632BE59BD9B4E019ull + (k.texture << 6)));
+        }
+    };
+    struct RegionUpload {
+        Upload upload;
+        uint64_t drawn = 0; // the collection it was last drawn in
+    };
+    std::unordered_map<RegionKey, RegionUpload, RegionKeyHash> _regions;
+    uint64_t _collections = 0;
     int _gc_counter = 0;
 
     struct Atlas {

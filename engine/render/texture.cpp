@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -103,10 +104,17 @@ SDL_Surface* load_svg(const std::string& file, int w, int h) {
     return s;
 }
 
+// Pictures from this size on are kept sparse when that holds them in at most half the bytes.
+constexpr size_t SPARSE_MIN_BYTES = size_t(1) << 20;
+bool keep_sparse(size_t dense_bytes, size_t sparse_bytes) {
+    return dense_bytes >= SPARSE_MIN_BYTES && sparse_bytes * 2 <= dense_bytes;
+}
+
 // `file` rasterised at w x h (0 x 0: its own size) into `out`: read back from the art kept on disk when a
 // sound entry is there, else rasterised now (and kept on disk when it is large). Either way it counts as
-// one picture made.
-bool rasterise_svg(const std::string& file, int w, int h, Image& out) {
+// one picture made. With `sparse`, a freshly rasterised picture worth keeping sparse goes there straight
+// from the rasteriser's surface (`out` left empty), without a second copy of the whole picture.
+bool rasterise_svg(const std::string& file, int w, int h, Image& out, SparseImage* sparse = nullptr) {
     Image kept;
     if (ArtDiskCache::load(file, {w, h}, kept) && ((w <= 0 && h <= 0) || kept.get_size() == Vector2i{w, h})) {
         ++g_rasterised;
@@ -115,10 +123,26 @@ bool rasterise_svg(const std::string& file, int w, int h, Image& out) {
     }
     SDL_Surface* s = load_svg(file, w, h);
     if (!s) return false;
+    bool stored = false;
+    const size_t bytes = size_t(std::max(0, s->w)) * size_t(std::max(0, s->h)) * 4;
+    if (sparse != nullptr && s->format->format == SDL_PIXELFORMAT_RGBA32 && bytes >= SPARSE_MIN_BYTES) {
+        SDL_LockSurface(s);
+        const auto* px = static_cast<const uint8_t*>(s->pixels);
+        SparseImage made(px, s->w, s->h, size_t(s->pitch));
+        stored = true;
+        ArtDiskCache::store(file, {w, h}, px, {s->w, s->h}, size_t(s->pitch));
+        SDL_UnlockSurface(s);
+        if (keep_sparse(bytes, made.stored_bytes())) {
+            SDL_FreeSurface(s);
+            *sparse = std::move(made);
+            out = Image();
+            return true;
+        }
+    }
     Image img = Image::from_surface(s);
     SDL_FreeSurface(s);
     if (img.is_empty()) return false;
-    ArtDiskCache::store(file, {w, h}, img);
+    if (!stored) ArtDiskCache::store(file, {w, h}, img);
     out = std::move(img);
     return true;
 }
@@ -144,82 +168,176 @@ Texture2D::Texture2D(Image pixels, Vector2i logical_size, std::string path)
     : _pixels(std::move(pixels)), _logical_size(logical_size), _path(std::move(path)),
       _id(g_next_texture_id.fetch_add(1)) {
     if (_logical_size.x <= 0 || _logical_size.y <= 0) _logical_size = _pixels.get_size();
+    _settle();
 }
 
 Ref<Texture2D> Texture2D::create_from_image(const Image& image) { return std::make_shared<Texture2D>(image); }
 
+namespace {
+uint64_t region_key(Rect2i r) {
+    return (uint64_t(uint16_t(r.position.x)) << 48) | (uint64_t(uint16_t(r.position.y)) << 32) |
+           (uint64_t(uint16_t(r.size.x)) << 16) | uint64_t(uint16_t(r.size.y));
+}
+constexpr uint64_t WHOLE = ~uint64_t(0);
+} // namespace
+
+void Texture2D::_settle() const {
+    const size_t bytes = size_t(_pixels.get_width()) * size_t(_pixels.get_height()) * 4;
+    if (bytes < SPARSE_MIN_BYTES) return;
+    SparseImage sparse(_pixels);
+    if (!keep_sparse(bytes, sparse.stored_bytes())) return;
+    _sparse = std::move(sparse);
+    _pixels = Image();
+}
+
 const Image& Texture2D::get_pixels() const {
     if (!is_rasterised()) _rasterise();
+    if (!_sparse.is_empty()) {
+        _pixels = _sparse.to_image();
+        _sparse = SparseImage();
+    }
     return _pixels;
+}
+
+Vector2i Texture2D::get_pixel_size() const {
+    if (!is_rasterised()) _rasterise();
+    return _sparse.is_empty() ? _pixels.get_size() : _sparse.get_size();
+}
+
+bool Texture2D::is_sparse() const {
+    if (!is_rasterised()) _rasterise();
+    return !_sparse.is_empty();
+}
+
+Color Texture2D::get_stored_pixel(int x, int y) const {
+    if (!is_rasterised()) _rasterise();
+    return _sparse.is_empty() ? _pixels.get_pixel(x, y) : _sparse.get_pixel(x, y);
+}
+
+Image Texture2D::get_pixel_region(Rect2i rect) const {
+    if (!is_rasterised()) _rasterise();
+    if (!_sparse.is_empty()) return _sparse.get_region(rect);
+    if (rect.size.x <= 0 || rect.size.y <= 0) return Image();
+    Image out(rect.size.x, rect.size.y);
+    out.blit_rect(_pixels, rect, {0, 0});
+    return out;
+}
+
+void Texture2D::read_pixel_rows(int y0, int rows, uint8_t* out) const {
+    if (!is_rasterised()) _rasterise();
+    if (!_sparse.is_empty()) {
+        _sparse.read_rows(y0, rows, out);
+        return;
+    }
+    const size_t row_bytes = size_t(_pixels.get_width()) * 4;
+    for (int y = std::max(0, y0); y < std::min(_pixels.get_height(), y0 + rows); ++y)
+        std::memcpy(out + size_t(y - y0) * row_bytes, _pixels.data() + size_t(y) * row_bytes, row_bytes);
 }
 
 void Texture2D::_rasterise() const {
     const Vector2i size = _pending_pixels;
     _pending_pixels = {0, 0};
-    rasterise_svg(_source_file, size.x, size.y, _pixels);
-    if (_pixels.get_size() == size) return;
-    if (reported().insert(_path).second) push_error("Texture2D: cannot rasterise " + _path + ": " + IMG_GetError());
-    _pixels = TextureLoader::make_placeholder(size)->get_pixels();
+    rasterise_svg(_source_file, size.x, size.y, _pixels, &_sparse);
+    if ((_sparse.is_empty() ? _pixels.get_size() : _sparse.get_size()) != size) {
+        _sparse = SparseImage();
+        if (reported().insert(_path).second) push_error("Texture2D: cannot rasterise " + _path + ": " + IMG_GetError());
+        _pixels = TextureLoader::make_placeholder(size)->get_pixels();
+    }
+    _settle();
 }
 
 Vector2 Texture2D::get_pixel_scale() const {
     if (_logical_size.x <= 0 || _logical_size.y <= 0) return {1.0f, 1.0f};
-    const Vector2i px = is_rasterised() ? _pixels.get_size() : _pending_pixels;
+    const Vector2i px = !is_rasterised()     ? _pending_pixels
+                        : _sparse.is_empty() ? _pixels.get_size()
+                                             : _sparse.get_size();
     return {float(px.x) / float(_logical_size.x), float(px.y) / float(_logical_size.y)};
 }
 
 Image Texture2D::get_image() const {
-    if ((is_rasterised() ? _pixels.get_size() : _pending_pixels) == _logical_size) return get_pixels();
+    const Vector2i px = !is_rasterised()     ? _pending_pixels
+                        : _sparse.is_empty() ? _pixels.get_size()
+                                             : _sparse.get_size();
+    if (px == _logical_size) {
+        if (!is_rasterised()) _rasterise();
+        return _sparse.is_empty() ? _pixels : _sparse.to_image();
+    }
     if (!_source_file.empty()) {
         if (Image img;
             rasterise_svg(_source_file, _logical_size.x, _logical_size.y, img) && img.get_size() == _logical_size)
             return img;
     }
-    return get_pixels().resized_nearest(_logical_size.x, _logical_size.y);
+    if (!is_rasterised()) _rasterise();
+    return (_sparse.is_empty() ? _pixels : _sparse.to_image()).resized_nearest(_logical_size.x, _logical_size.y);
 }
 
 void Texture2D::update(const Image& pixels, Vector2i logical_size) {
     _pixels = pixels;
+    _sparse = SparseImage();
     _pending_pixels = {0, 0};
     if (logical_size.x > 0 && logical_size.y > 0) _logical_size = logical_size;
     if (_logical_size.x <= 0 || _logical_size.y <= 0) _logical_size = _pixels.get_size();
     _source_file.clear();
     ++_version;
-    _silhouette.reset();
+    _silhouettes.clear();
     _dissolved.clear();
+    // Kept dense: a live picture (a sub-view's) is replaced every frame, and cutting it into tiles each
+    // time would cost more than it saves.
 }
 
-Ref<Texture2D> Texture2D::get_silhouette() const {
-    if (_silhouette) return _silhouette;
-    Image img = get_pixels();
+size_t Texture2D::get_effect_count() const { return _silhouettes.size() + _dissolved.size(); }
+
+template <class Make>
+Ref<Texture2D> Texture2D::_kept(EffectCache& cache, size_t keep, const EffectKey& key, Make&& make) const {
+    const uint64_t now = ++_effect_clock;
+    if (auto it = cache.find(key); it != cache.end()) {
+        it->second.used = now;
+        return it->second.texture;
+    }
+    Ref<Texture2D> made = make();
+    if (!made) return made;
+    while (cache.size() >= keep) {
+        auto oldest = cache.begin();
+        for (auto it = cache.begin(); it != cache.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        cache.erase(oldest);
+    }
+    cache[key] = KeptEffect{made, now};
+    return made;
+}
+
+Ref<Texture2D> Texture2D::_make_silhouette(Rect2i region, Vector2i logical, const char* suffix) const {
+    Image img = get_pixel_region(region);
+    if (img.is_empty()) return nullptr;
     uint8_t* p = img.data();
     for (size_t i = 0, n = size_t(img.get_width()) * img.get_height(); i < n; ++i) {
         p[i * 4 + 0] = 255;
         p[i * 4 + 1] = 255;
         p[i * 4 + 2] = 255;
     }
-    auto t = std::make_shared<Texture2D>(std::move(img), _logical_size, _path + "#silhouette");
+    auto t = std::make_shared<Texture2D>(std::move(img), logical, _path + suffix);
     t->_filter = _filter;
-    _silhouette = t;
     return t;
 }
 
-Ref<Texture2D> Texture2D::get_dissolved(float amount, float noise_scale, Color edge, float edge_width) const {
-    amount = Math::clamp(amount, 0.0f, 1.0f);
-    int step = int(std::lround(amount * 32.0f));
-    if (step <= 0) return nullptr; // nothing cut away: draw the texture itself
-    if (noise_scale <= 0.0f) noise_scale = 1.0f;
-    auto byte = [](float v) { return uint64_t(uint8_t(Math::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    uint64_t key = uint64_t(step);
-    key = key * 1000003u + uint64_t(std::lround(noise_scale * 1000.0f));
-    key = key * 1000003u + uint64_t(std::lround(edge_width * 1000.0f));
-    key = key * 1000003u + ((byte(edge.r) << 16) | (byte(edge.g) << 8) | byte(edge.b));
-    auto it = _dissolved.find(key);
-    if (it != _dissolved.end()) return it->second;
-    if (_dissolved.size() > 48) _dissolved.clear();
-    float threshold = float(step) / 32.0f;
-    Image img = get_pixels();
-    Vector2 ps = get_pixel_scale();
+Ref<Texture2D> Texture2D::get_silhouette() const {
+    const Vector2i px = get_pixel_size();
+    return _kept(_silhouettes, KEPT_SILHOUETTES, EffectKey{WHOLE, 0},
+                 [&] { return _make_silhouette(Rect2i(0, 0, px.x, px.y), _logical_size, "#silhouette"); });
+}
+
+Ref<Texture2D> Texture2D::get_silhouette(Rect2i region) const {
+    if (region.size.x <= 0 || region.size.y <= 0) return nullptr;
+    return _kept(_silhouettes, KEPT_SILHOUETTES, EffectKey{region_key(region), 0},
+                 [&] { return _make_silhouette(region, region.size, "#silhouette"); });
+}
+
+Ref<Texture2D> Texture2D::_make_dissolved(int step, float noise_scale, Color edge, float edge_width, Rect2i region,
+                                          Vector2i logical) const {
+    const float threshold = float(step) / 32.0f;
+    Image img = get_pixel_region(region);
+    if (img.is_empty()) return nullptr;
+    const Vector2 ps = get_pixel_scale();
     uint8_t* p = img.data();
     const uint8_t er = uint8_t(Math::clamp(edge.r, 0.0f, 1.0f) * 255),
                   eg = uint8_t(Math::clamp(edge.g, 0.0f, 1.0f) * 255),
@@ -228,8 +346,10 @@ Ref<Texture2D> Texture2D::get_dissolved(float amount, float noise_scale, Color e
         for (int x = 0; x < img.get_width(); ++x) {
             uint8_t* px = &p[(size_t(y) * img.get_width() + x) * 4];
             if (px[3] == 0) continue;
-            // Noise in logical pixels so the pattern does not depend on the oversampling.
-            float n = value_noise(float(x) / ps.x * noise_scale * 0.25f, float(y) / ps.y * noise_scale * 0.25f);
+            // Noise in logical pixels of the whole picture, so the pattern depends neither on the
+            // oversampling nor on the region.
+            const float gx = float(x + region.position.x), gy = float(y + region.position.y);
+            float n = value_noise(gx / ps.x * noise_scale * 0.25f, gy / ps.y * noise_scale * 0.25f);
             if (n < threshold) {
                 px[3] = 0;
             } else if (edge_width > 0.0f && n < threshold + edge_width) {
@@ -239,10 +359,42 @@ Ref<Texture2D> Texture2D::get_dissolved(float amount, float noise_scale, Color e
             }
         }
     }
-    auto t = std::make_shared<Texture2D>(std::move(img), _logical_size, _path + "#dissolve");
+    auto t = std::make_shared<Texture2D>(std::move(img), logical, _path + "#dissolve");
     t->_filter = _filter;
-    _dissolved[key] = t;
     return t;
+}
+
+namespace {
+// The dissolve's step (1..32; 0 when nothing is cut) and the key of its look.
+int dissolve_step(float amount) { return int(std::lround(Math::clamp(amount, 0.0f, 1.0f) * 32.0f)); }
+uint64_t dissolve_look(int step, float noise_scale, Color edge, float edge_width) {
+    auto byte = [](float v) { return uint64_t(uint8_t(Math::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    uint64_t key = uint64_t(step);
+    key = key * 1000003u + uint64_t(std::lround(noise_scale * 1000.0f));
+    key = key * 1000003u + uint64_t(std::lround(edge_width * 1000.0f));
+    key = key * 1000003u + ((byte(edge.r) << 16) | (byte(edge.g) << 8) | byte(edge.b));
+    return key;
+}
+} // namespace
+
+Ref<Texture2D> Texture2D::get_dissolved(float amount, float noise_scale, Color edge, float edge_width) const {
+    const int step = dissolve_step(amount);
+    if (step <= 0) return nullptr; // nothing cut away: draw the texture itself
+    if (noise_scale <= 0.0f) noise_scale = 1.0f;
+    const Vector2i px = get_pixel_size();
+    return _kept(_dissolved, KEPT_DISSOLVES, EffectKey{WHOLE, dissolve_look(step, noise_scale, edge, edge_width)}, [&] {
+        return _make_dissolved(step, noise_scale, edge, edge_width, Rect2i(0, 0, px.x, px.y), _logical_size);
+    });
+}
+
+Ref<Texture2D> Texture2D::get_dissolved(float amount, float noise_scale, Color edge, float edge_width,
+                                        Rect2i region) const {
+    const int step = dissolve_step(amount);
+    if (step <= 0 || region.size.x <= 0 || region.size.y <= 0) return nullptr;
+    if (noise_scale <= 0.0f) noise_scale = 1.0f;
+    return _kept(_dissolved, KEPT_DISSOLVES,
+                 EffectKey{region_key(region), dissolve_look(step, noise_scale, edge, edge_width)},
+                 [&] { return _make_dissolved(step, noise_scale, edge, edge_width, region, region.size); });
 }
 
 std::string TextureLoader::resolve_file(std::string_view path) {
@@ -280,7 +432,7 @@ int TextureLoader::rasterise_pending() {
     waiting.swap(pending());
     for (const std::weak_ptr<Texture2D>& w : waiting)
         if (Ref<Texture2D> t = w.lock(); t && !t->is_rasterised()) {
-            t->get_pixels();
+            t->get_pixel_size();
             ++made;
         }
     return made;

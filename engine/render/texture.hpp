@@ -14,6 +14,11 @@
 // loaded while it lives (what a scene being warmed uses), and release() hands such a set back, dropping
 // from the cache the ones that nothing else holds, so their pixels are freed.
 //
+// A large picture that is mostly empty (a sheet of frames) keeps its pixels as a SparseImage, and is
+// drawn a region at a time: the render device uploads only the frames drawn, and hit flashes, outlines
+// and dissolves are made for the drawn frame alone, each kept per region, the least used let go first.
+// Everything they need stays in memory, so no effect reads the disk or rasterises inside a frame.
+//
 // A missing or unreadable texture logs one error per path and gives a visible magenta and black
 // checker instead; drawing never fails.
 
@@ -21,10 +26,10 @@
 #include "engine/core/object.hpp"
 #include "engine/render/image.hpp"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 enum class TextureFilter : uint8_t { NEAREST, LINEAR };
@@ -42,10 +47,20 @@ public:
     bool is_placeholder() const { return _placeholder; }
 
     // The stored pixels and how many of them make one logical pixel on each axis. An SVG whose size is
-    // known is rasterised on the first call (its first draw), not when it is loaded.
+    // known is rasterised on the first call (its first draw), not when it is loaded. A picture kept
+    // sparse is laid out whole by this call and kept so from then on: drawing uses the calls below.
     const Image& get_pixels() const;
     bool is_rasterised() const { return _pending_pixels.x <= 0; }
     Vector2 get_pixel_scale() const;
+    // The size of the stored pixels (rasterised first when still to be made).
+    Vector2i get_pixel_size() const;
+    // Whether the pixels are kept sparse: the picture is then drawn a region at a time.
+    bool is_sparse() const;
+    // `rect` of the stored pixels (transparent outside them), and whole rows of them into `out`
+    // (pixel width * 4 bytes a row); neither lays out a sparse picture whole.
+    Image get_pixel_region(Rect2i rect) const;
+    Color get_stored_pixel(int x, int y) const;
+    void read_pixel_rows(int y0, int rows, uint8_t* out) const;
     // The picture at its logical size (an SVG is rasterised again at 1:1).
     Image get_image() const;
     // Replaces the pixels (the logical size stays unless `logical_size` is given).
@@ -60,14 +75,50 @@ public:
 
     // White where the picture is opaque, keeping its alpha: tinted for hit flashes, outlines and glows.
     Ref<Texture2D> get_silhouette() const;
+    // The same for `region` of the stored pixels alone: a texture of the region's pixel size.
+    Ref<Texture2D> get_silhouette(Rect2i region) const;
     // The picture with the pixels whose noise value lies under `amount` cut away; a band of
     // `edge_width` (in noise units) above the cut takes `edge_color`. Amounts are cached in 1/32 steps.
     Ref<Texture2D> get_dissolved(float amount, float noise_scale, Color edge_color, float edge_width) const;
+    // The same for `region` of the stored pixels alone (the noise as on the whole picture).
+    Ref<Texture2D> get_dissolved(float amount, float noise_scale, Color edge_color, float edge_width,
+                                 Rect2i region) const;
+    // Region effects kept at most per texture: a dissolve runs through its steps, so only the last few
+    // stay; silhouettes are kept for more frames (a flash or an outline shows for a while).
+    static constexpr size_t KEPT_SILHOUETTES = 24;
+    static constexpr size_t KEPT_DISSOLVES = 8;
+    // Effect textures this texture holds now (whole and by region).
+    size_t get_effect_count() const;
 
 private:
     friend class TextureLoader;
     void _rasterise() const;
+    // Keeps `_pixels` sparse when that saves enough.
+    void _settle() const;
+    Ref<Texture2D> _make_silhouette(Rect2i region, Vector2i logical, const char* suffix) const;
+    Ref<Texture2D> _make_dissolved(int step, float noise_scale, Color edge, float edge_width, Rect2i region,
+                                   Vector2i logical) const;
+    struct EffectKey {
+        uint64_t region = 0; // x, y, w, h; all ones for the whole picture
+        uint64_t look = 0;   // the dissolve's step, noise and edge; 0 for a silhouette
+        bool operator==(const EffectKey& o) const { return region == o.region && look == o.look; }
+    };
+    struct EffectKeyHash {
+        size_t operator()(const EffectKey& k) const noexcept {
+            return size_t(k.region * 0x9E3779B97F4A7C15ull ^ (k.look + 0x632BE59BD9B4E019ull + (k.region << 6)));
+        }
+    };
+    struct KeptEffect {
+        Ref<Texture2D> texture;
+        uint64_t used = 0;
+    };
+    using EffectCache = std::unordered_map<EffectKey, KeptEffect, EffectKeyHash>;
+    // The cached effect for `key`, made by `make` when missing; the least recently used goes when the
+    // cache holds more than `keep`.
+    template <class Make>
+    Ref<Texture2D> _kept(EffectCache& cache, size_t keep, const EffectKey& key, Make&& make) const;
     mutable Image _pixels;
+    mutable SparseImage _sparse;            // the pixels when kept sparse (then `_pixels` is empty)
     mutable Vector2i _pending_pixels{0, 0}; // the size `_source_file` is still to be rasterised at
     Vector2i _logical_size;
     std::string _path;
@@ -76,8 +127,9 @@ private:
     TextureFilter _filter = TextureFilter::NEAREST;
     uint64_t _version = 1;
     uint64_t _id = 0;
-    mutable Ref<Texture2D> _silhouette;
-    mutable std::map<uint64_t, Ref<Texture2D>> _dissolved;
+    mutable EffectCache _silhouettes;
+    mutable EffectCache _dissolved;
+    mutable uint64_t _effect_clock = 0;
 };
 
 class TextureLoader {

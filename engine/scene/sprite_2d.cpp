@@ -54,7 +54,7 @@ bool Sprite2D::is_pixel_opaque(Vector2 p) const {
     if (_flip_v) q.y = r.size.y - q.y;
     Vector2 ps = _texture->get_pixel_scale();
     int x = int(std::floor((src.position.x + q.x) * ps.x)), y = int(std::floor((src.position.y + q.y) * ps.y));
-    return _texture->get_pixels().get_pixel(x, y).a > 0.5f;
+    return _texture->get_stored_pixel(x, y).a > 0.5f;
 }
 
 void Sprite2D::_draw() {
