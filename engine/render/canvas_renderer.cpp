@@ -498,7 +498,8 @@ bool CanvasRenderer::_collect_children_in_view(CanvasItem* item, const Transform
         std::sort(_fresh.begin(), _fresh.end(), before);
         _merged.resize(order.size() + _fresh.size());
         std::merge(order.begin(), order.end(), _fresh.begin(), _fresh.end(), _merged.begin(), before);
-        order.swap(_merged);
+        // Copied back rather than swapped: each list keeps the storage it grew to.
+        order.assign(_merged.begin(), _merged.end());
     }
     for (uint32_t i : order) _kids.push_back(entries[i].child);
     return any_behind;
