@@ -192,7 +192,8 @@ TEST_F(ViewCullingTest, ChangesThatBringASubtreeIntoViewAreSeen) {
 // view are passed over by their kept bounds, and every change that brings one into view, or changes the
 // order of those in it, is seen as the full walk sees it: walkers crossing each other and the props, a
 // child hidden and shown, children added and taken away (enough to close the holes they leave), the
-// children reordered, a child that shows behind the world, a plain node holding items, the world turned.
+// children reordered, children moved over to another crowd and back, a child that shows behind the
+// world, a plain node holding items, the world turned and mirrored.
 TEST_F(ViewCullingTest, AWorldOfManyChildrenDrawsWhatTheFullWalkDraws) {
     Node2D* world = add<Node2D>(root());
     world->set_y_sort_enabled(true);
@@ -210,6 +211,12 @@ TEST_F(ViewCullingTest, AWorldOfManyChildrenDrawsWhatTheFullWalkDraws) {
     auto* behind = add<RectItem>(world, Color(1, 1, 1, 1), Vector2(200, 120));
     behind->set_position({100, 60});
     behind->set_show_behind_parent(true);
+    // A second crowd beside the world, that children are moved over to and back.
+    Node2D* camp = add<Node2D>(root());
+    camp->set_position({200, 150});
+    for (int i = 0; i < 40; ++i)
+        add<RectItem>(camp, colour_of(800 + i), Vector2(9, 9))
+            ->set_position({float(i % 8) * 90.0f - 400.0f, float(i / 8) * 80.0f - 200.0f});
     std::vector<RectItem*> walkers;
     for (int i = 0; i < 12; ++i) {
         auto* w = add<RectItem>(world, colour_of(500 + i), Vector2(16, 24));
@@ -236,6 +243,9 @@ TEST_F(ViewCullingTest, AWorldOfManyChildrenDrawsWhatTheFullWalkDraws) {
             break;
         case 11: world->move_child(walkers[3], 0); break;
         case 13: props[41]->set_position({120, 80}); break;
+        case 14: walkers[5]->reparent(camp); break;
+        case 15: props[41]->reparent(camp); break;
+        case 17: walkers[5]->reparent(world); break;
         case 16: world->set_rotation(0.35f); break;
         case 19:
             world->set_rotation(0.0f);
