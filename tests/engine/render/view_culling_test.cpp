@@ -54,6 +54,23 @@ protected:
         if (drawn_all) *drawn_all = counts[0];
         if (drawn_culled) *drawn_culled = counts[1];
     }
+    // Each canvas is drawn lit by the cut walk exactly when the full walk draws it lit (lights of the
+    // canvas left out as wholly outside the view still count).
+    void expect_lit_alike(const std::string& what) {
+        SCOPED_TRACE(what);
+        DrawList lists[2];
+        for (int culling = 0; culling < 2; ++culling) {
+            CanvasRenderer renderer;
+            renderer.set_view_culling(culling == 1);
+            renderer.build(root(), lists[culling]);
+        }
+        ASSERT_EQ(lists[0].canvases.size(), lists[1].canvases.size());
+        for (size_t i = 0; i < lists[0].canvases.size(); ++i) {
+            const CanvasDraw &all = lists[0].canvases[i], &cut = lists[1].canvases[i];
+            EXPECT_EQ(all.tinted || !all.lights.empty(), cut.tinted || !cut.lights.empty() || cut.unseen_lights)
+                << "canvas " << i;
+        }
+    }
     void pan_to(Vector2 top_left) { Viewport::main().set_canvas_transform(Transform2D(0.0f, {1, 1}, -top_left)); }
     // The items drawn with the view cut come in the order of the full walk, and leave out most of the world.
     void expect_order_of_full_walk(const std::string& what) {
@@ -276,8 +293,8 @@ TEST_F(ViewCullingTest, LightsOutsideTheViewStillLightIt) {
 
 // A light's reach is its texture's square: lights wholly outside it are passed over, and everything that
 // makes a far light reach the view is seen. Each case runs on a small world and on one of many children
-// (walked through the kept list of their bounds); on a canvas without a tint a far light alone still
-// has it drawn lit, as the full walk draws it.
+// (walked through the kept list of their bounds); a canvas whose only light is far off is still drawn
+// lit, as the full walk draws it.
 TEST_F(ViewCullingTest, FarLightsAreSeenWhenTheyComeToReachTheView) {
     struct Case {
         const char* what;
@@ -329,9 +346,11 @@ TEST_F(ViewCullingTest, FarLightsAreSeenWhenTheyComeToReachTheView) {
                 pan_to({0, 0});
                 expect_same_frame("before");
                 expect_same_frame("again, from the cache");
+                expect_lit_alike("before");
                 c.change(far_light);
                 expect_same_frame("after");
                 expect_same_frame("after, from the cache");
+                expect_lit_alike("after");
                 placed->queue_free();
                 tree.step(1);
             }
