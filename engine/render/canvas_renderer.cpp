@@ -12,6 +12,7 @@
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/canvas_item.hpp"
 #include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/child_view_list.hpp"
 #include "engine/scene/light_2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 
@@ -45,6 +46,7 @@ int CanvasRenderer::_new_canvas(DrawList& out, int layer, const Transform2D& tra
     c.tree_order = uint32_t(index);
     c.transform = transform;
     c.tinted = false;
+    c.unseen_lights = false;
     c.tint = Color(1, 1, 1, 1);
     c.lights.clear();
     c.occluders.clear();
@@ -202,7 +204,10 @@ void CanvasRenderer::_visit(Node* node, const Ctx& ctx, DrawList& out) {
 }
 
 void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out) {
-    if (!item->is_visible()) return;
+    if (!item->is_visible()) {
+        _note_view_entry(item);
+        return;
+    }
     Ctx me = ctx;
     me.xform = item->is_top_level() ? item->get_transform() : ctx.xform * item->get_transform();
     me.modulate = ctx.modulate * item->get_modulate();
@@ -211,12 +216,18 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
     // A subtree that changed nothing since its bounds were taken, and whose bounds lie wholly outside
     // the view (and its margin), draws nothing this frame: it is not walked at all.
     if (_culling && item->_cullable && !item->_draw_bounds_dirty && !item->is_redraw_pending()) {
-        if (!item->_draws_anything) return;
+        if (!item->_draws_anything) {
+            _note_view_entry(item);
+            return;
+        }
         const Rect2 seen = xform_rect(canvas.transform * me.xform, item->_draw_bounds);
         const Vector2 end = seen.end(), cull_end = _cull_rect.end();
         if (end.x < _cull_rect.position.x || end.y < _cull_rect.position.y || seen.position.x > cull_end.x ||
-            seen.position.y > cull_end.y)
+            seen.position.y > cull_end.y) {
+            if (item->_holds_light) canvas.unseen_lights = true;
+            _note_view_entry(item);
             return;
+        }
     }
     if (item->is_redraw_pending()) item->update_draw_commands();
 
@@ -266,7 +277,11 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
     // Whether a child shows behind this item; the y-sort learns it while it reads its keys.
     bool any_behind = false;
     bool behind_known = false;
-    if (item->is_y_sort_enabled() && n > 1) {
+    if (_culling && (item->_child_views || n >= ChildViewList::MIN_CHILDREN)) {
+        // Many children: those outside the view are passed over by their kept bounds, untouched.
+        any_behind = _collect_children_in_view(item, canvas.transform * me.xform, me.xform, canvas);
+        behind_known = true;
+    } else if (item->is_y_sort_enabled() && n > 1) {
         _keys.resize(size_t(n));
         // The children are read once into the shared stack (past the run they will take) and each
         // touched once for its key and its flags: a crowd of hundreds is a walk of cold nodes.
@@ -368,15 +383,157 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
     }
     _kids.resize(base);
     if (item->_draw_bounds_dirty) _update_draw_bounds(item);
+    _note_view_entry(item);
+}
+
+bool CanvasRenderer::_collect_children_in_view(CanvasItem* item, const Transform2D& to_view, const Transform2D& xform,
+                                               CanvasDraw& canvas) {
+    ChildViewList& list = item->_make_child_views();
+    std::vector<ChildViewList::Entry>& entries = list.entries;
+    // A kept bound is tested as the child's own visit would test it, a pixel wider for rounding: in the
+    // parent's coordinates when the parent is neither turned nor skewed on screen (the view mapped back
+    // is then exact), else each bound is mapped onto the view.
+    const Rect2 reach = _cull_rect.grow(1.0f);
+    const float det = to_view.determinant();
+    const bool upright = to_view.x.y == 0.0f && to_view.y.x == 0.0f && det != 0.0f && std::isfinite(det);
+    const Rect2 area = upright ? xform_rect(to_view.affine_inverse(), reach) : reach;
+    const Vector2 lo = area.position, hi = area.end();
+    _slots.clear();
+    bool unseen_lights = false;
+    const uint32_t count = uint32_t(entries.size());
+    if (upright) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const ChildViewList::Entry& e = entries[i];
+            if (e.state == ChildViewList::State::BOUNDED) {
+                const Vector2 r_end = e.rect.end();
+                if (r_end.x < lo.x || r_end.y < lo.y || e.rect.position.x > hi.x || e.rect.position.y > hi.y) {
+                    unseen_lights |= e.lights;
+                    continue;
+                }
+            } else if (e.state != ChildViewList::State::WALK) {
+                continue;
+            }
+            _slots.push_back(i);
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            const ChildViewList::Entry& e = entries[i];
+            if (e.state == ChildViewList::State::BOUNDED) {
+                const Rect2 r = xform_rect(to_view, e.rect);
+                const Vector2 r_end = r.end();
+                if (r_end.x < lo.x || r_end.y < lo.y || r.position.x > hi.x || r.position.y > hi.y) {
+                    unseen_lights |= e.lights;
+                    continue;
+                }
+            } else if (e.state != ChildViewList::State::WALK) {
+                continue;
+            }
+            _slots.push_back(i);
+        }
+    }
+    if (unseen_lights) canvas.unseen_lights = true;
+    bool any_behind = false;
+    if (!item->is_y_sort_enabled() || _slots.size() < 2) {
+        for (uint32_t i : _slots) {
+            Node* k = entries[i].child;
+            const CanvasItem* kc = as_canvas_item(k);
+            any_behind |= kc && kc->is_show_behind_parent();
+            _kids.push_back(k);
+        }
+        return any_behind;
+    }
+    // Y-sorted: by the children's y in the canvas, ties in child order (the entries keep that order).
+    if (_entry_keys.size() < entries.size()) _entry_keys.resize(entries.size());
+    uint32_t stamp = ++list.visits;
+    if (stamp == 0) {
+        for (ChildViewList::Entry& e : entries) e.seen = e.listed = 0;
+        stamp = list.visits = 1;
+    }
+    for (uint32_t i : _slots) {
+        ChildViewList::Entry& e = entries[i];
+        e.seen = stamp;
+        float y = xform.origin.y;
+        if (const CanvasItem* kc = as_canvas_item(e.child)) {
+            any_behind |= kc->is_show_behind_parent();
+            const Vector2 origin = kc->get_transform().origin;
+            y = kc->is_top_level() ? origin.y : xform.xform(origin).y;
+        }
+        _entry_keys[i] = y;
+    }
+    const float* keys = _entry_keys.data();
+    auto before = [keys](uint32_t a, uint32_t b) { return keys[a] < keys[b] || (keys[a] == keys[b] && a < b); };
+    // The last visit's order without the children gone from view, mended by insertion (a frame where
+    // little moved costs one pass); those new in view are sorted apart and merged in.
+    std::vector<uint32_t>& order = list.order;
+    if (list.order_generation != list.generation) {
+        order.clear();
+        list.order_generation = list.generation;
+    }
+    size_t kept = 0;
+    for (uint32_t i : order)
+        if (i < entries.size() && entries[i].seen == stamp) {
+            entries[i].listed = stamp;
+            order[kept++] = i;
+        }
+    order.resize(kept);
+    for (size_t i = 1; i < order.size(); ++i) {
+        const uint32_t v = order[i];
+        if (!before(v, order[i - 1])) continue;
+        if (i > 64 && before(v, order[i - 64])) {
+            // Far out of place (a jump): sort the whole list instead.
+            std::sort(order.begin(), order.end(), before);
+            break;
+        }
+        size_t j = i;
+        while (j > 0 && before(v, order[j - 1])) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = v;
+    }
+    _fresh.clear();
+    for (uint32_t i : _slots)
+        if (entries[i].listed != stamp) _fresh.push_back(i);
+    if (!_fresh.empty()) {
+        std::sort(_fresh.begin(), _fresh.end(), before);
+        _merged.resize(order.size() + _fresh.size());
+        std::merge(order.begin(), order.end(), _fresh.begin(), _fresh.end(), _merged.begin(), before);
+        // Copied back rather than swapped: each list keeps the storage it grew to.
+        order.assign(_merged.begin(), _merged.end());
+    }
+    for (uint32_t i : order) _kids.push_back(entries[i].child);
+    return any_behind;
+}
+
+void CanvasRenderer::_note_view_entry(CanvasItem* item) {
+    if (item->_view_slot == Node::NO_VIEW_SLOT) return;
+    CanvasItem* parent = as_canvas_item(item->get_parent());
+    if (parent == nullptr || !parent->_child_views) return;
+    ChildViewList::Entry& e = parent->_child_views->entries[item->_view_slot];
+    // Only an entry to be walked needs a look: any change in the item since its entry was taken would
+    // have marked it so.
+    if (e.state != ChildViewList::State::WALK) return;
+    // What the item's own visit would do next frame, as long as nothing in it changes.
+    if (!item->is_visible()) {
+        e.state = ChildViewList::State::SKIP;
+    } else if (item->_cullable && !item->_draw_bounds_dirty && !item->is_redraw_pending() && !item->is_top_level()) {
+        e.state = item->_draws_anything ? ChildViewList::State::BOUNDED : ChildViewList::State::SKIP;
+        if (item->_draws_anything) e.rect = xform_rect(item->get_transform(), item->_draw_bounds);
+        e.lights = item->_holds_light;
+    }
 }
 
 void CanvasRenderer::_update_draw_bounds(CanvasItem* item) {
     // Lights, tints and tile layers act beyond what they draw themselves; controls lay out and clip on
     // their own terms: none of them is ever skipped, nor anything above them.
-    bool cullable = item->get_draw_role() == CanvasItem::DrawRole::ITEM && !item->is_view_dependent() &&
+    // A light is the exception: what it adds to the light map lies within its texture's square, so that
+    // square is its bounds (a light wholly outside the view adds nothing to it).
+    const bool light = item->get_draw_role() == CanvasItem::DrawRole::LIGHT;
+    bool cullable = (item->get_draw_role() == CanvasItem::DrawRole::ITEM || light) && !item->is_view_dependent() &&
                     !item->is_kind(Node::KIND_CONTROL);
     bool stale = item->is_redraw_pending(); // a redraw asked for while drawing: taken next frame
     bool any = false;
+    bool holds_light = false;
     Rect2 bounds;
     auto add = [&](const Rect2& r) {
         bounds = any ? bounds.merge(r) : r;
@@ -384,33 +541,60 @@ void CanvasRenderer::_update_draw_bounds(CanvasItem* item) {
     };
     const CanvasCommandBuffer& own = item->get_draw_commands();
     if (!own.empty()) add(own.get_bounds());
-    // Children in the item's coordinates; plain nodes pass their children's placement through.
-    auto add_children = [&](auto& self, const Node* node) -> void {
-        for (int i = 0, n = node->get_child_count(); i < n && cullable; ++i) {
-            const Node* child = node->get_child(i);
-            if (const CanvasItem* kc = as_canvas_item(child)) {
-                if (!kc->is_visible()) continue; // showing it again marks this item
-                if (kc->_draw_bounds_dirty) {
-                    stale = true;
-                } else if (kc->is_top_level() || !kc->_cullable) {
-                    cullable = false;
-                } else if (kc->_draws_anything) {
-                    add(xform_rect(kc->get_transform(), kc->_draw_bounds));
-                }
-            } else if (child->is_kind(Node::KIND_CANVAS_LAYER) || child->is_kind(Node::KIND_SUB_VIEWPORT) ||
-                       child->is_kind(Node::KIND_WORLD_ENVIRONMENT)) {
-                cullable = false;
+    if (light) {
+        // The square the light map draws for it (as _draw_light_map places it); none while it is off.
+        const auto* l = static_cast<const PointLight2D*>(item);
+        if (l->is_enabled() && l->get_energy() > 0.0f) {
+            const Ref<Texture2D> tex = l->get_texture() ? l->get_texture() : PointLight2D::get_default_texture();
+            const Vector2 half = tex ? tex->get_size() * (l->get_texture_scale() * 0.5f) : Vector2();
+            if (tex && half.x > 0.0f && half.y > 0.0f) {
+                add(Rect2(-half, half * 2.0f));
+                holds_light = true;
             } else {
-                self(self, child);
+                cullable = false;
             }
         }
+    }
+    // Children in the item's coordinates; plain nodes pass their children's placement through.
+    auto add_child = [&](auto& self, const Node* child) -> void {
+        if (const CanvasItem* kc = as_canvas_item(child)) {
+            if (!kc->is_visible()) return; // showing it again marks this item
+            if (kc->_draw_bounds_dirty) {
+                stale = true;
+            } else if (kc->is_top_level() || !kc->_cullable) {
+                cullable = false;
+            } else if (kc->_draws_anything) {
+                add(xform_rect(kc->get_transform(), kc->_draw_bounds));
+                holds_light |= kc->_holds_light;
+            }
+        } else if (child->is_kind(Node::KIND_CANVAS_LAYER) || child->is_kind(Node::KIND_SUB_VIEWPORT) ||
+                   child->is_kind(Node::KIND_WORLD_ENVIRONMENT)) {
+            cullable = false;
+        } else {
+            for (int i = 0, n = child->get_child_count(); i < n && cullable; ++i) self(self, child->get_child(i));
+        }
     };
-    add_children(add_children, item);
+    if (item->_child_views) {
+        // The kept entries stand for the children that did not change since they were taken (the same
+        // bounds the children would give), so only the others are touched.
+        for (const ChildViewList::Entry& e : item->_child_views->entries) {
+            if (!cullable) break;
+            if (e.state == ChildViewList::State::BOUNDED) {
+                add(e.rect);
+                holds_light |= e.lights;
+            } else if (e.state == ChildViewList::State::WALK) {
+                add_child(add_child, e.child);
+            }
+        }
+    } else {
+        for (int i = 0, n = item->get_child_count(); i < n && cullable; ++i) add_child(add_child, item->get_child(i));
+    }
     if (any && !(std::isfinite(bounds.position.x) && std::isfinite(bounds.position.y) && std::isfinite(bounds.size.x) &&
                  std::isfinite(bounds.size.y)))
         cullable = false;
     item->_draw_bounds = bounds;
     item->_draws_anything = any;
     item->_cullable = cullable;
+    item->_holds_light = holds_light;
     if (!stale) item->_draw_bounds_dirty = false;
 }

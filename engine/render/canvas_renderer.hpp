@@ -61,6 +61,9 @@ struct CanvasDraw {
     uint32_t tree_order = 0;
     Transform2D transform; // canvas to view
     bool tinted = false;
+    // Lights of this canvas shine wholly outside the view and were left out of `lights`: the canvas is
+    // still drawn lit (by its tint alone where no listed light reaches).
+    bool unseen_lights = false;
     Color tint{1, 1, 1, 1};
     std::vector<LightDraw> lights;
     std::vector<OccluderSource> occluders;
@@ -142,6 +145,13 @@ private:
     void _visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out);
     // Takes the bounds of `item` and its subtree afresh (after its children were walked this build).
     void _update_draw_bounds(CanvasItem* item);
+    // For an item with many children: pushes those that may reach the view onto _kids in drawing order
+    // (`to_view`: the item to the view; `xform`: the item to its canvas); answers whether one of them
+    // shows behind the item.
+    bool _collect_children_in_view(CanvasItem* item, const Transform2D& to_view, const Transform2D& xform,
+                                   CanvasDraw& canvas);
+    // Keeps the item's entry in its parent's list of children up to date with what its visit found.
+    static void _note_view_entry(CanvasItem* item);
     int _new_canvas(DrawList& out, int layer, const Transform2D& transform);
     // Orders a canvas's items by z index, tree order kept within each z.
     void _sort_by_z(std::vector<DrawItem>& items);
@@ -167,6 +177,10 @@ private:
     size_t _canvas_count = 0;                              // canvases of the build running now
     std::vector<Node*> _kids;                              // children in drawing order, one run per level
     std::vector<float> _keys;                              // y-sort keys of the children being ordered
+    std::vector<float> _entry_keys;                        // y-sort keys by entry of a ChildViewList
+    std::vector<uint32_t> _slots;                          // entries of children in view (scratch)
+    std::vector<uint32_t> _fresh;                          // of them, those new in view (scratch)
+    std::vector<uint32_t> _merged;                         // scratch of the y-sort's merge
     std::vector<DrawItem> _sorted_items;                   // scratch of the z sort
     std::vector<const CanvasCommandBuffer*> _view_buffers; // scratch of view-dependent items
     std::vector<float> _vx;                                // scratch

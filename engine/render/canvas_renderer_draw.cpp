@@ -202,7 +202,7 @@ void CanvasRenderer::_render(const DrawList& list, RenderDevice& device, double 
     for (const CanvasDraw& canvas : list.canvases) {
         if (scene && canvas.layer > 0) finish_scene();
         const Transform2D canvas_to_pixels = view.stretch * canvas.transform;
-        const bool lit = canvas.tinted || !canvas.lights.empty();
+        const bool lit = canvas.tinted || !canvas.lights.empty() || canvas.unseen_lights;
         if (lit && !canvas.items.empty()) {
             _draw_lit_canvas(canvas, canvas_to_pixels, device, time, view.view_px);
         } else {

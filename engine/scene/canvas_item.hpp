@@ -221,6 +221,7 @@ private:
     Rect2 _draw_bounds;
     bool _draws_anything = false; // the bounds hold something
     bool _cullable = false;       // the subtree may be skipped whole when its bounds are out of view
+    bool _holds_light = false;    // a light that shines lies in the subtree (the bounds hold its reach)
 };
 
 // The node as a canvas item, or null; a kind check rather than a cast.

@@ -25,16 +25,35 @@ class PointLight2D : public Node2D {
 public:
     PointLight2D() { set_draw_role(DrawRole::LIGHT); }
 
-    void set_enabled(bool e) { _enabled = e; }
+    // What changes the light's reach (whether it shines, its texture's size) marks the renderer's
+    // bounds: a light whose reach lies outside the view is not walked.
+    void set_enabled(bool e) {
+        if (_enabled == e) return;
+        _enabled = e;
+        _mark_draw_bounds_dirty();
+    }
     bool is_enabled() const { return _enabled; }
     void set_color(Color c) { _color = c; }
     Color get_color() const { return _color; }
-    void set_energy(float e) { _energy = std::max(0.0f, e); }
+    void set_energy(float e) {
+        e = std::max(0.0f, e);
+        const bool shone = _energy > 0.0f;
+        _energy = e;
+        if (shone != (e > 0.0f)) _mark_draw_bounds_dirty();
+    }
     float get_energy() const { return _energy; }
     // The light's shape, centred on the light; null uses a soft round gradient of 128 px.
-    void set_texture(Ref<Texture2D> t) { _texture = std::move(t); }
+    void set_texture(Ref<Texture2D> t) {
+        _texture = std::move(t);
+        _mark_draw_bounds_dirty();
+    }
     Ref<Texture2D> get_texture() const { return _texture; }
-    void set_texture_scale(float s) { _texture_scale = std::max(0.0f, s); }
+    void set_texture_scale(float s) {
+        s = std::max(0.0f, s);
+        if (s == _texture_scale) return;
+        _texture_scale = s;
+        _mark_draw_bounds_dirty();
+    }
     float get_texture_scale() const { return _texture_scale; }
     void set_shadow_enabled(bool e) { _shadow_enabled = e; }
     bool is_shadow_enabled() const { return _shadow_enabled; }

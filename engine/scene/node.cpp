@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.hpp"
+#include "engine/scene/child_view_list.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tween.hpp"
 
@@ -32,6 +33,51 @@ void Node::_invalidate_global_transform() {
     }
     for (const auto& c : _children)
         if (!c->is_kind(KIND_CANVAS_LAYER)) c->_invalidate_global_transform();
+}
+
+ChildViewList& Node::_make_child_views() {
+    if (!_child_views) {
+        _child_views = std::make_unique<ChildViewList>();
+        _child_views->entries.reserve(_children.size());
+        for (const auto& c : _children) _child_view_added(c.get());
+    }
+    return *_child_views;
+}
+
+void Node::_child_view_changed(uint32_t slot) {
+    ChildViewList::Entry& e = _child_views->entries[slot];
+    if (e.state != ChildViewList::State::HOLE) e.state = ChildViewList::State::WALK;
+}
+
+void Node::_child_view_added(Node* child) {
+    child->_view_slot = uint32_t(_child_views->entries.size());
+    _child_views->entries.push_back({child, Rect2(), 0, 0, ChildViewList::State::WALK});
+}
+
+void Node::_child_view_removed(Node* child) {
+    ChildViewList& list = *_child_views;
+    if (child->_view_slot == NO_VIEW_SLOT) return;
+    ChildViewList::Entry& e = list.entries[child->_view_slot];
+    e.child = nullptr;
+    e.state = ChildViewList::State::HOLE;
+    child->_view_slot = NO_VIEW_SLOT;
+    if (++list.holes <= 32 || list.holes * 2 <= list.entries.size()) return;
+    // Closing the holes moves the entries: each child learns its new place.
+    size_t out = 0;
+    for (const ChildViewList::Entry& kept : list.entries) {
+        if (kept.state == ChildViewList::State::HOLE) continue;
+        kept.child->_view_slot = uint32_t(out);
+        list.entries[out++] = kept;
+    }
+    list.entries.resize(out);
+    list.holes = 0;
+    ++list.generation;
+}
+
+void Node::_drop_child_views() {
+    if (!_child_views) return;
+    for (const auto& c : _children) c->_view_slot = NO_VIEW_SLOT;
+    _child_views.reset();
 }
 
 void Node::set_name(std::string name) {
@@ -107,6 +153,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     raw->_parent = this;
     _child_by_name[raw->_name] = raw;
     _children.push_back(std::move(child));
+    if (_child_views) _child_view_added(raw);
     _mark_draw_bounds_dirty();
     raw->_invalidate_global_transform();
     raw->_invalidate_process_mode();
@@ -133,6 +180,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     auto it = std::prev(rit.base());
     std::unique_ptr<Node> out = std::move(*it);
     _children.erase(it);
+    if (_child_views) _child_view_removed(out.get());
     _child_by_name.erase(out->_name);
     out->_parent = nullptr;
     _mark_draw_bounds_dirty();
@@ -151,6 +199,8 @@ void Node::move_child(Node* child, int to_index) {
     std::unique_ptr<Node> moving = std::move(_children[size_t(from)]);
     _children.erase(_children.begin() + from);
     _children.insert(_children.begin() + to_index, std::move(moving));
+    // The list follows the children's order; it is made afresh when next needed.
+    _drop_child_views();
     _mark_draw_bounds_dirty();
     // The tree's lists hold their nodes in tree order: only a branch holding one of them can reorder them.
     // A branch without any (fresh drawables, say) leaves them as they are, and one that entered since the

@@ -16,6 +16,7 @@
 
 class SceneTree;
 struct SceneTreeGroup;
+struct ChildViewList;
 class InputEvent;
 class Tween;
 
@@ -185,15 +186,31 @@ protected:
     // What this node or a node below it draws may have changed (a move, a redraw, a child added or
     // taken away): the renderer's cached bounds of this node and of every node above it are stale.
     // The walk goes all the way up, so a clean node's bounds hold for its whole subtree.
+    // On the way it marks, in each parent that keeps a list of its children's bounds, the entry of the
+    // child it came from.
     void _mark_draw_bounds_dirty() {
-        for (Node* n = this; n; n = n->_parent) n->_draw_bounds_dirty = true;
+        _draw_bounds_dirty = true;
+        for (Node *from = this, *n = _parent; n; from = n, n = n->_parent) {
+            n->_draw_bounds_dirty = true;
+            if (from->_view_slot != NO_VIEW_SLOT) n->_child_view_changed(from->_view_slot);
+        }
     }
     // A node's own move changes where its drawing lands in its parent, not its bounds in its own
-    // coordinates: only the parent and those above it are marked.
+    // coordinates: only its entry in the parent's list, the parent and those above it are marked.
     void _mark_parent_draw_bounds_dirty() {
-        if (_parent) _parent->_mark_draw_bounds_dirty();
+        if (!_parent) return;
+        if (_view_slot != NO_VIEW_SLOT) _parent->_child_view_changed(_view_slot);
+        _parent->_mark_draw_bounds_dirty();
     }
     bool _draw_bounds_dirty = true;
+    // This node's entry in its parent's ChildViewList, while the parent keeps one.
+    static constexpr uint32_t NO_VIEW_SLOT = UINT32_MAX;
+    uint32_t _view_slot = NO_VIEW_SLOT;
+    // The renderer's list of this node's children and their bounds (engine/scene/child_view_list.hpp),
+    // made for a canvas item with many children; null until then.
+    std::unique_ptr<ChildViewList> _child_views;
+    // Makes the list (every entry to be walked) unless there is one; answers it.
+    ChildViewList& _make_child_views();
 
     // The first process mode other than INHERIT at or above this node (INHERIT when there is none),
     // cached until a mode above changes or the node moves in the tree.
@@ -215,6 +232,11 @@ private:
     // Sets the cache of this node and of the INHERIT nodes below that follow it.
     void _set_effective_process_mode(ProcessMode mode);
     std::string _unique_child_name(const std::string& base) const;
+    // The list of children's bounds: a child changed, joined, left; the children were reordered.
+    void _child_view_changed(uint32_t slot);
+    void _child_view_added(Node* child);
+    void _child_view_removed(Node* child);
+    void _drop_child_views();
 
     std::string _name;
     std::unordered_map<std::string, Node*> _child_by_name;     // children's names are unique

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -53,8 +54,49 @@ protected:
         if (drawn_all) *drawn_all = counts[0];
         if (drawn_culled) *drawn_culled = counts[1];
     }
+    // Each canvas is drawn lit by the cut walk exactly when the full walk draws it lit (lights of the
+    // canvas left out as wholly outside the view still count).
+    void expect_lit_alike(const std::string& what) {
+        SCOPED_TRACE(what);
+        DrawList lists[2];
+        for (int culling = 0; culling < 2; ++culling) {
+            CanvasRenderer renderer;
+            renderer.set_view_culling(culling == 1);
+            renderer.build(root(), lists[culling]);
+        }
+        ASSERT_EQ(lists[0].canvases.size(), lists[1].canvases.size());
+        for (size_t i = 0; i < lists[0].canvases.size(); ++i) {
+            const CanvasDraw &all = lists[0].canvases[i], &cut = lists[1].canvases[i];
+            EXPECT_EQ(all.tinted || !all.lights.empty(), cut.tinted || !cut.lights.empty() || cut.unseen_lights)
+                << "canvas " << i;
+        }
+    }
     void pan_to(Vector2 top_left) { Viewport::main().set_canvas_transform(Transform2D(0.0f, {1, 1}, -top_left)); }
+    // The items drawn with the view cut come in the order of the full walk, and leave out most of the world.
+    void expect_order_of_full_walk(const std::string& what) {
+        SCOPED_TRACE(what);
+        std::vector<const CanvasItem*> orders[2];
+        for (int culling = 0; culling < 2; ++culling) {
+            CanvasRenderer renderer;
+            renderer.set_view_culling(culling == 1);
+            DrawList list;
+            renderer.build(root(), list);
+            orders[culling] = list.items_in_order();
+        }
+        size_t at = 0;
+        for (const CanvasItem* item : orders[1]) {
+            while (at < orders[0].size() && orders[0][at] != item) ++at;
+            ASSERT_LT(at, orders[0].size()) << "an item out of the full walk's order";
+            ++at;
+        }
+        EXPECT_LT(orders[1].size(), orders[0].size());
+    }
 };
+
+// A colour of its own for each of many items, so that a wrong order or a missing item shows.
+Color colour_of(int i) {
+    return Color(float(i * 37 % 255) / 255.0f, float(i * 91 % 255) / 255.0f, float(i * 53 % 255) / 255.0f, 1);
+}
 
 // A world four screens wide of nested groups (some behind plain nodes, some y-sorted), walked while
 // the view pans over it: every frame matches the full walk, and off-screen groups are left out.
@@ -163,6 +205,77 @@ TEST_F(ViewCullingTest, ChangesThatBringASubtreeIntoViewAreSeen) {
     }
 }
 
+// A y-sorted world of hundreds of children (as the island's props and crowd): the children outside the
+// view are passed over by their kept bounds, and every change that brings one into view, or changes the
+// order of those in it, is seen as the full walk sees it: walkers crossing each other and the props, a
+// child hidden and shown, children added and taken away (enough to close the holes they leave), the
+// children reordered, children moved over to another crowd and back, a child that shows behind the
+// world, a plain node holding items, the world turned and mirrored.
+TEST_F(ViewCullingTest, AWorldOfManyChildrenDrawsWhatTheFullWalkDraws) {
+    Node2D* world = add<Node2D>(root());
+    world->set_y_sort_enabled(true);
+    std::vector<RectItem*> props;
+    for (int gy = 0; gy < 12; ++gy)
+        for (int gx = 0; gx < 20; ++gx) {
+            const int i = gy * 20 + gx;
+            auto* r = add<RectItem>(world, colour_of(i), Vector2(float(18 + i % 5 * 6), float(14 + i % 3 * 9)));
+            r->set_position({float(gx) * 70.0f - 300.0f, float(gy) * 55.0f - 200.0f});
+            props.push_back(r);
+        }
+    Node* holder = add<Node>(world);
+    for (int i = 0; i < 3; ++i)
+        add<RectItem>(holder, colour_of(900 + i), Vector2(30, 30))->set_position({float(i) * 400.0f, 60.0f});
+    auto* behind = add<RectItem>(world, Color(1, 1, 1, 1), Vector2(200, 120));
+    behind->set_position({100, 60});
+    behind->set_show_behind_parent(true);
+    // A second crowd beside the world, that children are moved over to and back.
+    Node2D* camp = add<Node2D>(root());
+    camp->set_position({200, 150});
+    for (int i = 0; i < 40; ++i)
+        add<RectItem>(camp, colour_of(800 + i), Vector2(9, 9))
+            ->set_position({float(i % 8) * 90.0f - 400.0f, float(i / 8) * 80.0f - 200.0f});
+    std::vector<RectItem*> walkers;
+    for (int i = 0; i < 12; ++i) {
+        auto* w = add<RectItem>(world, colour_of(500 + i), Vector2(16, 24));
+        w->set_position({float(i) * 40.0f, float(i % 4) * 30.0f + 20.0f});
+        walkers.push_back(w);
+    }
+    for (int frame = 0; frame < 24; ++frame) {
+        pan_to({float(frame % 12) * 37.0f - 150.0f, float(frame % 8) * 23.0f - 90.0f});
+        for (size_t i = 0; i < walkers.size(); ++i) {
+            const float t = float(frame) * 0.4f + float(i);
+            walkers[i]->set_position({float(i) * 40.0f + std::sin(t) * 60.0f, 60.0f + std::cos(t * 1.3f) * 70.0f});
+        }
+        switch (frame) {
+        case 3: props[44]->hide(); break;
+        case 5: props[44]->show(); break;
+        case 7:
+            for (int i = 0; i < 4; ++i)
+                add<RectItem>(world, colour_of(700 + i), Vector2(25, 25))->set_position({float(i) * 90.0f, 100.0f});
+            break;
+        case 9:
+            // Most of the world goes: the holes are closed.
+            for (size_t i = 0; i < props.size(); ++i)
+                if (i % 3 != 2) (void)world->remove_child(props[i]);
+            break;
+        case 11: world->move_child(walkers[3], 0); break;
+        case 13: props[41]->set_position({120, 80}); break;
+        case 14: walkers[5]->reparent(camp); break;
+        case 15: props[41]->reparent(camp); break;
+        case 17: walkers[5]->reparent(world); break;
+        case 16: world->set_rotation(0.35f); break;
+        case 19:
+            world->set_rotation(0.0f);
+            world->set_scale({-1.0f, 1.0f});
+            world->set_position({300, 0});
+            break;
+        default: break;
+        }
+        expect_same_frame("frame " + std::to_string(frame));
+        expect_order_of_full_walk("frame " + std::to_string(frame));
+    }
+}
+
 // Lights and tints act past what they draw: a light outside the view still lights what is in it.
 TEST_F(ViewCullingTest, LightsOutsideTheViewStillLightIt) {
     auto* tint = add<CanvasModulate>(root());
@@ -176,6 +289,71 @@ TEST_F(ViewCullingTest, LightsOutsideTheViewStillLightIt) {
     light->set_energy(2.0f);
     add<RectItem>(far, Color(1, 0, 0, 1));
     expect_same_frame("light just off the left edge");
+}
+
+// A light's reach is its texture's square: lights wholly outside it are passed over, and everything that
+// makes a far light reach the view is seen. Each case runs on a small world and on one of many children
+// (walked through the kept list of their bounds); a canvas whose only light is far off is still drawn
+// lit, as the full walk draws it.
+TEST_F(ViewCullingTest, FarLightsAreSeenWhenTheyComeToReachTheView) {
+    struct Case {
+        const char* what;
+        std::function<void(PointLight2D* far_light)> change;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](PointLight2D*) {}},
+        {"its texture grows to reach the view", [](PointLight2D* l) { l->set_texture_scale(12.0f); }},
+        {"a larger texture reaches the view",
+         [](PointLight2D* l) { l->set_texture(PointLight2D::make_radial_texture(1600)); }},
+        {"it moves into view",
+         [](PointLight2D* l) {
+             l->set_position({-700, -880});
+         }},
+        {"it is switched off and on",
+         [](PointLight2D* l) {
+             l->set_enabled(false);
+             l->set_position({-700, -880});
+             l->set_enabled(true);
+         }},
+        {"its energy comes back from nothing",
+         [](PointLight2D* l) {
+             l->set_energy(0.0f);
+             l->set_position({-700, -880});
+             l->set_energy(1.5f);
+         }},
+    };
+    for (int tinted = 0; tinted < 2; ++tinted)
+        for (int crowd : {0, 60})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (tinted ? ", tinted" : ", no tint") + ", " + std::to_string(crowd) +
+                             " other children");
+                auto scene = std::make_unique<Node2D>();
+                if (tinted) scene->make_child<CanvasModulate>()->set_color(Color(0.2f, 0.2f, 0.3f, 1));
+                auto* floor = scene->make_child<RectItem>(Color(0.8f, 0.6f, 0.4f, 1), Vector2(480, 270));
+                (void)floor;
+                Node2D* world = scene->make_child<Node2D>();
+                world->set_y_sort_enabled(true);
+                for (int i = 0; i < crowd; ++i)
+                    world->make_child<RectItem>(colour_of(i), Vector2(12, 12))
+                        ->set_position({float(i % 10) * 200.0f - 900.0f, float(i / 10) * 150.0f - 400.0f});
+                // A prop far off holding its light, as a rock holds its glow.
+                Node2D* prop = world->make_child<Node2D>();
+                prop->set_position({1000, 1000});
+                prop->make_child<RectItem>(Color(0, 1, 0, 1));
+                auto* far_light = prop->make_child<PointLight2D>();
+                far_light->set_energy(1.5f);
+                Node2D* placed = static_cast<Node2D*>(root()->add_child(std::move(scene)));
+                pan_to({0, 0});
+                expect_same_frame("before");
+                expect_same_frame("again, from the cache");
+                expect_lit_alike("before");
+                c.change(far_light);
+                expect_same_frame("after");
+                expect_same_frame("after, from the cache");
+                expect_lit_alike("after");
+                placed->queue_free();
+                tree.step(1);
+            }
 }
 
 } // namespace
