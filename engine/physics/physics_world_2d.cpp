@@ -31,9 +31,19 @@ std::unordered_map<const SceneTree*, std::weak_ptr<PhysicsWorld2D>>& registry() 
 
 bool contains_sorted(const std::vector<uint32_t>& v, uint32_t x) { return std::binary_search(v.begin(), v.end(), x); }
 
+// A pair list that needs room takes room for several pairs at once: a pickup in a crowd meets one
+// monster after another, and a list grown one step at a time would allocate for each.
+template <class T>
+void make_room(std::vector<T>& v) {
+    if (v.size() == v.capacity()) v.reserve(std::max<size_t>(8, v.capacity() * 2));
+}
+
 void insert_sorted(std::vector<uint32_t>& v, uint32_t x) {
     auto it = std::lower_bound(v.begin(), v.end(), x);
-    if (it == v.end() || *it != x) v.insert(it, x);
+    if (it != v.end() && *it == x) return;
+    const auto at = it - v.begin();
+    make_room(v);
+    v.insert(v.begin() + at, x);
 }
 
 void erase_sorted(std::vector<uint32_t>& v, uint32_t x) {
@@ -463,6 +473,7 @@ void PhysicsWorld2D::_add_seen(uint32_t area_slot, uint32_t other_slot) {
     n.node = o.collider;
     n.is_area = o.kind == Kind::AREA;
     n.count = 1;
+    make_room(a.nodes);
     a.nodes.push_back(n);
     _events.push_back({area_slot, o.collider_id, true, false});
 }

@@ -52,7 +52,9 @@ const SpatialHash2D::Bucket* SpatialHash2D::_find(int cx, int cy) const {
 }
 
 SpatialHash2D::Bucket& SpatialHash2D::_find_or_add(int cx, int cy) {
-    if ((_bucket_used + 1) * 10 > _buckets.size() * 7) _grow();
+    // At most half full: most queries ask for cells nobody is in, and a miss walks the run of taken
+    // buckets after its slot, which stays short only with room to spare.
+    if ((_bucket_used + 1) * 2 > _buckets.size()) _grow();
     const uint64_t key = _key(cx, cy);
     const size_t mask = _buckets.size() - 1;
     for (size_t i = size_t(mix(key)) & mask;; i = (i + 1) & mask) {
@@ -76,19 +78,10 @@ void SpatialHash2D::_grow() {
     ++_table;
     std::vector<Bucket> old;
     old.swap(_buckets);
-    _buckets.resize((live + 1) * 20 > old.size() * 7 ? old.size() * 2 : old.size());
+    _buckets.resize((live + 1) * 4 > old.size() ? old.size() * 2 : old.size());
     _bucket_used = 0;
     const size_t mask = _buckets.size() - 1;
     for (Bucket& b : old) {
-        if (b.key != EMPTY_KEY && b.items.empty()) {
-            // An emptied cell goes; its heap storage stays for the next cell that fills up.
-            uint32_t cap = 0;
-            Item* storage = b.items.release(cap);
-            if (storage != nullptr && _spare.size() < MAX_SPARE)
-                _spare.push_back({std::unique_ptr<Item[]>(storage), cap});
-            else
-                delete[] storage;
-        }
         if (b.key == EMPTY_KEY || b.items.empty()) continue;
         for (size_t i = size_t(mix(b.key)) & mask;; i = (i + 1) & mask) {
             if (_buckets[i].key == EMPTY_KEY) {
@@ -157,7 +150,19 @@ void SpatialHash2D::_remove_cells(uint32_t id, const CellRange& r) {
             Bucket* b = _entry_cell(e, k, cx, cy);
             if (!b) continue;
             uint32_t none = 0xFFFFFFFFu;
-            if (Item* item = b->items.find(id, k < HINTS ? e.hint[k] : none)) b->items.erase(item);
+            Item* item = b->items.find(id, k < HINTS ? e.hint[k] : none);
+            if (item == nullptr) continue;
+            b->items.erase(item);
+            if (!b->items.empty()) continue;
+            // An emptied cell goes back to the room it holds in place; its heap storage waits for the
+            // next cell that fills up (a crowd leaves packed cells behind as fast as it packs new ones).
+            uint32_t cap = 0;
+            Item* storage = b->items.release(cap);
+            if (storage == nullptr) continue;
+            if (_spare.size() < MAX_SPARE)
+                _spare.push_back({std::unique_ptr<Item[]>(storage), cap});
+            else
+                delete[] storage;
         }
 }
 
