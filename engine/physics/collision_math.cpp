@@ -39,9 +39,11 @@ constexpr float EPS = 1e-6f;
 
 // Number of edges of a core: a point has one degenerate edge, a segment one, a polygon n.
 inline int edge_count(const ConvexCore& c) { return c.count >= 3 ? c.count : 1; }
+// The point after i round the polygon (no division: this runs for every edge of every contact test).
+inline int next_point(const ConvexCore& c, int i) { return i + 1 == c.count ? 0 : i + 1; }
 inline Vector2 edge_a(const ConvexCore& c, int i) { return c.points[i]; }
 inline Vector2 edge_b(const ConvexCore& c, int i) {
-    return c.count >= 3 ? c.points[(i + 1) % c.count] : c.points[c.count - 1];
+    return c.count >= 3 ? c.points[next_point(c, i)] : c.points[c.count - 1];
 }
 
 inline void project(const ConvexCore& c, Vector2 axis, float& lo, float& hi) {
@@ -68,7 +70,7 @@ int axes_of(const ConvexCore& c, Vector2* out) {
     }
     int n = 0;
     for (int i = 0; i < c.count; ++i) {
-        Vector2 e = c.points[(i + 1) % c.count] - c.points[i];
+        Vector2 e = c.points[next_point(c, i)] - c.points[i];
         float len = e.length();
         if (len < EPS) continue;
         out[n++] = Vector2(e.y / len, -e.x / len);
@@ -110,7 +112,7 @@ float disjoint_distance(const ConvexCore& a, const ConvexCore& b, Vector2& pa, V
 bool point_in_polygon(const ConvexCore& c, Vector2 p) {
     for (int i = 0; i < c.count; ++i) {
         Vector2 a = c.points[i];
-        Vector2 b = c.points[(i + 1) % c.count];
+        Vector2 b = c.points[next_point(c, i)];
         if ((b - a).cross(p - a) < 0.0f) return false;
     }
     return true;
@@ -159,7 +161,7 @@ bool ray_polygon(const ConvexCore& c, Vector2 from, Vector2 dir, float& t_out, V
     bool entered = false;
     for (int i = 0; i < c.count; ++i) {
         Vector2 a = c.points[i];
-        Vector2 e = c.points[(i + 1) % c.count] - a;
+        Vector2 e = c.points[next_point(c, i)] - a;
         float len = e.length();
         if (len < EPS) continue;
         Vector2 n(e.y / len, -e.x / len);
@@ -213,60 +215,188 @@ Vector2 closest_on_segment(Vector2 a, Vector2 b, Vector2 p) {
     return a + ab * t;
 }
 
-Separation separation(const ConvexCore& a, const ConvexCore& b) {
-    Separation out;
+namespace {
+
+// What the axis tests found: either apart, or the shallowest way out along `axis` (for a).
+struct AxisResult {
+    bool apart = false;
+    float depth = FLT_MAX;
+    Vector2 axis{0.0f, -1.0f};
+};
+
+// The axis tests of any two cores: every edge normal of a, then of b.
+AxisResult axes_general(const ConvexCore& a, const ConvexCore& b) {
+    AxisResult r;
     // Left uninitialised: axes_of writes every axis it answers (this runs for every contact test).
     alignas(Vector2) unsigned char axes_storage[sizeof(Vector2) * (2 * ConvexCore::MAX_POINTS + 4)];
     auto* axes = reinterpret_cast<Vector2*>(axes_storage);
     int n = axes_of(a, axes);
     n += axes_of(b, axes + n);
-
-    bool apart = (n == 0); // two points: decided by their distance
-    float best_depth = FLT_MAX;
-    Vector2 best_axis(0.0f, -1.0f);
-    for (int i = 0; i < n && !apart; ++i) {
+    r.apart = (n == 0); // two points: decided by their distance
+    for (int i = 0; i < n && !r.apart; ++i) {
         float alo, ahi, blo, bhi;
         project(a, axes[i], alo, ahi);
         project(b, axes[i], blo, bhi);
         if (alo > bhi || blo > ahi) {
-            apart = true;
+            r.apart = true;
             break;
         }
         // Way out for a along +axis and along -axis.
         float plus = bhi - alo;
         float minus = ahi - blo;
-        if (plus < best_depth) {
-            best_depth = plus;
-            best_axis = axes[i];
+        if (plus < r.depth) {
+            r.depth = plus;
+            r.axis = axes[i];
         }
-        if (minus < best_depth) {
-            best_depth = minus;
-            best_axis = -axes[i];
+        if (minus < r.depth) {
+            r.depth = minus;
+            r.axis = -axes[i];
         }
     }
+    return r;
+}
 
-    if (apart) {
-        Vector2 pa, pb;
-        float d = disjoint_distance(a, b, pa, pb);
-        Vector2 normal;
-        if (d > EPS) {
-            normal = (pa - pb) / d;
-        } else {
-            // Touching cores (or two coinciding points): any stable direction will do.
-            Vector2 c = a.centre() - b.centre();
-            normal = c.length_squared() > EPS * EPS ? c.normalized() : Vector2(0.0f, -1.0f);
+// The same tests for a single point against a polygon (a circle or a body's centre against a wall),
+// each axis built and used at once. Every value comes out of the same operations in the same order as
+// in axes_general, so both answer the same bits. `point_first`: the point is core a.
+template <bool point_first>
+AxisResult axes_point_polygon(Vector2 p, const ConvexCore& poly) {
+    AxisResult r;
+    bool any = false;
+    for (int i = 0; i < poly.count; ++i) {
+        Vector2 e = poly.points[next_point(poly, i)] - poly.points[i];
+        float len = e.length();
+        if (len < EPS) continue;
+        any = true;
+        const Vector2 axis(e.y / len, -e.x / len);
+        const float d = p.dot(axis);
+        float lo, hi;
+        project(poly, axis, lo, hi);
+        float alo = d, ahi = d, blo = lo, bhi = hi;
+        if constexpr (!point_first) {
+            alo = lo;
+            ahi = hi;
+            blo = d;
+            bhi = d;
         }
-        out.distance = d - a.radius - b.radius;
-        out.normal = normal;
-        out.point_a = pa - normal * a.radius;
-        out.point_b = pb + normal * b.radius;
+        if (alo > bhi || blo > ahi) {
+            r.apart = true;
+            return r;
+        }
+        float plus = bhi - alo;
+        float minus = ahi - blo;
+        if (plus < r.depth) {
+            r.depth = plus;
+            r.axis = axis;
+        }
+        if (minus < r.depth) {
+            r.depth = minus;
+            r.axis = -axis;
+        }
+    }
+    r.apart = !any;
+    return r;
+}
+
+// disjoint_distance for a single point against any core: the point against each of the core's edges,
+// then each of the core's points against the point (as disjoint_distance compares them, in its order).
+// Ties keep the first pair found, so the order is disjoint_distance's: a's points against b's edges,
+// then b's points against a's edges (a point's one edge is the point itself).
+template <bool point_first>
+float disjoint_point_core(Vector2 p, const ConvexCore& c, Vector2& pa, Vector2& pb) {
+    float best = FLT_MAX;
+    auto consider = [&](Vector2 q) {
+        const float d = point_first ? (p - q).length_squared() : (q - p).length_squared();
+        if (d < best) {
+            best = d;
+            if constexpr (point_first) {
+                pa = p;
+                pb = q;
+            } else {
+                pa = q;
+                pb = p;
+            }
+        }
+    };
+    auto edges = [&]() {
+        for (int e = 0; e < edge_count(c); ++e) consider(closest_on_segment(edge_a(c, e), edge_b(c, e), p));
+    };
+    auto vertices = [&]() {
+        for (int i = 0; i < c.count; ++i) consider(c.points[i]);
+    };
+    if constexpr (point_first) {
+        edges();
+        vertices();
+    } else {
+        vertices();
+        edges();
+    }
+    return std::sqrt(best);
+}
+
+void finish_apart(const ConvexCore& a, const ConvexCore& b, float d, Vector2 pa, Vector2 pb, Separation& out) {
+    Vector2 normal;
+    if (d > EPS) {
+        normal = (pa - pb) / d;
+    } else {
+        // Touching cores (or two coinciding points): any stable direction will do.
+        Vector2 c = a.centre() - b.centre();
+        normal = c.length_squared() > EPS * EPS ? c.normalized() : Vector2(0.0f, -1.0f);
+    }
+    out.distance = d - a.radius - b.radius;
+    out.normal = normal;
+    out.point_a = pa - normal * a.radius;
+    out.point_b = pb + normal * b.radius;
+}
+
+void finish_overlapping(const ConvexCore& a, const ConvexCore& b, float depth, Vector2 axis, Separation& out) {
+    out.distance = -depth - a.radius - b.radius;
+    out.normal = axis;
+    out.point_a = a.support(-axis);
+    out.point_b = out.point_a + axis * (-out.distance);
+}
+
+} // namespace
+
+Separation separation(const ConvexCore& a, const ConvexCore& b) {
+    // Most pairs are a circle against a circle or a box: those take short ways to the same answer.
+    const bool point_a = a.count == 1, point_b = b.count == 1;
+    AxisResult axes;
+    if (point_a && point_b)
+        axes.apart = true;
+    else if (point_a && b.count >= 3)
+        axes = axes_point_polygon<true>(a.points[0], b);
+    else if (point_b && a.count >= 3)
+        axes = axes_point_polygon<false>(b.points[0], a);
+    else
+        axes = axes_general(a, b);
+    Separation out;
+    if (axes.apart) {
+        Vector2 pa, pb;
+        float d;
+        if (point_a)
+            d = disjoint_point_core<true>(a.points[0], b, pa, pb);
+        else if (point_b)
+            d = disjoint_point_core<false>(b.points[0], a, pa, pb);
+        else
+            d = disjoint_distance(a, b, pa, pb);
+        finish_apart(a, b, d, pa, pb, out);
         return out;
     }
+    finish_overlapping(a, b, axes.depth, axes.axis, out);
+    return out;
+}
 
-    out.distance = -best_depth - a.radius - b.radius;
-    out.normal = best_axis;
-    out.point_a = a.support(-best_axis);
-    out.point_b = out.point_a + best_axis * (-out.distance);
+Separation separation_general(const ConvexCore& a, const ConvexCore& b) {
+    const AxisResult axes = axes_general(a, b);
+    Separation out;
+    if (axes.apart) {
+        Vector2 pa, pb;
+        const float d = disjoint_distance(a, b, pa, pb);
+        finish_apart(a, b, d, pa, pb, out);
+        return out;
+    }
+    finish_overlapping(a, b, axes.depth, axes.axis, out);
     return out;
 }
 
@@ -336,13 +466,17 @@ bool ray_cast(const ConvexCore& core, Vector2 from, Vector2 to, bool hit_from_in
 }
 
 bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, CastHit& out) {
+    return cast_motion_from(a, motion, b, target, separation(a, b), out);
+}
+
+bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, const Separation& start,
+                      CastHit& out) {
     // Conservative advancement. Under pure translation the distance between two convex sets is
     // a convex function of time, so each step to the root of its tangent never overshoots.
     constexpr float TOLERANCE = 0.005f;
     constexpr int MAX_ITERATIONS = 24;
-    ConvexCore moving = a;
     float t = 0.0f;
-    Separation s = separation(moving, b);
+    Separation s = start;
     if (s.distance < target) {
         // Already close. Leaving, or moving along the surface (allowing for rounding in the
         // direction of a slide), is free; only a real step inwards is blocked.
@@ -355,6 +489,14 @@ bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float
         return true;
     }
     const float parallel = 1e-3f * motion.length() + 1e-7f;
+    // a moved by motion * at: only its own points are written.
+    ConvexCore moving;
+    moving.count = a.count;
+    moving.radius = a.radius;
+    auto place = [&](float at) {
+        const Vector2 by = motion * at;
+        for (int k = 0; k < a.count; ++k) moving.points[k] = a.points[k] + by;
+    };
     for (int i = 0; i < MAX_ITERATIONS; ++i) {
         // The distance never shrinks once the motion stops closing in (convexity), so a body
         // gliding along a surface it nearly touches is not stopped.
@@ -364,15 +506,13 @@ bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float
         float step = (s.distance - target) / approach;
         t += step;
         if (t > 1.0f) return false;
-        moving = a;
-        moving.translate(motion * t);
+        place(t);
         s = separation(moving, b);
         if (s.distance < target) {
             // Rounding brought it a hair too close: back off to the last safe spot on this line.
             float back = (target - s.distance) / std::max(approach, 1e-6f);
             t = std::max(0.0f, t - back);
-            moving = a;
-            moving.translate(motion * t);
+            place(t);
             s = separation(moving, b);
             break;
         }

@@ -76,6 +76,9 @@ namespace Collision2D {
 Vector2 closest_on_segment(Vector2 a, Vector2 b, Vector2 p);
 
 Separation separation(const ConvexCore& a, const ConvexCore& b);
+// The same answer by the one way that serves every pair of cores (separation takes shorter ways for
+// a point against a point or a polygon, and must agree with this to the last bit).
+Separation separation_general(const ConvexCore& a, const ConvexCore& b);
 
 // True when the rounded shapes overlap (strictly: touching does not count).
 bool overlaps(const ConvexCore& a, const ConvexCore& b);
@@ -90,6 +93,9 @@ bool ray_cast(const ConvexCore& core, Vector2 from, Vector2 to, bool hit_from_in
 // `target` of each other. Starting closer than `target` reports fraction 0 with started_inside,
 // unless the motion leads away (then no hit).
 bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, CastHit& out);
+// The same, given separation(a, b) already found (a body's recovery has just measured it).
+bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, const Separation& start,
+                      CastHit& out);
 
 // Builds a counter-clockwise convex hull of `points` (at most MAX_POINTS output points; collinear
 // and repeated points dropped). Answers the number of points written to `out`, 0 when fewer

@@ -31,9 +31,19 @@ std::unordered_map<const SceneTree*, std::weak_ptr<PhysicsWorld2D>>& registry() 
 
 bool contains_sorted(const std::vector<uint32_t>& v, uint32_t x) { return std::binary_search(v.begin(), v.end(), x); }
 
+// A pair list that needs room takes room for several pairs at once: a pickup in a crowd meets one
+// monster after another, and a list grown one step at a time would allocate for each.
+template <class T>
+void make_room(std::vector<T>& v) {
+    if (v.size() == v.capacity()) v.reserve(std::max<size_t>(8, v.capacity() * 2));
+}
+
 void insert_sorted(std::vector<uint32_t>& v, uint32_t x) {
     auto it = std::lower_bound(v.begin(), v.end(), x);
-    if (it == v.end() || *it != x) v.insert(it, x);
+    if (it != v.end() && *it == x) return;
+    const auto at = it - v.begin();
+    make_room(v);
+    v.insert(v.begin() + at, x);
 }
 
 void erase_sorted(std::vector<uint32_t>& v, uint32_t x) {
@@ -106,12 +116,26 @@ PhysicsWorld2D::~PhysicsWorld2D() {
 
 // ---------------------------------------------------------------- records
 
+void PhysicsWorld2D::_reset_record(Record& r) {
+    // The pair lists keep their storage: shots and pickups come and go all night, and each new one
+    // in a freed slot then finds room for its pairs.
+    std::vector<uint32_t> seen = std::move(r.seen), watchers = std::move(r.watchers);
+    std::vector<NodeOverlap> nodes = std::move(r.nodes);
+    r = Record();
+    seen.clear();
+    watchers.clear();
+    nodes.clear();
+    r.seen = std::move(seen);
+    r.watchers = std::move(watchers);
+    r.nodes = std::move(nodes);
+}
+
 uint32_t PhysicsWorld2D::_new_slot() {
     uint32_t slot;
     if (!_free.empty()) {
         slot = _free.back();
         _free.pop_back();
-        _records[slot] = Record();
+        _reset_record(_records[slot]);
         _contacts[slot] = Contact();
     } else {
         slot = uint32_t(_records.size());
@@ -126,7 +150,7 @@ uint32_t PhysicsWorld2D::_new_slot() {
 void PhysicsWorld2D::_free_slot(uint32_t slot) {
     Record& r = _records[slot];
     if (r.in_hash) (r.in_static_hash ? _static_hash : _dynamic_hash).remove(slot);
-    r = Record();
+    _reset_record(r);
     _contacts[slot] = Contact();
     _free.push_back(slot);
     --_live_records;
@@ -169,11 +193,14 @@ void PhysicsWorld2D::_unregister(CollisionObject2D* object) {
 }
 
 void PhysicsWorld2D::_drop_record(uint32_t slot, std::vector<Exit>& exits) {
-    Record& r = _records[slot];
-    std::vector<uint32_t> watchers = r.watchers;
-    for (uint32_t a : watchers) _remove_seen(a, slot, &exits);
-    std::vector<uint32_t> seen = _records[slot].seen;
-    for (uint32_t s : seen) _remove_seen(slot, s, &exits);
+    // Each list is walked from a copy (removing a pair edits it); no user code runs until the exits
+    // are reported, after this.
+    std::vector<uint32_t>& pairs = _scratch_drop;
+    pairs = _records[slot].watchers;
+    for (uint32_t a : pairs) _remove_seen(a, slot, &exits);
+    pairs = _records[slot].seen;
+    for (uint32_t s : pairs) _remove_seen(slot, s, &exits);
+    pairs.clear();
     for (Event& e : _events)
         if (e.area_slot == slot) e.done = true;
     if (_records[slot].kind == Kind::RIGID) {
@@ -446,6 +473,7 @@ void PhysicsWorld2D::_add_seen(uint32_t area_slot, uint32_t other_slot) {
     n.node = o.collider;
     n.is_area = o.kind == Kind::AREA;
     n.count = 1;
+    make_room(a.nodes);
     a.nodes.push_back(n);
     _events.push_back({area_slot, o.collider_id, true, false});
 }
@@ -488,6 +516,11 @@ bool PhysicsWorld2D::_recompute_area(uint32_t slot, uint64_t pass, std::vector<u
         const Record& a = _records[slot];
         if (a.monitoring && _active(a)) {
             auto sees = [&](uint32_t other) {
+                // Most of what the walk meets cannot concern the area at all: its contact line says so
+                // without a look at its record.
+                const Contact& c = _contacts[other];
+                if (!(c.flags & Contact::ACTIVE) || (c.kind == Kind::AREA && !(c.flags & Contact::MONITORABLE))) return;
+                if ((a.mask & c.layer) == 0 && (c.mask & a.layer) == 0) return;
                 const Record& o = _records[other];
                 if (_area_sees(a, slot, o, other) && _records_overlap(a, o)) now.push_back(other);
             };
@@ -504,7 +537,7 @@ bool PhysicsWorld2D::_recompute_area(uint32_t slot, uint64_t pass, std::vector<u
                 found_watchers = concerns_a_monitor;
                 _dynamic_hash.query_overlapping(a.aabb, [&](uint32_t other) {
                     sees(other);
-                    if (!concerns_a_monitor) return;
+                    if (!concerns_a_monitor || !_may_watch(other)) return;
                     const Record& o = _records[other];
                     if (o.kind == Kind::AREA && o.monitoring && o.recomputed_pass != pass && o.aabb.overlaps(a.aabb) &&
                         !contains_sorted(a.watchers, other))
@@ -578,6 +611,7 @@ void PhysicsWorld2D::_detect() {
                 (r.layer & _monitor_bits.masks) != 0 || (r.mask & _monitor_bits.layers) != 0;
             if (!r.shapes.empty() && concerns_a_monitor) {
                 _dynamic_hash.query_overlapping(r.aabb, [&](uint32_t other) {
+                    if (!_may_watch(other)) return;
                     const Record& o = _records[other];
                     if (o.kind == Kind::AREA && o.monitoring && o.recomputed_pass != pass && o.aabb.overlaps(r.aabb) &&
                         !contains_sorted(r.watchers, other))
@@ -667,7 +701,11 @@ void PhysicsWorld2D::_unregister_ray(RayCast2D* ray) {
 
 void PhysicsWorld2D::_update_rays() {
     if (_rays.empty()) return;
-    std::vector<ObjectID> rays = _rays;
+    // A copy: a ray freed or added meanwhile is left out or waits for the next step. Casting runs no
+    // user code, so the step's one scratch list serves.
+    std::vector<ObjectID> own;
+    std::vector<ObjectID>& rays = _stepping_rigid ? own : _scratch_stepping;
+    rays = _rays;
     for (ObjectID id : rays)
         // Registered as rays, and ids are never reused: no cast needed.
         if (Object* o = ObjectDB::get_instance(id)) static_cast<RayCast2D*>(o)->_world_update();
@@ -675,12 +713,19 @@ void PhysicsWorld2D::_update_rays() {
 
 void PhysicsWorld2D::_step_rigid(double delta) {
     if (_rigid_slots.empty()) return;
-    std::vector<ObjectID> bodies;
-    bodies.reserve(_rigid_slots.size());
+    // Contact reports run user code, which may add or free bodies: the walk goes over ids taken first.
+    // The list is the step's scratch (rays use it after this walk ends); a step started from inside
+    // a report would find it in use and take a list of its own.
+    std::vector<ObjectID> own;
+    std::vector<ObjectID>& bodies = _stepping_rigid ? own : _scratch_stepping;
+    bodies.clear();
     for (uint32_t slot : _rigid_slots)
         if (_records[slot].alive && _records[slot].object) bodies.push_back(_records[slot].collider_id);
+    const bool outer = !_stepping_rigid;
+    _stepping_rigid = true;
     for (ObjectID id : bodies)
         if (Object* o = ObjectDB::get_instance(id)) static_cast<RigidBody2D*>(o)->_integrate(delta);
+    if (outer) _stepping_rigid = false;
 }
 
 void PhysicsWorld2D::step(double delta) {

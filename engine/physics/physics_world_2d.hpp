@@ -251,18 +251,23 @@ private:
     // beside the records: records are large and a crowd meets them in no particular order, so a
     // candidate costs one line of a compact array (and no page of the large one) unless it is hit or
     // needs more than this.
+    // The overlap pass reads the same line to turn away what its hash walks meet that cannot concern
+    // the area (filters, monitorable) before it reads a record.
     struct alignas(64) Contact {
         static constexpr uint8_t ACTIVE = 1;       // alive with shapes
         static constexpr uint8_t CHECK_RECORD = 2; // the full test needs the record (exceptions, raw static)
         static constexpr uint8_t SIMPLE = 4;       // one shape, its core held here
+        static constexpr uint8_t MONITORING = 8;   // an area that looks
+        static constexpr uint8_t MONITORABLE = 16; // an area that lets itself be seen
         static constexpr int MAX_POINTS = 4;
         uint32_t layer = 0;
         Kind kind = Kind::STATIC;
         uint8_t flags = 0;
+        uint8_t count = 0; // the simple shape's core
         Aabb2D aabb;
-        int count = 0; // the simple shape's core
         float radius = 0.0f;
         Vector2 points[MAX_POINTS];
+        uint32_t mask = 0;
     };
     struct Event {
         uint32_t area_slot;
@@ -276,6 +281,8 @@ private:
         bool is_area;
     };
 
+    // Empties a record for reuse.
+    static void _reset_record(Record& r);
     uint32_t _new_slot();
     void _free_slot(uint32_t slot);
     void _queue_sync(uint32_t slot);
@@ -290,6 +297,11 @@ private:
     bool _active(const Record& r) const { return r.alive && !r.shapes.empty(); }
     bool _area_sees(const Record& a, uint32_t a_slot, const Record& other, uint32_t other_slot) const;
     bool _records_overlap(const Record& a, const Record& b) const;
+    // Whether the record of `slot` is a monitoring area (by its contact line, which mirrors the record).
+    bool _may_watch(uint32_t slot) const {
+        const Contact& c = _contacts[slot];
+        return c.kind == Kind::AREA && (c.flags & Contact::MONITORING);
+    }
     bool _query_accepts(const Record& r, uint32_t mask, bool bodies, bool areas,
                         const std::vector<ObjectID>& exclude) const;
 
@@ -357,9 +369,14 @@ private:
     std::vector<uint32_t> _scratch_areas;
     std::vector<uint32_t> _scratch_now;
     std::vector<Aabb2D> _scratch_boxes;
+    std::vector<Separation> _scratch_separations; // body_test_motion's last recovery round, a candidate each
+    std::vector<uint8_t> _scratch_measured;       // which of those it measured
     std::vector<uint32_t> _scratch_before;
     std::vector<uint32_t> _scratch_found;
     std::vector<std::pair<uint32_t, uint32_t>> _scratch_found_at;
     std::vector<uint32_t> _sync_walk;
+    std::vector<uint32_t> _scratch_drop;     // _drop_record's copy of a record's pairs
+    std::vector<ObjectID> _scratch_stepping; // the rigid bodies and the rays of this step
+    bool _stepping_rigid = false;            // _scratch_stepping holds the rigid bodies being stepped
     int _hook_id = 0;
 };

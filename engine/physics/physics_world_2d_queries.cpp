@@ -178,15 +178,18 @@ void PhysicsWorld2D::_update_contact(uint32_t slot) {
     c.layer = r.layer;
     c.kind = r.kind;
     c.aabb = r.aabb;
+    c.mask = r.mask;
     c.flags = 0;
     if (_active(r)) c.flags |= Contact::ACTIVE;
     if (r.has_exceptions || r.kind == Kind::RAW_STATIC) c.flags |= Contact::CHECK_RECORD;
+    if (r.monitoring) c.flags |= Contact::MONITORING;
+    if (r.monitorable) c.flags |= Contact::MONITORABLE;
     c.count = 0;
     c.radius = 0.0f;
     if (r.shapes.size() == 1 && r.shapes.begin()->core.count <= Contact::MAX_POINTS) {
         const ConvexCore& core = r.shapes.begin()->core;
         c.flags |= Contact::SIMPLE;
-        c.count = core.count;
+        c.count = uint8_t(core.count);
         c.radius = core.radius;
         for (int i = 0; i < core.count; ++i) c.points[i] = core.points[i];
     }
@@ -273,17 +276,34 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     int deepest_shape = 0; // its position among the record's shapes
     Vector2 deepest_normal, deepest_point;
     std::vector<Aabb2D>& core_boxes = _scratch_boxes;
+    // A body of one shape keeps what its last round of recovery measured against each one-shape
+    // candidate: when that round pushed nothing, the sweep starts from exactly those separations.
+    const bool keep_separations = cores.size() == 1;
+    std::vector<Separation>& separations = _scratch_separations;
+    std::vector<uint8_t>& measured = _scratch_measured;
+    if (keep_separations) {
+        if (separations.size() < candidates.size()) separations.resize(candidates.size());
+        measured.assign(candidates.size(), 0);
+    }
+    bool separations_hold = false;
     for (int iteration = 0; iteration < 4 && !candidates.empty(); ++iteration) {
         Vector2 push;
         bool any = false;
         core_boxes.clear();
         for (const ConvexCore& c : cores) core_boxes.push_back(c.aabb().grown(margin));
-        for (uint32_t other : candidates) {
+        if (keep_separations && iteration > 0) std::fill(measured.begin(), measured.end(), uint8_t(0));
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            const uint32_t other = candidates[k];
+            const bool keep = keep_separations && (_contacts[other].flags & Contact::SIMPLE);
             _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position) {
                 for (size_t ci = 0; ci < cores.size(); ++ci) {
                     const ConvexCore& c = cores[ci];
                     if (!so_box.overlaps(core_boxes[ci])) continue;
                     Separation sep = Collision2D::separation(c, so_core);
+                    if (keep) {
+                        separations[k] = sep;
+                        measured[k] = 1;
+                    }
                     if (sep.distance >= margin * 0.5f) continue;
                     float need = margin - sep.distance;
                     // Keep the largest push along each direction instead of adding up overlaps.
@@ -300,7 +320,10 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                 }
             });
         }
-        if (!any) break;
+        if (!any) {
+            separations_hold = keep_separations;
+            break;
+        }
         for (ConvexCore& c : cores) c.translate(push);
         pushed += push;
     }
@@ -316,12 +339,16 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         for (const ConvexCore& c : cores) {
             const Aabb2D c_box = c.aabb();
             const Aabb2D swept = c_box.merged(c_box.translated(motion)).grown(margin + 0.01f);
-            for (uint32_t other : candidates) {
+            for (size_t k = 0; k < candidates.size(); ++k) {
+                const uint32_t other = candidates[k];
                 if (!_contacts[other].aabb.overlaps(swept)) continue;
+                const bool known = separations_hold && measured[k];
                 _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position) {
                     if (!so_box.overlaps(swept)) return;
                     CastHit h;
-                    if (!Collision2D::cast_motion(c, motion, so_core, margin, h)) return;
+                    if (known ? !Collision2D::cast_motion_from(c, motion, so_core, margin, separations[k], h)
+                              : !Collision2D::cast_motion(c, motion, so_core, margin, h))
+                        return;
                     if (hit && h.fraction >= best_fraction) return;
                     best_fraction = h.fraction;
                     best = h;

@@ -13,11 +13,14 @@ inline uint64_t mix(uint64_t k) {
 }
 
 inline int cell_of(float v, float inv) {
-    float c = std::floor(v * inv);
-    // Keep far-off or broken coordinates inside the int range.
-    if (!(c > -1.0e9f)) return -1000000000;
-    if (!(c < 1.0e9f)) return 1000000000;
-    return int(c);
+    const float f = v * inv;
+    // Keep far-off or broken coordinates inside the int range (floats this large are whole numbers, so
+    // testing before rounding down clamps the same ones as testing after).
+    if (!(f > -1.0e9f)) return -1000000000;
+    if (!(f < 1.0e9f)) return 1000000000;
+    // Rounding down without a call into the maths library: truncate, then step down below zero.
+    const int c = int(f);
+    return float(c) > f ? c - 1 : c;
 }
 
 } // namespace
@@ -49,7 +52,9 @@ const SpatialHash2D::Bucket* SpatialHash2D::_find(int cx, int cy) const {
 }
 
 SpatialHash2D::Bucket& SpatialHash2D::_find_or_add(int cx, int cy) {
-    if ((_bucket_used + 1) * 10 > _buckets.size() * 7) _grow();
+    // At most half full: most queries ask for cells nobody is in, and a miss walks the run of taken
+    // buckets after its slot, which stays short only with room to spare.
+    if ((_bucket_used + 1) * 2 > _buckets.size()) _grow();
     const uint64_t key = _key(cx, cy);
     const size_t mask = _buckets.size() - 1;
     for (size_t i = size_t(mix(key)) & mask;; i = (i + 1) & mask) {
@@ -70,9 +75,10 @@ void SpatialHash2D::_grow() {
     size_t live = 0;
     for (const Bucket& b : _buckets)
         if (b.key != EMPTY_KEY && !b.items.empty()) ++live;
+    ++_table;
     std::vector<Bucket> old;
     old.swap(_buckets);
-    _buckets.resize((live + 1) * 20 > old.size() * 7 ? old.size() * 2 : old.size());
+    _buckets.resize((live + 1) * 4 > old.size() ? old.size() * 2 : old.size());
     _bucket_used = 0;
     const size_t mask = _buckets.size() - 1;
     for (Bucket& b : old) {
@@ -88,18 +94,52 @@ void SpatialHash2D::_grow() {
     }
 }
 
+void SpatialHash2D::_push(ItemList& items, const Item& item) {
+    if (items.full() && !_spare.empty()) {
+        // Room from a dropped cell, when one has more than this list.
+        for (size_t i = _spare.size(); i-- > 0;) {
+            if (_spare[i].cap <= items.capacity()) continue;
+            Spare room = std::move(_spare[i]);
+            _spare.erase(_spare.begin() + long(i));
+            uint32_t old_cap = 0;
+            Item* old = items.move_to(room.items.release(), room.cap, old_cap);
+            if (old != nullptr && _spare.size() < MAX_SPARE)
+                _spare.push_back({std::unique_ptr<Item[]>(old), old_cap});
+            else
+                delete[] old;
+            break;
+        }
+    }
+    items.push_back(item);
+}
+
 void SpatialHash2D::_add_cells(uint32_t id, const CellRange& r, const Aabb2D& box) {
     Entry& e = _entries[id];
+    const uint32_t table = _table;
     int k = 0;
     for (int cy = r.y0; cy <= r.y1; ++cy)
         for (int cx = r.x0; cx <= r.x1; ++cx, ++k) {
             Item item;
             item.box = box;
             item.tag = id | (cx != r.x0 ? LATER_COLUMN : 0u) | (cy != r.y0 ? LATER_ROW : 0u);
-            ItemList& items = _find_or_add(cx, cy).items;
-            if (k < HINTS) e.hint[k] = items.size();
-            items.push_back(item);
+            Bucket& b = _find_or_add(cx, cy);
+            ItemList& items = b.items;
+            if (k < HINTS) {
+                e.hint[k] = items.size();
+                e.bucket[k] = uint32_t(&b - _buckets.data());
+            }
+            _push(items, item);
         }
+    // A rebuild on the way moved the buckets found before it.
+    e.table = _table == table ? table : 0;
+}
+
+SpatialHash2D::Bucket* SpatialHash2D::_entry_cell(const Entry& e, int k, int cx, int cy) {
+    if (k < HINTS && e.table == _table) {
+        Bucket& b = _buckets[e.bucket[k]];
+        if (b.key == _key(cx, cy)) return &b;
+    }
+    return _find_mut(cx, cy);
 }
 
 void SpatialHash2D::_remove_cells(uint32_t id, const CellRange& r) {
@@ -107,10 +147,22 @@ void SpatialHash2D::_remove_cells(uint32_t id, const CellRange& r) {
     int k = 0;
     for (int cy = r.y0; cy <= r.y1; ++cy)
         for (int cx = r.x0; cx <= r.x1; ++cx, ++k) {
-            Bucket* b = _find_mut(cx, cy);
+            Bucket* b = _entry_cell(e, k, cx, cy);
             if (!b) continue;
             uint32_t none = 0xFFFFFFFFu;
-            if (Item* item = b->items.find(id, k < HINTS ? e.hint[k] : none)) b->items.erase(item);
+            Item* item = b->items.find(id, k < HINTS ? e.hint[k] : none);
+            if (item == nullptr) continue;
+            b->items.erase(item);
+            if (!b->items.empty()) continue;
+            // An emptied cell goes back to the room it holds in place; its heap storage waits for the
+            // next cell that fills up (a crowd leaves packed cells behind as fast as it packs new ones).
+            uint32_t cap = 0;
+            Item* storage = b->items.release(cap);
+            if (storage == nullptr) continue;
+            if (_spare.size() < MAX_SPARE)
+                _spare.push_back({std::unique_ptr<Item[]>(storage), cap});
+            else
+                delete[] storage;
         }
 }
 
@@ -119,7 +171,7 @@ void SpatialHash2D::_set_box_in_cells(uint32_t id, const CellRange& r, const Aab
     int k = 0;
     for (int cy = r.y0; cy <= r.y1; ++cy)
         for (int cx = r.x0; cx <= r.x1; ++cx, ++k) {
-            Bucket* b = _find_mut(cx, cy);
+            Bucket* b = _entry_cell(e, k, cx, cy);
             if (!b) continue;
             uint32_t none = 0xFFFFFFFFu;
             if (Item* item = b->items.find(id, k < HINTS ? e.hint[k] : none)) item->box = box;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -101,12 +102,17 @@ private:
     // (another entry's removal may have moved the copy), so a move of a body in a packed cell finds its
     // copy without walking the cell's list.
     static constexpr int HINTS = 4;
+    // Likewise the buckets of those first cells, good while the table has not been rebuilt since
+    // (`table` holds the rebuild count they were found in), so a move within the same cells finds them
+    // without hashing.
     struct Entry {
         CellRange range;
         Aabb2D box;
         bool present = false;
         bool oversized = false;
         uint32_t hint[HINTS] = {0, 0, 0, 0};
+        uint32_t bucket[HINTS] = {0, 0, 0, 0};
+        uint32_t table = 0;
     };
     // The copies of one cell: two held in place (most cells of a sparse world and of moving things),
     // more on the heap, so bodies wandering into fresh cells allocate nothing.
@@ -157,13 +163,32 @@ private:
             *item = begin()[_size - 1];
             --_size;
         }
+        bool full() const { return _size == _cap; }
+        uint32_t capacity() const { return _cap; }
+        // Moves the copies into `storage` (room for `cap` > size()); answers the heap storage given up,
+        // with its room in `old_cap` (nullptr when they were held in place).
+        Item* move_to(Item* storage, uint32_t cap, uint32_t& old_cap) {
+            std::memcpy(static_cast<void*>(storage), begin(), sizeof(Item) * _size);
+            Item* old = _heap;
+            old_cap = _cap;
+            _heap = storage;
+            _cap = cap;
+            return old;
+        }
+        // Gives up the heap storage of an empty list (nullptr when it has none).
+        Item* release(uint32_t& cap) {
+            Item* old = _heap;
+            cap = _cap;
+            _heap = nullptr;
+            _size = 0;
+            _cap = INLINE;
+            return old;
+        }
         void push_back(const Item& item) {
             if (_size == _cap) {
                 auto* grown = new Item[size_t(_cap) * 2];
-                std::memcpy(static_cast<void*>(grown), begin(), sizeof(Item) * _size);
-                delete[] _heap;
-                _heap = grown;
-                _cap *= 2;
+                uint32_t old_cap = 0;
+                delete[] move_to(grown, _cap * 2, old_cap);
             }
             begin()[_size++] = item;
         }
@@ -187,6 +212,8 @@ private:
     const Bucket* _find(int cx, int cy) const;
     Bucket* _find_mut(int cx, int cy) { return const_cast<Bucket*>(_find(cx, cy)); }
     Bucket& _find_or_add(int cx, int cy);
+    // The bucket of an entry's k-th cell (cx, cy): from the entry's note when it still holds.
+    Bucket* _entry_cell(const Entry& e, int k, int cx, int cy);
     void _add_cells(uint32_t id, const CellRange& r, const Aabb2D& box);
     void _remove_cells(uint32_t id, const CellRange& r);
     void _set_box_in_cells(uint32_t id, const CellRange& r, const Aabb2D& box);
@@ -201,4 +228,14 @@ private:
     std::vector<Bucket> _buckets;
     size_t _bucket_used = 0;
     size_t _count = 0;
+    uint32_t _table = 1; // rebuilds of _buckets, from 1 (an entry's 0 matches none)
+    // Heap storage of cell lists dropped by a rebuild, kept (a few) for cells that fill up later: a crowd
+    // crossing the world packs fresh cells all the time.
+    static constexpr size_t MAX_SPARE = 64;
+    struct Spare {
+        std::unique_ptr<Item[]> items;
+        uint32_t cap = 0;
+    };
+    std::vector<Spare> _spare;
+    void _push(ItemList& items, const Item& item);
 };

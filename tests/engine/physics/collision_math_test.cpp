@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#include "engine/core/rng.hpp"
 
 namespace {
 
@@ -56,6 +59,61 @@ TEST(CollisionMathTest, SeparationOfEveryShapePair) {
         EXPECT_NEAR(r.distance, c.distance, 1e-3f);
         EXPECT_NEAR(r.normal.x, -c.normal.x, 1e-3f);
         EXPECT_NEAR(r.normal.y, -c.normal.y, 1e-3f);
+    }
+}
+
+// The short ways separation takes for points (circles) against points and polygons must give the
+// general answer to the last bit: bodies would otherwise slide differently depending on their shapes'
+// kinds. Each pair is placed at many spots round each other, touching, apart, sunk and coinciding,
+// at coordinates far from the origin (where rounding differs most), both ways round.
+TEST(CollisionMathTest, ShortWaysOfSeparationAgreeWithTheGeneralOneToTheBit) {
+    CircleShape2D circle(6.0f);
+    CircleShape2D dot(0.0f);
+    RectangleShape2D box(Vector2(16.0f, 16.0f));
+    RectangleShape2D sliver(Vector2(40.0f, 0.5f));
+    CapsuleShape2D capsule(5.0f, 30.0f);
+    SegmentShape2D segment(Vector2(-20.0f, 3.0f), Vector2(20.0f, -3.0f));
+    ConvexPolygonShape2D triangle({{0.0f, -10.0f}, {10.0f, 10.0f}, {-10.0f, 10.0f}});
+    struct Pair {
+        const char* name;
+        const Shape2D& a;
+        const Shape2D& b;
+    };
+    const Pair pairs[] = {
+        {"circle and circle", circle, circle},
+        {"circle and box", circle, box},
+        {"dot and box", dot, box},
+        {"circle and sliver", circle, sliver},
+        {"circle and capsule", circle, capsule},
+        {"circle and segment", circle, segment},
+        {"circle and triangle", circle, triangle},
+        {"dot and dot", dot, dot},
+    };
+    auto same_bits = [](float l, float r) { return std::memcmp(&l, &r, sizeof(float)) == 0; };
+    auto same = [&](const Separation& l, const Separation& r) {
+        return same_bits(l.distance, r.distance) && same_bits(l.normal.x, r.normal.x) &&
+               same_bits(l.normal.y, r.normal.y) && same_bits(l.point_a.x, r.point_a.x) &&
+               same_bits(l.point_a.y, r.point_a.y) && same_bits(l.point_b.x, r.point_b.x) &&
+               same_bits(l.point_b.y, r.point_b.y);
+    };
+    RandomNumberGenerator rng;
+    rng.set_seed(11);
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        int mismatches = 0;
+        for (int i = 0; i < 400; ++i) {
+            const Vector2 base(float(rng.randf_range(-6000.0, 6000.0)), float(rng.randf_range(-6000.0, 6000.0)));
+            // Mostly within reach of each other; every twentieth exactly on top.
+            const Vector2 offset =
+                i % 20 == 0 ? Vector2()
+                            : Vector2(float(rng.randf_range(-30.0, 30.0)), float(rng.randf_range(-30.0, 30.0)));
+            const float turn = i % 3 == 0 ? float(rng.randf_range(0.0, 6.283)) : 0.0f;
+            const ConvexCore a = core_of(pair.a, base + offset);
+            const ConvexCore b = core_of(pair.b, base, turn);
+            if (!same(Collision2D::separation(a, b), Collision2D::separation_general(a, b))) ++mismatches;
+            if (!same(Collision2D::separation(b, a), Collision2D::separation_general(b, a))) ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0);
     }
 }
 

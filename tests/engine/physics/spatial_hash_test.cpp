@@ -199,4 +199,65 @@ TEST(SpatialHashTest, AWorldWalkedThroughKeepsItsCellTableSmall) {
     EXPECT_EQ(ask<true>(hash, box(0.0f, 0.0f, 10.0f, 10.0f)), std::vector<uint32_t>{});
 }
 
+// Residents packed into a few cells and nudged within them every step, while groups of walkers cross
+// fresh cells four to a cell (their cells' lists outgrow the room held in place, are dropped when left
+// and their storage taken up by later ones) and the cell table is rebuilt again and again under the
+// residents. Every query answers what a plain scan of the latest boxes answers, and a resident removed
+// after all those rebuilds leaves no copy behind.
+TEST(SpatialHashTest, NudgesAndRemovalsHoldAcrossRebuildsOfTheCellTable) {
+    SpatialHash2D hash(32.0f);
+    constexpr uint32_t RESIDENTS = 12, GROUPS = 10, PER_GROUP = 4;
+    std::vector<Aabb2D> boxes(RESIDENTS + GROUPS * PER_GROUP);
+    std::vector<bool> present(boxes.size(), true);
+    auto resident_at = [](uint32_t id, int step) {
+        const float x = float(id % 4) * 15.0f + 1.0f + float(step % 5) * 0.1f, y = float(id / 4) * 15.0f + 1.0f;
+        return box(x, y, x + 6.0f, y + 6.0f);
+    };
+    RandomNumberGenerator rng;
+    rng.set_seed(5);
+    for (int step = 0; step < 3000; ++step) {
+        for (uint32_t id = 0; id < RESIDENTS; ++id) {
+            if (!present[id]) continue;
+            boxes[id] = resident_at(id, step);
+            hash.update(id, boxes[id]);
+        }
+        for (uint32_t g = 0; g < GROUPS; ++g)
+            for (uint32_t k = 0; k < PER_GROUP; ++k) {
+                const uint32_t id = RESIDENTS + g * PER_GROUP + k;
+                const float x = 1000.0f + float(step) * 40.0f + float(k) * 3.0f, y = float(g) * 40.0f + 200.0f;
+                boxes[id] = box(x, y, x + 2.0f, y + 2.0f);
+                hash.update(id, boxes[id]);
+            }
+        if (step == 2500) {
+            hash.remove(3);
+            present[3] = false;
+        }
+        if (step % 97 != 0 && step != 2500) continue;
+        const Aabb2D probes[] = {
+            box(0.0f, 0.0f, 70.0f, 50.0f),
+            box(16.0f, 16.0f, 17.0f, 17.0f),
+            boxes[RESIDENTS],
+            box(boxes[RESIDENTS].min_x, 0.0f, boxes[RESIDENTS].max_x + 10.0f, 600.0f),
+        };
+        for (const Aabb2D& q : probes) {
+            std::vector<uint32_t> expected;
+            for (uint32_t id = 0; id < boxes.size(); ++id)
+                if (present[id] && boxes[id].overlaps(q)) expected.push_back(id);
+            ASSERT_EQ(sorted(ask<true>(hash, q)), expected) << "step " << step;
+        }
+        // A nudge of a resident by a random hair, read back at once.
+        const auto id = uint32_t(rng.randi_range(0, RESIDENTS - 1));
+        if (present[id]) {
+            boxes[id] = box(boxes[id].min_x + 0.05f, boxes[id].min_y, boxes[id].max_x + 0.05f, boxes[id].max_y);
+            hash.update(id, boxes[id]);
+            std::vector<uint32_t> expected;
+            for (uint32_t other = 0; other < boxes.size(); ++other)
+                if (present[other] && boxes[other].overlaps(boxes[id])) expected.push_back(other);
+            ASSERT_EQ(sorted(ask<true>(hash, boxes[id])), expected) << "step " << step << ", nudged " << id;
+        }
+    }
+    EXPECT_FALSE(hash.contains(3));
+    EXPECT_EQ(hash.size(), boxes.size() - 1);
+}
+
 } // namespace
