@@ -97,6 +97,7 @@ struct BossNight {
     SceneTree tree;
     Node* crowd_parent = nullptr;
     PlayerBody* player = nullptr;
+    Vector2 home; // where the player stands
     size_t chunks = 0;
 
     explicit BossNight(const NightCrowd& crowd = NightCrowd()) {
@@ -114,9 +115,21 @@ struct BossNight {
             for (Node* n : tree.get_nodes_in_group(GameGroups::PLAYER))
                 if (auto* body = dynamic_cast<PlayerBody*>(n)) player = body;
         }
-        tree.advance(3.0);
         if (player == nullptr) return;
         auto* streamer = find_below<InfiniteGrasslandStreamer>(tree.get_root());
+        // The player arrives half a tile from the corner of four chunks, so the crowd would push it to
+        // and fro over a chunk's edge and the streamer would load and drop a row of chunks each time
+        // inside the timed frames. The night is held in the middle of the player's chunk instead, the
+        // island settles round it before anything is timed, and the player holds that spot between the
+        // timed frames (see time_night_frames): the crowd pushes it some 100 px in 600 frames.
+        if (streamer != nullptr) {
+            const int half = streamer->chunk_size_tiles / 2;
+            const Vector2i chunk = streamer->cell_to_chunk(streamer->world_to_cell(player->get_global_position()));
+            const Vector2i middle(chunk.x * streamer->chunk_size_tiles + half,
+                                  chunk.y * streamer->chunk_size_tiles + half);
+            player->set_global_position(streamer->cell_to_world(middle));
+        }
+        tree.advance(3.0);
         if (streamer != nullptr && crowd.load_radius_chunks >= 0) {
             // A step of a few tiles makes the streamer look round again with the new radius.
             streamer->load_radius_chunks = crowd.load_radius_chunks;
@@ -138,6 +151,7 @@ struct BossNight {
         auto sorted = tree.get_nodes_in_group(GameGroups::YSORT);
         crowd_parent = sorted.empty() ? player->get_parent() : sorted.front();
         const Vector2 centre = player->get_global_position();
+        home = centre;
         RandomNumberGenerator rng(5);
         // A crowd larger than the boss night's spreads wider, at the same density.
         const float spread = std::sqrt(std::max(1.0f, float(crowd.monsters) / 300.0f));
@@ -190,13 +204,15 @@ bool night_ready(benchmark::State& state, const BossNight& night) {
 }
 
 // Times `state`'s iterations of whole frames (the tree's step and the draw list) of `night`; answers
-// the slowest frame in ms.
+// the slowest frame in ms. Between frames, untimed, the player is put back where it stands, so the
+// crowd never pushes it into the next chunk (whose streaming is measured by the island's own benches).
 double time_night_frames(benchmark::State& state, BossNight& night) {
     CanvasRenderer renderer;
     DrawList list;
     renderer.build(night.tree.get_root(), list);
     double slowest = 0.0;
     for (auto _ : state) {
+        night.player->set_global_position(night.home);
         const auto start = std::chrono::steady_clock::now();
         night.tree.step(1);
         renderer.build(night.tree.get_root(), list);

@@ -56,6 +56,12 @@ void CustomHealthBar::_fade_to(float alpha) {
         return;
     }
     if (_alpha_tween) _alpha_tween->kill();
+    // Already there (a bar shown again by each hit): a tween from the alpha to itself would change
+    // nothing, so none is made.
+    if (get_modulate().a == alpha) {
+        _alpha_tween.reset();
+        return;
+    }
     _alpha_tween = create_tween();
     _alpha_tween
         ->tween_property<float>([this](float a) { _set_alpha(a); }, [this]() { return get_modulate().a; }, alpha,

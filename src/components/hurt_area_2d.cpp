@@ -1,7 +1,6 @@
 #include "src/components/hurt_area_2d.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/core/deferred.hpp"
 #include "engine/input/input.hpp"
@@ -99,15 +98,8 @@ int64_t HurtArea2D::_swing_id_of(const Area2D* area) {
     return -1;
 }
 
-std::string HurtArea2D::_hit_key(const HitArea2D* area, const Node* owner, int64_t swing_id) {
-    char buf[96];
-    const auto a = static_cast<unsigned long long>(area->get_instance_id().value);
-    const auto o = static_cast<unsigned long long>(owner->get_instance_id().value);
-    if (swing_id >= 0)
-        std::snprintf(buf, sizeof buf, "%llu_%llu_%lld", a, o, static_cast<long long>(swing_id));
-    else
-        std::snprintf(buf, sizeof buf, "%llu_%llu", a, o);
-    return buf;
+HurtArea2D::HitKey HurtArea2D::_hit_key(const HitArea2D* area, const Node* owner, int64_t swing_id) {
+    return HitKey{area->get_instance_id().value, owner->get_instance_id().value, swing_id >= 0 ? swing_id : -1};
 }
 
 bool HurtArea2D::was_hit_by_area_this_physics_frame(const Area2D* area) const {
@@ -141,7 +133,7 @@ bool HurtArea2D::apply_hit_from(Area2D* raw_area) {
 
     // One hit per swing, or per physics step for areas without a swing.
     const int64_t swing_id = _swing_id_of(area);
-    const std::string key = _hit_key(area, owner, swing_id);
+    const HitKey key = _hit_key(area, owner, swing_id);
     const uint64_t frame = _physics_frame();
     if (auto it = _hit_record.find(key); it != _hit_record.end()) {
         if (swing_id >= 0) return false;

@@ -55,11 +55,27 @@ private:
     void _player_branch(HitArea2D* area, Node* owner, HealthComponent* health, int64_t hp_before, int64_t amount);
     void _other_branch(HitArea2D* area, Node* owner, HealthComponent* health, int64_t hp_before, int64_t amount,
                        bool is_critical, Node* attacking_player);
-    static std::string _hit_key(const HitArea2D* area, const Node* owner, int64_t swing_id);
+    // Which hit area struck which owner, and in which swing (-1: an area without swings).
+    struct HitKey {
+        uint64_t area = 0;
+        uint64_t owner = 0;
+        int64_t swing = -1;
+        bool operator==(const HitKey&) const = default;
+    };
+    struct HitKeyHash {
+        size_t operator()(const HitKey& k) const {
+            size_t h = std::hash<uint64_t>()(k.area);
+            h ^= std::hash<uint64_t>()(k.owner) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            h ^= std::hash<int64_t>()(k.swing) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            return h;
+        }
+    };
+    static HitKey _hit_key(const HitArea2D* area, const Node* owner, int64_t swing_id);
     static int64_t _swing_id_of(const Area2D* area);
     uint64_t _physics_frame() const;
 
     // Swing keys hold true, frame keys the physics step number they were recorded in.
-    std::unordered_map<std::string, std::variant<bool, uint64_t>> _hit_record;
+    // A key of numbers, not text: every contact of a hit area looks one up.
+    std::unordered_map<HitKey, std::variant<bool, uint64_t>, HitKeyHash> _hit_record;
     bool _entered_connected = false;
 };

@@ -222,7 +222,7 @@ int64_t PlayerBuffComponent::_skill_kind() const {
 double PlayerBuffComponent::_pet_bonus(const char* key) const {
     auto* pets = autoload<PetBonusSource>();
     if (pets == nullptr) return 0.0;
-    const Json bonuses = pets->get_combined_bonuses();
+    const Json& bonuses = pets->get_combined_bonuses();
     return bonuses.is_object() ? JsonUtil::get_float(bonuses, key, 0.0) : 0.0;
 }
 

@@ -43,7 +43,8 @@ class PetBonusSource {
 public:
     static constexpr const char* NODE_NAME = "PetManager";
     virtual ~PetBonusSource() = default;
-    virtual Json get_combined_bonuses() const = 0;
+    // The totals, valid until the active pets change.
+    virtual const Json& get_combined_bonuses() const = 0;
 };
 
 // Today's attack bonus from the advert reward (node "DailyAdManager"), a fraction.

@@ -137,7 +137,7 @@ PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerBody& body) c
 
     s.total_defence = s.equip_defence + s.buff_defence;
     if (auto* pets = autoload<PetBonusSource>()) {
-        const Json bonuses = pets->get_combined_bonuses();
+        const Json& bonuses = pets->get_combined_bonuses();
         const double r = bonuses.is_object() ? JsonUtil::get_float(bonuses, "damage_reduction", 0.0) : 0.0;
         if (r > 0.0) s.total_defence = round_half_away(double(s.equip_defence + s.buff_defence) * (1.0 + r));
     }

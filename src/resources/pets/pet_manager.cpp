@@ -190,18 +190,16 @@ Json sum_active_bonuses(const PetCollectionData& collection, Each&& each) {
 }
 } // namespace
 
-Json PetManager::get_combined_bonuses() const {
+const Json& PetManager::get_combined_bonuses() const {
     if (_cache_valid() && !_bonus_cache.is_null()) return _bonus_cache;
     std::vector<CachedPet> used;
-    const Json totals =
-        sum_active_bonuses(*_collection, [&](const PetInstanceData& pet, const PetSpeciesData& species) {
-            used.push_back({&pet, &species, pet.level, pet.star_level});
-        });
-    _bonus_cache = totals;
+    _bonus_cache = sum_active_bonuses(*_collection, [&](const PetInstanceData& pet, const PetSpeciesData& species) {
+        used.push_back({&pet, &species, pet.level, pet.star_level});
+    });
     _cache_pets = std::move(used);
     _cache_revision = _collection->get_revision();
     _cache_active_ids = _collection->active_pet_ids;
-    return totals;
+    return _bonus_cache;
 }
 
 Json PetManager::bonuses_of_collection(const PetCollectionData& collection) {

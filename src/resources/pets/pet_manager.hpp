@@ -69,7 +69,7 @@ public:
     bool has_reloaded() const { return _reloaded_once; }
 
     // ---- bonuses -------------------------------------------------------------------------------------
-    Json get_combined_bonuses() const override;
+    const Json& get_combined_bonuses() const override;
     // The same totals for a collection that is not the player's (a lord's packaged save: the clone
     // challenge reads its pets through this while the service is in the tree).
     static Json bonuses_of_collection(const PetCollectionData& collection);

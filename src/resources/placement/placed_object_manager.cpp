@@ -406,8 +406,17 @@ void PlacedObjectManager::spawn_all_in_level(Node* parent, const std::string& re
 PlacementModeHost* PlacedObjectManager::_placement_host() const {
     SceneTree* tree = get_tree();
     if (tree == nullptr) return nullptr;
-    for (Node* node : tree->get_nodes_in_group(GameGroups::GAME))
-        if (auto* host = dynamic_cast<PlacementModeHost*>(node)) return host;
+    if (Node* kept = _host_node.get(); kept && kept->get_tree() == tree && kept->is_in_group(GameGroups::GAME))
+        return _host;
+    _host_node.reset();
+    _host = nullptr;
+    for (Node* node : tree->get_group_members(GameGroups::GAME)) {
+        if (auto* host = dynamic_cast<PlacementModeHost*>(node)) {
+            _host_node = WeakRef<Node>(node);
+            _host = host;
+            return host;
+        }
+    }
     return nullptr;
 }
 

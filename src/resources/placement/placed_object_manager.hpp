@@ -155,4 +155,8 @@ private:
     std::map<std::string, Runtime> _runtime_nodes;
     bool _using_snapshot = false;
     bool _profile_objects_loaded = false;
+    // The host last found in the game group, kept while it is alive, in this tree and in the group: the
+    // player asks whether placement is on every frame.
+    mutable WeakRef<Node> _host_node;
+    mutable PlacementModeHost* _host = nullptr;
 };

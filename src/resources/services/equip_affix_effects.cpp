@@ -18,6 +18,7 @@
 #include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/services/boss_set_effects.hpp"
+#include "src/resources/services/cached_autoload.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/scenes/effects/thorns/thorns_effect_vfx.hpp"
@@ -275,8 +276,8 @@ void EquipAffixEffects::reset_combat_runtime_state(Node* player_node) {
 
 void EquipAffixEffects::_tick_regeneration(double delta) {
     double amount = _undying_regen_amount + _set_regen_amount;
-    if (auto* tree = autoload<SkillTreeBodyLink>(SkillTreeBodyLink::NODE_NAME))
-        amount += tree->get_health_regen_bonus();
+    static const CachedAutoload<SkillTreeBodyLink> skill_tree(SkillTreeBodyLink::NODE_NAME);
+    if (auto* tree = skill_tree.get()) amount += tree->get_health_regen_bonus();
     Player* p = _valid_player();
     if (amount <= 0.0 || !p || !p->health_component) return;
     HealthComponent* h = p->health_component;

@@ -498,7 +498,8 @@ void GameSettings::_schedule_culling_pass() {
 Node2D* GameSettings::_live_player() const {
     SceneTree* tree = is_inside_tree() ? get_tree() : SceneTree::get_singleton();
     if (!tree) return nullptr;
-    for (Node* n : tree->get_nodes_in_group(GameGroups::PLAYER))
+    // Asked every frame by the light culling: the members are read in place, nothing is freed meanwhile.
+    for (Node* n : tree->get_group_members(GameGroups::PLAYER))
         if (auto* body = dynamic_cast<Node2D*>(n); body && body->is_inside_tree() && !body->is_queued_for_deletion())
             return body;
     return nullptr;

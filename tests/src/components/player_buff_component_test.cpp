@@ -46,7 +46,7 @@ class FakePets : public Node, public PetBonusSource {
 public:
     Json bonuses = Json::object();
     FakePets() { set_name(NODE_NAME); }
-    Json get_combined_bonuses() const override { return bonuses; }
+    const Json& get_combined_bonuses() const override { return bonuses; }
 };
 
 class FakeUpgrades : public Node, public PermanentUpgradeSource {

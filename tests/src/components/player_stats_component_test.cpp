@@ -52,7 +52,7 @@ class Pets : public Node, public PetBonusSource {
 public:
     Json bonuses = Json::object();
     Pets() { set_name(NODE_NAME); }
-    Json get_combined_bonuses() const override { return bonuses; }
+    const Json& get_combined_bonuses() const override { return bonuses; }
 };
 
 class Sets : public Node, public BossSetBonusSource {

@@ -4,12 +4,20 @@
 
 #include "engine/scene/autoload.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/services/cached_autoload.hpp"
 
 namespace PlayerAffixLinks {
 
-PlayerArmourAffixHooks* armour_affixes() { return autoload<PlayerArmourAffixHooks>(PlayerArmourAffixHooks::NODE_NAME); }
+// Asked every frame (the light's scale, poise on each swing): kept rather than looked up by name.
+PlayerArmourAffixHooks* armour_affixes() {
+    static const CachedAutoload<PlayerArmourAffixHooks> hooks(PlayerArmourAffixHooks::NODE_NAME);
+    return hooks.get();
+}
 
-PlayerBossSetHooks* boss_sets() { return autoload<PlayerBossSetHooks>(PlayerBossSetHooks::NODE_NAME); }
+PlayerBossSetHooks* boss_sets() {
+    static const CachedAutoload<PlayerBossSetHooks> hooks(PlayerBossSetHooks::NODE_NAME);
+    return hooks.get();
+}
 
 void refresh_affixes(Node* player) {
     if (auto* a = armour_affixes()) a->refresh_from_player(player);

@@ -20,6 +20,7 @@
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_lock_util.hpp"
 #include "src/resources/services/audio_manager.hpp"
+#include "src/resources/services/cached_autoload.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_affix_links.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -55,8 +56,8 @@ bool Player::is_limited_bonus_weapon_wielded() const {
 // ------------------------------------------------------------------------------------------------ common
 
 bool Player::_check_common_state_transitions() {
-    if (auto* placement = autoload<PlacementModeSource>(PlacementModeSource::NODE_NAME);
-        placement && placement->is_placement_mode_active()) {
+    static const CachedAutoload<PlacementModeSource> placement_source(PlacementModeSource::NODE_NAME);
+    if (auto* placement = placement_source.get(); placement && placement->is_placement_mode_active()) {
         _attack_press_pending = false; // a click while placing places, it never swings afterwards
         return false;
     }

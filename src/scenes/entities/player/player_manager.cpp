@@ -26,6 +26,7 @@
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_provider.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/services/cached_autoload.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/entities/player/cloud_profile_sanitizer.hpp"
@@ -103,10 +104,15 @@ void PlayerManager::_exit_tree() {
 
 void PlayerManager::_process(double /*delta*/) { _update_pause_clock(); }
 
-ProfileStorageManager* PlayerManager::_store() const { return service<ProfileStorageManager>(Names::STORE); }
+// Both are asked many times a frame: kept rather than looked up by name each time.
+ProfileStorageManager* PlayerManager::_store() const {
+    static const CachedAutoload<ProfileStorageManager> store(Names::STORE);
+    return store.get();
+}
 
 InventoryContainerManager* PlayerManager::_containers() const {
-    return service<InventoryContainerManager>(Names::CONTAINERS);
+    static const CachedAutoload<InventoryContainerManager> containers(Names::CONTAINERS);
+    return containers.get();
 }
 
 bool PlayerManager::_session_active() const {

@@ -17,6 +17,7 @@
 #include "engine/ui/panel.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/resources/interact/interact_highlight_util.hpp"
+#include "src/resources/services/cached_autoload.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_settings.hpp"
@@ -387,7 +388,9 @@ void Game::_process(double delta) {
 }
 
 void Game::_tick_progression(double delta) {
-    auto* prog = autoload<GameProgressionService>(GameServiceNames::PROGRESSION);
+    // Every frame: the service is kept rather than looked up by name.
+    static const CachedAutoload<GameProgressionService> progression(GameServiceNames::PROGRESSION);
+    auto* prog = progression.get();
     if (prog == nullptr || !prog->is_run_active()) return;
     prog->tick_checkpoint(delta);
     prog->update_run_context(_get_run_context_scale(), _is_current_level_dungeon());
@@ -716,9 +719,12 @@ bool Game::_is_current_level_dungeon() const { return GameLevelQueries::is_dunge
 
 Node* Game::_find_hub_level_instance() const {
     if (_level_container == nullptr) return nullptr;
-    for (Node* child : _level_container->get_children())
+    // Asked every frame (the player's light): walked in place, without a copy of the children.
+    for (int i = 0, n = _level_container->get_child_count(); i < n; ++i) {
+        Node* child = _level_container->get_child(i);
         if (!GameLevelQueries::is_dungeon_level_node(child) && !GameLevelQueries::is_deep_jungle_level(child))
             return child;
+    }
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/items/consumables/item_data_consumable.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/services/cached_autoload.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -164,7 +165,13 @@ void CooldownUi::poll_now() {
 }
 
 void CooldownUi::_poll_equip_affixes() {
-    auto* service = is_inside_tree() ? autoload<EquipAffixCooldownSource>() : nullptr;
+    // Every frame: the service kept under its name; the search by type only when it is not there.
+    static const CachedAutoload<EquipAffixCooldownSource> named(EquipAffixCooldownSource::NODE_NAME);
+    EquipAffixCooldownSource* service = nullptr;
+    if (is_inside_tree()) {
+        service = named.get();
+        if (service == nullptr) service = autoload<EquipAffixCooldownSource>();
+    }
     if (service == nullptr) return;
     std::vector<std::string> live;
     const Json entries = service->get_cooldown_display_entries();

@@ -16,6 +16,24 @@ constexpr const char* POTION = "res://resources/items/consumables/普通治疗�
 constexpr const char* HELMET = "res://resources/equip/helmet/铁盔";
 constexpr const char* CHEST_ITEM = "res://resources/items/placeables/storage_chest";
 
+// A game scene's placement mode, as far as the placed objects reach it.
+struct FakeHost : Node, PlacementModeHost {
+    bool active = false;
+    bool try_begin_placement(const std::shared_ptr<SlotData>&, int, const std::shared_ptr<InventoryData>&) override {
+        return false;
+    }
+    bool is_placement_mode_active() const override { return active; }
+    bool confirm_placement() override { return false; }
+    void cancel_placement_mode() override { active = false; }
+};
+
+FakeHost* add_host(Node* parent, bool active) {
+    auto* host = parent->make_child<FakeHost>();
+    host->active = active;
+    host->add_to_group(GameGroups::GAME);
+    return host;
+}
+
 class PlacedObjects : public ::testing::Test {
 protected:
     PlacementServices s;
@@ -241,6 +259,27 @@ TEST_F(PlacedObjects, AFishBarrelRecordBuildsABarrelThatKeepsItsSlots) {
     ASSERT_NE(barrel->inventory_data, nullptr);
     EXPECT_EQ(int64_t(barrel->inventory_data->slot_datas.size()), FishBarrel::DEFAULT_SLOT_COUNT);
     EXPECT_EQ(barrel->placed_inventory(), barrel->inventory_data);
+}
+
+// The host is kept between questions; whatever becomes of it, the answer is the game group's host of now.
+TEST_F(PlacedObjects, PlacementFollowsTheGameGroupsHostWhenItGoesOrChanges) {
+    EXPECT_FALSE(m.is_placement_mode_active()) << "no game scene";
+    FakeHost* first = add_host(s.tree->get_root(), true);
+    EXPECT_TRUE(m.is_placement_mode_active());
+
+    first->remove_from_group(GameGroups::GAME);
+    FakeHost* second = add_host(s.tree->get_root(), false);
+    EXPECT_FALSE(m.is_placement_mode_active()) << "the first host left the group";
+
+    second->get_parent()->remove_child(second).reset();
+    EXPECT_FALSE(m.is_placement_mode_active()) << "the second host was freed";
+    first->add_to_group(GameGroups::GAME);
+    EXPECT_TRUE(m.is_placement_mode_active()) << "the first host is back in the group";
+
+    auto detached = first->get_parent()->remove_child(first);
+    EXPECT_FALSE(m.is_placement_mode_active()) << "the host left the tree";
+    add_host(s.tree->get_root(), true)->active = false;
+    EXPECT_FALSE(m.is_placement_mode_active());
 }
 
 } // namespace
