@@ -23,6 +23,18 @@ protected:
                 if (x != 10 || y >= 17) map.set_cell({x, y}, true);
     }
 
+    // A tree of its own (each case of a table starts afresh) with one level on the ground above, its
+    // map built.
+    struct OwnLevel {
+        SceneTree tree;
+        Node2D* level = tree.get_root()->make_child<Node2D>();
+        Ref<NavigationMap> map = NavigationServer2D::get(&tree)->map_for_world(level);
+        explicit OwnLevel(NavigationAgentTest& test) {
+            test.build_level(*map);
+            tree.step(1);
+        }
+    };
+
     // Steps a walker along its agent at `speed` px/s; answers the steps it took to finish.
     int walk(Node2D* walker, NavigationAgent2D* agent, float speed, int max_steps) {
         for (int i = 0; i < max_steps; ++i) {
@@ -139,12 +151,8 @@ TEST_F(NavigationAgentTest, ABodyOffTheWalkableAreaKeepsItsWayWhileItWalksItsFir
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SceneTree local;
-        Node2D* level = local.get_root()->make_child<Node2D>();
-        Ref<NavigationMap> map = NavigationServer2D::get(&local)->map_for_world(level);
-        build_level(*map);
-        local.step(1);
-        Node2D* walker = level->make_child<Node2D>();
+        OwnLevel own(*this);
+        Node2D* walker = own.level->make_child<Node2D>();
         walker->set_position(c.start);
         auto* agent = walker->make_child<NavigationAgent2D>();
         agent->set_path_max_distance(32.0f);
@@ -154,11 +162,11 @@ TEST_F(NavigationAgentTest, ABodyOffTheWalkableAreaKeepsItsWayWhileItWalksItsFir
         bool finished = false;
         for (int i = 0; i < 900 && !finished; ++i) {
             if (i == 1 && !c.push.is_zero_approx()) walker->set_position(walker->get_position() + c.push);
-            if (plans_while_off < 0 && map->is_point_walkable(walker->get_position())) plans_while_off = plans;
+            if (plans_while_off < 0 && own.map->is_point_walkable(walker->get_position())) plans_while_off = plans;
             finished = agent->is_navigation_finished();
             const Vector2 next = agent->get_next_path_position();
             walker->set_position(walker->get_position().move_toward(next, 150.0f / 60.0f));
-            local.step(1);
+            own.tree.step(1);
         }
         EXPECT_EQ(plans_while_off, c.plans_while_off);
         EXPECT_TRUE(finished);
@@ -183,15 +191,11 @@ TEST_F(NavigationAgentTest, AMapChangeIsPlannedForWithinEachAgentsSpread) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SceneTree local;
-        Node2D* level = local.get_root()->make_child<Node2D>();
-        Ref<NavigationMap> map = NavigationServer2D::get(&local)->map_for_world(level);
-        build_level(*map);
-        local.step(1);
+        OwnLevel own(*this);
         std::vector<NavigationAgent2D*> agents;
         std::vector<int> plans(12, 0);
         for (int i = 0; i < 12; ++i) {
-            Node2D* walker = level->make_child<Node2D>();
+            Node2D* walker = own.level->make_child<Node2D>();
             walker->set_position({24.0f + 8.0f * float(i), 40.0f});
             auto* agent = walker->make_child<NavigationAgent2D>();
             agent->set_replan_spread(c.spread);
@@ -201,18 +205,18 @@ TEST_F(NavigationAgentTest, AMapChangeIsPlannedForWithinEachAgentsSpread) {
             agents.push_back(agent);
         }
         std::fill(plans.begin(), plans.end(), 0);
-        const uint64_t before_changes = map->get_iteration_id();
+        const uint64_t before_changes = own.map->get_iteration_id();
         // Far from every way: a cell in the map's north-east corner goes and comes back.
         int most = 0;
         for (int s = 0; s < c.spread; ++s) {
             if (s == 0 || c.change_every_step) {
-                map->set_cell({19, 0}, s % 2 != 0);
-                map->force_update();
+                own.map->set_cell({19, 0}, s % 2 != 0);
+                own.map->force_update();
             }
             const int before = std::accumulate(plans.begin(), plans.end(), 0);
             for (NavigationAgent2D* agent : agents) (void)agent->get_next_path_position();
             most = std::max(most, std::accumulate(plans.begin(), plans.end(), 0) - before);
-            local.step(1);
+            own.tree.step(1);
         }
         for (int i = 0; i < 12; ++i) {
             EXPECT_GE(plans[size_t(i)], 1) << "agent " << i;
@@ -223,7 +227,7 @@ TEST_F(NavigationAgentTest, AMapChangeIsPlannedForWithinEachAgentsSpread) {
             if (c.change_every_step) {
                 EXPECT_GT(agents[size_t(i)]->get_path_map_iteration(), before_changes) << "agent " << i;
             } else {
-                EXPECT_EQ(agents[size_t(i)]->get_path_map_iteration(), map->get_iteration_id()) << "agent " << i;
+                EXPECT_EQ(agents[size_t(i)]->get_path_map_iteration(), own.map->get_iteration_id()) << "agent " << i;
             }
         }
         EXPECT_LE(most, c.most_in_one_step);
