@@ -7,6 +7,7 @@
 
 #include "engine/core/rng.hpp"
 #include "engine/navigation/avoidance_grid.hpp"
+#include "engine/navigation/avoiding_crowd.hpp"
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -85,11 +86,8 @@ TEST(AvoidanceGridTest, RefusesQueriesAWalkOverEveryPointDoesBetter) {
 // every term. Monsters of mixed sizes and reaches (a few
 // with the long default reach, a few taking no neighbours) chase a point round obstacles, some of
 // them moving, in two levels that lie on the same coordinates and so must not see each other.
-struct RecordedCrowd {
+struct RecordedCrowd : AvoidingCrowd {
     SceneTree tree;
-    std::vector<Node2D*> bodies;
-    std::vector<NavigationAgent2D*> agents;
-    std::vector<Vector2> safe;
     std::vector<NavigationObstacle2D*> moving;
 
     explicit RecordedCrowd(bool fast) {
@@ -100,21 +98,11 @@ struct RecordedCrowd {
         RandomNumberGenerator rng(29);
         for (int i = 0; i < 260; ++i) {
             Node2D* level = levels[i % 5 == 0 ? 1 : 0];
-            Node2D* body = level->make_child<Node2D>();
-            body->set_position({rng.randf_range(-300.0f, 300.0f), rng.randf_range(-300.0f, 300.0f)});
-            auto* agent = body->make_child<NavigationAgent2D>();
-            agent->set_radius(rng.randf_range(5.0f, 14.0f));
-            agent->set_max_speed(rng.randf_range(40.0f, 90.0f));
-            agent->set_neighbor_distance(i % 37 == 0 ? 500.0f : rng.randf_range(25.0f, 70.0f));
-            agent->set_max_neighbors(i % 41 == 0 ? 0 : 2 + i % 9);
-            agent->set_avoidance_enabled(true);
-            const size_t k = agents.size();
-            agent->velocity_computed.connect([this, body, k](Vector2 v) {
-                safe[k] = v;
-                body->set_position(body->get_position() + v / 60.0f);
-            });
-            bodies.push_back(body);
-            agents.push_back(agent);
+            const Vector2 at{rng.randf_range(-300.0f, 300.0f), rng.randf_range(-300.0f, 300.0f)};
+            const float radius = rng.randf_range(5.0f, 14.0f);
+            const float speed = rng.randf_range(40.0f, 90.0f);
+            const float reach = i % 37 == 0 ? 500.0f : rng.randf_range(25.0f, 70.0f);
+            add_walker(level, at, radius, speed, reach, i % 41 == 0 ? 0 : 2 + i % 9);
         }
         for (int i = 0; i < 40; ++i) {
             auto* obstacle = levels[i % 4 == 0 ? 1 : 0]->make_child<NavigationObstacle2D>();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/rng.hpp"
+#include "engine/navigation/avoiding_crowd.hpp"
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -20,33 +21,17 @@ struct Spot {
 };
 
 // A packed crowd chasing a point through a field of obstacles; `safe` holds each agent's last velocity.
-struct Field {
+struct Field : AvoidingCrowd {
     SceneTree tree;
     Node2D* level = nullptr;
-    std::vector<Node2D*> bodies;
-    std::vector<NavigationAgent2D*> agents;
-    std::vector<Vector2> safe;
 
     Field() {
         level = tree.get_root()->make_child<Node2D>();
         NavigationServer2D::get(&tree)->map_for_world(level);
         RandomNumberGenerator rng(5);
         for (int i = 0; i < 60; ++i) {
-            Node2D* body = level->make_child<Node2D>();
-            body->set_position({rng.randf_range(-200.0f, 200.0f), rng.randf_range(-200.0f, 200.0f)});
-            auto* agent = body->make_child<NavigationAgent2D>();
-            agent->set_radius(8.0f);
-            agent->set_max_speed(70.0f);
-            agent->set_neighbor_distance(60.0f);
-            agent->set_max_neighbors(4);
-            agent->set_avoidance_enabled(true);
-            const size_t k = agents.size();
-            agent->velocity_computed.connect([this, body, k](Vector2 v) {
-                safe[k] = v;
-                body->set_position(body->get_position() + v / 60.0f);
-            });
-            bodies.push_back(body);
-            agents.push_back(agent);
+            const Vector2 at{rng.randf_range(-200.0f, 200.0f), rng.randf_range(-200.0f, 200.0f)};
+            add_walker(level, at, 8.0f, 70.0f, 60.0f, 4);
         }
         safe.assign(agents.size(), Vector2());
     }
