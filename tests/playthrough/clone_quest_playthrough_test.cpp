@@ -19,6 +19,7 @@
 #include "engine/ui/container.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
+#include "menu_script.hpp"
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/achievement_manager.hpp"
@@ -49,12 +50,6 @@ constexpr const char* REWARD_POTION = "res://resources/items/consumables/普通�
 constexpr int64_t START_COINS = 300;
 constexpr int64_t NIGHTS_WITHOUT_DEATH = 3;
 constexpr const char* CLONE_BEATEN = "CLONE_BEAT_YOURSELF";
-
-std::string interact_target(GameDriver& d) {
-    auto* player = dynamic_cast<Player*>(d.player());
-    Node* target = player != nullptr ? player->get_current_interact_target() : nullptr;
-    return target != nullptr ? target->get_name() : "";
-}
 
 // The island lord's menu, opened by the interact key, and its first clone challenge pressed.
 bool challenge_the_first_clone(GameDriver& d) {
@@ -94,16 +89,6 @@ DeathMenu* shown_death_menu(GameDriver& d) {
     return menu != nullptr && menu->is_visible_in_tree() ? menu : nullptr;
 }
 
-bool enter_menu(GameDriver& d) {
-    if (!d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0)) return false;
-    d.frames(10);
-    d.click(d.find_node<LoginScreen>()->play_button);
-    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) return false;
-    d.frames(30);
-    close_intro_guide(d);
-    return true;
-}
-
 } // namespace
 
 TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonGivesUpACloneAndLosesToIt) {
@@ -121,7 +106,7 @@ TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonGivesUpACloneAndLosesToIt) {
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
     d.click(d.find_node<MainMenu>()->my_island_button);
     ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
     d.seconds(2.0);
@@ -213,7 +198,7 @@ TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonGivesUpACloneAndLosesToIt) {
 TEST(CloneQuestPlaythrough, SecondRunFindsTheLessonDoneAndTheLoss) {
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
     auto* quests = autoload<QuestManager>();
     ASSERT_NE(quests, nullptr);
     EXPECT_EQ(quests->get_quest_state(QUEST), QuestManager::QuestState::COMPLETED);

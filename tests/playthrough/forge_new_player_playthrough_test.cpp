@@ -77,11 +77,6 @@ constexpr int64_t DAGGER_WOOD = 12, DAGGER_IRON = 8, DAGGER_COAL = 3;
 constexpr const char* STONE_ITEM = "res://resources/items/rock";
 constexpr const char* WEAPON_NAME = "破晓";
 
-Vector2 centre_of(const Control* c) {
-    const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
-    return r.position + r.size * 0.5f;
-}
-
 // The grid of a screen panel (the shop's lies inside its wrapper).
 InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
     Control* control = panel != nullptr ? panel->panel_control() : nullptr;

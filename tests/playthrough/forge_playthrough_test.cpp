@@ -28,16 +28,6 @@ namespace {
 
 constexpr const char* IRON_HELMET = "res://resources/equip/helmet/铁盔";
 
-bool enter_menu(GameDriver& d) {
-    if (!d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0)) return false;
-    d.frames(10);
-    d.click(d.find_node<LoginScreen>()->play_button);
-    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) return false;
-    d.frames(30);
-    close_intro_guide(d);
-    return true;
-}
-
 ForgeWorkshop* open_forge(GameDriver& d) {
     MainMenu* menu = d.find_node<MainMenu>();
     if (menu == nullptr) return nullptr;
@@ -72,7 +62,7 @@ TEST(ForgePlaythrough, FirstRunQuenchesAHelmetAndClosesTheGameMidForge) {
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
     ForgeWorkshop* forge = open_forge(d);
     ASSERT_NE(forge, nullptr) << "the blacksmith entry opened no forge";
     choose(d, forge->category_option, ForgeRecipe::HELMET);
@@ -93,7 +83,7 @@ TEST(ForgePlaythrough, FirstRunQuenchesAHelmetAndClosesTheGameMidForge) {
 TEST(ForgePlaythrough, SecondRunFinishesTheHelmetLeftOnTheAnvil) {
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
     EXPECT_EQ(helmets_with_one_quench(), 0);
     ForgeWorkshop* forge = open_forge(d);
     ASSERT_NE(forge, nullptr);

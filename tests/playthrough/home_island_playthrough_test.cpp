@@ -40,6 +40,7 @@
 #include "engine/ui/scroll_container.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
+#include "menu_script.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/cooking/cooking_catalog.hpp"
@@ -114,22 +115,19 @@ struct ClockInstalled {
     ~ClockInstalled() { FarmTrustedTime::set_source(nullptr); }
 };
 
-bool enter_menu(GameDriver& d) {
-    if (!d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0)) return false;
-    d.frames(10);
-    d.click(d.find_node<LoginScreen>()->play_button);
-    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) return false;
-    d.frames(30);
-    close_intro_guide(d);
-    return true;
-}
-
-// What the player's interaction would act on now (the marker a person sees highlighted).
-std::string interact_target(GameDriver& d) {
-    auto* player = dynamic_cast<Player*>(d.player());
-    Node* target = player != nullptr ? player->get_current_interact_target() : nullptr;
-    return target != nullptr ? target->get_name() : "";
-}
+// A run of the game on the farm's clock: the clock installed before the game boots and taken out after
+// the game is gone. A second run starts at the device's own time, past everything the first run played.
+struct ClockedRun {
+    PlayClock clock;
+    ClockInstalled installed{&clock};
+    GameDriver d;
+    enum class At { SixHoursBack, DeviceTime };
+    explicit ClockedRun(At at) {
+        if (at == At::DeviceTime) clock.sys = int64_t(std::time(nullptr));
+    }
+    // Boots the game and goes through the login screen to the main menu.
+    bool to_main_menu() { return d.boot().empty() && menu_script::enter_main_menu(d); }
+};
 
 int64_t count_in(const std::shared_ptr<InventoryData>& inventory, const std::string& path) {
     int64_t n = 0;
@@ -175,11 +173,9 @@ TEST(HomeIslandPlaythrough, FirstRunFarmsCraftsAndPlacesAChest) {
                                           Json{{"item_path", WorkbenchManager::DIAMOND}, {"quantity", 10}}})},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
-    PlayClock clock;
-    ClockInstalled installed(&clock);
-    GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ClockedRun run(ClockedRun::At::SixHoursBack);
+    ASSERT_TRUE(run.to_main_menu());
+    GameDriver& d = run.d;
     ASSERT_TRUE(go_home(d));
     MyIslandFarmVisuals* farm = d.find_node<MyIslandScene>()->get_farm_visuals();
     FarmManager* farm_state = autoload<FarmManager>();
@@ -209,7 +205,7 @@ TEST(HomeIslandPlaythrough, FirstRunFarmsCraftsAndPlacesAChest) {
 
     // Harvest once the farm clock has run the crop's growth.
     const int64_t wheat_before = farm_stock(WHEAT);
-    clock.pass(int64_t(view.grow_duration_sec) + 5);
+    run.clock.pass(int64_t(view.grow_duration_sec) + 5);
     d.seconds(1.5);
     ASSERT_TRUE(farm_state->get_plot_view(index).ready);
     d.tap_key(Key::E);
@@ -224,7 +220,7 @@ TEST(HomeIslandPlaythrough, FirstRunFarmsCraftsAndPlacesAChest) {
     d.tap_key(Key::E);
     d.frames(5);
     EXPECT_LT(farm_stock(WHEAT), wheat_fed) << "the hungry hen was not fed";
-    clock.pass(1200);
+    run.clock.pass(1200);
     d.seconds(1.5);
     ASSERT_TRUE(hen->get_egg_indicator()->is_visible()) << "no eggs after the laying time";
     d.tap_key(Key::E);
@@ -307,12 +303,9 @@ TEST(HomeIslandPlaythrough, FirstRunFarmsCraftsAndPlacesAChest) {
 }
 
 TEST(HomeIslandPlaythrough, SecondRunFindsTheHarvestTheStandAndTheChest) {
-    PlayClock clock;
-    clock.sys = int64_t(std::time(nullptr));
-    ClockInstalled installed(&clock);
-    GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ClockedRun run(ClockedRun::At::DeviceTime);
+    ASSERT_TRUE(run.to_main_menu());
+    GameDriver& d = run.d;
     EXPECT_EQ(count_in_backpack(ARMOR_STAND), 1);
     EXPECT_EQ(count_in_backpack(STORAGE_CHEST), 1);
     EXPECT_EQ(count_in_backpack(WorkbenchCraftCatalog::WOOD), 0);
@@ -339,11 +332,6 @@ constexpr const char* GRILLED_FISH = "res://resources/items/food/烤鱼";
 // The pond lies west of here (cells -19..-6 by -12..-8, 16 px each); the player stands on its east shore
 // and throws straight west over the water.
 const Vector2 POND_SHORE{-70.0f, -152.0f};
-
-Vector2 centre_of(const Control* c) {
-    const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
-    return r.position + r.size * 0.5f;
-}
 
 // Recorded fish (weight and length) in an inventory, as the backpack's and the barrel's cells show them.
 int64_t recorded_fish_in(const std::shared_ptr<InventoryData>& inventory) {
@@ -496,11 +484,9 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
                                           Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 10}}})},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
-    PlayClock clock;
-    ClockInstalled installed(&clock);
-    GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ClockedRun run(ClockedRun::At::SixHoursBack);
+    ASSERT_TRUE(run.to_main_menu());
+    GameDriver& d = run.d;
     ASSERT_TRUE(go_home(d));
     Game* game = d.find_node<Game>();
     ASSERT_NE(game, nullptr);
@@ -705,12 +691,9 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
 }
 
 TEST(HomeKitchenPlaythrough, SecondRunFindsTheDishAndTheBarrelFish) {
-    PlayClock clock;
-    clock.sys = int64_t(std::time(nullptr));
-    ClockInstalled installed(&clock);
-    GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ClockedRun run(ClockedRun::At::DeviceTime);
+    ASSERT_TRUE(run.to_main_menu());
+    GameDriver& d = run.d;
     auto* pm = autoload<PlayerManager>();
     ASSERT_NE(pm, nullptr);
     EXPECT_EQ(count_in(pm->get_registered_warehouse_inventory(), GRILLED_FISH), 1) << "the dish in the fridge was lost";
@@ -770,11 +753,9 @@ TEST(HomeKitchenPhonePlaythrough, FirstRunFishesButchersAndCooksByTouch) {
                                           Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 5}}})},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
-    PlayClock clock;
-    ClockInstalled installed(&clock);
-    GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ClockedRun run(ClockedRun::At::SixHoursBack);
+    ASSERT_TRUE(run.to_main_menu());
+    GameDriver& d = run.d;
     ASSERT_TRUE(go_home(d, true));
     auto* attack = touch_button<MobileAttackButton>(d);
     auto* interact = touch_button<MobileInteractButton>(d);
@@ -864,12 +845,8 @@ TEST(HomeKitchenPhonePlaythrough, FirstRunFishesButchersAndCooksByTouch) {
 }
 
 TEST(HomeKitchenPhonePlaythrough, SecondRunFindsTheDishInTheFridge) {
-    PlayClock clock;
-    clock.sys = int64_t(std::time(nullptr));
-    ClockInstalled installed(&clock);
-    GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ClockedRun run(ClockedRun::At::DeviceTime);
+    ASSERT_TRUE(run.to_main_menu());
     EXPECT_EQ(count_in(autoload<PlayerManager>()->get_registered_warehouse_inventory(), GRILLED_FISH), 1)
         << "the dish in the fridge was not saved";
     EXPECT_EQ(recorded_fish_in(backpack()), 0) << "the butchered fish came back";

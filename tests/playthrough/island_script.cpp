@@ -16,6 +16,7 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/portals/portal_family.hpp"
@@ -400,6 +401,17 @@ std::string item_in_slot(int64_t index) {
     if (!inventory || index < 0 || size_t(index) >= inventory->slot_datas.size()) return "";
     const auto& slot = inventory->slot_datas[size_t(index)];
     return slot && slot->get_item_data() ? slot->get_item_data()->get_template_path() : "";
+}
+
+std::string interact_target(GameDriver& d) {
+    auto* player = dynamic_cast<Player*>(d.player());
+    Node* target = player != nullptr ? player->get_current_interact_target() : nullptr;
+    return target != nullptr ? target->get_name() : "";
+}
+
+Vector2 centre_of(const Control* c) {
+    const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
+    return r.position + r.size * 0.5f;
 }
 
 } // namespace island_script

@@ -9,6 +9,7 @@
 
 #include "game_driver.hpp"
 
+class Control;
 class Enemy;
 class InventoryData;
 class Tree;
@@ -38,6 +39,11 @@ int64_t coins();
 Tree* nearest_standing_tree(GameDriver& d, const std::set<uint64_t>& skip = {});
 Enemy* nearest_living_enemy(GameDriver& d, const std::set<uint64_t>& skip = {});
 ProceduralIslandLevel* island(GameDriver& d);
+// The name of what the player's interaction would act on now (the marker a person sees highlighted), or
+// "" when nothing is in reach.
+std::string interact_target(GameDriver& d);
+// The middle of a control on the screen, where a person clicks or taps it.
+Vector2 centre_of(const Control* c);
 
 // GameDriver::walk_to on the island, steering round the stairs down: they take whoever steps on them into
 // the dungeon at once, so a straight line to a monster or a pickup that crosses them ends the island run.

@@ -12,6 +12,7 @@
 #include "engine/ui/button.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
+#include "menu_script.hpp"
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/farm/farm_links.hpp"
 #include "src/resources/farm/farm_manager.hpp"
@@ -114,15 +115,7 @@ std::vector<Link> links() {
     };
 }
 
-MainMenu* enter_menu(GameDriver& d) {
-    if (!d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0)) return nullptr;
-    d.frames(10);
-    d.click(d.find_node<LoginScreen>()->play_button);
-    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) return nullptr;
-    d.frames(30);
-    island_script::close_intro_guide(d);
-    return d.find_node<MainMenu>();
-}
+MainMenu* enter_menu(GameDriver& d) { return menu_script::enter_main_menu(d) ? d.find_node<MainMenu>() : nullptr; }
 
 } // namespace
 

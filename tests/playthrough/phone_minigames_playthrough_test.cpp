@@ -20,6 +20,7 @@
 #include "engine/ui/label.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
+#include "menu_script.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/adverts/daily_ad_catalog.hpp"
@@ -72,21 +73,6 @@ void write_profile() {
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }
 
-bool enter_menu(GameDriver& d) {
-    if (!d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0)) return false;
-    d.frames(10);
-    d.click(d.find_node<LoginScreen>()->play_button);
-    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) return false;
-    d.frames(30);
-    close_intro_guide(d);
-    return true;
-}
-
-Vector2 centre_of(const Control* c) {
-    const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
-    return r.position + r.size * 0.5f;
-}
-
 int64_t count_bait() {
     return count_in_backpack(DailyAdCatalog::EPIC_BAIT) + count_in_backpack(DailyAdCatalog::LEGENDARY_BAIT);
 }
@@ -97,7 +83,7 @@ TEST(PhoneMinigamesPlaythrough, FirstRunWatchesAnAdvertAndPlaysTheMinigames) {
     write_profile();
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
     MainMenu* menu = d.find_node<MainMenu>();
     ASSERT_NE(menu, nullptr);
 
@@ -328,7 +314,7 @@ TEST(PhoneMinigamesPlaythrough, SecondRunFindsTheAdvertTheCoinsAndTheWinnings) {
         << "the first run left nothing to compare";
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
     auto* ads = autoload<DailyAdManager>();
     ASSERT_NE(ads, nullptr);
     EXPECT_TRUE(ads->is_daily_pack_claimed(DailyAdPanel::slot_of(Row::FISHING)))

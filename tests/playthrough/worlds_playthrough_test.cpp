@@ -37,6 +37,7 @@
 #include "engine/ui/button.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
+#include "menu_script.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/placement/placed_object_manager.hpp"
@@ -136,16 +137,6 @@ bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 6.0) {
         max_sec);
 }
 
-bool enter_menu(GameDriver& d) {
-    if (!d.run_until([&] { return d.find_node<LoginScreen>() != nullptr; }, 5.0)) return false;
-    d.frames(10);
-    d.click(d.find_node<LoginScreen>()->play_button);
-    if (!d.run_until([&] { return d.find_node<MainMenu>() != nullptr; }, 5.0)) return false;
-    d.frames(30);
-    close_intro_guide(d);
-    return true;
-}
-
 bool go_home(GameDriver& d) {
     MainMenu* menu = d.find_node<MainMenu>();
     if (menu == nullptr) return false;
@@ -154,12 +145,6 @@ bool go_home(GameDriver& d) {
         return false;
     d.seconds(2.0);
     return true;
-}
-
-std::string interact_target(GameDriver& d) {
-    auto* player = dynamic_cast<Player*>(d.player());
-    Node* target = player != nullptr ? player->get_current_interact_target() : nullptr;
-    return target != nullptr ? target->get_name() : "";
 }
 
 // Selects hot-bar cell `key`, aims at the first of `offsets` (from the player) where the placement takes
@@ -497,7 +482,7 @@ TEST(WorldsPlaythrough, FirstRunWalksTheDeepJungleAndTheOtherWorld) {
     write_profile();
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
     ASSERT_TRUE(go_home(d));
     ASSERT_TRUE(d.walk_to({60.0f, 90.0f}, 6.0, 10.0));
     ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_2, STELE, {{0, 40}, {40, 40}, {-40, 40}}))
@@ -544,7 +529,7 @@ TEST(WorldsPlaythrough, FirstRunWalksTheDeepJungleAndTheOtherWorld) {
 TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
     ASSERT_TRUE(go_home(d));
     auto* heaven = travel_by_stele<HeavenLevel>(d, "heaven");
     ASSERT_NE(heaven, nullptr);
@@ -648,7 +633,7 @@ TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
 TEST(WorldsPlaythrough, SecondRunFindsTheSteleTheTowerAndTheLoot) {
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_menu(d));
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
     auto* placed = autoload<PlacedObjectManager>();
     ASSERT_NE(placed, nullptr);
     bool stele = false;
