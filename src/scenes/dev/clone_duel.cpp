@@ -5,7 +5,6 @@
 #include "engine/core/os.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
-#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
@@ -13,6 +12,7 @@
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/raid/raid_player_save_catalog.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/scenes/dev/dev_status_label.hpp"
 #include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -45,14 +45,7 @@ CloneDuelDevScene::CloneDuelDevScene() {
     set_name("CloneDuelDevScene");
     get_level_container()->add_child(std::make_unique<MyIslandScene>());
     make_child<CloneDuelKeys>(this);
-    auto* layer = make_child<CanvasLayer>();
-    layer->set_name("CloneDuelHud");
-    layer->set_layer(50);
-    _status = layer->make_child<Label>();
-    _status->set_name("CloneDuelStatus");
-    _status->set_position({4.0f, 4.0f});
-    _status->add_theme_font_size_override("font_size", 8);
-    _status->set_meta("i18n_src", std::string());
+    _status = add_dev_status_label(this, "CloneDuelHud", "CloneDuelStatus");
 }
 
 void CloneDuelDevScene::_ready() {

@@ -6,7 +6,6 @@
 #include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
-#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
@@ -23,6 +22,7 @@
 #include "src/resources/services/player_progression.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/workbench/workbench_manager.hpp"
+#include "src/scenes/dev/dev_status_label.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
@@ -103,14 +103,7 @@ FarmDevScene::FarmDevScene() {
     FarmTrustedTime::set_source(&dev_clock());
     get_level_container()->add_child(std::make_unique<MyIslandScene>());
     make_child<FarmDevKeys>(this);
-    auto* layer = make_child<CanvasLayer>();
-    layer->set_name("FarmDevHud");
-    layer->set_layer(50);
-    _status = layer->make_child<Label>();
-    _status->set_name("FarmDevStatus");
-    _status->set_position({4.0f, 4.0f});
-    _status->add_theme_font_size_override("font_size", 8);
-    _status->set_meta("i18n_src", std::string());
+    _status = add_dev_status_label(this, "FarmDevHud", "FarmDevStatus");
 }
 
 FarmDevScene::~FarmDevScene() { FarmTrustedTime::set_source(nullptr); }

@@ -3,7 +3,6 @@
 #include "engine/core/os.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
-#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
@@ -15,6 +14,7 @@
 #include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/dev/dev_status_label.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_gate.hpp"
@@ -55,15 +55,8 @@ HeavenDefenceDevScene::HeavenDefenceDevScene() {
     set_name("HeavenDefenceDevScene");
     get_level_container()->add_child(std::make_unique<MyIslandScene>());
     make_child<HeavenDevKeys>(this);
-    auto* layer = make_child<CanvasLayer>();
-    layer->set_name("HeavenDevHud");
-    layer->set_layer(50);
-    _status = layer->make_child<Label>();
-    _status->set_name("HeavenDevStatus");
-    _status->set_position({4.0f, 56.0f});
-    _status->add_theme_font_size_override("font_size", 8);
+    _status = add_dev_status_label(this, "HeavenDevHud", "HeavenDevStatus", {4.0f, 56.0f});
     _status->add_theme_constant_override("outline_size", 2);
-    _status->set_meta("i18n_src", std::string());
 }
 
 void HeavenDefenceDevScene::_ready() {

@@ -7,7 +7,6 @@
 #include "engine/core/time.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/autoload.hpp"
-#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
@@ -22,6 +21,7 @@
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_events.hpp"
+#include "src/scenes/dev/dev_status_label.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/interactable/butchery/butchery.hpp"
 #include "src/scenes/interactable/fish_barrel/fish_barrel.hpp"
@@ -96,14 +96,7 @@ KitchenDevScene::KitchenDevScene() {
     FarmTrustedTime::set_source(&kitchen_clock());
     get_level_container()->add_child(std::make_unique<MyIslandScene>());
     make_child<KitchenDevKeys>(this);
-    auto* layer = make_child<CanvasLayer>();
-    layer->set_name("KitchenDevHud");
-    layer->set_layer(50);
-    _status = layer->make_child<Label>();
-    _status->set_name("KitchenDevStatus");
-    _status->set_position({4.0f, 4.0f});
-    _status->add_theme_font_size_override("font_size", 8);
-    _status->set_meta("i18n_src", std::string());
+    _status = add_dev_status_label(this, "KitchenDevHud", "KitchenDevStatus");
 }
 
 KitchenDevScene::~KitchenDevScene() { FarmTrustedTime::set_source(nullptr); }
