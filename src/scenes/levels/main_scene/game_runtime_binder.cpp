@@ -311,10 +311,13 @@ void GameRuntimeBinder::start_player_challenge(const Json& target) {
         if ((at - player->get_global_position()).length_squared() < 1600.0f) {
             static thread_local std::mt19937 rng{std::random_device{}()};
             // A point behind a wall (beyond the home island's fence) leaves a clone that can never reach
-            // the player: the first of a few random points with no wall between is taken.
+            // the player: of eight directions round the player, from a random one on in steps of three
+            // eighths of a turn (so every direction is tried once, in a scattered order), the first with
+            // no wall between is taken. Eight random draws instead could all fall behind a long fence.
             PhysicsWorld2D* world = PhysicsWorld2D::for_node(player);
+            const float first = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(rng);
             for (int attempt = 0; attempt < 8; ++attempt) {
-                const float angle = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(rng);
+                const float angle = first + float(attempt) * (3.0f * 6.2831853f / 8.0f);
                 at = player->get_global_position() + Vector2(120.0f, 0.0f).rotated(angle);
                 if (world == nullptr) break;
                 PhysicsRayQueryParameters2D ray;
