@@ -14,6 +14,7 @@ using namespace island_script;
 
 namespace {
 constexpr const char* EXPECT_PATH = "user://window_close_expect.json";
+constexpr int64_t MOVED_FROM = 2;
 constexpr int64_t MOVED_TO = 20;
 } // namespace
 
@@ -25,10 +26,9 @@ TEST(WindowClosePlaythrough, FirstRunClosesTheWindowAtNight) {
         ASSERT_EQ(d.boot(), "");
         ASSERT_TRUE(enter_island(d));
         ASSERT_TRUE(skip_to_night(d));
-        const int64_t potion_slot = 2;
-        const std::string potion = item_in_slot(potion_slot);
+        const std::string potion = item_in_slot(MOVED_FROM);
         ASSERT_FALSE(potion.empty());
-        ASSERT_TRUE(move_in_backpack(d, potion_slot, MOVED_TO));
+        ASSERT_TRUE(move_in_backpack(d, MOVED_FROM, MOVED_TO));
         d.seconds(1.0);
         expect = {{"potion", potion}, {"coins", coins()}, {"day", island(d)->get_cycle()->current_day}};
         ASSERT_TRUE(FileAccess::write_text(EXPECT_PATH, JsonUtil::stringify(expect)));
@@ -45,7 +45,9 @@ TEST(WindowClosePlaythrough, SecondRunFindsTheRunTheWindowLeft) {
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_island(d));
     EXPECT_EQ(item_in_slot(MOVED_TO), JsonUtil::get_string(expect, "potion"));
-    EXPECT_EQ(item_in_slot(2), "");
+    // The slot the potion left may hold what the player picked up since (a mushroom a monster trod on
+    // beside the player drops into the first empty slot): only the potion must not be back in it.
+    EXPECT_NE(item_in_slot(MOVED_FROM), JsonUtil::get_string(expect, "potion"));
     EXPECT_EQ(coins(), JsonUtil::get_int(expect, "coins"));
     ASSERT_NE(island(d), nullptr);
     EXPECT_EQ(island(d)->get_cycle()->current_day, JsonUtil::get_int(expect, "day"));
