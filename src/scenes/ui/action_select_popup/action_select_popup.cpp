@@ -283,30 +283,4 @@ void ActionSelectPopup::_on_option_pressed(const std::string& id) {
     if (ActionSelectPopup* s = self.get(); s && s->_config.close_on_action) s->_close();
 }
 
-void ActionSelectPopup::_on_cancel_pressed() {
-    if (_closing) return;
-    WeakRef<ActionSelectPopup> self(this);
-    cancelled.emit();
-    if (ActionSelectPopup* s = self.get()) s->_close();
-}
-
-void ActionSelectPopup::_close() {
-    if (_closing) return;
-    _closing = true;
-    // The pause goes back at once, not when the popup leaves the tree at the end of the frame.
-    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
-    queue_free();
-}
-
-void ActionSelectPopup::_input(InputEvent& event) {
-    if (_closing || !is_visible_in_tree()) return;
-    if (event.is_action_pressed("ui_cancel")) {
-        event.set_handled(true);
-        _on_cancel_pressed();
-    }
-}
-
-bool ActionSelectPopup::owns_pause() const {
-    const ScreenStack* stack = ScreenStack::of(this);
-    return stack && stack->holds_pause(this);
-}
+void ActionSelectPopup::_on_cancel_pressed() { _emit_then_close(cancelled); }

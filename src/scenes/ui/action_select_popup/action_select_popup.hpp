@@ -12,7 +12,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/core/variant.hpp"
 #include "engine/render/texture.hpp"
-#include "engine/ui/control.hpp"
+#include "src/scenes/ui/screen_popup/screen_popup.hpp"
 
 class Label;
 class Button;
@@ -22,8 +22,8 @@ class PanelContainer;
 class ColorRect;
 class TouchDragScrollContainer;
 
-class ActionSelectPopup : public Control {
-    QM_CLASS(ActionSelectPopup, Control)
+class ActionSelectPopup : public ScreenPopup {
+    QM_CLASS(ActionSelectPopup, ScreenPopup)
 public:
     static constexpr const char* LAYER_NAME = "ActionSelectLayer";
     static constexpr const char* PAUSE_REASON = "action_select";
@@ -71,8 +71,6 @@ public:
 
     void setup(const Config& config);
     const std::vector<Operation>& get_operations() const { return _operations; }
-    // Whether the popup holds a pause reason in the screen stack.
-    bool owns_pause() const;
     // The entry buttons, in list order.
     std::vector<Button*> get_option_buttons() const;
     Button* get_cancel_button() const;
@@ -83,7 +81,6 @@ public:
     Signal<> cancelled;
 
     void _ready() override;
-    void _input(InputEvent& event) override;
 
 private:
     void _populate_options();
@@ -93,11 +90,10 @@ private:
     void _build_cancel_button();
     void _on_option_pressed(const std::string& id);
     void _on_cancel_pressed();
-    void _close();
+    void _on_cancel_action() override { _on_cancel_pressed(); }
 
     Config _config;
     std::vector<Operation> _operations;
-    bool _closing = false;
 
     ColorRect* _dim = nullptr;
     PanelContainer* _panel = nullptr;

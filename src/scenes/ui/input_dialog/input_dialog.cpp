@@ -167,30 +167,4 @@ void InputDialog::confirm() {
     if (InputDialog* s = self.get()) s->_close();
 }
 
-void InputDialog::cancel() {
-    if (_closing) return;
-    WeakRef<InputDialog> self(this);
-    cancelled.emit();
-    if (InputDialog* s = self.get()) s->_close();
-}
-
-void InputDialog::_close() {
-    if (_closing) return;
-    _closing = true;
-    // The pause goes back at once, not when the dialog leaves the tree at the end of the frame.
-    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
-    queue_free();
-}
-
-void InputDialog::_input(InputEvent& event) {
-    if (_closing || !is_visible_in_tree()) return;
-    if (event.is_action_pressed("ui_cancel")) {
-        event.set_handled(true);
-        cancel();
-    }
-}
-
-bool InputDialog::owns_pause() const {
-    const ScreenStack* stack = ScreenStack::of(this);
-    return stack && stack->holds_pause(this);
-}
+void InputDialog::cancel() { _emit_then_close(cancelled); }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/signal.hpp"
-#include "engine/ui/control.hpp"
+#include "src/scenes/ui/screen_popup/screen_popup.hpp"
 
 class Label;
 class Button;
@@ -16,8 +16,8 @@ class LineEdit;
 class ColorRect;
 class PanelContainer;
 
-class InputDialog : public Control {
-    QM_CLASS(InputDialog, Control)
+class InputDialog : public ScreenPopup {
+    QM_CLASS(InputDialog, ScreenPopup)
 public:
     static constexpr const char* LAYER_NAME = "InputDialogLayer";
     static constexpr const char* PAUSE_REASON = "input_dialog";
@@ -52,9 +52,6 @@ public:
     // The cancel button's action (backdrop press and the cancel input do the same).
     void cancel();
 
-    // Whether the dialog holds a pause reason in the screen stack.
-    bool owns_pause() const;
-    bool is_closing() const { return _closing; }
     LineEdit* get_line_edit() const { return _field; }
     Label* get_title_label() const { return _title; }
     Label* get_hint_label() const { return _hint; }
@@ -67,14 +64,12 @@ public:
     Signal<> cancelled;
 
     void _ready() override;
-    void _input(InputEvent& event) override;
 
 private:
-    void _close();
+    void _on_cancel_action() override { cancel(); }
 
     bool _allow_empty = false;
     bool _dismiss_on_backdrop = true;
-    bool _closing = false;
 
     ColorRect* _dim = nullptr;
     PanelContainer* _panel = nullptr;

@@ -300,12 +300,7 @@ void ItemSelectPopup::press_confirm() {
     if (ItemSelectPopup* s = self.get(); s && !s->_settings.keep_open_on_confirm) s->_close();
 }
 
-void ItemSelectPopup::press_cancel() {
-    if (_closing) return;
-    WeakRef<ItemSelectPopup> self(this);
-    cancelled.emit();
-    if (ItemSelectPopup* s = self.get()) s->_close();
-}
+void ItemSelectPopup::press_cancel() { _emit_then_close(cancelled); }
 
 void ItemSelectPopup::close_popup() { _close(); }
 
@@ -317,26 +312,16 @@ void ItemSelectPopup::refresh() {
     _update_confirm_state();
 }
 
-void ItemSelectPopup::_close() {
-    if (_closing) return;
-    _closing = true;
+void ItemSelectPopup::_on_closing() {
     _press = {};
     set_process(false);
     ItemInfoPopup::hide();
-    // The pause goes back at once, not when the chooser leaves the tree at the end of the frame.
-    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
-    queue_free();
 }
 
 void ItemSelectPopup::_exit_tree() {
     // Closed, or freed with its parent: the details go; the screen stack gives the pause reason back
     // when a screen leaves the tree.
     ItemInfoPopup::hide();
-}
-
-bool ItemSelectPopup::owns_pause() const {
-    const ScreenStack* stack = ScreenStack::of(this);
-    return stack && stack->holds_pause(this);
 }
 
 // ---- touches (phones) ---------------------------------------------------------------------------------
@@ -411,12 +396,6 @@ void ItemSelectPopup::_process(double) {
     if (cell != nullptr && record != nullptr) ItemInfoPopup::show(this, record->get_item_data(), cell, record);
 }
 
-void ItemSelectPopup::_input(InputEvent& event) {
-    if (_closing || !is_visible_in_tree()) return;
-    if (event.is_action_pressed("ui_cancel")) {
-        event.set_handled(true);
-        press_cancel();
-        return;
-    }
+void ItemSelectPopup::_popup_input(InputEvent& event) {
     if (_phone && _handle_touch(event)) event.set_handled(true);
 }

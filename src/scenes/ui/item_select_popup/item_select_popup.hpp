@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "engine/core/signal.hpp"
-#include "engine/ui/control.hpp"
 #include "src/scenes/ui/inventory/slot_list_model.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_options.hpp"
+#include "src/scenes/ui/screen_popup/screen_popup.hpp"
 
 class Button;
 class ColorRect;
@@ -29,8 +29,8 @@ class Label;
 class PanelContainer;
 class TouchDragScrollContainer;
 
-class ItemSelectPopup : public Control {
-    QM_CLASS(ItemSelectPopup, Control)
+class ItemSelectPopup : public ScreenPopup {
+    QM_CLASS(ItemSelectPopup, ScreenPopup)
 public:
     using SelectMode = ItemSelectSettings::Mode;
     static constexpr SelectMode SINGLE = ItemSelectSettings::SINGLE;
@@ -92,10 +92,8 @@ public:
     Button* get_confirm_button() const { return _confirm; }
     Button* get_cancel_button() const { return _cancel; }
     Button* get_select_all_button() const { return _select_all; }
-    bool owns_pause() const;
     bool is_press_active() const { return _press.active; }
 
-    void _input(InputEvent& event) override;
     void _process(double delta) override;
     void _exit_tree() override;
 
@@ -108,7 +106,9 @@ private:
     void _refresh_looks();
     void _update_confirm_state();
     void _show_limit_toast();
-    void _close();
+    void _on_cancel_action() override { press_cancel(); }
+    void _popup_input(InputEvent& event) override;
+    void _on_closing() override;
     bool _handle_touch(InputEvent& event);
     int64_t _cell_at(Vector2 point) const;
     Vector2 _scroll_offset() const;
@@ -120,7 +120,6 @@ private:
     std::vector<std::shared_ptr<SlotData>> _records;
     ItemSelectSelection _selection;
     SlotListModel _model;
-    bool _closing = false;
     bool _phone = false;
 
     struct Press {

@@ -74,11 +74,6 @@ MonsterInspectPanel* MonsterInspectPanel::open(Node* parent, Enemy* enemy) {
 
 void MonsterInspectPanel::_ready() { set_process_mode(PROCESS_MODE_ALWAYS); }
 
-bool MonsterInspectPanel::owns_pause() const {
-    const ScreenStack* stack = ScreenStack::of(this);
-    return stack != nullptr && stack->holds_pause(this);
-}
-
 std::string MonsterInspectPanel::label_for_enemy(const Enemy* enemy) { return PeekEyeService::label_for_enemy(enemy); }
 
 std::string MonsterInspectPanel::fill_markers(const std::string& format, const std::vector<std::string>& values) {
@@ -159,21 +154,7 @@ void MonsterInspectPanel::setup(Enemy* enemy) {
     _stats->set_text(text);
 }
 
-void MonsterInspectPanel::close() {
-    if (_closing) return;
-    _closing = true;
-    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
-    closed.emit();
-    queue_free();
-}
-
-void MonsterInspectPanel::_input(InputEvent& event) {
-    if (_closing || !is_visible_in_tree()) return;
-    if (event.is_action_pressed("ui_cancel")) {
-        event.set_handled(true);
-        close();
-    }
-}
+void MonsterInspectPanel::close() { ScreenPopup::_close(); }
 
 void MonsterInspectPanel::_exit_tree() {
     if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "engine/core/signal.hpp"
-#include "engine/ui/control.hpp"
+#include "src/scenes/ui/screen_popup/screen_popup.hpp"
 
 class Button;
 class ColorRect;
 class Enemy;
 class Label;
 
-class MonsterInspectPanel : public Control {
-    QM_CLASS(MonsterInspectPanel, Control)
+class MonsterInspectPanel : public ScreenPopup {
+    QM_CLASS(MonsterInspectPanel, ScreenPopup)
 public:
     static constexpr const char* LAYER_NAME = "MonsterInspectLayer";
     static constexpr const char* PAUSE_REASON = "monster_inspect";
@@ -34,7 +34,6 @@ public:
     void close();
 
     void _ready() override;
-    void _input(InputEvent& event) override;
     void _exit_tree() override;
 
     // The lines of the stats label for an enemy, translated and filled.
@@ -46,7 +45,6 @@ public:
     // does not know and surplus ones stay as they are, so a bad translation cannot misread the values.
     static std::string fill_markers(const std::string& format, const std::vector<std::string>& values);
 
-    bool owns_pause() const;
     Label* get_title_label() const { return _title; }
     Label* get_tag_label() const { return _tag; }
     Label* get_stats_label() const { return _stats; }
@@ -56,10 +54,12 @@ public:
     Signal<> closed;
 
 private:
+    void _on_cancel_action() override { close(); }
+    void _on_left_screen() override { closed.emit(); }
+
     ColorRect* _dim = nullptr;
     Label* _title = nullptr;
     Label* _tag = nullptr;
     Label* _stats = nullptr;
     Button* _close = nullptr;
-    bool _closing = false;
 };

@@ -1,0 +1,35 @@
+#include "src/scenes/ui/screen_popup/screen_popup.hpp"
+
+#include "engine/input/input_events.hpp"
+#include "src/resources/ui/screen_stack.hpp"
+
+bool ScreenPopup::owns_pause() const {
+    const ScreenStack* stack = ScreenStack::of(this);
+    return stack != nullptr && stack->holds_pause(this);
+}
+
+void ScreenPopup::_input(InputEvent& event) {
+    if (_closing || !is_visible_in_tree()) return;
+    if (event.is_action_pressed("ui_cancel")) {
+        event.set_handled(true);
+        _on_cancel_action();
+        return;
+    }
+    _popup_input(event);
+}
+
+void ScreenPopup::_close() {
+    if (_closing) return;
+    _closing = true;
+    _on_closing();
+    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
+    _on_left_screen();
+    queue_free();
+}
+
+void ScreenPopup::_emit_then_close(Signal<>& signal) {
+    if (_closing) return;
+    WeakRef<ScreenPopup> self(this);
+    signal.emit();
+    if (ScreenPopup* s = self.get()) s->_close();
+}
