@@ -115,3 +115,13 @@ int Projectile::sweep_hits(Vector2 motion, uint32_t mask) {
     }
     return landed;
 }
+
+bool Projectile::placed_long_enough(int& frame, Vector2 spawn, Node* owner_node, float epsilon,
+                                    float max_owner_distance) {
+    ++frame;
+    if (frame < 2) return false;
+    if (frame > 2) return true;
+    if (get_global_position().distance_to(spawn) > epsilon) return false;
+    auto* owner = dynamic_cast<Node2D*>(owner_node);
+    return owner == nullptr || owner->get_global_position().distance_to(get_global_position()) <= max_owner_distance;
+}

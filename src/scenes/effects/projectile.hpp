@@ -115,6 +115,12 @@ protected:
     // The shot's hit area (the shared builder of the player's hit areas, under this shot).
     HitArea2D* add_player_hit_area(const PlayerHitArea& spec) { return ::add_player_hit_area(this, spec); }
 
+    // A blade held at its spawn point for its first frames before it shows (the sword qi, the flying
+    // sword): counts a placing frame in `frame` and answers whether it may show now: from the second
+    // frame when it stands within `epsilon` of `spawn` and within `max_owner_distance` of `owner` (or has
+    // none), from the third in any case.
+    bool placed_long_enough(int& frame, Vector2 spawn, Node* owner, float epsilon, float max_owner_distance);
+
     // Moves the projectile for one physics step. Default: straight along `direction`.
     virtual void advance(double delta);
     // Applies the hits along the step's motion from `from` to `to` (global positions). Default: none.

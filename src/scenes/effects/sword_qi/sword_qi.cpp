@@ -90,17 +90,9 @@ void SwordQi::_process(double delta) {
         set_process(false);
         return;
     }
-    ++_placing_frame;
     place_at_spawn();
-    if (_placing_frame < 2) return;
-    if (_placing_frame == 2) {
-        const bool at_spawn = get_global_position().distance_to(_spawn) <= SPAWN_POSITION_EPSILON;
-        auto* owner = dynamic_cast<Node2D*>(get_owner_node());
-        const bool near_owner = owner == nullptr || owner->get_global_position().distance_to(get_global_position()) <=
-                                                        SPAWN_MAX_PLAYER_DISTANCE;
-        if (!at_spawn || !near_owner) return;
-    }
-    reveal();
+    if (placed_long_enough(_placing_frame, _spawn, get_owner_node(), SPAWN_POSITION_EPSILON, SPAWN_MAX_PLAYER_DISTANCE))
+        reveal();
 }
 
 void SwordQi::reveal() {
