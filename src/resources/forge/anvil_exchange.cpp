@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
@@ -129,6 +130,12 @@ const char* message_for(Outcome outcome) {
     case Outcome::TAKE_FAILED: return "材料扣除失败";
     }
     return "";
+}
+
+Node* popup_host(Node* parent) {
+    if (parent != nullptr) return parent;
+    SceneTree* tree = SceneTree::get_singleton();
+    return tree ? tree->get_current_scene() : nullptr;
 }
 
 void toast(const std::string& key, const std::vector<std::string>& args, int kind) {

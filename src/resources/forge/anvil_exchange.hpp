@@ -16,6 +16,7 @@
 
 class InventoryData;
 class ItemData;
+class Node;
 
 namespace AnvilExchange {
 using InventoryList = std::vector<std::shared_ptr<InventoryData>>;
@@ -42,6 +43,8 @@ Outcome exchange(const InventoryList& sources, const std::vector<SelectionEntry>
 // The player-facing message of an outcome that is not DONE ("背包已满" ...), a translation key.
 const char* message_for(Outcome outcome);
 
+// The node an exchange's popups open under: `parent`, else the current scene (null without a tree).
+Node* popup_host(Node* parent);
 // A toast of the translated `key` filled with {0}, {1} ...; none for an empty key.
 void toast(const std::string& key, const std::vector<std::string>& args, int kind);
 // The hammer sound of a finished exchange.

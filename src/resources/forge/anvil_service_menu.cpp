@@ -22,12 +22,6 @@
 namespace {
 using GNH = GameNotificationHub;
 
-Node* host_or_scene(Node* parent) {
-    if (parent != nullptr) return parent;
-    SceneTree* tree = SceneTree::get_singleton();
-    return tree ? tree->get_current_scene() : nullptr;
-}
-
 void say(const std::string& text, int kind) { GameNotificationHub::toast(text, kind, AnvilService::TOAST_SEC); }
 
 std::string fill(const char* key, const std::vector<std::string>& args) {
@@ -54,7 +48,7 @@ std::shared_ptr<InventoryData> chosen_inventory(const AnvilService::InventoryLis
 } // namespace
 
 void AnvilService::open_action_selector(Node* parent) {
-    Node* host = host_or_scene(parent);
+    Node* host = AnvilExchange::popup_host(parent);
     if (host == nullptr) return;
     WeakRef<Node> weak(host);
     auto with_host = [weak](void (*fn)(Node*)) {
@@ -91,7 +85,7 @@ void AnvilService::begin_lock_flow(Node* parent, bool lock) {
         say(LocaleManager::tr("无法访问背包"), GNH::WARNING);
         return;
     }
-    Node* host = host_or_scene(parent);
+    Node* host = AnvilExchange::popup_host(parent);
     if (host == nullptr) return;
     ItemSelectConfig config;
     config.inventories = inventories;
@@ -158,7 +152,7 @@ void AnvilService::begin_naming_flow(Node* parent) {
         say(LocaleManager::tr("无法访问背包"), GNH::WARNING);
         return;
     }
-    Node* host = host_or_scene(parent);
+    Node* host = AnvilExchange::popup_host(parent);
     if (host == nullptr) return;
     ItemSelectConfig config;
     config.inventories = inventories;

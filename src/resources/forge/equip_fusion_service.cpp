@@ -21,12 +21,6 @@ constexpr int64_t N = EquipFusionService::REQUIRED_COUNT;
 using GNH = GameNotificationHub;
 std::string n(int64_t v) { return std::to_string(v); }
 
-Node* host_or_scene(Node* parent) {
-    if (parent != nullptr) return parent;
-    SceneTree* tree = SceneTree::get_singleton();
-    return tree ? tree->get_current_scene() : nullptr;
-}
-
 ItemSelectFilter set_filter(const std::string& set_id) {
     return ItemSelectFilter(
         std::function<bool(const SlotData&, const ItemData&)>([set_id](const SlotData& slot, const ItemData& item) {
@@ -63,7 +57,7 @@ bool EquipFusionService::try_begin_anvil_fusion(Node* popup_parent) {
         AnvilExchange::toast("无法访问背包", {}, GNH::WARNING);
         return false;
     }
-    Node* parent = host_or_scene(popup_parent);
+    Node* parent = AnvilExchange::popup_host(popup_parent);
     if (parent == nullptr) {
         AnvilExchange::toast("当前无法融合", {}, GNH::WARNING);
         return false;

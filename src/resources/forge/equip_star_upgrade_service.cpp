@@ -23,12 +23,6 @@ using GNH = GameNotificationHub;
 
 std::string n(int64_t v) { return std::to_string(v); }
 
-Node* host_or_scene(Node* parent) {
-    if (parent != nullptr) return parent;
-    SceneTree* tree = SceneTree::get_singleton();
-    return tree ? tree->get_current_scene() : nullptr;
-}
-
 bool candidate(const SlotData& slot, const ItemData& item) {
     return !slot.is_locked && EquipStarUtil::can_star_upgrade_item(&item);
 }
@@ -60,7 +54,7 @@ bool EquipStarUpgradeService::try_begin_anvil_star_upgrade(Node* popup_parent) {
         AnvilExchange::toast("无法访问背包", {}, GNH::WARNING);
         return false;
     }
-    Node* parent = host_or_scene(popup_parent);
+    Node* parent = AnvilExchange::popup_host(popup_parent);
     if (parent == nullptr) {
         AnvilExchange::toast("当前无法升星", {}, GNH::WARNING);
         return false;

@@ -36,11 +36,6 @@ std::shared_ptr<ItemData> stone() {
     return loaded;
 }
 
-Node* host_or_scene(Node* parent) {
-    if (parent != nullptr) return parent;
-    SceneTree* tree = SceneTree::get_singleton();
-    return tree ? tree->get_current_scene() : nullptr;
-}
 } // namespace
 
 bool ReforgeStoneService::is_reforge_stone(const ItemData* item) {
@@ -65,7 +60,7 @@ bool ReforgeStoneService::try_begin_anvil_reforge(Node* popup_parent) {
         AnvilExchange::toast("需要 1 个重铸之石", {}, GNH::WARNING);
         return false;
     }
-    Node* parent = host_or_scene(popup_parent);
+    Node* parent = AnvilExchange::popup_host(popup_parent);
     if (parent == nullptr) {
         AnvilExchange::toast("当前无法重铸", {}, GNH::WARNING);
         return false;
