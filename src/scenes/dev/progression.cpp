@@ -26,6 +26,7 @@
 #include "src/resources/services/skill_tree_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_kit.hpp"
+#include "src/scenes/dev/dev_room.hpp"
 #include "src/scenes/entities/enemies/dev_grunt/dev_grunt.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -43,31 +44,8 @@ void ProgressionDevScene::_build_room() {
     floor->set_name("Floor");
     floor->set_polygon({{0, 0}, {ROOM_W, 0}, {ROOM_W, ROOM_H}, {0, ROOM_H}});
     floor->set_color(Color::from_html("#4E6B45"));
-    struct WallRect {
-        Vector2 pos, size;
-    };
-    const WallRect walls[] = {{{0, 0}, {ROOM_W, WALL}},
-                              {{0, ROOM_H - WALL}, {ROOM_W, WALL}},
-                              {{0, 0}, {WALL, ROOM_H}},
-                              {{ROOM_W - WALL, 0}, {WALL, ROOM_H}}};
-    for (const WallRect& w : walls) {
-        auto* body = make_child<StaticBody2D>();
-        body->set_collision_layer(PhysicsLayers::WALLS);
-        body->set_position(w.pos + w.size * 0.5f);
-        body->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(w.size));
-        auto* look = body->make_child<Polygon2D>();
-        const Vector2 h = w.size * 0.5f;
-        look->set_polygon({{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}});
-        look->set_color(Color::from_html("#3B3446"));
-    }
-    auto* effects = make_child<Node2D>();
-    effects->set_name(DamageFloaterUtil::WORLD_EFFECTS_NODE);
-    effects->set_z_index(DamageFloaterUtil::FLOATER_Z_INDEX);
-    auto* ysort = make_child<Node2D>();
-    ysort->set_name("YSort");
-    ysort->set_y_sort_enabled(true);
-    ysort->make_child<Node2D>()->set_name("Enemies");
-    make_child<Node2D>()->set_name("CorpseLayer");
+    DevRoom::add_walls(this, {ROOM_W, ROOM_H}, WALL, "#3B3446");
+    Node2D* ysort = DevRoom::add_level_layers(this, true);
     adopt_common_nodes();
 
     std::unique_ptr<Node> player = SceneRegistry::instantiate(Player::SCENE_PATH);

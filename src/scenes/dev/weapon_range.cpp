@@ -23,6 +23,7 @@
 #include "src/resources/services/equip_affix_effects.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/resources/services/weapon_affix_effects.hpp"
+#include "src/scenes/dev/dev_room.hpp"
 #include "src/scenes/dev/weapon_range_targets.hpp"
 #include "src/scenes/effects/burn/lava_swordfish_burn.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -134,14 +135,7 @@ const std::vector<WeaponRangeDevScene::Loadout>& WeaponRangeDevScene::loadouts()
 WeaponRangeDevScene::WeaponRangeDevScene() { set_name("WeaponRange"); }
 
 void WeaponRangeDevScene::_ready() {
-    auto* effects = make_child<Node2D>();
-    effects->set_name(DamageFloaterUtil::WORLD_EFFECTS_NODE);
-    effects->set_z_index(DamageFloaterUtil::FLOATER_Z_INDEX);
-    auto* ysort = make_child<Node2D>();
-    ysort->set_name("YSort");
-    ysort->set_y_sort_enabled(true);
-    ysort->make_child<Node2D>()->set_name("Enemies");
-    make_child<Node2D>()->set_name("CorpseLayer");
+    DevRoom::add_level_layers(this, true);
     adopt_common_nodes();
     build_walls();
 

@@ -27,6 +27,7 @@
 #include "src/resources/services/physics_layers.hpp"
 #include "src/resources/tools/special/enemy_spawn_catalog.hpp"
 #include "src/resources/ui/screen_stack.hpp"
+#include "src/scenes/dev/dev_room.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/pick_up_object/pick_up.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -89,25 +90,8 @@ void WorldItems::_build_room() {
     auto* floor = make_child<Polygon2D>();
     floor->set_polygon({{0, 0}, {ROOM_W, 0}, {ROOM_W, ROOM_H}, {0, ROOM_H}});
     floor->set_color(Color::from_html("#4A4A5A"));
-    const Rect2 walls[] = {{{0, 0}, {ROOM_W, WALL}},
-                           {{0, ROOM_H - WALL}, {ROOM_W, WALL}},
-                           {{0, 0}, {WALL, ROOM_H}},
-                           {{ROOM_W - WALL, 0}, {WALL, ROOM_H}}};
-    for (const Rect2& w : walls) {
-        auto* body = make_child<StaticBody2D>();
-        body->set_collision_layer(PhysicsLayers::WALLS);
-        body->set_position(w.position + w.size * 0.5f);
-        body->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(w.size));
-        auto* look = body->make_child<Polygon2D>();
-        const Vector2 h = w.size * 0.5f;
-        look->set_polygon({{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}});
-        look->set_color(Color::from_html("#2E2D3B"));
-    }
-    auto* ysort = make_child<Node2D>();
-    ysort->set_name("YSort");
-    ysort->set_y_sort_enabled(true);
-    ysort->make_child<Node2D>()->set_name("Enemies");
-    make_child<Node2D>()->set_name("CorpseLayer");
+    DevRoom::add_walls(this, {ROOM_W, ROOM_H}, WALL, "#2E2D3B");
+    Node2D* ysort = DevRoom::add_level_layers(this, false);
     adopt_common_nodes();
 
     _chest = ysort->make_child<Chest>();

@@ -24,6 +24,7 @@
 #include "src/resources/services/physics_layers.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/scenes/dev/dev_room.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/enemies/enemy_boss_minotaur/enemy_boss_minotaur.hpp"
 #include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
@@ -131,25 +132,8 @@ void NpcSquare::_build() {
     auto* plaza = make_child<Polygon2D>();
     plaza->set_polygon({{80, 120}, {ROOM_W - 80, 120}, {ROOM_W - 80, 200}, {80, 200}});
     plaza->set_color(Color::from_html("#8A7F66"));
-    const Rect2 walls[] = {{{0, 0}, {ROOM_W, WALL}},
-                           {{0, ROOM_H - WALL}, {ROOM_W, WALL}},
-                           {{0, 0}, {WALL, ROOM_H}},
-                           {{ROOM_W - WALL, 0}, {WALL, ROOM_H}}};
-    for (const Rect2& w : walls) {
-        auto* body = make_child<StaticBody2D>();
-        body->set_collision_layer(PhysicsLayers::WALLS);
-        body->set_position(w.position + w.size * 0.5f);
-        body->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(w.size));
-        auto* look = body->make_child<Polygon2D>();
-        const Vector2 h = w.size * 0.5f;
-        look->set_polygon({{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}});
-        look->set_color(Color::from_html("#2E2D3B"));
-    }
-    _ysort = make_child<Node2D>();
-    _ysort->set_name("YSort");
-    _ysort->set_y_sort_enabled(true);
-    _ysort->make_child<Node2D>()->set_name("Enemies");
-    make_child<Node2D>()->set_name("CorpseLayer");
+    DevRoom::add_walls(this, {ROOM_W, ROOM_H}, WALL, "#2E2D3B");
+    _ysort = DevRoom::add_level_layers(this, false);
     adopt_common_nodes();
 
     // The mage's defence on the square's west side: the sky realm's invasion over a statue of its own and

@@ -23,6 +23,7 @@
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/dev/dev_room.hpp"
 #include "src/scenes/dev/player_sandbox/training_blade.hpp"
 #include "src/scenes/dev/player_sandbox/training_dummy.hpp"
 #include "src/scenes/dev/player_sandbox/training_post.hpp"
@@ -53,34 +54,10 @@ void PlayerSandbox::_build_room() {
         line->set_polygon({{WALL, y}, {ROOM_W - WALL, y}, {ROOM_W - WALL, y + 1}, {WALL, y + 1}});
         line->set_color(Color::from_html("#527043"));
     }
-    struct WallRect {
-        Vector2 pos, size;
-    };
-    const WallRect walls[] = {{{0, 0}, {ROOM_W, WALL}},
-                              {{0, ROOM_H - WALL}, {ROOM_W, WALL}},
-                              {{0, 0}, {WALL, ROOM_H}},
-                              {{ROOM_W - WALL, 0}, {WALL, ROOM_H}}};
     auto* walls_root = make_child<Node2D>();
     walls_root->set_name("Walls");
-    for (const WallRect& w : walls) {
-        auto* body = walls_root->make_child<StaticBody2D>();
-        body->set_collision_layer(PhysicsLayers::WALLS);
-        body->set_position(w.pos + w.size * 0.5f);
-        body->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(w.size));
-        auto* look = body->make_child<Polygon2D>();
-        const Vector2 h = w.size * 0.5f;
-        look->set_polygon({{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}});
-        look->set_color(Color::from_html("#3B3446"));
-    }
-    auto* effects = make_child<Node2D>();
-    effects->set_name(DamageFloaterUtil::WORLD_EFFECTS_NODE);
-    effects->set_z_index(DamageFloaterUtil::FLOATER_Z_INDEX);
-
-    auto* ysort = make_child<Node2D>();
-    ysort->set_name("YSort");
-    ysort->set_y_sort_enabled(true);
-    ysort->make_child<Node2D>()->set_name("Enemies");
-    make_child<Node2D>()->set_name("CorpseLayer");
+    DevRoom::add_walls(walls_root, {ROOM_W, ROOM_H}, WALL, "#3B3446");
+    Node2D* ysort = DevRoom::add_level_layers(this, true);
     adopt_common_nodes();
 
     _dummy = _enemies->make_child<TrainingDummy>();
