@@ -5,10 +5,16 @@
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
+#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/line_2d.hpp"
 #include "engine/scene/node2d.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "src/components/damage_floater_util.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/services/physics_layers.hpp"
+#include "src/scenes/entities/player/player.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
 
 namespace DevRoom {
 
@@ -42,6 +48,32 @@ Node2D* add_level_layers(Node* level, bool with_effects) {
     ysort->make_child<Node2D>()->set_name("Enemies");
     level->make_child<Node2D>()->set_name("CorpseLayer");
     return ysort;
+}
+
+ObjectID add_player(Node2D* ysort, std::shared_ptr<InventoryData> backpack, Vector2 at) {
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(Player::SCENE_PATH);
+    auto* player = dynamic_cast<Player*>(made.get());
+    if (player == nullptr) return {};
+    player->set_inventory_data(std::move(backpack));
+    auto equip = std::make_shared<InventoryDataEquip>();
+    equip->ensure_slot_count();
+    player->set_equip_inventory_data(equip);
+    player->set_position(at);
+    const ObjectID id = player->get_instance_id();
+    ysort->add_child(std::move(made));
+    return id;
+}
+
+InventoryInterface* add_inventory_screen(CanvasLayer* ui, Player* player) {
+    std::unique_ptr<Node> made = SceneRegistry::instantiate(InventoryInterface::SCENE_PATH);
+    auto* screen = dynamic_cast<InventoryInterface*>(made.get());
+    if (screen == nullptr || player == nullptr) return nullptr;
+    ui->add_child(std::move(made));
+    screen->set_player_inventory_data(player->get_inventory_data());
+    screen->set_equip_inventory_data(player->get_equip_inventory_data());
+    screen->set_allow_world_drop(false);
+    screen->hide();
+    return screen;
 }
 
 } // namespace DevRoom

@@ -33,6 +33,7 @@
 #include "src/resources/tools/fishing/fishing_rod_catalog.hpp"
 #include "src/resources/tools/special/enemy_spawn_catalog.hpp"
 #include "src/resources/ui/screen_stack.hpp"
+#include "src/scenes/dev/dev_room.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/interactable/chest/chest.hpp"
@@ -134,18 +135,9 @@ void FishingDev::_build_room() {
         }
     }
 
-    std::unique_ptr<Node> player = SceneRegistry::instantiate(Player::SCENE_PATH);
-    if (auto* p = dynamic_cast<Player*>(player.get())) {
-        auto bag = std::make_shared<InventoryData>();
-        bag->resize_slot_count(24);
-        p->set_inventory_data(bag);
-        auto equip = std::make_shared<InventoryDataEquip>();
-        equip->ensure_slot_count();
-        p->set_equip_inventory_data(equip);
-        p->set_position(get_player_spawn_position());
-        _player = p->get_instance_id();
-        ysort->add_child(std::move(player));
-    }
+    auto bag = std::make_shared<InventoryData>();
+    bag->resize_slot_count(24);
+    _player = DevRoom::add_player(ysort, bag, get_player_spawn_position());
 }
 
 void FishingDev::_build_page_extras() {
@@ -182,18 +174,8 @@ void FishingDev::_build_hud() {
     _status->set_position({14.0f, 12.0f});
     _status->add_theme_font_size_override("font_size", 7);
     _status->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
-    if (Player* p = get_room_player()) {
-        std::unique_ptr<Node> made = SceneRegistry::instantiate(InventoryInterface::SCENE_PATH);
-        if (auto* screen = dynamic_cast<InventoryInterface*>(made.get())) {
-            _screen = screen;
-            ui->add_child(std::move(made));
-            _screen->set_player_inventory_data(p->get_inventory_data());
-            _screen->set_equip_inventory_data(p->get_equip_inventory_data());
-            _screen->set_allow_world_drop(false);
-            _screen->hide();
-            _screen->force_close.connect([this](int) { _close_screen(); }, this);
-        }
-    }
+    _screen = DevRoom::add_inventory_screen(ui, get_room_player());
+    if (_screen != nullptr) _screen->force_close.connect([this](int) { _close_screen(); }, this);
 }
 
 void FishingDev::_ready() {

@@ -48,16 +48,7 @@ void ProgressionDevScene::_build_room() {
     Node2D* ysort = DevRoom::add_level_layers(this, true);
     adopt_common_nodes();
 
-    std::unique_ptr<Node> player = SceneRegistry::instantiate(Player::SCENE_PATH);
-    if (auto* p = dynamic_cast<Player*>(player.get())) {
-        p->set_inventory_data(std::make_shared<InventoryData>());
-        auto equip = std::make_shared<InventoryDataEquip>();
-        equip->ensure_slot_count();
-        p->set_equip_inventory_data(equip);
-        p->set_position(get_player_spawn_position());
-        _player = p->get_instance_id();
-        ysort->add_child(std::move(player));
-    }
+    _player = DevRoom::add_player(ysort, std::make_shared<InventoryData>(), get_player_spawn_position());
 }
 
 void ProgressionDevScene::_build_hud() {

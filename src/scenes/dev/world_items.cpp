@@ -134,20 +134,11 @@ void WorldItems::_build_room() {
         }
     }
 
-    std::unique_ptr<Node> player = SceneRegistry::instantiate(Player::SCENE_PATH);
-    if (auto* p = dynamic_cast<Player*>(player.get())) {
-        auto bag = std::make_shared<InventoryData>();
-        for (const char* path : GEAR) bag->slot_datas.push_back(slot_of(path));
-        bag->slot_datas.push_back(slot_of("res://resources/equip/helmet/金盔"));
-        bag->slot_datas.resize(20);
-        p->set_inventory_data(bag);
-        auto equip = std::make_shared<InventoryDataEquip>();
-        equip->ensure_slot_count();
-        p->set_equip_inventory_data(equip);
-        p->set_position(get_player_spawn_position());
-        _player = p->get_instance_id();
-        ysort->add_child(std::move(player));
-    }
+    auto bag = std::make_shared<InventoryData>();
+    for (const char* path : GEAR) bag->slot_datas.push_back(slot_of(path));
+    bag->slot_datas.push_back(slot_of("res://resources/equip/helmet/金盔"));
+    bag->slot_datas.resize(20);
+    _player = DevRoom::add_player(ysort, bag, get_player_spawn_position());
 }
 
 void WorldItems::_build_hud() {
@@ -160,18 +151,8 @@ void WorldItems::_build_hud() {
     _notes->set_position({6.0f, 4.0f});
     _notes->add_theme_font_size_override("font_size", 7);
     _notes->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
-    if (Player* p = get_room_player()) {
-        std::unique_ptr<Node> made = SceneRegistry::instantiate(InventoryInterface::SCENE_PATH);
-        if (auto* screen = dynamic_cast<InventoryInterface*>(made.get())) {
-            _screen = screen;
-            ui->add_child(std::move(made));
-            _screen->set_player_inventory_data(p->get_inventory_data());
-            _screen->set_equip_inventory_data(p->get_equip_inventory_data());
-            _screen->set_allow_world_drop(false);
-            _screen->hide();
-            _screen->force_close.connect([this](int) { _close_screen(); }, this);
-        }
-    }
+    _screen = DevRoom::add_inventory_screen(ui, get_room_player());
+    if (_screen != nullptr) _screen->force_close.connect([this](int) { _close_screen(); }, this);
     _stand_panel = ui->make_child<ArmorStandPanel>();
     _rack_panel = ui->make_child<WeaponRackPanel>();
 }

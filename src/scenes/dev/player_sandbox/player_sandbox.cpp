@@ -65,17 +65,7 @@ void PlayerSandbox::_build_room() {
     _post = ysort->make_child<TrainingPost>();
     _post->set_position({90.0f, 70.0f});
 
-    std::unique_ptr<Node> player = SceneRegistry::instantiate(Player::SCENE_PATH);
-    auto* p = dynamic_cast<Player*>(player.get());
-    if (p) {
-        p->set_inventory_data(std::make_shared<InventoryData>());
-        auto equip = std::make_shared<InventoryDataEquip>();
-        equip->ensure_slot_count();
-        p->set_equip_inventory_data(equip);
-        p->set_position(get_player_spawn_position());
-        _player = p->get_instance_id();
-        ysort->add_child(std::move(player));
-    }
+    _player = DevRoom::add_player(ysort, std::make_shared<InventoryData>(), get_player_spawn_position());
 }
 
 void PlayerSandbox::_build_hud() {
