@@ -12,7 +12,7 @@
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/raid/raid_player_save_catalog.hpp"
 #include "src/resources/services/game_groups.hpp"
-#include "src/scenes/dev/dev_status_label.hpp"
+#include "src/scenes/dev/dev_scene_kit.hpp"
 #include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
 #include "src/scenes/entities/player/player.hpp"
@@ -21,22 +21,6 @@
 QM_REGISTER_SCENE(CloneDuelDevScene::SCENE_PATH, CloneDuelDevScene)
 
 namespace {
-class CloneDuelKeys : public Node {
-public:
-    explicit CloneDuelKeys(CloneDuelDevScene* scene) : _scene(scene) {}
-    void _unhandled_input(InputEvent& event) override {
-        auto* key = dynamic_cast<InputEventKey*>(&event);
-        if (key == nullptr || !key->pressed || key->echo) return;
-        const int code = int(key->keycode), f1 = int(Key::F1);
-        if (code < f1 || code > f1 + 6) return;
-        event.set_handled(true);
-        _scene->press(code - f1 + 1);
-    }
-
-private:
-    CloneDuelDevScene* _scene;
-};
-
 const char* SAVES[] = {RaidPlayerSaveCatalog::CHALLENGE_PLAYER_SAVE, RaidPlayerSaveCatalog::CHALLENGE_VELKA_PLAYER_SAVE,
                        RaidPlayerSaveCatalog::CHALLENGE_MARREK_PLAYER_SAVE};
 } // namespace
@@ -44,7 +28,8 @@ const char* SAVES[] = {RaidPlayerSaveCatalog::CHALLENGE_PLAYER_SAVE, RaidPlayerS
 CloneDuelDevScene::CloneDuelDevScene() {
     set_name("CloneDuelDevScene");
     get_level_container()->add_child(std::make_unique<MyIslandScene>());
-    make_child<CloneDuelKeys>(this);
+    make_child<DevFunctionKeys>(
+        7, [this](int key_number) { press(key_number); }, false);
     _status = add_dev_status_label(this, "CloneDuelHud", "CloneDuelStatus");
 }
 

@@ -22,7 +22,7 @@
 #include "src/resources/services/player_progression.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/workbench/workbench_manager.hpp"
-#include "src/scenes/dev/dev_status_label.hpp"
+#include "src/scenes/dev/dev_scene_kit.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
@@ -68,22 +68,6 @@ public:
 // The seed-craft gates and the workbench's tier gates up to the level cap.
 constexpr int64_t LEVELS[] = {1, 5, 14, 15, 20, 25, 30, 35, 40, 45, 50, 60, 80, 120, 250, 500, 1000};
 
-class FarmDevKeys : public Node {
-public:
-    explicit FarmDevKeys(FarmDevScene* scene) : _scene(scene) { set_process_mode(PROCESS_MODE_ALWAYS); }
-    void _unhandled_input(InputEvent& event) override {
-        auto* key = dynamic_cast<InputEventKey*>(&event);
-        if (key == nullptr || !key->pressed || key->echo) return;
-        const int code = int(key->keycode), f1 = int(Key::F1);
-        if (code < f1 || code > f1 + 10) return;
-        event.set_handled(true);
-        _scene->press(code - f1 + 1);
-    }
-
-private:
-    FarmDevScene* _scene;
-};
-
 std::shared_ptr<InventoryData> backpack() {
     PlayerBody* player = PlayerBody::live_player();
     return player ? player->get_inventory_data() : nullptr;
@@ -102,7 +86,8 @@ FarmDevScene::FarmDevScene() {
     dev_clock() = DevFarmClock{};
     FarmTrustedTime::set_source(&dev_clock());
     get_level_container()->add_child(std::make_unique<MyIslandScene>());
-    make_child<FarmDevKeys>(this);
+    make_child<DevFunctionKeys>(
+        11, [this](int key_number) { press(key_number); }, true);
     _status = add_dev_status_label(this, "FarmDevHud", "FarmDevStatus");
 }
 

@@ -14,7 +14,7 @@
 #include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/quest_manager.hpp"
-#include "src/scenes/dev/dev_status_label.hpp"
+#include "src/scenes/dev/dev_scene_kit.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_gate.hpp"
@@ -28,22 +28,6 @@
 QM_REGISTER_SCENE(HeavenDefenceDevScene::SCENE_PATH, HeavenDefenceDevScene)
 
 namespace {
-class HeavenDevKeys : public Node {
-public:
-    explicit HeavenDevKeys(HeavenDefenceDevScene* scene) : _scene(scene) { set_process_mode(PROCESS_MODE_ALWAYS); }
-    void _unhandled_input(InputEvent& event) override {
-        auto* key = dynamic_cast<InputEventKey*>(&event);
-        if (key == nullptr || !key->pressed || key->echo) return;
-        const int code = int(key->keycode), f1 = int(Key::F1);
-        if (code < f1 || code > f1 + 5) return;
-        event.set_handled(true);
-        _scene->press(code - f1 + 1);
-    }
-
-private:
-    HeavenDefenceDevScene* _scene;
-};
-
 // How many of each kind the backpack gets: the buildings in threes, the rest one or two.
 int64_t dev_amount(const std::string& id) {
     if (PlaceableCatalog::is_building(id)) return 3;
@@ -54,7 +38,8 @@ int64_t dev_amount(const std::string& id) {
 HeavenDefenceDevScene::HeavenDefenceDevScene() {
     set_name("HeavenDefenceDevScene");
     get_level_container()->add_child(std::make_unique<MyIslandScene>());
-    make_child<HeavenDevKeys>(this);
+    make_child<DevFunctionKeys>(
+        6, [this](int key_number) { press(key_number); }, true);
     _status = add_dev_status_label(this, "HeavenDevHud", "HeavenDevStatus", {4.0f, 56.0f});
     _status->add_theme_constant_override("outline_size", 2);
 }

@@ -21,7 +21,7 @@
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_events.hpp"
-#include "src/scenes/dev/dev_status_label.hpp"
+#include "src/scenes/dev/dev_scene_kit.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/interactable/butchery/butchery.hpp"
 #include "src/scenes/interactable/fish_barrel/fish_barrel.hpp"
@@ -37,22 +37,6 @@ constexpr const char* INGREDIENTS[] = {
     CookingCatalog::TOMATO, CookingCatalog::LETTUCE,      CookingCatalog::PORK,         CookingCatalog::BEEF,
     CookingCatalog::MUTTON, CookingCatalog::CHICKEN,      CookingCatalog::FISH,         CookingCatalog::UNKNOWN_MEAT,
     CookingCatalog::EGG,    CookingCatalog::RED_MUSHROOM, CookingCatalog::BLUE_MUSHROOM};
-
-class KitchenDevKeys : public Node {
-public:
-    explicit KitchenDevKeys(KitchenDevScene* scene) : _scene(scene) { set_process_mode(PROCESS_MODE_ALWAYS); }
-    void _unhandled_input(InputEvent& event) override {
-        auto* key = dynamic_cast<InputEventKey*>(&event);
-        if (key == nullptr || !key->pressed || key->echo) return;
-        const int code = int(key->keycode), f1 = int(Key::F1);
-        if (code < f1 || code > f1 + 10) return;
-        event.set_handled(true);
-        _scene->press(code - f1 + 1);
-    }
-
-private:
-    KitchenDevScene* _scene;
-};
 
 // The scene's farm clock: the device's clock, set back two minutes while F10 holds the farm blocked.
 class KitchenFarmClock final : public FarmClockSource {
@@ -95,7 +79,8 @@ KitchenDevScene::KitchenDevScene() {
     kitchen_clock() = KitchenFarmClock{};
     FarmTrustedTime::set_source(&kitchen_clock());
     get_level_container()->add_child(std::make_unique<MyIslandScene>());
-    make_child<KitchenDevKeys>(this);
+    make_child<DevFunctionKeys>(
+        11, [this](int key_number) { press(key_number); }, true);
     _status = add_dev_status_label(this, "KitchenDevHud", "KitchenDevStatus");
 }
 
