@@ -1,14 +1,17 @@
 #pragma once
-// What the dev scenes of the home island's workshops and the sky realm share: the line of state in their
-// top-left corner and the function keys that drive them.
+// What the dev scenes share: the line of state in their top-left corner, the function keys that drive
+// them, and the sample stacks they fill their inventories with.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/math.hpp"
 #include "engine/scene/node.hpp"
 
 class Label;
+class SlotData;
 
 // Adds the layer `hud_name` to `scene` and on it the label `label_name` at `position`: small text above
 // the game's own HUD, shown as it is written (never translated). Returns the label.
@@ -26,3 +29,9 @@ private:
     int _count;
     std::function<void(int)> _on_press;
 };
+
+// A stack of `quantity` of the packaged item at `path`; null when it does not load.
+std::shared_ptr<SlotData> dev_sample_stack(const char* path, int64_t quantity = 1);
+// A run-time copy of the packaged piece at `path` with `stars` and an `enhance` level, as a stack of one;
+// null when it does not load.
+std::shared_ptr<SlotData> dev_forged_piece(const char* path, int64_t stars, int64_t enhance);

@@ -8,34 +8,13 @@
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/scenes/dev/dev_scene_kit.hpp"
 #include "src/scenes/dev/inventory_gallery_popups.hpp"
 #include "src/scenes/ui/inventory/equip_inventory.hpp"
 #include "src/scenes/ui/inventory/hot_bar_inventory.hpp"
 #include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
 
 QM_REGISTER_SCENE(InventoryGalleryDevScene::SCENE_PATH, InventoryGalleryDevScene)
-
-namespace {
-constexpr const char* WHO = "InventoryGalleryDevScene";
-
-std::shared_ptr<SlotData> sample(const char* path, int64_t quantity = 1) {
-    auto item = ItemTemplates::load_item(path, WHO);
-    if (!item) return nullptr;
-    auto slot = std::make_shared<SlotData>(item, 1);
-    slot->set_pickup_quantity(quantity);
-    return slot;
-}
-
-// A run-time copy of a packaged piece with stars and an enhance level.
-std::shared_ptr<SlotData> forged(const char* path, int64_t stars, int64_t enhance) {
-    auto base = ItemTemplates::load_item(path, WHO);
-    if (!base) return nullptr;
-    auto item = base->duplicate_item(true);
-    item->star_level = stars;
-    item->enhance_level = enhance;
-    return std::make_shared<SlotData>(item, 1);
-}
-} // namespace
 
 InventoryGalleryDevScene::InventoryGalleryDevScene() {
     set_name("InventoryGallery");
@@ -51,26 +30,26 @@ std::shared_ptr<InventoryData> InventoryGalleryDevScene::make_sample_backpack() 
     auto put = [&](int64_t index, std::shared_ptr<SlotData> slot) {
         if (slot) backpack->slot_datas[size_t(index)] = std::move(slot);
     };
-    put(0, forged("res://resources/tools/weapons/sword/长剑", 2, 10));
-    put(1, sample("res://resources/tools/unique/电动矿镐"));
-    put(2, sample("res://resources/items/consumables/普通治疗药水", 12));
-    put(3, sample("res://resources/items/consumables/高级治疗药水", 3));
-    put(4, sample("res://resources/items/food/粽子", 5));
-    put(5, sample("res://resources/items/placeables/teleport_stele"));
-    put(6, forged("res://resources/equip/armor/铁甲", 1, 4));
-    auto locked = sample("res://resources/items/wood", 37);
+    put(0, dev_forged_piece("res://resources/tools/weapons/sword/长剑", 2, 10));
+    put(1, dev_sample_stack("res://resources/tools/unique/电动矿镐"));
+    put(2, dev_sample_stack("res://resources/items/consumables/普通治疗药水", 12));
+    put(3, dev_sample_stack("res://resources/items/consumables/高级治疗药水", 3));
+    put(4, dev_sample_stack("res://resources/items/food/粽子", 5));
+    put(5, dev_sample_stack("res://resources/items/placeables/teleport_stele"));
+    put(6, dev_forged_piece("res://resources/equip/armor/铁甲", 1, 4));
+    auto locked = dev_sample_stack("res://resources/items/wood", 37);
     if (locked) locked->is_locked = true;
     put(9, locked);
-    auto named = forged("res://resources/tools/weapons/sword/匕首", 3, 13);
+    auto named = dev_forged_piece("res://resources/tools/weapons/sword/匕首", 3, 13);
     if (named) named->custom_name = "小刀";
     put(10, named);
-    put(11, forged("res://resources/equip/helmet/银盔", 3, 7));
-    put(12, sample("res://resources/items/iron", 64));
-    put(13, sample("res://resources/items/gold", 8));
-    put(14, sample("res://resources/items/diamond", 2));
-    put(20, sample("res://resources/items/coal", 99));
-    put(40, sample("res://resources/items/rock", 15));
-    put(71, sample("res://resources/items/silver", 6));
+    put(11, dev_forged_piece("res://resources/equip/helmet/银盔", 3, 7));
+    put(12, dev_sample_stack("res://resources/items/iron", 64));
+    put(13, dev_sample_stack("res://resources/items/gold", 8));
+    put(14, dev_sample_stack("res://resources/items/diamond", 2));
+    put(20, dev_sample_stack("res://resources/items/coal", 99));
+    put(40, dev_sample_stack("res://resources/items/rock", 15));
+    put(71, dev_sample_stack("res://resources/items/silver", 6));
     return backpack;
 }
 
@@ -79,10 +58,10 @@ std::shared_ptr<InventoryDataEquip> InventoryGalleryDevScene::make_sample_equipm
     auto equip = std::make_shared<InventoryDataEquip>();
     equip->ensure_slot_count();
     // A 3-star +7 helmet, locked; iron shoes; the other kinds empty with their placeholders.
-    auto helmet = forged("res://resources/equip/helmet/金盔", 3, 7);
+    auto helmet = dev_forged_piece("res://resources/equip/helmet/金盔", 3, 7);
     if (helmet) helmet->is_locked = true;
     equip->slot_datas[InventoryDataEquip::HELMET] = helmet;
-    equip->slot_datas[InventoryDataEquip::SHOES] = sample("res://resources/equip/shoes/金鞋");
+    equip->slot_datas[InventoryDataEquip::SHOES] = dev_sample_stack("res://resources/equip/shoes/金鞋");
     return equip;
 }
 

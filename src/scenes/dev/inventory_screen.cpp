@@ -15,32 +15,13 @@
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/scenes/dev/dev_scene_kit.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
 
 QM_REGISTER_SCENE(InventoryScreenDevScene::SCENE_PATH, InventoryScreenDevScene)
 
 namespace {
-constexpr const char* WHO = "InventoryScreenDevScene";
-
-std::shared_ptr<SlotData> sample(const char* path, int64_t quantity = 1) {
-    auto item = ItemTemplates::load_item(path, WHO);
-    if (!item) return nullptr;
-    auto slot = std::make_shared<SlotData>(item, 1);
-    slot->set_pickup_quantity(quantity);
-    return slot;
-}
-
-// A piece built in code: a run-time copy with stars and an enhance level.
-std::shared_ptr<SlotData> forged(const char* path, int64_t stars, int64_t enhance) {
-    auto base = ItemTemplates::load_item(path, WHO);
-    if (!base) return nullptr;
-    auto item = base->duplicate_item(true);
-    item->star_level = stars;
-    item->enhance_level = enhance;
-    return std::make_shared<SlotData>(item, 1);
-}
-
 // A world container of the dev room: its slots and, for the fish barrel, the fish-only rule.
 class DevContainer : public Node2D, public ExternalInventoryOwner {
     QM_CLASS(DevContainer, Node2D)
@@ -70,23 +51,23 @@ std::shared_ptr<InventoryData> InventoryScreenDevScene::make_sample_backpack() {
     auto put = [&](int64_t index, std::shared_ptr<SlotData> slot) {
         if (slot) backpack->slot_datas[size_t(index)] = std::move(slot);
     };
-    put(0, forged("res://resources/tools/weapons/sword/长剑", 1, 4));
-    put(1, sample("res://resources/items/consumables/普通治疗药水", 12));
-    put(2, sample("res://resources/items/consumables/高级治疗药水", 5));
-    put(3, sample("res://resources/items/iron", 64));
-    put(4, sample("res://resources/items/gold", 8));
-    put(5, sample("res://resources/items/coal", 99));
-    put(6, forged("res://resources/equip/helmet/银盔", 2, 7));
-    put(7, forged("res://resources/equip/armor/铁甲", 0, 0));
-    put(8, forged("res://resources/equip/gloves/铁手套", 1, 3));
-    auto locked = sample("res://resources/items/wood", 37);
+    put(0, dev_forged_piece("res://resources/tools/weapons/sword/长剑", 1, 4));
+    put(1, dev_sample_stack("res://resources/items/consumables/普通治疗药水", 12));
+    put(2, dev_sample_stack("res://resources/items/consumables/高级治疗药水", 5));
+    put(3, dev_sample_stack("res://resources/items/iron", 64));
+    put(4, dev_sample_stack("res://resources/items/gold", 8));
+    put(5, dev_sample_stack("res://resources/items/coal", 99));
+    put(6, dev_forged_piece("res://resources/equip/helmet/银盔", 2, 7));
+    put(7, dev_forged_piece("res://resources/equip/armor/铁甲", 0, 0));
+    put(8, dev_forged_piece("res://resources/equip/gloves/铁手套", 1, 3));
+    auto locked = dev_sample_stack("res://resources/items/wood", 37);
     if (locked) locked->is_locked = true;
     put(9, locked);
-    auto named = sample("res://resources/items/consumables/普通治疗药水", 3);
+    auto named = dev_sample_stack("res://resources/items/consumables/普通治疗药水", 3);
     if (named) named->custom_name = "备用药";
     put(10, named);
-    put(11, sample("res://resources/items/rock", 20));
-    put(12, sample("res://resources/items/silver", 6));
+    put(11, dev_sample_stack("res://resources/items/rock", 20));
+    put(12, dev_sample_stack("res://resources/items/silver", 6));
     return backpack;
 }
 
@@ -109,7 +90,7 @@ void InventoryScreenDevScene::_ready() {
     _backpack = make_sample_backpack();
     auto equip = std::make_shared<InventoryDataEquip>();
     equip->ensure_slot_count();
-    equip->slot_datas[InventoryDataEquip::SHOES] = sample("res://resources/equip/shoes/铁鞋");
+    equip->slot_datas[InventoryDataEquip::SHOES] = dev_sample_stack("res://resources/equip/shoes/铁鞋");
     if (pm != nullptr) pm->register_equip_inventory(equip);
 
     // Chest, fish barrel, placed chest, warehouse.
@@ -133,16 +114,16 @@ void InventoryScreenDevScene::_ready() {
         _containers.push_back(c);
     }
     auto* chest = static_cast<DevContainer*>(_containers[0]);
-    chest->inventory->slot_datas[0] = sample("res://resources/items/wood", 40);
-    chest->inventory->slot_datas[1] = sample("res://resources/items/diamond", 2);
+    chest->inventory->slot_datas[0] = dev_sample_stack("res://resources/items/wood", 40);
+    chest->inventory->slot_datas[1] = dev_sample_stack("res://resources/items/diamond", 2);
     auto* warehouse = static_cast<DevContainer*>(_containers[3]);
-    warehouse->inventory->slot_datas[0] = sample("res://resources/items/iron", 30);
-    warehouse->inventory->slot_datas[70] = sample("res://resources/items/gold", 12);
+    warehouse->inventory->slot_datas[0] = dev_sample_stack("res://resources/items/iron", 30);
+    warehouse->inventory->slot_datas[70] = dev_sample_stack("res://resources/items/gold", 12);
     _shop = slots_of(16);
-    _shop->slot_datas[0] = sample("res://resources/items/consumables/普通治疗药水", 10);
-    _shop->slot_datas[1] = sample("res://resources/items/consumables/普通力量药水", 4);
-    _shop->slot_datas[2] = forged("res://resources/equip/helmet/铁盔", 0, 0);
-    _shop->slot_datas[3] = sample("res://resources/items/wood", 99);
+    _shop->slot_datas[0] = dev_sample_stack("res://resources/items/consumables/普通治疗药水", 10);
+    _shop->slot_datas[1] = dev_sample_stack("res://resources/items/consumables/普通力量药水", 4);
+    _shop->slot_datas[2] = dev_forged_piece("res://resources/equip/helmet/铁盔", 0, 0);
+    _shop->slot_datas[3] = dev_sample_stack("res://resources/items/wood", 99);
 
     auto made = SceneRegistry::instantiate(InventoryInterface::SCENE_PATH);
     _screen = static_cast<InventoryInterface*>(root->add_child(std::move(made)));
