@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "src/resources/items/gear/affix_table.hpp"
 #include "src/resources/items/gear/gear_math.hpp"
 #include "src/resources/items/gear/gear_text.hpp"
 #include "src/resources/items/gear/item_data_equip.hpp"
@@ -81,22 +82,12 @@ const std::vector<EquipAffix::Definition>& EquipAffix::definitions() {
 }
 
 const EquipAffix::Definition* EquipAffix::find(std::string_view affix_id) {
-    static const std::unordered_map<std::string_view, const Definition*> index = [] {
-        std::unordered_map<std::string_view, const Definition*> m;
-        for (const Definition& d : definitions()) m.emplace(d.id, &d);
-        return m;
-    }();
-    if (affix_id.empty()) return nullptr;
-    auto it = index.find(affix_id);
-    return it != index.end() ? it->second : nullptr;
+    return AffixTable::find(definitions(), affix_id);
 }
 
 bool EquipAffix::has_affix(std::string_view affix_id) { return find(affix_id) != nullptr; }
 
-bool EquipAffix::is_legendary_affix(std::string_view affix_id) {
-    const Definition* d = find(affix_id);
-    return d != nullptr && d->legendary;
-}
+bool EquipAffix::is_legendary_affix(std::string_view affix_id) { return AffixTable::is_legendary(find(affix_id)); }
 
 bool EquipAffix::is_affix_allowed_for_forge(std::string_view affix_id, bool has_recipe, Category recipe_category) {
     const Definition* d = find(affix_id);
@@ -105,14 +96,10 @@ bool EquipAffix::is_affix_allowed_for_forge(std::string_view affix_id, bool has_
     return has_recipe && recipe_category == d->forge_category;
 }
 
-std::string EquipAffix::get_prefix(std::string_view affix_id) {
-    const Definition* d = find(affix_id);
-    return d != nullptr ? d->prefix : "";
-}
+std::string EquipAffix::get_prefix(std::string_view affix_id) { return AffixTable::prefix(find(affix_id)); }
 
 std::string EquipAffix::format_item_name(const std::string& base_name, std::string_view affix_id) {
-    const Definition* d = find(affix_id);
-    return d != nullptr ? std::string(d->prefix) + base_name : base_name;
+    return AffixTable::item_name(find(affix_id), base_name);
 }
 
 double EquipAffix::scale_affix_mult(double m, double power) { return ToolAffix::scale_affix_mult(m, power); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "src/resources/items/gear/affix_table.hpp"
 #include "src/resources/items/gear/forge_recipe.hpp"
 #include "src/resources/items/gear/gear_math.hpp"
 #include "src/resources/items/gear/gear_text.hpp"
@@ -169,22 +170,12 @@ const std::vector<ToolAffix::Definition>& ToolAffix::definitions() {
 }
 
 const ToolAffix::Definition* ToolAffix::find(std::string_view affix_id) {
-    static const std::unordered_map<std::string_view, const Definition*> index = [] {
-        std::unordered_map<std::string_view, const Definition*> m;
-        for (const Definition& d : definitions()) m.emplace(d.id, &d);
-        return m;
-    }();
-    if (affix_id.empty()) return nullptr;
-    auto it = index.find(affix_id);
-    return it != index.end() ? it->second : nullptr;
+    return AffixTable::find(definitions(), affix_id);
 }
 
 bool ToolAffix::has_affix(std::string_view affix_id) { return find(affix_id) != nullptr; }
 
-bool ToolAffix::is_legendary_affix(std::string_view affix_id) {
-    const Definition* d = find(affix_id);
-    return d != nullptr && d->legendary;
-}
+bool ToolAffix::is_legendary_affix(std::string_view affix_id) { return AffixTable::is_legendary(find(affix_id)); }
 
 bool ToolAffix::affix_applies_to(std::string_view affix_id, std::string_view tag) {
     const Definition* d = find(affix_id);
@@ -194,10 +185,7 @@ bool ToolAffix::affix_applies_to(std::string_view affix_id, std::string_view tag
     return false;
 }
 
-std::string ToolAffix::get_prefix(std::string_view affix_id) {
-    const Definition* d = find(affix_id);
-    return d != nullptr ? d->prefix : "";
-}
+std::string ToolAffix::get_prefix(std::string_view affix_id) { return AffixTable::prefix(find(affix_id)); }
 
 std::string ToolAffix::get_hint(std::string_view affix_id) {
     const Definition* d = find(affix_id);
@@ -205,9 +193,7 @@ std::string ToolAffix::get_hint(std::string_view affix_id) {
 }
 
 std::string ToolAffix::format_item_name(const std::string& base_name, std::string_view affix_id) {
-    const Definition* d = find(affix_id);
-    if (d == nullptr) return base_name;
-    return std::string(d->prefix) + base_name;
+    return AffixTable::item_name(find(affix_id), base_name);
 }
 
 double ToolAffix::scale_affix_mult(double table_factor, double power) {
