@@ -24,6 +24,34 @@ std::string pristine_name(const std::shared_ptr<Base>& pristine, const std::shar
     return own;
 }
 
+// The value of an affixed piece: its pristine template's value through the affix, then its stars.
+template <class Affix, class Wrapper, class Base>
+int64_t affixed_value(const Wrapper& wrapper, const Base& pristine) {
+    const double power = GearMath::finite_power(wrapper.affix_power_mult);
+    return EquipStarUtil::apply_star_to_int(Affix::get_modified_value(pristine.value, wrapper.affix_id, power),
+                                            wrapper.star_level);
+}
+
+// The icon of a wrapper: its embedded base's picture, else its own.
+template <class Base>
+std::string base_icon(const std::shared_ptr<Base>& base, const std::string& own) {
+    return base != nullptr && !base->texture.empty() ? base->texture : own;
+}
+
+// What a wrapper's resolved copy takes over from the wrapper: the affix and its power, the skin, the
+// quenching, stars and enhance level; the copy's texts are stamped.
+template <class Wrapper, class Copy>
+void stamp_affixed_copy(const Wrapper& wrapper, Copy& copy) {
+    copy.affix_id = wrapper.affix_id;
+    copy.affix_power_mult = GearMath::finite_power(wrapper.affix_power_mult);
+    if (wrapper.runtime_skin_frame >= 0) copy.runtime_skin_frame = wrapper.runtime_skin_frame;
+    copy.presentation_stamped = true;
+    copy.forged_quench_count = wrapper.forged_quench_count;
+    copy.forged_quench_bonuses = wrapper.forged_quench_bonuses;
+    copy.star_level = wrapper.star_level;
+    copy.enhance_level = wrapper.enhance_level;
+}
+
 } // namespace
 
 // ---- tools ---------------------------------------------------------------------------------------------
@@ -44,15 +72,10 @@ int64_t ItemDataAffixedTool::get_item_value() const { return _item_value(get_pri
 
 int64_t ItemDataAffixedTool::_item_value(const std::shared_ptr<ItemDataTool>& pristine) const {
     if (base_tool == nullptr || pristine == nullptr) return value;
-    const double power = GearMath::finite_power(affix_power_mult);
-    return EquipStarUtil::apply_star_to_int(ToolAffix::get_modified_value(pristine->value, affix_id, power),
-                                            star_level);
+    return affixed_value<ToolAffix>(*this, *pristine);
 }
 
-std::string ItemDataAffixedTool::get_icon_texture() const {
-    if (base_tool != nullptr && !base_tool->texture.empty()) return base_tool->texture;
-    return texture;
-}
+std::string ItemDataAffixedTool::get_icon_texture() const { return base_icon(base_tool, texture); }
 
 std::string ItemDataAffixedTool::get_tooltip_description() const { return _tooltip_description(get_pristine_base()); }
 
@@ -69,23 +92,16 @@ std::shared_ptr<ItemDataTool> ItemDataAffixedTool::resolve_tool() const {
     }
     auto pristine = get_pristine_base();
     auto copy = std::static_pointer_cast<ItemDataTool>(pristine->duplicate_item(true));
-    copy->affix_id = affix_id;
-    copy->affix_power_mult = GearMath::finite_power(affix_power_mult);
     if (!template_item_path.empty()) {
         copy->template_item_path = template_item_path;
     } else if (!pristine->get_source_path().empty()) {
         copy->template_item_path = pristine->get_source_path();
     }
     copy->ensure_runtime_tool_scene_binding(pristine.get());
-    if (runtime_skin_frame >= 0) copy->runtime_skin_frame = runtime_skin_frame;
+    stamp_affixed_copy(*this, *copy);
     copy->name = _full_name(pristine);
     copy->description = _tooltip_description(pristine);
     copy->value = _item_value(pristine);
-    copy->presentation_stamped = true;
-    copy->forged_quench_count = forged_quench_count;
-    copy->forged_quench_bonuses = forged_quench_bonuses;
-    copy->star_level = star_level;
-    copy->enhance_level = enhance_level;
     return copy;
 }
 
@@ -118,15 +134,10 @@ int64_t ItemDataAffixedEquip::get_item_value() const { return _item_value(get_pr
 
 int64_t ItemDataAffixedEquip::_item_value(const std::shared_ptr<ItemDataEquip>& pristine) const {
     if (base_equip == nullptr || pristine == nullptr) return value;
-    const double power = GearMath::finite_power(affix_power_mult);
-    return EquipStarUtil::apply_star_to_int(EquipAffix::get_modified_value(pristine->value, affix_id, power),
-                                            star_level);
+    return affixed_value<EquipAffix>(*this, *pristine);
 }
 
-std::string ItemDataAffixedEquip::get_icon_texture() const {
-    if (base_equip != nullptr && !base_equip->texture.empty()) return base_equip->texture;
-    return texture;
-}
+std::string ItemDataAffixedEquip::get_icon_texture() const { return base_icon(base_equip, texture); }
 
 std::string ItemDataAffixedEquip::get_tooltip_description() const { return _tooltip_description(get_pristine_base()); }
 
@@ -142,16 +153,9 @@ std::shared_ptr<ItemDataEquip> ItemDataAffixedEquip::resolve_equip() const {
     }
     auto pristine = get_pristine_base();
     auto copy = std::static_pointer_cast<ItemDataEquip>(pristine->duplicate_item(true));
-    copy->affix_id = affix_id;
-    copy->affix_power_mult = GearMath::finite_power(affix_power_mult);
-    if (runtime_skin_frame >= 0) copy->runtime_skin_frame = runtime_skin_frame;
+    stamp_affixed_copy(*this, *copy);
     copy->name = _full_name(pristine);
     copy->description = _tooltip_description(pristine);
     copy->value = _item_value(pristine);
-    copy->presentation_stamped = true;
-    copy->forged_quench_count = forged_quench_count;
-    copy->forged_quench_bonuses = forged_quench_bonuses;
-    copy->star_level = star_level;
-    copy->enhance_level = enhance_level;
     return copy;
 }
