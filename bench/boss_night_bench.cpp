@@ -206,10 +206,13 @@ bool night_ready(benchmark::State& state, const BossNight& night) {
 // Times `state`'s iterations of whole frames (the tree's step and the draw list) of `night`; answers
 // the slowest frame in ms. Between frames, untimed, the player is put back where it stands, so the
 // crowd never pushes it into the next chunk (whose streaming is measured by the island's own benches).
-double time_night_frames(benchmark::State& state, BossNight& night) {
+// `probe`, when given, counts allocations from the first timed frame on: the untimed first build, which
+// records every item's drawing for the first time, is no frame of the night.
+double time_night_frames(benchmark::State& state, BossNight& night, bench_memory::MemoryProbe* probe = nullptr) {
     CanvasRenderer renderer;
     DrawList list;
     renderer.build(night.tree.get_root(), list);
+    if (probe != nullptr) probe->start_loop();
     double slowest = 0.0;
     for (auto _ : state) {
         night.player->set_global_position(night.home);
@@ -227,8 +230,7 @@ void BM_BossNightFrame(benchmark::State& state) {
     bench_memory::MemoryProbe probe;
     BossNight night;
     if (!night_ready(state, night)) return;
-    probe.start_loop();
-    const double slowest = time_night_frames(state, night);
+    const double slowest = time_night_frames(state, night, &probe);
     probe.report(state);
     state.counters["slowest_ms"] = slowest;
     state.counters["enemies"] = double(night.count(GameGroups::ENEMY));

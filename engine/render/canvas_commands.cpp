@@ -19,6 +19,14 @@ float line_width(float w) { return w <= 0.0f ? 1.0f : w; }
 
 Color transparent(Color c) { return c.with_alpha(0.0f); }
 
+// Room for `extra` more elements in one step: a quad or a mesh takes its vertices and indices in one
+// allocation on an item's first draw instead of a growth per element, and growth still at least doubles.
+template <class T>
+void make_room(std::vector<T>& list, size_t extra) {
+    const size_t need = list.size() + extra;
+    if (need > list.capacity()) list.reserve(std::max(need, 2 * list.capacity()));
+}
+
 } // namespace
 
 void CanvasCommandBuffer::clear() {
@@ -49,6 +57,11 @@ uint32_t CanvasCommandBuffer::begin_mesh(const Ref<Texture2D>& texture) {
     return uint32_t(_vertices.size());
 }
 
+void CanvasCommandBuffer::make_room_for(size_t vertices, size_t indices) {
+    make_room(_vertices, vertices);
+    make_room(_indices, indices);
+}
+
 void CanvasCommandBuffer::push_vertex(Vector2 p, Color c, Vector2 uv) { _vertices.push_back({xf(p), c, uv}); }
 
 void CanvasCommandBuffer::push_triangle(uint32_t a, uint32_t b, uint32_t c) {
@@ -59,6 +72,7 @@ void CanvasCommandBuffer::push_triangle(uint32_t a, uint32_t b, uint32_t c) {
 }
 
 void CanvasCommandBuffer::quad(Vector2 a, Vector2 b, Vector2 c, Vector2 d, Color ca, Color cb, Color cc, Color cd) {
+    make_room_for(4, 6);
     uint32_t base = begin_mesh(nullptr);
     push_vertex(a, ca);
     push_vertex(b, cb);
@@ -71,6 +85,7 @@ void CanvasCommandBuffer::quad(Vector2 a, Vector2 b, Vector2 c, Vector2 d, Color
 void CanvasCommandBuffer::add_mesh(const CanvasVertex* vertices, size_t vertex_count, const uint32_t* indices,
                                    size_t index_count, const Ref<Texture2D>& texture) {
     if (vertex_count == 0 || index_count < 3) return;
+    make_room_for(vertex_count, index_count);
     uint32_t base = begin_mesh(texture);
     _vertices.insert(_vertices.end(), vertices, vertices + vertex_count);
     for (size_t i = 0; i + 2 < index_count; i += 3) {
@@ -302,6 +317,7 @@ void CanvasCommandBuffer::draw_circle(Vector2 center, float radius, Color color,
 void CanvasCommandBuffer::draw_radial_gradient(Vector2 center, float radius, Color inner, Color outer, int count) {
     if (radius <= 0.0f) return;
     count = std::max(3, count);
+    make_room_for(size_t(count) + 1, 3 * size_t(count));
     uint32_t base = begin_mesh(nullptr);
     push_vertex(center, inner);
     for (int i = 0; i < count; ++i) {
@@ -314,6 +330,7 @@ void CanvasCommandBuffer::draw_radial_gradient(Vector2 center, float radius, Col
 void CanvasCommandBuffer::draw_ring(Vector2 center, float inner, float outer, Color color, int count) {
     if (outer <= 0.0f || outer <= inner) return;
     count = std::max(3, count);
+    make_room_for(2 * size_t(count), 6 * size_t(count));
     uint32_t base = begin_mesh(nullptr);
     for (int i = 0; i < count; ++i) {
         float a = float(Math::TAU) * float(i) / float(count);
@@ -366,6 +383,7 @@ void CanvasCommandBuffer::draw_triangles(const std::vector<Vector2>& points, con
     Vector2 inv_size{1.0f, 1.0f};
     if (texture && texture->get_width() > 0 && texture->get_height() > 0)
         inv_size = {1.0f / float(texture->get_width()), 1.0f / float(texture->get_height())};
+    make_room_for(points.size(), indices.empty() ? points.size() : indices.size());
     uint32_t base = begin_mesh(texture);
     for (size_t i = 0; i < points.size(); ++i) {
         Color c = colors.empty() ? Color() : (colors.size() == points.size() ? colors[i] : colors[0]);
@@ -418,6 +436,7 @@ void CanvasCommandBuffer::draw_texture_rect_region(const Ref<Texture2D>& texture
     Vector2 uv_a{u0, v0}, uv_b{u1, v0}, uv_c{u1, v1}, uv_d{u0, v1};
     if (transpose) std::swap(uv_b, uv_d);
     Vector2 a = rect.position, c = rect.end();
+    make_room_for(4, 6);
     uint32_t base = begin_mesh(texture);
     push_vertex(a, modulate, uv_a);
     push_vertex({c.x, a.y}, modulate, uv_b);
@@ -442,6 +461,7 @@ void CanvasCommandBuffer::text_line(const Ref<Font>& font, int size, Vector2 top
     run.basis_x = _xform.x;
     run.basis_y = _xform.y;
     run.first_glyph = uint32_t(_glyphs.size());
+    make_room(_glyphs, text.size()); // at most a glyph a byte
     float pen = top_left.x;
     size_t pos = 0;
     while (pos < text.size()) {

@@ -156,6 +156,8 @@ private:
     Vector2 xf(Vector2 p) const { return _identity ? p : _xform.xform(p); }
     // Starts (or continues) a mesh command for `texture`; returns the base vertex index.
     uint32_t begin_mesh(const Ref<Texture2D>& texture);
+    // Makes room for that many more vertices and indices at once (see make_room in the source).
+    void make_room_for(size_t vertices, size_t indices);
     void push_vertex(Vector2 p, Color c, Vector2 uv = {0, 0});
     void push_triangle(uint32_t a, uint32_t b, uint32_t c);
     void quad(Vector2 a, Vector2 b, Vector2 c, Vector2 d, Color ca, Color cb, Color cc, Color cd);

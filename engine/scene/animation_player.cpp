@@ -5,6 +5,10 @@
 #include "engine/core/log.hpp"
 
 namespace {
+// Animations are built as a scene is made (a monster, a damage number), a few tracks of a few keys each:
+// room for that many tracks, and for that many keys of a track, from the first rather than a growth each.
+constexpr size_t FIRST_ROOM = 4;
+
 Variant interpolate(const Variant& a, const Variant& b, double t) {
     if (a.is_number() && b.is_number()) {
         if (a.get_type() == Variant::INT && b.get_type() == Variant::INT)
@@ -25,6 +29,7 @@ int Animation::add_value_track(const std::string& path, const std::string& prope
     t.property = property;
     t.setter = std::move(setter);
     t.interpolation = interp;
+    if (_tracks.empty()) _tracks.reserve(FIRST_ROOM);
     _tracks.push_back(std::move(t));
     return int(_tracks.size()) - 1;
 }
@@ -33,6 +38,7 @@ int Animation::add_method_track(const std::string& path) {
     Track t;
     t.kind = Track::METHOD;
     t.path = path;
+    if (_tracks.empty()) _tracks.reserve(FIRST_ROOM);
     _tracks.push_back(std::move(t));
     return int(_tracks.size()) - 1;
 }
@@ -40,6 +46,7 @@ int Animation::add_method_track(const std::string& path) {
 void Animation::insert_value_key(int track, double time, Variant value) {
     if (track < 0 || track >= int(_tracks.size())) return;
     auto& keys = _tracks[size_t(track)].value_keys;
+    if (keys.empty()) keys.reserve(FIRST_ROOM);
     auto it = std::lower_bound(keys.begin(), keys.end(), time, [](const auto& k, double t) { return k.first < t; });
     if (it != keys.end() && it->first == time)
         it->second = std::move(value);

@@ -114,23 +114,19 @@ Tween& Tween::bind_node(Node* node) {
 void Tween::_append(std::shared_ptr<Tweener> t) {
     if (auto* eased = dynamic_cast<EasedTweener*>(t.get()))
         eased->set_default_easing(_trans, _has_default_trans, _ease, _has_default_ease);
-    bool join = !_steps.empty() && !_chain_next && (_parallel_next || _default_parallel);
-    if (join) {
-        _steps.back().push_back(std::move(t));
-        _done.back().push_back(false);
-    } else {
-        _steps.push_back({std::move(t)});
-        _done.push_back({false});
-    }
+    const bool join = !_entries.empty() && !_chain_next && (_parallel_next || _default_parallel);
+    const uint32_t step = _entries.empty() ? 0 : _entries.back().step + (join ? 0 : 1);
+    // Most tweens hold one or two tweeners: room for two from the first.
+    if (_entries.empty()) _entries.reserve(2);
+    _entries.push_back({std::move(t), step, false});
     _parallel_next = false;
     _chain_next = false;
 }
 
-void Tween::_start_step(size_t index) {
-    if (index >= _steps.size()) return;
-    for (size_t i = 0; i < _steps[index].size(); ++i) {
-        _done[index][i] = false;
-        _steps[index][i]->start();
+void Tween::_start_step(size_t step, size_t first) {
+    for (size_t i = first; i < _entries.size() && _entries[i].step == step; ++i) {
+        _entries[i].done = false;
+        _entries[i].tweener->start();
     }
 }
 
@@ -138,6 +134,7 @@ void Tween::stop() {
     _running = false;
     _started = false;
     _current = 0;
+    _current_first = 0;
     _loops_done = 0;
     _total_elapsed = 0.0;
 }
@@ -165,7 +162,7 @@ bool Tween::step(double delta) {
         return false;
     }
     if (!_running) return true;
-    if (_steps.empty()) {
+    if (_entries.empty()) {
         _dead = true;
         finished.emit();
         return false;
@@ -174,23 +171,26 @@ bool Tween::step(double delta) {
     if (!_started) {
         _started = true;
         _current = 0;
-        _start_step(0);
+        _current_first = 0;
+        _start_step(0, 0);
     }
     delta *= _speed;
     _total_elapsed += delta;
     int guard = 0;
     while (!_dead && _running) {
-        auto& group = _steps[_current];
+        // By index, read again after each call: a handler may add tweeners to this tween.
         double leftover = delta;
         bool all_done = true;
-        for (size_t i = 0; i < group.size(); ++i) {
-            if (_done[_current][i]) continue;
+        size_t next_first = _current_first;
+        for (size_t i = _current_first; i < _entries.size() && _entries[i].step == _current; ++i) {
+            next_first = i + 1;
+            if (_entries[i].done) continue;
             double d = delta;
-            bool finished_now = group[i]->step(d);
+            bool finished_now = _entries[i].tweener->step(d);
             if (_dead) return false;
             if (finished_now) {
-                _done[_current][i] = true;
-                group[i]->finished.emit();
+                _entries[i].done = true;
+                _entries[i].tweener->finished.emit();
                 leftover = std::min(leftover, d);
             } else {
                 all_done = false;
@@ -201,7 +201,8 @@ bool Tween::step(double delta) {
         step_finished.emit(int(_current));
         delta = leftover;
         ++_current;
-        if (_current >= _steps.size()) {
+        _current_first = next_first;
+        if (_current >= _step_count()) {
             ++_loops_done;
             if (_loops != 0 && _loops_done >= _loops) {
                 _dead = true;
@@ -211,13 +212,14 @@ bool Tween::step(double delta) {
             }
             loop_finished.emit(_loops_done);
             _current = 0;
+            _current_first = 0;
             // An endless loop of zero-length steps would spin forever in one frame.
             if (++guard > 1000 || delta <= 0.0) {
-                _start_step(0);
+                _start_step(0, 0);
                 break;
             }
         }
-        _start_step(_current);
+        _start_step(_current, _current_first);
     }
     return !_dead;
 }

@@ -267,11 +267,20 @@ public:
 
 private:
     void _append(std::shared_ptr<Tweener> t);
-    void _start_step(size_t index);
+    // Starts every tweener of step `step`, whose first entry is `first`.
+    void _start_step(size_t step, size_t first);
+    size_t _step_count() const { return _entries.empty() ? 0 : size_t(_entries.back().step) + 1; }
 
-    std::vector<std::vector<std::shared_ptr<Tweener>>> _steps;
-    std::vector<std::vector<bool>> _done;
-    size_t _current = 0;
+    // The tweeners in one list, in order, each with the step it belongs to (the tweeners of a step run
+    // side by side, the steps one after another): one allocation for the whole tween, not two per step.
+    struct Entry {
+        std::shared_ptr<Tweener> tweener;
+        uint32_t step = 0;
+        bool done = false;
+    };
+    std::vector<Entry> _entries;
+    size_t _current = 0;       // the step running
+    size_t _current_first = 0; // its first entry
     int _loops = 1;
     int _loops_done = 0;
     double _speed = 1.0;

@@ -12,6 +12,7 @@
 #include "src/components/player_combat_links.hpp"
 #include "src/resources/items/consumables/item_data_consumable_buff.hpp"
 #include "src/resources/items/item_data.hpp"
+#include "src/resources/services/cached_autoload.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
@@ -215,12 +216,12 @@ bool PlayerBuffComponent::is_limited_bonus_weapon_wielded() const {
 }
 
 int64_t PlayerBuffComponent::_skill_kind() const {
-    auto* skills = autoload<SkillTreeBonusSource>();
+    auto* skills = cached_autoload<SkillTreeBonusSource>();
     return skills != nullptr ? skills->weapon_kind_from_player(_buff_owner()) : SkillTreeBonusSource::GENERAL;
 }
 
 double PlayerBuffComponent::_pet_bonus(const char* key) const {
-    auto* pets = autoload<PetBonusSource>();
+    auto* pets = cached_autoload<PetBonusSource>();
     if (pets == nullptr) return 0.0;
     const Json& bonuses = pets->get_combined_bonuses();
     return bonuses.is_object() ? JsonUtil::get_float(bonuses, key, 0.0) : 0.0;
@@ -229,7 +230,7 @@ double PlayerBuffComponent::_pet_bonus(const char* key) const {
 double PlayerBuffComponent::get_attack_damage_flat_precise() const {
     double total = 0.0;
     for (const ActiveBuff& b : _buffs) total += double(b.attack_damage_flat);
-    if (auto* skills = autoload<SkillTreeBonusSource>()) total += skills->get_attack_flat_bonus(_skill_kind());
+    if (auto* skills = cached_autoload<SkillTreeBonusSource>()) total += skills->get_attack_flat_bonus(_skill_kind());
     total += _pet_bonus("attack_flat");
     if (auto* upgrades = PlayerCombatServices::permanent_upgrades(this))
         total += upgrades->get_permanent_attack_total();
@@ -245,9 +246,10 @@ int64_t PlayerBuffComponent::get_attack_damage_flat() const {
 double PlayerBuffComponent::get_attack_damage_percent() const {
     double total = 0.0;
     for (const ActiveBuff& b : _buffs) total += b.attack_damage_percent;
-    if (auto* skills = autoload<SkillTreeBonusSource>()) total += skills->get_attack_percent_bonus(_skill_kind());
+    if (auto* skills = cached_autoload<SkillTreeBonusSource>())
+        total += skills->get_attack_percent_bonus(_skill_kind());
     total += _pet_bonus("attack_percent");
-    if (auto* ads = autoload<DailyAttackBonusSource>()) total += ads->get_daily_random_attack_percent_bonus();
+    if (auto* ads = cached_autoload<DailyAttackBonusSource>()) total += ads->get_daily_random_attack_percent_bonus();
     if (auto* upgrades = PlayerCombatServices::permanent_upgrades(this))
         total += upgrades->get_permanent_attack_percent_bonus();
     if (is_limited_bonus_weapon_wielded()) return CombatGearRules::scale_gatling_bonus_amount(total);
@@ -272,9 +274,9 @@ double PlayerBuffComponent::get_crit_chance() const {
 double PlayerBuffComponent::get_lifesteal_percent_before_gatling() const {
     double v = 0.0;
     for (const ActiveBuff& b : _buffs) v += b.lifesteal_percent;
-    if (auto* skills = autoload<SkillTreeBonusSource>()) v += skills->get_lifesteal_percent_bonus(_skill_kind());
+    if (auto* skills = cached_autoload<SkillTreeBonusSource>()) v += skills->get_lifesteal_percent_bonus(_skill_kind());
     v += _pet_bonus("lifesteal");
-    if (auto* sets = autoload<BossSetBonusSource>()) v += sets->get_lifesteal_percent();
+    if (auto* sets = cached_autoload<BossSetBonusSource>()) v += sets->get_lifesteal_percent();
     return std::clamp(v, 0.0, 1.0);
 }
 
@@ -287,7 +289,7 @@ double PlayerBuffComponent::get_lifesteal_percent() const {
 int64_t PlayerBuffComponent::get_defence_bonus() const {
     int64_t d = 0;
     for (const ActiveBuff& b : _buffs) d += b.defence_bonus;
-    if (auto* skills = autoload<SkillTreeBonusSource>()) d += skills->get_defence_bonus();
+    if (auto* skills = cached_autoload<SkillTreeBonusSource>()) d += skills->get_defence_bonus();
     d += int64_t(_pet_bonus("defence"));
     return d;
 }
@@ -295,7 +297,7 @@ int64_t PlayerBuffComponent::get_defence_bonus() const {
 double PlayerBuffComponent::get_move_speed_mult() const {
     double m = 1.0;
     for (const ActiveBuff& b : _buffs) m *= b.move_speed_mult;
-    if (auto* skills = autoload<SkillTreeBonusSource>()) m *= 1.0 + skills->get_move_speed_percent_bonus();
+    if (auto* skills = cached_autoload<SkillTreeBonusSource>()) m *= 1.0 + skills->get_move_speed_percent_bonus();
     return m;
 }
 
@@ -309,7 +311,7 @@ double PlayerBuffComponent::get_roll_reload_mult() const {
 double PlayerBuffComponent::get_damage_reduction_percent() const {
     double r = 0.0;
     for (const ActiveBuff& b : _buffs) r += b.damage_reduction_percent;
-    if (auto* skills = autoload<SkillTreeBonusSource>()) r += skills->get_damage_reduction_percent_bonus();
+    if (auto* skills = cached_autoload<SkillTreeBonusSource>()) r += skills->get_damage_reduction_percent_bonus();
     return std::clamp(r, 0.0, MAX_DAMAGE_REDUCTION);
 }
 
@@ -317,7 +319,7 @@ double PlayerBuffComponent::get_skill_cooldown_duration_mult() const {
     double m = 1.0;
     for (const ActiveBuff& b : _buffs)
         if (b.skill_cooldown_mult < 1.0) m *= b.skill_cooldown_mult;
-    if (auto* skills = autoload<SkillTreeBonusSource>()) {
+    if (auto* skills = cached_autoload<SkillTreeBonusSource>()) {
         const double reduction = std::clamp(skills->get_skill_cooldown_reduction_percent_bonus(_skill_kind()), 0.0,
                                             SKILL_TREE_COOLDOWN_REDUCTION_MAX);
         m *= 1.0 - reduction;

@@ -11,6 +11,7 @@
 #include "src/resources/items/gear/item_data_equip.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_services.hpp"
+#include "src/resources/services/cached_autoload.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
 
@@ -81,7 +82,7 @@ double PlayerStatsComponent::get_equip_damage_reduction_fraction() const {
     for_each_armour(
         owner, [&](const ItemDataEquip& piece) { affix += CombatGearRules::get().get_equip_damage_reduction(piece); });
     double total = std::clamp(affix, 0.0, PlayerBody::MAX_DAMAGE_REDUCTION);
-    if (auto* sets = autoload<BossSetBonusSource>()) total += sets->get_damage_reduction();
+    if (auto* sets = cached_autoload<BossSetBonusSource>()) total += sets->get_damage_reduction();
     return std::clamp(total, 0.0, PlayerBody::MAX_DAMAGE_REDUCTION);
 }
 
@@ -103,7 +104,7 @@ void PlayerStatsComponent::refresh() {
 PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerBody& body) const {
     PlayerStatSnapshot s;
     const CombatGearRules& rules = CombatGearRules::get();
-    auto* sets = autoload<BossSetBonusSource>();
+    auto* sets = cached_autoload<BossSetBonusSource>();
 
     if (auto* health = child_of_type<HealthComponent>(owner)) {
         s.current_health = health->get_current_health();
@@ -136,7 +137,7 @@ PlayerStatSnapshot PlayerStatsComponent::_build(Node* owner, PlayerBody& body) c
     }
 
     s.total_defence = s.equip_defence + s.buff_defence;
-    if (auto* pets = autoload<PetBonusSource>()) {
+    if (auto* pets = cached_autoload<PetBonusSource>()) {
         const Json& bonuses = pets->get_combined_bonuses();
         const double r = bonuses.is_object() ? JsonUtil::get_float(bonuses, "damage_reduction", 0.0) : 0.0;
         if (r > 0.0) s.total_defence = round_half_away(double(s.equip_defence + s.buff_defence) * (1.0 + r));

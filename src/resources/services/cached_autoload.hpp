@@ -35,3 +35,12 @@ private:
     mutable WeakRef<Node> _node;
     mutable T* _typed = nullptr;
 };
+
+// autoload<T>() for a service of its own NODE_NAME reached every frame: the named child is kept as above,
+// and only when the name answers nothing are the name and then the root's children by type searched again.
+template <NamedAutoload T>
+T* cached_autoload() {
+    static const CachedAutoload<T> named(T::NODE_NAME);
+    if (T* kept = named.get()) return kept;
+    return autoload<T>();
+}

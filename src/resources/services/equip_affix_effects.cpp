@@ -404,8 +404,12 @@ std::string EquipAffixEffects::_resolve_affix_icon(const std::string& affix_id) 
     return EquipAffix::get_skill_display_icon_path(affix_id);
 }
 
-Json EquipAffixEffects::get_cooldown_display_entries() const {
-    Json out = Json::array();
+const Json& EquipAffixEffects::get_cooldown_display_entries() const {
+    // The strip polls this several times a second: with nothing recharging the kept list is only emptied,
+    // which keeps its storage.
+    Json& out = _cooldown_entries;
+    if (!out.is_array()) out = Json::array();
+    out.clear();
     if (_has_aegis && !_shield_active) {
         const double remaining = std::max(0.0, _aegis_cooldown_sec - _aegis_timer);
         if (remaining > 0.01)

@@ -85,7 +85,7 @@ public:
     double get_equipment_light_scale_mult(Node* player) override;
 
     // ------------------------------------------------------------------ cooldown strip
-    Json get_cooldown_display_entries() const override;
+    const Json& get_cooldown_display_entries() const override;
     std::string get_skill_display_name(const std::string& affix_id) const override;
 
     // ------------------------------------------------------------------ counted values (read by tests and the HUD)
@@ -161,4 +161,5 @@ private:
     bool _poise_visual_active = false;
     WeakRef<Node2D> _shield_visual;
     WeakRef<Node2D> _rebirth_visual;
+    mutable Json _cooldown_entries = Json::array(); // what get_cooldown_display_entries answered last
 };

@@ -28,6 +28,48 @@ TEST(Tween, StepsRunInSequenceAndParallelGroupsTogether) {
     EXPECT_FALSE(t->is_valid());
 }
 
+// A parallel group ends with its longest member and the loop starts again from the first group, each
+// member of it restarted; a handler that adds to its own tween while it runs gets its steps run after.
+TEST(Tween, GroupsEndWithTheirLongestMemberAndAHandlerMayAddSteps) {
+    SceneTree tree;
+    std::vector<std::string> events;
+    double a = 0, b = 0;
+    Ref<Tween> t = tree.create_tween();
+    t->set_loops(2);
+    t->tween_method<double>([&](double v) { a = v; }, 0.0, 1.0, 0.2);
+    t->parallel().tween_method<double>([&](double v) { b = v; }, 0.0, 1.0, 0.4);
+    t->tween_callback([&] { events.push_back("end of loop"); });
+    t->step_finished.connect([&](int step) { events.push_back("step " + std::to_string(step)); });
+    tree.advance(0.3);
+    EXPECT_DOUBLE_EQ(a, 1.0);
+    EXPECT_LT(b, 1.0) << "the group waits for its longer member";
+    EXPECT_TRUE(events.empty());
+    tree.advance(0.15);
+    EXPECT_EQ(events, (std::vector<std::string>{"step 0", "end of loop", "step 1"}));
+    EXPECT_LT(a, 0.5) << "the second loop restarted the first group";
+    tree.advance(0.5);
+    EXPECT_EQ(events, (std::vector<std::string>{"step 0", "end of loop", "step 1", "step 0", "end of loop", "step 1"}));
+    EXPECT_FALSE(t->is_valid());
+
+    // The callback of the first step adds two more steps to the running tween, more than it had room for.
+    events.clear();
+    double c = 0;
+    Ref<Tween> grown = tree.create_tween();
+    grown->tween_callback([&] {
+        events.push_back("first");
+        grown->tween_callback([&] { events.push_back("added"); });
+        grown->tween_method<double>([&](double v) { c = v; }, 0.0, 1.0, 0.5);
+    });
+    grown->finished.connect([&] { events.push_back("finished"); });
+    tree.advance(0.25);
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "added"}));
+    EXPECT_GT(c, 0.0);
+    EXPECT_LT(c, 1.0);
+    tree.advance(0.5);
+    EXPECT_DOUBLE_EQ(c, 1.0);
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "added", "finished"}));
+}
+
 TEST(Tween, EasingHitsItsEndsAndBackOvershoots) {
     using namespace TweenEasing;
     for (int trans = TRANS_LINEAR; trans <= TRANS_SPRING; ++trans)

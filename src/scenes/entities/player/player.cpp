@@ -22,6 +22,7 @@
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/components/player_buff_component.hpp"
 #include "src/components/player_stats_component.hpp"
+#include "src/resources/services/cached_autoload.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_settings.hpp"
 #include "src/scenes/entities/player/player_affix_links.hpp"
@@ -459,8 +460,9 @@ double Player::get_damage_reduction_percent() const {
 
 double Player::get_roll_reload_multiplier() const {
     double m = buff_component ? buff_component->get_roll_reload_mult() : 1.0;
-    if (auto* tree = autoload<SkillTreeBodyLink>(SkillTreeBodyLink::NODE_NAME))
-        m *= 1.0 - std::clamp(tree->get_roll_reload_reduction_percent_bonus(), 0.0, 0.5);
+    // Read by the stats each time the player's health changes: the service kept, not looked up by name.
+    static const CachedAutoload<SkillTreeBodyLink> skill_tree(SkillTreeBodyLink::NODE_NAME);
+    if (auto* tree = skill_tree.get()) m *= 1.0 - std::clamp(tree->get_roll_reload_reduction_percent_bonus(), 0.0, 0.5);
     return std::clamp(m, 0.45, 1.0);
 }
 

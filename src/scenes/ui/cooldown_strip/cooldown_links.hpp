@@ -21,11 +21,12 @@ public:
 };
 
 // The armour affix service (node "EquipAffixEffects"): the recharges it shows, each a dictionary with
-// "affix_id", "remaining_sec", "total_sec" and "icon" (a texture path), and an affix's skill name.
+// "affix_id", "remaining_sec", "total_sec" and "icon" (a texture path), valid until the next call, and an
+// affix's skill name.
 class EquipAffixCooldownSource {
 public:
     static constexpr const char* NODE_NAME = "EquipAffixEffects";
     virtual ~EquipAffixCooldownSource() = default;
-    virtual Json get_cooldown_display_entries() const = 0;
+    virtual const Json& get_cooldown_display_entries() const = 0;
     virtual std::string get_skill_display_name(const std::string& affix_id) const = 0;
 };

@@ -174,7 +174,7 @@ void CooldownUi::_poll_equip_affixes() {
     }
     if (service == nullptr) return;
     std::vector<std::string> live;
-    const Json entries = service->get_cooldown_display_entries();
+    const Json& entries = service->get_cooldown_display_entries();
     if (entries.is_array()) {
         for (const Json& entry : entries) {
             if (!entry.is_object()) continue;

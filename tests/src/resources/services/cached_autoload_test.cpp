@@ -88,6 +88,69 @@ TEST(CachedAutoloadTest, AKeptServiceThatChangesIsFoundAgain) {
     }
 }
 
+// A service of its own NODE_NAME.
+struct NamedService : Node {
+    static constexpr const char* NODE_NAME = "ANamedServiceOfItsOwnName";
+    int tag = 0;
+};
+
+NamedService* add_named(Node* root, int tag, const char* name = NamedService::NODE_NAME) {
+    auto made = std::make_unique<NamedService>();
+    made->set_name(name);
+    made->tag = tag;
+    return root->add_child(std::move(made));
+}
+
+// cached_autoload<T>() answers what autoload<T>() answers: the service under its name, else the first
+// child of its type, after the kept one has changed in each of these ways.
+TEST(CachedAutoloadTest, TheKeptFormAnswersAsTheNamedLookupWithItsSearchByType) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneTree&, NamedService*)> change;
+        std::optional<int> want_tag; // none: nullptr
+    };
+    const Case cases[] = {
+        {"left alone", [](SceneTree&, NamedService*) {}, 1},
+        {"renamed: found by its type", [](SceneTree&, NamedService* s) { s->set_name("Elsewhere"); }, 1},
+        {"its name taken by a node of another type, the service under another name",
+         [](SceneTree& tree, NamedService* s) {
+             s->set_name("Elsewhere");
+             tree.get_root()->make_child<OtherService>()->set_name(NamedService::NODE_NAME);
+         },
+         1},
+        {"freed, another of its type under another name",
+         [](SceneTree& tree, NamedService* s) {
+             s->get_parent()->remove_child(s).reset();
+             add_named(tree.get_root(), 2, "Spare");
+         },
+         2},
+        {"freed and replaced under the name",
+         [](SceneTree& tree, NamedService* s) {
+             s->get_parent()->remove_child(s).reset();
+             add_named(tree.get_root(), 3);
+         },
+         3},
+        {"queued for deletion", [](SceneTree&, NamedService* s) { s->queue_free(); }, std::nullopt},
+        {"freed", [](SceneTree&, NamedService* s) { s->get_parent()->remove_child(s).reset(); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneTree tree;
+        NamedService* first = add_named(tree.get_root(), 1);
+        ASSERT_EQ(cached_autoload<NamedService>(), first);
+        c.change(tree, first);
+        NamedService* looked_up = autoload<NamedService>();
+        NamedService* kept = cached_autoload<NamedService>();
+        EXPECT_EQ(kept, looked_up);
+        if (c.want_tag) {
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->tag, *c.want_tag);
+        } else {
+            EXPECT_EQ(kept, nullptr);
+        }
+    }
+}
+
 TEST(CachedAutoloadTest, ATreeMadeLaterHasItsOwnService) {
     const CachedAutoload<Service> cache(SERVICE_NAME);
     EXPECT_EQ(cache.get(), nullptr) << "no tree";

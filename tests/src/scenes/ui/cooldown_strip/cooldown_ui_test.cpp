@@ -32,7 +32,7 @@ public:
 class FakeAffixes : public Node, public EquipAffixCooldownSource {
 public:
     Json entries = Json::array();
-    Json get_cooldown_display_entries() const override { return entries; }
+    const Json& get_cooldown_display_entries() const override { return entries; }
     std::string get_skill_display_name(const std::string& id) const override { return id == "aegis" ? "神盾" : ""; }
 };
 
