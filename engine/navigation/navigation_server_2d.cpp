@@ -6,6 +6,9 @@
 #include <cfloat>
 #include <cmath>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_region_2d.hpp"
@@ -271,6 +274,50 @@ bool nearer(float ld, uint32_t lp, float rd, uint32_t rp) { return ld < rd || (l
 // the nearest sorted out of them.
 constexpr size_t KEPT_IN_ORDER = 32;
 
+#if defined(__SSE2__)
+// The costs of four tries at once (`vx`, `vy`), each lane taking the very steps, in the same order, of
+// one try's sum in _choose_velocity, so each lane's sum is that try's to the bit. A lane whose sum
+// reaches `bound` cannot win: it may stop anywhere past the bound (all four stopped ends the sums),
+// and a lane whose distance from the wish alone surely reaches it answers `bound` with no root.
+// Neighbours are (rel, velocity, gap) as the step works them out, `count` of them.
+template <class Neighbour>
+void avoidance_costs4(const float* vx, const float* vy, Vector2 wanted, float bound, const Neighbour* neighbours,
+                      size_t count, float speed, float horizon, float* out) {
+    const __m128 x = _mm_loadu_ps(vx), y = _mm_loadu_ps(vy);
+    const __m128 ox = _mm_sub_ps(x, _mm_set1_ps(wanted.x)), oy = _mm_sub_ps(y, _mm_set1_ps(wanted.y));
+    const __m128 off_sq = _mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy));
+    const __m128 bound4 = _mm_set1_ps(bound);
+    const __m128 far = _mm_cmpgt_ps(off_sq, _mm_set1_ps(bound * bound * 1.0001f));
+    __m128 c = _mm_sqrt_ps(off_sq);
+    const __m128 tiny = _mm_set1_ps(1e-8f), zero = _mm_setzero_ps(), floor_t = _mm_set1_ps(0.05f);
+    const __m128 horizon4 = _mm_set1_ps(horizon), speed4 = _mm_set1_ps(speed), half = _mm_set1_ps(0.5f);
+    // Touching: the time to contact is 0 whatever the try, so every lane adds the same term.
+    const float touching_term = speed * (horizon / std::max(0.0f, 0.05f) - 0.5f);
+    for (size_t k = 0; k < count; ++k) {
+        if (_mm_movemask_ps(_mm_or_ps(far, _mm_cmpge_ps(c, bound4))) == 0xF) break;
+        const Neighbour& n = neighbours[k];
+        if (n.gap < 0.0f) {
+            c = _mm_add_ps(c, _mm_set1_ps(touching_term));
+            continue;
+        }
+        const __m128 rvx = _mm_sub_ps(x, _mm_set1_ps(n.velocity.x)), rvy = _mm_sub_ps(y, _mm_set1_ps(n.velocity.y));
+        const __m128 a = _mm_add_ps(_mm_mul_ps(rvx, rvx), _mm_mul_ps(rvy, rvy));
+        const __m128 b = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(n.rel.x), rvx), _mm_mul_ps(_mm_set1_ps(n.rel.y), rvy));
+        const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(a, _mm_set1_ps(n.gap)));
+        // Parting, still, or passing clear: no contact (the lanes' quotients there are never used).
+        const __m128 none =
+            _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(a, tiny), _mm_cmple_ps(b, zero)), _mm_cmplt_ps(disc, zero));
+        const __m128 t = _mm_div_ps(_mm_sub_ps(b, _mm_sqrt_ps(disc)), a);
+        const __m128 hit = _mm_andnot_ps(none, _mm_cmplt_ps(t, horizon4));
+        // max(t, 0.05): t is below the horizon, so never NaN, where the term counts.
+        const __m128 term = _mm_mul_ps(speed4, _mm_sub_ps(_mm_div_ps(horizon4, _mm_max_ps(t, floor_t)), half));
+        c = _mm_add_ps(c, _mm_and_ps(hit, term));
+    }
+    c = _mm_or_ps(_mm_and_ps(far, bound4), _mm_andnot_ps(far, c));
+    _mm_storeu_ps(out, c);
+}
+#endif
+
 } // namespace
 
 void NavigationServer2D::_gather_nearest(uint32_t agent, float reach, size_t keep) {
@@ -384,25 +431,44 @@ Vector2 NavigationServer2D::_choose_velocity(const NavigationAgent2D& agent, Vec
     };
     Vector2 best = wanted;
     float best_cost = cost(wanted, FLT_MAX);
-    for (int k = 0; k < FAN_DIRECTIONS && best_cost > 0.0f; ++k) {
-        const Vector2 dir = fan.direction[k];
+    // The tries in the order they are weighed: the fan at full and half speed, then the wish turned.
+    float try_x[2 * FAN_DIRECTIONS + 4], try_y[2 * FAN_DIRECTIONS + 4];
+    int tries = 0;
+    for (int k = 0; k < FAN_DIRECTIONS; ++k)
         for (float f : {1.0f, 0.5f}) {
-            const Vector2 v = dir * (speed * f);
-            const float c = cost(v, best_cost);
-            if (c < best_cost) {
-                best_cost = c;
-                best = v;
-            }
+            const Vector2 v = fan.direction[k] * (speed * f);
+            try_x[tries] = v.x;
+            try_y[tries++] = v.y;
         }
-    }
     for (int k = 0; k < 4; ++k) {
         // wanted.rotated(turn), with the turn's cosine and sine worked out once.
         const float tc = fan.turn_cos[k], ts = fan.turn_sin[k];
-        const Vector2 v(wanted.x * tc - wanted.y * ts, wanted.x * ts + wanted.y * tc);
-        const float c = cost(v, best_cost);
+        try_x[tries] = wanted.x * tc - wanted.y * ts;
+        try_y[tries++] = wanted.x * ts + wanted.y * tc;
+    }
+    // Once a try costs nothing, no later fan try can win (none costs less than 0): the fan stops.
+    auto weigh = [&](int k, float c) {
         if (c < best_cost) {
             best_cost = c;
-            best = v;
+            best = Vector2(try_x[k], try_y[k]);
+        }
+    };
+#if defined(__SSE2__)
+    if (can_stop_early) {
+        // Four tries at a time against the best cost before them: a lane that would have lost to a
+        // better try of its own four loses to it here too, as the tries are weighed in order after.
+        float c4[4];
+        for (int k = 0; k < tries; k += 4) {
+            if (k < 2 * FAN_DIRECTIONS && !(best_cost > 0.0f)) k = 2 * FAN_DIRECTIONS;
+            avoidance_costs4(try_x + k, try_y + k, wanted, best_cost, first, size_t(last - first), speed, horizon, c4);
+            for (int j = 0; j < 4; ++j) weigh(k + j, c4[j]);
+        }
+    } else
+#endif
+    {
+        for (int k = 0; k < tries; ++k) {
+            if (k < 2 * FAN_DIRECTIONS && k % 2 == 0 && !(best_cost > 0.0f)) k = 2 * FAN_DIRECTIONS;
+            weigh(k, cost(Vector2(try_x[k], try_y[k]), best_cost));
         }
     }
     if (cost(Vector2(), best_cost) < best_cost) best = Vector2();
