@@ -329,12 +329,17 @@ void NavigationServer2D::_gather_nearest(uint32_t agent, float reach, size_t kee
     const float* radii = _avoid_radii.data();
     const uint32_t* maps = _avoid_map_of.data();
     // A squared-distance test with a margin turns the far ones away without a root; the rest are
-    // measured exactly.
+    // measured exactly. Most are turned away by the widest point's test before their own radius is
+    // read (no bound of a narrower point is above it).
     const bool in_order = keep <= KEPT_IN_ORDER;
+    const float widest_limit = reach + _avoid_widest;
+    const float widest_bound = widest_limit * widest_limit * 1.0001f + 1e-6f;
     auto offer = [&](uint32_t k, Vector2 at) {
         const Vector2 delta = at - me;
+        const float d_sq = delta.x * delta.x + delta.y * delta.y;
+        if (d_sq > widest_bound) return;
         const float limit = reach + radii[k];
-        if (delta.x * delta.x + delta.y * delta.y > limit * limit * 1.0001f + 1e-6f) return;
+        if (d_sq > limit * limit * 1.0001f + 1e-6f) return;
         if (k == agent || maps[k] != my_map) return;
         const float d = delta.length();
         if (!(d <= limit)) return;
