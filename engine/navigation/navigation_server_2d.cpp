@@ -89,9 +89,11 @@ NavigationServer2D::~NavigationServer2D() {
 }
 
 void NavigationServer2D::_prune() {
-    _worlds.erase(
-        std::remove_if(_worlds.begin(), _worlds.end(), [](const World& w) { return !ObjectDB::is_valid(w.node); }),
-        _worlds.end());
+    const auto gone =
+        std::remove_if(_worlds.begin(), _worlds.end(), [](const World& w) { return !ObjectDB::is_valid(w.node); });
+    if (gone == _worlds.end()) return;
+    _worlds.erase(gone, _worlds.end());
+    ++_worlds_version;
 }
 
 Ref<NavigationMap> NavigationServer2D::map_for_world(Node* world_node) {
@@ -101,6 +103,7 @@ Ref<NavigationMap> NavigationServer2D::map_for_world(Node* world_node) {
         if (w.node == id) return w.map;
     _prune();
     _worlds.push_back({id, std::make_shared<NavigationMap>()});
+    ++_worlds_version;
     return _worlds.back().map;
 }
 

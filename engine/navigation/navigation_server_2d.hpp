@@ -51,6 +51,9 @@ public:
     void update_maps();
 
     // Engine-internal.
+    // Changes whenever a world is marked or forgotten: a node that stays in the tree keeps the map
+    // find_map() gave it while this stays the same.
+    uint64_t _get_worlds_version() const { return _worlds_version; }
     void _register_agent(NavigationAgent2D* agent);
     void _unregister_agent(NavigationAgent2D* agent);
     void _register_obstacle(NavigationObstacle2D* obstacle);
@@ -77,6 +80,7 @@ private:
 
     SceneTree* _tree;
     std::vector<World> _worlds;
+    uint64_t _worlds_version = 0;
     Ref<NavigationMap> _tree_map;
     // Registered agents and obstacles with their addresses: one whose id still names that address is
     // the one that registered (ids are never reused), so the step needs no cast to trust it.
