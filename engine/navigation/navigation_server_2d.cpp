@@ -344,6 +344,10 @@ void NavigationServer2D::_gather_nearest(uint32_t agent, float reach, size_t kee
         const float limit = reach + radii[k];
         if (d_sq > limit * limit * 1.0001f + 1e-6f) return;
         if (k == agent || maps[k] != my_map) return;
+        size_t j = near.size();
+        // With `keep` held, one surely farther than the last kept (the margin covers the rounding of
+        // the squares) cannot come in: its root is not worth taking.
+        if (in_order && j == keep && d_sq > near[j - 1].distance * near[j - 1].distance * 1.0001f) return;
         const float d = delta.length();
         if (!(d <= limit)) return;
         if (!in_order) {
@@ -352,7 +356,6 @@ void NavigationServer2D::_gather_nearest(uint32_t agent, float reach, size_t kee
         }
         // Kept nearest first: a newcomer nearer than the last kept goes in its place, the last one
         // drops out once `keep` are held.
-        size_t j = near.size();
         if (j == keep) {
             if (!nearer(d, k, near[j - 1].distance, near[j - 1].point)) return;
             --j;
