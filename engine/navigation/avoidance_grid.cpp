@@ -27,7 +27,18 @@ void AvoidanceGrid::build(const std::vector<Vector2>& points, float cell_size) {
         ++_start[b + 1];
     }
     for (uint32_t b = 0; b < buckets; ++b) _start[b + 1] += _start[b];
-    _entries.resize(_start[buckets]);
+    // Three spare entries past the last (far off, in no cell a query asks for).
+    const size_t entries = _start[buckets];
+    _xs.resize(entries + 3);
+    _ys.resize(entries + 3);
+    _cxs.resize(entries + 3);
+    _cys.resize(entries + 3);
+    _idx.resize(entries + 3);
+    for (size_t k = entries; k < entries + 3; ++k) {
+        _xs[k] = _ys[k] = 0.0f;
+        _cxs[k] = _cys[k] = LIMIT + 1;
+        _idx[k] = 0;
+    }
     // A counting sort that walks the points in order keeps each bucket's entries ascending.
     std::vector<uint32_t>& fill = _cursor;
     fill.assign(_start.begin(), _start.end() - 1);
@@ -35,7 +46,12 @@ void AvoidanceGrid::build(const std::vector<Vector2>& points, float cell_size) {
         const uint32_t b = _bucket_of_p[i];
         if (b == NONE) continue;
         const Vector2 p = points[i];
-        _entries[fill[b]++] = {_cell_of(p.x), _cell_of(p.y), uint32_t(i), p};
+        const uint32_t k = fill[b]++;
+        _xs[k] = p.x;
+        _ys[k] = p.y;
+        _cxs[k] = _cell_of(p.x);
+        _cys[k] = _cell_of(p.y);
+        _idx[k] = uint32_t(i);
     }
 }
 

@@ -27,17 +27,26 @@ public:
     template <class Visit>
     bool for_each_near(Vector2 centre, float range, Visit&& visit) const;
 
+    // The built points as columns in bucket order, for callers that read a bucket's run four at a
+    // time: three spare entries follow the last, so a read of four from any entry stays inside.
+    struct Columns {
+        const float* x;
+        const float* y;
+        const int32_t* cell_x;
+        const int32_t* cell_y;
+        const uint32_t* index;
+    };
+    Columns columns() const { return {_xs.data(), _ys.data(), _cxs.data(), _cys.data(), _idx.data()}; }
+    // The runs of entries (begin, end into columns()) of the cells a query reads, as
+    // visit(cx, cy, begin, end): a run also holds the points of other cells that share its bucket.
+    // False, with nothing visited, where query() refuses.
+    template <class Visit>
+    bool for_each_run(Vector2 centre, float range, Visit&& visit) const;
+
     float cell_size() const { return _cell; }
     size_t point_count() const { return _count; }
 
 private:
-    // A point in its cell with its position; a bucket's entries lie together, so a query reads them
-    // in one run and needs nothing else to measure them.
-    struct Entry {
-        int32_t x, y;
-        uint32_t index;
-        Vector2 position;
-    };
     static constexpr int32_t LIMIT = 1 << 28; // cell coordinates are clamped to +-LIMIT
     int32_t _cell_of(float v) const {
         // floor(v / cell), clamped: the truncation below is floor for the values left.
@@ -59,25 +68,39 @@ private:
     size_t _count = 0;
     uint32_t _mask = 0;                 // bucket count - 1 (a power of two)
     std::vector<uint32_t> _bucket_of_p; // each point's bucket, NONE when it has no cell (build's scratch)
-    std::vector<uint32_t> _start;       // bucket b's entries are _entries[_start[b] .. _start[b + 1])
-    std::vector<Entry> _entries;        // by bucket, ascending point index within each bucket
-    std::vector<uint32_t> _cursor;      // build's scratch
+    std::vector<uint32_t> _start;       // bucket b's entries are [_start[b], _start[b + 1])
+    // The entries by bucket, ascending point index within each bucket: each point's position, cell
+    // and index side by side, so a query reads a bucket's run and needs nothing else to measure it.
+    std::vector<float> _xs, _ys;
+    std::vector<int32_t> _cxs, _cys;
+    std::vector<uint32_t> _idx;
+    std::vector<uint32_t> _cursor; // build's scratch
 };
 
 template <class Visit>
 bool AvoidanceGrid::for_each_near(Vector2 centre, float range, Visit&& visit) const {
     int32_t x0, x1, y0, y1;
     if (!_span(centre, range, x0, x1, y0, y1)) return false;
-    const Entry* entries = _entries.data();
     const uint32_t* start = _start.data();
     for (int32_t cy = y0; cy <= y1; ++cy)
         for (int32_t cx = x0; cx <= x1; ++cx) {
             const uint32_t b = _bucket_of(cx, cy);
-            for (uint32_t k = start[b], end = start[b + 1]; k < end; ++k) {
+            for (uint32_t k = start[b], end = start[b + 1]; k < end; ++k)
                 // Other cells share the bucket; each point sits in one cell, so it comes once.
-                const Entry& e = entries[k];
-                if (e.x == cx && e.y == cy) visit(e.index, e.position);
-            }
+                if (_cxs[k] == cx && _cys[k] == cy) visit(_idx[k], Vector2(_xs[k], _ys[k]));
+        }
+    return true;
+}
+
+template <class Visit>
+bool AvoidanceGrid::for_each_run(Vector2 centre, float range, Visit&& visit) const {
+    int32_t x0, x1, y0, y1;
+    if (!_span(centre, range, x0, x1, y0, y1)) return false;
+    const uint32_t* start = _start.data();
+    for (int32_t cy = y0; cy <= y1; ++cy)
+        for (int32_t cx = x0; cx <= x1; ++cx) {
+            const uint32_t b = _bucket_of(cx, cy);
+            if (start[b] < start[b + 1]) visit(cx, cy, start[b], start[b + 1]);
         }
     return true;
 }

@@ -367,7 +367,33 @@ void NavigationServer2D::_gather_nearest(uint32_t agent, float reach, size_t kee
     };
     // The margin keeps float rounding at a square's edge from losing one the walk would take.
     const float range = (reach + _avoid_widest) * 1.001f + 1.0f;
-    if (!_avoid_grid.for_each_near(me, range, offer)) {
+#if defined(__SSE2__)
+    // The widest point's test four entries of a bucket's run at a time, with the very steps of the one
+    // above; the few of the agent's cells that pass it are offered one by one.
+    const AvoidanceGrid::Columns column = _avoid_grid.columns();
+    const __m128 mx = _mm_set1_ps(me.x), my = _mm_set1_ps(me.y), bound4 = _mm_set1_ps(widest_bound);
+    auto read_run = [&](int32_t cx, int32_t cy, uint32_t begin, uint32_t end) {
+        const __m128i cx4 = _mm_set1_epi32(cx), cy4 = _mm_set1_epi32(cy);
+        for (uint32_t k = begin; k < end; k += 4) {
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(column.x + k), mx);
+            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(column.y + k), my);
+            const __m128 close = _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), bound4);
+            const __m128i in_cell = _mm_and_si128(
+                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column.cell_x + k)), cx4),
+                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column.cell_y + k)), cy4));
+            int lanes = _mm_movemask_ps(_mm_and_ps(close, _mm_castsi128_ps(in_cell)));
+            if (end - k < 4) lanes &= (1 << (end - k)) - 1; // past the run: another bucket's entries
+            for (; lanes != 0; lanes &= lanes - 1) {
+                const uint32_t j = k + uint32_t(__builtin_ctz(unsigned(lanes)));
+                offer(column.index[j], Vector2(column.x[j], column.y[j]));
+            }
+        }
+    };
+    const bool read = _avoid_grid.for_each_run(me, range, read_run);
+#else
+    const bool read = _avoid_grid.for_each_near(me, range, offer);
+#endif
+    if (!read) {
         const Vector2* points = _avoid_points.data();
         for (uint32_t k = 0, n = uint32_t(_avoid_points.size()); k < n; ++k) offer(k, points[k]);
     }
