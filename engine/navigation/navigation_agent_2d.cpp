@@ -12,12 +12,17 @@ NavigationAgent2D::NavigationAgent2D() {
         [this]() {
             _server = NavigationServer2D::get(get_tree());
             if (_server) _server->_register_agent(this);
+            _map_known = false;
+            ++_inputs_version;
         },
         this);
     tree_exiting.connect(
         [this]() {
             if (_server) _server->_unregister_agent(this);
             _server = nullptr;
+            _map.reset();
+            _map_known = false;
+            ++_inputs_version;
         },
         this);
 }
@@ -26,7 +31,18 @@ NavigationAgent2D::~NavigationAgent2D() {
     if (_server) _server->_unregister_agent(this);
 }
 
+Ref<NavigationMap> NavigationAgent2D::_current_map() {
+    const uint64_t version = _server->_get_worlds_version();
+    if (!_map_known || _map_worlds_version != version) {
+        _map = _server->find_map(this);
+        _map_worlds_version = version;
+        _map_known = true;
+    }
+    return _map;
+}
+
 void NavigationAgent2D::set_target_position(Vector2 target) {
+    ++_inputs_version;
     _target = target;
     _target_set = true;
     _finished = false;
@@ -34,6 +50,7 @@ void NavigationAgent2D::set_target_position(Vector2 target) {
 }
 
 void NavigationAgent2D::set_enabled(bool enabled) {
+    ++_inputs_version;
     _enabled = enabled;
     if (!enabled) {
         _path.clear();
@@ -108,12 +125,30 @@ void NavigationAgent2D::_update() {
         _finished = true;
         return;
     }
-    Ref<NavigationMap> map = _server->find_map(this);
+    Ref<NavigationMap> map = _current_map();
     if (!map || map->get_iteration_id() == 0) {
         _path.clear();
         return;
     }
     const Vector2 pos = _agent_position();
+    const UpdateInputs inputs{_inputs_version, get_tree()->get_physics_frames(), map->get_iteration_id(), map.get(),
+                              pos};
+    if (_last_inputs_known && _last_inputs.version == inputs.version &&
+        _last_inputs.physics_frame == inputs.physics_frame && _last_inputs.map_iteration == inputs.map_iteration &&
+        _last_inputs.map == inputs.map && _last_inputs.position == inputs.position)
+        return;
+    // Known only once this update is through; one that a handler of its signals touched (a setter bumps
+    // the version) is not taken as settled.
+    _last_inputs_known = false;
+    const ObjectID self = get_instance_id();
+    _update_body(*map, pos);
+    if (!ObjectDB::is_valid(self)) return; // a handler of its signals freed it
+    _last_inputs = inputs;
+    _last_inputs_known = true;
+}
+
+void NavigationAgent2D::_update_body(NavigationMap& map_ref, Vector2 pos) {
+    NavigationMap* const map = &map_ref;
     if (!_finished && _path.size() >= 2 && _path_iteration == map->get_iteration_id() && !(_planned_target == _target))
         _follow_target_in_cell(*map);
     bool map_changed = _path_iteration != map->get_iteration_id();

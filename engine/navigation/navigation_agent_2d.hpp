@@ -28,11 +28,20 @@ public:
     void set_enabled(bool enabled);
     bool is_enabled() const { return _enabled; }
 
-    void set_path_desired_distance(float d) { _path_desired = std::max(0.1f, d); }
+    void set_path_desired_distance(float d) {
+        _path_desired = std::max(0.1f, d);
+        ++_inputs_version;
+    }
     float get_path_desired_distance() const { return _path_desired; }
-    void set_target_desired_distance(float d) { _target_desired = std::max(0.1f, d); }
+    void set_target_desired_distance(float d) {
+        _target_desired = std::max(0.1f, d);
+        ++_inputs_version;
+    }
     float get_target_desired_distance() const { return _target_desired; }
-    void set_path_max_distance(float d) { _path_max = std::max(1.0f, d); }
+    void set_path_max_distance(float d) {
+        _path_max = std::max(1.0f, d);
+        ++_inputs_version;
+    }
     float get_path_max_distance() const { return _path_max; }
     void set_radius(float r) { _radius = std::max(0.0f, r); }
     float get_radius() const { return _radius; }
@@ -41,10 +50,16 @@ public:
     // After the map changes, a path that still leads to the same target is planned again within this
     // many physics steps rather than at once: each agent takes its own step of them (by its id), so a
     // crowd spreads the work over those steps instead of planning all at once. 1: at once (the default).
-    void set_replan_spread(int steps) { _replan_spread = std::clamp(steps, 1, 60); }
+    void set_replan_spread(int steps) {
+        _replan_spread = std::clamp(steps, 1, 60);
+        ++_inputs_version;
+    }
     int get_replan_spread() const { return _replan_spread; }
     // Shortcuts keep this far from blocked cells (capped at 0.45 of a cell).
-    void set_path_clearance(float c) { _clearance = std::max(0.0f, c); }
+    void set_path_clearance(float c) {
+        _clearance = std::max(0.0f, c);
+        ++_inputs_version;
+    }
     float get_path_clearance() const { return _clearance; }
 
     void set_avoidance_enabled(bool on);
@@ -92,6 +107,10 @@ private:
         return p && p->is_kind(KIND_NODE_2D) ? static_cast<Node2D*>(p) : nullptr;
     }
     void _update();
+    void _update_body(NavigationMap& map, Vector2 pos);
+    // The map of the nearest marked world, kept while the agent stays in the tree and no world is
+    // marked or forgotten (the walk up is not made on every ask).
+    Ref<NavigationMap> _current_map();
     void _plan(NavigationMap& map);
     void _follow_target_in_cell(NavigationMap& map);
     void _set_finished();
@@ -126,6 +145,23 @@ private:
     Vector2 _wanted;
     Vector2 _safe;
     bool _velocity_requested = false;
+
+    Ref<NavigationMap> _map;
+    uint64_t _map_worlds_version = 0;
+    bool _map_known = false;
+    // What the last _update read, as long as nothing it depends on changed since: asked again in the
+    // same physics step with the body where it was, the map as it was and no setting touched, an
+    // _update would change nothing, so it is not made. Setters that bear on it bump _inputs_version.
+    struct UpdateInputs {
+        uint64_t version = 0;
+        uint64_t physics_frame = 0;
+        uint64_t map_iteration = 0;
+        const NavigationMap* map = nullptr;
+        Vector2 position;
+    };
+    UpdateInputs _last_inputs;
+    bool _last_inputs_known = false;
+    uint64_t _inputs_version = 0;
 };
 
 // Something agents steer round: a disc of `radius` (0 switches it off), moving at `velocity`.

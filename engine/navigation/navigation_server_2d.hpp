@@ -51,6 +51,9 @@ public:
     void update_maps();
 
     // Engine-internal.
+    // Changes whenever a world is marked or forgotten: a node that stays in the tree keeps the map
+    // find_map() gave it while this stays the same.
+    uint64_t _get_worlds_version() const { return _worlds_version; }
     void _register_agent(NavigationAgent2D* agent);
     void _unregister_agent(NavigationAgent2D* agent);
     void _register_obstacle(NavigationObstacle2D* obstacle);
@@ -77,6 +80,7 @@ private:
 
     SceneTree* _tree;
     std::vector<World> _worlds;
+    uint64_t _worlds_version = 0;
     Ref<NavigationMap> _tree_map;
     // Registered agents and obstacles with their addresses: one whose id still names that address is
     // the one that registered (ids are never reused), so the step needs no cast to trust it.
@@ -95,8 +99,13 @@ private:
     size_t _obstacle_holes = 0;
     void _compact_obstacles();
     // The map of the nearest marked world at or above `node` without taking a share of it (the
-    // step's agents and obstacles only compare maps).
-    const NavigationMap* _map_of(const Node* node);
+    // step's agents and obstacles only compare maps). With a memo, the walk up stops at the node two
+    // levels above the last one walked from whose map it found (a crowd's bodies share a parent).
+    struct MapMemo {
+        const Node* above = nullptr;
+        const NavigationMap* map = nullptr;
+    };
+    const NavigationMap* _map_of(const Node* node, MapMemo* memo = nullptr);
     std::vector<std::unique_ptr<TileMapNavigation>> _tile_layers;
     struct RegionEntry {
         ObjectID id;
@@ -105,19 +114,19 @@ private:
     std::vector<RegionEntry> _regions;
     std::vector<Ref<NavigationMap>> _dirty_region_maps;
     void _rebuild_regions(const Ref<NavigationMap>& map);
-    // The avoidance step's scratch, kept between steps so a crowd steers without allocating.
-    struct AvoidMover {
-        Vector2 position;
-        Vector2 velocity;
-        float radius;
-        const NavigationMap* map;
-    };
-    std::vector<NavigationAgent2D*> _avoid_agents;
-    std::vector<AvoidMover> _avoid_movers; // the agents, then the obstacles
+    // The avoidance step's scratch, kept between steps so a crowd steers without allocating. The
+    // step's points are its agents (in the order of _avoid_agents), then its obstacles, each point's
+    // position, velocity, radius and map (as a place in _avoid_maps) kept side by side.
+    std::vector<AgentEntry> _avoid_agents;
+    std::vector<Vector2> _avoid_points;
+    std::vector<Vector2> _avoid_velocities;
+    std::vector<float> _avoid_radii;
+    std::vector<uint32_t> _avoid_map_of;
+    std::vector<const NavigationMap*> _avoid_maps;
     std::vector<Vector2> _avoid_safe;
     struct AvoidNear {
         float distance;
-        uint32_t point; // the neighbour's index among the step's points (agents, then obstacles)
+        uint32_t point; // the neighbour's index among the step's points
     };
     std::vector<AvoidNear> _avoid_near;
     struct AvoidNeighbour {
@@ -126,9 +135,13 @@ private:
         float gap;        // |rel|^2 - (sum of radii)^2: below 0 when touching
     };
     std::vector<AvoidNeighbour> _avoid_pre;
-    std::vector<AgentEntry> _avoid_handover;
-    std::vector<Vector2> _avoid_points; // agents, then obstacles
-    std::vector<uint32_t> _avoid_candidates;
+    float _avoid_widest = 0.0f; // the widest radius among the step's points
+    // The nearest max_neighbors of one agent, nearest first, gathered without a list of the rest.
+    void _gather_nearest(uint32_t agent, float reach, size_t keep);
+    // The plain way's neighbours: every point looked at, all within reach listed, the nearest kept.
+    void _gather_nearest_plain(uint32_t agent, float reach, size_t keep);
+    // The velocity nearest `wanted` that stays clear of the gathered neighbours (_avoid_pre).
+    Vector2 _choose_velocity(const NavigationAgent2D& agent, Vector2 wanted) const;
     AvoidanceGrid _avoid_grid;
     bool _avoid_reference = false;
     NodeWatch _tile_layer_watch;

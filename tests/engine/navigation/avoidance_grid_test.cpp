@@ -145,6 +145,80 @@ TEST(AvoidanceGridTest, TheGridSteersARecordedCrowdExactlyAsThePlainWay) {
     EXPECT_GT(steered, 150 * 260 / 4);
 }
 
+// Small crowds at the edges of the fast way, each stepped in two trees (the fast way and the plain
+// way) from the same start: every velocity handed out is the same to the bit, step after step.
+TEST(AvoidanceGridTest, OddCrowdsAreSteeredToTheBitAsThePlainWaySteersThem) {
+    struct Walker {
+        Vector2 at;
+        float radius, speed, reach;
+        int neighbours;
+        float horizon;
+    };
+    struct Obstacle {
+        Vector2 at, velocity;
+        float radius;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Walker> walkers;
+        std::vector<Obstacle> obstacles;
+    };
+    // Walkers in a ring round the origin, all heading for it.
+    auto ring = [](int n, float spread, float reach, int neighbours, float horizon) {
+        std::vector<Walker> out;
+        for (int i = 0; i < n; ++i) {
+            const Vector2 at = Vector2::from_angle(float(i) * 2.4f) * (spread * std::sqrt(float(i + 1) / float(n)));
+            out.push_back({at, 8.0f, 60.0f, reach, neighbours, horizon});
+        }
+        return out;
+    };
+    std::vector<Case> cases;
+    // Obstacles moving at the very velocity of a tried heading at full speed (no relative motion for
+    // that try) and at half of it.
+    cases.push_back({"obstacles moving as a try would",
+                     ring(12, 60, 40, 6, 0.5f),
+                     {{{20, 0}, {60, 0}, 8}, {{-20, 5}, {0, 30}, 8}, {{0, -25}, {-60, 0}, 10}}});
+    cases.push_back({"walkers that already touch", ring(30, 25, 40, 6, 0.5f), {{{0, 0}, {}, 12}}});
+    cases.push_back({"more kept than are held in order", ring(60, 70, 60, 40, 0.5f), {}});
+    cases.push_back({"a horizon too short to stop a sum early", ring(25, 60, 40, 6, 0.02f), {}});
+    {
+        std::vector<Walker> mixed = ring(40, 90, 40, 6, 0.5f);
+        mixed[3].reach = 500.0f; // reads every point
+        mixed[7].neighbours = 0;
+        cases.push_back({"one long reach among short ones", mixed, {{{30, 30}, {-10, 0}, 14}}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Run : AvoidingCrowd {
+            SceneTree tree;
+        } runs[2];
+        for (int r = 0; r < 2; ++r) {
+            NavigationServer2D::get(&runs[r].tree)->_set_avoidance_reference(r == 1);
+            Node2D* level = runs[r].tree.get_root()->make_child<Node2D>();
+            for (const Walker& w : c.walkers)
+                runs[r].add_walker(level, w.at, w.radius, w.speed, w.reach, w.neighbours)->set_time_horizon(w.horizon);
+            for (const Obstacle& o : c.obstacles) {
+                auto* obstacle = level->make_child<NavigationObstacle2D>();
+                obstacle->set_position(o.at);
+                obstacle->set_velocity(o.velocity);
+                obstacle->set_radius(o.radius);
+            }
+        }
+        for (int frame = 0; frame < 40; ++frame) {
+            for (Run& run : runs) {
+                for (size_t k = 0; k < run.agents.size(); ++k)
+                    run.agents[k]->set_velocity(-run.bodies[k]->get_position().normalized() *
+                                                run.agents[k]->get_max_speed());
+                run.tree.step(1);
+            }
+            for (size_t k = 0; k < runs[0].agents.size(); ++k) {
+                ASSERT_EQ(runs[0].safe[k].x, runs[1].safe[k].x) << "agent " << k << " at frame " << frame;
+                ASSERT_EQ(runs[0].safe[k].y, runs[1].safe[k].y) << "agent " << k << " at frame " << frame;
+            }
+        }
+    }
+}
+
 // Two neighbours at exactly the same distance, room for one: the grid (which hands them over cell by
 // cell) and the plain way (which walks them in the order they came) keep the same one, whichever of
 // the two came first and whichever cell comes first.

@@ -388,6 +388,89 @@ TEST_F(NavigationAgentTest, RegionsGiveLevelsWithoutTilesTheirGround) {
     EXPECT_EQ(map->get_walkable_cell_count(), 0);
 }
 
+// Asked twice within one physics step, the agent answers the second ask from what changed since the
+// first: a target in another cell, a body that reached its next point or was pushed off its way, a map
+// that changed, a setting, switching off, a world marked nearer the body. Each change, made between two
+// asks of the same step, shows in the second answer.
+TEST_F(NavigationAgentTest, AskedAgainInTheSameStepTheAgentSeesWhatChangedSinceItsLastAnswer) {
+    struct Ask {
+        Node2D* walker;
+        NavigationAgent2D* agent;
+        Ref<NavigationMap> map;
+        NavigationServer2D* server;
+        int changed;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(Ask&);
+        void (*check)(const Ask&, const std::vector<Vector2>& before, size_t index_before);
+    };
+    const Case cases[] = {
+        {"the target moved to another cell",
+         [](Ask& a) {
+             a.agent->set_target_position({120, 40});
+         },
+         [](const Ask& a, const std::vector<Vector2>&, size_t) {
+             EXPECT_EQ(a.agent->get_current_navigation_path().back(), Vector2(120, 40));
+             EXPECT_EQ(a.changed, 2);
+         }},
+        {"the body reached its next point",
+         [](Ask& a) { a.walker->set_position(a.agent->get_current_navigation_path()[1]); },
+         [](const Ask& a, const std::vector<Vector2>& before, size_t index_before) {
+             EXPECT_EQ(a.agent->get_current_navigation_path(), before);
+             EXPECT_GT(size_t(a.agent->get_current_navigation_path_index()), index_before);
+         }},
+        {"the body was pushed off its way",
+         [](Ask& a) {
+             a.walker->set_position({8, 300});
+         },
+         [](const Ask& a, const std::vector<Vector2>&, size_t) {
+             EXPECT_EQ(a.changed, 2);
+             EXPECT_EQ(a.agent->get_current_navigation_path().front(), Vector2(8, 300));
+         }},
+        {"the map changed",
+         [](Ask& a) {
+             for (int y = 0; y < 17; ++y) a.map->set_cell({10, y}, true);
+             a.map->force_update();
+         },
+         [](const Ask& a, const std::vector<Vector2>&, size_t) {
+             EXPECT_EQ(a.agent->get_path_map_iteration(), a.map->get_iteration_id());
+             EXPECT_EQ(a.agent->get_current_navigation_path().size(), 2u); // straight across now
+         }},
+        {"the next point counts as reached from farther", [](Ask& a) { a.agent->set_path_desired_distance(400.0f); },
+         [](const Ask& a, const std::vector<Vector2>& before, size_t) {
+             EXPECT_EQ(size_t(a.agent->get_current_navigation_path_index()), before.size() - 1);
+         }},
+        {"switched off", [](Ask& a) { a.agent->set_enabled(false); },
+         [](const Ask& a, const std::vector<Vector2>&, size_t) {
+             EXPECT_TRUE(a.agent->get_current_navigation_path().empty());
+         }},
+        {"a world marked at the body", [](Ask& a) { a.server->map_for_world(a.walker); },
+         [](const Ask& a, const std::vector<Vector2>&, size_t) {
+             // Its own map is not built yet: no way on it.
+             EXPECT_TRUE(a.agent->get_current_navigation_path().empty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnLevel own(*this);
+        Ask a{own.level->make_child<Node2D>(), nullptr, own.map, NavigationServer2D::get(&own.tree), 0};
+        a.walker->set_position({40, 40});
+        a.agent = a.walker->make_child<NavigationAgent2D>();
+        a.agent->path_changed.connect([&a]() { ++a.changed; });
+        a.agent->set_target_position({280, 36});
+        ASSERT_FALSE(a.agent->is_navigation_finished());
+        const std::vector<Vector2> before = a.agent->get_current_navigation_path();
+        const size_t index_before = size_t(a.agent->get_current_navigation_path_index());
+        ASSERT_GE(before.size(), 3u);
+        ASSERT_EQ(a.changed, 1);
+        c.change(a);
+        (void)a.agent->get_next_path_position();
+        (void)a.agent->is_navigation_finished();
+        c.check(a, before, index_before);
+    }
+}
+
 TEST_F(NavigationAgentTest, NoMapYetOrSwitchedOff) {
     Node2D* level = tree.get_root()->make_child<Node2D>();
     server()->map_for_world(level); // made, never built: iteration 0
