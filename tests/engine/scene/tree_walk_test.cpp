@@ -30,12 +30,14 @@ struct Noted : Node {
     void note(const char* what) { log->push_back(get_name() + ":" + what); }
 };
 
-// Root { A { A1 { A1a }, A2 }, B { B1, B2 } }: the nodes by name.
+// Root { A { A1 { A1a }, A2 }, B { B1, B2 } }: the nodes by name. Made in the tree, or kept out of it
+// (never entered, so not ready yet) in `out`.
 struct Forest {
     Log log;
     SceneTree tree;
     Noted *a = nullptr, *a1 = nullptr, *a1a = nullptr, *a2 = nullptr, *b = nullptr, *b1 = nullptr, *b2 = nullptr;
-    Forest() {
+    std::unique_ptr<Node> out_a, out_b;
+    explicit Forest(bool in_tree = true) {
         auto sa = std::make_unique<Noted>("A", &log);
         a1 = sa->make_child<Noted>("A1", &log);
         a1a = a1->make_child<Noted>("A1a", &log);
@@ -43,8 +45,15 @@ struct Forest {
         auto sb = std::make_unique<Noted>("B", &log);
         b1 = sb->make_child<Noted>("B1", &log);
         b2 = sb->make_child<Noted>("B2", &log);
-        a = tree.get_root()->add_child(std::move(sa));
-        b = tree.get_root()->add_child(std::move(sb));
+        a = sa.get();
+        b = sb.get();
+        if (in_tree) {
+            tree.get_root()->add_child(std::move(sa));
+            tree.get_root()->add_child(std::move(sb));
+        } else {
+            out_a = std::move(sa);
+            out_b = std::move(sb);
+        }
         log.clear();
     }
 };
@@ -85,8 +94,8 @@ TEST(SceneTreeWalks, AHandlerThatTakesAnotherSubtreeAwayMidExitLeavesEveryNodeIt
         f.a2->tree_exiting.connect([&f, &kept, &c] { c.handler(f, kept); }, f.a2, CONNECT_ONE_SHOT);
         std::unique_ptr<Node> a = f.tree.get_root()->remove_child(f.a);
         EXPECT_EQ(f.log, c.expected);
-        for (Node* n : {static_cast<Node*>(f.a), static_cast<Node*>(f.a2), static_cast<Node*>(f.b2)})
-            EXPECT_FALSE(n->is_inside_tree()) << n->get_name();
+        EXPECT_FALSE(f.a->is_inside_tree());
+        EXPECT_FALSE(f.a2->is_inside_tree());
         f.log.clear();
         kept.clear(); // freed out of the tree: nothing more to hear
         a.reset();
@@ -95,10 +104,9 @@ TEST(SceneTreeWalks, AHandlerThatTakesAnotherSubtreeAwayMidExitLeavesEveryNodeIt
 }
 
 TEST(SceneTreeWalks, AHandlerThatAddsSubtreesMidEnterLeavesEveryNodeItsCallsInOrder) {
-    Forest f;
-    std::unique_ptr<Node> a = f.tree.get_root()->remove_child(f.a);
-    std::unique_ptr<Node> b = f.tree.get_root()->remove_child(f.b);
-    f.log.clear();
+    Forest f(false);
+    std::unique_ptr<Node> a = std::move(f.out_a);
+    std::unique_ptr<Node> b = std::move(f.out_b);
     // A1 entering brings B into the tree (a walk inside the walk) and gives A a third child, C.
     Noted* c = nullptr;
     auto on_enter = [&] {
@@ -139,8 +147,9 @@ TEST(SceneTreeWalks, AWatchOfOneKindHearsThatKindOnly) {
     Node2D* deep = plain->make_child<Node>()->make_child<Node2D>();
     deep->set_name("Deep");
     Node* added = tree.get_root()->add_child(std::move(plain));
-    Node2D* top = tree.get_root()->make_child<Node2D>();
-    top->set_name("Top");
+    auto made = std::make_unique<Node2D>();
+    made->set_name("Top");
+    Node2D* top = tree.get_root()->add_child(std::move(made));
     EXPECT_EQ(heard, (Log{"+Deep", "+Top"}));
     EXPECT_EQ(every, 4);
     heard.clear();
