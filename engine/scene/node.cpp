@@ -4,10 +4,33 @@
 
 #include "engine/core/log.hpp"
 #include "engine/scene/child_view_list.hpp"
+#include "engine/scene/node_kind_watch.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tween.hpp"
 
 Node::Node() : _name("Node") { _set_is_node(); }
+
+namespace {
+// The children a walk of the tree (enter, ready, exit) has still to visit, as weak references: a handler
+// on the way may free, move or add any node. One list serves every walk of the thread, each level of a
+// walk working on its own end of it and giving it back before it returns, so a walk allocates nothing
+// once the list has grown to the deepest walk's size.
+std::vector<WeakRef<Node>>& walk_list() {
+    static thread_local std::vector<WeakRef<Node>> list;
+    return list;
+}
+
+// Puts the children on the list, in order or last first; answers where they begin.
+size_t walk_push(std::vector<WeakRef<Node>>& list, const std::vector<std::unique_ptr<Node>>& children,
+                 bool last_first) {
+    const size_t base = list.size();
+    if (last_first)
+        for (auto it = children.rbegin(); it != children.rend(); ++it) list.emplace_back(it->get());
+    else
+        for (const auto& c : children) list.emplace_back(c.get());
+    return base;
+}
+} // namespace
 
 Node::~Node() {
     // Children go first, deepest first, so none of them sees a half-destroyed parent.
@@ -430,21 +453,31 @@ void Node::_propagate_enter_tree(SceneTree* tree) {
     if (!ObjectDB::is_valid(self)) return;
     tree_entered.emit();
     if (!ObjectDB::is_valid(self)) return;
+    if (NodeKindSignals* watched = node_kind_watch::find(tree); watched && is_kind(watched->kinds)) {
+        watched->added.emit(this);
+        if (!ObjectDB::is_valid(self) || _tree != tree) return;
+    }
     tree->node_added.emit(this);
     if (!ObjectDB::is_valid(self) || _tree != tree) return;
-    // Copy: handlers may add children while we walk.
-    std::vector<WeakRef<Node>> kids;
-    for (const auto& c : _children) kids.emplace_back(c.get());
-    for (auto& k : kids)
-        if (Node* c = k.get(); c && c->_parent == this && !c->_tree) c->_propagate_enter_tree(tree);
+    // The children as they stand now: handlers may add, move or free children while we walk.
+    if (!_children.empty()) {
+        std::vector<WeakRef<Node>>& list = walk_list();
+        const size_t base = walk_push(list, _children, false);
+        for (size_t i = base, end = list.size(); i < end; ++i)
+            if (Node* c = list[i].get(); c && c->_parent == this && !c->_tree) c->_propagate_enter_tree(tree);
+        list.resize(base);
+    }
     if (!_ready_done) _ready_pending = true;
 }
 
 void Node::_propagate_ready() {
-    std::vector<WeakRef<Node>> kids;
-    for (const auto& c : _children) kids.emplace_back(c.get());
-    for (auto& k : kids)
-        if (Node* c = k.get(); c && c->_tree) c->_propagate_ready();
+    if (!_children.empty()) {
+        std::vector<WeakRef<Node>>& list = walk_list();
+        const size_t base = walk_push(list, _children, false);
+        for (size_t i = base, end = list.size(); i < end; ++i)
+            if (Node* c = list[i].get(); c && c->_tree) c->_propagate_ready();
+        list.resize(base);
+    }
     if (_ready_pending && _tree) {
         _ready_pending = false;
         _ready_done = true;
@@ -459,10 +492,14 @@ void Node::_propagate_exit_tree() {
     ObjectID self = get_instance_id();
     tree_exiting.emit();
     if (!ObjectDB::is_valid(self)) return;
-    std::vector<WeakRef<Node>> kids;
-    for (auto it = _children.rbegin(); it != _children.rend(); ++it) kids.emplace_back(it->get());
-    for (auto& k : kids)
-        if (Node* c = k.get()) c->_propagate_exit_tree();
+    // Last child first, as they stood once this node's handlers ran.
+    if (!_children.empty()) {
+        std::vector<WeakRef<Node>>& list = walk_list();
+        const size_t base = walk_push(list, _children, true);
+        for (size_t i = base, end = list.size(); i < end; ++i)
+            if (Node* c = list[i].get()) c->_propagate_exit_tree();
+        list.resize(base);
+    }
     SceneTree* tree = _tree;
     _exit_tree();
     if (!ObjectDB::is_valid(self)) return;
@@ -470,6 +507,10 @@ void Node::_propagate_exit_tree() {
     tree->_groups_exit(this);
     _tree = nullptr;
     _ready_pending = false;
+    if (NodeKindSignals* watched = node_kind_watch::find(tree); watched && is_kind(watched->kinds)) {
+        watched->removed.emit(this);
+        if (!ObjectDB::is_valid(self)) return;
+    }
     tree->node_removed.emit(this);
     if (ObjectDB::is_valid(self)) tree_exited.emit();
 }

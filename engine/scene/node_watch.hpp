@@ -7,6 +7,7 @@
 
 #include "engine/core/signal.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/scene/node_kind_watch.hpp"
 #include "engine/scene/scene_tree.hpp"
 
 struct NodeWatch {
@@ -27,11 +28,13 @@ NodeWatch watch_nodes_of_type(SceneTree* tree, std::function<void(T*)> on_enter,
                               uint16_t kind = 0) {
     NodeWatch watch;
     if (!tree) return watch;
-    watch.added = tree->node_added.connect([on_enter, kind](Node* n) {
+    // With a kind the tree calls the watch for nodes of that kind only; without one, for every node.
+    NodeKindSignals* by_kind = kind != 0 ? &node_kind_watch::watch(tree, kind) : nullptr;
+    watch.added = (by_kind ? by_kind->added : tree->node_added).connect([on_enter, kind](Node* n) {
         if (kind != 0 && !n->is_kind(kind)) return;
         if (auto* t = dynamic_cast<T*>(n)) on_enter(t);
     });
-    watch.removed = tree->node_removed.connect([on_exit, kind](Node* n) {
+    watch.removed = (by_kind ? by_kind->removed : tree->node_removed).connect([on_exit, kind](Node* n) {
         if (kind != 0 && !n->is_kind(kind)) return;
         if (dynamic_cast<T*>(n)) on_exit(n);
     });

@@ -7,6 +7,7 @@
 #include "engine/core/time.hpp"
 #include "engine/scene/input_event.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/scene/node_kind_watch.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/tween.hpp"
 
@@ -37,6 +38,51 @@ SceneTree::~SceneTree() {
     _tweens.clear();
     MessageQueue::clear();
     std::erase(live_trees(), this);
+    // After the root: its nodes' leaving is still heard. A later tree made at this address starts unwatched.
+    node_kind_watch::forget(this);
+}
+
+namespace {
+struct KindWatchEntry {
+    const SceneTree* tree;
+    std::unique_ptr<NodeKindSignals> signals;
+};
+// A tree or two at a time: a short list, and the last tree asked about answered without a search (every
+// node entering or leaving asks).
+std::vector<KindWatchEntry>& kind_watches() {
+    static std::vector<KindWatchEntry> entries;
+    return entries;
+}
+const SceneTree* g_kind_watch_last_tree = nullptr;
+NodeKindSignals* g_kind_watch_last = nullptr;
+} // namespace
+
+NodeKindSignals& node_kind_watch::watch(SceneTree* tree, uint16_t kinds) {
+    NodeKindSignals* signals = find(tree);
+    if (signals == nullptr) {
+        kind_watches().push_back({tree, std::make_unique<NodeKindSignals>()});
+        signals = kind_watches().back().signals.get();
+        g_kind_watch_last_tree = tree;
+        g_kind_watch_last = signals;
+    }
+    signals->kinds = uint16_t(signals->kinds | kinds);
+    return *signals;
+}
+
+NodeKindSignals* node_kind_watch::find(const SceneTree* tree) {
+    if (tree == g_kind_watch_last_tree) return g_kind_watch_last;
+    NodeKindSignals* found = nullptr;
+    for (const KindWatchEntry& e : kind_watches())
+        if (e.tree == tree) found = e.signals.get();
+    g_kind_watch_last_tree = tree;
+    g_kind_watch_last = found;
+    return found;
+}
+
+void node_kind_watch::forget(const SceneTree* tree) {
+    std::erase_if(kind_watches(), [tree](const KindWatchEntry& e) { return e.tree == tree; });
+    g_kind_watch_last_tree = nullptr;
+    g_kind_watch_last = nullptr;
 }
 
 SceneTree* SceneTree::get_singleton() { return live_trees().empty() ? nullptr : live_trees().back(); }

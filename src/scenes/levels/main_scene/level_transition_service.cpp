@@ -356,9 +356,10 @@ void LevelTransitionService::_take_forest(Next next) {
     auto* jungle = dynamic_cast<MistJungleDeepLevel*>(_game._get_current_level());
     InfiniteJungleDeepStreamer* streamer = jungle != nullptr ? jungle->get_streamer() : nullptr;
     if (streamer == nullptr) return next();
-    std::vector<std::unique_ptr<Node>> slice;
-    const bool done = streamer->take_world_away_some(FOREST_PER_FRAME, slice);
-    _free_remains_later(std::move(slice));
+    // Straight onto the props waiting to be freed: no list of each slice to grow and hand over.
+    const size_t before = _remains.size();
+    const bool done = streamer->take_world_away_some(FOREST_PER_FRAME, _remains);
+    if (_remains.size() > before) _free_remains_taken();
     if (done) return next();
     auto alive = _alive;
     _wait_frame([this, alive, next = std::move(next)]() mutable {
@@ -373,6 +374,10 @@ void LevelTransitionService::_free_remains_later(std::vector<std::unique_ptr<Nod
     } else {
         for (auto& r : remains) _remains.push_back(std::move(r));
     }
+    _free_remains_taken();
+}
+
+void LevelTransitionService::_free_remains_taken() {
     SceneTree* tree = _game.get_tree();
     if (tree == nullptr) {
         _remains.clear();

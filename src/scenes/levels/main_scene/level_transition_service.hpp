@@ -88,6 +88,8 @@ private:
     void _free_level(Node* level, bool shutdown_streamers);
     // What a freed level handed out of the tree unfreed (the deep jungle's forest): freed a slice a frame.
     void _free_remains_later(std::vector<std::unique_ptr<Node>> remains);
+    // Props just put on _remains: freed a slice a frame from the next frame on.
+    void _free_remains_taken();
     void _free_remains_slice();
     void _take_forest(Next next);
     void _persist_hub_progress_for_world(bool deep_jungle);
