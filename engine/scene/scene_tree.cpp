@@ -267,9 +267,11 @@ void SceneTree::_update_timers(double delta, double real_delta, bool physics) {
 
 void SceneTree::_update_tweens(double delta, double real_delta, bool physics) {
     if (_tweens.empty()) return;
-    // Copy: callbacks may create tweens.
-    std::vector<Ref<Tween>> current = _tweens;
-    for (auto& t : current) {
+    // The tweens there were when the step began: callbacks may create tweens (they wait for the next
+    // step), which may move the list, so each is held by its own reference while it steps.
+    const size_t count = _tweens.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Ref<Tween> t = _tweens[i];
         bool in_physics = t->get_process_mode() == Tween::TWEEN_PROCESS_PHYSICS;
         if (in_physics != physics || !t->is_valid()) continue;
         if (!t->should_process(_paused)) continue;
