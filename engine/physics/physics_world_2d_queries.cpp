@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/core/log.hpp"
@@ -161,6 +162,15 @@ PhysicsCastResult PhysicsWorld2D::cast_motion(const PhysicsShapeQueryParameters2
 
 // ---------------------------------------------------------------- body motion
 
+namespace {
+// Whether two cores have the same points, to the bit (a point of -0 and one of +0 differ: the next
+// round's sums could tell them apart).
+bool same_points(const ConvexCore& a, const ConvexCore& b) {
+    if (a.count != b.count) return false;
+    return std::memcmp(a.points, b.points, sizeof(Vector2) * size_t(a.count)) == 0;
+}
+} // namespace
+
 bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* mover_object,
                                   const Record& other) const {
     if (!_active(other) || other.kind == Kind::AREA) return false;
@@ -286,7 +296,30 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         measured.assign(candidates.size(), 0);
     }
     bool separations_hold = false;
-    for (int iteration = 0; iteration < 4 && !candidates.empty(); ++iteration) {
+    // A body caught between walls is often pushed to and fro. Rounds depend on nothing but where the
+    // body's shapes start them, so once a round starts exactly where an earlier one did, every round
+    // left repeats the ones since, push for push (the deepest contact, measured then, stays): those
+    // pushes are replayed instead of measured again. Kept for bodies of one shape.
+    constexpr int ROUNDS = 4;
+    const bool replayable = cores.size() == 1;
+    Vector2 round_push[ROUNDS];
+    for (int iteration = 0; iteration < ROUNDS && !candidates.empty(); ++iteration) {
+        if (replayable) {
+            const ConvexCore& now = cores[0];
+            int earlier = -1;
+            for (int j = 0; j < iteration && earlier < 0; ++j)
+                if (same_points(_scratch_round_starts[size_t(j)], now)) earlier = j;
+            if (earlier >= 0) {
+                const int period = iteration - earlier;
+                for (int r = iteration; r < ROUNDS; ++r) {
+                    const Vector2 push = round_push[earlier + (r - iteration) % period];
+                    cores[0].translate(push);
+                    pushed += push;
+                }
+                break;
+            }
+            _scratch_round_starts[size_t(iteration)] = now;
+        }
         Vector2 push;
         bool any = false;
         core_boxes.clear();
@@ -326,6 +359,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         }
         for (ConvexCore& c : cores) c.translate(push);
         pushed += push;
+        round_push[iteration] = push;
     }
     if (recovery) *recovery = pushed;
 
