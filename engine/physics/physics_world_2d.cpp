@@ -137,10 +137,12 @@ uint32_t PhysicsWorld2D::_new_slot() {
         _free.pop_back();
         _reset_record(_records[slot]);
         _contacts[slot] = Contact();
+        ++_stamps[slot];
     } else {
         slot = uint32_t(_records.size());
         _records.emplace_back();
         _contacts.emplace_back();
+        _stamps.push_back(0);
     }
     _records[slot].alive = true;
     ++_live_records;
@@ -150,8 +152,10 @@ uint32_t PhysicsWorld2D::_new_slot() {
 void PhysicsWorld2D::_free_slot(uint32_t slot) {
     Record& r = _records[slot];
     if (r.in_hash) (r.in_static_hash ? _static_hash : _dynamic_hash).remove(slot);
+    if (r.memo != NO_SLOT) _free_memos.push_back(r.memo);
     _reset_record(r);
     _contacts[slot] = Contact();
+    ++_stamps[slot];
     _free.push_back(slot);
     --_live_records;
 }

@@ -246,6 +246,7 @@ private:
         std::vector<NodeOverlap> nodes; // node-level view of `seen` (areas only)
         uint64_t raw_handle = 0;
         uint64_t recomputed_pass = 0;
+        uint32_t memo = NO_SLOT; // its BodyMemo, once it has moved (bodies only)
     };
     // What a body moving into a record reads first, one cache line a record, in an array of its own
     // beside the records: records are large and a crowd meets them in no particular order, so a
@@ -268,6 +269,32 @@ private:
         float radius = 0.0f;
         Vector2 points[MAX_POINTS];
         uint32_t mask = 0;
+    };
+    // What a moving body's last motion test found, so the next one (the next slide of the same move, or
+    // the next step of a body that stays put) can reuse what cannot have changed: the walls near it, and
+    // the whole recovery when it starts from the same place among the same candidates, none of which has
+    // changed since (each contact's stamp counts its changes).
+    struct Recovery {
+        static constexpr uint32_t CAPACITY = 16;
+        bool valid = false;
+        float margin = 0.0f;
+        ConvexCore from;  // the body's one shape where it started
+        ConvexCore after; // and where recovery left it
+        uint32_t count = 0;
+        uint32_t candidates[CAPACITY];
+        uint32_t stamps[CAPACITY];
+        Separation separations[CAPACITY];
+        uint8_t measured[CAPACITY];
+        bool separations_hold = false;
+        Vector2 pushed;
+        float deepest = 0.0f;
+        uint32_t deepest_slot = NO_SLOT;
+        int deepest_shape = 0;
+        Vector2 deepest_normal, deepest_point;
+    };
+    struct BodyMemo {
+        SpatialHash2D::QueryMemo statics;
+        Recovery recovery;
     };
     struct Event {
         uint32_t area_slot;
@@ -307,6 +334,9 @@ private:
 
     template <class Fn>
     void _query_all(const Aabb2D& box, uint32_t layer, uint32_t mask, Fn&& fn);
+    // _query_all(box, 0, mask, fn) for a moving body, through its memo of the static hash.
+    template <class Fn>
+    void _query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics, Fn&& fn);
 
     void _detect();
     // Recomputes what a changed area sees. When its walk of the dynamic hash took down the resting
@@ -334,7 +364,10 @@ private:
     SceneTree* _tree = nullptr;
     std::vector<Record> _records;
     std::vector<Contact> _contacts; // one a record
-    ConvexCore _contact_core;       // a simple contact's core, unpacked for the narrow phase
+    std::vector<uint32_t> _stamps;  // one a record: bumped whenever its contact line is written
+    std::vector<BodyMemo> _body_memos;
+    std::vector<uint32_t> _free_memos;
+    ConvexCore _contact_core; // a simple contact's core, unpacked for the narrow phase
     std::vector<uint32_t> _free;
     size_t _live_records = 0;
     SpatialHash2D _static_hash;

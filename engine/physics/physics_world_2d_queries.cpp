@@ -185,6 +185,7 @@ bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* 
 void PhysicsWorld2D::_update_contact(uint32_t slot) {
     const Record& r = _records[slot];
     Contact& c = _contacts[slot];
+    ++_stamps[slot];
     c.layer = r.layer;
     c.kind = r.kind;
     c.aabb = r.aabb;
@@ -261,10 +262,23 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         return box;
     };
 
+    // The body's memo (the records' array stays put from here on: nothing below adds a record).
+    if (_records[slot].memo == NO_SLOT) {
+        if (!_free_memos.empty()) {
+            _records[slot].memo = _free_memos.back();
+            _free_memos.pop_back();
+            _body_memos[_records[slot].memo] = BodyMemo();
+        } else {
+            _records[slot].memo = uint32_t(_body_memos.size());
+            _body_memos.emplace_back();
+        }
+    }
+    BodyMemo& memo = _body_memos[rec.memo];
+
     std::vector<uint32_t>& candidates = _scratch_candidates;
     auto gather = [&](const Aabb2D& box) {
         candidates.clear();
-        _query_all(box, 0, rec.mask, [&](uint32_t other) {
+        _query_all_remembered(box, rec.mask, memo.statics, [&](uint32_t other) {
             // The hash has checked the boxes; most candidates are decided by their contact alone.
             if (other == slot) return;
             const Contact& c = _contacts[other];
@@ -296,6 +310,40 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         measured.assign(candidates.size(), 0);
     }
     bool separations_hold = false;
+    Recovery& last = memo.recovery;
+    const bool memo_fits = keep_separations && candidates.size() <= Recovery::CAPACITY;
+    bool recovered = false;
+    if (memo_fits && last.valid && last.margin == margin && last.count == candidates.size() &&
+        std::memcmp(&last.from.radius, &cores[0].radius, sizeof(float)) == 0 && same_points(last.from, cores[0])) {
+        recovered = true;
+        for (uint32_t k = 0; k < last.count && recovered; ++k)
+            recovered = last.candidates[k] == candidates[k] && last.stamps[k] == _stamps[candidates[k]];
+    }
+    if (recovered) {
+        cores[0] = last.after;
+        pushed = last.pushed;
+        deepest = last.deepest;
+        deepest_slot = last.deepest_slot;
+        deepest_shape = last.deepest_shape;
+        deepest_normal = last.deepest_normal;
+        deepest_point = last.deepest_point;
+        separations_hold = last.separations_hold;
+        for (uint32_t k = 0; k < last.count; ++k) {
+            separations[k] = last.separations[k];
+            measured[k] = last.measured[k];
+        }
+    } else if (memo_fits) {
+        last.valid = true;
+        last.margin = margin;
+        last.from = cores[0];
+        last.count = uint32_t(candidates.size());
+        for (uint32_t k = 0; k < last.count; ++k) {
+            last.candidates[k] = candidates[k];
+            last.stamps[k] = _stamps[candidates[k]];
+        }
+    } else {
+        last.valid = false;
+    }
     // A body caught between walls is often pushed to and fro. Rounds depend on nothing but where the
     // body's shapes start them, so once a round starts exactly where an earlier one did, every round
     // left repeats the ones since, push for push (the deepest contact, measured then, stays): those
@@ -303,7 +351,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     constexpr int ROUNDS = 4;
     const bool replayable = cores.size() == 1;
     Vector2 round_push[ROUNDS];
-    for (int iteration = 0; iteration < ROUNDS && !candidates.empty(); ++iteration) {
+    for (int iteration = 0; iteration < ROUNDS && !candidates.empty() && !recovered; ++iteration) {
         if (replayable) {
             const ConvexCore& now = cores[0];
             int earlier = -1;
@@ -360,6 +408,20 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         for (ConvexCore& c : cores) c.translate(push);
         pushed += push;
         round_push[iteration] = push;
+    }
+    if (memo_fits && !recovered) {
+        last.after = cores[0];
+        last.pushed = pushed;
+        last.deepest = deepest;
+        last.deepest_slot = deepest_slot;
+        last.deepest_shape = deepest_shape;
+        last.deepest_normal = deepest_normal;
+        last.deepest_point = deepest_point;
+        last.separations_hold = separations_hold;
+        for (uint32_t k = 0; k < last.count; ++k) {
+            last.separations[k] = separations[k];
+            last.measured[k] = measured[k];
+        }
     }
     if (recovery) *recovery = pushed;
 
