@@ -347,10 +347,20 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     // A body caught between walls is often pushed to and fro. Rounds depend on nothing but where the
     // body's shapes start them, so once a round starts exactly where an earlier one did, every round
     // left repeats the ones since, push for push (the deepest contact, measured then, stays): those
-    // pushes are replayed instead of measured again. Kept for bodies of one shape.
+    // pushes are replayed instead of measured again. And when recovery leaves the body exactly where a
+    // round started, that round's separations are the sweep's too. Kept for bodies of one shape.
     constexpr int ROUNDS = 4;
     const bool replayable = cores.size() == 1;
     Vector2 round_push[ROUNDS];
+    int rounds_started = 0;
+    int settled_round = -1; // the round whose separations hold where the body ends up
+    std::vector<Separation>& round_separations = _scratch_round_separations;
+    std::vector<uint8_t>& round_measured = _scratch_round_measured;
+    const size_t n_candidates = candidates.size();
+    if (keep_separations && !recovered) {
+        if (round_separations.size() < ROUNDS * n_candidates) round_separations.resize(ROUNDS * n_candidates);
+        round_measured.assign(ROUNDS * n_candidates, 0);
+    }
     for (int iteration = 0; iteration < ROUNDS && !candidates.empty() && !recovered; ++iteration) {
         if (replayable) {
             const ConvexCore& now = cores[0];
@@ -367,12 +377,15 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                 break;
             }
             _scratch_round_starts[size_t(iteration)] = now;
+            rounds_started = iteration + 1;
         }
         Vector2 push;
         bool any = false;
         core_boxes.clear();
         for (const ConvexCore& c : cores) core_boxes.push_back(c.aabb().grown(margin));
-        if (keep_separations && iteration > 0) std::fill(measured.begin(), measured.end(), uint8_t(0));
+        Separation* row_separations =
+            keep_separations ? round_separations.data() + size_t(iteration) * n_candidates : nullptr;
+        uint8_t* row_measured = keep_separations ? round_measured.data() + size_t(iteration) * n_candidates : nullptr;
         for (size_t k = 0; k < candidates.size(); ++k) {
             const uint32_t other = candidates[k];
             const bool keep = keep_separations && (_contacts[other].flags & Contact::SIMPLE);
@@ -382,8 +395,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                     if (!so_box.overlaps(core_boxes[ci])) continue;
                     Separation sep = Collision2D::separation(c, so_core);
                     if (keep) {
-                        separations[k] = sep;
-                        measured[k] = 1;
+                        row_separations[k] = sep;
+                        row_measured[k] = 1;
                     }
                     if (sep.distance >= margin * 0.5f) continue;
                     float need = margin - sep.distance;
@@ -402,12 +415,26 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
             });
         }
         if (!any) {
-            separations_hold = keep_separations;
+            if (keep_separations) settled_round = iteration;
             break;
         }
         for (ConvexCore& c : cores) c.translate(push);
         pushed += push;
         round_push[iteration] = push;
+    }
+    if (keep_separations && !recovered) {
+        if (settled_round < 0) {
+            for (int j = 0; j < rounds_started && settled_round < 0; ++j)
+                if (same_points(_scratch_round_starts[size_t(j)], cores[0])) settled_round = j;
+        }
+        if (settled_round >= 0) {
+            separations_hold = true;
+            const size_t row = size_t(settled_round) * n_candidates;
+            for (size_t k = 0; k < n_candidates; ++k) {
+                separations[k] = round_separations[row + k];
+                measured[k] = round_measured[row + k];
+            }
+        }
     }
     if (memo_fits && !recovered) {
         last.after = cores[0];
