@@ -229,6 +229,7 @@ private:
         bool has_exceptions = false; // the object keeps collision exceptions (read from it only then)
         bool monitoring = false, monitorable = false;
         uint32_t layer = 1, mask = 1;
+        uint32_t memo = NO_SLOT; // its BodyMemo, once it has moved (bodies only)
         ObjectID collider_id;
         Aabb2D aabb;
         ShapeList shapes;
@@ -246,7 +247,6 @@ private:
         std::vector<NodeOverlap> nodes; // node-level view of `seen` (areas only)
         uint64_t raw_handle = 0;
         uint64_t recomputed_pass = 0;
-        uint32_t memo = NO_SLOT; // its BodyMemo, once it has moved (bodies only)
     };
     // What a body moving into a record reads first, one cache line a record, in an array of its own
     // beside the records: records are large and a crowd meets them in no particular order, so a
@@ -276,24 +276,38 @@ private:
     // changed since (each contact's stamp counts its changes).
     struct Recovery {
         static constexpr uint32_t CAPACITY = 16;
+        // What is read first comes first: a core is read only as far as its points go.
         bool valid = false;
+        bool separations_hold = false;
         float margin = 0.0f;
-        ConvexCore from;  // the body's one shape where it started
-        ConvexCore after; // and where recovery left it
         uint32_t count = 0;
         uint32_t candidates[CAPACITY];
         uint32_t stamps[CAPACITY];
-        Separation separations[CAPACITY];
-        uint8_t measured[CAPACITY];
-        bool separations_hold = false;
         Vector2 pushed;
         float deepest = 0.0f;
         uint32_t deepest_slot = NO_SLOT;
         int deepest_shape = 0;
         Vector2 deepest_normal, deepest_point;
+        ConvexCore from;  // the body's one shape where it started
+        ConvexCore after; // and where recovery left it
+        uint8_t measured[CAPACITY];
+        Separation separations[CAPACITY];
+    };
+    // The monitoring areas round a body, for the overlap pass's look for new watchers of a body that
+    // moved: every one whose box meets `reach`, while no area has come, gone, moved or changed whether it
+    // monitors. It answers only when at most one of them meets the body's box (the walk would meet
+    // several in an order of its own).
+    struct Watchers {
+        static constexpr uint32_t CAPACITY = 8;
+        uint64_t version = 0; // 0: holds nothing
+        Aabb2D reach;
+        uint32_t count = 0;
+        uint32_t ids[CAPACITY];
+        Aabb2D boxes[CAPACITY];
     };
     struct BodyMemo {
         SpatialHash2D::QueryMemo statics;
+        Watchers watchers;
         Recovery recovery;
     };
     struct Event {
@@ -343,6 +357,10 @@ private:
     // monitoring areas that may now see it (appended to `watchers_found`), answers true.
     bool _recompute_area(uint32_t slot, uint64_t pass, std::vector<uint32_t>& watchers_found);
     void _test_pair(uint32_t area_slot, uint32_t other_slot);
+    // The overlap pass's look for monitoring areas that may now see the body of record `r`, answered from
+    // the body's memo: calls consider(area) for each and answers true, or answers false (walk the hash).
+    template <class Fn>
+    bool _watchers_from_memo(const Record& r, Fn&& consider);
     void _add_seen(uint32_t area_slot, uint32_t other_slot);
     void _remove_seen(uint32_t area_slot, uint32_t other_slot, std::vector<Exit>* exits_now);
     void _emit_events();
@@ -366,6 +384,10 @@ private:
     std::vector<Contact> _contacts; // one a record
     std::vector<uint32_t> _stamps;  // one a record: bumped whenever its contact line is written
     std::vector<BodyMemo> _body_memos;
+    // Counts the changes of areas in the dynamic hash (placed, moved, removed, monitoring switched); and
+    // its value at the end of the last overlap pass (areas that rest between passes are worth remembering).
+    uint64_t _area_version = 1;
+    uint64_t _area_version_at_pass = 0;
     std::vector<uint32_t> _free_memos;
     ConvexCore _contact_core; // a simple contact's core, unpacked for the narrow phase
     std::vector<uint32_t> _free;

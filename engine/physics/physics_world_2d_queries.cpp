@@ -167,7 +167,13 @@ namespace {
 // round's sums could tell them apart).
 bool same_points(const ConvexCore& a, const ConvexCore& b) {
     if (a.count != b.count) return false;
-    return std::memcmp(a.points, b.points, sizeof(Vector2) * size_t(a.count)) == 0;
+    for (int i = 0; i < a.count; ++i) {
+        uint64_t pa, pb;
+        std::memcpy(&pa, &a.points[i], sizeof(pa));
+        std::memcpy(&pb, &b.points[i], sizeof(pb));
+        if (pa != pb) return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -186,6 +192,7 @@ void PhysicsWorld2D::_update_contact(uint32_t slot) {
     const Record& r = _records[slot];
     Contact& c = _contacts[slot];
     ++_stamps[slot];
+    if (r.kind == Kind::AREA && ((c.flags & Contact::MONITORING) != 0) != r.monitoring) ++_area_version;
     c.layer = r.layer;
     c.kind = r.kind;
     c.aabb = r.aabb;
@@ -234,27 +241,28 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     out.travel = motion;
     if (recovery) *recovery = Vector2();
     if (!body || body->get_physics_world() != this) return false;
-    _sync();
     uint32_t slot = body->_get_physics_slot();
+    _sync();
     if (slot >= _records.size() || !_records[slot].alive) return false;
     const Record& rec = _records[slot];
     if (rec.shapes.empty()) return false;
 
     // The body's shapes placed at `from`.
     std::vector<ConvexCore>& cores = _scratch_cores;
-    cores.clear();
+    cores.resize(rec.shapes.size()); // storage kept from call to call: each core is assigned below
     bool at_rest = from == rec.xform;
     Vector2 shift = from.origin - rec.xform.origin;
     bool pure_shift = from.x == rec.xform.x && from.y == rec.xform.y;
+    size_t placed = 0;
     for (const ShapeSlot& s : rec.shapes) {
-        ConvexCore c = s.core;
+        ConvexCore& c = cores[placed++];
+        c.assign(s.core);
         if (!at_rest) {
             if (pure_shift)
                 c.translate(shift);
             else
                 s.shape->build_core(from * s.local, c);
         }
-        cores.push_back(c);
     }
     auto cores_box = [&]() {
         Aabb2D box = cores[0].aabb();
@@ -320,7 +328,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
             recovered = last.candidates[k] == candidates[k] && last.stamps[k] == _stamps[candidates[k]];
     }
     if (recovered) {
-        cores[0] = last.after;
+        cores[0].assign(last.after);
         pushed = last.pushed;
         deepest = last.deepest;
         deepest_slot = last.deepest_slot;
@@ -335,7 +343,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     } else if (memo_fits) {
         last.valid = true;
         last.margin = margin;
-        last.from = cores[0];
+        last.from.assign(cores[0]);
         last.count = uint32_t(candidates.size());
         for (uint32_t k = 0; k < last.count; ++k) {
             last.candidates[k] = candidates[k];
@@ -376,7 +384,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                 }
                 break;
             }
-            _scratch_round_starts[size_t(iteration)] = now;
+            _scratch_round_starts[size_t(iteration)].assign(now);
             rounds_started = iteration + 1;
         }
         Vector2 push;
@@ -437,7 +445,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         }
     }
     if (memo_fits && !recovered) {
-        last.after = cores[0];
+        last.after.assign(cores[0]);
         last.pushed = pushed;
         last.deepest = deepest;
         last.deepest_slot = deepest_slot;
