@@ -259,16 +259,34 @@ AxisResult axes_general(const ConvexCore& a, const ConvexCore& b) {
 // The same tests for a single point against a polygon (a circle or a body's centre against a wall),
 // each axis built and used at once. Every value comes out of the same operations in the same order as
 // in axes_general, so both answer the same bits. `point_first`: the point is core a.
+// The outward normal of edge e as axes_of builds it, (e.y, -e.x) / |e|, or false for an edge too short
+// to have one. An edge along x or y (every edge of an unturned box) needs no root or division: in the
+// range of lengths below, sqrt(x * x + 0 * 0) is |x| exactly, so the quotients are +-1 and the zero
+// component itself (its sign kept, as 0 / |x| keeps it).
+inline bool edge_normal(Vector2 e, Vector2& axis) {
+    constexpr float EXACT_SQUARE_LIMIT = 1e18f; // x * x neither overflows nor loses bits up to here
+    if (e.y == 0.0f && std::fabs(e.x) >= EPS && std::fabs(e.x) < EXACT_SQUARE_LIMIT) {
+        axis = Vector2(e.y, e.x > 0.0f ? -1.0f : 1.0f);
+        return true;
+    }
+    if (e.x == 0.0f && std::fabs(e.y) >= EPS && std::fabs(e.y) < EXACT_SQUARE_LIMIT) {
+        axis = Vector2(e.y > 0.0f ? 1.0f : -1.0f, -e.x);
+        return true;
+    }
+    const float len = e.length();
+    if (len < EPS) return false;
+    axis = Vector2(e.y / len, -e.x / len);
+    return true;
+}
+
 template <bool point_first>
 AxisResult axes_point_polygon(Vector2 p, const ConvexCore& poly) {
     AxisResult r;
     bool any = false;
     for (int i = 0; i < poly.count; ++i) {
-        Vector2 e = poly.points[next_point(poly, i)] - poly.points[i];
-        float len = e.length();
-        if (len < EPS) continue;
+        Vector2 axis;
+        if (!edge_normal(poly.points[next_point(poly, i)] - poly.points[i], axis)) continue;
         any = true;
-        const Vector2 axis(e.y / len, -e.x / len);
         const float d = p.dot(axis);
         float lo, hi;
         project(poly, axis, lo, hi);

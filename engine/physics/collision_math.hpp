@@ -39,6 +39,13 @@ struct ConvexCore {
     float radius = 0.0f;
     Vector2 points[MAX_POINTS];
 
+    // Takes what `o` holds: its count, radius and the points in use (most cores are a point or four, and
+    // a copy of all sixteen would touch three cache lines for one).
+    void assign(const ConvexCore& o) {
+        count = o.count;
+        radius = o.radius;
+        for (int i = 0; i < o.count; ++i) points[i] = o.points[i];
+    }
     Aabb2D aabb() const;
     Vector2 centre() const;
     void translate(Vector2 by) {

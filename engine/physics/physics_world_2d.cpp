@@ -137,10 +137,12 @@ uint32_t PhysicsWorld2D::_new_slot() {
         _free.pop_back();
         _reset_record(_records[slot]);
         _contacts[slot] = Contact();
+        ++_stamps[slot];
     } else {
         slot = uint32_t(_records.size());
         _records.emplace_back();
         _contacts.emplace_back();
+        _stamps.push_back(0);
     }
     _records[slot].alive = true;
     ++_live_records;
@@ -150,8 +152,11 @@ uint32_t PhysicsWorld2D::_new_slot() {
 void PhysicsWorld2D::_free_slot(uint32_t slot) {
     Record& r = _records[slot];
     if (r.in_hash) (r.in_static_hash ? _static_hash : _dynamic_hash).remove(slot);
+    if (r.kind == Kind::AREA) ++_area_version;
+    if (r.memo != NO_SLOT) _free_memos.push_back(r.memo);
     _reset_record(r);
     _contacts[slot] = Contact();
+    ++_stamps[slot];
     _free.push_back(slot);
     --_live_records;
 }
@@ -293,6 +298,7 @@ bool PhysicsWorld2D::_rebuild_cores(Record& r, bool shapes_changed) {
 
 void PhysicsWorld2D::_place_in_hash(uint32_t slot) {
     Record& r = _records[slot];
+    if (r.kind == Kind::AREA) ++_area_version;
     bool is_static = r.kind == Kind::STATIC || r.kind == Kind::RAW_STATIC;
     if (r.shapes.empty()) {
         if (r.in_hash) (r.in_static_hash ? _static_hash : _dynamic_hash).remove(slot);
@@ -610,13 +616,17 @@ void PhysicsWorld2D::_detect() {
             const bool concerns_a_monitor =
                 (r.layer & _monitor_bits.masks) != 0 || (r.mask & _monitor_bits.layers) != 0;
             if (!r.shapes.empty() && concerns_a_monitor) {
-                _dynamic_hash.query_overlapping(r.aabb, [&](uint32_t other) {
-                    if (!_may_watch(other)) return;
+                auto consider = [&](uint32_t other) {
                     const Record& o = _records[other];
                     if (o.kind == Kind::AREA && o.monitoring && o.recomputed_pass != pass && o.aabb.overlaps(r.aabb) &&
                         !contains_sorted(r.watchers, other))
                         areas.push_back(other);
-                });
+                };
+                if (!_watchers_from_memo(r, consider)) {
+                    _dynamic_hash.query_overlapping(r.aabb, [&](uint32_t other) {
+                        if (_may_watch(other)) consider(other);
+                    });
+                }
             }
         }
         for (uint32_t a : areas) {
@@ -625,9 +635,51 @@ void PhysicsWorld2D::_detect() {
             _test_pair(a, slot);
         }
     }
+    _area_version_at_pass = _area_version;
     // Keep the queue's storage for the next pass.
     changed.clear();
     if (_detect_queue.empty()) _detect_queue.swap(changed);
+}
+
+template <class Fn>
+bool PhysicsWorld2D::_watchers_from_memo(const Record& r, Fn&& consider) {
+    if (r.memo == NO_SLOT) return false;
+    Watchers& w = _body_memos[r.memo].watchers;
+    const Aabb2D& box = r.aabb;
+    const bool inside = box.min_x >= w.reach.min_x && box.min_y >= w.reach.min_y && box.max_x <= w.reach.max_x &&
+                        box.max_y <= w.reach.max_y;
+    if (w.version != _area_version || !inside) {
+        w.version = 0;
+        // Areas that moved since the last pass (a crowd's own hurt areas) are not worth remembering.
+        if (_area_version != _area_version_at_pass) return false;
+        constexpr float WATCHER_SLACK = 8.0f;
+        const Aabb2D reach = box.grown(WATCHER_SLACK);
+        uint32_t count = 0;
+        bool fits = true;
+        _dynamic_hash.query_overlapping(reach, [&](uint32_t other) {
+            if (!_may_watch(other)) return;
+            if (count == Watchers::CAPACITY) {
+                fits = false;
+                return;
+            }
+            w.ids[count] = other;
+            w.boxes[count] = _contacts[other].aabb;
+            ++count;
+        });
+        if (!fits) return false;
+        w.version = _area_version;
+        w.reach = reach;
+        w.count = count;
+    }
+    uint32_t meeting = 0, met = NO_SLOT;
+    for (uint32_t i = 0; i < w.count; ++i)
+        if (w.boxes[i].overlaps(box)) {
+            ++meeting;
+            met = w.ids[i];
+        }
+    if (meeting > 1) return false;
+    if (meeting == 1) consider(met);
+    return true;
 }
 
 void PhysicsWorld2D::_emit_events() {

@@ -229,6 +229,7 @@ private:
         bool has_exceptions = false; // the object keeps collision exceptions (read from it only then)
         bool monitoring = false, monitorable = false;
         uint32_t layer = 1, mask = 1;
+        uint32_t memo = NO_SLOT; // its BodyMemo, once it has moved (bodies only)
         ObjectID collider_id;
         Aabb2D aabb;
         ShapeList shapes;
@@ -269,6 +270,46 @@ private:
         Vector2 points[MAX_POINTS];
         uint32_t mask = 0;
     };
+    // What a moving body's last motion test found, so the next one (the next slide of the same move, or
+    // the next step of a body that stays put) can reuse what cannot have changed: the walls near it, and
+    // the whole recovery when it starts from the same place among the same candidates, none of which has
+    // changed since (each contact's stamp counts its changes).
+    struct Recovery {
+        static constexpr uint32_t CAPACITY = 16;
+        // What is read first comes first: a core is read only as far as its points go.
+        bool valid = false;
+        bool separations_hold = false;
+        float margin = 0.0f;
+        uint32_t count = 0;
+        uint32_t candidates[CAPACITY];
+        uint32_t stamps[CAPACITY];
+        Vector2 pushed;
+        float deepest = 0.0f;
+        uint32_t deepest_slot = NO_SLOT;
+        int deepest_shape = 0;
+        Vector2 deepest_normal, deepest_point;
+        ConvexCore from;  // the body's one shape where it started
+        ConvexCore after; // and where recovery left it
+        uint8_t measured[CAPACITY];
+        Separation separations[CAPACITY];
+    };
+    // The monitoring areas round a body, for the overlap pass's look for new watchers of a body that
+    // moved: every one whose box meets `reach`, while no area has come, gone, moved or changed whether it
+    // monitors. It answers only when at most one of them meets the body's box (the walk would meet
+    // several in an order of its own).
+    struct Watchers {
+        static constexpr uint32_t CAPACITY = 8;
+        uint64_t version = 0; // 0: holds nothing
+        Aabb2D reach;
+        uint32_t count = 0;
+        uint32_t ids[CAPACITY];
+        Aabb2D boxes[CAPACITY];
+    };
+    struct BodyMemo {
+        SpatialHash2D::QueryMemo statics;
+        Watchers watchers;
+        Recovery recovery;
+    };
     struct Event {
         uint32_t area_slot;
         ObjectID other;
@@ -307,12 +348,19 @@ private:
 
     template <class Fn>
     void _query_all(const Aabb2D& box, uint32_t layer, uint32_t mask, Fn&& fn);
+    // _query_all(box, 0, mask, fn) for a moving body, through its memo of the static hash.
+    template <class Fn>
+    void _query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics, Fn&& fn);
 
     void _detect();
     // Recomputes what a changed area sees. When its walk of the dynamic hash took down the resting
     // monitoring areas that may now see it (appended to `watchers_found`), answers true.
     bool _recompute_area(uint32_t slot, uint64_t pass, std::vector<uint32_t>& watchers_found);
     void _test_pair(uint32_t area_slot, uint32_t other_slot);
+    // The overlap pass's look for monitoring areas that may now see the body of record `r`, answered from
+    // the body's memo: calls consider(area) for each and answers true, or answers false (walk the hash).
+    template <class Fn>
+    bool _watchers_from_memo(const Record& r, Fn&& consider);
     void _add_seen(uint32_t area_slot, uint32_t other_slot);
     void _remove_seen(uint32_t area_slot, uint32_t other_slot, std::vector<Exit>* exits_now);
     void _emit_events();
@@ -334,7 +382,14 @@ private:
     SceneTree* _tree = nullptr;
     std::vector<Record> _records;
     std::vector<Contact> _contacts; // one a record
-    ConvexCore _contact_core;       // a simple contact's core, unpacked for the narrow phase
+    std::vector<uint32_t> _stamps;  // one a record: bumped whenever its contact line is written
+    std::vector<BodyMemo> _body_memos;
+    // Counts the changes of areas in the dynamic hash (placed, moved, removed, monitoring switched); and
+    // its value at the end of the last overlap pass (areas that rest between passes are worth remembering).
+    uint64_t _area_version = 1;
+    uint64_t _area_version_at_pass = 0;
+    std::vector<uint32_t> _free_memos;
+    ConvexCore _contact_core; // a simple contact's core, unpacked for the narrow phase
     std::vector<uint32_t> _free;
     size_t _live_records = 0;
     SpatialHash2D _static_hash;
@@ -369,8 +424,11 @@ private:
     std::vector<uint32_t> _scratch_areas;
     std::vector<uint32_t> _scratch_now;
     std::vector<Aabb2D> _scratch_boxes;
-    std::vector<Separation> _scratch_separations; // body_test_motion's last recovery round, a candidate each
-    std::vector<uint8_t> _scratch_measured;       // which of those it measured
+    std::vector<Separation> _scratch_separations;       // body_test_motion's last recovery round, a candidate each
+    std::vector<uint8_t> _scratch_measured;             // which of those it measured
+    ConvexCore _scratch_round_starts[4];                // where a one-shape body started each round of recovery
+    std::vector<Separation> _scratch_round_separations; // what each round measured, a row of candidates a round
+    std::vector<uint8_t> _scratch_round_measured;
     std::vector<uint32_t> _scratch_before;
     std::vector<uint32_t> _scratch_found;
     std::vector<std::pair<uint32_t, uint32_t>> _scratch_found_at;

@@ -51,3 +51,13 @@ void PhysicsWorld2D::_query_all(const Aabb2D& box, uint32_t layer, uint32_t mask
     if ((mask & _dynamic_bits.layers) != 0 || (layer & _dynamic_bits.masks) != 0)
         _dynamic_hash.query_overlapping(box, fn);
 }
+
+template <class Fn>
+void PhysicsWorld2D::_query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics,
+                                           Fn&& fn) {
+    // The walls round a moving body stay where they are: the static hash answers from the body's memo
+    // while it can (the same entries in the same order as a walk of its cells).
+    constexpr float STATIC_SLACK = 8.0f;
+    if ((mask & _static_bits.layers) != 0) _static_hash.query_overlapping_remembered(box, STATIC_SLACK, statics, fn);
+    if ((mask & _dynamic_bits.layers) != 0) _dynamic_hash.query_overlapping(box, fn);
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/core/log.hpp"
@@ -161,6 +162,21 @@ PhysicsCastResult PhysicsWorld2D::cast_motion(const PhysicsShapeQueryParameters2
 
 // ---------------------------------------------------------------- body motion
 
+namespace {
+// Whether two cores have the same points, to the bit (a point of -0 and one of +0 differ: the next
+// round's sums could tell them apart).
+bool same_points(const ConvexCore& a, const ConvexCore& b) {
+    if (a.count != b.count) return false;
+    for (int i = 0; i < a.count; ++i) {
+        uint64_t pa, pb;
+        std::memcpy(&pa, &a.points[i], sizeof(pa));
+        std::memcpy(&pb, &b.points[i], sizeof(pb));
+        if (pa != pb) return false;
+    }
+    return true;
+}
+} // namespace
+
 bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* mover_object,
                                   const Record& other) const {
     if (!_active(other) || other.kind == Kind::AREA) return false;
@@ -175,6 +191,8 @@ bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* 
 void PhysicsWorld2D::_update_contact(uint32_t slot) {
     const Record& r = _records[slot];
     Contact& c = _contacts[slot];
+    ++_stamps[slot];
+    if (r.kind == Kind::AREA && ((c.flags & Contact::MONITORING) != 0) != r.monitoring) ++_area_version;
     c.layer = r.layer;
     c.kind = r.kind;
     c.aabb = r.aabb;
@@ -223,27 +241,28 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     out.travel = motion;
     if (recovery) *recovery = Vector2();
     if (!body || body->get_physics_world() != this) return false;
-    _sync();
     uint32_t slot = body->_get_physics_slot();
+    _sync();
     if (slot >= _records.size() || !_records[slot].alive) return false;
     const Record& rec = _records[slot];
     if (rec.shapes.empty()) return false;
 
     // The body's shapes placed at `from`.
     std::vector<ConvexCore>& cores = _scratch_cores;
-    cores.clear();
+    cores.resize(rec.shapes.size()); // storage kept from call to call: each core is assigned below
     bool at_rest = from == rec.xform;
     Vector2 shift = from.origin - rec.xform.origin;
     bool pure_shift = from.x == rec.xform.x && from.y == rec.xform.y;
+    size_t placed = 0;
     for (const ShapeSlot& s : rec.shapes) {
-        ConvexCore c = s.core;
+        ConvexCore& c = cores[placed++];
+        c.assign(s.core);
         if (!at_rest) {
             if (pure_shift)
                 c.translate(shift);
             else
                 s.shape->build_core(from * s.local, c);
         }
-        cores.push_back(c);
     }
     auto cores_box = [&]() {
         Aabb2D box = cores[0].aabb();
@@ -251,10 +270,23 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         return box;
     };
 
+    // The body's memo (the records' array stays put from here on: nothing below adds a record).
+    if (_records[slot].memo == NO_SLOT) {
+        if (!_free_memos.empty()) {
+            _records[slot].memo = _free_memos.back();
+            _free_memos.pop_back();
+            _body_memos[_records[slot].memo] = BodyMemo();
+        } else {
+            _records[slot].memo = uint32_t(_body_memos.size());
+            _body_memos.emplace_back();
+        }
+    }
+    BodyMemo& memo = _body_memos[rec.memo];
+
     std::vector<uint32_t>& candidates = _scratch_candidates;
     auto gather = [&](const Aabb2D& box) {
         candidates.clear();
-        _query_all(box, 0, rec.mask, [&](uint32_t other) {
+        _query_all_remembered(box, rec.mask, memo.statics, [&](uint32_t other) {
             // The hash has checked the boxes; most candidates are decided by their contact alone.
             if (other == slot) return;
             const Contact& c = _contacts[other];
@@ -286,12 +318,82 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         measured.assign(candidates.size(), 0);
     }
     bool separations_hold = false;
-    for (int iteration = 0; iteration < 4 && !candidates.empty(); ++iteration) {
+    Recovery& last = memo.recovery;
+    const bool memo_fits = keep_separations && candidates.size() <= Recovery::CAPACITY;
+    bool recovered = false;
+    if (memo_fits && last.valid && last.margin == margin && last.count == candidates.size() &&
+        std::memcmp(&last.from.radius, &cores[0].radius, sizeof(float)) == 0 && same_points(last.from, cores[0])) {
+        recovered = true;
+        for (uint32_t k = 0; k < last.count && recovered; ++k)
+            recovered = last.candidates[k] == candidates[k] && last.stamps[k] == _stamps[candidates[k]];
+    }
+    if (recovered) {
+        cores[0].assign(last.after);
+        pushed = last.pushed;
+        deepest = last.deepest;
+        deepest_slot = last.deepest_slot;
+        deepest_shape = last.deepest_shape;
+        deepest_normal = last.deepest_normal;
+        deepest_point = last.deepest_point;
+        separations_hold = last.separations_hold;
+        for (uint32_t k = 0; k < last.count; ++k) {
+            separations[k] = last.separations[k];
+            measured[k] = last.measured[k];
+        }
+    } else if (memo_fits) {
+        last.valid = true;
+        last.margin = margin;
+        last.from.assign(cores[0]);
+        last.count = uint32_t(candidates.size());
+        for (uint32_t k = 0; k < last.count; ++k) {
+            last.candidates[k] = candidates[k];
+            last.stamps[k] = _stamps[candidates[k]];
+        }
+    } else {
+        last.valid = false;
+    }
+    // A body caught between walls is often pushed to and fro. Rounds depend on nothing but where the
+    // body's shapes start them, so once a round starts exactly where an earlier one did, every round
+    // left repeats the ones since, push for push (the deepest contact, measured then, stays): those
+    // pushes are replayed instead of measured again. And when recovery leaves the body exactly where a
+    // round started, that round's separations are the sweep's too. Kept for bodies of one shape.
+    constexpr int ROUNDS = 4;
+    const bool replayable = cores.size() == 1;
+    Vector2 round_push[ROUNDS];
+    int rounds_started = 0;
+    int settled_round = -1; // the round whose separations hold where the body ends up
+    std::vector<Separation>& round_separations = _scratch_round_separations;
+    std::vector<uint8_t>& round_measured = _scratch_round_measured;
+    const size_t n_candidates = candidates.size();
+    if (keep_separations && !recovered) {
+        if (round_separations.size() < ROUNDS * n_candidates) round_separations.resize(ROUNDS * n_candidates);
+        round_measured.assign(ROUNDS * n_candidates, 0);
+    }
+    for (int iteration = 0; iteration < ROUNDS && !candidates.empty() && !recovered; ++iteration) {
+        if (replayable) {
+            const ConvexCore& now = cores[0];
+            int earlier = -1;
+            for (int j = 0; j < iteration && earlier < 0; ++j)
+                if (same_points(_scratch_round_starts[size_t(j)], now)) earlier = j;
+            if (earlier >= 0) {
+                const int period = iteration - earlier;
+                for (int r = iteration; r < ROUNDS; ++r) {
+                    const Vector2 push = round_push[earlier + (r - iteration) % period];
+                    cores[0].translate(push);
+                    pushed += push;
+                }
+                break;
+            }
+            _scratch_round_starts[size_t(iteration)].assign(now);
+            rounds_started = iteration + 1;
+        }
         Vector2 push;
         bool any = false;
         core_boxes.clear();
         for (const ConvexCore& c : cores) core_boxes.push_back(c.aabb().grown(margin));
-        if (keep_separations && iteration > 0) std::fill(measured.begin(), measured.end(), uint8_t(0));
+        Separation* row_separations =
+            keep_separations ? round_separations.data() + size_t(iteration) * n_candidates : nullptr;
+        uint8_t* row_measured = keep_separations ? round_measured.data() + size_t(iteration) * n_candidates : nullptr;
         for (size_t k = 0; k < candidates.size(); ++k) {
             const uint32_t other = candidates[k];
             const bool keep = keep_separations && (_contacts[other].flags & Contact::SIMPLE);
@@ -301,8 +403,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                     if (!so_box.overlaps(core_boxes[ci])) continue;
                     Separation sep = Collision2D::separation(c, so_core);
                     if (keep) {
-                        separations[k] = sep;
-                        measured[k] = 1;
+                        row_separations[k] = sep;
+                        row_measured[k] = 1;
                     }
                     if (sep.distance >= margin * 0.5f) continue;
                     float need = margin - sep.distance;
@@ -321,11 +423,40 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
             });
         }
         if (!any) {
-            separations_hold = keep_separations;
+            if (keep_separations) settled_round = iteration;
             break;
         }
         for (ConvexCore& c : cores) c.translate(push);
         pushed += push;
+        round_push[iteration] = push;
+    }
+    if (keep_separations && !recovered) {
+        if (settled_round < 0) {
+            for (int j = 0; j < rounds_started && settled_round < 0; ++j)
+                if (same_points(_scratch_round_starts[size_t(j)], cores[0])) settled_round = j;
+        }
+        if (settled_round >= 0) {
+            separations_hold = true;
+            const size_t row = size_t(settled_round) * n_candidates;
+            for (size_t k = 0; k < n_candidates; ++k) {
+                separations[k] = round_separations[row + k];
+                measured[k] = round_measured[row + k];
+            }
+        }
+    }
+    if (memo_fits && !recovered) {
+        last.after.assign(cores[0]);
+        last.pushed = pushed;
+        last.deepest = deepest;
+        last.deepest_slot = deepest_slot;
+        last.deepest_shape = deepest_shape;
+        last.deepest_normal = deepest_normal;
+        last.deepest_point = deepest_point;
+        last.separations_hold = separations_hold;
+        for (uint32_t k = 0; k < last.count; ++k) {
+            last.separations[k] = separations[k];
+            last.measured[k] = measured[k];
+        }
     }
     if (recovery) *recovery = pushed;
 

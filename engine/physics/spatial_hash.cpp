@@ -180,6 +180,7 @@ void SpatialHash2D::_set_box_in_cells(uint32_t id, const CellRange& r, const Aab
 
 bool SpatialHash2D::insert(uint32_t id, const Aabb2D& box) {
     if (id > MAX_ID) return false;
+    ++_version;
     if (id >= _entries.size()) _entries.resize(size_t(id) + 1);
     Entry& e = _entries[id];
     if (e.present) return update(id, box);
@@ -197,6 +198,7 @@ bool SpatialHash2D::insert(uint32_t id, const Aabb2D& box) {
 
 bool SpatialHash2D::update(uint32_t id, const Aabb2D& box) {
     if (!contains(id)) return insert(id, box);
+    ++_version;
     Entry& e = _entries[id];
     e.box = box;
     const CellRange r = _range(box);
@@ -226,6 +228,7 @@ bool SpatialHash2D::update(uint32_t id, const Aabb2D& box) {
 
 void SpatialHash2D::remove(uint32_t id) {
     if (!contains(id)) return;
+    ++_version;
     Entry& e = _entries[id];
     if (e.oversized)
         _oversized.erase(

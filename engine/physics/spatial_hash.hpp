@@ -48,6 +48,61 @@ public:
         _query<true>(box, fn);
     }
 
+    // What one caller's last query met, kept so that it can ask again without walking the cells: the
+    // entries in the query's cells whose boxes meet `reach` (the query's box grown), in the order the
+    // walk met them. It answers a later query whose box lies within `reach` and covers the same cells,
+    // while the hash has not changed since: those are exactly the entries the walk would report.
+    struct QueryMemo {
+        static constexpr uint32_t CAPACITY = 24;
+        uint64_t version = 0; // 0: holds nothing
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        Aabb2D reach;
+        uint32_t count = 0;
+        uint32_t ids[CAPACITY];
+        Aabb2D boxes[CAPACITY];
+    };
+    // query_overlapping through `memo`, which is filled again when it cannot answer (a walk that meets
+    // more than it holds leaves it empty). The callback must not change the hash.
+    template <class Fn>
+    void query_overlapping_remembered(const Aabb2D& box, float slack, QueryMemo& memo, Fn&& fn) const {
+        const CellRange r = _range(box);
+        if (memo.version == _version && memo.x0 == r.x0 && memo.y0 == r.y0 && memo.x1 == r.x1 && memo.y1 == r.y1 &&
+            box.min_x >= memo.reach.min_x && box.min_y >= memo.reach.min_y && box.max_x <= memo.reach.max_x &&
+            box.max_y <= memo.reach.max_y) {
+            for (uint32_t i = 0; i < memo.count; ++i)
+                if (memo.boxes[i].overlaps(box)) fn(memo.ids[i]);
+            return;
+        }
+        memo.version = 0;
+        if (r.cell_count() > MAX_QUERY_CELLS) {
+            _query<true>(box, fn);
+            return;
+        }
+        const Aabb2D reach = box.grown(slack);
+        uint32_t count = 0;
+        bool fits = true;
+        _walk_cells(r, [&](const Item& item, uint32_t id) {
+            if (item.box.overlaps(reach)) {
+                if (count < QueryMemo::CAPACITY) {
+                    memo.ids[count] = id;
+                    memo.boxes[count] = item.box;
+                    ++count;
+                } else {
+                    fits = false;
+                }
+            }
+            if (item.box.overlaps(box)) fn(id);
+        });
+        if (!fits) return;
+        memo.version = _version;
+        memo.x0 = r.x0;
+        memo.y0 = r.y0;
+        memo.x1 = r.x1;
+        memo.y1 = r.y1;
+        memo.reach = reach;
+        memo.count = count;
+    }
+
 private:
     static constexpr uint32_t ID_BITS = MAX_ID;
     static constexpr uint32_t LATER_COLUMN = 1u << 30; // not the entry's first column of cells
@@ -58,6 +113,32 @@ private:
         Aabb2D box;
         uint32_t tag = 0; // id | LATER_COLUMN | LATER_ROW
     };
+
+    struct CellRange {
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        int64_t cell_count() const { return int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1); }
+        bool operator==(const CellRange& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+    };
+    // Calls fn(copy, id) once for every entry with a copy in the cells of `r` (the oversized ones last),
+    // in the order every query of those cells meets them.
+    template <class Fn>
+    void _walk_cells(const CellRange& r, Fn&& fn) const {
+        for (int cy = r.y0; cy <= r.y1; ++cy) {
+            const uint32_t row_skip = cy != r.y0 ? LATER_ROW : 0u;
+            for (int cx = r.x0; cx <= r.x1; ++cx) {
+                const Bucket* b = _find(cx, cy);
+                if (!b) continue;
+                // A copy that is not in the entry's first column (row) is reported only in the
+                // query's first column (row): the entry's first cell there is outside the query.
+                const uint32_t skip = row_skip | (cx != r.x0 ? LATER_COLUMN : 0u);
+                for (const Item& item : b->items) {
+                    if ((item.tag & skip) != 0) continue;
+                    fn(item, item.tag & ID_BITS);
+                }
+            }
+        }
+        for (const Item& item : _oversized) fn(item, item.tag);
+    }
 
     template <bool OVERLAP, class Fn>
     void _query(const Aabb2D& box, Fn&& fn) const {
@@ -93,11 +174,6 @@ private:
     static constexpr int MAX_ENTRY_CELLS = 256;
     static constexpr int MAX_QUERY_CELLS = 4096;
 
-    struct CellRange {
-        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-        int64_t cell_count() const { return int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1); }
-        bool operator==(const CellRange& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
-    };
     // Where an entry's copies sit in the lists of its first cells (row by row): a hint, checked before use
     // (another entry's removal may have moved the copy), so a move of a body in a packed cell finds its
     // copy without walking the cell's list.
@@ -228,7 +304,8 @@ private:
     std::vector<Bucket> _buckets;
     size_t _bucket_used = 0;
     size_t _count = 0;
-    uint32_t _table = 1; // rebuilds of _buckets, from 1 (an entry's 0 matches none)
+    uint64_t _version = 1; // counts every change of the entries (a memo of version 0 holds nothing)
+    uint32_t _table = 1;   // rebuilds of _buckets, from 1 (an entry's 0 matches none)
     // Heap storage of cell lists dropped by a rebuild, kept (a few) for cells that fill up later: a crowd
     // crossing the world packs fresh cells all the time.
     static constexpr size_t MAX_SPARE = 64;

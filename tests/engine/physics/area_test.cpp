@@ -416,3 +416,68 @@ TEST_F(AreaTest, PausedTreeHoldsReportsAndDetachedSubtreeLeavesTheWorld) {
 }
 
 } // namespace
+
+namespace {
+
+// A body that creeps along, each step through move_and_slide, and an area that rests: when the area
+// changes just beside the body's way (moves there, starts to monitor there, or is put there) while
+// the body is still short of it, the body's arrival a few steps later is reported, once. The world may
+// remember which areas lie round a body between steps; what it remembers must not outlive a change.
+class Creeper : public CharacterBody2D {
+public:
+    void _physics_process(double) override {
+        velocity = Vector2(60.0f, 0.0f); // a pixel a step
+        move_and_slide();
+    }
+};
+
+TEST(AreaMemoTest, AnAreaChangedBesideACreepingBodysWayNoticesItsArrival) {
+    enum class Change { MOVED_THERE, STARTS_TO_MONITOR, PUT_THERE };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"moved there", Change::MOVED_THERE},
+        {"starts to monitor there", Change::STARTS_TO_MONITOR},
+        {"put there", Change::PUT_THERE},
+    };
+    // The change comes after 6 to 14 steps of creeping, so that it falls at every point of whatever the
+    // world keeps from step to step; the area's edge is then 4 px ahead of the body's.
+    const float gap = 4.0f, radius = 5.0f;
+    for (const Case& c : cases)
+        for (int creep = 6; creep <= 14; ++creep) {
+            SCOPED_TRACE(testing::Message() << c.name << ", after " << creep << " steps");
+            OverlapLog log;
+            SceneTree tree;
+            Creeper* body = add_with_shape<Creeper>(tree.get_root(), {0, 0}, circle(radius), 2, 0);
+            body->set_name("Creeper");
+            // Another area far off, resting all along, so that the areas stay still from step to step.
+            add_with_shape<Area2D>(tree.get_root(), {3000, 3000}, circle(radius), 8, 2);
+            const Vector2 ahead(float(creep) + 2.0f * radius + gap, 0.0f); // where the body will be then, plus
+            Area2D* area = nullptr;
+            if (c.change != Change::PUT_THERE) {
+                area = add_with_shape<Area2D>(tree.get_root(),
+                                              c.change == Change::MOVED_THERE ? Vector2(-900, 900) : ahead,
+                                              circle(radius), 8, 2);
+                if (c.change == Change::STARTS_TO_MONITOR) area->set_monitoring(false);
+                log.watch(area);
+            }
+            tree.step(creep);
+            ASSERT_EQ(log.enters, 0);
+            switch (c.change) {
+            case Change::MOVED_THERE: area->set_position(ahead); break;
+            case Change::STARTS_TO_MONITOR: area->set_monitoring(true); break;
+            case Change::PUT_THERE:
+                area = add_with_shape<Area2D>(tree.get_root(), ahead, circle(radius), 8, 2);
+                log.watch(area);
+                break;
+            }
+            tree.step(1);
+            EXPECT_EQ(log.enters, 0) << "the body is still short of the area";
+            tree.step(int(gap) + 2);
+            EXPECT_EQ(log.events, std::vector<std::string>{"+body Creeper"});
+        }
+}
+
+} // namespace

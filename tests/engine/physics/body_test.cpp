@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/physics/physics_test_support.hpp"
 
@@ -147,6 +149,76 @@ TEST_F(BodyTest, TestMoveAndMoveAndCollide) {
     EXPECT_TRUE(c->test_move(c->get_global_transform(), Vector2(), nullptr, 0.08f, true));
     c->move_and_collide(Vector2());
     EXPECT_NEAR(c->get_position().x, 90.0f - 10.0f - c->get_safe_margin(), 0.02f); // out by the nearer face
+}
+
+// A body that tests the same move from the same place twice must see what changed round it in between:
+// the second answer is the one a world built fresh after the change gives. Between the two, the wall it
+// is pressed into moves away or deeper, leaves its mask, changes size, or gives its place in the world to
+// another wall elsewhere; or a second wall comes. The body is tested sunk into the wall, so the answer
+// comes from recovery as well as the sweep.
+TEST(BodyMotionMemoTest, ASecondTestFromTheSamePlaceSeesWhatChangedRoundTheBody) {
+    struct Wall {
+        Vector2 centre;
+        Vector2 size;
+        uint32_t layer = 1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Wall> before, after;
+    };
+    const Wall pressed{{14, 0}, {10, 40}};
+    const Case cases[] = {
+        {"nothing changes", {pressed}, {pressed}},
+        {"the wall moves away", {pressed}, {{{40, 0}, {10, 40}}}},
+        {"the wall moves deeper", {pressed}, {{{9, 0}, {10, 40}}}},
+        {"the wall leaves the body's mask", {pressed}, {{{14, 0}, {10, 40}, 2}}},
+        {"the wall grows", {pressed}, {{{14, 0}, {16, 40}}}},
+        {"another wall takes the wall's place elsewhere", {pressed}, {{{0, -13}, {40, 10}}}},
+        {"a second wall comes", {pressed}, {pressed, {{-13, 0}, {10, 40}}}},
+    };
+    const Vector2 motion(3.0f, 1.0f);
+    auto answer = [&](CharacterBody2D* body, Vector2& recovery) {
+        PhysicsMotionResult r;
+        body->get_physics_world()->body_test_motion(body, body->get_global_transform(), motion, 0.08f, r, false,
+                                                    &recovery);
+        return r;
+    };
+    auto add_wall = [](Node* parent, const Wall& w) {
+        return add_with_shape<StaticBody2D>(parent, w.centre, box(w.size.x, w.size.y), w.layer, 0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneTree fresh_tree;
+        CharacterBody2D* fresh = add_with_shape<CharacterBody2D>(fresh_tree.get_root(), {0, 0}, circle(10.0f));
+        for (const Wall& w : c.after) add_wall(fresh_tree.get_root(), w);
+        Vector2 expected_recovery;
+        const PhysicsMotionResult expected = answer(fresh, expected_recovery);
+
+        SceneTree tree;
+        CharacterBody2D* body = add_with_shape<CharacterBody2D>(tree.get_root(), {0, 0}, circle(10.0f));
+        std::vector<StaticBody2D*> walls;
+        for (const Wall& w : c.before) walls.push_back(add_wall(tree.get_root(), w));
+        Vector2 recovery;
+        answer(body, recovery);
+        answer(body, recovery); // asked twice: the second may come from what the first found
+        StaticBody2D* first = walls[0];
+        const Wall& now = c.after[0];
+        if (std::string(c.name) == "another wall takes the wall's place elsewhere") {
+            tree.get_root()->remove_child(first); // gone at once: its place in the world waits for the next wall
+            add_wall(tree.get_root(), now);
+        } else {
+            first->set_position(now.centre);
+            first->set_collision_layer(now.layer);
+            static_cast<RectangleShape2D*>(shape_of(first)->get_shape().get())->set_size(now.size);
+            for (size_t i = 1; i < c.after.size(); ++i) add_wall(tree.get_root(), c.after[i]);
+        }
+        const PhysicsMotionResult got = answer(body, recovery);
+        EXPECT_EQ(got.collided, expected.collided);
+        EXPECT_EQ(got.travel, expected.travel);
+        EXPECT_EQ(got.normal, expected.normal);
+        EXPECT_EQ(got.depth, expected.depth);
+        EXPECT_EQ(recovery, expected_recovery);
+    }
 }
 
 TEST_F(BodyTest, RigidBodiesBounceRestAndReportContacts) {

@@ -117,6 +117,63 @@ TEST(CollisionMathTest, ShortWaysOfSeparationAgreeWithTheGeneralOneToTheBit) {
     }
 }
 
+// Edges along x or y take a shorter way to their normals, which must keep every bit of the general one:
+// zeros of either sign in the points and edges (whose normals carry that sign on), edges too short to
+// have a normal, and edges too long for the shorter way.
+TEST(CollisionMathTest, ShortWaysOfSeparationAgreeOnTheAxesToTheBit) {
+    const float nz = -0.0f;
+    auto box = [](Vector2 a, Vector2 b, Vector2 c, Vector2 d) {
+        ConvexCore core;
+        core.count = 4;
+        core.points[0] = a;
+        core.points[1] = b;
+        core.points[2] = c;
+        core.points[3] = d;
+        return core;
+    };
+    struct Box {
+        const char* name;
+        ConvexCore core;
+    };
+    const Box boxes[] = {
+        {"round the origin", box({-8, -8}, {-8, 8}, {8, 8}, {8, -8})},
+        {"corners on zeros", box({0, 0}, {0, 16}, {16, 16}, {16, 0})},
+        {"corners on negative zeros", box({nz, nz}, {nz, 16}, {16, 16}, {16, nz})},
+        {"mixed zeros", box({nz, 0}, {0, 16}, {16, 16}, {16, nz})},
+        {"an edge along x from a zero to a negative zero", box({16, 0}, {0, nz}, {0, 16}, {16, 16})},
+        {"an edge along y from a zero to a negative zero", box({0, 0}, {nz, 16}, {16, 16}, {16, 0})},
+        {"thinner than an edge with a normal", box({-20, 0}, {-20, 1e-7f}, {20, 1e-7f}, {20, 0})},
+        {"too long for the short way", box({-2e18f, -8}, {-2e18f, 8}, {2e18f, 8}, {2e18f, -8})},
+    };
+    const Vector2 spots[] = {{0, 0},     {nz, 0},     {0, nz}, {nz, nz}, {0, 8},  {nz, 8},    {8, 0},
+                             {8, nz},    {4, 0},      {0, 4},  {20, 0},  {0, 20}, {-4, -4},   {16, nz},
+                             {16, 16},   {nz, -30},   {3, 8},  {8, 8.5}, {-8, 3}, {0, 1e-7f}, {5e-8f, 0},
+                             {1e18f, 9}, {-3e18f, 0}, {7, -9}, {4, 1},   {1, 4},  {4, -1},    {-1, 4}};
+    const float radii[] = {0.0f, 6.0f};
+    auto same_bits = [](float l, float r) { return std::memcmp(&l, &r, sizeof(float)) == 0; };
+    auto same = [&](const Separation& l, const Separation& r) {
+        return same_bits(l.distance, r.distance) && same_bits(l.normal.x, r.normal.x) &&
+               same_bits(l.normal.y, r.normal.y) && same_bits(l.point_a.x, r.point_a.x) &&
+               same_bits(l.point_a.y, r.point_a.y) && same_bits(l.point_b.x, r.point_b.x) &&
+               same_bits(l.point_b.y, r.point_b.y);
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        for (float radius : radii)
+            for (Vector2 spot : spots) {
+                ConvexCore point;
+                point.count = 1;
+                point.radius = radius;
+                point.points[0] = spot;
+                SCOPED_TRACE(testing::Message() << "point (" << spot.x << ", " << spot.y << ") radius " << radius);
+                EXPECT_TRUE(
+                    same(Collision2D::separation(point, b.core), Collision2D::separation_general(point, b.core)));
+                EXPECT_TRUE(
+                    same(Collision2D::separation(b.core, point), Collision2D::separation_general(b.core, point)));
+            }
+    }
+}
+
 TEST(CollisionMathTest, PointContainment) {
     RectangleShape2D box(Vector2(20.0f, 10.0f));
     CapsuleShape2D capsule(5.0f, 30.0f);

@@ -261,3 +261,52 @@ TEST(SpatialHashTest, NudgesAndRemovalsHoldAcrossRebuildsOfTheCellTable) {
 }
 
 } // namespace
+
+// A caller that keeps its last walk (a body among walls) must hear what a walk of its cells would say, in
+// the same order, however the entries change between its questions: callers drift a little at a time (so
+// the kept walk answers most questions) while the hash now rests, now sees one entry move, arrive or
+// leave, now many; some entries are large enough to be kept apart from the cells.
+TEST(SpatialHashTest, ARememberedQueryAnswersAsAWalkOfItsCellsInTheSameOrder) {
+    SpatialHash2D hash(64.0f);
+    RandomNumberGenerator rng;
+    rng.set_seed(23);
+    std::vector<Aabb2D> boxes(1500);
+    std::vector<bool> present(boxes.size(), false);
+    auto random_box = [&](float size) {
+        const float x = float(rng.randf_range(-600.0, 600.0)), y = float(rng.randf_range(-600.0, 600.0));
+        return box(x, y, x + float(rng.randf_range(1.0, size)), y + float(rng.randf_range(1.0, size)));
+    };
+    for (uint32_t id = 0; id < boxes.size(); ++id) {
+        boxes[id] = id % 300 == 7 ? random_box(3000.0f) : random_box(20.0f);
+        hash.insert(id, boxes[id]);
+        present[id] = true;
+    }
+    struct Caller {
+        Aabb2D at;
+        SpatialHash2D::QueryMemo memo;
+    };
+    std::vector<Caller> callers(40);
+    for (Caller& c : callers) c.at = random_box(30.0f);
+    for (int round = 0; round < 300; ++round) {
+        const int kind = round % 6; // three rounds of rest, one move, one arrival or departure, many changes
+        const int changes = kind < 3 ? 0 : kind == 5 ? 60 : 1;
+        for (int i = 0; i < changes; ++i) {
+            const auto id = uint32_t(rng.randi_range(0, int(boxes.size()) - 1));
+            if (kind == 4 && present[id]) {
+                hash.remove(id);
+                present[id] = false;
+            } else {
+                boxes[id] = random_box(20.0f);
+                hash.update(id, boxes[id]);
+                present[id] = true;
+            }
+        }
+        for (Caller& c : callers) {
+            const Vector2 drift(float(rng.randf_range(-2.0, 2.0)), float(rng.randf_range(-2.0, 2.0)));
+            c.at = c.at.translated(drift);
+            std::vector<uint32_t> remembered;
+            hash.query_overlapping_remembered(c.at, 8.0f, c.memo, [&](uint32_t id) { remembered.push_back(id); });
+            ASSERT_EQ(remembered, ask<true>(hash, c.at)) << "round " << round;
+        }
+    }
+}
