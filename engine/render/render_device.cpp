@@ -132,6 +132,15 @@ bool RenderDevice::save_png(const std::string& path, std::string* error) {
 bool RenderDevice::save_frame(const std::string& path, std::string* error) {
     const bool bmp = path.size() >= 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
     if (!bmp) return save_png(path, error);
+    if (_surface && _surface->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+        // The offscreen frame already lies in the file's byte order: written from the surface itself.
+        flush();
+        SDL_LockSurface(_surface);
+        const bool ok = Image::save_bmp_bgra(path, static_cast<const uint8_t*>(_surface->pixels), _surface->w,
+                                             _surface->h, size_t(_surface->pitch), error);
+        SDL_UnlockSurface(_surface);
+        return ok;
+    }
     Image img;
     if (!read_pixels(img)) {
         if (error) *error = std::string("RenderDevice: cannot read the frame back: ") + SDL_GetError();

@@ -128,14 +128,17 @@ bool rasterise_svg(const std::string& file, int w, int h, Image& out, SparseImag
     if (sparse != nullptr && s->format->format == SDL_PIXELFORMAT_RGBA32 && bytes >= SPARSE_MIN_BYTES) {
         SDL_LockSurface(s);
         const auto* px = static_cast<const uint8_t*>(s->pixels);
-        SparseImage made(px, s->w, s->h, size_t(s->pitch));
         stored = true;
         ArtDiskCache::store(file, {w, h}, px, {s->w, s->h}, size_t(s->pitch));
-        SDL_UnlockSurface(s);
-        if (keep_sparse(bytes, made.stored_bytes())) {
-            SDL_FreeSurface(s);
-            *sparse = std::move(made);
+        // Counted first: a picture not worth keeping sparse (a backdrop) is not cut into tiles for nothing.
+        const bool worth = keep_sparse(bytes, SparseImage::stored_bytes_for(px, s->w, s->h, size_t(s->pitch)));
+        if (worth) {
+            *sparse = SparseImage(px, s->w, s->h, size_t(s->pitch));
             out = Image();
+        }
+        SDL_UnlockSurface(s);
+        if (worth) {
+            SDL_FreeSurface(s);
             return true;
         }
     }
@@ -184,9 +187,11 @@ constexpr uint64_t WHOLE = ~uint64_t(0);
 void Texture2D::_settle() const {
     const size_t bytes = size_t(_pixels.get_width()) * size_t(_pixels.get_height()) * 4;
     if (bytes < SPARSE_MIN_BYTES) return;
-    SparseImage sparse(_pixels);
-    if (!keep_sparse(bytes, sparse.stored_bytes())) return;
-    _sparse = std::move(sparse);
+    const size_t pitch = size_t(_pixels.get_width()) * 4;
+    if (!keep_sparse(bytes,
+                     SparseImage::stored_bytes_for(_pixels.data(), _pixels.get_width(), _pixels.get_height(), pitch)))
+        return;
+    _sparse = SparseImage(_pixels);
     _pixels = Image();
 }
 
