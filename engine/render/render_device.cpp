@@ -377,8 +377,14 @@ const RenderDevice::Glyph& RenderDevice::get_glyph(const Font& font, int pixel_s
             SDL_FreeSurface(conv);
             return g;
         }
-        std::vector<uint8_t> zero(size_t(ATLAS_SIZE) * ATLAS_SIZE * 4, 0);
-        SDL_UpdateTexture(a.texture, nullptr, zero.data(), ATLAS_SIZE * 4);
+        // Cleared a band of rows at a time from one small buffer, not from a cleared copy of the whole
+        // atlas (a backend's new texture holds whatever its memory held).
+        constexpr int BAND = 32;
+        const std::vector<uint8_t> zero(size_t(ATLAS_SIZE) * BAND * 4, 0);
+        for (int y = 0; y < ATLAS_SIZE; y += BAND) {
+            const SDL_Rect band{0, y, ATLAS_SIZE, BAND};
+            SDL_UpdateTexture(a.texture, &band, zero.data(), ATLAS_SIZE * 4);
+        }
         SDL_SetTextureBlendMode(a.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(a.texture, SDL_ScaleModeLinear);
         _atlases.push_back(a);
