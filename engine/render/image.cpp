@@ -259,10 +259,15 @@ bool write_bmp(const std::string& path, int width, int height, Row&& row, std::s
     put_le32(p, 0xFF000000u);
     put_le32(p, 0x57696E20u); // "Win ": the Windows colour space; end points and gamma stay zero
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "wb"));
-    bool ok = f && std::fwrite(header, sizeof header, 1, f.get()) == 1;
+    if (!f) {
+        if (error) *error = "Image: cannot write " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(header, sizeof header, 1, f.get()) == 1;
     for (int y = height - 1; ok && y >= 0; --y) ok = std::fwrite(row(y), 1, row_bytes, f.get()) == row_bytes;
-    if (f && std::fclose(f.release()) != 0) ok = false;
+    if (std::fclose(f.release()) != 0) ok = false;
     if (!ok) {
+        // A torn picture is not left behind to be taken for a whole one.
         if (error) *error = "Image: cannot write " + file + ": " + std::strerror(errno);
         std::remove(file.c_str());
         return false;
