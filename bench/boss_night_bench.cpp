@@ -333,7 +333,8 @@ bool run_game_once(const std::string& binary, const std::vector<std::string>& ar
 // user folder, as many times as the state asks; false when a run failed. `offscreen`: drawn by the
 // offscreen backend at the window's size instead, the frame read back and saved uncompressed in the
 // folder (a window shows its frame; compressing a picture of it is no part of starting).
-// `first_ms`, when given, takes the first run's time (a cold user folder).
+// `first_ms`, when given, takes the time of a first run made before the timed ones (a cold user folder),
+// so the timed runs are all later starts.
 bool time_game_starts(benchmark::State& state, const char* scene, bool offscreen = false, double* first_ms = nullptr) {
     const std::string binary = game_binary();
     if (!fs::exists(binary)) {
@@ -357,16 +358,20 @@ bool time_game_starts(benchmark::State& state, const char* scene, bool offscreen
         args.emplace_back("--scene");
         args.emplace_back(scene);
     }
-    bool first = true;
-    for (auto _ : state) {
+    if (first_ms != nullptr) {
+        // The cold start (the art rasterised and kept on disk) on its own, outside the timed starts.
         const auto start = std::chrono::steady_clock::now();
         if (!run_game_once(binary, args, folder)) {
             state.SkipWithError("the game did not start");
             return false;
         }
-        if (first && first_ms != nullptr)
-            *first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        first = false;
+        *first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    for (auto _ : state) {
+        if (!run_game_once(binary, args, folder)) {
+            state.SkipWithError("the game did not start");
+            return false;
+        }
     }
     return true;
 }
@@ -379,8 +384,9 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
 BENCHMARK(BM_StartUpToMainMenu)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The same start drawn as a window draws it: the offscreen backend at the window's 1500 x 900, the menu's
-// first frame rasterised, read back and written out. The user folder is kept across the runs, so the
-// first run rasterises the art and keeps it on disk and the others start as a player's later starts do.
+// first frame rasterised, read back and written out. The user folder is kept across the runs: an untimed
+// first run rasterises the art and keeps it on disk (`first_start_ms`), and the timed ones start as a
+// player's later starts do.
 void BM_StartUpToMainMenuOffscreen(benchmark::State& state) {
     double first_ms = 0.0;
     if (!time_game_starts(state, MainMenu::SCENE_PATH, true, &first_ms)) return;

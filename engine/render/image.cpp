@@ -7,8 +7,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 uint8_t to_byte(float v) {
@@ -200,10 +203,104 @@ bool Image::save_png(const std::string& path, std::string* error) const {
         [] { return IMG_GetError(); });
 }
 
+namespace {
+void put_le16(uint8_t*& p, uint16_t v) {
+    *p++ = uint8_t(v);
+    *p++ = uint8_t(v >> 8);
+}
+void put_le32(uint8_t*& p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) *p++ = uint8_t(v >> (8 * i));
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A 32-bit BMP with a version 4 header (bit fields for B, G, R and A, the Windows colour space), rows
+// bottom up, as image viewers and SDL read it with its alpha. `row(y)` answers row y (top first) in B, G, R,
+// A order, `width` * 4 bytes.
+template <class Row>
+bool write_bmp(const std::string& path, int width, int height, Row&& row, std::string* error) {
+    if (width <= 0 || height <= 0) {
+        if (error) *error = "Image: nothing to save (empty picture)";
+        return false;
+    }
+    std::string err;
+    const std::string file = resolve_path(path, &err);
+    if (file.empty()) {
+        if (error) *error = "Image: refused path " + path + (err.empty() ? "" : ": " + err);
+        return false;
+    }
+    const size_t row_bytes = size_t(width) * 4;
+    const uint64_t pixel_bytes = uint64_t(row_bytes) * uint64_t(height);
+    constexpr uint32_t FILE_HEADER = 14, INFO_HEADER = 108;
+    if (pixel_bytes + FILE_HEADER + INFO_HEADER > 0xFFFFFFFFull) {
+        if (error) *error = "Image: too large for a BMP file: " + file;
+        return false;
+    }
+    uint8_t header[FILE_HEADER + INFO_HEADER] = {};
+    uint8_t* p = header;
+    *p++ = 'B';
+    *p++ = 'M';
+    put_le32(p, uint32_t(FILE_HEADER + INFO_HEADER + pixel_bytes));
+    put_le32(p, 0); // two reserved words
+    put_le32(p, FILE_HEADER + INFO_HEADER);
+    put_le32(p, INFO_HEADER);
+    put_le32(p, uint32_t(width));
+    put_le32(p, uint32_t(height)); // positive: bottom row first
+    put_le16(p, 1);                // planes
+    put_le16(p, 32);               // bits a pixel
+    put_le32(p, 3);                // bit fields
+    put_le32(p, uint32_t(pixel_bytes));
+    p += 16; // no resolution, no palette
+    put_le32(p, 0x00FF0000u);
+    put_le32(p, 0x0000FF00u);
+    put_le32(p, 0x000000FFu);
+    put_le32(p, 0xFF000000u);
+    put_le32(p, 0x57696E20u); // "Win ": the Windows colour space; end points and gamma stay zero
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "wb"));
+    if (!f) {
+        if (error) *error = "Image: cannot write " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(header, sizeof header, 1, f.get()) == 1;
+    for (int y = height - 1; ok && y >= 0; --y) ok = std::fwrite(row(y), 1, row_bytes, f.get()) == row_bytes;
+    if (std::fclose(f.release()) != 0) ok = false;
+    if (!ok) {
+        // A torn picture is not left behind to be taken for a whole one.
+        if (error) *error = "Image: cannot write " + file + ": " + std::strerror(errno);
+        std::remove(file.c_str());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool Image::save_bmp(const std::string& path, std::string* error) const {
-    return save_with(
-        *this, path, error, [](SDL_Surface* s, const char* file) { return SDL_SaveBMP(s, file); },
-        [] { return SDL_GetError(); });
+    std::vector<uint8_t> line(size_t(std::max(0, _width)) * 4);
+    return write_bmp(
+        path, _width, _height,
+        [&](int y) {
+            const uint8_t* src = &_pixels[size_t(y) * _width * 4];
+            for (size_t i = 0; i < line.size(); i += 4) {
+                line[i + 0] = src[i + 2];
+                line[i + 1] = src[i + 1];
+                line[i + 2] = src[i + 0];
+                line[i + 3] = src[i + 3];
+            }
+            return line.data();
+        },
+        error);
+}
+
+bool Image::save_bmp_bgra(const std::string& path, const uint8_t* bgra, int width, int height, size_t pitch,
+                          std::string* error) {
+    if (bgra == nullptr || pitch < size_t(std::max(0, width)) * 4) {
+        if (error) *error = "Image: nothing to save (no pixels)";
+        return false;
+    }
+    return write_bmp(
+        path, width, height, [&](int y) { return bgra + size_t(y) * pitch; }, error);
 }
 
 bool Image::load(const std::string& path, Image& out, std::string* error) {
@@ -231,6 +328,32 @@ bool Image::load(const std::string& path, Image& out, std::string* error) {
 SparseImage::SparseImage(const Image& image)
     : SparseImage(image.data(), image.get_width(), image.get_height(), size_t(image.get_width()) * 4) {}
 
+namespace {
+// Whether the tile at (`tx`, `ty`) of the pixels holds anything. Clear pixels may still carry a colour (the
+// rasteriser gives the ones beside a shape its edge's, so a smooth scale shows no dark fringe): only
+// all-zero tiles count as empty.
+bool tile_holds_anything(const uint8_t* src, int width, int height, size_t pitch, int tx, int ty) {
+    constexpr int TILE = SparseImage::TILE;
+    const int x0 = tx * TILE, x1 = std::min(width, x0 + TILE);
+    const int y0 = ty * TILE, y1 = std::min(height, y0 + TILE);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = src + size_t(y) * pitch + size_t(x0) * 4;
+        for (int x = 0; x < (x1 - x0) * 4; ++x)
+            if (row[x] != 0) return true;
+    }
+    return false;
+}
+} // namespace
+
+size_t SparseImage::stored_bytes_for(const uint8_t* src, int width, int height, size_t pitch) {
+    if (src == nullptr || width <= 0 || height <= 0) return 0;
+    const int tiles_x = (width + TILE - 1) / TILE, tiles_y = (height + TILE - 1) / TILE;
+    size_t kept = 0;
+    for (int ty = 0; ty < tiles_y; ++ty)
+        for (int tx = 0; tx < tiles_x; ++tx) kept += tile_holds_anything(src, width, height, pitch, tx, ty) ? 1 : 0;
+    return kept * size_t(TILE) * TILE * 4;
+}
+
 SparseImage::SparseImage(const uint8_t* src, int width, int height, size_t pitch) : _width(width), _height(height) {
     if (src == nullptr || width <= 0 || height <= 0) {
         _width = _height = 0;
@@ -243,22 +366,8 @@ SparseImage::SparseImage(const uint8_t* src, int width, int height, size_t pitch
     int32_t kept = 0;
     // First which tiles hold anything, so the kept ones are allocated once.
     for (int ty = 0; ty < tiles_y; ++ty)
-        for (int tx = 0; tx < _tiles_x; ++tx) {
-            const int x0 = tx * TILE, x1 = std::min(_width, x0 + TILE);
-            const int y0 = ty * TILE, y1 = std::min(_height, y0 + TILE);
-            bool any = false;
-            for (int y = y0; y < y1 && !any; ++y) {
-                const uint8_t* row = src + size_t(y) * pitch + size_t(x0) * 4;
-                // Clear pixels may still carry a colour (the rasteriser gives the ones beside a shape its
-                // edge's, so a smooth scale shows no dark fringe): only all-zero tiles are left out.
-                for (int x = 0; x < (x1 - x0) * 4; ++x)
-                    if (row[x] != 0) {
-                        any = true;
-                        break;
-                    }
-            }
-            if (any) _tile_at[size_t(ty) * _tiles_x + tx] = kept++;
-        }
+        for (int tx = 0; tx < _tiles_x; ++tx)
+            if (tile_holds_anything(src, _width, _height, pitch, tx, ty)) _tile_at[size_t(ty) * _tiles_x + tx] = kept++;
     _data.assign(size_t(kept) * tile_bytes, 0);
     for (int ty = 0; ty < tiles_y; ++ty)
         for (int tx = 0; tx < _tiles_x; ++tx) {

@@ -45,6 +45,11 @@ public:
     bool save_png(const std::string& path, std::string* error = nullptr) const; // path: user:// or plain file
     // Uncompressed, with its alpha: quick to write where the picture's size does not matter.
     bool save_bmp(const std::string& path, std::string* error = nullptr) const;
+    // The same file from `height` rows of `width` pixels already in the file's own B, G, R, A order,
+    // `pitch` bytes apart (a frame in ARGB8888 on a little-endian machine): written as they lie, with
+    // no copy of the picture.
+    static bool save_bmp_bgra(const std::string& path, const uint8_t* bgra, int width, int height, size_t pitch,
+                              std::string* error = nullptr);
     static bool load(const std::string& path, Image& out, std::string* error = nullptr);
 
 private:
@@ -71,6 +76,8 @@ public:
     Vector2i get_size() const { return {_width, _height}; }
     // The bytes its kept tiles take.
     size_t stored_bytes() const { return _data.size(); }
+    // What stored_bytes() would be for a sparse copy of those pixels, found without making it.
+    static size_t stored_bytes_for(const uint8_t* pixels, int width, int height, size_t pitch);
 
     // Out-of-range reads give transparent black.
     Color get_pixel(int x, int y) const;

@@ -132,6 +132,15 @@ bool RenderDevice::save_png(const std::string& path, std::string* error) {
 bool RenderDevice::save_frame(const std::string& path, std::string* error) {
     const bool bmp = path.size() >= 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
     if (!bmp) return save_png(path, error);
+    if (_surface && _surface->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+        // The offscreen frame already lies in the file's byte order: written from the surface itself.
+        flush();
+        SDL_LockSurface(_surface);
+        const bool ok = Image::save_bmp_bgra(path, static_cast<const uint8_t*>(_surface->pixels), _surface->w,
+                                             _surface->h, size_t(_surface->pitch), error);
+        SDL_UnlockSurface(_surface);
+        return ok;
+    }
     Image img;
     if (!read_pixels(img)) {
         if (error) *error = std::string("RenderDevice: cannot read the frame back: ") + SDL_GetError();
@@ -368,8 +377,14 @@ const RenderDevice::Glyph& RenderDevice::get_glyph(const Font& font, int pixel_s
             SDL_FreeSurface(conv);
             return g;
         }
-        std::vector<uint8_t> zero(size_t(ATLAS_SIZE) * ATLAS_SIZE * 4, 0);
-        SDL_UpdateTexture(a.texture, nullptr, zero.data(), ATLAS_SIZE * 4);
+        // Cleared a band of rows at a time from one small buffer, not from a cleared copy of the whole
+        // atlas (a backend's new texture holds whatever its memory held).
+        constexpr int BAND = 32;
+        const std::vector<uint8_t> zero(size_t(ATLAS_SIZE) * BAND * 4, 0);
+        for (int y = 0; y < ATLAS_SIZE; y += BAND) {
+            const SDL_Rect band{0, y, ATLAS_SIZE, BAND};
+            SDL_UpdateTexture(a.texture, &band, zero.data(), ATLAS_SIZE * 4);
+        }
         SDL_SetTextureBlendMode(a.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(a.texture, SDL_ScaleModeLinear);
         _atlases.push_back(a);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -104,6 +105,72 @@ SDL_Surface* load_svg(const std::string& file, int w, int h) {
     return s;
 }
 
+// The size an SVG file declares on its root element, read from the start of the file, when both sides
+// are whole numbers of pixels: the image library lays such a picture out at exactly that size, so it
+// need not be rasterised to learn it. False for anything else (units, fractions, a size left to the
+// view box or the shapes): such a file is rasterised to learn its size.
+bool declared_svg_size(const std::string& file, Vector2i& out) {
+    constexpr std::string_view SPACE = " \t\r\n";
+    char head[2048];
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return false;
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    const std::string_view text(head, n);
+    // Past the XML declaration, processing instructions, comments and a document type.
+    size_t at = 0;
+    for (;;) {
+        at = text.find_first_not_of(SPACE, at);
+        if (at == std::string_view::npos) return false;
+        if (text.compare(at, 4, "<!--") == 0) {
+            at = text.find("-->", at + 4);
+            if (at == std::string_view::npos) return false;
+            at += 3;
+        } else if (text.compare(at, 2, "<?") == 0 || text.compare(at, 2, "<!") == 0) {
+            at = text.find('>', at + 2);
+            if (at == std::string_view::npos) return false;
+            ++at;
+        } else {
+            break;
+        }
+    }
+    if (text.compare(at, 4, "<svg") != 0 || at + 4 >= text.size() || SPACE.find(text[at + 4]) == std::string_view::npos)
+        return false;
+    const size_t end = text.find('>', at);
+    if (end == std::string_view::npos) return false;
+    const std::string_view tag = text.substr(at + 4, end - at - 4);
+    // Its attributes one by one: name, '=', a quoted value.
+    int w = -1, h = -1;
+    size_t i = 0;
+    for (;;) {
+        i = tag.find_first_not_of(SPACE, i);
+        if (i == std::string_view::npos || tag[i] == '/') break;
+        const size_t name_end = tag.find_first_of(" \t\r\n=", i);
+        if (name_end == std::string_view::npos) return false;
+        const std::string_view name = tag.substr(i, name_end - i);
+        size_t j = tag.find_first_not_of(SPACE, name_end);
+        if (j == std::string_view::npos || tag[j] != '=') return false;
+        j = tag.find_first_not_of(SPACE, j + 1);
+        if (j == std::string_view::npos || (tag[j] != '"' && tag[j] != '\'')) return false;
+        const size_t close = tag.find(tag[j], j + 1);
+        if (close == std::string_view::npos) return false;
+        const std::string_view value = tag.substr(j + 1, close - j - 1);
+        i = close + 1;
+        int* side = name == "width" ? &w : name == "height" ? &h : nullptr;
+        if (side == nullptr) continue;
+        if (*side != -1 || value.empty() || value.size() > 5) return false; // said twice, or not a plain size
+        int v = 0;
+        for (const char c : value) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        *side = v;
+    }
+    if (w <= 0 || h <= 0) return false;
+    out = {w, h};
+    return true;
+}
+
 // Pictures from this size on are kept sparse when that holds them in at most half the bytes.
 constexpr size_t SPARSE_MIN_BYTES = size_t(1) << 20;
 bool keep_sparse(size_t dense_bytes, size_t sparse_bytes) {
@@ -128,14 +195,17 @@ bool rasterise_svg(const std::string& file, int w, int h, Image& out, SparseImag
     if (sparse != nullptr && s->format->format == SDL_PIXELFORMAT_RGBA32 && bytes >= SPARSE_MIN_BYTES) {
         SDL_LockSurface(s);
         const auto* px = static_cast<const uint8_t*>(s->pixels);
-        SparseImage made(px, s->w, s->h, size_t(s->pitch));
         stored = true;
         ArtDiskCache::store(file, {w, h}, px, {s->w, s->h}, size_t(s->pitch));
-        SDL_UnlockSurface(s);
-        if (keep_sparse(bytes, made.stored_bytes())) {
-            SDL_FreeSurface(s);
-            *sparse = std::move(made);
+        // Counted first: a picture not worth keeping sparse (a backdrop) is not cut into tiles for nothing.
+        const bool worth = keep_sparse(bytes, SparseImage::stored_bytes_for(px, s->w, s->h, size_t(s->pitch)));
+        if (worth) {
+            *sparse = SparseImage(px, s->w, s->h, size_t(s->pitch));
             out = Image();
+        }
+        SDL_UnlockSurface(s);
+        if (worth) {
+            SDL_FreeSurface(s);
             return true;
         }
     }
@@ -184,9 +254,11 @@ constexpr uint64_t WHOLE = ~uint64_t(0);
 void Texture2D::_settle() const {
     const size_t bytes = size_t(_pixels.get_width()) * size_t(_pixels.get_height()) * 4;
     if (bytes < SPARSE_MIN_BYTES) return;
-    SparseImage sparse(_pixels);
-    if (!keep_sparse(bytes, sparse.stored_bytes())) return;
-    _sparse = std::move(sparse);
+    const size_t pitch = size_t(_pixels.get_width()) * 4;
+    if (!keep_sparse(bytes,
+                     SparseImage::stored_bytes_for(_pixels.data(), _pixels.get_width(), _pixels.get_height(), pitch)))
+        return;
+    _sparse = SparseImage(_pixels);
     _pixels = Image();
 }
 
@@ -528,6 +600,8 @@ Ref<Texture2D> TextureLoader::_load(std::string_view path, Vector2i size) {
             auto known = natural_sizes().find(file);
             if (known != natural_sizes().end()) {
                 natural_size = known->second;
+            } else if (declared_svg_size(file, natural_size)) {
+                natural_sizes()[file] = natural_size;
             } else if ((natural_made = rasterise_svg(file, 0, 0, natural))) {
                 natural_size = natural.get_size();
                 natural_sizes()[file] = natural_size;

@@ -5,10 +5,11 @@
 //
 // A picture is rasterised once per path, logical size and oversampling and then shared: asking for a
 // path at its own size and with no size gives the same texture, and a second size of a picture does not
-// rasterise it again just to learn its own size. The stored pixels of an SVG are made when they are first
-// needed (a screen rasterises only the art it shows), or ahead of play: SceneRegistry::warm() and a
-// level's load rasterise what was loaded (rasterise_pending()). rasterised_count() tells how many
-// pictures were decoded so far.
+// rasterise it again just to learn its own size. A file that declares its size in whole pixels on its
+// root element is not rasterised to learn it at all: the size is read from the file. The stored pixels of an SVG are
+// made when they are first needed (a screen rasterises only the art it shows), or ahead of play: SceneRegistry::warm()
+// and a level's load rasterise what was loaded (rasterise_pending()). rasterised_count() tells how many pictures were
+// decoded so far.
 //
 // The cache keeps what it made until it is emptied or a holder lets go: a Recorder collects the textures
 // loaded while it lives (what a scene being warmed uses), and release() hands such a set back, dropping

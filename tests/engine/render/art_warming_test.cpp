@@ -2,9 +2,13 @@
 // nothing to rasterise when it is made again.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/image_library.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_2d.hpp"
@@ -15,11 +19,15 @@ namespace {
 constexpr const char* HALF_RED =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\" viewBox=\"0 0 8 8\">"
     "<rect x=\"0\" y=\"0\" width=\"4\" height=\"8\" fill=\"#FF0000\"/></svg>";
+// The same picture with its size left to the view box: it is rasterised to learn its size.
+constexpr const char* HALF_RED_UNDECLARED = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\">"
+                                            "<rect x=\"0\" y=\"0\" width=\"4\" height=\"8\" fill=\"#FF0000\"/></svg>";
 
 class ArtWarmingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FileAccess::write_text("user://warm_box.svg", HALF_RED));
+        ASSERT_TRUE(FileAccess::write_text("user://warm_box_undeclared.svg", HALF_RED_UNDECLARED));
         TextureLoader::set_oversample(1);
         TextureLoader::clear_cache();
     }
@@ -28,9 +36,9 @@ protected:
         TextureLoader::clear_cache();
     }
     // How many pictures `load` and the texture's first draw rasterised.
-    static uint64_t rasterised_by(Vector2i size, Ref<Texture2D>* out = nullptr) {
+    static uint64_t rasterised_by(Vector2i size, Ref<Texture2D>* out = nullptr, const char* path = "user://warm_box") {
         const uint64_t before = TextureLoader::rasterised_count();
-        Ref<Texture2D> t = TextureLoader::load("user://warm_box", size);
+        Ref<Texture2D> t = TextureLoader::load(path, size);
         t->get_pixels();
         if (out) *out = t;
         return TextureLoader::rasterised_count() - before;
@@ -40,37 +48,99 @@ protected:
 TEST_F(ArtWarmingTest, OneRasterisationPerPathAndDrawnSize) {
     struct Case {
         const char* what;
+        const char* path;
         int oversample;
         Vector2i first, second;
         uint64_t first_cost, second_cost; // pictures rasterised by each load
         bool same_texture;
     };
+    const char* declared = "user://warm_box";
+    const char* undeclared = "user://warm_box_undeclared";
     const Case cases[] = {
-        // Its own size is learnt from the first rasterisation; asking for it again shares that texture.
-        {"own size, then asked by size", 1, {0, 0}, {8, 8}, 1, 0, true},
-        {"asked by size, then own size", 1, {8, 8}, {0, 0}, 1, 1, true},
-        {"own size, then by width", 1, {0, 0}, {8, 0}, 1, 0, true},
+        // Its own size is read from the file; asking for it by size shares that texture.
+        {"own size, then asked by size", declared, 1, {0, 0}, {8, 8}, 1, 0, true},
+        {"asked by size, then own size", declared, 1, {8, 8}, {0, 0}, 1, 0, true},
+        {"own size, then by width", declared, 1, {0, 0}, {8, 0}, 1, 0, true},
         // A new size rasterises that size only, not the picture's own size again.
-        {"two sizes", 1, {0, 0}, {32, 32}, 1, 1, false},
-        {"two given sizes", 1, {16, 16}, {32, 32}, 1, 1, false},
-        // Oversampled: the own size once to learn it, then the finer picture; the same size shared.
-        {"oversampled own size, then by size", 3, {0, 0}, {8, 8}, 2, 0, true},
-        {"oversampled by height, then own size", 3, {0, 8}, {0, 0}, 2, 0, true},
+        {"two sizes", declared, 1, {0, 0}, {32, 32}, 1, 1, false},
+        {"two given sizes", declared, 1, {16, 16}, {32, 32}, 1, 1, false},
+        // Oversampled: only the finer picture; the same size shared.
+        {"oversampled own size, then by size", declared, 3, {0, 0}, {8, 8}, 1, 0, true},
+        {"oversampled by height, then own size", declared, 3, {0, 8}, {0, 0}, 1, 0, true},
+        // A file that does not declare its size: learnt from its first rasterisation, once.
+        {"undeclared: own size, then asked by size", undeclared, 1, {0, 0}, {8, 8}, 1, 0, true},
+        {"undeclared: asked by size, then own size", undeclared, 1, {8, 8}, {0, 0}, 1, 1, true},
+        {"undeclared: oversampled own size, then by size", undeclared, 3, {0, 0}, {8, 8}, 2, 0, true},
+        {"undeclared: oversampled by height, then own size", undeclared, 3, {0, 8}, {0, 0}, 2, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TextureLoader::set_oversample(c.oversample);
         TextureLoader::clear_cache();
         Ref<Texture2D> a, b;
-        EXPECT_EQ(rasterised_by(c.first, &a), c.first_cost);
-        EXPECT_EQ(rasterised_by(c.second, &b), c.second_cost);
+        EXPECT_EQ(rasterised_by(c.first, &a, c.path), c.first_cost);
+        EXPECT_EQ(rasterised_by(c.second, &b, c.path), c.second_cost);
         ASSERT_TRUE(a && b);
         EXPECT_FALSE(a->is_placeholder());
         EXPECT_EQ(a == b, c.same_texture);
         EXPECT_EQ(b->get_pixels().get_width(), b->get_width() * c.oversample);
         // The same request again is always free.
-        EXPECT_EQ(rasterised_by(c.second), 0u);
-        EXPECT_TRUE(TextureLoader::is_cached("user://warm_box", c.second));
+        EXPECT_EQ(rasterised_by(c.second, nullptr, c.path), 0u);
+        EXPECT_TRUE(TextureLoader::is_cached(c.path, c.second));
+    }
+}
+
+TEST_F(ArtWarmingTest, APictureTakesTheSizeTheImageLibraryGivesItWhateverItsFileDeclares) {
+    // The size read from a file's root element must be the one rasterising it gives; a declaration that
+    // is not a plain whole size is rasterised to learn it.
+    struct Case {
+        const char* what;
+        const char* head; // the root element's opening, up to its attributes' end
+        uint64_t cost;    // pictures rasterised to learn the size
+    };
+    const Case cases[] = {
+        {"whole pixels", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\" height=\"6\"", 0},
+        {"single quotes and spaces", "<svg xmlns='http://www.w3.org/2000/svg' width = '12'  height='6'", 0},
+        {"after a declaration and a comment",
+         "<?xml version=\"1.0\"?>\n<!-- <svg width=\"99\" height=\"99\"> -->\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"6\" width=\"12\"",
+         0},
+        {"a stroke width beside",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" stroke-width=\"3\" width=\"12\" height=\"6\"", 0},
+        {"a fraction", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12.5\" height=\"6\"", 1},
+        {"a unit", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12px\" height=\"6px\"", 1},
+        {"a unit other than pixels", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" height=\"6\"", 1},
+        {"the height left to the view box", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\"", 1},
+    };
+    const ImageLibrary* library = ImageLibrary::get();
+    ASSERT_NE(library, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = std::string(c.head) +
+                                 " viewBox=\"0 0 12 6\"><rect x=\"0\" y=\"0\" width=\"6\" height=\"6\" "
+                                 "fill=\"#FF0000\"/></svg>";
+        ASSERT_TRUE(FileAccess::write_text("user://declared.svg", text));
+        TextureLoader::clear_cache();
+        const uint64_t before = TextureLoader::rasterised_count();
+        Ref<Texture2D> t = TextureLoader::load("user://declared");
+        EXPECT_EQ(TextureLoader::rasterised_count() - before, c.cost);
+        ASSERT_FALSE(t->is_placeholder());
+        SDL_RWops* rw = SDL_RWFromFile(FileAccess::globalize("user://declared.svg").c_str(), "rb");
+        ASSERT_NE(rw, nullptr);
+        SDL_Surface* own = library->load_sized_svg_rw(rw, 0, 0);
+        SDL_RWclose(rw);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(t->get_size(), Vector2(float(own->w), float(own->h)));
+        const Image drawn = t->get_pixels();
+        EXPECT_EQ(drawn.get_size(), Vector2i(own->w, own->h));
+        // The same pixels as the library's own-size picture.
+        const Image expected = Image::from_surface(own);
+        SDL_FreeSurface(own);
+        int differing = 0;
+        for (int y = 0; y < expected.get_height(); ++y)
+            for (int x = 0; x < expected.get_width(); ++x)
+                differing += drawn.get_pixel_rgba8(x, y) != expected.get_pixel_rgba8(x, y);
+        EXPECT_EQ(differing, 0);
     }
 }
 
@@ -131,16 +201,18 @@ TEST_F(ArtWarmingTest, PicturesOfAKnownSizeAreRasterisedWhenFirstDrawnOrWhenPend
 }
 
 TEST_F(ArtWarmingTest, EmptyingTheCacheOrANewOversamplingRasterisesAgain) {
-    EXPECT_EQ(rasterised_by({0, 0}), 1u);
+    // A picture whose own size is learnt by rasterising it, so forgetting that size shows.
+    const char* path = "user://warm_box_undeclared";
+    EXPECT_EQ(rasterised_by({0, 0}, nullptr, path), 1u);
     const uint64_t generation = TextureLoader::cache_generation();
     TextureLoader::set_oversample(1); // unchanged: the cache stays good
     EXPECT_EQ(TextureLoader::cache_generation(), generation);
-    EXPECT_EQ(rasterised_by({0, 0}), 0u);
+    EXPECT_EQ(rasterised_by({0, 0}, nullptr, path), 0u);
     TextureLoader::set_oversample(2);
     EXPECT_NE(TextureLoader::cache_generation(), generation);
-    EXPECT_EQ(rasterised_by({0, 0}), 1u); // the finer picture only: its own size is known
+    EXPECT_EQ(rasterised_by({0, 0}, nullptr, path), 1u); // the finer picture only: its own size is known
     TextureLoader::clear_cache();
-    EXPECT_EQ(rasterised_by({0, 0}), 2u); // forgotten with the cache: learnt again
+    EXPECT_EQ(rasterised_by({0, 0}, nullptr, path), 2u); // forgotten with the cache: learnt again
 }
 
 // A scene whose sprite loads its picture as it is made, counting how often it is made.

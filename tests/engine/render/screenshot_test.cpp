@@ -285,6 +285,13 @@ TEST_F(ScreenshotTest, TheFrameIsSavedAsAPngOrUncompressedAsABmpWithTheSamePixel
     // A folder that is not there is an error, not a silent success.
     EXPECT_FALSE(device->save_frame("user://no_such_folder/frame.bmp", &error));
     EXPECT_FALSE(error.empty());
+    // What stands at a path that cannot be written is left as it was: here an empty folder of that name.
+    ASSERT_TRUE(FileAccess::make_dir_recursive("user://taken.bmp"));
+    error.clear();
+    EXPECT_FALSE(device->save_frame("user://taken.bmp", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(frame.save_bmp("user://taken.bmp", &error));
+    EXPECT_TRUE(FileAccess::dir_exists("user://taken.bmp"));
 }
 
 } // namespace
