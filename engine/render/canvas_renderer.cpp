@@ -204,6 +204,11 @@ void CanvasRenderer::_visit(Node* node, const Ctx& ctx, DrawList& out) {
     for (int i = 0, n = node->get_child_count(); i < n; ++i) _visit(node->get_child(i), ctx, out);
 }
 
+// Nodes other than canvas items whose visit does something even with no children: a layer opens a canvas,
+// an offscreen view draws its picture, an environment sets the glow.
+static constexpr uint16_t ACTS_WITHOUT_CHILDREN =
+    uint16_t(Node::KIND_CANVAS_LAYER | Node::KIND_SUB_VIEWPORT | Node::KIND_WORLD_ENVIRONMENT);
+
 void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out) {
     // Hidden, or a clean subtree that draws nothing at all (a hit box, a marker, a sound): nothing of it
     // reaches the list, so neither its placement nor its tint is worked out.
@@ -337,6 +342,8 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
                     (kc->_cullable && !kc->_draws_anything && !kc->_draw_bounds_dirty && !kc->is_redraw_pending()))
                     continue;
                 any_behind |= kc->is_show_behind_parent();
+            } else if (k->get_child_count() == 0 && !k->is_kind(ACTS_WITHOUT_CHILDREN)) {
+                continue; // a plain node with nothing below it (a timer, a health record) adds nothing
             }
             _kids.push_back(k);
         }
