@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+using canvas_detail::xform_bounds;
 using canvas_detail::xform_rect;
 
 size_t DrawList::item_count() const {
@@ -203,8 +204,16 @@ void CanvasRenderer::_visit(Node* node, const Ctx& ctx, DrawList& out) {
     for (int i = 0, n = node->get_child_count(); i < n; ++i) _visit(node->get_child(i), ctx, out);
 }
 
+// Nodes other than canvas items whose visit does something even with no children: a layer opens a canvas,
+// an offscreen view draws its picture, an environment sets the glow.
+static constexpr uint16_t ACTS_WITHOUT_CHILDREN =
+    uint16_t(Node::KIND_CANVAS_LAYER | Node::KIND_SUB_VIEWPORT | Node::KIND_WORLD_ENVIRONMENT);
+
 void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out) {
-    if (!item->is_visible()) {
+    // Hidden, or a clean subtree that draws nothing at all (a hit box, a marker, a sound): nothing of it
+    // reaches the list, so neither its placement nor its tint is worked out.
+    const bool clean = _culling && item->_cullable && !item->_draw_bounds_dirty && !item->is_redraw_pending();
+    if (!item->is_visible() || (clean && !item->_draws_anything)) {
         _note_view_entry(item);
         return;
     }
@@ -215,12 +224,8 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
     CanvasDraw& canvas = out.canvases[size_t(me.canvas)];
     // A subtree that changed nothing since its bounds were taken, and whose bounds lie wholly outside
     // the view (and its margin), draws nothing this frame: it is not walked at all.
-    if (_culling && item->_cullable && !item->_draw_bounds_dirty && !item->is_redraw_pending()) {
-        if (!item->_draws_anything) {
-            _note_view_entry(item);
-            return;
-        }
-        const Rect2 seen = xform_rect(canvas.transform * me.xform, item->_draw_bounds);
+    if (clean) {
+        const Rect2 seen = xform_bounds(canvas.transform * me.xform, item->_draw_bounds);
         const Vector2 end = seen.end(), cull_end = _cull_rect.end();
         if (end.x < _cull_rect.position.x || end.y < _cull_rect.position.y || seen.position.x > cull_end.x ||
             seen.position.y > cull_end.y) {
@@ -327,12 +332,30 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
         Node** const sorted = _kids.data() + base;
         for (size_t i = 0; i < order.size(); ++i) sorted[i] = unsorted[order[i]];
         _kids.resize(base + size_t(n));
+    } else if (_culling && !item->_child_views) {
+        // Children whose visit would end at once (hidden, or clean and drawing nothing) are left out here;
+        // with no list of children above them there is nothing of theirs to note either.
+        for (int i = 0; i < n; ++i) {
+            Node* k = item->get_child(i);
+            if (const CanvasItem* kc = as_canvas_item(k)) {
+                if (!kc->is_visible() ||
+                    (kc->_cullable && !kc->_draws_anything && !kc->_draw_bounds_dirty && !kc->is_redraw_pending()))
+                    continue;
+                any_behind |= kc->is_show_behind_parent();
+            } else if (k->get_child_count() == 0 && !k->is_kind(ACTS_WITHOUT_CHILDREN)) {
+                continue; // a plain node with nothing below it (a timer, a health record) adds nothing
+            }
+            _kids.push_back(k);
+        }
+        behind_known = true;
     } else {
         for (int i = 0; i < n; ++i) _kids.push_back(item->get_child(i));
     }
     const size_t end = _kids.size();
 
     auto emit_self = [&]() {
+        const CanvasCommandBuffer& own = item->get_draw_commands();
+        if (own.empty() && !item->is_view_dependent()) return;
         CanvasDraw& cv = out.canvases[size_t(me.canvas)];
         DrawItem d;
         d.item = item;
@@ -353,7 +376,6 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
                 cv.items.push_back(d);
             }
         }
-        const CanvasCommandBuffer& own = item->get_draw_commands();
         if (!own.empty()) {
             d.commands = &own;
             d.order = _order++;
@@ -372,6 +394,7 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
             const CanvasItem* kc = as_canvas_item(k);
             if (kc && kc->is_show_behind_parent()) _visit(k, me, out);
         }
+    // Canvas items are most children: they go straight to their own visit.
     emit_self();
     for (size_t i = base; i < end; ++i) {
         Node* k = _kids[i];
@@ -379,7 +402,10 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
             const CanvasItem* kc = as_canvas_item(k);
             if (kc && kc->is_show_behind_parent()) continue;
         }
-        _visit(k, me, out);
+        if (k->is_kind(Node::KIND_CANVAS_ITEM))
+            _visit_item(static_cast<CanvasItem*>(k), me, out);
+        else
+            _visit(k, me, out);
     }
     _kids.resize(base);
     if (item->_draw_bounds_dirty) _update_draw_bounds(item);
@@ -518,7 +544,7 @@ void CanvasRenderer::_note_view_entry(CanvasItem* item) {
         e.state = ChildViewList::State::SKIP;
     } else if (item->_cullable && !item->_draw_bounds_dirty && !item->is_redraw_pending() && !item->is_top_level()) {
         e.state = item->_draws_anything ? ChildViewList::State::BOUNDED : ChildViewList::State::SKIP;
-        if (item->_draws_anything) e.rect = xform_rect(item->get_transform(), item->_draw_bounds);
+        if (item->_draws_anything) e.rect = xform_bounds(item->get_transform(), item->_draw_bounds);
         e.lights = item->_holds_light;
     }
 }
@@ -564,7 +590,7 @@ void CanvasRenderer::_update_draw_bounds(CanvasItem* item) {
             } else if (kc->is_top_level() || !kc->_cullable) {
                 cullable = false;
             } else if (kc->_draws_anything) {
-                add(xform_rect(kc->get_transform(), kc->_draw_bounds));
+                add(xform_bounds(kc->get_transform(), kc->_draw_bounds));
                 holds_light |= kc->_holds_light;
             }
         } else if (child->is_kind(Node::KIND_CANVAS_LAYER) || child->is_kind(Node::KIND_SUB_VIEWPORT) ||

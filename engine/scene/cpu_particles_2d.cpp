@@ -98,7 +98,11 @@ void CPUParticles2D::_process(double delta) {
         _emitting = false;
         finished.emit();
     }
-    queue_redraw();
+    // Living particles move (and, in world coordinates, stay put while the emitter moves): drawn afresh
+    // each frame. Once the last one is gone, one more redraw clears them; an idle emitter draws nothing
+    // and asks for nothing.
+    if (any_alive || _drew_alive) queue_redraw();
+    _drew_alive = any_alive;
 }
 
 void CPUParticles2D::_draw() {

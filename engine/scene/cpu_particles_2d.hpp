@@ -91,5 +91,6 @@ private:
     double _cycle = 0.0; // time into the current round
     int _spawned = 0;    // particles spawned this round
     bool _round_done = false;
+    bool _drew_alive = false; // the last redraw asked for by the step had living particles to draw
     RandomNumberGenerator _rng;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/render_test_support.hpp"
+#include "engine/scene/child_view_list.hpp"
 #include "engine/scene/light_2d.hpp"
 
 namespace {
@@ -29,14 +30,18 @@ private:
 class ViewCullingTest : public RenderFixture {
 protected:
     // The frame drawn with the view cut and with every visible item walked; both must agree to the pixel.
-    void expect_same_frame(const std::string& what, size_t* drawn_culled = nullptr, size_t* drawn_all = nullptr) {
+    // The full walk goes first unless `cut_first`: a walk runs the redraws asked for and takes fresh
+    // bounds, so only the walk that goes first after a change meets the tree as the change left it.
+    void expect_same_frame(const std::string& what, size_t* drawn_culled = nullptr, size_t* drawn_all = nullptr,
+                           bool cut_first = false) {
         SCOPED_TRACE(what);
         std::string error;
         auto device = RenderDevice::create_offscreen({Viewport::DEFAULT_WIDTH, Viewport::DEFAULT_HEIGHT}, &error);
         ASSERT_TRUE(device) << error;
         Image pictures[2];
         size_t counts[2] = {0, 0};
-        for (int culling = 0; culling < 2; ++culling) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const int culling = cut_first ? 1 - pass : pass;
             CanvasRenderer renderer;
             renderer.set_view_culling(culling == 1);
             DrawList list;
@@ -203,6 +208,81 @@ TEST_F(ViewCullingTest, ChangesThatBringASubtreeIntoViewAreSeen) {
         placed->queue_free();
         tree.step(1);
     }
+}
+
+// Draws a rectangle only while switched on (a bar that shows when hurt, a marker that lights up).
+class SwitchedRect : public Node2D {
+public:
+    explicit SwitchedRect(Color c) : _color(c) {}
+    void switch_on() {
+        _on = true;
+        queue_redraw();
+    }
+    void _draw() override {
+        if (_on) draw_rect(Rect2({-4, -4}, {16, 16}), _color);
+    }
+
+private:
+    Color _color;
+    bool _on = false;
+};
+
+// Items in view that drew nothing, or were hidden, when last walked (and so were passed over as
+// drawing nothing) are drawn as soon as they do draw: under a parent with a few children and under
+// one with many, in front of the parent and behind it.
+TEST_F(ViewCullingTest, ItemsThatDrewNothingAreSeenWhenTheyStartToDraw) {
+    struct Case {
+        const char* what;
+        std::function<void(SwitchedRect* empty, Node2D* group, Node2D* hidden)> change;
+    };
+    const Case cases[] = {
+        {"an empty item draws after a redraw", [](SwitchedRect* empty, Node2D*, Node2D*) { empty->switch_on(); }},
+        {"an empty group gets a child that draws",
+         [](SwitchedRect*, Node2D* group, Node2D*) {
+             group->make_child<RectItem>(Color(1, 1, 0, 1), Vector2(18, 18))->set_position({2, 3});
+         }},
+        {"a hidden item is shown", [](SwitchedRect*, Node2D*, Node2D* hidden) { hidden->show(); }},
+        {"a hidden child of an empty group is shown",
+         [](SwitchedRect*, Node2D* group, Node2D*) { static_cast<Node2D*>(group->get_child(0))->show(); }},
+        {"an empty group's child draws after a redraw",
+         [](SwitchedRect*, Node2D* group, Node2D*) { static_cast<SwitchedRect*>(group->get_child(1))->switch_on(); }},
+    };
+    for (int many = 0; many < 2; ++many)
+        for (int behind = 0; behind < 2; ++behind)
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (many ? ", many children" : ", a few children") +
+                             (behind ? ", behind the parent" : ""));
+                // Small enough for what is behind it to show, large enough to cover a part of it.
+                auto scene = std::make_unique<RectItem>(Color(0, 0, 1, 1), Vector2(20, 20));
+                scene->set_position({40, 40});
+                RectItem* parent = scene.get();
+                auto place = [behind](Node2D* n, Vector2 at) {
+                    n->set_position(at);
+                    n->set_show_behind_parent(behind == 1);
+                };
+                auto* empty = parent->make_child<SwitchedRect>(Color(1, 0, 0, 1));
+                place(empty, {10, 10});
+                Node2D* group = parent->make_child<Node2D>();
+                place(group, {30, 12});
+                group->make_child<RectItem>(Color(0, 1, 1, 1), Vector2(8, 8))->hide();
+                group->make_child<SwitchedRect>(Color(1, 0, 1, 1))->set_position({6, 20});
+                auto* hidden = parent->make_child<RectItem>(Color(0, 1, 0, 1), Vector2(14, 14));
+                place(hidden, {20, 36});
+                hidden->hide();
+                // Enough children for the parent to keep their bounds, all of them in view.
+                if (many)
+                    for (int i = 0; i < ChildViewList::MIN_CHILDREN; ++i)
+                        parent->make_child<Node2D>()->set_position({float(i), 50.0f});
+                Node* placed = root()->add_child(std::move(scene));
+                pan_to({0, 0});
+                expect_same_frame("before");
+                expect_same_frame("again, from the cache");
+                c.change(empty, group, hidden);
+                expect_same_frame("after", nullptr, nullptr, true);
+                expect_same_frame("after, from the cache");
+                placed->queue_free();
+                tree.step(1);
+            }
 }
 
 // A y-sorted world of hundreds of children (as the island's props and crowd): the children outside the
