@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/rng.hpp"
@@ -128,6 +130,20 @@ void BM_ClosestPointSnap(benchmark::State& state) {
 }
 BENCHMARK(BM_ClosestPointSnap);
 
+// The bodies' positions folded into one number (FNV-1a over their bits): two builds that steer the
+// same inputs to the same velocities print the same value.
+double positions_hash(const std::vector<Node2D*>& bodies) {
+    uint32_t h = 2166136261u;
+    for (const Node2D* body : bodies) {
+        const Vector2 p = body->get_position();
+        uint32_t bits[2];
+        std::memcpy(bits, &p, sizeof(bits));
+        for (uint32_t b : bits)
+            for (int k = 0; k < 4; ++k) h = (h ^ ((b >> (8 * k)) & 0xFFu)) * 16777619u;
+    }
+    return double(h);
+}
+
 // The avoidance step alone: n monsters (the normal monster's radius, reach, neighbours and horizon)
 // spread at the boss night's density walk at one point and stand (asking to stand still) once within
 // 40 px of it, as monsters do round the player; each is moved by the velocity it is given. One iteration
@@ -165,8 +181,81 @@ void BM_AvoidanceStep(benchmark::State& state) {
         }
         tree.step(1);
     }
+    state.counters["positions_hash"] = positions_hash(bodies);
     state.SetLabel(n == 300 ? "the crowd the larger one is measured against" : "target within 4x of /300");
 }
 BENCHMARK(BM_AvoidanceStep)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+// The avoidance step in a forest: n monsters as above walk at one point in the middle of a jungle of
+// 14,400 trees (a trunk's obstacle on each, in chunks of 12 x 12 trees as the world streams them), while
+// eight rolling logs cross the crowd. Most trees lie far beyond any monster's reach; the few round the
+// crowd steer it.
+void BM_AvoidanceStepInAForest(benchmark::State& state) {
+    const int n = int(state.range(0));
+    SceneTree tree;
+    NavigationServer2D::get(&tree);
+    RandomNumberGenerator rng;
+    rng.set_seed(23);
+    Node2D* level = tree.get_root()->make_child<Node2D>();
+    constexpr int TREES_ACROSS = 120, CHUNK = 12;
+    constexpr float SPACING = 70.0f;
+    for (int cy = 0; cy < TREES_ACROSS / CHUNK; ++cy)
+        for (int cx = 0; cx < TREES_ACROSS / CHUNK; ++cx) {
+            auto* chunk = level->make_child<Node2D>();
+            const float half = TREES_ACROSS * SPACING * 0.5f;
+            chunk->set_position({float(cx * CHUNK) * SPACING - half, float(cy * CHUNK) * SPACING - half});
+            for (int k = 0; k < CHUNK * CHUNK; ++k) {
+                auto* trunk = chunk->make_child<Node2D>();
+                trunk->set_position({float(k % CHUNK) * SPACING + rng.randf_range(-15.0f, 15.0f),
+                                     float(k / CHUNK) * SPACING + rng.randf_range(-15.0f, 15.0f)});
+                auto* obstacle = trunk->make_child<NavigationObstacle2D>();
+                obstacle->set_radius(rng.randf_range(8.0f, 14.0f));
+            }
+        }
+    std::vector<NavigationObstacle2D*> logs;
+    for (int i = 0; i < 8; ++i) {
+        auto* log = level->make_child<NavigationObstacle2D>();
+        log->set_position({rng.randf_range(-300.0f, 300.0f), rng.randf_range(-300.0f, 300.0f)});
+        log->set_radius(12.0f);
+        log->set_velocity(Vector2::from_angle(rng.randf_range(0.0f, 6.28f)) * 30.0f);
+        logs.push_back(log);
+    }
+    const float spread = std::sqrt(float(n) * 1850.0f / 3.14159f);
+    std::vector<Node2D*> bodies;
+    std::vector<NavigationAgent2D*> agents;
+    for (int i = 0; i < n; ++i) {
+        auto* body = level->make_child<Node2D>();
+        body->set_position(Vector2::from_angle(rng.randf_range(0.0f, 6.28f)) *
+                           (spread * std::sqrt(rng.randf_range(0.05f, 1.0f))));
+        auto* agent = body->make_child<NavigationAgent2D>();
+        agent->set_radius(8.0f);
+        agent->set_neighbor_distance(40.0f);
+        agent->set_max_neighbors(6);
+        agent->set_time_horizon(0.5f);
+        agent->set_max_speed(60.0f);
+        agent->set_avoidance_enabled(true);
+        agent->velocity_computed.connect(
+            [body](Vector2 v) { body->set_position(body->get_position() + v * float(SceneTree::PHYSICS_DELTA)); });
+        bodies.push_back(body);
+        agents.push_back(agent);
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < agents.size(); ++i) {
+            const Vector2 to = -bodies[i]->get_position();
+            agents[i]->set_velocity(to.length() > 40.0f ? to.normalized() * 60.0f : Vector2());
+        }
+        // The logs roll to and fro across the crowd, turning back every four seconds.
+        const bool turn = ++frame % 240 == 0;
+        for (NavigationObstacle2D* log : logs) {
+            if (turn) log->set_velocity(-log->get_velocity());
+            log->set_position(log->get_position() + log->get_velocity() * float(SceneTree::PHYSICS_DELTA));
+        }
+        tree.step(1);
+    }
+    state.counters["positions_hash"] = positions_hash(bodies);
+    state.SetLabel(n == 300 ? "an island crowd among trees" : "a few monsters awake in a deep jungle");
+}
+BENCHMARK(BM_AvoidanceStepInAForest)->Arg(12)->Arg(300)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/physics/collision_math.hpp"
@@ -209,6 +210,17 @@ Vector2 NavigationAgent2D::get_final_position() {
     return _path.empty() ? _agent_position() : _path.back();
 }
 
+namespace {
+
+// The very same value, -0 told from 0 and a NaN from nothing: what the server keeps is then what a
+// fresh read would give.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+} // namespace
+
 NavigationObstacle2D::NavigationObstacle2D() {
     tree_entered.connect(
         [this]() {
@@ -226,4 +238,29 @@ NavigationObstacle2D::NavigationObstacle2D() {
 
 NavigationObstacle2D::~NavigationObstacle2D() {
     if (_server) _server->_unregister_obstacle(this);
+}
+
+void NavigationObstacle2D::set_radius(float r) {
+    r = std::max(0.0f, r);
+    if (same_bits(r, _radius)) return;
+    _radius = r;
+    _changed();
+}
+
+void NavigationObstacle2D::set_velocity(Vector2 v) {
+    if (same_bits(v, _velocity)) return;
+    _velocity = v;
+    _changed();
+}
+
+void NavigationObstacle2D::set_avoidance_enabled(bool on) {
+    if (on == _avoidance) return;
+    _avoidance = on;
+    _changed();
+}
+
+void NavigationObstacle2D::_global_transform_invalidated() { _changed(); }
+
+void NavigationObstacle2D::_changed() {
+    if (_server) _server->_obstacle_changed(this);
 }

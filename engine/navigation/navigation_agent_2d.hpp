@@ -170,20 +170,29 @@ class NavigationObstacle2D : public Node2D {
 public:
     NavigationObstacle2D();
     ~NavigationObstacle2D() override;
-    void set_radius(float r) { _radius = std::max(0.0f, r); }
+    void set_radius(float r);
     float get_radius() const { return _radius; }
-    void set_velocity(Vector2 v) { _velocity = v; }
+    void set_velocity(Vector2 v);
     Vector2 get_velocity() const { return _velocity; }
-    void set_avoidance_enabled(bool on) { _avoidance = on; }
+    void set_avoidance_enabled(bool on);
     bool is_avoidance_enabled() const { return _avoidance; }
+
+protected:
+    // A move of this obstacle or of any node above it: the server reads it again before its next step.
+    void _global_transform_invalidated() override;
 
 private:
     friend class NavigationServer2D;
     static constexpr size_t NOT_LISTED = size_t(-1);
 
+    // Tells the server that what it keeps of this obstacle is out of date.
+    void _changed();
+
     NavigationServer2D* _server = nullptr;
     // Where the server lists it: entering and leaving cost the same however many obstacles stand.
     size_t _listed_at = NOT_LISTED;
+    // Waits in the server's list of obstacles to read again (so it is listed there once).
+    bool _stale = false;
     float _radius = 0.0f;
     Vector2 _velocity;
     bool _avoidance = true;

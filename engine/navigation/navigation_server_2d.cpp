@@ -196,12 +196,26 @@ void NavigationServer2D::_register_obstacle(NavigationObstacle2D* obstacle) {
     const size_t at = obstacle->_listed_at;
     if (at < _obstacles.size() && _obstacles[at].id == id) return;
     obstacle->_listed_at = _obstacles.size();
-    _obstacles.push_back({id, obstacle});
+    ObstacleEntry entry;
+    entry.id = id;
+    entry.obstacle = obstacle;
+    _obstacles.push_back(entry);
+    obstacle->_stale = false;
+    _obstacle_changed(obstacle);
+}
+
+void NavigationServer2D::_obstacle_changed(NavigationObstacle2D* obstacle) {
+    if (obstacle->_stale) return;
+    const size_t at = obstacle->_listed_at;
+    if (at >= _obstacles.size() || _obstacles[at].obstacle != obstacle) return;
+    obstacle->_stale = true;
+    _stale_obstacles.push_back(at);
 }
 
 void NavigationServer2D::_unregister_obstacle(NavigationObstacle2D* obstacle) {
     const size_t at = obstacle->_listed_at;
     obstacle->_listed_at = NavigationObstacle2D::NOT_LISTED;
+    obstacle->_stale = false; // its place may still be in the list to read: an empty entry is passed over
     if (at >= _obstacles.size() || _obstacles[at].id != obstacle->get_instance_id()) return;
     _obstacles[at] = ObstacleEntry{};
     if (++_obstacle_holes > 32 && _obstacle_holes * 2 > _obstacles.size()) _compact_obstacles();
@@ -214,11 +228,47 @@ void NavigationServer2D::_compact_obstacles() {
         // A listed obstacle takes itself off before it goes, so every id left names a live one.
         if (ObjectDB::get_instance(e.id) == e.obstacle) {
             e.obstacle->_listed_at = kept;
+            e.obstacle->_stale = false;
             _obstacles[kept++] = e;
         }
     }
     _obstacles.resize(kept);
     _obstacle_holes = 0;
+    // The places to read again have moved: every obstacle is read again instead (a rare step).
+    _stale_obstacles.clear();
+    _all_obstacles_stale = true;
+}
+
+void NavigationServer2D::_read_obstacle(ObstacleEntry& e, MapMemo& memo) {
+    e.counts = false;
+    NavigationObstacle2D* o = e.obstacle;
+    if (o == nullptr || ObjectDB::get_instance(e.id) != o) return;
+    o->_stale = false;
+    // Read even when it does not count: the cached global transform is then fresh, and the next move
+    // of the obstacle or of a node above it reports itself again.
+    e.position = o->get_global_position();
+    if (!o->is_inside_tree() || !o->is_avoidance_enabled() || o->get_radius() <= 0.0f) return;
+    e.velocity = o->get_velocity();
+    e.radius = o->get_radius();
+    e.map = _map_of(o, &memo);
+    e.counts = true;
+}
+
+void NavigationServer2D::_read_stale_obstacles() {
+    MapMemo memo;
+    if (_obstacles_worlds_version != _worlds_version) {
+        // Which world an obstacle lies in may have changed for any of them.
+        _obstacles_worlds_version = _worlds_version;
+        _all_obstacles_stale = true;
+    }
+    if (_all_obstacles_stale) {
+        for (ObstacleEntry& e : _obstacles) _read_obstacle(e, memo);
+        _all_obstacles_stale = false;
+    } else {
+        for (size_t at : _stale_obstacles)
+            if (at < _obstacles.size()) _read_obstacle(_obstacles[at], memo);
+    }
+    _stale_obstacles.clear();
 }
 
 const NavigationMap* NavigationServer2D::_map_of(const Node* node, MapMemo* memo) {
@@ -553,11 +603,55 @@ void NavigationServer2D::_step_avoidance(double /*delta*/) {
         add_point(a->_agent_position(), a->_current_velocity(), a->get_radius(), _map_of(a, &memo));
     }
     const uint32_t agent_count = uint32_t(agents.size());
-    for (const ObstacleEntry& e : _obstacles) {
-        NavigationObstacle2D* o = e.obstacle;
-        if (o == nullptr || ObjectDB::get_instance(e.id) != o) continue;
-        if (!o->is_inside_tree() || !o->is_avoidance_enabled() || o->get_radius() <= 0.0f) continue;
-        add_point(o->get_global_position(), o->get_velocity(), o->get_radius(), _map_of(o, &memo));
+    _read_stale_obstacles();
+    if (_avoid_reference) {
+        // The plain way reads every obstacle afresh, as a check of what the fast way keeps.
+        for (const ObstacleEntry& e : _obstacles) {
+            NavigationObstacle2D* o = e.obstacle;
+            if (o == nullptr || ObjectDB::get_instance(e.id) != o) continue;
+            if (!o->is_inside_tree() || !o->is_avoidance_enabled() || o->get_radius() <= 0.0f) continue;
+            add_point(o->get_global_position(), o->get_velocity(), o->get_radius(), _map_of(o, &memo));
+        }
+    } else {
+        // Only the obstacles an asking agent can reach become points: one is a neighbour of an agent
+        // only within its reach plus the obstacle's radius of it, on the agent's map. The rest keep
+        // their order, and neighbours are ranked by distance and then by place, so what each agent
+        // keeps is what it would keep among all of them.
+        float x0 = FLT_MAX, x1 = -FLT_MAX, y0 = FLT_MAX, y1 = -FLT_MAX;
+        float reach = 0.0f;
+        for (uint32_t i = 0; i < agent_count; ++i) {
+            const NavigationAgent2D& a = *agents[i].agent;
+            if (!a._has_velocity_request() || a.get_max_neighbors() <= 0) continue;
+            reach = std::max(reach, a.get_neighbor_distance());
+            // An agent away at no finite place is nobody's neighbour but through an endless reach or
+            // radius, and those take every obstacle below.
+            const Vector2 p = points[i];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        const bool every = !(reach < FLT_MAX);
+        const size_t agent_maps = _avoid_maps.size();
+        const NavigationMap* checked_map = nullptr;
+        bool map_asks = false;
+        for (const ObstacleEntry& e : _obstacles) {
+            if (!e.counts) continue;
+            if (!every) {
+                // Measured as the step measures (from the obstacle to the box's nearest edge), with a
+                // margin past the float rounding of the distance it takes.
+                const float grow = (reach + e.radius) * 1.001f + 1.0f;
+                const Vector2 p = e.position;
+                if (x0 - p.x > grow || p.x - x1 > grow || y0 - p.y > grow || p.y - y1 > grow) continue;
+            }
+            if (e.map != checked_map) {
+                checked_map = e.map;
+                map_asks = std::find(_avoid_maps.begin(), _avoid_maps.begin() + long(agent_maps), e.map) !=
+                           _avoid_maps.begin() + long(agent_maps);
+            }
+            if (map_asks) add_point(e.position, e.velocity, e.radius, e.map);
+        }
     }
 
     // Agents and obstacles go into a grid once; each agent then reads only the cells its reach

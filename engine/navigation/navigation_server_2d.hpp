@@ -58,6 +58,9 @@ public:
     void _unregister_agent(NavigationAgent2D* agent);
     void _register_obstacle(NavigationObstacle2D* obstacle);
     void _unregister_obstacle(NavigationObstacle2D* obstacle);
+    // Something the avoidance reads of the obstacle changed (its global transform, radius, velocity or
+    // whether it avoids): it is read again before the next step.
+    void _obstacle_changed(NavigationObstacle2D* obstacle);
     void _step_avoidance(double delta);
     // On: the plain way, as a reference for tests (the two give the same velocities): every agent
     // looks at every other agent and obstacle, and every try sums all its neighbours' terms.
@@ -88,7 +91,14 @@ private:
         ObjectID id;
         NavigationAgent2D* agent;
     };
+    // An obstacle with what the step reads of it, as it was when last read: a step reads again only
+    // the obstacles that reported a change since, not every obstacle's transform and map.
     struct ObstacleEntry {
+        Vector2 position;
+        float radius = 0.0f;
+        bool counts = false; // in the tree, avoiding, with a radius above 0 (when last read)
+        Vector2 velocity;
+        const NavigationMap* map = nullptr;
         ObjectID id;
         NavigationObstacle2D* obstacle = nullptr;
     };
@@ -98,6 +108,10 @@ private:
     std::vector<ObstacleEntry> _obstacles;
     size_t _obstacle_holes = 0;
     void _compact_obstacles();
+    // Places in _obstacles to read again (each listed once: its obstacle's _stale is set meanwhile).
+    std::vector<size_t> _stale_obstacles;
+    bool _all_obstacles_stale = false; // after the list closed up, or when worlds changed
+    uint64_t _obstacles_worlds_version = 0;
     // The map of the nearest marked world at or above `node` without taking a share of it (the
     // step's agents and obstacles only compare maps). With a memo, the walk up stops at the node two
     // levels above the last one walked from whose map it found (a crowd's bodies share a parent).
@@ -106,6 +120,8 @@ private:
         const NavigationMap* map = nullptr;
     };
     const NavigationMap* _map_of(const Node* node, MapMemo* memo = nullptr);
+    void _read_obstacle(ObstacleEntry& entry, MapMemo& memo);
+    void _read_stale_obstacles();
     std::vector<std::unique_ptr<TileMapNavigation>> _tile_layers;
     struct RegionEntry {
         ObjectID id;

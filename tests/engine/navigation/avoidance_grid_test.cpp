@@ -219,6 +219,129 @@ TEST(AvoidanceGridTest, OddCrowdsAreSteeredToTheBitAsThePlainWaySteersThem) {
     }
 }
 
+// A crowd on two maps that lie on the same coordinates, among obstacles that change while it walks,
+// stepped by the fast way (which keeps what it read of each obstacle until the obstacle reports a
+// change, and takes only the obstacles some asking agent can reach) and by the plain way (which reads
+// every obstacle afresh each step): every velocity is the same to the bit, step after step. The
+// obstacles: a forest far off (most of which is later freed, so the list closes up), obstacles that
+// walk by themselves, a raft of them carried by a node that moves and turns, some that come and go,
+// grow, stop and start avoiding, one that leaps from far off into the crowd, one taken over to the
+// other map, and a group that becomes a world of its own.
+TEST(AvoidanceGridTest, ObstaclesThatComeGoAndMoveSteerACrowdToTheBitAsThePlainWay) {
+    struct Run : AvoidingCrowd {
+        SceneTree tree;
+        NavigationServer2D* server = nullptr;
+        Node2D* levels[2] = {};
+        Node2D* forest = nullptr;
+        Node2D* raft = nullptr;
+        Node2D* group = nullptr;
+        std::vector<NavigationObstacle2D*> far, walking, near;
+        NavigationObstacle2D* leaper = nullptr;
+
+        explicit Run(bool reference) {
+            server = NavigationServer2D::get(&tree);
+            server->_set_avoidance_reference(reference);
+            RandomNumberGenerator rng(41);
+            for (Node2D*& level : levels) {
+                level = tree.get_root()->make_child<Node2D>();
+                server->map_for_world(level);
+            }
+            for (int i = 0; i < 60; ++i) {
+                const Vector2 at{rng.randf_range(-120.0f, 120.0f), rng.randf_range(-120.0f, 120.0f)};
+                add_walker(levels[i % 4 == 0 ? 1 : 0], at, rng.randf_range(6.0f, 12.0f), rng.randf_range(40.0f, 80.0f),
+                           rng.randf_range(25.0f, 60.0f), 2 + i % 6);
+            }
+            forest = levels[0]->make_child<Node2D>();
+            forest->set_position({3000.0f, -2000.0f});
+            for (int i = 0; i < 900; ++i) {
+                auto* o = forest->make_child<NavigationObstacle2D>();
+                o->set_position({float(i % 30) * 60.0f, float(i / 30) * 60.0f});
+                o->set_radius(rng.randf_range(8.0f, 16.0f));
+                far.push_back(o);
+            }
+            leaper = far[450];
+            for (int i = 0; i < 12; ++i) {
+                auto* o = levels[i % 3 == 0 ? 1 : 0]->make_child<NavigationObstacle2D>();
+                o->set_position({rng.randf_range(-150.0f, 150.0f), rng.randf_range(-150.0f, 150.0f)});
+                o->set_radius(rng.randf_range(6.0f, 14.0f));
+                o->set_velocity({rng.randf_range(-40.0f, 40.0f), rng.randf_range(-40.0f, 40.0f)});
+                walking.push_back(o);
+            }
+            raft = levels[0]->make_child<Node2D>();
+            raft->set_position({-60.0f, 0.0f});
+            for (int i = 0; i < 6; ++i) {
+                auto* o = raft->make_child<NavigationObstacle2D>();
+                o->set_position(Vector2::from_angle(float(i)) * 30.0f);
+                o->set_radius(9.0f);
+            }
+            group = levels[0]->make_child<Node2D>();
+            for (int i = 0; i < 8; ++i) {
+                auto* o = group->make_child<NavigationObstacle2D>();
+                o->set_position({rng.randf_range(-100.0f, 100.0f), rng.randf_range(-100.0f, 100.0f)});
+                o->set_radius(10.0f);
+            }
+            safe.assign(agents.size(), Vector2());
+        }
+
+        void step(int frame) {
+            const Vector2 target(std::cos(float(frame) * 0.05f) * 60.0f, std::sin(float(frame) * 0.05f) * 60.0f);
+            for (size_t k = 0; k < agents.size(); ++k)
+                agents[k]->set_velocity((target - bodies[k]->get_position()).normalized() * agents[k]->get_max_speed());
+            for (NavigationObstacle2D* o : walking) o->set_position(o->get_position() + o->get_velocity() / 60.0f);
+            if (raft != nullptr) {
+                raft->set_position(raft->get_position() + Vector2(1.5f, 0.5f));
+                raft->set_rotation(float(frame) * 0.03f);
+            }
+            RandomNumberGenerator rng(uint64_t(frame) + 100);
+            switch (frame) {
+            case 5: // newcomers in the crowd
+                for (int i = 0; i < 6; ++i) {
+                    auto* o = levels[i % 2]->make_child<NavigationObstacle2D>();
+                    o->set_position({rng.randf_range(-80.0f, 80.0f), rng.randf_range(-80.0f, 80.0f)});
+                    o->set_radius(11.0f);
+                    near.push_back(o);
+                }
+                break;
+            case 9: // the far forest mostly felled: the obstacle list closes up
+                for (size_t i = 0; i < far.size(); ++i)
+                    if (i % 10 != 0) far[i]->queue_free();
+                break;
+            case 12:
+                leaper->set_global_position({5.0f, 5.0f});
+                near[0]->set_radius(30.0f);
+                near[1]->set_avoidance_enabled(false);
+                walking[0]->set_velocity({});
+                break;
+            case 16:
+                near[1]->set_avoidance_enabled(true);
+                near[2]->set_radius(0.0f);
+                near[3]->reparent(levels[1]);
+                break;
+            case 20:
+                near[2]->set_radius(15.0f);
+                near[4]->queue_free();
+                server->map_for_world(group); // its obstacles leave the crowd's map
+                break;
+            case 26:
+                raft->queue_free();
+                raft = nullptr;
+                break;
+            default: break;
+            }
+            tree.step(1);
+        }
+    };
+    Run fast(false), plain(true);
+    for (int frame = 0; frame < 40; ++frame) {
+        fast.step(frame);
+        plain.step(frame);
+        for (size_t k = 0; k < fast.agents.size(); ++k) {
+            ASSERT_EQ(fast.safe[k].x, plain.safe[k].x) << "agent " << k << " at frame " << frame;
+            ASSERT_EQ(fast.safe[k].y, plain.safe[k].y) << "agent " << k << " at frame " << frame;
+        }
+    }
+}
+
 // Two neighbours at exactly the same distance, room for one: the grid (which hands them over cell by
 // cell) and the plain way (which walks them in the order they came) keep the same one, whichever of
 // the two came first and whichever cell comes first.
