@@ -179,8 +179,13 @@ bool walk_on_island(GameDriver& d, Vector2 target, double radius, double max_sec
     const auto* stairs = d.find_node<DungeonEntrance>();
     if (stairs == nullptr) return d.walk_to(target, radius, max_sec);
     const Vector2 at = stairs->get_global_position();
-    // Something lying on the stairs is out of reach without going down.
-    if ((target - at).length() < KEEP_OFF) return false;
+    // Something lying on the stairs is out of reach without going down: the player stands for the walk's
+    // time instead, so a monster there can come off them (a caller's loop that counts its walks in time
+    // would otherwise spin through them without a frame passing).
+    if ((target - at).length() < KEEP_OFF) {
+        d.seconds(max_sec);
+        return false;
+    }
     for (int detour = 0; detour < 4; ++detour) {
         const Vector2 from = d.player_position();
         const Vector2 way = target - from;

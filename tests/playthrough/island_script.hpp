@@ -47,6 +47,7 @@ Vector2 centre_of(const Control* c);
 
 // GameDriver::walk_to on the island, steering round the stairs down: they take whoever steps on them into
 // the dungeon at once, so a straight line to a monster or a pickup that crosses them ends the island run.
+// A target on the stairs themselves is not walked to: the player stands for `max_sec` and false comes back.
 bool walk_on_island(GameDriver& d, Vector2 target, double radius, double max_sec);
 // A fight near the stairs can knock the player onto them: one that is about to start there moves off first,
 // to twice `near` from the stairs, straight away from them (monsters follow).
