@@ -144,22 +144,14 @@ double positions_hash(const std::vector<Node2D*>& bodies) {
     return double(h);
 }
 
-// The avoidance step alone: n monsters (the normal monster's radius, reach, neighbours and horizon)
-// spread at the boss night's density walk at one point and stand (asking to stand still) once within
-// 40 px of it, as monsters do round the player; each is moved by the velocity it is given. One iteration
-// is one physics step of the tree (nothing else runs in it).
-void BM_AvoidanceStep(benchmark::State& state) {
-    const int n = int(state.range(0));
-    SceneTree tree;
-    NavigationServer2D::get(&tree);
-    RandomNumberGenerator rng;
-    rng.set_seed(17);
-    // One monster to 1,850 square px, as 300 spread round the player on the island's night.
+// n bodies under `parent`, each steered by an agent with the normal monster's radius, reach, neighbours
+// and horizon and moved by the velocity it is given: one monster to 1,850 square px, as 300 spread round
+// the player on the island's night.
+void add_walking_crowd(Node* parent, int n, RandomNumberGenerator& rng, std::vector<Node2D*>& bodies,
+                       std::vector<NavigationAgent2D*>& agents) {
     const float spread = std::sqrt(float(n) * 1850.0f / 3.14159f);
-    std::vector<Node2D*> bodies;
-    std::vector<NavigationAgent2D*> agents;
     for (int i = 0; i < n; ++i) {
-        auto* body = tree.get_root()->make_child<Node2D>();
+        auto* body = parent->make_child<Node2D>();
         body->set_position(Vector2::from_angle(rng.randf_range(0.0f, 6.28f)) *
                            (spread * std::sqrt(rng.randf_range(0.05f, 1.0f))));
         auto* agent = body->make_child<NavigationAgent2D>();
@@ -174,6 +166,21 @@ void BM_AvoidanceStep(benchmark::State& state) {
         bodies.push_back(body);
         agents.push_back(agent);
     }
+}
+
+// The avoidance step alone: n monsters (the normal monster's radius, reach, neighbours and horizon)
+// spread at the boss night's density walk at one point and stand (asking to stand still) once within
+// 40 px of it, as monsters do round the player; each is moved by the velocity it is given. One iteration
+// is one physics step of the tree (nothing else runs in it).
+void BM_AvoidanceStep(benchmark::State& state) {
+    const int n = int(state.range(0));
+    SceneTree tree;
+    NavigationServer2D::get(&tree);
+    RandomNumberGenerator rng;
+    rng.set_seed(17);
+    std::vector<Node2D*> bodies;
+    std::vector<NavigationAgent2D*> agents;
+    add_walking_crowd(tree.get_root(), n, rng, bodies, agents);
     for (auto _ : state) {
         for (size_t i = 0; i < agents.size(); ++i) {
             const Vector2 to = -bodies[i]->get_position();
@@ -220,25 +227,9 @@ void BM_AvoidanceStepInAForest(benchmark::State& state) {
         log->set_velocity(Vector2::from_angle(rng.randf_range(0.0f, 6.28f)) * 30.0f);
         logs.push_back(log);
     }
-    const float spread = std::sqrt(float(n) * 1850.0f / 3.14159f);
     std::vector<Node2D*> bodies;
     std::vector<NavigationAgent2D*> agents;
-    for (int i = 0; i < n; ++i) {
-        auto* body = level->make_child<Node2D>();
-        body->set_position(Vector2::from_angle(rng.randf_range(0.0f, 6.28f)) *
-                           (spread * std::sqrt(rng.randf_range(0.05f, 1.0f))));
-        auto* agent = body->make_child<NavigationAgent2D>();
-        agent->set_radius(8.0f);
-        agent->set_neighbor_distance(40.0f);
-        agent->set_max_neighbors(6);
-        agent->set_time_horizon(0.5f);
-        agent->set_max_speed(60.0f);
-        agent->set_avoidance_enabled(true);
-        agent->velocity_computed.connect(
-            [body](Vector2 v) { body->set_position(body->get_position() + v * float(SceneTree::PHYSICS_DELTA)); });
-        bodies.push_back(body);
-        agents.push_back(agent);
-    }
+    add_walking_crowd(level, n, rng, bodies, agents);
     int frame = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < agents.size(); ++i) {

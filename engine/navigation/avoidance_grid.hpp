@@ -79,17 +79,11 @@ private:
 
 template <class Visit>
 bool AvoidanceGrid::for_each_near(Vector2 centre, float range, Visit&& visit) const {
-    int32_t x0, x1, y0, y1;
-    if (!_span(centre, range, x0, x1, y0, y1)) return false;
-    const uint32_t* start = _start.data();
-    for (int32_t cy = y0; cy <= y1; ++cy)
-        for (int32_t cx = x0; cx <= x1; ++cx) {
-            const uint32_t b = _bucket_of(cx, cy);
-            for (uint32_t k = start[b], end = start[b + 1]; k < end; ++k)
-                // Other cells share the bucket; each point sits in one cell, so it comes once.
-                if (_cxs[k] == cx && _cys[k] == cy) visit(_idx[k], Vector2(_xs[k], _ys[k]));
-        }
-    return true;
+    return for_each_run(centre, range, [&](int32_t cx, int32_t cy, uint32_t begin, uint32_t end) {
+        for (uint32_t k = begin; k < end; ++k)
+            // Other cells share the bucket; each point sits in one cell, so it comes once.
+            if (_cxs[k] == cx && _cys[k] == cy) visit(_idx[k], Vector2(_xs[k], _ys[k]));
+    });
 }
 
 template <class Visit>
