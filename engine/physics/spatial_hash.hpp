@@ -144,31 +144,16 @@ private:
     void _query(const Aabb2D& box, Fn&& fn) const {
         const CellRange r = _range(box);
         if (r.cell_count() <= MAX_QUERY_CELLS) {
-            for (int cy = r.y0; cy <= r.y1; ++cy) {
-                const uint32_t row_skip = cy != r.y0 ? LATER_ROW : 0u;
-                for (int cx = r.x0; cx <= r.x1; ++cx) {
-                    const Bucket* b = _find(cx, cy);
-                    if (!b) continue;
-                    // A copy that is not in the entry's first column (row) is reported only in the
-                    // query's first column (row): the entry's first cell there is outside the query.
-                    const uint32_t skip = row_skip | (cx != r.x0 ? LATER_COLUMN : 0u);
-                    for (const Item& item : b->items) {
-                        if ((item.tag & skip) != 0) continue;
-                        if (OVERLAP && !item.box.overlaps(box)) continue;
-                        fn(item.tag & ID_BITS);
-                    }
-                }
-            }
-        } else {
-            // A query wider than the populated area: walk every entry once.
-            for (uint32_t id = 0; id < _entries.size(); ++id) {
-                const Entry& e = _entries[id];
-                if (e.present && e.box.overlaps(box)) fn(id);
-            }
+            _walk_cells(r, [&](const Item& item, uint32_t id) {
+                if (!OVERLAP || item.box.overlaps(box)) fn(id);
+            });
             return;
         }
-        for (const Item& item : _oversized)
-            if (!OVERLAP || item.box.overlaps(box)) fn(item.tag);
+        // A query wider than the populated area: walk every entry once.
+        for (uint32_t id = 0; id < _entries.size(); ++id) {
+            const Entry& e = _entries[id];
+            if (e.present && e.box.overlaps(box)) fn(id);
+        }
     }
 
     static constexpr int MAX_ENTRY_CELLS = 256;
