@@ -53,25 +53,12 @@ ActionSelectPopup::ActionSelectPopup() {
     _panel->set_name("Panel");
     _panel->set_theme_type_variation(GameTheme::PANEL);
     _panel->set_custom_minimum_size({200, 0});
-    _panel->gui_input.connect(
-        [](InputEvent& e) {
-            // The panel keeps presses and motion over its empty parts from the game beneath.
-            if (OS::is_phone()) return;
-            if (dynamic_cast<InputEventMouseButton*>(&e) || dynamic_cast<InputEventMouseMotion*>(&e))
-                e.set_handled(true);
-        },
-        this);
+    _keep_pointer_over(*_panel);
     auto* column = _panel->make_child<VBoxContainer>();
     column->set_separation(5);
-    _title = column->make_child<Label>();
-    _title->set_name("TitleLabel");
-    _title->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    _title->set_theme_type_variation(GameTheme::TITLE_LABEL);
-    _hint = column->make_child<Label>();
-    _hint->set_name("HintLabel");
-    _hint->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    _title = _add_centred_label(*column, "TitleLabel", GameTheme::TITLE_LABEL);
+    _hint = _add_centred_label(*column, "HintLabel", GameTheme::DIM_LABEL);
     _hint->set_autowrap_mode(TextWrap::WORD_SMART);
-    _hint->set_theme_type_variation(GameTheme::DIM_LABEL);
     auto scroll = std::make_unique<TouchDragScrollContainer>();
     scroll->set_name("OptionsScroll");
     scroll->set_horizontal_scroll_mode(ScrollContainer::SCROLL_MODE_DISABLED);

@@ -69,29 +69,13 @@ ItemSelectPopup::ItemSelectPopup() : _model(this) {
     _panel = center->make_child<PanelContainer>();
     _panel->set_name("Panel");
     _panel->set_theme_type_variation(GameTheme::CHOOSER_PANEL);
-    _panel->gui_input.connect(
-        [](InputEvent& e) {
-            // Presses and motion over the panel never reach what lies beneath.
-            if (OS::is_phone()) return;
-            if (dynamic_cast<InputEventMouseButton*>(&e) || dynamic_cast<InputEventMouseMotion*>(&e))
-                e.set_handled(true);
-        },
-        this);
+    _keep_pointer_over(*_panel);
     auto* column = _panel->make_child<VBoxContainer>();
     column->set_name("Column");
     column->set_separation(4);
-    _title = column->make_child<Label>();
-    _title->set_name("TitleLabel");
-    _title->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    _title->set_theme_type_variation(GameTheme::TITLE_LABEL);
-    _hint = column->make_child<Label>();
-    _hint->set_name("HintLabel");
-    _hint->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    _hint->set_theme_type_variation(GameTheme::CHOOSER_HINT);
-    _empty = column->make_child<Label>();
-    _empty->set_name("EmptyLabel");
-    _empty->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    _empty->set_theme_type_variation(GameTheme::DIM_LABEL);
+    _title = _add_centred_label(*column, "TitleLabel", GameTheme::TITLE_LABEL);
+    _hint = _add_centred_label(*column, "HintLabel", GameTheme::CHOOSER_HINT);
+    _empty = _add_centred_label(*column, "EmptyLabel", GameTheme::DIM_LABEL);
     auto scroll = std::make_unique<TouchDragScrollContainer>();
     scroll->set_name("ItemScroll");
     scroll->set_horizontal_scroll_mode(ScrollContainer::SCROLL_MODE_DISABLED);

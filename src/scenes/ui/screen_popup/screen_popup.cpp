@@ -1,6 +1,8 @@
 #include "src/scenes/ui/screen_popup/screen_popup.hpp"
 
+#include "engine/core/os.hpp"
 #include "engine/input/input_events.hpp"
+#include "engine/ui/label.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 
 bool ScreenPopup::owns_pause() const {
@@ -32,4 +34,22 @@ void ScreenPopup::_emit_then_close(Signal<>& signal) {
     WeakRef<ScreenPopup> self(this);
     signal.emit();
     if (ScreenPopup* s = self.get()) s->_close();
+}
+
+void ScreenPopup::_keep_pointer_over(Control& panel) {
+    panel.gui_input.connect(
+        [](InputEvent& e) {
+            if (OS::is_phone()) return;
+            if (dynamic_cast<InputEventMouseButton*>(&e) || dynamic_cast<InputEventMouseMotion*>(&e))
+                e.set_handled(true);
+        },
+        this);
+}
+
+Label* ScreenPopup::_add_centred_label(Control& column, const char* name, const char* variation) {
+    auto* label = column.make_child<Label>();
+    label->set_name(name);
+    label->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    label->set_theme_type_variation(variation);
+    return label;
 }

@@ -7,6 +7,8 @@
 #include "engine/core/signal.hpp"
 #include "engine/ui/control.hpp"
 
+class Label;
+
 class ScreenPopup : public Control {
     QM_CLASS(ScreenPopup, Control)
 public:
@@ -31,6 +33,11 @@ protected:
     void _close();
     // Emits `signal` and then closes, unless a listener already freed or closed the popup.
     void _emit_then_close(Signal<>& signal);
+    // Presses and motion over `panel`'s empty parts stay with the popup instead of reaching the game
+    // beneath (on the phone a touch outside the popup's controls passes as before).
+    void _keep_pointer_over(Control& panel);
+    // A label centred in the popup's column, with its name and theme variation.
+    static Label* _add_centred_label(Control& column, const char* name, const char* variation);
 
     bool _closing = false;
 };
