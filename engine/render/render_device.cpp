@@ -217,14 +217,12 @@ namespace {
 struct Piece {
     bool rectangle = false;
     int first = 0, end = 0;  // its indices in the batch: [first, end)
-    SDL_FRect rect{};         // rectangle: the filled rectangle as the renderer is given it
-    int a = 0, b = 0, c = 0;  // lone triangle: its vertices
-    SDL_Color color{};        // the colour of its first vertex
+    SDL_FRect rect{};        // rectangle: the filled rectangle as the renderer is given it
+    int a = 0, b = 0, c = 0; // lone triangle: its vertices
+    SDL_Color color{};       // the colour of its first vertex
 };
 
-bool same_color(const SDL_Color& x, const SDL_Color& y) {
-    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
-}
+bool same_color(const SDL_Color& x, const SDL_Color& y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
 
 // Whether triangles `prev` and `cur` (three vertex numbers each) make a rectangle, and which it is, by
 // the renderer's own test (top-left and bottom-right corner from the current triangle, the third
@@ -389,25 +387,28 @@ void RenderDevice::_flush_untextured_on_surface() {
     const int count = int(_batch_indices.size()) / 3 * 3;
     const SDL_Rect whole{0, 0, _surface->w, _surface->h};
     SDL_Rect bounds = whole;
-    if (_has_clip) bounds = intersect(whole, SDL_Rect{_clip.position.x, _clip.position.y, std::max(0, _clip.size.x),
-                                                      std::max(0, _clip.size.y)});
+    if (_has_clip)
+        bounds = intersect(
+            whole, SDL_Rect{_clip.position.x, _clip.position.y, std::max(0, _clip.size.x), std::max(0, _clip.size.y)});
+    bool locked = false; // the surface, while pixels are written here (the renderer blits only unlocked)
+    const auto unlock = [&] {
+        if (locked) SDL_UnlockSurface(_surface);
+        locked = false;
+    };
     int run = 0; // the first index not yet drawn
     const auto draw_run = [&](int end) {
         if (end > run) {
+            unlock();
             SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
             SDL_RenderGeometry(_renderer, nullptr, v, vertex_count, indices + run, end - run);
         }
         run = end;
     };
-    bool locked = false;
     for_each_piece(v, indices, count, [&](const Piece& piece) {
         if (piece.color.a != 255) return;
         if (piece.rectangle) {
             draw_run(piece.first);
-            if (locked) {
-                SDL_UnlockSurface(_surface);
-                locked = false;
-            }
+            unlock();
             if (piece.rect.w != 0.0f && piece.rect.h != 0.0f) {
                 SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
                 SDL_SetRenderDrawColor(_renderer, piece.color.r, piece.color.g, piece.color.b, 255);
@@ -430,8 +431,8 @@ void RenderDevice::_flush_untextured_on_surface() {
         fill_triangle(static_cast<uint8_t*>(_surface->pixels), _surface->pitch, bounds, px, py, pixel);
         run = piece.end;
     });
-    if (locked) SDL_UnlockSurface(_surface);
     draw_run(count);
+    unlock();
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
 }
 
