@@ -112,7 +112,7 @@ bool RenderDevice::read_pixels(Image& out) {
     flush();
     Vector2i size = get_output_size();
     if (size.x <= 0 || size.y <= 0) return false;
-    out = Image(size.x, size.y);
+    out = Image::for_overwrite(size.x, size.y);
     if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), size.x * 4) != 0) {
         out = Image();
         return false;
