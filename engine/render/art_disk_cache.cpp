@@ -158,7 +158,7 @@ bool load(const std::string& file, Vector2i asked, Image& out) {
     if (h.key_size != key.size() || std::fread(stored.data(), 1, stored.size(), f.get()) != stored.size() ||
         stored != key)
         return false;
-    Image img(int(h.width), int(h.height));
+    Image img = Image::for_overwrite(int(h.width), int(h.height));
     if (std::fread(img.data(), 1, bytes, f.get()) != bytes || std::fgetc(f.get()) != EOF) return false;
     if (pixel_checksum(img.data(), bytes) != h.checksum) return false;
     out = std::move(img);

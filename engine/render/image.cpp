@@ -24,8 +24,17 @@ Image::Image(int width, int height, Color fill_color) {
     if (width <= 0 || height <= 0) return;
     _width = width;
     _height = height;
-    _pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    _pixels = Bytes(size_t(width) * size_t(height) * 4, true);
     if (fill_color.a != 0.0f || fill_color.r != 0.0f || fill_color.g != 0.0f || fill_color.b != 0.0f) fill(fill_color);
+}
+
+Image Image::for_overwrite(int width, int height) {
+    Image img;
+    if (width <= 0 || height <= 0) return img;
+    img._width = width;
+    img._height = height;
+    img._pixels = Bytes(size_t(width) * size_t(height) * 4, false);
+    return img;
 }
 
 Color Image::get_pixel(int x, int y) const {
@@ -63,7 +72,7 @@ Image Image::get_region(Rect2i rect) const {
     int x0 = std::max(0, rect.position.x), y0 = std::max(0, rect.position.y);
     int x1 = std::min(_width, rect.position.x + rect.size.x), y1 = std::min(_height, rect.position.y + rect.size.y);
     if (x1 <= x0 || y1 <= y0) return Image();
-    Image out(x1 - x0, y1 - y0);
+    Image out = for_overwrite(x1 - x0, y1 - y0);
     for (int y = y0; y < y1; ++y)
         std::memcpy(&out._pixels[size_t(y - y0) * out._width * 4], &_pixels[(size_t(y) * _width + x0) * 4],
                     size_t(x1 - x0) * 4);
@@ -72,7 +81,7 @@ Image Image::get_region(Rect2i rect) const {
 
 Image Image::resized_nearest(int width, int height) const {
     if (width <= 0 || height <= 0 || is_empty()) return Image();
-    Image out(width, height);
+    Image out = for_overwrite(width, height);
     for (int y = 0; y < height; ++y) {
         int sy = int((int64_t(y) * _height) / height);
         for (int x = 0; x < width; ++x) {
@@ -131,7 +140,7 @@ Image Image::from_surface(SDL_Surface* surface) {
     const bool same = surface->format->format == SDL_PIXELFORMAT_RGBA32;
     SDL_Surface* conv = same ? surface : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     if (!conv) return Image();
-    Image out(conv->w, conv->h);
+    Image out = for_overwrite(conv->w, conv->h);
     SDL_LockSurface(conv);
     for (int y = 0; y < conv->h; ++y)
         std::memcpy(&out._pixels[size_t(y) * conv->w * 4],

@@ -5,7 +5,10 @@
 #include "engine/core/math.hpp"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SDL_Surface;
@@ -14,6 +17,9 @@ class Image {
 public:
     Image() = default;
     Image(int width, int height, Color fill = Color(0, 0, 0, 0));
+    // A picture whose every pixel the caller writes next, through data() (a file or a frame read into
+    // it): its memory is not cleared first.
+    static Image for_overwrite(int width, int height);
 
     bool is_empty() const { return _width <= 0 || _height <= 0; }
     int get_width() const { return _width; }
@@ -53,9 +59,40 @@ public:
     static bool load(const std::string& path, Image& out, std::string* error = nullptr);
 
 private:
+    // The pixel bytes: copied whole, moved by pointer, cleared when made unless the maker says not.
+    class Bytes {
+    public:
+        Bytes() = default;
+        Bytes(size_t size, bool clear) : _data(size != 0 ? new uint8_t[size] : nullptr), _size(size) {
+            if (clear && size != 0) std::memset(_data.get(), 0, size);
+        }
+        Bytes(const Bytes& o) : Bytes(o._size, false) {
+            if (_size != 0) std::memcpy(_data.get(), o._data.get(), _size);
+        }
+        Bytes(Bytes&& o) noexcept : _data(std::move(o._data)), _size(std::exchange(o._size, 0)) {}
+        Bytes& operator=(const Bytes& o) {
+            if (this != &o) *this = Bytes(o);
+            return *this;
+        }
+        Bytes& operator=(Bytes&& o) noexcept {
+            _data = std::move(o._data);
+            _size = std::exchange(o._size, 0);
+            return *this;
+        }
+        uint8_t& operator[](size_t i) { return _data[i]; }
+        const uint8_t& operator[](size_t i) const { return _data[i]; }
+        uint8_t* data() { return _data.get(); }
+        const uint8_t* data() const { return _data.get(); }
+        size_t size() const { return _size; }
+
+    private:
+        std::unique_ptr<uint8_t[]> _data;
+        size_t _size = 0;
+    };
+
     int _width = 0;
     int _height = 0;
-    std::vector<uint8_t> _pixels; // R, G, B, A per pixel, rows top to bottom
+    Bytes _pixels; // R, G, B, A per pixel, rows top to bottom
 };
 
 // A picture cut into square tiles, the all-zero ones (clear, no colour) not kept: a sheet of art rasterised for a

@@ -112,7 +112,7 @@ bool RenderDevice::read_pixels(Image& out) {
     flush();
     Vector2i size = get_output_size();
     if (size.x <= 0 || size.y <= 0) return false;
-    out = Image(size.x, size.y);
+    out = Image::for_overwrite(size.x, size.y);
     if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), size.x * 4) != 0) {
         out = Image();
         return false;
@@ -188,6 +188,14 @@ void RenderDevice::flush() {
         _batch_vertices.clear();
         return;
     }
+    if (!_batch_texture && _batch_blend == BlendMode::MIX && _surface && !_target &&
+        _surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        _flush_untextured_on_surface();
+        ++_draw_calls;
+        _batch_vertices.clear();
+        _batch_indices.clear();
+        return;
+    }
     if (_batch_texture)
         SDL_SetTextureBlendMode(_batch_texture, to_sdl(_batch_blend));
     else
@@ -197,6 +205,235 @@ void RenderDevice::flush() {
     ++_draw_calls;
     _batch_vertices.clear();
     _batch_indices.clear();
+}
+
+namespace {
+
+// The software renderer's view of a batch of untextured triangles. It walks the triangles in order and
+// takes a triangle together with the next one as a rectangle when the two share an edge, their corners
+// are those of an axis-aligned rectangle (compared as the floats given) and all four corners have one
+// colour; such a pair is filled as that rectangle. Every other triangle is rasterised on its own.
+// `Piece` is one such step: a rectangle or a lone triangle, with the indices it covers in the batch.
+struct Piece {
+    bool rectangle = false;
+    int first = 0, end = 0;  // its indices in the batch: [first, end)
+    SDL_FRect rect{};        // rectangle: the filled rectangle as the renderer is given it
+    int a = 0, b = 0, c = 0; // lone triangle: its vertices
+    SDL_Color color{};       // the colour of its first vertex
+};
+
+bool same_color(const SDL_Color& x, const SDL_Color& y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+
+// Whether triangles `prev` and `cur` (three vertex numbers each) make a rectangle, and which it is, by
+// the renderer's own test (top-left and bottom-right corner from the current triangle, the third
+// corner of each triangle on the rectangle's sides).
+bool pair_as_rectangle(const SDL_Vertex* v, const int* prev, const int* cur, SDL_FRect& rect) {
+    const int k0 = cur[0], k1 = cur[1], k2 = cur[2];
+    int shared = 0;
+    for (int j = 0; j < 3; ++j) shared += prev[j] == k0 || prev[j] == k1 || prev[j] == k2;
+    if (shared != 2) return false;
+    const float x0 = v[k0].position.x, y0 = v[k0].position.y;
+    const float x1 = v[k1].position.x, y1 = v[k1].position.y;
+    const float x2 = v[k2].position.x, y2 = v[k2].position.y;
+    int A, B;
+    if (x0 <= x1 && y0 <= y1)
+        A = (x0 <= x2 && y0 <= y2) ? k0 : k2;
+    else
+        A = (x1 <= x2 && y1 <= y2) ? k1 : k2;
+    if (x0 >= x1 && y0 >= y1)
+        B = (x0 >= x2 && y0 >= y2) ? k0 : k2;
+    else
+        B = (x1 >= x2 && y1 >= y2) ? k1 : k2;
+    const int C = (k0 != A && k0 != B) ? k0 : ((k1 != A && k1 != B) ? k1 : k2);
+    const int C2 = (prev[0] != A && prev[0] != B) ? prev[0] : ((prev[1] != A && prev[1] != B) ? prev[1] : prev[2]);
+    const float ax = v[A].position.x, ay = v[A].position.y, bx = v[B].position.x, by = v[B].position.y;
+    for (const int corner : {C, C2}) {
+        const float cx = v[corner].position.x, cy = v[corner].position.y;
+        if (!((ax == cx && by == cy) || (ay == cy && bx == cx))) return false;
+    }
+    if (!same_color(v[A].color, v[B].color) || !same_color(v[A].color, v[C].color) ||
+        !same_color(v[A].color, v[C2].color))
+        return false;
+    rect = SDL_FRect{ax, ay, bx - ax, by - ay};
+    return true;
+}
+
+// Cuts the batch into the renderer's pieces, in order, handing each to `take`.
+template <class Take>
+void for_each_piece(const SDL_Vertex* v, const int* indices, int count, Take&& take) {
+    int prev = -1; // the first index of the triangle waiting for a partner
+    for (int i = 0; i + 2 < count; i += 3) {
+        if (prev < 0) {
+            prev = i;
+            continue;
+        }
+        Piece piece;
+        if (pair_as_rectangle(v, indices + prev, indices + i, piece.rect)) {
+            piece.rectangle = true;
+            piece.first = prev;
+            piece.end = i + 3;
+            piece.color = v[indices[i]].color;
+            take(piece);
+            prev = -1;
+            continue;
+        }
+        piece.first = prev;
+        piece.end = prev + 3;
+        piece.a = indices[prev];
+        piece.b = indices[prev + 1];
+        piece.c = indices[prev + 2];
+        piece.color = v[piece.a].color;
+        take(piece);
+        prev = i;
+    }
+    if (prev >= 0) {
+        Piece piece;
+        piece.first = prev;
+        piece.end = prev + 3;
+        piece.a = indices[prev];
+        piece.b = indices[prev + 1];
+        piece.c = indices[prev + 2];
+        piece.color = v[piece.a].color;
+        take(piece);
+    }
+}
+
+SDL_Rect intersect(const SDL_Rect& p, const SDL_Rect& q) {
+    if (p.w <= 0 || p.h <= 0 || q.w <= 0 || q.h <= 0) return SDL_Rect{0, 0, 0, 0};
+    const int x0 = std::max(p.x, q.x), y0 = std::max(p.y, q.y);
+    const int x1 = std::min(p.x + p.w, q.x + q.w), y1 = std::min(p.y + p.h, q.y + q.h);
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+int64_t floor_div(int64_t n, int64_t d) { // d > 0
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// A point as the software renderer takes a triangle's corner: truncated to whole pixels, then in its
+// fixed point of one bit. False when it is too far out for that arithmetic to stay exact here.
+bool corner(const SDL_Vertex& v, int& x, int& y) {
+    constexpr float FAR = 4096.0f;
+    if (!(v.position.x > -FAR && v.position.x < FAR && v.position.y > -FAR && v.position.y < FAR)) return false;
+    x = int(v.position.x) * 2;
+    y = int(v.position.y) * 2;
+    return true;
+}
+
+int cross(int ax, int ay, int bx, int by, int cx, int cy) { return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax); }
+
+bool top_left(int ax, int ay, int bx, int by, bool clockwise) {
+    if (clockwise) return (ay == by && ax < bx) || by < ay;
+    return (ay == by && bx < ax) || ay < by;
+}
+
+// Writes `pixel` where the software renderer's rasteriser covers the triangle (corners in its fixed
+// point), within `bounds`: the pixels whose centres pass its three edge tests, with its top-left rule,
+// found a row at a time as the run where all three tests hold.
+void fill_triangle(uint8_t* pixels, int pitch, const SDL_Rect& bounds, const int (&px)[3], const int (&py)[3],
+                   uint32_t pixel) {
+    int area = cross(px[0], py[0], px[1], py[1], px[2], py[2]);
+    if (area == 0) return;
+    const int min_x = std::min({px[0], px[1], px[2]}), max_x = std::max({px[0], px[1], px[2]});
+    const int min_y = std::min({py[0], py[1], py[2]}), max_y = std::max({py[0], py[1], py[2]});
+    const SDL_Rect box = intersect(SDL_Rect{min_x / 2, min_y / 2, (max_x - min_x) / 2, (max_y - min_y) / 2}, bounds);
+    if (box.w <= 0 || box.h <= 0) return;
+    const bool clockwise = area > 0;
+    const int sign = clockwise ? 1 : -1;
+    // Edge k runs between the two corners other than k; its test steps by `step_x[k]` a pixel to the
+    // right and `step_y[k]` a row down, from its value at the centre of the box's first pixel.
+    const int e0[3] = {1, 2, 0}, e1[3] = {2, 0, 1};
+    int64_t row[3], step_x[3], step_y[3], bias[3];
+    const int cx = box.x * 2 + 1, cy = box.y * 2 + 1;
+    for (int k = 0; k < 3; ++k) {
+        const int a = e0[k], b = e1[k];
+        step_x[k] = int64_t(sign) * (py[a] - py[b]) * 2;
+        step_y[k] = int64_t(sign) * (px[b] - px[a]) * 2;
+        row[k] = int64_t(sign) * cross(px[a], py[a], px[b], py[b], cx, cy);
+        bias[k] = top_left(px[a], py[a], px[b], py[b], clockwise) ? 0 : -1;
+    }
+    for (int y = 0; y < box.h; ++y) {
+        int64_t lo = 0, hi = box.w - 1;
+        for (int k = 0; k < 3 && lo <= hi; ++k) {
+            const int64_t c = row[k] + bias[k]; // the test holds where c + x * step_x >= 0
+            if (step_x[k] == 0) {
+                if (c < 0) hi = -1;
+            } else if (step_x[k] > 0) {
+                lo = std::max(lo, -floor_div(c, step_x[k]));
+            } else {
+                hi = std::min(hi, floor_div(c, -step_x[k]));
+            }
+        }
+        if (lo <= hi) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(pixels + size_t(box.y + y) * size_t(pitch)) + box.x;
+            std::fill(out + lo, out + hi + 1, pixel);
+        }
+        for (int k = 0; k < 3; ++k) row[k] += step_y[k];
+    }
+}
+
+} // namespace
+
+// An untextured batch blended onto the offscreen surface. The software renderer draws each lone
+// triangle of it through a cleared scratch surface the size of the triangle's bounds, blended on
+// after: a fan of long thin triangles (a rounded panel) costs many times the panel's area. A piece of
+// one opaque colour blended on is that colour written (the renderer's blend leaves no trace of what lay
+// under an opaque pixel), so such pieces are drawn here: rectangles by the renderer's own fill without
+// blending, lone triangles by writing the pixels its rasteriser covers. Other pieces go to the renderer
+// as they come, in runs that start and end where its own cutting does, so it cuts them the same way.
+void RenderDevice::_flush_untextured_on_surface() {
+    const SDL_Vertex* v = _batch_vertices.data();
+    const int vertex_count = int(_batch_vertices.size());
+    const int* indices = _batch_indices.data();
+    const int count = int(_batch_indices.size()) / 3 * 3;
+    const SDL_Rect whole{0, 0, _surface->w, _surface->h};
+    SDL_Rect bounds = whole;
+    if (_has_clip)
+        bounds = intersect(
+            whole, SDL_Rect{_clip.position.x, _clip.position.y, std::max(0, _clip.size.x), std::max(0, _clip.size.y)});
+    bool locked = false; // the surface, while pixels are written here (the renderer blits only unlocked)
+    const auto unlock = [&] {
+        if (locked) SDL_UnlockSurface(_surface);
+        locked = false;
+    };
+    int run = 0; // the first index not yet drawn
+    const auto draw_run = [&](int end) {
+        if (end > run) {
+            unlock();
+            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(_renderer, nullptr, v, vertex_count, indices + run, end - run);
+        }
+        run = end;
+    };
+    for_each_piece(v, indices, count, [&](const Piece& piece) {
+        if (piece.color.a != 255) return;
+        if (piece.rectangle) {
+            draw_run(piece.first);
+            unlock();
+            if (piece.rect.w != 0.0f && piece.rect.h != 0.0f) {
+                SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(_renderer, piece.color.r, piece.color.g, piece.color.b, 255);
+                SDL_RenderFillRectF(_renderer, &piece.rect);
+            }
+            run = piece.end;
+            return;
+        }
+        if (!same_color(v[piece.b].color, piece.color) || !same_color(v[piece.c].color, piece.color)) return;
+        int px[3], py[3];
+        if (!corner(v[piece.a], px[0], py[0]) || !corner(v[piece.b], px[1], py[1]) || !corner(v[piece.c], px[2], py[2]))
+            return;
+        draw_run(piece.first);
+        if (!locked) {
+            SDL_RenderFlush(_renderer); // nothing the renderer was given may land after these pixels
+            SDL_LockSurface(_surface);
+            locked = true;
+        }
+        const uint32_t pixel = SDL_MapRGBA(_surface->format, piece.color.r, piece.color.g, piece.color.b, 255);
+        fill_triangle(static_cast<uint8_t*>(_surface->pixels), _surface->pitch, bounds, px, py, pixel);
+        run = piece.end;
+    });
+    draw_run(count);
+    unlock();
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
 }
 
 // Makes or refills `up` with `size` pixels that `fill` writes, a band of rows at a time (`fill(y0, rows,
@@ -431,6 +668,7 @@ SDL_Texture* RenderDevice::get_target(int slot, Vector2i size, bool linear) {
 void RenderDevice::set_target(SDL_Texture* target) {
     flush();
     SDL_SetRenderTarget(_renderer, target);
+    _target = target;
     if (_has_clip) {
         SDL_Rect r{_clip.position.x, _clip.position.y, _clip.size.x, _clip.size.y};
         SDL_RenderSetClipRect(_renderer, &r);

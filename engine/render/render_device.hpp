@@ -103,10 +103,13 @@ private:
     struct Upload;
     template <class Fill>
     bool _upload(Upload& up, const Ref<Texture2D>& texture, Vector2i size, Fill&& fill);
+    // The current batch, untextured and blended, drawn on the offscreen surface (see the .cpp).
+    void _flush_untextured_on_surface();
 
     SDL_Renderer* _renderer = nullptr;
     SDL_Surface* _surface = nullptr; // offscreen only
     SDL_Window* _window = nullptr;
+    SDL_Texture* _target = nullptr; // the render target set; null: the window or the offscreen surface
 
     // Current batch.
     std::vector<SDL_Vertex> _batch_vertices;

@@ -109,54 +109,66 @@ std::vector<std::shared_ptr<const LocaleControlAdapter>>& adapters() {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-// Strips blanks, drops one pair of surrounding quotes, and turns backslash-n into a line break.
-std::string clean_cell(std::string_view cell) {
+// Strips blanks, drops one pair of surrounding quotes, and turns backslash-n into a line break; into
+// `out`, whose memory is reused.
+void clean_cell(std::string_view cell, std::string& out) {
     while (!cell.empty() && is_blank(cell.front())) cell.remove_prefix(1);
     while (!cell.empty() && is_blank(cell.back())) cell.remove_suffix(1);
     if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
-    std::string out;
+    out.clear();
     out.reserve(cell.size());
-    for (size_t i = 0; i < cell.size(); ++i) {
-        if (cell[i] == '\\' && i + 1 < cell.size() && cell[i + 1] == 'n') {
+    size_t from = 0; // the start of the stretch not yet copied
+    for (size_t i = 0; i + 1 < cell.size(); ++i) {
+        if (cell[i] == '\\' && cell[i + 1] == 'n') {
+            out.append(cell.substr(from, i - from));
             out.push_back('\n');
-            ++i;
-        } else {
-            out.push_back(cell[i]);
+            from = ++i + 1;
         }
     }
+    out.append(cell.substr(from));
+}
+
+std::string clean_cell(std::string_view cell) {
+    std::string out;
+    clean_cell(cell, out);
     return out;
 }
 
-// Splits one line at commas outside quoted stretches. Quote characters stay in the cells; a doubled quote
+// Splits one line at commas outside quoted stretches into the first cells of `cells` (kept from line to
+// line with their memory) and answers how many. Quote characters stay in the cells; a doubled quote
 // inside a stretch gives one quote.
-std::vector<std::string> split_cells(std::string_view line) {
-    std::vector<std::string> cells;
-    std::string current;
+size_t split_cells(std::string_view line, std::vector<std::string>& cells) {
+    size_t count = 0;
+    const auto next = [&]() -> std::string& {
+        if (count == cells.size()) cells.emplace_back();
+        std::string& cell = cells[count++];
+        cell.clear();
+        return cell;
+    };
+    std::string* current = &next();
     bool quoted = false;
+    size_t from = 0; // the start of the stretch of plain characters not yet copied
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
             if (c == '"') {
-                if (i + 1 < line.size() && line[i + 1] == '"') {
-                    current.push_back('"');
+                current->append(line.substr(from, i + 1 - from));
+                if (i + 1 < line.size() && line[i + 1] == '"')
                     ++i;
-                } else {
-                    current.push_back('"');
+                else
                     quoted = false;
-                }
-            } else {
-                current.push_back(c);
+                from = i + 1;
             }
         } else if (c == ',') {
-            cells.push_back(std::move(current));
-            current.clear();
-        } else {
-            if (c == '"') quoted = true;
-            current.push_back(c);
+            current->append(line.substr(from, i - from));
+            current = &next();
+            from = i + 1;
+        } else if (c == '"') {
+            quoted = true;
         }
     }
-    cells.push_back(std::move(current));
-    return cells;
+    current->append(line.substr(from));
+    return count;
 }
 
 std::string meta_text(const Variant& v) { return v.is<std::string>() ? v.get<std::string>() : std::string(); }
@@ -185,31 +197,38 @@ const std::vector<std::string>& LocaleManager::get_supported_locales() { return 
 
 LocaleManager::Tables LocaleManager::parse_table(std::string_view csv_text) {
     Tables tables;
-    std::vector<std::string> columns;
+    std::vector<Table*> columns; // the table of each column after the key's
+    std::vector<std::string> cells;
+    std::string key, stripped;
+    const size_t rows = size_t(std::count(csv_text.begin(), csv_text.end(), '\n')) + 1;
     bool header_seen = false;
     size_t start = 0;
     while (start <= csv_text.size()) {
         size_t end = csv_text.find('\n', start);
         if (end == std::string_view::npos) end = csv_text.size();
-        std::string line(csv_text.substr(start, end - start));
+        std::string_view line = csv_text.substr(start, end - start);
         start = end + 1;
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        if (line.find('\r') != std::string_view::npos) {
+            stripped.assign(line);
+            stripped.erase(std::remove(stripped.begin(), stripped.end(), '\r'), stripped.end());
+            line = stripped;
+        }
         if (!header_seen) {
             header_seen = true;
-            const std::vector<std::string> cells = split_cells(line);
-            for (size_t i = 1; i < cells.size(); ++i) {
-                columns.push_back(clean_cell(cells[i]));
-                tables[columns.back()];
+            const size_t count = split_cells(line, cells);
+            for (size_t i = 1; i < count; ++i) {
+                Table& table = tables[clean_cell(cells[i])];
+                table.reserve(rows);
+                columns.push_back(&table); // a table's place stays put while others are added
             }
             continue;
         }
         if (line.empty() || line.front() == '#') continue;
-        const std::vector<std::string> cells = split_cells(line);
-        if (cells.size() < 2) continue;
-        const std::string key = clean_cell(cells[0]);
-        for (size_t i = 1; i < cells.size() && i - 1 < columns.size(); ++i) {
-            tables[columns[i - 1]][key] = clean_cell(cells[i]);
-        }
+        const size_t count = split_cells(line, cells);
+        if (count < 2) continue;
+        clean_cell(cells[0], key);
+        for (size_t i = 1; i < count && i - 1 < columns.size(); ++i)
+            clean_cell(cells[i], columns[i - 1]->try_emplace(key).first->second);
     }
     return tables;
 }
