@@ -91,9 +91,16 @@ void PlayerStatsComponent::refresh() {
     auto* body = dynamic_cast<PlayerBody*>(owner);
     if (body == nullptr) return;
     const ObjectID self = get_instance_id();
-    auto built = std::make_shared<const PlayerStatSnapshot>(_build(owner, *body));
+    PlayerStatSnapshot fresh = _build(owner, *body);
     if (!ObjectDB::is_valid(self)) return;
-    _snapshot = built;
+    // Held here alone, the stored record is no one else's to see change; a record someone kept is left
+    // as it was and a new one takes its place.
+    if (_snapshot.use_count() == 1)
+        *_snapshot = std::move(fresh);
+    else
+        _snapshot = std::make_shared<PlayerStatSnapshot>(std::move(fresh));
+    // Held for the rest of the refresh, so a refresh run from a handler below builds a record of its own.
+    const std::shared_ptr<const PlayerStatSnapshot> built = _snapshot;
     body->set_defence(built->equip_defence);
     body->set_defence_buff_bonus(built->buff_defence);
     body->refresh_stats_from_buffs();

@@ -1,8 +1,10 @@
 #pragma once
 // PlayerStatsComponent: a child of the player body that gathers every source of the player's combat
 // numbers into one PlayerStatSnapshot, pushes the defence back into the body and announces the snapshot.
-// The body's total defence in damage intake is the snapshot's total_defence. A refresh builds a new
-// record and then replaces the stored one; a record handed out before never changes afterwards.
+// The body's total defence in damage intake is the snapshot's total_defence. A refresh builds the new
+// figures and then stores them; a record handed out before never changes afterwards. While nobody holds
+// the stored record but this component (no caller kept one from get_snapshot or stats_changed), the
+// figures go into it in place: the player is hit every few frames in a crowd, and each hit refreshes.
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +40,6 @@ private:
     PlayerStatSnapshot _build(Node* owner, PlayerBody& body) const;
     void _connect_sources();
 
-    std::shared_ptr<const PlayerStatSnapshot> _snapshot;
+    std::shared_ptr<PlayerStatSnapshot> _snapshot;
     bool _connected = false;
 };

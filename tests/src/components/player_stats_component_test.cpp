@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "engine/core/time.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -152,6 +155,46 @@ TEST_F(StatsTest, AHandedOutSnapshotNeverChanges) {
     stats->refresh();
     EXPECT_EQ(first->equip_defence, 0);
     EXPECT_EQ(stats->get_snapshot()->equip_defence, 12);
+}
+
+TEST_F(StatsTest, RecordsKeptFromTheAnnouncementKeepTheirFiguresWhileLaterRefreshesCarryNewOnes) {
+    std::vector<std::shared_ptr<const PlayerStatSnapshot>> kept;
+    auto keep = stats->stats_changed.connect(
+        [&kept](std::shared_ptr<const PlayerStatSnapshot> s) { kept.push_back(std::move(s)); });
+    for (int hit = 0; hit < 3; ++hit) health->take_true_damage(10);
+    stats->stats_changed.disconnect(keep);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0]->current_health, 90);
+    EXPECT_EQ(kept[1]->current_health, 80);
+    EXPECT_EQ(kept[2]->current_health, 70);
+    // With nobody keeping them, later refreshes still answer the figures of the moment.
+    kept.clear();
+    health->take_true_damage(5);
+    health->take_true_damage(5);
+    EXPECT_EQ(stats->get_snapshot()->current_health, 60);
+    wear(0, 7);
+    stats->refresh();
+    EXPECT_EQ(stats->get_snapshot()->equip_defence, 7);
+    EXPECT_EQ(stats->get_total_defence(), 7);
+}
+
+TEST_F(StatsTest, ARefreshRunFromAnAnnouncementLeavesTheAnnouncedRecordAsItWas) {
+    bool nested = false;
+    std::vector<int64_t> defence_while_announced;
+    stats->stats_changed.connect([&](std::shared_ptr<const PlayerStatSnapshot> s) {
+        if (!nested) {
+            nested = true;
+            wear(2, 12);
+            stats->refresh(); // announces the new record from inside the first announcement
+        }
+        // Only the pointer is taken here: the record must not change under the outer handler's feet.
+        defence_while_announced.push_back(s->equip_defence);
+    });
+    health->take_true_damage(1);
+    ASSERT_EQ(defence_while_announced.size(), 2u);
+    EXPECT_EQ(defence_while_announced[0], 12) << "the nested refresh's own announcement";
+    EXPECT_EQ(defence_while_announced[1], 0) << "the outer record after the nested refresh";
+    EXPECT_EQ(stats->get_snapshot()->equip_defence, 12) << "the nested refresh came last";
 }
 
 TEST_F(StatsTest, WithoutAToolTheBareHandIsShown) {

@@ -35,14 +35,16 @@ bool is_live_node(const Node* n) { return n != nullptr && !n->is_queued_for_dele
 
 // The player manager, looked up once a frame for the whole crowd: every enemy asks several times a frame
 // whether the player is dead, and 300 of them would look the service up by name a thousand times. The
-// answer is kept while the frame and the root's children stay the same.
+// answer is kept while the frame and the root's children stay the same. The kept manager is still the
+// live object it was when its id still names that same object.
 PlayerManager* frame_player_manager() {
     struct Kept {
         ObjectID root;
         uint64_t process = 0, physics = 0;
         int children = -1;
         ObjectID last_child;
-        ObjectID manager;
+        ObjectID manager_id;
+        PlayerManager* manager = nullptr;
     };
     static Kept kept;
     SceneTree* tree = SceneTree::get_singleton();
@@ -52,10 +54,10 @@ PlayerManager* frame_player_manager() {
     const ObjectID last = children > 0 ? root->get_child(children - 1)->get_instance_id() : ObjectID();
     if (kept.root == root->get_instance_id() && kept.process == tree->get_process_frames() &&
         kept.physics == tree->get_physics_frames() && kept.children == children && kept.last_child == last) {
-        if (!kept.manager.is_valid()) return nullptr;
-        if (auto* pm = dynamic_cast<PlayerManager*>(ObjectDB::get_instance(kept.manager));
-            pm != nullptr && !pm->is_queued_for_deletion())
-            return pm;
+        if (kept.manager == nullptr) return nullptr;
+        if (ObjectDB::get_instance(kept.manager_id) == static_cast<Object*>(kept.manager) &&
+            !kept.manager->is_queued_for_deletion())
+            return kept.manager;
     }
     PlayerManager* pm = autoload<PlayerManager>();
     kept = {root->get_instance_id(),
@@ -63,7 +65,8 @@ PlayerManager* frame_player_manager() {
             tree->get_physics_frames(),
             children,
             last,
-            pm != nullptr ? pm->get_instance_id() : ObjectID()};
+            pm != nullptr ? pm->get_instance_id() : ObjectID(),
+            pm};
     return pm;
 }
 
@@ -389,10 +392,17 @@ void Enemy::update_facing_direction() {
     Node2D* p = _player.get();
     if (!is_live_node(p) || visuals == nullptr) return;
     const Vector2 target = p->get_global_position();
-    const float facing = target.x >= get_global_position().x ? 1.0f : -1.0f;
-    visuals->set_scale({facing, 1.0f});
+    const Vector2 here = get_global_position();
+    const float facing = target.x >= here.x ? 1.0f : -1.0f;
+    // A monster faces the same way and aims the same angle most frames: only a change moves its parts
+    // (each move makes the part's subtree work out its placement again).
+    const Vector2 scale(facing, 1.0f);
+    if (visuals->get_scale() != scale) visuals->set_scale(scale);
     if (_is_elite) _apply_elite_body_sprite_scale(facing);
-    if (hit_area != nullptr) hit_area->set_rotation((target - get_global_position()).angle());
+    if (hit_area != nullptr) {
+        const float angle = (target - here).angle();
+        if (hit_area->get_rotation() != angle) hit_area->set_rotation(angle);
+    }
 }
 
 // ------------------------------------------------------------------------------------------- boss arena

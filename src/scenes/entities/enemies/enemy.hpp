@@ -470,6 +470,9 @@ protected:
     int64_t _base_move_speed = 0;
     double _move_speed_mult_cap = MAX_MOVE_SPEED_MULT;
     int64_t _absolute_move_speed_cap = 0;
+    // get_max_move_speed() worked out from the three above (0 until asked; the base and caps change
+    // only through their setters, which drop it). A monster asks for its speed several times a step.
+    int64_t _max_move_speed_kept = 0;
     int64_t _synced_agent_speed = -1;
     Vector2 _pending_move_target;
     bool _has_pending_move = false;

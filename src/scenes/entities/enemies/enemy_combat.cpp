@@ -210,5 +210,6 @@ void Enemy::_apply_elite_body_sprite_scale(double flip_x) {
     (void)flip_x;
     if (_body_sprite == nullptr) return;
     const float k = float(_elite_visual_scale);
-    _body_sprite->set_scale({std::abs(_body_sprite_base_scale.x) * k, _body_sprite_base_scale.y * k});
+    const Vector2 scale(std::abs(_body_sprite_base_scale.x) * k, _body_sprite_base_scale.y * k);
+    if (_body_sprite->get_scale() != scale) _body_sprite->set_scale(scale);
 }

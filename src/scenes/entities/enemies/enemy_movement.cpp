@@ -29,23 +29,30 @@ double step_time(const Node* n) {
 void Enemy::register_base_move_speed() {
     if (_base_move_speed > 0) return;
     _base_move_speed = std::max<int64_t>(1, speed);
+    _max_move_speed_kept = 0;
 }
 
 int64_t Enemy::get_max_move_speed() {
     register_base_move_speed();
+    if (_max_move_speed_kept > 0) return _max_move_speed_kept;
     const int64_t m = round_half_away(double(_base_move_speed) * _move_speed_mult_cap);
-    if (_absolute_move_speed_cap > 0) return std::max<int64_t>(1, std::min(m, _absolute_move_speed_cap));
-    return std::max<int64_t>(1, m);
+    if (_absolute_move_speed_cap > 0)
+        _max_move_speed_kept = std::max<int64_t>(1, std::min(m, _absolute_move_speed_cap));
+    else
+        _max_move_speed_kept = std::max<int64_t>(1, m);
+    return _max_move_speed_kept;
 }
 
 void Enemy::set_move_speed_mult_cap(double cap) {
     if (!std::isfinite(cap)) return;
     _move_speed_mult_cap = std::max(1.0, cap);
+    _max_move_speed_kept = 0;
     _sync_navigation_agent_speed();
 }
 
 void Enemy::set_absolute_move_speed_cap(int64_t cap) {
     _absolute_move_speed_cap = std::max<int64_t>(0, cap);
+    _max_move_speed_kept = 0;
     _sync_navigation_agent_speed();
 }
 

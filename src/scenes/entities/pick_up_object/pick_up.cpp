@@ -138,12 +138,16 @@ void PickUp::_sync_pile_to_main() {
     if (_pile.empty()) return;
     Vector2 main = _sprite->get_position();
     main.x = _base_sprite_position.x;
-    _sprite->set_position(main);
+    // Between hops the pile stands still and only the float's offset moves: a sprite is moved or redrawn
+    // only for what changed.
+    if (_sprite->get_position() != main) _sprite->set_position(main);
     // The hop lifts the main sprite's position, the float its offset: the pile takes both.
     const float lift = main.y - _base_sprite_position.y;
+    const Vector2 offset = _sprite->get_offset();
     for (size_t i = 0; i < _pile.size(); ++i) {
-        _pile[i]->set_position(_base_sprite_position + _pile_offsets[i] + Vector2(0.0f, lift));
-        _pile[i]->set_offset(_sprite->get_offset());
+        const Vector2 at = _base_sprite_position + _pile_offsets[i] + Vector2(0.0f, lift);
+        if (_pile[i]->get_position() != at) _pile[i]->set_position(at);
+        if (_pile[i]->get_offset() != offset) _pile[i]->set_offset(offset);
         GearMarkCopies::follow_offset(*_pile[i]);
     }
 }

@@ -68,6 +68,13 @@ TEST(EnemySpeeds, TheBaseIsTheSpeedAtTheFirstRegistrationAndCapsActOnRead) {
     e.set_absolute_move_speed_cap(50);
     EXPECT_EQ(e.get_move_speed(), 50);
     EXPECT_EQ(e.speed, 90); // the stored value stays
+    // Each cap read again after it changes, the other way too.
+    e.set_absolute_move_speed_cap(0);
+    e.set_move_speed_mult_cap(1.5);
+    EXPECT_EQ(e.get_max_move_speed(), 60);
+    EXPECT_EQ(e.get_move_speed(), 60);
+    e.set_move_speed_mult_cap(2.0);
+    EXPECT_EQ(e.get_move_speed(), 80);
 }
 
 TEST(EnemySpeeds, AnimationSpeedFollowsTheRatioWithinItsBounds) {

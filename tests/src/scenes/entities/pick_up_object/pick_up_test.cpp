@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/physics_body_2d.hpp"
@@ -213,6 +214,39 @@ TEST_F(Pickups, APileShowsUpToThreeSprites) {
         tree->step(1);
         EXPECT_EQ(p->get_visible_sprite_count(), c.sprites) << c.quantity;
     }
+}
+
+TEST_F(Pickups, APileFollowsItsMainSpriteThroughTheHopAndTheFloat) {
+    PickUp* p = drop(WOOD, 50);
+    tree->step(1);
+    p->apply_pickup_quality_visuals(); // the pile built again and the float started
+    auto* main = dynamic_cast<Sprite2D*>(p->get_node_or_null("Sprite"));
+    ASSERT_NE(main, nullptr);
+    std::vector<Sprite2D*> pile;
+    for (Node* c : p->get_children())
+        if (auto* s = dynamic_cast<Sprite2D*>(c); s != nullptr && s != main && s->get_texture() == main->get_texture())
+            pile.push_back(s); // the pile's copies of the icon, not the shadow
+    ASSERT_EQ(pile.size(), 2u);
+    std::vector<Vector2> apart;
+    for (Sprite2D* s : pile) apart.push_back(s->get_position() - main->get_position());
+    p->launch({1.0f, 0.0f}, 40.0);
+    const float rest_y = main->get_position().y;
+    bool lifted = false, floated = false;
+    const Vector2 first_offset = main->get_offset();
+    for (int frame = 0; frame < 150; ++frame) {
+        tree->step(1);
+        lifted = lifted || main->get_position().y != rest_y;
+        floated = floated || main->get_offset() != first_offset;
+        for (size_t i = 0; i < pile.size(); ++i) {
+            EXPECT_EQ(pile[i]->get_position() - main->get_position(), apart[i])
+                << "frame " << frame << ", sprite " << i;
+            EXPECT_EQ(pile[i]->get_offset(), main->get_offset()) << "frame " << frame << ", sprite " << i;
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_TRUE(lifted) << "the hop lifts the pile";
+    EXPECT_TRUE(floated) << "the float moves the offsets";
+    EXPECT_FALSE(p->get_hop().bouncing);
 }
 
 TEST_F(Pickups, AStarredPiecesMarksFloatWithItsSprite) {
