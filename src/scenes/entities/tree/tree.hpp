@@ -4,16 +4,19 @@
 // a stump, frees its cell for walking and drops wood, sometimes an ingredient and sometimes a rare wood.
 // The streamer places it through the prop pool; one placed by hand makes itself live on entering.
 //
-// Children: "Visuals" { "Sprite" }, "CollisionShape2D" (trunk), "HealthComponent", "HurtArea2D"
-// { shape }, "NavigationObstacle2D", "AnimationPlayer" ("idle", "chop", "dead").
+// Children: "Sprite" (the crown, or the stump once felled), "CollisionShape2D" (trunk), "HealthComponent",
+// "HurtArea2D" { shape }, "NavigationObstacle2D". A forest holds thousands of trees, so a tree is as few
+// nodes and heap blocks as it can be: the sprite carries the size and the facing itself, the stump is the
+// same sprite with another texture, and a chop's sway is stepped by the tree (processing only while it
+// sways), not by an animation player of its own.
 
 #include <cstdint>
 #include <string>
 
 #include "engine/physics/physics_body_2d.hpp"
+#include "engine/render/texture.hpp"
 #include "src/scenes/levels/procedural_island/prop_scene_pool.hpp"
 
-class AnimationPlayer;
 class Area2D;
 class CollisionShape2D;
 class HealthComponent;
@@ -39,6 +42,7 @@ public:
     bool is_dead = false;
 
     void _enter_tree() override;
+    void _process(double delta) override;
 
     void activate_from_pool() override;
     void release_to_pool() override;
@@ -48,6 +52,9 @@ public:
     double get_size_scale() const { return _size_scale; }
     HealthComponent* get_health_component() const { return _health; }
     HurtArea2D* get_hurt_area() const { return _hurt; }
+    // The sway of a chop: the crown's rotation (radians, before the facing) `t` seconds into it.
+    static float sway_at(double t);
+    static constexpr double SWAY_LENGTH = 0.24;
 
 private:
     void _fall();
@@ -56,18 +63,21 @@ private:
     void _spawn_particles(bool death);
     void _save_layers();
     void _on_hurt_area_entered(Area2D* area);
+    // The sprite's place, scale and rotation for the tree's size, its facing and the sway.
+    void _pose_sprite(float sway);
+    void _stop_sway();
 
-    Node2D* _visuals = nullptr;
     Sprite2D* _sprite = nullptr;
-    Sprite2D* _stump = nullptr;
+    Ref<Texture2D> _crown_texture, _stump_texture;
     CollisionShape2D* _body_shape = nullptr;
     CollisionShape2D* _hurt_shape = nullptr;
     HealthComponent* _health = nullptr;
     HurtArea2D* _hurt = nullptr;
     NavigationObstacle2D* _obstacle = nullptr;
-    AnimationPlayer* _anim = nullptr;
     int64_t _max_health = 5;
     double _size_scale = 1.0;
+    float _facing = 1.0f;     // -1: the crown drawn mirrored (the last chop came from the other side)
+    double _sway_time = -1.0; // seconds into the chop's sway; below 0 when not swaying
     int64_t _saved_layer = -1, _saved_mask = -1;
     bool _particles_spawned = false;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/rng.hpp"
 #include "engine/physics/physics_world_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/scene/sprite_2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
@@ -500,6 +501,83 @@ TEST_F(GatherFixture, AThinTreeFallsOnTheFirstChopAndDropsAtLeastOneWood) {
     t->get_hit(tool); // a felled tree takes no more chops
     tree.step(2);
     EXPECT_EQ(pickups(), after);
+}
+
+// A tree draws its crown with one sprite that carries the tree's size and the chopper's facing itself. Its
+// pose must be the one a mirrored, scaled parent over an upright sprite 21 pixels above the foot gives, at
+// every moment of a chop's sway, on both sides and at every size; the sway ends upright and the tree then
+// stops processing (a forest of thousands of trees processes none of them). A felled tree shows its stump
+// upright, and a tree taken back from the pool stands as a crown again, facing forward.
+TEST_F(GatherFixture, AChopSwaysTheCrownAsAMirroredParentWouldAndAFelledTreeStandsAsItsStump) {
+    struct FacingPlayer : PlayerBody {
+        int facing = 1;
+        int get_facing_direction() const override { return facing; }
+    };
+    auto* player = world->make_child<FacingPlayer>();
+    player->add_to_group(GameGroups::PLAYER);
+    const auto near = [](const Transform2D& a, const Transform2D& b) {
+        constexpr float E = 1e-4f;
+        return std::abs(a.x.x - b.x.x) < E && std::abs(a.x.y - b.x.y) < E && std::abs(a.y.x - b.y.x) < E &&
+               std::abs(a.y.y - b.y.y) < E && std::abs(a.origin.x - b.origin.x) < E &&
+               std::abs(a.origin.y - b.origin.y) < E;
+    };
+    for (const int facing : {1, -1})
+        for (const int64_t health : {int64_t(5), int64_t(120)}) {
+            SCOPED_TRACE(::testing::Message() << "facing " << facing << ", health " << health);
+            player->facing = facing;
+            auto* t = world->make_child<Tree>();
+            t->set_position({40.0f, 64.0f});
+            t->health_min = t->health_max = health;
+            t->activate_from_pool();
+            t->get_health_component()->set_current_health(1000); // no chop of this loop fells it
+            auto* sprite = dynamic_cast<Sprite2D*>(t->get_node_or_null("Sprite"));
+            ASSERT_NE(sprite, nullptr);
+            const Ref<Texture2D> crown = sprite->get_texture();
+            EXPECT_FALSE(t->is_processing());
+            // The reference: a parent scaled (facing * size, size) holding an upright child above the foot.
+            auto* visuals = world->make_child<Node2D>();
+            visuals->set_position(t->get_position());
+            const float size = float(t->get_size_scale());
+            visuals->set_scale({float(facing) * size, size});
+            auto* upright = visuals->make_child<Node2D>();
+            upright->set_position({0.0f, -21.0f});
+            with_efficiency(1);
+            t->get_hit(tool);
+            EXPECT_TRUE(t->is_processing());
+            double elapsed = 0.0;
+            for (int i = 0; i < 8; ++i) {
+                upright->set_rotation(Tree::sway_at(elapsed));
+                EXPECT_TRUE(near(sprite->get_global_transform(), upright->get_global_transform())) << elapsed;
+                t->_process(0.035);
+                elapsed += 0.035;
+            }
+            EXPECT_FLOAT_EQ(sprite->get_rotation(), 0.0f);
+            EXPECT_FALSE(t->is_processing());
+
+            // Felled mid-sway: the stump, upright, at once; nothing processes afterwards.
+            with_efficiency(1e6);
+            t->get_health_component()->set_current_health(1);
+            t->get_hit(tool);
+            t->_process(0.06);
+            tree.step(2);
+            ASSERT_TRUE(t->is_dead);
+            EXPECT_NE(sprite->get_texture(), crown);
+            EXPECT_FLOAT_EQ(sprite->get_rotation(), 0.0f);
+            EXPECT_FALSE(t->is_processing());
+            EXPECT_EQ(sprite->get_scale(), Vector2(float(facing) * size, size));
+
+            // Back from the pool: the crown, forward, at its new size.
+            t->release_to_pool();
+            t->activate_from_pool();
+            const float again = float(t->get_size_scale());
+            EXPECT_EQ(sprite->get_texture(), crown);
+            EXPECT_EQ(sprite->get_scale(), Vector2(again, again));
+            EXPECT_EQ(sprite->get_position(), Vector2(0.0f, -21.0f * again));
+            EXPECT_FLOAT_EQ(sprite->get_rotation(), 0.0f);
+            t->queue_free();
+            visuals->queue_free();
+            tree.step(1);
+        }
 }
 
 TEST_F(GatherFixture, AxesFellTreesButAPickaxeDoesNot) {
