@@ -93,8 +93,10 @@ Tree::Tree(const char* texture) {
     _sprite->set_name("Sprite");
     _sprite->set_texture(_crown_texture);
     _pose_sprite(0.0f);
+    // Short names: they fit in the name's own room, not one more heap block each (and another for the
+    // parent's name index).
     _body_shape = make_child<CollisionShape2D>(tree_trunk_circle());
-    _body_shape->set_name("CollisionShape2D");
+    _body_shape->set_name("Trunk");
     _health = make_child<HealthComponent>();
     _health->set_name("HealthComponent");
     _health->set_owner(this);
@@ -103,10 +105,11 @@ Tree::Tree(const char* texture) {
     _hurt->set_collision_layer(PhysicsLayers::ENVIRONMENT_HURT);
     _hurt->set_collision_mask(0);
     _hurt_shape = _hurt->make_child<CollisionShape2D>(tree_hurt_rect());
+    _hurt_shape->set_name("Shape");
     _hurt_shape->set_position({0.0f, -8.0f});
     _hurt->area_entered.connect([this](Area2D* area) { _on_hurt_area_entered(area); }, this);
     _obstacle = make_child<NavigationObstacle2D>();
-    _obstacle->set_name("NavigationObstacle2D");
+    _obstacle->set_name("Obstacle");
 }
 
 float Tree::sway_at(double t) {

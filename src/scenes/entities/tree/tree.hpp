@@ -4,8 +4,8 @@
 // a stump, frees its cell for walking and drops wood, sometimes an ingredient and sometimes a rare wood.
 // The streamer places it through the prop pool; one placed by hand makes itself live on entering.
 //
-// Children: "Sprite" (the crown, or the stump once felled), "CollisionShape2D" (trunk), "HealthComponent",
-// "HurtArea2D" { shape }, "NavigationObstacle2D". A forest holds thousands of trees, so a tree is as few
+// Children: "Sprite" (the crown, or the stump once felled), "Trunk" (its collision shape), "HealthComponent",
+// "HurtArea2D" { "Shape" }, "Obstacle" (for navigation). A forest holds thousands of trees, so a tree is as few
 // nodes and heap blocks as it can be: the sprite carries the size and the facing itself, the stump is the
 // same sprite with another texture, and a chop's sway is stepped by the tree (processing only while it
 // sways), not by an animation player of its own.
