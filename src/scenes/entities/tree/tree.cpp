@@ -89,10 +89,7 @@ Tree::Tree(const char* texture) {
     set_process(false);
     _crown_texture = TextureLoader::load(texture);
     _stump_texture = TextureLoader::load("res://assets/Props/tree/stump");
-    _sprite = make_child<Sprite2D>();
-    _sprite->set_name("Sprite");
-    _sprite->set_texture(_crown_texture);
-    _pose_sprite(0.0f);
+    _pose(0.0f);
     // Short names: they fit in the name's own room, not one more heap block each (and another for the
     // parent's name index).
     _body_shape = make_child<CollisionShape2D>(tree_trunk_circle());
@@ -130,13 +127,26 @@ float Tree::sway_at(double t) {
     return KEYS[std::size(KEYS) - 1].rotation;
 }
 
-void Tree::_pose_sprite(float sway) {
-    // The trunk's foot stands on the tree's origin; the sprite's centre is 21 pixels above it at size 1.
+void Tree::_pose(float sway) {
+    _sway = sway;
+    queue_redraw();
+}
+
+Transform2D Tree::get_crown_transform() const {
+    // The trunk's foot stands on the tree's origin; the picture's centre is 21 pixels above it at size 1.
     // Mirrored, the crown turns the other way round, as it would under a mirrored parent.
     const float s = float(_size_scale);
-    _sprite->set_position({0.0f, -21.0f * s});
-    _sprite->set_scale({_facing * s, s});
-    _sprite->set_rotation(_facing * sway);
+    return Transform2D(_facing * _sway, Vector2{_facing * s, s}, Vector2{0.0f, -21.0f * s});
+}
+
+void Tree::_draw() {
+    const Ref<Texture2D>& texture = get_drawn_texture();
+    if (!texture) return;
+    const Vector2 size = texture->get_size();
+    if (size.x <= 0.0f || size.y <= 0.0f) return;
+    draw_set_transform_matrix(get_crown_transform());
+    draw_texture_rect_region(texture, Rect2(size * -0.5f, size), Rect2(Vector2{}, size));
+    draw_set_transform_matrix(Transform2D());
 }
 
 void Tree::_stop_sway() {
@@ -151,11 +161,11 @@ void Tree::_process(double delta) {
     }
     _sway_time += delta;
     if (_sway_time >= SWAY_LENGTH) {
-        _pose_sprite(sway_at(SWAY_LENGTH));
+        _pose(sway_at(SWAY_LENGTH));
         _stop_sway();
         return;
     }
-    _pose_sprite(sway_at(_sway_time));
+    _pose(sway_at(_sway_time));
 }
 
 void Tree::_enter_tree() {
@@ -198,8 +208,8 @@ void Tree::activate_from_pool() {
     _hurt->set_monitoring(true);
     _hurt->set_monitorable(true);
     _obstacle->set_radius(5.0f);
-    _sprite->set_texture(_crown_texture);
-    _pose_sprite(0.0f);
+    _shows_stump = false;
+    _pose(0.0f);
     set_visible(true);
     set_process_mode(PROCESS_MODE_INHERIT);
     _stop_sway();
@@ -248,7 +258,7 @@ void Tree::get_hit(ToolScene* axe) {
     }
     _facing = player != nullptr ? float(player->get_facing_direction()) : 1.0f;
     _sway_time = 0.0;
-    _pose_sprite(sway_at(0.0));
+    _pose(sway_at(0.0));
     set_process(true);
     int64_t damage = 1;
     if (axe != nullptr && axe->current_tool_data) {
@@ -290,8 +300,8 @@ void Tree::_fall() {
     InfiniteGrasslandStreamer::mark_prop_cell_cleared(this);
     // The crown gives way to the stump at once, upright.
     _stop_sway();
-    _sprite->set_texture(_stump_texture);
-    _pose_sprite(0.0f);
+    _shows_stump = true;
+    _pose(0.0f);
     _spawn_particles(true);
     _drop_all();
 }

@@ -6,8 +6,8 @@
 
 #include "engine/core/rng.hpp"
 #include "engine/physics/physics_world_2d.hpp"
+#include "engine/render/canvas_renderer.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/scene/sprite_2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
@@ -503,23 +503,49 @@ TEST_F(GatherFixture, AThinTreeFallsOnTheFirstChopAndDropsAtLeastOneWood) {
     EXPECT_EQ(pickups(), after);
 }
 
-// A tree draws its crown with one sprite that carries the tree's size and the chopper's facing itself. Its
-// pose must be the one a mirrored, scaled parent over an upright sprite 21 pixels above the foot gives, at
+// A tree draws its crown itself, at the tree's size and facing the chopper. What it draws (read from the draw
+// list) must be where a mirrored, scaled parent over an upright picture 21 pixels above the foot puts it, at
 // every moment of a chop's sway, on both sides and at every size; the sway ends upright and the tree then
-// stops processing (a forest of thousands of trees processes none of them). A felled tree shows its stump
-// upright, and a tree taken back from the pool stands as a crown again, facing forward.
-TEST_F(GatherFixture, AChopSwaysTheCrownAsAMirroredParentWouldAndAFelledTreeStandsAsItsStump) {
+// stops processing (a forest of thousands of trees processes none of them). A felled tree draws its stump
+// upright, and a tree taken back from the pool draws its crown again, facing forward.
+TEST_F(GatherFixture, AChopSwaysTheCrownAsAMirroredParentWouldAndAFelledTreeDrawsItsStump) {
     struct FacingPlayer : PlayerBody {
         int facing = 1;
         int get_facing_direction() const override { return facing; }
     };
     auto* player = world->make_child<FacingPlayer>();
     player->add_to_group(GameGroups::PLAYER);
-    const auto near = [](const Transform2D& a, const Transform2D& b) {
-        constexpr float E = 1e-4f;
-        return std::abs(a.x.x - b.x.x) < E && std::abs(a.x.y - b.x.y) < E && std::abs(a.y.x - b.y.x) < E &&
-               std::abs(a.y.y - b.y.y) < E && std::abs(a.origin.x - b.origin.x) < E &&
-               std::abs(a.origin.y - b.origin.y) < E;
+    CanvasRenderer renderer;
+    DrawList list;
+    // Every textured vertex `t` drew must sit where `reference` puts that point of `texture`.
+    const auto draws_as = [&](const Tree* t, const Node2D* reference,
+                              const Ref<Texture2D>& texture) -> ::testing::AssertionResult {
+        renderer.build(tree.get_root(), list);
+        const Transform2D want = reference->get_global_transform();
+        const Vector2 size = texture->get_size();
+        int vertices = 0;
+        for (const CanvasDraw& canvas : list.canvases)
+            for (const DrawItem& item : canvas.items) {
+                if (item.item != t || item.commands == nullptr) continue;
+                const CanvasCommandBuffer& b = *item.commands;
+                for (const CanvasCommand& cmd : b.commands()) {
+                    if (!cmd.texture) continue;
+                    if (cmd.texture != texture) return ::testing::AssertionFailure() << "another picture drawn";
+                    for (uint32_t i = cmd.first_index; i < cmd.first_index + cmd.index_count; ++i) {
+                        const CanvasVertex& v = b.vertices()[b.indices()[i]];
+                        const Vector2 at = canvas.transform.xform(item.xform.xform(v.position));
+                        const Vector2 expected =
+                            want.xform(Vector2{(v.uv.x - 0.5f) * size.x, (v.uv.y - 0.5f) * size.y});
+                        if (at.distance_to(expected) > 1e-3f)
+                            return ::testing::AssertionFailure()
+                                   << "uv (" << v.uv.x << ", " << v.uv.y << ") at (" << at.x << ", " << at.y
+                                   << "), want (" << expected.x << ", " << expected.y << ")";
+                        ++vertices;
+                    }
+                }
+            }
+        if (vertices == 0) return ::testing::AssertionFailure() << "nothing drawn";
+        return ::testing::AssertionSuccess();
     };
     for (const int facing : {1, -1})
         for (const int64_t health : {int64_t(5), int64_t(120)}) {
@@ -530,9 +556,8 @@ TEST_F(GatherFixture, AChopSwaysTheCrownAsAMirroredParentWouldAndAFelledTreeStan
             t->health_min = t->health_max = health;
             t->activate_from_pool();
             t->get_health_component()->set_current_health(1000); // no chop of this loop fells it
-            auto* sprite = dynamic_cast<Sprite2D*>(t->get_node_or_null("Sprite"));
-            ASSERT_NE(sprite, nullptr);
-            const Ref<Texture2D> crown = sprite->get_texture();
+            const Ref<Texture2D> crown = t->get_drawn_texture();
+            ASSERT_TRUE(crown);
             EXPECT_FALSE(t->is_processing());
             // The reference: a parent scaled (facing * size, size) holding an upright child above the foot.
             auto* visuals = world->make_child<Node2D>();
@@ -547,11 +572,12 @@ TEST_F(GatherFixture, AChopSwaysTheCrownAsAMirroredParentWouldAndAFelledTreeStan
             double elapsed = 0.0;
             for (int i = 0; i < 8; ++i) {
                 upright->set_rotation(Tree::sway_at(elapsed));
-                EXPECT_TRUE(near(sprite->get_global_transform(), upright->get_global_transform())) << elapsed;
+                EXPECT_TRUE(draws_as(t, upright, crown)) << elapsed << " s into the sway";
                 t->_process(0.035);
                 elapsed += 0.035;
             }
-            EXPECT_FLOAT_EQ(sprite->get_rotation(), 0.0f);
+            upright->set_rotation(0.0f);
+            EXPECT_TRUE(draws_as(t, upright, crown)) << "the sway did not end upright";
             EXPECT_FALSE(t->is_processing());
 
             // Felled mid-sway: the stump, upright, at once; nothing processes afterwards.
@@ -561,19 +587,18 @@ TEST_F(GatherFixture, AChopSwaysTheCrownAsAMirroredParentWouldAndAFelledTreeStan
             t->_process(0.06);
             tree.step(2);
             ASSERT_TRUE(t->is_dead);
-            EXPECT_NE(sprite->get_texture(), crown);
-            EXPECT_FLOAT_EQ(sprite->get_rotation(), 0.0f);
+            const Ref<Texture2D> stump = t->get_drawn_texture();
+            ASSERT_TRUE(stump);
+            EXPECT_NE(stump, crown);
+            EXPECT_TRUE(draws_as(t, upright, stump));
             EXPECT_FALSE(t->is_processing());
-            EXPECT_EQ(sprite->get_scale(), Vector2(float(facing) * size, size));
 
             // Back from the pool: the crown, forward, at its new size.
             t->release_to_pool();
             t->activate_from_pool();
             const float again = float(t->get_size_scale());
-            EXPECT_EQ(sprite->get_texture(), crown);
-            EXPECT_EQ(sprite->get_scale(), Vector2(again, again));
-            EXPECT_EQ(sprite->get_position(), Vector2(0.0f, -21.0f * again));
-            EXPECT_FLOAT_EQ(sprite->get_rotation(), 0.0f);
+            visuals->set_scale({again, again});
+            EXPECT_TRUE(draws_as(t, upright, crown));
             t->queue_free();
             visuals->queue_free();
             tree.step(1);
