@@ -135,7 +135,7 @@ BENCHMARK(BM_GameModesLevelSwap)
     ->Unit(benchmark::kMillisecond);
 
 // The way back to the hub from a deep jungle that was played long enough to build its whole window (45 by
-// 45 chunks, some 150,000 nodes): every frame from the request until the hub plays, and the slowest of
+// 45 chunks, some 90,000 nodes): every frame from the request until the hub plays, and the slowest of
 // them. Then the frames that follow, while what the jungle left is freed (`after_slowest_ms`).
 void BM_GameModesLevelSwapFromFullJungle(benchmark::State& state) {
     bench_game::Session s;

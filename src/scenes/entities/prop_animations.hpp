@@ -1,5 +1,5 @@
 #pragma once
-// What the island's props (trees, rocks) share of their animations: one empty "idle", not one each.
+// What the island's props (the rocks) share of their animations: one empty "idle", not one each.
 #include <memory>
 
 #include "engine/scene/animation_player.hpp"

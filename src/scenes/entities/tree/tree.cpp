@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/rng.hpp"
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/render/texture.hpp"
-#include "engine/scene/animation_player.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_2d.hpp"
@@ -23,7 +23,6 @@
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_spawner.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
-#include "src/scenes/entities/prop_animations.hpp"
 #include "src/scenes/entities/tree/tree_hit_particles.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
@@ -86,13 +85,15 @@ Tree::Tree(const char* texture) {
     set_name("Tree");
     set_collision_layer(PhysicsLayers::WALLS);
     set_collision_mask(0);
-    _visuals = make_child<Node2D>();
-    _visuals->set_name("Visuals");
-    _sprite = make_tree_sprite(_visuals, "Sprite", texture);
-    _stump = make_tree_sprite(_visuals, "Stump", "res://assets/Props/tree/stump");
-    _stump->set_visible(false);
+    // Still until a chop sways it (the streamer's forest is thousands of trees, none of them processed).
+    set_process(false);
+    _crown_texture = TextureLoader::load(texture);
+    _stump_texture = TextureLoader::load("res://assets/Props/tree/stump");
+    _pose(0.0f);
+    // Short names: they fit in the name's own room, not one more heap block each (and another for the
+    // parent's name index).
     _body_shape = make_child<CollisionShape2D>(tree_trunk_circle());
-    _body_shape->set_name("CollisionShape2D");
+    _body_shape->set_name("Trunk");
     _health = make_child<HealthComponent>();
     _health->set_name("HealthComponent");
     _health->set_owner(this);
@@ -101,39 +102,70 @@ Tree::Tree(const char* texture) {
     _hurt->set_collision_layer(PhysicsLayers::ENVIRONMENT_HURT);
     _hurt->set_collision_mask(0);
     _hurt_shape = _hurt->make_child<CollisionShape2D>(tree_hurt_rect());
+    _hurt_shape->set_name("Shape");
     _hurt_shape->set_position({0.0f, -8.0f});
     _hurt->area_entered.connect([this](Area2D* area) { _on_hurt_area_entered(area); }, this);
     _obstacle = make_child<NavigationObstacle2D>();
-    _obstacle->set_name("NavigationObstacle2D");
-    _anim = make_child<AnimationPlayer>();
-    _anim->set_name("AnimationPlayer");
-    _anim->set_process_callback(AnimationPlayer::ANIMATION_PROCESS_IDLE);
-    // It plays on the idle step only: out of the physics list, which a forest would fill with thousands
-    // of entries that do nothing.
-    _anim->set_physics_process(false);
-    _anim->add_animation("idle", shared_empty_idle_animation());
-    // A chop shakes the crown; the fall swaps the tree for its stump.
-    auto chop = std::make_shared<Animation>();
-    chop->set_length(0.24);
-    Sprite2D* sprite = _sprite;
-    const int sway = chop->add_value_track(
-        "Visuals/Sprite", "rotation", [sprite](const Variant& v) { sprite->set_rotation(float(v.as_float())); },
-        Animation::INTERPOLATION_LINEAR);
-    chop->insert_value_key(sway, 0.0, Variant(0.0));
-    chop->insert_value_key(sway, 0.06, Variant(0.09));
-    chop->insert_value_key(sway, 0.14, Variant(-0.05));
-    chop->insert_value_key(sway, 0.24, Variant(0.0));
-    _anim->add_animation("chop", chop);
-    auto dead = std::make_shared<Animation>();
-    dead->set_length(0.3);
-    Sprite2D* stump = _stump;
-    const int swap = dead->add_method_track(".");
-    dead->insert_method_key(swap, 0.0, [sprite, stump] {
-        sprite->set_visible(false);
-        sprite->set_rotation(0.0f);
-        stump->set_visible(true);
-    });
-    _anim->add_animation("dead", dead);
+    _obstacle->set_name("Obstacle");
+}
+
+float Tree::sway_at(double t) {
+    // A chop shakes the crown: out, back past the middle, and still again, straight lines between.
+    struct Key {
+        double time;
+        float rotation;
+    };
+    static constexpr Key KEYS[] = {{0.0, 0.0f}, {0.06, 0.09f}, {0.14, -0.05f}, {SWAY_LENGTH, 0.0f}};
+    if (t <= KEYS[0].time) return KEYS[0].rotation;
+    for (size_t i = 1; i < std::size(KEYS); ++i) {
+        if (t >= KEYS[i].time) continue;
+        const Key& a = KEYS[i - 1];
+        const Key& b = KEYS[i];
+        const double w = (t - a.time) / (b.time - a.time);
+        return float(double(a.rotation) + (double(b.rotation) - double(a.rotation)) * w);
+    }
+    return KEYS[std::size(KEYS) - 1].rotation;
+}
+
+void Tree::_pose(float sway) {
+    _sway = sway;
+    queue_redraw();
+}
+
+Transform2D Tree::get_crown_transform() const {
+    // The trunk's foot stands on the tree's origin; the picture's centre is 21 pixels above it at size 1.
+    // Mirrored, the crown turns the other way round, as it would under a mirrored parent.
+    const float s = float(_size_scale);
+    return Transform2D(_facing * _sway, Vector2{_facing * s, s}, Vector2{0.0f, -21.0f * s});
+}
+
+void Tree::_draw() {
+    const Ref<Texture2D>& texture = get_drawn_texture();
+    if (!texture) return;
+    const Vector2 size = texture->get_size();
+    if (size.x <= 0.0f || size.y <= 0.0f) return;
+    draw_set_transform_matrix(get_crown_transform());
+    draw_texture_rect_region(texture, Rect2(size * -0.5f, size), Rect2(Vector2{}, size));
+    draw_set_transform_matrix(Transform2D());
+}
+
+void Tree::_stop_sway() {
+    _sway_time = -1.0;
+    set_process(false);
+}
+
+void Tree::_process(double delta) {
+    if (_sway_time < 0.0) {
+        set_process(false);
+        return;
+    }
+    _sway_time += delta;
+    if (_sway_time >= SWAY_LENGTH) {
+        _pose(sway_at(SWAY_LENGTH));
+        _stop_sway();
+        return;
+    }
+    _pose(sway_at(_sway_time));
 }
 
 void Tree::_enter_tree() {
@@ -166,7 +198,7 @@ void Tree::activate_from_pool() {
     _health->set_max_health(_max_health);
     _health->set_current_health(_max_health);
     _size_scale = 1.0 + 0.2 * TreeIngredientDrops::get_health_tier(double(_max_health));
-    _visuals->set_scale({float(_size_scale), float(_size_scale)});
+    _facing = 1.0f;
     if (_saved_layer >= 0) {
         set_collision_layer(uint32_t(_saved_layer));
         set_collision_mask(uint32_t(_saved_mask));
@@ -176,21 +208,17 @@ void Tree::activate_from_pool() {
     _hurt->set_monitoring(true);
     _hurt->set_monitorable(true);
     _obstacle->set_radius(5.0f);
-    _sprite->set_visible(true);
-    _sprite->set_rotation(0.0f);
-    _stump->set_visible(false);
+    _shows_stump = false;
+    _pose(0.0f);
     set_visible(true);
     set_process_mode(PROCESS_MODE_INHERIT);
-    set_process(false);
-    _anim->stop();
-    _anim->play("idle");
+    _stop_sway();
 }
 
 void Tree::release_to_pool() {
     is_dead = true;
-    set_process(false);
+    _stop_sway();
     _free_particles();
-    _anim->stop();
     _save_layers();
     set_collision_layer(0);
     set_collision_mask(0);
@@ -228,10 +256,10 @@ void Tree::get_hit(ToolScene* axe) {
         if (by_player) speed *= player->get_attack_speed_multiplier();
         audio->play_chop_tree_sfx(speed);
     }
-    _anim->stop();
-    const float facing = player != nullptr ? float(player->get_facing_direction()) : 1.0f;
-    _visuals->set_scale({facing * float(_size_scale), float(_size_scale)});
-    _anim->play("chop");
+    _facing = player != nullptr ? float(player->get_facing_direction()) : 1.0f;
+    _sway_time = 0.0;
+    _pose(sway_at(0.0));
+    set_process(true);
     int64_t damage = 1;
     if (axe != nullptr && axe->current_tool_data) {
         const double efficiency = axe->get_gather_efficiency();
@@ -270,7 +298,10 @@ void Tree::_fall() {
     });
     InfiniteGrasslandStreamer::release_prop_nav(this);
     InfiniteGrasslandStreamer::mark_prop_cell_cleared(this);
-    _anim->play("dead");
+    // The crown gives way to the stump at once, upright.
+    _stop_sway();
+    _shows_stump = true;
+    _pose(0.0f);
     _spawn_particles(true);
     _drop_all();
 }

@@ -4,22 +4,23 @@
 // a stump, frees its cell for walking and drops wood, sometimes an ingredient and sometimes a rare wood.
 // The streamer places it through the prop pool; one placed by hand makes itself live on entering.
 //
-// Children: "Visuals" { "Sprite" }, "CollisionShape2D" (trunk), "HealthComponent", "HurtArea2D"
-// { shape }, "NavigationObstacle2D", "AnimationPlayer" ("idle", "chop", "dead").
+// Children: "Trunk" (its collision shape), "HealthComponent", "HurtArea2D" { "Shape" }, "Obstacle" (for
+// navigation). A forest holds thousands of trees, so a tree is as few nodes and heap blocks as it can be: it
+// draws its crown (or its stump once felled) itself, at its size and facing the last chopper, and steps a
+// chop's sway itself (processing only while it sways), with no sprite or animation player of its own.
 
 #include <cstdint>
 #include <string>
 
 #include "engine/physics/physics_body_2d.hpp"
+#include "engine/render/texture.hpp"
 #include "src/scenes/levels/procedural_island/prop_scene_pool.hpp"
 
-class AnimationPlayer;
 class Area2D;
 class CollisionShape2D;
 class HealthComponent;
 class HurtArea2D;
 class NavigationObstacle2D;
-class Sprite2D;
 class ToolScene;
 
 class Tree : public StaticBody2D, public PoolableProp {
@@ -39,6 +40,8 @@ public:
     bool is_dead = false;
 
     void _enter_tree() override;
+    void _process(double delta) override;
+    void _draw() override;
 
     void activate_from_pool() override;
     void release_to_pool() override;
@@ -48,6 +51,13 @@ public:
     double get_size_scale() const { return _size_scale; }
     HealthComponent* get_health_component() const { return _health; }
     HurtArea2D* get_hurt_area() const { return _hurt; }
+    // Where the crown (or the stump) is drawn, relative to the tree: its size, its facing and the sway.
+    Transform2D get_crown_transform() const;
+    // The picture drawn: the crown, or the stump once felled.
+    const Ref<Texture2D>& get_drawn_texture() const { return _shows_stump ? _stump_texture : _crown_texture; }
+    // The sway of a chop: the crown's rotation (radians, before the facing) `t` seconds into it.
+    static float sway_at(double t);
+    static constexpr double SWAY_LENGTH = 0.24;
 
 private:
     void _fall();
@@ -56,18 +66,22 @@ private:
     void _spawn_particles(bool death);
     void _save_layers();
     void _on_hurt_area_entered(Area2D* area);
+    // Draws the crown again swayed by `sway` radians (before the facing).
+    void _pose(float sway);
+    void _stop_sway();
 
-    Node2D* _visuals = nullptr;
-    Sprite2D* _sprite = nullptr;
-    Sprite2D* _stump = nullptr;
+    Ref<Texture2D> _crown_texture, _stump_texture;
+    bool _shows_stump = false;
+    float _sway = 0.0f; // the crown's rotation now (radians, before the facing)
     CollisionShape2D* _body_shape = nullptr;
     CollisionShape2D* _hurt_shape = nullptr;
     HealthComponent* _health = nullptr;
     HurtArea2D* _hurt = nullptr;
     NavigationObstacle2D* _obstacle = nullptr;
-    AnimationPlayer* _anim = nullptr;
     int64_t _max_health = 5;
     double _size_scale = 1.0;
+    float _facing = 1.0f;     // -1: the crown drawn mirrored (the last chop came from the other side)
+    double _sway_time = -1.0; // seconds into the chop's sway; below 0 when not swaying
     int64_t _saved_layer = -1, _saved_mask = -1;
     bool _particles_spawned = false;
 };

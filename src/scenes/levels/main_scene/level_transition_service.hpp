@@ -51,7 +51,7 @@ public:
         int64_t start_intensity = 0;
         int64_t max_intensity = 100;
     };
-    // Props of a freed level's forest freed a frame (some 10 nodes each: about a millisecond's work).
+    // Props of a freed level's forest freed a frame (mostly trees of 6 nodes: about half a millisecond's work).
     static constexpr size_t REMAINS_PER_FRAME = 150;
     // Props of a deep jungle being left taken out of the tree a frame, behind the black screen.
     static constexpr size_t FOREST_PER_FRAME = 2000;

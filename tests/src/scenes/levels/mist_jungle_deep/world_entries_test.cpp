@@ -7,6 +7,7 @@
 #include "../main_scene/game_test_support.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/tile_map_layer.hpp"
+#include "src/components/health_component.hpp"
 #include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/main_scene/game_level_queries.hpp"
@@ -136,7 +137,22 @@ TEST_F(WorldEntries, TheJungleStreamsBehindTheFadesAndTheWayBackLeavesNoNodeBehi
     std::vector<ObjectID> forest;
     for (Node* n : level->get_y_sort()->get_children())
         if (dynamic_cast<Tree*>(n) != nullptr) forest.push_back(n->get_instance_id());
-    ASSERT_FALSE(forest.empty());
+    // One tree swaying under a chop (processing while it sways) and one felled to its stump, its wood on
+    // the ground: they leave and are freed as the rest of the forest.
+    std::vector<Tree*> standing;
+    for (ObjectID id : forest)
+        if (auto* t = object_from_id<Tree>(id); t != nullptr && !t->is_dead && standing.size() < 2)
+            standing.push_back(t);
+    ASSERT_EQ(standing.size(), 2u);
+    Tree* swaying = standing[0];
+    Tree* felled = standing[1];
+    felled->get_health_component()->set_current_health(1);
+    felled->get_hit(nullptr);
+    tree->step(1);
+    ASSERT_TRUE(felled->is_dead);
+    swaying->get_health_component()->set_current_health(1000);
+    swaying->get_hit(nullptr);
+    ASSERT_TRUE(swaying->is_processing());
     ASSERT_TRUE(g->transitions().begin(LevelTransitionService::Entry::RETURN_TO_HUB));
     const ObjectID jungle_id = level->get_instance_id();
     const size_t leaving = chunks();

@@ -6,6 +6,7 @@
 
 #include "engine/core/rng.hpp"
 #include "engine/physics/physics_world_2d.hpp"
+#include "engine/render/canvas_renderer.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/components/health_component.hpp"
@@ -500,6 +501,108 @@ TEST_F(GatherFixture, AThinTreeFallsOnTheFirstChopAndDropsAtLeastOneWood) {
     t->get_hit(tool); // a felled tree takes no more chops
     tree.step(2);
     EXPECT_EQ(pickups(), after);
+}
+
+// A tree draws its crown itself, at the tree's size and facing the chopper. What it draws (read from the draw
+// list) must be where a mirrored, scaled parent over an upright picture 21 pixels above the foot puts it, at
+// every moment of a chop's sway, on both sides and at every size; the sway ends upright and the tree then
+// stops processing (a forest of thousands of trees processes none of them). A felled tree draws its stump
+// upright, and a tree taken back from the pool draws its crown again, facing forward.
+TEST_F(GatherFixture, AChopSwaysTheCrownAsAMirroredParentWouldAndAFelledTreeDrawsItsStump) {
+    struct FacingPlayer : PlayerBody {
+        int facing = 1;
+        int get_facing_direction() const override { return facing; }
+    };
+    auto* player = world->make_child<FacingPlayer>();
+    player->add_to_group(GameGroups::PLAYER);
+    CanvasRenderer renderer;
+    DrawList list;
+    // Every textured vertex `t` drew must sit where `reference` puts that point of `texture`.
+    const auto draws_as = [&](const Tree* t, const Node2D* reference,
+                              const Ref<Texture2D>& texture) -> ::testing::AssertionResult {
+        renderer.build(tree.get_root(), list);
+        const Transform2D want = reference->get_global_transform();
+        const Vector2 size = texture->get_size();
+        int vertices = 0;
+        for (const CanvasDraw& canvas : list.canvases)
+            for (const DrawItem& item : canvas.items) {
+                if (item.item != t || item.commands == nullptr) continue;
+                const CanvasCommandBuffer& b = *item.commands;
+                for (const CanvasCommand& cmd : b.commands()) {
+                    if (!cmd.texture) continue;
+                    if (cmd.texture != texture) return ::testing::AssertionFailure() << "another picture drawn";
+                    for (uint32_t i = cmd.first_index; i < cmd.first_index + cmd.index_count; ++i) {
+                        const CanvasVertex& v = b.vertices()[b.indices()[i]];
+                        const Vector2 at = canvas.transform.xform(item.xform.xform(v.position));
+                        const Vector2 expected =
+                            want.xform(Vector2{(v.uv.x - 0.5f) * size.x, (v.uv.y - 0.5f) * size.y});
+                        if (at.distance_to(expected) > 1e-3f)
+                            return ::testing::AssertionFailure()
+                                   << "uv (" << v.uv.x << ", " << v.uv.y << ") at (" << at.x << ", " << at.y
+                                   << "), want (" << expected.x << ", " << expected.y << ")";
+                        ++vertices;
+                    }
+                }
+            }
+        if (vertices == 0) return ::testing::AssertionFailure() << "nothing drawn";
+        return ::testing::AssertionSuccess();
+    };
+    for (const int facing : {1, -1})
+        for (const int64_t health : {int64_t(5), int64_t(120)}) {
+            SCOPED_TRACE(::testing::Message() << "facing " << facing << ", health " << health);
+            player->facing = facing;
+            auto* t = world->make_child<Tree>();
+            t->set_position({40.0f, 64.0f});
+            t->health_min = t->health_max = health;
+            t->activate_from_pool();
+            t->get_health_component()->set_current_health(1000); // no chop of this loop fells it
+            const Ref<Texture2D> crown = t->get_drawn_texture();
+            ASSERT_TRUE(crown);
+            EXPECT_FALSE(t->is_processing());
+            // The reference: a parent scaled (facing * size, size) holding an upright child above the foot.
+            auto* visuals = world->make_child<Node2D>();
+            visuals->set_position(t->get_position());
+            const float size = float(t->get_size_scale());
+            visuals->set_scale({float(facing) * size, size});
+            auto* upright = visuals->make_child<Node2D>();
+            upright->set_position({0.0f, -21.0f});
+            with_efficiency(1);
+            t->get_hit(tool);
+            EXPECT_TRUE(t->is_processing());
+            double elapsed = 0.0;
+            for (int i = 0; i < 8; ++i) {
+                upright->set_rotation(Tree::sway_at(elapsed));
+                EXPECT_TRUE(draws_as(t, upright, crown)) << elapsed << " s into the sway";
+                t->_process(0.035);
+                elapsed += 0.035;
+            }
+            upright->set_rotation(0.0f);
+            EXPECT_TRUE(draws_as(t, upright, crown)) << "the sway did not end upright";
+            EXPECT_FALSE(t->is_processing());
+
+            // Felled mid-sway: the stump, upright, at once; nothing processes afterwards.
+            with_efficiency(1e6);
+            t->get_health_component()->set_current_health(1);
+            t->get_hit(tool);
+            t->_process(0.06);
+            tree.step(2);
+            ASSERT_TRUE(t->is_dead);
+            const Ref<Texture2D> stump = t->get_drawn_texture();
+            ASSERT_TRUE(stump);
+            EXPECT_NE(stump, crown);
+            EXPECT_TRUE(draws_as(t, upright, stump));
+            EXPECT_FALSE(t->is_processing());
+
+            // Back from the pool: the crown, forward, at its new size.
+            t->release_to_pool();
+            t->activate_from_pool();
+            const float again = float(t->get_size_scale());
+            visuals->set_scale({again, again});
+            EXPECT_TRUE(draws_as(t, upright, crown));
+            t->queue_free();
+            visuals->queue_free();
+            tree.step(1);
+        }
 }
 
 TEST_F(GatherFixture, AxesFellTreesButAPickaxeDoesNot) {
