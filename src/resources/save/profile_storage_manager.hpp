@@ -186,6 +186,8 @@ public:
     // Tests replace the hash to prove that a collision never skips a real change.
     using TextHash = int64_t (*)(const std::string&);
     void set_text_hash_for_tests(TextHash fn) { _text_hash = fn; }
+    // Tests hand the writer a job that holds it, to look at what happens while a write is on its way.
+    ProfileDiskWriter& disk_writer_for_tests() { return *_writer; }
 
 private:
     void _register_default_providers();
