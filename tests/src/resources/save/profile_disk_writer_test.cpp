@@ -345,6 +345,27 @@ TEST_F(BackgroundSaveTest, AReaderDuringAWriteReadsTheNewBytes) {
     }
 }
 
+// On a phone the thread encrypts with the device key; the first write there makes the key, and the main
+// thread's reads of the save use the same key.
+TEST_F(BackgroundSaveTest, APhoneSaveIsEncryptedOnTheThreadWithTheOneDeviceKey) {
+    ScopedOsName phone("Android");
+    store->ensure_loaded();
+    ASSERT_FALSE(FileAccess::exists(ProfileSaveCodec::DEVICE_KEY_PATH));
+    EXPECT_TRUE(forced_in_background(Json{{"coins", 3}}));
+    Bytes key;
+    EXPECT_NE(ProfileSaveCodec::get_device_key(key), ProfileSaveCodec::KeyStatus::UNUSABLE); // meanwhile
+    store->wait_for_pending_writes();
+    std::string raw;
+    FileAccess::read_text(SAVE, raw);
+    EXPECT_EQ(raw.rfind(ProfileSaveCodec::MAGIC, 0), 0u);
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_TRUE(store->reload_from_disk([] { return true; }, false));
+    EXPECT_EQ(store->get_profile()["coins"], 3);
+    Bytes again;
+    EXPECT_EQ(ProfileSaveCodec::get_device_key(again), ProfileSaveCodec::KeyStatus::OK);
+    EXPECT_EQ(again, key);
+}
+
 // The menu's backup refresh runs on the thread, after the writes handed over before it: it copies a save
 // that reads as a profile and is newer than the backup, and never one that does not read.
 TEST_F(BackgroundSaveTest, TheBackupRefreshCopiesOnlyANewerReadableSave) {
