@@ -132,10 +132,19 @@ std::string FileAccess::globalize(std::string_view path, std::string* error) {
     return out;
 }
 
-bool FileAccess::exists(std::string_view path) {
-    std::string real = globalize(path);
+bool FileAccess::exists(std::string_view path) { return exists(resolve(path)); }
+
+FileAccess::DiskPath FileAccess::resolve(std::string_view path) {
+    DiskPath out;
+    out.path = std::string(path);
+    out.read_only = is_res_path(path);
+    out.real = globalize(path, &out.error);
+    return out;
+}
+
+bool FileAccess::exists(const DiskPath& file) {
     std::error_code ec;
-    return !real.empty() && fs::is_regular_file(real, ec);
+    return !file.real.empty() && fs::is_regular_file(file.real, ec);
 }
 
 bool FileAccess::dir_exists(std::string_view path) {
@@ -145,12 +154,19 @@ bool FileAccess::dir_exists(std::string_view path) {
 }
 
 bool FileAccess::read_bytes(std::string_view path, Bytes& out, std::string* error, int64_t max_bytes) {
+    return read_bytes(resolve(path), out, error, max_bytes);
+}
+
+bool FileAccess::read_bytes(const DiskPath& file, Bytes& out, std::string* error, int64_t max_bytes) {
     out.clear();
-    std::string real = globalize(path, error);
-    if (real.empty()) return false;
-    std::ifstream in(real, std::ios::binary);
+    if (file.real.empty()) {
+        set_error(error, file.error);
+        return false;
+    }
+    const std::string& path = file.path;
+    std::ifstream in(file.real, std::ios::binary);
     if (!in) {
-        set_error(error, "FileAccess: cannot open " + std::string(path) + " (" + std::strerror(errno) + ")");
+        set_error(error, "FileAccess: cannot open " + path + " (" + std::strerror(errno) + ")");
         return false;
     }
     in.seekg(0, std::ios::end);
@@ -260,27 +276,42 @@ bool FileAccess::write_text(std::string_view path, std::string_view text, std::s
 
 bool FileAccess::write_atomic(std::string_view path, std::string_view bytes, std::string* error,
                               std::string_view temp_suffix) {
-    return write_atomic_checked(path, bytes, TempFileCheck(), error, temp_suffix);
+    return write_atomic(resolve(path), bytes, error, temp_suffix);
+}
+
+bool FileAccess::write_atomic(const DiskPath& file, std::string_view bytes, std::string* error,
+                              std::string_view temp_suffix) {
+    return write_atomic_checked(file, bytes, DiskCheck(), error, temp_suffix);
 }
 
 bool FileAccess::write_atomic_checked(std::string_view path, std::string_view bytes, const TempFileCheck& check,
                                       std::string* error, std::string_view temp_suffix) {
-    if (is_res_path(path)) {
-        set_error(error, "FileAccess: res:// is read-only: " + std::string(path));
+    DiskCheck on_disk;
+    if (check) on_disk = [&check](const DiskPath& temp, std::string* why) { return check(temp.path, why); };
+    return write_atomic_checked(resolve(path), bytes, on_disk, error, temp_suffix);
+}
+
+bool FileAccess::write_atomic_checked(const DiskPath& file, std::string_view bytes, const DiskCheck& check,
+                                      std::string* error, std::string_view temp_suffix) {
+    if (file.read_only) {
+        set_error(error, "FileAccess: res:// is read-only: " + file.path);
         return false;
     }
-    std::string real = globalize(path, error);
-    if (real.empty()) return false;
-    std::string tmp = real + std::string(temp_suffix.empty() ? std::string_view(".tmp") : temp_suffix);
+    if (file.real.empty()) {
+        set_error(error, file.error);
+        return false;
+    }
+    const std::string& real = file.real;
+    const std::string suffix(temp_suffix.empty() ? std::string_view(".tmp") : temp_suffix);
+    std::string tmp = real + suffix;
     std::error_code ec;
     if (!write_file(tmp, bytes, true, error)) {
         if (fs::is_regular_file(tmp, ec)) fs::remove(tmp, ec);
         return false;
     }
     if (check) {
-        const std::string suffix(temp_suffix.empty() ? std::string_view(".tmp") : temp_suffix);
         std::string why;
-        if (!check(std::string(path) + suffix, &why)) {
+        if (!check(DiskPath{file.path + suffix, tmp, "", false}, &why)) {
             set_error(error, "FileAccess: the written file failed its check: " + real + " (" + why + ")");
             fs::remove(tmp, ec);
             return false;
@@ -358,22 +389,24 @@ std::vector<std::string> FileAccess::list_dir(std::string_view path, bool recurs
     return out;
 }
 
-int64_t FileAccess::modified_time(std::string_view path) {
-    std::string real = globalize(path);
+int64_t FileAccess::modified_time(std::string_view path) { return modified_time(resolve(path)); }
+
+int64_t FileAccess::modified_time(const DiskPath& file) {
     std::error_code ec;
-    if (real.empty()) return 0;
-    auto t = fs::last_write_time(real, ec);
+    if (file.real.empty()) return 0;
+    auto t = fs::last_write_time(file.real, ec);
     if (ec) return 0;
     auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(t - fs::file_time_type::clock::now() +
                                                                                  std::chrono::system_clock::now());
     return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
 }
 
-int64_t FileAccess::file_size(std::string_view path) {
-    std::string real = globalize(path);
+int64_t FileAccess::file_size(std::string_view path) { return file_size(resolve(path)); }
+
+int64_t FileAccess::file_size(const DiskPath& file) {
     std::error_code ec;
-    if (real.empty()) return -1;
-    auto s = fs::file_size(real, ec);
+    if (file.real.empty()) return -1;
+    auto s = fs::file_size(file.real, ec);
     return ec ? -1 : int64_t(s);
 }
 

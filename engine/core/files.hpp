@@ -38,6 +38,28 @@ public:
     using TempFileCheck = std::function<bool(const std::string& temp_path, std::string* why)>;
     static bool write_atomic_checked(std::string_view path, std::string_view bytes, const TempFileCheck& check,
                                      std::string* error = nullptr, std::string_view temp_suffix = ".tmp");
+
+    // A path resolved to its place on disk on the thread that sets the roots (the main one). The functions
+    // below that take one read no state of this class, so a worker thread may run them while the main
+    // thread goes on; `path` keeps the game's name of the file for the messages.
+    struct DiskPath {
+        std::string path;       // as the game names it: "user://player_inventory_save.json"
+        std::string real;       // the file-system path; "" when the path was refused
+        std::string error;      // why it was refused
+        bool read_only = false; // under res://: never written
+    };
+    static DiskPath resolve(std::string_view path);
+    static bool exists(const DiskPath& file);
+    static int64_t file_size(const DiskPath& file);
+    static int64_t modified_time(const DiskPath& file);
+    static bool read_bytes(const DiskPath& file, Bytes& out, std::string* error = nullptr, int64_t max_bytes = -1);
+    // As write_atomic_checked above; `check` gets the temporary file ("<path><temp_suffix>") resolved.
+    using DiskCheck = std::function<bool(const DiskPath& temp, std::string* why)>;
+    static bool write_atomic_checked(const DiskPath& file, std::string_view bytes, const DiskCheck& check,
+                                     std::string* error = nullptr, std::string_view temp_suffix = ".tmp");
+    static bool write_atomic(const DiskPath& file, std::string_view bytes, std::string* error = nullptr,
+                             std::string_view temp_suffix = ".tmp");
+
     // Renames within one root and flushes the folder afterwards.
     static bool rename(std::string_view from, std::string_view to, std::string* error = nullptr);
     static bool copy(std::string_view from, std::string_view to, std::string* error = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
@@ -41,16 +42,35 @@ bool parses_to_object(std::string_view text, Json* parsed, std::string& reason) 
 
 const char* const DECRYPT_FAILED = "ProfileSaveCodec: Encrypted profile save could not be decrypted.";
 
-std::string fail_encrypted(const std::string& detail) {
-    push_warning(std::string(DECRYPT_FAILED) + " (" + detail + ")");
+std::string fail_encrypted(const ProfileSaveCodec::DiskContext& ctx, const std::string& detail) {
+    ProfileSaveCodec::warn(ctx, std::string(DECRYPT_FAILED) + " (" + detail + ")");
     return "";
 }
+
+// Held while the device key is read or made.
+std::mutex g_device_key_mutex;
 
 } // namespace
 
 bool ProfileSaveCodec::encrypt_on_write() {
     const std::string name = OS::get_name();
     return name == "Android" || name == "iOS";
+}
+
+ProfileSaveCodec::DiskContext ProfileSaveCodec::context(std::vector<std::string>* warnings) {
+    DiskContext ctx;
+    ctx.key_file = FileAccess::resolve(DEVICE_KEY_PATH);
+    ctx.encrypt = encrypt_on_write();
+    ctx.warnings = warnings;
+    return ctx;
+}
+
+void ProfileSaveCodec::warn(const DiskContext& ctx, std::string text) {
+    if (ctx.warnings) {
+        ctx.warnings->push_back(std::move(text));
+    } else {
+        push_warning(text);
+    }
 }
 
 std::string ProfileSaveCodec::stringify_profile(const Json& payload) {
@@ -63,10 +83,13 @@ std::string ProfileSaveCodec::stringify_profile(const Json& payload) {
 }
 
 bool ProfileSaveCodec::check_writable(std::string_view json_text, std::string* why) {
+    return check_writable(json_text, encrypt_on_write(), why);
+}
+
+bool ProfileSaveCodec::check_writable(std::string_view json_text, bool encrypt, std::string* why) {
     // The phone's file is the magic, the IV and the text padded to whole blocks.
-    const int64_t file_size = encrypt_on_write()
-                                  ? int64_t(MAGIC_SIZE + IV_SIZE + (json_text.size() / BLOCK_SIZE + 1) * BLOCK_SIZE)
-                                  : int64_t(json_text.size());
+    const int64_t file_size = encrypt ? int64_t(MAGIC_SIZE + IV_SIZE + (json_text.size() / BLOCK_SIZE + 1) * BLOCK_SIZE)
+                                      : int64_t(json_text.size());
     if (file_size > MAX_FILE_BYTES) {
         if (why) {
             *why = "the save would be " + std::to_string(file_size) + " bytes, larger than the " +
@@ -81,16 +104,20 @@ bool ProfileSaveCodec::check_writable(std::string_view json_text, std::string* w
     return true;
 }
 
-ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(Bytes& key) {
+ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(Bytes& key) { return get_device_key(context(), key); }
+
+ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(const DiskContext& ctx, Bytes& key) {
     key.clear();
-    if (FileAccess::exists(DEVICE_KEY_PATH)) {
+    const std::lock_guard<std::mutex> hold(g_device_key_mutex);
+    const FileAccess::DiskPath& file = ctx.key_file;
+    if (FileAccess::exists(file)) {
         std::string error;
         Bytes bytes;
-        if (!FileAccess::read_bytes(DEVICE_KEY_PATH, bytes, &error) || bytes.size() != KEY_SIZE) {
-            push_warning(std::string("ProfileSaveCodec: the device key file is unreadable or not ") +
-                         std::to_string(KEY_SIZE) + " bytes long (" +
-                         (error.empty() ? std::to_string(bytes.size()) + " bytes" : error) +
-                         "); it is kept as it is, and encrypted saves can neither be read nor written");
+        if (!FileAccess::read_bytes(file, bytes, &error) || bytes.size() != KEY_SIZE) {
+            warn(ctx, std::string("ProfileSaveCodec: the device key file is unreadable or not ") +
+                          std::to_string(KEY_SIZE) + " bytes long (" +
+                          (error.empty() ? std::to_string(bytes.size()) + " bytes" : error) +
+                          "); it is kept as it is, and encrypted saves can neither be read nor written");
             return KeyStatus::UNUSABLE;
         }
         key = std::move(bytes);
@@ -98,15 +125,15 @@ ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(Bytes& key) {
     }
     Bytes fresh = Crypto::random_bytes(KEY_SIZE);
     if (fresh.size() != KEY_SIZE) {
-        push_warning("ProfileSaveCodec: the secure random source failed; no device key was made");
+        warn(ctx, "ProfileSaveCodec: the secure random source failed; no device key was made");
         return KeyStatus::CANNOT_STORE;
     }
     std::string error;
     const std::string_view raw(reinterpret_cast<const char*>(fresh.data()), fresh.size());
-    if (!FileAccess::write_atomic(DEVICE_KEY_PATH, raw, &error)) {
+    if (!FileAccess::write_atomic(file, raw, &error)) {
         // A key that does not outlive the run would leave this run's saves unreadable at the next start,
         // so encrypted writes are refused instead.
-        push_warning("ProfileSaveCodec: cannot store a new device key (" + error + "); encrypted saves are refused");
+        warn(ctx, "ProfileSaveCodec: cannot store a new device key (" + error + "); encrypted saves are refused");
         return KeyStatus::CANNOT_STORE;
     }
     key = std::move(fresh);
@@ -114,17 +141,21 @@ ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(Bytes& key) {
 }
 
 Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext, std::string* why) {
+    return encode_encrypted(plaintext, context(), why);
+}
+
+Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext, const DiskContext& ctx, std::string* why) {
     auto refuse = [why](const char* reason) {
         if (why) *why = reason;
         return Bytes{};
     };
     Bytes key;
-    const KeyStatus status = get_device_key(key);
+    const KeyStatus status = get_device_key(ctx, key);
     if (status == KeyStatus::UNUSABLE) return refuse("the device key file is unusable");
     if (status == KeyStatus::CANNOT_STORE) return refuse("no device key could be stored");
     Bytes iv = Crypto::random_bytes(IV_SIZE);
     if (iv.size() != IV_SIZE) {
-        push_warning("ProfileSaveCodec: the secure random source failed; the save was not encrypted");
+        warn(ctx, "ProfileSaveCodec: the secure random source failed; the save was not encrypted");
         return refuse("the secure random source failed");
     }
     Bytes plain(plaintext.begin(), plaintext.end());
@@ -133,7 +164,7 @@ Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext, std::string
     Bytes cipher;
     std::string error;
     if (!Crypto::aes256_cbc_encrypt(key, iv, plain, /*pkcs7=*/false, cipher, &error)) {
-        push_warning("ProfileSaveCodec: encryption failed: " + error);
+        warn(ctx, "ProfileSaveCodec: encryption failed: " + error);
         return refuse("the encryption failed");
     }
     Bytes out;
@@ -145,21 +176,33 @@ Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext, std::string
 }
 
 namespace {
-std::string decode(const Bytes& data, Json* parsed, bool check_json);
+std::string decode(const Bytes& data, Json* parsed, bool check_json, const ProfileSaveCodec::DiskContext& ctx);
 }
 
-std::string ProfileSaveCodec::decode_payload(const Bytes& data, Json* parsed) { return decode(data, parsed, true); }
+std::string ProfileSaveCodec::decode_payload(const Bytes& data, Json* parsed) {
+    return decode(data, parsed, true, context());
+}
 
-std::string ProfileSaveCodec::decode_payload_unchecked(const Bytes& data) { return decode(data, nullptr, false); }
+std::string ProfileSaveCodec::decode_payload(const Bytes& data, const DiskContext& ctx, Json* parsed) {
+    return decode(data, parsed, true, ctx);
+}
+
+std::string ProfileSaveCodec::decode_payload_unchecked(const Bytes& data) {
+    return decode(data, nullptr, false, context());
+}
+
+std::string ProfileSaveCodec::decode_payload_unchecked(const Bytes& data, const DiskContext& ctx) {
+    return decode(data, nullptr, false, ctx);
+}
 
 namespace {
-std::string decode(const Bytes& data, Json* parsed, bool check_json) {
+std::string decode(const Bytes& data, Json* parsed, bool check_json, const ProfileSaveCodec::DiskContext& ctx) {
     using C = ProfileSaveCodec;
     constexpr size_t MAGIC_SIZE = C::MAGIC_SIZE, IV_SIZE = C::IV_SIZE, BLOCK_SIZE = C::BLOCK_SIZE;
     const char* const MAGIC = C::MAGIC;
     using KeyStatus = C::KeyStatus;
     if (data.empty()) {
-        push_warning("ProfileSaveCodec: the save data is empty");
+        C::warn(ctx, "ProfileSaveCodec: the save data is empty");
         return "";
     }
     const bool encrypted = data.size() >= MAGIC_SIZE + IV_SIZE && std::memcmp(data.data(), MAGIC, MAGIC_SIZE) == 0;
@@ -167,7 +210,7 @@ std::string decode(const Bytes& data, Json* parsed, bool check_json) {
         std::string text(data.begin(), data.end());
         std::string reason;
         if (check_json && !parses_to_object(text, parsed, reason)) {
-            push_warning("ProfileSaveCodec: the save data is not a JSON object: " + reason);
+            C::warn(ctx, "ProfileSaveCodec: the save data is not a JSON object: " + reason);
             return "";
         }
         return text;
@@ -176,73 +219,92 @@ std::string decode(const Bytes& data, Json* parsed, bool check_json) {
     const Bytes iv(data.begin() + MAGIC_SIZE, data.begin() + MAGIC_SIZE + IV_SIZE);
     const Bytes cipher(data.begin() + MAGIC_SIZE + IV_SIZE, data.end());
     if (cipher.empty() || cipher.size() % BLOCK_SIZE != 0) {
-        return fail_encrypted("the cipher text is not a whole number of blocks");
+        return fail_encrypted(ctx, "the cipher text is not a whole number of blocks");
     }
     Bytes key;
-    const KeyStatus status = C::get_device_key(key);
-    if (status != KeyStatus::OK && status != KeyStatus::CREATED) return fail_encrypted("no usable device key");
+    const KeyStatus status = C::get_device_key(ctx, key);
+    if (status != KeyStatus::OK && status != KeyStatus::CREATED) return fail_encrypted(ctx, "no usable device key");
     Bytes plain;
     std::string error;
     if (!Crypto::aes256_cbc_decrypt(key, iv, cipher, /*pkcs7=*/false, plain, &error)) {
-        push_warning("ProfileSaveCodec: Profile save decrypt start failed: " + error);
-        return fail_encrypted("decryption failed");
+        C::warn(ctx, "ProfileSaveCodec: Profile save decrypt start failed: " + error);
+        return fail_encrypted(ctx, "decryption failed");
     }
-    if (plain.empty() || plain.size() % BLOCK_SIZE != 0) return fail_encrypted("bad padding");
+    if (plain.empty() || plain.size() % BLOCK_SIZE != 0) return fail_encrypted(ctx, "bad padding");
     const uint8_t pad = plain.back();
-    if (pad < 1 || pad > BLOCK_SIZE || pad > plain.size()) return fail_encrypted("bad padding");
+    if (pad < 1 || pad > BLOCK_SIZE || pad > plain.size()) return fail_encrypted(ctx, "bad padding");
     for (size_t i = plain.size() - pad; i < plain.size(); ++i) {
-        if (plain[i] != pad) return fail_encrypted("bad padding (wrong key or damaged file)");
+        if (plain[i] != pad) return fail_encrypted(ctx, "bad padding (wrong key or damaged file)");
     }
     plain.resize(plain.size() - pad);
-    if (plain.empty()) return fail_encrypted("nothing inside");
+    if (plain.empty()) return fail_encrypted(ctx, "nothing inside");
     std::string text(plain.begin(), plain.end());
     std::string reason;
-    if (check_json && !parses_to_object(text, parsed, reason)) return fail_encrypted("not a JSON object: " + reason);
+    if (check_json && !parses_to_object(text, parsed, reason)) {
+        return fail_encrypted(ctx, "not a JSON object: " + reason);
+    }
     return text;
 }
 } // namespace
 
 std::string ProfileSaveCodec::read_file_decoded(std::string_view path) {
-    if (!FileAccess::exists(path) || FileAccess::file_size(path) > MAX_FILE_BYTES) return "";
+    return read_file_decoded(FileAccess::resolve(path), context());
+}
+
+std::string ProfileSaveCodec::read_file_decoded(const FileAccess::DiskPath& file, const DiskContext& ctx) {
+    if (!FileAccess::exists(file) || FileAccess::file_size(file) > MAX_FILE_BYTES) return "";
     Bytes bytes;
-    if (!FileAccess::read_bytes(path, bytes, nullptr, MAX_FILE_BYTES)) return "";
-    return decode_payload_unchecked(bytes);
+    if (!FileAccess::read_bytes(file, bytes, nullptr, MAX_FILE_BYTES)) return "";
+    return decode_payload_unchecked(bytes, ctx);
 }
 
 std::string ProfileSaveCodec::read_file_text(std::string_view path, Json* parsed) {
-    if (!FileAccess::exists(path)) return "";
-    const int64_t size = FileAccess::file_size(path);
+    return read_file_text(FileAccess::resolve(path), context(), parsed);
+}
+
+std::string ProfileSaveCodec::read_file_text(const FileAccess::DiskPath& file, const DiskContext& ctx, Json* parsed,
+                                             Bytes* raw) {
+    if (raw) raw->clear();
+    if (!FileAccess::exists(file)) return "";
+    const int64_t size = FileAccess::file_size(file);
     if (size > MAX_FILE_BYTES) {
-        push_warning("ProfileSaveCodec: " + std::string(path) + " is " + std::to_string(size) +
-                     " bytes, larger than any profile; it is not read");
+        warn(ctx, "ProfileSaveCodec: " + file.path + " is " + std::to_string(size) +
+                      " bytes, larger than any profile; it is not read");
         return "";
     }
     Bytes bytes;
     std::string error;
-    if (!FileAccess::read_bytes(path, bytes, &error, MAX_FILE_BYTES)) {
-        push_warning("ProfileSaveCodec: cannot read " + std::string(path) + ": " + error);
+    if (!FileAccess::read_bytes(file, bytes, &error, MAX_FILE_BYTES)) {
+        warn(ctx, "ProfileSaveCodec: cannot read " + file.path + ": " + error);
         return "";
     }
-    return decode_payload(bytes, parsed);
+    std::string text = decode_payload(bytes, ctx, parsed);
+    if (raw) *raw = std::move(bytes);
+    return text;
 }
 
 bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view json_text, std::string* cause,
                                        bool* check_failed) {
+    return write_file_text(FileAccess::resolve(path), json_text, context(), cause, check_failed);
+}
+
+bool ProfileSaveCodec::write_file_text(const FileAccess::DiskPath& file, std::string_view json_text,
+                                       const DiskContext& ctx, std::string* cause, bool* check_failed) {
     if (check_failed) *check_failed = false;
     auto fail = [cause](std::string why) {
         if (cause) *cause = std::move(why);
         return false;
     };
     std::string refused;
-    if (!check_writable(json_text, &refused)) {
+    if (!check_writable(json_text, ctx.encrypt, &refused)) {
         if (check_failed) *check_failed = true;
-        push_warning("ProfileSaveCodec: the save is not written, a reader would refuse it: " + refused);
+        warn(ctx, "ProfileSaveCodec: the save is not written, a reader would refuse it: " + refused);
         return fail(refused);
     }
     std::string payload;
-    if (encrypt_on_write()) {
+    if (ctx.encrypt) {
         std::string why;
-        const Bytes encoded = encode_encrypted(json_text, &why);
+        const Bytes encoded = encode_encrypted(json_text, ctx, &why);
         if (encoded.empty()) return fail(why.empty() ? std::string("the save could not be encrypted") : why);
         payload.assign(encoded.begin(), encoded.end());
     } else {
@@ -250,36 +312,36 @@ bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view j
     }
     // The read-back runs on the temporary file, before it replaces anything.
     bool read_back_failed = false;
-    const FileAccess::TempFileCheck read_back = [json_text, &read_back_failed](const std::string& temp,
-                                                                               std::string* why) {
-        if (read_file_decoded(temp) == json_text) return true;
+    const FileAccess::DiskCheck read_back = [json_text, &ctx, &read_back_failed](const FileAccess::DiskPath& temp,
+                                                                                 std::string* why) {
+        if (read_file_decoded(temp, ctx) == json_text) return true;
         read_back_failed = true;
         if (why) *why = "the file read back differs from the text written";
         return false;
     };
     std::string error;
-    if (FileAccess::write_atomic_checked(path, payload, read_back, &error)) return true;
+    if (FileAccess::write_atomic_checked(file, payload, read_back, &error)) return true;
     if (read_back_failed) {
         if (check_failed) *check_failed = true;
-        push_warning("ProfileSaveCodec: Profile save write verification failed: " + error);
+        warn(ctx, "ProfileSaveCodec: Profile save write verification failed: " + error);
         return fail(error);
     }
     // A file that cannot even be opened is the caller's to report; only errors after writing are logged here.
     if (is_open_failure(error)) return fail(error);
     if (error.find("rename failed") == std::string::npos) {
-        push_warning("ProfileSaveCodec: Profile save temp write failed: " + error);
+        warn(ctx, "ProfileSaveCodec: Profile save temp write failed: " + error);
         return fail(error);
     }
     // The temporary file was complete but could not replace the save. Writing the save in place would
     // truncate the only copy first, so the direct write goes through a second temporary name instead.
-    push_warning("ProfileSaveCodec: Profile save rename failed: " + error + ", falling back to direct write.");
+    warn(ctx, "ProfileSaveCodec: Profile save rename failed: " + error + ", falling back to direct write.");
     std::string direct_error;
-    if (!FileAccess::write_atomic_checked(path, payload, read_back, &direct_error, DIRECT_TEMP_SUFFIX)) {
+    if (!FileAccess::write_atomic_checked(file, payload, read_back, &direct_error, DIRECT_TEMP_SUFFIX)) {
         if (read_back_failed) {
             if (check_failed) *check_failed = true;
-            push_warning("ProfileSaveCodec: Profile save write verification failed: " + direct_error);
+            warn(ctx, "ProfileSaveCodec: Profile save write verification failed: " + direct_error);
         } else if (!is_open_failure(direct_error)) {
-            push_warning("ProfileSaveCodec: Profile save direct write failed: " + direct_error);
+            warn(ctx, "ProfileSaveCodec: Profile save direct write failed: " + direct_error);
         }
         return fail(direct_error);
     }

@@ -3,12 +3,18 @@
 // "iOS") write "QMENC1" + a fresh 16-byte IV + AES-256-CBC cipher text (PKCS#7) under a random per-device
 // key kept beside the save; every other platform writes the JSON text itself. Every reader accepts both.
 // The codec keeps no state in memory.
+//
+// Each file function also comes in a form that takes a DiskContext: the files resolved and the platform's
+// choice made on the main thread beforehand, and the warnings kept instead of logged, so that the profile
+// store's writer thread can run it while the main thread goes on.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/crypto.hpp"
+#include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 
 class ProfileSaveCodec {
@@ -23,6 +29,16 @@ public:
     static constexpr int64_t MAX_FILE_BYTES = int64_t(64) << 20;
 
     static bool encrypt_on_write();
+
+    struct DiskContext {
+        FileAccess::DiskPath key_file;                // the device key's file
+        bool encrypt = false;                         // encrypt_on_write() as the main thread answered it
+        std::vector<std::string>* warnings = nullptr; // null: each warning is logged at once
+    };
+    // The context of the main thread's roots and platform; warnings go to `warnings` when given.
+    static DiskContext context(std::vector<std::string>* warnings = nullptr);
+    static void warn(const DiskContext& ctx, std::string text);
+
     // The deepest nesting a profile may have; deeper text is refused by every reader.
     static constexpr int MAX_DEPTH = 512;
     // Compact on phones, one tab per level elsewhere; keys sorted either way. Indenting costs a tab per
@@ -32,12 +48,16 @@ public:
     // Whether a reader would accept this text as it would be written: nesting at most MAX_DEPTH, and the
     // file (with the phone's encryption) at most MAX_FILE_BYTES. False with the reason in `why`.
     static bool check_writable(std::string_view json_text, std::string* why = nullptr);
+    static bool check_writable(std::string_view json_text, bool encrypt, std::string* why);
     // "" when the file is missing, unreadable or not a profile. With `parsed`, also hands out the parsed
-    // object, so callers need not parse the text again.
+    // object, so callers need not parse the text again; with `raw`, the file's bytes as read.
     static std::string read_file_text(std::string_view path, Json* parsed = nullptr);
+    static std::string read_file_text(const FileAccess::DiskPath& file, const DiskContext& ctx, Json* parsed = nullptr,
+                                      Bytes* raw = nullptr);
     // The decoded text of a file without the JSON object test, for comparing a file just written with the
     // text it was written from. "" when the file is missing or does not decode.
     static std::string read_file_decoded(std::string_view path);
+    static std::string read_file_decoded(const FileAccess::DiskPath& file, const DiskContext& ctx);
     // Checks the text (check_writable), encodes it for this platform and writes "<path>.tmp"; the
     // temporary file is read back and must decode to the same text before it is renamed over the file,
     // so a failed check keeps the old file. When that rename fails, the "direct write" goes through a
@@ -47,18 +67,25 @@ public:
     // failed read-back from a file error.
     static bool write_file_text(std::string_view path, std::string_view json_text, std::string* cause = nullptr,
                                 bool* check_failed = nullptr);
+    static bool write_file_text(const FileAccess::DiskPath& file, std::string_view json_text, const DiskContext& ctx,
+                                std::string* cause = nullptr, bool* check_failed = nullptr);
     static constexpr const char* DIRECT_TEMP_SUFFIX = ".direct.tmp";
     // The JSON text of a profile, or "" when the bytes are not a readable profile.
     static std::string decode_payload(const Bytes& data, Json* parsed = nullptr);
+    static std::string decode_payload(const Bytes& data, const DiskContext& ctx, Json* parsed = nullptr);
     static std::string decode_payload_unchecked(const Bytes& data);
+    static std::string decode_payload_unchecked(const Bytes& data, const DiskContext& ctx);
     // True when a file error of FileAccess says the file could not be opened at all (nothing was written).
     static bool is_open_failure(const std::string& file_error);
     // The encrypted layout for the text; empty when there is no usable device key (the reason in `why`).
     static Bytes encode_encrypted(std::string_view plaintext, std::string* why = nullptr);
+    static Bytes encode_encrypted(std::string_view plaintext, const DiskContext& ctx, std::string* why);
 
     enum class KeyStatus { OK, CREATED, UNUSABLE, CANNOT_STORE };
     // The device key. A missing key file is created with a new random key. An existing file that cannot be
     // read or is not exactly 32 bytes is never replaced: that would make every save on the device, and its
-    // backup, unreadable for good. Such a file gives UNUSABLE.
+    // backup, unreadable for good. Such a file gives UNUSABLE. One thread at a time reads or makes the
+    // key, so two threads never make two different keys.
     static KeyStatus get_device_key(Bytes& key);
+    static KeyStatus get_device_key(const DiskContext& ctx, Bytes& key);
 };

@@ -13,6 +13,7 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/resources/save/game_version.hpp"
+#include "src/resources/save/profile_disk_writer.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_migrations.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
@@ -74,12 +75,23 @@ const std::vector<std::string>& ProfileStorageManager::assemble_order() {
     return order;
 }
 
-ProfileStorageManager::ProfileStorageManager() {
+ProfileStorageManager::ProfileStorageManager() : _writer(std::make_unique<ProfileDiskWriter>()) {
     set_name(Names::STORE);
     _register_default_providers();
 }
 
-ProfileStorageManager::~ProfileStorageManager() = default;
+ProfileStorageManager::~ProfileStorageManager() {
+    // Nothing handed over is lost when the store goes: the writes land before the thread ends.
+    _writer->wait_idle();
+    _report_finished_writes(/*store_going=*/true);
+}
+
+ProfileStorageManager::BackgroundWrites::BackgroundWrites(std::function<void(bool written)> on_result)
+    : _on_result(std::move(on_result)), _outer(_current) {
+    _current = this;
+}
+
+ProfileStorageManager::BackgroundWrites::~BackgroundWrites() { _current = _outer; }
 
 int64_t ProfileStorageManager::saved_write_count(const Json& profile) {
     return std::clamp<int64_t>(JsonUtil::get_int(profile, K::SAVE_WRITE_COUNT, 0), 0, K::MAX_SAVE_WRITE_COUNT);
@@ -189,7 +201,14 @@ void ProfileStorageManager::_enter_tree() {
 }
 
 void ProfileStorageManager::_process(double /*delta*/) {
+    if (_writer->has_finished()) _report_finished_writes(false);
     const uint64_t now = now_msec();
+    // The engine clock may start again from zero (a fixed-step run turns to its own clock after the
+    // boot): a deadline or a change from before the turn is measured from the turn.
+    if (_debounce_deadline_msec > now + msec(PROFILE_DISK_DEBOUNCE_SEC)) {
+        _debounce_deadline_msec = now + msec(PROFILE_DISK_DEBOUNCE_SEC);
+    }
+    if (_profile_disk_first_dirty_msec > now) _profile_disk_first_dirty_msec = now;
     if (_debounce_deadline_msec != 0 && now >= _debounce_deadline_msec) {
         _debounce_deadline_msec = 0;
         _on_debounce_timeout();
@@ -220,7 +239,8 @@ Json& ProfileStorageManager::get_profile_mutable() {
 }
 
 void ProfileStorageManager::_load() {
-    _loaded = true; // calls made while loading see the profile as loaded
+    wait_for_pending_writes(); // the file read is the one last written
+    _loaded = true;            // calls made while loading see the profile as loaded
     _newer_save = false;
     _newer_save_skip_logged = false;
     _cloud_copy_newer = false;
@@ -482,6 +502,10 @@ void ProfileStorageManager::_report_fallback_skip(bool forced) {
 }
 
 bool ProfileStorageManager::_write(bool forced) {
+    BackgroundWrites* background = forced ? BackgroundWrites::_current : nullptr;
+    // A forced write answers whether its bytes reached the disk: the writes handed over before it land
+    // first, and a failure among them is known before the text below is compared with the disk's.
+    if (forced && background == nullptr) wait_for_pending_writes();
     if (_newer_save) {
         _report_newer_save_skip();
         return false;
@@ -522,6 +546,10 @@ bool ProfileStorageManager::_write(bool forced) {
     }
     ++_profile_sync_save_epoch;
     _drop_deferred_write();
+    if (background != nullptr) {
+        _hand_over_save(std::move(text), hash, true, &background->_on_result);
+        return true;
+    }
     // The codec refuses text a reader would refuse, and reads the new file back before it replaces the
     // save: the text is known to be a JSON object, so comparing the decoded file with it is the whole
     // check, and a failed check keeps the old save.
@@ -574,7 +602,7 @@ void ProfileStorageManager::_end_of_frame_write() {
         return;
     }
     _deferred_write_scheduled = false;
-    const std::string text = std::move(_deferred_write_json);
+    std::string text = std::move(_deferred_write_json);
     const int64_t hash = _deferred_write_hash;
     _deferred_write_json.clear();
     _deferred_write_has_followup = false;
@@ -588,18 +616,68 @@ void ProfileStorageManager::_end_of_frame_write() {
         _mark_dirty();
         return;
     }
-    std::string cause;
-    bool check_failed = false;
-    if (!ProfileSaveCodec::write_file_text(K::SAVE_PATH, text, &cause, &check_failed)) {
-        push_warning(std::string("ProfileStorageManager: Failed to write profile file deferred: ") + K::SAVE_PATH +
-                     " (" + cause + ")");
-        _toast(check_failed ? MSG_VERIFY_FAILED : MSG_WRITE_FAILED);
-        _deferred_write_hash = -1;
-        _mark_dirty(); // the change is still only in memory; try again later
-        return;
-    }
-    _remember_saved(text, hash);
     _deferred_write_hash = -1;
+    _hand_over_save(std::move(text), hash, false, nullptr);
+}
+
+void ProfileStorageManager::_hand_over_save(std::string text, int64_t hash, bool forced,
+                                            const std::function<void(bool)>* listener) {
+    // What the disk holds once the writes handed over have landed; a failure forgets it again.
+    _remember_saved(text, hash);
+    auto job = std::make_unique<ProfileSaveJob>();
+    job->target = FileAccess::resolve(K::SAVE_PATH);
+    job->ctx = ProfileSaveCodec::context();
+    job->text = std::move(text);
+    job->forced = forced;
+    job->upload = forced;
+    if (listener != nullptr && *listener) job->listeners.push_back(*listener);
+    _writer->submit(std::move(job));
+}
+
+void ProfileStorageManager::_await_disk() const { _writer->wait_idle(); }
+
+bool ProfileStorageManager::has_pending_writes() const { return _writer->busy() || _writer->has_finished(); }
+
+void ProfileStorageManager::wait_for_pending_writes() {
+    _writer->wait_idle();
+    _report_finished_writes(false);
+}
+
+void ProfileStorageManager::_report_finished_writes(bool store_going) {
+    if (!_writer->has_finished()) return;
+    // Reported from a list of its own: a listener may write again, and that write is the next report's.
+    std::vector<std::unique_ptr<ProfileDiskJob>> jobs;
+    jobs.swap(_finished_jobs);
+    _writer->take_finished(jobs);
+    for (auto& job : jobs) {
+        for (const std::string& line : job->warnings) push_warning(line);
+        if (auto* save = dynamic_cast<ProfileSaveJob*>(job.get())) _report_save(*save, store_going);
+    }
+    jobs.clear();
+    if (_finished_jobs.empty()) _finished_jobs.swap(jobs); // the list keeps its room for the next report
+}
+
+void ProfileStorageManager::_report_save(ProfileSaveJob& job, bool store_going) {
+    if (job.ok) {
+        if (job.upload && !store_going) _upload_to_cloud(job.text);
+    } else {
+        if (!job.forced) {
+            push_warning(std::string("ProfileStorageManager: Failed to write profile file deferred: ") + K::SAVE_PATH +
+                         " (" + job.cause + ")");
+        } else if (job.check_failed) {
+            push_warning(std::string("ProfileStorageManager: Profile save write verification failed: ") + K::SAVE_PATH +
+                         " (" + job.cause + "); the save on disk is kept as it was");
+        } else {
+            push_warning(std::string("ProfileStorageManager: Failed to open profile file for write: ") + K::SAVE_PATH +
+                         " (" + job.cause + ")");
+        }
+        if (!store_going) _toast(job.check_failed ? MSG_VERIFY_FAILED : MSG_WRITE_FAILED);
+        // What the disk holds is not known any more; the change is still only in memory: try again later.
+        _forget_last_saved();
+        _mark_dirty();
+    }
+    if (store_going) return;
+    for (const auto& listener : job.listeners) listener(job.ok);
 }
 
 void ProfileStorageManager::_upload_to_cloud(const std::string& text) {
@@ -662,6 +740,7 @@ bool ProfileStorageManager::import_profile(const Json& profile) {
 
 Json ProfileStorageManager::export_profile_after_flush(const Callback& flush_fn) {
     if (flush_fn) flush_fn();
+    wait_for_pending_writes(); // what is exported is on disk
     return get_profile();
 }
 
@@ -688,9 +767,13 @@ void ProfileStorageManager::set_autosave_enabled(bool enabled) {
 
 // ---------------------------------------------------------------------------------------------- backup
 
-bool ProfileStorageManager::backup_exists() const { return FileAccess::exists(K::BACKUP_SAVE_PATH); }
+bool ProfileStorageManager::backup_exists() const {
+    _await_disk();
+    return FileAccess::exists(K::BACKUP_SAVE_PATH);
+}
 
 bool ProfileStorageManager::is_save_valid() const {
+    _await_disk();
     return FileAccess::exists(K::SAVE_PATH) && !ProfileSaveCodec::read_file_text(K::SAVE_PATH).empty();
 }
 
@@ -699,6 +782,7 @@ bool ProfileStorageManager::_backup_is_restorable() const {
 }
 
 std::string ProfileStorageManager::_move_damaged_save_aside() {
+    _await_disk();
     if (!FileAccess::exists(K::SAVE_PATH)) return "";
     // "player_inventory_save.damaged-20261231T061509.123Z.json": the UTC time of the move, to the
     // millisecond, so that the names sort by age. A name already taken moves on by a millisecond.
@@ -741,31 +825,28 @@ std::string ProfileStorageManager::_move_damaged_save_aside() {
     return target;
 }
 
+std::unique_ptr<ProfileBackupJob> ProfileStorageManager::_backup_job(bool only_when_newer) const {
+    auto job = std::make_unique<ProfileBackupJob>();
+    job->save = FileAccess::resolve(K::SAVE_PATH);
+    job->backup = FileAccess::resolve(K::BACKUP_SAVE_PATH);
+    job->ctx = ProfileSaveCodec::context();
+    job->save_known_damaged = _corruption_fallback;
+    job->only_when_newer = only_when_newer;
+    return job;
+}
+
 bool ProfileStorageManager::create_backup() {
-    if (!FileAccess::exists(K::SAVE_PATH) || FileAccess::file_size(K::SAVE_PATH) <= 0) return false;
-    Bytes bytes;
-    std::string error;
-    if (!FileAccess::read_bytes(K::SAVE_PATH, bytes, &error, ProfileSaveCodec::MAX_FILE_BYTES) || bytes.empty()) {
-        push_warning(std::string("ProfileStorageManager: cannot read the save file for the backup: ") + error);
-        return false;
-    }
-    // The backup may be the only readable copy of the player's progress: a save that does not decode to a
-    // profile never replaces it.
-    if (_corruption_fallback || ProfileSaveCodec::decode_payload(bytes).empty()) {
-        push_warning("ProfileStorageManager: the save file is not a readable profile; the backup is left as it is");
-        return false;
-    }
-    // Written through a temporary file, so a failed copy never destroys the backup already there.
-    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!FileAccess::write_atomic(K::BACKUP_SAVE_PATH, raw, &error)) {
-        if (ProfileSaveCodec::is_open_failure(error)) {
-            push_warning(std::string("ProfileStorageManager: Failed to create backup file: ") + K::BACKUP_SAVE_PATH);
-        } else {
-            push_warning(std::string("ProfileStorageManager: Backup write failed: ") + error);
-        }
-        return false;
-    }
-    return true;
+    wait_for_pending_writes(); // the copy is of the save last written
+    // The writer is idle: the copy is made here, the answer wanted now.
+    std::unique_ptr<ProfileBackupJob> job = _backup_job(false);
+    job->run();
+    for (const std::string& line : job->warnings) push_warning(line);
+    return job->ok;
+}
+
+void ProfileStorageManager::refresh_backup() {
+    if (_corruption_fallback) return; // a save that could not be read never replaces the backup
+    _writer->submit(_backup_job(true));
 }
 
 bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes) {
@@ -791,6 +872,8 @@ bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes) {
 }
 
 bool ProfileStorageManager::restore_from_backup() {
+    // Nothing handed over before the restore may land on top of it.
+    wait_for_pending_writes();
     if (!backup_exists()) return false;
     if (_newer_save) {
         _report_newer_save_skip();
@@ -842,10 +925,15 @@ void ProfileStorageManager::clear_corruption_fallback() {
 
 // ---------------------------------------------------------------------------------------------- platform
 
-void ProfileStorageManager::notify_window_close_requested() { flush_sync(); }
+void ProfileStorageManager::notify_window_close_requested() {
+    flush_sync();
+    wait_for_pending_writes(); // also when the write was refused: what was handed over lands before the quit
+}
 
 void ProfileStorageManager::notify_application_backgrounded() {
-    if (OS::is_phone()) flush_sync();
+    if (!OS::is_phone()) return;
+    flush_sync();
+    wait_for_pending_writes(); // a phone may end the game in the background without a word
 }
 
 void ProfileStorageManager::_toast(const std::string& text) {

@@ -16,10 +16,19 @@
 // - Write hooks (the player manager, in its start step): set_write_hooks(collector, coins, after_load,
 //   invalidate). The collector's object is stored key by key at every assembly, replacing values.
 // - Results: every write answers false when nothing reached the disk, with a log line and a toast.
+//   The disk work runs on the store's writer thread (ProfileDiskWriter), in the order of the calls. A
+//   forced write waits for it and answers whether its bytes reached the disk; inside a BackgroundWrites
+//   scope it answers once its bytes are handed over, and the scope's callback hears the disk's answer in a
+//   later frame. Unforced writes hand their bytes over at the end of their frame. A write that failed on
+//   the thread is reported when its frame's poll (or wait_for_pending_writes) takes it back: the same log
+//   line and toast, and the change kept waiting for the next write. Everything that reads or replaces the
+//   save file (the load, the backup, the restore, the cloud copy, an export, the window's close, the
+//   store's end) first waits for the writes handed over.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +37,11 @@
 #include "engine/core/signal.hpp"
 #include "engine/scene/node.hpp"
 #include "src/resources/save/profile_provider.hpp"
+
+class ProfileDiskJob;
+class ProfileDiskWriter;
+class ProfileSaveJob;
+class ProfileBackupJob;
 
 class ProfileStorageManager : public Node {
     QM_CLASS(ProfileStorageManager, Node)
@@ -94,6 +108,31 @@ public:
     bool is_autosave_enabled() const { return _profile_disk_write_enabled; }
     bool is_dirty() const { return _profile_disk_dirty; }
 
+    // Blocks until every write handed to the writer thread has reached the disk or failed, then reports
+    // them as the frame's poll does (log lines, toasts, a failed change kept waiting, the callbacks).
+    void wait_for_pending_writes();
+    // True while a write handed to the writer thread has not been reported yet.
+    bool has_pending_writes() const;
+
+    // While one lives (on the main thread), forced writes hand their bytes to the writer thread instead
+    // of waiting for the disk: they answer true once the bytes are handed over (false, as ever, for a
+    // write refused at once), and `on_result` hears in a later frame whether they reached the disk. A
+    // failed one is reported and kept waiting as any failed write is. For a caller that goes on whatever
+    // the answer (the level swap's save); a caller that acts on the answer writes outside such a scope.
+    class BackgroundWrites {
+    public:
+        explicit BackgroundWrites(std::function<void(bool written)> on_result);
+        ~BackgroundWrites();
+        BackgroundWrites(const BackgroundWrites&) = delete;
+        BackgroundWrites& operator=(const BackgroundWrites&) = delete;
+
+    private:
+        friend class ProfileStorageManager;
+        std::function<void(bool written)> _on_result;
+        BackgroundWrites* _outer;
+        static inline BackgroundWrites* _current = nullptr;
+    };
+
     // Hooks and providers.
     void set_write_hooks(InventoryCollector inventory_collector, CoinsGetter coins_getter,
                          Callback after_profile_loaded = {}, Callback invalidate_caches = {});
@@ -107,6 +146,10 @@ public:
     // Copies the save file's bytes to the backup file; refused (false) while the save is not a readable
     // profile, so a damaged save never replaces a good backup.
     bool create_backup();
+    // The same copy on the writer thread, made only when the save reads as a profile and is newer than
+    // the backup (or there is none); nothing while the save could not be read. The menu's first frame
+    // asks for it.
+    void refresh_backup();
     bool backup_exists() const;
     bool is_save_valid() const;
     bool restore_from_backup();
@@ -143,6 +186,8 @@ public:
     // Tests replace the hash to prove that a collision never skips a real change.
     using TextHash = int64_t (*)(const std::string&);
     void set_text_hash_for_tests(TextHash fn) { _text_hash = fn; }
+    // Tests hand the writer a job that holds it, to look at what happens while a write is on its way.
+    ProfileDiskWriter& disk_writer_for_tests() { return *_writer; }
 
 private:
     void _register_default_providers();
@@ -160,6 +205,14 @@ private:
     void _end_of_frame_write();
     void _drop_deferred_write();
     void _upload_to_cloud(const std::string& text);
+    // Hands the text to the writer thread and remembers it as what the disk holds once it has landed.
+    void _hand_over_save(std::string text, int64_t hash, bool forced, const std::function<void(bool)>* listener);
+    // Blocks until the writer thread is idle; the results stay for the next report.
+    void _await_disk() const;
+    // Reports the writes the thread finished. `store_going`: from the destructor, the log lines only.
+    void _report_finished_writes(bool store_going);
+    void _report_save(ProfileSaveJob& job, bool store_going);
+    std::unique_ptr<ProfileBackupJob> _backup_job(bool only_when_newer) const;
     void _forget_last_saved() {
         _last_saved_content_hash = -1;
         _last_saved_content_text.clear();
@@ -210,4 +263,6 @@ private:
     bool _newer_save_skip_logged = false;
     bool _cloud_copy_newer = false; // the Steam cloud copy is from a newer game: never uploaded over
     CloudSanitizer _cloud_sanitizer;
+    std::unique_ptr<ProfileDiskWriter> _writer;
+    std::vector<std::unique_ptr<ProfileDiskJob>> _finished_jobs; // kept between reports
 };

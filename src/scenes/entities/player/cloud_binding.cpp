@@ -260,6 +260,8 @@ bool CloudBinding::clear_local_save_for_account_switch(const std::string& new_un
         push_warning("PlayerManager: no profile store; the local save cannot be cleared");
         return false;
     }
+    // A write still on its way to the disk would bring the old account's save back after the delete.
+    store->wait_for_pending_writes();
     std::string error;
     const char* save_path = PlayerManager::PLAYER_PROFILE_SAVE_PATH;
     if (FileAccess::exists(save_path) && !FileAccess::remove(save_path, &error)) {

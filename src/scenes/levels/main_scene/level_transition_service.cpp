@@ -6,6 +6,7 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -137,10 +138,18 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         });
     }
     steps.emplace_back("save", [this](Next next) {
-        // The save goes on regardless of the outcome; a failed write stays queued in the store for the
-        // next write, and the player is told.
-        if (!_game.flush_inventory_save_now())
-            GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
+        // The swap goes on regardless of the outcome, and the black screen does not wait for the disk: the
+        // store's writer thread writes the save while the swap goes on. A failed write stays queued in the
+        // store for the next write, and the player is told when the answer comes back.
+        const auto warn = [](bool written) {
+            if (!written) GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
+        };
+        bool handed_over = false;
+        {
+            ProfileStorageManager::BackgroundWrites background(warn);
+            handed_over = _game.flush_inventory_save_now();
+        }
+        if (!handed_over) warn(false);
         next();
     });
     steps.emplace_back("stash_buffs", [this](Next next) {

@@ -1,5 +1,4 @@
 // MainMenu: the menu's persistent inventories, the save backup refresh and the damaged-save offer.
-#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
@@ -7,7 +6,6 @@
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/resources/platform_config/platform_config.hpp"
-#include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -134,17 +132,9 @@ void MainMenu::_reset_blacksmith_shop_inventory() {
 // ------------------------------------------------------------------------------------------------ backup
 
 void MainMenu::_create_save_backup() {
-    ProfileStorageManager* store = autoload<ProfileStorageManager>();
-    if (store == nullptr) return;
-    if (store->is_corruption_fallback()) return; // a broken save never replaces the backup
-    if (!store->is_save_valid()) return;
-    if (!store->backup_exists()) {
-        store->create_backup();
-        return;
-    }
-    if (!FileAccess::exists(ProfileKeys::SAVE_PATH)) return;
-    if (FileAccess::modified_time(ProfileKeys::SAVE_PATH) > FileAccess::modified_time(ProfileKeys::BACKUP_SAVE_PATH))
-        store->create_backup();
+    // On the store's writer thread, after the writes before it: a save that does not read as a profile,
+    // or one no newer than the backup, leaves the backup as it is.
+    if (ProfileStorageManager* store = autoload<ProfileStorageManager>()) store->refresh_backup();
 }
 
 void MainMenu::_on_backup_restore_available() {

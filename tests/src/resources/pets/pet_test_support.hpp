@@ -65,14 +65,16 @@ protected:
 
     PetManager* pets() const { return autoload<PetManager>(); }
     PetCollectionData& collection() const { return pets()->get_collection(); }
-    // The profile as the save file on disk holds it (null without a file).
-    static Json disk_profile() {
+    // The profile as the save file on disk holds it (null without a file), once the store's writes handed
+    // to its writer thread have landed.
+    Json disk_profile() const {
+        if (ProfileStorageManager* s = store()) s->wait_for_pending_writes();
         Json parsed;
         if (!FileAccess::exists(ProfileKeys::SAVE_PATH)) return Json();
         ProfileSaveCodec::read_file_text(ProfileKeys::SAVE_PATH, &parsed);
         return parsed;
     }
-    static int64_t disk_writes() {
+    int64_t disk_writes() const {
         const Json p = disk_profile();
         return p.is_object() ? ProfileStorageManager::saved_write_count(p) : 0;
     }

@@ -93,10 +93,16 @@ protected:
         store->set_toast_handler([this](const std::string& text) { toasts.push_back(text); });
     }
 
-    static Json disk() {
+    // The save as the disk holds it once the writes handed to the store's writer thread have landed.
+    Json disk() const {
+        store->wait_for_pending_writes();
         Json parsed;
         ProfileSaveCodec::read_file_text(SAVE, &parsed);
         return parsed;
+    }
+    bool saved() const {
+        store->wait_for_pending_writes();
+        return FileAccess::exists(SAVE);
     }
     static void write_disk(const Json& profile) {
         ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, ProfileSaveCodec::stringify_profile(profile)));
@@ -104,7 +110,7 @@ protected:
     static void write_raw(const char* path, const std::string& bytes) {
         ASSERT_TRUE(FileAccess::write_text(path, bytes));
     }
-    static int64_t disk_writes() { return JsonUtil::get_int(disk(), ProfileKeys::SAVE_WRITE_COUNT, 0); }
+    int64_t disk_writes() const { return JsonUtil::get_int(disk(), ProfileKeys::SAVE_WRITE_COUNT, 0); }
     void seconds(double s) { tree.advance(s); }
 
     ScopedUserDir dir;
@@ -143,10 +149,10 @@ TEST_F(ProfileStoreTest, FirstRunCreatesSavesAndReloadsAProfile) {
 TEST_F(ProfileStoreTest, DebouncedWriteWaitsForFifteenQuietSeconds) {
     store->patch_keys(Json{{"a", 1}});
     seconds(14.9);
-    EXPECT_FALSE(FileAccess::exists(SAVE));
+    EXPECT_FALSE(saved());
     store->patch_keys(Json{{"a", 2}}); // pushes the write back
     seconds(14.9);
-    EXPECT_FALSE(FileAccess::exists(SAVE));
+    EXPECT_FALSE(saved());
     seconds(0.2);
     EXPECT_EQ(disk()["a"], 2);
 }
@@ -160,7 +166,7 @@ TEST_F(ProfileStoreTest, ChangesEveryTenSecondsAreWrittenSixtySecondsAfterTheFir
         if (step % 10 == 0) store->patch_keys(Json{{"tick", step}});
         seconds(1.0);
         t += 1.0;
-        const int64_t count = FileAccess::exists(SAVE) ? disk_writes() : 0;
+        const int64_t count = saved() ? disk_writes() : 0;
         if (count != last_count) {
             write_times.push_back(t);
             last_count = count;
@@ -176,7 +182,7 @@ TEST_F(ProfileStoreTest, SixtySecondCheckPausesWithTheGameButTheDebounceDoesNot)
     store->patch_keys(Json{{"a", 1}}); // dirty, no timer
     tree.set_paused(true);
     seconds(70);
-    EXPECT_FALSE(FileAccess::exists(SAVE));
+    EXPECT_FALSE(saved());
     tree.set_paused(false);
     seconds(0.1);
     EXPECT_EQ(disk()["a"], 1);
@@ -191,7 +197,7 @@ TEST_F(ProfileStoreTest, SixtySecondCheckPausesWithTheGameButTheDebounceDoesNot)
 TEST_F(ProfileStoreTest, UnforcedWritesOfOneFrameBecomeOneWriteOfTheNewestText) {
     store->write_profile_direct(Json{{"a", 1}}, false);
     store->write_profile_direct(Json{{"a", 2}}, false);
-    EXPECT_FALSE(FileAccess::exists(SAVE));
+    EXPECT_FALSE(saved());
     tree.step(1);
     EXPECT_EQ(disk()["a"], 2);
 
@@ -217,7 +223,7 @@ TEST_F(ProfileStoreTest, UnchangedForcedFlushSkipsButFullSyncAlwaysWrites) {
     ASSERT_TRUE(store->flush_autosave_now());
     ASSERT_TRUE(FileAccess::remove(SAVE));
     EXPECT_TRUE(store->flush_autosave_now());
-    EXPECT_FALSE(FileAccess::exists(SAVE));
+    EXPECT_FALSE(saved());
     EXPECT_TRUE(store->flush_full_sync());
     ASSERT_TRUE(FileAccess::remove(SAVE));
     EXPECT_TRUE(store->flush_full_sync());
@@ -522,7 +528,7 @@ TEST_F(ProfileStoreTest, BackupAndRestoreWriteFailuresAreReportedAndKeepTheFallb
 TEST_F(ProfileStoreTest, WindowCloseWritesAndBackgroundingWritesOnlyOnPhones) {
     store->patch_keys(Json{{"a", 1}});
     store->notify_application_backgrounded();
-    EXPECT_FALSE(FileAccess::exists(SAVE));
+    EXPECT_FALSE(saved());
     store->notify_window_close_requested();
     EXPECT_EQ(disk()["a"], 1);
     {
@@ -706,6 +712,7 @@ TEST_F(ProfileStoreTest, AProfileTooDeepForAReaderIsNeverWrittenAndTheSaveIsKept
     store->patch_keys(Json{{"deep", deep}, {"coins", 6}});
     seconds(16);
     tree.flush_end_of_frame();
+    store->wait_for_pending_writes();
     EXPECT_EQ(raw_bytes(SAVE), before);
     EXPECT_TRUE(store->is_dirty()); // kept waiting, not claimed as written
     EXPECT_FALSE(FileAccess::exists(std::string(SAVE) + ".tmp"));

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/player_buff_component.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/ui/screen_stack.hpp"
@@ -176,7 +178,8 @@ protected:
     Game* game() const { return dynamic_cast<Game*>(tree->get_current_scene()); }
 };
 
-// Runs `fn` while every file write of the process fails (the disk is full).
+// Runs `fn` while every file write of the process fails (the disk is full). The writes `fn` handed to the
+// profile store's writer thread meet the full disk too, and are reported before the disk mends.
 template <class Fn>
 void with_failing_writes(Fn fn) {
     struct rlimit old_limit {};
@@ -186,6 +189,7 @@ void with_failing_writes(Fn fn) {
     auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &tiny);
     fn();
+    if (auto* store = autoload<ProfileStorageManager>()) store->wait_for_pending_writes();
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
 }

@@ -439,6 +439,7 @@ TEST_F(MainMenuTest, TheBackupIsMadeOnTheFirstEntryAndRefreshedOnlyForANewerSave
                                          std::chrono::seconds(5));
     change_to(MainMenu::SCENE_PATH);
     tree->step(1);
+    store()->wait_for_pending_writes(); // the refresh runs on the store's writer thread
     std::string after;
     FileAccess::read_text(K::BACKUP_SAVE_PATH, after);
     EXPECT_EQ(after, before);
@@ -448,6 +449,7 @@ TEST_F(MainMenuTest, TheBackupIsMadeOnTheFirstEntryAndRefreshedOnlyForANewerSave
                                          std::chrono::seconds(5));
     change_to(MainMenu::SCENE_PATH);
     tree->step(1);
+    store()->wait_for_pending_writes();
     FileAccess::read_text(K::BACKUP_SAVE_PATH, after);
     EXPECT_NE(after, before);
 }
@@ -469,6 +471,7 @@ TEST_F(DamagedSave, TheOfferShowsOnEntryOnceAndNoBackupIsMadeMeanwhile) {
     tree->step(1);
     ASSERT_NE(offer(menu), nullptr);
     EXPECT_TRUE(offer(menu)->is_visible());
+    store()->wait_for_pending_writes();
     std::string backup;
     FileAccess::read_text(K::BACKUP_SAVE_PATH, backup);
     EXPECT_NE(backup.find("5555"), std::string::npos);
