@@ -32,14 +32,14 @@ NavigationAgent2D::~NavigationAgent2D() {
     if (_server) _server->_unregister_agent(this);
 }
 
-Ref<NavigationMap> NavigationAgent2D::_current_map() {
+NavigationMap* NavigationAgent2D::_current_map() {
     const uint64_t version = _server->_get_worlds_version();
     if (!_map_known || _map_worlds_version != version) {
         _map = _server->find_map(this);
         _map_worlds_version = version;
         _map_known = true;
     }
-    return _map;
+    return _map.get();
 }
 
 void NavigationAgent2D::set_target_position(Vector2 target) {
@@ -122,25 +122,29 @@ void NavigationAgent2D::_set_finished() {
 }
 
 void NavigationAgent2D::_update() {
-    if (!_enabled || !_server || !_body() || !_target_set) {
+    Node2D* const body = _body();
+    if (!_enabled || !_server || !body || !_target_set) {
         _finished = true;
         return;
     }
-    Ref<NavigationMap> map = _current_map();
+    NavigationMap* const map = _current_map();
     if (!map || map->get_iteration_id() == 0) {
         _path.clear();
         return;
     }
-    const Vector2 pos = _agent_position();
-    const UpdateInputs inputs{_inputs_version, get_tree()->get_physics_frames(), map->get_iteration_id(), map.get(),
-                              pos};
-    if (_last_inputs_known && _last_inputs.version == inputs.version &&
-        _last_inputs.physics_frame == inputs.physics_frame && _last_inputs.map_iteration == inputs.map_iteration &&
-        _last_inputs.map == inputs.map && _last_inputs.position == inputs.position)
+    const Vector2 pos = body->get_global_position();
+    const UpdateInputs inputs{_inputs_version, get_tree()->get_physics_frames(), map->get_iteration_id(), map, pos};
+    // The physics step first: a new step fails on its first compare.
+    if (_last_inputs_known && _last_inputs.physics_frame == inputs.physics_frame &&
+        _last_inputs.position == inputs.position && _last_inputs.version == inputs.version &&
+        _last_inputs.map == inputs.map && _last_inputs.map_iteration == inputs.map_iteration)
         return;
     // Known only once this update is through; one that a handler of its signals touched (a setter bumps
     // the version) is not taken as settled.
     _last_inputs_known = false;
+    // A handler of its signals may take the agent out of the tree, which lets go of `_map`: the map is
+    // held until the update is through.
+    const Ref<NavigationMap> hold = _map;
     const ObjectID self = get_instance_id();
     _update_body(*map, pos);
     if (!ObjectDB::is_valid(self)) return; // a handler of its signals freed it

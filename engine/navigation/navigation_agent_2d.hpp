@@ -109,8 +109,8 @@ private:
     void _update();
     void _update_body(NavigationMap& map, Vector2 pos);
     // The map of the nearest marked world, kept while the agent stays in the tree and no world is
-    // marked or forgotten (the walk up is not made on every ask).
-    Ref<NavigationMap> _current_map();
+    // marked or forgotten (the walk up is not made on every ask). The agent holds it in `_map`.
+    NavigationMap* _current_map();
     void _plan(NavigationMap& map);
     void _follow_target_in_cell(NavigationMap& map);
     void _set_finished();

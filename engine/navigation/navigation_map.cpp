@@ -300,32 +300,41 @@ bool NavigationMap::_segment_clear(Vector2 a, Vector2 b) const {
     // corner needs both cells beside the corner.
     const float ax = (a.x - _origin.x) / _cell.x, ay = (a.y - _origin.y) / _cell.y;
     const float bx = (b.x - _origin.x) / _cell.x, by = (b.y - _origin.y) / _cell.y;
-    int x = int(std::floor(ax)), y = int(std::floor(ay));
+    const int x = int(std::floor(ax)), y = int(std::floor(ay));
     const int ex = int(std::floor(bx)), ey = int(std::floor(by));
-    if (!_walkable_fast(x, y)) return false;
+    // The walk counts cells from the used rect's corner, unsigned: a cell off the rect on either side
+    // fails one compare per axis, and the row is found with no check of the rect's far edges.
+    const int64_t rect_x = _rect.position.x, rect_y = _rect.position.y;
+    const uint64_t w = uint64_t(std::max(_rect.size.x, 0)), h = uint64_t(std::max(_rect.size.y, 0));
+    const uint8_t* const cells = _cells.data();
+    auto open = [cells, w, h](uint64_t cx, uint64_t cy) { return cx < w && cy < h && cells[cy * w + cx] != 0; };
+    uint64_t cx = uint64_t(int64_t(x) - rect_x), cy = uint64_t(int64_t(y) - rect_y);
+    const uint64_t end_x = uint64_t(int64_t(ex) - rect_x), end_y = uint64_t(int64_t(ey) - rect_y);
+    if (!open(cx, cy)) return false;
     const float dx = bx - ax, dy = by - ay;
     const int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
     const int sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+    const uint64_t step_x = uint64_t(int64_t(sx)), step_y = uint64_t(int64_t(sy));
     const float tdx = sx != 0 ? std::fabs(1.0f / dx) : FLT_MAX;
     const float tdy = sy != 0 ? std::fabs(1.0f / dy) : FLT_MAX;
     float tx = sx > 0 ? (float(x + 1) - ax) * tdx : (sx < 0 ? (ax - float(x)) * tdx : FLT_MAX);
     float ty = sy > 0 ? (float(y + 1) - ay) * tdy : (sy < 0 ? (ay - float(y)) * tdy : FLT_MAX);
     int guard = std::abs(ex - x) + std::abs(ey - y) + 2;
-    while ((x != ex || y != ey) && guard-- > 0) {
+    while ((cx != end_x || cy != end_y) && guard-- > 0) {
         if (std::fabs(tx - ty) < 1e-6f) {
-            if (!_walkable_fast(x + sx, y) || !_walkable_fast(x, y + sy)) return false;
-            x += sx;
-            y += sy;
+            if (!open(cx + step_x, cy) || !open(cx, cy + step_y)) return false;
+            cx += step_x;
+            cy += step_y;
             tx += tdx;
             ty += tdy;
         } else if (tx < ty) {
-            x += sx;
+            cx += step_x;
             tx += tdx;
         } else {
-            y += sy;
+            cy += step_y;
             ty += tdy;
         }
-        if (!_walkable_fast(x, y)) return false;
+        if (!open(cx, cy)) return false;
     }
     return true;
 }

@@ -324,4 +324,67 @@ TEST(NavigationMapTest, EditsWaitForTheUpdateAndRaiseTheIteration) {
     EXPECT_FALSE(ground.is_cell_walkable({1, 1}));
 }
 
+TEST(NavigationMapTest, ALineOfSightSeesEveryCellItCrossesOnAMapOffTheOrigin) {
+    // Cells -5..0 by -3..0 (the used rect starts off the origin, below zero), two of them blocked:
+    //   y -3  ......
+    //   y -2  .#....
+    //   y -1  ......
+    //   y  0  ....#.
+    NavigationMap map;
+    const std::vector<std::string> rows = {"......", ".#....", "......", "....#."};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            if (rows[size_t(y)][size_t(x)] != '#') map.set_cell({x - 5, y - 3}, true);
+    map.force_update();
+    // The rect's own edges: its first and last columns and its last row made walkable.
+    const Rect2i r = map.get_used_rect();
+    ASSERT_LT(r.position.x, -5);
+    ASSERT_LT(r.position.y, -3);
+    const int x_end = r.position.x + r.size.x - 1, y_end = r.position.y + r.size.y - 1;
+    for (int y = r.position.y; y <= y_end; ++y) {
+        map.set_cell({r.position.x, y}, true);
+        map.set_cell({x_end, y}, true);
+    }
+    for (int x = r.position.x; x <= x_end; ++x) map.set_cell({x, y_end}, true);
+    map.force_update();
+    ASSERT_EQ(map.get_used_rect(), r);
+    struct Case {
+        const char* what;
+        Vector2 from, to;
+        float clearance;
+        bool walkable;
+    };
+    const Case cases[] = {
+        {"the top row, corner to corner", centre(-5, -3), centre(0, -3), 0.0f, true},
+        {"the far column, top to bottom", centre(0, -3), centre(0, 0), 0.0f, true},
+        {"a row through a blocked cell", centre(-5, -2), centre(0, -2), 0.0f, false},
+        {"a column ending in a blocked cell", centre(-1, -3), centre(-1, 0), 0.0f, false},
+        {"out past the far edge", centre(-3, -1), centre(2, -1), 0.0f, false},
+        {"out past the near edge", centre(-3, -1), centre(-7, -1), 0.0f, false},
+        {"from above the rect into it", centre(-5, -4), centre(-5, -1), 0.0f, false},
+        {"from below the rect into it", centre(-5, 1), centre(-5, -1), 0.0f, false},
+        {"through a corner of four open cells", centre(-3, -3), centre(-2, -2), 0.0f, true},
+        {"through a corner beside a blocked cell, down and right", centre(-4, -3), centre(-3, -2), 0.0f, false},
+        {"through a corner beside a blocked cell, up and right", centre(-2, 0), centre(-1, -1), 0.0f, false},
+        {"through a corner beside a blocked cell, up and left", centre(0, 0), centre(-1, -1), 0.0f, false},
+        {"the rect's first column", centre(r.position.x, r.position.y), centre(r.position.x, y_end), 0.0f, true},
+        {"the rect's last column", centre(x_end, r.position.y), centre(x_end, y_end), 0.0f, true},
+        {"the rect's last row", centre(r.position.x, y_end), centre(x_end, y_end), 0.0f, true},
+        {"out of the first column to the left", centre(r.position.x, -1), centre(r.position.x - 1, -1), 0.0f, false},
+        {"out of the last column to the right", centre(x_end, -1), centre(x_end + 1, -1), 0.0f, false},
+        {"out of the last row downwards", centre(-2, y_end), centre(-2, y_end + 1), 0.0f, false},
+        {"out of the last row's corner on a diagonal", centre(x_end, y_end), centre(x_end + 1, y_end + 1), 0.0f, false},
+        {"a point in an open cell", centre(-2, -1), centre(-2, -1), 0.0f, true},
+        {"a point in a blocked cell", centre(-4, -2), centre(-4, -2), 0.0f, false},
+        {"an open row kept clear of its neighbours", centre(-5, -1), centre(0, -1), 6.0f, true},
+        {"near a row with a blocked cell", Vector2(-72.0f, -13.0f), Vector2(8.0f, -13.0f), 0.0f, true},
+        {"near a row with a blocked cell, kept clear of it", Vector2(-72.0f, -13.0f), Vector2(8.0f, -13.0f), 6.0f,
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(map.is_line_walkable(c.from, c.to, c.clearance), c.walkable) << c.what;
+        EXPECT_EQ(map.is_line_walkable(c.to, c.from, c.clearance), c.walkable) << c.what << ", walked back";
+    }
+}
+
 } // namespace
