@@ -388,7 +388,9 @@ TEST_F(BackgroundSaveTest, TheBackupRefreshCopiesOnlyANewerReadableSave) {
         SCOPED_TRACE(c.name);
         ScopedUserDir own;
         make_store();
-        if (c.backup != Backup::NONE) ASSERT_TRUE(FileAccess::write_text(BACKUP, "{\"coins\": 900}"));
+        if (c.backup != Backup::NONE) {
+            ASSERT_TRUE(FileAccess::write_text(BACKUP, "{\"coins\": 900}"));
+        }
         LogCapture log;
         std::shared_ptr<Gate> gate;
         if (c.damaged_save) {
