@@ -240,6 +240,7 @@ private:
         bool shapes_dirty = true, transform_dirty = true, state_dirty = true;
         bool in_hash = false;
         bool in_static_hash = false;
+        bool unsettled = false;   // on the list of areas that changed in an overlap pass (areas only)
         bool cores_built = false; // the cores match `xform`
         Transform2D xform;
         std::vector<uint32_t> seen;     // records this area overlaps (areas only)
@@ -333,6 +334,8 @@ private:
     // Answers whether the shapes moved (false: only the same transform again).
     bool _rebuild_cores(Record& r, bool shapes_changed);
     void _place_in_hash(uint32_t slot);
+    // Notes the layer and mask of a record in a hash among the bits of that hash.
+    void _add_hash_bits(const Record& r);
 
     bool _is_body(const Record& r) const { return r.kind != Kind::AREA; }
     bool _active(const Record& r) const { return r.alive && !r.shapes.empty(); }
@@ -348,7 +351,8 @@ private:
 
     template <class Fn>
     void _query_all(const Aabb2D& box, uint32_t layer, uint32_t mask, Fn&& fn);
-    // _query_all(box, 0, mask, fn) for a moving body, through its memo of the static hash.
+    // _query_all(box, 0, mask, fn) for a moving body's motion test, through its memo of the static hash; the
+    // dynamic hash is walked only when a body there could be on `mask` (the test turns every area away).
     template <class Fn>
     void _query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics, Fn&& fn);
 
@@ -361,6 +365,13 @@ private:
     // the body's memo: calls consider(area) for each and answers true, or answers false (walk the hash).
     template <class Fn>
     bool _watchers_from_memo(const Record& r, Fn&& consider);
+    // Brings the resting watchers up to date at the start of a pass, whose changed records are `changed`.
+    void _settle_watchers(const std::vector<uint32_t>& changed, uint64_t pass);
+    // The same look answered from the resting watchers: calls consider(area) for the one that may see the
+    // record `r` and answers true, or answers false when several may (the walk of the dynamic hash gives
+    // their order).
+    template <class Fn>
+    bool _watchers_at_rest(uint32_t slot, const Record& r, uint64_t pass, Fn&& consider);
     void _add_seen(uint32_t area_slot, uint32_t other_slot);
     void _remove_seen(uint32_t area_slot, uint32_t other_slot, std::vector<Exit>* exits_now);
     void _emit_events();
@@ -394,6 +405,13 @@ private:
     size_t _live_records = 0;
     SpatialHash2D _static_hash;
     SpatialHash2D _dynamic_hash;
+    // The monitoring areas of the dynamic hash that did not change in the current overlap pass (kept from
+    // pass to pass, so an area that rests stays in and one moving every step stays out), with the boxes they
+    // have there: the pass looks for the resting watchers of what moved here instead of among the crowd of
+    // bodies and moving areas of the dynamic hash. `_unsettled` holds the areas that changed in a pass and
+    // have not settled into it since (each once, by its record's `unsettled`).
+    SpatialHash2D _resting_watchers;
+    std::vector<uint32_t> _unsettled;
     // Every layer and mask bit ever placed in each hash (never cleared: a bit may be stale, never missing).
     struct HashBits {
         uint32_t layers = 0, masks = 0;
@@ -403,6 +421,10 @@ private:
         }
     };
     HashBits _static_bits, _dynamic_bits;
+    // The same for the bodies of the dynamic hash alone: a motion test, which areas never block, walks that
+    // hash only when one of them could be on its mask (a crowd walking past trees' hurt areas on the wall
+    // layer walks nothing there).
+    HashBits _dynamic_body_bits;
     // Every layer and mask a monitoring area has had: a moved record none of them can concern looks
     // for no new watcher.
     HashBits _monitor_bits;
@@ -429,6 +451,7 @@ private:
     ConvexCore _scratch_round_starts[4];                // where a one-shape body started each round of recovery
     std::vector<Separation> _scratch_round_separations; // what each round measured, a row of candidates a round
     std::vector<uint8_t> _scratch_round_measured;
+    std::vector<uint32_t> _scratch_unsettled;
     std::vector<uint32_t> _scratch_before;
     std::vector<uint32_t> _scratch_found;
     std::vector<std::pair<uint32_t, uint32_t>> _scratch_found_at;
