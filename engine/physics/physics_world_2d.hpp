@@ -221,30 +221,33 @@ private:
         bool reported = false; // its enter has been emitted
         bool leaving = false;  // count fell to 0; its exit is waiting to be emitted
     };
-    // A record starts with what a body meeting it reads (filters, box, first shape), in as few cache
-    // lines as can be; the rest follows. Records of far-off walls are read in no particular order.
+    // A record is laid out by who reads it. Its first line holds its filters and flags, and all that a body
+    // hitting it reports (the collider, its velocity); the next two what a moving body's own sync, motion
+    // test and overlap pass read of it (box, transform, watchers, the first shape's box and core); what
+    // areas alone use comes last. Records of far-off walls are read in no particular order, and a crowd's
+    // records are walked one after another every step.
     struct alignas(64) Record {
         Kind kind = Kind::STATIC;
         bool alive = false;
         bool has_exceptions = false; // the object keeps collision exceptions (read from it only then)
         bool monitoring = false, monitorable = false;
-        uint32_t layer = 1, mask = 1;
-        uint32_t memo = NO_SLOT; // its BodyMemo, once it has moved (bodies only)
-        ObjectID collider_id;
-        Aabb2D aabb;
-        ShapeList shapes;
-        Node2D* collider = nullptr;
-        CollisionObject2D* object = nullptr;
-        Vector2 constant_velocity; // a static body's, as its node reports it
         bool queued_sync = false, queued_detect = false;
         bool shapes_dirty = true, transform_dirty = true, state_dirty = true;
         bool in_hash = false;
         bool in_static_hash = false;
         bool unsettled = false;   // on the list of areas that changed in an overlap pass (areas only)
         bool cores_built = false; // the cores match `xform`
+        uint32_t layer = 1, mask = 1;
+        uint32_t memo = NO_SLOT; // its BodyMemo, once it has moved (bodies only)
+        ObjectID collider_id;
+        Node2D* collider = nullptr;
+        CollisionObject2D* object = nullptr;
+        Vector2 constant_velocity; // a static body's, as its node reports it
+        Aabb2D aabb;
         Transform2D xform;
-        std::vector<uint32_t> seen;     // records this area overlaps (areas only)
         std::vector<uint32_t> watchers; // areas that overlap this record
+        ShapeList shapes;
+        std::vector<uint32_t> seen;     // records this area overlaps (areas only)
         std::vector<NodeOverlap> nodes; // node-level view of `seen` (areas only)
         uint64_t raw_handle = 0;
         uint64_t recomputed_pass = 0;
@@ -262,10 +265,12 @@ private:
         static constexpr uint8_t MONITORING = 8;   // an area that looks
         static constexpr uint8_t MONITORABLE = 16; // an area that lets itself be seen
         static constexpr int MAX_POINTS = 4;
+        static constexpr uint8_t NO_INDEX = 0xFF;
         uint32_t layer = 0;
         Kind kind = Kind::STATIC;
         uint8_t flags = 0;
-        uint8_t count = 0; // the simple shape's core
+        uint8_t count = 0;       // the simple shape's core
+        uint8_t shape_index = 0; // and its index among the object's shapes (NO_INDEX: read the record)
         Aabb2D aabb;
         float radius = 0.0f;
         Vector2 points[MAX_POINTS];
@@ -385,6 +390,9 @@ private:
     template <class Fn>
     void _for_each_contact_shape(uint32_t slot, Fn&& fn);
     Vector2 _velocity_of(const Record& r) const;
+    // The index a hit on the shape at `position` among the record's shapes reports (from the contact line
+    // when it holds it, so a hit on a wall reads only the first line of the wall's record).
+    int _reported_shape(uint32_t slot, int position) const;
     void _update_rays();
     void _attach_tile_layer(TileMapLayer* layer);
     void _detach_tile_layer(const Node* layer);
