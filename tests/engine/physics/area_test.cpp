@@ -512,6 +512,13 @@ TEST(RestingWatchersTest, AnAreaIsFoundWhereverItCameToRest) {
         auto* roamer = add_with_shape<Area2D>(root, {-3000, 0}, circle(5), 8, 2);
         auto* walker = add_with_shape<CharacterBody2D>(root, {0, 0}, circle(4), 2, 0);
         walker->set_name("Walker");
+        float roamed = 0.0f;
+        auto step = [&](int n) { // the roamer moves on every step: some area changes in every overlap pass
+            for (int i = 0; i < n; ++i) {
+                roamer->set_position({-3000.0f, roamed += 2.0f});
+                tree.step(1);
+            }
+        };
         Area2D* area = nullptr;
         auto place = [&](Vector2 at) {
             area = add_with_shape<Area2D>(root, at, circle(6), 8, 2);
@@ -536,7 +543,7 @@ TEST(RestingWatchersTest, AnAreaIsFoundWhereverItCameToRest) {
             break;
         }
         }
-        tree.step(3); // everything rests
+        step(3); // all but the roamer rests
         switch (c.setup) {
         case Setup::MOVED_THERE: area->set_position(spot); break;
         case Setup::MOVED_AWAY: area->set_position(spot); break;
@@ -544,12 +551,11 @@ TEST(RestingWatchersTest, AnAreaIsFoundWhereverItCameToRest) {
         case Setup::STOPS_MONITORING: area->set_monitoring(false); break;
         default: break;
         }
-        tree.step(2);
+        step(2);
         for (int x = 0; x <= 120; x += 2) {
             if (c.setup == Setup::PUT_THERE && x == 20) place(spot);
             walker->set_position({float(x), 0.0f});
-            roamer->set_position({-3000.0f, float(x)});
-            tree.step(1);
+            step(1);
         }
         const std::vector<std::string> met{"+body Walker", "-body Walker"};
         EXPECT_EQ(log.events, c.seen ? met : std::vector<std::string>{});
