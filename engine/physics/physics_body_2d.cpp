@@ -116,8 +116,9 @@ bool CharacterBody2D::move_and_slide() {
             motion = Vector2();
             break;
         }
-        float head_on = std::acos(std::clamp(r.normal.dot(-direction), -1.0f, 1.0f));
-        if (first && _wall_min_slide_angle > 0.0f && head_on < _wall_min_slide_angle) {
+        // The angle is worked out only for the first contact, the one it decides about.
+        if (first && _wall_min_slide_angle > 0.0f &&
+            std::acos(std::clamp(r.normal.dot(-direction), -1.0f, 1.0f)) < _wall_min_slide_angle) {
             // Nearly straight into the wall: stop rather than creep sideways.
             motion = Vector2();
         } else if (first) {
