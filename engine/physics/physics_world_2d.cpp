@@ -155,7 +155,7 @@ void PhysicsWorld2D::_free_slot(uint32_t slot) {
     if (r.in_hash) (r.in_static_hash ? _static_hash : _dynamic_hash).remove(slot);
     if (r.kind == Kind::AREA) {
         ++_area_version;
-        _resting_watchers.remove(slot);
+        _unrest_watcher(slot);
     }
     if (r.memo != NO_SLOT) _free_memos.push_back(r.memo);
     _reset_record(r);
@@ -710,19 +710,42 @@ void PhysicsWorld2D::_settle_watchers(const std::vector<uint32_t>& changed, uint
             r.unsettled = true;
             _unsettled.push_back(slot);
         } else if (r.monitoring && r.in_hash && !r.in_static_hash && _may_watch(slot)) {
-            _resting_watchers.update(slot, r.aabb);
+            _rest_watcher(slot);
         }
     }
     // Areas that changed now leave them until they settle.
     for (uint32_t slot : changed) {
         Record& r = _records[slot];
         if (!r.alive || r.kind != Kind::AREA) continue;
-        _resting_watchers.remove(slot);
+        _unrest_watcher(slot);
         if (!r.unsettled) {
             r.unsettled = true;
             _unsettled.push_back(slot);
         }
     }
+}
+
+void PhysicsWorld2D::_rest_watcher(uint32_t slot) {
+    Record& r = _records[slot];
+    if (r.resting == NO_SLOT) {
+        if (!_free_resting.empty()) {
+            r.resting = _free_resting.back();
+            _free_resting.pop_back();
+            _resting_slots[r.resting] = slot;
+        } else {
+            r.resting = uint32_t(_resting_slots.size());
+            _resting_slots.push_back(slot);
+        }
+    }
+    _resting_watchers.update(r.resting, r.aabb);
+}
+
+void PhysicsWorld2D::_unrest_watcher(uint32_t slot) {
+    Record& r = _records[slot];
+    if (r.resting == NO_SLOT) return;
+    _resting_watchers.remove(r.resting);
+    _free_resting.push_back(r.resting);
+    r.resting = NO_SLOT;
 }
 
 template <class Fn>
@@ -731,7 +754,8 @@ bool PhysicsWorld2D::_watchers_at_rest(uint32_t slot, const Record& r, uint64_t 
     // the order they are tested in is the walk's of the dynamic hash, which this hash does not keep.
     uint32_t found = NO_SLOT;
     bool several = false;
-    _resting_watchers.query_overlapping(r.aabb, [&](uint32_t other) {
+    _resting_watchers.query_overlapping(r.aabb, [&](uint32_t id) {
+        const uint32_t other = _resting_slots[id];
         if (several || other == slot) return;
         if (!_may_watch(other)) return;
         const Record& o = _records[other];

@@ -238,7 +238,8 @@ private:
         bool unsettled = false;   // on the list of areas that changed in an overlap pass (areas only)
         bool cores_built = false; // the cores match `xform`
         uint32_t layer = 1, mask = 1;
-        uint32_t memo = NO_SLOT; // its BodyMemo, once it has moved (bodies only)
+        uint32_t memo = NO_SLOT;    // its BodyMemo, once it has moved (bodies only)
+        uint32_t resting = NO_SLOT; // its id among the resting watchers while it is one (areas only)
         ObjectID collider_id;
         Node2D* collider = nullptr;
         CollisionObject2D* object = nullptr;
@@ -372,6 +373,9 @@ private:
     bool _watchers_from_memo(const Record& r, Fn&& consider);
     // Brings the resting watchers up to date at the start of a pass, whose changed records are `changed`.
     void _settle_watchers(const std::vector<uint32_t>& changed, uint64_t pass);
+    // Places the area of `slot` among the resting watchers with its box, or takes it out.
+    void _rest_watcher(uint32_t slot);
+    void _unrest_watcher(uint32_t slot);
     // The same look answered from the resting watchers: calls consider(area) for the one that may see the
     // record `r` and answers true, or answers false when several may (the walk of the dynamic hash gives
     // their order).
@@ -418,7 +422,10 @@ private:
     // have there: the pass looks for the resting watchers of what moved here instead of among the crowd of
     // bodies and moving areas of the dynamic hash. `_unsettled` holds the areas that changed in a pass and
     // have not settled into it since (each once, by its record's `unsettled`).
+    // Its ids are its own (a hash sizes its entries by the largest id, and the areas are few among the
+    // records): `_resting_slots` maps them to records, `_free_resting` holds those given up.
     SpatialHash2D _resting_watchers;
+    std::vector<uint32_t> _resting_slots, _free_resting;
     std::vector<uint32_t> _unsettled;
     // Every layer and mask bit ever placed in each hash (never cleared: a bit may be stale, never missing).
     struct HashBits {
