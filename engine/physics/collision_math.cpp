@@ -5,12 +5,6 @@
 #include <cmath>
 #include <vector>
 
-Aabb2D ConvexCore::aabb() const {
-    Aabb2D box = Aabb2D::from_point(points[0]);
-    for (int i = 1; i < count; ++i) box.expand_to(points[i]);
-    return box.grown(radius);
-}
-
 Vector2 ConvexCore::centre() const {
     Vector2 sum;
     for (int i = 0; i < count; ++i) sum += points[i];

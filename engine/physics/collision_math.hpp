@@ -46,7 +46,12 @@ struct ConvexCore {
         radius = o.radius;
         for (int i = 0; i < o.count; ++i) points[i] = o.points[i];
     }
-    Aabb2D aabb() const;
+    // Inline: every motion test and every sync of a moved body asks for a few.
+    Aabb2D aabb() const {
+        Aabb2D box = Aabb2D::from_point(points[0]);
+        for (int i = 1; i < count; ++i) box.expand_to(points[i]);
+        return box.grown(radius);
+    }
     Vector2 centre() const;
     void translate(Vector2 by) {
         for (int i = 0; i < count; ++i) points[i] += by;

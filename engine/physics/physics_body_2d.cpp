@@ -37,8 +37,7 @@ std::vector<Node*> PhysicsBody2D::get_collision_exceptions() const {
     return out;
 }
 
-KinematicCollision2D PhysicsBody2D::_to_collision(const PhysicsMotionResult& r) {
-    KinematicCollision2D c;
+void PhysicsBody2D::_to_collision(const PhysicsMotionResult& r, KinematicCollision2D& c) {
     c.position = r.position;
     c.normal = r.normal;
     c.travel = r.travel;
@@ -48,7 +47,6 @@ KinematicCollision2D PhysicsBody2D::_to_collision(const PhysicsMotionResult& r) 
     c.collider = r.collider;
     c.collider_shape = r.collider_shape;
     c.collider_velocity = r.collider_velocity;
-    return c;
 }
 
 std::optional<KinematicCollision2D> PhysicsBody2D::move_and_collide(Vector2 motion, bool test_only, float safe_margin,
@@ -62,7 +60,9 @@ std::optional<KinematicCollision2D> PhysicsBody2D::move_and_collide(Vector2 moti
     bool hit = world->body_test_motion(this, get_global_transform(), motion, safe_margin, r, recovery_as_collision);
     if (!test_only && (r.travel.x != 0.0f || r.travel.y != 0.0f)) set_global_position(get_global_position() + r.travel);
     if (!hit) return std::nullopt;
-    return _to_collision(r);
+    KinematicCollision2D c;
+    _to_collision(r, c);
+    return c;
 }
 
 bool PhysicsBody2D::test_move(const Transform2D& from, Vector2 motion, KinematicCollision2D* collision,
@@ -71,7 +71,7 @@ bool PhysicsBody2D::test_move(const Transform2D& from, Vector2 motion, Kinematic
     if (!world || !is_in_physics()) return false;
     PhysicsMotionResult r;
     bool hit = world->body_test_motion(this, from, motion, safe_margin, r, recovery_as_collision);
-    if (hit && collision) *collision = _to_collision(r);
+    if (hit && collision) _to_collision(r, *collision);
     return hit;
 }
 
@@ -107,7 +107,7 @@ bool CharacterBody2D::move_and_slide() {
         _last_motion += r.travel;
         if (!hit) break;
 
-        _slides.push_back(_to_collision(r));
+        _to_collision(r, _slides.emplace_back());
         _on_wall = true;
         _wall_normal = r.normal;
         if (velocity.dot(r.normal) < 0.0f) velocity = velocity.slide(r.normal);
@@ -116,8 +116,9 @@ bool CharacterBody2D::move_and_slide() {
             motion = Vector2();
             break;
         }
-        float head_on = std::acos(std::clamp(r.normal.dot(-direction), -1.0f, 1.0f));
-        if (first && _wall_min_slide_angle > 0.0f && head_on < _wall_min_slide_angle) {
+        // The angle is worked out only for the first contact, the one it decides about.
+        if (first && _wall_min_slide_angle > 0.0f &&
+            std::acos(std::clamp(r.normal.dot(-direction), -1.0f, 1.0f)) < _wall_min_slide_angle) {
             // Nearly straight into the wall: stop rather than creep sideways.
             motion = Vector2();
         } else if (first) {

@@ -52,7 +52,8 @@ public:
                    float safe_margin = DEFAULT_SAFE_MARGIN, bool recovery_as_collision = false);
 
 protected:
-    static KinematicCollision2D _to_collision(const PhysicsMotionResult& r);
+    // Fills `c` in place (a collision built aside and copied into a body's list stalls on its copy).
+    static void _to_collision(const PhysicsMotionResult& r, KinematicCollision2D& c);
 };
 
 class StaticBody2D : public PhysicsBody2D {

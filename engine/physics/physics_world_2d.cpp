@@ -79,7 +79,8 @@ constexpr float DYNAMIC_CELL_SIZE = 32.0f;
 } // namespace
 
 PhysicsWorld2D::PhysicsWorld2D(SceneTree* tree)
-    : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DYNAMIC_CELL_SIZE) {
+    : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DYNAMIC_CELL_SIZE),
+      _resting_watchers(DYNAMIC_CELL_SIZE) {
     if (!tree) return;
     // Tile layers bring their collision polygons along: those already in the tree and every one
     // that enters later.
@@ -152,7 +153,10 @@ uint32_t PhysicsWorld2D::_new_slot() {
 void PhysicsWorld2D::_free_slot(uint32_t slot) {
     Record& r = _records[slot];
     if (r.in_hash) (r.in_static_hash ? _static_hash : _dynamic_hash).remove(slot);
-    if (r.kind == Kind::AREA) ++_area_version;
+    if (r.kind == Kind::AREA) {
+        ++_area_version;
+        _unrest_watcher(slot);
+    }
     if (r.memo != NO_SLOT) _free_memos.push_back(r.memo);
     _reset_record(r);
     _contacts[slot] = Contact();
@@ -312,7 +316,16 @@ void PhysicsWorld2D::_place_in_hash(uint32_t slot) {
     (is_static ? _static_hash : _dynamic_hash).update(slot, r.aabb);
     r.in_hash = true;
     r.in_static_hash = is_static;
-    (is_static ? _static_bits : _dynamic_bits).add(r.layer, r.mask);
+    _add_hash_bits(r);
+}
+
+void PhysicsWorld2D::_add_hash_bits(const Record& r) {
+    if (r.in_static_hash) {
+        _static_bits.add(r.layer, r.mask);
+        return;
+    }
+    _dynamic_bits.add(r.layer, r.mask);
+    if (r.kind != Kind::AREA) _dynamic_body_bits.add(r.layer, r.mask);
     if (r.kind == Kind::AREA && r.monitoring) _monitor_bits.add(r.layer, r.mask);
 }
 
@@ -334,7 +347,7 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
         r.monitorable = r.object->_is_monitorable();
         r.has_exceptions = r.object->_has_collision_exceptions();
         if (r.kind == Kind::STATIC) r.constant_velocity = r.object->_get_physics_velocity();
-        if (r.in_hash) (r.in_static_hash ? _static_bits : _dynamic_bits).add(r.layer, r.mask);
+        if (r.in_hash) _add_hash_bits(r);
         if (r.kind == Kind::AREA && r.monitoring) _monitor_bits.add(r.layer, r.mask);
         changed |= layer != r.layer || mask != r.mask || monitoring != r.monitoring || monitorable != r.monitorable;
     }
@@ -586,6 +599,7 @@ void PhysicsWorld2D::_detect() {
         r.queued_detect = false;
         if (r.alive && r.kind == Kind::AREA) r.recomputed_pass = pass;
     }
+    _settle_watchers(changed, pass);
     // What each changed area's recompute found of the resting monitoring areas near it: a range of
     // `found`, or NOT_FOUND when its recompute did not walk the dynamic hash for them.
     constexpr uint32_t NOT_FOUND = 0xFFFFFFFFu;
@@ -622,7 +636,7 @@ void PhysicsWorld2D::_detect() {
                         !contains_sorted(r.watchers, other))
                         areas.push_back(other);
                 };
-                if (!_watchers_from_memo(r, consider)) {
+                if (!_watchers_from_memo(r, consider) && !_watchers_at_rest(slot, r, pass, consider)) {
                     _dynamic_hash.query_overlapping(r.aabb, [&](uint32_t other) {
                         if (_may_watch(other)) consider(other);
                     });
@@ -679,6 +693,82 @@ bool PhysicsWorld2D::_watchers_from_memo(const Record& r, Fn&& consider) {
         }
     if (meeting > 1) return false;
     if (meeting == 1) consider(met);
+    return true;
+}
+
+void PhysicsWorld2D::_settle_watchers(const std::vector<uint32_t>& changed, uint64_t pass) {
+    // Areas that changed in an earlier pass and not in this one join the resting watchers when they look at
+    // all; those that changed again stay on the list. Its storage is kept from pass to pass.
+    std::vector<uint32_t>& before = _scratch_unsettled;
+    before.clear();
+    before.swap(_unsettled);
+    for (uint32_t slot : before) _records[slot].unsettled = false;
+    for (uint32_t slot : before) {
+        Record& r = _records[slot];
+        if (r.unsettled || !r.alive || r.kind != Kind::AREA) continue;
+        if (r.recomputed_pass == pass) {
+            r.unsettled = true;
+            _unsettled.push_back(slot);
+        } else if (r.monitoring && r.in_hash && !r.in_static_hash && _may_watch(slot)) {
+            _rest_watcher(slot);
+        }
+    }
+    // Areas that changed now leave them until they settle.
+    for (uint32_t slot : changed) {
+        Record& r = _records[slot];
+        if (!r.alive || r.kind != Kind::AREA) continue;
+        _unrest_watcher(slot);
+        if (!r.unsettled) {
+            r.unsettled = true;
+            _unsettled.push_back(slot);
+        }
+    }
+}
+
+void PhysicsWorld2D::_rest_watcher(uint32_t slot) {
+    Record& r = _records[slot];
+    if (r.resting == NO_SLOT) {
+        if (!_free_resting.empty()) {
+            r.resting = _free_resting.back();
+            _free_resting.pop_back();
+            _resting_slots[r.resting] = slot;
+        } else {
+            r.resting = uint32_t(_resting_slots.size());
+            _resting_slots.push_back(slot);
+        }
+    }
+    _resting_watchers.update(r.resting, r.aabb);
+}
+
+void PhysicsWorld2D::_unrest_watcher(uint32_t slot) {
+    Record& r = _records[slot];
+    if (r.resting == NO_SLOT) return;
+    _resting_watchers.remove(r.resting);
+    _free_resting.push_back(r.resting);
+    r.resting = NO_SLOT;
+}
+
+template <class Fn>
+bool PhysicsWorld2D::_watchers_at_rest(uint32_t slot, const Record& r, uint64_t pass, Fn&& consider) {
+    // Only an area that may see the record counts (a test of any other changes nothing); with two or more,
+    // the order they are tested in is the walk's of the dynamic hash, which this hash does not keep.
+    uint32_t found = NO_SLOT;
+    bool several = false;
+    _resting_watchers.query_overlapping(r.aabb, [&](uint32_t id) {
+        const uint32_t other = _resting_slots[id];
+        if (several || other == slot) return;
+        if (!_may_watch(other)) return;
+        const Record& o = _records[other];
+        if (o.recomputed_pass == pass || !o.monitoring) return;
+        if ((o.mask & r.layer) == 0 && (r.mask & o.layer) == 0) return;
+        if (contains_sorted(r.watchers, other)) return;
+        if (found != NO_SLOT)
+            several = true;
+        else
+            found = other;
+    });
+    if (several) return false;
+    if (found != NO_SLOT) consider(found);
     return true;
 }
 

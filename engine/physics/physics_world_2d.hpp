@@ -221,29 +221,34 @@ private:
         bool reported = false; // its enter has been emitted
         bool leaving = false;  // count fell to 0; its exit is waiting to be emitted
     };
-    // A record starts with what a body meeting it reads (filters, box, first shape), in as few cache
-    // lines as can be; the rest follows. Records of far-off walls are read in no particular order.
+    // A record is laid out by who reads it. Its first line holds its filters and flags, and all that a body
+    // hitting it reports (the collider, its velocity); the next two what a moving body's own sync, motion
+    // test and overlap pass read of it (box, transform, watchers, the first shape's box and core); what
+    // areas alone use comes last. Records of far-off walls are read in no particular order, and a crowd's
+    // records are walked one after another every step.
     struct alignas(64) Record {
         Kind kind = Kind::STATIC;
         bool alive = false;
         bool has_exceptions = false; // the object keeps collision exceptions (read from it only then)
         bool monitoring = false, monitorable = false;
-        uint32_t layer = 1, mask = 1;
-        uint32_t memo = NO_SLOT; // its BodyMemo, once it has moved (bodies only)
-        ObjectID collider_id;
-        Aabb2D aabb;
-        ShapeList shapes;
-        Node2D* collider = nullptr;
-        CollisionObject2D* object = nullptr;
-        Vector2 constant_velocity; // a static body's, as its node reports it
         bool queued_sync = false, queued_detect = false;
         bool shapes_dirty = true, transform_dirty = true, state_dirty = true;
         bool in_hash = false;
         bool in_static_hash = false;
+        bool unsettled = false;   // on the list of areas that changed in an overlap pass (areas only)
         bool cores_built = false; // the cores match `xform`
+        uint32_t layer = 1, mask = 1;
+        uint32_t memo = NO_SLOT;    // its BodyMemo, once it has moved (bodies only)
+        uint32_t resting = NO_SLOT; // its id among the resting watchers while it is one (areas only)
+        ObjectID collider_id;
+        Node2D* collider = nullptr;
+        CollisionObject2D* object = nullptr;
+        Vector2 constant_velocity; // a static body's, as its node reports it
+        Aabb2D aabb;
         Transform2D xform;
-        std::vector<uint32_t> seen;     // records this area overlaps (areas only)
         std::vector<uint32_t> watchers; // areas that overlap this record
+        ShapeList shapes;
+        std::vector<uint32_t> seen;     // records this area overlaps (areas only)
         std::vector<NodeOverlap> nodes; // node-level view of `seen` (areas only)
         uint64_t raw_handle = 0;
         uint64_t recomputed_pass = 0;
@@ -261,10 +266,12 @@ private:
         static constexpr uint8_t MONITORING = 8;   // an area that looks
         static constexpr uint8_t MONITORABLE = 16; // an area that lets itself be seen
         static constexpr int MAX_POINTS = 4;
+        static constexpr uint8_t NO_INDEX = 0xFF;
         uint32_t layer = 0;
         Kind kind = Kind::STATIC;
         uint8_t flags = 0;
-        uint8_t count = 0; // the simple shape's core
+        uint8_t count = 0;       // the simple shape's core
+        uint8_t shape_index = 0; // and its index among the object's shapes (NO_INDEX: read the record)
         Aabb2D aabb;
         float radius = 0.0f;
         Vector2 points[MAX_POINTS];
@@ -333,6 +340,8 @@ private:
     // Answers whether the shapes moved (false: only the same transform again).
     bool _rebuild_cores(Record& r, bool shapes_changed);
     void _place_in_hash(uint32_t slot);
+    // Notes the layer and mask of a record in a hash among the bits of that hash.
+    void _add_hash_bits(const Record& r);
 
     bool _is_body(const Record& r) const { return r.kind != Kind::AREA; }
     bool _active(const Record& r) const { return r.alive && !r.shapes.empty(); }
@@ -348,7 +357,8 @@ private:
 
     template <class Fn>
     void _query_all(const Aabb2D& box, uint32_t layer, uint32_t mask, Fn&& fn);
-    // _query_all(box, 0, mask, fn) for a moving body, through its memo of the static hash.
+    // _query_all(box, 0, mask, fn) for a moving body's motion test, through its memo of the static hash; the
+    // dynamic hash is walked only when a body there could be on `mask` (the test turns every area away).
     template <class Fn>
     void _query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics, Fn&& fn);
 
@@ -361,6 +371,16 @@ private:
     // the body's memo: calls consider(area) for each and answers true, or answers false (walk the hash).
     template <class Fn>
     bool _watchers_from_memo(const Record& r, Fn&& consider);
+    // Brings the resting watchers up to date at the start of a pass, whose changed records are `changed`.
+    void _settle_watchers(const std::vector<uint32_t>& changed, uint64_t pass);
+    // Places the area of `slot` among the resting watchers with its box, or takes it out.
+    void _rest_watcher(uint32_t slot);
+    void _unrest_watcher(uint32_t slot);
+    // The same look answered from the resting watchers: calls consider(area) for the one that may see the
+    // record `r` and answers true, or answers false when several may (the walk of the dynamic hash gives
+    // their order).
+    template <class Fn>
+    bool _watchers_at_rest(uint32_t slot, const Record& r, uint64_t pass, Fn&& consider);
     void _add_seen(uint32_t area_slot, uint32_t other_slot);
     void _remove_seen(uint32_t area_slot, uint32_t other_slot, std::vector<Exit>* exits_now);
     void _emit_events();
@@ -374,6 +394,9 @@ private:
     template <class Fn>
     void _for_each_contact_shape(uint32_t slot, Fn&& fn);
     Vector2 _velocity_of(const Record& r) const;
+    // The index a hit on the shape at `position` among the record's shapes reports (from the contact line
+    // when it holds it, so a hit on a wall reads only the first line of the wall's record).
+    int _reported_shape(uint32_t slot, int position) const;
     void _update_rays();
     void _attach_tile_layer(TileMapLayer* layer);
     void _detach_tile_layer(const Node* layer);
@@ -394,6 +417,16 @@ private:
     size_t _live_records = 0;
     SpatialHash2D _static_hash;
     SpatialHash2D _dynamic_hash;
+    // The monitoring areas of the dynamic hash that did not change in the current overlap pass (kept from
+    // pass to pass, so an area that rests stays in and one moving every step stays out), with the boxes they
+    // have there: the pass looks for the resting watchers of what moved here instead of among the crowd of
+    // bodies and moving areas of the dynamic hash. `_unsettled` holds the areas that changed in a pass and
+    // have not settled into it since (each once, by its record's `unsettled`).
+    // Its ids are its own (a hash sizes its entries by the largest id, and the areas are few among the
+    // records): `_resting_slots` maps them to records, `_free_resting` holds those given up.
+    SpatialHash2D _resting_watchers;
+    std::vector<uint32_t> _resting_slots, _free_resting;
+    std::vector<uint32_t> _unsettled;
     // Every layer and mask bit ever placed in each hash (never cleared: a bit may be stale, never missing).
     struct HashBits {
         uint32_t layers = 0, masks = 0;
@@ -403,6 +436,10 @@ private:
         }
     };
     HashBits _static_bits, _dynamic_bits;
+    // The same for the bodies of the dynamic hash alone: a motion test, which areas never block, walks that
+    // hash only when one of them could be on its mask (a crowd walking past trees' hurt areas on the wall
+    // layer walks nothing there).
+    HashBits _dynamic_body_bits;
     // Every layer and mask a monitoring area has had: a moved record none of them can concern looks
     // for no new watcher.
     HashBits _monitor_bits;
@@ -429,6 +466,7 @@ private:
     ConvexCore _scratch_round_starts[4];                // where a one-shape body started each round of recovery
     std::vector<Separation> _scratch_round_separations; // what each round measured, a row of candidates a round
     std::vector<uint8_t> _scratch_round_measured;
+    std::vector<uint32_t> _scratch_unsettled;
     std::vector<uint32_t> _scratch_before;
     std::vector<uint32_t> _scratch_found;
     std::vector<std::pair<uint32_t, uint32_t>> _scratch_found_at;

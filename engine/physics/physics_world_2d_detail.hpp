@@ -59,5 +59,5 @@ void PhysicsWorld2D::_query_all_remembered(const Aabb2D& box, uint32_t mask, Spa
     // while it can (the same entries in the same order as a walk of its cells).
     constexpr float STATIC_SLACK = 8.0f;
     if ((mask & _static_bits.layers) != 0) _static_hash.query_overlapping_remembered(box, STATIC_SLACK, statics, fn);
-    if ((mask & _dynamic_bits.layers) != 0) _dynamic_hash.query_overlapping(box, fn);
+    if ((mask & _dynamic_body_bits.layers) != 0) _dynamic_hash.query_overlapping(box, fn);
 }

@@ -203,10 +203,13 @@ void PhysicsWorld2D::_update_contact(uint32_t slot) {
     if (r.monitoring) c.flags |= Contact::MONITORING;
     if (r.monitorable) c.flags |= Contact::MONITORABLE;
     c.count = 0;
+    c.shape_index = Contact::NO_INDEX;
     c.radius = 0.0f;
     if (r.shapes.size() == 1 && r.shapes.begin()->core.count <= Contact::MAX_POINTS) {
         const ConvexCore& core = r.shapes.begin()->core;
+        const int index = r.shapes.begin()->index;
         c.flags |= Contact::SIMPLE;
+        c.shape_index = index >= 0 && index < Contact::NO_INDEX ? uint8_t(index) : Contact::NO_INDEX;
         c.count = uint8_t(core.count);
         c.radius = core.radius;
         for (int i = 0; i < core.count; ++i) c.points[i] = core.points[i];
@@ -227,6 +230,12 @@ void PhysicsWorld2D::_for_each_contact_shape(uint32_t slot, Fn&& fn) {
     }
     int position = 0;
     for (const ShapeSlot& s : _records[slot].shapes) fn(s.aabb, s.core, position++);
+}
+
+int PhysicsWorld2D::_reported_shape(uint32_t slot, int position) const {
+    const Contact& c = _contacts[slot];
+    if ((c.flags & Contact::SIMPLE) && c.shape_index != Contact::NO_INDEX) return c.shape_index; // position 0
+    return _records[slot].shapes.begin()[position].index;
 }
 
 Vector2 PhysicsWorld2D::_velocity_of(const Record& r) const {
@@ -502,7 +511,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         out.position = best.point;
         out.collider_id = o.collider_id;
         out.collider = o.collider;
-        out.collider_shape = o.shapes.begin()[best_shape].index;
+        out.collider_shape = _reported_shape(best_slot, best_shape);
         out.collider_velocity = _velocity_of(o);
         return true;
     }
@@ -513,7 +522,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         out.position = deepest_point;
         out.collider_id = o.collider_id;
         out.collider = o.collider;
-        out.collider_shape = o.shapes.begin()[deepest_shape].index;
+        out.collider_shape = _reported_shape(deepest_slot, deepest_shape);
         out.collider_velocity = _velocity_of(o);
         return true;
     }

@@ -12,33 +12,11 @@ inline uint64_t mix(uint64_t k) {
     return k;
 }
 
-inline int cell_of(float v, float inv) {
-    const float f = v * inv;
-    // Keep far-off or broken coordinates inside the int range (floats this large are whole numbers, so
-    // testing before rounding down clamps the same ones as testing after).
-    if (!(f > -1.0e9f)) return -1000000000;
-    if (!(f < 1.0e9f)) return 1000000000;
-    // Rounding down without a call into the maths library: truncate, then step down below zero.
-    const int c = int(f);
-    return float(c) > f ? c - 1 : c;
-}
-
 } // namespace
 
 SpatialHash2D::SpatialHash2D(float cell_size)
     : _cell_size(cell_size > 1.0f ? cell_size : 1.0f), _inv_cell(1.0f / _cell_size) {
     _buckets.resize(1024);
-}
-
-SpatialHash2D::CellRange SpatialHash2D::_range(const Aabb2D& box) const {
-    CellRange r;
-    r.x0 = cell_of(box.min_x, _inv_cell);
-    r.y0 = cell_of(box.min_y, _inv_cell);
-    r.x1 = cell_of(box.max_x, _inv_cell);
-    r.y1 = cell_of(box.max_y, _inv_cell);
-    if (r.x1 < r.x0) std::swap(r.x0, r.x1);
-    if (r.y1 < r.y0) std::swap(r.y0, r.y1);
-    return r;
 }
 
 const SpatialHash2D::Bucket* SpatialHash2D::_find(int cx, int cy) const {

@@ -268,7 +268,27 @@ private:
         ItemList items;
     };
 
-    CellRange _range(const Aabb2D& box) const;
+    static int _cell_of(float v, float inv) {
+        const float f = v * inv;
+        // Keep far-off or broken coordinates inside the int range (floats this large are whole numbers, so
+        // testing before rounding down clamps the same ones as testing after).
+        if (!(f > -1.0e9f)) return -1000000000;
+        if (!(f < 1.0e9f)) return 1000000000;
+        // Rounding down without a call into the maths library: truncate, then step down below zero.
+        const int c = int(f);
+        return float(c) > f ? c - 1 : c;
+    }
+    // Inline: every query and every move asks for one.
+    CellRange _range(const Aabb2D& box) const {
+        CellRange r;
+        r.x0 = _cell_of(box.min_x, _inv_cell);
+        r.y0 = _cell_of(box.min_y, _inv_cell);
+        r.x1 = _cell_of(box.max_x, _inv_cell);
+        r.y1 = _cell_of(box.max_y, _inv_cell);
+        if (r.x1 < r.x0) std::swap(r.x0, r.x1);
+        if (r.y1 < r.y0) std::swap(r.y0, r.y1);
+        return r;
+    }
     static uint64_t _key(int cx, int cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); }
     const Bucket* _find(int cx, int cy) const;
     Bucket* _find_mut(int cx, int cy) { return const_cast<Bucket*>(_find(cx, cy)); }

@@ -481,3 +481,89 @@ TEST(AreaMemoTest, AnAreaChangedBesideACreepingBodysWayNoticesItsArrival) {
 }
 
 } // namespace
+
+namespace {
+
+// A body moved by its node (no motion test, so the world keeps nothing of its moves) walks through the
+// spot of monitoring areas that rest there, while another area moves every step far off. An area is
+// seen to meet the body wherever it came to rest, however it came there, and only while it looks.
+TEST(RestingWatchersTest, AnAreaIsFoundWhereverItCameToRest) {
+    enum class Setup { RESTS_THERE, MOVED_THERE, MOVED_AWAY, STARTS_TO_MONITOR, STOPS_MONITORING, PUT_THERE, TWO };
+    struct Case {
+        const char* name;
+        Setup setup;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"rests there from the start", Setup::RESTS_THERE, true},
+        {"moved there, then rests", Setup::MOVED_THERE, true},
+        {"rested elsewhere first, then moved there", Setup::MOVED_AWAY, true},
+        {"starts to monitor while it rests", Setup::STARTS_TO_MONITOR, true},
+        {"stops monitoring while it rests", Setup::STOPS_MONITORING, false},
+        {"put there while the body walks", Setup::PUT_THERE, true},
+        {"two rest there, beside one that cannot see the body", Setup::TWO, true},
+    };
+    const Vector2 spot(60, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlapLog log, other_log, blind_log;
+        SceneTree tree;
+        Node* root = tree.get_root();
+        auto* roamer = add_with_shape<Area2D>(root, {-3000, 0}, circle(5), 8, 2);
+        auto* walker = add_with_shape<CharacterBody2D>(root, {0, 0}, circle(4), 2, 0);
+        walker->set_name("Walker");
+        float roamed = 0.0f;
+        auto step = [&](int n) { // the roamer moves on every step: some area changes in every overlap pass
+            for (int i = 0; i < n; ++i) {
+                roamer->set_position({-3000.0f, roamed += 2.0f});
+                tree.step(1);
+            }
+        };
+        Area2D* area = nullptr;
+        auto place = [&](Vector2 at) {
+            area = add_with_shape<Area2D>(root, at, circle(6), 8, 2);
+            log.watch(area);
+        };
+        switch (c.setup) {
+        case Setup::RESTS_THERE: place(spot); break;
+        case Setup::MOVED_THERE: place({60, 400}); break;
+        case Setup::MOVED_AWAY: place({20, 0}); break;
+        case Setup::STARTS_TO_MONITOR:
+            place(spot);
+            area->set_monitoring(false);
+            break;
+        case Setup::STOPS_MONITORING: place(spot); break;
+        case Setup::PUT_THERE: break;
+        case Setup::TWO: {
+            place(spot);
+            auto* other = add_with_shape<Area2D>(root, spot + Vector2(2, 1), circle(6), 8, 2);
+            other_log.watch(other);
+            auto* blind = add_with_shape<Area2D>(root, spot, circle(6), 8, 0);
+            blind_log.watch(blind);
+            break;
+        }
+        }
+        step(3); // all but the roamer rests
+        switch (c.setup) {
+        case Setup::MOVED_THERE: area->set_position(spot); break;
+        case Setup::MOVED_AWAY: area->set_position(spot); break;
+        case Setup::STARTS_TO_MONITOR: area->set_monitoring(true); break;
+        case Setup::STOPS_MONITORING: area->set_monitoring(false); break;
+        default: break;
+        }
+        step(2);
+        for (int x = 0; x <= 120; x += 2) {
+            if (c.setup == Setup::PUT_THERE && x == 20) place(spot);
+            walker->set_position({float(x), 0.0f});
+            step(1);
+        }
+        const std::vector<std::string> met{"+body Walker", "-body Walker"};
+        EXPECT_EQ(log.events, c.seen ? met : std::vector<std::string>{});
+        if (c.setup == Setup::TWO) {
+            EXPECT_EQ(other_log.events, met);
+            EXPECT_EQ(blind_log.events, std::vector<std::string>{});
+        }
+    }
+}
+
+} // namespace

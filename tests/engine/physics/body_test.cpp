@@ -288,4 +288,114 @@ TEST_F(BodyTest, RigidBodiesTradeMomentumAndDoNotTunnel) {
     EXPECT_LT(fast->get_position().x, 600.0f);
 }
 
+// A hit reports which of the collider's shapes it met: its place among the collider's shape children,
+// counting disabled ones, whether the collider has one shape or several, and again after they change.
+TEST_F(BodyTest, AHitReportsTheShapeItMetAmongTheCollidersShapes) {
+    struct Case {
+        const char* name;
+        int in_front;    // shape children before the one on the body's way, off its way
+        bool one_behind; // and one more after it
+    };
+    const Case cases[] = {
+        {"the only one", 0, false},
+        {"the first of two", 0, true},
+        {"behind one", 1, false},
+        {"behind three, with one after", 3, true},
+        {"behind three hundred", 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneTree world;
+        auto* wall = world.get_root()->make_child<StaticBody2D>();
+        wall->set_position({30, 0});
+        wall->set_collision_mask(0);
+        std::vector<CollisionShape2D*> front;
+        for (int i = 0; i < c.in_front; ++i) {
+            front.push_back(wall->make_child<CollisionShape2D>(box(4, 4)));
+            front.back()->set_position({0, 300});
+            front.back()->set_disabled(true);
+        }
+        wall->make_child<CollisionShape2D>(box(10, 100));
+        if (c.one_behind) wall->make_child<CollisionShape2D>(box(4, 4))->set_position({0, -300});
+        auto* body = add_with_shape<CharacterBody2D>(world.get_root(), {0, 0}, circle(10.0f));
+        auto met = [&]() {
+            body->set_position({0, 0});
+            world.step(1);
+            body->velocity = {1200, 0};
+            body->move_and_slide();
+            EXPECT_EQ(body->get_slide_collision_count(), 1);
+            const KinematicCollision2D hit = body->get_slide_collision(0);
+            EXPECT_EQ(hit.collider, wall);
+            return hit.collider_shape;
+        };
+        EXPECT_EQ(met(), c.in_front) << "the ones in front disabled";
+        for (CollisionShape2D* f : front) f->set_disabled(false);
+        EXPECT_EQ(met(), c.in_front) << "the ones in front enabled";
+        for (CollisionShape2D* f : front) wall->remove_child(f);
+        EXPECT_EQ(met(), 0) << "the ones in front gone";
+    }
+}
+
+// A moving body meets the bodies of the dynamic hash on its mask however they came onto it, while only
+// areas were there before (a crowd walking past the hurt areas of trees on the wall layer).
+TEST(BodyDynamicMaskTest, ABodyComingOntoTheMaskAmongAreasBlocks) {
+    enum class Arrival { THERE_FROM_THE_START, SWITCHED_ONTO_THE_LAYER, ADDED_LATER, RIGID_SWITCHED_ONTO_THE_LAYER };
+    struct Case {
+        const char* name;
+        Arrival arrival;
+    };
+    const Case cases[] = {
+        {"there from the start", Arrival::THERE_FROM_THE_START},
+        {"switched onto the layer where it stands", Arrival::SWITCHED_ONTO_THE_LAYER},
+        {"added after the first moves", Arrival::ADDED_LATER},
+        {"a rigid body switched onto the layer", Arrival::RIGID_SWITCHED_ONTO_THE_LAYER},
+    };
+    constexpr uint32_t WALLS = 4, ELSEWHERE = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneTree tree;
+        Node* root = tree.get_root();
+        // Areas on the mover's mask layer, on its way and round it: never in its way.
+        for (int i = 0; i < 5; ++i) add_with_shape<Area2D>(root, {float(20 * i), 0.0f}, circle(6.0f), WALLS, 0);
+        auto* mover = add_with_shape<CharacterBody2D>(root, {0, 0}, circle(5.0f), 2, WALLS);
+        CollisionObject2D* blocker = nullptr;
+        switch (c.arrival) {
+        case Arrival::THERE_FROM_THE_START:
+            blocker = add_with_shape<CharacterBody2D>(root, {100, 0}, box(10, 100), WALLS, 0);
+            break;
+        case Arrival::SWITCHED_ONTO_THE_LAYER:
+            blocker = add_with_shape<CharacterBody2D>(root, {100, 0}, box(10, 100), ELSEWHERE, 0);
+            break;
+        case Arrival::RIGID_SWITCHED_ONTO_THE_LAYER: {
+            auto* rigid = add_with_shape<RigidBody2D>(root, {100, 0}, box(10, 100), ELSEWHERE, 0);
+            rigid->set_freeze_enabled(true);
+            blocker = rigid;
+            break;
+        }
+        case Arrival::ADDED_LATER: break;
+        }
+        // Two steps through the areas first (what the world keeps of the mover's moves is then in place).
+        tree.step(1);
+        mover->velocity = {300, 0};
+        for (int i = 0; i < 2; ++i) {
+            mover->move_and_slide();
+            tree.step(1);
+            EXPECT_EQ(mover->get_slide_collision_count(), 0) << "areas do not block";
+        }
+        ASSERT_NEAR(mover->get_position().x, 10.0f, 1e-3f);
+        if (c.arrival == Arrival::ADDED_LATER)
+            blocker = add_with_shape<CharacterBody2D>(root, {100, 0}, box(10, 100), WALLS, 0);
+        else if (c.arrival != Arrival::THERE_FROM_THE_START)
+            blocker->set_collision_layer(WALLS);
+        Node2D* met = nullptr; // the first thing the mover meets (it stops there: a head-on hit)
+        for (int i = 0; i < 40 && !met; ++i) {
+            mover->move_and_slide();
+            if (mover->get_slide_collision_count() > 0) met = mover->get_slide_collision(0).collider;
+            tree.step(1);
+        }
+        EXPECT_EQ(met, blocker);
+        EXPECT_NEAR(mover->get_position().x, 90.0f - mover->get_safe_margin(), 0.05f);
+    }
+}
+
 } // namespace
