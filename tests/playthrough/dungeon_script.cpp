@@ -165,10 +165,11 @@ bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target,
         return false;
     }
     for (Vector2i cell : path) {
-        // Through the shared door to the next room's centre; a room that starts its fight stops the walk.
+        // Through the shared door to the next room's centre, round the rocks that may stand before it; a
+        // room that starts its fight stops the walk.
         const Vector2 goal = cell_centre_global(floor, cell);
         for (int leg = 0; leg < 6; ++leg) {
-            d.walk_to(goal, 24.0, 8.0);
+            d.walk_around_to(goal, 24.0, 8.0);
             BaseRoom* room = floor->get_player_room();
             if (room != nullptr && room->active_state == BaseRoom::COMBAT) {
                 const bool boss_room = room->room_type == RoomType::BOSS;
