@@ -134,7 +134,8 @@ bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, b
         const Vector2 at = enemy->get_global_position();
         const float reach = enemy->is_boss() ? 40.0f : 24.0f;
         if ((at - d.player_position()).length() > reach) {
-            d.walk_to(at, reach - 4.0f, 0.5);
+            // Round the rocks between (a shooter keeps its distance, often behind one).
+            d.walk_around_to(at, reach - 4.0f, 0.5, 64.0f);
             spent += 0.5;
         } else {
             d.attack_at(at, 1, 16);
