@@ -134,7 +134,8 @@ bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, b
         const Vector2 at = enemy->get_global_position();
         const float reach = enemy->is_boss() ? 40.0f : 24.0f;
         if ((at - d.player_position()).length() > reach) {
-            d.walk_to(at, reach - 4.0f, 0.5);
+            // Round the rocks between (a shooter keeps its distance, often behind one).
+            d.walk_around_to(at, reach - 4.0f, 0.5, 64.0f);
             spent += 0.5;
         } else {
             d.attack_at(at, 1, 16);
@@ -165,10 +166,11 @@ bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target,
         return false;
     }
     for (Vector2i cell : path) {
-        // Through the shared door to the next room's centre; a room that starts its fight stops the walk.
+        // Through the shared door to the next room's centre, round the rocks that may stand before it; a
+        // room that starts its fight stops the walk.
         const Vector2 goal = cell_centre_global(floor, cell);
         for (int leg = 0; leg < 6; ++leg) {
-            d.walk_to(goal, 24.0, 8.0);
+            d.walk_around_to(goal, 24.0, 8.0);
             BaseRoom* room = floor->get_player_room();
             if (room != nullptr && room->active_state == BaseRoom::COMBAT) {
                 const bool boss_room = room->room_type == RoomType::BOSS;

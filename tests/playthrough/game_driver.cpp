@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/main/launch_options.hpp"
+#include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/physics_world_2d.hpp"
+#include "engine/physics/shape_2d.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/ui/button.hpp"
 #include "src/game_boot.hpp"
@@ -28,7 +32,10 @@ std::string GameDriver::boot(const std::string& scene) {
     return game_boot(*_tree, options);
 }
 
-void GameDriver::frames(int count, double delta) { _tree->step(count, delta); }
+void GameDriver::frames(int count, double delta) {
+    _tree->step(count, delta);
+    _frames_run += uint64_t(std::max(count, 0));
+}
 
 bool GameDriver::run_until(const std::function<bool()>& done, double max_sec, double delta) {
     const int limit = int(max_sec / delta + 0.5);
@@ -221,6 +228,108 @@ bool GameDriver::walk_to(Vector2 target, double radius, double max_sec) {
     }
     _set_move_keys(Vector2());
     return false;
+}
+
+std::vector<Vector2> GameDriver::plan_way(PhysicsWorld2D& world, ObjectID self, uint32_t mask, Vector2 from, Vector2 to,
+                                          float radius, float clearance, Vector2 offset, float margin) {
+    constexpr float step = WAY_STEP;
+    // The grid's points are a step apart: the way ends at the first point within a step of the goal (or
+    // `radius`, when larger), and the walk takes the last few pixels straight.
+    const float reach = std::max(radius, step);
+    constexpr int MAX_SIDE = 256;
+    const Vector2 lo(std::min(from.x, to.x) - margin, std::min(from.y, to.y) - margin);
+    const int w = std::min(MAX_SIDE, int(std::ceil((std::abs(to.x - from.x) + 2.0f * margin) / step)) + 1);
+    const int h = std::min(MAX_SIDE, int(std::ceil((std::abs(to.y - from.y) + 2.0f * margin) / step)) + 1);
+    auto point = [&](int i) { return lo + Vector2(float(i % w) * step, float(i / w) * step); };
+    auto index_of = [&](Vector2 p) {
+        const int x = std::clamp(int(std::lround((p.x - lo.x) / step)), 0, w - 1);
+        const int y = std::clamp(int(std::lround((p.y - lo.y) / step)), 0, h - 1);
+        return y * w + x;
+    };
+    PhysicsShapeQueryParameters2D query;
+    query.shape = std::make_shared<CircleShape2D>(clearance);
+    query.collision_mask = mask;
+    query.exclude.push_back(self);
+    std::vector<PhysicsShapeResult> hits;
+    // 0 unknown, 1 open, 2 blocked.
+    std::vector<uint8_t> open(size_t(w * h), 0);
+    auto is_open = [&](int i) {
+        if (open[size_t(i)] == 0) {
+            query.transform = Transform2D(0.0f, point(i) + offset);
+            open[size_t(i)] = world.intersect_shape_into(query, hits, 1) == 0 ? 1 : 2;
+        }
+        return open[size_t(i)] == 1;
+    };
+    const int start = index_of(from);
+    std::vector<int> came(size_t(w * h), -1);
+    std::deque<int> frontier{start};
+    came[size_t(start)] = start;
+    int reached = -1;
+    while (!frontier.empty()) {
+        const int c = frontier.front();
+        frontier.pop_front();
+        if ((point(c) - to).length() <= reach) {
+            reached = c;
+            break;
+        }
+        const int cx = c % w, cy = c / w;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = cx + dx, ny = cy + dy;
+                if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                const int n = ny * w + nx;
+                if (came[size_t(n)] != -1 || !is_open(n)) continue;
+                // A diagonal step only where both straight steps beside it are open (no cut corners).
+                if (dx != 0 && dy != 0 && (!is_open(cy * w + nx) || !is_open(ny * w + cx))) continue;
+                came[size_t(n)] = c;
+                frontier.push_back(n);
+            }
+    }
+    std::vector<Vector2> way;
+    if (reached < 0) return way;
+    std::vector<int> cells;
+    for (int c = reached; c != start; c = came[size_t(c)]) cells.push_back(c);
+    std::reverse(cells.begin(), cells.end());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const bool last = i + 1 == cells.size();
+        if (!last) {
+            const int prev = i == 0 ? start : cells[i - 1];
+            const int a = cells[i] - prev, b = cells[i + 1] - cells[i];
+            if (a == b) continue; // still going the same way
+        }
+        way.push_back(point(cells[i]));
+    }
+    return way;
+}
+
+bool GameDriver::walk_around_to(Vector2 target, double radius, double max_sec, float margin) {
+    PlayerBody* body = player();
+    PhysicsWorld2D* world = body != nullptr ? PhysicsWorld2D::for_node(body) : nullptr;
+    if (world == nullptr) return walk_to(target, radius, max_sec);
+    // The player's body circle and where it sits under the player, grown by two pixels of room.
+    float clearance = 6.0f;
+    Vector2 offset(0.0f, -3.0f);
+    walk(body, [&](Node* n) {
+        auto* shape = dynamic_cast<CollisionShape2D*>(n);
+        if (shape == nullptr || n->get_parent() != body) return;
+        if (auto* circle = dynamic_cast<CircleShape2D*>(shape->get_shape().get())) {
+            clearance = circle->get_radius() + 2.0f;
+            offset = shape->get_position();
+        }
+    });
+    const std::vector<Vector2> way = plan_way(*world, body->get_instance_id(), body->get_collision_mask(),
+                                              player_position(), target, float(radius), clearance, offset, margin);
+    if (way.empty()) return walk_to(target, radius, max_sec);
+    const int limit = int(max_sec / FRAME_SEC);
+    const uint64_t frames_at_start = _frames_run;
+    for (const Vector2& corner : way) {
+        const double left = double(limit - int(_frames_run - frames_at_start)) * FRAME_SEC;
+        if (left <= 0.0 || player() == nullptr) break;
+        if ((target - player_position()).length() <= radius) break;
+        walk_to(corner, 3.0, left);
+    }
+    const double left = double(limit - int(_frames_run - frames_at_start)) * FRAME_SEC;
+    return walk_to(target, radius, std::max(left, 2.0 * FRAME_SEC));
 }
 
 void GameDriver::attack_at(Vector2 target_world, int swings, int frames_between, int hold_frames) {

@@ -5,6 +5,7 @@
 // tree, the player's position), as a person looks at the screen, but never calls into the game to make
 // something happen.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 class Button;
 class Control;
 class Node2D;
+class PhysicsWorld2D;
 class PlayerBody;
 
 class GameDriver {
@@ -106,6 +108,19 @@ public:
     // Walks the player (movement keys) until it stands within `radius` of `target`; gives up after
     // `max_sec`. Sidesteps when it stops making progress. Answers whether it arrived.
     bool walk_to(Vector2 target, double radius, double max_sec = 30.0);
+    // Walks the player within `radius` of `target` along a way round what stands between (walls, shut
+    // doors, rocks), as a person who sees the room picks one: the way is searched on a grid of points
+    // 8 px apart over the box round both ends grown by `margin`, a point open where the player's body,
+    // a little larger, touches nothing the player collides with. Walks straight when no way is found.
+    // Answers whether it arrived.
+    bool walk_around_to(Vector2 target, double radius, double max_sec = 30.0, float margin = 96.0f);
+    // The way walk_around_to takes: from `from` to within `radius` of `to` (or a grid step, when larger)
+    // for a body whose circle of `clearance` sits `offset` from its position and meets what `mask` names
+    // (`self` aside); only the corners where the way turns, the last one near `to`. Empty when no way
+    // is found inside the box round both ends grown by `margin`.
+    static constexpr float WAY_STEP = 8.0f;
+    static std::vector<Vector2> plan_way(PhysicsWorld2D& world, ObjectID self, uint32_t mask, Vector2 from, Vector2 to,
+                                         float radius, float clearance, Vector2 offset, float margin);
     // Holds the move keys straight towards `target` (no sidestep, for something standing in the open) until
     // the player stands within `reach`; then lets go and waits ten frames. Answers whether it arrived.
     bool walk_beside(Node2D* target, float reach, double max_sec = 12.0);
@@ -119,4 +134,5 @@ private:
     std::unique_ptr<SceneTree> _tree;
     std::vector<Key> _held;
     Vector2 _mouse;
+    uint64_t _frames_run = 0; // frames run since boot, for walks that share one time limit
 };

@@ -280,6 +280,16 @@ void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double m
         spent += 4.5;
         if (auto* still = object_from_id<Node2D>(id); still != nullptr && !still->is_queued_for_deletion())
             walk_on_island(d, still->get_global_position() + Vector2(0, 4), 2.0, 2.0);
+        // A drop that fell among trunks (a monster killed in a thicket) is reached from its open side, as
+        // a person would go round; away from the stairs, whose trigger the way does not see.
+        if (auto* still = object_from_id<Node2D>(id); still != nullptr && !still->is_queued_for_deletion()) {
+            const auto* stairs = d.find_node<DungeonEntrance>();
+            const Vector2 at = still->get_global_position();
+            constexpr float CLEAR_OF_STAIRS = 90.0f;
+            if (stairs == nullptr || ((stairs->get_global_position() - at).length() > CLEAR_OF_STAIRS &&
+                                      (stairs->get_global_position() - d.player_position()).length() > CLEAR_OF_STAIRS))
+                d.walk_around_to(at, 2.0, 3.0, 48.0);
+        }
     }
 }
 
