@@ -192,6 +192,13 @@ public:
     Signal<> hidden;
 
 protected:
+    // Whether this item's placement is nothing to what the renderer keeps above it: the item is hidden,
+    // or its subtree is clean and draws nothing (a hit box turning with its monster). Its parent's bounds
+    // and its entry in the parent's list of children hold wherever it moves; a move of it can leave them
+    // clean.
+    bool _placement_draws_nothing() const {
+        return !_visible || (!_draw_bounds_dirty && !_redraw_pending && _cullable && !_draws_anything && !_top_level);
+    }
     // Works the global transform out afresh; get_global_transform() caches the answer.
     virtual Transform2D _compute_global_transform() const;
     void set_view_dependent(bool v) { _view_dependent = v; }

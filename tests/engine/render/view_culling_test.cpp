@@ -285,6 +285,70 @@ TEST_F(ViewCullingTest, ItemsThatDrewNothingAreSeenWhenTheyStartToDraw) {
             }
 }
 
+// Items that draw nothing (a hit box turning with its monster, a marker waiting for its moment) move and
+// turn frame after frame; once they draw (or from the start, for one that draws all along) they are drawn
+// where they have got to, by the cut walk as by the full one: under a group far off the view and one in
+// it, with a few children and with many.
+TEST_F(ViewCullingTest, ItemsThatDrawNothingAreDrawnWhereTheyMovedOnceTheyDraw) {
+    struct Case {
+        const char* what;
+        bool draws_from_start;
+        std::function<void(SwitchedRect* box, Node2D* hidden_in_box, Node2D* hidden)> start;
+    };
+    const Case cases[] = {
+        {"it drew all along", true, [](SwitchedRect*, Node2D*, Node2D*) {}},
+        {"it draws after a redraw", false, [](SwitchedRect* box, Node2D*, Node2D*) { box->switch_on(); }},
+        {"it gets a child that draws", false,
+         [](SwitchedRect* box, Node2D*, Node2D*) { box->make_child<RectItem>(Color(1, 1, 0, 1), Vector2(9, 5)); }},
+        {"its hidden child is shown", false,
+         [](SwitchedRect*, Node2D* hidden_in_box, Node2D*) { hidden_in_box->show(); }},
+        {"a hidden item that moved along is shown", false,
+         [](SwitchedRect*, Node2D*, Node2D* hidden) { hidden->show(); }},
+    };
+    for (int far = 0; far < 2; ++far)
+        for (int many = 0; many < 2; ++many)
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (far ? ", far group" : ", group in view") +
+                             (many ? ", many children" : ", a few children"));
+                auto scene = std::make_unique<Node2D>();
+                const Vector2 group_at = far ? Vector2(1000, 1000) : Vector2(40, 40);
+                scene->set_position(group_at);
+                Node2D* group = scene.get();
+                group->make_child<RectItem>(Color(0, 0, 1, 1), Vector2(16, 16));
+                auto* box = group->make_child<SwitchedRect>(Color(1, 0, 0, 1));
+                if (c.draws_from_start) box->switch_on();
+                auto* hidden_in_box = box->make_child<RectItem>(Color(0, 1, 1, 1), Vector2(6, 12));
+                hidden_in_box->set_position({3, -8});
+                hidden_in_box->hide();
+                auto* hidden = group->make_child<RectItem>(Color(0, 1, 0, 1), Vector2(7, 7));
+                hidden->hide();
+                if (many)
+                    for (int i = 0; i < ChildViewList::MIN_CHILDREN; ++i)
+                        group->make_child<Node2D>()->set_position({float(i) * 3.0f, 0.0f});
+                // They start well off the view and come to rest in it, turning as they come.
+                const Vector2 from = Vector2(-700, 900) - group_at, to = Vector2(150, 90) - group_at;
+                box->set_position(from);
+                hidden->set_position(from);
+                Node* placed = root()->add_child(std::move(scene));
+                pan_to({0, 0});
+                expect_same_frame("before");
+                expect_same_frame("again, from the cache");
+                for (int step = 1; step <= 4; ++step) {
+                    const Vector2 at = from + (to - from) * (float(step) / 4.0f);
+                    box->set_position(at);
+                    box->set_rotation(float(step) * 0.7f);
+                    hidden->set_position(at + Vector2(20, 0));
+                    hidden->set_rotation(float(step) * -0.4f);
+                    expect_same_frame("moving, step " + std::to_string(step), nullptr, nullptr, true);
+                }
+                c.start(box, hidden_in_box, hidden);
+                expect_same_frame("after", nullptr, nullptr, true);
+                expect_same_frame("after, from the cache");
+                placed->queue_free();
+                tree.step(1);
+            }
+}
+
 // A y-sorted world of hundreds of children (as the island's props and crowd): the children outside the
 // view are passed over by their kept bounds, and every change that brings one into view, or changes the
 // order of those in it, is seen as the full walk sees it: walkers crossing each other and the props, a
