@@ -550,13 +550,17 @@ void CanvasRenderer::_note_view_entry(CanvasItem* item) {
 }
 
 void CanvasRenderer::_update_draw_bounds(CanvasItem* item) {
-    // Lights, tints and tile layers act beyond what they draw themselves; controls lay out and clip on
-    // their own terms: none of them is ever skipped, nor anything above them.
+    // Lights, tints and tile layers act beyond what they draw themselves: none of them is ever skipped, nor
+    // anything above them. Nor is a control a container lays out: the container may set its turn and scale
+    // back without a redraw. Any other control asks for a redraw whenever its rect, pivot, turn or scale
+    // changes (a bar over a monster), so its bounds hold like a node's.
     // A light is the exception: what it adds to the light map lies within its texture's square, so that
     // square is its bounds (a light wholly outside the view adds nothing to it).
     const bool light = item->get_draw_role() == CanvasItem::DrawRole::LIGHT;
-    bool cullable = (item->get_draw_role() == CanvasItem::DrawRole::ITEM || light) && !item->is_view_dependent() &&
-                    !item->is_kind(Node::KIND_CONTROL);
+    const Node* parent = item->get_parent();
+    const bool laid_out = item->is_kind(Node::KIND_CONTROL) && parent && parent->is_kind(Node::KIND_CONTAINER);
+    bool cullable =
+        (item->get_draw_role() == CanvasItem::DrawRole::ITEM || light) && !item->is_view_dependent() && !laid_out;
     bool stale = item->is_redraw_pending(); // a redraw asked for while drawing: taken next frame
     bool any = false;
     bool holds_light = false;

@@ -9,6 +9,8 @@
 #include "engine/render/render_test_support.hpp"
 #include "engine/scene/child_view_list.hpp"
 #include "engine/scene/light_2d.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/panel.hpp"
 
 namespace {
 
@@ -347,6 +349,83 @@ TEST_F(ViewCullingTest, ItemsThatDrawNothingAreDrawnWhereTheyMovedOnceTheyDraw) 
                 placed->queue_free();
                 tree.step(1);
             }
+}
+
+// Controls hung off a node (a bar over a monster) are cut with the view like any item, and every change
+// that brings one into view is seen: its holder walks in, it moves, grows, turns, is scaled round its
+// pivot, is hidden and shown where it moved, changes colour; under a holder with a few children and
+// with many. Bars a container lays out sit beside them all along.
+TEST_F(ViewCullingTest, ControlsOverNodesAreSeenWhenTheyComeIntoView) {
+    struct Case {
+        const char* what;
+        std::function<void(Node2D* holder, ColorRect* bar)> change;
+    };
+    const Case cases[] = {
+        {"its holder walks into view",
+         [](Node2D* holder, ColorRect*) {
+             holder->set_position({200, 120});
+         }},
+        {"it moves into view",
+         [](Node2D*, ColorRect* bar) {
+             bar->set_position({-820, -880});
+         }},
+        {"it grows into view",
+         [](Node2D*, ColorRect* bar) {
+             bar->set_size({20, 1000});
+         }},
+        {"it turns into view", [](Node2D*, ColorRect* bar) { bar->set_rotation(3.1415926f); }},
+        {"it is scaled round its pivot into view",
+         [](Node2D*, ColorRect* bar) {
+             bar->set_pivot_offset({0, 0});
+             bar->set_scale({-45, -45});
+         }},
+        {"it is shown where it moved hidden",
+         [](Node2D*, ColorRect* bar) {
+             bar->hide();
+             bar->set_position({-820, -880});
+             bar->show();
+         }},
+        {"it changes colour in view",
+         [](Node2D* holder, ColorRect*) {
+             holder->set_position({210, 100});
+         }},
+    };
+    for (int many = 0; many < 2; ++many)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (many ? ", many children" : ", a few children"));
+            auto scene = std::make_unique<Node2D>();
+            Node2D* holder = scene->make_child<Node2D>();
+            holder->set_position({1000, 1000});
+            holder->make_child<RectItem>(Color(0, 0, 1, 1), Vector2(12, 12));
+            auto* bar = holder->make_child<ColorRect>(Color(1, 0, 0, 1));
+            bar->set_position({-10, -20});
+            bar->set_size({40, 6});
+            // A small box of bars near the view's corner, laid out by its container.
+            Node2D* boxed = scene->make_child<Node2D>();
+            boxed->set_position({30, 200});
+            auto* box = boxed->make_child<VBoxContainer>();
+            for (int i = 0; i < 3; ++i) {
+                auto* b = box->make_child<ColorRect>(colour_of(i));
+                b->set_custom_minimum_size({50, 8});
+            }
+            if (many)
+                for (int i = 0; i < ChildViewList::MIN_CHILDREN; ++i)
+                    holder->make_child<RectItem>(colour_of(40 + i), Vector2(4, 4))->set_position({float(i) * 5, 30});
+            Node* placed = root()->add_child(std::move(scene));
+            tree.step(1); // the container lays its bars out
+            pan_to({0, 0});
+            expect_same_frame("before");
+            expect_same_frame("again, from the cache");
+            c.change(holder, bar);
+            if (std::strcmp(c.what, "it changes colour in view") == 0) {
+                expect_same_frame("in view");
+                bar->set_color(Color(0, 1, 0, 1));
+            }
+            expect_same_frame("after", nullptr, nullptr, true);
+            expect_same_frame("after, from the cache");
+            placed->queue_free();
+            tree.step(1);
+        }
 }
 
 // A y-sorted world of hundreds of children (as the island's props and crowd): the children outside the
