@@ -9,8 +9,6 @@ Transform2D Node2D::parent_global_transform(const Node* node) {
     return Transform2D();
 }
 
-Transform2D Node2D::get_global_transform() const { return CanvasItem::get_global_transform(); }
-
 void Node2D::set_transform(const Transform2D& t) {
     const float rotation = t.get_rotation();
     const Vector2 scale = t.get_scale();

@@ -36,7 +36,8 @@ public:
     void translate(Vector2 by) { set_position(_position + by); }
     void rotate(float by) { set_rotation(_rotation + by); }
 
-    Transform2D get_transform() const override {
+    // Final, as the global transform below: calls on a 2D node read the cache in place.
+    Transform2D get_transform() const final {
         if (!_local_valid) {
             _local = Transform2D(_rotation, _scale, _position);
             _local_valid = true;
@@ -45,7 +46,7 @@ public:
     }
     void set_transform(const Transform2D& t);
     // Up to the nearest top-level item or the root.
-    Transform2D get_global_transform() const override;
+    Transform2D get_global_transform() const final { return CanvasItem::get_global_transform(); }
     void set_global_transform(const Transform2D& t);
     Vector2 get_global_position() const { return get_global_transform().origin; }
     void set_global_position(Vector2 p);
