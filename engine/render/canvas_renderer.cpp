@@ -14,6 +14,7 @@
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/child_view_list.hpp"
 #include "engine/scene/light_2d.hpp"
+#include "engine/scene/node2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 
 #include <SDL.h>
@@ -23,6 +24,15 @@
 
 using canvas_detail::xform_bounds;
 using canvas_detail::xform_rect;
+
+namespace {
+// An item's placement in its parent. Most items are 2D nodes, whose cached matrix is read in place
+// rather than through the virtual call.
+inline Transform2D placement(const CanvasItem* item) {
+    return item->is_kind(Node::KIND_NODE_2D) ? static_cast<const Node2D*>(item)->Node2D::get_transform()
+                                             : item->get_transform();
+}
+} // namespace
 
 size_t DrawList::item_count() const {
     size_t n = 0;
@@ -218,7 +228,8 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
         return;
     }
     Ctx me = ctx;
-    me.xform = item->is_top_level() ? item->get_transform() : ctx.xform * item->get_transform();
+    const Transform2D local = placement(item);
+    me.xform = item->is_top_level() ? local : ctx.xform * local;
     me.modulate = ctx.modulate * item->get_modulate();
     me.z = Math::clamp(item->is_z_relative() ? ctx.z + item->get_z_index() : item->get_z_index(), -4096, 4096);
     CanvasDraw& canvas = out.canvases[size_t(me.canvas)];
@@ -268,7 +279,8 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
     }
 
     Rect2 local_clip;
-    if (item->_get_clip_rect(local_clip)) {
+    // Only controls clip their children.
+    if (item->is_kind(Node::KIND_CONTROL) && item->_get_clip_rect(local_clip)) {
         Rect2 r = xform_rect(me.xform, local_clip);
         if (ctx.clip >= 0) r = r.intersection(canvas.clips[size_t(ctx.clip)]);
         canvas.clips.push_back(r);
@@ -298,7 +310,7 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
             float y = 0.0f;
             if (const CanvasItem* kc = as_canvas_item(k)) {
                 any_behind |= kc->is_show_behind_parent();
-                const Vector2 origin = kc->get_transform().origin;
+                const Vector2 origin = placement(kc).origin;
                 y = kc->is_top_level() ? origin.y : me.xform.xform(origin).y;
             } else {
                 y = me.xform.origin.y;
@@ -481,7 +493,7 @@ bool CanvasRenderer::_collect_children_in_view(CanvasItem* item, const Transform
         float y = xform.origin.y;
         if (const CanvasItem* kc = as_canvas_item(e.child)) {
             any_behind |= kc->is_show_behind_parent();
-            const Vector2 origin = kc->get_transform().origin;
+            const Vector2 origin = placement(kc).origin;
             y = kc->is_top_level() ? origin.y : xform.xform(origin).y;
         }
         _entry_keys[i] = y;
@@ -544,19 +556,23 @@ void CanvasRenderer::_note_view_entry(CanvasItem* item) {
         e.state = ChildViewList::State::SKIP;
     } else if (item->_cullable && !item->_draw_bounds_dirty && !item->is_redraw_pending() && !item->is_top_level()) {
         e.state = item->_draws_anything ? ChildViewList::State::BOUNDED : ChildViewList::State::SKIP;
-        if (item->_draws_anything) e.rect = xform_bounds(item->get_transform(), item->_draw_bounds);
+        if (item->_draws_anything) e.rect = xform_bounds(placement(item), item->_draw_bounds);
         e.lights = item->_holds_light;
     }
 }
 
 void CanvasRenderer::_update_draw_bounds(CanvasItem* item) {
-    // Lights, tints and tile layers act beyond what they draw themselves; controls lay out and clip on
-    // their own terms: none of them is ever skipped, nor anything above them.
+    // Lights, tints and tile layers act beyond what they draw themselves: none of them is ever skipped, nor
+    // anything above them. Nor is a control a container lays out: the container may set its turn and scale
+    // back without a redraw. Any other control asks for a redraw whenever its rect, pivot, turn or scale
+    // changes (a bar over a monster), so its bounds hold like a node's.
     // A light is the exception: what it adds to the light map lies within its texture's square, so that
     // square is its bounds (a light wholly outside the view adds nothing to it).
     const bool light = item->get_draw_role() == CanvasItem::DrawRole::LIGHT;
-    bool cullable = (item->get_draw_role() == CanvasItem::DrawRole::ITEM || light) && !item->is_view_dependent() &&
-                    !item->is_kind(Node::KIND_CONTROL);
+    const Node* parent = item->get_parent();
+    const bool laid_out = item->is_kind(Node::KIND_CONTROL) && parent && parent->is_kind(Node::KIND_CONTAINER);
+    bool cullable =
+        (item->get_draw_role() == CanvasItem::DrawRole::ITEM || light) && !item->is_view_dependent() && !laid_out;
     bool stale = item->is_redraw_pending(); // a redraw asked for while drawing: taken next frame
     bool any = false;
     bool holds_light = false;
@@ -590,7 +606,7 @@ void CanvasRenderer::_update_draw_bounds(CanvasItem* item) {
             } else if (kc->is_top_level() || !kc->_cullable) {
                 cullable = false;
             } else if (kc->_draws_anything) {
-                add(xform_bounds(kc->get_transform(), kc->_draw_bounds));
+                add(xform_bounds(placement(kc), kc->_draw_bounds));
                 holds_light |= kc->_holds_light;
             }
         } else if (child->is_kind(Node::KIND_CANVAS_LAYER) || child->is_kind(Node::KIND_SUB_VIEWPORT) ||

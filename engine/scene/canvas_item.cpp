@@ -51,14 +51,6 @@ Transform2D CanvasItem::get_parent_global_transform() const {
 
 Transform2D CanvasItem::_compute_global_transform() const { return get_parent_global_transform() * get_transform(); }
 
-Transform2D CanvasItem::get_global_transform() const {
-    if (!_global_xform_valid) {
-        _global_xform = _compute_global_transform();
-        _global_xform_valid = true;
-    }
-    return _global_xform;
-}
-
 CanvasLayer* CanvasItem::get_canvas_layer_node() const {
     for (Node* n = get_parent(); n; n = n->get_parent())
         if (n->is_kind(KIND_CANVAS_LAYER)) return static_cast<CanvasLayer*>(n);

@@ -67,8 +67,12 @@ public:
     // Placement relative to the parent canvas item (Node2D and Control override it).
     virtual Transform2D get_transform() const { return Transform2D(); }
     // Relative to the item's canvas (its CanvasLayer, or the world), up to the nearest top-level item.
-    // Cached until this item's transform, an ancestor's or its place in the tree changes.
-    virtual Transform2D get_global_transform() const;
+    // Cached until this item's transform, an ancestor's or its place in the tree changes; a cached answer
+    // is read in place (bodies, agents and monsters ask for it thousands of times a frame).
+    virtual Transform2D get_global_transform() const {
+        if (!_global_xform_valid) _refresh_global_transform();
+        return _global_xform;
+    }
     // The global transform of the nearest canvas item above (Node2D or Control), identity at the top of a
     // canvas or for a top-level item.
     Transform2D get_parent_global_transform() const;
@@ -192,8 +196,19 @@ public:
     Signal<> hidden;
 
 protected:
+    // Whether this item's placement is nothing to what the renderer keeps above it: the item is hidden,
+    // or its subtree is clean and draws nothing (a hit box turning with its monster). Its parent's bounds
+    // and its entry in the parent's list of children hold wherever it moves; a move of it can leave them
+    // clean.
+    bool _placement_draws_nothing() const {
+        return !_visible || (!_draw_bounds_dirty && !_redraw_pending && _cullable && !_draws_anything && !_top_level);
+    }
     // Works the global transform out afresh; get_global_transform() caches the answer.
     virtual Transform2D _compute_global_transform() const;
+    void _refresh_global_transform() const {
+        _global_xform = _compute_global_transform();
+        _global_xform_valid = true;
+    }
     void set_view_dependent(bool v) { _view_dependent = v; }
     void set_draw_role(DrawRole r) { _draw_role = r; }
 

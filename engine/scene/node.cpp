@@ -140,13 +140,6 @@ std::string Node::get_path() const {
     return out;
 }
 
-Node* Node::get_child(int index) const {
-    int n = int(_children.size());
-    if (index < 0) index += n;
-    if (index < 0 || index >= n) return nullptr;
-    return _children[size_t(index)].get();
-}
-
 std::vector<Node*> Node::get_children() const {
     std::vector<Node*> out;
     out.reserve(_children.size());
@@ -279,7 +272,7 @@ Node* Node::get_node_or_null(std::string_view path) const {
             const Node* scope = current->get_owner() ? current->get_owner() : current;
             current = scope->find_child(seg.substr(1), true);
         } else {
-            auto found = current->_child_by_name.find(std::string(seg));
+            auto found = current->_child_by_name.find(seg);
             current = found == current->_child_by_name.end() ? nullptr : found->second;
         }
         if (slash == std::string_view::npos) break;
@@ -295,7 +288,7 @@ Node* Node::get_node(std::string_view path) const {
 }
 
 Node* Node::find_child(std::string_view name, bool recursive) const {
-    if (auto found = _child_by_name.find(std::string(name)); found != _child_by_name.end()) return found->second;
+    if (auto found = _child_by_name.find(name); found != _child_by_name.end()) return found->second;
     if (recursive)
         for (const auto& c : _children)
             if (Node* found = c->find_child(name, true)) return found;

@@ -55,7 +55,13 @@ public:
     // Children.
     Node* get_parent() const { return _parent; }
     int get_child_count() const { return int(_children.size()); }
-    Node* get_child(int index) const; // negative counts from the end; nullptr when out of range
+    // Negative counts from the end; nullptr when out of range. Inline: the renderer and the physics walk
+    // children by index every frame.
+    Node* get_child(int index) const {
+        const int n = int(_children.size());
+        if (index < 0) index += n;
+        return index >= 0 && index < n ? _children[size_t(index)].get() : nullptr;
+    }
     std::vector<Node*> get_children() const;
     int get_index() const;
     // Adds a child (renaming it "Name2", "Name3"... on a clash) and answers it.
@@ -238,8 +244,13 @@ private:
     void _child_view_removed(Node* child);
     void _drop_child_views();
 
+    // Hashes a name given as a string or a view alike, so a lookup by a path's segment builds no string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
     std::string _name;
-    std::unordered_map<std::string, Node*> _child_by_name;     // children's names are unique
+    std::unordered_map<std::string, Node*, NameHash, std::equal_to<>> _child_by_name; // children's names are unique
     mutable std::unordered_map<std::string, int> _next_suffix; // where the search for a free "NameN" resumes
     std::vector<std::string> _groups;
     // Beside each of _groups: the group in the tree the node was last in, and the node's place among

@@ -9,13 +9,17 @@ Transform2D Node2D::parent_global_transform(const Node* node) {
     return Transform2D();
 }
 
-Transform2D Node2D::get_global_transform() const { return CanvasItem::get_global_transform(); }
-
 void Node2D::set_transform(const Transform2D& t) {
+    const float rotation = t.get_rotation();
+    const Vector2 scale = t.get_scale();
+    // The same parts again: the matrix worked out from them is the one cached already.
+    if (_same_bits(t.origin, _position) && _same_bits(rotation, _rotation) && _same_bits(scale, _scale) &&
+        !_local_untouched)
+        return;
     _position = t.origin;
-    _rotation = t.get_rotation();
-    _scale = t.get_scale();
-    _local_valid = false;
+    _rotation = rotation;
+    _scale = scale;
+    _drop_local();
     _transform_changed();
 }
 

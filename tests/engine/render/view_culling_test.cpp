@@ -9,6 +9,8 @@
 #include "engine/render/render_test_support.hpp"
 #include "engine/scene/child_view_list.hpp"
 #include "engine/scene/light_2d.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/panel.hpp"
 
 namespace {
 
@@ -283,6 +285,147 @@ TEST_F(ViewCullingTest, ItemsThatDrewNothingAreSeenWhenTheyStartToDraw) {
                 placed->queue_free();
                 tree.step(1);
             }
+}
+
+// Items that draw nothing (a hit box turning with its monster, a marker waiting for its moment) move and
+// turn frame after frame; once they draw (or from the start, for one that draws all along) they are drawn
+// where they have got to, by the cut walk as by the full one: under a group far off the view and one in
+// it, with a few children and with many.
+TEST_F(ViewCullingTest, ItemsThatDrawNothingAreDrawnWhereTheyMovedOnceTheyDraw) {
+    struct Case {
+        const char* what;
+        bool draws_from_start;
+        std::function<void(SwitchedRect* box, Node2D* hidden_in_box, Node2D* hidden)> start;
+    };
+    const Case cases[] = {
+        {"it drew all along", true, [](SwitchedRect*, Node2D*, Node2D*) {}},
+        {"it draws after a redraw", false, [](SwitchedRect* box, Node2D*, Node2D*) { box->switch_on(); }},
+        {"it gets a child that draws", false,
+         [](SwitchedRect* box, Node2D*, Node2D*) { box->make_child<RectItem>(Color(1, 1, 0, 1), Vector2(9, 5)); }},
+        {"its hidden child is shown", false,
+         [](SwitchedRect*, Node2D* hidden_in_box, Node2D*) { hidden_in_box->show(); }},
+        {"a hidden item that moved along is shown", false,
+         [](SwitchedRect*, Node2D*, Node2D* hidden) { hidden->show(); }},
+    };
+    for (int far = 0; far < 2; ++far)
+        for (int many = 0; many < 2; ++many)
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (far ? ", far group" : ", group in view") +
+                             (many ? ", many children" : ", a few children"));
+                auto scene = std::make_unique<Node2D>();
+                const Vector2 group_at = far ? Vector2(1000, 1000) : Vector2(40, 40);
+                scene->set_position(group_at);
+                Node2D* group = scene.get();
+                group->make_child<RectItem>(Color(0, 0, 1, 1), Vector2(16, 16));
+                auto* box = group->make_child<SwitchedRect>(Color(1, 0, 0, 1));
+                if (c.draws_from_start) box->switch_on();
+                auto* hidden_in_box = box->make_child<RectItem>(Color(0, 1, 1, 1), Vector2(6, 12));
+                hidden_in_box->set_position({3, -8});
+                hidden_in_box->hide();
+                auto* hidden = group->make_child<RectItem>(Color(0, 1, 0, 1), Vector2(7, 7));
+                hidden->hide();
+                if (many)
+                    for (int i = 0; i < ChildViewList::MIN_CHILDREN; ++i)
+                        group->make_child<Node2D>()->set_position({float(i) * 3.0f, 0.0f});
+                // They start well off the view and come to rest in it, turning as they come.
+                const Vector2 from = Vector2(-700, 900) - group_at, to = Vector2(150, 90) - group_at;
+                box->set_position(from);
+                hidden->set_position(from);
+                Node* placed = root()->add_child(std::move(scene));
+                pan_to({0, 0});
+                expect_same_frame("before");
+                expect_same_frame("again, from the cache");
+                for (int step = 1; step <= 4; ++step) {
+                    const Vector2 at = from + (to - from) * (float(step) / 4.0f);
+                    box->set_position(at);
+                    box->set_rotation(float(step) * 0.7f);
+                    hidden->set_position(at + Vector2(20, 0));
+                    hidden->set_rotation(float(step) * -0.4f);
+                    expect_same_frame("moving, step " + std::to_string(step), nullptr, nullptr, true);
+                }
+                c.start(box, hidden_in_box, hidden);
+                expect_same_frame("after", nullptr, nullptr, true);
+                expect_same_frame("after, from the cache");
+                placed->queue_free();
+                tree.step(1);
+            }
+}
+
+// Controls hung off a node (a bar over a monster) are cut with the view like any item, and every change
+// that brings one into view is seen: its holder walks in, it moves, grows, turns, is scaled round its
+// pivot, is hidden and shown where it moved, changes colour; under a holder with a few children and
+// with many. Bars a container lays out sit beside them all along.
+TEST_F(ViewCullingTest, ControlsOverNodesAreSeenWhenTheyComeIntoView) {
+    struct Case {
+        const char* what;
+        std::function<void(Node2D* holder, ColorRect* bar)> change;
+    };
+    const Case cases[] = {
+        {"its holder walks into view",
+         [](Node2D* holder, ColorRect*) {
+             holder->set_position({200, 120});
+         }},
+        {"it moves into view",
+         [](Node2D*, ColorRect* bar) {
+             bar->set_position({-820, -880});
+         }},
+        {"it grows into view",
+         [](Node2D*, ColorRect* bar) {
+             bar->set_size({20, 1000});
+         }},
+        {"it turns into view", [](Node2D*, ColorRect* bar) { bar->set_rotation(3.1415926f); }},
+        {"it is scaled round its pivot into view",
+         [](Node2D*, ColorRect* bar) {
+             bar->set_pivot_offset({0, 0});
+             bar->set_scale({-45, -45});
+         }},
+        {"it is shown where it moved hidden",
+         [](Node2D*, ColorRect* bar) {
+             bar->hide();
+             bar->set_position({-820, -880});
+             bar->show();
+         }},
+        {"it changes colour in view",
+         [](Node2D* holder, ColorRect*) {
+             holder->set_position({210, 100});
+         }},
+    };
+    for (int many = 0; many < 2; ++many)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (many ? ", many children" : ", a few children"));
+            auto scene = std::make_unique<Node2D>();
+            Node2D* holder = scene->make_child<Node2D>();
+            holder->set_position({1000, 1000});
+            holder->make_child<RectItem>(Color(0, 0, 1, 1), Vector2(12, 12));
+            auto* bar = holder->make_child<ColorRect>(Color(1, 0, 0, 1));
+            bar->set_position({-10, -20});
+            bar->set_size({40, 6});
+            // A small box of bars near the view's corner, laid out by its container.
+            Node2D* boxed = scene->make_child<Node2D>();
+            boxed->set_position({30, 200});
+            auto* box = boxed->make_child<VBoxContainer>();
+            for (int i = 0; i < 3; ++i) {
+                auto* b = box->make_child<ColorRect>(colour_of(i));
+                b->set_custom_minimum_size({50, 8});
+            }
+            if (many)
+                for (int i = 0; i < ChildViewList::MIN_CHILDREN; ++i)
+                    holder->make_child<RectItem>(colour_of(40 + i), Vector2(4, 4))->set_position({float(i) * 5, 30});
+            Node* placed = root()->add_child(std::move(scene));
+            tree.step(1); // the container lays its bars out
+            pan_to({0, 0});
+            expect_same_frame("before");
+            expect_same_frame("again, from the cache");
+            c.change(holder, bar);
+            if (std::strcmp(c.what, "it changes colour in view") == 0) {
+                expect_same_frame("in view");
+                bar->set_color(Color(0, 1, 0, 1));
+            }
+            expect_same_frame("after", nullptr, nullptr, true);
+            expect_same_frame("after, from the cache");
+            placed->queue_free();
+            tree.step(1);
+        }
 }
 
 // A y-sorted world of hundreds of children (as the island's props and crowd): the children outside the

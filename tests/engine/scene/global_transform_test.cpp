@@ -2,6 +2,8 @@
 // a new parent, top-level on or off, a control's rect) must reach the cache and the collision world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -148,6 +150,155 @@ TEST(GlobalTransformCache, FollowsEveryChangeThatMovesAnItem) {
         // The cache agrees with a fresh walk.
         Transform2D fresh = s.c->get_parent_global_transform() * s.c->get_transform();
         EXPECT_TRUE(fresh.origin.is_equal_approx(s.c->get_global_position()));
+    }
+}
+
+// The very same bits (a -0 told from a 0).
+bool same_bits(const Transform2D& a, const Transform2D& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(Vector2 a, Vector2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A setter given exactly what a node holds leaves it be and tells no one; anything else, down to the last
+// bit of one coordinate or the sign of a zero, is taken and told. Either way the node's cached matrix is
+// the one its position, rotation and scale give, and its child's cached global transform is the one a
+// fresh walk gives. The node stands at (5, -2), unturned, scaled (3, 2), under a parent at (100, 50).
+TEST(Node2DSetters, TakeEveryOtherValueAndLeaveTheSameOneBe) {
+    const float ulp_x = std::nextafter(5.0f, 6.0f), ulp_y = std::nextafter(-2.0f, -3.0f);
+    const float tiny_turn = std::nextafter(0.0f, 1.0f);
+    struct Case {
+        const char* name;
+        std::function<void(Node2D&)> set;
+        Vector2 position;
+        float rotation;
+        Vector2 scale;
+        int told; // transform_changed emissions
+    };
+    const std::vector<Case> cases = {
+        {"the same position",
+         [](Node2D& n) {
+             n.set_position({5, -2});
+         },
+         {5, -2},
+         0.0f,
+         {3, 2},
+         0},
+        {"the same rotation", [](Node2D& n) { n.set_rotation(0.0f); }, {5, -2}, 0.0f, {3, 2}, 0},
+        {"the same scale",
+         [](Node2D& n) {
+             n.set_scale({3, 2});
+         },
+         {5, -2},
+         0.0f,
+         {3, 2},
+         0},
+        {"its own transform", [](Node2D& n) { n.set_transform(n.get_transform()); }, {5, -2}, 0.0f, {3, 2}, 0},
+        {"its own global transform",
+         [](Node2D& n) { n.set_global_transform(n.get_global_transform()); },
+         {5, -2},
+         0.0f,
+         {3, 2},
+         0},
+        {"its own global position",
+         [](Node2D& n) { n.set_global_position(n.get_global_position()); },
+         {5, -2},
+         0.0f,
+         {3, 2},
+         0},
+        {"moved and turned by nothing",
+         [](Node2D& n) {
+             n.translate({0, 0});
+             n.rotate(0.0f);
+         },
+         {5, -2},
+         0.0f,
+         {3, 2},
+         0},
+        {"x a bit further",
+         [&](Node2D& n) {
+             n.set_position({ulp_x, -2});
+         },
+         {ulp_x, -2},
+         0.0f,
+         {3, 2},
+         1},
+        {"y a bit further",
+         [&](Node2D& n) {
+             n.set_position({5, ulp_y});
+         },
+         {5, ulp_y},
+         0.0f,
+         {3, 2},
+         1},
+        {"turned by the least there is", [&](Node2D& n) { n.set_rotation(tiny_turn); }, {5, -2}, tiny_turn, {3, 2}, 1},
+        {"turned to a negative zero", [](Node2D& n) { n.set_rotation(-0.0f); }, {5, -2}, -0.0f, {3, 2}, 1},
+        {"mirrored",
+         [](Node2D& n) {
+             n.set_scale({-3, 2});
+         },
+         {5, -2},
+         0.0f,
+         {-3, 2},
+         1},
+        {"y scale a bit larger",
+         [](Node2D& n) {
+             n.set_scale({3, std::nextafter(2.0f, 3.0f)});
+         },
+         {5, -2},
+         0.0f,
+         {3, std::nextafter(2.0f, 3.0f)},
+         1},
+        {"a transform moved a bit",
+         [&](Node2D& n) {
+             n.set_transform(Transform2D(0.0f, {3, 2}, {ulp_x, -2}));
+         },
+         {ulp_x, -2},
+         0.0f,
+         {3, 2},
+         1},
+        {"the same value twice after a change",
+         [&](Node2D& n) {
+             n.set_position({ulp_x, -2});
+             n.set_position({ulp_x, -2});
+             n.set_scale({-3, 2});
+             n.set_scale({-3, 2});
+         },
+         {ulp_x, -2},
+         0.0f,
+         {-3, 2},
+         2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SceneTree tree;
+        auto* parent = tree.get_root()->make_child<Node2D>();
+        parent->set_position({100, 50});
+        auto* node = parent->make_child<Node2D>();
+        node->set_position({5, -2});
+        node->set_scale({3, 2});
+        auto* child = node->make_child<Node2D>();
+        child->set_position({1, 1});
+        (void)child->get_global_transform();
+        int told = 0;
+        node->transform_changed.connect([&told]() { ++told; });
+        k.set(*node);
+        EXPECT_EQ(told, k.told);
+        EXPECT_TRUE(same_bits(node->get_position(), k.position));
+        EXPECT_TRUE(same_bits(node->get_rotation(), k.rotation));
+        EXPECT_TRUE(same_bits(node->get_scale(), k.scale));
+        EXPECT_TRUE(same_bits(node->get_transform(), Transform2D(k.rotation, k.scale, k.position)));
+        EXPECT_TRUE(same_bits(child->get_global_transform(),
+                              parent->get_transform() * node->get_transform() * child->get_transform()));
+    }
+    // A node never turned nor scaled holds the plain identity; given its default rotation or scale, its
+    // matrix is worked out from its fields like any other.
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        Node2D fresh;
+        fresh.set_position({5, -2});
+        if (which == 0) fresh.set_rotation(0.0f);
+        if (which == 1) fresh.set_scale({1, 1});
+        if (which == 2) fresh.set_transform(Transform2D(0.0f, {1, 1}, {5, -2}));
+        EXPECT_TRUE(same_bits(fresh.get_transform(), Transform2D(0.0f, {1, 1}, {5, -2})));
     }
 }
 
