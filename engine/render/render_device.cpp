@@ -261,6 +261,16 @@ bool pair_as_rectangle(const SDL_Vertex* v, const int* prev, const int* cur, SDL
 // Cuts the batch into the renderer's pieces, in order, handing each to `take`.
 template <class Take>
 void for_each_piece(const SDL_Vertex* v, const int* indices, int count, Take&& take) {
+    auto take_triangle = [&](int first) {
+        Piece piece;
+        piece.first = first;
+        piece.end = first + 3;
+        piece.a = indices[first];
+        piece.b = indices[first + 1];
+        piece.c = indices[first + 2];
+        piece.color = v[piece.a].color;
+        take(piece);
+    };
     int prev = -1; // the first index of the triangle waiting for a partner
     for (int i = 0; i + 2 < count; i += 3) {
         if (prev < 0) {
@@ -277,25 +287,10 @@ void for_each_piece(const SDL_Vertex* v, const int* indices, int count, Take&& t
             prev = -1;
             continue;
         }
-        piece.first = prev;
-        piece.end = prev + 3;
-        piece.a = indices[prev];
-        piece.b = indices[prev + 1];
-        piece.c = indices[prev + 2];
-        piece.color = v[piece.a].color;
-        take(piece);
+        take_triangle(prev);
         prev = i;
     }
-    if (prev >= 0) {
-        Piece piece;
-        piece.first = prev;
-        piece.end = prev + 3;
-        piece.a = indices[prev];
-        piece.b = indices[prev + 1];
-        piece.c = indices[prev + 2];
-        piece.color = v[piece.a].color;
-        take(piece);
-    }
+    if (prev >= 0) take_triangle(prev);
 }
 
 SDL_Rect intersect(const SDL_Rect& p, const SDL_Rect& q) {

@@ -9,6 +9,14 @@
 #include "engine/core/rng.hpp"
 
 namespace {
+// Two separations agree to the bit (distance, normal and both points).
+bool same_separation(const Separation& l, const Separation& r) {
+    auto same_bits = [](float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; };
+    return same_bits(l.distance, r.distance) && same_bits(l.normal.x, r.normal.x) &&
+           same_bits(l.normal.y, r.normal.y) && same_bits(l.point_a.x, r.point_a.x) &&
+           same_bits(l.point_a.y, r.point_a.y) && same_bits(l.point_b.x, r.point_b.x) &&
+           same_bits(l.point_b.y, r.point_b.y);
+}
 
 ConvexCore core_of(const Shape2D& shape, Vector2 at, float rotation = 0.0f, Vector2 scale = Vector2(1.0f, 1.0f)) {
     ConvexCore c;
@@ -89,13 +97,6 @@ TEST(CollisionMathTest, ShortWaysOfSeparationAgreeWithTheGeneralOneToTheBit) {
         {"circle and triangle", circle, triangle},
         {"dot and dot", dot, dot},
     };
-    auto same_bits = [](float l, float r) { return std::memcmp(&l, &r, sizeof(float)) == 0; };
-    auto same = [&](const Separation& l, const Separation& r) {
-        return same_bits(l.distance, r.distance) && same_bits(l.normal.x, r.normal.x) &&
-               same_bits(l.normal.y, r.normal.y) && same_bits(l.point_a.x, r.point_a.x) &&
-               same_bits(l.point_a.y, r.point_a.y) && same_bits(l.point_b.x, r.point_b.x) &&
-               same_bits(l.point_b.y, r.point_b.y);
-    };
     RandomNumberGenerator rng;
     rng.set_seed(11);
     for (const Pair& pair : pairs) {
@@ -110,8 +111,8 @@ TEST(CollisionMathTest, ShortWaysOfSeparationAgreeWithTheGeneralOneToTheBit) {
             const float turn = i % 3 == 0 ? float(rng.randf_range(0.0, 6.283)) : 0.0f;
             const ConvexCore a = core_of(pair.a, base + offset);
             const ConvexCore b = core_of(pair.b, base, turn);
-            if (!same(Collision2D::separation(a, b), Collision2D::separation_general(a, b))) ++mismatches;
-            if (!same(Collision2D::separation(b, a), Collision2D::separation_general(b, a))) ++mismatches;
+            if (!same_separation(Collision2D::separation(a, b), Collision2D::separation_general(a, b))) ++mismatches;
+            if (!same_separation(Collision2D::separation(b, a), Collision2D::separation_general(b, a))) ++mismatches;
         }
         EXPECT_EQ(mismatches, 0);
     }
@@ -150,13 +151,6 @@ TEST(CollisionMathTest, ShortWaysOfSeparationAgreeOnTheAxesToTheBit) {
                              {16, 16},   {nz, -30},   {3, 8},  {8, 8.5}, {-8, 3}, {0, 1e-7f}, {5e-8f, 0},
                              {1e18f, 9}, {-3e18f, 0}, {7, -9}, {4, 1},   {1, 4},  {4, -1},    {-1, 4}};
     const float radii[] = {0.0f, 6.0f};
-    auto same_bits = [](float l, float r) { return std::memcmp(&l, &r, sizeof(float)) == 0; };
-    auto same = [&](const Separation& l, const Separation& r) {
-        return same_bits(l.distance, r.distance) && same_bits(l.normal.x, r.normal.x) &&
-               same_bits(l.normal.y, r.normal.y) && same_bits(l.point_a.x, r.point_a.x) &&
-               same_bits(l.point_a.y, r.point_a.y) && same_bits(l.point_b.x, r.point_b.x) &&
-               same_bits(l.point_b.y, r.point_b.y);
-    };
     for (const Box& b : boxes) {
         SCOPED_TRACE(b.name);
         for (float radius : radii)
@@ -166,10 +160,10 @@ TEST(CollisionMathTest, ShortWaysOfSeparationAgreeOnTheAxesToTheBit) {
                 point.radius = radius;
                 point.points[0] = spot;
                 SCOPED_TRACE(testing::Message() << "point (" << spot.x << ", " << spot.y << ") radius " << radius);
-                EXPECT_TRUE(
-                    same(Collision2D::separation(point, b.core), Collision2D::separation_general(point, b.core)));
-                EXPECT_TRUE(
-                    same(Collision2D::separation(b.core, point), Collision2D::separation_general(b.core, point)));
+                EXPECT_TRUE(same_separation(Collision2D::separation(point, b.core),
+                                            Collision2D::separation_general(point, b.core)));
+                EXPECT_TRUE(same_separation(Collision2D::separation(b.core, point),
+                                            Collision2D::separation_general(b.core, point)));
             }
     }
 }
