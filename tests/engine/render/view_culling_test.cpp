@@ -570,6 +570,17 @@ TEST_F(ViewCullingTest, AnimatedSpritesAreSeenWhateverTheirNextFrameCovers) {
         }
         sprites.push_back(s);
     }
+    // Far left of every view, walking cells of one size: only their extra drawing reaches into view.
+    for (int i = 0; i < 6; ++i) {
+        Node2D* body = add<Node2D>(world);
+        body->set_position({-330.0f, float(i) * 40.0f});
+        AnimatedSprite2D* s = i % 2 == 0 ? add<BarredSprite>(body) : add<AnimatedSprite2D>(body);
+        s->set_sprite_frames(frames);
+        s->set_animation("walk");
+        if (i % 2 == 1)
+            s->draw.connect([s]() { s->draw_rect(Rect2(0, 0, float(s->get_frame()) * 120.0f, 6), Color(0, 1, 1, 1)); });
+        sprites.push_back(s);
+    }
     for (int step = 0; step < 20; ++step) {
         pan_to({float(step % 5) * 70.0f - 120.0f, float(step % 3) * 40.0f - 40.0f});
         for (size_t i = 0; i < sprites.size(); ++i) {
