@@ -245,7 +245,21 @@ void CanvasRenderer::_visit_item(CanvasItem* item, const Ctx& ctx, DrawList& out
             return;
         }
     }
-    if (item->is_redraw_pending()) item->update_draw_commands();
+    if (item->is_redraw_pending()) {
+        if (item->_draw_bounds_dirty) {
+            item->update_draw_commands();
+        } else {
+            // A redraw in place (bounds kept, nothing above marked): should the fresh commands cover
+            // other ground after all, the bounds are marked now, and this walk takes them afresh on its
+            // way back up.
+            const CanvasCommandBuffer& own = item->get_draw_commands();
+            const bool had = !own.empty();
+            const Rect2 was = had ? own.get_bounds() : Rect2();
+            item->update_draw_commands();
+            const bool has = !own.empty();
+            if (has != had || (has && !(own.get_bounds() == was))) item->_mark_draw_bounds_dirty();
+        }
+    }
 
     switch (item->get_draw_role()) {
     case CanvasItem::DrawRole::LIGHT: {

@@ -33,25 +33,13 @@ public:
     float get_speed_scale() const { return _speed_scale; }
     float get_playing_speed() const { return _playing ? _speed_scale * _custom_speed : 0.0f; }
 
-    void set_centered(bool c) {
-        _centered = c;
-        queue_redraw();
-    }
+    void set_centered(bool c) { _set_and_redraw(_centered, c); }
     bool is_centered() const { return _centered; }
-    void set_offset(Vector2 o) {
-        _offset = o;
-        queue_redraw();
-    }
+    void set_offset(Vector2 o) { _set_and_redraw(_offset, o); }
     Vector2 get_offset() const { return _offset; }
-    void set_flip_h(bool f) {
-        _flip_h = f;
-        queue_redraw();
-    }
+    void set_flip_h(bool f) { _set_and_redraw(_flip_h, f); }
     bool is_flipped_h() const { return _flip_h; }
-    void set_flip_v(bool f) {
-        _flip_v = f;
-        queue_redraw();
-    }
+    void set_flip_v(bool f) { _set_and_redraw(_flip_v, f); }
     bool is_flipped_v() const { return _flip_v; }
 
     // The current frame's rectangle in the sprite's coordinates.
@@ -70,7 +58,33 @@ public:
     Signal<> sprite_frames_changed;
 
 private:
-    int _count() const { return _frames ? _frames->get_frame_count(_animation) : 0; }
+    // The current animation of the frames, or null; kept while the frames, their version and the
+    // animation's name stay, so a frame change looks nothing up by name.
+    const SpriteFrames::Animation* _anim() const {
+        if (!_frames) return nullptr;
+        if (_anim_of != _frames.get() || _anim_version != _frames->get_version()) {
+            _anim_cache = _frames->find_animation(_animation);
+            _anim_of = _frames.get();
+            _anim_version = _frames->get_version();
+        }
+        return _anim_cache;
+    }
+    void _forget_anim() { _anim_of = nullptr; }
+    int _count() const {
+        const SpriteFrames::Animation* a = _anim();
+        return a ? int(a->frames.size()) : 0;
+    }
+    const SpriteFrames::Frame* _frame_at(int index) const {
+        const SpriteFrames::Animation* a = _anim();
+        return a && index >= 0 && index < int(a->frames.size()) ? &a->frames[size_t(index)] : nullptr;
+    }
+    bool _looping() const {
+        const SpriteFrames::Animation* a = _anim();
+        return a && a->loop;
+    }
+    // Moves to `frame` (progress untouched) and asks for the redraw it needs: one in place when the
+    // new frame covers the rectangle the last drawing covered.
+    void _show_frame(int frame);
     Rect2 _rect_for(const SpriteFrames::Frame& f) const;
 
     Ref<SpriteFrames> _frames;
@@ -85,4 +99,11 @@ private:
     Vector2 _offset;
     bool _flip_h = false;
     bool _flip_v = false;
+    // What the last _draw() recorded: whether it drew the frame, and where.
+    bool _drawn_known = false;
+    bool _drawn_any = false;
+    Rect2 _drawn_rect;
+    mutable const SpriteFrames* _anim_of = nullptr;
+    mutable uint64_t _anim_version = 0;
+    mutable const SpriteFrames::Animation* _anim_cache = nullptr;
 };

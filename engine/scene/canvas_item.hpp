@@ -6,7 +6,9 @@
 #include "engine/render/canvas_effects.hpp"
 #include "engine/scene/node.hpp"
 
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 class CanvasLayer;
 
@@ -22,15 +24,9 @@ public:
     void show() { set_visible(true); }
     void hide() { set_visible(false); }
 
-    void set_modulate(Color c) {
-        _modulate = c;
-        queue_redraw();
-    }
+    void set_modulate(Color c) { _set_and_redraw(_modulate, c); }
     Color get_modulate() const { return _modulate; }
-    void set_self_modulate(Color c) {
-        _self_modulate = c;
-        queue_redraw();
-    }
+    void set_self_modulate(Color c) { _set_and_redraw(_self_modulate, c); }
     Color get_self_modulate() const { return _self_modulate; }
     // The product of every modulate from the root down to this item (self_modulate not included).
     Color get_global_modulate() const;
@@ -196,6 +192,31 @@ public:
     Signal<> hidden;
 
 protected:
+    // Asks for _draw() to run again when the item promises that what it records covers exactly what it
+    // covers now (a sprite's next frame of the same size, from the same kind of texture): the bounds the
+    // renderer keeps above it hold, so nothing above is marked. Drawing outside the view is not recorded
+    // until the item comes into view again. The renderer still compares the bounds of the fresh commands
+    // with the old ones and marks them after all when they differ; a promise it cannot check (an item
+    // out of view) must hold.
+    void _queue_redraw_in_place() {
+        if (_draw_bounds_dirty) {
+            queue_redraw(); // already marked up the tree: nothing to spare
+            return;
+        }
+        _redraw_pending = true;
+    }
+    // A setter's assignment: redraws only when the value changes. Plain values count as the same only
+    // bit for bit (a -0 offset is a change, the same NaN again is not).
+    template <class T>
+    void _set_and_redraw(T& field, const T& value) {
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+        } else {
+            if (field == value) return;
+        }
+        field = value;
+        queue_redraw();
+    }
     // Whether this item's placement is nothing to what the renderer keeps above it: the item is hidden,
     // or its subtree is clean and draws nothing (a hit box turning with its monster). Its parent's bounds
     // and its entry in the parent's list of children hold wherever it moves; a move of it can leave them

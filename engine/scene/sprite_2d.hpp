@@ -9,25 +9,13 @@ class Sprite2D : public Node2D {
 public:
     void set_texture(Ref<Texture2D> t);
     Ref<Texture2D> get_texture() const { return _texture; }
-    void set_centered(bool c) {
-        _centered = c;
-        queue_redraw();
-    }
+    void set_centered(bool c) { _set_and_redraw(_centered, c); }
     bool is_centered() const { return _centered; }
-    void set_offset(Vector2 o) {
-        _offset = o;
-        queue_redraw();
-    }
+    void set_offset(Vector2 o) { _set_and_redraw(_offset, o); }
     Vector2 get_offset() const { return _offset; }
-    void set_flip_h(bool f) {
-        _flip_h = f;
-        queue_redraw();
-    }
+    void set_flip_h(bool f) { _set_and_redraw(_flip_h, f); }
     bool is_flipped_h() const { return _flip_h; }
-    void set_flip_v(bool f) {
-        _flip_v = f;
-        queue_redraw();
-    }
+    void set_flip_v(bool f) { _set_and_redraw(_flip_v, f); }
     bool is_flipped_v() const { return _flip_v; }
 
     void set_hframes(int n);
@@ -40,15 +28,9 @@ public:
     void set_frame_coords(Vector2i c) { set_frame(c.y * _hframes + c.x); }
     Vector2i get_frame_coords() const { return {_frame % _hframes, _frame / _hframes}; }
 
-    void set_region_enabled(bool e) {
-        _region_enabled = e;
-        queue_redraw();
-    }
+    void set_region_enabled(bool e) { _set_and_redraw(_region_enabled, e); }
     bool is_region_enabled() const { return _region_enabled; }
-    void set_region_rect(Rect2 r) {
-        _region_rect = r;
-        queue_redraw();
-    }
+    void set_region_rect(Rect2 r) { _set_and_redraw(_region_rect, r); }
     Rect2 get_region_rect() const { return _region_rect; }
 
     // The drawn rectangle in the sprite's own coordinates.

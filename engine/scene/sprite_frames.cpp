@@ -3,6 +3,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <unordered_map>
 
@@ -16,6 +17,12 @@ struct ParsedSheet {
 } // namespace
 
 SpriteFrames::SpriteFrames() { _animations["default"] = Animation(); }
+
+uint64_t SpriteFrames::Version::next() {
+    // One count for every SpriteFrames (sheets may be loaded off the main thread).
+    static std::atomic<uint64_t> count{0};
+    return count.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 std::shared_ptr<Resource> SpriteFrames::duplicate(bool) const {
     // Frames hold textures, which are shared read-only pictures in either case.
@@ -34,12 +41,15 @@ const SpriteFrames::Animation* SpriteFrames::_anim(const std::string& name) cons
 }
 
 void SpriteFrames::add_animation(const std::string& name) {
-    if (!has_animation(name)) _animations[name] = Animation();
+    if (has_animation(name)) return;
+    _changed();
+    _animations[name] = Animation();
 }
 
 void SpriteFrames::rename_animation(const std::string& from, const std::string& to) {
     auto it = _animations.find(from);
     if (it == _animations.end() || from == to || has_animation(to)) return;
+    _changed();
     _animations[to] = std::move(it->second);
     _animations.erase(from);
 }
@@ -51,14 +61,20 @@ std::vector<std::string> SpriteFrames::get_animation_names() const {
 }
 
 void SpriteFrames::set_animation_speed(const std::string& anim, float fps) {
-    if (Animation* a = _anim(anim)) a->fps = std::max(0.0f, fps);
+    if (Animation* a = _anim(anim)) {
+        _changed();
+        a->fps = std::max(0.0f, fps);
+    }
 }
 float SpriteFrames::get_animation_speed(const std::string& anim) const {
     const Animation* a = _anim(anim);
     return a ? a->fps : 0.0f;
 }
 void SpriteFrames::set_animation_loop(const std::string& anim, bool loop) {
-    if (Animation* a = _anim(anim)) a->loop = loop;
+    if (Animation* a = _anim(anim)) {
+        _changed();
+        a->loop = loop;
+    }
 }
 bool SpriteFrames::get_animation_loop(const std::string& anim) const {
     const Animation* a = _anim(anim);
@@ -68,6 +84,7 @@ bool SpriteFrames::get_animation_loop(const std::string& anim) const {
 void SpriteFrames::add_frame(const std::string& anim, const Frame& frame, int at) {
     Animation* a = _anim(anim);
     if (!a) return;
+    _changed();
     if (at < 0 || at >= int(a->frames.size()))
         a->frames.push_back(frame);
     else
@@ -83,11 +100,17 @@ void SpriteFrames::add_frame(const std::string& anim, Ref<Texture2D> texture, fl
 
 void SpriteFrames::remove_frame(const std::string& anim, int index) {
     Animation* a = _anim(anim);
-    if (a && index >= 0 && index < int(a->frames.size())) a->frames.erase(a->frames.begin() + index);
+    if (a && index >= 0 && index < int(a->frames.size())) {
+        _changed();
+        a->frames.erase(a->frames.begin() + index);
+    }
 }
 
 void SpriteFrames::clear(const std::string& anim) {
-    if (Animation* a = _anim(anim)) a->frames.clear();
+    if (Animation* a = _anim(anim)) {
+        _changed();
+        a->frames.clear();
+    }
 }
 
 int SpriteFrames::get_frame_count(const std::string& anim) const {
@@ -170,6 +193,7 @@ Ref<SpriteFrames> SpriteFrames::load_sheet(const std::string& sheet_path, std::s
     }
     Ref<Texture2D> sheet = TextureLoader::load(base);
     auto frames = std::make_shared<SpriteFrames>();
+    frames->_changed();
     frames->_animations.clear();
     for (const Json& a : *anims) {
         if (!a.is_object()) continue;

@@ -9,6 +9,7 @@
 #include "engine/render/texture.hpp"
 #include "engine/scene/resource.hpp"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,10 +35,16 @@ public:
 
     void add_animation(const std::string& name);
     bool has_animation(const std::string& name) const { return _animations.count(name) != 0; }
-    void remove_animation(const std::string& name) { _animations.erase(name); }
+    void remove_animation(const std::string& name) {
+        _changed();
+        _animations.erase(name);
+    }
     void rename_animation(const std::string& from, const std::string& to);
     std::vector<std::string> get_animation_names() const; // sorted
-    void clear_all() { _animations.clear(); }
+    void clear_all() {
+        _changed();
+        _animations.clear();
+    }
 
     void set_animation_speed(const std::string& anim, float fps);
     float get_animation_speed(const std::string& anim) const;
@@ -55,12 +62,34 @@ public:
     // Size of a frame (its region, else its texture).
     Vector2 get_frame_size(const std::string& anim, int index) const;
 
+    // The animation of that name, or null. The pointer holds until the next change to these frames
+    // (get_version() moves on every change), so a sprite may keep it while the version stays.
+    const Animation* find_animation(const std::string& name) const { return _anim(name); }
+    // Moves on every change of the animations or their frames; no two states of any SpriteFrames share
+    // a version.
+    uint64_t get_version() const { return _version.value; }
+
     // Loads a sheet ("res://assets/Enemies/slime/idle", extension optional) with its frames file.
     // Null with `error` set when the frames file is missing or malformed.
     static Ref<SpriteFrames> load_sheet(const std::string& sheet_path, std::string* error = nullptr);
 
 private:
+    // A version that moves on when it is bumped, copied or assigned: a copy of these frames, or frames
+    // assigned over them, never share a version with a state a sprite may still hold pointers into.
+    struct Version {
+        uint64_t value = next();
+        Version() = default;
+        Version(const Version&) : value(next()) {}
+        Version& operator=(const Version&) {
+            value = next();
+            return *this;
+        }
+        static uint64_t next();
+    };
+    // Every change goes through here before it is made: the version moves on.
+    void _changed() { _version.value = Version::next(); }
     Animation* _anim(const std::string& name);
     const Animation* _anim(const std::string& name) const;
     std::map<std::string, Animation> _animations;
+    Version _version;
 };

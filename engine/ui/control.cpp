@@ -1,6 +1,7 @@
 #include "engine/ui/control.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/render/font.hpp"
@@ -331,8 +332,21 @@ void Control::set_rotation(float radians) {
 }
 
 Transform2D Control::get_transform() const {
-    // Translate to the position, then rotate and scale around the pivot.
-    Transform2D rs(_rotation, _scale, Vector2());
+    // Translate to the position, then rotate and scale around the pivot. The turned and scaled basis is
+    // kept with the bits of the turn and scale it came from: a control that does not turn (every bar and
+    // label) works out no sine and cosine again however often it is asked.
+    const uint32_t rot = std::bit_cast<uint32_t>(_rotation);
+    const uint32_t sx = std::bit_cast<uint32_t>(_scale.x), sy = std::bit_cast<uint32_t>(_scale.y);
+    if (!_basis_valid || rot != _basis_rotation || sx != _basis_scale_x || sy != _basis_scale_y) {
+        const Transform2D fresh(_rotation, _scale, Vector2());
+        _basis_x = fresh.x;
+        _basis_y = fresh.y;
+        _basis_rotation = rot;
+        _basis_scale_x = sx;
+        _basis_scale_y = sy;
+        _basis_valid = true;
+    }
+    const Transform2D rs(_basis_x, _basis_y, Vector2());
     Vector2 origin = _pos + _pivot - rs.basis_xform(_pivot);
     return Transform2D(rs.x, rs.y, origin);
 }

@@ -245,6 +245,10 @@ private:
     Vector2 _pivot;
     Vector2 _scale{1, 1};
     float _rotation = 0.0f;
+    // get_transform's basis for the turn and scale whose bits are kept beside it.
+    mutable Vector2 _basis_x{1, 0}, _basis_y{0, 1};
+    mutable uint32_t _basis_rotation = 0, _basis_scale_x = 0, _basis_scale_y = 0;
+    mutable bool _basis_valid = false;
     bool _clip = false;
     MouseFilter _mouse_filter = MOUSE_FILTER_STOP;
     FocusMode _focus_mode = FOCUS_NONE;

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "engine/render/render_test_support.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/child_view_list.hpp"
 #include "engine/scene/light_2d.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/panel.hpp"
+
+#include <memory>
 
 namespace {
 
@@ -496,6 +500,136 @@ TEST_F(ViewCullingTest, AWorldOfManyChildrenDrawsWhatTheFullWalkDraws) {
         }
         expect_same_frame("frame " + std::to_string(frame));
         expect_order_of_full_walk("frame " + std::to_string(frame));
+    }
+}
+
+// A sheet for walking sprites: four 16x16 cells side by side in their own colours, and below them one
+// wide cell (200x16). "walk" is the four cells; "grow" mixes them with the wide cell, a frame with no
+// texture, the whole sheet and a cell whose origin is its corner.
+Ref<SpriteFrames> walk_frames() {
+    Image sheet(200, 32);
+    for (int i = 0; i < 4; ++i) sheet.fill_rect(Rect2i(i * 16, 0, 16, 16), colour_of(950 + i));
+    sheet.fill_rect(Rect2i(0, 16, 200, 16), colour_of(960));
+    Ref<Texture2D> tex = Texture2D::create_from_image(sheet);
+    auto frames = std::make_shared<SpriteFrames>();
+    auto cell = [&](const char* anim, Rect2 region, bool corner = false) {
+        SpriteFrames::Frame f;
+        f.texture = tex;
+        f.region = region;
+        f.has_origin = corner;
+        frames->add_frame(anim, f);
+    };
+    frames->add_animation("walk");
+    frames->add_animation("grow");
+    for (int i = 0; i < 4; ++i) cell("walk", Rect2(float(i) * 16.0f, 0, 16, 16));
+    cell("grow", Rect2(0, 0, 16, 16));
+    cell("grow", Rect2(0, 16, 200, 16));
+    cell("grow", Rect2(16, 0, 16, 16));
+    frames->add_frame("grow", SpriteFrames::Frame{}); // draws nothing
+    cell("grow", Rect2(32, 0, 16, 16));
+    cell("grow", Rect2()); // the whole sheet
+    cell("grow", Rect2(48, 0, 16, 16), true);
+    cell("grow", Rect2(48, 0, 16, 16));
+    return frames;
+}
+
+// Also draws a bar as wide as its frame number says.
+class BarredSprite : public AnimatedSprite2D {
+public:
+    void _draw() override {
+        AnimatedSprite2D::_draw();
+        draw_rect(Rect2(0, 10, float(get_frame()) * 60.0f, 4), Color(1, 0, 1, 1));
+    }
+};
+
+// A crowd of holders (a body, its visuals, a sprite on them) across the view's edges steps through
+// frames: cells of one size, a wide one, none, the whole sheet, a corner origin. A sprite whose next
+// frame reaches into view from outside it is drawn; so are sprites drawn over by a subclass or a draw
+// handler. The cut walk goes first after each step.
+TEST_F(ViewCullingTest, AnimatedSpritesAreSeenWhateverTheirNextFrameCovers) {
+    Ref<SpriteFrames> frames = walk_frames();
+    Node2D* world = add<Node2D>(root());
+    world->set_y_sort_enabled(true);
+    std::vector<AnimatedSprite2D*> sprites;
+    for (int i = 0; i < 72; ++i) {
+        Node2D* body = add<Node2D>(world);
+        body->set_position({float(i % 12) * 61.0f - 130.0f, float(i / 12) * 67.0f - 90.0f});
+        Node2D* visuals = add<Node2D>(body);
+        AnimatedSprite2D* s = nullptr;
+        if (i % 9 == 4)
+            s = add<BarredSprite>(visuals);
+        else
+            s = add<AnimatedSprite2D>(visuals);
+        s->set_sprite_frames(frames);
+        s->set_animation(i % 3 == 0 ? "walk" : "grow");
+        s->set_centered(i % 4 != 1);
+        if (i % 5 == 2) s->set_offset({-30.0f, 7.0f});
+        s->set_flip_h(i % 7 == 3);
+        if (i % 11 == 6) {
+            s->draw.connect([s]() { s->draw_rect(Rect2(-float(s->get_frame()) * 40.0f, 0, 8, 8), Color(0, 1, 1, 1)); });
+        }
+        sprites.push_back(s);
+    }
+    // Far left of every view, walking cells of one size: only their extra drawing reaches into view.
+    for (int i = 0; i < 6; ++i) {
+        Node2D* body = add<Node2D>(world);
+        body->set_position({-330.0f, float(i) * 40.0f});
+        AnimatedSprite2D* s = i % 2 == 0 ? add<BarredSprite>(body) : add<AnimatedSprite2D>(body);
+        s->set_sprite_frames(frames);
+        s->set_animation("walk");
+        if (i % 2 == 1)
+            s->draw.connect([s]() { s->draw_rect(Rect2(0, 0, float(s->get_frame()) * 120.0f, 6), Color(0, 1, 1, 1)); });
+        sprites.push_back(s);
+    }
+    for (int step = 0; step < 20; ++step) {
+        pan_to({float(step % 5) * 70.0f - 120.0f, float(step % 3) * 40.0f - 40.0f});
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            AnimatedSprite2D* s = sprites[i];
+            const int count = frames->get_frame_count(s->get_animation());
+            s->set_frame((step + int(i)) % count);
+        }
+        expect_same_frame("step " + std::to_string(step), nullptr, nullptr, true);
+    }
+}
+
+// Redraws itself in place (keeping its bounds, as it says) while it grows: a broken promise.
+class GrowingInPlace : public Node2D {
+public:
+    explicit GrowingInPlace(Color c) : _color(c) {}
+    void grow(Vector2 size) {
+        _size = size;
+        _queue_redraw_in_place();
+    }
+    void _draw() override { draw_rect(Rect2({0, 0}, _size), _color); }
+
+private:
+    Color _color;
+    Vector2 _size{10, 10};
+};
+
+// An item that redraws in place in view but covers other ground than it did: the walk that draws it
+// takes its bounds afresh, so when the view then moves off its old bounds, what it covers now is still
+// drawn. Under a few holders and in a crowd.
+TEST_F(ViewCullingTest, ARedrawInPlaceThatChangesTheBoundsIsTakenInView) {
+    for (int crowd : {2, 40}) {
+        SCOPED_TRACE(crowd);
+        Node2D* group = add<Node2D>(root());
+        for (int i = 0; i < crowd; ++i)
+            add<RectItem>(group, colour_of(i), Vector2(8, 8))->set_position({float(i) * 30.0f + 1000.0f, 600.0f});
+        Node2D* holder = add<Node2D>(group);
+        holder->set_position({100, 100});
+        auto* item = add<GrowingInPlace>(holder, Color(1, 1, 0, 1));
+        pan_to({0, 0});
+        expect_same_frame("small, in view");
+        item->grow({500, 20});
+        expect_same_frame("grown in view", nullptr, nullptr, true);
+        pan_to({300, 0}); // the old 10x10 lies beyond the margin, the grown bar still in view
+        expect_same_frame("view moved off the old bounds", nullptr, nullptr, true);
+        item->grow({10, 10});
+        expect_same_frame("shrunk", nullptr, nullptr, true);
+        pan_to({0, 0});
+        expect_same_frame("back", nullptr, nullptr, true);
+        (void)root()->remove_child(group);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/physics_test_support.hpp"
@@ -336,6 +337,59 @@ TEST(GlobalTransformCache, CollisionObjectsFollowTheirAncestors) {
     other->set_scale({2, 2});
     EXPECT_EQ(hits_at({-50, -50}), 1u);
     EXPECT_EQ(hits_at({-50 + 7.0f, -50}), 1u); // the circle grew to radius 8
+}
+
+// A control's transform follows every turn, scale, pivot and position given it, bit for bit the one
+// worked out afresh, however often it was asked for before (each step keeps what the last one left).
+TEST(ControlTransform, FollowsEveryTurnScaleAndPivot) {
+    SceneTree tree;
+    auto* ctl = tree.get_root()->make_child<Control>();
+    ctl->set_position({40, 30});
+    ctl->set_size({20, 10});
+    auto fresh = [ctl]() {
+        const Transform2D rs(ctl->get_rotation(), ctl->get_scale(), Vector2());
+        const Vector2 pivot = ctl->get_pivot_offset();
+        return Transform2D(rs.x, rs.y, ctl->get_position() + pivot - rs.basis_xform(pivot));
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"as placed", [] {}},
+        {"turned", [ctl] { ctl->set_rotation(0.4f); }},
+        {"scaled",
+         [ctl] {
+             ctl->set_scale({2, 1});
+         }},
+        {"scaled in y alone",
+         [ctl] {
+             ctl->set_scale({2, 3});
+         }},
+        {"pivot moved",
+         [ctl] {
+             ctl->set_pivot_offset({10, 5});
+         }},
+        {"moved",
+         [ctl] {
+             ctl->set_position({-7, 2});
+         }},
+        {"turned back", [ctl] { ctl->set_rotation(0.0f); }},
+        {"turned to a negative zero", [ctl] { ctl->set_rotation(-0.0f); }},
+        {"scale back",
+         [ctl] {
+             ctl->set_scale({1, 1});
+         }},
+        {"turned the other way", [ctl] { ctl->set_rotation(-1.2f); }},
+        {"mirrored",
+         [ctl] {
+             ctl->set_scale({-1, 1});
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        for (int ask = 0; ask < 2; ++ask) {
+            const Transform2D got = ctl->get_transform(), want = fresh();
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof(Transform2D)), 0);
+        }
+    }
 }
 
 } // namespace
