@@ -318,7 +318,7 @@ private:
     // hash has not changed (so the gather would meet the same walls). Kept only for tests that walked
     // nothing but the static hash and met no record that needs its node read.
     struct Replay {
-        static constexpr uint32_t CAPACITY = 16;
+        static constexpr uint32_t CAPACITY = 8;
         bool valid = false;
         bool recovery_as_collision = false;
         uint32_t own_stamp = 0;
@@ -336,8 +336,10 @@ private:
         SpatialHash2D::QueryMemo statics;
         Watchers watchers;
         Recovery recovery;
-        // The last two tests (a body against a wall tries the motion, then the slide along it).
-        Replay replays[2];
+        // The last few tests: a body against a wall tries the motion, then the slide along it; one caught in a
+        // corner slides from wall to wall as often as a move allows (four times by default).
+        static constexpr int REPLAYS = 4;
+        Replay replays[REPLAYS];
         uint8_t next_replay = 0;
     };
     struct Event {

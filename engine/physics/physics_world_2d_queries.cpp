@@ -204,7 +204,7 @@ void PhysicsWorld2D::_keep_replay(BodyMemo& memo, uint32_t slot, const Transform
     if (met.size() > Replay::CAPACITY) return;
     // Over the entry kept for this very question (it no longer held), else over the older one.
     int at = -1;
-    for (int i = 0; i < 2 && at < 0; ++i) {
+    for (int i = 0; i < BodyMemo::REPLAYS && at < 0; ++i) {
         const Replay& r = memo.replays[i];
         if (r.valid && r.recovery_as_collision == recovery_as_collision && same_bits(r.motion, motion) &&
             same_bits(r.from, from) && same_bits(r.margin, margin))
@@ -212,7 +212,7 @@ void PhysicsWorld2D::_keep_replay(BodyMemo& memo, uint32_t slot, const Transform
     }
     if (at < 0) {
         at = memo.next_replay;
-        memo.next_replay ^= 1;
+        memo.next_replay = uint8_t((memo.next_replay + 1) % BodyMemo::REPLAYS);
     }
     Replay& r = memo.replays[at];
     r.valid = true;

@@ -360,6 +360,78 @@ TEST(BodyMotionMemoTest, ABodyStandingAgainstAWallIsAnsweredAfreshOnceAnythingCh
     }
 }
 
+// A body caught in a corner pushes into it every step, sliding from wall to wall as often as a move allows,
+// each slide another question from the same place. When the corner changes it moves on as a body
+// that never stood there would: the same place, the same slides, bit for bit.
+TEST(BodyMotionMemoTest, ABodyCaughtInACornerMovesOnAsAFreshOneWouldWhenTheCornerChanges) {
+    struct Case {
+        const char* name;
+        Vector2 right, floor; // the walls' centres after the change (a far one is as good as gone)
+        bool third = false;   // a wall comes on the left, closer than the margin
+    };
+    // A wall on the right and a floor tilted 10 degrees, each 0.05 px from the body (closer than its margin):
+    // pushed into them, the body slides from one to the other four times a move.
+    const float tilt = float(Math::deg_to_rad(100.0));
+    const Vector2 down(std::cos(tilt), std::sin(tilt));
+    const Vector2 right(15.05f, 0), floor = down * 15.05f;
+    const Case cases[] = {
+        {"nothing changes", right, floor},
+        {"the wall on the right moves away", {40, 0}, floor},
+        {"a wall comes on the left", right, floor, true},
+        {"the floor goes", right, {0, 400}},
+    };
+    auto add_third = [](SceneTree& tree) {
+        add_with_shape<StaticBody2D>(tree.get_root(), {-15.02f, 0}, box(10, 40), 1, 0)->set_name("Left");
+    };
+    auto build = [&](SceneTree& tree, Vector2 right_at, Vector2 floor_at) {
+        auto* body = add_with_shape<CharacterBody2D>(tree.get_root(), {0, 0}, circle(10.0f), 2, 1);
+        add_with_shape<StaticBody2D>(tree.get_root(), right_at, box(10, 40), 1, 0)->set_name("Right");
+        auto* f = add_with_shape<StaticBody2D>(tree.get_root(), floor_at, box(10, 40), 1, 0);
+        f->set_name("Floor");
+        f->set_rotation(tilt);
+        return body;
+    };
+    auto slide = [](CharacterBody2D* body) {
+        body->set_velocity(Vector2::from_angle(float(Math::deg_to_rad(30.0))) * 60.0f);
+        body->move_and_slide();
+        std::vector<KinematicCollision2D> slides;
+        for (int i = 0; i < body->get_slide_collision_count(); ++i) slides.push_back(body->get_slide_collision(i));
+        return slides;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneTree fresh_tree;
+        CharacterBody2D* fresh = build(fresh_tree, c.right, c.floor);
+        if (c.third) add_third(fresh_tree);
+        const std::vector<KinematicCollision2D> expected = slide(fresh);
+
+        SceneTree tree;
+        CharacterBody2D* body = build(tree, right, floor);
+        for (int i = 0; i < 5; ++i) {
+            const std::vector<KinematicCollision2D> stuck = slide(body);
+            ASSERT_EQ(stuck.size(), 4u); // pushed from wall to wall, as often as a move allows
+            ASSERT_EQ(body->get_global_position(), Vector2());
+        }
+        auto* right_wall = static_cast<StaticBody2D*>(tree.get_root()->find_child("Right", false));
+        auto* floor_wall = static_cast<StaticBody2D*>(tree.get_root()->find_child("Floor", false));
+        if (c.right != right) right_wall->set_position(c.right);
+        if (c.floor != floor) floor_wall->set_position(c.floor);
+        if (c.third) add_third(tree);
+        const std::vector<KinematicCollision2D> got = slide(body);
+        EXPECT_EQ(body->get_global_position(), fresh->get_global_position());
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("slide " + std::to_string(i));
+            EXPECT_EQ(got[i].position, expected[i].position);
+            EXPECT_EQ(got[i].normal, expected[i].normal);
+            EXPECT_EQ(got[i].travel, expected[i].travel);
+            EXPECT_EQ(got[i].remainder, expected[i].remainder);
+            EXPECT_EQ(got[i].depth, expected[i].depth);
+            EXPECT_EQ(got[i].collider->get_name(), expected[i].collider->get_name());
+        }
+    }
+}
+
 TEST_F(BodyTest, RigidBodiesBounceRestAndReportContacts) {
     struct Case {
         float bounce;
