@@ -319,7 +319,6 @@ private:
     // nothing but the static hash and met no record that needs its node read.
     struct Replay {
         static constexpr uint32_t CAPACITY = 8;
-        bool valid = false;
         bool recovery_as_collision = false;
         uint32_t own_stamp = 0;
         uint32_t count = 0;
@@ -333,6 +332,10 @@ private:
         PhysicsMotionResult result;
     };
     struct BodyMemo {
+        // Which of `replays` hold an answer, read first: a body that keeps moving has none, and its tests
+        // read no more of them.
+        uint8_t replays_held = 0;
+        uint8_t next_replay = 0;
         SpatialHash2D::QueryMemo statics;
         Watchers watchers;
         Recovery recovery;
@@ -340,7 +343,6 @@ private:
         // corner slides from wall to wall as often as a move allows (four times by default).
         static constexpr int REPLAYS = 4;
         Replay replays[REPLAYS];
-        uint8_t next_replay = 0;
     };
     struct Event {
         uint32_t area_slot;
@@ -414,9 +416,10 @@ private:
     void _drop_record(uint32_t slot, std::vector<Exit>& exits);
 
     bool _body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const;
-    // The kept answer of the body of `slot` to this test, or null.
-    const Replay* _find_replay(const BodyMemo& memo, uint32_t slot, const Transform2D& from, Vector2 motion,
-                               float margin, bool recovery_as_collision) const;
+    // The kept answer of the body of `slot` to this test, or null. Answers that can never hold again (the
+    // body or the static hash changed since) are dropped on the way.
+    const Replay* _find_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from, Vector2 motion, float margin,
+                               bool recovery_as_collision);
     // Keeps the answer of a test whose gather met the records of `met`.
     void _keep_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from, Vector2 motion, float margin,
                       bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result,

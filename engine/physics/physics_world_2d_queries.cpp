@@ -182,13 +182,19 @@ bool same_bits(const T& a, const T& b) {
 }
 } // namespace
 
-const PhysicsWorld2D::Replay* PhysicsWorld2D::_find_replay(const BodyMemo& memo, uint32_t slot, const Transform2D& from,
-                                                           Vector2 motion, float margin,
-                                                           bool recovery_as_collision) const {
+const PhysicsWorld2D::Replay* PhysicsWorld2D::_find_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from,
+                                                           Vector2 motion, float margin, bool recovery_as_collision) {
     const uint64_t static_version = _static_hash.get_version();
-    for (const Replay& r : memo.replays) {
-        if (!r.valid || r.own_stamp != _stamps[slot] || r.static_version != static_version ||
-            r.recovery_as_collision != recovery_as_collision || !same_bits(r.motion, motion) ||
+    for (int i = 0; i < BodyMemo::REPLAYS && memo.replays_held != 0; ++i) {
+        const uint8_t bit = uint8_t(1u << i);
+        if (!(memo.replays_held & bit)) continue;
+        const Replay& r = memo.replays[i];
+        // Stamps and versions only grow: an answer from before a change is of no more use.
+        if (r.own_stamp != _stamps[slot] || r.static_version != static_version) {
+            memo.replays_held = uint8_t(memo.replays_held & ~bit);
+            continue;
+        }
+        if (r.recovery_as_collision != recovery_as_collision || !same_bits(r.motion, motion) ||
             !same_bits(r.from, from) || !same_bits(r.margin, margin))
             continue;
         bool holds = true;
@@ -202,20 +208,23 @@ void PhysicsWorld2D::_keep_replay(BodyMemo& memo, uint32_t slot, const Transform
                                   bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result,
                                   const std::vector<uint32_t>& met) {
     if (met.size() > Replay::CAPACITY) return;
-    // Over the entry kept for this very question (it no longer held), else over the older one.
+    // Over the answer kept for this very question (it no longer held), else over a free one, else over the
+    // one kept longest ago.
     int at = -1;
     for (int i = 0; i < BodyMemo::REPLAYS && at < 0; ++i) {
         const Replay& r = memo.replays[i];
-        if (r.valid && r.recovery_as_collision == recovery_as_collision && same_bits(r.motion, motion) &&
-            same_bits(r.from, from) && same_bits(r.margin, margin))
+        if ((memo.replays_held & (1u << i)) && r.recovery_as_collision == recovery_as_collision &&
+            same_bits(r.motion, motion) && same_bits(r.from, from) && same_bits(r.margin, margin))
             at = i;
     }
+    for (int i = 0; i < BodyMemo::REPLAYS && at < 0; ++i)
+        if (!(memo.replays_held & (1u << i))) at = i;
     if (at < 0) {
         at = memo.next_replay;
         memo.next_replay = uint8_t((memo.next_replay + 1) % BodyMemo::REPLAYS);
     }
+    memo.replays_held = uint8_t(memo.replays_held | (1u << at));
     Replay& r = memo.replays[at];
-    r.valid = true;
     r.recovery_as_collision = recovery_as_collision;
     r.own_stamp = _stamps[slot];
     r.static_version = _static_hash.get_version();
