@@ -312,10 +312,37 @@ private:
         uint32_t ids[CAPACITY];
         Aabb2D boxes[CAPACITY];
     };
+    // A whole motion test's answer, kept for a body that asks the same again: one standing against a wall
+    // or caught in a corner tries the same motion from the same place step after step. It holds while the
+    // body's record and every wall its gather met (each by its stamp) stay as they were and the static
+    // hash has not changed (so the gather would meet the same walls). Kept only for tests that walked
+    // nothing but the static hash and met no record that needs its node read.
+    struct Replay {
+        static constexpr uint32_t CAPACITY = 8;
+        bool recovery_as_collision = false;
+        uint32_t own_stamp = 0;
+        uint32_t count = 0;
+        uint64_t static_version = 0;
+        Transform2D from;
+        Vector2 motion;
+        float margin = 0.0f;
+        Vector2 pushed;
+        uint32_t ids[CAPACITY];
+        uint32_t stamps[CAPACITY];
+        PhysicsMotionResult result;
+    };
     struct BodyMemo {
+        // Which of `replays` hold an answer, read first: a body that keeps moving has none, and its tests
+        // read no more of them.
+        uint8_t replays_held = 0;
+        uint8_t next_replay = 0;
         SpatialHash2D::QueryMemo statics;
         Watchers watchers;
         Recovery recovery;
+        // The last few tests: a body against a wall tries the motion, then the slide along it; one caught in a
+        // corner slides from wall to wall as often as a move allows (four times by default).
+        static constexpr int REPLAYS = 4;
+        Replay replays[REPLAYS];
     };
     struct Event {
         uint32_t area_slot;
@@ -389,6 +416,14 @@ private:
     void _drop_record(uint32_t slot, std::vector<Exit>& exits);
 
     bool _body_blocks(const Record& mover, const CollisionObject2D* mover_object, const Record& other) const;
+    // The kept answer of the body of `slot` to this test, or null. Answers that can never hold again (the
+    // body or the static hash changed since) are dropped on the way.
+    const Replay* _find_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from, Vector2 motion, float margin,
+                               bool recovery_as_collision);
+    // Keeps the answer of a test whose gather met the records of `met`.
+    void _keep_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from, Vector2 motion, float margin,
+                      bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result,
+                      const std::vector<uint32_t>& met);
     void _update_contact(uint32_t slot);
     // Calls fn(shape box, core, position among the record's shapes) for each shape of `slot`.
     template <class Fn>
@@ -458,6 +493,7 @@ private:
     // Scratch space of body_test_motion and the overlap pass (neither runs user code).
     std::vector<ConvexCore> _scratch_cores;
     std::vector<uint32_t> _scratch_candidates;
+    std::vector<uint32_t> _scratch_met; // everything a motion test's gather met, before its filters
     std::vector<uint32_t> _scratch_areas;
     std::vector<uint32_t> _scratch_now;
     std::vector<Aabb2D> _scratch_boxes;

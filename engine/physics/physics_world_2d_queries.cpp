@@ -175,7 +175,70 @@ bool same_points(const ConvexCore& a, const ConvexCore& b) {
     }
     return true;
 }
+// Whether two values are the same to the bit.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 } // namespace
+
+const PhysicsWorld2D::Replay* PhysicsWorld2D::_find_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from,
+                                                           Vector2 motion, float margin, bool recovery_as_collision) {
+    const uint64_t static_version = _static_hash.get_version();
+    for (int i = 0; i < BodyMemo::REPLAYS && memo.replays_held != 0; ++i) {
+        const uint8_t bit = uint8_t(1u << i);
+        if (!(memo.replays_held & bit)) continue;
+        const Replay& r = memo.replays[i];
+        // Stamps and versions only grow: an answer from before a change is of no more use.
+        if (r.own_stamp != _stamps[slot] || r.static_version != static_version) {
+            memo.replays_held = uint8_t(memo.replays_held & ~bit);
+            continue;
+        }
+        if (r.recovery_as_collision != recovery_as_collision || !same_bits(r.motion, motion) ||
+            !same_bits(r.from, from) || !same_bits(r.margin, margin))
+            continue;
+        bool holds = true;
+        for (uint32_t k = 0; k < r.count && holds; ++k) holds = _stamps[r.ids[k]] == r.stamps[k];
+        if (holds) return &r;
+    }
+    return nullptr;
+}
+
+void PhysicsWorld2D::_keep_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from, Vector2 motion, float margin,
+                                  bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result,
+                                  const std::vector<uint32_t>& met) {
+    if (met.size() > Replay::CAPACITY) return;
+    // Over the answer kept for this very question (it no longer held), else over a free one, else over the
+    // one kept longest ago.
+    int at = -1;
+    for (int i = 0; i < BodyMemo::REPLAYS && at < 0; ++i) {
+        const Replay& r = memo.replays[i];
+        if ((memo.replays_held & (1u << i)) && r.recovery_as_collision == recovery_as_collision &&
+            same_bits(r.motion, motion) && same_bits(r.from, from) && same_bits(r.margin, margin))
+            at = i;
+    }
+    for (int i = 0; i < BodyMemo::REPLAYS && at < 0; ++i)
+        if (!(memo.replays_held & (1u << i))) at = i;
+    if (at < 0) {
+        at = memo.next_replay;
+        memo.next_replay = uint8_t((memo.next_replay + 1) % BodyMemo::REPLAYS);
+    }
+    memo.replays_held = uint8_t(memo.replays_held | (1u << at));
+    Replay& r = memo.replays[at];
+    r.recovery_as_collision = recovery_as_collision;
+    r.own_stamp = _stamps[slot];
+    r.static_version = _static_hash.get_version();
+    r.from = from;
+    r.motion = motion;
+    r.margin = margin;
+    r.pushed = pushed;
+    r.count = uint32_t(met.size());
+    for (uint32_t k = 0; k < r.count; ++k) {
+        r.ids[k] = met[k];
+        r.stamps[k] = _stamps[met[k]];
+    }
+    r.result = result;
+}
 
 bool PhysicsWorld2D::_body_blocks(const Record& mover, const CollisionObject2D* mover_object,
                                   const Record& other) const {
@@ -256,6 +319,18 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     const Record& rec = _records[slot];
     if (rec.shapes.empty()) return false;
 
+    // The same test again among the same walls (a body standing against one) gets the same answer. Kept
+    // only when the gather reads nothing that can change unseen: the dynamic hash (bodies move in and
+    // out of it without touching the walls' stamps) and collision exceptions (read from the nodes).
+    bool answer_kept = !rec.has_exceptions && (rec.mask & _dynamic_body_bits.layers) == 0;
+    if (answer_kept && rec.memo != NO_SLOT) {
+        if (const Replay* r = _find_replay(_body_memos[rec.memo], slot, from, motion, margin, recovery_as_collision)) {
+            out = r->result;
+            if (recovery) *recovery = r->pushed;
+            return r->result.collided;
+        }
+    }
+
     // The body's shapes placed at `from`.
     std::vector<ConvexCore>& cores = _scratch_cores;
     cores.resize(rec.shapes.size()); // storage kept from call to call: each core is assigned below
@@ -293,12 +368,16 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     BodyMemo& memo = _body_memos[rec.memo];
 
     std::vector<uint32_t>& candidates = _scratch_candidates;
+    std::vector<uint32_t>& met = _scratch_met;
     auto gather = [&](const Aabb2D& box) {
         candidates.clear();
+        met.clear();
         _query_all_remembered(box, rec.mask, memo.statics, [&](uint32_t other) {
             // The hash has checked the boxes; most candidates are decided by their contact alone.
             if (other == slot) return;
             const Contact& c = _contacts[other];
+            met.push_back(other);
+            if (c.flags & Contact::CHECK_RECORD) answer_kept = false;
             if (!(c.flags & Contact::ACTIVE) || c.kind == Kind::AREA || (rec.mask & c.layer) == 0) return;
             if (((c.flags & Contact::CHECK_RECORD) || rec.has_exceptions) && !_body_blocks(rec, body, _records[other]))
                 return;
@@ -513,9 +592,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         out.collider = o.collider;
         out.collider_shape = _reported_shape(best_slot, best_shape);
         out.collider_velocity = _velocity_of(o);
-        return true;
-    }
-    if (recovery_as_collision && deepest_slot != NO_SLOT && pushed.length_squared() > 0.0f) {
+    } else if (recovery_as_collision && deepest_slot != NO_SLOT && pushed.length_squared() > 0.0f) {
         const Record& o = _records[deepest_slot];
         out.collided = true;
         out.normal = deepest_normal;
@@ -524,9 +601,13 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         out.collider = o.collider;
         out.collider_shape = _reported_shape(deepest_slot, deepest_shape);
         out.collider_velocity = _velocity_of(o);
-        return true;
     }
-    return false;
+    // Kept for a body that stays put: one that started where its last test did (its recovery was the last
+    // one's) and does not move now. An answer that moves the body is not asked again from here (its
+    // record changes with the move), nor, mostly, one of a body that moved since its last test.
+    if (answer_kept && recovered && out.travel.x == 0.0f && out.travel.y == 0.0f)
+        _keep_replay(memo, slot, from, motion, margin, recovery_as_collision, pushed, out, met);
+    return out.collided;
 }
 
 std::vector<ObjectID> PhysicsWorld2D::body_touching(CollisionObject2D* body, float margin) {

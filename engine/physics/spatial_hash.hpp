@@ -32,6 +32,9 @@ public:
     void remove(uint32_t id);
     bool contains(uint32_t id) const { return id < _entries.size() && _entries[id].present; }
     size_t size() const { return _count; }
+    // Counts every change of the entries: two queries of the same box between which it stayed the same
+    // met the same entries.
+    uint64_t get_version() const { return _version; }
     // The cell table's capacity (it follows the cells holding copies, not every cell ever used).
     size_t get_bucket_capacity() const { return _buckets.size(); }
 

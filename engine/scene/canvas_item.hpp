@@ -229,6 +229,7 @@ protected:
     void _refresh_global_transform() const {
         _global_xform = _compute_global_transform();
         _global_xform_valid = true;
+        _note_global_transform_cached();
     }
     void set_view_dependent(bool v) { _view_dependent = v; }
     void set_draw_role(DrawRole r) { _draw_role = r; }

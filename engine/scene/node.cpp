@@ -54,6 +54,8 @@ void Node::_invalidate_global_transform() {
         _global_xform_valid = false;
         _global_transform_invalidated();
     }
+    if (!_child_xform_valid) return;
+    _child_xform_valid = false;
     for (const auto& c : _children)
         if (!c->is_kind(KIND_CANVAS_LAYER)) c->_invalidate_global_transform();
 }

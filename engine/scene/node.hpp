@@ -189,6 +189,16 @@ protected:
     // Called on each canvas item whose global transform just went stale.
     virtual void _global_transform_invalidated() {}
     mutable bool _global_xform_valid = false;
+    // Some canvas item below may hold a cached global transform that the walk above would mark stale. An
+    // item that works its transform out sets this on its parent and on up to the first node that already
+    // has it (so every node above a set one has it too, up to where the walk can come from); the walk
+    // clears it where it passes and goes no further down where it is clear. A body moving every frame
+    // then leaves its collision shapes, whose transforms nobody asks for, untouched.
+    mutable bool _child_xform_valid = false;
+    // Notes on the nodes above that this canvas item has just worked out its global transform.
+    void _note_global_transform_cached() const {
+        for (Node* n = _parent; n && !n->_child_xform_valid; n = n->_parent) n->_child_xform_valid = true;
+    }
     // What this node or a node below it draws may have changed (a move, a redraw, a child added or
     // taken away): the renderer's cached bounds of this node and of every node above it are stale.
     // The walk goes all the way up, so a clean node's bounds hold for its whole subtree.

@@ -221,6 +221,217 @@ TEST(BodyMotionMemoTest, ASecondTestFromTheSamePlaceSeesWhatChangedRoundTheBody)
     }
 }
 
+// A body standing against a wall, asked the same motion again and again (it pushes into the wall every step):
+// after any change round it, or a question asked another way, the answer is the one a world built fresh in
+// that state gives. The body stands closer to the wall than its margin and does not move, so the answer
+// is the same test asked again from the same place. It is on a layer of its own, as a player or a monster
+// is: nothing that moves is on its mask until a body comes.
+TEST(BodyMotionMemoTest, ABodyStandingAgainstAWallIsAnsweredAfreshOnceAnythingChanges) {
+    struct Wall {
+        Vector2 centre;
+        Vector2 size{10, 40};
+        uint32_t layer = 1;
+        Vector2 velocity;
+        bool disabled = false;
+    };
+    struct World {
+        std::vector<Wall> walls;
+        float radius = 10.0f;
+        uint32_t mask = 1;
+        bool blocker = false;   // a character body on the mask, sunk into the body
+        bool exception = false; // the body leaves the first wall out
+        float margin = 0.08f;
+        bool recovery_as_collision = false;
+    };
+    struct Case {
+        const char* name;
+        World after;
+    };
+    const Wall pressed{{15.05f, 0}}; // its face 0.05 px from the body, inside the margin: no push, no way in
+    const World before{{pressed}};
+    auto with = [&](auto change) {
+        World w = before;
+        change(w);
+        return w;
+    };
+    const Case cases[] = {
+        {"nothing changes", before},
+        {"the wall moves away", with([](World& w) {
+             w.walls[0].centre = {40, 0};
+         })},
+        {"the wall moves into the body", with([](World& w) {
+             w.walls[0].centre = {13, 0};
+         })},
+        {"the wall leaves the mask", with([](World& w) { w.walls[0].layer = 2; })},
+        {"the wall grows", with([](World& w) {
+             w.walls[0].size = {12, 40};
+         })},
+        {"the wall's shape is switched off", with([](World& w) { w.walls[0].disabled = true; })},
+        {"the wall reports a velocity", with([](World& w) {
+             w.walls[0].velocity = {0, 30};
+         })},
+        {"the wall gives its place to another elsewhere", with([](World& w) {
+             w.walls[0].centre = {-15.05f, 0};
+         })},
+        {"a second wall comes", with([](World& w) {
+             w.walls.push_back({{-15.02f, 0}});
+         })},
+        {"the body grows", with([](World& w) { w.radius = 11.0f; })},
+        {"the body's mask changes", with([](World& w) { w.mask = 2; })},
+        {"a body comes onto the mask", with([](World& w) { w.blocker = true; })},
+        {"the body leaves the wall out", with([](World& w) { w.exception = true; })},
+        {"asked with a larger margin", with([](World& w) { w.margin = 0.2f; })},
+        {"asked with recovery as a hit", with([](World& w) { w.recovery_as_collision = true; })},
+    };
+    const Vector2 motion(3.0f, 1.0f);
+    auto answer = [&](CharacterBody2D* body, const World& w, Vector2& recovery) {
+        PhysicsMotionResult r;
+        body->get_physics_world()->body_test_motion(body, body->get_global_transform(), motion, w.margin, r,
+                                                    w.recovery_as_collision, &recovery);
+        return r;
+    };
+    auto add_wall = [](Node* parent, const Wall& w, int index) {
+        auto* wall = add_with_shape<StaticBody2D>(parent, w.centre, box(w.size.x, w.size.y), w.layer, 0);
+        wall->set_name("Wall" + std::to_string(index));
+        wall->set_constant_linear_velocity(w.velocity);
+        shape_of(wall)->set_disabled(w.disabled);
+        return wall;
+    };
+    auto add_blocker = [](Node* parent) {
+        add_with_shape<CharacterBody2D>(parent, {0, 12}, circle(3.0f), 1, 0)->set_name("Blocker");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const World& after = c.after;
+        SceneTree fresh_tree;
+        auto* fresh =
+            add_with_shape<CharacterBody2D>(fresh_tree.get_root(), {0, 0}, circle(after.radius), 2, after.mask);
+        std::vector<StaticBody2D*> fresh_walls;
+        for (size_t i = 0; i < after.walls.size(); ++i)
+            fresh_walls.push_back(add_wall(fresh_tree.get_root(), after.walls[i], int(i)));
+        if (after.blocker) add_blocker(fresh_tree.get_root());
+        if (after.exception) fresh->add_collision_exception_with(fresh_walls[0]);
+        Vector2 expected_recovery;
+        const PhysicsMotionResult expected = answer(fresh, after, expected_recovery);
+
+        SceneTree tree;
+        auto* body = add_with_shape<CharacterBody2D>(tree.get_root(), {0, 0}, circle(before.radius), 2, before.mask);
+        StaticBody2D* first = add_wall(tree.get_root(), before.walls[0], 0);
+        Vector2 recovery;
+        PhysicsMotionResult standing;
+        for (int i = 0; i < 4; ++i) standing = answer(body, before, recovery); // the same question, again and again
+        ASSERT_TRUE(standing.collided);
+        ASSERT_EQ(standing.travel, Vector2()); // it stays where it stands
+        const Wall& now = after.walls[0];
+        if (std::string(c.name) == "the wall gives its place to another elsewhere") {
+            tree.get_root()->remove_child(first); // gone at once: its place in the world goes to the next wall
+            first = add_wall(tree.get_root(), now, 0);
+        } else { // only what differs is set: a setter given what a node holds may tell the world all the same
+            const Wall& was = before.walls[0];
+            if (now.centre != was.centre) first->set_position(now.centre);
+            if (now.layer != was.layer) first->set_collision_layer(now.layer);
+            if (now.size != was.size)
+                static_cast<RectangleShape2D*>(shape_of(first)->get_shape().get())->set_size(now.size);
+            if (now.velocity != was.velocity) first->set_constant_linear_velocity(now.velocity);
+            if (now.disabled != was.disabled) shape_of(first)->set_disabled(now.disabled);
+        }
+        for (size_t i = 1; i < after.walls.size(); ++i) add_wall(tree.get_root(), after.walls[i], int(i));
+        if (after.radius != before.radius)
+            static_cast<CircleShape2D*>(shape_of(body)->get_shape().get())->set_radius(after.radius);
+        if (after.mask != before.mask) body->set_collision_mask(after.mask);
+        if (after.blocker) add_blocker(tree.get_root());
+        if (after.exception) body->add_collision_exception_with(first);
+        for (int i = 0; i < 2; ++i) { // asked fresh, then again
+            SCOPED_TRACE(i == 0 ? "first answer" : "second answer");
+            const PhysicsMotionResult got = answer(body, after, recovery);
+            EXPECT_EQ(got.collided, expected.collided);
+            EXPECT_EQ(got.travel, expected.travel);
+            EXPECT_EQ(got.remainder, expected.remainder);
+            EXPECT_EQ(got.fraction, expected.fraction);
+            EXPECT_EQ(got.normal, expected.normal);
+            EXPECT_EQ(got.position, expected.position);
+            EXPECT_EQ(got.depth, expected.depth);
+            EXPECT_EQ(got.collider_shape, expected.collider_shape);
+            EXPECT_EQ(got.collider_velocity, expected.collider_velocity);
+            EXPECT_EQ(got.collider ? got.collider->get_name() : "",
+                      expected.collider ? expected.collider->get_name() : "");
+            EXPECT_EQ(recovery, expected_recovery);
+        }
+    }
+}
+
+// A body caught in a corner pushes into it every step, sliding from wall to wall as often as a move allows,
+// each slide another question from the same place. When the corner changes it moves on as a body
+// that never stood there would: the same place, the same slides, bit for bit.
+TEST(BodyMotionMemoTest, ABodyCaughtInACornerMovesOnAsAFreshOneWouldWhenTheCornerChanges) {
+    struct Case {
+        const char* name;
+        Vector2 right, floor; // the walls' centres after the change (a far one is as good as gone)
+        bool third = false;   // a wall comes on the left, closer than the margin
+    };
+    // A wall on the right and a floor tilted 10 degrees, each 0.05 px from the body (closer than its margin):
+    // pushed into them, the body slides from one to the other four times a move.
+    const float tilt = float(Math::deg_to_rad(100.0));
+    const Vector2 down(std::cos(tilt), std::sin(tilt));
+    const Vector2 right(15.05f, 0), floor = down * 15.05f;
+    const Case cases[] = {
+        {"nothing changes", right, floor},
+        {"the wall on the right moves away", {40, 0}, floor},
+        {"a wall comes on the left", right, floor, true},
+        {"the floor goes", right, {0, 400}},
+    };
+    auto add_third = [](SceneTree& tree) {
+        add_with_shape<StaticBody2D>(tree.get_root(), {-15.02f, 0}, box(10, 40), 1, 0)->set_name("Left");
+    };
+    auto build = [&](SceneTree& tree, Vector2 right_at, Vector2 floor_at) {
+        auto* body = add_with_shape<CharacterBody2D>(tree.get_root(), {0, 0}, circle(10.0f), 2, 1);
+        add_with_shape<StaticBody2D>(tree.get_root(), right_at, box(10, 40), 1, 0)->set_name("Right");
+        auto* f = add_with_shape<StaticBody2D>(tree.get_root(), floor_at, box(10, 40), 1, 0);
+        f->set_name("Floor");
+        f->set_rotation(tilt);
+        return body;
+    };
+    auto slide = [](CharacterBody2D* body) {
+        body->set_velocity(Vector2::from_angle(float(Math::deg_to_rad(30.0))) * 60.0f);
+        body->move_and_slide();
+        std::vector<KinematicCollision2D> slides;
+        for (int i = 0; i < body->get_slide_collision_count(); ++i) slides.push_back(body->get_slide_collision(i));
+        return slides;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneTree fresh_tree;
+        CharacterBody2D* fresh = build(fresh_tree, c.right, c.floor);
+        if (c.third) add_third(fresh_tree);
+        const std::vector<KinematicCollision2D> expected = slide(fresh);
+
+        SceneTree tree;
+        CharacterBody2D* body = build(tree, right, floor);
+        for (int i = 0; i < 5; ++i) {
+            const std::vector<KinematicCollision2D> stuck = slide(body);
+            ASSERT_EQ(stuck.size(), 4u); // pushed from wall to wall, as often as a move allows
+            ASSERT_EQ(body->get_global_position(), Vector2());
+        }
+        auto* right_wall = static_cast<StaticBody2D*>(tree.get_root()->find_child("Right", false));
+        auto* floor_wall = static_cast<StaticBody2D*>(tree.get_root()->find_child("Floor", false));
+        if (c.right != right) right_wall->set_position(c.right);
+        if (c.floor != floor) floor_wall->set_position(c.floor);
+        if (c.third) add_third(tree);
+        const std::vector<KinematicCollision2D> got = slide(body);
+        EXPECT_EQ(body->get_global_position(), fresh->get_global_position());
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("slide " + std::to_string(i));
+            EXPECT_EQ(got[i].position, expected[i].position);
+            EXPECT_EQ(got[i].normal, expected[i].normal);
+            EXPECT_EQ(got[i].travel, expected[i].travel);
+            EXPECT_EQ(got[i].remainder, expected[i].remainder);
+            EXPECT_EQ(got[i].depth, expected[i].depth);
+            EXPECT_EQ(got[i].collider->get_name(), expected[i].collider->get_name());
+        }
+    }
+}
+
 TEST_F(BodyTest, RigidBodiesBounceRestAndReportContacts) {
     struct Case {
         float bounce;

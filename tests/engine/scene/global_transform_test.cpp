@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/rng.hpp"
 #include "engine/physics/physics_test_support.hpp"
 #include "engine/physics/physics_world_2d.hpp"
 #include "engine/scene/canvas_layer.hpp"
@@ -388,6 +389,114 @@ TEST(ControlTransform, FollowsEveryTurnScaleAndPivot) {
         for (int ask = 0; ask < 2; ++ask) {
             const Transform2D got = ctl->get_transform(), want = fresh();
             EXPECT_EQ(std::memcmp(&got, &want, sizeof(Transform2D)), 0);
+        }
+    }
+}
+
+// The global transform worked out from scratch with the rules the items use, reading no cache.
+Transform2D fresh_global(const CanvasItem* item) {
+    const Transform2D local = item->get_transform();
+    if (item->is_kind(Node::KIND_CONTROL)) {
+        // A control looks up through canvas items only, to the nearest control or 2D node.
+        if (item->is_top_level()) return local;
+        for (const Node* n = item->get_parent(); n && n->is_kind(Node::KIND_CANVAS_ITEM); n = n->get_parent())
+            if (n->is_kind(Node::KIND_CONTROL | Node::KIND_NODE_2D))
+                return fresh_global(static_cast<const CanvasItem*>(n)) * local;
+        return local;
+    }
+    Transform2D parent;
+    if (!item->is_top_level())
+        for (const Node* n = item->get_parent(); n && !n->is_kind(Node::KIND_CANVAS_LAYER); n = n->get_parent())
+            if (n->is_kind(Node::KIND_CANVAS_ITEM)) {
+                parent = fresh_global(static_cast<const CanvasItem*>(n));
+                break;
+            }
+    return parent * local;
+}
+
+// Moves, turns, looks, new parents, top level on and off, nodes coming and going, in a random order over a
+// tree of 2D nodes, plain nodes, controls, canvas layers and small static bodies: after every step each
+// item's cached global transform is, bit for bit, the one worked out from scratch, and the collision world
+// finds each body where it now stands (it hears of every move through its ancestors).
+TEST(GlobalTransformCache, HoldsThroughAnyOrderOfChangesAndLooks) {
+    using namespace physics_test;
+    for (uint64_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomNumberGenerator rng(seed);
+        SceneTree tree;
+        PhysicsWorld2D* world = PhysicsWorld2D::get(&tree);
+        std::vector<Node*> nodes{tree.get_root()};
+        auto pick = [&](size_t from = 0) {
+            return nodes[size_t(rng.randi_range(int64_t(from), int64_t(nodes.size()) - 1))];
+        };
+        auto coordinate = [&] { return float(rng.randf_range(-50.0, 50.0)); };
+        auto add_node = [&] {
+            Node* parent = pick();
+            Node* made = nullptr;
+            switch (rng.randi_range(0, 5)) {
+            case 0: made = parent->make_child<Node>(); break;
+            case 1: made = parent->make_child<Control>(); break;
+            case 2: made = parent->make_child<CanvasLayer>(); break;
+            case 3: made = add_with_shape<StaticBody2D>(parent, {coordinate(), coordinate()}, circle(1.0f)); break;
+            default: made = parent->make_child<Node2D>(); break;
+            }
+            nodes.push_back(made);
+        };
+        for (int i = 0; i < 30; ++i) add_node();
+        auto within = [](const Node* n, const Node* top) {
+            for (; n; n = n->get_parent())
+                if (n == top) return true;
+            return false;
+        };
+        for (int step = 0; step < 1500; ++step) {
+            while (nodes.size() < 12) add_node(); // a removal may have taken a large subtree
+            Node* n = pick(1);
+            auto* item = as_canvas_item(n);
+            auto* node_2d = as_node_2d(n);
+            switch (rng.randi_range(0, 9)) {
+            case 0:
+            case 1:
+                if (node_2d) node_2d->set_position({coordinate(), coordinate()});
+                if (auto* control = dynamic_cast<Control*>(n)) control->set_position({coordinate(), coordinate()});
+                break;
+            case 2:
+                if (node_2d) node_2d->set_rotation(float(rng.randf_range(-3.0, 3.0)));
+                break;
+            case 3:
+            case 4:
+            case 5: // looks, which fills caches down the way
+                if (item) (void)item->get_global_transform();
+                break;
+            case 6: {
+                Node* to = pick();
+                if (!within(to, n)) n->reparent(to, rng.randi_range(0, 1) == 1);
+                break;
+            }
+            case 7:
+                if (item) item->set_top_level(!item->is_top_level());
+                break;
+            case 8: add_node(); break;
+            default: {
+                std::unique_ptr<Node> gone = n->get_parent()->remove_child(n); // with everything below it
+                std::erase_if(nodes, [&](Node* m) { return within(m, n); });
+            } break;
+            }
+            for (Node* m : nodes) {
+                const auto* ci = as_canvas_item(m);
+                if (!ci) continue;
+                const Transform2D expected = fresh_global(ci);
+                ASSERT_TRUE(same_bits(ci->get_global_transform(), expected))
+                    << "step " << step << ": " << m->get_class() << " at " << ci->get_global_transform().origin.x << ","
+                    << ci->get_global_transform().origin.y << ", expected " << expected.origin.x << ","
+                    << expected.origin.y;
+                if (m->is_kind(Node::KIND_COLLISION_OBJECT)) {
+                    PhysicsPointQueryParameters2D q;
+                    q.position = expected.origin;
+                    bool found = false;
+                    for (const PhysicsShapeResult& r : world->intersect_point(q)) found |= r.collider == m;
+                    ASSERT_TRUE(found) << "step " << step << ": a body the world does not find where it stands";
+                }
+            }
         }
     }
 }
