@@ -180,6 +180,12 @@ template <class T>
 bool same_bits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
+// Whether a kept answer is to this very question.
+template <class Kept>
+bool same_question(const Kept& r, const Transform2D& from, Vector2 motion, float margin, bool recovery_as_collision) {
+    return r.recovery_as_collision == recovery_as_collision && same_bits(r.motion, motion) && same_bits(r.from, from) &&
+           same_bits(r.margin, margin);
+}
 } // namespace
 
 const PhysicsWorld2D::Replay* PhysicsWorld2D::_find_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from,
@@ -194,9 +200,7 @@ const PhysicsWorld2D::Replay* PhysicsWorld2D::_find_replay(BodyMemo& memo, uint3
             memo.replays_held = uint8_t(memo.replays_held & ~bit);
             continue;
         }
-        if (r.recovery_as_collision != recovery_as_collision || !same_bits(r.motion, motion) ||
-            !same_bits(r.from, from) || !same_bits(r.margin, margin))
-            continue;
+        if (!same_question(r, from, motion, margin, recovery_as_collision)) continue;
         bool holds = true;
         for (uint32_t k = 0; k < r.count && holds; ++k) holds = _stamps[r.ids[k]] == r.stamps[k];
         if (holds) return &r;
@@ -212,9 +216,8 @@ void PhysicsWorld2D::_keep_replay(BodyMemo& memo, uint32_t slot, const Transform
     // one kept longest ago.
     int at = -1;
     for (int i = 0; i < BodyMemo::REPLAYS && at < 0; ++i) {
-        const Replay& r = memo.replays[i];
-        if ((memo.replays_held & (1u << i)) && r.recovery_as_collision == recovery_as_collision &&
-            same_bits(r.motion, motion) && same_bits(r.from, from) && same_bits(r.margin, margin))
+        if ((memo.replays_held & (1u << i)) &&
+            same_question(memo.replays[i], from, motion, margin, recovery_as_collision))
             at = i;
     }
     for (int i = 0; i < BodyMemo::REPLAYS && at < 0; ++i)
@@ -376,8 +379,10 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
             // The hash has checked the boxes; most candidates are decided by their contact alone.
             if (other == slot) return;
             const Contact& c = _contacts[other];
-            met.push_back(other);
-            if (c.flags & Contact::CHECK_RECORD) answer_kept = false;
+            if (answer_kept) {
+                met.push_back(other);
+                if (c.flags & Contact::CHECK_RECORD) answer_kept = false;
+            }
             if (!(c.flags & Contact::ACTIVE) || c.kind == Kind::AREA || (rec.mask & c.layer) == 0) return;
             if (((c.flags & Contact::CHECK_RECORD) || rec.has_exceptions) && !_body_blocks(rec, body, _records[other]))
                 return;
