@@ -247,7 +247,12 @@ TEST(BodyMotionMemoTest, ABodyStandingAgainstAWallIsAnsweredAfreshOnceAnythingCh
         const char* name;
         World after;
     };
-    const Wall pressed{{15.05f, 0}}; // its face 0.05 px from the body, inside the margin: no push, no way in
+    auto wall_at = [](Vector2 centre) {
+        Wall w;
+        w.centre = centre;
+        return w;
+    };
+    const Wall pressed = wall_at({15.05f, 0}); // its face 0.05 px from the body, inside the margin: no push, no way in
     const World before{{pressed}};
     auto with = [&](auto change) {
         World w = before;
@@ -273,8 +278,8 @@ TEST(BodyMotionMemoTest, ABodyStandingAgainstAWallIsAnsweredAfreshOnceAnythingCh
         {"the wall gives its place to another elsewhere", with([](World& w) {
              w.walls[0].centre = {-15.05f, 0};
          })},
-        {"a second wall comes", with([](World& w) {
-             w.walls.push_back({{-15.02f, 0}});
+        {"a second wall comes", with([&](World& w) {
+             w.walls.push_back(wall_at({-15.02f, 0}));
          })},
         {"the body grows", with([](World& w) { w.radius = 11.0f; })},
         {"the body's mask changes", with([](World& w) { w.mask = 2; })},
@@ -375,10 +380,10 @@ TEST(BodyMotionMemoTest, ABodyCaughtInACornerMovesOnAsAFreshOneWouldWhenTheCorne
     const Vector2 down(std::cos(tilt), std::sin(tilt));
     const Vector2 right(15.05f, 0), floor = down * 15.05f;
     const Case cases[] = {
-        {"nothing changes", right, floor},
-        {"the wall on the right moves away", {40, 0}, floor},
+        {"nothing changes", right, floor, false},
+        {"the wall on the right moves away", {40, 0}, floor, false},
         {"a wall comes on the left", right, floor, true},
-        {"the floor goes", right, {0, 400}},
+        {"the floor goes", right, {0, 400}, false},
     };
     auto add_third = [](SceneTree& tree) {
         add_with_shape<StaticBody2D>(tree.get_root(), {-15.02f, 0}, box(10, 40), 1, 0)->set_name("Left");
