@@ -493,7 +493,8 @@ private:
     // Scratch space of body_test_motion and the overlap pass (neither runs user code).
     std::vector<ConvexCore> _scratch_cores;
     std::vector<uint32_t> _scratch_candidates;
-    std::vector<uint32_t> _scratch_met; // everything a motion test's gather met, before its filters
+    // What a motion test's gather met before its filters, noted when its answer may be kept.
+    std::vector<uint32_t> _scratch_met;
     std::vector<uint32_t> _scratch_areas;
     std::vector<uint32_t> _scratch_now;
     std::vector<Aabb2D> _scratch_boxes;
