@@ -314,6 +314,8 @@ void Texture2D::_rasterise() const {
         _sparse = SparseImage();
         if (reported().insert(_path).second) push_error("Texture2D: cannot rasterise " + _path + ": " + IMG_GetError());
         _pixels = TextureLoader::make_placeholder(size)->get_pixels();
+        // Known as failed, so the next load of the picture tries it again.
+        _placeholder = true;
     }
     _settle();
 }
@@ -582,7 +584,13 @@ Ref<Texture2D> TextureLoader::_load(std::string_view path, Vector2i size) {
     CacheKey key{std::string(path), std::max(0, size.x), std::max(0, size.y), g_oversample};
     auto& c = cache();
     auto it = c.find(key);
-    if (it != c.end()) return it->second;
+    // A picture that could not be read is read again on every ask (its file may have come since); while
+    // it still fails, the same placeholder is handed out and the failure is not logged again.
+    Ref<Texture2D> failed;
+    if (it != c.end()) {
+        if (!it->second->is_placeholder()) return it->second;
+        failed = it->second;
+    }
 
     std::string file = resolve_file(path);
     std::string reason;
@@ -620,7 +628,10 @@ Ref<Texture2D> TextureLoader::_load(std::string_view path, Vector2i size) {
             }
             const CacheKey shared_key{key.path, logical.x, logical.y, g_oversample};
             auto same = shared_by_size().find(shared_key);
-            if (same != shared_by_size().end()) {
+            if (same != shared_by_size().end() && same->second->is_placeholder()) {
+                failed = same->second;
+                shared_by_size().erase(same);
+            } else if (same != shared_by_size().end()) {
                 c[key] = same->second;
                 return same->second;
             }
@@ -659,7 +670,9 @@ Ref<Texture2D> TextureLoader::_load(std::string_view path, Vector2i size) {
     if (!tex) {
         if (reported().insert(std::string(path)).second)
             push_error("Texture2D: cannot load " + std::string(path) + ": " + reason);
-        tex = make_placeholder(key.w > 0 && key.h > 0 ? Vector2i{key.w, key.h} : Vector2i{16, 16});
+        tex = failed ? failed : make_placeholder(key.w > 0 && key.h > 0 ? Vector2i{key.w, key.h} : Vector2i{16, 16});
+    } else if (tex->is_rasterised()) {
+        reported().erase(std::string(path));
     }
     c[key] = tex;
     return tex;

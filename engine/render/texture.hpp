@@ -123,8 +123,8 @@ private:
     mutable Vector2i _pending_pixels{0, 0}; // the size `_source_file` is still to be rasterised at
     Vector2i _logical_size;
     std::string _path;
-    std::string _source_file; // SVG file to re-rasterise for get_image()
-    bool _placeholder = false;
+    std::string _source_file;          // SVG file to re-rasterise for get_image()
+    mutable bool _placeholder = false; // also set when the pixels could not be made at first draw
     TextureFilter _filter = TextureFilter::NEAREST;
     uint64_t _version = 1;
     uint64_t _id = 0;
@@ -137,7 +137,8 @@ class TextureLoader {
 public:
     // `path` is "res://..." with or without an extension (then ".svg", else ".png" is tried).
     // `size` (logical pixels) rasterises an SVG at that size; {0, 0} keeps its own size. A PNG is used
-    // at its own size. Never null: a failure gives the placeholder (once logged per path).
+    // at its own size. Never null: a failure gives the placeholder (once logged per path), and
+    // the picture is read again on the next ask.
     static Ref<Texture2D> load(std::string_view path, Vector2i size = {0, 0});
     // Whether a texture file exists for `path` (same extension rules as load()).
     static bool exists(std::string_view path);

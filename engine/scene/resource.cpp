@@ -2,9 +2,11 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/resource_loader.hpp"
 
 std::shared_ptr<Resource> Resource::duplicate(bool) const { return std::make_shared<Resource>(); }
@@ -16,6 +18,7 @@ struct LoaderState {
     std::map<std::string, ResourceLoader::Factory> kinds;
     std::map<std::string, std::shared_ptr<Resource>> cache;
     std::map<std::string, std::shared_ptr<const Json>> json_cache;
+    std::vector<std::function<void()>> forgets; // the other keepers of packaged data
 };
 LoaderState& state() {
     static LoaderState s;
@@ -119,6 +122,16 @@ bool ResourceLoader::has_kind(const std::string& class_name) { return state().ki
 void ResourceLoader::clear_cache() {
     state().cache.clear();
     state().json_cache.clear();
+    // By index: a keeper may register another while forgetting.
+    for (size_t i = 0; i < state().forgets.size(); ++i) {
+        const std::function<void()> forget = state().forgets[i];
+        forget();
+    }
+}
+
+bool PackagedCache::on_clear(std::function<void()> forget) {
+    if (forget) state().forgets.push_back(std::move(forget));
+    return true;
 }
 
 void ResourceLoader::store_in_cache(const std::string& path, std::shared_ptr<Resource> res) {

@@ -141,6 +141,13 @@ Vector2 SpriteFrames::get_frame_size(const std::string& anim, int index) const {
     return f->texture ? f->texture->get_size() : Vector2();
 }
 
+bool SpriteFrames::has_missing_texture() const {
+    for (const auto& [name, anim] : _animations)
+        for (const Frame& f : anim.frames)
+            if (f.texture && f.texture->is_placeholder()) return true;
+    return false;
+}
+
 Ref<SpriteFrames> SpriteFrames::load_sheet(const std::string& sheet_path, std::string* error) {
     std::string base = sheet_path;
     for (const char* ext : {".svg", ".png"}) {

@@ -72,6 +72,9 @@ public:
     // Loads a sheet ("res://assets/Enemies/slime/idle", extension optional) with its frames file.
     // Null with `error` set when the frames file is missing or malformed.
     static Ref<SpriteFrames> load_sheet(const std::string& sheet_path, std::string* error = nullptr);
+    // Whether a frame shows the placeholder of a picture that could not be read: frames loaded from
+    // packaged art are kept for reuse only when this is false.
+    bool has_missing_texture() const;
 
 private:
     // A version that moves on when it is bumped, copied or assigned: a copy of these frames, or frames

@@ -235,6 +235,12 @@ std::vector<int> TileSet::get_source_ids() const {
     return out;
 }
 
+bool TileSet::has_missing_texture() const {
+    for (const auto& [id, source] : _sources)
+        if (source && source->get_texture() && source->get_texture()->is_placeholder()) return true;
+    return false;
+}
+
 int TileSet::add_physics_layer(uint32_t layer, uint32_t mask) {
     _physics.emplace_back(layer, mask);
     notify_changed();

@@ -133,6 +133,9 @@ public:
     const TileSetAtlasSource* find_source(int id) const;
     std::vector<int> get_source_ids() const;
     int get_next_source_id() const;
+    // Whether a source's sheet is the placeholder of a picture that could not be read: a set made from
+    // packaged art is kept for reuse only when this is false.
+    bool has_missing_texture() const;
 
     // Physics layers (collision layer and mask bits each) and navigation and occlusion layer counts.
     int add_physics_layer(uint32_t collision_layer = 1, uint32_t collision_mask = 1);

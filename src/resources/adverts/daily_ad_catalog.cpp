@@ -8,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
 #include "engine/core/rng.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "src/resources/items/item_data.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/locale_manager.hpp"
@@ -38,15 +39,26 @@ std::string configured_id(const Json& object, const char* key, const char* what)
 }
 
 const AdConfig& config() {
-    static const AdConfig loaded = [] {
+    // Kept once read; while the file cannot be read no advert is configured and it is read again on the
+    // next ask (the trouble said once).
+    static AdConfig kept;
+    static bool read = false, reported = false;
+    static const bool forgets = PackagedCache::on_clear([] { read = reported = false; });
+    (void)forgets;
+    if (read) return kept;
+    kept = [] {
         AdConfig c;
         std::string text, error;
         Json root;
         if (!FileAccess::read_text(DailyAdCatalog::CONFIG_PATH, text, &error, 64 * 1024) ||
             !JsonUtil::parse(text, root, &error, 8) || !root.is_object()) {
-            push_warning("DailyAdCatalog: no advert configuration (" + error + "); no advert is configured");
+            if (!reported)
+                push_warning("DailyAdCatalog: no advert configuration (" + error + "); no advert is configured");
+            reported = true;
             return c;
         }
+        read = true;
+        reported = false;
         c.app_id = configured_id(root, "app_id", "application");
         c.app_name = JsonUtil::get_string(root, "app_name");
         const Json& rewarded = JsonUtil::get_object(root, "rewarded_placements");
@@ -58,7 +70,7 @@ const AdConfig& config() {
             configured_id(JsonUtil::get_object(root, "fullscreen_placements"), "phone_wheel", "full-screen placement");
         return c;
     }();
-    return loaded;
+    return kept;
 }
 
 int64_t clamp_percent(int64_t v) { return std::clamp<int64_t>(v, 0, DailyAdCatalog::RANDOM_BONUS_MAX_PERCENT); }

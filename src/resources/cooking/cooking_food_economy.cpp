@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "engine/scene/packaged_cache.hpp"
 #include "src/resources/cooking/cooking_catalog.hpp"
 #include "src/resources/cooking/ingredient_food_economy.hpp"
 #include "src/resources/items/consumables/item_data_food.hpp"
@@ -18,17 +19,25 @@ struct Tables {
 };
 
 const Tables& tables() {
-    static const Tables built = [] {
-        Tables t;
-        t.recipes = CookingCatalog::get_all_recipes();
-        for (const CookingRecipeRef& recipe : t.recipes) {
-            if (!recipe->result_item) continue;
-            if (const std::string& path = recipe->result_item->get_path(); !path.empty())
-                t.by_path[path] = recipe.get();
-            if (const std::string& name = recipe->result_item->name; !name.empty()) t.by_name[name] = recipe.get();
+    // Kept once every recipe's dish has loaded; a table built while a dish could not be read serves this
+    // ask and is built again on the next.
+    static Tables built;
+    static bool whole = false;
+    static const bool forgets = PackagedCache::on_clear([] { whole = false; });
+    (void)forgets;
+    if (whole) return built;
+    Tables t;
+    t.recipes = CookingCatalog::get_all_recipes();
+    whole = !t.recipes.empty();
+    for (const CookingRecipeRef& recipe : t.recipes) {
+        if (!recipe->result_item) {
+            whole = false;
+            continue;
         }
-        return t;
-    }();
+        if (const std::string& path = recipe->result_item->get_path(); !path.empty()) t.by_path[path] = recipe.get();
+        if (const std::string& name = recipe->result_item->name; !name.empty()) t.by_name[name] = recipe.get();
+    }
+    built = std::move(t);
     return built;
 }
 

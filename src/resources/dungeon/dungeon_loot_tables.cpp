@@ -6,6 +6,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/rng.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "src/resources/forge/forge_catalog.hpp"
 #include "src/resources/items/consumables/item_data_consumable.hpp"
 #include "src/resources/items/gear/equip_affix.hpp"
@@ -29,6 +30,7 @@ std::unordered_map<std::string, ItemRef>& cache() {
     static std::unordered_map<std::string, ItemRef> c;
     return c;
 }
+const bool g_forgets = PackagedCache::on_clear([] { cache().clear(); });
 
 EquipAffix::Category equip_category(const ForgeRecipe& recipe) {
     if (recipe.category == ForgeRecipe::GLOVES) return EquipAffix::CATEGORY_GLOVES;
@@ -331,14 +333,25 @@ ItemRef DungeonLootTables::load_cached(const std::string& path) {
     auto& c = cache();
     if (auto it = c.find(path); it != c.end()) return it->second;
     ItemRef item = ItemTemplates::template_exists(path) ? ItemTemplates::load_item(path, "DungeonLootTables") : nullptr;
-    c.emplace(path, item);
+    // Only a template that loaded is kept: one that could not be read is read again on the next ask.
+    if (item) c.emplace(path, item);
     return item;
 }
 
 std::vector<ItemRef> DungeonLootTables::load_folder(const std::string& folder) {
+    bool whole = false;
+    return load_folder(folder, whole);
+}
+
+std::vector<ItemRef> DungeonLootTables::load_folder(const std::string& folder, bool& whole) {
     std::vector<ItemRef> out;
-    for (const std::string& path : scan_template_folder(folder))
-        if (ItemRef item = load_cached(path)) out.push_back(std::move(item));
+    const std::vector<std::string> paths = scan_template_folder(folder);
+    whole = !paths.empty();
+    for (const std::string& path : paths)
+        if (ItemRef item = load_cached(path))
+            out.push_back(std::move(item));
+        else
+            whole = false;
     return out;
 }
 

@@ -71,10 +71,13 @@ public:
     // Every item template path under the folder, depth first in name order; names that begin with "."
     // are skipped. A new list on every call.
     static std::vector<std::string> scan_template_folder(const std::string& folder);
-    // The template at `path` through the cache; none for a failed load (remembered).
+    // The template at `path` through the cache; none for a failed load (read again on the next ask).
     static ItemRef load_cached(const std::string& path);
     // Every template of a folder through the cache, failed loads dropped.
     static std::vector<ItemRef> load_folder(const std::string& folder);
+    // As above; `whole` says whether the folder listed any template and every one of them loaded (a
+    // list kept for the run is kept only when whole, so a failed read is read again).
+    static std::vector<ItemRef> load_folder(const std::string& folder, bool& whole);
 
     // ---- the rules' pieces (open for the tests and the dev scene) --------------------------------------
     static int64_t floor_of(int64_t depth) { return depth < 1 ? 1 : depth; }

@@ -7,6 +7,7 @@
 #include "engine/core/json.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "src/resources/dungeon/dungeon_loot_tables.hpp"
 #include "src/resources/equip/boss_set_catalog.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
@@ -99,6 +100,8 @@ const Table& ExclusiveLootTables::table() {
     if (g_replacement != nullptr) return *g_replacement;
     static Table packaged;
     static bool loaded = false;
+    static const bool forgets = PackagedCache::on_clear([] { loaded = false; });
+    (void)forgets;
     if (!loaded) {
         std::string text, error;
         if (FileAccess::read_text(DATA_PATH, text, &error)) {

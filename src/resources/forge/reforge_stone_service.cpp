@@ -1,6 +1,7 @@
 #include "src/resources/forge/reforge_stone_service.hpp"
 
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
@@ -29,10 +30,12 @@ public:
 };
 
 std::shared_ptr<ItemData> stone() {
-    static std::shared_ptr<ItemData> loaded =
-        ItemTemplates::template_exists(ReforgeStoneService::STONE_PATH)
-            ? ItemTemplates::load_item(ReforgeStoneService::STONE_PATH, "ReforgeStoneService")
-            : nullptr;
+    // Kept once loaded; a template that could not be read is asked for again next time.
+    static std::shared_ptr<ItemData> loaded;
+    static const bool forgets = PackagedCache::on_clear([] { loaded.reset(); });
+    (void)forgets;
+    if (!loaded && ItemTemplates::template_exists(ReforgeStoneService::STONE_PATH))
+        loaded = ItemTemplates::load_item(ReforgeStoneService::STONE_PATH, "ReforgeStoneService");
     return loaded;
 }
 

@@ -4,12 +4,14 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "src/resources/items/item_data.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/items/item_templates.hpp"
 
 bool ItemNameCatalog::_built = false;
+std::string ItemNameCatalog::_built_from;
 
 std::map<std::string, std::string>& ItemNameCatalog::_index() {
     static std::map<std::string, std::string> index;
@@ -61,12 +63,19 @@ std::shared_ptr<ItemData> ItemNameCatalog::as_item_data(const std::shared_ptr<Re
 }
 
 void ItemNameCatalog::ensure_loaded() {
-    if (_built) return;
-    _built = true;
+    static const bool forgets = PackagedCache::on_clear([] { reset(); });
+    (void)forgets;
+    // Read once per packaged folder; a walk that found no template (the folder could not be read) is not
+    // kept, so the next ask walks again.
+    const std::string res_root = FileAccess::get_res_root();
+    if (_built && _built_from == res_root) return;
+    _index().clear();
     ItemTemplates::ensure_kinds_registered();
     for (const char* root : SCAN_ROOTS) {
         _walk(root);
     }
+    _built = !_index().empty();
+    _built_from = res_root;
 }
 
 void ItemNameCatalog::_walk(const std::string& given) {

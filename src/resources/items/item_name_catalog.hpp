@@ -29,4 +29,5 @@ private:
     static void _enter(const std::string& name, const std::string& path);
     static std::map<std::string, std::string>& _index();
     static bool _built;
+    static std::string _built_from; // the packaged folder the index was read from
 };

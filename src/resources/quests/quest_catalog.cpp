@@ -1,9 +1,11 @@
 #include "src/resources/quests/quest_catalog.hpp"
 
 #include <cmath>
+#include <set>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "src/resources/items/item_templates.hpp"
 
 namespace {
@@ -93,29 +95,46 @@ bool read_items(const Json& data, const char* key, std::vector<QuestObjective>& 
 struct Loaded {
     std::string res_root;                    // the packaged folder the records came from
     std::vector<QuestDefinitionRef> records; // catalog order; refused ones are null
-    bool done = false;
+    std::vector<bool> unread;                // files that could not be read (tried again on the next ask)
+    bool done = false;                       // every file read
 };
 
-// Read once per packaged folder (the game has one; tests point the folder elsewhere and back).
+// The record of one catalog file into `record`; false when the file cannot be read (its trouble said once
+// until it reads again).
+bool read_record(const QuestCatalog::Entry& e, QuestDefinitionRef& record) {
+    static std::set<std::string> unreadable;
+    const std::string path = std::string(QuestCatalog::FOLDER) + e.file_stem + ".json";
+    std::string text, error;
+    Json json;
+    record = nullptr;
+    if (!FileAccess::read_text(path, text, &error)) {
+        if (unreadable.insert(path).second) push_warning("QuestCatalog: cannot read " + path + " (" + error + ")");
+        return false;
+    }
+    unreadable.erase(path);
+    if (!JsonUtil::parse(text, json, &error))
+        push_warning("QuestCatalog: " + path + " is not JSON (" + error + ")");
+    else if (!(record = QuestCatalog::parse_record(json, &error)))
+        push_warning("QuestCatalog: " + path + " skipped: " + error);
+    return true;
+}
+
+// Read once per packaged folder (the game has one; tests point the folder elsewhere and back). A file
+// that cannot be read is not kept as refused: it is read again on the next ask.
 const Loaded& loaded() {
     static Loaded data;
+    static const bool forgets = PackagedCache::on_clear([] { data = Loaded{}; });
+    (void)forgets;
     const std::string root = FileAccess::get_res_root();
     if (data.done && data.res_root == root) return data;
-    data = Loaded{root, {}, true};
-    {
-        for (const QuestCatalog::Entry& e : TABLE) {
-            const std::string path = std::string(QuestCatalog::FOLDER) + e.file_stem + ".json";
-            std::string text, error;
-            Json json;
-            QuestDefinitionRef record;
-            if (!FileAccess::read_text(path, text, &error))
-                push_warning("QuestCatalog: cannot read " + path + " (" + error + ")");
-            else if (!JsonUtil::parse(text, json, &error))
-                push_warning("QuestCatalog: " + path + " is not JSON (" + error + ")");
-            else if (!(record = QuestCatalog::parse_record(json, &error)))
-                push_warning("QuestCatalog: " + path + " skipped: " + error);
-            data.records.push_back(record);
-        }
+    if (data.res_root != root || data.records.size() != TABLE.size()) {
+        data = Loaded{root, std::vector<QuestDefinitionRef>(TABLE.size()), std::vector<bool>(TABLE.size(), true)};
+    }
+    data.done = true;
+    for (size_t i = 0; i < TABLE.size(); ++i) {
+        if (!data.unread[i]) continue;
+        data.unread[i] = !read_record(TABLE[i], data.records[i]);
+        if (data.unread[i]) data.done = false;
     }
     return data;
 }

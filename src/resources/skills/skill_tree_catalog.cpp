@@ -9,6 +9,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/packaged_cache.hpp"
 
 namespace {
 
@@ -43,16 +44,24 @@ int64_t int_at(const Json& obj, const char* key, int64_t def) {
 } // namespace
 
 const Json& SkillTreeCatalog::_data() {
-    static const Json data = [] {
-        std::string text, error;
-        Json parsed;
-        if (!FileAccess::read_text(DATA_PATH, text, &error) || !JsonUtil::parse(text, parsed, &error) ||
-            !parsed.is_object()) {
-            push_error(std::string("SkillTreeCatalog: cannot read ") + DATA_PATH + ": " + error);
-            return Json(Json::object());
-        }
-        return parsed;
-    }();
+    // Kept once read; a table that cannot be read gives an empty tree for this ask and is read again on
+    // the next, its trouble said once.
+    static Json data;
+    static bool read = false, reported = false;
+    static const bool forgets = PackagedCache::on_clear([] { read = reported = false; });
+    (void)forgets;
+    if (read) return data;
+    std::string text, error;
+    Json parsed;
+    if (FileAccess::read_text(DATA_PATH, text, &error) && JsonUtil::parse(text, parsed, &error) && parsed.is_object()) {
+        data = std::move(parsed);
+        read = true;
+        reported = false;
+        return data;
+    }
+    if (!reported) push_error(std::string("SkillTreeCatalog: cannot read ") + DATA_PATH + ": " + error);
+    reported = true;
+    data = Json::object();
     return data;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/rng.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/dungeon/dungeon_loot_tables.hpp"
 #include "src/resources/dungeon/exclusive_loot_tables.hpp"
@@ -38,6 +39,7 @@ Caches& caches() {
     static Caches c;
     return c;
 }
+const bool g_forgets = PackagedCache::on_clear([] { caches() = Caches{}; });
 
 J::BaitSource& bait_source() {
     static J::BaitSource s;
@@ -232,9 +234,15 @@ bool J::is_legendary_food(const ItemData* item) {
 void J::warm_affixed_cache() {
     Caches& c = caches();
     if (c.built) return;
-    c.built = true;
-    c.equipment = DungeonLootTables::load_folder(AFFIXED_EQUIP_DIR);
-    for (ItemRef& item : DungeonLootTables::load_folder(AFFIXED_TOOLS_DIR)) {
+    // Kept once both folders read whole; otherwise what loaded serves this ask and the rest is read again
+    // on the next.
+    bool equipment_whole = false, tools_whole = false;
+    c.equipment = DungeonLootTables::load_folder(AFFIXED_EQUIP_DIR, equipment_whole);
+    c.weapons.clear();
+    c.tools.clear();
+    std::vector<ItemRef> affixed_tools = DungeonLootTables::load_folder(AFFIXED_TOOLS_DIR, tools_whole);
+    c.built = equipment_whole && tools_whole;
+    for (ItemRef& item : affixed_tools) {
         auto* tool = dynamic_cast<ItemDataAffixedTool*>(item.get());
         if (tool == nullptr) continue;
         const std::string base = tool->base_tool != nullptr ? tool->base_tool->get_source_path() : std::string();

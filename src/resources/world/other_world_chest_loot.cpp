@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/rng.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/dungeon/dungeon_loot_tables.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
@@ -116,10 +117,13 @@ bool O::is_fishing_rod_item(const ItemData* item) {
 const std::vector<std::vector<std::shared_ptr<ItemData>>>& O::potion_tiers() {
     static std::vector<std::vector<ItemRef>> tiers;
     static bool built = false;
+    static const bool forgets = PackagedCache::on_clear([] { built = false; });
+    (void)forgets;
     if (!built) {
-        built = true;
+        // Kept once the folder reads whole; otherwise what loaded serves this ask and all is read again
+        // on the next.
         tiers.assign(6, {});
-        for (ItemRef& item : DungeonLootTables::load_folder(CONSUMABLE_DIR))
+        for (ItemRef& item : DungeonLootTables::load_folder(CONSUMABLE_DIR, built))
             tiers[size_t(DungeonLootTables::tier_index_from_name(item->name))].push_back(std::move(item));
     }
     return tiers;

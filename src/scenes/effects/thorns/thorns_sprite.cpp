@@ -1,5 +1,6 @@
 #include "src/scenes/effects/thorns/thorns_sprite.hpp"
 
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_frames.hpp"
 
@@ -8,7 +9,11 @@ QM_REGISTER_SCENE(ThornsSprite::SCENE_PATH, ThornsSprite)
 ThornsSprite::ThornsSprite() {
     set_name("Thorns");
     // One read of the sheet; each picture deep-copies it when it enters the tree.
-    static const Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET);
+    static Ref<SpriteFrames> kept; // kept once the sheet has loaded whole; read again until then
+    static const bool forgets = PackagedCache::on_clear([] { kept.reset(); });
+    (void)forgets;
+    Ref<SpriteFrames> frames = kept ? kept : SpriteFrames::load_sheet(SHEET);
+    if (!kept && frames && !frames->has_missing_texture()) kept = frames;
     if (frames) set_sprite_frames(frames);
 }
 

@@ -1,6 +1,7 @@
 #include "src/scenes/effects/thunder/thunder_effect.hpp"
 
 #include "engine/scene/light_2d.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/sprite_frames.hpp"
 
@@ -10,7 +11,11 @@ ThunderEffect::ThunderEffect() {
     set_name("Thunder");
     set_z_index(3);
     // One read of the sheet, shared by every strike.
-    static const Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET);
+    static Ref<SpriteFrames> kept; // kept once the sheet has loaded whole; read again until then
+    static const bool forgets = PackagedCache::on_clear([] { kept.reset(); });
+    (void)forgets;
+    Ref<SpriteFrames> frames = kept ? kept : SpriteFrames::load_sheet(SHEET);
+    if (!kept && frames && !frames->has_missing_texture()) kept = frames;
     if (frames) set_sprite_frames(frames);
     _light = make_child<PointLight2D>();
     _light->set_name("PointLight2D");

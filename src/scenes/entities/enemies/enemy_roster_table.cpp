@@ -7,6 +7,7 @@
 #include "engine/core/json.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/health_component.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
@@ -23,6 +24,11 @@ std::map<std::string, std::string>& scene_cache() {
     static std::map<std::string, std::string> c;
     return c;
 }
+
+const bool g_forgets = PackagedCache::on_clear([] {
+    worlds().clear();
+    scene_cache().clear();
+});
 
 bool known_id(const EnemyRosterTable::World& w, const std::string& id) {
     for (const auto& s : w.scenes)
@@ -98,12 +104,20 @@ const EnemyRosterTable::World& EnemyRosterTable::world(const std::string& name) 
     auto& all = worlds();
     auto it = all.find(name);
     if (it != all.end()) return it->second;
-    World w;
+    // A table that cannot be read gives an empty roster for this ask and is read again on the next (its
+    // trouble said once); a table read is kept.
+    static World unread;
+    static bool reported = false;
     std::string text;
-    if (FileAccess::read_text(DATA_PATH, text))
-        parse_into(text, name, w);
-    else
-        push_error(std::string("EnemyRosterTable: cannot read ") + DATA_PATH);
+    if (!FileAccess::read_text(DATA_PATH, text)) {
+        if (!reported) push_error(std::string("EnemyRosterTable: cannot read ") + DATA_PATH);
+        reported = true;
+        unread = World{};
+        return unread;
+    }
+    reported = false;
+    World w;
+    parse_into(text, name, w);
     return all.emplace(name, std::move(w)).first->second;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/physics/shape_2d.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
@@ -39,8 +40,13 @@ constexpr int DOOR_Y0 = 7, DOOR_Y1 = 9;   // east and west, tile rows
 // all the way in when the doors shut.
 constexpr float TRIGGER_INSET = 28.0f;
 
-const Ref<TileSet>& room_tile_set() {
-    static const Ref<TileSet> ts = [] {
+Ref<TileSet> room_tile_set() {
+    // Kept once its sheet has loaded; a set made while the sheet could not be read is made again next time.
+    static Ref<TileSet> kept;
+    static const bool forgets = PackagedCache::on_clear([] { kept.reset(); });
+    (void)forgets;
+    if (kept) return kept;
+    Ref<TileSet> ts = [] {
         auto set = std::make_shared<TileSet>();
         auto source = std::make_shared<TileSetAtlasSource>();
         source->set_texture(TextureLoader::load(ATLAS));
@@ -49,6 +55,7 @@ const Ref<TileSet>& room_tile_set() {
         set->add_source(source, 0);
         return set;
     }();
+    if (!ts->has_missing_texture()) kept = ts;
     return ts;
 }
 

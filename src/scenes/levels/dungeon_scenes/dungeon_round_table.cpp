@@ -5,6 +5,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/packaged_cache.hpp"
 
 namespace {
 double read_real(const Json& obj, const char* key, double def, double lo, double hi) {
@@ -125,6 +126,8 @@ int DungeonRoundTable::parse(const std::string& text, DungeonRoundTable& out) {
 const DungeonRoundTable& DungeonRoundTable::get() {
     static DungeonRoundTable table;
     static bool loaded = false;
+    static const bool forgets = PackagedCache::on_clear([] { loaded = false; });
+    (void)forgets;
     // A read that fails (the packaged folder not reachable yet) is tried again on the next use.
     if (!loaded) {
         std::string text, error;

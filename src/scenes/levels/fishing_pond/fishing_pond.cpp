@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/render/texture.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "engine/scene/tile_set.hpp"
 #include "src/resources/fishing/fishing_util.hpp"
@@ -11,7 +12,12 @@
 
 namespace {
 Ref<TileSet> pond_tile_set() {
-    static Ref<TileSet> ts = [] {
+    // Kept once its sheet has loaded; a set made while the sheet could not be read is made again next time.
+    static Ref<TileSet> kept;
+    static const bool forgets = PackagedCache::on_clear([] { kept.reset(); });
+    (void)forgets;
+    if (kept) return kept;
+    Ref<TileSet> ts = [] {
         auto set = std::make_shared<TileSet>();
         set->set_tile_size({16, 16});
         set->add_physics_layer(PhysicsLayers::WALLS, 0);
@@ -26,6 +32,7 @@ Ref<TileSet> pond_tile_set() {
         set->add_source(source, 0);
         return set;
     }();
+    if (!ts->has_missing_texture()) kept = ts;
     return ts;
 }
 } // namespace

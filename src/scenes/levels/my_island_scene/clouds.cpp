@@ -11,6 +11,7 @@
 #include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/camera_2d.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/resources/services/game_settings.hpp"
 
@@ -18,7 +19,12 @@ namespace {
 constexpr const char* ATLAS = "res://assets/Tileset/island/clouds_atlas";
 
 Ref<TileSet> cloud_tile_set() {
-    static Ref<TileSet> ts = [] {
+    // Kept once its sheet has loaded; a set made while the sheet could not be read is made again next time.
+    static Ref<TileSet> kept;
+    static const bool forgets = PackagedCache::on_clear([] { kept.reset(); });
+    (void)forgets;
+    if (kept) return kept;
+    Ref<TileSet> ts = [] {
         auto set = std::make_shared<TileSet>();
         set->set_tile_size({16, 16});
         auto source = std::make_shared<TileSetAtlasSource>();
@@ -29,6 +35,7 @@ Ref<TileSet> cloud_tile_set() {
         set->add_source(source, 0);
         return set;
     }();
+    if (!ts->has_missing_texture()) kept = ts;
     return ts;
 }
 

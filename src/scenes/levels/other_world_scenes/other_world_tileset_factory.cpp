@@ -1,9 +1,11 @@
 #include "src/scenes/levels/other_world_scenes/other_world_tileset_factory.hpp"
 
 #include <map>
+#include <set>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_terrain_rules.hpp"
 
 namespace {
@@ -62,17 +64,29 @@ Ref<TileSet> OtherWorldTilesetFactory::tileset_from_json(const Json& data) {
 }
 
 Ref<TileSet> OtherWorldTilesetFactory::packaged(const std::string& path) {
+    // Only a whole set is kept: one whose file read and parsed and whose every sheet loaded. A set that
+    // fell short is handed out for this ask alone and read again on the next, its trouble said once.
     static std::map<std::string, Ref<TileSet>> cache;
+    static std::set<std::string> reported;
+    static const bool forgets = PackagedCache::on_clear([] {
+        cache.clear();
+        reported.clear();
+    });
+    (void)forgets;
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    std::string text;
+    std::string text, why;
     Json data;
-    if (!FileAccess::read_text(path + ".json", text, nullptr, 1 << 20) || !JsonUtil::parse(text, data)) {
-        push_warning("Tile sets: cannot read " + path);
-        data = Json::object();
-    }
+    bool whole = FileAccess::read_text(path + ".json", text, &why, 1 << 20) && JsonUtil::parse(text, data, &why) &&
+                 data.is_object();
+    if (!whole && reported.insert(path).second)
+        push_warning("Tile sets: cannot read " + path + (why.empty() ? "" : ": " + why));
+    if (!whole) data = Json::object();
     Ref<TileSet> ts = tileset_from_json(data);
-    cache[path] = ts;
+    if (whole && !ts->has_missing_texture()) {
+        reported.erase(path);
+        cache[path] = ts;
+    }
     return ts;
 }
 

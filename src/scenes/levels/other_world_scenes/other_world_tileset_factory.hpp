@@ -39,7 +39,8 @@ public:
 
     // A tile set from its data (see above); an empty set of 16-px tiles for anything unreadable.
     static Ref<TileSet> tileset_from_json(const Json& data);
-    // The packaged set at `path` (without ".json"), read once and shared (the sky realm's too).
+    // The packaged set at `path` (without ".json"), shared once it reads whole (the sky realm's too). A
+    // set whose file or sheets could not be read is not kept: the next ask reads it again.
     static Ref<TileSet> packaged(const std::string& path);
     // A full-cell collision square on `layer` (or occluder), unless the tile or alternative is missing or
     // already has one.

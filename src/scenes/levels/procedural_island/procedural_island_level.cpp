@@ -8,6 +8,7 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/light_2d.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
@@ -40,7 +41,12 @@ T* named(Node* parent, const char* name) {
 } // namespace
 
 Ref<TileSet> ProceduralIslandLevel::make_ground_tile_set() {
-    static Ref<TileSet> ts = [] {
+    // Kept once its sheet has loaded; a set made while the sheet could not be read is made again next time.
+    static Ref<TileSet> kept;
+    static const bool forgets = PackagedCache::on_clear([] { kept.reset(); });
+    (void)forgets;
+    if (kept) return kept;
+    Ref<TileSet> ts = [] {
         auto set = std::make_shared<TileSet>();
         set->set_tile_size({16, 16});
         auto source = std::make_shared<TileSetAtlasSource>();
@@ -50,11 +56,17 @@ Ref<TileSet> ProceduralIslandLevel::make_ground_tile_set() {
         set->add_source(source, 0);
         return set;
     }();
+    if (!ts->has_missing_texture()) kept = ts;
     return ts;
 }
 
 Ref<TileSet> ProceduralIslandLevel::make_navigation_tile_set() {
-    static Ref<TileSet> ts = [] {
+    // Kept once its sheet has loaded; a set made while the sheet could not be read is made again next time.
+    static Ref<TileSet> kept;
+    static const bool forgets = PackagedCache::on_clear([] { kept.reset(); });
+    (void)forgets;
+    if (kept) return kept;
+    Ref<TileSet> ts = [] {
         auto set = std::make_shared<TileSet>();
         set->set_tile_size({16, 16});
         set->add_navigation_layer();
@@ -66,6 +78,7 @@ Ref<TileSet> ProceduralIslandLevel::make_navigation_tile_set() {
         set->add_source(source, 0);
         return set;
     }();
+    if (!ts->has_missing_texture()) kept = ts;
     return ts;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/input/input_events.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/timer.hpp"
@@ -41,14 +42,23 @@ const Color STATUS_OK(0.75f, 1, 0.7f, 1);
 const Color SECTION_TITLE(1, 0.88f, 0.45f, 1);
 
 const Json& gift_config() {
-    static const Json config = [] {
+    // Kept once read; while the file cannot be read the panel shows no configured texts and reads it
+    // again the next time it asks.
+    static Json config;
+    static bool read = false;
+    static const bool forgets = PackagedCache::on_clear([] { read = false; });
+    (void)forgets;
+    if (!read) {
         std::string text;
         Json data;
-        if (!FileAccess::read_text(GiftRedeemPanel::CONFIG_PATH, text) || !JsonUtil::parse(text, data) ||
-            !data.is_object())
-            return Json::object();
-        return data;
-    }();
+        if (FileAccess::read_text(GiftRedeemPanel::CONFIG_PATH, text) && JsonUtil::parse(text, data) &&
+            data.is_object()) {
+            config = std::move(data);
+            read = true;
+        } else {
+            config = Json::object();
+        }
+    }
     return config;
 }
 

@@ -74,7 +74,8 @@ InventorySlot::InventorySlot() {
 void InventorySlot::_set_lock_badge_visible(bool visible) {
     if (_lock_badge == nullptr) {
         if (!visible) return;
-        static const Ref<Texture2D> badge = TextureLoader::load(LOCK_BADGE_ICON, {7, 7});
+        // The loader keeps the picture (and reads it again while it cannot be read).
+        const Ref<Texture2D> badge = TextureLoader::load(LOCK_BADGE_ICON, {7, 7});
         _lock_badge = passive(make_child<TextureRect>());
         _lock_badge->set_name("LockBadge");
         _lock_badge->set_texture(badge);
@@ -173,7 +174,7 @@ void InventorySlot::clear_slot() {
 void InventorySlot::set_check_mark_visible(bool should_show) {
     if (_check_mark == nullptr) {
         if (!should_show) return;
-        static const Ref<Texture2D> tick = TextureLoader::load(CHECK_MARK_ICON, {8, 8});
+        const Ref<Texture2D> tick = TextureLoader::load(CHECK_MARK_ICON, {8, 8});
         _check_mark = passive(make_child<TextureRect>());
         _check_mark->set_name("CheckMark");
         _check_mark->set_texture(tick);

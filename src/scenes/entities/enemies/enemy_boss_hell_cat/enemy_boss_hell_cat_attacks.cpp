@@ -11,6 +11,7 @@
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "src/components/hit_area_2d.hpp"
 #include "src/resources/services/audio_manager.hpp"
@@ -322,7 +323,11 @@ void EnemyBossHellCat::_start_gun_sound() {
         sfx->set_bus(AudioManager::BUS_SFX);
         _machine_gun_player = add_child(std::move(sfx));
     }
-    static Ref<AudioStream> clip = AudioLoader::load_named(SFX_GATLING_BURST);
+    // Kept once read; a sound that could not be read is asked for again at the next burst.
+    static Ref<AudioStream> clip;
+    static const bool forgets = PackagedCache::on_clear([] { clip.reset(); });
+    (void)forgets;
+    if (clip == nullptr) clip = AudioLoader::load_named(SFX_GATLING_BURST);
     if (clip == nullptr) return;
     auto copy = std::dynamic_pointer_cast<AudioStream>(clip->duplicate());
     if (copy == nullptr) return;

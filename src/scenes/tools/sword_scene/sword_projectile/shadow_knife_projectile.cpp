@@ -8,6 +8,7 @@
 #include "engine/physics/physics_body_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/scene/animated_sprite_2d.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_frames.hpp"
@@ -43,7 +44,11 @@ ShadowKnifeProjectile::ShadowKnifeProjectile() {
     _sprite = make_child<AnimatedSprite2D>();
     _sprite->set_name("AnimatedSprite2D");
     // One read of the sheet for every vortex (the frames are shared and never changed).
-    static const Ref<SpriteFrames> frames = SpriteFrames::load_sheet(SHEET);
+    static Ref<SpriteFrames> kept; // kept once the sheet has loaded whole; read again until then
+    static const bool forgets = PackagedCache::on_clear([] { kept.reset(); });
+    (void)forgets;
+    Ref<SpriteFrames> frames = kept ? kept : SpriteFrames::load_sheet(SHEET);
+    if (!kept && frames && !frames->has_missing_texture()) kept = frames;
     if (frames) _sprite->set_sprite_frames(frames);
     _hit = add_player_hit_area({.shape = std::make_shared<CircleShape2D>(float(HIT_RADIUS)),
                                 .mask = PhysicsLayers::ENEMY_HURT,
