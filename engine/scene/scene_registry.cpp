@@ -1,4 +1,5 @@
 #include "engine/scene/scene_registry.hpp"
+#include "engine/scene/scene_registry_snapshot.hpp"
 
 #include <iterator>
 #include <map>
@@ -27,6 +28,12 @@ Warmed& warmed() {
 } // namespace
 
 void SceneRegistry::register_scene(const std::string& path, Factory factory) { factories()[path] = std::move(factory); }
+
+SceneRegistrySnapshot::Factories SceneRegistrySnapshot::take() { return factories(); }
+
+void SceneRegistrySnapshot::restore(const Factories& saved) {
+    for (const auto& [path, factory] : saved) factories()[path] = factory;
+}
 
 bool SceneRegistry::has(const std::string& path) { return factories().count(path) != 0; }
 

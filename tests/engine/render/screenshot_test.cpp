@@ -235,6 +235,26 @@ TEST_F(ScreenshotTest, MissingTextureLogsOnceAndDrawsThePlaceholder) {
     EXPECT_TRUE(ColorNear(out.get_pixel(9, 9), Color(1, 0, 1, 1)));
 }
 
+TEST_F(ScreenshotTest, APictureThatFailedToLoadIsReadOnTheNextAskOnceItsFileIsThere) {
+    TextureLoader::clear_cache();
+    for (Vector2i size : {Vector2i{0, 0}, Vector2i{16, 16}}) {
+        const std::string path = "user://late_picture_" + std::to_string(size.x);
+        LogCapture log;
+        auto missing = TextureLoader::load(path, size);
+        ASSERT_TRUE(missing->is_placeholder()) << size.x;
+        EXPECT_EQ(TextureLoader::load(path, size), missing) << "still missing: the same placeholder";
+        EXPECT_EQ(log.count(LogLevel::ERROR), 1) << size.x;
+        ASSERT_TRUE(FileAccess::write_text(path + ".svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" "
+                                                          "height=\"8\"><rect width=\"8\" height=\"8\" "
+                                                          "fill=\"#FF0000\"/></svg>"));
+        auto found = TextureLoader::load(path, size);
+        ASSERT_FALSE(found->is_placeholder()) << size.x;
+        EXPECT_TRUE(ColorNear(found->get_image().get_pixel(2, 2), RED)) << size.x;
+        EXPECT_EQ(TextureLoader::load(path, size), found) << "kept once read";
+        EXPECT_EQ(log.count(LogLevel::ERROR), 1) << size.x;
+    }
+}
+
 TEST_F(ScreenshotTest, SvgIsRasterisedAtTheAskedSize) {
     ASSERT_TRUE(FileAccess::write_text(
         "user://box.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\" viewBox=\"0 0 8 8\">"

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/log.hpp"
 #include "engine/physics/collision_object_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite_2d.hpp"
@@ -14,6 +15,7 @@
 #include "src/scenes/levels/other_world_scenes/other_world_deco.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_terrain_rules.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_tileset_factory.hpp"
+#include "tests/support/packaged_folder_gone.hpp"
 
 namespace {
 using Rules = OtherWorldTerrainRules;
@@ -141,6 +143,26 @@ TEST(OtherWorldTiles, PackagedSetsHoldTheSixSourcesAndAWalkableCell) {
     Ref<TileSet> nav = Factory::build_navigation_tileset();
     ASSERT_TRUE(nav->has_source(0));
     EXPECT_EQ(nav->get_source(0)->get_tile_data({0, 0})->get_navigation_polygon(0).size(), 4u);
+}
+
+TEST(OtherWorldTiles, ASetThatFailedToReadIsReadAgainWholeOnTheNextAsk) {
+    LogCapture quiet;
+    PackagedFolderGone gone;
+    Ref<TileSet> failed = Factory::build_ground_tileset();
+    EXPECT_FALSE(failed->has_source(Factory::SRC_A2)) << "nothing to read from an empty folder";
+    EXPECT_TRUE(quiet.contains(LogLevel::WARNING, Factory::GROUND_TILESET));
+    gone.back();
+    // The data is back: the same ask gets the whole set, and from then on the one kept set.
+    Ref<TileSet> ground = Factory::build_ground_tileset();
+    ASSERT_NE(ground, failed);
+    for (int id = 0; id <= 5; ++id) EXPECT_TRUE(ground->has_source(id)) << id;
+    EXPECT_TRUE(ground->get_source(Factory::SRC_A2)->has_tile(Rules::LAND_ASH));
+    EXPECT_FALSE(ground->has_missing_texture());
+    EXPECT_EQ(Factory::build_ground_tileset(), ground);
+    EXPECT_EQ(Factory::build_deco_tileset(), ground);
+    Ref<TileSet> nav = Factory::build_navigation_tileset();
+    ASSERT_TRUE(nav->has_source(0));
+    EXPECT_EQ(Factory::build_navigation_tileset(), nav);
 }
 
 TEST(OtherWorldDeco, ShowsItsRegionFromTheBottomCentreAndNeverCollides) {
