@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/scene/packaged_cache.hpp"
 #include "src/resources/equip/boss_set_catalog.hpp"
 #include "src/resources/forge/forge_catalog.hpp"
 #include "src/resources/items/item_data.hpp"
@@ -46,6 +47,7 @@ std::vector<EquipCompendiumCatalog::Entry>& cache() {
     static std::vector<EquipCompendiumCatalog::Entry> entries;
     return entries;
 }
+const bool g_forgets = PackagedCache::on_clear([] { cache().clear(); });
 
 } // namespace
 

@@ -100,7 +100,10 @@ const Table& ExclusiveLootTables::table() {
     if (g_replacement != nullptr) return *g_replacement;
     static Table packaged;
     static bool loaded = false;
-    static const bool forgets = PackagedCache::on_clear([] { loaded = false; });
+    static const bool forgets = PackagedCache::on_clear([] {
+        packaged = Table{};
+        loaded = false;
+    });
     (void)forgets;
     if (!loaded) {
         std::string text, error;

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/packaged_cache.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/resources/farm/farm_inventory_ops.hpp"
 #include "src/resources/farm/farm_links.hpp"
@@ -79,6 +80,8 @@ RecipeCache& cache() {
     static RecipeCache c;
     return c;
 }
+// The recipes hold the item templates they were built from: a cleared loader builds them again.
+const bool g_forgets = PackagedCache::on_clear([] { cache() = RecipeCache{}; });
 } // namespace
 
 const std::vector<WorkbenchCraftCatalog::RecipeRef>& WorkbenchCraftCatalog::get_all_recipes() {

@@ -42,6 +42,7 @@ Ref<Texture2D> icon_texture(const ItemData* item) {
         if (k.oversample == oversample && k.path == path) return k.icon;
     if (!TextureLoader::exists(path)) return nullptr;
     Ref<Texture2D> icon = TextureLoader::load(path);
+    if (icon && icon->is_placeholder()) return icon; // not kept: the loader reads it again next time
     if (known.size() < KEPT) {
         known.push_back({path, oversample, icon});
     } else {

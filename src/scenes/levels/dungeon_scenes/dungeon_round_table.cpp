@@ -126,7 +126,10 @@ int DungeonRoundTable::parse(const std::string& text, DungeonRoundTable& out) {
 const DungeonRoundTable& DungeonRoundTable::get() {
     static DungeonRoundTable table;
     static bool loaded = false;
-    static const bool forgets = PackagedCache::on_clear([] { loaded = false; });
+    static const bool forgets = PackagedCache::on_clear([] {
+        table = DungeonRoundTable();
+        loaded = false;
+    });
     (void)forgets;
     // A read that fails (the packaged folder not reachable yet) is tried again on the next use.
     if (!loaded) {
