@@ -142,9 +142,27 @@ std::vector<EquipCompendiumCatalog::Entry> EquipCompendiumCatalog::build_entries
     return out;
 }
 
+namespace {
+// How many entries a whole compendium holds: one per forge recipe, unique weapon and set piece.
+size_t listed_count() {
+    size_t n = ForgeCatalog::build_recipes().size() + EquipCompendiumCatalog::unique_weapon_paths().size();
+    for (const BossSetCatalog::SetDef& set : BossSetCatalog::sets()) n += BossSetCatalog::piece_paths(set).size();
+    return n;
+}
+} // namespace
+
 const std::vector<EquipCompendiumCatalog::Entry>& EquipCompendiumCatalog::build_entries() {
+    // Kept once every listed piece loaded; entries built while one could not be read serve this ask and
+    // are built again on the next.
+    static bool whole = false;
+    static const bool forgets = PackagedCache::on_clear([] { whole = false; });
+    (void)forgets;
     std::vector<Entry>& entries = cache();
-    if (entries.empty()) entries = build_entries_uncached();
+    if (!whole) {
+        const size_t listed = listed_count();
+        entries = build_entries_uncached();
+        whole = listed > 0 && entries.size() == listed;
+    }
     return entries;
 }
 

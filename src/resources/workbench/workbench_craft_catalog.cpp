@@ -17,8 +17,13 @@
 
 namespace {
 std::shared_ptr<ItemData> load(const char* path) {
+    // Said once per template until it loads: the recipes are built again while one is missing.
+    static std::set<std::string> reported;
     auto item = ItemTemplates::load_item(path, "WorkbenchCraftCatalog");
-    if (!item) push_warning(std::string("WorkbenchCraftCatalog: no item template at ") + path);
+    if (item)
+        reported.erase(path);
+    else if (reported.insert(path).second)
+        push_warning(std::string("WorkbenchCraftCatalog: no item template at ") + path);
     return item;
 }
 
@@ -75,7 +80,17 @@ std::vector<WorkbenchCraftCatalog::RecipeRef> build_recipes() {
 struct RecipeCache {
     std::vector<WorkbenchCraftCatalog::RecipeRef> recipes;
     int version = -1;
+    bool whole = false; // every result and ingredient template loaded
 };
+
+bool every_template_loaded(const std::vector<WorkbenchCraftCatalog::RecipeRef>& recipes) {
+    for (const WorkbenchCraftCatalog::RecipeRef& r : recipes) {
+        if (!r->result_item) return false;
+        for (const CookingIngredient& ing : r->ingredients)
+            if (!ing.item_data) return false;
+    }
+    return !recipes.empty();
+}
 RecipeCache& cache() {
     static RecipeCache c;
     return c;
@@ -85,10 +100,13 @@ const bool g_forgets = PackagedCache::on_clear([] { cache() = RecipeCache{}; });
 } // namespace
 
 const std::vector<WorkbenchCraftCatalog::RecipeRef>& WorkbenchCraftCatalog::get_all_recipes() {
+    // Kept once every template loaded; recipes built while one could not be read serve this ask and are
+    // built again on the next.
     RecipeCache& c = cache();
-    if (c.recipes.empty() || c.version != RECIPE_BUILD_VERSION) {
+    if (!c.whole || c.version != RECIPE_BUILD_VERSION) {
         c.recipes = build_recipes();
         c.version = RECIPE_BUILD_VERSION;
+        c.whole = every_template_loaded(c.recipes);
     }
     return c.recipes;
 }

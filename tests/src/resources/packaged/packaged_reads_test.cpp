@@ -10,12 +10,14 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "src/resources/adverts/daily_ad_catalog.hpp"
+#include "src/resources/compendium/equip_compendium_catalog.hpp"
 #include "src/resources/dungeon/dungeon_loot_tables.hpp"
 #include "src/resources/dungeon/exclusive_loot_tables.hpp"
 #include "src/resources/items/item_name_catalog.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/quests/quest_catalog.hpp"
 #include "src/resources/skills/skill_tree_catalog.hpp"
+#include "src/resources/workbench/workbench_craft_catalog.hpp"
 #include "src/resources/world/jungle_deep_chest_loot.hpp"
 #include "src/resources/world/other_world_chest_loot.hpp"
 #include "src/scenes/effects/thorns/thorns_sprite.hpp"
@@ -67,6 +69,18 @@ const std::vector<Case>& cases() {
              return false;
          }},
         {"item names", [] { return !ItemNameCatalog::find_item_path_by_name("煤炭").empty(); }},
+        {"workbench recipes",
+         [] {
+             const auto& recipes = WorkbenchCraftCatalog::get_all_recipes();
+             for (const auto& r : recipes)
+                 if (!r->result_item) return false;
+             return !recipes.empty();
+         }},
+        {"equipment compendium",
+         [] {
+             const size_t kept = EquipCompendiumCatalog::build_entries().size();
+             return kept > 0 && kept == EquipCompendiumCatalog::build_entries_uncached().size();
+         }},
     };
     return list;
 }
