@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include <SDL.h>
 
@@ -18,6 +19,12 @@ std::mutex g_cache_mutex;
 std::map<std::string, Ref<AudioStream>>& cache() {
     static std::map<std::string, Ref<AudioStream>> c;
     return c;
+}
+// Sounds whose failed load was said: a failed load is tried again on every ask (the caller is told each
+// time), its warning given once until the sound loads.
+std::set<std::string>& reported() {
+    static std::set<std::string> r;
+    return r;
 }
 
 bool has_extension(const std::string& path) {
@@ -120,7 +127,12 @@ Ref<AudioStream> AudioLoader::decode_ogg(const Bytes& bytes, std::string* error)
 
 Ref<AudioStream> AudioLoader::load(const std::string& path, std::string* error) {
     auto fail = [&](const std::string& why) -> Ref<AudioStream> {
-        push_warning("AudioLoader: " + path + ": " + why);
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(g_cache_mutex);
+            first = reported().insert(path).second;
+        }
+        if (first) push_warning("AudioLoader: " + path + ": " + why);
         if (error) *error = why;
         return nullptr;
     };
@@ -170,6 +182,7 @@ Ref<AudioStream> AudioLoader::load(const std::string& path, std::string* error) 
     }
     std::lock_guard<std::mutex> lock(g_cache_mutex);
     cache()[path] = stream;
+    reported().erase(path);
     return stream;
 }
 
@@ -180,4 +193,5 @@ Ref<AudioStream> AudioLoader::load_named(const std::string& name, std::string* e
 void AudioLoader::clear_cache() {
     std::lock_guard<std::mutex> lock(g_cache_mutex);
     cache().clear();
+    reported().clear();
 }

@@ -302,6 +302,19 @@ TEST_F(AudioLoaderTest, BrokenFilesWarnWithThePathAndTheReason) {
         EXPECT_FALSE(AudioLoader::load("user://sound", &why));
         EXPECT_EQ(log.count(LogLevel::WARNING), 2);
     }
+    // A sound that failed is asked for again, its warning said once; once its file is there it loads.
+    {
+        LogCapture log;
+        std::string why;
+        EXPECT_FALSE(AudioLoader::load_named("迟", &why));
+        EXPECT_FALSE(AudioLoader::load_named("迟", &why));
+        EXPECT_FALSE(why.empty()) << "the caller is told every time";
+        EXPECT_EQ(log.count(LogLevel::WARNING), 1);
+        write("迟.json", PRESET);
+        Ref<AudioStream> late = AudioLoader::load_named("迟");
+        ASSERT_TRUE(late);
+        EXPECT_EQ(AudioLoader::load_named("迟"), late);
+    }
     // A damaged recording falls back to the preset, and says so.
     write("叮.wav", "RIFF garbage");
     write("叮.json", PRESET);
