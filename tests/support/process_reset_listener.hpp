@@ -1,9 +1,10 @@
 #pragma once
-// The process singletons (the GUI router, the input state, the audio buses, the engine clock, the farm
-// clock) outlive every scene tree; this listener puts them back to their start state before and after every
-// test, so no test sees what the one before it left behind (a fixture that switched the virtual clock off, say).
-// The scenes registered when the listener is made are registered again after every test, over the
-// stand-ins a test put in their place, and the packaged and user folders are pointed back where they were.
+// The process singletons (the GUI router, the input state and key bindings, the audio buses, the engine
+// clock, the farm clock, the date, time zone and screen overrides) outlive every scene tree; this listener
+// puts them back to their start state before and after every test, so no test sees what the one before it
+// left behind (a fixture that switched the virtual clock off, say). The scenes registered when the listener
+// is made are registered again after every test, over the stand-ins a test put in their place, and the
+// packaged and user folders are pointed back where they were.
 
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/input_map.hpp"
 #include "engine/main/display_screen.hpp"
 #include "engine/scene/scene_registry_snapshot.hpp"
 #include "engine/ui/gui.hpp"
@@ -24,6 +26,7 @@ public:
     static void reset_process_singletons() {
         Gui::get().reset();
         Input::get_singleton().reset();
+        InputMap::get_singleton().load_defaults(); // key bindings a test changed go back to the defaults
         AudioServer::get_singleton().reset_buses();
         FarmTrustedTime::reset_for_tests();
         // Every test process runs on the virtual clock, at the real date and time zone.
