@@ -119,7 +119,7 @@ const std::vector<std::vector<std::shared_ptr<ItemData>>>& O::potion_tiers() {
     if (!built) {
         built = true;
         tiers.assign(6, {});
-        for (ItemRef& item : DungeonLootTables::load_folder(CONSUMABLE_DIR))
+        for (ItemRef& item : DungeonLootTables::load_consumables())
             tiers[size_t(DungeonLootTables::tier_index_from_name(item->name))].push_back(std::move(item));
     }
     return tiers;
