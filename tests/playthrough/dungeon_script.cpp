@@ -87,15 +87,11 @@ Vector2 cell_centre_global(ZabrelDungeonGenerator* floor, Vector2i cell) {
     return layer != nullptr ? layer->to_global(local) : local;
 }
 
-// Fights the room the player stands in until it opens again; answers whether it did, and whether one of
-// the monsters was a boss.
-bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, bool meet_only) {
+// Fights the monsters round the player while `fighting` holds; answers whether it stopped holding, and
+// whether one of the monsters was a boss.
+bool fight_while(GameDriver& d, const std::function<bool()>& fighting, const std::function<Vector2()>& centre,
+                 const std::string& where, bool* met_boss, double max_sec, bool meet_only) {
     d.tap_key(Key::KEY_1);
-    const ObjectID room_id = room->get_instance_id();
-    auto fighting = [&] {
-        auto* r = object_from_id<BaseRoom>(room_id);
-        return r != nullptr && r->active_state == BaseRoom::COMBAT;
-    };
     double spent = 0.0;
     uint64_t chased = 0;
     int64_t chased_hp = 0;
@@ -104,9 +100,8 @@ bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, b
     while (fighting() && spent < max_sec) {
         PlayerBody* body = d.player();
         if (body == nullptr || body->get_current_health() <= 0) {
-            ADD_FAILURE() << "the player died in the " << room->room_type << " room at depth " << room->dungeon_depth
-                          << " (" << count_in_backpack("res://resources/items/consumables/高级治疗药水")
-                          << " potions left)";
+            ADD_FAILURE() << "the player died in " << where << " ("
+                          << count_in_backpack("res://resources/items/consumables/高级治疗药水") << " potions left)";
             return false;
         }
         drink_when_low(d);
@@ -126,8 +121,7 @@ bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, b
             chased_hp = hp;
             chased_since = spent;
         } else if (spent - chased_since > 6.0) {
-            const Vector2 centre = room->to_global(BaseRoom::ROOM_CENTER_LOCAL);
-            d.walk_to(centre + Vector2(90.0f, 0.0f).rotated(float(++detours) * 2.1f), 8.0, 2.0);
+            d.walk_to(centre() + Vector2(90.0f, 0.0f).rotated(float(++detours) * 2.1f), 8.0, 2.0);
             chased_since = spent += 2.0;
             continue;
         }
@@ -144,8 +138,8 @@ bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, b
     }
     if (fighting()) {
         Enemy* left = nearest_living_enemy(d);
-        ADD_FAILURE() << "the " << room->room_type << " room still fought after " << max_sec << " s (player at "
-                      << d.player_position().x << ", " << d.player_position().y << "; nearest monster "
+        ADD_FAILURE() << where << " still fought after " << max_sec << " s (player at " << d.player_position().x << ", "
+                      << d.player_position().y << "; nearest monster "
                       << (left != nullptr ? left->get_global_position().x : 0.0f) << ", "
                       << (left != nullptr ? left->get_global_position().y : 0.0f) << ", paused " << d.tree().is_paused()
                       << ", its health "
@@ -154,6 +148,20 @@ bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, b
                       << (left != nullptr ? left->get_class() : "") << ")";
     }
     return !fighting();
+}
+
+// Fights the room the player stands in until it opens again; answers whether it did, and whether one of
+// the monsters was a boss.
+bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, bool meet_only) {
+    const ObjectID room_id = room->get_instance_id();
+    auto fighting = [&] {
+        auto* r = object_from_id<BaseRoom>(room_id);
+        return r != nullptr && r->active_state == BaseRoom::COMBAT;
+    };
+    const Vector2 centre = room->to_global(BaseRoom::ROOM_CENTER_LOCAL);
+    const std::string where = "the " + room->room_type + " room at depth " + std::to_string(room->dungeon_depth);
+    return fight_while(
+        d, fighting, [centre] { return centre; }, where, met_boss, max_sec, meet_only);
 }
 
 // Walks from room to room to `target` along the plan's doors; every room that locks round the player on

@@ -2,6 +2,8 @@
 // Steps of the dungeon playthroughs: the main menu's way onto floor 1, walking room to room through the
 // doors, fighting a room that locks round the player, and the boss room's way down.
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "game_driver.hpp"
@@ -20,6 +22,12 @@ bool open_floor_from_menu(GameDriver& d, int row = 0);
 // The cells from `from` (left out) to `to` through the plan's doors, shortest first; empty when none.
 std::vector<Vector2i> path_between(const DungeonPlan& plan, Vector2i from, Vector2i to);
 Vector2 cell_centre_global(ZabrelDungeonGenerator* floor, Vector2i cell);
+// Fights the monsters round the player while `fighting` holds (answers whether it stopped holding within
+// `max_sec`); `met_boss` is set when a boss showed, and with `meet_only` a boss answers as soon as it shows.
+// A monster the player cannot get at for a while sends it round `centre`; `where` names the place in
+// failures.
+bool fight_while(GameDriver& d, const std::function<bool()>& fighting, const std::function<Vector2()>& centre,
+                 const std::string& where, bool* met_boss, double max_sec, bool meet_only = false);
 // Fights the room the player stands in until it opens again (answers whether it did); `met_boss` is set
 // when a boss showed. With `meet_only` a boss room answers as soon as its boss shows.
 bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, bool meet_only = false);

@@ -253,10 +253,22 @@ std::pair<int, int> DungeonLootTables::tier_window(int64_t depth, bool prefer_hi
     return {bottom, top};
 }
 
+std::vector<ItemRef> DungeonLootTables::load_consumables() {
+    bool whole = false;
+    return load_consumables(whole);
+}
+
+std::vector<ItemRef> DungeonLootTables::load_consumables(bool& whole) {
+    std::vector<ItemRef> out;
+    for (ItemRef& item : load_folder(CONSUMABLE_DIR, whole))
+        if (dynamic_cast<const ItemDataConsumable*>(item.get()) != nullptr) out.push_back(std::move(item));
+    return out;
+}
+
 std::vector<ItemRef> DungeonLootTables::consumables_in_tier_range(int64_t depth, bool prefer_high_tier) {
     const auto [bottom, top] = tier_window(depth, prefer_high_tier);
     std::vector<ItemRef> out;
-    for (ItemRef& item : load_folder(CONSUMABLE_DIR)) {
+    for (ItemRef& item : load_consumables()) {
         const int t = tier_index_from_name(item->name);
         if (t >= bottom && t <= top) out.push_back(std::move(item));
     }
@@ -300,13 +312,17 @@ ItemRef DungeonLootTables::pick_potion_for_depth(int64_t depth, bool is_boss) {
             }
         }
     }
-    std::vector<ItemRef> pool;
-    std::vector<ItemRef> all = load_folder(CONSUMABLE_DIR);
-    for (const ItemRef& item : all)
-        if (tier_index_from_name(item->name) == tier) pool.push_back(item);
-    if (pool.empty()) pool = consumables_in_tier_range(depth, is_boss);
+    const std::vector<ItemRef> pool = potion_pool(tier, depth, is_boss);
     if (pool.empty()) return nullptr;
     return pool[size_t(rng.randi_range(0, int64_t(pool.size()) - 1))];
+}
+
+std::vector<ItemRef> DungeonLootTables::potion_pool(int tier, int64_t depth, bool is_boss) {
+    std::vector<ItemRef> pool;
+    for (ItemRef& item : load_consumables())
+        if (tier_index_from_name(item->name) == tier) pool.push_back(std::move(item));
+    if (pool.empty()) pool = consumables_in_tier_range(depth, is_boss);
+    return pool;
 }
 
 // ------------------------------------------------------------------------------------------------ folders

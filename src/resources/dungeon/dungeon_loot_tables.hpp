@@ -60,7 +60,13 @@ public:
     // ---- consumable tiers -----------------------------------------------------------------------------
     // (d - 1) div 3 within 0 .. 5.
     static int max_tier_index_for_depth(int64_t depth);
-    // The consumable templates of the depth's tier window, in scan order.
+    // The consumables every tier scan draws from: the templates of CONSUMABLE_DIR that are consumables
+    // (potions), in scan order. Other items kept in that folder (the nameplate, the reforge stone's old
+    // template) belong to no tier and are never given as a potion.
+    static std::vector<ItemRef> load_consumables();
+    // The same, telling whether every template of the folder read (`whole`).
+    static std::vector<ItemRef> load_consumables(bool& whole);
+    // The consumables of the depth's tier window, in scan order.
     static std::vector<ItemRef> consumables_in_tier_range(int64_t depth, bool prefer_high_tier);
     // The first prefix of TIER_NAMES that begins the stored name; 0 when none does.
     static int tier_index_from_name(const std::string& name);
@@ -102,6 +108,9 @@ public:
     static int potion_top_tier(int64_t depth, bool is_boss);
     // The potion pick of a special drop (tier roll, then a uniform pick; the window when the tier is empty).
     static ItemRef pick_potion_for_depth(int64_t depth, bool is_boss);
+    // What that pick chooses from once the roll gave `tier`: the consumables of the tier, else those of
+    // the tier window (the high window for a boss).
+    static std::vector<ItemRef> potion_pool(int tier, int64_t depth, bool is_boss);
     // The sort value of a template: ItemDisplay's value, below 0 or not finite as 0.
     static int64_t sort_value(const ItemData* item);
 

@@ -123,7 +123,7 @@ const std::vector<std::vector<std::shared_ptr<ItemData>>>& O::potion_tiers() {
         // Kept once the folder reads whole; otherwise what loaded serves this ask and all is read again
         // on the next.
         tiers.assign(6, {});
-        for (ItemRef& item : DungeonLootTables::load_folder(CONSUMABLE_DIR, built))
+        for (ItemRef& item : DungeonLootTables::load_consumables(built))
             tiers[size_t(DungeonLootTables::tier_index_from_name(item->name))].push_back(std::move(item));
     }
     return tiers;

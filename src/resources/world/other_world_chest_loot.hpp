@@ -5,7 +5,8 @@
 // the purple lightning sword, one collectible and 20 to 30 of the best pet food. Every number comes from
 // the spawner's seeded generator in a fixed order, so one seed gives one chest.
 //
-// The potions are sorted into tiers by their name prefixes once per run, at the first potion roll.
+// The potions (the consumables of the dungeon's tier scan, so neither the nameplate nor the reforge stone)
+// are sorted into tiers by their name prefixes once per run, at the first potion roll.
 
 #include <cstdint>
 #include <memory>

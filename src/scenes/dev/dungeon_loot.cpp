@@ -17,6 +17,7 @@
 #include "src/resources/dungeon/dungeon_loot_tables.hpp"
 #include "src/resources/dungeon/dungeon_merchant_stock.hpp"
 #include "src/resources/dungeon/exclusive_loot_tables.hpp"
+#include "src/resources/items/consumables/item_data_consumable.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_events.hpp"
@@ -135,7 +136,8 @@ std::string DungeonLootDevScene::_enemy_key() const {
 std::string DungeonLootDevScene::_header() const {
     const Enemy& e = ENEMIES[_enemy];
     return "depth " + std::to_string(_depth) + " (Up/Down, PgUp/PgDn)   enemy " + e.label + " " + _enemy_key() +
-           " (Tab)   R roll 1000   C chest   T world   [ ] tier   L legendary   M elder's shop\n";
+           " (Tab)   R roll 1000 kills\nC next chest   T jungle/other world   [ ] jungle chest tier   L legendary   "
+           "M elder's shop\n";
 }
 
 void DungeonLootDevScene::_refresh(const std::string& body) {
@@ -158,8 +160,8 @@ std::string DungeonLootDevScene::roll_shares() {
             if (item != nullptr) {
                 ++special;
                 const std::string path = item->get_template_path();
-                const char* kind = path.rfind(DLT::CONSUMABLE_DIR, 0) == 0        ? "(special potion) "
-                                   : path.rfind("res://resources/equip/", 0) == 0 ? "(special armour) "
+                const char* kind = dynamic_cast<const ItemDataConsumable*>(item.get()) != nullptr ? "(special potion) "
+                                   : path.rfind("res://resources/equip/", 0) == 0                 ? "(special armour) "
                                                                                   : "(special weapon/tool) ";
                 ++categories[kind];
                 ++counts[kind + ItemDisplay::get_item_name(item.get())];
@@ -174,8 +176,11 @@ std::string DungeonLootDevScene::roll_shares() {
     const double special_rule = e.boss    ? DLT::get_boss_special_drop_chance(_depth)
                                 : e.elite ? DLT::get_elite_special_drop_chance(_depth)
                                           : 0;
-    std::string out = "exclusive " + pct(double(exclusive) / ROLLS) + "  (rule " + pct(excl_rule) +
-                      ", templates not packaged give nothing)\n";
+    std::string out = std::to_string(ROLLS) + " kills of " +
+                      (std::string_view("aeiou").find(e.label[0]) != std::string_view::npos ? "an " : "a ") + e.label +
+                      " (" + key + ") at depth " + std::to_string(_depth) +
+                      ": the share of each drop, the rules' figure beside\n";
+    out += "exclusive " + pct(double(exclusive) / ROLLS) + "  (rule " + pct(excl_rule) + ")\n";
     out += "special   " + pct(double(special) / ROLLS) + "  (rule " + pct((1.0 - excl_rule) * special_rule) + ")\n";
     if (e.boss) out += "guaranteed boss piece " + pct(double(guaranteed) / ROLLS) + "\n";
     for (const auto& [kind, n] : categories)

@@ -3,9 +3,11 @@
 //   default page: the game scene in the walled test room with the mysterious elder beside the player
 //     (E talks, its trade button opens its shop) and a panel of the loot rules. Keys: Up/Down the depth
 //     (±1; PageUp/PageDown ±10), Tab the enemy (an elite, the boss of the depth's band, a swordfish, an
-//     elite shooter, the eye), R rolls 1,000 kills of it and lists the shares beside the rules' figures,
-//     C shows the chest of the next seed, T switches the chest world (deep jungle / other world), [ and ]
-//     the chest tier (±6), L legendary chests on/off, M opens the elder's shop of the depth.
+//     elite shooter, the eye), R rolls 1,000 kills of it and lists the shares beside the rules' figures
+//     (a special drop counts as a potion when it is a consumable), C shows the chest of the next seed,
+//     T switches the chest world (deep jungle / other world), [ and ] the deep jungle chest's tier (±6),
+//     L legendary chests on/off, M opens the elder's shop of the depth. The panel's first two lines name
+//     the keys, the next what is shown: the kills rolled (enemy, key and depth) or the chest (world, seed, tier).
 //   QUELMOR_DEV_PAGE=2: the outer island with the three cave scrolls in the backpack (use one from the
 //     hot bar).
 //   QUELMOR_DEV_PAGE=3: the boss challenge of depth 10 (QUELMOR_DEV_DEPTH sets another).

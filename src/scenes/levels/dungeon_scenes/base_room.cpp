@@ -36,9 +36,6 @@ constexpr int64_t SIDE_BITS[4] = {1, 2, 4, 8};
 // Doorways: three tiles in the middle of each side.
 constexpr int DOOR_X0 = 12, DOOR_X1 = 14; // north and south, tile columns
 constexpr int DOOR_Y0 = 7, DOOR_Y1 = 9;   // east and west, tile rows
-// The trigger area lies this far inside the interior, well beyond the player's body, so the player is
-// all the way in when the doors shut.
-constexpr float TRIGGER_INSET = 28.0f;
 
 Ref<TileSet> room_tile_set() {
     // Kept once its sheet has loaded; a set made while the sheet could not be read is made again next time.
@@ -214,9 +211,7 @@ void BaseRoom::_build_scene() {
     _spawn_rect->size = Vector2(400.0f, 240.0f);
 
     _vision_area = make_area(this, "VisionArea", Rect2(0, 0, WIDTH, HEIGHT));
-    _spawn_area = WeakRef<Area2D>(make_area(this, "SpawnArea2D",
-                                            Rect2(float(TILE) + TRIGGER_INSET, float(TILE) + TRIGGER_INSET,
-                                                  400.0f - 2 * TRIGGER_INSET, 240.0f - 2 * TRIGGER_INSET)));
+    _spawn_area = WeakRef<Area2D>(make_area(this, "SpawnArea2D", FIGHT_TRIGGER_RECT));
 
     _enemy_manager = make_child<EnemyManager>();
     _enemy_manager->spawn_rect = WeakRef<SpawnRectMarker>(_spawn_rect);

@@ -65,6 +65,13 @@ public:
     static constexpr float WIDTH = 432.0f;
     static constexpr float HEIGHT = 272.0f;
     static constexpr Vector2 ROOM_CENTER_LOCAL{208.0f, 128.0f};
+    // The fight trigger (room coordinates): the open interior inset by TRIGGER_INSET on every side, well
+    // beyond the player's body, so whoever sets it off stands all the way in, clear of the doorways, when
+    // the doors shut.
+    static constexpr float TRIGGER_INSET = 28.0f;
+    static constexpr Rect2 FIGHT_TRIGGER_RECT{float(TILE) + TRIGGER_INSET, float(TILE) + TRIGGER_INSET,
+                                              WIDTH - 2.0f * float(TILE) - 2.0f * TRIGGER_INSET,
+                                              HEIGHT - 2.0f * float(TILE) - 2.0f * TRIGGER_INSET};
     static constexpr float PORTAL_MARGIN = 24.0f;
     static constexpr float MIN_DIST_FROM_PLAYER = 56.0f;
     static constexpr float MIN_DIST_FROM_CENTER = 72.0f;

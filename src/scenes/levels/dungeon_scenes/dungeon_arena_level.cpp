@@ -79,8 +79,8 @@ Area2D* DungeonArenaLevel::replace_room_trigger(BaseRoom* room, const char* name
     area->set_monitorable(false);
     area->set_monitoring(true);
     auto* shape = area->make_child<CollisionShape2D>();
-    shape->set_shape(std::make_shared<RectangleShape2D>(TRIGGER_SIZE));
-    shape->set_position(ROOM_CENTER);
+    shape->set_shape(std::make_shared<RectangleShape2D>(BaseRoom::FIGHT_TRIGGER_RECT.size));
+    shape->set_position(BaseRoom::FIGHT_TRIGGER_RECT.get_center());
     area->body_entered.connect(
         [on_enter = std::move(on_enter)](Node2D* body) {
             if (is_player_body(body)) on_enter();

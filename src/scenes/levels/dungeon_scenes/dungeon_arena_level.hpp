@@ -29,7 +29,6 @@ public:
     static constexpr float ROOM_HEIGHT = 272.0f;
     static constexpr int64_t DOOR_EAST = 2;
     static constexpr int64_t DOOR_WEST = 8;
-    static constexpr Vector2 TRIGGER_SIZE{400.0f, 240.0f};
     static constexpr const char* PLAYER_PATH = "res://scenes/entities/player/player";
     static constexpr const char* MAIN_MENU_SCENE = "res://scenes/ui/main_menu/main_menu";
     static constexpr const char* GAME_SCENE = "res://scenes/levels/main_scene/game";
@@ -56,8 +55,9 @@ protected:
 
     // Builds a room at `at` in the sorted layer and sets it up; none when the room scene is missing.
     BaseRoom* build_room(Vector2 at, int64_t door_mask, const std::string& type, int64_t depth);
-    // Frees the room's own fight trigger and puts `name` (400 x 240 over the room centre) in its place;
-    // a player body entering it calls `on_enter`.
+    // Frees the room's own fight trigger and puts `name` in its place, over the same rectangle (the
+    // interior inset from the doorways, so that the doors shut behind the player's whole body); a player
+    // body entering it calls `on_enter`.
     Area2D* replace_room_trigger(BaseRoom* room, const char* name, std::function<void()> on_enter);
     // The player from its scene at the start room's centre (z index 5); `who` prefixes the errors.
     void spawn_player(const char* who);

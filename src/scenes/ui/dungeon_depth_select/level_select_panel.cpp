@@ -95,7 +95,6 @@ void LevelSelectPanel::_start_game_scene() {
     tree->set_paused(false);
     tree->set_time_scale(1.0);
     if (auto* pm = autoload<PlayerManager>()) pm->flush_before_scene_change();
-    MenuStoreLinks::notify_level_enter_from_menu();
     if (LoadingScreen::is_transitioning()) {
         // Another start is already covering the screen: this one is not taken.
         _transition = false;
@@ -103,6 +102,9 @@ void LevelSelectPanel::_start_game_scene() {
     }
     auto screen = std::make_unique<LoadingScreen>();
     screen->target_scene = game_scene;
+    // The achievements hear of a start from the menu only once it goes ahead: a start refused (by the
+    // save before the change) is no visit. The menu and this panel are gone by then.
+    screen->scene_changed.connect([] { MenuStoreLinks::notify_level_enter_from_menu(); });
     WeakRef<LevelSelectPanel> weak(this);
     WeakRef<Node> scene_at_start(tree->get_current_scene());
     screen->tree_exited.connect([weak, scene_at_start] {

@@ -3,8 +3,8 @@
 // selector and the dungeon floor picker. It holds the title, a touch-drag scroll container round the
 // vertical list of rows (one button of 160 x 32 per depth) and the close button; a subclass says which
 // rows there are and what choosing one stores. The start itself is the same for both: the game is
-// unpaused at time scale 1, the profile is saved, the achievements hear of the start, and a loading screen
-// on the root of the tree changes to the game scene.
+// unpaused at time scale 1, the profile is saved, and a loading screen on the root of the tree changes to
+// the game scene; the achievements hear of the start once that change goes ahead, never of one refused.
 //
 // A choice is taken once: while a start is under way further presses do nothing. When the change is
 // refused (the save before it failed) the loading screen leaves with the menu still current; then the

@@ -114,6 +114,7 @@ void LoadingScreen::_after_change_frame() {
         _start_outro();
         return;
     }
+    scene_changed.emit();
     watch_scene(current);
 }
 

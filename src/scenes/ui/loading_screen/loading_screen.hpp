@@ -55,6 +55,9 @@ public:
     Signal<> loading_screen_has_full_coverage;
     // The change did not happen (the save failed, or the scene is missing); the screen fades out.
     Signal<> change_cancelled;
+    // The change went ahead: the target scene is now the current one (emitted at the end of the frame of
+    // the change, before the screen waits for the scene to be ready).
+    Signal<> scene_changed;
 
     bool did_transition() const { return _did_transition; }
 

@@ -39,7 +39,7 @@ constexpr const char* RECORDED_JUNGLE =
     "15:res://resources/items/pets/food/灵宠珍馐x1;18:res://resources/tools/pickaxex1;"
     "20:res://resources/items/fragments/传送石碑碎片_3x1;26:res://resources/items/pets/food/灵宠珍馐x2;";
 constexpr const char* RECORDED_OTHER =
-    "0:res://resources/items/consumables/命名牌x1;9:res://resources/items/pets/food/神宠琼筵x2;"
+    "0:res://resources/items/consumables/普通力量药水x1;9:res://resources/items/pets/food/神宠琼筵x2;"
     "18:res://resources/tools/fishing/传说鱼竿x1;26:res://resources/items/consumables/高级生命药水x1;";
 
 struct ChestLoot : ::testing::Test {
@@ -221,10 +221,12 @@ TEST_F(ChestLoot, OtherWorldChestsIgnoreTheTierAndHoldNoDiamond) {
         EXPECT_LE(rods, 1);
         EXPECT_LE(rolled, 4);
     }
-    // A consumable without a tier prefix counts as a tier-0 potion.
-    bool found = false;
-    for (const auto& item : O::potion_tiers()[0]) found |= item->name == "重铸之石";
-    EXPECT_TRUE(found);
+    // The reforge stone's old template and the nameplate lie in the consumables folder but are no potions.
+    for (const auto& tier : O::potion_tiers())
+        for (const auto& item : tier) {
+            EXPECT_NE(item->name, "重铸之石");
+            EXPECT_NE(item->name, "命名牌");
+        }
 }
 
 // The two unique weapons of the other world's chests come at their chances of 0.03 each, every one a

@@ -1,6 +1,6 @@
 // The main menu's boss challenge list and dungeon floor picker: their rows by best depth, the choice they
-// store, the start behind the loading screen, a second press, and the rows working again after a
-// refused change.
+// store, the start behind the loading screen, a second press, the rows working again after a refused
+// change, and the achievements told of a start only once it went ahead.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "src/scenes/ui/boss_challenge_select/boss_challenge_select.hpp"
 #include "src/scenes/ui/dungeon_depth_select/dungeon_depth_select.hpp"
 #include "src/scenes/ui/loading_screen/loading_screen.hpp"
+#include "src/scenes/ui/main_menu/menu_store_links.hpp"
 #include "tests/src/scenes/ui/main_menu/menu_test_support.hpp"
 
 using namespace menu_test;
@@ -89,12 +90,25 @@ TEST(LevelSelectRows, FloorsFromTheBestDown) {
     }
 }
 
+// The achievement service as the menu reaches it: counts the starts it hears of.
+class CountingAchievements : public Node, public StoreAchievementSync {
+public:
+    int starts = 0;
+    void sync_unlocked_state_to_tap() override {}
+    void notify_level_enter_from_menu() override { ++starts; }
+};
+
 class LevelSelectMenu : public MenuWorld {
 protected:
     MainMenu* menu = nullptr;
+    CountingAchievements* achievements = nullptr;
     void open_page(int page, int64_t best) {
         menu = enter_menu();
         ASSERT_NE(menu, nullptr);
+        auto counting = std::make_unique<CountingAchievements>();
+        counting->set_name(ProfileServiceNames::ACHIEVEMENT);
+        achievements = counting.get();
+        tree->get_root()->add_child(std::move(counting));
         manager()->record_dungeon_depth(best);
         for (int i = 0; i < page; ++i) menu->_show_next_slide();
         menu->_on_button_pressed(menu->start_button);
@@ -129,9 +143,11 @@ TEST_F(LevelSelectMenu, TheDungeonPageOpensThePickerAndAFloorStartsThere) {
     EXPECT_TRUE(LoadingScreen::is_transitioning());
     rows[0]->pressed.emit(); // a second press while the first start runs
     EXPECT_EQ(manager()->dungeon_start_depth, 12);
+    EXPECT_EQ(achievements->starts, 0) << "the achievements heard of a start before it went ahead";
     run_loading();
     ASSERT_NE(tree->get_current_scene(), nullptr);
     EXPECT_EQ(tree->get_current_scene()->get_name(), "StandInGame");
+    EXPECT_EQ(achievements->starts, 1) << "one start, told once";
 }
 
 TEST_F(LevelSelectMenu, TheBossPageListsTheReachedBandsAndStoresTheChallengeDepth) {
@@ -172,11 +188,13 @@ TEST_F(LevelSelectMenu, ARefusedChangeLeavesTheRowsWorking) {
         EXPECT_EQ(tree->get_current_scene(), menu);
         EXPECT_FALSE(LoadingScreen::is_transitioning());
         EXPECT_FALSE(list->is_transition_under_way()) << "the rows stay dead after a refused change";
+        EXPECT_EQ(achievements->starts, 0) << "the achievements heard of a refused start";
         std::filesystem::remove_all(user->real("player_inventory_save.json"));
         rows_of(list).back()->pressed.emit();
         EXPECT_TRUE(LoadingScreen::is_transitioning());
         run_loading();
         EXPECT_EQ(tree->get_current_scene()->get_name(), "StandInGame");
+        EXPECT_EQ(achievements->starts, 1);
     }
 }
 
