@@ -123,6 +123,10 @@ void FarmManager::reload_from_profile() {
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
 }
 
+void FarmManager::ensure_farm_read() {
+    if (!_reloaded_once) reload_from_profile();
+}
+
 void FarmManager::_on_farm_data_changed() {
     _changed_since_patch = true;
     farm_changed.emit();
@@ -130,7 +134,7 @@ void FarmManager::_on_farm_data_changed() {
 }
 
 void FarmManager::save_farm() {
-    if (FarmLinks::challenge_active()) return;
+    if (FarmLinks::challenge_active() || !_reloaded_once) return;
     auto* manager = autoload<PlayerManager>();
     if (manager == nullptr) return;
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
@@ -157,6 +161,7 @@ void FarmManager::_pre_write_sync() {
 }
 
 Json FarmManager::get_profile_patch() {
+    if (!_reloaded_once) return Json::object();
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
     farm.time_anchor_unix = FarmTrustedTime::commit();
     Json patch = _preference_patch();
@@ -280,6 +285,11 @@ void FarmManager::_pin_progress_clocks_while_blocked(int64_t now) {
 }
 
 void FarmManager::_settle(bool save_always) {
+    // The first settlement of a farm not read yet is the read itself (which settles what it read).
+    if (!_reloaded_once) {
+        ensure_farm_read();
+        if (_reloaded_once) return;
+    }
     const int64_t now = FarmTrustedTime::now_unix();
     FarmTrustedTime::reevaluate_anomaly();
     _future_stamp_scan(now);

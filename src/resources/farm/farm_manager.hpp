@@ -185,6 +185,11 @@ public:
 
     // ---------------------------------------------------------------- frame and persistence
     void reload_from_profile() override;
+    // Whether the record was read from the profile. Until it is, nothing saves the farm and no starter
+    // seeds are granted: a save before the read would replace the player's farm with an empty one.
+    bool is_farm_read() const { return _reloaded_once; }
+    // Reads the record now when it was not read yet (a level that opens before the deferred read).
+    void ensure_farm_read();
     Json get_profile_patch() override;
     void save_farm();
     // How many times the record was patched into the profile (the per-frame budget checks it).
