@@ -196,7 +196,15 @@ void ButcheryQueueManager::reload_from_profile() {
     auto read_queue = [&profile](const char* key, bool livestock) {
         std::vector<Entry> out;
         if (!profile.is_object() || !profile.contains(key) || !profile[key].is_array()) return out;
-        for (const Json& v : profile[key]) {
+        const size_t cap = size_t(livestock ? MAX_LIVESTOCK_QUEUE : MAX_FISH_QUEUE);
+        const Json& list = profile[key];
+        for (const Json& v : list) {
+            if (out.size() >= cap) {
+                push_warning(std::string("ButcheryQueueManager: the saved queue '") + key + "' holds " +
+                             std::to_string(list.size()) + " entries; only the first " + std::to_string(cap) +
+                             " are kept");
+                break;
+            }
             Entry e;
             if (entry_from_json(v, livestock, e)) out.push_back(std::move(e));
         }
@@ -381,6 +389,10 @@ void ButcheryQueueManager::enqueue_fish(const std::vector<Entry>& entries) {
         if (e.fish.item && !e.fish.item->get_template_path().empty())
             e.fish.item_path = e.fish.item->get_template_path();
         if (e.fish.slot_idx < 0) continue;
+        if (int64_t(_fish_queue.size()) >= MAX_FISH_QUEUE) {
+            push_warning("ButcheryQueueManager: the fish queue is full; the rest is not queued");
+            break;
+        }
         _fish_queue.push_back(std::move(e));
     }
     _save();
@@ -390,8 +402,14 @@ void ButcheryQueueManager::enqueue_fish(const std::vector<Entry>& entries) {
 
 void ButcheryQueueManager::enqueue_livestock(const std::vector<Entry>& entries) {
     if (_farm_blocked()) return;
-    for (const Entry& e : entries)
-        if (e.livestock.slot >= 0) _livestock_queue.push_back(e);
+    for (const Entry& e : entries) {
+        if (e.livestock.slot < 0) continue;
+        if (int64_t(_livestock_queue.size()) >= MAX_LIVESTOCK_QUEUE) {
+            push_warning("ButcheryQueueManager: the livestock queue is full; the rest is not queued");
+            break;
+        }
+        _livestock_queue.push_back(e);
+    }
     _save();
     queue_changed.emit();
     _start_next_job();
