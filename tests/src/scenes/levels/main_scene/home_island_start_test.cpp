@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -17,17 +18,24 @@
 #include "src/game_boot.hpp"
 #include "src/resources/butchery/butchery_queue_manager.hpp"
 #include "src/resources/butchery/butchery_service.hpp"
+#include "src/resources/farm/farm_catalog.hpp"
 #include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/farm/farm_trusted_time.hpp"
 #include "src/resources/items/item_templates.hpp"
+#include "src/resources/pets/pet_collection_data.hpp"
+#include "src/resources/pets/pet_manager.hpp"
+#include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_test_support.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/dev/clone_duel.hpp"
 #include "src/scenes/dev/heaven_defence.hpp"
+#include "src/scenes/dev/progression.hpp"
+#include "src/scenes/entities/player/cloud_profile_sanitizer.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/interactable/fish_barrel/fish_barrel.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 
 namespace {
@@ -37,6 +45,8 @@ constexpr int64_t T0 = 1'800'000'000;
 constexpr const char* SALMON = "res://resources/items/fish/三文鱼";
 constexpr const char* WHEAT_SEED = "res://resources/items/farm/小麦种子";
 constexpr const char* FISH_MEAT = "res://resources/items/ingredients/鱼肉";
+constexpr const char* WHEAT = "res://resources/items/ingredients/小麦";
+constexpr const char* EGG = "res://resources/items/ingredients/鸡蛋";
 
 class StartClock final : public FarmClockSource {
 public:
@@ -112,13 +122,15 @@ protected:
             if (s && s->has_item() && s->get_item_data()->get_template_path() == path) n += s->get_quantity();
         return n;
     }
-    static int64_t meat_held() {
+    // What the planting box and the backpack hold together (where farm goods and meat go).
+    static int64_t held(const char* path) {
         auto* manager = autoload<PlayerManager>();
         int64_t n = 0;
         for (const auto& inv : manager->get_farm_item_inventories(PlayerBody::live_player()->get_inventory_data()))
-            n += count_in(inv, FISH_MEAT);
+            n += count_in(inv, path);
         return n;
     }
+    static int64_t meat_held() { return held(FISH_MEAT); }
     static bool toast_pending(const std::string& prefix) {
         auto* hub = autoload<GameNotificationHub>();
         if (hub == nullptr) return false;
@@ -275,4 +287,140 @@ TEST_F(HomeIslandStart, AClockSetBackKeepsTheRunningJob) {
         tree->step(1, 1.0 / 60.0);
     EXPECT_EQ(count_in(PlayerBody::live_player()->get_inventory_data(), SALMON), 0);
     EXPECT_GT(meat_held(), 0);
+}
+
+// A save that names one hen and one ripe plot a thousand times each: the farm holds one of each, so
+// collecting every egg gives one hen's eggs and harvesting every plot one plot's crop, and the file
+// written afterwards carries one row each. A cloud profile of the same shape is cut alike on import.
+TEST_F(HomeIslandStart, RepeatedFarmRowsCountOnce) {
+    Json profile = farm_profile();
+    Json& farm = profile["farm_data"];
+    farm["animals"] = Json::array();
+    farm["plots"] = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+        farm["animals"].push_back(Json{{"pen_id", "chicken"},
+                                       {"slot", 0},
+                                       {"fed_until", T0 + 900},
+                                       {"last_produce_at", T0 - 30},
+                                       {"pending_qty", 6}});
+        farm["plots"].push_back(Json{{"index", 1}, {"crop_id", "wheat"}, {"planted_at", T0 - 100000}});
+    }
+    Json cloud = profile;
+    write_save(profile);
+    start();
+    auto* fm = autoload<FarmManager>();
+    auto bag = PlayerBody::live_player()->get_inventory_data();
+    ASSERT_EQ(fm->collect_animal_products(FarmCatalog::PEN_CHICKEN, bag), "");
+    EXPECT_EQ(held(EGG), FarmCatalog::MAX_CHICKEN_PENDING_EGGS);
+    ASSERT_EQ(fm->harvest_all_plots(bag), "");
+    EXPECT_GE(held(WHEAT), 1);
+    EXPECT_LE(held(WHEAT), FarmCatalog::HARVEST_YIELD_MAX);
+    quit();
+    auto rows_at = [](const Json& list, const char* key, int64_t at) {
+        int64_t n = 0;
+        for (const Json& row : list)
+            if (row[key] == at) ++n;
+        return n;
+    };
+    const Json saved = read_save()["farm_data"];
+    EXPECT_EQ(rows_at(saved["animals"], "slot", 0), 1);
+    EXPECT_EQ(rows_at(saved["plots"], "index", 1), 0) << "the one plot was harvested";
+
+    const CloudProfileSanitizer::Result r = CloudProfileSanitizer::sanitize(cloud);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(rows_at(cloud["farm_data"]["animals"], "slot", 0), 1);
+    EXPECT_EQ(rows_at(cloud["farm_data"]["plots"], "index", 1), 1);
+    EXPECT_GE(r.changed_values, 1998);
+}
+
+// A save that holds far more than the game lets a player place or keep: 3,000 fish barrels, a butcher's
+// queue of 5,000 fish and 500 pets with 40 eggs. The home island opens with what the game's own limits
+// allow (20 barrels, the queue's cap, 100 pets with the active one among them, six eggs), and the file
+// written afterwards holds only that.
+TEST_F(HomeIslandStart, ListsPastTheGameLimitsAreCutOnLoad) {
+    Json profile = farm_profile();
+    Json placed = Json::array();
+    for (int i = 0; i < 3000; ++i)
+        placed.push_back(Json{{"id", "barrel" + std::to_string(i)},
+                              {"placeable_id", "fish_barrel"},
+                              {"x", 40.0 + (i % 50) * 8.0},
+                              {"y", 40.0 + (i / 50) * 8.0},
+                              {"realm", "main"},
+                              {"slots", Json::array()}});
+    profile[PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS] = placed;
+    Json queue = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        queue.push_back(Json{{"item_path", SALMON},
+                             {"slot_idx", i % 1024},
+                             {"fish_weight_kg", 2.0},
+                             {"fish_length_cm", 40.0},
+                             {"quantity", 1}});
+    profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE] = queue;
+    Json pets = Json::array(), eggs = Json::array();
+    for (int i = 0; i < 500; ++i)
+        pets.push_back(Json{{"instance_id", "pet" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
+    for (int i = 0; i < 40; ++i)
+        eggs.push_back(Json{{"egg_id", "egg" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
+    profile[PetManager::PROFILE_KEY] =
+        Json{{"pets", pets}, {"eggs", eggs}, {"active_pet_ids", Json::array({"pet450"})}};
+    write_save(profile);
+    start();
+    seconds(1.0);
+
+    auto* objects = autoload<PlacedObjectManager>();
+    EXPECT_EQ(objects->get_object_count(), PlacedObjectManager::MAX_PLACED_PER_TYPE);
+    int64_t barrels = 0;
+    std::function<void(Node*)> walk = [&](Node* n) {
+        if (dynamic_cast<FishBarrel*>(n) != nullptr && !n->is_queued_for_deletion()) ++barrels;
+        for (Node* c : n->get_children()) walk(c);
+    };
+    walk(tree->get_root());
+    EXPECT_EQ(barrels, PlacedObjectManager::MAX_PLACED_PER_TYPE);
+    auto* butcher = autoload<ButcheryQueueManager>();
+    EXPECT_LE(int64_t(butcher->get_fish_queue().size()), ButcheryQueueManager::MAX_FISH_QUEUE);
+    const PetCollectionData& pets_kept = autoload<PetManager>()->get_collection();
+    EXPECT_EQ(int64_t(pets_kept.pets.size()), PetCollectionData::MAX_PETS);
+    EXPECT_EQ(int64_t(pets_kept.eggs.size()), PetCollectionData::MAX_EGGS);
+    EXPECT_TRUE(pets_kept.is_active("pet450")) << "the active pet is among those kept";
+    quit();
+
+    const Json saved = read_save();
+    EXPECT_EQ(saved[PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS].size(),
+              size_t(PlacedObjectManager::MAX_PLACED_PER_TYPE));
+    EXPECT_LE(int64_t(saved[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE].size()),
+              ButcheryQueueManager::MAX_FISH_QUEUE);
+    EXPECT_EQ(int64_t(saved[PetManager::PROFILE_KEY]["pets"].size()), PetCollectionData::MAX_PETS);
+}
+
+// The player's level as the save holds it, past any bound or of the wrong kind: the game scene and the
+// progression dev scene read it alike and write back the one bounded value.
+TEST_F(HomeIslandStart, OneReadingOfThePlayerLevelOnEveryStart) {
+    const struct {
+        const char* what;
+        Json stored;
+        int64_t kept;
+    } cases[] = {
+        {"int64 max", Json(std::numeric_limits<int64_t>::max()), 1'000'000'000},
+        {"1e308", Json(1e308), 1'000'000'000},
+        {"below one", Json(-7), 1},
+        {"a text", Json("12"), 1},
+        {"in range", Json(42), 42},
+    };
+    for (const char* scene : {Game::SCENE_PATH, ProgressionDevScene::SCENE_PATH}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(scene) + ", " + c.what);
+            quit();
+            user = std::make_unique<ScopedUserDir>();
+            Json profile = farm_profile();
+            profile[K::PLAYER_LEVEL] = c.stored;
+            write_save(profile);
+            start(scene);
+            seconds(0.5);
+            quit();
+            const Json saved = read_save();
+            ASSERT_TRUE(saved.contains(K::PLAYER_LEVEL));
+            ASSERT_TRUE(saved[K::PLAYER_LEVEL].is_number_integer()) << saved[K::PLAYER_LEVEL].dump();
+            EXPECT_EQ(saved[K::PLAYER_LEVEL].get<int64_t>(), c.kept);
+        }
+    }
 }
