@@ -8,6 +8,10 @@
 // running job's `elapsed` is patched into the profile before every write of any kind (a pre-write step,
 // no write of its own), so a restart resumes from the last write.
 //
+// A queued fish names its template by path, so an entry read back after a restart finds its fish as a
+// live one does (the same slot, template, weight and length). A job that comes due while the farm clock
+// is blocked waits for the clock whole; it is never dropped.
+//
 // A barrel fish whose barrel is not loaded waits (put back at the front); one whose barrel can never be
 // found again (no placed id after a reload, or an id the placed-object service no longer knows because
 // the barrel was picked up) is dropped with the skip notice instead of blocking the fish behind it.

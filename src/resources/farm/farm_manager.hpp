@@ -4,7 +4,9 @@
 // stewards' assists) and keeps the record in the profile:
 //
 // - Start: at the end of its first frame it reloads from the profile: the farm clock's session starts
-//   from the saved anchor and block flag, the record loads, offline time is settled.
+//   from the saved anchor and block flag, the record loads, offline time is settled. A level that opens
+//   before that (a process started straight on the home island) settles the farm by reading it first;
+//   until the record is read nothing saves it and no starter seeds are given.
 // - Saving: every change notice of the record patches "farm_data" (with the clock committed) into the
 //   profile through the player manager (no forced write), except while the daughter's assist runs (it
 //   saves once at its end) and never during a player-clone challenge. Before every assembled profile
