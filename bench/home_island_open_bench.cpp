@@ -25,6 +25,7 @@
 #include "src/resources/pets/pet_collection_data.hpp"
 #include "src/resources/placement/placed_object_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
@@ -156,6 +157,29 @@ Json profile_at_read_limits() {
     return profile;
 }
 
+// The hostile profile past those limits: 20,000 more fish barrels, a butcher's queue of 100,000 fish and
+// 100,000 pets, all of which the reads cut back to the limits.
+Json profile_past_read_limits() {
+    Json profile = profile_at_read_limits();
+    Json& placed = profile[PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS];
+    for (int i = 0; i < 20000; ++i)
+        placed.push_back(Json{{"id", "extra_barrel_" + std::to_string(i)},
+                              {"placeable_id", "fish_barrel"},
+                              {"x", 300.0 + (i % 100) * 8.0},
+                              {"y", 900.0 + (i / 100) * 8.0},
+                              {"realm", "main"}});
+    Json& queue = profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE];
+    for (int i = 0; i < 100000; ++i) {
+        Json e = fish(i);
+        e["slot_idx"] = i % (ButcheryQueueManager::MAX_SLOT + 1);
+        queue.push_back(std::move(e));
+    }
+    Json& pet_list = profile["pet_collection"]["pets"];
+    for (int i = 0; i < 100000; ++i)
+        pet_list.push_back(Json{{"instance_id", "extra_pet" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
+    return profile;
+}
+
 double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -163,9 +187,12 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 // One start: the game's own start-up into the game scene on the home island, until the player stands
-// there and the placed objects are built. `placed_objects` and `nodes` tell what was opened.
+// there and the placed objects are built. `placed_objects`, `spawned_objects` and `nodes` tell what was
+// opened. /0: every list at its read limit (target under 1 s); /1: the hostile profile past them, whose
+// cost past the other is the parse of its text, nothing that grows with the square of what it lists.
 void BM_HomeIslandOpenAtReadLimits(benchmark::State& state) {
-    const std::string text = JsonUtil::stringify(profile_at_read_limits());
+    const std::string text =
+        JsonUtil::stringify(state.range(0) == 0 ? profile_at_read_limits() : profile_past_read_limits());
     state.counters["profile_kb"] = double(text.size()) / 1024.0;
     double slowest = 0.0;
     for (auto _ : state) {
@@ -187,17 +214,20 @@ void BM_HomeIslandOpenAtReadLimits(benchmark::State& state) {
             options.headless = true;
             options.scene = Game::SCENE_PATH;
             const auto start = std::chrono::steady_clock::now();
+            // Opened: the player stands on the island and its placed objects are built.
+            auto spawned = [&tree] { return tree.get_group_members(GameGroups::PLACED_OBJECT).size(); };
             if (game_boot(tree, options).empty()) {
-                for (int i = 0; i < 600 && PlayerBody::live_player() == nullptr; ++i) tree.step(1);
-                // The frame after the player's: the deferred reads of the services and the spawned objects.
+                for (int i = 0; i < 600 && (PlayerBody::live_player() == nullptr || spawned() == 0); ++i) tree.step(1);
+                // The frame after: the deferred reads of the services.
                 tree.step(1);
-                opened = PlayerBody::live_player() != nullptr;
+                opened = PlayerBody::live_player() != nullptr && spawned() > 0;
             }
             ms = ms_since(start);
             if (opened) {
                 if (auto* placed = autoload<PlacedObjectManager>())
                     state.counters["placed_objects"] = double(placed->get_object_count());
                 state.counters["nodes"] = double(bench_game::count_nodes(tree.get_root()));
+                state.counters["spawned_objects"] = double(spawned());
                 game_shutdown(tree);
             }
         }
@@ -212,4 +242,4 @@ void BM_HomeIslandOpenAtReadLimits(benchmark::State& state) {
     }
     state.counters["slowest_ms"] = slowest;
 }
-BENCHMARK(BM_HomeIslandOpenAtReadLimits)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeIslandOpenAtReadLimits)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -186,7 +186,8 @@ void ButcheryQueueManager::reload_from_profile() {
     if (manager == nullptr) return;
     _reloaded_once = true;
     manager->ensure_persisted_profile_loaded();
-    const Json profile = manager->get_persisted_profile();
+    // The live profile, read in place (a copy of a large profile costs more than the whole read).
+    const Json& profile = manager->profile_data();
     auto flag = [&profile](const char* key, bool def) {
         auto it = profile.is_object() ? profile.find(key) : profile.end();
         return profile.is_object() && it != profile.end() && it->is_boolean() ? it->get<bool>() : def;

@@ -99,7 +99,8 @@ void FarmManager::reload_from_profile() {
     if (manager == nullptr) return;
     _reloaded_once = true;
     manager->ensure_persisted_profile_loaded();
-    const Json profile = manager->get_persisted_profile();
+    // The live profile, read in place (a copy of a large profile costs more than the whole read).
+    const Json& profile = manager->profile_data();
     const Json value = profile.is_object() && profile.contains(PROFILE_KEY_FARM_DATA) ? profile[PROFILE_KEY_FARM_DATA]
                                                                                       : Json::object();
     int64_t anchor = 0;

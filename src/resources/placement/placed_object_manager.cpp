@@ -63,7 +63,7 @@ void PlacedObjectManager::_read_from_profile() {
     auto* pm = autoload<PlayerManager>();
     if (pm == nullptr) return;
     pm->ensure_persisted_profile_loaded();
-    const Json& profile = pm->get_persisted_profile();
+    const Json& profile = pm->profile_data();
     _take_records(JsonUtil::get_array(profile, PROFILE_KEY_PLACED_OBJECTS), "the profile");
 }
 
