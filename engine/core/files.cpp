@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -402,6 +403,23 @@ int64_t FileAccess::modified_time(const DiskPath& file) {
 }
 
 int64_t FileAccess::file_size(std::string_view path) { return file_size(resolve(path)); }
+
+int64_t FileAccess::free_bytes(std::string_view path) { return free_bytes(resolve(path)); }
+
+int64_t FileAccess::free_bytes(const DiskPath& file) {
+    if (file.real.empty()) return -1;
+    // The nearest existing folder at or above the path.
+    std::error_code ec;
+    fs::path at(file.real);
+    while (!at.empty() && !fs::exists(at, ec)) {
+        const fs::path up = at.parent_path();
+        if (up == at) break;
+        at = up;
+    }
+    struct statvfs info {};
+    if (at.empty() || ::statvfs(at.c_str(), &info) != 0) return -1;
+    return int64_t(info.f_bavail) * int64_t(info.f_frsize);
+}
 
 int64_t FileAccess::file_size(const DiskPath& file) {
     std::error_code ec;

@@ -71,6 +71,10 @@ public:
     // Seconds since the epoch; 0 when the file is missing.
     static int64_t modified_time(std::string_view path);
     static int64_t file_size(std::string_view path);
+    // The bytes that may still be written on the disk holding `path` (a file or a folder; for a file that
+    // does not exist yet, its folder); -1 when that cannot be told.
+    static int64_t free_bytes(std::string_view path);
+    static int64_t free_bytes(const DiskPath& file);
 
     // Takes an exclusive lock on the file at `path` (created when missing) and holds it until the process
     // ends; the system lets it go however the process ends. BUSY when another process holds it, FAILED

@@ -1,5 +1,6 @@
 #include "engine/render/art_disk_cache.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@ constexpr uint32_t MAX_KEY = 4096;
 bool g_enabled = true;
 int64_t g_folder_bytes = -1; // learnt at the first store into the user folder below
 std::string g_folder_root;
+std::atomic<bool> g_gave_way{false}; // files were removed (maybe on another thread): count the folder again
 
 // Each source file's content hash, with the file's size and time it was taken at (a file changed since is
 // hashed again).
@@ -125,6 +127,25 @@ void forget() {
     g_folder_bytes = -1;
 }
 
+int64_t give_way(const std::string& real_folder) {
+    if (real_folder.empty()) return 0;
+    int64_t freed = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(real_folder, ec), end;
+    std::vector<std::filesystem::path> files;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string ext = it->path().extension().string();
+        if ((ext == ".px" || ext == ".tmp") && it->is_regular_file(ec)) files.push_back(it->path());
+    }
+    for (const auto& path : files) {
+        std::error_code size_ec, remove_ec;
+        const uintmax_t size = std::filesystem::file_size(path, size_ec);
+        if (std::filesystem::remove(path, remove_ec) && !size_ec) freed += int64_t(size);
+    }
+    g_gave_way.store(true);
+    return freed;
+}
+
 std::string entry_path(const std::string& file, Vector2i asked) {
     const std::string key = entry_key(file, asked);
     char name[32];
@@ -178,6 +199,7 @@ bool store(const std::string& file, Vector2i asked, const uint8_t* pixels, Vecto
     if (!source_hash(file, hash)) return false;
     const std::string key = entry_key(file, asked);
     if (key.size() > MAX_KEY) return false;
+    if (g_gave_way.exchange(false)) g_folder_bytes = -1;
     if (g_folder_bytes < 0 || g_folder_root != FileAccess::get_user_root()) {
         g_folder_root = FileAccess::get_user_root();
         g_folder_bytes = 0;
@@ -188,6 +210,9 @@ bool store(const std::string& file, Vector2i asked, const uint8_t* pixels, Vecto
     const size_t bytes = row_bytes * size_t(size.y);
     const int64_t entry_bytes = int64_t(sizeof(Header) + key.size() + bytes);
     if (g_folder_bytes + entry_bytes > BUDGET_BYTES) return false;
+    // The last free room of the disk is the saves'.
+    if (const int64_t free = FileAccess::free_bytes("user://"); free >= 0 && free - entry_bytes < FREE_MARGIN_BYTES)
+        return false;
     if (!FileAccess::dir_exists(FOLDER) && !FileAccess::make_dir_recursive(FOLDER)) return false;
     const std::string entry = entry_path(file, asked);
     const std::string path = FileAccess::globalize(entry);

@@ -5,7 +5,9 @@
 // and the hash of the source's content. It is checked when read (its header, its key, the source's hash,
 // its length and a checksum of the pixels); one that is stale, torn or unreadable is passed over and
 // written anew. Only pictures of at least MIN_PIXELS are kept (tinier ones rasterise faster than a file
-// opens), and the folder stays within BUDGET_BYTES: past it new pictures are not written.
+// opens), and the folder stays within BUDGET_BYTES: past it new pictures are not written. Nor is one that
+// would leave less than FREE_MARGIN_BYTES free on the user folder's disk: that room belongs to the saves,
+// and when a save still meets a full disk the cache gives way (give_way drops its files).
 
 #include <cstdint>
 #include <string>
@@ -18,6 +20,8 @@ namespace ArtDiskCache {
 constexpr const char* FOLDER = "user://cache/art";
 constexpr int64_t MIN_PIXELS = 32 * 32;
 constexpr int64_t BUDGET_BYTES = int64_t(160) << 20;
+// As much as the largest save a reader accepts, so a save of any size still fits beside the cache.
+constexpr int64_t FREE_MARGIN_BYTES = int64_t(64) << 20;
 
 // The pixels of `file` rasterised at `asked`, into `out`; false (out untouched) when no sound entry is
 // there.
@@ -34,5 +38,9 @@ void set_enabled(bool on);
 bool is_enabled();
 // Forgets the source hashes and the folder's size learnt so far (after files were changed behind it).
 void forget();
+// Removes every entry (and left-over temporary file) in the cache folder at the file-system path
+// `real_folder`, to make room for something that must be written; answers the bytes freed. Safe on any
+// thread: the folder's size is learnt again at the next store.
+int64_t give_way(const std::string& real_folder);
 
 } // namespace ArtDiskCache

@@ -94,7 +94,7 @@ Json ButcheryQueueManager::entry_to_json(const Entry& e, bool livestock) {
     out["quantity"] = 1;
     if (livestock) {
         const ButcheryLivestockEntry& l = e.livestock;
-        out["item_path"] = l.item ? l.item->get_path() : std::string();
+        out["item_path"] = l.item ? l.item->get_template_path() : std::string();
         out["key"] = l.key;
         out["identity_key"] = l.identity_key;
         out["slot"] = l.slot;
@@ -103,7 +103,7 @@ Json ButcheryQueueManager::entry_to_json(const Entry& e, bool livestock) {
         return out;
     }
     const ButcheryFishEntry& f = e.fish;
-    out["item_path"] = !f.item_path.empty() ? f.item_path : (f.item ? f.item->get_path() : std::string());
+    out["item_path"] = !f.item_path.empty() ? f.item_path : (f.item ? f.item->get_template_path() : std::string());
     out["key"] = f.key;
     out["identity_key"] = f.identity_key;
     out["inv_idx"] = f.inv_idx;
@@ -186,7 +186,8 @@ void ButcheryQueueManager::reload_from_profile() {
     if (manager == nullptr) return;
     _reloaded_once = true;
     manager->ensure_persisted_profile_loaded();
-    const Json profile = manager->get_persisted_profile();
+    // The live profile, read in place (a copy of a large profile costs more than the whole read).
+    const Json& profile = manager->profile_data();
     auto flag = [&profile](const char* key, bool def) {
         auto it = profile.is_object() ? profile.find(key) : profile.end();
         return profile.is_object() && it != profile.end() && it->is_boolean() ? it->get<bool>() : def;
@@ -196,7 +197,15 @@ void ButcheryQueueManager::reload_from_profile() {
     auto read_queue = [&profile](const char* key, bool livestock) {
         std::vector<Entry> out;
         if (!profile.is_object() || !profile.contains(key) || !profile[key].is_array()) return out;
-        for (const Json& v : profile[key]) {
+        const size_t cap = size_t(livestock ? MAX_LIVESTOCK_QUEUE : MAX_FISH_QUEUE);
+        const Json& list = profile[key];
+        for (const Json& v : list) {
+            if (out.size() >= cap) {
+                push_warning(std::string("ButcheryQueueManager: the saved queue '") + key + "' holds " +
+                             std::to_string(list.size()) + " entries; only the first " + std::to_string(cap) +
+                             " are kept");
+                break;
+            }
             Entry e;
             if (entry_from_json(v, livestock, e)) out.push_back(std::move(e));
         }
@@ -237,7 +246,10 @@ void ButcheryQueueManager::_pre_write_sync() {
 
 bool ButcheryQueueManager::_farm_blocked() const {
     auto* farm = autoload<FarmManager>();
-    return farm != nullptr && farm->is_time_cheat_blocked();
+    if (farm == nullptr) return false;
+    // The farm clock knows a set-back device clock only once it has read the farm's saved anchor.
+    farm->ensure_farm_read();
+    return farm->is_time_cheat_blocked();
 }
 
 void ButcheryQueueManager::_process(double delta) {
@@ -255,6 +267,11 @@ void ButcheryQueueManager::_tick(double delta) {
     _processing = true;
     _job.elapsed += std::max(0.0, delta);
     if (_job.elapsed < _job.duration) return;
+    // A job that came due while the farm clock is blocked waits whole for the clock; it is never dropped.
+    if (_farm_blocked()) {
+        _job.elapsed = _job.duration;
+        return;
+    }
     _finish_job();
     _processing = false;
     if (!_job.active && (!_fish_queue.empty() || !_livestock_queue.empty())) _start_next_job();
@@ -354,6 +371,11 @@ void ButcheryQueueManager::_finish_job() {
     } else {
         const ButcheryLivestockResult r = LivestockButcheryService::slaughter_one(job.entry.livestock.slot, backpack);
         if (r.ok && r.meat_amount > 0) plant_sound();
+        // Refused only for now (the farm clock blocked at this very moment): the job waits for the clock.
+        if (!r.ok && r.reason == FarmManager::TIME_ANOMALY_MSG) {
+            put_back(true);
+            return;
+        }
     }
     _job = Job{};
     _save();
@@ -365,8 +387,13 @@ void ButcheryQueueManager::_finish_job() {
 void ButcheryQueueManager::enqueue_fish(const std::vector<Entry>& entries) {
     if (_farm_blocked()) return;
     for (Entry e : entries) {
-        if (e.fish.item && !e.fish.item->get_path().empty()) e.fish.item_path = e.fish.item->get_path();
+        if (e.fish.item && !e.fish.item->get_template_path().empty())
+            e.fish.item_path = e.fish.item->get_template_path();
         if (e.fish.slot_idx < 0) continue;
+        if (int64_t(_fish_queue.size()) >= MAX_FISH_QUEUE) {
+            push_warning("ButcheryQueueManager: the fish queue is full; the rest is not queued");
+            break;
+        }
         _fish_queue.push_back(std::move(e));
     }
     _save();
@@ -376,8 +403,14 @@ void ButcheryQueueManager::enqueue_fish(const std::vector<Entry>& entries) {
 
 void ButcheryQueueManager::enqueue_livestock(const std::vector<Entry>& entries) {
     if (_farm_blocked()) return;
-    for (const Entry& e : entries)
-        if (e.livestock.slot >= 0) _livestock_queue.push_back(e);
+    for (const Entry& e : entries) {
+        if (e.livestock.slot < 0) continue;
+        if (int64_t(_livestock_queue.size()) >= MAX_LIVESTOCK_QUEUE) {
+            push_warning("ButcheryQueueManager: the livestock queue is full; the rest is not queued");
+            break;
+        }
+        _livestock_queue.push_back(e);
+    }
     _save();
     queue_changed.emit();
     _start_next_job();

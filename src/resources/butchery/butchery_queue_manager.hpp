@@ -8,6 +8,10 @@
 // running job's `elapsed` is patched into the profile before every write of any kind (a pre-write step,
 // no write of its own), so a restart resumes from the last write.
 //
+// A queued fish names its template by path, so an entry read back after a restart finds its fish as a
+// live one does (the same slot, template, weight and length). A job that comes due while the farm clock
+// is blocked waits for the clock whole; it is never dropped.
+//
 // A barrel fish whose barrel is not loaded waits (put back at the front); one whose barrel can never be
 // found again (no placed id after a reload, or an id the placed-object service no longer knows because
 // the barrel was picked up) is dropped with the skip notice instead of blocking the fish behind it.
@@ -38,6 +42,11 @@ public:
     static constexpr const char* PROFILE_KEY_LIVESTOCK_QUEUE = "butcher_livestock_queue";
     static constexpr const char* PROFILE_KEY_ACTIVE_JOB = "butcher_active_job";
     static constexpr int64_t MAX_SLOT = 1023;
+    // The most a queue can hold: a fish for every slot of the largest backpack and of twenty full fish
+    // barrels, an animal for every livestock slot. A saved queue past that is cut with a log line, and an
+    // enqueue past it adds nothing more.
+    static constexpr int64_t MAX_FISH_QUEUE = (MAX_SLOT + 1) + 20 * 64;
+    static constexpr int64_t MAX_LIVESTOCK_QUEUE = 8;
     static constexpr const char* MSG_JOB_SKIPPED = "屠宰任务跳过（%s）：%s";
     static constexpr const char* MSG_STORAGE_NOTICE = "种植箱与背包已满，屠夫已暂停自动屠宰";
     static constexpr const char* MSG_FISH_ASSIST_COUNT = "屠夫已自动屠宰鱼桶中的 %d 条鱼";

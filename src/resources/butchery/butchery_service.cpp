@@ -71,7 +71,9 @@ std::vector<ButcheryFishEntry> list_fish_entries(const std::shared_ptr<Inventory
         e.key = "inst:0:" + std::to_string(i);
         e.identity_key = "fish:" + std::to_string(i) + ":" + fmt2("%.2f", slot->fish_weight_kg) + ":" +
                          fmt2("%.1f", slot->fish_length_cm);
-        e.item_path = e.item->get_path();
+        // The template the fish was made from: a fish read back from the save is a copy with no path of its
+        // own, and the queue finds it again by this path after a restart.
+        e.item_path = e.item->get_template_path();
         e.slot_idx = i;
         e.fish_weight_kg = slot->fish_weight_kg;
         e.fish_length_cm = slot->fish_length_cm;
@@ -87,9 +89,11 @@ bool slot_matches(const std::shared_ptr<InventoryData>& source, const ButcheryFi
     if (!source || entry.slot_idx < 0 || entry.slot_idx >= source->get_slot_count()) return false;
     const SlotRef& slot = source->slot_datas[size_t(entry.slot_idx)];
     if (!holds_fish(slot)) return false;
-    const std::string& slot_path = slot->get_item_data()->get_path();
+    // By the template the fish was made from: the queue's entry read back from the save holds the template
+    // itself, the slot a copy of it.
+    const std::string slot_path = slot->get_item_data()->get_template_path();
     if (entry.item) {
-        const std::string wanted = !entry.item_path.empty() ? entry.item_path : entry.item->get_path();
+        const std::string wanted = !entry.item_path.empty() ? entry.item_path : entry.item->get_template_path();
         if (slot->get_item_data() != entry.item && (wanted.empty() || slot_path != wanted)) return false;
     } else if (entry.item_path.empty() || slot_path != entry.item_path) {
         return false;

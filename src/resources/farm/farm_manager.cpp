@@ -99,7 +99,8 @@ void FarmManager::reload_from_profile() {
     if (manager == nullptr) return;
     _reloaded_once = true;
     manager->ensure_persisted_profile_loaded();
-    const Json profile = manager->get_persisted_profile();
+    // The live profile, read in place (a copy of a large profile costs more than the whole read).
+    const Json& profile = manager->profile_data();
     const Json value = profile.is_object() && profile.contains(PROFILE_KEY_FARM_DATA) ? profile[PROFILE_KEY_FARM_DATA]
                                                                                       : Json::object();
     int64_t anchor = 0;
@@ -123,6 +124,10 @@ void FarmManager::reload_from_profile() {
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
 }
 
+void FarmManager::ensure_farm_read() {
+    if (!_reloaded_once) reload_from_profile();
+}
+
 void FarmManager::_on_farm_data_changed() {
     _changed_since_patch = true;
     farm_changed.emit();
@@ -130,7 +135,7 @@ void FarmManager::_on_farm_data_changed() {
 }
 
 void FarmManager::save_farm() {
-    if (FarmLinks::challenge_active()) return;
+    if (FarmLinks::challenge_active() || !_reloaded_once) return;
     auto* manager = autoload<PlayerManager>();
     if (manager == nullptr) return;
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
@@ -157,6 +162,7 @@ void FarmManager::_pre_write_sync() {
 }
 
 Json FarmManager::get_profile_patch() {
+    if (!_reloaded_once) return Json::object();
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
     farm.time_anchor_unix = FarmTrustedTime::commit();
     Json patch = _preference_patch();
@@ -280,6 +286,11 @@ void FarmManager::_pin_progress_clocks_while_blocked(int64_t now) {
 }
 
 void FarmManager::_settle(bool save_always) {
+    // The first settlement of a farm not read yet is the read itself (which settles what it read).
+    if (!_reloaded_once) {
+        ensure_farm_read();
+        if (_reloaded_once) return;
+    }
     const int64_t now = FarmTrustedTime::now_unix();
     FarmTrustedTime::reevaluate_anomaly();
     _future_stamp_scan(now);

@@ -4,7 +4,9 @@
 // stewards' assists) and keeps the record in the profile:
 //
 // - Start: at the end of its first frame it reloads from the profile: the farm clock's session starts
-//   from the saved anchor and block flag, the record loads, offline time is settled.
+//   from the saved anchor and block flag, the record loads, offline time is settled. A level that opens
+//   before that (a process started straight on the home island) settles the farm by reading it first;
+//   until the record is read nothing saves it and no starter seeds are given.
 // - Saving: every change notice of the record patches "farm_data" (with the clock committed) into the
 //   profile through the player manager (no forced write), except while the daughter's assist runs (it
 //   saves once at its end) and never during a player-clone challenge. Before every assembled profile
@@ -185,6 +187,11 @@ public:
 
     // ---------------------------------------------------------------- frame and persistence
     void reload_from_profile() override;
+    // Whether the record was read from the profile. Until it is, nothing saves the farm and no starter
+    // seeds are granted: a save before the read would replace the player's farm with an empty one.
+    bool is_farm_read() const { return _reloaded_once; }
+    // Reads the record now when it was not read yet (a level that opens before the deferred read).
+    void ensure_farm_read();
     Json get_profile_patch() override;
     void save_farm();
     // How many times the record was patched into the profile (the per-frame budget checks it).

@@ -39,7 +39,8 @@ double FarmManager::get_egg_interval_sec(const FarmAnimalPenData& pen) const {
 }
 
 void FarmManager::grant_starter_if_needed(const InventoryRef& backpack) {
-    if (farm.starter_granted || !backpack) return;
+    ensure_farm_read();
+    if (!_reloaded_once || farm.starter_granted || !backpack) return;
     const InventoryList inventories = farm_inventories(backpack);
     for (const auto& crop : FarmCatalog::get_all_crops()) {
         if (crop->seed_item)

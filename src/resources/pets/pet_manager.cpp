@@ -103,7 +103,8 @@ void PetManager::reload_from_profile() {
     auto* manager = autoload<PlayerManager>();
     if (manager == nullptr) return;
     manager->ensure_persisted_profile_loaded();
-    const Json profile = manager->get_persisted_profile();
+    // The live profile, read in place (a copy of a large profile costs more than the whole read).
+    const Json& profile = manager->profile_data();
     const auto it = profile.is_object() ? profile.find(PROFILE_KEY) : profile.end();
     _collection->load_from_dict(profile.is_object() && it != profile.end() ? *it : Json::object());
     _reloaded_once = true;

@@ -63,28 +63,58 @@ void PlacedObjectManager::_read_from_profile() {
     auto* pm = autoload<PlayerManager>();
     if (pm == nullptr) return;
     pm->ensure_persisted_profile_loaded();
-    const Json profile = pm->get_persisted_profile();
-    _objects.clear();
-    const Json& list = JsonUtil::get_array(profile, PROFILE_KEY_PLACED_OBJECTS);
-    for (const Json& entry : list)
-        if (entry.is_object()) _objects.push_back(entry);
+    const Json& profile = pm->profile_data();
+    _take_records(JsonUtil::get_array(profile, PROFILE_KEY_PLACED_OBJECTS), "the profile");
 }
 
 void PlacedObjectManager::load_snapshot(const Json& objects) {
-    _objects.clear();
-    if (objects.is_array())
-        for (const Json& entry : objects)
-            if (entry.is_object()) _objects.push_back(entry);
+    _take_records(objects, "the snapshot");
     _using_snapshot = true;
+}
+
+void PlacedObjectManager::_take_records(const Json& list, const char* what) {
+    _objects.clear();
+    if (list.is_array()) {
+        const int64_t unknown_cap =
+            MAX_PLACED_PER_TYPE * std::max<int64_t>(1, int64_t(PlaceableCatalog::rows().size()));
+        std::unordered_map<std::string, int64_t> per_kind;
+        int64_t unknown = 0, dropped = 0;
+        for (const Json& entry : list) {
+            if (!entry.is_object()) continue;
+            const std::string kind = record_kind(entry);
+            int64_t& count = per_kind[kind];
+            const bool known = PlaceableCatalog::find(kind) != nullptr;
+            if (count >= MAX_PLACED_PER_TYPE || (!known && unknown >= unknown_cap)) {
+                ++dropped;
+                continue;
+            }
+            ++count;
+            if (!known) ++unknown;
+            _objects.push_back(entry);
+        }
+        if (dropped > 0)
+            push_warning("PlacedObjectManager: " + std::to_string(dropped) + " placed objects in " + what +
+                         " are past the limit of " + std::to_string(MAX_PLACED_PER_TYPE) +
+                         " of a kind and are dropped");
+    }
+    _reindex();
+}
+
+void PlacedObjectManager::_reindex() {
+    _first_by_id.clear();
+    _first_by_id.reserve(_objects.size());
+    for (size_t i = 0; i < _objects.size(); ++i) {
+        std::string id = record_id(_objects[i]);
+        if (!id.empty()) _first_by_id.emplace(std::move(id), i);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------- queries
 
 const Json* PlacedObjectManager::find_record(const std::string& placed_id) const {
     if (placed_id.empty()) return nullptr;
-    for (const Json& r : _objects)
-        if (record_id(r) == placed_id) return &r;
-    return nullptr;
+    auto it = _first_by_id.find(placed_id);
+    return it != _first_by_id.end() ? &_objects[it->second] : nullptr;
 }
 
 Json* PlacedObjectManager::_find_mutable(const std::string& placed_id) {
@@ -182,6 +212,7 @@ std::string PlacedObjectManager::add_object(const std::string& placeable_id, Vec
     case PlaceableCatalog::Content::NONE: break;
     }
     _objects.push_back(std::move(record));
+    _first_by_id.emplace(id, _objects.size() - 1);
     _save(true);
     return id;
 }
@@ -191,6 +222,7 @@ bool PlacedObjectManager::remove_object(const std::string& placed_id) {
     auto it = std::find_if(_objects.begin(), _objects.end(), [&](const Json& r) { return record_id(r) == placed_id; });
     if (it == _objects.end()) return false;
     _objects.erase(it);
+    _reindex();
     _save(true);
     return true;
 }

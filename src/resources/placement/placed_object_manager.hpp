@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/json.hpp"
@@ -147,7 +148,15 @@ private:
     PlacementModeHost* _placement_host() const;
     static Json _serialize_fixed(const std::vector<SlotRef>& slots, int count);
 
+    // Rebuilds the index of each id's first record (after the list changed).
+    void _reindex();
+    // The records read from a save or a snapshot, held to what the game itself can place: at most
+    // MAX_PLACED_PER_TYPE of each kind, and of kinds this version does not know at most as many in all
+    // as of the known ones. The rest is dropped with a log line.
+    void _take_records(const Json& list, const char* what);
+
     std::vector<Json> _objects;
+    std::unordered_map<std::string, size_t> _first_by_id;
     struct Runtime {
         WeakRef<Node> node;
         Connection exit_hook;

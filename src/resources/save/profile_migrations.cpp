@@ -10,6 +10,7 @@
 #include "engine/scene/autoload.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_provider.hpp"
+#include "src/resources/services/profile_number_read.hpp"
 
 namespace {
 
@@ -109,6 +110,7 @@ void ProfileMigrations::apply_on_load(Json& profile) {
     if (!profile.is_object()) return;
     ensure_version(profile);
     clamp_permanent_attack_flat(profile);
+    clamp_player_level(profile);
     normalize_workbench_tiers(profile);
     normalize_placed_objects(profile);
     repair_profile_inventory_slots(profile);
@@ -128,6 +130,13 @@ void ProfileMigrations::clamp_permanent_attack_flat(Json& profile) {
     const int64_t value = JsonUtil::to_int(*v, 0);
     const int64_t clamped = std::clamp<int64_t>(value, 0, K::DALI_PILL_PERMANENT_ATTACK_MAX);
     if (clamped != value) profile[K::PERMANENT_ATTACK_FLAT] = clamped;
+}
+
+void ProfileMigrations::clamp_player_level(Json& profile) {
+    auto it = profile.find(K::PLAYER_LEVEL);
+    if (it == profile.end()) return;
+    const int64_t level = ProfileNumberRead::bounded_int(*it, 1, 1, ProfileNumberRead::MAX_LEVEL_OR_RANK);
+    if (!it->is_number_integer() || it->get<int64_t>() != level) *it = level;
 }
 
 void ProfileMigrations::normalize_workbench_tiers(Json& profile) {

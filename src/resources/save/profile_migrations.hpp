@@ -28,6 +28,8 @@ public:
     static void apply_on_load(Json& profile);
     static void ensure_version(Json& profile);
     static void clamp_permanent_attack_flat(Json& profile);
+    // "player_level" as every reader reads it (at least 1, at most the stored-level bound; 1 for no number).
+    static void clamp_player_level(Json& profile);
     static void normalize_workbench_tiers(Json& profile);
     static void normalize_placed_objects(Json& profile);
     static Json normalize_placed_object_entry(const Json& entry);

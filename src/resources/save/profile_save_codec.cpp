@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
+#include "engine/render/art_disk_cache.hpp"
 
 namespace {
 
@@ -61,6 +63,7 @@ ProfileSaveCodec::DiskContext ProfileSaveCodec::context(std::vector<std::string>
     DiskContext ctx;
     ctx.key_file = FileAccess::resolve(DEVICE_KEY_PATH);
     ctx.encrypt = encrypt_on_write();
+    ctx.art_cache_folder = FileAccess::resolve(ArtDiskCache::FOLDER).real;
     ctx.warnings = warnings;
     return ctx;
 }
@@ -321,6 +324,15 @@ bool ProfileSaveCodec::write_file_text(const FileAccess::DiskPath& file, std::st
     };
     std::string error;
     if (FileAccess::write_atomic_checked(file, payload, read_back, &error)) return true;
+    if (!read_back_failed && is_disk_full(error)) {
+        const int64_t freed = ArtDiskCache::give_way(ctx.art_cache_folder);
+        if (freed > 0) {
+            warn(ctx, "ProfileSaveCodec: the disk is full (" + error + "); the art cache gave way (" +
+                          std::to_string(freed) + " bytes) and the save is written again");
+            error.clear();
+            if (FileAccess::write_atomic_checked(file, payload, read_back, &error)) return true;
+        }
+    }
     if (read_back_failed) {
         if (check_failed) *check_failed = true;
         warn(ctx, "ProfileSaveCodec: Profile save write verification failed: " + error);
@@ -346,6 +358,11 @@ bool ProfileSaveCodec::write_file_text(const FileAccess::DiskPath& file, std::st
         return fail(direct_error);
     }
     return true;
+}
+
+bool ProfileSaveCodec::is_disk_full(const std::string& file_error) {
+    return file_error.find(std::strerror(ENOSPC)) != std::string::npos ||
+           file_error.find(std::strerror(EDQUOT)) != std::string::npos;
 }
 
 bool ProfileSaveCodec::is_open_failure(const std::string& file_error) {

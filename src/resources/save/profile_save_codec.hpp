@@ -33,6 +33,7 @@ public:
     struct DiskContext {
         FileAccess::DiskPath key_file;                // the device key's file
         bool encrypt = false;                         // encrypt_on_write() as the main thread answered it
+        std::string art_cache_folder;                 // the art cache's folder on disk (it gives way to a save)
         std::vector<std::string>* warnings = nullptr; // null: each warning is logged at once
     };
     // The context of the main thread's roots and platform; warnings go to `warnings` when given.
@@ -60,7 +61,9 @@ public:
     static std::string read_file_decoded(const FileAccess::DiskPath& file, const DiskContext& ctx);
     // Checks the text (check_writable), encodes it for this platform and writes "<path>.tmp"; the
     // temporary file is read back and must decode to the same text before it is renamed over the file,
-    // so a failed check keeps the old file. When that rename fails, the "direct write" goes through a
+    // so a failed check keeps the old file. A write that meets a full disk makes the art cache give way
+    // (its files are dropped) and is tried once more: the save always wins over the cache. When that
+    // rename fails, the "direct write" goes through a
     // second temporary name, "<path>.direct.tmp", checked the same way: the only copy of a save is never
     // truncated in place. False when nothing usable was written, with the cause in `cause` (the file
     // layer's error, or why the text could not be written); `check_failed` tells a refused text or a
@@ -77,6 +80,8 @@ public:
     static std::string decode_payload_unchecked(const Bytes& data, const DiskContext& ctx);
     // True when a file error of FileAccess says the file could not be opened at all (nothing was written).
     static bool is_open_failure(const std::string& file_error);
+    // True when a file error of FileAccess says the disk (or the user's quota on it) is full.
+    static bool is_disk_full(const std::string& file_error);
     // The encrypted layout for the text; empty when there is no usable device key (the reason in `why`).
     static Bytes encode_encrypted(std::string_view plaintext, std::string* why = nullptr);
     static Bytes encode_encrypted(std::string_view plaintext, const DiskContext& ctx, std::string* why);

@@ -41,9 +41,11 @@ const Json& PlayerProgression::_profile() const {
     return pm->profile_data();
 }
 
-int64_t PlayerProgression::get_level() const {
-    return Read::bounded_int_at(_profile(), PROFILE_KEY_PLAYER_LEVEL, 1, 1, Read::MAX_LEVEL_OR_RANK);
+int64_t PlayerProgression::level_in(const Json& profile) {
+    return Read::bounded_int_at(profile, PROFILE_KEY_PLAYER_LEVEL, 1, 1, Read::MAX_LEVEL_OR_RANK);
 }
+
+int64_t PlayerProgression::get_level() const { return level_in(_profile()); }
 
 int64_t PlayerProgression::get_xp() const {
     return Read::bounded_int_at(_profile(), PROFILE_KEY_PLAYER_XP, 0, 0, Read::MAX_AMOUNT);

@@ -60,6 +60,10 @@ public:
     static constexpr int64_t XP_BASE_FOR_LEVEL = 320;
     static constexpr int64_t XP_INCREMENT_PER_LEVEL = 200;
     static constexpr int64_t MAX_PLAYER_LEVEL = 1000;
+    // The level a profile holds, read the one way every reader reads it: at least 1, at most the bound of
+    // a stored level (ProfileNumberRead::MAX_LEVEL_OR_RANK), 1 when missing or no number. The profile's
+    // load step stores it back in this form, so nothing writes another value back.
+    static int64_t level_in(const Json& profile);
 
     static constexpr const char* MSG_CRASH_RECOVERY = "检测到上次异常退出，已补偿经验 +{0}";
 

@@ -9,6 +9,7 @@
 #include "engine/core/files.hpp"
 #include "engine/render/art_disk_cache.hpp"
 #include "engine/render/texture.hpp"
+#include "support/small_disk.hpp"
 
 namespace {
 
@@ -143,3 +144,24 @@ TEST_F(ArtDiskCacheTest, TexturesRasteriseOnceAcrossStartsAndAgainWhenTheirSourc
 }
 
 } // namespace
+
+// The last free room of the user folder's disk is the saves': a picture that would leave less than the
+// margin free is not kept, while the same picture on a disk with room is.
+TEST_F(ArtDiskCacheTest, NoPictureIsKeptBelowTheFreeSpaceMargin) {
+    const Image red = solid(320, Color(1, 0, 0, 1));
+    {
+        SmallDisk disk(ArtDiskCache::FREE_MARGIN_BYTES / 2);
+        if (!disk.ok()) GTEST_SKIP() << disk.why;
+        ArtDiskCache::forget();
+        EXPECT_FALSE(ArtDiskCache::store(file, {0, 0}, red));
+        EXPECT_TRUE(FileAccess::list_dir(ArtDiskCache::FOLDER).empty());
+    }
+    {
+        SmallDisk disk(ArtDiskCache::FREE_MARGIN_BYTES + (int64_t(8) << 20));
+        ASSERT_TRUE(disk.ok()) << disk.why;
+        ArtDiskCache::forget();
+        EXPECT_TRUE(ArtDiskCache::store(file, {0, 0}, red));
+        EXPECT_EQ(FileAccess::list_dir(ArtDiskCache::FOLDER).size(), 1u);
+    }
+    ArtDiskCache::forget();
+}

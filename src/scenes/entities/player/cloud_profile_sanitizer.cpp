@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "src/resources/farm/farm_data.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_migrations.hpp"
@@ -107,6 +108,19 @@ struct Cleaner {
             *it = std::move(cleaned);
             ++result.changed_values;
         }
+    }
+
+    // The farm record: one row per plot and pen slot, only the rows the farm can show (the farm's own
+    // reading rules); a value that is no object is removed.
+    void farm(const char* key) {
+        auto it = profile.find(key);
+        if (it == profile.end()) return;
+        if (!it->is_object()) {
+            profile.erase(it);
+            ++result.changed_values;
+            return;
+        }
+        result.changed_values += FarmData::bound_saved(*it);
     }
 
     // Chest key -> saved slot list.
@@ -243,6 +257,7 @@ CloudProfileSanitizer::Result CloudProfileSanitizer::sanitize(Json& profile) {
     c.clamp_float(K::PERMANENT_MAX_HEALTH_PERCENT, 0.0, MAX_PERCENT);
     c.clamp_int(K::SCARECROW_MAX_HP, 0, MAX_RECORD);
     c.clamp_int(K::AD_MILESTONE_WAREHOUSE_BONUS, 0, MAX_SLOTS);
+    c.farm(K::FARM_DATA);
 
     profile = std::move(work);
     result.ok = true;

@@ -25,6 +25,7 @@
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/player_progression.hpp"
 #include "src/resources/services/text_format.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -298,8 +299,7 @@ void MainMenu::_handle_upload_list(const std::string& text) {
         if (MenuProgressionSource* p = MenuStoreLinks::progression())
             level = p->get_level();
         else
-            level =
-                std::max<int64_t>(1, JsonUtil::get_int(manager->get_persisted_profile(), ProfileKeys::PLAYER_LEVEL, 1));
+            level = PlayerProgression::level_in(manager->get_persisted_profile());
     }
     const LocalDateTime now = LocalDateTime::now_local();
     StoreCloudArchive archive;

@@ -14,6 +14,7 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/player_progression.hpp"
 #include "src/resources/services/text_format.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
@@ -45,7 +46,7 @@ void MainMenu::_refresh_player_progression_ui() {
         level = progression->get_level();
     } else if (PlayerManager* manager = autoload<PlayerManager>()) {
         // Until the progression service runs, the level is what the profile holds.
-        level = std::max<int64_t>(1, JsonUtil::get_int(manager->get_persisted_profile(), ProfileKeys::PLAYER_LEVEL, 1));
+        level = PlayerProgression::level_in(manager->get_persisted_profile());
     }
     if (player_level_label != nullptr)
         player_level_label->set_text(TextFormat::fill(LocaleManager::tr("Lv:%d"), {std::to_string(level)}));
@@ -75,7 +76,7 @@ bool MainMenu::_can_show_gift_redeem_entry() const {
     if (MenuProgressionSource* progression = MenuStoreLinks::progression())
         level = progression->get_level();
     else if (PlayerManager* manager = autoload<PlayerManager>())
-        level = JsonUtil::get_int(manager->get_persisted_profile(), ProfileKeys::PLAYER_LEVEL, 1);
+        level = PlayerProgression::level_in(manager->get_persisted_profile());
     if (level < GIFT_REDEEM_MIN_LEVEL) return false;
     if (PlatformConfig::is_ios() && !PlatformConfig::tapsdk_enabled()) return false;
     return StoreServices::get()->is_plugin_present() || !PlatformConfig::is_phone();

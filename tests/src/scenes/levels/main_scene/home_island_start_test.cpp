@@ -1,0 +1,426 @@
+// The home island opened straight from a saved profile, as the game's own start-up opens it: the farm,
+// the butcher's queue and what the profile holds come back as they were saved, whichever way the process
+// reached the island, and a second process on the same folder goes on where the first one stopped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "engine/core/json.hpp"
+#include "engine/main/launch_options.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/game_boot.hpp"
+#include "src/resources/butchery/butchery_queue_manager.hpp"
+#include "src/resources/butchery/butchery_service.hpp"
+#include "src/resources/farm/farm_catalog.hpp"
+#include "src/resources/farm/farm_manager.hpp"
+#include "src/resources/farm/farm_trusted_time.hpp"
+#include "src/resources/items/item_templates.hpp"
+#include "src/resources/pets/pet_collection_data.hpp"
+#include "src/resources/pets/pet_manager.hpp"
+#include "src/resources/placement/placed_object_manager.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/save/profile_save_codec.hpp"
+#include "src/resources/save/profile_test_support.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
+#include "src/scenes/dev/clone_duel.hpp"
+#include "src/scenes/dev/heaven_defence.hpp"
+#include "src/scenes/dev/progression.hpp"
+#include "src/scenes/entities/player/cloud_profile_sanitizer.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/interactable/fish_barrel/fish_barrel.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+
+namespace {
+
+using K = ProfileKeys;
+constexpr int64_t T0 = 1'800'000'000;
+constexpr const char* SALMON = "res://resources/items/fish/三文鱼";
+constexpr const char* WHEAT_SEED = "res://resources/items/farm/小麦种子";
+constexpr const char* FISH_MEAT = "res://resources/items/ingredients/鱼肉";
+constexpr const char* WHEAT = "res://resources/items/ingredients/小麦";
+constexpr const char* EGG = "res://resources/items/ingredients/鸡蛋";
+
+class StartClock final : public FarmClockSource {
+public:
+    int64_t sys = T0;
+    int64_t ticks_msec = 9'000'000;
+    int64_t system_unix() override { return sys; }
+    int64_t monotonic_msec() override { return ticks_msec; }
+    bool counts_through_sleep() const override { return true; }
+};
+
+// A dev scene's page, set for one start only.
+class ScopedPage {
+public:
+    explicit ScopedPage(const std::string& page) : _set(!page.empty()) {
+        if (_set) ::setenv(HeavenDefenceDevScene::PAGE_ENV, page.c_str(), 1);
+    }
+    ~ScopedPage() {
+        if (_set) ::unsetenv(HeavenDefenceDevScene::PAGE_ENV);
+    }
+    ScopedPage(const ScopedPage&) = delete;
+    ScopedPage& operator=(const ScopedPage&) = delete;
+
+private:
+    bool _set;
+};
+
+class HomeIslandStart : public ::testing::Test {
+protected:
+    std::unique_ptr<ScopedUserDir> user;
+    std::unique_ptr<SceneTree> tree;
+    StartClock clock;
+
+    void SetUp() override {
+        user = std::make_unique<ScopedUserDir>();
+        FarmTrustedTime::set_source(&clock);
+    }
+    void TearDown() override { quit(); }
+
+    static void write_save(const Json& profile) {
+        ASSERT_TRUE(ProfileSaveCodec::write_file_text(K::SAVE_PATH, ProfileSaveCodec::stringify_profile(profile)));
+    }
+    static Json read_save() {
+        Json parsed;
+        ProfileSaveCodec::read_file_text(K::SAVE_PATH, &parsed);
+        return parsed;
+    }
+    // The game's own start-up straight into `scene` (as --scene gives it), run until the player stands in
+    // the first level.
+    void start(const std::string& scene = Game::SCENE_PATH) {
+        tree = std::make_unique<SceneTree>();
+        LaunchOptions options;
+        options.headless = true;
+        options.scene = scene;
+        ASSERT_EQ(game_boot(*tree, options), "");
+        for (int i = 0; i < 900 && PlayerBody::live_player() == nullptr; ++i) tree->step(1);
+        ASSERT_NE(PlayerBody::live_player(), nullptr) << scene;
+    }
+    // The window closed: the last write, then the tree goes away.
+    void quit() {
+        if (!tree) return;
+        game_shutdown(*tree);
+        tree.reset();
+    }
+    void seconds(double sec) { tree->step(int(sec * 60.0 + 0.5), 1.0 / 60.0); }
+
+    static Json salmon(double kg, double cm) {
+        return Json{{"item_path", SALMON}, {"quantity", 1}, {"fish_weight_kg", kg}, {"fish_length_cm", cm}};
+    }
+    static int64_t count_in(const std::shared_ptr<InventoryData>& inv, const char* path) {
+        int64_t n = 0;
+        if (!inv) return 0;
+        for (const SlotRef& s : inv->slot_datas)
+            if (s && s->has_item() && s->get_item_data()->get_template_path() == path) n += s->get_quantity();
+        return n;
+    }
+    // What the planting box and the backpack hold together (where farm goods and meat go).
+    static int64_t held(const char* path) {
+        auto* manager = autoload<PlayerManager>();
+        int64_t n = 0;
+        for (const auto& inv : manager->get_farm_item_inventories(PlayerBody::live_player()->get_inventory_data()))
+            n += count_in(inv, path);
+        return n;
+    }
+    static int64_t meat_held() { return held(FISH_MEAT); }
+    static bool toast_pending(const std::string& prefix) {
+        auto* hub = autoload<GameNotificationHub>();
+        if (hub == nullptr) return false;
+        for (const auto& p : hub->get_pending())
+            if (p.text.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+};
+
+// A farm with a planted plot, a fed hen with eggs waiting, a grown cow and the starter seeds long given.
+Json farm_profile() {
+    Json farm = Json{{"unlocked_plot_count", 4},
+                     {"unlocked_pen_slots", Json{{"chicken", 3}}},
+                     {"unlocked_livestock_slots", 3},
+                     {"starter_granted", true},
+                     {"time_anchor_unix", T0 - 30},
+                     {"time_cheat_blocked", false},
+                     {"plots", Json::array({Json{{"index", 1}, {"crop_id", "wheat"}, {"planted_at", T0 - 100}},
+                                            Json{{"index", 3}, {"crop_id", "potato"}, {"planted_at", T0 - 50}}})},
+                     {"animals", Json::array({Json{{"pen_id", "chicken"},
+                                                   {"slot", 0},
+                                                   {"fed_until", T0 + 900},
+                                                   {"last_produce_at", T0 - 30},
+                                                   {"pending_qty", 3}}})},
+                     {"livestock", Json::array({Json{{"slot", 2},
+                                                     {"species", "cow"},
+                                                     {"born_at", T0 - 100000},
+                                                     {"fed_until", T0 - 50000},
+                                                     {"growth_elapsed", 50000.0},
+                                                     {"last_growth_tick", T0 - 50000}}})}};
+    return Json{{K::VERSION, K::SAVE_VERSION},
+                {K::SELECTED_START_LEVEL, int64_t(PlayerManager::MY_ISLAND)},
+                {K::STARTER_SWORD_GRANTED, true},
+                {"farm_data", farm}};
+}
+
+} // namespace
+
+// Every way a process opens on the home island without the menu: the game scene on a profile whose
+// chosen start is the island, and the dev scenes that open there. The farm read back from the file after
+// the window closed is the farm that was saved, and no starter seeds were given again.
+TEST_F(HomeIslandStart, ADirectStartKeepsTheSavedFarm) {
+    const struct {
+        const char* scene;
+        const char* page;
+    } starts[] = {
+        {Game::SCENE_PATH, ""},
+        {HeavenDefenceDevScene::SCENE_PATH, "2"},
+        {HeavenDefenceDevScene::SCENE_PATH, "4"},
+        {CloneDuelDevScene::SCENE_PATH, ""},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(std::string(s.scene) + " page " + s.page);
+        quit();
+        user = std::make_unique<ScopedUserDir>();
+        FarmTrustedTime::reset_for_tests();
+        FarmTrustedTime::set_source(&clock);
+        write_save(farm_profile());
+        {
+            ScopedPage page(s.page);
+            start(s.scene);
+            seconds(2.0);
+        }
+        EXPECT_EQ(count_in(PlayerBody::live_player()->get_inventory_data(), WHEAT_SEED), 0) << "starter seeds again";
+        quit();
+        const Json farm = read_save()["farm_data"];
+        ASSERT_TRUE(farm.is_object());
+        EXPECT_EQ(farm["unlocked_plot_count"], 4);
+        EXPECT_EQ(farm["unlocked_pen_slots"]["chicken"], 3);
+        ASSERT_EQ(farm["plots"].size(), 2u);
+        int64_t wheat_at = -1;
+        for (const Json& p : farm["plots"])
+            if (p["crop_id"] == "wheat") wheat_at = p["index"].get<int64_t>();
+        EXPECT_EQ(wheat_at, 1);
+        const Json* hen = nullptr;
+        for (const Json& a : farm["animals"])
+            if (a["slot"] == 0) hen = &a;
+        ASSERT_NE(hen, nullptr);
+        EXPECT_EQ((*hen)["fed_until"], T0 + 900);
+        EXPECT_GE((*hen)["pending_qty"].get<int64_t>(), 3);
+        ASSERT_EQ(farm["livestock"].size(), 1u);
+        EXPECT_EQ(farm["livestock"][0]["species"], "cow");
+        EXPECT_EQ(farm["starter_granted"], true);
+    }
+}
+
+// Closed with a fish job running and two fish waiting; the next process on the same folder butchers all
+// three fish from the same slots when their jobs come due, with no skip notice.
+TEST_F(HomeIslandStart, TheButcherQueueWorksOnAfterARestart) {
+    Json profile = farm_profile();
+    profile[K::INVENTORY_SLOTS] =
+        Json::array({nullptr, salmon(2.0, 40.0), salmon(3.0, 50.0), nullptr, salmon(1.5, 35.0)});
+    write_save(profile);
+    start();
+    auto bag = PlayerBody::live_player()->get_inventory_data();
+    std::vector<ButcheryQueueManager::Entry> entries;
+    for (const ButcheryFishEntry& f : ButcheryService::list_fish_entries(bag)) {
+        ButcheryQueueManager::Entry e;
+        e.fish = f;
+        entries.push_back(e);
+    }
+    ASSERT_EQ(entries.size(), 3u);
+    autoload<ButcheryQueueManager>()->enqueue_fish(entries);
+    seconds(1.0);
+    ASSERT_TRUE(autoload<ButcheryQueueManager>()->get_active_job().active);
+    quit();
+
+    clock.ticks_msec += 60'000;
+    clock.sys += 60;
+    start();
+    auto* queue = autoload<ButcheryQueueManager>();
+    ASSERT_TRUE(queue->get_active_job().active);
+    EXPECT_EQ(queue->get_fish_queue().size(), 2u);
+    bool skipped = false;
+    for (int i = 0; i < 60 * 90 && (queue->get_active_job().active || !queue->get_fish_queue().empty()); ++i) {
+        tree->step(1, 1.0 / 60.0);
+        skipped = skipped || toast_pending("屠宰任务跳过");
+    }
+    EXPECT_FALSE(skipped);
+    EXPECT_FALSE(queue->get_active_job().active);
+    bag = PlayerBody::live_player()->get_inventory_data();
+    EXPECT_EQ(count_in(bag, SALMON), 0) << "every queued fish was butchered";
+    EXPECT_GT(meat_held(), 0);
+}
+
+// A start with the device clock set back halts the butcher: the running job is kept (never dropped), and
+// once the clock is right again it runs to its end and gives its meat.
+TEST_F(HomeIslandStart, AClockSetBackKeepsTheRunningJob) {
+    Json profile = farm_profile();
+    profile[K::INVENTORY_SLOTS] = Json::array({salmon(2.0, 40.0)});
+    write_save(profile);
+    start();
+    auto bag = PlayerBody::live_player()->get_inventory_data();
+    const auto fish = ButcheryService::list_fish_entries(bag);
+    ASSERT_EQ(fish.size(), 1u);
+    ButcheryQueueManager::Entry e;
+    e.fish = fish[0];
+    autoload<ButcheryQueueManager>()->enqueue_fish({e});
+    seconds(1.0);
+    quit();
+
+    clock.sys -= 86400;
+    start();
+    seconds(30.0);
+    auto* queue = autoload<ButcheryQueueManager>();
+    EXPECT_TRUE(queue->get_active_job().active || queue->get_fish_queue().size() == 1u) << "the job was dropped";
+    EXPECT_EQ(count_in(PlayerBody::live_player()->get_inventory_data(), SALMON), 1);
+    quit();
+
+    clock.sys += 86400 + 60;
+    start();
+    queue = autoload<ButcheryQueueManager>();
+    for (int i = 0; i < 60 * 30 && (queue->get_active_job().active || !queue->get_fish_queue().empty()); ++i)
+        tree->step(1, 1.0 / 60.0);
+    EXPECT_EQ(count_in(PlayerBody::live_player()->get_inventory_data(), SALMON), 0);
+    EXPECT_GT(meat_held(), 0);
+}
+
+// A save that names one hen and one ripe plot a thousand times each: the farm holds one of each, so
+// collecting every egg gives one hen's eggs and harvesting every plot one plot's crop, and the file
+// written afterwards carries one row each. A cloud profile of the same shape is cut alike on import.
+TEST_F(HomeIslandStart, RepeatedFarmRowsCountOnce) {
+    Json profile = farm_profile();
+    Json& farm = profile["farm_data"];
+    farm["animals"] = Json::array();
+    farm["plots"] = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+        farm["animals"].push_back(Json{{"pen_id", "chicken"},
+                                       {"slot", 0},
+                                       {"fed_until", T0 + 900},
+                                       {"last_produce_at", T0 - 30},
+                                       {"pending_qty", 6}});
+        farm["plots"].push_back(Json{{"index", 1}, {"crop_id", "wheat"}, {"planted_at", T0 - 100000}});
+    }
+    Json cloud = profile;
+    write_save(profile);
+    start();
+    auto* fm = autoload<FarmManager>();
+    auto bag = PlayerBody::live_player()->get_inventory_data();
+    ASSERT_EQ(fm->collect_animal_products(FarmCatalog::PEN_CHICKEN, bag), "");
+    EXPECT_EQ(held(EGG), FarmCatalog::MAX_CHICKEN_PENDING_EGGS);
+    ASSERT_EQ(fm->harvest_all_plots(bag), "");
+    EXPECT_GE(held(WHEAT), 1);
+    EXPECT_LE(held(WHEAT), FarmCatalog::HARVEST_YIELD_MAX);
+    quit();
+    auto rows_at = [](const Json& list, const char* key, int64_t at) {
+        int64_t n = 0;
+        for (const Json& row : list)
+            if (row[key] == at) ++n;
+        return n;
+    };
+    const Json saved = read_save()["farm_data"];
+    EXPECT_EQ(rows_at(saved["animals"], "slot", 0), 1);
+    EXPECT_EQ(rows_at(saved["plots"], "index", 1), 0) << "the one plot was harvested";
+
+    const CloudProfileSanitizer::Result r = CloudProfileSanitizer::sanitize(cloud);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(rows_at(cloud["farm_data"]["animals"], "slot", 0), 1);
+    EXPECT_EQ(rows_at(cloud["farm_data"]["plots"], "index", 1), 1);
+    EXPECT_GE(r.changed_values, 1998);
+}
+
+// A save that holds far more than the game lets a player place or keep: 3,000 fish barrels, a butcher's
+// queue of 5,000 fish and 500 pets with 40 eggs. The home island opens with what the game's own limits
+// allow (20 barrels, the queue's cap, 100 pets with the active one among them, six eggs), and the file
+// written afterwards holds only that.
+TEST_F(HomeIslandStart, ListsPastTheGameLimitsAreCutOnLoad) {
+    Json profile = farm_profile();
+    Json placed = Json::array();
+    for (int i = 0; i < 3000; ++i)
+        placed.push_back(Json{{"id", "barrel" + std::to_string(i)},
+                              {"placeable_id", "fish_barrel"},
+                              {"x", 40.0 + (i % 50) * 8.0},
+                              {"y", 40.0 + (i / 50) * 8.0},
+                              {"realm", "main"},
+                              {"slots", Json::array()}});
+    profile[PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS] = placed;
+    Json queue = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        queue.push_back(Json{{"item_path", SALMON},
+                             {"slot_idx", i % 1024},
+                             {"fish_weight_kg", 2.0},
+                             {"fish_length_cm", 40.0},
+                             {"quantity", 1}});
+    profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE] = queue;
+    Json pets = Json::array(), eggs = Json::array();
+    for (int i = 0; i < 500; ++i)
+        pets.push_back(Json{{"instance_id", "pet" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
+    for (int i = 0; i < 40; ++i)
+        eggs.push_back(Json{{"egg_id", "egg" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
+    profile[PetManager::PROFILE_KEY] =
+        Json{{"pets", pets}, {"eggs", eggs}, {"active_pet_ids", Json::array({"pet450"})}};
+    write_save(profile);
+    start();
+    seconds(1.0);
+
+    auto* objects = autoload<PlacedObjectManager>();
+    EXPECT_EQ(objects->get_object_count(), PlacedObjectManager::MAX_PLACED_PER_TYPE);
+    int64_t barrels = 0;
+    std::function<void(Node*)> walk = [&](Node* n) {
+        if (dynamic_cast<FishBarrel*>(n) != nullptr && !n->is_queued_for_deletion()) ++barrels;
+        for (Node* c : n->get_children()) walk(c);
+    };
+    walk(tree->get_root());
+    EXPECT_EQ(barrels, PlacedObjectManager::MAX_PLACED_PER_TYPE);
+    auto* butcher = autoload<ButcheryQueueManager>();
+    EXPECT_LE(int64_t(butcher->get_fish_queue().size()), ButcheryQueueManager::MAX_FISH_QUEUE);
+    const PetCollectionData& pets_kept = autoload<PetManager>()->get_collection();
+    EXPECT_EQ(int64_t(pets_kept.pets.size()), PetCollectionData::MAX_PETS);
+    EXPECT_EQ(int64_t(pets_kept.eggs.size()), PetCollectionData::MAX_EGGS);
+    EXPECT_TRUE(pets_kept.is_active("pet450")) << "the active pet is among those kept";
+    quit();
+
+    const Json saved = read_save();
+    EXPECT_EQ(saved[PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS].size(),
+              size_t(PlacedObjectManager::MAX_PLACED_PER_TYPE));
+    EXPECT_LE(int64_t(saved[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE].size()),
+              ButcheryQueueManager::MAX_FISH_QUEUE);
+    EXPECT_EQ(int64_t(saved[PetManager::PROFILE_KEY]["pets"].size()), PetCollectionData::MAX_PETS);
+}
+
+// The player's level as the save holds it, past any bound or of the wrong kind: the game scene and the
+// progression dev scene read it alike and write back the one bounded value.
+TEST_F(HomeIslandStart, OneReadingOfThePlayerLevelOnEveryStart) {
+    const struct {
+        const char* what;
+        Json stored;
+        int64_t kept;
+    } cases[] = {
+        {"int64 max", Json(std::numeric_limits<int64_t>::max()), 1'000'000'000},
+        {"1e308", Json(1e308), 1'000'000'000},
+        {"below one", Json(-7), 1},
+        {"a text", Json("12"), 1},
+        {"in range", Json(42), 42},
+    };
+    for (const char* scene : {Game::SCENE_PATH, ProgressionDevScene::SCENE_PATH}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(scene) + ", " + c.what);
+            quit();
+            user = std::make_unique<ScopedUserDir>();
+            Json profile = farm_profile();
+            profile[K::PLAYER_LEVEL] = c.stored;
+            write_save(profile);
+            start(scene);
+            seconds(0.5);
+            quit();
+            const Json saved = read_save();
+            ASSERT_TRUE(saved.contains(K::PLAYER_LEVEL));
+            ASSERT_TRUE(saved[K::PLAYER_LEVEL].is_number_integer()) << saved[K::PLAYER_LEVEL].dump();
+            EXPECT_EQ(saved[K::PLAYER_LEVEL].get<int64_t>(), c.kept);
+        }
+    }
+}
