@@ -133,7 +133,9 @@ const DefaultBinding DEFAULTS[] = {
     {"roll", Key::SPACE, 0, MouseButton::NONE},
     {"attack", Key::NONE, 0, MouseButton::LEFT},
     {"skill", Key::NONE, 0, MouseButton::RIGHT},
-    {"parry", Key::Q, 0, MouseButton::NONE},
+    {"skill", Key::Q, 0, MouseButton::NONE},
+    // No control enters a parry: the action exists (a scene may use it) with no default binding.
+    {"parry", Key::NONE, 0, MouseButton::NONE},
     {"interact", Key::E, 0, MouseButton::NONE},
     {"inventory", Key::TAB, 0, MouseButton::NONE},
     {"inventory", Key::I, 0, MouseButton::NONE},
@@ -192,7 +194,7 @@ void InputMap::load_defaults() {
             mb.pressed = true;
             mb.set_modifiers_mask(d.modifiers);
             action_add_event(d.action, mb);
-        } else {
+        } else if (d.key != Key::NONE) {
             InputEventKey k(d.key, true, d.modifiers);
             action_add_event(d.action, k);
         }

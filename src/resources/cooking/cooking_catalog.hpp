@@ -36,8 +36,8 @@ inline constexpr const char* CHICKEN = "res://resources/items/ingredients/鸡肉
 inline constexpr const char* FISH = "res://resources/items/ingredients/鱼肉";
 inline constexpr const char* UNKNOWN_MEAT = "res://resources/items/ingredients/未知的肉块";
 inline constexpr const char* EGG = "res://resources/items/ingredients/鸡蛋";
-inline constexpr const char* RED_MUSHROOM = "res://resources/items/ingredients/红蘑菇";
-inline constexpr const char* BLUE_MUSHROOM = "res://resources/items/ingredients/蓝蘑菇";
+inline constexpr const char* RED_MUSHROOM = "res://resources/items/ingredients/红色蘑菇";
+inline constexpr const char* BLUE_MUSHROOM = "res://resources/items/ingredients/蓝色蘑菇";
 
 std::vector<CookingRecipeRef> get_all_recipes();
 CookingRecipeRef get_recipe_by_id(const std::string& id);

@@ -9,6 +9,7 @@
 #include "src/resources/cooking/cooking_catalog.hpp"
 #include "src/resources/cooking/ingredient_food_economy.hpp"
 #include "src/resources/items/consumables/item_data_food.hpp"
+#include "src/resources/items/pets/item_data_pet_food.hpp"
 
 namespace CookingFoodEconomy {
 namespace {
@@ -45,6 +46,9 @@ double finite_or_zero(double v) { return std::isfinite(v) && v > 0.0 ? v : 0.0; 
 } // namespace
 
 double effect_premium(const ItemData* item) {
+    // Pet food is worth more the more XP it feeds.
+    if (const auto* pet_food = dynamic_cast<const ItemDataPetFood*>(item))
+        return std::clamp(double(pet_food->xp_per_unit()) / 400.0, 0.08, 0.35);
     const auto* food = dynamic_cast<const ItemDataFood*>(item);
     if (food == nullptr) return 0.0;
     double premium = 0.0;
@@ -79,6 +83,10 @@ int64_t value_for_item(const ItemData* item) {
         if (auto it = t.by_path.find(path); it != t.by_path.end()) return value_for_recipe(it->second);
     if (!item->name.empty())
         if (auto it = t.by_name.find(item->name); it != t.by_name.end()) return value_for_recipe(it->second);
+    // Pet food that no recipe makes is priced by the XP it feeds.
+    if (const auto* pet_food = dynamic_cast<const ItemDataPetFood*>(item))
+        return std::max<int64_t>(MIN_CRAFTED_VALUE,
+                                 int64_t(std::round(double(pet_food->xp_per_unit()) * BASIC_PET_FOOD_XP_MULT)));
     return std::max<int64_t>(0, item->value);
 }
 } // namespace CookingFoodEconomy

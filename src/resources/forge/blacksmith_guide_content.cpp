@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/scene/autoload.hpp"
+#include "src/resources/forge/forge_text_format.hpp"
 #include "src/resources/items/gear/equip_affix.hpp"
 #include "src/resources/items/gear/forge_quality.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
@@ -42,7 +43,7 @@ std::vector<std::string> weapon_lines(const std::array<const char*, N>& ids, boo
         if (summary.empty()) continue;
         std::vector<std::string> labels;
         for (const char* w : def->forge_weapon_ids) add_once(labels, weapon_scope(w));
-        lines.push_back("· " + with_scope(summary, labels));
+        lines.push_back("· " + ForgeTextFormat::format_stat_summary(with_scope(summary, labels), id, true));
     }
     return lines;
 }
@@ -58,7 +59,7 @@ std::vector<std::string> equip_lines(const std::array<const char*, N>& ids) {
         std::vector<std::string> labels;
         if (def->forge_category == EquipAffix::CATEGORY_GLOVES) add_once(labels, "手套");
         if (def->forge_category == EquipAffix::CATEGORY_HELMET) add_once(labels, "头盔");
-        lines.push_back("· " + with_scope(summary, labels));
+        lines.push_back("· " + ForgeTextFormat::format_stat_summary(with_scope(summary, labels), id, false));
     }
     return lines;
 }
@@ -121,7 +122,7 @@ Json BlacksmithGuideContent::get_pages() {
 
 const char* BlacksmithGuideContent::rules_text() {
     return "铁匠铺出售和收购装备与材料；锻造台可淬炼武器、工具和护甲，使其获得随机词条、变得更强。\n\n"
-           "【锻造流程】\n1. 选择配方（或在“强化已有”模式中从背包选择一件成品）。\n2. "
+           "【锻造流程】\n1. 选择配方（或点“锻造已有装备”，从背包选择一件成品）。\n2. "
            "消耗材料开始锻造，进入敲打阶段。\n"
            "3. 每次敲打消耗金币，连续敲满 {0} 次会抽取或重抽一次词条。\n4. 敲满一轮后可以淬火，词条加成 +{1}% 到 "
            "+{2}%，总共最多 {3} 次。\n"
@@ -129,6 +130,7 @@ const char* BlacksmithGuideContent::rules_text() {
            "【品级判定】\n锻造分 = 总敲打次数 + 淬火次数 × 12。\n凡品：低于 8\n良品：低于 22\n精品：低于 "
            "40\n极品：低于 80\n传说：80 及以上\n"
            "分数越高，越能抽到高阶词条；传说词条需要传说品级，并约有 20% 的概率进入其词条池。\n\n"
-           "【强化已有】\n带词条的成品可进入强化模式，保留原有的淬火次数与加成，继续敲打和淬火直到上限。\n\n"
+           "【强化已有】\n点“锻造已有装备”后，带词条的成品可进入强化模式，保留原有的淬火次数与加成，继续敲打和淬火直到"
+           "上限。\n\n"
            "【词条说明】\n词条会改变伤害、攻速、护甲、移速或带来特殊效果；淬火越多越强，部分传说效果也会随淬火成长。";
 }

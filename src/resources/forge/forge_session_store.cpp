@@ -14,57 +14,39 @@ namespace {
 
 bool is_number(const Json& v) { return v.is_number() && !v.is_boolean(); }
 
-// A counter read back: a finite number held to 0..10^9, else a refusal.
-bool read_counter(const Json& record, const char* key, Json& out, int64_t low = 0) {
+// The readers below take a field of the right type and otherwise its default: a record with one damaged
+// field is still the session it describes (a reforge record holds the only copy of its item).
+
+// A counter read back: a finite number held to low..10^9; anything else counts as absent.
+void read_counter(const Json& record, const char* key, Json& out, int64_t low = 0) {
     auto it = record.find(key);
-    if (it == record.end()) {
-        out[key] = low < 0 ? -1 : 0;
-        return true;
-    }
-    if (!is_number(*it)) return false;
-    const double v = it->get<double>();
-    if (!std::isfinite(v)) return false;
+    double v = low < 0 ? -1.0 : 0.0;
+    if (it != record.end() && is_number(*it) && std::isfinite(it->get<double>())) v = it->get<double>();
     const double held =
         std::clamp(std::trunc(v), static_cast<double>(low), static_cast<double>(ForgeSessionStore::MAX_COUNTER));
     out[key] = static_cast<int64_t>(held);
-    return true;
 }
 
-bool read_text(const Json& record, const char* key, Json& out, bool required = false) {
+void read_text(const Json& record, const char* key, Json& out) {
     auto it = record.find(key);
-    if (it == record.end()) {
-        if (required) return false;
-        out[key] = "";
-        return true;
-    }
-    if (!it->is_string()) return false;
-    out[key] = *it;
-    return true;
+    out[key] = it != record.end() && it->is_string() ? *it : Json("");
 }
 
-bool read_flag(const Json& record, const char* key, Json& out) {
+void read_flag(const Json& record, const char* key, Json& out) {
     auto it = record.find(key);
-    if (it == record.end()) {
-        out[key] = false;
-        return true;
-    }
-    if (!it->is_boolean()) return false;
-    out[key] = *it;
-    return true;
+    out[key] = it != record.end() && it->is_boolean() && it->get<bool>();
 }
 
-bool read_bonuses(const Json& record, const char* key, Json& out) {
+// The bonuses that read as finite numbers, in order.
+void read_bonuses(const Json& record, const char* key, Json& out) {
     auto it = record.find(key);
     Json list = Json::array();
-    if (it != record.end()) {
-        if (!it->is_array()) return false;
+    if (it != record.end() && it->is_array()) {
         for (const Json& b : *it) {
-            if (!is_number(b) || !std::isfinite(b.get<double>())) return false;
-            list.push_back(b.get<double>());
+            if (is_number(b) && std::isfinite(b.get<double>())) list.push_back(b.get<double>());
         }
     }
     out[key] = list;
-    return true;
 }
 
 Json bonus_list(const std::vector<double>& bonuses) {
@@ -97,19 +79,29 @@ Json ForgeSessionStore::normalize_record(const Json& value) {
     if (active == value.end() || !active->is_boolean() || !active->get<bool>()) return Json::object();
     Json out = Json::object();
     out["active"] = true;
-    bool ok = read_flag(value, "reforge_mode", out) && read_counter(value, "phase", out) &&
-              read_counter(value, "total_strikes", out) && read_counter(value, "strikes_since_quench", out) &&
-              read_counter(value, "quench_count", out) && read_text(value, "rolled_affix_id", out) &&
-              read_text(value, "committed_affix_id", out) && read_bonuses(value, "quench_bonuses", out);
-    if (!ok) return Json::object();
-    if (out["reforge_mode"].get<bool>()) {
-        ok = read_counter(value, "reforge_slot_idx", out, -1) && read_flag(value, "reforge_source_was_locked", out) &&
-             read_counter(value, "base_quench_count", out) && read_bonuses(value, "base_quench_bonuses", out);
+    // Only a reforge record carries a source item: one that holds the field is a reforge whatever its
+    // mode flag reads, so that the item is never taken for a new forge's record and cleared with it.
+    auto mode = value.find("reforge_mode");
+    const bool reforge =
+        (mode != value.end() && mode->is_boolean() && mode->get<bool>()) || value.contains("reforge_source_serialized");
+    read_counter(value, "phase", out);
+    read_counter(value, "total_strikes", out);
+    read_counter(value, "strikes_since_quench", out);
+    read_counter(value, "quench_count", out);
+    read_text(value, "rolled_affix_id", out);
+    read_text(value, "committed_affix_id", out);
+    read_bonuses(value, "quench_bonuses", out);
+    out["reforge_mode"] = reforge;
+    if (reforge) {
+        read_counter(value, "reforge_slot_idx", out, -1);
+        read_flag(value, "reforge_source_was_locked", out);
+        read_counter(value, "base_quench_count", out);
+        read_bonuses(value, "base_quench_bonuses", out);
+        // Kept as it stands: a source that cannot be read back fails the restore and the record stays.
         auto source = value.find("reforge_source_serialized");
-        if (!ok || source == value.end() || !source->is_object()) return Json::object();
-        out["reforge_source_serialized"] = *source;
+        out["reforge_source_serialized"] = source != value.end() ? *source : Json(nullptr);
     } else {
-        if (!read_text(value, "recipe_id", out, true)) return Json::object();
+        read_text(value, "recipe_id", out);
     }
     return out;
 }

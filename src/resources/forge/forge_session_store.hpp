@@ -3,8 +3,9 @@
 // `forge_session` so that it outlives the panel, a scene change and a restart. Two shapes are written,
 // a new forge from a recipe and a reforge of an owned item (whose serialised copy is then the only
 // lasting copy of it); `{"active": false}` says that no session runs. Every write replaces the whole
-// record through PlayerManager::merge_profile_and_save (not forced). A record read back whose fields
-// have the wrong types is no session; its counters come back as integers in 0..10^9.
+// record through PlayerManager::merge_profile_and_save (not forced). A record read back is a session
+// exactly when its `active` is true: a field of the wrong type reads as its default (so a damaged reforge
+// record keeps its item and still refuses new starts), and its counters come back as integers in 0..10^9.
 
 #include <cstdint>
 #include <memory>
@@ -40,8 +41,8 @@ public:
     static bool has_active_session();
     // The active record, cleaned, as the caller's own copy; an empty object for none.
     static Json load_session();
-    // The active record checked and cleaned; an empty object when `value` is no active record of the
-    // right types.
+    // The active record cleaned (wrongly typed fields at their defaults; a record that holds a source item
+    // is a reforge); an empty object when `value` is no active record.
     static Json normalize_record(const Json& value);
     static void save_session(const SessionState& state);
     static void clear_session();

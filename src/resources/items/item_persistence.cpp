@@ -559,10 +559,20 @@ SlotRef ItemPersistence::deserialize_slot(const Json& value) {
 
 std::shared_ptr<ItemData> ItemPersistence::deserialize_item(const Json& value) {
     if (value.is_object() && JsonUtil::has(value, "type")) {
-        return read_legacy(value);
+        return read_legacy(with_current_template_paths(value));
     }
     SlotRef slot = deserialize_slot(value);
     return slot ? slot->get_item_data() : nullptr;
+}
+
+Json ItemPersistence::with_current_template_paths(const Json& entry) {
+    if (!entry.is_object()) return entry;
+    Json copy = entry;
+    for (const char* key : {"base_path", "base_tool_path", "base_equip_path", "template_item_path", "item_path"}) {
+        auto it = copy.find(key);
+        if (it != copy.end() && it->is_string()) *it = ItemTemplates::current_template_path(it->get<std::string>());
+    }
+    return copy;
 }
 
 std::string ItemPersistence::resolve_base_path(const Json& entry) {
@@ -574,7 +584,7 @@ std::string ItemPersistence::resolve_base_path(const Json& entry) {
 }
 
 Json ItemPersistence::repair_saved_slot_dict(const Json& entry) {
-    Json copy = entry;
+    Json copy = with_current_template_paths(entry);
     if (!copy.is_object()) return copy;
     if (JsonUtil::has(copy, "kind")) {
         std::string path = resolve_base_path(copy);

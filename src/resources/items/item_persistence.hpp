@@ -37,6 +37,9 @@ public:
     static std::shared_ptr<ItemData> deserialize_item(const Json& value);
 
     static Json repair_saved_slot_dict(const Json& entry);
+    // The entry with every template path of a template that moved since it was written set to where
+    // that template is now (ItemTemplates::current_template_path).
+    static Json with_current_template_paths(const Json& entry);
     static Json repair_saved_slots_array(const Json& slots);
 
     static int64_t count_legacy_empty_path_slots(const Json& value);

@@ -1,5 +1,7 @@
 #include "src/resources/items/item_templates.hpp"
 
+#include <utility>
+
 #include "engine/core/log.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
@@ -94,14 +96,26 @@ bool ItemTemplates::is_item_template_path(const std::string& path) {
            is_res_path_under(path, "res://resources/equip/");
 }
 
+const std::string& ItemTemplates::current_template_path(const std::string& path) {
+    // Old path, new path.
+    static const std::pair<std::string, std::string> MOVED[] = {
+        {"res://resources/items/ingredients/红蘑菇", "res://resources/items/ingredients/红色蘑菇"},
+        {"res://resources/items/ingredients/蓝蘑菇", "res://resources/items/ingredients/蓝色蘑菇"},
+    };
+    for (const auto& [was, now] : MOVED)
+        if (path == was) return now;
+    return path;
+}
+
 bool ItemTemplates::template_exists(const std::string& path) {
     return is_item_template_path(path) && ResourceLoader::exists(path);
 }
 
-std::shared_ptr<ItemData> ItemTemplates::load_item(const std::string& path, const char* who) {
-    if (path.empty()) {
+std::shared_ptr<ItemData> ItemTemplates::load_item(const std::string& given, const char* who) {
+    if (given.empty()) {
         return nullptr;
     }
+    const std::string& path = current_template_path(given);
     if (!is_item_template_path(path)) {
         push_warning(std::string(who) + ": refused item path '" + path + "' (not a packaged item template)");
         return nullptr;

@@ -34,6 +34,10 @@ public:
     // A normalised packaged path under `prefix` (for icons, sounds and scenes).
     static bool is_res_path_under(const std::string& path, const std::string& prefix);
 
+    // The path a template has now: a template that moved (its old path still stands in older saves) maps
+    // to its new place; any other path comes back as it is.
+    static const std::string& current_template_path(const std::string& path);
+
     // True when `path` is an item template path and a resource exists there.
     static bool template_exists(const std::string& path);
 

@@ -1,6 +1,7 @@
 // Input actions over frames, binding matches, emulated pointer events and window notices.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/input/input.hpp"
@@ -145,8 +146,12 @@ TEST_F(InputTest, DefaultMapHasEveryGameAndInterfaceAction) {
                              "ui_focus_next",
                              "ui_focus_prev"}) {
         EXPECT_TRUE(map.has_action(name)) << name;
-        EXPECT_FALSE(map.action_get_events(name).empty()) << name;
+        // No control enters a parry, so no key waits on it.
+        EXPECT_EQ(map.action_get_events(name).empty(), std::string(name) == "parry") << name;
     }
+    // The weapon skill: the right mouse button and Q.
+    EXPECT_TRUE(map.event_is_action(InputEventMouseButton(MouseButton::RIGHT, true, {}), "skill"));
+    EXPECT_TRUE(map.event_is_action(InputEventKey(Key::Q, true), "skill"));
     EXPECT_FALSE(map.action_add_event("no_such_action", InputEventKey(Key::A, true)));
 }
 

@@ -22,8 +22,8 @@ class Mushroom : public StaticBody2D, public CombatDamageTarget {
 public:
     static constexpr const char* BLUE_SCENE = "res://scenes/decorations/blue_mushroom";
     static constexpr const char* RED_SCENE = "res://scenes/decorations/red_mushroom";
-    static constexpr const char* BLUE_ITEM = "res://resources/items/ingredients/蓝蘑菇";
-    static constexpr const char* RED_ITEM = "res://resources/items/ingredients/红蘑菇";
+    static constexpr const char* BLUE_ITEM = "res://resources/items/ingredients/蓝色蘑菇";
+    static constexpr const char* RED_ITEM = "res://resources/items/ingredients/红色蘑菇";
     static constexpr int64_t STEP_SOUND_MIN_MSEC = 80;
     static constexpr int64_t MAX_HEALTH = 3;
 

@@ -118,8 +118,8 @@ const char* const OBJECTIVE_ITEMS[] = {"res://resources/items/wood",
                                        "res://resources/items/ingredients/胡萝卜",
                                        "res://resources/items/ingredients/生菜",
                                        "res://resources/items/ingredients/洋葱",
-                                       "res://resources/items/ingredients/红蘑菇",
-                                       "res://resources/items/ingredients/蓝蘑菇"};
+                                       "res://resources/items/ingredients/红色蘑菇",
+                                       "res://resources/items/ingredients/蓝色蘑菇"};
 
 } // namespace
 

@@ -132,8 +132,8 @@ bool MageNpc::offers_start() const {
     SceneTree* tree = get_tree();
     auto* invasion =
         tree != nullptr ? dynamic_cast<HeavenInvasion*>(tree->get_first_node_in_group(HeavenInvasion::GROUP)) : nullptr;
-    // Only where an invasion can start (the sky realm): elsewhere the button would do nothing.
-    return invasion != nullptr && !invasion->is_invasion_active();
+    // Shown wherever no invasion runs; without an invasion controller in the scene the press does nothing.
+    return invasion == nullptr || !invasion->is_invasion_active();
 }
 
 void MageNpc::_refresh_dialogue_actions() {

@@ -97,20 +97,26 @@ bool ShadyMerchantTradeService::_trade(const char* cost_path, const char* reward
         say("材料不足", GameNotificationHub::WARNING);
         return false;
     }
-    // The whole reward goes to the first inventory that takes it by itself, so no part of it can be
-    // left between two inventories.
-    std::shared_ptr<InventoryData> target;
-    for (const auto& inv : inventories)
-        if (takes_whole(*inv, reward, reward_qty)) {
-            target = inv;
-            break;
-        }
-    if (!target) {
+    // One of the inventories must be able to take the whole reward by itself; then the backpack takes
+    // what it can and the rest spills on into the warehouse.
+    bool room = false;
+    for (const auto& inv : inventories) room = room || takes_whole(*inv, reward, reward_qty);
+    if (!room) {
         say("背包/仓库空间不足", GameNotificationHub::WARNING);
         return false;
     }
-    if (const int64_t given = ForgeInventoryUtil::give_priority({target}, reward, reward_qty); given < reward_qty) {
-        take_matching({target}, reward.get(), given);
+    auto stack = std::make_shared<SlotData>(reward, 1);
+    stack->set_pickup_quantity(reward_qty);
+    bool placed = false;
+    for (const auto& inv : inventories) {
+        if (inv->pick_up_slot_data(stack)) {
+            placed = true;
+            break;
+        }
+    }
+    if (!placed) {
+        const int64_t left = stack->has_item() ? std::clamp<int64_t>(stack->get_quantity(), 0, reward_qty) : 0;
+        take_matching(inventories, reward.get(), reward_qty - left);
         say("发放奖励失败", GameNotificationHub::WARNING);
         return false;
     }

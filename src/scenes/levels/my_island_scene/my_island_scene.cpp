@@ -13,6 +13,7 @@
 #include "src/scenes/farm/farm_range_anchor.hpp"
 #include "src/scenes/farm/island_livestock_spawner.hpp"
 #include "src/scenes/farm/my_island_farm_visuals.hpp"
+#include "src/scenes/interactable/anvil/anvil.hpp"
 #include "src/scenes/interactable/butchery/butchery.hpp"
 #include "src/scenes/interactable/farm_building/farm_building.hpp"
 #include "src/scenes/interactable/fridge/fridge.hpp"
@@ -111,6 +112,8 @@ MyIslandScene::MyIslandScene() {
     // The blacksmith by the farmhouse and the fishing guy south of the start.
     HubServiceCharacters::place(ysort, {-96.0f, -70.0f}, {40.0f, 150.0f});
     HubServiceCharacters::place_enhancer(ysort, {-136.0f, -70.0f});
+    // The anvil on the blacksmith's other side.
+    place(ysort, Anvil::SCENE_PATH, {-64.0f, -72.0f});
 
     auto* walls = named<Node2D>(this, "Walls");
     const float w = float(hw * 32), h = float(hh * 32);

@@ -419,13 +419,34 @@ void CookingWorkshop::cook_times(int64_t times) {
         const int64_t portion = std::min(stack, units - delivered);
         auto slot = std::make_shared<SlotData>(recipe->result_item, 1);
         slot->set_pickup_quantity(portion);
-        if (!_backpack->pick_up_slot_data(slot)) break;
-        delivered += portion;
+        const bool placed_all = _backpack->pick_up_slot_data(slot);
+        // A refused stack may still have left some of its units in the backpack.
+        delivered += portion - std::clamp<int64_t>(slot->has_item() ? slot->get_quantity() : 0, 0, portion);
+        if (!placed_all) break;
     }
     if (delivered < units) {
-        // The room ran out while placing: the whole cook is undone (ingredients back where they were, no dish).
-        transaction.rollback();
-        _show_full_dialog(times);
+        // The room ran out while placing: the dishes delivered stay, the ingredients of the rest come back
+        // (into the backpack, else the planting box they were taken from) and the dialog names the rest.
+        const int64_t result_amount = std::max<int64_t>(1, recipe->result_amount);
+        const int64_t undelivered = (units - delivered + result_amount - 1) / result_amount;
+        FarmInventoryOps::InventoryList back_to = {_backpack};
+        for (const auto& inv : sources)
+            if (inv && inv != _backpack) back_to.push_back(inv);
+        bool returned = true;
+        for (const CookingIngredient& ing : recipe->ingredients) {
+            if (!ing.item_data || ing.amount <= 0) continue;
+            if (!FarmInventoryOps::give_all_or_nothing(back_to, ing.item_data, ing.amount * undelivered)) {
+                returned = false;
+                break;
+            }
+        }
+        if (!returned) {
+            // The ingredients found no room anywhere: the whole cook is undone instead, so nothing is lost.
+            transaction.rollback();
+            _show_full_dialog(times);
+        } else {
+            _show_full_dialog(undelivered);
+        }
         _refresh_ingredients();
         _refresh_buttons();
         return;

@@ -6,7 +6,12 @@
 #include "src/resources/cooking/cooking_food_economy.hpp"
 #include "src/resources/cooking/ingredient_food_economy.hpp"
 #include "src/resources/items/consumables/item_data_food.hpp"
+#include "src/resources/items/game_item_kinds.hpp"
+#include "src/resources/items/item_display.hpp"
+#include "src/resources/items/pets/item_data_pet_food.hpp"
 #include "src/resources/services/profile_number_read.hpp"
+#include "src/scenes/ui/inventory/inventory_trade_rules.hpp"
+#include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 #include "tests/src/resources/cooking/cooking_test_support.hpp"
 
 using namespace cooking_test;
@@ -198,4 +203,52 @@ TEST(CookingFoodEconomyTest, DishesAreWorthTheirIngredientsTimesAMarkup) {
     soup.heal_per_sec = 0;
     soup.heal_percent = std::numeric_limits<double>::quiet_NaN();
     EXPECT_DOUBLE_EQ(CookingFoodEconomy::effect_premium(&soup), 0.0);
+}
+
+TEST(CookingFoodEconomyTest, PetFoodIsPricedByTheXpItFeeds) {
+    // The recipe of 1 chicken, 1 fish meat, 2 wheat and 1 egg (material 116; markup 1.12 + 0.3 + 0.06) plus
+    // the pet food's share xp / 400 held to 0.08 .. 0.35; pet food no recipe makes: xp x 0.75, at least 8.
+    const CookingRecipeRef delicacy = CookingCatalog::get_recipe_by_id("pet_delicacy");
+    ASSERT_NE(delicacy, nullptr);
+    // The item kinds the game installs at start-up, taken out again when the test ends.
+    struct GameKinds {
+        GameKinds() { GameItemKinds::install(); }
+        ~GameKinds() {
+            ItemDisplay::set_kinds(nullptr);
+            ItemTooltip::set_sources(nullptr);
+        }
+    } installed;
+    auto pet_food = [](int64_t xp) {
+        auto food = std::make_shared<ItemDataPetFood>();
+        food->pet_xp_amount = xp;
+        return food;
+    };
+    struct Case {
+        const char* what;
+        std::shared_ptr<ItemData> made_by_the_recipe; // priced as that recipe's result
+        std::shared_ptr<ItemData> item;               // priced on its own
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"a 120 XP recipe food", pet_food(120), nullptr, 206},
+        {"a 50 XP pet food no recipe makes", nullptr, pet_food(50), 38},
+        {"a 4 XP pet food no recipe makes", nullptr, pet_food(4), 8},
+        {"宠物口粮", nullptr, item("res://resources/items/pets/food/宠物口粮"), 38},
+        {"灵宠珍馐", nullptr, item("res://resources/items/pets/food/灵宠珍馐"), 212},
+        {"神宠琼筵", nullptr, item("res://resources/items/pets/food/神宠琼筵"), 600},
+    };
+    for (const Case& c : cases) {
+        if (c.made_by_the_recipe) {
+            CookingRecipe recipe = *delicacy;
+            recipe.result_item = c.made_by_the_recipe;
+            EXPECT_EQ(CookingFoodEconomy::value_for_recipe(&recipe), c.value) << c.what;
+            continue;
+        }
+        ASSERT_NE(c.item, nullptr) << c.what;
+        EXPECT_EQ(CookingFoodEconomy::value_for_item(c.item.get()), c.value) << c.what;
+        // What a shop pays for it and what the elder asks for one.
+        EXPECT_EQ(ItemDisplay::get_value(c.item.get()), c.value) << c.what;
+        SlotData one(c.item, 1);
+        EXPECT_EQ(InventoryTradeRules::trade_line_price(&one, 3), 3 * c.value) << c.what;
+    }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/resources/forge/blacksmith_guide_content.hpp"
+#include "src/resources/forge/forge_text_format.hpp"
 
 namespace {
 
@@ -20,6 +21,20 @@ TEST(BlacksmithGuide, SevenPagesTheRulesFirstAndTheLegendaryWeaponsOnTwo) {
     EXPECT_EQ(titles, (std::vector<std::string>{"锻造与淬火", "武器词条", "工具词条", "武器传说词条（1/2）",
                                                 "武器传说词条（2/2）", "装备词条", "装备传说词条"}));
     EXPECT_EQ(pages[3]["nav"], "武器传说词条");
+    // The rules name the reforge mode by the forge's own toggle.
+    EXPECT_NE(rules.find("锻造已有装备"), std::string::npos);
+    // Affix lines carry the stat summary's colours as the forge shows them: ordinary affix names in the
+    // affix colour, legendary ones in the legendary colour, on every affix page.
+    struct Case {
+        size_t page;
+        const char* colour;
+    };
+    for (const Case& c : {Case{1, ForgeTextFormat::COLOR_AFFIX}, Case{2, ForgeTextFormat::COLOR_AFFIX},
+                          Case{3, ForgeTextFormat::COLOR_LEGENDARY}, Case{4, ForgeTextFormat::COLOR_LEGENDARY},
+                          Case{5, ForgeTextFormat::COLOR_AFFIX}, Case{6, ForgeTextFormat::COLOR_LEGENDARY}}) {
+        const std::string body = pages[c.page]["body"];
+        EXPECT_NE(body.find(std::string("[color=") + c.colour + "]"), std::string::npos) << pages[c.page]["title"];
+    }
 }
 
 TEST(BlacksmithGuide, SectionsCutTenLinesToAPage) {

@@ -128,39 +128,56 @@ TEST_F(ForgeServices, BothShapesAreWrittenWholeAndSurviveARestart) {
     EXPECT_EQ(manager()->get_persisted_profile()[Store::PROFILE_KEY], (Json{{"active", false}}));
 }
 
-TEST_F(ForgeServices, ARecordOfWrongTypesIsNoSessionAndCountersAreHeld) {
+TEST_F(ForgeServices, AnActiveRecordWithDamagedFieldsStaysASessionAndCountersAreHeld) {
     const Json good = {{"active", true}, {"recipe_id", "w_sword"}, {"phase", 1}, {"total_strikes", 5}};
+    const Json reforge = {{"active", true},
+                          {"reforge_mode", true},
+                          {"total_strikes", 12},
+                          {"reforge_slot_idx", 3},
+                          {"reforge_source_serialized", ItemPersistence::serialize_item(forged_sword("sharp"))}};
     struct Case {
         const char* what;
         Json record;
         bool session;
+        const char* field; // a field that reads as its default
+        Json read_as;
     };
-    auto with = [&](const char* key, Json value) {
-        Json r = good;
+    auto with = [](Json r, const char* key, Json value) {
         r[key] = std::move(value);
         return r;
     };
     const Case cases[] = {
-        {"sound", good, true},
-        {"not an object", Json::array({1}), false},
-        {"inactive", with("active", false), false},
-        {"active absent", Json{{"recipe_id", "w_sword"}}, false},
-        {"active as text", with("active", "true"), false},
-        {"strikes as text", with("total_strikes", "5"), false},
-        {"recipe as number", with("recipe_id", 3), false},
-        {"bonuses not a list", with("quench_bonuses", 0.2), false},
-        {"a bonus as text", with("quench_bonuses", Json::array({"x"})), false},
-        {"reforge without a source", with("reforge_mode", true), false},
-        {"reforge with a source that is no object", with("reforge_mode", true), false},
+        {"sound", good, true, "total_strikes", 5},
+        {"not an object", Json::array({1}), false, nullptr, nullptr},
+        {"inactive", with(good, "active", false), false, nullptr, nullptr},
+        {"active absent", Json{{"recipe_id", "w_sword"}}, false, nullptr, nullptr},
+        {"active as text", with(good, "active", "true"), false, nullptr, nullptr},
+        {"strikes as text", with(good, "total_strikes", "5"), true, "total_strikes", 0},
+        {"recipe as number", with(good, "recipe_id", 3), true, "recipe_id", ""},
+        {"bonuses not a list", with(good, "quench_bonuses", 0.2), true, "quench_bonuses", Json::array()},
+        {"a bonus as text", with(good, "quench_bonuses", Json::array({"x", 0.25})), true, "quench_bonuses",
+         Json::array({0.25})},
+        {"reforge strikes as text", with(reforge, "total_strikes", "12"), true, "total_strikes", 0},
+        {"reforge slot as text", with(reforge, "reforge_slot_idx", "3"), true, "reforge_slot_idx", -1},
+        {"reforge mode as text", with(reforge, "reforge_mode", "yes"), true, "reforge_mode", true},
+        {"reforge source as text", with(reforge, "reforge_source_serialized", "text"), true, "reforge_mode", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(!Store::normalize_record(c.record).empty(), c.session) << c.what;
-    const Json held = Store::normalize_record(with("total_strikes", 5e12));
+    for (const Case& c : cases) {
+        const Json read = Store::normalize_record(c.record);
+        EXPECT_EQ(!read.empty(), c.session) << c.what;
+        if (c.field != nullptr) {
+            EXPECT_EQ(read.value(c.field, Json()), c.read_as) << c.what;
+        }
+    }
+    // The damaged reforge record keeps its source as it stands: nothing is read from it, nothing is lost.
+    EXPECT_EQ(Store::normalize_record(with(reforge, "total_strikes", "12"))["reforge_source_serialized"],
+              reforge["reforge_source_serialized"]);
+    EXPECT_EQ(Store::read_reforge_source(Store::normalize_record(with(reforge, "reforge_source_serialized", "x"))),
+              nullptr);
+    const Json held = Store::normalize_record(with(good, "total_strikes", 5e12));
     EXPECT_EQ(held["total_strikes"], Store::MAX_COUNTER);
-    EXPECT_EQ(Store::normalize_record(with("quench_count", -4.7))["quench_count"], 0);
-    EXPECT_EQ(Store::normalize_record(with("phase", 2.0))["phase"], 2);
-    Json bad_source = with("reforge_mode", true);
-    bad_source["reforge_source_serialized"] = "text";
-    EXPECT_TRUE(Store::normalize_record(bad_source).empty());
+    EXPECT_EQ(Store::normalize_record(with(good, "quench_count", -4.7))["quench_count"], 0);
+    EXPECT_EQ(Store::normalize_record(with(good, "phase", 2.0))["phase"], 2);
     EXPECT_EQ(Store::read_reforge_source(Json{{"reforge_source_serialized", Json::array()}}), nullptr);
 }
 

@@ -214,3 +214,44 @@ TEST_F(SandboxTest, TheTrainingBladeCombosAndBurstsOnTheDummy) {
 }
 
 } // namespace
+
+namespace {
+
+// The desktop controls the guide names for the skill: the right mouse button and Q each start the
+// practice blade's burst (with nothing else bound to Q).
+TEST_F(SandboxTest, TheRightButtonAndQEachStartTheWeaponSkill) {
+    key(Key::KEY_5);
+    tree.step(2);
+    auto* blade = dynamic_cast<TrainingBlade*>(player->get_current_tool_node());
+    ASSERT_NE(blade, nullptr);
+    EXPECT_TRUE(InputMap::get_singleton().action_get_events("parry").empty()) << "a key still waits on a parry";
+    struct Case {
+        const char* what;
+        bool mouse;
+    };
+    for (const Case& c : {Case{"the right button", true}, Case{"Q", false}}) {
+        SCOPED_TRACE(c.what);
+        // The previous burst over and its cooldown run out.
+        tree.advance(12.0);
+        ASSERT_FALSE(blade->is_skill_burst_active());
+        point_at(player->get_position() + Vector2(40.0f, 0.0f));
+        if (c.mouse) {
+            const Vector2 at = Viewport::main().world_to_view(player->get_position() + Vector2(40.0f, 0.0f));
+            InputEventMouseButton down(MouseButton::RIGHT, true, at);
+            Input::get_singleton().parse_input_event(down);
+            tree.step(2);
+            InputEventMouseButton up(MouseButton::RIGHT, false, at);
+            Input::get_singleton().parse_input_event(up);
+        } else {
+            InputEventKey down(Key::Q, true);
+            Input::get_singleton().parse_input_event(down);
+            tree.step(2);
+            InputEventKey up(Key::Q, false);
+            Input::get_singleton().parse_input_event(up);
+        }
+        tree.step(2);
+        EXPECT_TRUE(blade->is_skill_burst_active() || blade->get_burst_strikes() > 0);
+    }
+}
+
+} // namespace

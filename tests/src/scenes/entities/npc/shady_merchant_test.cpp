@@ -74,8 +74,9 @@ TEST_F(Merchant, AnExchangeTakesTheCollectibleBackpackFirstAndNeedsRoomInOneInve
     EXPECT_EQ(held(backpack, T::STAR_ARMILLARY), 0); // the backpack's first
     EXPECT_EQ(held(warehouse, T::STAR_ARMILLARY), 1);
 
-    // 32 pet food (20 a stack): one free backpack cell holds 20, and the warehouse 20 a free cell; the
-    // reward must fit whole in one of them.
+    // 32 pet food (20 a stack): one free backpack cell holds 20, and the warehouse 20 a free cell; one of
+    // them must be able to take the whole reward, and then the backpack fills what it can and the rest
+    // spills into the warehouse.
     struct Case {
         const char* name;
         size_t warehouse_cells;
@@ -90,8 +91,8 @@ TEST_F(Merchant, AnExchangeTakesTheCollectibleBackpackFirstAndNeedsRoomInOneInve
         leave_free(warehouse, c.warehouse_cells);
         EXPECT_EQ(T::try_pet_food_trade(), c.done);
         EXPECT_EQ(held(backpack, T::PHOENIX_FEATHER), c.done ? 0 : 1);
-        EXPECT_EQ(held(backpack, T::PET_FOOD), 0);
-        EXPECT_EQ(held(warehouse, T::PET_FOOD), c.done ? 32 : 0);
+        EXPECT_EQ(held(backpack, T::PET_FOOD), c.done ? 20 : 0);
+        EXPECT_EQ(held(warehouse, T::PET_FOOD), c.done ? 12 : 0);
         if (!c.done) {
             EXPECT_EQ(last_toast(), "背包/仓库空间不足");
         }

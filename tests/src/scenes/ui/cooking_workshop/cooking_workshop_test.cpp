@@ -1,6 +1,7 @@
 // The cooking panel as its buttons drive it: the most dishes against ingredients and backpack room, the
 // buttons' states, the backpack-full dialog, locked recipes, a level rising in place, the planting box
-// before the backpack, and a cook whose placing falls short putting everything back.
+// before the backpack, and a cook whose placing falls short keeping what it delivered.
+#include "engine/input/input_events.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "src/scenes/ui/cooking_workshop/cooking_workshop.hpp"
@@ -137,29 +138,97 @@ TEST_F(CookingPanelTest, ACookThatRaisesTheLevelUnlocksRecipesInPlace) {
     EXPECT_EQ(panel->get_selected_index(), 0);
 }
 
-TEST_F(CookingPanelTest, APlacingShortfallPutsSourcesAndBackpackBackAndGrantsNothing) {
-    // 120 dishes go in two stacks; once the first lands, something else fills the last free slot.
-    box = make_inventory(2);
-    put(box, 0, CookingCatalog::FISH, 100);
-    make_bag(4, 2);
-    put(bag, 0, CookingCatalog::FISH, 30);
-    open_on(GRILLED_FISH_INDEX);
+TEST_F(CookingPanelTest, ABackpackThatFillsWhilePlacingKeepsTheDishesDeliveredAndNamesTheRest) {
+    // Something else fills every free slot of the backpack once `stop_at` dishes have landed: the dishes
+    // delivered stay, the rest's ingredients come back (to the backpack, else the box), no XP, the
+    // dialog names the rest.
+    struct Case {
+        const char* what;
+        int64_t stack;     // the dish's stack size for the case
+        int64_t dishes;    // the batch
+        int64_t box_fish;  // ingredients in the planting box (two slots)
+        int64_t bag_slots; // backpack size: fish in slot 0, the rest free
+        int64_t bag_fish;
+        int64_t stop_at;   // dishes in the backpack when it fills
+        int64_t delivered; // dishes kept
+        int64_t box_after, bag_fish_after;
+    };
+    const int64_t stack_as_packaged = item(GRILLED_FISH)->max_stack_size;
+    const Case cases[] = {
+        // One dish a slot: three of ten land, seven fish come back; the backpack is full, so into the box.
+        {"three of ten", 1, 10, 10, 12, 0, 3, 3, 7, 0},
+        // Two stacks of a hundred and twenty: the first lands, the 21 fish of the rest join the backpack's.
+        {"the first stack of two", stack_as_packaged, 120, 100, 4, 30, 1, stack_as_packaged, 0, 10 + 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        item(GRILLED_FISH)->max_stack_size = c.stack;
+        box = make_inventory(2);
+        put(box, 0, CookingCatalog::FISH, c.box_fish);
+        bag = make_inventory(c.bag_slots);
+        if (c.bag_fish > 0) put(bag, 0, CookingCatalog::FISH, c.bag_fish);
+        open_on(GRILLED_FISH_INDEX);
+        const int64_t xp = cooking()->get_xp();
+        bool filled = false;
+        bag->inventory_updated.connect(
+            [&](InventoryData*) {
+                if (filled || count(bag, GRILLED_FISH) < c.stop_at) return;
+                filled = true;
+                for (auto& slot : bag->slot_datas)
+                    if (!slot) slot = std::make_shared<SlotData>(item(COAL), 1);
+            },
+            panel);
+        if (c.dishes == 10) {
+            // The second button, pressed as a player presses it.
+            Button* ten = panel->get_cook_ten_button();
+            ASSERT_TRUE(ten->is_visible_in_tree());
+            const Rect2 r = ten->get_global_rect();
+            InputEventMouseButton down(MouseButton::LEFT, true, r.position + r.size * 0.5f);
+            tree->push_input(down);
+            InputEventMouseButton up(MouseButton::LEFT, false, r.position + r.size * 0.5f);
+            tree->push_input(up);
+            tree->step(1);
+        } else {
+            panel->cook_times(c.dishes);
+        }
+        item(GRILLED_FISH)->max_stack_size = stack_as_packaged;
+        ASSERT_TRUE(filled);
+        EXPECT_EQ(count(bag, GRILLED_FISH), c.delivered);
+        EXPECT_EQ(count(box, CookingCatalog::FISH), c.box_after);
+        EXPECT_EQ(count(bag, CookingCatalog::FISH), c.bag_fish_after);
+        EXPECT_EQ(cooking()->get_xp(), xp);
+        ASSERT_TRUE(dialog_shown());
+        EXPECT_EQ(panel->get_info_dialog()->message_label->get_text(),
+                  "背包已满，无法放入 烤鱼 ×" + std::to_string(c.dishes - c.delivered) + "。\n请先整理背包后再烹饪。");
+        panel->get_info_dialog()->hide_dialog();
+        panel->close();
+    }
+}
+
+TEST_F(CookingPanelTest, IngredientsThatFindNoRoomAfterAShortfallUndoTheWholeCook) {
+    // The box is the backpack here and the whole room fills: nothing the ingredients could go back to, so
+    // the cook is undone (fish back, no dish) rather than losing anything.
+    bag = make_inventory(5);
+    put(bag, 0, CookingCatalog::FISH, 3);
+    const int64_t stack_as_packaged = item(GRILLED_FISH)->max_stack_size;
+    item(GRILLED_FISH)->max_stack_size = 1;
+    panel->open(bag, bag);
+    panel->select_recipe(GRILLED_FISH_INDEX);
     bool filled = false;
     bag->inventory_updated.connect(
         [&](InventoryData*) {
-            if (filled || count(bag, GRILLED_FISH) == 0) return;
+            if (filled || count(bag, GRILLED_FISH) < 1) return;
             filled = true;
             for (auto& slot : bag->slot_datas)
                 if (!slot) slot = std::make_shared<SlotData>(item(COAL), 1);
         },
         panel);
-    panel->cook_times(120);
+    panel->cook_times(3);
+    item(GRILLED_FISH)->max_stack_size = stack_as_packaged;
     ASSERT_TRUE(filled);
-    EXPECT_EQ(count(box, CookingCatalog::FISH), 100);
-    EXPECT_EQ(count(bag, CookingCatalog::FISH), 30);
     EXPECT_EQ(count(bag, GRILLED_FISH), 0);
-    EXPECT_EQ(cooking()->get_xp(), 0);
+    EXPECT_EQ(count(bag, CookingCatalog::FISH), 3);
     ASSERT_TRUE(dialog_shown());
     EXPECT_EQ(panel->get_info_dialog()->message_label->get_text(),
-              "背包已满，无法放入 烤鱼 ×120。\n请先整理背包后再烹饪。");
+              "背包已满，无法放入 烤鱼 ×3。\n请先整理背包后再烹饪。");
 }

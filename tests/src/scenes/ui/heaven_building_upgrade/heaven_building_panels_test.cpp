@@ -105,13 +105,18 @@ TEST_F(HeavenCharacters, TheCraftsmanSellsForExactCoinsAndGivesThemBackWhenTheBa
     EXPECT_EQ(s.pm->coins, CraftsmanNpc::HEALING_TOWER_COST);
 }
 
-TEST_F(HeavenCharacters, TheMageOffersTheStartOnlyWhileTheQuestIsActiveAndAnInvasionCanStart) {
+TEST_F(HeavenCharacters, TheMageOffersTheStartWhileTheQuestIsActiveAndNoInvasionRuns) {
     auto* mage = scene->add_child(std::make_unique<MageNpc>());
     s.tree->step(1);
-    EXPECT_FALSE(mage->offers_start());
+    EXPECT_FALSE(mage->offers_start()) << "the quest is not accepted yet";
     auto* quests = autoload<QuestManager>();
     ASSERT_TRUE(quests->accept_quest(MageNpc::QUEST_ID));
-    EXPECT_FALSE(mage->offers_start()) << "no invasion where he stands: a button would start nothing";
+    // No invasion controller where he stands: the button shows, and pressing it starts nothing.
+    EXPECT_TRUE(mage->offers_start());
+    mage->start_pressed();
+    s.tree->step(1);
+    EXPECT_EQ(s.tree->get_first_node_in_group(HeavenInvasion::GROUP), nullptr);
+    EXPECT_EQ(quests->get_quest_state(MageNpc::QUEST_ID), QuestManager::QuestState::ACTIVE);
     scene->add_child(std::make_unique<HeavenInvasion>());
     s.tree->step(1);
     EXPECT_TRUE(mage->offers_start());

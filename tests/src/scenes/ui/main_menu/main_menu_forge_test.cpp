@@ -13,6 +13,8 @@
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/forge/forge_session_store.hpp"
 #include "src/resources/items/item_display.hpp"
+#include "src/resources/items/item_persistence.hpp"
+#include "src/resources/items/item_templates.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
@@ -169,6 +171,72 @@ TEST_F(MenuForge, AHelmetForgedHalfwayIsFinishedOnTheNextVisit) {
     for (const auto& slot : backpack()->slot_datas)
         if (slot && slot->has_item() && slot->get_item_data()->forged_quench_count == 1) ++helmets;
     EXPECT_EQ(helmets, 1);
+}
+
+TEST_F(MenuForge, AReforgeRecordWithADamagedFieldOutlivesRestartsAndRefusesNewStarts) {
+    constexpr const char* SWORD = "res://resources/tools/weapons/sword";
+    const Json source = ItemPersistence::serialize_item(ItemTemplates::load_item(SWORD, "test"));
+    ASSERT_TRUE(source.is_object() && !source.empty());
+    struct Case {
+        const char* what;
+        Json record;
+        bool resumes; // the item reads back: the session goes on with the damaged field at its default
+    };
+    Json strikes_as_text = {{"active", true},        {"phase", 1},
+                            {"total_strikes", "12"}, {"reforge_mode", true},
+                            {"reforge_slot_idx", 4}, {"reforge_source_serialized", source}};
+    Json unreadable_source = strikes_as_text;
+    unreadable_source["total_strikes"] = 12;
+    unreadable_source["reforge_source_serialized"] = "not an item";
+    for (const Case& c : {Case{"a strike count as text", strikes_as_text, true},
+                          Case{"a source that is no item", unreadable_source, false}}) {
+        SCOPED_TRACE(c.what);
+        MainMenu* menu = enter_menu();
+        ASSERT_NE(menu, nullptr);
+        manager()->merge_profile_and_save(Json{{ForgeSessionStore::PROFILE_KEY, c.record}}, true);
+        ASSERT_TRUE(store()->flush_full_sync());
+        // Two restarts, each opening the forge and trying to begin anew.
+        for (int run = 0; run < 2; ++run) {
+            tree = std::make_unique<SceneTree>();
+            menu = enter_menu();
+            ASSERT_NE(menu, nullptr);
+            for (const auto& m : ForgeInventoryUtil::get_owned_material_items())
+                ForgeInventoryUtil::give_priority({backpack()}, m, 40);
+            manager()->coins = 5000;
+            const int64_t coal =
+                ForgeInventoryUtil::count_item(backpack(), ForgeInventoryUtil::get_owned_material_items()[0].get());
+            click(menu->blacksmith_button);
+            tree->step(2);
+            ForgeWorkshop* forge = menu->get_forge_workshop();
+            ASSERT_TRUE(forge->is_visible());
+            if (c.resumes) {
+                EXPECT_EQ(forge->state().phase(), ForgeWorkshopState::Phase::FORGING);
+                ASSERT_NE(forge->state().reforge_source(), nullptr);
+                EXPECT_EQ(forge->state().reforge_source()->get_template_path(), SWORD);
+                EXPECT_EQ(forge->state().total_strikes(), 0);
+            } else {
+                EXPECT_EQ(forge->state().phase(), ForgeWorkshopState::Phase::SETUP);
+                ASSERT_TRUE(forge->start_button->is_visible_in_tree());
+                click(forge->start_button);
+                tree->step(2);
+                EXPECT_EQ(forge->state().status(), LocaleManager::tr("已有进行中的锻造，请先完成或继续"));
+                EXPECT_EQ(forge->state().phase(), ForgeWorkshopState::Phase::SETUP);
+                EXPECT_EQ(
+                    ForgeInventoryUtil::count_item(backpack(), ForgeInventoryUtil::get_owned_material_items()[0].get()),
+                    coal)
+                    << "a refused start took materials";
+            }
+            EXPECT_EQ(manager()->get_persisted_profile()[ForgeSessionStore::PROFILE_KEY]["reforge_source_serialized"],
+                      c.record["reforge_source_serialized"])
+                << "the record lost the item it holds";
+            forge->close();
+            tree->step(2);
+            ASSERT_TRUE(store()->flush_full_sync());
+        }
+        manager()->merge_profile_and_save(Json{{ForgeSessionStore::PROFILE_KEY, Json{{"active", false}}}}, true);
+        ASSERT_TRUE(store()->flush_full_sync());
+        tree = std::make_unique<SceneTree>();
+    }
 }
 
 TEST_F(MenuForge, TheAnvilOpensOnlyWhenNoPanelBlocksAndTheCompendiumFromItsEntry) {
