@@ -273,6 +273,8 @@ public:
     double get_roll_speed() const { return _roll_speed; }
     double get_roll_reload_remaining() const { return _roll_reload_timer; }
     double get_strafe_sign() const { return _strafe_sign; }
+    // Where the combat movement is heading (the target, a strafe or a retreat point).
+    Vector2 get_combat_move_target() const { return _combat_move_target; }
     bool is_sprinting() const { return _ai_is_sprinting; }
     bool is_shield_up() const { return _affix_shield_active; }
     bool is_shield_shown() const { return _shield_visual != nullptr && _shield_visual->is_visible(); }
