@@ -93,6 +93,8 @@ void EnemyPlayerClone::switch_state(State to_state) {
     // Poise carries the clone through a hit.
     if (to_state == State::HURT && _affix_poise_active) return;
     if (_is_rolling && (to_state == State::ATTACK || to_state == State::HURT || to_state == State::DEAD)) {
+        // Cut short by a hit or death, a dash roll ends without its attack.
+        if (to_state != State::ATTACK) _pending_roll_dash_attack = false;
         _finish_roll();
         // A dash roll's end may already have switched to its attack.
         if (to_state == State::ATTACK && active_state == State::ATTACK) return;
@@ -153,9 +155,15 @@ void EnemyPlayerClone::_physics_process(double delta) {
         return;
     }
     _roll_timer -= delta;
-    set_velocity(_roll_dir * float(_roll_speed));
-    move_and_slide();
-    _clamp_to_arena();
+    _prune_movement_locks();
+    if (is_movement_locked()) {
+        // Held on the spot (a fishing hook): the roll runs out where it stands.
+        set_velocity({});
+    } else {
+        set_velocity(_roll_dir * float(_roll_speed));
+        move_and_slide();
+        _clamp_to_arena();
+    }
     if (_roll_timer <= 0.0) _finish_roll();
 }
 

@@ -357,8 +357,9 @@ TEST(CloneFight, EvasiveRollsAreDrawnNearThePlayerOrWhenLowOnHealth) {
             if (n < 0) continue;
             ++rolled;
             frames += n;
-            // Away from the player, half a second untouchable.
+            // Away from the player at its run speed (80 px/s at least), half a second untouchable.
             EXPECT_FALSE(c->is_dash_rolling()) << k.name;
+            EXPECT_DOUBLE_EQ(c->get_roll_speed(), std::max(80.0, double(c->get_run_move_speed()))) << k.name;
             EXPECT_GT(c->get_roll_direction().dot(Vector2(1.0f, 0.0f)), 0.99f) << k.name;
             EXPECT_FALSE(c->is_damageable()) << k.name;
         }
@@ -394,7 +395,7 @@ TEST(CloneFight, ASwordsmanRollsIntoADashFromHalfToOneAndAQuarterReachesAndReloa
             if (n == 1 && dash) {
                 ++dashes;
                 EXPECT_LT(c->get_roll_direction().distance_to(Vector2(-1.0f, 0.0f)), 0.01f) << "toward the player";
-                EXPECT_GE(c->get_roll_speed(), 80.0 * 1.35);
+                EXPECT_DOUBLE_EQ(c->get_roll_speed(), std::max(80.0 * 1.35, 1.25 * double(c->get_run_move_speed())));
                 // Set as the roll starts, then the frame's own time runs off it.
                 EXPECT_NEAR(c->get_roll_reload_remaining(), 3.0, 0.02);
             }
