@@ -41,7 +41,10 @@ std::shared_ptr<ItemDataTool> tool_copy(const std::shared_ptr<ItemDataTool>& too
     return tool ? std::dynamic_pointer_cast<ItemDataTool>(tool->duplicate_item()) : nullptr;
 }
 
-std::shared_ptr<ItemDataTool> load_tool(const char* path) { return ItemTemplates::load_as<ItemDataTool>(path, "test"); }
+// A copy of the packaged weapon: a case may give it an affix without touching the shared template.
+std::shared_ptr<ItemDataTool> load_tool(const char* path) {
+    return tool_copy(ItemTemplates::load_as<ItemDataTool>(path, "test"));
+}
 
 // One small level per case: the player at (100, 50), the combat services, and clones made from the lords'
 // saves with whatever a case changes in the save.
