@@ -4,10 +4,18 @@
 // enemy_player_clone_attack.cpp.
 //
 //   distance to an enemy target         ranged weapon                 melee weapon (r = attack range)
-//   under the retreat range (88)        retreat                       -
+//   under the retreat range (88)        retreat 140 px, no sprint     -
 //   strafe starts / ends                0.92 / 1.06 x strafe range    0.92 / 1.02 x r (spear 0.88 / 1.0)
-//   in range, not strafing              hold and shoot (to 190)       -
-//   beyond                              chase (sprint past 2 x 190)   chase (sprint past 3 x r)
+//   in range, not strafing              hold (to the optimal 190)     -
+//   beyond                              chase                         chase
+// Every combat move but the retreat sprints. A strafe step goes 72 px sideways (ranged: 12 px inward too),
+// its side drawn every 0.45 to 1.0 s.
+//
+// Each frame in IDLE or CHASE, in this order: the weapon skill (wanted when ready and the foe is within
+// its reach, or farther but in sight; out of reach the clone runs at the foe), in CHASE the roll into a
+// dash attack (sword or spear, 0.48 to 1.28 x r, in sight, 78 %), the evasive roll (within 64 px at 24 %,
+// or at 40 % health or less within 1.15 x r at 42 %, a draw each frame), the movement, then the attack.
+// Rolls reload in 3 s x (1 - the reduction, which counts up to 0.5).
 #include <algorithm>
 #include <cmath>
 
@@ -23,7 +31,6 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
-#include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_tool_kind.hpp"
 #include "src/scenes/tools/staff_scene/element_staff/element_crystal.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
@@ -247,7 +254,7 @@ EnemyPlayerClone::Move EnemyPlayerClone::decide_move(double d) {
 
 bool EnemyPlayerClone::can_start_attack() {
     if (!target_is_enemy() || _is_rolling) return false;
-    if (auto* pm = autoload<PlayerManager>(); pm != nullptr && pm->is_player_dead) return false;
+    if (_should_ignore_player_combat()) return false;
     if (attack_cooldown > 0.0) return false;
     const double reach = attack_range * ((_tool_bits & PlayerToolKind::SPEAR) ? SPEAR_ATTACK_REACH_MULT : 1.0);
     return distance_to_player() <= reach && can_see_player();
