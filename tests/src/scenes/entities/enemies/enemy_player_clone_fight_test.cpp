@@ -5,6 +5,7 @@
 // on health, the roll into a dash attack, the strafe step, the retreat and a bow clone's skill reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -456,6 +457,8 @@ TEST(CloneFight, StrafeStepsGoSeventyTwoPixelsSidewaysAndARetreatGoesOneHundredF
     }
     EXPECT_GT(swaps, 3) << "the side is drawn again and again";
     for (int g : gaps) EXPECT_GE(g, 27) << "at least 0.45 s between draws";
+    ASSERT_FALSE(gaps.empty());
+    EXPECT_LE(*std::min_element(gaps.begin(), gaps.end()), 60) << "a draw comes within a second";
 
     // 80 px off (inside its 88 px), it backs away 140 px straight, no longer sprinting.
     for (int i = 0; i < 120; ++i) {
