@@ -410,8 +410,10 @@ TEST_F(CloneTest, FansSpreadToTwelveDegreesAndCombosRunFiveSwings) {
 
 TEST_F(CloneTest, ASwordsmanOpensWithARollIntoADashAttack) {
     Clone* c = defender();
-    // Far off while it comes out of its spawn, its skill held back (a ready skill comes before a roll).
+    // Far off while it comes out of its spawn, its skill held back (a ready skill comes before a roll); its
+    // draws seeded, so that the first one goes for the dash (78 %) and not for an evasive roll.
     c->notify_ai_weapon_skill_used(1000.0);
+    c->set_rng_seed(1);
     c->set_global_position(player->get_global_position() + Vector2(300.0f, 0.0f));
     tree.step(30);
     ASSERT_FALSE(c->is_rolling());
