@@ -166,6 +166,9 @@ TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonGivesUpACloneAndLosesToIt) {
     const std::string lost = LocaleManager::tr_fmt(RaidManager::MSG_CHALLENGE_LOST,
                                                    {LocaleManager::tr(raid->get_current_target()->display_name)});
     ASSERT_TRUE(d.run_until([&] { return nearest_living_enemy(d) != nullptr; }, 3.0)) << "no clone came";
+    // The dungeon's entrance lies a few steps north of the island lord: the player steps south into the
+    // open, so that the knock-back of the clone's finishing slash cannot carry it through the entrance.
+    ASSERT_TRUE(d.walk_to(lord->get_global_position() + Vector2(0, 110), 8.0, 10.0));
     Enemy* clone = nearest_living_enemy(d);
     const ObjectID clone_id = clone->get_instance_id();
     // A clone of the first difficulty takes the full health of an unarmoured player in well under half a

@@ -19,21 +19,13 @@
 #include "engine/scene/node.hpp"
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/save/profile_provider.hpp"
+#include "src/resources/services/achievement_mirror_clone.hpp"
 #include "src/scenes/entities/enemies/enemy_scarecrow/enemy_scarecrow.hpp"
 #include "src/scenes/entities/player/player_manager_links.hpp"
 #include "src/scenes/levels/main_scene/game_service_links.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/minigames/marble_arcade/marble_arcade_links.hpp"
 #include "src/scenes/ui/main_menu/menu_store_links.hpp"
-
-// A player clone as its death counts (the clone offers it): the allied summon of an island-lord staff is
-// a justice summon; the last mirror attacker is the clone whose hit landed last.
-class AchievementMirrorClone {
-public:
-    virtual ~AchievementMirrorClone() = default;
-    virtual bool is_justice_summon() const = 0;
-    virtual Node* get_last_mirror_attacker() const = 0;
-};
 
 // The cooking service's level (node "CookingManager").
 class AchievementCookingSource {

@@ -9,6 +9,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
 #include "src/components/health_component.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/raid/raid_manager.hpp"
 #include "src/resources/raid/raid_player_save_catalog.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -29,7 +30,7 @@ CloneDuelDevScene::CloneDuelDevScene() {
     set_name("CloneDuelDevScene");
     get_level_container()->add_child(std::make_unique<MyIslandScene>());
     make_child<DevFunctionKeys>(
-        7, [this](int key_number) { press(key_number); }, false);
+        KEY_COUNT, [this](int key_number) { press(key_number); }, false);
     _status = add_dev_status_label(this, "CloneDuelHud", "CloneDuelStatus");
 }
 
@@ -37,7 +38,7 @@ void CloneDuelDevScene::_ready() {
     Game::_ready();
     // QUELMOR_DEV_PAGE=N presses FN once the island stands (for screenshots and scripted runs).
     const std::string page = OS::get_environment("QUELMOR_DEV_PAGE");
-    if (page.size() != 1 || page[0] < '1' || page[0] > '7') return;
+    if (page.size() != 1 || page[0] < '1' || page[0] > '0' + KEY_COUNT) return;
     WeakRef<CloneDuelDevScene> self(this);
     const int key = page[0] - '0';
     get_tree()->create_timer(0.2, true)->timeout.connect([self, key] {
@@ -65,11 +66,22 @@ void CloneDuelDevScene::_place_dummies() {
     }
 }
 
-void CloneDuelDevScene::_summon(bool justice) {
+void CloneDuelDevScene::_summon(bool justice, bool flame_sword) {
     Player* player = dynamic_cast<Player*>(get_player());
     Node* parent = player ? player->get_parent() : nullptr;
     if (player == nullptr || parent == nullptr) return;
     RaidTargetProfileRef profile = RaidPlayerSaveCatalog::build_challenge_profile();
+    if (!profile) return;
+    if (flame_sword) {
+        // The lord's own sword with the legendary flame affix: its hits set the player burning.
+        auto sword = profile->defender_weapon
+                         ? std::dynamic_pointer_cast<ItemDataTool>(profile->defender_weapon->duplicate_item())
+                         : nullptr;
+        if (!sword) return;
+        sword->affix_id = "flame";
+        sword->affix_power_mult = 1.0;
+        profile->defender_weapon = sword;
+    }
     EnemyPlayerClone::spawn_summon(parent, player->get_position() + Vector2(justice ? 28.0f : -28.0f, 0.0f), profile,
                                    player, justice);
 }
@@ -90,6 +102,7 @@ void CloneDuelDevScene::press(int key_number) {
             if (auto* health = dynamic_cast<HealthComponent*>(player->find_child("HealthComponent", true)))
                 health->take_damage(health->get_current_health() + 1);
         break;
+    case 8: _summon(false, true); break;
     default: break;
     }
 }
@@ -101,7 +114,7 @@ void CloneDuelDevScene::_process(double delta) {
     if (_status == nullptr || _status_timer > 0.0) return;
     _status_timer = 0.25;
     auto* raid = autoload<RaidManager>();
-    std::string text = "F1-F3 challenge  F4 abandon  F5 ally  F6 foe  F7 die";
+    std::string text = "F1-F3 challenge  F4 abandon  F5 ally  F6 foe  F7 die  F8 flame foe";
     if (raid && raid->is_active() && raid->get_current_target()) {
         text += "  | vs " + raid->get_current_target()->display_name;
         if (auto* d = dynamic_cast<EnemyPlayerClone*>(raid->get_defender()); d && d->health_component)

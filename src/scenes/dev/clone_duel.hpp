@@ -3,9 +3,9 @@
 // dummies standing east of the player, and the island-lord challenge through RaidManager:
 //   F1 challenge Tovrin   F2 challenge Velka   F3 challenge Marrek   F4 abandon the challenge
 //   F5 summon an allied clone (it hunts the dummies, else follows)   F6 summon a hostile clone
-//   F7 the player dies (a running challenge is lost)
+//   F7 the player dies (a running challenge is lost)   F8 summon a hostile clone whose sword burns (flame)
 // The strip at the top names the challenge, the defender's health and the summons on the field.
-// QUELMOR_DEV_PAGE=N (1 to 7) presses FN once the island stands.
+// QUELMOR_DEV_PAGE=N (1 to 8) presses FN once the island stands.
 
 #include "src/scenes/levels/main_scene/game.hpp"
 
@@ -21,12 +21,13 @@ public:
     void _ready() override;
     void _process(double delta) override;
 
-    // One dev key (F1 = 1 ... F7 = 7), as the key handler calls it.
+    static constexpr int KEY_COUNT = 8;
+    // One dev key (F1 = 1 ... F8 = 8), as the key handler calls it.
     void press(int key_number);
 
 private:
     void _place_dummies();
-    void _summon(bool justice);
+    void _summon(bool justice, bool flame_sword = false);
     Label* _status = nullptr;
     double _status_timer = 0.0;
     bool _dummies_placed = false;

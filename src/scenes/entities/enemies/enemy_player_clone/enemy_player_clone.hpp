@@ -34,6 +34,8 @@
 
 #include "engine/core/rng.hpp"
 #include "src/resources/raid/raid_target_profile.hpp"
+#include "src/resources/services/achievement_mirror_clone.hpp"
+#include "src/resources/services/equip_affix_effects.hpp"
 #include "src/scenes/entities/enemies/enemy_normal/enemy_normal.hpp"
 #include "src/scenes/tools/staff_scene/lord_summon_staff/lord_clone_summoner.hpp"
 #include "src/scenes/tools/staff_scene/staff_summon_holders.hpp"
@@ -52,7 +54,9 @@ class EnemyPlayerClone : public EnemyNormal,
                          public OutgoingDamageSource,
                          public StaffSummonClone,
                          public TovrinSummonHolder,
-                         public ElementCrystalHolder {
+                         public ElementCrystalHolder,
+                         public WeaponSkillAttacker,
+                         public AchievementMirrorClone {
     QM_CLASS(EnemyPlayerClone, EnemyNormal)
 
 public:
@@ -83,6 +87,30 @@ public:
     static constexpr double AI_SKILL_CAST_RANGE_STAFF_PROJECTILE_MULT = 1.65;
     static constexpr double AI_SKILL_CAST_RANGE_RANGED_MULT = 1.5;
     static constexpr double AI_SKILL_CAST_RANGE_MELEE_MULT = 1.35;
+    static constexpr double AI_SKILL_CAST_RANGE_CHANNEL_EXTRA_MULT = 1.2;
+    // The blood-drain staff's own drain reach, the base of a channelled staff skill's cast range.
+    static constexpr double AI_SKILL_CHANNEL_BASE_RANGE = 320.0;
+    // Decisions: an evasive roll is drawn within 64 px (24 % a frame) or, at 40 % health or less, within
+    // 1.15 x the reach (42 % a frame); a roll into a dash attack from 0.48 to 1.28 x the reach (78 %).
+    static constexpr double EVASIVE_ROLL_RANGE = 64.0;
+    static constexpr double EVASIVE_ROLL_CHANCE = 0.24;
+    static constexpr double LOW_HEALTH_RATIO = 0.4;
+    static constexpr double LOW_HEALTH_ROLL_REACH_MULT = 1.15;
+    static constexpr double LOW_HEALTH_ROLL_CHANCE = 0.42;
+    static constexpr double DASH_ROLL_MIN_MULT = 0.48;
+    static constexpr double DASH_ROLL_MAX_MULT = 1.28;
+    static constexpr double DASH_ROLL_CHANCE = 0.78;
+    static constexpr double DASH_ROLL_TOWARD_SPEED_MULT = 1.25;
+    static constexpr double ROLL_RELOAD_REDUCTION_CAP = 0.5;
+    static constexpr double ROLL_RELOAD_MULT_MIN = 0.45;
+    // Movement: a strafe step goes 72 px sideways (a ranged clone drifts 12 px inward), its side drawn
+    // every 0.45 to 1.0 s; a retreat goes 140 px straight away.
+    static constexpr double STRAFE_STEP_PX = 72.0;
+    static constexpr double STRAFE_RANGED_INWARD_PX = 12.0;
+    static constexpr double STRAFE_SWAP_MIN_SEC = 0.45;
+    static constexpr double STRAFE_SWAP_MAX_SEC = 1.0;
+    static constexpr double RETREAT_STEP_PX = 140.0;
+    static constexpr double SPEAR_ATTACK_REACH_MULT = 1.1;
     // The rest pose of the rig's anchors (the player scene's, at the head and torso centres of the art).
     static constexpr const char* BODY_RIG_NAME = "PlayerBodyRig";
     static constexpr Vector2 BODY_HELMET_ANCHOR_POS{1.0f, -12.0f};
@@ -180,8 +208,18 @@ public:
     void notify_damaged_by_player(int64_t dealt, Node* player) override;
     void apply_attack_lifesteal_from_player_hit(int64_t dealt) override;
     double get_combat_lifesteal_ratio() const;
-    void set_last_mirror_attacker(Node* attacker) { _last_mirror_attacker = WeakRef<Node>(attacker); }
-    Node* get_last_mirror_attacker() const { return _last_mirror_attacker.get(); }
+    // A hostile clone's hit on the player: its weapon's flame, thunder, afterglow, venom and staff split.
+    void apply_weapon_hit_affixes_on_player(int64_t dealt, Vector2 hit_position, Node* staff_projectile) override;
+    void apply_staff_hit_affixes_on_player(int64_t dealt, Vector2 hit_position, Node* staff_projectile) {
+        apply_weapon_hit_affixes_on_player(dealt, hit_position, staff_projectile);
+    }
+    // A justice summon's hit on a monster or a hostile clone (which then names the summon its last attacker).
+    void apply_weapon_hit_affixes_on_enemy(Node* target, int64_t dealt, Vector2 hit_position, Node* staff_projectile,
+                                           bool staff_exclusive = true) override;
+    bool is_attacking_with_weapon_skill() const override { return is_skill_burst_active(); }
+    // Invalid nodes are ignored.
+    void set_last_mirror_attacker(Node* attacker);
+    Node* get_last_mirror_attacker() const override { return _last_mirror_attacker.get(); }
     void _collect_equip_affixes_from_profile();
     void _affix_try_trigger_poise_on_attack();
     void switch_state(State to_state) override;
@@ -190,6 +228,10 @@ public:
     void _process(double delta) override;
     void _physics_process(double delta) override;
     bool can_start_attack() override;
+    int64_t get_move_speed() override;
+    void move(Vector2 target_position) override;
+    void stop_movement() override;
+    void _apply_movement(Vector2 target_position) override;
     void _update_state_idle(double delta) override;
     void _update_state_chase(double delta) override;
     void _enter_state_attack() override;
@@ -206,6 +248,8 @@ public:
     // The spread of a fan of `count` shots: from -half to +half degrees (12 by default).
     static double fan_angle_deg(int index, int count, double half_deg = FAN_HALF_ANGLE_DEG);
     bool target_is_enemy() const;
+    // How far the wielded weapon's skill reaches.
+    double get_skill_cast_range() const;
     // Starts the weapon's skill (the weapon charges its cooldown on the holder's clock); false when the
     // weapon refuses.
     bool begin_skill_attack();
@@ -224,6 +268,13 @@ public:
     double get_equip_damage_reduction() const { return _equip_damage_reduction; }
     bool is_ranged_loadout() const { return _is_ranged_loadout; }
     bool is_rolling() const { return _is_rolling; }
+    bool is_dash_rolling() const { return _is_rolling && _pending_roll_dash_attack; }
+    Vector2 get_roll_direction() const { return _roll_dir; }
+    double get_roll_speed() const { return _roll_speed; }
+    double get_roll_reload_remaining() const { return _roll_reload_timer; }
+    double get_strafe_sign() const { return _strafe_sign; }
+    // Where the combat movement is heading (the target, a strafe or a retreat point).
+    Vector2 get_combat_move_target() const { return _combat_move_target; }
     bool is_sprinting() const { return _ai_is_sprinting; }
     bool is_shield_up() const { return _affix_shield_active; }
     bool is_shield_shown() const { return _shield_visual != nullptr && _shield_visual->is_visible(); }
@@ -264,11 +315,19 @@ private:
     void _update_summon_target();
     void _finish_summon();
     bool _skill_wanted_now();
+    // The weapon skill's attempt from IDLE or CHASE: true when it acted (began, or went for the target).
+    bool _try_weapon_skill(bool in_chase);
+    bool _try_evasive_roll();
+    bool _try_dash_roll();
+    bool _can_dash() const;
+    void _combat_movement(double d, Vector2 here, Vector2 there);
+    void _strafe_step(Vector2 here, Vector2 there);
     void _tick_timers(double delta);
     void _tick_effects(double delta);
     void _tick_invincibility(double delta);
     void _set_ai_sprinting(bool enabled);
-    void _begin_roll(Vector2 dir, bool into_dash);
+    void _begin_roll(bool toward, bool chain_dash);
+    void _finish_roll();
     void _fire_fan(int count, double half_deg, double damage_factor);
     void _fire_shot(Vector2 dir, int64_t damage);
     void _move_to(Vector2 point);
@@ -333,7 +392,6 @@ private:
     double _skill_damage_reduction = 0.0;
     double _skill_lifesteal_percent = 0.0;
     double _skill_health_regen = 0.0;
-    double _regen_accum = 0.0;
     double _roll_reload_reduction = 0.0;
     int64_t _run_move_speed = 85;
     int64_t _sprint_move_speed = 125;
@@ -347,8 +405,10 @@ private:
     double _strafe_range = 150.0;
     double _strafe_sign = 1.0;
     double _strafe_swap_timer = 0.0;
-    bool _strafing = false;
-    bool _holding = false;
+    bool _ai_prefers_melee_strafe = false;
+    bool _ai_prefers_ranged_strafe = false;
+    bool _combat_move_active = false;
+    Vector2 _combat_move_target;
     int _combo_stage = 0;
     bool _pending_combo_chain = false;
     int _skill_shots_remaining = 0;
@@ -374,7 +434,6 @@ private:
     bool _is_rolling = false;
     bool _pending_roll_dash_attack = false;
     bool _force_dash_attack = false;
-    double _recent_hit_timer = 0.0;
 
     // equipment effects and invincibility
     double _equip_damage_reduction = 0.0;

@@ -5,19 +5,30 @@
 #include <cmath>
 
 #include "engine/core/object.hpp"
+#include "engine/scene/autoload.hpp"
 #include "src/components/custom_health_bar.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/equip/boss_set_catalog.hpp"
 #include "src/resources/items/gear/equip_affix.hpp"
 #include "src/resources/items/gear/item_data_equip.hpp"
+#include "src/resources/items/gear/item_data_tool.hpp"
+#include "src/resources/items/gear/tool_affix.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_persistence.hpp"
+#include "src/resources/services/weapon_affix_effects.hpp"
 #include "src/scenes/effects/sheet_effect.hpp"
+#include "src/scenes/effects/thorns/thorns_effect_vfx.hpp"
 #include "src/scenes/entities/enemies/enemy_player_clone/enemy_player_clone.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 
 namespace {
 int64_t ceil5(int64_t v) { return int64_t(std::ceil(double(v) * 0.05)); }
+
+bool live(const Node* n) { return n != nullptr && is_instance_valid(n) && !n->is_queued_for_deletion(); }
+
+WeaponAffixEffects* affix_effects(const Node* from) {
+    return from->is_inside_tree() ? autoload<WeaponAffixEffects>() : nullptr;
+}
 } // namespace
 
 bool EnemyPlayerClone::is_damageable() const { return can_take_damage && Enemy::is_damageable(); }
@@ -53,18 +64,11 @@ void EnemyPlayerClone::take_damage(int64_t amount, bool is_critical) {
         if (_rebirth_visual == nullptr) _rebirth_visual = make_child<RebirthEffect>();
         return;
     }
-    _recent_hit_timer = 0.6;
     const ObjectID id = get_instance_id();
     Enemy::take_damage(dealt, is_critical);
     if (!ObjectDB::is_valid(id)) return;
     if (health_component != nullptr && health_component->get_current_health() > 0)
         start_invincibility(HIT_INVINCIBLE_SEC);
-}
-
-void EnemyPlayerClone::switch_state(State to_state) {
-    // Poise and a roll carry the clone through a hit.
-    if (to_state == State::HURT && (_affix_poise_active || _is_rolling)) return;
-    EnemyNormal::switch_state(to_state);
 }
 
 void EnemyPlayerClone::heal(int64_t amount) {
@@ -107,22 +111,62 @@ void EnemyPlayerClone::_tick_invincibility(double delta) {
     if (visuals != nullptr) visuals->set_self_modulate(Color(1, 1, 1, alpha));
 }
 
-void EnemyPlayerClone::notify_damaged_by_player(int64_t dealt, Node* player) {
-    set_last_mirror_attacker(player);
-    if (dealt <= 0 || _affix_thorns_ratio <= 0.0) return;
-    // Thorns send the hit back to the player who struck.
-    if (auto* body = dynamic_cast<PlayerBody*>(player); body != nullptr && is_instance_valid(body))
-        body->take_damage(std::max<int64_t>(1, int64_t(std::floor(double(dealt) * _affix_thorns_ratio))), 0.0, false,
-                          this);
+void EnemyPlayerClone::set_last_mirror_attacker(Node* attacker) {
+    if (live(attacker)) _last_mirror_attacker = WeakRef<Node>(attacker);
 }
 
-double EnemyPlayerClone::get_combat_lifesteal_ratio() const { return std::max(0.0, _skill_lifesteal_percent); }
+// Thorns answer the player's own hits (and the player's field effects), never a hit made in a weapon skill.
+void EnemyPlayerClone::notify_damaged_by_player(int64_t dealt, Node* player) {
+    if (dealt <= 0) return;
+    set_last_mirror_attacker(player);
+    if (!live(player) || EquipAffixEffects::should_suppress_thorns_for_weapon_skill(player)) return;
+    if (!(_affix_thorns_ratio > 0.0)) return;
+    const int64_t damage = ThornsEffectVfx::compute_reflect_damage(dealt, _affix_thorns_ratio);
+    Vector2 centre = ThornsEffectVfx::resolve_attacker_world_pos(player);
+    if (centre.is_zero_approx())
+        if (Node2D* t = get_player()) centre = t->get_global_position();
+    const ObjectID attacker_id = player->get_instance_id();
+    ThornsEffectVfx::play_at(centre, this);
+    if (auto* body = dynamic_cast<PlayerBody*>(ObjectDB::get_instance(attacker_id)))
+        body->take_damage(damage, ThornsEffectVfx::PLAYER_INVINCIBLE_SEC, false, this);
+}
+
+// Skill lifesteal plus the weapon's blood-drink, at most everything; weapons of limited combat bonuses
+// (the gatling, the electric pickaxe) then drink half.
+double EnemyPlayerClone::get_combat_lifesteal_ratio() const {
+    double ratio = std::clamp(std::isfinite(_skill_lifesteal_percent) ? _skill_lifesteal_percent : 0.0, 0.0, 1.0);
+    if (_loadout_weapon && _loadout_weapon->affix_id == "blood_drink")
+        ratio += ToolAffix::get_legendary_blood_drink_ratio(std::max(1.0, _loadout_weapon->get_affix_power()));
+    ratio = std::min(ratio, ToolAffix::LEGENDARY_BLOOD_DRINK_MAX_RATIO);
+    if (_loadout_weapon && _loadout_weapon->has_limited_combat_bonus_efficiency())
+        ratio = ItemDataTool::scale_gatling_lifesteal_efficiency(ratio);
+    return ratio;
+}
 
 void EnemyPlayerClone::apply_attack_lifesteal_from_player_hit(int64_t dealt) {
-    if (dealt <= 0) return;
+    if (dealt <= 0 || health_component == nullptr || health_component->get_current_health() <= 0) return;
     const double ratio = get_combat_lifesteal_ratio();
-    if (ratio <= 0.0) return;
-    heal(std::max<int64_t>(1, std::llround(double(dealt) * ratio)));
+    if (!(ratio > 0.0)) return;
+    const double amount = std::floor(double(dealt) * ratio);
+    if (amount >= 1.0) heal(int64_t(std::min(amount, 9.0e18)));
+}
+
+void EnemyPlayerClone::apply_weapon_hit_affixes_on_player(int64_t dealt, Vector2 hit_position, Node* staff_projectile) {
+    Node2D* target = get_player();
+    if (dealt <= 0 || !live(target) || !_loadout_weapon) return;
+    if (WeaponAffixEffects* effects = affix_effects(this))
+        effects->apply_defender_weapon_hit_effects(this, target, dealt, hit_position, staff_projectile);
+}
+
+void EnemyPlayerClone::apply_weapon_hit_affixes_on_enemy(Node* target, int64_t dealt, Vector2 hit_position,
+                                                         Node* staff_projectile, bool staff_exclusive) {
+    if (dealt <= 0 || !is_justice_summon() || !live(target)) return;
+    if (auto* mirror = dynamic_cast<EnemyPlayerClone*>(target); mirror != nullptr && !mirror->is_justice_summon())
+        mirror->set_last_mirror_attacker(this);
+    if (!_loadout_weapon) return;
+    if (WeaponAffixEffects* effects = affix_effects(this))
+        effects->apply_ally_summon_weapon_hit_effects(this, target, dealt, hit_position, staff_projectile,
+                                                      staff_exclusive);
 }
 
 void EnemyPlayerClone::_collect_equip_affixes_from_profile() {
@@ -217,19 +261,17 @@ void EnemyPlayerClone::_tick_effects(double delta) {
         }
     }
     if (_shield_visual != nullptr) _shield_visual->set_visible(_affix_shield_active);
-    if (_affix_undying_regen > 0.0) {
-        _affix_undying_timer += delta;
-        while (_affix_undying_timer >= EquipAffix::LEGENDARY_UNDYING_REGEN_INTERVAL_SEC) {
-            _affix_undying_timer -= EquipAffix::LEGENDARY_UNDYING_REGEN_INTERVAL_SEC;
-            heal(std::max<int64_t>(1, std::llround(_affix_undying_regen)));
-        }
-    }
-    if (_skill_health_regen > 0.0) {
-        _regen_accum += _skill_health_regen * delta;
-        if (_regen_accum >= 1.0) {
-            const int64_t whole = int64_t(_regen_accum);
-            _regen_accum -= double(whole);
-            heal(whole);
+    // Regeneration (undying and the skill tree's) heals once a second, at least 1; the timer rests at full health.
+    const double regen = _affix_undying_regen + (std::isfinite(_skill_health_regen) ? _skill_health_regen : 0.0);
+    if (regen > 0.0) {
+        if (health_component->get_current_health() >= health_component->get_max_health()) {
+            _affix_undying_timer = 0.0;
+        } else {
+            _affix_undying_timer += delta;
+            while (_affix_undying_timer >= EquipAffix::LEGENDARY_UNDYING_REGEN_INTERVAL_SEC) {
+                _affix_undying_timer -= EquipAffix::LEGENDARY_UNDYING_REGEN_INTERVAL_SEC;
+                heal(std::max<int64_t>(1, std::llround(std::min(regen, 9.0e18))));
+            }
         }
     }
     if (_affix_poise_active) {

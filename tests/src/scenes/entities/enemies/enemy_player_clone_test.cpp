@@ -379,6 +379,8 @@ TEST_F(CloneTest, FansSpreadToTwelveDegreesAndCombosRunFiveSwings) {
     Clone* c = defender();
     c->notify_ai_weapon_skill_used(1000.0);
     tree.step(30);
+    // Standing 40 px off, it may have rolled in with a dash of its own: that turn ends first.
+    for (int i = 0; i < 240 && (c->is_rolling() || c->active_state == Enemy::State::ATTACK); ++i) tree.step(1);
     ToolScene* sword = c->get_current_tool();
     ASSERT_NE(sword, nullptr);
     c->set_global_position(player->get_global_position() + Vector2(12.0f, 0.0f));
@@ -408,14 +410,22 @@ TEST_F(CloneTest, FansSpreadToTwelveDegreesAndCombosRunFiveSwings) {
 
 TEST_F(CloneTest, ASwordsmanOpensWithARollIntoADashAttack) {
     Clone* c = defender();
+    // Far off while it comes out of its spawn, its skill held back (a ready skill comes before a roll); its
+    // draws seeded, so that the first one goes for the dash (78 %) and not for an evasive roll.
+    c->notify_ai_weapon_skill_used(1000.0);
+    c->set_rng_seed(1);
+    c->set_global_position(player->get_global_position() + Vector2(300.0f, 0.0f));
     tree.step(30);
-    // Between 1.3 and 3.5 times its reach, with the roll ready: it rolls at the player, invincible.
-    c->set_global_position(player->get_global_position() + Vector2(70.0f, 0.0f));
+    ASSERT_FALSE(c->is_rolling());
+    // Between 0.48 and 1.28 times its reach (32 px), with the roll ready: it rolls at the player, invincible.
+    c->set_global_position(player->get_global_position() + Vector2(38.0f, 0.0f));
     bool rolled = false, attacked_after = false;
     for (int i = 0; i < 60 && !attacked_after; ++i) {
         tree.step(1);
         if (c->is_rolling()) {
             rolled = true;
+            EXPECT_TRUE(c->is_dash_rolling());
+            EXPECT_LT(c->get_roll_direction().distance_to(Vector2(-1.0f, 0.0f)), 0.01f) << "toward the player";
             EXPECT_FALSE(c->is_damageable());
         } else if (rolled && c->active_state == Enemy::State::ATTACK) {
             attacked_after = true;
@@ -423,7 +433,6 @@ TEST_F(CloneTest, ASwordsmanOpensWithARollIntoADashAttack) {
     }
     EXPECT_TRUE(rolled);
     EXPECT_TRUE(attacked_after);
-    EXPECT_LT(c->get_global_position().distance_to(player->get_global_position()), 45.0f);
 }
 
 TEST_F(CloneTest, FacingKeepsItsSideWithinFourteenPixels) {

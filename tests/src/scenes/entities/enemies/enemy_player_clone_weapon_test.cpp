@@ -110,8 +110,8 @@ TEST_F(CloneWeaponTest, TheBodyIsAPlayerRigThatRegistersNothingAndHoldsTheRealWe
 TEST_F(CloneWeaponTest, TheBodyRunsFasterWhileSprintingAndIdlesAtItsOwnPace) {
     Clone* c = defender("player1.json", 60.0f);
     AnimationPlayer* body = c->get_body_animation_player();
-    // Far beyond three reaches the swordsman sprints at the player.
-    for (int i = 0; i < 90 && !c->is_sprinting(); ++i) {
+    // Far off the swordsman sprints at the player (once a roll it may have begun near the player is over).
+    for (int i = 0; i < 90 && (!c->is_sprinting() || c->is_rolling()); ++i) {
         c->set_global_position(player->get_global_position() + Vector2(260.0f, 0.0f));
         tree.step(1);
     }
@@ -270,10 +270,13 @@ TEST_F(CloneWeaponTest, AnElementStaffSetsItsCrystalOnTheCloneAndItEndsWithIt) {
     run_turn(c, at);
     EXPECT_NE(c->active_state, Enemy::State::ATTACK);
     EXPECT_NE(c->get_element_staff_crystal(), nullptr);
-    for (int i = 0; i < 4 && c->active_state != Enemy::State::DEAD; ++i) {
+    // The shield, the holy revive and the rolls of a clone low on health each turn a hit away: hit until it falls.
+    for (int i = 0; i < 60 && c->active_state != Enemy::State::DEAD; ++i) {
         c->take_damage(10000000);
-        tree.step(200);
+        tree.step(15);
     }
+    ASSERT_EQ(c->active_state, Enemy::State::DEAD);
+    tree.step(200);
     auto* left = dynamic_cast<ElementCrystal*>(crystal.get());
     EXPECT_TRUE(left == nullptr || left->is_ended());
 }
