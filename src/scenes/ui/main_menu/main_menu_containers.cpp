@@ -57,6 +57,8 @@ void MainMenu::_build_menu_inventory_view() {
     // The farm entry beside the warehouse.
     auto* farm_entry = UiKit::column(_ui_root, 4, "FarmEntry");
     farm_entry->set_position({404, 200});
+    // It starts 4 px right of the warehouse column, however wide that column's texts are in the language.
+    UiKit::keep_beside(farm_entry, entries, UiKit::Side::RIGHT_OF);
     _farm_panel_button = UiKit::button(farm_entry, "FarmButton", "农场", GameTheme::SMALL_BUTTON);
     _farm_panel_button->pressed.connect([this] { _on_farm_pressed(); }, this);
     _build_cooking_entry(entries);
