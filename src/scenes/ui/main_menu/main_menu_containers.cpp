@@ -37,10 +37,11 @@ Chest* make_hidden_chest(Node* parent, const char* name) {
 } // namespace
 
 void MainMenu::_build_menu_inventory_view() {
-    // The warehouse chest beside the buttons, with its entry.
+    // The warehouse chest right beside its entry, level with it: the warehouse's picture, which opens and
+    // closes with the warehouse.
     auto* holder = make_child<Node2D>();
     holder->set_name("InventoryUi");
-    holder->set_position({330, 230});
+    holder->set_position({350, 220});
     std::unique_ptr<Node> made = SceneRegistry::instantiate(Chest::SCENE_PATH);
     if (auto* chest = dynamic_cast<Chest*>(made.get())) {
         _warehouse_chest = chest;
