@@ -224,8 +224,9 @@ void Button::_draw_content(Rect2 content) {
         isz = Vector2(h * _icon->get_size().x / std::max(1.0f, _icon->get_size().y), h);
     }
     float sep = (_icon && !_text.empty()) ? float(get_theme_constant("h_separation")) : 0.0f;
-    float text_w = (font && !_text.empty()) ? font->get_string_width(_text, size) : 0.0f;
     float avail_text = std::max(0.0f, content.size.x - isz.x - sep);
+    const std::string text = _fit_text(avail_text);
+    float text_w = (font && !text.empty()) ? font->get_string_width(text, size) : 0.0f;
     float shown_text = std::min(text_w, avail_text);
     float total = isz.x + sep + shown_text;
     float x = content.position.x;
@@ -239,7 +240,7 @@ void Button::_draw_content(Rect2 content) {
         draw_texture_rect(_icon, r, false, ic);
         x += isz.x + sep;
     }
-    if (font && !_text.empty()) {
+    if (font && !text.empty()) {
         TextDrawOptions opt;
         opt.font = font;
         opt.font_size = size;
@@ -247,8 +248,39 @@ void Button::_draw_content(Rect2 content) {
         opt.width = avail_text;
         opt.max_lines = 1;
         float h = font->get_height(size);
-        draw_text(Vector2(x, content.position.y + std::floor((content.size.y - h) * 0.5f)), _text, opt);
+        draw_text(Vector2(x, content.position.y + std::floor((content.size.y - h) * 0.5f)), text, opt);
     }
+}
+
+float Button::_text_room(Rect2 content) const {
+    Vector2 isz = icon_size(_icon, get_theme_constant("icon_max_width"));
+    if (_icon && _expand_icon)
+        isz = Vector2(content.size.y * _icon->get_size().x / std::max(1.0f, _icon->get_size().y), content.size.y);
+    const float sep = (_icon && !_text.empty()) ? float(get_theme_constant("h_separation")) : 0.0f;
+    return std::max(0.0f, content.size.x - _lead_width() - isz.x - sep);
+}
+
+std::string Button::_fit_text(float room) const {
+    Ref<Font> font = get_theme_font();
+    const int size = get_theme_font_size();
+    // Only a clipped text can be wider than its room (otherwise the button is at least as wide as it).
+    if (!_clip_text || !font || _text.empty() || font->get_string_width(_text, size) <= room + 0.5f) return _text;
+    static const std::string ELLIPSIS = "…";
+    std::string kept = _text;
+    while (!kept.empty()) {
+        // Drop the last whole character (a UTF-8 lead byte and its continuation bytes).
+        size_t cut = kept.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80) --cut;
+        kept.erase(cut);
+        if (font->get_string_width(kept + ELLIPSIS, size) <= room + 0.5f) return kept + ELLIPSIS;
+    }
+    return font->get_string_width(ELLIPSIS, size) <= room + 0.5f ? ELLIPSIS : std::string();
+}
+
+std::string Button::get_drawn_text() const {
+    const Rect2 rect({0, 0}, get_size());
+    Ref<StyleBox> normal = get_theme_stylebox("normal");
+    return _fit_text(_text_room(normal ? normal->content_rect(rect) : rect));
 }
 
 void Button::_draw() {

@@ -114,12 +114,18 @@ public:
     Vector2 get_minimum_size() const override;
     void _draw() override;
     std::vector<std::string> get_theme_type_chain() const override { return {"Button", "Control"}; }
+    // The text as drawn at the button's present size: a clipped text too wide for its room ends in "…"
+    // with as many of its characters as fit, never running past the button's edge.
+    std::string get_drawn_text() const;
 
 protected:
     // Room the subclass draws in front of the text (check boxes).
     virtual float _lead_width() const { return 0.0f; }
     Color _font_color() const;
     void _draw_content(Rect2 content);
+    // The room the text has inside `content` beside the icon and the lead.
+    float _text_room(Rect2 content) const;
+    std::string _fit_text(float room) const;
 
 private:
     std::string _text;

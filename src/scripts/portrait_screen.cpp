@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/os.hpp"
 #include "engine/main/display_screen.hpp"
 #include "engine/main/display_settings.hpp"
 #include "engine/render/viewport.hpp"
@@ -19,8 +20,12 @@ void PortraitScreen::enter_portrait() {
     g_saved_view = Viewport::main().get_size_i();
     const float s = float(g_saved_window.x) / float(LANDSCAPE_VIEWPORT.x);
     Viewport::main().set_size(PORTRAIT_VIEWPORT);
-    DisplaySettings::set_window_size(
-        Vector2i(int(std::lround(float(PORTRAIT_VIEWPORT.x) * s)), int(std::lround(float(PORTRAIT_VIEWPORT.y) * s))));
+    // A phone turns its screen and its window with it. A desktop window stays as it is: a portrait window
+    // of that scale is taller than the screen (844 x 1625 from 1500 x 900), so it would shrink and sit in
+    // a corner; the view is drawn in the middle of the landscape window instead, scaled to its height.
+    if (OS::is_phone())
+        DisplaySettings::set_window_size(Vector2i(int(std::lround(float(PORTRAIT_VIEWPORT.x) * s)),
+                                                  int(std::lround(float(PORTRAIT_VIEWPORT.y) * s))));
     DisplayScreen::set_orientation(DisplayScreen::Orientation::PORTRAIT);
     g_active = true;
 }
@@ -29,7 +34,7 @@ void PortraitScreen::exit_portrait() {
     if (!g_active) return;
     const bool saved = g_saved_window.x > 0 && g_saved_window.y > 0;
     Viewport::main().set_size(g_saved_view.x > 0 && g_saved_view.y > 0 ? g_saved_view : LANDSCAPE_VIEWPORT);
-    DisplaySettings::set_window_size(saved ? g_saved_window : DEFAULT_WINDOW);
+    if (OS::is_phone()) DisplaySettings::set_window_size(saved ? g_saved_window : DEFAULT_WINDOW);
     DisplayScreen::set_orientation(DisplayScreen::Orientation::SENSOR_LANDSCAPE);
     g_active = false;
 }

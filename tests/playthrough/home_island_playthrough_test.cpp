@@ -329,9 +329,18 @@ namespace {
 constexpr const char* ROD = "res://resources/tools/fishing_rod";
 constexpr const char* LEGENDARY_BAIT = "res://resources/items/bait/传说鱼饵";
 constexpr const char* GRILLED_FISH = "res://resources/items/food/烤鱼";
-// The pond lies west of here (cells -19..-6 by -12..-8, 16 px each); the player stands on its east shore
-// and throws straight west over the water.
-const Vector2 POND_SHORE{-70.0f, -152.0f};
+// The pond in the island's west (cells -30..-17 by -11..2, 16 px each: x -480..-256, y -176..48). The
+// player stands on a shore and throws straight across the water; the kitchen runs fish from the east one.
+struct PondShore {
+    const char* name;
+    Vector2 stand;
+    Vector2 across;
+};
+const PondShore POND_SHORES[] = {{"east", {-246.0f, -64.0f}, {-1.0f, 0.0f}},
+                                 {"north", {-368.0f, -186.0f}, {0.0f, 1.0f}},
+                                 {"west", {-490.0f, -64.0f}, {1.0f, 0.0f}},
+                                 {"south", {-368.0f, 58.0f}, {0.0f, -1.0f}}};
+const Vector2 POND_SHORE = POND_SHORES[0].stand;
 
 // Recorded fish (weight and length) in an inventory, as the backpack's and the barrel's cells show them.
 int64_t recorded_fish_in(const std::shared_ptr<InventoryData>& inventory) {
@@ -414,7 +423,9 @@ bool fight_swordfish(GameDriver& d, const Swing& swing, Enemy* swordfish, Vector
 // `aim`, reels a throw that fell short of the water straight back, waits for the bite, reels it in and
 // walks over the fish that hops out. A swordfish that bites instead is fought with the sword (the hot
 // bar's first cell) before the rod (the second) is taken up again. Answers whether the fish came.
-bool fish_until(GameDriver& d, const Swing& swing, Vector2 aim, int64_t wanted, int max_throws = 12) {
+// `dry_throws`, when given, counts the throws whose hook came down on the grass.
+bool fish_until(GameDriver& d, const Swing& swing, Vector2 aim, int64_t wanted, int max_throws = 12,
+                int* dry_throws = nullptr) {
     // One swing of the rod, then frames until it has ended.
     auto swing_rod = [&] { swing.at(d, aim, 70); };
     const Vector2 stand = d.player_position();
@@ -441,6 +452,7 @@ bool fish_until(GameDriver& d, const Swing& swing, Vector2 aim, int64_t wanted, 
         }
         if (!line_is([](FishingRod& r) { return r.is_anchor_in_water(); })) {
             // The hook lies on the grass: nothing bites there; reel it back and throw again.
+            if (dry_throws != nullptr) ++*dry_throws;
             swing_rod();
             continue;
         }
@@ -546,7 +558,7 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
     EXPECT_FALSE(d.tree().is_paused());
 
     // Two fish from the pond.
-    ASSERT_TRUE(d.walk_to(POND_SHORE, 4.0, 20.0));
+    ASSERT_TRUE(d.walk_around_to(POND_SHORE, 4.0, 20.0));
     ASSERT_TRUE(fish_until(d, Swing{}, POND_SHORE + Vector2(-120.0f, 0.0f), 2))
         << recorded_fish_in(backpack()) << " fish caught";
     EXPECT_LE(count_in_backpack(LEGENDARY_BAIT), 8) << "the bites used no bait";
@@ -763,7 +775,7 @@ TEST(HomeKitchenPhonePlaythrough, FirstRunFishesButchersAndCooksByTouch) {
     ASSERT_NE(interact, nullptr);
 
     // One fish from the pond's east shore, the rod thrown west by the attack button.
-    ASSERT_TRUE(d.walk_to(POND_SHORE, 4.0, 20.0));
+    ASSERT_TRUE(d.walk_around_to(POND_SHORE, 4.0, 20.0));
     ASSERT_TRUE(fish_until(d, Swing{attack}, POND_SHORE + Vector2(-120.0f, 0.0f), 1))
         << recorded_fish_in(backpack()) << " fish caught";
 
@@ -850,4 +862,35 @@ TEST(HomeKitchenPhonePlaythrough, SecondRunFindsTheDishInTheFridge) {
     EXPECT_EQ(count_in(autoload<PlayerManager>()->get_registered_warehouse_inventory(), GRILLED_FISH), 1)
         << "the dish in the fridge was not saved";
     EXPECT_EQ(recorded_fish_in(backpack()), 0) << "the butchered fish came back";
+}
+
+// The pond from each of its four shores in turn, the rod thrown across by the pointer and the attack
+// button: every throw comes down on the water and each shore lands a fish.
+TEST(HomePondPlaythrough, FishesFromEachOfTheFourShores) {
+    using K = ProfileKeys;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
+                                          Json{{"item_path", ROD}, {"quantity", 1}},
+                                          Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 10}}})},
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    ClockedRun run(ClockedRun::At::SixHoursBack);
+    ASSERT_TRUE(run.to_main_menu());
+    GameDriver& d = run.d;
+    ASSERT_TRUE(go_home(d));
+    int64_t caught = 0;
+    for (const PondShore& shore : POND_SHORES) {
+        SCOPED_TRACE(shore.name);
+        ASSERT_TRUE(d.walk_around_to(shore.stand, 4.0, 30.0))
+            << "the player did not reach the " << shore.name << " shore (stands at " << d.player_position().x << ", "
+            << d.player_position().y << ")";
+        int dry = 0;
+        ASSERT_TRUE(fish_until(d, Swing{}, shore.stand + shore.across * 120.0f, caught + 1, 6, &dry))
+            << "no fish from the " << shore.name << " shore";
+        EXPECT_EQ(dry, 0) << dry << " throws from the " << shore.name << " shore came down on the grass";
+        caught = recorded_fish_in(backpack());
+    }
+    EXPECT_GE(caught, 4);
 }

@@ -97,3 +97,32 @@ Vector2 UiKit::fit_modal_panel(const Control* screen, Control* panel, Vector2 pr
     panel->set_custom_minimum_size(size);
     return size;
 }
+
+namespace {
+float shown_width(const Control* c) { return std::max(c->get_size().x, c->get_combined_minimum_size().x); }
+} // namespace
+
+void UiKit::keep_beside(Control* c, float edge_x, Side side) {
+    if (c == nullptr) return;
+    auto place = [c, edge_x, side] {
+        const float x = side == Side::LEFT_OF ? edge_x - shown_width(c) : edge_x;
+        if (c->get_position().x != x) c->set_position({x, c->get_position().y});
+    };
+    place();
+    c->resized.connect(place, c);
+    c->minimum_size_changed.connect(place, c);
+}
+
+void UiKit::keep_beside(Control* c, Control* other, Side side, float gap) {
+    if (c == nullptr || other == nullptr) return;
+    auto place = [c, other, side, gap] {
+        const float x = side == Side::RIGHT_OF ? other->get_position().x + shown_width(other) + gap
+                                               : other->get_position().x - gap - shown_width(c);
+        if (c->get_position().x != x) c->set_position({x, c->get_position().y});
+    };
+    place();
+    for (Control* watched : {c, other}) {
+        watched->resized.connect(place, c);
+        watched->minimum_size_changed.connect(place, c);
+    }
+}

@@ -60,4 +60,10 @@ Button* menu_button(Node* parent, const char* name, const std::string& text);
 // Sizes a modal's panel to the smaller of `preferred` and the screen less `edge_margin` in each direction;
 // answers that size, or a zero size while `screen` has none yet (nothing changes then).
 Vector2 fit_modal_panel(const Control* screen, Control* panel, Vector2 preferred, float edge_margin);
+// Keeps a free-standing control beside a fixed edge or beside another control as texts change width (a
+// language switch): LEFT_OF puts its right edge at `edge_x`; RIGHT_OF puts its left edge `gap` past the right
+// edge of `other`. It follows its own and the other's size from then on.
+enum class Side { LEFT_OF, RIGHT_OF };
+void keep_beside(Control* c, float edge_x, Side side);
+void keep_beside(Control* c, Control* other, Side side, float gap = 4.0f);
 } // namespace UiKit

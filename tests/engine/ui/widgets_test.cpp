@@ -448,3 +448,37 @@ TEST_F(WidgetsTest, AButtonActsOnlyOnAPressThatBeganOnItWhileShown) {
         tree.step(1);
     }
 }
+
+namespace {
+// A clipped button narrower than its text draws as much of it as fits and "…", never past its edge; a text
+// that fits, or a button that is not clipped, draws whole.
+TEST_F(WidgetsTest, AClippedButtonEndsATooLongTextInAnEllipsisInsideItsEdge) {
+    if (!Font::get_default()) GTEST_SKIP() << "no CJK font on this machine";
+    struct Case {
+        const char* text;
+        float width;
+        bool clipped;
+        bool whole;
+    };
+    for (const Case& c : {Case{"暗黑武士刀", 40.0f, true, false}, Case{"Dark warrior katana", 50.0f, true, false},
+                          Case{"长剑", 80.0f, true, true}, Case{"暗黑武士刀", 40.0f, false, true}}) {
+        auto* b = layer->make_child<Button>(c.text);
+        b->set_clip_text(c.clipped);
+        b->set_size({c.width, 20});
+        tree.step(1);
+        const std::string drawn = b->get_drawn_text();
+        if (c.whole) {
+            EXPECT_EQ(drawn, c.text) << c.text << " at " << c.width;
+        } else {
+            ASSERT_GE(drawn.size(), 3u) << c.text;
+            EXPECT_EQ(drawn.substr(drawn.size() - 3), "…") << drawn;
+            EXPECT_LT(drawn.size(), std::string(c.text).size() + 3) << drawn;
+            const float room = b->get_size().x - b->get_theme_stylebox("normal")->get_minimum_size().x;
+            EXPECT_LE(b->get_theme_font()->get_string_width(drawn, b->get_theme_font_size()), room + 0.5f)
+                << drawn << " runs past " << c.width;
+        }
+        b->queue_free();
+        tree.step(1);
+    }
+}
+} // namespace

@@ -268,6 +268,13 @@ void Enemy::switch_state(State to_state) {
     }
 }
 
+void Enemy::finish_spawn_scale_in() {
+    if (_spawn_tween) _spawn_tween->kill();
+    _spawn_tween.reset();
+    if (visuals != nullptr) visuals->set_scale({1.0f, 1.0f});
+    _spawn_scaled_in = true;
+}
+
 void Enemy::_enter_state_spawn() {
     if (visuals == nullptr || !is_inside_tree()) return;
     visuals->set_scale({0.0f, 0.0f});

@@ -216,6 +216,9 @@ public:
     virtual void _resolve_player();
     // 9. Entry of SPAWN: Visuals scale from 0 to 1 in 0.4 s (back easing); then IDLE unless DEAD.
     virtual void _enter_state_spawn();
+    // Ends the scale-in at once, its art at full size: for a copy that never processes (a placement
+    // preview), where the scale-in would never run.
+    void finish_spawn_scale_in();
     // 10. Entry of IDLE: hides the alert mark, plays "idle".
     virtual void _enter_state_idle(State previous_state);
     // 11. Entry of CHASE: animation speed, "walk", and the alert mark pop on the first chase.

@@ -17,6 +17,7 @@
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
@@ -147,7 +148,9 @@ void GamePlacement::_make_preview() {
     }
     Node* parent = _placement_parent();
     Node* added = parent != nullptr ? parent->add_child(std::move(instance)) : _game.add_child(std::move(instance));
-    // The preview is a picture only: nothing may hit it, find it or talk to it.
+    // The preview is a picture only: nothing may hit it, find it or talk to it. It never processes, so
+    // a building's scale-in is ended at once: its art shows whole, tinted.
+    if (auto* building = dynamic_cast<Enemy*>(added)) building->finish_spawn_scale_in();
     silence_collisions(added);
     for (const char* group : {GameGroups::INTERACTABLE, GameGroups::PLACED_OBJECT, GameGroups::ENEMY})
         added->remove_from_group(group);

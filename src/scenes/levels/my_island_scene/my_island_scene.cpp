@@ -71,10 +71,10 @@ MyIslandScene::MyIslandScene() {
             cells.push_back({{x, y}, 0, atlas, 0});
         }
     _ground->set_cells(cells);
-    // The pond in the north-west corner (fourteen cells by five), above the farmhouse, grass round it. A
-    // rod throws 100 to 200 px from its tip whatever the aim, so the pond is wide enough that a throw
-    // west from its east shore always lands on the water.
-    FishingPond::add_layer(this, Rect2i({-19, -12}, {14, 5}), false);
+    // The pond in the west, fourteen cells each way with grass all round it. A rod throws 100 to 200 px
+    // from its tip whatever the aim, so a throw straight across from any of its four shores lands on the
+    // water: the pond is 224 px across, the farthest throw reaches about 210 px past the shore's edge.
+    FishingPond::add_layer(this, Rect2i({-30, -11}, {14, 14}), false);
     named<Node2D>(this, "CorpseLayer")->set_z_index(-5);
     auto* ysort = named<Node2D>(this, "YSort");
     ysort->set_y_sort_enabled(true);

@@ -17,7 +17,7 @@ class MyIslandScene : public Level {
     QM_CLASS(MyIslandScene, Level)
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/levels/my_island_scene/my_island_scene";
-    static constexpr int HALF_WIDTH_TILES = 20;
+    static constexpr int HALF_WIDTH_TILES = 32;
     static constexpr int HALF_HEIGHT_TILES = 13;
     static constexpr float WALL = 16.0f;
 

@@ -48,6 +48,9 @@ InventorySlot::InventorySlot() {
     set_mouse_filter(MOUSE_FILTER_STOP);
     _base_look = GameTheme::INVENTORY_SLOT;
     set_theme_type_variation(_base_look);
+    // The star rim and the enhance glow reach up to three pixels round the icon: the cell holds them, so
+    // the widest glow never lights a neighbouring cell.
+    set_clip_contents(true);
 
     _icon = passive(make_child<TextureRect>());
     _icon->set_name("Icon");

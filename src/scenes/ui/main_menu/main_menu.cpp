@@ -157,9 +157,19 @@ void MainMenu::_build_top_bar(Control* root) {
     xp_row->set_separation(4);
     player_xp_bar = xp_row->make_child<ProgressBar>();
     player_xp_bar->set_name("PlayerXpProgressBar");
-    player_xp_bar->set_custom_minimum_size({80, 6});
+    player_xp_bar->set_custom_minimum_size({80, 9});
     player_xp_bar->set_show_percentage(false);
-    player_xp_label = UiKit::label(xp_row, "", GameTheme::DIM_LABEL, "PlayerXpBarLabel");
+    // The figures sit on the bar itself, light with a dark outline, so they read on the sky behind and no
+    // panel beside the bar covers them, however long they grow.
+    player_xp_label = UiKit::label(player_xp_bar, "", "", "PlayerXpBarLabel");
+    player_xp_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
+    player_xp_label->set_vertical_alignment(VerticalAlignment::CENTER);
+    player_xp_label->add_theme_font_size_override("font_size", 7);
+    player_xp_label->add_theme_color_override("font_color", Color(1.0f, 1.0f, 1.0f));
+    player_xp_label->add_theme_color_override("font_outline_color", Color(0.05f, 0.05f, 0.1f));
+    player_xp_label->add_theme_constant_override("outline_size", 2);
+    player_xp_label->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    player_xp_label->set_custom_minimum_size(player_xp_bar->get_custom_minimum_size());
     _build_skill_tree_entry(left);
 
     // Right: gift, festival, ranking and the cloud save buttons.

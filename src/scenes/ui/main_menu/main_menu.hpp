@@ -351,6 +351,8 @@ private:
     void _hand_inventories_to_panels();
     // The pet entry's place in the 480 x 270 view.
     static constexpr float PET_ENTRY_LEFT = 80.0f;
+    // The pet entry ends here, 4 px left of the blacksmith's column.
+    static constexpr float PET_ENTRY_RIGHT = 92.0f;
     static constexpr float PET_ENTRY_TOP = 200.0f;
     void _setup_pet_workshop();
 

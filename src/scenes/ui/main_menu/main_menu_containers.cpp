@@ -37,10 +37,11 @@ Chest* make_hidden_chest(Node* parent, const char* name) {
 } // namespace
 
 void MainMenu::_build_menu_inventory_view() {
-    // The warehouse chest beside the buttons, with its entry.
+    // The warehouse chest right beside its entry, level with it: the warehouse's picture, which opens and
+    // closes with the warehouse.
     auto* holder = make_child<Node2D>();
     holder->set_name("InventoryUi");
-    holder->set_position({330, 230});
+    holder->set_position({350, 220});
     std::unique_ptr<Node> made = SceneRegistry::instantiate(Chest::SCENE_PATH);
     if (auto* chest = dynamic_cast<Chest*>(made.get())) {
         _warehouse_chest = chest;
@@ -57,6 +58,8 @@ void MainMenu::_build_menu_inventory_view() {
     // The farm entry beside the warehouse.
     auto* farm_entry = UiKit::column(_ui_root, 4, "FarmEntry");
     farm_entry->set_position({404, 200});
+    // It starts 4 px right of the warehouse column, however wide that column's texts are in the language.
+    UiKit::keep_beside(farm_entry, entries, UiKit::Side::RIGHT_OF);
     _farm_panel_button = UiKit::button(farm_entry, "FarmButton", "农场", GameTheme::SMALL_BUTTON);
     _farm_panel_button->pressed.connect([this] { _on_farm_pressed(); }, this);
     _build_cooking_entry(entries);

@@ -11,6 +11,7 @@ void MainMenu::_build_cooking_entry(Control* entries) {
     // Left of the warehouse and planting box entries, level with the planting box.
     _cooking_button = UiKit::button(_ui_root, "CookingButton", "烹饪", GameTheme::SMALL_BUTTON);
     _cooking_button->set_position(entries->get_position() + Vector2(-40.0f, 26.0f));
+    UiKit::keep_beside(_cooking_button, entries->get_position().x - 4.0f, UiKit::Side::LEFT_OF);
     _cooking_button->pressed.connect([this] { _on_cooking_pressed(); }, this);
     std::unique_ptr<Node> made = SceneRegistry::instantiate(CookingWorkshop::SCENE_PATH);
     auto* panel = dynamic_cast<CookingWorkshop*>(made.get());

@@ -24,6 +24,8 @@ void MainMenu::_setup_pet_workshop() {
     entries->set_position({PET_ENTRY_LEFT, PET_ENTRY_TOP});
     _pet_button = UiKit::button(entries, "PetButton", "宠物", GameTheme::SMALL_BUTTON);
     _pet_button->pressed.connect([this] { _on_pet_pressed(); }, this);
+    // Its right edge keeps a gap left of the blacksmith's column, however wide its text is in the language.
+    UiKit::keep_beside(entries, PET_ENTRY_RIGHT, UiKit::Side::LEFT_OF);
 }
 
 PetWorkshop* MainMenu::get_pet_workshop() const { return _pet_workshop.get(); }

@@ -118,7 +118,12 @@ void PagedTextView::go_to_page(int64_t index) {
 void PagedTextView::_rebuild_categories() {
     _category_labels.clear();
     _category_first_page.clear();
-    for (Button* b : _category_buttons) b->queue_free();
+    // The old buttons leave the row's layout at once (hidden) though they are freed only at the end of
+    // the frame, so the new ones are laid out from the row's start.
+    for (Button* b : _category_buttons) {
+        b->hide();
+        b->queue_free();
+    }
     _category_buttons.clear();
     for (size_t i = 0; i < _pages.size(); ++i) {
         const std::string label = category_of(_pages[i]);

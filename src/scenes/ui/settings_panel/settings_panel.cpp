@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/audio/audio_server.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
@@ -117,6 +118,11 @@ SettingsPanel::SettingsPanel() {
     auto* switches = audio_tab->make_child<HBoxContainer>();
     music_toggle = add_check(switches, "MusicToggle", "开启音乐");
     sfx_toggle = add_check(switches, "SfxToggle", "开启音效");
+    no_sound_device_label = add_label(audio_tab, "未找到声音设备，游戏没有声音");
+    no_sound_device_label->set_name("NoSoundDeviceLabel");
+    no_sound_device_label->set_autowrap_mode(TextWrap::WORD);
+    no_sound_device_label->add_theme_color_override("font_color", Color(1.0f, 0.78f, 0.45f));
+    no_sound_device_label->hide();
 
     // Picture.
     auto* video_tab = settings_tabs->make_child<GridContainer>();
@@ -179,8 +185,11 @@ void SettingsPanel::_ready() {
                                                       resolution_label, window_size_label, window_size_value})
         c->set_visible(!phone);
     Input::get_singleton().window_resized.connect([this](Vector2i) { _write_window_size(); }, this);
-    // The touch controls' layout exists only on phones: the row shows there alone, wherever the panel opens.
+    // The touch controls' layout, the vibration and the joystick exist only on phones: their rows show there
+    // alone, wherever the panel opens (the settings keep their values on the desktop all the same).
     custom_layout_button->set_visible(phone);
+    vibrate_enabled_toggle->set_visible(phone);
+    fixed_joystick_toggle->set_visible(phone);
 
     auto level = [this](HSlider* slider, void (AudioManager::*setter)(double)) {
         slider->value_changed.connect(
@@ -351,6 +360,7 @@ void SettingsPanel::_write_value_labels() {
 }
 
 void SettingsPanel::_read_audio() {
+    no_sound_device_label->set_visible(!AudioServer::get_singleton().is_device_open());
     AudioManager* a = _audio();
     if (!a) return;
     _syncing = true;

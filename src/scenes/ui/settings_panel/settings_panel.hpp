@@ -64,6 +64,8 @@ public:
     // The window's real size (a saved size too large for the display opens smaller), kept up after resizes.
     Label* window_size_label = nullptr;
     Label* window_size_value = nullptr;
+    // Shown under the audio controls while the game has no sound device: the volumes are kept, nothing is heard.
+    Label* no_sound_device_label = nullptr;
     Button* custom_layout_button = nullptr;
     Button* close_button = nullptr;
     TabContainer* settings_tabs = nullptr;

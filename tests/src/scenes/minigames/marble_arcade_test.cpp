@@ -3,6 +3,8 @@
 // game over, stalls with their free relaunch, a round played by input through the physics, and portrait.
 #include <gtest/gtest.h>
 
+#include "engine/core/os.hpp"
+
 #include "engine/core/rng.hpp"
 #include "engine/main/display_screen.hpp"
 #include "engine/main/display_settings.hpp"
@@ -205,6 +207,7 @@ TEST_F(MarbleArcadeTest, ARoundPlayedByInputThroughThePhysicsEnds) {
 }
 
 TEST_F(MarbleArcadeTest, PortraitSwitchesTheWindowAndTheViewAndGivesTheSafeInset) {
+    OS::set_name_override("Android");
     DisplaySettings::set_window_size({960, 540});
     PortraitScreen::enter_portrait();
     EXPECT_EQ(DisplaySettings::get_window_size(), Vector2i(540, 1040));
@@ -216,4 +219,28 @@ TEST_F(MarbleArcadeTest, PortraitSwitchesTheWindowAndTheViewAndGivesTheSafeInset
     EXPECT_EQ(DisplaySettings::get_window_size(), Vector2i(960, 540));
     EXPECT_EQ(Viewport::main().get_size_i(), Vector2i(480, 270));
     EXPECT_FLOAT_EQ(PortraitScreen::get_viewport_safe_inset_top(), 0.0f);
+    OS::set_name_override("");
+}
+
+// On a desktop the landscape window stays: the portrait view is drawn in its middle at the window's
+// height (the window-to-view mapping puts the view's edges inside the window, centred), and leaving
+// brings the landscape view back in the same window.
+TEST_F(MarbleArcadeTest, OnTheDesktopThePortraitViewIsCentredInTheLandscapeWindow) {
+    OS::set_name_override("Linux");
+    for (Vector2i window : {Vector2i(1280, 720), Vector2i(1500, 900), Vector2i(1920, 1080)}) {
+        DisplaySettings::set_window_size(window);
+        Viewport::main().set_window_size(window);
+        PortraitScreen::enter_portrait();
+        EXPECT_EQ(DisplaySettings::get_window_size(), window) << "the desktop window was resized";
+        EXPECT_EQ(Viewport::main().get_size_i(), Vector2i(270, 520));
+        const Vector2 top_left = Viewport::main().view_to_window({0, 0});
+        const Vector2 bottom_right = Viewport::main().view_to_window({270, 520});
+        EXPECT_NEAR(top_left.y, 0.0f, 1.0f) << "the view does not fill the window's height";
+        EXPECT_NEAR(bottom_right.y, float(window.y), 1.0f);
+        EXPECT_NEAR(top_left.x, float(window.x) - bottom_right.x, 2.0f) << "the view is not centred";
+        PortraitScreen::exit_portrait();
+        EXPECT_EQ(DisplaySettings::get_window_size(), window);
+        EXPECT_EQ(Viewport::main().get_size_i(), Vector2i(480, 270));
+    }
+    OS::set_name_override("");
 }

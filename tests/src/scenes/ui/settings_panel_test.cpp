@@ -128,6 +128,14 @@ TEST_F(SettingsPanelTest, ThreeTabsShowTheServicesStateAndFollowTheLanguage) {
     EXPECT_EQ(panel->window_mode_option->get_item_text(2), "Borderless");
     EXPECT_EQ(panel->language_option->get_selected(), en);
     EXPECT_EQ(items_of(panel->resolution_option), resolutions);
+    EXPECT_EQ(items_of(panel->language_option),
+              (std::vector<std::string>{"Simplified Chinese", "Traditional Chinese", "English"}));
+    // The lists' buttons show the chosen entries in English too.
+    EXPECT_EQ(panel->language_option->get_text(), "English");
+    EXPECT_EQ(panel->graphics_quality_option->get_text(),
+              panel->graphics_quality_option->get_item_text(panel->graphics_quality_option->get_selected()));
+    EXPECT_EQ(panel->window_mode_option->get_text(),
+              panel->window_mode_option->get_item_text(panel->window_mode_option->get_selected()));
     EXPECT_EQ(panel->close_button->get_text(), locale->translate("关闭"));
     EXPECT_EQ(panel->master_value->get_text(), "100%") << "numbers are never translated";
 }
@@ -257,6 +265,17 @@ TEST_F(SettingsPanelTest, BadFilesShowTheServicesDefaultsAndBadIndicesAreIgnored
     EXPECT_EQ(after, before);
 }
 
+// Without a sound device (as here: the tests open none) the audio tab says so, in the panel's language.
+TEST_F(SettingsPanelTest, TheAudioTabSaysWhenThereIsNoSoundDevice) {
+    ASSERT_FALSE(AudioServer::get_singleton().is_device_open());
+    start();
+    ASSERT_NE(panel->no_sound_device_label, nullptr);
+    EXPECT_TRUE(panel->no_sound_device_label->is_visible());
+    EXPECT_EQ(panel->no_sound_device_label->get_text(), "未找到声音设备，游戏没有声音");
+    locale->set_locale("en");
+    EXPECT_EQ(panel->no_sound_device_label->get_text(), "No sound device found: the game plays without sound");
+}
+
 TEST_F(SettingsPanelTest, SliderStatesPercentagesAndQuietRepeats) {
     start();
     audio->set_master_volume_linear(0.755);
@@ -358,13 +377,16 @@ TEST_F(SettingsPanelTest, OnPhonesTheWindowListsHideButStillFollowTheSettings) {
     EXPECT_EQ(panel->resolution_option->get_selected(), 6);
 }
 
-// The custom touch layout row belongs to the phone profile: a desktop panel never shows it, in a menu or a run.
-TEST_F(SettingsPanelTest, TheCustomLayoutRowShowsOnlyOnThePhoneProfile) {
+// The phone's own rows (the touch layout, vibration and the joystick) belong to the phone profile: a
+// desktop panel never shows them, in a menu or a run.
+TEST_F(SettingsPanelTest, ThePhoneRowsShowOnlyOnThePhoneProfile) {
     for (const char* os : {"Linux", "Windows", "Android", "iOS"}) {
         OS::set_name_override(os);
         start();
         const bool phone = std::string(os) == "Android" || std::string(os) == "iOS";
         EXPECT_EQ(panel->custom_layout_button->is_visible(), phone) << os;
+        EXPECT_EQ(panel->vibrate_enabled_toggle->is_visible(), phone) << os;
+        EXPECT_EQ(panel->fixed_joystick_toggle->is_visible(), phone) << os;
         TearDown();
         SetUp();
     }

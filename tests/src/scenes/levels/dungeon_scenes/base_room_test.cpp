@@ -307,12 +307,37 @@ TEST_F(DungeonRoom, TheFogDissolvesOverThreeSecondsAndStaysRevealed) {
     EXPECT_GT(fog->get_background_threshold(), 0.5); // cubic, easing out: most of it goes early
     EXPECT_LT(fog->get_background_threshold(), 1.0);
     EXPECT_GT(fog->visible_cells(), 0);
+    // What is left of the cover is a thin haze by then, no dark squares over the player and the room.
+    EXPECT_LT(fog->darkest_alpha(), 0.2f);
     tree->advance(1.7);
     EXPECT_TRUE(room->_fog_revealed);
     EXPECT_FALSE(fog->is_visible());
     EXPECT_DOUBLE_EQ(fog->get_background_threshold(), 1.0);
     walk_to(room, {-300.0f, 0.0f});
     EXPECT_FALSE(fog->is_visible()); // kept visible by default
+}
+
+// The reveal as the player sees it, frame by frame: the cover never shows a cell darker than the cover was
+// a moment before, thins steadily, and no cell stays dark while its neighbours have gone.
+TEST_F(DungeonRoom, TheFogThinsAsItDissolvesAndLeavesNoDarkSquares) {
+    BaseRoom* room = add_room(0, "Start", 1);
+    FogMask* fog = room->get_fog_mask();
+    walk_to(room, BaseRoom::ROOM_CENTER_LOCAL);
+    ASSERT_TRUE(room->is_fog_reveal_running());
+    struct Mark {
+        double at_sec;
+        float darkest_below;
+    };
+    double elapsed = 0.0;
+    float before = 1.0f;
+    for (const Mark& m : {Mark{0.25, 0.85f}, Mark{0.5, 0.6f}, Mark{1.0, 0.35f}, Mark{1.5, 0.2f}, Mark{2.0, 0.06f}}) {
+        tree->advance(m.at_sec - elapsed);
+        elapsed = m.at_sec;
+        const float darkest = fog->darkest_alpha();
+        EXPECT_LT(darkest, m.darkest_below) << "at " << m.at_sec << " s";
+        EXPECT_LE(darkest, before + 1e-4f) << "the cover darkened again at " << m.at_sec << " s";
+        before = darkest;
+    }
 }
 
 TEST_F(DungeonRoom, TheRoomRectCoversItsTileLayers) {

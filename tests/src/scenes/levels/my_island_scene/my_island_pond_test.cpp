@@ -1,5 +1,6 @@
-// The home island's pond as a player meets it with a rod: standing on its east shore and throwing west,
-// the hook lands on the water whatever length the throw takes, and the shore stays clear of the stations.
+// The home island's pond as a player meets it with a rod: standing on any of its shores and throwing
+// across, the hook lands on the water whatever length the throw takes, and the shores stay clear of the
+// stations and of the island's fence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,26 +54,52 @@ protected:
     }
 };
 
-TEST_F(MyIslandPond, EveryThrowWestFromTheEastShoreLandsOnTheWater) {
+// From each shore the player throws straight across: every length a throw can take, from anywhere the
+// rod's tip can be, along the whole shore, lands on the water.
+TEST_F(MyIslandPond, EveryThrowAcrossFromAnyShoreLandsOnTheWater) {
     const Pond p = pond_of(island);
     ASSERT_LT(p.west, p.east) << "the home island has no pond";
-    const float stand_x = p.east + SHORE_GAP;
-    for (float y : {p.north + 12.0f, (p.north + p.south) * 0.5f, p.south - 12.0f})
-        for (float tip = 0.0f; tip <= TIP_REACH; tip += 6.0f)
-            for (float length = THROW_MIN; length <= THROW_MAX; length += 5.0f) {
-                const Vector2 hook{stand_x - tip - length, y};
-                EXPECT_TRUE(FishingUtil::is_water_at(hook, island))
-                    << "a throw of " << length << " px from a tip " << tip << " px out, row " << y << ", lands at "
-                    << hook.x << " (pond " << p.west << ".." << p.east << ")";
+    struct Shore {
+        const char* name;
+        Vector2 across; // the throw's direction, from the shore over the water
+    };
+    for (const Shore& shore :
+         {Shore{"east", {-1, 0}}, Shore{"west", {1, 0}}, Shore{"north", {0, 1}}, Shore{"south", {0, -1}}}) {
+        for (float along : {12.0f, 0.5f, -12.0f}) {
+            // Where the player stands: off the edge it throws from, at the start, middle or end of that shore.
+            Vector2 stand;
+            if (shore.across.x != 0) {
+                const float y = along > 1.0f   ? p.north + along
+                                : along < 0.0f ? p.south + along
+                                               : (p.north + p.south) / 2;
+                stand = {shore.across.x < 0 ? p.east + SHORE_GAP : p.west - SHORE_GAP, y};
+            } else {
+                const float x = along > 1.0f ? p.west + along : along < 0.0f ? p.east + along : (p.west + p.east) / 2;
+                stand = {x, shore.across.y > 0 ? p.north - SHORE_GAP : p.south + SHORE_GAP};
             }
+            for (float tip = 0.0f; tip <= TIP_REACH; tip += 6.0f)
+                for (float length = THROW_MIN; length <= THROW_MAX; length += 5.0f) {
+                    const Vector2 hook = stand + shore.across * (tip + length);
+                    EXPECT_TRUE(FishingUtil::is_water_at(hook, island))
+                        << "a throw of " << length << " px from the " << shore.name << " shore (" << stand.x << ", "
+                        << stand.y << "), the tip " << tip << " px out, lands at (" << hook.x << ", " << hook.y
+                        << "), off the pond " << p.west << ".." << p.east << " by " << p.north << ".." << p.south;
+                }
+        }
+    }
 }
 
 TEST_F(MyIslandPond, TheShoreAndThePondKeepClearOfTheStationsAndTheStairs) {
     const Pond p = pond_of(island);
     ASSERT_LT(p.west, p.east);
-    // The island's fence and the stations round the pond: the water stays inside the one and off the others.
-    EXPECT_GE(p.west, -float(MyIslandScene::HALF_WIDTH_TILES) * CELL);
-    EXPECT_GE(p.north, -float(MyIslandScene::HALF_HEIGHT_TILES) * CELL);
+    // The island's fence and the stations round the pond: every shore leaves the player room to stand
+    // between the water and the fence, and the water keeps off the stations.
+    const float half_w = float(MyIslandScene::HALF_WIDTH_TILES) * CELL;
+    const float half_h = float(MyIslandScene::HALF_HEIGHT_TILES) * CELL;
+    EXPECT_GE(p.west - 24.0f, -half_w) << "no room on the west shore";
+    EXPECT_LE(p.east + 24.0f, half_w) << "no room on the east shore";
+    EXPECT_GE(p.north - 24.0f, -half_h) << "no room on the north shore";
+    EXPECT_LE(p.south + 24.0f, half_h) << "no room on the south shore";
     for (const char* name : {"YSort/Workbench", "YSort/FarmBuilding", "YSort/Pot", "YSort/Fridge", "YSort/Butchery",
                              "YSort/PlantingBox", "YSort/DungeonEntrance"}) {
         auto* node = dynamic_cast<Node2D*>(island->get_node_or_null(name));

@@ -12,6 +12,7 @@
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_content.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/paged_text_view/paged_text_view.hpp"
+#include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
 
 namespace {
 
@@ -79,4 +80,37 @@ TEST_F(Guide, ThePanelFitsTheScreenOpensOnPageOneAndEveryCloseMarksItSeen) {
     EXPECT_FALSE(GameplayGuideContent::should_auto_show_intro());
 }
 
+} // namespace
+
+namespace {
+// The guide as the menu opens it, again and again: its category row starts at its first category, the
+// active one, whole in view; the page's category button always lies inside the row's visible stretch.
+TEST_F(Guide, TheCategoryRowOpensOnItsFirstCategoryInView) {
+    SceneTree tree;
+    auto* host = tree.get_root()->make_child<Control>();
+    host->set_size({480, 270});
+    auto* panel = host->make_child<GameplayGuidePanel>();
+    panel->set_size({480, 270});
+    for (int opening = 0; opening < 3; ++opening) {
+        panel->open();
+        tree.step(3);
+        PagedTextView* view = panel->paged_text_view;
+        ASSERT_TRUE(view->category_nav_scroll->is_visible());
+        EXPECT_EQ(view->category_nav_scroll->get_h_scroll(), 0.0f) << "opening " << opening;
+        const std::string active = view->get_active_category();
+        ASSERT_FALSE(active.empty());
+        Button* shown = nullptr;
+        for (int i = 0; i < view->category_nav_row->get_child_count(); ++i)
+            if (auto* b = dynamic_cast<Button*>(view->category_nav_row->get_child(i));
+                b != nullptr && b->is_visible() && !b->is_queued_for_deletion() && b->get_text() == active)
+                shown = b;
+        ASSERT_NE(shown, nullptr) << "no button for the active category " << active;
+        const float offset = view->category_nav_scroll->get_h_scroll();
+        const float width = view->category_nav_scroll->get_size().x;
+        EXPECT_GE(shown->get_position().x, offset - 0.5f);
+        EXPECT_LE(shown->get_position().x + shown->get_size().x, offset + width + 0.5f) << "opening " << opening;
+        panel->close();
+        tree.step(1);
+    }
+}
 } // namespace

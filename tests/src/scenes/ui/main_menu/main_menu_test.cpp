@@ -517,3 +517,42 @@ TEST_F(MainMenuTest, TheIslandStartReachesTheGameScene) {
     EXPECT_EQ(scene->get_scene_file_path(), MainMenu::GAME_SCENE);
     EXPECT_FALSE(manager()->is_main_menu_context);
 }
+
+// The menu's entries never lie over one another, in Chinese or English, on the desktop or the phone's
+// layout, at the window sizes the settings offer: a press lands on the entry under the pointer.
+TEST_F(MainMenuTest, NoTwoEntriesOverlapInEitherLanguageAtAnyWindowSize) {
+    struct Case {
+        const char* os;
+        Vector2i window;
+    };
+    for (const Case& c : {Case{"Linux", {1280, 720}}, Case{"Linux", {800, 600}}, Case{"Linux", {1500, 900}},
+                          Case{"Linux", {3840, 2160}}, Case{"Android", {1200, 720}}}) {
+        OS::set_name_override(c.os);
+        Viewport::main().set_window_size(c.window);
+        MainMenu* menu = enter_menu();
+        ASSERT_NE(menu, nullptr);
+        for (const char* locale : {"zh_CN", "en"}) {
+            autoload<LocaleManager>()->set_locale(locale);
+            tree->step(3);
+            std::vector<Button*> shown;
+            std::function<void(Node*)> walk = [&](Node* n) {
+                if (auto* b = dynamic_cast<Button*>(n); b != nullptr && b->is_visible_in_tree()) shown.push_back(b);
+                for (int i = 0; i < n->get_child_count(); ++i) walk(n->get_child(i));
+            };
+            walk(menu);
+            ASSERT_GT(shown.size(), 10u);
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = i + 1; j < shown.size(); ++j) {
+                    const Rect2 a = shown[i]->get_global_rect().grow(-0.5f);
+                    const Rect2 b = shown[j]->get_global_rect().grow(-0.5f);
+                    EXPECT_FALSE(a.intersects(b))
+                        << c.os << " " << c.window.x << "x" << c.window.y << " " << locale << ": \""
+                        << shown[i]->get_text() << "\" (" << shown[i]->get_name() << ") lies over \""
+                        << shown[j]->get_text() << "\" (" << shown[j]->get_name() << ")";
+                }
+        }
+        autoload<LocaleManager>()->set_locale("zh_CN");
+        tree->step(1);
+    }
+    Viewport::main().set_window_size({1500, 900});
+}
