@@ -684,6 +684,12 @@ void Gui::_frame_end() {
     if (Time::get_ticks_msec() - _hover_since_msec < TOOLTIP_DELAY_MSEC) return;
     std::string text = over->get_tooltip(over->to_local(_last_mouse));
     if (text.empty()) return;
+    // A panel opened by the press (or anything else that came up since) may now cover the control the
+    // pointer rested on: its tooltip is not drawn over that panel.
+    if (Control* now = find_control_at(_last_mouse); now != over) {
+        _update_hover(now);
+        return;
+    }
     std::unique_ptr<Control> tip = over->_make_custom_tooltip(text);
     if (!tip) {
         if (text == " ") return; // asks for a custom tooltip only

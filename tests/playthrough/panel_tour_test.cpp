@@ -1,0 +1,481 @@
+// A tour of the panels and popups a player opens, each by the input a person gives (a click on its entry,
+// the interact key beside a station), at the window sizes the settings offer. For every one it looks at
+// the screen as a player does: the panel lies inside the window with its close control showing, the
+// control under the pointer at its middle and at its close control is its own (not something drawn over or
+// under it), a modal's dim covers the whole window, the first thing a player would press acts, and Escape
+// closes the topmost first (a chooser before the panel that opened it, a popup before the pause menu). In
+// English no text it shows is still Chinese. QUELMOR_TOUR_LANGUAGE=en switches the language first;
+// QUELMOR_OS_NAME=Android gives the phone's profile.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/files.hpp"
+#include "engine/core/json.hpp"
+#include "engine/core/os.hpp"
+#include "engine/render/viewport.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/canvas_layer.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/gui.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "engine/ui/scroll_container.hpp"
+#include "engine/ui/text_edit.hpp"
+#include "engine/ui/widgets.hpp"
+#include "game_driver.hpp"
+#include "island_script.hpp"
+#include "menu_script.hpp"
+#include "src/resources/farm/farm_manager.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/farm/farm_plot_marker.hpp"
+#include "src/scenes/farm/farm_seed_select_popup.hpp"
+#include "src/scenes/farm/my_island_farm_visuals.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+#include "src/scenes/ui/farm_workshop/farm_livestock_card.hpp"
+#include "src/scenes/ui/farm_workshop/farm_plot_card.hpp"
+#include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
+#include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/pause_menu/pause_menu.hpp"
+#include "src/scenes/ui/pet_workshop/pet_workshop.hpp"
+#include "src/scenes/ui/settings_panel/settings_panel.hpp"
+
+namespace {
+
+using Panel = MainMenu::MenuPanel;
+
+bool english_tour() {
+    const char* language = std::getenv("QUELMOR_TOUR_LANGUAGE");
+    return language != nullptr && std::string(language) == "en";
+}
+
+bool live(const Control* c) { return c != nullptr && c->is_visible_in_tree() && !c->is_queued_for_deletion(); }
+
+bool has_chinese(const std::string& t) {
+    for (unsigned char c : t)
+        if (c >= 0xE4 && c <= 0xE9) return true;
+    return false;
+}
+
+Vector2 middle(const Control* c) {
+    const Rect2 r = c->get_global_rect();
+    return r.position + r.size * 0.5f;
+}
+
+bool belongs_to(const Control* hit, const Node* owner) {
+    return hit != nullptr && owner != nullptr && (hit == owner || owner->is_ancestor_of(hit));
+}
+
+std::string describe(const Control* c) {
+    if (c == nullptr) return "nothing";
+    std::string path = c->get_name();
+    for (const Node* p = c->get_parent(); p != nullptr && path.size() < 160; p = p->get_parent())
+        path = p->get_name() + "/" + path;
+    return path;
+}
+
+// The visible descendants of `root` of type T, in tree order.
+template <class T>
+std::vector<T*> shown_under(Node* root) {
+    std::vector<T*> out;
+    if (root == nullptr) return out;
+    GameDriver::walk(root, [&](Node* n) {
+        if (auto* t = dynamic_cast<T*>(n); t && live(t)) out.push_back(t);
+    });
+    return out;
+}
+
+// What a player sees of a panel: the whole of it, its frame (the box that holds its content), its close
+// control and, for a modal, the dim behind it.
+struct Seen {
+    Control* root = nullptr;
+    Control* frame = nullptr;
+    Control* close = nullptr;
+    Control* dim = nullptr;
+};
+
+// The frame is the largest box shown under the root (outside scrolling lists); the close control a button
+// named or labelled as one; the dim a full rectangle named "Dim".
+Seen look_at(Control* root) {
+    Seen s;
+    s.root = root;
+    if (!live(root)) return s;
+    float best = -1.0f;
+    for (PanelContainer* p : shown_under<PanelContainer>(root)) {
+        bool scrolled = false;
+        for (Node* n = p->get_parent(); n != nullptr && n != root; n = n->get_parent())
+            scrolled = scrolled || dynamic_cast<ScrollContainer*>(n) != nullptr;
+        const Rect2 r = p->get_global_rect();
+        if (!scrolled && r.size.x * r.size.y > best) {
+            best = r.size.x * r.size.y;
+            s.frame = p;
+        }
+    }
+    if (s.frame == nullptr) s.frame = root;
+    const std::vector<std::string> close_texts = {"关闭", "取消", "返回", "×", "X", "x", "✕"};
+    for (Button* b : shown_under<Button>(root)) {
+        const std::string name = b->get_name();
+        const std::string text = b->get_text();
+        bool closes = name.find("Close") != std::string::npos || name.find("Cancel") != std::string::npos;
+        for (const std::string& t : close_texts) closes = closes || text == t || text == LocaleManager::tr(t);
+        if (closes) {
+            s.close = b;
+            break;
+        }
+    }
+    for (ColorRect* c : shown_under<ColorRect>(root))
+        if (c->get_name() == "Dim" || c->get_name() == "Backdrop") {
+            s.dim = c;
+            break;
+        }
+    return s;
+}
+
+std::string window_name() {
+    const Vector2i w = Viewport::main().get_window_size();
+    return std::to_string(w.x) + "x" + std::to_string(w.y);
+}
+
+// Everything a player can tell of a shown panel without pressing it.
+void check_seen(const std::string& what, const Seen& s, bool modal, bool closes_by_key_only = false) {
+    const std::string where = what + " at " + window_name();
+    if (!live(s.root)) {
+        ADD_FAILURE() << where << ": nothing showed";
+        return;
+    }
+    const Rect2 screen = Viewport::main().get_visible_rect().grow(1.0f);
+    const Rect2 frame = s.frame->get_global_rect();
+    EXPECT_TRUE(frame.size.x > 8.0f && frame.size.y > 8.0f)
+        << where << ": its box has no size (" << frame.size.x << "x" << frame.size.y << ")";
+    EXPECT_TRUE(screen.encloses(frame)) << where << ": its box " << describe(s.frame) << " at " << frame.position.x
+                                        << "," << frame.position.y << " size " << frame.size.x << "x" << frame.size.y
+                                        << " reaches past the window";
+    Control* at_middle = Gui::get().find_control_at(middle(s.frame));
+    EXPECT_TRUE(belongs_to(at_middle, s.root))
+        << where << ": a press on its middle reaches " << describe(at_middle) << ", not the panel";
+    if (s.close == nullptr && modal && s.dim != nullptr) {
+        // A popup without a cancel button closes by a press on its dim (checked below).
+    } else if (s.close == nullptr && closes_by_key_only) {
+        // The backpack's view closes by its key and Escape (checked by the caller).
+    } else if (s.close == nullptr) {
+        ADD_FAILURE() << where << ": no close control shows";
+    } else {
+        EXPECT_TRUE(screen.encloses(s.close->get_global_rect())) << where << ": its close control is off the window";
+        Control* at_close = Gui::get().find_control_at(middle(s.close));
+        EXPECT_TRUE(belongs_to(at_close, s.close))
+            << where << ": a press on its close control reaches " << describe(at_close);
+    }
+    if (modal) {
+        if (s.dim == nullptr || !s.dim->get_global_rect().grow(1.0f).encloses(Viewport::main().get_visible_rect()))
+            ADD_FAILURE() << where << ": its dim does not cover the window";
+        else {
+            Control* at_corner = Gui::get().find_control_at({2.0f, 2.0f});
+            EXPECT_TRUE(belongs_to(at_corner, s.root))
+                << where << ": a press beside it reaches " << describe(at_corner) << ", not its dim";
+        }
+    }
+    if (english_tour()) {
+        int named = 0; // the first few of a panel are enough to find the cause
+        GameDriver::walk(s.root, [&](Node* n) {
+            auto* c = dynamic_cast<Control*>(n);
+            if (!live(c) || named >= 4) return;
+            std::string text;
+            if (auto* l = dynamic_cast<Label*>(c)) text = l->get_text();
+            if (auto* b = dynamic_cast<Button*>(c)) text = b->get_text();
+            if (!has_chinese(text)) return;
+            ++named;
+            ADD_FAILURE() << where << ": Chinese in English: " << describe(c) << " \"" << text << "\"";
+        });
+    }
+}
+
+// Escape closes what `is_open` names and nothing beneath: what `beneath_open` names stays, and no pause
+// menu comes.
+void check_escape(GameDriver& d, const std::string& what, const std::function<bool()>& is_open,
+                  const std::function<bool()>& beneath_open) {
+    d.tap_key(Key::ESCAPE);
+    d.frames(6);
+    const std::string where = what + " at " + window_name();
+    EXPECT_FALSE(is_open()) << where << ": Escape left it open";
+    if (beneath_open) {
+        EXPECT_TRUE(beneath_open()) << where << ": Escape closed what lies beneath it as well";
+    }
+    for (PauseMenu* pause : d.find_nodes<PauseMenu>())
+        EXPECT_FALSE(live(pause)) << where << ": Escape opened the pause menu";
+}
+
+// A profile with pets to pass experience between and fuse: three of one species at their level cap.
+void write_profile() {
+    using K = ProfileKeys;
+    Json pets = Json::array();
+    // Three at their level cap (a fusion) and a young one to pass experience to.
+    for (int i = 0; i < 4; ++i)
+        pets.push_back(Json{{"instance_id", "tour_pet_" + std::to_string(i)},
+                            {"species_id", "bloodfiend_combat"},
+                            {"level", i < 3 ? 100 : 10},
+                            {"current_xp", i < 3 ? 40 : 0},
+                            {"nickname", ""},
+                            {"star_level", 0}});
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+        {K::PET_COLLECTION, Json{{"eggs", Json::array()}, {"pets", pets}, {"active_pet_ids", Json::array()}}},
+        {"coins", 5000},
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
+void switch_language(GameDriver& d, const std::string& locale) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    d.click(menu->settings_button);
+    d.frames(10);
+    auto* panel = d.find_node<SettingsPanel>();
+    ASSERT_NE(panel, nullptr);
+    // The game tab (the last), where the language is chosen.
+    TabContainer* tabs = panel->settings_tabs;
+    const int game_tab = tabs->get_tab_count() - 1;
+    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(game_tab).get_center()));
+    d.frames(3);
+    const auto& locales = LocaleManager::get_supported_locales();
+    for (size_t i = 0; i < locales.size(); ++i)
+        if (locales[i] == locale) menu_script::choose(d, panel->language_option, int(i));
+    d.frames(5);
+    d.click(panel->close_button);
+    d.frames(10);
+}
+
+// ---- The main menu's panels --------------------------------------------------------------------------
+
+struct MenuCase {
+    const char* name;
+    Panel panel;
+    std::function<Control*(MainMenu*)> entry; // the button a player presses
+    // What the panel offers beyond itself (its choosers), checked while it is open; may be empty.
+    std::function<void(GameDriver&, MainMenu*, Control*)> inside;
+    bool closes_by_key_only = false; // no close button: its key and Escape close it
+};
+
+Button* button_named(Node* root, const std::string& text) {
+    for (Button* b : shown_under<Button>(root))
+        if (b->get_text() == text || b->get_text() == LocaleManager::tr(text)) return b;
+    return nullptr;
+}
+
+// A chooser opened from a panel: drawn and hit above it, Escape closes it and leaves the panel.
+template <class Popup>
+void check_chooser(GameDriver& d, const std::string& what, Control* opener_panel) {
+    Popup* popup = nullptr;
+    d.run_until(
+        [&] {
+            for (Popup* p : d.find_nodes<Popup>())
+                if (live(p)) popup = p;
+            return popup != nullptr;
+        },
+        1.0);
+    if (popup == nullptr) {
+        ADD_FAILURE() << what << " at " << window_name() << ": no chooser came";
+        return;
+    }
+    check_seen(what, look_at(popup), true);
+    WeakRef<Popup> weak(popup);
+    check_escape(
+        d, what, [&] { return live(weak.get()); }, [&] { return live(opener_panel); });
+}
+
+void farm_inside(GameDriver& d, MainMenu*, Control* panel) {
+    auto* farm = dynamic_cast<FarmWorkshop*>(panel);
+    ASSERT_NE(farm, nullptr);
+    // The plots' tab: an empty plot, with the starter seeds of every crop at hand, asks which to sow.
+    TabContainer* tabs = farm->get_tabs();
+    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(0).get_center()));
+    d.frames(3);
+    FarmPlotCard* plot = farm->get_plot_cards().empty() ? nullptr : farm->get_plot_cards().front();
+    ASSERT_NE(plot, nullptr) << "the farm panel shows no plot";
+    if (plot->get_action_button() != nullptr && live(plot->get_action_button()))
+        d.click(plot->get_action_button());
+    else
+        d.click(plot);
+    d.frames(3);
+    check_chooser<FarmSeedSelectPopup>(d, "the farm panel's seed choice", farm);
+    // The livestock tab's place button asks which animal.
+    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(2).get_center()));
+    d.frames(3);
+    for (FarmLivestockCard* card : farm->get_livestock_cards()) {
+        if (!live(card) || card->get_action_button() == nullptr || !live(card->get_action_button())) continue;
+        d.click(card->get_action_button());
+        d.frames(3);
+        check_chooser<ActionSelectPopup>(d, "the farm panel's livestock choice", farm);
+        break;
+    }
+}
+
+void pet_inside(GameDriver& d, MainMenu*, Control* panel) {
+    auto* pets = dynamic_cast<PetWorkshop*>(panel);
+    ASSERT_NE(pets, nullptr);
+    // The first pet at its cap, picked from the list.
+    for (Node* child : pets->pet_list->get_children()) {
+        auto* row = dynamic_cast<Button*>(child);
+        if (row == nullptr || !live(row)) continue;
+        d.click(row);
+        d.frames(3);
+        if (pets->get_selected_pet_id() == "tour_pet_0") break;
+    }
+    ASSERT_EQ(pets->get_selected_pet_id(), "tour_pet_0") << "the workshop lists no pet at its level cap";
+    for (Button* action : {pets->inherit_button, pets->star_upgrade_button}) {
+        if (!live(action) || action->is_disabled()) {
+            ADD_FAILURE() << "the workshop offers no " << (action ? action->get_text() : "button");
+            continue;
+        }
+        d.click(action);
+        d.frames(3);
+        check_chooser<ItemSelectPopup>(d, std::string("the pet workshop's chooser of ") + action->get_text(), pets);
+    }
+}
+
+void daily_ad_inside(GameDriver& d, MainMenu* menu, Control* panel) {
+    Button* tasks = button_named(panel, "广告任务");
+    ASSERT_NE(tasks, nullptr) << "the advert panel offers no task list";
+    d.click(tasks);
+    d.frames(5);
+    Control* task = menu->get_panel(Panel::AD_TASK);
+    check_seen("the advert task panel", look_at(task), true);
+    check_escape(
+        d, "the advert task panel", [&] { return live(task); }, [&] { return live(panel); });
+}
+
+const std::vector<MenuCase>& menu_cases() {
+    static const std::vector<MenuCase> cases = {
+        {"the settings", Panel::SETTINGS, [](MainMenu* m) { return m->settings_button; }, nullptr},
+        {"the compendium", Panel::COMPENDIUM, [](MainMenu* m) { return m->compendium_button; }, nullptr},
+        {"the skill tree", Panel::SKILL_TREE, [](MainMenu* m) { return m->skill_tree_button; }, nullptr},
+        {"the gameplay guide", Panel::GUIDE, [](MainMenu* m) { return m->intro_button; }, nullptr},
+        {"the gift codes", Panel::GIFT, [](MainMenu* m) { return m->gift_button; }, nullptr},
+        {"the festival exchange", Panel::DUANWU, [](MainMenu* m) { return m->event_button; }, nullptr},
+        {"the cooking pot", Panel::COOKING, [](MainMenu* m) { return m->get_cooking_button(); }, nullptr},
+        {"the forge", Panel::FORGE, [](MainMenu* m) { return m->blacksmith_button; }, nullptr},
+        {"the pet workshop", Panel::PET, [](MainMenu* m) { return m->get_pet_button(); }, pet_inside},
+        {"the farm panel", Panel::FARM, [](MainMenu* m) { return button_named(m, "农场"); }, farm_inside},
+        {"the daily adverts", Panel::DAILY_AD, [](MainMenu* m) { return m->daily_ad_button; }, daily_ad_inside},
+        {"the warehouse", Panel::INVENTORY, [](MainMenu* m) { return button_named(m, "仓库"); }, nullptr, true},
+    };
+    return cases;
+}
+
+void tour_menu(GameDriver& d) {
+    for (const MenuCase& c : menu_cases()) {
+        SCOPED_TRACE(c.name);
+        MainMenu* menu = d.find_node<MainMenu>();
+        ASSERT_NE(menu, nullptr);
+        Control* entry = c.entry(menu);
+        if (!live(entry)) continue; // not offered on this profile (the adverts show on the phone only)
+        d.click(entry);
+        d.frames(10);
+        Control* panel = menu->get_panel(c.panel);
+        if (!live(panel)) {
+            ADD_FAILURE() << c.name << " at " << window_name() << ": its entry opened nothing";
+            continue;
+        }
+        const Seen seen = look_at(panel);
+        check_seen(c.name, seen, false, c.closes_by_key_only);
+        // The entry's tooltip stays with the entry: not drawn over the panel that opened.
+        d.frames(45);
+        if (Control* tip = Gui::get().get_tooltip_control(); tip != nullptr && live(tip))
+            ADD_FAILURE() << c.name << " at " << window_name() << ": the entry's tooltip is drawn over the panel";
+        if (c.inside) c.inside(d, menu, panel);
+        if (!live(panel)) {
+            ADD_FAILURE() << c.name << " at " << window_name() << ": closed by what it opened";
+            continue;
+        }
+        check_escape(
+            d, c.name, [&] { return live(panel); }, nullptr);
+        if (live(panel)) {
+            // Left open: its close control, so that the next entry can open.
+            if (Seen again = look_at(panel); again.close != nullptr) d.click(again.close);
+            d.frames(5);
+        }
+    }
+}
+
+// ---- The home island -------------------------------------------------------------------------------
+
+void tour_home_plot(GameDriver& d) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    d.click(menu->my_island_button);
+    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
+    d.seconds(2.0);
+    MyIslandFarmVisuals* farm = d.find_node<MyIslandScene>()->get_farm_visuals();
+    ASSERT_FALSE(farm->get_plot_markers().empty());
+    FarmPlotMarker* plot = farm->get_plot_markers().back();
+    ASSERT_TRUE(d.walk_to(plot->get_global_position(), 6.0, 15.0));
+    for (const char* how : {"a press beside it", "Escape"}) {
+        SCOPED_TRACE(how);
+        d.tap_key(Key::E);
+        d.frames(5);
+        FarmSeedSelectPopup* popup = plot->get_active_popup();
+        ASSERT_NE(popup, nullptr) << "several seeds at hand, yet no seed choice came";
+        check_seen("the plot's seed choice", look_at(popup), true);
+        WeakRef<FarmSeedSelectPopup> weak(popup);
+        if (std::string(how) == "Escape") {
+            check_escape(
+                d, "the plot's seed choice", [&] { return live(weak.get()); }, nullptr);
+        } else {
+            d.click(Vector2{4.0f, 4.0f});
+            d.frames(5);
+            EXPECT_FALSE(live(weak.get())) << "a press beside the seed choice did not cancel it";
+        }
+        if (live(weak.get())) {
+            // Left open: a choice closes it.
+            d.click(weak.get()->get_option_buttons().front());
+            d.frames(5);
+        }
+        for (PauseMenu* pause : d.find_nodes<PauseMenu>())
+            if (live(pause)) d.tap_key(Key::ESCAPE);
+        d.frames(5);
+    }
+    EXPECT_TRUE(autoload<FarmManager>()->get_plot_view(plot->plot_index).empty) << "a cancelled choice sowed";
+    // A choice sows the plot; in English the marker's message names the crop in English.
+    d.tap_key(Key::E);
+    d.frames(5);
+    ASSERT_NE(plot->get_active_popup(), nullptr);
+    d.click(plot->get_active_popup()->get_option_buttons().front());
+    d.frames(5);
+    EXPECT_FALSE(autoload<FarmManager>()->get_plot_view(plot->plot_index).empty) << "the first choice did not sow";
+    if (english_tour()) {
+        d.frames(2);
+        for (Label* l : shown_under<Label>(d.root()))
+            if (has_chinese(l->get_text()))
+                ADD_FAILURE() << "Chinese in English: " << describe(l) << " \"" << l->get_text() << "\"";
+    }
+}
+
+} // namespace
+
+TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
+    write_profile();
+    GameDriver d;
+    const Vector2i window_before = Viewport::main().get_window_size();
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    if (english_tour()) switch_language(d, "en");
+    const std::vector<Vector2i> windows = OS::is_phone() ? std::vector<Vector2i>{{1280, 720}, {1200, 720}, {720, 1280}}
+                                                         : std::vector<Vector2i>{{1280, 720}, {1200, 720}};
+    for (const Vector2i& w : windows) {
+        Viewport::main().set_window_size(w);
+        d.frames(5);
+        tour_menu(d);
+    }
+    tour_home_plot(d);
+    if (english_tour() && d.find_node<MainMenu>() != nullptr) switch_language(d, "zh_CN");
+    Viewport::main().set_window_size(window_before);
+}
