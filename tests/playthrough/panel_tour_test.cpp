@@ -16,6 +16,8 @@
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/os.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
@@ -43,6 +45,7 @@
 #include "src/scenes/ui/farm_workshop/farm_livestock_card.hpp"
 #include "src/scenes/ui/farm_workshop/farm_plot_card.hpp"
 #include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
+#include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
@@ -353,13 +356,27 @@ void daily_ad_inside(GameDriver& d, MainMenu* menu, Control* panel) {
         d, "the advert task panel", [&] { return live(task); }, [&] { return live(panel); });
 }
 
+// A code typed and redeemed with no store to take it: the panel says the code is not valid, in the
+// player's language.
+void gift_inside(GameDriver& d, MainMenu*, Control* panel) {
+    auto* gift = dynamic_cast<GiftRedeemPanel*>(panel);
+    ASSERT_NE(gift, nullptr);
+    d.click(gift->code_input);
+    InputEventTextInput typed("TOUR2027");
+    Input::get_singleton().parse_input_event(typed);
+    d.frames(2);
+    d.click(gift->redeem_button);
+    d.frames(5);
+    check_seen("the gift codes after a wrong code", look_at(panel), false);
+}
+
 const std::vector<MenuCase>& menu_cases() {
     static const std::vector<MenuCase> cases = {
         {"the settings", Panel::SETTINGS, [](MainMenu* m) { return m->settings_button; }, nullptr},
         {"the compendium", Panel::COMPENDIUM, [](MainMenu* m) { return m->compendium_button; }, nullptr},
         {"the skill tree", Panel::SKILL_TREE, [](MainMenu* m) { return m->skill_tree_button; }, nullptr},
         {"the gameplay guide", Panel::GUIDE, [](MainMenu* m) { return m->intro_button; }, nullptr},
-        {"the gift codes", Panel::GIFT, [](MainMenu* m) { return m->gift_button; }, nullptr},
+        {"the gift codes", Panel::GIFT, [](MainMenu* m) { return m->gift_button; }, gift_inside},
         {"the festival exchange", Panel::DUANWU, [](MainMenu* m) { return m->event_button; }, nullptr},
         {"the cooking pot", Panel::COOKING, [](MainMenu* m) { return m->get_cooking_button(); }, nullptr},
         {"the forge", Panel::FORGE, [](MainMenu* m) { return m->blacksmith_button; }, nullptr},

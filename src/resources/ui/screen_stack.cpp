@@ -71,6 +71,14 @@ void ScreenStack::_input(InputEvent& event) {
     // answer the key themselves.
     Control* top = get_top_screen();
     if (!top || !is_ancestor_of(top)) return;
+    // A popup that stepped back under a screen of its own (the roulette under its deposit's inventory)
+    // leaves the key to what is shown over it.
+    for (const Node* n = top; n != nullptr && n != this; n = n->get_parent()) {
+        if (!n->is_kind(KIND_CANVAS_LAYER)) continue;
+        const auto* layer = static_cast<const CanvasLayer*>(n);
+        if (layer->has_meta(ORDER_META) && layer->get_layer() < int(layer->get_meta(ORDER_META).as_int())) return;
+        break;
+    }
     event.set_handled(true);
     _back_spent_frame = _frame_now();
     go_back();
