@@ -39,9 +39,12 @@
 #include "src/scenes/farm/farm_plot_marker.hpp"
 #include "src/scenes/farm/farm_seed_select_popup.hpp"
 #include "src/scenes/farm/my_island_farm_visuals.hpp"
+#include "src/scenes/interactable/butchery/butchery.hpp"
+#include "src/scenes/interactable/farm_building/farm_building.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+#include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
 #include "src/scenes/ui/farm_workshop/farm_livestock_card.hpp"
 #include "src/scenes/ui/farm_workshop/farm_plot_card.hpp"
 #include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
@@ -476,6 +479,83 @@ void tour_home_plot(GameDriver& d) {
     }
 }
 
+// The home island's stations, each opened by the interact key beside it.
+struct StationCase {
+    const char* name;
+    std::function<Vector2(GameDriver&)> stand_at; // where the player stands to reach it
+    std::function<Control*(GameDriver&)> panel;
+};
+
+Control* workshop(GameDriver& d, int which) {
+    Game* game = d.find_node<Game>();
+    return game != nullptr ? dynamic_cast<Control*>(game->workshop_panel(which)) : nullptr;
+}
+
+const std::vector<StationCase>& station_cases() {
+    static const std::vector<StationCase> cases = {
+        {"the farmhouse",
+         [](GameDriver& d) {
+             auto* house = d.find_node<FarmBuilding>();
+             return house != nullptr ? house->get_global_position() + Vector2(0.0f, 30.0f) : d.player_position();
+         },
+         [](GameDriver& d) { return workshop(d, Game::FARM); }},
+        {"the workbench",
+         [](GameDriver&) {
+             return Vector2{-232.0f, -20.0f};
+         },
+         [](GameDriver& d) { return workshop(d, Game::WORKBENCH); }},
+        {"the pot",
+         [](GameDriver&) {
+             return Vector2{-60.0f, -6.0f};
+         },
+         [](GameDriver& d) { return workshop(d, Game::COOKING); }},
+        {"the butchery",
+         [](GameDriver& d) {
+             auto* station = d.find_node<Butchery>();
+             return station != nullptr ? station->get_global_position() + Vector2(0.0f, 24.0f) : d.player_position();
+         },
+         [](GameDriver& d) -> Control* {
+             auto* station = d.find_node<Butchery>();
+             return station != nullptr ? station->get_panel() : nullptr;
+         }},
+    };
+    return cases;
+}
+
+void tour_home_stations(GameDriver& d) {
+    for (const StationCase& c : station_cases()) {
+        SCOPED_TRACE(c.name);
+        if (!d.walk_around_to(c.stand_at(d), 6.0, 20.0)) {
+            ADD_FAILURE() << "the player did not reach " << c.name;
+            continue;
+        }
+        d.tap_key(Key::E);
+        d.frames(8);
+        Control* panel = c.panel(d);
+        check_seen(c.name, look_at(panel), false);
+        check_escape(
+            d, c.name, [&] { return live(panel); }, nullptr);
+        d.frames(5);
+    }
+    // The backpack by its key, then the pause menu by Escape.
+    d.tap_key(Key::TAB);
+    d.frames(8);
+    Game* game = d.find_node<Game>();
+    ASSERT_NE(game, nullptr);
+    Control* backpack = game->inventory_interface();
+    check_seen("the backpack", look_at(backpack), false, true);
+    check_escape(
+        d, "the backpack", [&] { return live(backpack); }, nullptr);
+    d.tap_key(Key::ESCAPE);
+    d.frames(8);
+    PauseMenu* pause = d.find_node<PauseMenu>();
+    ASSERT_TRUE(live(pause)) << "Escape opened no pause menu";
+    check_seen("the pause menu", look_at(pause), false, true);
+    d.tap_key(Key::ESCAPE);
+    d.frames(8);
+    EXPECT_FALSE(live(pause)) << "Escape did not close the pause menu";
+}
+
 } // namespace
 
 TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
@@ -493,6 +573,7 @@ TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
         tour_menu(d);
     }
     tour_home_plot(d);
+    tour_home_stations(d);
     if (english_tour() && d.find_node<MainMenu>() != nullptr) switch_language(d, "zh_CN");
     Viewport::main().set_window_size(window_before);
 }
