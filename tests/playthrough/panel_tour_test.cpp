@@ -237,6 +237,7 @@ void write_profile() {
         {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
         {K::PET_COLLECTION, Json{{"eggs", Json::array()}, {"pets", pets}, {"active_pet_ids", Json::array()}}},
         {"coins", 5000},
+        {K::PLAYER_LEVEL, 5}, // the gift codes show from level 3
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }
@@ -368,6 +369,7 @@ void gift_inside(GameDriver& d, MainMenu*, Control* panel) {
     InputEventTextInput typed("TOUR2027");
     Input::get_singleton().parse_input_event(typed);
     d.frames(2);
+    EXPECT_EQ(gift->code_input->get_text(), "TOUR2027") << "the code field took no typing";
     d.click(gift->redeem_button);
     d.frames(5);
     check_seen("the gift codes after a wrong code", look_at(panel), false);
