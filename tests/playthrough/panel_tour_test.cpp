@@ -45,15 +45,19 @@
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
+#include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
 #include "src/scenes/ui/farm_workshop/farm_livestock_card.hpp"
 #include "src/scenes/ui/farm_workshop/farm_plot_card.hpp"
 #include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
+#include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
+#include "src/scenes/ui/item_info_popup/item_info_popup.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/pet_workshop/pet_workshop.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
+#include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
 
 namespace {
 
@@ -375,16 +379,68 @@ void gift_inside(GameDriver& d, MainMenu*, Control* panel) {
     check_seen("the gift codes after a wrong code", look_at(panel), false);
 }
 
+// The forge's shop: the shop's boxes do not lie over the forge's (the forge steps aside), Escape closes
+// the shop and brings the forge back.
+void forge_inside(GameDriver& d, MainMenu* menu, Control* panel) {
+    auto* forge = dynamic_cast<ForgeWorkshop*>(panel);
+    ASSERT_NE(forge, nullptr);
+    d.click(forge->shop_button);
+    d.frames(5);
+    Control* shop = menu->get_panel(Panel::INVENTORY);
+    check_seen("the forge's shop", look_at(shop), false);
+    if (live(shop) && live(forge)) {
+        const Seen under = look_at(forge);
+        for (PanelContainer* box : shown_under<PanelContainer>(shop))
+            EXPECT_FALSE(box->get_global_rect().intersects(under.frame->get_global_rect()))
+                << "the forge's shop at " << window_name() << ": " << describe(box) << " lies over the forge";
+    }
+    check_escape(
+        d, "the forge's shop", [&] { return live(shop); }, [&] { return live(forge); });
+}
+
+// The mouse wheel turned once over `at`, as a mouse sends it (pressed, then let go).
+void wheel_down_at(GameDriver& d, Vector2 at) {
+    d.move_mouse(at);
+    InputEventMouseButton wheel;
+    wheel.button_index = MouseButton::WHEEL_DOWN;
+    wheel.pressed = true;
+    wheel.position = wheel.global_position = at;
+    Input::get_singleton().parse_input_event(wheel);
+    InputEventMouseButton let_go = wheel;
+    let_go.pressed = false;
+    Input::get_singleton().parse_input_event(let_go);
+    d.frames(3);
+}
+
+// A piece's card opened by a click on its cell; the wheel over the list still scrolls it.
+void compendium_inside(GameDriver& d, MainMenu*, Control* panel) {
+    auto* compendium = dynamic_cast<EquipmentCompendium*>(panel);
+    ASSERT_NE(compendium, nullptr);
+    const Rect2 list = compendium->scroll->get_global_rect();
+    d.click(list.position + Vector2(20.0f, 12.0f));
+    d.frames(5);
+    const float before = compendium->scroll->get_v_scroll();
+    wheel_down_at(d, list.position + Vector2(list.size.x - 30.0f, list.size.y * 0.5f));
+    EXPECT_GT(compendium->scroll->get_v_scroll(), before)
+        << "the compendium at " << window_name() << ": the wheel over its list did not scroll it while a card shows";
+    // Escape closes the card first, the compendium stays.
+    ASSERT_TRUE(ItemInfoPopup::is_visible()) << "a click on a cell of the compendium opened no card";
+    d.tap_key(Key::ESCAPE);
+    d.frames(5);
+    EXPECT_FALSE(ItemInfoPopup::is_visible()) << "Escape left the compendium's card open";
+    EXPECT_TRUE(live(panel)) << "Escape closed the compendium under its card as well";
+}
+
 const std::vector<MenuCase>& menu_cases() {
     static const std::vector<MenuCase> cases = {
         {"the settings", Panel::SETTINGS, [](MainMenu* m) { return m->settings_button; }, nullptr},
-        {"the compendium", Panel::COMPENDIUM, [](MainMenu* m) { return m->compendium_button; }, nullptr},
+        {"the compendium", Panel::COMPENDIUM, [](MainMenu* m) { return m->compendium_button; }, compendium_inside},
         {"the skill tree", Panel::SKILL_TREE, [](MainMenu* m) { return m->skill_tree_button; }, nullptr},
         {"the gameplay guide", Panel::GUIDE, [](MainMenu* m) { return m->intro_button; }, nullptr},
         {"the gift codes", Panel::GIFT, [](MainMenu* m) { return m->gift_button; }, gift_inside},
         {"the festival exchange", Panel::DUANWU, [](MainMenu* m) { return m->event_button; }, nullptr},
         {"the cooking pot", Panel::COOKING, [](MainMenu* m) { return m->get_cooking_button(); }, nullptr},
-        {"the forge", Panel::FORGE, [](MainMenu* m) { return m->blacksmith_button; }, nullptr},
+        {"the forge", Panel::FORGE, [](MainMenu* m) { return m->blacksmith_button; }, forge_inside},
         {"the pet workshop", Panel::PET, [](MainMenu* m) { return m->get_pet_button(); }, pet_inside},
         {"the farm panel", Panel::FARM, [](MainMenu* m) { return button_named(m, "农场"); }, farm_inside},
         {"the daily adverts", Panel::DAILY_AD, [](MainMenu* m) { return m->daily_ad_button; }, daily_ad_inside},
