@@ -32,9 +32,11 @@
 #include "game_driver.hpp"
 #include "island_script.hpp"
 #include "menu_script.hpp"
+#include "src/components/health_component.hpp"
 #include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/farm/farm_plot_marker.hpp"
 #include "src/scenes/farm/farm_seed_select_popup.hpp"
@@ -45,6 +47,7 @@
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
 #include "src/scenes/ui/farm_workshop/farm_livestock_card.hpp"
 #include "src/scenes/ui/farm_workshop/farm_plot_card.hpp"
@@ -56,6 +59,7 @@
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/pet_workshop/pet_workshop.hpp"
+#include "src/scenes/ui/phone_panel/phone_panel.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
 #include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
 
@@ -223,6 +227,8 @@ void check_escape(GameDriver& d, const std::string& what, const std::function<bo
         EXPECT_FALSE(live(pause)) << where << ": Escape opened the pause menu";
 }
 
+constexpr const char* PHONE = "res://resources/items/phone/手机"; // on the hot bar's second key
+
 // A profile with pets to pass experience between and fuse: three of one species at their level cap.
 void write_profile() {
     using K = ProfileKeys;
@@ -238,7 +244,8 @@ void write_profile() {
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
+                                          Json{{"item_path", PHONE}, {"quantity", 1}}})},
         {K::PET_COLLECTION, Json{{"eggs", Json::array()}, {"pets", pets}, {"active_pet_ids", Json::array()}}},
         {"coins", 5000},
         {K::PLAYER_LEVEL, 5}, // the gift codes show from level 3
@@ -299,8 +306,10 @@ void check_chooser(GameDriver& d, const std::string& what, Control* opener_panel
     }
     check_seen(what, look_at(popup), true);
     WeakRef<Popup> weak(popup);
+    std::function<bool()> beneath;
+    if (opener_panel != nullptr) beneath = [&] { return live(opener_panel); };
     check_escape(
-        d, what, [&] { return live(weak.get()); }, [&] { return live(opener_panel); });
+        d, what, [&] { return live(weak.get()); }, beneath);
 }
 
 void farm_inside(GameDriver& d, MainMenu*, Control* panel) {
@@ -447,6 +456,15 @@ const std::vector<MenuCase>& menu_cases() {
         {"the warehouse", Panel::INVENTORY, [](MainMenu* m) { return button_named(m, "仓库"); }, nullptr, true},
     };
     return cases;
+}
+
+void tour_anvil(GameDriver& d) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    if (!live(menu->anvil_button)) return;
+    d.click(menu->anvil_button);
+    d.frames(5);
+    check_chooser<ActionSelectPopup>(d, "the anvil's menu", nullptr);
 }
 
 void tour_menu(GameDriver& d) {
@@ -609,9 +627,66 @@ void tour_home_stations(GameDriver& d) {
     PauseMenu* pause = d.find_node<PauseMenu>();
     ASSERT_TRUE(live(pause)) << "Escape opened no pause menu";
     check_seen("the pause menu", look_at(pause), false, true);
+    // Its settings and its guide: each over the pause menu, Escape back to it.
+    for (Button* entry : {pause->settings_button, pause->guide_button}) {
+        if (!live(entry)) continue;
+        const std::string what = "the pause menu's " + entry->get_text();
+        d.click(entry);
+        d.frames(10);
+        Control* shown = nullptr;
+        if (entry == pause->settings_button) {
+            shown = d.find_node<SettingsPanel>();
+        } else {
+            for (Control* c : shown_under<Control>(d.root()))
+                if (c->get_name() == "GameplayGuidePanel") shown = c;
+        }
+        check_seen(what, look_at(shown), false);
+        d.tap_key(Key::ESCAPE);
+        d.frames(8);
+        EXPECT_FALSE(live(shown)) << what << ": Escape left it open";
+        EXPECT_TRUE(live(pause)) << what << ": Escape did not lead back to the pause menu";
+    }
     d.tap_key(Key::ESCAPE);
     d.frames(8);
     EXPECT_FALSE(live(pause)) << "Escape did not close the pause menu";
+
+    // The phone from the hot bar, and a minigame in it: Escape closes the game first, then the phone.
+    d.tap_key(Key::KEY_2);
+    d.frames(8);
+    PhonePanel* phone = PhonePanel::current();
+    ASSERT_NE(phone, nullptr) << "the phone item opened no phone";
+    check_seen("the phone", look_at(phone), false, true);
+    if (auto* app = dynamic_cast<Button*>(phone->find_child("Game2048Button", true)); app != nullptr && live(app)) {
+        d.click(app);
+        d.frames(8);
+        Control* game = phone->get_open_app();
+        ASSERT_TRUE(live(game)) << "the phone's puzzle button opened no game";
+        check_seen("the phone's puzzle", look_at(game), false, true);
+        d.tap_key(Key::ESCAPE);
+        d.frames(8);
+        EXPECT_FALSE(live(phone->get_open_app())) << "Escape left the phone's game open";
+        EXPECT_EQ(PhonePanel::current(), phone) << "Escape closed the phone under its game as well";
+    }
+    d.tap_key(Key::ESCAPE);
+    d.frames(8);
+    EXPECT_EQ(PhonePanel::current(), nullptr) << "Escape did not close the phone";
+    for (PauseMenu* p : d.find_nodes<PauseMenu>()) EXPECT_FALSE(live(p)) << "Escape on the phone opened the pause menu";
+
+    // The death menu (the harness ends the player's health): inside the window, its first button acts.
+    if (auto* health = d.player() != nullptr ? d.player()->find_child_of_type<HealthComponent>() : nullptr)
+        health->take_true_damage(1000000);
+    DeathMenu* death = nullptr;
+    ASSERT_TRUE(d.run_until(
+        [&] {
+            death = d.find_node<DeathMenu>();
+            return live(death);
+        },
+        10.0));
+    d.frames(60);
+    check_seen("the death menu", look_at(death), false, true);
+    d.click(death->get_reload_button());
+    EXPECT_TRUE(d.run_until([&] { return d.player() != nullptr && d.player()->get_current_health() > 0; }, 30.0))
+        << "the death menu's first button did not bring the player back";
 }
 
 } // namespace
@@ -629,6 +704,7 @@ TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
         Viewport::main().set_window_size(w);
         d.frames(5);
         tour_menu(d);
+        tour_anvil(d);
     }
     tour_home_plot(d);
     tour_home_stations(d);
