@@ -36,6 +36,7 @@
 #include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/entities/npc/enhancer_npc.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/farm/farm_plot_marker.hpp"
@@ -48,6 +49,7 @@
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/enhance_panel/enhance_panel.hpp"
 #include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
 #include "src/scenes/ui/farm_workshop/farm_livestock_card.hpp"
 #include "src/scenes/ui/farm_workshop/farm_plot_card.hpp"
@@ -465,6 +467,19 @@ void tour_anvil(GameDriver& d) {
     d.click(menu->anvil_button);
     d.frames(5);
     check_chooser<ActionSelectPopup>(d, "the anvil's menu", nullptr);
+    // Its first operation (locking) asks which piece: the chooser comes over nothing else left open.
+    d.click(menu->anvil_button);
+    d.frames(5);
+    ActionSelectPopup* actions = nullptr;
+    for (ActionSelectPopup* p : d.find_nodes<ActionSelectPopup>())
+        if (live(p)) actions = p;
+    ASSERT_NE(actions, nullptr);
+    ASSERT_FALSE(actions->get_option_buttons().empty());
+    d.click(actions->get_option_buttons().front());
+    d.frames(5);
+    check_chooser<ItemSelectPopup>(d, "the anvil's lock chooser", nullptr);
+    for (ActionSelectPopup* p : d.find_nodes<ActionSelectPopup>())
+        EXPECT_FALSE(live(p)) << "the anvil's menu stayed open under its lock chooser";
 }
 
 void tour_menu(GameDriver& d) {
@@ -560,6 +575,7 @@ struct StationCase {
     const char* name;
     std::function<Vector2(GameDriver&)> stand_at; // where the player stands to reach it
     std::function<Control*(GameDriver&)> panel;
+    const char* bubble_button = nullptr; // a character's: the button of its speech bubble that opens the panel
 };
 
 Control* workshop(GameDriver& d, int which) {
@@ -594,6 +610,16 @@ const std::vector<StationCase>& station_cases() {
              auto* station = d.find_node<Butchery>();
              return station != nullptr ? station->get_panel() : nullptr;
          }},
+        {"the enhancer",
+         [](GameDriver&) {
+             return Vector2{-136.0f, -52.0f};
+         },
+         [](GameDriver& d) -> Control* {
+             for (EnhancePanel* p : d.find_nodes<EnhancePanel>())
+                 if (live(p)) return p;
+             return nullptr;
+         },
+         EnhancerNpc::ENHANCE_BUTTON_TEXT},
     };
     return cases;
 }
@@ -607,6 +633,15 @@ void tour_home_stations(GameDriver& d) {
         }
         d.tap_key(Key::E);
         d.frames(8);
+        if (c.bubble_button != nullptr) {
+            Button* open = menu_script::wait_for_button(d, c.bubble_button, 2.0);
+            if (open == nullptr) {
+                ADD_FAILURE() << c.name << ": no \"" << c.bubble_button << "\" in its bubble";
+                continue;
+            }
+            d.click(open);
+            d.frames(8);
+        }
         Control* panel = c.panel(d);
         check_seen(c.name, look_at(panel), false);
         check_escape(
