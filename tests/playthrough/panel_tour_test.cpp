@@ -8,6 +8,7 @@
 // QUELMOR_OS_NAME=Android gives the phone's profile.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/node2d.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/gui.hpp"
@@ -44,6 +46,7 @@
 #include "src/scenes/farm/my_island_farm_visuals.hpp"
 #include "src/scenes/interactable/butchery/butchery.hpp"
 #include "src/scenes/interactable/farm_building/farm_building.hpp"
+#include "src/scenes/interactable/fridge/fridge.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
@@ -456,6 +459,7 @@ const std::vector<MenuCase>& menu_cases() {
         {"the farm panel", Panel::FARM, [](MainMenu* m) { return button_named(m, "农场"); }, farm_inside},
         {"the daily adverts", Panel::DAILY_AD, [](MainMenu* m) { return m->daily_ad_button; }, daily_ad_inside},
         {"the warehouse", Panel::INVENTORY, [](MainMenu* m) { return button_named(m, "仓库"); }, nullptr, true},
+        {"the planting box", Panel::INVENTORY, [](MainMenu* m) { return button_named(m, "种植箱"); }, nullptr, true},
     };
     return cases;
 }
@@ -576,6 +580,7 @@ struct StationCase {
     std::function<Vector2(GameDriver&)> stand_at; // where the player stands to reach it
     std::function<Control*(GameDriver&)> panel;
     const char* bubble_button = nullptr; // a character's: the button of its speech bubble that opens the panel
+    bool closes_by_key_only = false;     // a store beside the backpack: its key and Escape close it
 };
 
 Control* workshop(GameDriver& d, int which) {
@@ -610,6 +615,16 @@ const std::vector<StationCase>& station_cases() {
              auto* station = d.find_node<Butchery>();
              return station != nullptr ? station->get_panel() : nullptr;
          }},
+        {"the fridge",
+         [](GameDriver& d) {
+             auto* fridge = d.find_node<Fridge>();
+             return fridge != nullptr ? fridge->get_global_position() + Vector2(0.0f, 20.0f) : d.player_position();
+         },
+         [](GameDriver& d) {
+             Game* game = d.find_node<Game>();
+             return game != nullptr ? game->inventory_interface() : nullptr;
+         },
+         nullptr, true},
         {"the enhancer",
          [](GameDriver&) {
              return Vector2{-136.0f, -52.0f};
@@ -643,7 +658,7 @@ void tour_home_stations(GameDriver& d) {
             d.frames(8);
         }
         Control* panel = c.panel(d);
-        check_seen(c.name, look_at(panel), false);
+        check_seen(c.name, look_at(panel), false, c.closes_by_key_only);
         check_escape(
             d, c.name, [&] { return live(panel); }, nullptr);
         d.frames(5);
