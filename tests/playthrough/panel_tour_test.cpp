@@ -324,14 +324,37 @@ void farm_inside(GameDriver& d, MainMenu*, Control* panel) {
     TabContainer* tabs = farm->get_tabs();
     d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(0).get_center()));
     d.frames(3);
-    FarmPlotCard* plot = farm->get_plot_cards().empty() ? nullptr : farm->get_plot_cards().front();
-    ASSERT_NE(plot, nullptr) << "the farm panel shows no plot";
+    // The first empty plot (each window's round sows one).
+    FarmPlotCard* plot = nullptr;
+    int empty = 0;
+    for (FarmPlotCard* card : farm->get_plot_cards()) {
+        if (!autoload<FarmManager>()->get_plot_view(card->plot_index).empty) continue;
+        ++empty;
+        if (plot == nullptr) plot = card;
+    }
+    ASSERT_NE(plot, nullptr) << "the farm panel shows no empty plot";
     if (plot->get_action_button() != nullptr && live(plot->get_action_button()))
         d.click(plot->get_action_button());
     else
         d.click(plot);
     d.frames(3);
     check_chooser<FarmSeedSelectPopup>(d, "the farm panel's seed choice", farm);
+    // Its first seed sows the pressed plot (while another stays empty for the island's own round).
+    if (empty >= 2) {
+        if (plot->get_action_button() != nullptr && live(plot->get_action_button()))
+            d.click(plot->get_action_button());
+        else
+            d.click(plot);
+        d.frames(3);
+        FarmSeedSelectPopup* popup = farm->get_active_seed_popup();
+        ASSERT_NE(popup, nullptr) << "the farm panel's plot asks no seed again";
+        ASSERT_FALSE(popup->get_option_buttons().empty());
+        d.click(popup->get_option_buttons().front());
+        d.frames(3);
+        EXPECT_FALSE(autoload<FarmManager>()->get_plot_view(plot->plot_index).empty)
+            << "the farm panel's seed choice: its first seed did not sow the plot";
+        EXPECT_TRUE(live(farm)) << "the farm panel closed with its seed choice";
+    }
     // The livestock tab's place button asks which animal.
     d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(2).get_center()));
     d.frames(3);
@@ -531,7 +554,11 @@ void tour_home_plot(GameDriver& d) {
     d.seconds(2.0);
     MyIslandFarmVisuals* farm = d.find_node<MyIslandScene>()->get_farm_visuals();
     ASSERT_FALSE(farm->get_plot_markers().empty());
-    FarmPlotMarker* plot = farm->get_plot_markers().back();
+    // An empty plot (the farm panel's rounds sowed some).
+    FarmPlotMarker* plot = nullptr;
+    for (FarmPlotMarker* marker : farm->get_plot_markers())
+        if (autoload<FarmManager>()->get_plot_view(marker->plot_index).empty) plot = marker;
+    ASSERT_NE(plot, nullptr) << "the home island has no empty plot";
     ASSERT_TRUE(d.walk_to(plot->get_global_position(), 6.0, 15.0));
     for (const char* how : {"a press beside it", "Escape"}) {
         SCOPED_TRACE(how);
