@@ -286,6 +286,7 @@ struct MenuCase {
     // What the panel offers beyond itself (its choosers), checked while it is open; may be empty.
     std::function<void(GameDriver&, MainMenu*, Control*)> inside;
     bool closes_by_key_only = false; // no close button: its key and Escape close it
+    int64_t carousel_page = -1;      // the carousel page whose start button opens it (-1: another entry)
 };
 
 Button* button_named(Node* root, const std::string& text) {
@@ -483,6 +484,10 @@ const std::vector<MenuCase>& menu_cases() {
         {"the daily adverts", Panel::DAILY_AD, [](MainMenu* m) { return m->daily_ad_button; }, daily_ad_inside},
         {"the warehouse", Panel::INVENTORY, [](MainMenu* m) { return button_named(m, "仓库"); }, nullptr, true},
         {"the planting box", Panel::INVENTORY, [](MainMenu* m) { return button_named(m, "种植箱"); }, nullptr, true},
+        {"the dungeon's floor choice", Panel::DUNGEON_SELECT, [](MainMenu* m) { return m->start_button; }, nullptr,
+         false, int64_t(MainMenu::CarouselLevelMode::DUNGEON)},
+        {"the boss choice", Panel::BOSS_SELECT, [](MainMenu* m) { return m->start_button; }, nullptr, false,
+         int64_t(MainMenu::CarouselLevelMode::CHALLENGE_BOSS)},
     };
     return cases;
 }
@@ -514,6 +519,7 @@ void tour_menu(GameDriver& d) {
         SCOPED_TRACE(c.name);
         MainMenu* menu = d.find_node<MainMenu>();
         ASSERT_NE(menu, nullptr);
+        if (c.carousel_page >= 0 && !menu_script::turn_carousel_to(d, c.carousel_page)) continue;
         Control* entry = c.entry(menu);
         if (!live(entry)) continue; // not offered on this profile (the adverts show on the phone only)
         d.click(entry);
