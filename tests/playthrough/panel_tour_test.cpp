@@ -38,6 +38,7 @@
 #include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/entities/npc/blacksmith.hpp"
 #include "src/scenes/entities/npc/enhancer_npc.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -419,12 +420,12 @@ void gift_inside(GameDriver& d, MainMenu*, Control* panel) {
 
 // The forge's shop: the shop's boxes do not lie over the forge's (the forge steps aside), Escape closes
 // the shop and brings the forge back.
-void forge_inside(GameDriver& d, MainMenu* menu, Control* panel) {
+void forge_shop(GameDriver& d, Control* panel, const std::function<Control*()>& find_shop) {
     auto* forge = dynamic_cast<ForgeWorkshop*>(panel);
     ASSERT_NE(forge, nullptr);
     d.click(forge->shop_button);
     d.frames(5);
-    Control* shop = menu->get_panel(Panel::INVENTORY);
+    Control* shop = find_shop();
     check_seen("the forge's shop", look_at(shop), false);
     if (live(shop) && live(forge)) {
         const Seen under = look_at(forge);
@@ -434,6 +435,10 @@ void forge_inside(GameDriver& d, MainMenu* menu, Control* panel) {
     }
     check_escape(
         d, "the forge's shop", [&] { return live(shop); }, [&] { return live(forge); });
+}
+
+void forge_inside(GameDriver& d, MainMenu* menu, Control* panel) {
+    forge_shop(d, panel, [menu] { return menu->get_panel(Panel::INVENTORY); });
 }
 
 // The mouse wheel turned once over `at`, as a mouse sends it (pressed, then let go).
@@ -614,6 +619,7 @@ struct StationCase {
     std::function<Control*(GameDriver&)> panel;
     const char* bubble_button = nullptr; // a character's: the button of its speech bubble that opens the panel
     bool closes_by_key_only = false;     // a store beside the backpack: its key and Escape close it
+    std::function<void(GameDriver&, Control*)> inside = nullptr; // what the panel opens in its turn
 };
 
 Control* workshop(GameDriver& d, int which) {
@@ -668,6 +674,18 @@ const std::vector<StationCase>& station_cases() {
              return nullptr;
          },
          EnhancerNpc::ENHANCE_BUTTON_TEXT},
+        {"the blacksmith's forge",
+         [](GameDriver& d) {
+             auto* smith = d.find_node<BlacksmithNpc>();
+             return smith != nullptr ? smith->get_global_position() + Vector2(0.0f, 18.0f) : d.player_position();
+         },
+         [](GameDriver& d) { return workshop(d, Game::FORGE); }, "锻造", false,
+         [](GameDriver& d, Control* panel) {
+             forge_shop(d, panel, [&d] {
+                 Game* game = d.find_node<Game>();
+                 return game != nullptr ? game->inventory_interface() : nullptr;
+             });
+         }},
     };
     return cases;
 }
@@ -692,6 +710,7 @@ void tour_home_stations(GameDriver& d) {
         }
         Control* panel = c.panel(d);
         check_seen(c.name, look_at(panel), false, c.closes_by_key_only);
+        if (c.inside && live(panel)) c.inside(d, panel);
         check_escape(
             d, c.name, [&] { return live(panel); }, nullptr);
         d.frames(5);
