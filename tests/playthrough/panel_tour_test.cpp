@@ -221,8 +221,8 @@ void check_seen(const std::string& what, const Seen& s, bool modal, bool closes_
 // Escape closes what `is_open` names and nothing beneath: what `beneath_open` names stays, and no pause
 // menu comes.
 void check_escape(GameDriver& d, const std::string& what, const std::function<bool()>& is_open,
-                  const std::function<bool()>& beneath_open) {
-    d.tap_key(Key::ESCAPE);
+                  const std::function<bool()>& beneath_open, Key key = Key::ESCAPE) {
+    d.tap_key(key);
     d.frames(6);
     const std::string where = what + " at " + window_name();
     EXPECT_FALSE(is_open()) << where << ": Escape left it open";
@@ -571,7 +571,9 @@ void tour_home_plot(GameDriver& d) {
         if (autoload<FarmManager>()->get_plot_view(marker->plot_index).empty) plot = marker;
     ASSERT_NE(plot, nullptr) << "the home island has no empty plot";
     ASSERT_TRUE(d.walk_to(plot->get_global_position(), 6.0, 15.0));
-    for (const char* how : {"a press beside it", "Escape"}) {
+    std::vector<std::string> ways = {"a press beside it", "Escape"};
+    if (OS::is_phone()) ways.push_back("the back key");
+    for (const std::string& how : ways) {
         SCOPED_TRACE(how);
         d.tap_key(Key::E);
         d.frames(5);
@@ -579,9 +581,10 @@ void tour_home_plot(GameDriver& d) {
         ASSERT_NE(popup, nullptr) << "several seeds at hand, yet no seed choice came";
         check_seen("the plot's seed choice", look_at(popup), true);
         WeakRef<FarmSeedSelectPopup> weak(popup);
-        if (std::string(how) == "Escape") {
+        if (how == "Escape" || how == "the back key") {
             check_escape(
-                d, "the plot's seed choice", [&] { return live(weak.get()); }, nullptr);
+                d, "the plot's seed choice (" + how + ")", [&] { return live(weak.get()); }, nullptr,
+                how == "Escape" ? Key::ESCAPE : Key::BACK);
         } else {
             d.click(Vector2{4.0f, 4.0f});
             d.frames(5);
