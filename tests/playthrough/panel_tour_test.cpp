@@ -52,6 +52,7 @@
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
+#include "src/scenes/ui/daily_ad_panel/daily_ad_panel.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/enhance_panel/enhance_panel.hpp"
 #include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
@@ -401,6 +402,18 @@ void daily_ad_inside(GameDriver& d, MainMenu* menu, Control* panel) {
     check_seen("the advert task panel", look_at(task), true);
     check_escape(
         d, "the advert task panel", [&] { return live(task); }, [&] { return live(panel); });
+    // A watched advert (the stand-in answers after two seconds): the thank-you card over the panel,
+    // Escape closes the card first. Once a day: the first window's round.
+    auto* daily = dynamic_cast<DailyAdPanel*>(panel);
+    ASSERT_NE(daily, nullptr);
+    Button* watch = daily->get_watch_button(DailyAdPanel::Row::FISHING);
+    if (watch == nullptr || !live(watch) || watch->is_disabled()) return;
+    d.click(watch);
+    d.seconds(3.0);
+    Control* thanks = menu->get_panel(Panel::AD_THANK_YOU);
+    check_seen("the advert thank-you card", look_at(thanks), true);
+    check_escape(
+        d, "the advert thank-you card", [&] { return live(thanks); }, [&] { return live(panel); });
 }
 
 // A code typed and redeemed with no store to take it: the panel says the code is not valid, in the
