@@ -584,7 +584,7 @@ void tour_home_plot(GameDriver& d) {
         if (autoload<FarmManager>()->get_plot_view(marker->plot_index).empty) plot = marker;
     ASSERT_NE(plot, nullptr) << "the home island has no empty plot";
     ASSERT_TRUE(d.walk_to(plot->get_global_position(), 6.0, 15.0));
-    std::vector<std::string> ways = {"a press beside it", "Escape"};
+    std::vector<std::string> ways = {"Escape", "a press beside it"};
     if (OS::is_phone()) ways.push_back("the back key");
     for (const std::string& how : ways) {
         SCOPED_TRACE(how);
