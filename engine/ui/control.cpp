@@ -282,9 +282,13 @@ Vector2 Control::get_combined_minimum_size() const {
 }
 
 void Control::update_minimum_size() {
+    const bool had = _min_valid;
+    const Vector2 before = had ? get_combined_minimum_size() : Vector2();
     _min_valid = false;
     Vector2 min = get_combined_minimum_size();
-    if (min.x > _size.x || min.y > _size.y) _size_changed();
+    // The size is the anchored rectangle grown to the minimum: a minimum that shrank gives the grown part
+    // back (a box sized by a tall first layout returns to its anchors).
+    if (min.x > _size.x || min.y > _size.y || (had && min != before)) _size_changed();
     minimum_size_changed.emit();
     _notify_parent_layout();
 }

@@ -285,7 +285,7 @@ Control* Gui::find_control_at(Vector2 view_point) const {
     return found;
 }
 
-Control* Gui::_find_control_at(Vector2 view_point, HitScratch& s) const {
+Control* Gui::_find_control_at(Vector2 view_point, HitScratch& s, const Control* skip) const {
     // Roots come topmost layer first; the first layer with a hit holds the answer, and inside it the
     // control drawn on top wins, whichever root it belongs to (an absolute z lifts a nested control
     // above its parent's siblings).
@@ -296,7 +296,7 @@ Control* Gui::_find_control_at(Vector2 view_point, HitScratch& s) const {
         int layer = canvas_layer_of(roots[i]);
         for (; i < roots.size() && canvas_layer_of(roots[i]) == layer; ++i) {
             Control* root = roots[i];
-            if (root == _drag_preview.get() || root == _tooltip.get()) continue;
+            if (root == _drag_preview.get() || root == _tooltip.get() || root == skip) continue;
             Control* hit = nullptr;
             int z = 0;
             _collect_hits(root, root->get_global_transform_with_canvas(), view_point, hit, z);
@@ -382,7 +382,14 @@ bool Gui::input(InputEvent& event) {
         if (mouse_button_is_wheel(mb->button_index)) {
             if (!mb->pressed) return false;
             Control* over = find_control_at(pos);
-            return over && _deliver(over, event, true);
+            if (over == nullptr) return false;
+            if (_deliver(over, event, true)) return true;
+            const Control* root = over;
+            while (!root->is_top_level() && parent_control(root) != nullptr) root = parent_control(root);
+            if (!root->has_meta(WHEEL_PASSES_META)) return false;
+            HitScratch own;
+            Control* under = _find_control_at(pos, own, root);
+            return under != nullptr && _deliver(under, event, true);
         }
         if (_dragging) {
             if (mb->button_index == MouseButton::LEFT && !mb->pressed) _finish_drag(pos, !mb->canceled);
@@ -684,6 +691,12 @@ void Gui::_frame_end() {
     if (Time::get_ticks_msec() - _hover_since_msec < TOOLTIP_DELAY_MSEC) return;
     std::string text = over->get_tooltip(over->to_local(_last_mouse));
     if (text.empty()) return;
+    // A panel opened by the press (or anything else that came up since) may now cover the control the
+    // pointer rested on: its tooltip is not drawn over that panel.
+    if (Control* now = find_control_at(_last_mouse); now != over) {
+        _update_hover(now);
+        return;
+    }
     std::unique_ptr<Control> tip = over->_make_custom_tooltip(text);
     if (!tip) {
         if (text == " ") return; // asks for a custom tooltip only

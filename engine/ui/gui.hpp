@@ -45,6 +45,9 @@ public:
 
     // The topmost control under a view point that takes pointer events; null when none.
     Control* find_control_at(Vector2 view_point) const;
+    // A top-level root with this meta set (a see-through backdrop that closes its popup on a press) hands
+    // a wheel it does not take on to what lies under it: the list under the pointer still scrolls.
+    static constexpr const char* WHEEL_PASSES_META = "_wheel_passes_through";
     Control* get_hovered_control() const;
     Control* get_focus_owner() const;
 
@@ -86,7 +89,8 @@ private:
     struct HitScratch;
     std::vector<Control*> _sorted_roots() const;
     void _sort_roots_into(std::vector<RootEntry>& entries, std::vector<Control*>& out) const;
-    Control* _find_control_at(Vector2 view_point, HitScratch& scratch) const;
+    // `skip`: a root left out (with everything under it).
+    Control* _find_control_at(Vector2 view_point, HitScratch& scratch, const Control* skip = nullptr) const;
     // The topmost control under `view_point` in the subtree of `n` (whose item-to-view transform is
     // `to_view`), with its effective z.
     void _collect_hits(Node* n, const Transform2D& to_view, Vector2 view_point, Control*& best, int& best_z) const;

@@ -11,6 +11,7 @@
 
 namespace {
 constexpr const char* KIND_META = "_screen_layer_kind";
+constexpr const char* ORDER_META = "_screen_layer_order";
 
 struct LayerInfo {
     int order;
@@ -30,7 +31,11 @@ int ScreenStack::layer_order(Layer layer) { return LAYERS[int(layer)].order; }
 
 const char* ScreenStack::layer_name(Layer layer) { return LAYERS[int(layer)].name; }
 
-ScreenStack::ScreenStack() { set_name(NODE_NAME); }
+ScreenStack::ScreenStack() {
+    set_name(NODE_NAME);
+    // It hears Escape and the back key while a popup pauses the game; the fixed layers pause as before.
+    set_process_mode(PROCESS_MODE_ALWAYS);
+}
 
 ScreenStack::~ScreenStack() = default;
 
@@ -47,26 +52,55 @@ ScreenStack* ScreenStack::of(const Node* context) {
 }
 
 void ScreenStack::_enter_tree() {
-    // The phone's back key and the system's go-back request close the top screen.
-    Input::get_singleton().go_back_requested.connect([this] { go_back(); }, this);
+    // The phone's back key and the system's go-back request close the top screen. The back key is also a
+    // key press, which _input may have spent on a popup already this frame.
+    Input::get_singleton().go_back_requested.connect(
+        [this] {
+            if (_back_spent_frame == _frame_now()) return;
+            go_back();
+        },
+        this);
+}
+
+uint64_t ScreenStack::_frame_now() const { return is_inside_tree() ? get_tree()->get_process_frames() + 1 : 0; }
+
+void ScreenStack::_input(InputEvent& event) {
+    if (!event.is_action_pressed("ui_cancel") && !event.is_action_pressed("escape")) return;
+    // Escape and the back key close the popup on top before anything beneath hears them: the screen
+    // that opened it, the pause menu, a level's own escape. Screens that live in their own scenes
+    // answer the key themselves.
+    Control* top = get_top_screen();
+    if (!top || !is_ancestor_of(top)) return;
+    // A popup that stepped back under a screen of its own (the roulette under its deposit's inventory)
+    // leaves the key to what is shown over it.
+    for (const Node* n = top; n != nullptr && n != this; n = n->get_parent()) {
+        if (!n->is_kind(KIND_CANVAS_LAYER)) continue;
+        const auto* layer = static_cast<const CanvasLayer*>(n);
+        if (layer->has_meta(ORDER_META) && layer->get_layer() < int(layer->get_meta(ORDER_META).as_int())) return;
+        break;
+    }
+    event.set_handled(true);
+    _back_spent_frame = _frame_now();
+    go_back();
 }
 
 void ScreenStack::_exit_tree() { Input::get_singleton().go_back_requested.disconnect_owner(this); }
 
 // ---- Layers ------------------------------------------------------------------------------------------
 
-void ScreenStack::_place_layer(CanvasLayer* layer, Layer kind) {
-    layer->set_layer(layer_order(kind));
+void ScreenStack::_place_layer(CanvasLayer* layer, Layer kind, int order) {
+    layer->set_layer(order);
     layer->set_meta(KIND_META, Variant(int64_t(kind)));
-    // Below the first layer that draws above this kind: higher order, or the same order and a later kind.
+    layer->set_meta(ORDER_META, Variant(int64_t(order)));
+    // Below the first layer that draws above this one: higher order, or the same order and a later kind.
     const std::vector<Node*> children = get_children();
     for (size_t i = 0; i < children.size(); ++i) {
         if (children[i] == layer) continue;
         const auto* other = dynamic_cast<const CanvasLayer*>(children[i]);
         if (!other || !other->has_meta(KIND_META)) continue;
         const int other_kind = int(other->get_meta(KIND_META).as_int());
-        const int other_order = layer_order(Layer(other_kind));
-        if (other_order > layer_order(kind) || (other_order == layer_order(kind) && other_kind > int(kind))) {
+        const int other_order = int(other->get_meta(ORDER_META).as_int());
+        if (other_order > order || (other_order == order && other_kind > int(kind))) {
             move_child(layer, int(i));
             return;
         }
@@ -74,12 +108,30 @@ void ScreenStack::_place_layer(CanvasLayer* layer, Layer kind) {
     move_child(layer, get_child_count() - 1);
 }
 
+int ScreenStack::_order_above_opener(Node* opener, Layer kind) const {
+    // A popup belongs above the screen it was opened from and above the screen on top, whatever layer
+    // those sit on (a menu panel sits above the stock popup layers).
+    int order = layer_order(kind);
+    auto lift_over = [&order](const Node* n) {
+        for (; n; n = n->get_parent()) {
+            if (!n->is_kind(KIND_CANVAS_LAYER)) continue;
+            const int below = static_cast<const CanvasLayer*>(n)->get_layer();
+            if (below >= order) order = below + 1;
+            return;
+        }
+    };
+    if (live(opener)) lift_over(opener);
+    if (Control* top = get_top_screen()) lift_over(top);
+    return order;
+}
+
 CanvasLayer* ScreenStack::get_layer(Layer layer) {
     const int i = int(layer);
     if (CanvasLayer* found = _fixed_layers[i].get(); found && !found->is_queued_for_deletion()) return found;
     CanvasLayer* made = make_child<CanvasLayer>();
     made->set_name(layer_name(layer));
-    _place_layer(made, layer);
+    made->set_process_mode(PROCESS_MODE_PAUSABLE);
+    _place_layer(made, layer, layer_order(layer));
     _fixed_layers[i] = WeakRef<CanvasLayer>(made);
     return made;
 }
@@ -102,7 +154,7 @@ Control* ScreenStack::open_popup(Node* opener, std::unique_ptr<Control> popup, L
     CanvasLayer* canvas = make_child<CanvasLayer>();
     canvas->set_name(layer_name ? layer_name : "PopupLayer");
     canvas->set_process_mode(PROCESS_MODE_ALWAYS);
-    _place_layer(canvas, layer);
+    _place_layer(canvas, layer, _order_above_opener(opener, layer));
     Control* shown = canvas->add_child(std::move(popup));
     if (!shown->get_theme()) GameTheme::apply(shown);
     apply_process_always(shown);

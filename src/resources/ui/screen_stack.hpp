@@ -21,11 +21,15 @@
 // - `ScreenOptions::on_back` is what the back button (the phone's back key, the system's go-back request)
 //   does while the screen is on top: usually the panel's own cancel or close. A screen without it
 //   swallows the back press. With no screen open, `back_unclaimed` is emitted for the game to decide
-//   (open the pause menu, leave a level).
+//   (open the pause menu, leave a level). While a popup of the stack is the top screen, Escape and the
+//   back key are its back press and reach nothing beneath (the pause menu never opens under a popup).
+// - A popup is drawn and hit above the screen that opened it and above the top screen, whatever layer
+//   they sit on: its order is lifted over theirs when its own kind's order is not above them.
 // - A panel only builds its content; `get_layer_root(layer)` hands out the full-screen root of a fixed
 //   layer (the HUD, the monster info ...) for content that is not a popup. Every layer root and every
 //   popup carries GameTheme, so the content needs no style calls (see game_theme.hpp and ui_kit.hpp).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +42,7 @@
 
 class CanvasLayer;
 class Control;
+class InputEvent;
 class SceneTree;
 
 class ScreenStack : public Node {
@@ -128,6 +133,7 @@ public:
 
     void _enter_tree() override;
     void _exit_tree() override;
+    void _input(InputEvent& event) override;
 
 private:
     struct Pause {
@@ -145,7 +151,8 @@ private:
     void _lift_if_empty();
     void _erase_screen_at(size_t index);
     void _emit_top_if_changed(Control* before);
-    void _place_layer(CanvasLayer* layer, Layer kind);
+    void _place_layer(CanvasLayer* layer, Layer kind, int order);
+    int _order_above_opener(Node* opener, Layer kind) const;
 
     std::vector<Pause> _pauses;
     std::vector<Screen> _screens;
@@ -153,4 +160,6 @@ private:
     WeakRef<CanvasLayer> _fixed_layers[LAYER_COUNT];
     WeakRef<Control> _fixed_roots[LAYER_COUNT];
     bool _paused_by_stack = false;
+    uint64_t _back_spent_frame = 0; // the frame whose back press closed a popup (0: none)
+    uint64_t _frame_now() const;
 };

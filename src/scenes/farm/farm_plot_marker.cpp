@@ -173,7 +173,7 @@ void FarmPlotMarker::_plant(const std::string& crop_id, const std::shared_ptr<In
         return;
     }
     const auto crop = FarmCatalog::get_crop(crop_id);
-    _info(TextFormat::fill(LocaleManager::tr("已播种 %s"), {crop ? crop->display_name : std::string("作物")}));
+    _info(TextFormat::fill(LocaleManager::tr("已播种 %s"), {LocaleManager::tr(crop ? crop->display_name : "作物")}));
     refresh();
 }
 

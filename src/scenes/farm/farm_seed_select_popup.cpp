@@ -18,10 +18,11 @@ QM_REGISTER_SCENE(FarmSeedSelectPopup::SCENE_PATH, FarmSeedSelectPopup)
 
 FarmSeedSelectPopup::FarmSeedSelectPopup() {
     set_name("FarmSeedSelectPopup");
-    set_anchors_preset(PRESET_FULL_RECT);
+    // The popup, its dim and the centring box cover the whole screen: a press beside the list cancels.
+    set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     _dim = make_child<ColorRect>(Color(0.0f, 0.0f, 0.0f, 0.45f));
     _dim->set_name("Dim");
-    _dim->set_anchors_preset(PRESET_FULL_RECT);
+    _dim->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     _dim->set_mouse_filter(MOUSE_FILTER_STOP);
     _dim->gui_input.connect(
         [this](InputEvent& event) {
@@ -31,7 +32,7 @@ FarmSeedSelectPopup::FarmSeedSelectPopup() {
         this);
     auto* center = make_child<CenterContainer>();
     center->set_name("Center");
-    center->set_anchors_preset(PRESET_FULL_RECT);
+    center->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
     center->set_mouse_filter(MOUSE_FILTER_IGNORE);
     auto* panel = center->make_child<PanelContainer>();
     panel->set_name("Panel");
@@ -71,7 +72,7 @@ void FarmSeedSelectPopup::setup(const std::vector<FarmPlantableEntry>& options) 
         button->make_child<ButtonEffectModule>();
         auto* row = button->make_child<HBoxContainer>();
         row->set_name("Row");
-        row->set_anchors_preset(PRESET_FULL_RECT);
+        row->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
         row->set_alignment(BoxContainer::ALIGNMENT_CENTER);
         row->add_theme_constant_override("separation", 4);
         row->set_mouse_filter(MOUSE_FILTER_IGNORE);

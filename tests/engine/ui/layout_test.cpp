@@ -2,6 +2,8 @@
 // with size flags and stretch ratios, and anchored controls following a resized view.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/render/viewport.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -194,6 +196,20 @@ TEST_F(LayoutTest, MinimumSizeWinsOverAnchorsAndPivotTransformsAroundIt) {
     // Scaled around its centre: the top-left corner moves up-left by half the size.
     EXPECT_EQ(c->get_global_rect(), Rect2(75, 75, 100, 100));
     EXPECT_EQ(c->to_local({125, 125}), Vector2(25, 25));
+}
+
+// A box that a tall first layout grew (a centring box over wrapped text measured before its width was
+// known) returns to its anchored rectangle once its minimum shrinks, so what it centres sits in the view.
+TEST_F(LayoutTest, AMinimumThatShrinksGivesTheGrownSizeBack) {
+    auto* center = add_root<CenterContainer>();
+    center->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT, Control::PRESET_MODE_KEEP_SIZE);
+    Control* content = box(center, {100, 600});
+    settle();
+    EXPECT_EQ(center->get_size().y, 600.0f);
+    content->set_custom_minimum_size({100, 100});
+    settle();
+    EXPECT_EQ(center->get_size(), Viewport::main().get_size());
+    EXPECT_EQ(content->get_global_rect().position.y, std::floor((Viewport::main().get_size().y - 100.0f) * 0.5f));
 }
 
 TEST_F(LayoutTest, SubtreeBuiltOutsideTheTreeIsMeasuredWhenItEnters) {

@@ -356,4 +356,54 @@ TEST_F(RoutingTest, TooltipsAppearAfterHoveringStillAndCustomOnesReplaceThem) {
     EXPECT_EQ(Gui::get().get_tooltip_control(), nullptr);
 }
 
+// A panel that the press opened over the control under the resting pointer: that control's tooltip is
+// not drawn over the panel, and the panel is what the pointer hovers.
+TEST_F(RoutingTest, ATooltipIsNotDrawnOverAPanelThatCameUpOverItsControl) {
+    CanvasLayer* menu = layer(1);
+    Probe* entry = probe(menu, Rect2(0, 0, 50, 50), "entry");
+    entry->set_tooltip_text("技能树 Skill tree");
+    CanvasLayer* panels = layer(5);
+    Probe* panel = probe(panels, Rect2(0, 0, 200, 200), "panel");
+    panel->hide();
+    move({10, 10}, 0);
+    click({10, 10});
+    panel->show(); // the press opened it
+    tree.step(60);
+    EXPECT_EQ(Gui::get().get_tooltip_control(), nullptr);
+    EXPECT_EQ(Gui::get().get_hovered_control(), panel);
+}
+
+// A see-through backdrop (a press on it closes its card) hands the wheel on to the list under it; an
+// ordinary stop control on top does not.
+TEST_F(RoutingTest, TheWheelPassesASeeThroughBackdropToTheListUnderIt) {
+    struct WheelProbe : Probe {
+        using Probe::Probe;
+        int wheels = 0;
+        void _gui_input(InputEvent& e) override {
+            auto* mb = dynamic_cast<InputEventMouseButton*>(&e);
+            if (mb && mouse_button_is_wheel(mb->button_index)) {
+                ++wheels;
+                if (consume) accept_event();
+            }
+        }
+    };
+    for (const bool see_through : {true, false}) {
+        SCOPED_TRACE(see_through ? "see-through" : "opaque");
+        CanvasLayer* l = layer(1);
+        auto* list = l->add_child(std::make_unique<WheelProbe>("list", Control::MOUSE_FILTER_STOP, true));
+        list->set_rect(Rect2(0, 0, 100, 100));
+        auto made = std::make_unique<WheelProbe>("backdrop", Control::MOUSE_FILTER_STOP, false);
+        made->set_top_level(true); // before it joins the tree: a root of its own
+        auto* backdrop = list->add_child(std::move(made));
+        backdrop->set_rect(Rect2(0, 0, 200, 200));
+        backdrop->set_z_index(50);
+        if (see_through) backdrop->set_meta(Gui::WHEEL_PASSES_META, Variant(true));
+        click({10, 10}, MouseButton::WHEEL_DOWN);
+        EXPECT_EQ(backdrop->wheels, 1);
+        EXPECT_EQ(list->wheels, see_through ? 1 : 0);
+        l->queue_free();
+        tree.step(1);
+    }
+}
+
 } // namespace

@@ -102,6 +102,12 @@ void GameOverlayHost::on_forge_open_shop() {
     if (!shop)
         if (auto* containers = autoload<InventoryContainerManager>()) shop = containers->get_blacksmith_shop();
     if (auto* events = autoload<GameEvents>()) events->emit_transaction(Game::BLACKSMITH_SHOP_TITLE, shop);
+    // The shop takes the forge's place while it is open; closing the shop brings the forge back.
+    auto* forge = dynamic_cast<Control*>(_game.workshop_panel(Game::FORGE));
+    if (forge != nullptr && forge->is_visible() && panel_visible(_game.inventory_interface())) {
+        forge->hide();
+        _forge_behind_shop = true;
+    }
 }
 
 // ---------------------------------------------------------------- the backpack
@@ -272,6 +278,8 @@ void GameOverlayHost::on_transaction_close_requested() {
     if (auto* containers = autoload<InventoryContainerManager>()) containers->unbind_transaction_shop();
     close_player_inventory();
     GameWorkshopPanel* forge = _game.workshop_panel(Game::FORGE);
+    if (auto* shown = dynamic_cast<Control*>(forge); shown != nullptr && _forge_behind_shop) shown->show();
+    _forge_behind_shop = false;
     if (forge && panel_visible(dynamic_cast<Node*>(forge))) forge->refresh_material_display();
 }
 

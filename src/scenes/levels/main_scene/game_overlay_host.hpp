@@ -82,5 +82,6 @@ private:
     std::weak_ptr<InventoryData> _player_inv_hot_bar_sync;
     Connection _hot_bar_inventory_connection;
     bool _unpause_check_scheduled = false;
+    bool _forge_behind_shop = false; // the forge stepped aside for the shop it opened
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -10,11 +10,20 @@
 
 namespace AdPanelCommon {
 
+namespace {
+constexpr float MIN_LIST_HEIGHT = 40.0f; // about three rows
+} // namespace
+
 void fit_frame(Control* panel, Control* frame, TouchDragScrollContainer* scroll, Vector2 preferred, float edge_margin,
                float min_height, float reserved) {
     const Vector2 size = UiKit::fit_modal_panel(panel, frame, preferred, edge_margin);
     if (size.y <= 0) return;
-    scroll->set_custom_minimum_size({0, std::max(min_height, size.y - reserved)});
+    const float wanted = std::max(min_height, size.y - reserved);
+    scroll->set_custom_minimum_size({0, wanted});
+    // On a short screen the list gives up what the header and the buttons need beyond the reserve, so
+    // that the frame and its close button stay inside the screen.
+    const float over = frame->get_combined_minimum_size().y - size.y;
+    if (over > 0) scroll->set_custom_minimum_size({0, std::max(MIN_LIST_HEIGHT, wanted - over)});
 }
 
 void rows_drag_scroll_later(Control* panel, Control* list, TouchDragScrollContainer* scroll) {

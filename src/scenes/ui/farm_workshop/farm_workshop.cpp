@@ -186,7 +186,7 @@ void FarmWorkshop::close() {
     closed.emit();
 }
 
-void FarmWorkshop::_input(InputEvent& event) {
+void FarmWorkshop::_unhandled_input(InputEvent& event) {
     if (!is_visible_in_tree() || event.is_handled()) return;
     if (event.is_action_pressed("ui_cancel")) {
         event.set_handled(true);

@@ -74,7 +74,7 @@ public:
     ~FarmWorkshop() override;
     void _ready() override;
     void _process(double delta) override;
-    void _input(InputEvent& event) override;
+    void _unhandled_input(InputEvent& event) override;
 
     // The frame's size for a screen: min(396, w - 48) x min(360, h - 24).
     static Vector2 frame_size_for(Vector2 screen);

@@ -352,7 +352,7 @@ void FarmWorkshop::_open_species_popup(int64_t slot) {
                                   [this, species, slot] { _place_species(species, slot); });
         op.icon = FarmLivestockCatalog::get_species_icon(species);
         op.description =
-            TextFormat::fill("%s · 喂食 %s · 成长 %s",
+            TextFormat::fill(LocaleManager::tr("%s · 喂食 %s · 成长 %s"),
                              {FarmLivestockCatalog::format_place_cost_label(species),
                               FarmLivestockCatalog::format_feed_need_label(species),
                               FarmWorkshopUiUtil::format_time(farm->get_livestock_grow_duration_sec(species))});

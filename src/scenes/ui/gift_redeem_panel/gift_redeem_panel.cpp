@@ -363,7 +363,7 @@ void GiftRedeemPanel::_set_status(const std::string& text, bool error) {
     for (Node* child : reward_list->get_children()) child->queue_free();
     reward_scroll->hide();
     status_label->show();
-    status_label->set_text(text);
+    status_label->set_text(LocaleManager::tr(text));
     status_label->add_theme_color_override("font_color", text.empty() ? STATUS_EMPTY
                                                          : error      ? STATUS_ERROR
                                                                       : STATUS_OK);

@@ -257,7 +257,8 @@ void InventoryGridPanel::_apply_scroll_layout(int64_t slot_count) {
 
 void InventoryGridPanel::set_panel_title(const std::string& new_title) {
     title = new_title;
-    _title_label->set_text(new_title);
+    // Titles come as keys of the translation table (a shop's, a station's); other names show as they are.
+    _title_label->set_text(LocaleManager::tr(new_title));
 }
 
 int InventoryGridPanel::get_visible_slot_count_for_layout() const {

@@ -5,6 +5,7 @@
 #include "engine/core/os.hpp"
 #include "engine/input/input_events.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/gui.hpp"
 #include "engine/ui/panel.hpp"
 #include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 
@@ -107,6 +108,8 @@ void ItemInfoPopup::show(Control* host, std::shared_ptr<ItemData> item, Control*
     backdrop->set_z_as_relative(false);
     backdrop->set_z_index(BACKDROP_Z);
     backdrop->set_process_mode(Node::PROCESS_MODE_ALWAYS);
+    // A press beside the card closes it; the wheel still scrolls the list under the pointer.
+    backdrop->set_meta(Gui::WHEEL_PASSES_META, Variant(true));
     WeakRef<Control> backdrop_ref(backdrop);
     backdrop->gui_input.connect(
         [backdrop_ref](InputEvent& e) {

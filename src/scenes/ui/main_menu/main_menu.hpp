@@ -389,6 +389,7 @@ private:
     WeakRef<CloudSaveLoadingOverlay> _cloud_save_loading;
     WeakRef<SkillTreeView> _skill_tree_view;
     WeakRef<ForgeWorkshop> _forge_workshop;
+    bool _forge_behind_shop = false; // the forge stepped aside for the shop it opened
     WeakRef<EquipmentCompendium> _compendium;
     WeakRef<Timer> _cloud_save_loading_timeout;
     Control* _ui_root = nullptr;

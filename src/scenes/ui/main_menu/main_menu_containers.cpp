@@ -178,6 +178,8 @@ void MainMenu::_close_shop() {
     _menu_inventory_mode = MenuInventoryMode::CLOSED;
     if (PlayerManager* manager = autoload<PlayerManager>()) manager->is_backpack_ui_open = false;
     _save_player_inventory_data();
+    if (ForgeWorkshop* forge = get_forge_workshop(); forge != nullptr && _forge_behind_shop) forge->show();
+    _forge_behind_shop = false;
     if (is_panel_visible(MenuPanel::FORGE)) get_forge_workshop()->refresh_material_display();
 }
 

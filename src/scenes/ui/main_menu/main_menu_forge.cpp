@@ -93,4 +93,11 @@ void MainMenu::_on_forge_open_shop() {
         events->emit_transaction(BLACKSMITH_SHOP_TITLE, _blacksmith_shop_inventory);
     else
         _open_shop(_blacksmith_shop_inventory, BLACKSMITH_SHOP_TITLE);
+    // The shop takes the forge's place while it is open (the two would lie over each other); closing the
+    // shop brings the forge back as it was.
+    ForgeWorkshop* forge = get_forge_workshop();
+    if (forge != nullptr && forge->is_visible() && is_panel_visible(MenuPanel::INVENTORY)) {
+        forge->hide();
+        _forge_behind_shop = true;
+    }
 }

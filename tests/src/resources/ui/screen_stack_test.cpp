@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input/input.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -199,5 +200,92 @@ TEST_F(ScreenStackTest, ProcessAlwaysReachesEveryDescendant) {
         EXPECT_TRUE(n->can_process());
     }
     EXPECT_FALSE(b->can_process());
+}
+
+// A popup lies above whatever opened it: a panel on a canvas layer above the popup's own kind lifts it.
+TEST_F(ScreenStackTest, APopupDrawsAboveTheScreenThatOpenedIt) {
+    struct Case {
+        const char* opener_on;
+        int opener_layer; // -1: no canvas layer of its own (the world)
+        ScreenStack::Layer kind;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"a menu panel above the stock popups", 95, ScreenStack::Layer::ACTION_LIST, 96},
+        {"the same layer as the popup's kind", 90, ScreenStack::Layer::ACTION_LIST, 91},
+        {"a low layer", 1, ScreenStack::Layer::ACTION_LIST, 90},
+        {"the world", -1, ScreenStack::Layer::CHOOSERS, 95},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener_on);
+        Node* holder = scene;
+        if (c.opener_layer >= 0) {
+            auto* layer = scene->make_child<CanvasLayer>();
+            layer->set_layer(c.opener_layer);
+            holder = layer;
+        }
+        Control* opener = panel(holder);
+        Control* popup = stack->open_popup(opener, std::make_unique<Control>(), c.kind, "Popup");
+        auto* popup_layer = dynamic_cast<CanvasLayer*>(popup->get_parent());
+        ASSERT_NE(popup_layer, nullptr);
+        EXPECT_EQ(popup_layer->get_layer(), c.expected);
+        popup->queue_free();
+        tree.step(1);
+    }
+    // The top screen lifts a popup opened from elsewhere (the tree's root) as well.
+    auto* menu_layer = scene->make_child<CanvasLayer>();
+    menu_layer->set_layer(95);
+    Control* menu_panel = panel(menu_layer);
+    stack->push_screen(menu_panel, {});
+    Control* popup =
+        stack->open_popup(tree.get_root(), std::make_unique<Control>(), ScreenStack::Layer::ACTION_LIST, "Species");
+    EXPECT_EQ(dynamic_cast<CanvasLayer*>(popup->get_parent())->get_layer(), 96);
+}
+
+// Escape goes to the popup on top first (even while the popup pauses the game); what listens beneath
+// hears the next press. A popup that stepped back under a screen of its own leaves the key to it.
+TEST_F(ScreenStackTest, EscapeClosesThePopupOnTopBeforeAnythingBeneath) {
+    struct Listener : Node {
+        int heard = 0;
+        void _unhandled_input(InputEvent& event) override {
+            if (!event.is_action_pressed("escape")) return;
+            ++heard;
+            event.set_handled(true);
+        }
+    };
+    auto* beneath = scene->make_child<Listener>();
+    beneath->set_process_mode(Node::PROCESS_MODE_ALWAYS);
+    auto press = [&] {
+        InputEventAction escape("escape", true);
+        tree.push_input(escape);
+        tree.step(1);
+    };
+    int cancelled = 0;
+    Control* popup = stack->open_popup(a, std::make_unique<Control>(), ScreenStack::Layer::ACTION_LIST, "Choice");
+    stack->push_screen(popup, {"choosing", [&] {
+                                   ++cancelled;
+                                   stack->pop_screen(popup);
+                                   popup->queue_free();
+                               }});
+    ASSERT_TRUE(tree.is_paused());
+    press();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(beneath->heard, 0) << "the press reached what lies under the popup";
+    EXPECT_FALSE(tree.is_paused());
+    press();
+    EXPECT_EQ(beneath->heard, 1);
+
+    // Stepped back: its layer lowered under a screen that shows over it.
+    Control* wheel = stack->open_popup(a, std::make_unique<Control>(), ScreenStack::Layer::ROULETTE, "Wheel");
+    stack->push_screen(wheel, {"", [&] { ++cancelled; }});
+    auto* wheel_layer = dynamic_cast<CanvasLayer*>(wheel->get_parent());
+    wheel_layer->set_layer(wheel_layer->get_layer() - 20);
+    press();
+    EXPECT_EQ(beneath->heard, 2);
+    EXPECT_EQ(cancelled, 1);
+    wheel_layer->set_layer(wheel_layer->get_layer() + 20);
+    press();
+    EXPECT_EQ(cancelled, 2);
+    EXPECT_EQ(beneath->heard, 2);
 }
 } // namespace

@@ -1,0 +1,831 @@
+// A tour of the panels and popups a player opens, each by the input a person gives (a click on its entry,
+// the interact key beside a station), at the window sizes the settings offer. For every one it looks at
+// the screen as a player does: the panel lies inside the window with its close control showing, the
+// control under the pointer at its middle and at its close control is its own (not something drawn over or
+// under it), a modal's dim covers the whole window, the first thing a player would press acts, and Escape
+// closes the topmost first (a chooser before the panel that opened it, a popup before the pause menu). In
+// English no text it shows is still Chinese. QUELMOR_TOUR_LANGUAGE=en switches the language first;
+// QUELMOR_OS_NAME=Android gives the phone's profile.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/files.hpp"
+#include "engine/core/json.hpp"
+#include "engine/core/os.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_events.hpp"
+#include "engine/render/viewport.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/canvas_layer.hpp"
+#include "engine/scene/node2d.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/gui.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "engine/ui/scroll_container.hpp"
+#include "engine/ui/text_edit.hpp"
+#include "engine/ui/widgets.hpp"
+#include "game_driver.hpp"
+#include "island_script.hpp"
+#include "menu_script.hpp"
+#include "src/components/health_component.hpp"
+#include "src/resources/farm/farm_manager.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/entities/npc/blacksmith.hpp"
+#include "src/scenes/entities/npc/enhancer_npc.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/farm/farm_plot_marker.hpp"
+#include "src/scenes/farm/farm_seed_select_popup.hpp"
+#include "src/scenes/farm/my_island_farm_visuals.hpp"
+#include "src/scenes/interactable/butchery/butchery.hpp"
+#include "src/scenes/interactable/farm_building/farm_building.hpp"
+#include "src/scenes/interactable/fridge/fridge.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+#include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
+#include "src/scenes/ui/daily_ad_panel/daily_ad_panel.hpp"
+#include "src/scenes/ui/death_menu/death_menu.hpp"
+#include "src/scenes/ui/enhance_panel/enhance_panel.hpp"
+#include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
+#include "src/scenes/ui/farm_workshop/farm_livestock_card.hpp"
+#include "src/scenes/ui/farm_workshop/farm_plot_card.hpp"
+#include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
+#include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
+#include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
+#include "src/scenes/ui/item_info_popup/item_info_popup.hpp"
+#include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/pause_menu/pause_menu.hpp"
+#include "src/scenes/ui/pet_workshop/pet_workshop.hpp"
+#include "src/scenes/ui/phone_panel/phone_panel.hpp"
+#include "src/scenes/ui/settings_panel/settings_panel.hpp"
+#include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
+
+namespace {
+
+using Panel = MainMenu::MenuPanel;
+
+bool english_tour() {
+    const char* language = std::getenv("QUELMOR_TOUR_LANGUAGE");
+    return language != nullptr && std::string(language) == "en";
+}
+
+bool live(const Control* c) { return c != nullptr && c->is_visible_in_tree() && !c->is_queued_for_deletion(); }
+
+bool has_chinese(const std::string& t) {
+    for (unsigned char c : t)
+        if (c >= 0xE4 && c <= 0xE9) return true;
+    return false;
+}
+
+Vector2 middle(const Control* c) {
+    const Rect2 r = c->get_global_rect();
+    return r.position + r.size * 0.5f;
+}
+
+bool belongs_to(const Control* hit, const Node* owner) {
+    return hit != nullptr && owner != nullptr && (hit == owner || owner->is_ancestor_of(hit));
+}
+
+std::string describe(const Control* c) {
+    if (c == nullptr) return "nothing";
+    std::string path = c->get_name();
+    for (const Node* p = c->get_parent(); p != nullptr && path.size() < 160; p = p->get_parent())
+        path = p->get_name() + "/" + path;
+    return path;
+}
+
+// The visible descendants of `root` of type T, in tree order.
+template <class T>
+std::vector<T*> shown_under(Node* root) {
+    std::vector<T*> out;
+    if (root == nullptr) return out;
+    GameDriver::walk(root, [&](Node* n) {
+        if (auto* t = dynamic_cast<T*>(n); t && live(t)) out.push_back(t);
+    });
+    return out;
+}
+
+// What a player sees of a panel: the whole of it, its frame (the box that holds its content), its close
+// control and, for a modal, the dim behind it.
+struct Seen {
+    Control* root = nullptr;
+    Control* frame = nullptr;
+    Control* close = nullptr;
+    Control* dim = nullptr;
+};
+
+// The frame is the largest box shown under the root (outside scrolling lists); the close control a button
+// named or labelled as one; the dim a full rectangle named "Dim".
+Seen look_at(Control* root) {
+    Seen s;
+    s.root = root;
+    if (!live(root)) return s;
+    float best = -1.0f;
+    for (PanelContainer* p : shown_under<PanelContainer>(root)) {
+        bool scrolled = false;
+        for (Node* n = p->get_parent(); n != nullptr && n != root; n = n->get_parent())
+            scrolled = scrolled || dynamic_cast<ScrollContainer*>(n) != nullptr;
+        const Rect2 r = p->get_global_rect();
+        if (!scrolled && r.size.x * r.size.y > best) {
+            best = r.size.x * r.size.y;
+            s.frame = p;
+        }
+    }
+    if (s.frame == nullptr) s.frame = root;
+    const std::vector<std::string> close_texts = {"关闭", "取消", "返回", "×", "X", "x", "✕"};
+    for (Button* b : shown_under<Button>(root)) {
+        const std::string name = b->get_name();
+        const std::string text = b->get_text();
+        bool closes = name.find("Close") != std::string::npos || name.find("Cancel") != std::string::npos;
+        for (const std::string& t : close_texts) closes = closes || text == t || text == LocaleManager::tr(t);
+        if (closes) {
+            s.close = b;
+            break;
+        }
+    }
+    for (ColorRect* c : shown_under<ColorRect>(root))
+        if (c->get_name() == "Dim" || c->get_name() == "Backdrop") {
+            s.dim = c;
+            break;
+        }
+    return s;
+}
+
+std::string window_name() {
+    const Vector2i w = Viewport::main().get_window_size();
+    return std::to_string(w.x) + "x" + std::to_string(w.y);
+}
+
+// Everything a player can tell of a shown panel without pressing it.
+void check_seen(const std::string& what, const Seen& s, bool modal, bool closes_by_key_only = false) {
+    const std::string where = what + " at " + window_name();
+    if (!live(s.root)) {
+        ADD_FAILURE() << where << ": nothing showed";
+        return;
+    }
+    const Rect2 screen = Viewport::main().get_visible_rect().grow(1.0f);
+    const Rect2 frame = s.frame->get_global_rect();
+    EXPECT_TRUE(frame.size.x > 8.0f && frame.size.y > 8.0f)
+        << where << ": its box has no size (" << frame.size.x << "x" << frame.size.y << ")";
+    EXPECT_TRUE(screen.encloses(frame)) << where << ": its box " << describe(s.frame) << " at " << frame.position.x
+                                        << "," << frame.position.y << " size " << frame.size.x << "x" << frame.size.y
+                                        << " reaches past the window";
+    Control* at_middle = Gui::get().find_control_at(middle(s.frame));
+    EXPECT_TRUE(belongs_to(at_middle, s.root))
+        << where << ": a press on its middle reaches " << describe(at_middle) << ", not the panel";
+    if (s.close == nullptr && modal && s.dim != nullptr) {
+        // A popup without a cancel button closes by a press on its dim (checked below).
+    } else if (s.close == nullptr && closes_by_key_only) {
+        // The backpack's view closes by its key and Escape (checked by the caller).
+    } else if (s.close == nullptr) {
+        ADD_FAILURE() << where << ": no close control shows";
+    } else {
+        EXPECT_TRUE(screen.encloses(s.close->get_global_rect())) << where << ": its close control is off the window";
+        Control* at_close = Gui::get().find_control_at(middle(s.close));
+        EXPECT_TRUE(belongs_to(at_close, s.close))
+            << where << ": a press on its close control reaches " << describe(at_close);
+    }
+    if (modal) {
+        if (s.dim == nullptr || !s.dim->get_global_rect().grow(1.0f).encloses(Viewport::main().get_visible_rect()))
+            ADD_FAILURE() << where << ": its dim does not cover the window";
+        else {
+            Control* at_corner = Gui::get().find_control_at({2.0f, 2.0f});
+            EXPECT_TRUE(belongs_to(at_corner, s.root))
+                << where << ": a press beside it reaches " << describe(at_corner) << ", not its dim";
+        }
+    }
+    if (english_tour()) {
+        int named = 0; // the first few of a panel are enough to find the cause
+        GameDriver::walk(s.root, [&](Node* n) {
+            auto* c = dynamic_cast<Control*>(n);
+            if (!live(c) || named >= 4) return;
+            std::string text;
+            if (auto* l = dynamic_cast<Label*>(c)) text = l->get_text();
+            if (auto* b = dynamic_cast<Button*>(c)) text = b->get_text();
+            if (!has_chinese(text)) return;
+            ++named;
+            ADD_FAILURE() << where << ": Chinese in English: " << describe(c) << " \"" << text << "\"";
+        });
+    }
+}
+
+// Escape closes what `is_open` names and nothing beneath: what `beneath_open` names stays, and no pause
+// menu comes.
+void check_escape(GameDriver& d, const std::string& what, const std::function<bool()>& is_open,
+                  const std::function<bool()>& beneath_open, Key key = Key::ESCAPE) {
+    d.tap_key(key);
+    d.frames(6);
+    const std::string where = what + " at " + window_name();
+    EXPECT_FALSE(is_open()) << where << ": Escape left it open";
+    if (beneath_open) {
+        EXPECT_TRUE(beneath_open()) << where << ": Escape closed what lies beneath it as well";
+    }
+    for (PauseMenu* pause : d.find_nodes<PauseMenu>())
+        EXPECT_FALSE(live(pause)) << where << ": Escape opened the pause menu";
+}
+
+constexpr const char* PHONE = "res://resources/items/phone/手机"; // on the hot bar's second key
+
+// A profile with pets to pass experience between and fuse: three of one species at their level cap.
+void write_profile() {
+    using K = ProfileKeys;
+    Json pets = Json::array();
+    // Three at their level cap (a fusion) and a young one to pass experience to.
+    for (int i = 0; i < 4; ++i)
+        pets.push_back(Json{{"instance_id", "tour_pet_" + std::to_string(i)},
+                            {"species_id", "bloodfiend_combat"},
+                            {"level", i < 3 ? 100 : 10},
+                            {"current_xp", i < 3 ? 40 : 0},
+                            {"nickname", ""},
+                            {"star_level", 0}});
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
+                                          Json{{"item_path", PHONE}, {"quantity", 1}}})},
+        {K::PET_COLLECTION, Json{{"eggs", Json::array()}, {"pets", pets}, {"active_pet_ids", Json::array()}}},
+        {"coins", 5000},
+        {K::PLAYER_LEVEL, 5}, // the gift codes show from level 3
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
+void switch_language(GameDriver& d, const std::string& locale) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    d.click(menu->settings_button);
+    d.frames(10);
+    auto* panel = d.find_node<SettingsPanel>();
+    ASSERT_NE(panel, nullptr);
+    // The game tab (the last), where the language is chosen.
+    TabContainer* tabs = panel->settings_tabs;
+    const int game_tab = tabs->get_tab_count() - 1;
+    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(game_tab).get_center()));
+    d.frames(3);
+    const auto& locales = LocaleManager::get_supported_locales();
+    for (size_t i = 0; i < locales.size(); ++i)
+        if (locales[i] == locale) menu_script::choose(d, panel->language_option, int(i));
+    d.frames(5);
+    d.click(panel->close_button);
+    d.frames(10);
+}
+
+// ---- The main menu's panels --------------------------------------------------------------------------
+
+struct MenuCase {
+    const char* name;
+    Panel panel;
+    std::function<Control*(MainMenu*)> entry; // the button a player presses
+    // What the panel offers beyond itself (its choosers), checked while it is open; may be empty.
+    std::function<void(GameDriver&, MainMenu*, Control*)> inside;
+    bool closes_by_key_only = false; // no close button: its key and Escape close it
+    int64_t carousel_page = -1;      // the carousel page whose start button opens it (-1: another entry)
+};
+
+Button* button_named(Node* root, const std::string& text) {
+    for (Button* b : shown_under<Button>(root))
+        if (b->get_text() == text || b->get_text() == LocaleManager::tr(text)) return b;
+    return nullptr;
+}
+
+// A chooser opened from a panel: drawn and hit above it, Escape closes it and leaves the panel.
+template <class Popup>
+void check_chooser(GameDriver& d, const std::string& what, Control* opener_panel) {
+    Popup* popup = nullptr;
+    d.run_until(
+        [&] {
+            for (Popup* p : d.find_nodes<Popup>())
+                if (live(p)) popup = p;
+            return popup != nullptr;
+        },
+        1.0);
+    if (popup == nullptr) {
+        ADD_FAILURE() << what << " at " << window_name() << ": no chooser came";
+        return;
+    }
+    check_seen(what, look_at(popup), true);
+    WeakRef<Popup> weak(popup);
+    std::function<bool()> beneath;
+    if (opener_panel != nullptr) beneath = [&] { return live(opener_panel); };
+    check_escape(
+        d, what, [&] { return live(weak.get()); }, beneath);
+}
+
+void farm_inside(GameDriver& d, MainMenu*, Control* panel) {
+    auto* farm = dynamic_cast<FarmWorkshop*>(panel);
+    ASSERT_NE(farm, nullptr);
+    // The plots' tab: an empty plot, with the starter seeds of every crop at hand, asks which to sow.
+    TabContainer* tabs = farm->get_tabs();
+    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(0).get_center()));
+    d.frames(3);
+    // The first empty plot (each window's round sows one).
+    FarmPlotCard* plot = nullptr;
+    int empty = 0;
+    for (FarmPlotCard* card : farm->get_plot_cards()) {
+        if (!autoload<FarmManager>()->get_plot_view(card->plot_index).empty) continue;
+        ++empty;
+        if (plot == nullptr) plot = card;
+    }
+    ASSERT_NE(plot, nullptr) << "the farm panel shows no empty plot";
+    if (plot->get_action_button() != nullptr && live(plot->get_action_button()))
+        d.click(plot->get_action_button());
+    else
+        d.click(plot);
+    d.frames(3);
+    check_chooser<FarmSeedSelectPopup>(d, "the farm panel's seed choice", farm);
+    // Its first seed sows the pressed plot (while another stays empty for the island's own round).
+    if (empty >= 2) {
+        if (plot->get_action_button() != nullptr && live(plot->get_action_button()))
+            d.click(plot->get_action_button());
+        else
+            d.click(plot);
+        d.frames(3);
+        FarmSeedSelectPopup* popup = farm->get_active_seed_popup();
+        ASSERT_NE(popup, nullptr) << "the farm panel's plot asks no seed again";
+        ASSERT_FALSE(popup->get_option_buttons().empty());
+        d.click(popup->get_option_buttons().front());
+        d.frames(3);
+        EXPECT_FALSE(autoload<FarmManager>()->get_plot_view(plot->plot_index).empty)
+            << "the farm panel's seed choice: its first seed did not sow the plot";
+        EXPECT_TRUE(live(farm)) << "the farm panel closed with its seed choice";
+    }
+    // The livestock tab's place button asks which animal.
+    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(2).get_center()));
+    d.frames(3);
+    for (FarmLivestockCard* card : farm->get_livestock_cards()) {
+        if (!live(card) || card->get_action_button() == nullptr || !live(card->get_action_button())) continue;
+        d.click(card->get_action_button());
+        d.frames(3);
+        check_chooser<ActionSelectPopup>(d, "the farm panel's livestock choice", farm);
+        break;
+    }
+}
+
+void pet_inside(GameDriver& d, MainMenu*, Control* panel) {
+    auto* pets = dynamic_cast<PetWorkshop*>(panel);
+    ASSERT_NE(pets, nullptr);
+    // The first pet at its cap, picked from the list.
+    for (Node* child : pets->pet_list->get_children()) {
+        auto* row = dynamic_cast<Button*>(child);
+        if (row == nullptr || !live(row)) continue;
+        d.click(row);
+        d.frames(3);
+        if (pets->get_selected_pet_id() == "tour_pet_0") break;
+    }
+    ASSERT_EQ(pets->get_selected_pet_id(), "tour_pet_0") << "the workshop lists no pet at its level cap";
+    for (Button* action : {pets->inherit_button, pets->star_upgrade_button}) {
+        if (!live(action) || action->is_disabled()) {
+            ADD_FAILURE() << "the workshop offers no " << (action ? action->get_text() : "button");
+            continue;
+        }
+        d.click(action);
+        d.frames(3);
+        check_chooser<ItemSelectPopup>(d, std::string("the pet workshop's chooser of ") + action->get_text(), pets);
+    }
+}
+
+void daily_ad_inside(GameDriver& d, MainMenu* menu, Control* panel) {
+    Button* tasks = button_named(panel, "广告任务");
+    ASSERT_NE(tasks, nullptr) << "the advert panel offers no task list";
+    d.click(tasks);
+    d.frames(5);
+    Control* task = menu->get_panel(Panel::AD_TASK);
+    check_seen("the advert task panel", look_at(task), true);
+    check_escape(
+        d, "the advert task panel", [&] { return live(task); }, [&] { return live(panel); });
+    // A watched advert (the stand-in answers after two seconds): the thank-you card over the panel,
+    // Escape closes the card first. Once a day: the first window's round.
+    auto* daily = dynamic_cast<DailyAdPanel*>(panel);
+    ASSERT_NE(daily, nullptr);
+    Button* watch = daily->get_watch_button(DailyAdPanel::Row::FISHING);
+    if (watch == nullptr || !live(watch) || watch->is_disabled()) return;
+    d.click(watch);
+    d.seconds(3.0);
+    Control* thanks = menu->get_panel(Panel::AD_THANK_YOU);
+    check_seen("the advert thank-you card", look_at(thanks), true);
+    check_escape(
+        d, "the advert thank-you card", [&] { return live(thanks); }, [&] { return live(panel); });
+}
+
+// A code typed and redeemed with no store to take it: the panel says the code is not valid, in the
+// player's language.
+void gift_inside(GameDriver& d, MainMenu*, Control* panel) {
+    auto* gift = dynamic_cast<GiftRedeemPanel*>(panel);
+    ASSERT_NE(gift, nullptr);
+    d.click(gift->code_input);
+    InputEventTextInput typed("TOUR2027");
+    Input::get_singleton().parse_input_event(typed);
+    d.frames(2);
+    EXPECT_EQ(gift->code_input->get_text(), "TOUR2027") << "the code field took no typing";
+    d.click(gift->redeem_button);
+    d.frames(5);
+    check_seen("the gift codes after a wrong code", look_at(panel), false);
+}
+
+// The forge's shop: the shop's boxes do not lie over the forge's (the forge steps aside), Escape closes
+// the shop and brings the forge back.
+void forge_shop(GameDriver& d, Control* panel, const std::function<Control*()>& find_shop) {
+    auto* forge = dynamic_cast<ForgeWorkshop*>(panel);
+    ASSERT_NE(forge, nullptr);
+    d.click(forge->shop_button);
+    d.frames(5);
+    Control* shop = find_shop();
+    check_seen("the forge's shop", look_at(shop), false);
+    if (live(shop) && live(forge)) {
+        const Seen under = look_at(forge);
+        for (PanelContainer* box : shown_under<PanelContainer>(shop))
+            EXPECT_FALSE(box->get_global_rect().intersects(under.frame->get_global_rect()))
+                << "the forge's shop at " << window_name() << ": " << describe(box) << " lies over the forge";
+    }
+    check_escape(
+        d, "the forge's shop", [&] { return live(shop); }, [&] { return live(forge); });
+}
+
+void forge_inside(GameDriver& d, MainMenu* menu, Control* panel) {
+    forge_shop(d, panel, [menu] { return menu->get_panel(Panel::INVENTORY); });
+}
+
+// The mouse wheel turned once over `at`, as a mouse sends it (pressed, then let go).
+void wheel_down_at(GameDriver& d, Vector2 at) {
+    d.move_mouse(at);
+    InputEventMouseButton wheel;
+    wheel.button_index = MouseButton::WHEEL_DOWN;
+    wheel.pressed = true;
+    wheel.position = wheel.global_position = at;
+    Input::get_singleton().parse_input_event(wheel);
+    InputEventMouseButton let_go = wheel;
+    let_go.pressed = false;
+    Input::get_singleton().parse_input_event(let_go);
+    d.frames(3);
+}
+
+// A piece's card opened by a click on its cell; the wheel over the list still scrolls it.
+void compendium_inside(GameDriver& d, MainMenu*, Control* panel) {
+    auto* compendium = dynamic_cast<EquipmentCompendium*>(panel);
+    ASSERT_NE(compendium, nullptr);
+    const Rect2 list = compendium->scroll->get_global_rect();
+    d.click(list.position + Vector2(20.0f, 12.0f));
+    d.frames(5);
+    const float before = compendium->scroll->get_v_scroll();
+    wheel_down_at(d, list.position + Vector2(list.size.x - 30.0f, list.size.y * 0.5f));
+    EXPECT_GT(compendium->scroll->get_v_scroll(), before)
+        << "the compendium at " << window_name() << ": the wheel over its list did not scroll it while a card shows";
+    // Escape closes the card first, the compendium stays.
+    ASSERT_TRUE(ItemInfoPopup::is_visible()) << "a click on a cell of the compendium opened no card";
+    d.tap_key(Key::ESCAPE);
+    d.frames(5);
+    EXPECT_FALSE(ItemInfoPopup::is_visible()) << "Escape left the compendium's card open";
+    EXPECT_TRUE(live(panel)) << "Escape closed the compendium under its card as well";
+}
+
+const std::vector<MenuCase>& menu_cases() {
+    static const std::vector<MenuCase> cases = {
+        {"the settings", Panel::SETTINGS, [](MainMenu* m) { return m->settings_button; }, nullptr},
+        {"the compendium", Panel::COMPENDIUM, [](MainMenu* m) { return m->compendium_button; }, compendium_inside},
+        {"the skill tree", Panel::SKILL_TREE, [](MainMenu* m) { return m->skill_tree_button; }, nullptr},
+        {"the gameplay guide", Panel::GUIDE, [](MainMenu* m) { return m->intro_button; }, nullptr},
+        {"the gift codes", Panel::GIFT, [](MainMenu* m) { return m->gift_button; }, gift_inside},
+        {"the festival exchange", Panel::DUANWU, [](MainMenu* m) { return m->event_button; }, nullptr},
+        {"the cooking pot", Panel::COOKING, [](MainMenu* m) { return m->get_cooking_button(); }, nullptr},
+        {"the forge", Panel::FORGE, [](MainMenu* m) { return m->blacksmith_button; }, forge_inside},
+        {"the pet workshop", Panel::PET, [](MainMenu* m) { return m->get_pet_button(); }, pet_inside},
+        {"the farm panel", Panel::FARM, [](MainMenu* m) { return button_named(m, "农场"); }, farm_inside},
+        {"the daily adverts", Panel::DAILY_AD, [](MainMenu* m) { return m->daily_ad_button; }, daily_ad_inside},
+        {"the warehouse", Panel::INVENTORY, [](MainMenu* m) { return button_named(m, "仓库"); }, nullptr, true},
+        {"the planting box", Panel::INVENTORY, [](MainMenu* m) { return button_named(m, "种植箱"); }, nullptr, true},
+        {"the dungeon's floor choice", Panel::DUNGEON_SELECT, [](MainMenu* m) { return m->start_button; }, nullptr,
+         false, int64_t(MainMenu::CarouselLevelMode::DUNGEON)},
+        {"the boss choice", Panel::BOSS_SELECT, [](MainMenu* m) { return m->start_button; }, nullptr, false,
+         int64_t(MainMenu::CarouselLevelMode::CHALLENGE_BOSS)},
+    };
+    return cases;
+}
+
+void tour_anvil(GameDriver& d) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    if (!live(menu->anvil_button)) return;
+    d.click(menu->anvil_button);
+    d.frames(5);
+    check_chooser<ActionSelectPopup>(d, "the anvil's menu", nullptr);
+    // Its first operation (locking) asks which piece: the chooser comes over nothing else left open.
+    d.click(menu->anvil_button);
+    d.frames(5);
+    ActionSelectPopup* actions = nullptr;
+    for (ActionSelectPopup* p : d.find_nodes<ActionSelectPopup>())
+        if (live(p)) actions = p;
+    ASSERT_NE(actions, nullptr);
+    ASSERT_FALSE(actions->get_option_buttons().empty());
+    d.click(actions->get_option_buttons().front());
+    d.frames(5);
+    check_chooser<ItemSelectPopup>(d, "the anvil's lock chooser", nullptr);
+    for (ActionSelectPopup* p : d.find_nodes<ActionSelectPopup>())
+        EXPECT_FALSE(live(p)) << "the anvil's menu stayed open under its lock chooser";
+}
+
+void tour_menu(GameDriver& d) {
+    for (const MenuCase& c : menu_cases()) {
+        SCOPED_TRACE(c.name);
+        MainMenu* menu = d.find_node<MainMenu>();
+        ASSERT_NE(menu, nullptr);
+        if (c.carousel_page >= 0 && !menu_script::turn_carousel_to(d, c.carousel_page)) continue;
+        Control* entry = c.entry(menu);
+        if (!live(entry)) continue; // not offered on this profile (the adverts show on the phone only)
+        d.click(entry);
+        d.frames(10);
+        Control* panel = menu->get_panel(c.panel);
+        if (!live(panel)) {
+            ADD_FAILURE() << c.name << " at " << window_name() << ": its entry opened nothing";
+            continue;
+        }
+        const Seen seen = look_at(panel);
+        check_seen(c.name, seen, false, c.closes_by_key_only);
+        // The entry's tooltip stays with the entry: not drawn over the panel that opened.
+        d.frames(45);
+        if (Control* tip = Gui::get().get_tooltip_control(); tip != nullptr && live(tip))
+            ADD_FAILURE() << c.name << " at " << window_name() << ": the entry's tooltip is drawn over the panel";
+        if (c.inside) c.inside(d, menu, panel);
+        if (!live(panel)) {
+            ADD_FAILURE() << c.name << " at " << window_name() << ": closed by what it opened";
+            continue;
+        }
+        check_escape(
+            d, c.name, [&] { return live(panel); }, nullptr);
+        if (live(panel)) {
+            // Left open: its close control, so that the next entry can open.
+            if (Seen again = look_at(panel); again.close != nullptr) d.click(again.close);
+            d.frames(5);
+        }
+    }
+}
+
+// ---- The home island -------------------------------------------------------------------------------
+
+void tour_home_plot(GameDriver& d) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    d.click(menu->my_island_button);
+    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
+    d.seconds(2.0);
+    MyIslandFarmVisuals* farm = d.find_node<MyIslandScene>()->get_farm_visuals();
+    ASSERT_FALSE(farm->get_plot_markers().empty());
+    // An empty plot (the farm panel's rounds sowed some).
+    FarmPlotMarker* plot = nullptr;
+    for (FarmPlotMarker* marker : farm->get_plot_markers())
+        if (autoload<FarmManager>()->get_plot_view(marker->plot_index).empty) plot = marker;
+    ASSERT_NE(plot, nullptr) << "the home island has no empty plot";
+    ASSERT_TRUE(d.walk_to(plot->get_global_position(), 6.0, 15.0));
+    std::vector<std::string> ways = {"Escape", "a press beside it"};
+    if (OS::is_phone()) ways.push_back("the back key");
+    for (const std::string& how : ways) {
+        SCOPED_TRACE(how);
+        d.tap_key(Key::E);
+        d.frames(5);
+        FarmSeedSelectPopup* popup = plot->get_active_popup();
+        ASSERT_NE(popup, nullptr) << "several seeds at hand, yet no seed choice came";
+        check_seen("the plot's seed choice", look_at(popup), true);
+        WeakRef<FarmSeedSelectPopup> weak(popup);
+        if (how == "Escape" || how == "the back key") {
+            check_escape(
+                d, "the plot's seed choice (" + how + ")", [&] { return live(weak.get()); }, nullptr,
+                how == "Escape" ? Key::ESCAPE : Key::BACK);
+        } else {
+            d.click(Vector2{4.0f, 4.0f});
+            d.frames(5);
+            EXPECT_FALSE(live(weak.get())) << "a press beside the seed choice did not cancel it";
+        }
+        if (live(weak.get())) {
+            // Left open: a choice closes it.
+            d.click(weak.get()->get_option_buttons().front());
+            d.frames(5);
+        }
+        for (PauseMenu* pause : d.find_nodes<PauseMenu>())
+            if (live(pause)) d.tap_key(Key::ESCAPE);
+        d.frames(5);
+    }
+    EXPECT_TRUE(autoload<FarmManager>()->get_plot_view(plot->plot_index).empty) << "a cancelled choice sowed";
+    // A choice sows the plot; in English the marker's message names the crop in English.
+    d.tap_key(Key::E);
+    d.frames(5);
+    ASSERT_NE(plot->get_active_popup(), nullptr);
+    d.click(plot->get_active_popup()->get_option_buttons().front());
+    d.frames(5);
+    EXPECT_FALSE(autoload<FarmManager>()->get_plot_view(plot->plot_index).empty) << "the first choice did not sow";
+    if (english_tour()) {
+        d.frames(2);
+        for (Label* l : shown_under<Label>(d.root()))
+            if (has_chinese(l->get_text()))
+                ADD_FAILURE() << "Chinese in English: " << describe(l) << " \"" << l->get_text() << "\"";
+    }
+}
+
+// The home island's stations, each opened by the interact key beside it.
+struct StationCase {
+    const char* name;
+    std::function<Vector2(GameDriver&)> stand_at; // where the player stands to reach it
+    std::function<Control*(GameDriver&)> panel;
+    const char* bubble_button = nullptr; // a character's: the button of its speech bubble that opens the panel
+    bool closes_by_key_only = false;     // a store beside the backpack: its key and Escape close it
+    std::function<void(GameDriver&, Control*)> inside = nullptr; // what the panel opens in its turn
+};
+
+Control* workshop(GameDriver& d, int which) {
+    Game* game = d.find_node<Game>();
+    return game != nullptr ? dynamic_cast<Control*>(game->workshop_panel(which)) : nullptr;
+}
+
+const std::vector<StationCase>& station_cases() {
+    static const std::vector<StationCase> cases = {
+        {"the farmhouse",
+         [](GameDriver& d) {
+             auto* house = d.find_node<FarmBuilding>();
+             return house != nullptr ? house->get_global_position() + Vector2(0.0f, 30.0f) : d.player_position();
+         },
+         [](GameDriver& d) { return workshop(d, Game::FARM); }},
+        {"the workbench",
+         [](GameDriver&) {
+             return Vector2{-232.0f, -20.0f};
+         },
+         [](GameDriver& d) { return workshop(d, Game::WORKBENCH); }},
+        {"the pot",
+         [](GameDriver&) {
+             return Vector2{-60.0f, -6.0f};
+         },
+         [](GameDriver& d) { return workshop(d, Game::COOKING); }},
+        {"the butchery",
+         [](GameDriver& d) {
+             auto* station = d.find_node<Butchery>();
+             return station != nullptr ? station->get_global_position() + Vector2(0.0f, 24.0f) : d.player_position();
+         },
+         [](GameDriver& d) -> Control* {
+             auto* station = d.find_node<Butchery>();
+             return station != nullptr ? station->get_panel() : nullptr;
+         }},
+        {"the fridge",
+         [](GameDriver& d) {
+             auto* fridge = d.find_node<Fridge>();
+             return fridge != nullptr ? fridge->get_global_position() + Vector2(0.0f, 20.0f) : d.player_position();
+         },
+         [](GameDriver& d) {
+             Game* game = d.find_node<Game>();
+             return game != nullptr ? game->inventory_interface() : nullptr;
+         },
+         nullptr, true},
+        {"the enhancer",
+         [](GameDriver&) {
+             return Vector2{-136.0f, -52.0f};
+         },
+         [](GameDriver& d) -> Control* {
+             for (EnhancePanel* p : d.find_nodes<EnhancePanel>())
+                 if (live(p)) return p;
+             return nullptr;
+         },
+         EnhancerNpc::ENHANCE_BUTTON_TEXT},
+        {"the blacksmith's forge",
+         [](GameDriver& d) {
+             auto* smith = d.find_node<BlacksmithNpc>();
+             return smith != nullptr ? smith->get_global_position() + Vector2(0.0f, 18.0f) : d.player_position();
+         },
+         [](GameDriver& d) { return workshop(d, Game::FORGE); }, "锻造", false,
+         [](GameDriver& d, Control* panel) {
+             forge_shop(d, panel, [&d] {
+                 Game* game = d.find_node<Game>();
+                 return game != nullptr ? game->inventory_interface() : nullptr;
+             });
+         }},
+    };
+    return cases;
+}
+
+void tour_home_stations(GameDriver& d) {
+    for (const StationCase& c : station_cases()) {
+        SCOPED_TRACE(c.name);
+        if (!d.walk_around_to(c.stand_at(d), 6.0, 20.0)) {
+            ADD_FAILURE() << "the player did not reach " << c.name;
+            continue;
+        }
+        d.tap_key(Key::E);
+        d.frames(8);
+        if (c.bubble_button != nullptr) {
+            Button* open = menu_script::wait_for_button(d, c.bubble_button, 2.0);
+            if (open == nullptr) {
+                ADD_FAILURE() << c.name << ": no \"" << c.bubble_button << "\" in its bubble";
+                continue;
+            }
+            d.click(open);
+            d.frames(8);
+        }
+        Control* panel = c.panel(d);
+        check_seen(c.name, look_at(panel), false, c.closes_by_key_only);
+        if (c.inside && live(panel)) c.inside(d, panel);
+        check_escape(
+            d, c.name, [&] { return live(panel); }, nullptr);
+        d.frames(5);
+    }
+    // The backpack by its key, then the pause menu by Escape.
+    d.tap_key(Key::TAB);
+    d.frames(8);
+    Game* game = d.find_node<Game>();
+    ASSERT_NE(game, nullptr);
+    Control* backpack = game->inventory_interface();
+    check_seen("the backpack", look_at(backpack), false, true);
+    check_escape(
+        d, "the backpack", [&] { return live(backpack); }, nullptr);
+    d.tap_key(Key::ESCAPE);
+    d.frames(8);
+    PauseMenu* pause = d.find_node<PauseMenu>();
+    ASSERT_TRUE(live(pause)) << "Escape opened no pause menu";
+    check_seen("the pause menu", look_at(pause), false, true);
+    // Its settings and its guide: each over the pause menu, Escape back to it.
+    for (Button* entry : {pause->settings_button, pause->guide_button}) {
+        if (!live(entry)) continue;
+        const std::string what = "the pause menu's " + entry->get_text();
+        d.click(entry);
+        d.frames(10);
+        Control* shown = nullptr;
+        if (entry == pause->settings_button) {
+            shown = d.find_node<SettingsPanel>();
+        } else {
+            for (Control* c : shown_under<Control>(d.root()))
+                if (c->get_name() == "GameplayGuidePanel") shown = c;
+        }
+        check_seen(what, look_at(shown), false);
+        d.tap_key(Key::ESCAPE);
+        d.frames(8);
+        EXPECT_FALSE(live(shown)) << what << ": Escape left it open";
+        EXPECT_TRUE(live(pause)) << what << ": Escape did not lead back to the pause menu";
+    }
+    d.tap_key(Key::ESCAPE);
+    d.frames(8);
+    EXPECT_FALSE(live(pause)) << "Escape did not close the pause menu";
+
+    // The phone from the hot bar, and a minigame in it: Escape closes the game first, then the phone.
+    d.tap_key(Key::KEY_2);
+    d.frames(8);
+    PhonePanel* phone = PhonePanel::current();
+    ASSERT_NE(phone, nullptr) << "the phone item opened no phone";
+    check_seen("the phone", look_at(phone), false, true);
+    if (auto* app = dynamic_cast<Button*>(phone->find_child("Game2048Button", true)); app != nullptr && live(app)) {
+        d.click(app);
+        d.frames(8);
+        Control* game = phone->get_open_app();
+        ASSERT_TRUE(live(game)) << "the phone's puzzle button opened no game";
+        check_seen("the phone's puzzle", look_at(game), false, true);
+        d.tap_key(Key::ESCAPE);
+        d.frames(8);
+        EXPECT_FALSE(live(phone->get_open_app())) << "Escape left the phone's game open";
+        EXPECT_EQ(PhonePanel::current(), phone) << "Escape closed the phone under its game as well";
+    }
+    d.tap_key(Key::ESCAPE);
+    d.frames(8);
+    EXPECT_EQ(PhonePanel::current(), nullptr) << "Escape did not close the phone";
+    for (PauseMenu* p : d.find_nodes<PauseMenu>()) EXPECT_FALSE(live(p)) << "Escape on the phone opened the pause menu";
+
+    // The death menu (the harness ends the player's health): inside the window, its first button acts.
+    if (auto* health = d.player() != nullptr ? d.player()->find_child_of_type<HealthComponent>() : nullptr)
+        health->take_true_damage(1000000);
+    DeathMenu* death = nullptr;
+    ASSERT_TRUE(d.run_until(
+        [&] {
+            death = d.find_node<DeathMenu>();
+            return live(death);
+        },
+        10.0));
+    d.frames(60);
+    check_seen("the death menu", look_at(death), false, true);
+    d.click(death->get_reload_button());
+    EXPECT_TRUE(d.run_until([&] { return d.player() != nullptr && d.player()->get_current_health() > 0; }, 30.0))
+        << "the death menu's first button did not bring the player back";
+}
+
+} // namespace
+
+TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
+    write_profile();
+    GameDriver d;
+    const Vector2i window_before = Viewport::main().get_window_size();
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    if (english_tour()) switch_language(d, "en");
+    const std::vector<Vector2i> windows = OS::is_phone() ? std::vector<Vector2i>{{1280, 720}, {1200, 720}, {720, 1280}}
+                                                         : std::vector<Vector2i>{{1280, 720}, {1200, 720}};
+    for (const Vector2i& w : windows) {
+        Viewport::main().set_window_size(w);
+        d.frames(5);
+        tour_menu(d);
+        tour_anvil(d);
+    }
+    tour_home_plot(d);
+    tour_home_stations(d);
+    if (english_tour() && d.find_node<MainMenu>() != nullptr) switch_language(d, "zh_CN");
+    Viewport::main().set_window_size(window_before);
+}
