@@ -199,6 +199,9 @@ bool MainMenu::_change_scene_behind_loading(const std::string& scene_path) {
     if (LoadingScreen::is_transitioning()) return false;
     auto screen = std::make_unique<LoadingScreen>();
     screen->target_scene = scene_path;
+    // The achievements hear of a start from the menu only once it goes ahead: a start the complete save
+    // refuses is no visit.
+    screen->scene_changed.connect([] { MenuStoreLinks::notify_level_enter_from_menu(); });
     // A refused complete save leaves the menu standing: its buttons work again once the cover has gone.
     WeakRef<MainMenu> weak(this);
     screen->tree_exited.connect([weak] {
@@ -220,7 +223,6 @@ void MainMenu::_play_loading_and_change_scene() {
     _apply_selected_start_level();
     _save_player_inventory_data();
     _set_main_buttons_disabled(true);
-    MenuStoreLinks::notify_level_enter_from_menu();
     if (!_change_scene_behind_loading(game_scene)) _set_main_buttons_disabled(false);
 }
 
@@ -233,7 +235,6 @@ void MainMenu::_on_my_island_ui_pressed() {
     manager->dungeon_start_depth = 0;
     manager->set_selected_start_level(PlayerManager::MY_ISLAND);
     _set_main_buttons_disabled(true);
-    MenuStoreLinks::notify_level_enter_from_menu();
     if (!_change_scene_behind_loading(game_scene)) _set_main_buttons_disabled(false);
 }
 

@@ -198,6 +198,38 @@ TEST_F(LevelSelectMenu, ARefusedChangeLeavesTheRowsWorking) {
     }
 }
 
+// The menu's own starts (the island page's "开始冒险" and "我的小岛") tell the achievements of a start only
+// once it goes ahead, never of one the complete save refuses.
+TEST_F(LevelSelectMenu, TheMenusOwnStartsTellTheAchievementsOnlyOfAStartThatGoesAhead) {
+    for (const char* entry : {"StartButton", "MyIslandButton"}) {
+        SCOPED_TRACE(entry);
+        TearDown();
+        SetUp();
+        menu = enter_menu();
+        ASSERT_NE(menu, nullptr);
+        auto counting = std::make_unique<CountingAchievements>();
+        counting->set_name(ProfileServiceNames::ACHIEVEMENT);
+        achievements = counting.get();
+        tree->get_root()->add_child(std::move(counting));
+        menu->game_scene = STAND_IN_GAME;
+        auto* button = dynamic_cast<Button*>(menu->find_child(entry));
+        ASSERT_NE(button, nullptr);
+        std::filesystem::remove(user->real("player_inventory_save.json"));
+        std::filesystem::create_directories(user->real("player_inventory_save.json"));
+        click(button);
+        tree->step(1);
+        run_loading();
+        EXPECT_EQ(tree->get_current_scene(), menu) << "a refused save still left the menu";
+        EXPECT_EQ(achievements->starts, 0) << "the achievements heard of a refused start";
+        std::filesystem::remove_all(user->real("player_inventory_save.json"));
+        click(button);
+        tree->step(1);
+        run_loading();
+        EXPECT_EQ(tree->get_current_scene()->get_name(), "StandInGame");
+        EXPECT_EQ(achievements->starts, 1);
+    }
+}
+
 TEST_F(LevelSelectMenu, CancelClosesOnlyAVisiblePanel) {
     open_page(1, 4);
     LevelSelectPanel* picker = panel(Panel::DUNGEON_SELECT);
