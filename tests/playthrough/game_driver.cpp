@@ -302,10 +302,10 @@ std::vector<Vector2> GameDriver::plan_way(PhysicsWorld2D& world, ObjectID self, 
     return way;
 }
 
-bool GameDriver::walk_around_to(Vector2 target, double radius, double max_sec, float margin) {
+std::vector<Vector2> GameDriver::way_to(Vector2 target, double radius, float margin) const {
     PlayerBody* body = player();
     PhysicsWorld2D* world = body != nullptr ? PhysicsWorld2D::for_node(body) : nullptr;
-    if (world == nullptr) return walk_to(target, radius, max_sec);
+    if (world == nullptr) return {};
     // The player's body circle and where it sits under the player, grown by two pixels of room.
     float clearance = 6.0f;
     Vector2 offset(0.0f, -3.0f);
@@ -317,8 +317,12 @@ bool GameDriver::walk_around_to(Vector2 target, double radius, double max_sec, f
             offset = shape->get_position();
         }
     });
-    const std::vector<Vector2> way = plan_way(*world, body->get_instance_id(), body->get_collision_mask(),
-                                              player_position(), target, float(radius), clearance, offset, margin);
+    return plan_way(*world, body->get_instance_id(), body->get_collision_mask(), player_position(), target,
+                    float(radius), clearance, offset, margin);
+}
+
+bool GameDriver::walk_around_to(Vector2 target, double radius, double max_sec, float margin) {
+    const std::vector<Vector2> way = way_to(target, radius, margin);
     if (way.empty()) return walk_to(target, radius, max_sec);
     const int limit = int(max_sec / FRAME_SEC);
     const uint64_t frames_at_start = _frames_run;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/crypto.hpp"
 #include "engine/core/files.hpp"
+#include "engine/core/rng.hpp"
 #include "engine/core/time.hpp"
 
 int main(int argc, char** argv) {
@@ -30,5 +32,17 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     FileAccess::set_user_root(dir);
     Time::use_virtual_clock(true);
+    // The game's shared dice: QUELMOR_PLAYTHROUGH_SEED=N plays the world and the drops of seed N again.
+    uint64_t seed = 0;
+    if (const char* given = std::getenv("QUELMOR_PLAYTHROUGH_SEED"); given != nullptr && *given != '\0') {
+        seed = std::strtoull(given, nullptr, 10);
+    } else {
+        const Bytes bytes = Crypto::random_bytes(4);
+        for (uint8_t b : bytes) seed = (seed << 8) | b;
+    }
+    static RandomNumberGenerator dice(seed);
+    RandomNumberGenerator::set_global(&dice);
+    std::printf("quelmor_playthrough: seed %llu (QUELMOR_PLAYTHROUGH_SEED=%llu plays it again)\n",
+                static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
     return RUN_ALL_TESTS();
 }
