@@ -67,7 +67,7 @@ struct HeavenWorld {
         Json list = Json::array();
         const char* kinds[] = {"light_defense_tower", "light_stone_wall", "light_healing_tower"};
         for (int i = 0; i < records; ++i)
-            list.push_back({{"id", "b" + std::to_string(i)},
+            list.push_back({{"id", std::string("b").append(std::to_string(i))},
                             {"placeable_id", kinds[i % 3]},
                             {"x", 300 + (i % 10) * 32},
                             {"y", 150 + (i / 10) * 32},

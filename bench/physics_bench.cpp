@@ -18,7 +18,7 @@ namespace {
 template <class T>
 T* add_body(Node* parent, Vector2 at, Ref<Shape2D> shape, uint32_t layer, uint32_t mask) {
     auto node = std::make_unique<T>();
-    node->set_name("B" + std::to_string(parent->get_child_count()));
+    node->set_name(std::string("B").append(std::to_string(parent->get_child_count())));
     node->set_position(at);
     node->set_collision_layer(layer);
     node->set_collision_mask(mask);

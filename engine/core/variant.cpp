@@ -73,7 +73,7 @@ std::string Variant::stringify() const {
     case STRING: return get<std::string>();
     case VECTOR2: out << "(" << get<Vector2>().x << ", " << get<Vector2>().y << ")"; return out.str();
     case VECTOR2I: out << "(" << get<Vector2i>().x << ", " << get<Vector2i>().y << ")"; return out.str();
-    case COLOR: return "#" + get<Color>().to_html();
+    case COLOR: return std::string("#").append(get<Color>().to_html());
     case OBJECT_ID: return "<Object#" + std::to_string(get<ObjectID>().value) + ">";
     case ARRAY: {
         out << "[";

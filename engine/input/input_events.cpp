@@ -133,7 +133,7 @@ std::string key_get_name(Key key) {
     int32_t c = int32_t(key);
     if (key >= Key::A && key <= Key::Z) return std::string(1, char('A' + (c - int32_t(Key::A))));
     if (key >= Key::KEY_0 && key <= Key::KEY_9) return std::string(1, char('0' + (c - int32_t(Key::KEY_0))));
-    if (key >= Key::F1 && key <= Key::F12) return "F" + std::to_string(1 + c - int32_t(Key::F1));
+    if (key >= Key::F1 && key <= Key::F12) return std::string("F").append(std::to_string(1 + c - int32_t(Key::F1)));
     switch (key) {
     case Key::NONE: return "None";
     case Key::ESCAPE: return "Escape";

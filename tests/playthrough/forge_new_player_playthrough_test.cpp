@@ -201,7 +201,7 @@ Rock* find_rock(GameDriver& d, const std::string& mineral, const std::set<uint64
     for (int i = 0; i < 120 && rock == nullptr; ++i) {
         const DayNightCycle* cycle = island(d) != nullptr ? island(d)->get_cycle() : nullptr;
         if (cycle != nullptr && cycle->is_night) break; // no searching in the dark
-        d.walk_to(from + Vector2(160.0f + 40.0f * float(i), 0.0f).rotated(float(i) * 0.5f), 10.0, 5.0);
+        walk_on_island(d, from + Vector2(160.0f + 40.0f * float(i), 0.0f).rotated(float(i) * 0.5f), 10.0, 5.0);
         rock = nearest();
     }
     return rock;
@@ -245,7 +245,7 @@ void mine_until(GameDriver& d, Key key, const std::string& mineral, const std::s
         const Vector2 sides[4] = {{near_x * 20.0f, 0.0f}, {-near_x * 20.0f, 0.0f}, {0.0f, 20.0f}, {0.0f, -20.0f}};
         for (const Vector2& side : sides) {
             if (gone()) break;
-            d.walk_to(at + side, 4.0, 12.0);
+            walk_on_island(d, at + side, 4.0, 12.0); // round the stairs down, which would end the island run
             // Close enough for the pickaxe's reach, even where the rock's body kept the player off the spot.
             if ((d.player_position() - at).length() > 30.0f) continue;
             for (int i = 0; i < 60 && !gone(); ++i) d.attack_at(at, 1, 24);

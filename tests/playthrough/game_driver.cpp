@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
@@ -199,6 +200,7 @@ bool GameDriver::walk_to(Vector2 target, double radius, double max_sec) {
     Vector2 last_check = player_position();
     int since_check = 0;
     int sidestep_frames = 0;
+    int stuck = 0;
     Vector2 sidestep;
     for (int i = 0; i < limit; ++i) {
         if (player() == nullptr) break;
@@ -216,10 +218,12 @@ bool GameDriver::walk_to(Vector2 target, double radius, double max_sec) {
         _set_move_keys(direction);
         frames(1);
         if (++since_check >= 30) {
-            // Stuck against something: step sideways for a moment, alternating sides.
+            // Stuck against something: step aside for a moment, to either side first, then back the way it
+            // came and the slants between (out of a pocket between rocks that opens behind the player).
             if ((player_position() - last_check).length() < 6.0f && sidestep_frames == 0) {
-                const Vector2 side(-offset.y, offset.x);
-                sidestep = (((i / 30) % 2) == 0 ? side : -side).normalized();
+                static constexpr float TURNS_DEG[] = {90.0f, -90.0f, 180.0f, 135.0f, -135.0f, 45.0f, -45.0f};
+                const float turn = float(Math::deg_to_rad(TURNS_DEG[stuck++ % int(std::size(TURNS_DEG))]));
+                sidestep = offset.normalized().rotated(turn);
                 sidestep_frames = 24;
             }
             last_check = player_position();
@@ -302,10 +306,10 @@ std::vector<Vector2> GameDriver::plan_way(PhysicsWorld2D& world, ObjectID self, 
     return way;
 }
 
-bool GameDriver::walk_around_to(Vector2 target, double radius, double max_sec, float margin) {
+std::vector<Vector2> GameDriver::way_to(Vector2 target, double radius, float margin) const {
     PlayerBody* body = player();
     PhysicsWorld2D* world = body != nullptr ? PhysicsWorld2D::for_node(body) : nullptr;
-    if (world == nullptr) return walk_to(target, radius, max_sec);
+    if (world == nullptr) return {};
     // The player's body circle and where it sits under the player, grown by two pixels of room.
     float clearance = 6.0f;
     Vector2 offset(0.0f, -3.0f);
@@ -317,8 +321,12 @@ bool GameDriver::walk_around_to(Vector2 target, double radius, double max_sec, f
             offset = shape->get_position();
         }
     });
-    const std::vector<Vector2> way = plan_way(*world, body->get_instance_id(), body->get_collision_mask(),
-                                              player_position(), target, float(radius), clearance, offset, margin);
+    return plan_way(*world, body->get_instance_id(), body->get_collision_mask(), player_position(), target,
+                    float(radius), clearance, offset, margin);
+}
+
+bool GameDriver::walk_around_to(Vector2 target, double radius, double max_sec, float margin) {
+    const std::vector<Vector2> way = way_to(target, radius, margin);
     if (way.empty()) return walk_to(target, radius, max_sec);
     const int limit = int(max_sec / FRAME_SEC);
     const uint64_t frames_at_start = _frames_run;

@@ -114,6 +114,8 @@ public:
     // a little larger, touches nothing the player collides with. Walks straight when no way is found.
     // Answers whether it arrived.
     bool walk_around_to(Vector2 target, double radius, double max_sec = 30.0, float margin = 96.0f);
+    // The way walk_around_to would take from where the player stands (empty: none it can see).
+    std::vector<Vector2> way_to(Vector2 target, double radius, float margin = 96.0f) const;
     // The way walk_around_to takes: from `from` to within `radius` of `to` (or a grid step, when larger)
     // for a body whose circle of `clearance` sits `offset` from its position and meets what `mask` names
     // (`self` aside); only the corners where the way turns, the last one near `to`. Empty when no way

@@ -36,23 +36,31 @@ TEST(IslandPlaythrough, FirstRunPlaysADayAndANight) {
     ASSERT_NE(island(d), nullptr);
     EXPECT_FALSE(island(d)->get_cycle()->is_night);
 
-    // By day: fell a tree with the axe and take its wood.
+    // By day: fell a tree with the axe and take its wood. The island grows anew at every start: wood that
+    // fell deep among the trunks, where no one gets through, is left for another tree's, as a person would.
     const int64_t wood_before = count_in_backpack(Tree::WOOD_ITEM);
-    Vector2 felled;
-    ASSERT_TRUE(chop_a_tree(d, &felled));
-    collect_pickups_near(d, felled, 120.0);
+    for (int trees = 0; trees < 3 && count_in_backpack(Tree::WOOD_ITEM) <= wood_before; ++trees) {
+        Vector2 felled;
+        ASSERT_TRUE(chop_a_tree(d, &felled));
+        collect_pickups_near(d, felled, 120.0);
+    }
     const int64_t wood = count_in_backpack(Tree::WOOD_ITEM);
-    EXPECT_GT(wood, wood_before) << "the tree's wood did not reach the backpack";
+    EXPECT_GT(wood, wood_before) << "the wood of three trees did not reach the backpack";
 
-    // Dusk on the skip button, then the night's wave: kill a monster and take what it drops.
+    // Dusk on the skip button, then the night's wave: kill a monster and take what it drops (coins out of
+    // reach in a thicket: the next monster's).
     ASSERT_TRUE(skip_to_night(d));
     const int64_t coins_before = coins();
     const Json before = autoload<PlayerManager>()->get_persisted_profile();
-    Vector2 died_at;
-    ASSERT_TRUE(kill_one_enemy(d, &died_at));
-    collect_pickups_near(d, died_at, 160.0);
+    for (int kills = 0; kills < 3 && coins() <= coins_before; ++kills) {
+        Vector2 died_at;
+        ASSERT_TRUE(kill_one_enemy(d, &died_at));
+        collect_pickups_near(d, died_at, 160.0);
+        // Coins taken fly to the counter and count when they arrive.
+        d.run_until([&] { return coins() > coins_before; }, 1.0);
+    }
     const int64_t coins_after = coins();
-    EXPECT_GT(coins_after, coins_before) << "the monster's coins did not reach the wallet";
+    EXPECT_GT(coins_after, coins_before) << "the coins of three monsters did not reach the wallet";
 
     // The backpack: the wood moved to a cell of its own.
     const int64_t wood_slot = first_slot_of(Tree::WOOD_ITEM);

@@ -40,6 +40,15 @@ namespace island_script {
 namespace {
 constexpr const char* HEALING_POTION = "res://resources/items/consumables/高级治疗药水";
 
+// The planned walks (GameDriver::walk_around_to) do not see the stairs down, whose trigger takes the player
+// into the dungeon: they are used only where both ends are well away from them.
+bool clear_of_stairs(GameDriver& d, Vector2 at) {
+    constexpr float CLEAR_OF_STAIRS = 90.0f;
+    const auto* stairs = d.find_node<DungeonEntrance>();
+    return stairs == nullptr || ((stairs->get_global_position() - at).length() > CLEAR_OF_STAIRS &&
+                                 (stairs->get_global_position() - d.player_position()).length() > CLEAR_OF_STAIRS);
+}
+
 // A player low on health drinks with the quick-use key, as a person would.
 void drink_when_low(GameDriver& d) {
     PlayerBody* body = d.player();
@@ -225,10 +234,19 @@ bool chop_a_tree(GameDriver& d, Vector2* felled_at) {
         if (tree == nullptr) break;
         const Vector2 at = tree->get_global_position();
         const ObjectID id = tree->get_instance_id();
-        // Beside the trunk, on the side the player comes from; a tree the player cannot get beside (props
-        // in the way) is left for the next one.
+        // Beside the trunk, on the side the player comes from. A trunk with a rock or another trunk on that
+        // side is walked round to a side that is open, as a person would; a tree the player cannot get
+        // beside at all is left for the next one.
         const float side = d.player_position().x < at.x ? -1.0f : 1.0f;
-        if (!walk_on_island(d, at + Vector2(side * 20.0f, 0.0f), 4.0, 20.0)) {
+        bool beside = walk_on_island(d, at + Vector2(side * 20.0f, 0.0f), 4.0, 20.0);
+        if (!beside && clear_of_stairs(d, at)) {
+            const Vector2 sides[] = {{-side * 20.0f, 0.0f}, {side * 20.0f, 0.0f}, {0.0f, 16.0f}, {0.0f, -16.0f}};
+            for (const Vector2& offset : sides) {
+                if (d.way_to(at + offset, 4.0, 48.0f).empty()) continue;
+                if ((beside = d.walk_around_to(at + offset, 4.0, 10.0, 48.0f))) break;
+            }
+        }
+        if (!beside) {
             given_up.insert(id.value);
             continue;
         }
@@ -251,9 +269,12 @@ bool chop_a_tree(GameDriver& d, Vector2* felled_at) {
 void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double max_sec) {
     // Drops fly out first and can be taken once they land.
     d.seconds(1.0);
-    const double end = max_sec;
-    double spent = 0.0;
-    while (spent < end) {
+    // The walks to the drops and the fights on the way each have `max_sec`: at night monsters keep coming,
+    // and the blows struck at them do not use up the time for the walks.
+    double walked = 0.0;
+    double fought = 0.0;
+    bool blocked = false;
+    while (walked < max_sec) {
         Node2D* best = nullptr;
         float best_d = float(radius);
         for (Node* n : d.tree().get_nodes_in_group(GameGroups::PICKUP)) {
@@ -266,30 +287,39 @@ void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double m
             }
         }
         if (best == nullptr) return;
-        // Monsters keep coming at night: drink when low and hit back at one that stands in the way.
+        // Drink when low and hit back at a monster at the player's side; when the last walk did not reach
+        // its drop, also at one a step away, which may be one of a pack filling the gap between two trunks
+        // that the way to the drops goes through.
         drink_when_low(d);
-        if (Enemy* enemy = nearest_living_enemy(d);
-            enemy != nullptr && (enemy->get_global_position() - d.player_position()).length() < 26.0f) {
-            d.attack_at(enemy->get_global_position(), 1, 20);
-            spent += 0.4;
-            continue;
+        if (Enemy* enemy = nearest_living_enemy(d); enemy != nullptr && fought < max_sec) {
+            const Vector2 at = enemy->get_global_position();
+            const float away = (at - d.player_position()).length();
+            if (away < 26.0f || (blocked && away < 40.0f)) {
+                const ObjectID foe = enemy->get_instance_id();
+                if (away >= 26.0f) {
+                    walk_on_island(d, at, 22.0, 0.5);
+                    fought += 0.5;
+                }
+                enemy = object_from_id<Enemy>(foe);
+                d.attack_at(enemy != nullptr ? enemy->get_global_position() : at, 1, 20);
+                fought += 0.4;
+                continue;
+            }
         }
         const ObjectID id = best->get_instance_id();
         walk_on_island(d, best->get_global_position(), 3.0, 4.0);
         d.seconds(0.5);
-        spent += 4.5;
+        walked += 4.5;
         if (auto* still = object_from_id<Node2D>(id); still != nullptr && !still->is_queued_for_deletion())
             walk_on_island(d, still->get_global_position() + Vector2(0, 4), 2.0, 2.0);
         // A drop that fell among trunks (a monster killed in a thicket) is reached from its open side, as
         // a person would go round; away from the stairs, whose trigger the way does not see.
         if (auto* still = object_from_id<Node2D>(id); still != nullptr && !still->is_queued_for_deletion()) {
-            const auto* stairs = d.find_node<DungeonEntrance>();
             const Vector2 at = still->get_global_position();
-            constexpr float CLEAR_OF_STAIRS = 90.0f;
-            if (stairs == nullptr || ((stairs->get_global_position() - at).length() > CLEAR_OF_STAIRS &&
-                                      (stairs->get_global_position() - d.player_position()).length() > CLEAR_OF_STAIRS))
-                d.walk_around_to(at, 2.0, 3.0, 48.0);
+            if (clear_of_stairs(d, at)) d.walk_around_to(at, 2.0, 3.0, 48.0);
         }
+        auto* left = object_from_id<Node2D>(id);
+        blocked = left != nullptr && !left->is_queued_for_deletion();
     }
 }
 
@@ -301,6 +331,7 @@ bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
     // A monster the player has chased for a while without killing it (out of reach behind the trees, say)
     // is left for another.
     std::set<uint64_t> given_up;
+    constexpr float KEEP_CHASING = 120.0f;
     uint64_t chased = 0;
     int chased_frames = 0;
     while (frame < limit) {
@@ -311,7 +342,16 @@ bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
             return false;
         }
         drink_when_low(d);
-        Enemy* enemy = nearest_living_enemy(d, given_up);
+        // The monster being chased is struck until it dies, as a person keeps at one: turning to whichever is
+        // nearest after every swing spreads the blows over a pack whose hits knock each back out of reach.
+        Enemy* enemy = chased != 0 ? object_from_id<Enemy>(ObjectID(chased)) : nullptr;
+        if (enemy != nullptr && enemy->active_state == Enemy::State::DEAD) {
+            *died_at = enemy->get_global_position();
+            return true;
+        }
+        if (enemy != nullptr && (enemy->get_global_position() - d.player_position()).length() > KEEP_CHASING)
+            enemy = nullptr;
+        if (enemy == nullptr) enemy = nearest_living_enemy(d, given_up);
         if (enemy == nullptr) {
             d.frames(10);
             frame += 10;
@@ -331,7 +371,7 @@ bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
             return true;
         }
         const Vector2 at = enemy->get_global_position();
-        // Close in, then swing until it dies or another is nearer.
+        // Close in, then swing.
         if ((at - d.player_position()).length() > 26.0f) {
             walk_on_island(d, at, 22.0, 0.5);
             frame += 30;

@@ -102,8 +102,15 @@ TEST(NewPlayerPlaythrough, FirstRunMeetsTheFirstNightWithTheStarterSword) {
         const int64_t before = health_of(enemy);
         d.attack_at(at, 1, 24, 0);
         ++clicks;
-        auto* after = object_from_id<Enemy>(id);
-        if (after == nullptr || after->active_state == Enemy::State::DEAD || health_of(after) < before) ++hits;
+        // The blow of a swing can land after the frames the click waits (seen with two monsters striking the
+        // player in turn): a quarter second more is watched.
+        const bool landed = d.run_until(
+            [&] {
+                auto* after = object_from_id<Enemy>(id);
+                return after == nullptr || after->active_state == Enemy::State::DEAD || health_of(after) < before;
+            },
+            0.25);
+        if (landed) ++hits;
     }
     EXPECT_GE(hits, 2) << "of " << clicks << " quick clicks at a monster in reach, " << hits << " landed";
 

@@ -118,7 +118,7 @@ bool EnhanceService::consume_protection_scroll(const InventoryList& inventories)
 
 std::string EnhanceService::format_enhance_level(int64_t level) {
     if (level <= 0) return "";
-    return "+" + GearText::int_text(level);
+    return std::string("+").append(GearText::int_text(level));
 }
 
 std::string EnhanceService::format_result_text(const Attempt& r, const std::string& item_name) {

@@ -293,11 +293,12 @@ std::string ForgeTextFormat::format_affix_hint_bbcode(const std::string& affix_i
     const std::string summary =
         is_weapon ? ToolAffix::get_stat_summary(affix_id, power) : EquipAffix::get_stat_summary(affix_id, power);
     const std::string stats = format_stat_summary(summary, affix_id, is_weapon);
-    if (!stats.empty()) out += "\n" + stats;
+    if (!stats.empty()) out.append("\n").append(stats);
     if (!quench_bonuses.empty())
-        out += "\n" + TextFormat::fill(LocaleManager::tr("淬火×%s 词条强化 %s"),
-                                       {wrap_color(std::to_string(quench_bonuses.size()), COLOR_PROGRESS),
-                                        wrap_color(ForgeQuality::format_affix_power_bonus_pct(power), COLOR_BUFF)});
+        out.append("\n").append(
+            TextFormat::fill(LocaleManager::tr("淬火×%s 词条强化 %s"),
+                             {wrap_color(std::to_string(quench_bonuses.size()), COLOR_PROGRESS),
+                              wrap_color(ForgeQuality::format_affix_power_bonus_pct(power), COLOR_BUFF)}));
     return out;
 }
 

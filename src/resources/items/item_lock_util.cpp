@@ -22,7 +22,7 @@ std::string label_of(const ItemData& item) {
 }
 
 std::string star_part(const ItemData& item) {
-    return ":" + std::to_string(std::clamp<int64_t>(item.star_level, 0, MAX_STAR));
+    return std::string(":").append(std::to_string(std::clamp<int64_t>(item.star_level, 0, MAX_STAR)));
 }
 
 std::string affixed_template_path(const ItemData& item) {

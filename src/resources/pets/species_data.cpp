@@ -178,8 +178,8 @@ std::string PetSpeciesData::get_bonus_preview(int64_t level, int64_t stars) cons
     if (out.empty()) out = PetText::tr("无加成");
     const PetMilestoneRow next = get_next_milestone(level, stars);
     if (next.level > 0)
-        out +=
-            " " + PetText::fmt("| Lv.{0}:{1}", {std::to_string(next.level),
-                                                PetMilestoneCatalog::format_milestone(next, effective_bonus_scale())});
+        out.append(" ").append(
+            PetText::fmt("| Lv.{0}:{1}", {std::to_string(next.level),
+                                          PetMilestoneCatalog::format_milestone(next, effective_bonus_scale())}));
     return out;
 }

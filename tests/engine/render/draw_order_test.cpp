@@ -74,7 +74,7 @@ TEST_F(DrawOrderTest, YSortStaysRightAcrossFramesOfMovesAndTreeEdits) {
     world->set_y_sort_enabled(true);
     std::vector<RectItem*> items;
     for (int i = 0; i < 100; ++i) {
-        items.push_back(rect(world, ("n" + std::to_string(i)).c_str()));
+        items.push_back(rect(world, std::string("n").append(std::to_string(i)).c_str()));
         items.back()->set_position({0, float((i * 37) % 100)});
     }
     auto expected = [&]() {

@@ -119,7 +119,7 @@ protected:
     }
     void buff(int64_t flat, double pct, double move = 1.0, int64_t defence = 0) {
         auto it = std::make_shared<ItemDataConsumableBuff>();
-        it->buff_id = "b" + std::to_string(flat) + std::to_string(defence);
+        it->buff_id = std::string("b").append(std::to_string(flat)).append(std::to_string(defence));
         it->attack_damage_flat = flat;
         it->attack_damage_percent = pct;
         it->move_speed_mult = move;

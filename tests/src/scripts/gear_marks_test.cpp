@@ -111,7 +111,7 @@ TEST_F(GearMarks, GlowTiersGiveColoursWidthsCopiesAndSpeeds) {
     };
     auto sword = std::make_shared<ItemDataTool>();
     for (const Case& c : cases) {
-        const std::string what = "+" + std::to_string(c.stored);
+        const std::string what = std::string("+").append(std::to_string(c.stored));
         sword->enhance_level = c.stored;
         const int64_t level = Glow::get_enhance_level(sword.get());
         EXPECT_EQ(level, std::clamp<int64_t>(c.stored, 0, 15)) << what;

@@ -46,7 +46,7 @@ bool is_one(double m) { return std::fabs(m - 1.0) <= 0.00001; }
 
 std::string delta_text(double factor) {
     const int64_t n = round_to_int((factor - 1.0) * 100.0);
-    if (n > 0) return "+" + int_text(n) + "%";
+    if (n > 0) return std::string("+").append(int_text(n)).append("%");
     if (n < 0) return int_text(n) + "%";
     return "±0%";
 }

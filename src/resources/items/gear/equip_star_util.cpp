@@ -176,7 +176,7 @@ std::string star_signs(int64_t star_level) {
 
 std::string EquipStarUtil::format_star_suffix(int64_t star_level) {
     if (star_level <= 0) return "";
-    return " " + star_signs(star_level);
+    return std::string(" ").append(star_signs(star_level));
 }
 
 std::string EquipStarUtil::append_star_to_name(const std::string& display_name, int64_t star_level) {

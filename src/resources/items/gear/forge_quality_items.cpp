@@ -200,6 +200,6 @@ std::string ForgeQuality::get_affix_hint(const std::string& affix_id, bool is_we
         is_weapon ? ToolAffix::get_stat_summary(affix_id, power, static_cast<int64_t>(quench_bonuses.size()))
                   : EquipAffix::get_stat_summary(affix_id, power);
     std::string text = GearText::tr_fmt("当前词条：%s\n%s", {format_affix_name(affix_id, is_weapon), summary});
-    if (!quench_bonuses.empty()) text += "\n" + quench_line(quench_bonuses);
+    if (!quench_bonuses.empty()) text.append("\n").append(quench_line(quench_bonuses));
     return text;
 }

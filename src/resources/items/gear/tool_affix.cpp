@@ -71,7 +71,7 @@ double modify_real(double base, std::string_view affix_id, double power, double 
 
 std::string delta_text(double factor) {
     const int64_t n = GearMath::round_to_int((factor - 1.0) * 100.0);
-    if (n > 0) return "+" + std::to_string(n) + "%";
+    if (n > 0) return std::string("+").append(std::to_string(n)).append("%");
     if (n < 0) return std::to_string(n) + "%";
     return "±0%";
 }

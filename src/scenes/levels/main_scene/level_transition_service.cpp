@@ -89,8 +89,10 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
     const bool hub_return = entry == Entry::RETURN_TO_HUB || entry == Entry::RETURN_TO_MY_ISLAND;
     auto* pm = autoload<PlayerManager>();
     std::vector<std::pair<std::string, Step>> steps;
+    // Adds a step under its name (the names make the transition's log).
+    auto add = [&steps](std::string name, Step step) { steps.emplace_back(std::move(name), std::move(step)); };
 
-    steps.emplace_back("prepare", [this, pm](Next next) {
+    add("prepare", [this, pm](Next next) {
         // A deep jungle being left builds no more of its window while it fades out: it is freed after.
         if (Node* current = _game._get_current_level(); current != _game.get_hub_scene_instance())
             if (auto* jungle = dynamic_cast<MistJungleDeepLevel*>(current))
@@ -104,8 +106,8 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         if (auto* pets = autoload<GamePetService>(GameServiceNames::PETS)) pets->despawn_all();
         next();
     });
-    steps.emplace_back("fade_out", [this](Next next) { _game._transition_fade_out(std::move(next)); });
-    steps.emplace_back("depth", [this, pm, world](Next next) {
+    add("fade_out", [this](Next next) { _game._transition_fade_out(std::move(next)); });
+    add("depth", [this, pm, world](Next next) {
         switch (_entry) {
         case Entry::DUNGEON:
             _game.current_dungeon_depth = pm ? pm->get_highest_dungeon_depth() : 1;
@@ -132,12 +134,12 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         next();
     });
     if (world) {
-        steps.emplace_back("hub_progress", [this](Next next) {
+        add("hub_progress", [this](Next next) {
             _persist_hub_progress_for_world(_entry == Entry::DEEP_JUNGLE);
             next();
         });
     }
-    steps.emplace_back("save", [this](Next next) {
+    add("save", [this](Next next) {
         // The swap goes on regardless of the outcome, and the black screen does not wait for the disk: the
         // store's writer thread writes the save while the swap goes on. A failed write stays queued in the
         // store for the next write, and the player is told when the answer comes back.
@@ -152,12 +154,12 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         if (!handed_over) warn(false);
         next();
     });
-    steps.emplace_back("stash_buffs", [this](Next next) {
+    add("stash_buffs", [this](Next next) {
         _game.binder()._stash_player_run_resources_before_level_free();
         next();
     });
     if (world) {
-        steps.emplace_back("world_reset", [this, pm](Next next) {
+        add("world_reset", [this, pm](Next next) {
             if (pm) {
                 if (_entry == Entry::DEEP_JUNGLE) pm->reset_region_world_state(PlayerManager::Region::DEEP_JUNGLE);
                 if (_entry == Entry::OTHER_WORLD) pm->reset_region_world_state(PlayerManager::Region::OTHER_WORLD);
@@ -170,8 +172,8 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
     // A deep jungle leaves with its forest: out of the tree a slice a frame behind the black screen first.
     if (Node* current = _game._get_current_level(); current != _game.get_hub_scene_instance())
         if (dynamic_cast<MistJungleDeepLevel*>(current) != nullptr)
-            steps.emplace_back("forest", [this](Next next) { _take_forest(std::move(next)); });
-    steps.emplace_back("old_level", [this](Next next) {
+            add("forest", [this](Next next) { _take_forest(std::move(next)); });
+    add("old_level", [this](Next next) {
         Node* current = _game._get_current_level();
         Node* hub = _game.get_hub_scene_instance();
         if (auto* lv = dynamic_cast<Level*>(current)) lv->on_level_leaving();
@@ -201,8 +203,8 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         }
         next();
     });
-    steps.emplace_back("frame", [this](Next next) { _wait_frame(std::move(next)); });
-    steps.emplace_back("new_level", [this, pm](Next next) {
+    add("frame", [this](Next next) { _wait_frame(std::move(next)); });
+    add("new_level", [this, pm](Next next) {
         Node* container = _game.get_level_container();
         if (_entry == Entry::RETURN_TO_HUB || _entry == Entry::RETURN_TO_MY_ISLAND) {
             Node* hub = _game.get_hub_scene_instance();
@@ -248,21 +250,21 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         }
         next();
     });
-    if (world) steps.emplace_back("world_frame", [this](Next next) { _wait_frame(std::move(next)); });
-    steps.emplace_back("rebind", [this](Next next) { _game._refresh_runtime_bindings(std::move(next)); });
+    if (world) add("world_frame", [this](Next next) { _wait_frame(std::move(next)); });
+    add("rebind", [this](Next next) { _game._refresh_runtime_bindings(std::move(next)); });
     if (hub_return) {
-        steps.emplace_back("hub_arrival", [this](Next next) {
+        add("hub_arrival", [this](Next next) {
             _after_hub_arrival();
             next();
         });
     }
-    steps.emplace_back("fade_in", [this](Next next) { _game._transition_fade_in(std::move(next)); });
-    steps.emplace_back("banner_music", [this](Next next) {
+    add("fade_in", [this](Next next) { _game._transition_fade_in(std::move(next)); });
+    add("banner_music", [this](Next next) {
         show_banner_for_current_level();
         update_level_bgm();
         next();
     });
-    steps.emplace_back("finish", [this, hub_return](Next next) {
+    add("finish", [this, hub_return](Next next) {
         _game.is_level_transitioning = false;
         PlayerBody* player = _game.get_player();
         if (player)

@@ -542,7 +542,7 @@ void MarbleArcade::_refresh_displays() {
     estimated_label->set_text(fresh ? "0000" : pad("%04lld", _bet * _multiplier));
     actual_label->set_text(pad("%04lld", _round_won));
     balance_label->set_text(std::to_string(_wallet()));
-    multiplier_label->set_text(fresh ? "x-" : "x" + std::to_string(_multiplier));
+    multiplier_label->set_text(fresh ? std::string("x-") : std::string("x").append(std::to_string(_multiplier)));
     for (size_t i = 0; i < _tier_lights.size(); ++i)
         _tier_lights[i]->set_color(!fresh && TIER_VALUES[i] == _multiplier ? TIER_ON : TIER_OFF);
 }

@@ -26,7 +26,7 @@ MarbleCoinRewardFly::MarbleCoinRewardFly() {
 
 void MarbleCoinRewardFly::play(Vector2 from, Vector2 to, int64_t amount) {
     _amount = std::max<int64_t>(1, amount);
-    _amount_label->set_text("+" + std::to_string(_amount));
+    _amount_label->set_text(std::string("+").append(std::to_string(_amount)));
     // One frame later its size is known: centre it on the start point.
     WeakRef<MarbleCoinRewardFly> weak(this);
     ::call_deferred([weak, from, to] {

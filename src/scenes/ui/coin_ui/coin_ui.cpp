@@ -87,7 +87,7 @@ void CoinUi::_pop(Control* element) {
 void CoinUi::_show_gain(int64_t gained) {
     if (_gain_tween) _gain_tween->kill();
     if (Label* old = _gain.get()) old->queue_free();
-    auto made = std::make_unique<Label>("+" + std::to_string(gained));
+    auto made = std::make_unique<Label>(std::string("+").append(std::to_string(gained)));
     // Outside the row's layout (top level before it joins, so the row never lays it out): the counter
     // keeps its width while a gain shows.
     made->set_top_level(true);

@@ -254,7 +254,7 @@ void CookingWorkshop::_build_grid() {
         cell->set_icon(recipe.get_preview_texture());
         std::string tip = recipe.get_localized_display_name();
         if (!CookingCatalog::is_recipe_unlocked(&recipe))
-            tip += "\n" + CookingCatalog::get_recipe_unlock_block_reason(&recipe);
+            tip.append("\n").append(CookingCatalog::get_recipe_unlock_block_reason(&recipe));
         cell->set_tooltip_text(tip);
     }
     _apply_tints();

@@ -63,9 +63,9 @@ std::string DeathMenu::format_run_summary(const Json& summary) {
     const int64_t kills = JsonUtil::get_int(summary, "kills", 0);
     const int64_t levels = JsonUtil::get_int(summary, "levels_gained", 0);
     std::string text = line("本局经验 +%d", {total});
-    if (kill_xp > 0) text += "\n" + line("击杀 %d（+%d）", {kills, kill_xp});
-    if (survival_xp > 0) text += "\n" + line("生存 +%d", {survival_xp});
-    if (levels > 0) text += "\n" + line("等级提升 +%d", {levels});
+    if (kill_xp > 0) text.append("\n").append(line("击杀 %d（+%d）", {kills, kill_xp}));
+    if (survival_xp > 0) text.append("\n").append(line("生存 +%d", {survival_xp}));
+    if (levels > 0) text.append("\n").append(line("等级提升 +%d", {levels}));
     return text;
 }
 

@@ -117,7 +117,7 @@ void FarmWorkshop::_rebuild_seed_list() {
         if (unlocked) {
             for (int64_t quantity : {int64_t(10), int64_t(100)}) {
                 Button* batch = seed_button(row, quantity == 10 ? "BatchTenButton" : "BatchHundredButton",
-                                            "x" + std::to_string(quantity), BATCH_BUTTON_SIZE);
+                                            std::string("x").append(std::to_string(quantity)), BATCH_BUTTON_SIZE);
                 batch->add_theme_font_size_override("font_size", ROW_FONT_SIZE);
                 batch->set_action_mode(Button::ACTION_MODE_BUTTON_PRESS);
                 batch->pressed.connect([this, crop_id, quantity] { craft_seed_batch(crop_id, quantity); }, this);

@@ -17,7 +17,7 @@ std::string FarmWorkshopUiUtil::format_time(double seconds) {
         if (minutes > 0) return LocaleManager::tr_fmt("{0}m {1}s", {std::to_string(minutes), std::to_string(secs)});
         return LocaleManager::tr_fmt("{0}s", {std::to_string(secs)});
     }
-    const std::string two_digits = (secs < 10 ? "0" : "") + std::to_string(secs);
+    const std::string two_digits = std::string(secs < 10 ? "0" : "").append(std::to_string(secs));
     if (minutes > 0) return TextFormat::fill("%s分%s秒", {std::to_string(minutes), two_digits});
     return TextFormat::fill("%s秒", {std::to_string(secs)});
 }

@@ -252,7 +252,7 @@ void InventorySlot::_gui_input(InputEvent& event) {
 std::string InventorySlot::get_tooltip(Vector2) const {
     if (!_tooltip_enabled || !_item) return {};
     std::string text = ItemDisplay::get_item_name(_item.get());
-    if (!_item->description.empty()) text += "\n" + LocaleManager::tr(_item->description);
+    if (!_item->description.empty()) text.append("\n").append(LocaleManager::tr(_item->description));
     return ItemLockUtil::append_locked_detail(text, _locked);
 }
 

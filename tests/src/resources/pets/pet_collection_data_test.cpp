@@ -198,7 +198,8 @@ TEST_F(PetOperations, HatchingFromTheBackpack) {
 TEST_F(PetOperations, HatchRefusalsComeInOrderAndSpendNothing) {
     put(bag, 0, MINOTAUR_EGG, 1);
     put(bag, 1, WEAK_INCUBATOR, 1);
-    for (int i = 0; i < PetCollectionData::MAX_PETS; ++i) add(make_pet("p" + std::to_string(i), "stone_combat", 1));
+    for (int i = 0; i < PetCollectionData::MAX_PETS; ++i)
+        add(make_pet(std::string("p").append(std::to_string(i)), "stone_combat", 1));
     EXPECT_EQ(col.get_hatch_inventory_error(bag, item(MINOTAUR_EGG).get()), "宠物栏已满，请先丢弃部分宠物");
     EXPECT_EQ(col.hatch_inventory_egg(bag, item(MINOTAUR_EGG).get()), nullptr);
     EXPECT_EQ(col.transfer_egg_from_inventory(bag, item(MINOTAUR_EGG).get()), "宠物栏已满，请先丢弃部分宠物");

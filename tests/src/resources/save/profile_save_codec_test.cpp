@@ -84,6 +84,7 @@ TEST_F(ProfileSaveCodecTest, HandMadeEncryptedFileIsReadOnDesktopAndPlainFileOnP
     Bytes cipher;
     ASSERT_TRUE(Crypto::aes256_cbc_encrypt(key, iv, Crypto::to_bytes(text), /*pkcs7=*/true, cipher));
     Bytes file = Crypto::to_bytes("QMENC1");
+    file.reserve(file.size() + iv.size() + cipher.size());
     file.insert(file.end(), iv.begin(), iv.end());
     file.insert(file.end(), cipher.begin(), cipher.end());
     write_raw(SAVE, file);

@@ -138,7 +138,7 @@ std::vector<Literal> scan_literals(const std::string& s) {
             i = n;
             return;
         }
-        const std::string closing = ")" + s.substr(i + 1, open - i - 1) + "\"";
+        const std::string closing = std::string(")").append(s, i + 1, open - i - 1).append("\"");
         size_t close = s.find(closing, open);
         if (close == std::string::npos) close = n;
         std::string body = s.substr(open + 1, close - open - 1);

@@ -189,7 +189,7 @@ TEST_F(GiftTest, GrantsGoToTheBackpackThenTheWarehouseAndKeepPartialGrants) {
     EXPECT_NE(result.failed[2].find("5"), std::string::npos);
     const std::string summary = Gift::build_summary(result);
     EXPECT_EQ(summary.rfind(LocaleManager::tr("获得："), 0), 0u);
-    EXPECT_NE(summary.find("\n" + LocaleManager::tr("未发放：")), std::string::npos);
+    EXPECT_NE(summary.find(std::string("\n").append(LocaleManager::tr("未发放："))), std::string::npos);
     EXPECT_EQ(Gift::build_summary({}), LocaleManager::tr(Gift::SUMMARY_NOTHING));
 }
 

@@ -66,12 +66,13 @@ struct World {
                 auto* n = dynamic_cast<Node*>(ObjectDB::get_instance(id));
                 if (n == nullptr) continue;
                 if (auto* row = dynamic_cast<ShamTreeRow*>(n)) {
-                    for (const ShamTreeRow::ShamTreeSpot& t : row->get_trees()) out[{t.cell.x, t.cell.y}] = "S";
+                    for (const ShamTreeRow::ShamTreeSpot& t : row->get_trees())
+                        out[{t.cell.x, t.cell.y}] = std::string("S");
                     continue;
                 }
                 const Vector2i cell = n->get_meta(InfiniteGrasslandStreamer::ISLAND_NAV_CELL_META).as_vector2i();
                 std::string kind = dynamic_cast<Tree*>(n) ? "T" : dynamic_cast<ShamTree*>(n) ? "S" : "D";
-                if (auto* r = dynamic_cast<Rock*>(n)) kind = "R" + r->mineral;
+                if (auto* r = dynamic_cast<Rock*>(n)) kind = std::string("R").append(r->mineral);
                 out[{cell.x, cell.y}] = kind;
             }
         return out;

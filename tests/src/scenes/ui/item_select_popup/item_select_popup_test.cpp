@@ -27,7 +27,7 @@ std::vector<ItemSelectEntry> given(int n, const char* path = POTION) {
     for (int i = 0; i < n; ++i) {
         ItemSelectEntry e;
         e.item = copy_of(path);
-        e.key = "e" + std::to_string(i);
+        e.key = std::string("e").append(std::to_string(i));
         e.quantity = 2;
         out.push_back(e);
     }
