@@ -1,7 +1,6 @@
 #include "engine/scene/node.hpp"
 
 #include <algorithm>
-#include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -33,11 +32,12 @@ size_t walk_push(std::vector<WeakRef<Node>>& list, const std::vector<std::unique
         for (const auto& c : children) list.emplace_back(c.get());
     return base;
 }
-// The classes seen not to override an input hook (bit 1: _input, bit 2: _unhandled_input): a node the
-// passes could not call (parked, paused, its hook turned off) stops counting as a listener once another
-// node of its class showed that the hook is the default one.
-std::unordered_map<std::type_index, uint8_t>& classes_without_input_hooks() {
-    static std::unordered_map<std::type_index, uint8_t> classes;
+// The classes seen not to override an input hook (bit 1: _input, bit 2: _unhandled_input), by their
+// type_info (one object per class in the program): a node added to a parent, or one the passes could not
+// call (parked, paused, its hook turned off), stops counting as a listener once another node of its class
+// showed that the hook is the default one.
+std::unordered_map<const std::type_info*, uint8_t>& classes_without_input_hooks() {
+    static std::unordered_map<const std::type_info*, uint8_t> classes;
     return classes;
 }
 
@@ -52,15 +52,24 @@ void Node::_stop_listening(bool unhandled) {
     bool& unused = unhandled ? _unhandled_unused : _input_unused;
     if (unused) return;
     unused = true;
-    classes_without_input_hooks()[std::type_index(typeid(*this))] |= hook_bit(unhandled);
+    classes_without_input_hooks()[&typeid(*this)] |= hook_bit(unhandled);
     for (Node* n = this; n; n = n->_parent) --(unhandled ? n->_unhandled_listeners : n->_input_listeners);
 }
 
 void Node::_learn_listening_from_class(bool unhandled) {
     if (unhandled ? _unhandled_unused : _input_unused) return;
     const auto& classes = classes_without_input_hooks();
-    const auto it = classes.find(std::type_index(typeid(*this)));
+    const auto it = classes.find(&typeid(*this));
     if (it != classes.end() && (it->second & hook_bit(unhandled)) != 0) _stop_listening(unhandled);
+}
+
+void Node::_learn_listening_from_class() {
+    if (_input_unused && _unhandled_unused) return;
+    const auto& classes = classes_without_input_hooks();
+    const auto it = classes.find(&typeid(*this));
+    if (it == classes.end()) return;
+    if ((it->second & hook_bit(false)) != 0) _stop_listening(false);
+    if ((it->second & hook_bit(true)) != 0) _stop_listening(true);
 }
 
 void Node::_count_listeners_above(const Node* child, bool joined) {
@@ -212,6 +221,8 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
         return nullptr;
     }
     Node* raw = child.get();
+    // Known from its class before it counts above: a fresh prop of a kind already seen adds no listener.
+    raw->_learn_listening_from_class();
     raw->_name = _unique_child_name(raw->_name.empty() ? raw->get_class() : raw->_name);
     raw->_parent = this;
     _child_by_name[raw->_name] = raw;

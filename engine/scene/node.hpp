@@ -301,6 +301,8 @@ private:
     void _stop_listening(bool unhandled);
     // For a node the pass could not call (not processing, its hook off): known from its class, if seen.
     void _learn_listening_from_class(bool unhandled);
+    // Both passes at once (a node about to join a parent).
+    void _learn_listening_from_class();
     // Adds (joined) or takes away the listeners of `child`'s subtree on this node and every node above.
     void _count_listeners_above(const Node* child, bool joined);
     // Whether the tree's process lists hold an entry for this node (kept by SceneTree).
