@@ -101,10 +101,13 @@ const EnemyRosterTable::World& EnemyRosterTable::world(const std::string& name) 
     if (it != all.end()) return it->second;
     World w;
     std::string text;
-    if (FileAccess::read_text(DATA_PATH, text))
-        parse_into(text, name, w);
-    else
+    if (!FileAccess::read_text(DATA_PATH, text)) {
+        // An empty roster for now, not kept: the next ask reads the table again.
         push_error(std::string("EnemyRosterTable: cannot read ") + DATA_PATH);
+        static const World none;
+        return none;
+    }
+    parse_into(text, name, w);
     return all.emplace(name, std::move(w)).first->second;
 }
 

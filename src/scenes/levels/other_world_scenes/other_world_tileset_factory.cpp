@@ -68,8 +68,9 @@ Ref<TileSet> OtherWorldTilesetFactory::packaged(const std::string& path) {
     std::string text;
     Json data;
     if (!FileAccess::read_text(path + ".json", text, nullptr, 1 << 20) || !JsonUtil::parse(text, data)) {
+        // An empty set for now, not kept: the next ask reads the file again.
         push_warning("Tile sets: cannot read " + path);
-        data = Json::object();
+        return tileset_from_json(Json::object());
     }
     Ref<TileSet> ts = tileset_from_json(data);
     cache[path] = ts;
