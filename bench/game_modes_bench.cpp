@@ -201,7 +201,7 @@ BENCHMARK(BM_GameModesDeepJungleFrame)->Iterations(600)->Unit(benchmark::kMillis
 // Input in the deep jungle far out with its full window of chunks (some 90,000 nodes): a key pressed or
 // let go and the pointer moved, each through the whole input path (the state, the tree's two passes and
 // the GUI between them). The benchmark's time is the pair; each kind has its own counter (mean and the
-// slowest).
+// slowest), and the first pair after the level loaded is counted apart.
 void BM_InputEventDeepJungle(benchmark::State& state) {
     bench_game::Session s;
     if (!s.ready(state)) return;
@@ -220,6 +220,19 @@ void BM_InputEventDeepJungle(benchmark::State& state) {
     s.keep_player_standing();
     state.counters["nodes"] = double(bench_game::count_nodes(s.tree.get_root()));
     Input& input = Input::get_singleton();
+    // The first key and pointer events after the level loaded, apart: they meet every node of a kind
+    // the process has not seen hear input before (once a process).
+    {
+        InputEventKey key(Key::F9, true), up(Key::F9, false);
+        InputEventMouseMotion motion(Vector2(280, 190), Vector2(4, 3));
+        auto t0 = Clock::now();
+        input.parse_input_event(key);
+        state.counters["first_key_ms"] = ms_since(t0);
+        t0 = Clock::now();
+        input.parse_input_event(motion);
+        state.counters["first_motion_ms"] = ms_since(t0);
+        input.parse_input_event(up);
+    }
     double key_total = 0.0, key_slowest = 0.0, motion_total = 0.0, motion_slowest = 0.0;
     int64_t n = 0;
     bool down = false;
