@@ -1,6 +1,7 @@
 #include "engine/audio/audio_stream.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -87,6 +88,13 @@ bool AudioStream::is_rendered() const {
     if (!_pcm) return true;
     std::lock_guard<std::mutex> lock(_pcm->mutex);
     return _pcm->ready;
+}
+
+bool AudioStream::is_rendering_in_background() const {
+    if (!_pcm) return false;
+    std::lock_guard<std::mutex> lock(_pcm->mutex);
+    return !_pcm->ready && _pcm->pending.valid() &&
+           _pcm->pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 void AudioStream::render_in_background() const {
