@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_shared_world.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/os.hpp"
@@ -96,10 +97,7 @@ struct AdvertWorld {
     std::shared_ptr<InventoryData> backpack;
 };
 
-AdvertWorld& world() {
-    static AdvertWorld w;
-    return w;
-}
+AdvertWorld& world() { return bench_shared::world<AdvertWorld>(); }
 
 void BM_DailyAdBonusGetters(benchmark::State& state) {
     world();

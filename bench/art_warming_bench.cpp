@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/rng.hpp"
@@ -20,7 +21,10 @@
 #include "src/resources/services/corpse_manager.hpp"
 #include "src/resources/services/game_events.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/enemies/enemy_roster_table.hpp"
 #include "src/scenes/levels/level.hpp"
+#include "src/scenes/levels/mist_jungle_deep/jungle_camp_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
 
 namespace {
 
@@ -149,5 +153,79 @@ void BM_MonsterFirstAppearance(benchmark::State& state) {
                           : "not warmed, for comparison: the kind's art rasterised inside the frame");
 }
 BENCHMARK(BM_MonsterFirstAppearance)->Arg(1)->Arg(0)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// Every monster a camp of the world can bring (its roster's bands and bosses; the other world's camps
+// also send their skulls), each scene once, as the roster names them.
+std::vector<std::string> camp_kinds(const char* world) {
+    const EnemyRosterTable::World& roster = EnemyRosterTable::world(world);
+    std::vector<std::string> ids = roster.bosses;
+    for (const EnemyRosterTable::Band& band : roster.bands) ids.insert(ids.end(), band.ids.begin(), band.ids.end());
+    if (std::string(world) == "other_world") ids.push_back("skull");
+    std::vector<std::string> scenes;
+    for (const std::string& id : ids) {
+        std::string scene = EnemyRosterTable::scene_for(world, id);
+        if (!scene.empty() && std::find(scenes.begin(), scenes.end(), scene) == scenes.end())
+            scenes.push_back(std::move(scene));
+    }
+    return scenes;
+}
+
+// The frame in which each kind a camp can bring first appears (made, added and drawn in that frame)
+// against the frame before it, after the world's camp spawner was set up as its level sets it up on
+// load: 0 the deep jungle, 1 the other world. Each kind appears once, on a cold texture cache and with
+// no art kept on disk, so only what the level warmed is ready.
+void BM_CampKindFirstAppearance(benchmark::State& state) {
+    const bool jungle = state.range(0) == 0;
+    const char* world = jungle ? "jungle_deep" : "other_world";
+    state.SetLabel(std::string(world) + "; target: extra_ms < 0.5 (median of the kinds), 0 rasterised in a frame");
+    ArtDiskCache::set_enabled(false);
+    TextureLoader::clear_cache();
+    WindowNight night;
+    if (!night.device) {
+        ArtDiskCache::set_enabled(true);
+        state.SkipWithError("no offscreen device");
+        return;
+    }
+    auto* camps_root = night.level->make_child<Node2D>();
+    if (jungle) {
+        auto* spawner = night.level->make_child<JungleCampSpawner>();
+        spawner->setup(nullptr, camps_root, night.level, nullptr, nullptr, 1, 0);
+    } else {
+        auto* spawner = night.level->make_child<OtherWorldCampSpawner>();
+        spawner->setup(nullptr, camps_root, night.level, nullptr, 0);
+    }
+    night.frame();
+    const std::vector<std::string> kinds = camp_kinds(world);
+    std::vector<double> extra;
+    double worst = 0.0;
+    uint64_t rasterised_in_frames = 0;
+    for (auto _ : state) {
+        for (const std::string& kind : kinds) {
+            auto start = std::chrono::steady_clock::now();
+            night.frame();
+            const double plain =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const uint64_t before = TextureLoader::rasterised_count();
+            start = std::chrono::steady_clock::now();
+            std::unique_ptr<Node> made = SceneRegistry::instantiate(kind);
+            if (auto* monster = dynamic_cast<Node2D*>(made.get())) monster->set_position({60.0f, -30.0f});
+            Node* added = made ? night.level->add_child(std::move(made)) : nullptr;
+            night.frame();
+            const double appearing =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            rasterised_in_frames += TextureLoader::rasterised_count() - before;
+            extra.push_back(appearing - plain);
+            worst = std::max(worst, appearing - plain);
+            if (added) night.level->remove_child(added);
+        }
+    }
+    ArtDiskCache::set_enabled(true);
+    TextureLoader::clear_cache();
+    state.counters["kinds"] = double(kinds.size());
+    state.counters["extra_ms"] = median(extra);
+    state.counters["worst_extra_ms"] = worst;
+    state.counters["rasterised_in_frames"] = double(rasterised_in_frames);
+}
+BENCHMARK(BM_CampKindFirstAppearance)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -401,6 +401,39 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToFirstFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// Process start to the main menu's first frame shown in a window: the window backend under SDL's dummy
+// video driver (its renderer, its first present), no screenshot. The user folder is kept across the runs,
+// so after an untimed first run (`first_start_ms`) every start reads the art back from user://cache/art.
+void BM_StartUpToMainMenuWindow(benchmark::State& state) {
+    const std::string binary = game_binary();
+    if (!fs::exists(binary)) {
+        state.SkipWithError("the game binary is not built beside the benchmarks");
+        return;
+    }
+    const TempFolder temp;
+    if (!temp.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return;
+    }
+    const std::vector<std::string> args = {"--frames", "1", "--scene", MainMenu::SCENE_PATH};
+    auto start = std::chrono::steady_clock::now();
+    if (!run_game_once(binary, args, temp.path)) {
+        state.SkipWithError("the game did not start in a window");
+        return;
+    }
+    state.counters["first_start_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (auto _ : state) {
+        if (!run_game_once(binary, args, temp.path)) {
+            state.SkipWithError("the game did not start in a window");
+            return;
+        }
+    }
+    state.SetLabel("process start to the menu's first frame in a window (dummy video driver), warm art cache; "
+                   "target < 150 ms");
+}
+BENCHMARK(BM_StartUpToMainMenuWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // The resident memory a window holds on a boss night: the game's process from start to the 3,000th frame
 // of the fifth night on the island, drawn by the offscreen backend at the window's 1500 x 900 (the
 // night's art rasterised as a window rasterises it), its peak resident set taken when it ends.
@@ -435,5 +468,39 @@ void BM_BossNightPeakResidentOffscreen(benchmark::State& state) {
     state.SetLabel("3,000 frames of the fifth night drawn offscreen at 1500x900; target peak_resident_MB < 120");
 }
 BENCHMARK(BM_BossNightPeakResidentOffscreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same night in a window: the window backend under SDL's dummy video driver at the window size the
+// settings give, 1,200 frames on the wall clock, its peak resident set taken when it ends. With the
+// offscreen run's figure beside it, what the window's renderer adds is told apart from the night's own.
+void BM_BossNightPeakResidentWindow(benchmark::State& state) {
+    const std::string binary = game_binary();
+    if (!fs::exists(binary)) {
+        state.SkipWithError("the game binary is not built beside the benchmarks");
+        return;
+    }
+    const TempFolder temp;
+    if (!temp.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return;
+    }
+    {
+        const std::string root = FileAccess::get_user_root();
+        write_boss_night_profile(temp.path);
+        FileAccess::set_user_root(root);
+    }
+    const std::vector<std::string> args = {"--frames", "1200", "--scene", Game::SCENE_PATH};
+    long peak_kb = 0;
+    for (auto _ : state) {
+        long kb = 0;
+        if (!run_game_once(binary, args, temp.path, &kb)) {
+            state.SkipWithError("the game did not run the night in a window");
+            return;
+        }
+        peak_kb = std::max(peak_kb, kb);
+    }
+    state.counters["peak_resident_MB"] = double(peak_kb) / 1024.0;
+    state.SetLabel("1,200 frames of the fifth night in a window (dummy video driver); target peak_resident_MB < 120");
+}
+BENCHMARK(BM_BossNightPeakResidentWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "bench/bench_farm_clock.hpp"
+#include "bench/bench_shared_world.hpp"
 #include "bench_memory.hpp"
 #include "engine/core/files.hpp"
 #include "engine/scene/autoload.hpp"
@@ -75,10 +76,7 @@ struct FarmBench {
     std::unique_ptr<SceneTree> tree;
 };
 
-FarmBench& bench() {
-    static FarmBench b;
-    return b;
-}
+FarmBench& bench() { return bench_shared::world<FarmBench>(); }
 
 void BM_FarmSettleOfflineFullFarm(benchmark::State& state) {
     FarmBench& b = bench();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "bench/bench_farm_clock.hpp"
+#include "bench/bench_shared_world.hpp"
 #include "bench_memory.hpp"
 #include "engine/core/files.hpp"
 #include "engine/render/viewport.hpp"
@@ -106,10 +107,7 @@ struct PanelBench {
     WorkbenchWorkshop* bench_panel = nullptr;
 };
 
-PanelBench& bench() {
-    static PanelBench b;
-    return b;
-}
+PanelBench& bench() { return bench_shared::world<PanelBench>(); }
 
 void BM_FarmPanelOpenFullFarm(benchmark::State& state) {
     PanelBench& b = bench();

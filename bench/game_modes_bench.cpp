@@ -17,8 +17,12 @@
 
 #include "bench/bench_game_session.hpp"
 #include "bench/bench_memory.hpp"
+#include "engine/core/rng.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/render/canvas_renderer.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "engine/ui/control.hpp"
 #include "src/resources/placement/placed_object_manager.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -193,6 +197,140 @@ void BM_GameModesDeepJungleFrame(benchmark::State& state) {
     probe.report(state);
 }
 BENCHMARK(BM_GameModesDeepJungleFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// Input in the deep jungle far out with its full window of chunks (some 90,000 nodes): a key pressed or
+// let go and the pointer moved, each through the whole input path (the state, the tree's two passes and
+// the GUI between them). The benchmark's time is the pair; each kind has its own counter (mean and the
+// slowest), and the first pair after the level loaded is counted apart.
+void BM_InputEventDeepJungle(benchmark::State& state) {
+    bench_game::Session s;
+    if (!s.ready(state)) return;
+    FrameTimer timer;
+    if (!swap(s, timer, Entry::DEEP_JUNGLE).done) {
+        state.SkipWithError("the deep jungle did not open");
+        return;
+    }
+    PlayerBody* player = s.game->get_player();
+    if (player == nullptr) {
+        state.SkipWithError("no player in the deep jungle");
+        return;
+    }
+    player->set_global_position(player->get_global_position() + Vector2(1600.0f, 1200.0f));
+    for (int i = 0; i < 600; ++i) timer.frame(s.tree);
+    s.keep_player_standing();
+    state.counters["nodes"] = double(bench_game::count_nodes(s.tree.get_root()));
+    Input& input = Input::get_singleton();
+    // The first key and pointer events after the level loaded, apart: they meet every node of a kind
+    // the process has not seen hear input before (once a process).
+    {
+        InputEventKey key(Key::F9, true), up(Key::F9, false);
+        InputEventMouseMotion motion(Vector2(280, 190), Vector2(4, 3));
+        auto t0 = Clock::now();
+        input.parse_input_event(key);
+        state.counters["first_key_ms"] = ms_since(t0);
+        t0 = Clock::now();
+        input.parse_input_event(motion);
+        state.counters["first_motion_ms"] = ms_since(t0);
+        input.parse_input_event(up);
+    }
+    double key_total = 0.0, key_slowest = 0.0, motion_total = 0.0, motion_slowest = 0.0;
+    int64_t n = 0;
+    bool down = false;
+    for (auto _ : state) {
+        // A key the game binds to nothing, so the event travels every pass to the end.
+        down = !down;
+        InputEventKey key(Key::F9, down);
+        const auto k0 = Clock::now();
+        input.parse_input_event(key);
+        const double key_ms = ms_since(k0);
+        InputEventMouseMotion motion(Vector2(float(300 + (n % 7) * 40), float(200 + (n % 5) * 30)), Vector2(4, 3));
+        const auto m0 = Clock::now();
+        input.parse_input_event(motion);
+        const double motion_ms = ms_since(m0);
+        key_total += key_ms;
+        motion_total += motion_ms;
+        key_slowest = std::max(key_slowest, key_ms);
+        motion_slowest = std::max(motion_slowest, motion_ms);
+        ++n;
+        state.SetIterationTime((key_ms + motion_ms) / 1000.0);
+    }
+    if (down) {
+        InputEventKey up(Key::F9, false);
+        input.parse_input_event(up);
+    }
+    state.counters["key_ms"] = n > 0 ? key_total / double(n) : 0.0;
+    state.counters["key_slowest_ms"] = key_slowest;
+    state.counters["motion_ms"] = n > 0 ? motion_total / double(n) : 0.0;
+    state.counters["motion_slowest_ms"] = motion_slowest;
+    state.SetLabel("target < 0.2 ms a key event and < 0.2 ms a pointer motion");
+}
+BENCHMARK(BM_InputEventDeepJungle)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Walking the deep jungle far out with its full window loaded and 38 monsters chasing, each planning its
+// way over the navigation map (sharing the path field towards the player's cell): the player holds the
+// move key, so it enters a new cell every few frames while the window's edge streams chunks in and out.
+// The time is the tree's frame; p50 and p99 of it are counters, and p99 with the draw list built too.
+void BM_JungleWalkFrame(benchmark::State& state) {
+    bench_game::Session s;
+    if (!s.ready(state)) return;
+    FrameTimer timer;
+    if (!swap(s, timer, Entry::DEEP_JUNGLE).done) {
+        state.SkipWithError("the deep jungle did not open");
+        return;
+    }
+    PlayerBody* player = s.game->get_player();
+    auto* level = dynamic_cast<Level*>(s.game->_get_current_level());
+    if (player == nullptr || level == nullptr || level->get_enemies_root() == nullptr) {
+        state.SkipWithError("no player or no enemies root in the deep jungle");
+        return;
+    }
+    player->set_global_position(player->get_global_position() + Vector2(1600.0f, 1200.0f));
+    for (int i = 0; i < 600; ++i) timer.frame(s.tree);
+    RandomNumberGenerator g(5);
+    const Vector2 at = player->get_global_position();
+    for (int i = 0; i < 38; ++i) {
+        auto made = SceneRegistry::instantiate("res://scenes/entities/enemies/enemy_normal/enemy_normal");
+        auto* e = as_node_2d(level->get_enemies_root()->add_child(std::move(made)));
+        if (e != nullptr)
+            e->set_global_position(at + Vector2(float(g.randf_range(-200, 200)), float(g.randf_range(-120, 120))));
+    }
+    for (int i = 0; i < 5; ++i) timer.frame(s.tree);
+    s.keep_player_standing();
+    Input& input = Input::get_singleton();
+    input.action_press("move_right");
+    std::vector<double> steps, frames;
+    steps.reserve(4096);
+    frames.reserve(4096);
+    int n = 0;
+    for (auto _ : state) {
+        // Down a little now and then, so the way turns and both axes change cell.
+        if (n % 240 == 0) input.action_press("move_down");
+        if (n % 240 == 60) input.action_release("move_down");
+        const auto t0 = Clock::now();
+        s.tree.step(1);
+        const double step_ms = ms_since(t0);
+        timer.renderer.build(s.tree.get_root(), timer.list);
+        const double frame_ms = ms_since(t0);
+        steps.push_back(step_ms);
+        frames.push_back(frame_ms);
+        state.SetIterationTime(step_ms / 1000.0);
+        if (++n % 300 == 0) s.keep_player_standing();
+    }
+    input.action_release("move_right");
+    input.action_release("move_down");
+    auto rank = [](std::vector<double> v, double q) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[size_t(q * double(v.size() - 1))];
+    };
+    state.counters["p50_ms"] = rank(steps, 0.5);
+    state.counters["p99_ms"] = rank(steps, 0.99);
+    state.counters["max_ms"] = rank(steps, 1.0);
+    state.counters["p99_with_draw_list_ms"] = rank(frames, 0.99);
+    state.counters["walked_px"] = double(player->get_global_position().distance_to(at));
+    state.SetLabel("target: p99 < 4 ms (the tree's frame)");
+}
+BENCHMARK(BM_JungleWalkFrame)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Places up to `count` objects of the home island's kinds on a grid round `centre`.
 int place_objects(Vector2 centre, int count) {

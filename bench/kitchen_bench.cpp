@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "bench/bench_farm_clock.hpp"
+#include "bench/bench_shared_world.hpp"
 #include "bench_memory.hpp"
 #include "engine/core/files.hpp"
 #include "engine/render/viewport.hpp"
@@ -141,10 +142,7 @@ struct KitchenBench {
     CookingWorkshop* cooking = nullptr;
 };
 
-KitchenBench& bench() {
-    static KitchenBench b;
-    return b;
-}
+KitchenBench& bench() { return bench_shared::world<KitchenBench>(); }
 
 void BM_ButcheryQueueFrame200Waiting(benchmark::State& state) {
     KitchenBench& b = bench();

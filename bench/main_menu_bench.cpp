@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_shared_world.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -61,10 +62,7 @@ struct MenuBench {
     std::unique_ptr<SceneTree> tree;
 };
 
-MenuBench& bench() {
-    static MenuBench b;
-    return b;
-}
+MenuBench& bench() { return bench_shared::world<MenuBench>(); }
 
 // Entering the menu again: the old one leaves, the new one builds, binds the inventories and starts up.
 void BM_MainMenuEnterWithAFullProfile(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "bench/bench_shared_world.hpp"
 #include "bench_memory.hpp"
 #include "engine/core/files.hpp"
 #include "engine/scene/autoload.hpp"
@@ -90,10 +91,7 @@ struct PetBench {
     Player* player = nullptr;
 };
 
-PetBench& bench() {
-    static PetBench b;
-    return b;
-}
+PetBench& bench() { return bench_shared::world<PetBench>(); }
 
 void BM_PetHitFiveReads(benchmark::State& state) {
     PetBench& b = bench();

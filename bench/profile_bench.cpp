@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_shared_world.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
@@ -91,10 +92,7 @@ struct BenchSetup {
     Json profile;
 };
 
-BenchSetup& setup() {
-    static BenchSetup s;
-    return s;
-}
+BenchSetup& setup() { return bench_shared::world<BenchSetup>(); }
 
 void write_read_back(benchmark::State& state, const char* os_name) {
     OS::set_name_override(os_name);

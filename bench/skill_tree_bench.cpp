@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_shared_world.hpp"
 #include "bench_memory.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
@@ -90,10 +91,7 @@ struct SkillTreeBench {
     DrawList list;
 };
 
-SkillTreeBench& bench() {
-    static SkillTreeBench b;
-    return b;
-}
+SkillTreeBench& bench() { return bench_shared::world<SkillTreeBench>(); }
 
 void BM_SkillTreeFirstOpen(benchmark::State& state) {
     SkillTreeBench& b = bench();

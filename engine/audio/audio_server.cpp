@@ -277,6 +277,14 @@ void AudioServer::_sync_clock() const {
         for (Voice& v : _voices) _advance(v, seconds);
     }
     _clock_usec = now;
+    if (_device_open)
+        for (Voice& v : _voices)
+            if (!v.data && !v.ended && v.stream && !v.stream->is_rendering_in_background()) {
+                const std::vector<float>& pcm = v.stream->get_data();
+                v.data = pcm.data();
+                v.frames = pcm.size() / static_cast<size_t>(std::max(1, v.channels));
+                if (v.frames == 0 || v.pos >= static_cast<double>(v.frames)) v.pos = 0.0;
+            }
     // Ended voices leave here, on the game's thread, so their streams are never freed by the device.
     _voices.erase(std::remove_if(_voices.begin(), _voices.end(), [](const Voice& v) { return v.ended; }),
                   _voices.end());
@@ -295,10 +303,13 @@ AudioServer::VoiceId AudioServer::start_voice(const Ref<AudioStream>& stream, do
     // Without a device nothing is heard, so a preset not yet rendered is only timed (headless runs
     // start fast). With one, rendering can take a moment: it happens before taking the lock the
     // device thread needs.
+    // Music still rendering on its worker thread starts silent and waiting at its start; it sounds from
+    // the first voice call after its samples are ready (the players ask every frame), so starting it
+    // never stalls a frame.
     const float* data = nullptr;
     size_t frames = stream->get_frame_count();
     const int channels = stream->get_channels();
-    if (is_device_open() || stream->is_rendered()) {
+    if ((is_device_open() && !stream->is_rendering_in_background()) || stream->is_rendered()) {
         const std::vector<float>& pcm = stream->get_data();
         data = pcm.data();
         frames = pcm.size() / static_cast<size_t>(channels);

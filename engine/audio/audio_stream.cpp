@@ -1,7 +1,10 @@
 #include "engine/audio/audio_stream.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -13,7 +16,17 @@ struct AudioPcm {
     int channels = 1;
     size_t frames = 0;
     std::optional<SynthPreset> preset;
+    // A render on a worker thread, and what tells it to give up: a sound let go (the game quitting
+    // right after it started, say) does not wait for music nobody will hear.
     std::future<std::vector<float>> pending;
+    std::shared_ptr<std::atomic<bool>> stop;
+
+    AudioPcm() = default;
+    AudioPcm(const AudioPcm&) = delete;
+    AudioPcm& operator=(const AudioPcm&) = delete;
+    ~AudioPcm() {
+        if (stop) stop->store(true);
+    }
 
     const std::vector<float>& get() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -77,11 +90,20 @@ bool AudioStream::is_rendered() const {
     return _pcm->ready;
 }
 
+bool AudioStream::is_rendering_in_background() const {
+    if (!_pcm) return false;
+    std::lock_guard<std::mutex> lock(_pcm->mutex);
+    return !_pcm->ready && _pcm->pending.valid() &&
+           _pcm->pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
 void AudioStream::render_in_background() const {
     if (!_pcm) return;
     std::lock_guard<std::mutex> lock(_pcm->mutex);
     if (_pcm->ready || _pcm->pending.valid() || !_pcm->preset) return;
     SynthPreset preset = *_pcm->preset;
     int rate = _pcm->mix_rate;
-    _pcm->pending = std::async(std::launch::async, [preset, rate] { return Synth::render(preset, rate); });
+    _pcm->stop = std::make_shared<std::atomic<bool>>(false);
+    _pcm->pending = std::async(std::launch::async,
+                               [preset, rate, stop = _pcm->stop] { return Synth::render(preset, rate, stop.get()); });
 }

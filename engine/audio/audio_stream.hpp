@@ -37,6 +37,8 @@ public:
     bool is_rendered() const;
     // Starts rendering a preset on a worker thread; get_data() then waits for it.
     void render_in_background() const;
+    // Whether a render on a worker thread is still running (get_data() would wait for it now).
+    bool is_rendering_in_background() const;
 
     const std::shared_ptr<AudioPcm>& _get_pcm() const { return _pcm; }
 

@@ -41,6 +41,7 @@
 //   instrument's own pitch, soft / accented), "." (rest) or "-" (hold the previous note one step more).
 //   "|" separates bars for reading and is ignored. A pattern shorter than the loop repeats.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -119,8 +120,10 @@ public:
     // Parses the JSON text first; a syntax error is reported with its position.
     static bool parse_text(const std::string& text, SynthPreset& out, std::string& error);
 
-    // Renders mono samples in -1..1 at `sample_rate`; exactly length * rate samples.
-    static std::vector<float> render(const SynthPreset& preset, int sample_rate = SAMPLE_RATE);
+    // Renders mono samples in -1..1 at `sample_rate`; exactly length * rate samples. A render on a worker
+    // thread passes `stop`: once it is set the render gives up between two notes and answers nothing.
+    static std::vector<float> render(const SynthPreset& preset, int sample_rate = SAMPLE_RATE,
+                                     const std::atomic<bool>* stop = nullptr);
 
     // Frequency of a note name such as "A4", "C#5", "Eb3"; false when the name is not a note.
     static bool note_frequency(const std::string& name, double& out_hz);

@@ -252,7 +252,7 @@ void apply_echo(const SynthEcho& echo, int rate, const std::vector<float>& send,
 
 } // namespace
 
-std::vector<float> Synth::render(const SynthPreset& preset, int sample_rate) {
+std::vector<float> Synth::render(const SynthPreset& preset, int sample_rate, const std::atomic<bool>* stop) {
     const size_t length = static_cast<size_t>(std::llround(preset.length * sample_rate));
     if (length == 0) {
         return {};
@@ -283,6 +283,7 @@ std::vector<float> Synth::render(const SynthPreset& preset, int sample_rate) {
             if (!preset.loop && at >= preset.length) {
                 break;
             }
+            if (stop != nullptr && stop->load(std::memory_order_relaxed)) return {};
             render_voice(v, static_cast<size_t>(at * sample_rate), held, sample_rate, dry, wet, send);
         }
     }

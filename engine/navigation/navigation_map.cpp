@@ -15,12 +15,14 @@ void NavigationMap::set_cell_size(Vector2 size) {
     Vector2 s(std::max(1.0f, size.x), std::max(1.0f, size.y));
     if (s == _cell) return;
     _cell = s;
+    _field.built = false; // its steps cost what the old cells did
     clear();
 }
 
 void NavigationMap::set_origin(Vector2 origin) {
     if (origin == _origin) return;
     _origin = origin;
+    _field.built = false;
     clear();
 }
 
@@ -127,11 +129,16 @@ bool NavigationMap::force_update() {
     bool changed = false;
     if (_pending_clear_mask != 0) {
         uint8_t keep = uint8_t(~_pending_clear_mask);
-        for (uint8_t& c : _cells) {
+        const int w = _rect.size.x;
+        for (size_t i = 0; i < _cells.size(); ++i) {
+            uint8_t& c = _cells[i];
             if (c == 0) continue;
             uint8_t now = c & keep;
             if (now != c) changed = true;
-            if (now == 0) --_walkable_count;
+            if (now == 0) {
+                --_walkable_count;
+                _field_note_change({_rect.position.x + int(i % size_t(w)), _rect.position.y + int(i / size_t(w))});
+            }
             c = now;
         }
         if (_pending_clear_mask == 0xFF && _walkable_count == 0) {
@@ -145,7 +152,10 @@ bool NavigationMap::force_update() {
             _grow_to(e.cell);
             uint8_t& c = _cells[_index(e.cell)];
             if (c & e.bit) continue;
-            if (c == 0) ++_walkable_count;
+            if (c == 0) {
+                ++_walkable_count;
+                _field_note_change(e.cell);
+            }
             c |= e.bit;
             changed = true;
         } else {
@@ -153,13 +163,23 @@ bool NavigationMap::force_update() {
             uint8_t& c = _cells[_index(e.cell)];
             if (!(c & e.bit)) continue;
             c &= uint8_t(~e.bit);
-            if (c == 0) --_walkable_count;
+            if (c == 0) {
+                --_walkable_count;
+                _field_note_change(e.cell);
+            }
             changed = true;
         }
     }
     _pending.clear();
     if (changed || _iteration == 0) ++_iteration;
     return changed;
+}
+
+void NavigationMap::_field_note_change(Vector2i cell) {
+    // The field reads only the cells of its window: a cell that opened or closed elsewhere (a streamed
+    // chunk far off) leaves every way in it as it was.
+    const Window& w = _field.win;
+    if (_field.built && cell.x >= w.x0 && cell.y >= w.y0 && cell.x < w.x1 && cell.y < w.y1) _field.built = false;
 }
 
 bool NavigationMap::is_cell_walkable(Vector2i cell) const { return _in_rect(cell) && _cells[_index(cell)] != 0; }
@@ -587,9 +607,24 @@ bool NavigationMap::_search(Vector2i start, Vector2i goal, const Window& win, bo
 
 // ---------------------------------------------------------------- shared goal field
 
+bool NavigationMap::_field_usable(Vector2i goal) const {
+    const GoalField& f = _field;
+    if (!f.built) return false;
+    // The window a field built now would cover (the map may have grown round it since).
+    const Window now = _search_window(f.goal, f.goal, FIELD_RADIUS);
+    if (now.x0 != f.win.x0 || now.y0 != f.win.y0 || now.x1 != f.win.x1 || now.y1 != f.win.y1) return false;
+    if (goal == f.goal) return true;
+    // A goal a step or two from the field's (the player walking on): usable when the field's own way
+    // from it to the field's goal is that short.
+    if (std::abs(goal.x - f.goal.x) > FIELD_GOAL_SLACK || std::abs(goal.y - f.goal.y) > FIELD_GOAL_SLACK) return false;
+    if (goal.x < f.win.x0 || goal.y < f.win.y0 || goal.x >= f.win.x1 || goal.y >= f.win.y1) return false;
+    const size_t g = size_t(goal.y - f.win.y0) * size_t(f.win.x1 - f.win.x0) + size_t(goal.x - f.win.x0);
+    const float diag = std::sqrt(_cell.x * _cell.x + _cell.y * _cell.y);
+    return f.next[g] >= 0 && f.dist[g] <= float(FIELD_GOAL_SLACK) * diag * 1.001f;
+}
+
 bool NavigationMap::_field_path(Vector2i start, Vector2i goal, std::vector<Vector2i>& cells) const {
-    const bool fresh = _field.built && _field.goal == goal && _field.iteration == _iteration;
-    if (!fresh) {
+    if (!_field_usable(goal)) {
         // A few asks search alone; more towards the same cell (a crowd chasing it) build the field.
         if (!(_asked_goal == goal && _asked_iteration == _iteration)) {
             _asked_goal = goal;
@@ -602,23 +637,37 @@ bool NavigationMap::_field_path(Vector2i start, Vector2i goal, std::vector<Vecto
     const Window& win = _field.win;
     if (start.x < win.x0 || start.y < win.y0 || start.x >= win.x1 || start.y >= win.y1) return false;
     const int w = win.x1 - win.x0;
-    auto local = [&](Vector2i c) { return size_t(c.y - win.y0) * size_t(w) + size_t(c.x - win.x0); };
-    int32_t i = int32_t(local(start));
-    if (_field.next[size_t(i)] < 0) return false; // no way to the goal inside the field
+    auto local = [&](Vector2i c) { return int32_t(size_t(c.y - win.y0) * size_t(w) + size_t(c.x - win.x0)); };
+    auto cell_of = [&](int32_t i) {
+        return Vector2i(int(size_t(i) % size_t(w)) + win.x0, int(size_t(i) / size_t(w)) + win.y0);
+    };
+    int32_t i = local(start);
+    if (start != _field.goal && _field.next[size_t(i)] < 0) return false; // no way to the goal inside the field
+    // The asked goal's own short way to the field's goal (just the goal when they are the same cell).
+    std::vector<int32_t>& tail = _field_tail;
+    tail.clear();
+    for (int32_t t = local(goal); t >= 0; t = _field.next[size_t(t)]) tail.push_back(t);
+    // The start's way until it meets the goal's; then the goal's way back from there to the goal. Both
+    // follow the field towards its goal, so once they share a cell they share the rest.
     cells.clear();
     const size_t limit = _field.next.size();
     while (i >= 0 && cells.size() <= limit) {
-        cells.push_back({int(size_t(i) % size_t(w)) + win.x0, int(size_t(i) / size_t(w)) + win.y0});
+        cells.push_back(cell_of(i));
+        const auto met = std::find(tail.begin(), tail.end(), i);
+        if (met != tail.end()) {
+            for (auto back = std::make_reverse_iterator(met); back != tail.rend(); ++back)
+                cells.push_back(cell_of(*back));
+            return cells.back() == goal;
+        }
         i = _field.next[size_t(i)];
     }
-    return cells.back() == goal;
+    return false;
 }
 
 void NavigationMap::_build_field(Vector2i goal) const {
     GoalField& f = _field;
     f.built = true;
     f.goal = goal;
-    f.iteration = _iteration;
     f.win = _search_window(goal, goal, FIELD_RADIUS);
     const Window win = f.win;
     const int w = win.x1 - win.x0, h = win.y1 - win.y0;

@@ -59,8 +59,10 @@ public:
     // `clearance` keeps those shortcuts that far from blocked cells (at most 0.45 of a cell).
     // Searches over more than 64 x 64 cells trade exactness for speed: such paths may come out a
     // few percent longer than the shortest one. Callers that chase one goal cell share the work:
-    // once several paths towards the same cell were asked for (until the map changes), the map keeps
-    // a field of ways to that cell round it, and every start inside it reads its shortest way off it.
+    // once several paths towards the same cell were asked for, the map keeps a field of ways to that cell
+    // round it, and every start inside it reads its shortest way off it. The field lasts while the map
+    // changes only outside it (a streamed world's far edge), and serves a goal a step or two from its
+    // own that its ways reach as shortly: that way joins the path, a couple of cells longer at most.
     std::vector<Vector2> get_path(Vector2 from, Vector2 to, bool optimize = true, float clearance = 0.0f) const;
     // The same path written into `out` (cleared first), so a caller that plans every frame keeps one buffer
     // and a query allocates nothing once the buffers have grown.
@@ -122,7 +124,11 @@ private:
     // The shared field towards `goal`: answers true with the cells from start to goal when the
     // field covers the start (building the field when the goal cell is asked for again).
     bool _field_path(Vector2i start, Vector2i goal, std::vector<Vector2i>& cells) const;
+    // Whether the kept field answers for `goal` as the map stands now.
+    bool _field_usable(Vector2i goal) const;
     void _build_field(Vector2i goal) const;
+    // A cell opened or closed: the field is dropped when the cell lies in its window.
+    void _field_note_change(Vector2i cell);
     // Cells (start to end) to points: the start and end points, corners pulled tight with `optimize`.
     void _finish_path(const std::vector<Vector2i>& cells, bool reached, Vector2 start_point, Vector2 goal_point,
                       Vector2 to, bool optimize, float clearance, std::vector<Vector2>& path) const;
@@ -162,13 +168,15 @@ private:
     struct GoalField {
         bool built = false;
         Vector2i goal;
-        uint64_t iteration = 0;
         Window win;
         std::vector<int32_t> next; // -1: no way (or the goal itself)
         std::vector<float> dist;
     };
     static constexpr int FIELD_RADIUS = 64; // cells round the goal
+    // How far (in cells, on each axis) a goal may lie from the field's for the field to serve it.
+    static constexpr int FIELD_GOAL_SLACK = 2;
     mutable GoalField _field;
+    mutable std::vector<int32_t> _field_tail; // the served goal's way to the field's goal
     mutable Vector2i _asked_goal;
     mutable uint64_t _asked_iteration = 0;
     mutable int _asked_count = 0;

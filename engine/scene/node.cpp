@@ -1,6 +1,8 @@
 #include "engine/scene/node.hpp"
 
 #include <algorithm>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/log.hpp"
 #include "engine/scene/child_view_list.hpp"
@@ -30,7 +32,59 @@ size_t walk_push(std::vector<WeakRef<Node>>& list, const std::vector<std::unique
         for (const auto& c : children) list.emplace_back(c.get());
     return base;
 }
+// The classes seen not to override an input hook (bit 1: _input, bit 2: _unhandled_input), by their
+// type_info (one object per class in the program): a node added to a parent, or one the passes could not
+// call (parked, paused, its hook turned off), stops counting as a listener once another node of its class
+// showed that the hook is the default one.
+std::unordered_map<const std::type_info*, uint8_t>& classes_without_input_hooks() {
+    static std::unordered_map<const std::type_info*, uint8_t> classes;
+    return classes;
+}
+
+constexpr uint8_t hook_bit(bool unhandled) { return unhandled ? 2 : 1; }
 } // namespace
+
+void Node::_input(InputEvent& /*event*/) { _stop_listening(false); }
+
+void Node::_unhandled_input(InputEvent& /*event*/) { _stop_listening(true); }
+
+void Node::_stop_listening(bool unhandled) {
+    bool& unused = unhandled ? _unhandled_unused : _input_unused;
+    if (unused) return;
+    unused = true;
+    classes_without_input_hooks()[&typeid(*this)] |= hook_bit(unhandled);
+    for (Node* n = this; n; n = n->_parent) --(unhandled ? n->_unhandled_listeners : n->_input_listeners);
+}
+
+void Node::_learn_listening_from_class(bool unhandled) {
+    if (unhandled ? _unhandled_unused : _input_unused) return;
+    const auto& classes = classes_without_input_hooks();
+    const auto it = classes.find(&typeid(*this));
+    if (it != classes.end() && (it->second & hook_bit(unhandled)) != 0) _stop_listening(unhandled);
+}
+
+void Node::_learn_listening_from_class() {
+    if (_input_unused && _unhandled_unused) return;
+    const auto& classes = classes_without_input_hooks();
+    const auto it = classes.find(&typeid(*this));
+    if (it == classes.end()) return;
+    if ((it->second & hook_bit(false)) != 0) _stop_listening(false);
+    if ((it->second & hook_bit(true)) != 0) _stop_listening(true);
+}
+
+void Node::_count_listeners_above(const Node* child, bool joined) {
+    const uint32_t input = child->_input_listeners, unhandled = child->_unhandled_listeners;
+    if ((input | unhandled) == 0) return;
+    for (Node* n = this; n; n = n->_parent) {
+        if (joined) {
+            n->_input_listeners += input;
+            n->_unhandled_listeners += unhandled;
+        } else {
+            n->_input_listeners -= input;
+            n->_unhandled_listeners -= unhandled;
+        }
+    }
+}
 
 Node::~Node() {
     // Children go first, deepest first, so none of them sees a half-destroyed parent.
@@ -167,10 +221,13 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
         return nullptr;
     }
     Node* raw = child.get();
+    // Known from its class before it counts above: a fresh prop of a kind already seen adds no listener.
+    raw->_learn_listening_from_class();
     raw->_name = _unique_child_name(raw->_name.empty() ? raw->get_class() : raw->_name);
     raw->_parent = this;
     _child_by_name[raw->_name] = raw;
     _children.push_back(std::move(child));
+    _count_listeners_above(raw, true);
     if (_child_views) _child_view_added(raw);
     _mark_draw_bounds_dirty();
     raw->_invalidate_global_transform();
@@ -198,6 +255,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     auto it = std::prev(rit.base());
     std::unique_ptr<Node> out = std::move(*it);
     _children.erase(it);
+    _count_listeners_above(out.get(), false);
     if (_child_views) _child_view_removed(out.get());
     _child_by_name.erase(out->_name);
     out->_parent = nullptr;

@@ -145,8 +145,10 @@ public:
     // A node that does not override these is dropped from the tree's per-frame lists after its first call.
     virtual void _process(double /*delta*/) { _process_unused = true; }
     virtual void _physics_process(double /*delta*/) { _physics_unused = true; }
-    virtual void _input(InputEvent& /*event*/) {}
-    virtual void _unhandled_input(InputEvent& /*event*/) {}
+    // Input hooks. A node whose class does not override one is left out of that pass once its default
+    // has run (or another node of its class showed the default), so an override never calls these.
+    virtual void _input(InputEvent& event);
+    virtual void _unhandled_input(InputEvent& event);
     // Called when the pause state or this node's effective process mode changed (not on a node whose
     // own mode keeps it as it was); every node already answers can_process() with the new state.
     virtual void _process_state_changed() {}
@@ -288,6 +290,21 @@ private:
     bool _ready_pending = false;
     bool _process_unused = false;
     bool _physics_unused = false;
+    // The nodes at and below this one that may hear each input pass: every node until it is known not
+    // to override the pass's hook. The tree's passes go only into children that count one, so an event
+    // costs what listens, not what exists; adding and removing a child carries its count up the chain.
+    uint32_t _input_listeners = 1;
+    uint32_t _unhandled_listeners = 1;
+    bool _input_unused = false;
+    bool _unhandled_unused = false;
+    // This node is known not to listen to the pass: it and every node above count one fewer.
+    void _stop_listening(bool unhandled);
+    // For a node the pass could not call (not processing, its hook off): known from its class, if seen.
+    void _learn_listening_from_class(bool unhandled);
+    // Both passes at once (a node about to join a parent).
+    void _learn_listening_from_class();
+    // Adds (joined) or takes away the listeners of `child`'s subtree on this node and every node above.
+    void _count_listeners_above(const Node* child, bool joined);
     // Whether the tree's process lists hold an entry for this node (kept by SceneTree).
     bool _in_process_list = false;
     bool _in_physics_list = false;

@@ -445,19 +445,28 @@ void SceneTree::_groups_exit(Node* node) {
 }
 
 void SceneTree::_dispatch_input(Node* node, InputEvent& event, bool unhandled) {
-    // Last child first, deepest first: what is drawn on top hears first.
-    std::vector<WeakRef<Node>> kids;
-    for (auto it = node->_children.rbegin(); it != node->_children.rend(); ++it) kids.emplace_back(it->get());
-    for (auto& k : kids) {
-        if (event.is_handled()) return;
-        if (Node* c = k.get()) _dispatch_input(c, event, unhandled);
+    // Last child first, deepest first: what is drawn on top hears first. Only the children with a
+    // listener at or below them are visited; they are held as weak references, as a handler on the way
+    // may free, move or add any node. The list is shared by every level of the pass (and by a pass
+    // started from inside a handler), each level working on its own end of it.
+    const size_t base = _input_walk.size();
+    for (auto it = node->_children.rbegin(); it != node->_children.rend(); ++it) {
+        Node* c = it->get();
+        if ((unhandled ? c->_unhandled_listeners : c->_input_listeners) != 0) _input_walk.emplace_back(c);
     }
-    if (event.is_handled() || !node->can_process()) return;
-    if (unhandled) {
-        if (node->_unhandled_input_enabled) node->_unhandled_input(event);
-    } else if (node->_input_enabled) {
+    const size_t end = _input_walk.size();
+    for (size_t i = base; i < end && !event.is_handled(); ++i)
+        if (Node* c = _input_walk[i].get()) _dispatch_input(c, event, unhandled);
+    _input_walk.resize(base);
+    if (event.is_handled() || (unhandled ? node->_unhandled_unused : node->_input_unused)) return;
+    if (!node->can_process() || !(unhandled ? node->_unhandled_input_enabled : node->_input_enabled)) {
+        node->_learn_listening_from_class(unhandled);
+        return;
+    }
+    if (unhandled)
+        node->_unhandled_input(event);
+    else
         node->_input(event);
-    }
 }
 
 void SceneTree::push_input(InputEvent& event) {

@@ -95,7 +95,8 @@ public:
     void set_time_scale(double s) { _time_scale = s < 0 ? 0 : s; }
     double get_time_scale() const { return _time_scale; }
 
-    // Input: _input on nodes (last child first), then the GUI, then _unhandled_input.
+    // Input: _input on nodes (last child first, deepest first), then the GUI, then _unhandled_input; a
+    // pass visits only the nodes that override its hook (and the branches that hold one).
     void push_input(InputEvent& event);
     using GuiInputHandler = std::function<bool(InputEvent&)>;
     void set_gui_input_handler(GuiInputHandler handler) { _gui_input = std::move(handler); }
@@ -181,6 +182,8 @@ private:
     std::vector<Hook> _physics_hooks, _process_hooks, _end_hooks;
     int _next_hook = 1;
     GuiInputHandler _gui_input;
+    // The children an input pass has still to visit, every level of the pass at its own end of it.
+    std::vector<WeakRef<Node>> _input_walk;
     double _physics_accum = 0.0;
     double _time_scale = 1.0;
     uint64_t _physics_frames = 0;

@@ -37,10 +37,16 @@ void Container::sort_now() {
 }
 
 std::vector<Control*> Container::_layout_children() const {
+    // Read on every child added to a long list (its minimum size is asked again): told apart by kind,
+    // without a cast or a copy of the children.
     std::vector<Control*> out;
-    for (Node* n : get_children()) {
-        auto* c = dynamic_cast<Control*>(n);
-        if (c && c->is_visible() && !c->is_top_level()) out.push_back(c);
+    const int count = get_child_count();
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        Node* n = get_child(i);
+        if (!n->is_kind(KIND_CONTROL)) continue;
+        auto* c = static_cast<Control*>(n);
+        if (c->is_visible() && !c->is_top_level()) out.push_back(c);
     }
     return out;
 }

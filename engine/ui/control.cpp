@@ -407,13 +407,13 @@ void Control::_on_tree_exiting() {
 }
 
 void Control::_on_child_entered(Node* child) {
-    if (auto* c = dynamic_cast<Control*>(child)) {
+    if (auto* c = child->is_kind(KIND_CONTROL) ? static_cast<Control*>(child) : nullptr) {
         if (!c->is_top_level()) _child_layout_changed(c);
     }
 }
 
 void Control::_on_child_exiting(Node* child) {
-    if (auto* c = dynamic_cast<Control*>(child)) {
+    if (auto* c = child->is_kind(KIND_CONTROL) ? static_cast<Control*>(child) : nullptr) {
         if (!c->is_top_level()) {
             // The child is still listed; lay out once it is gone.
             WeakRef<Control> self(this);

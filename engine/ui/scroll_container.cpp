@@ -14,8 +14,9 @@ ScrollContainer::ScrollContainer() {
 }
 
 Control* ScrollContainer::get_content() const {
-    for (Node* n : get_children()) {
-        auto* c = dynamic_cast<Control*>(n);
+    for (int i = 0; i < get_child_count(); ++i) {
+        Node* n = get_child(i);
+        auto* c = n->is_kind(KIND_CONTROL) ? static_cast<Control*>(n) : nullptr;
         if (c && !c->is_top_level()) return c;
     }
     return nullptr;
@@ -217,8 +218,9 @@ TabContainer::TabContainer() { set_mouse_filter(MOUSE_FILTER_STOP); }
 
 std::vector<Control*> TabContainer::_tabs() const {
     std::vector<Control*> out;
-    for (Node* n : get_children()) {
-        auto* c = dynamic_cast<Control*>(n);
+    for (int i = 0; i < get_child_count(); ++i) {
+        Node* n = get_child(i);
+        auto* c = n->is_kind(KIND_CONTROL) ? static_cast<Control*>(n) : nullptr;
         if (c && !c->is_top_level()) out.push_back(c);
     }
     return out;

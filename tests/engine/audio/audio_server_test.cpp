@@ -154,6 +154,30 @@ TEST_F(AudioServerTest, WithoutADeviceAPresetIsTimedWithoutRendering) {
     EXPECT_FALSE(stream->is_rendered());
 }
 
+// With a device, music still rendering on its worker thread starts at once, silent and waiting at its
+// start, and sounds once its samples are there.
+TEST_F(AudioServerTest, WithADeviceMusicStillRenderingStartsSilentAndSoundsOnceReady) {
+    if (!server().open_device()) GTEST_SKIP() << "no audio device, not even the dummy one";
+    SynthPreset preset;
+    std::string error;
+    ASSERT_TRUE(Synth::parse_text(R"({"length": 3.0, "voices": [{"wave": "saw", "freq": 110}]})", preset, error))
+        << error;
+    Ref<AudioStream> music = AudioStream::from_preset(preset);
+    music->render_in_background();
+    const auto id = server().start_voice(music, 0.0, 1.0, 1.0, 0.0, "Master");
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(server().is_voice_playing(id));
+    music->get_data(); // the render is done once this answers
+    EXPECT_TRUE(server().is_voice_playing(id));
+    std::vector<float> out(2 * 512);
+    server().mix(out.data(), 512);
+    float peak = 0.0f;
+    for (float v : out) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.01f);
+    server().stop_voice(id);
+    server().close_device();
+}
+
 TEST_F(AudioServerTest, MixAppliesVoiceGainBusesAndPan) {
     std::vector<float> out(2 * 256);
     auto id = server().start_voice(constant(0.5f, 1.0), 0.0, 0.5, 1.0, 0.0, "SFX");

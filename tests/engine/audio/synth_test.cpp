@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,24 @@ TEST(Synth, RenderingIsDeterministicAndLazyStreamsShareTheirSamples) {
     Ref<AudioStream> background = AudioStream::from_preset(preset);
     background->render_in_background();
     EXPECT_EQ(background->get_data(), first);
+}
+
+// A render on a worker thread gives up once told to (the stream it was for was let go): it answers
+// nothing then, and the same samples as ever while it is not told.
+TEST(Synth, ARenderToldToStopGivesUpAndOneNotToldRendersAsEver) {
+    SynthPreset preset;
+    std::string error;
+    ASSERT_TRUE(Synth::parse_text(R"({"length": 0.2, "voices": [{"wave": "saw", "freq": 220}, {"wave": "sine"}]})",
+                                  preset, error))
+        << error;
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(Synth::render(preset, Synth::SAMPLE_RATE, &stop), Synth::render(preset));
+    stop = true;
+    EXPECT_TRUE(Synth::render(preset, Synth::SAMPLE_RATE, &stop).empty());
+    // A stream let go while its background render runs goes without keeping anything waiting on it.
+    Ref<AudioStream> background = AudioStream::from_preset(preset);
+    background->render_in_background();
+    background.reset();
 }
 
 TEST(Synth, ALoopCarriesTheTailOfItsLastNoteOntoItsStart) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,117 @@ TEST(NavigationMapTest, ACrowdChasingOneCellGetsShortestWaysAndSeesEdits) {
         expect_walkable(crowd, path);
         for (const Vector2& p : path) EXPECT_LT(p.y, 25 * 16.0f);
     }
+}
+
+// A field of ways kept for a crowd answers as one built afresh on the map as it now stands: after edits
+// far from it (the world streaming at its edge, the map growing), after edits inside it, and after the map
+// grew next to it. Both maps are asked the same way (a crowd of four first), and every start's path
+// must come out the same, pulled tight or cell by cell.
+TEST(NavigationMapTest, AKeptFieldOfWaysAnswersAsAFreshOne) {
+    // 300 x 80 cells of open ground with blocks scattered over it (a seeded pattern), the goal near the
+    // left end, its field reaching 64 cells round it.
+    auto base_rows = [] {
+        std::vector<std::string> rows(80, std::string(300, '.'));
+        RandomNumberGenerator rng(7);
+        for (int i = 0; i < 900; ++i) {
+            const int x = int(rng.randi_range(0, 299)), y = int(rng.randi_range(0, 79));
+            const int len = int(rng.randi_range(1, 6));
+            for (int k = 0; k < len; ++k) rows[size_t(y)][size_t(std::min(299, x + k))] = '#';
+        }
+        rows[40][40] = '.';
+        return rows;
+    };
+    const Vector2 goal = centre(40, 40);
+    const std::vector<Vector2i> starts = {{2, 2}, {90, 70}, {100, 5}, {60, 41}, {10, 78}, {41, 39}, {75, 20}};
+    auto ask_crowd = [&](NavigationMap& map) {
+        for (int i = 0; i < 4; ++i) map.get_path(centre(starts[size_t(i)].x, starts[size_t(i)].y), goal);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::string>&, NavigationMap&)> edit; // on the rows and on the kept map
+    };
+    auto set = [](std::vector<std::string>& rows, NavigationMap& map, int x, int y, bool open) {
+        if (y >= int(rows.size())) rows.resize(size_t(y) + 1, std::string(rows[0].size(), '#'));
+        for (auto& row : rows)
+            if (x >= int(row.size())) row.resize(size_t(x) + 1, '#');
+        rows[size_t(y)][size_t(x)] = open ? '.' : '#';
+        map.set_cell({x, y}, open);
+    };
+    const std::vector<Case> cases = {
+        {"edits far away",
+         [&](std::vector<std::string>& rows, NavigationMap& map) {
+             for (int y = 0; y < 80; ++y) set(rows, map, 200 + y % 7, y, y % 3 != 0);
+         }},
+        {"the map grows far away",
+         [&](std::vector<std::string>& rows, NavigationMap& map) {
+             for (int x = 300; x < 420; ++x) set(rows, map, x, 10, true);
+         }},
+        {"a wall across the field",
+         [&](std::vector<std::string>& rows, NavigationMap& map) {
+             for (int y = 0; y < 79; ++y) set(rows, map, 55, y, false);
+         }},
+        {"a block opened beside the goal",
+         [&](std::vector<std::string>& rows, NavigationMap& map) {
+             for (int x = 35; x < 46; ++x) set(rows, map, x, 42, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> rows = base_rows();
+        NavigationMap kept = map_from(rows);
+        ask_crowd(kept);
+        c.edit(rows, kept);
+        kept.force_update();
+        NavigationMap fresh = map_from(rows);
+        ask_crowd(kept);
+        ask_crowd(fresh);
+        for (const Vector2i& st : starts) {
+            SCOPED_TRACE(testing::Message() << st.x << "," << st.y);
+            EXPECT_EQ(kept.get_path(centre(st.x, st.y), goal), fresh.get_path(centre(st.x, st.y), goal));
+            EXPECT_EQ(kept.get_path(centre(st.x, st.y), goal, false), fresh.get_path(centre(st.x, st.y), goal, false));
+        }
+    }
+}
+
+// The player a step or two on from where the crowd's field was built: the paths end at the new goal over
+// walkable ground, one cell a step, and are at most a couple of cells longer than the shortest way. A
+// goal as near but behind a wall is not served from the field: the paths are a fresh map's.
+TEST(NavigationMapTest, AGoalAStepOnIsServedFromTheFieldAndOneBehindAWallIsNot) {
+    std::vector<std::string> rows(40, std::string(60, '.'));
+    for (int y = 0; y < 30; ++y) rows[size_t(y)][31] = '#'; // a wall right of the goal, open at the bottom
+    for (int x = 5; x < 25; ++x) rows[20][size_t(x)] = '#';
+    NavigationMap crowd = map_from(rows);
+    const std::vector<Vector2i> starts = {{2, 2}, {10, 30}, {20, 10}, {45, 35}, {3, 38}};
+    for (const Vector2i& st : starts) crowd.get_path(centre(st.x, st.y), centre(30, 10));
+    const float diag = 16.0f * std::sqrt(2.0f);
+    for (const Vector2i& to : std::vector<Vector2i>{{29, 10}, {28, 12}, {30, 8}, {30, 12}}) {
+        SCOPED_TRACE(testing::Message() << "goal " << to.x << "," << to.y);
+        NavigationMap alone = map_from(rows);
+        for (const Vector2i& st : starts) {
+            SCOPED_TRACE(testing::Message() << st.x << "," << st.y);
+            const std::vector<Vector2> path = crowd.get_path(centre(st.x, st.y), centre(to.x, to.y));
+            ASSERT_GE(path.size(), 2u);
+            EXPECT_EQ(path.front(), centre(st.x, st.y));
+            EXPECT_EQ(path.back(), centre(to.x, to.y));
+            expect_walkable(crowd, path);
+            EXPECT_LE(path_length(path),
+                      path_length(alone.get_path(centre(st.x, st.y), centre(to.x, to.y))) + 4.0f * diag);
+            const std::vector<Vector2> raw = crowd.get_path(centre(st.x, st.y), centre(to.x, to.y), false);
+            for (size_t i = 1; i < raw.size(); ++i) EXPECT_LE(raw[i - 1].distance_to(raw[i]), diag * 1.001f);
+            expect_walkable(crowd, raw);
+        }
+    }
+    // Two cells right of the field's goal lies the wall's far side: asked the same way, a fresh map's answers.
+    NavigationMap fresh = map_from(rows);
+    for (const Vector2i& st : starts) fresh.get_path(centre(st.x, st.y), centre(30, 10));
+    for (int round = 0; round < 2; ++round)
+        for (const Vector2i& st : starts) {
+            SCOPED_TRACE(testing::Message() << "behind the wall from " << st.x << "," << st.y);
+            const std::vector<Vector2> path = crowd.get_path(centre(st.x, st.y), centre(32, 10));
+            EXPECT_EQ(path, fresh.get_path(centre(st.x, st.y), centre(32, 10)));
+            ASSERT_FALSE(path.empty());
+            EXPECT_EQ(path.back(), centre(32, 10));
+        }
 }
 
 TEST(NavigationMapTest, ClosestPointWithinADistance) {

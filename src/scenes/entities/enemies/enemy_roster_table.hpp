@@ -38,6 +38,10 @@ public:
 
     // The scene path of an id when a scene is registered under it; empty otherwise. Cached per world.
     static std::string scene_for(const std::string& world_name, const std::string& id);
+    // Every registered scene the world's bands and boss list can pick, and those of `more_ids`, each once
+    // in the order first named (what a level of that world warms when it loads).
+    static std::vector<std::string> spawnable_scenes(const std::string& world_name,
+                                                     const std::vector<std::string>& more_ids = {});
     // The weighted pick of the band holding `depth` (a whole number 0 .. total - 1 from `rng`).
     static std::string pick_in_band(const World& w, int64_t depth, RandomNumberGenerator& rng);
 

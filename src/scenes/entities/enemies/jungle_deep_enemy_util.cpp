@@ -59,6 +59,8 @@ std::string JungleDeepEnemyUtil::pick_boss_scene(int64_t depth, RandomNumberGene
     return id.empty() ? "" : EnemyRosterTable::scene_for(WORLD, id);
 }
 
+std::vector<std::string> JungleDeepEnemyUtil::camp_scenes() { return EnemyRosterTable::spawnable_scenes(WORLD); }
+
 void JungleDeepEnemyUtil::apply_depth_scaling(Node* enemy, int64_t depth) {
     EnemyRosterTable::apply_depth_scaling(enemy, depth);
 }

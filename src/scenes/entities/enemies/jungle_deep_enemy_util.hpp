@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Node;
 class RandomNumberGenerator;
@@ -27,6 +28,8 @@ public:
     // One boss of the list, uniformly; the global generator when `rng` is null.
     static std::string pick_boss_id(int64_t depth, RandomNumberGenerator* rng = nullptr);
     static std::string pick_boss_scene(int64_t depth, RandomNumberGenerator* rng = nullptr);
+    // Every scene a camp can bring (the bands' kinds and the bosses), for warming their art on load.
+    static std::vector<std::string> camp_scenes();
     static void apply_depth_scaling(Node* enemy, int64_t depth);
     static void apply_boss_scaling(Node* enemy, int64_t depth);
 };

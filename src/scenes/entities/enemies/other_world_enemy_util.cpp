@@ -55,6 +55,10 @@ OtherWorldEnemyUtil::BossPick OtherWorldEnemyUtil::pick_boss_type(int64_t depth,
     return {EnemyRosterTable::scene_for(WORLD, id), id};
 }
 
+std::vector<std::string> OtherWorldEnemyUtil::camp_scenes() {
+    return EnemyRosterTable::spawnable_scenes(WORLD, {"skull"});
+}
+
 void OtherWorldEnemyUtil::register_active_boss(const std::string& type_id) {
     if (type_id.empty()) return;
     ++live_bosses()[type_id];

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Node;
 class RandomNumberGenerator;
@@ -30,6 +31,9 @@ public:
     // Always the skull; no draw is taken.
     static std::string pick_enemy_scene(int64_t depth, RandomNumberGenerator& rng);
     static BossPick pick_boss_type(int64_t depth, RandomNumberGenerator& rng);
+    // Every scene a camp or the level's own boss can bring (the skull and the boss list), for warming
+    // their art on load.
+    static std::vector<std::string> camp_scenes();
     static void register_active_boss(const std::string& type_id);
     static void unregister_active_boss(const std::string& type_id);
     static void reset_active_bosses();

@@ -7,6 +7,7 @@
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tile_map_layer.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/enemies/jungle_deep_enemy_util.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/mist_jungle_deep/infinite_jungle_deep_streamer.hpp"
@@ -28,6 +29,9 @@ void JungleCampSpawner::setup(ChunkWorld* streamer, Node2D* camps_root, Node2D* 
     _nav_id = navigation_layer ? navigation_layer->get_instance_id() : ObjectID();
     _ground_id = ground_layer ? ground_layer->get_instance_id() : ObjectID();
     _survival_day = std::max<int64_t>(1, survival_day);
+    // The level is loading: the art of every monster its camps can bring (and of their corpses and
+    // death bursts) is rasterised now, so none is rasterised in the frame it first appears.
+    for (const std::string& scene : JungleDeepEnemyUtil::camp_scenes()) EnemySceneKit::warm(scene);
     _begin_setup(streamer, streamer ? streamer->as_world_node() : nullptr);
     _cleared.clear();
     if (auto* pm = autoload<PlayerManager>())

@@ -6,6 +6,7 @@
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
+#include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 #include "src/scenes/entities/enemies/other_world_enemy_util.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_camp.hpp"
@@ -40,6 +41,9 @@ void OtherWorldCampSpawner::setup(OtherWorldStreamerBase* streamer, Node2D* camp
     _enemies_root_id = enemies_root ? enemies_root->get_instance_id() : ObjectID();
     _nav_id = navigation_layer ? navigation_layer->get_instance_id() : ObjectID();
     _realm = realm == OtherWorldCamp::REALM_HEAVEN ? OtherWorldCamp::REALM_HEAVEN : OtherWorldCamp::REALM_OTHER_WORLD;
+    // The level is loading: the art of every monster its camps can bring (and of their corpses and
+    // death bursts) is rasterised now, so none is rasterised in the frame it first appears.
+    for (const std::string& scene : OtherWorldEnemyUtil::camp_scenes()) EnemySceneKit::warm(scene);
     _begin_setup(streamer, streamer);
     _cleared.clear();
     if (auto* pm = autoload<PlayerManager>()) {

@@ -1,0 +1,245 @@
+// The tree's input passes: _input on every node that has it (last child first, deepest first), then the
+// GUI, then _unhandled_input the same way; a handled event stops where it was handled. Only nodes whose
+// class has the hook hear a pass, wherever they stand among nodes that have none, and they keep hearing
+// through adds, moves, removals, pauses and hooks turned off and on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input/input_events.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/node2d.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+namespace {
+
+std::vector<std::string>* g_heard = nullptr;
+
+// What a listener does when it hears: note it, maybe handle the event, maybe run a reaction.
+struct Hearing {
+    bool handle_input = false;
+    bool handle_unhandled = false;
+    std::function<void()> react;
+    void heard(Node* self, const char* pass, InputEvent& e, bool handle) {
+        if (g_heard) g_heard->push_back(self->get_name() + ":" + pass);
+        if (handle) e.set_handled(true);
+        if (react) react();
+    }
+};
+
+// Hears both passes.
+struct Ear : Node2D, Hearing {
+    explicit Ear(const std::string& n) { set_name(n); }
+    void _input(InputEvent& e) override { heard(this, "in", e, handle_input); }
+    void _unhandled_input(InputEvent& e) override { heard(this, "un", e, handle_unhandled); }
+};
+// Hears the first pass only.
+struct InputEar : Node2D, Hearing {
+    explicit InputEar(const std::string& n) { set_name(n); }
+    void _input(InputEvent& e) override { heard(this, "in", e, handle_input); }
+};
+// Hears the unhandled pass only.
+struct UnhandledEar : Node2D, Hearing {
+    explicit UnhandledEar(const std::string& n) { set_name(n); }
+    void _unhandled_input(InputEvent& e) override { heard(this, "un", e, handle_unhandled); }
+};
+
+// What the rules say the passes hear in the tree as it stands: every node in the order above whose
+// class has the pass's hook, that processes and has the hook turned on.
+void expected_pass(Node* n, bool unhandled, std::vector<std::string>& out) {
+    for (int i = n->get_child_count() - 1; i >= 0; --i) expected_pass(n->get_child(i), unhandled, out);
+    const bool has_hook = dynamic_cast<Ear*>(n) != nullptr || (unhandled ? dynamic_cast<UnhandledEar*>(n) != nullptr
+                                                                         : dynamic_cast<InputEar*>(n) != nullptr);
+    const bool on = unhandled ? n->is_processing_unhandled_input() : n->is_processing_input();
+    if (has_hook && on && n->can_process()) out.push_back(n->get_name() + (unhandled ? ":un" : ":in"));
+}
+
+std::vector<std::string> expected(SceneTree& tree) {
+    std::vector<std::string> out;
+    expected_pass(tree.get_root(), false, out);
+    expected_pass(tree.get_root(), true, out);
+    return out;
+}
+
+// A silent branch: `count` plain nodes in a few levels, none with an input hook.
+Node* silent_branch(Node* parent, const std::string& name, int count) {
+    auto* top = parent->make_child<Node2D>();
+    top->set_name(name);
+    Node* at = top;
+    for (int i = 0; i < count; ++i) {
+        Node* made = at->make_child<Node2D>();
+        if (i % 10 == 9) at = made;
+    }
+    return top;
+}
+
+class InputDispatch : public ::testing::Test {
+protected:
+    void SetUp() override { g_heard = &heard; }
+    void TearDown() override { g_heard = nullptr; }
+    // One key press through the tree's passes; answers what heard it.
+    std::vector<std::string> press() {
+        heard.clear();
+        InputEventKey key(Key::A, true);
+        tree.push_input(key);
+        handled = key.is_handled();
+        return heard;
+    }
+    SceneTree tree;
+    std::vector<std::string> heard;
+    bool handled = false;
+};
+
+// root
+//  |- A (both)            children: silent > A1 (both), A2 (unhandled only)
+//  |- Big (300 silent nodes, B (input only) deep inside)
+//  |- C (both)
+struct Fixture {
+    Ear *a = nullptr, *a1 = nullptr, *c = nullptr;
+    UnhandledEar* a2 = nullptr;
+    InputEar* b = nullptr;
+    Node* big = nullptr;
+    explicit Fixture(Node* root) {
+        a = root->add_child(std::make_unique<Ear>("A"));
+        Node* quiet = silent_branch(a, "Quiet", 5);
+        a1 = quiet->get_child(0)->add_child(std::make_unique<Ear>("A1"));
+        a2 = a->add_child(std::make_unique<UnhandledEar>("A2"));
+        big = silent_branch(root, "Big", 300);
+        Node* deep = big;
+        while (deep->get_child_count() > 0) deep = deep->get_child(deep->get_child_count() - 1);
+        b = deep->add_child(std::make_unique<InputEar>("B"));
+        silent_branch(deep, "After", 20);
+        c = root->add_child(std::make_unique<Ear>("C"));
+    }
+};
+
+TEST_F(InputDispatch, LastChildFirstDeepestFirstPastNodesWithoutHooks) {
+    Fixture f(tree.get_root());
+    const std::vector<std::string> order = {"C:in", "B:in", "A1:in", "A:in", "C:un", "A2:un", "A1:un", "A:un"};
+    // The first press finds out which nodes listen; later ones go straight to them, in the same order.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(press(), order) << "press " << i;
+    EXPECT_FALSE(handled);
+}
+
+TEST_F(InputDispatch, AHandledEventStopsWhereItWasHandled) {
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> arrange;
+        bool gui_handles;
+        std::vector<std::string> heard;
+    };
+    const std::vector<Case> cases = {
+        {"deep input listener", [](Fixture& f) { f.b->handle_input = true; }, false, {"C:in", "B:in"}},
+        {"parent after its children",
+         [](Fixture& f) { f.a->handle_input = true; },
+         false,
+         {"C:in", "B:in", "A1:in", "A:in"}},
+        {"the GUI", [](Fixture&) {}, true, {"C:in", "B:in", "A1:in", "A:in", "gui"}},
+        {"unhandled listener",
+         [](Fixture& f) { f.a2->handle_unhandled = true; },
+         false,
+         {"C:in", "B:in", "A1:in", "A:in", "gui", "C:un", "A2:un"}},
+        {"first of all", [](Fixture& f) { f.c->handle_input = true; }, false, {"C:in"}},
+    };
+    for (const Case& c : cases) {
+        SceneTree fresh;
+        Fixture f(fresh.get_root());
+        c.arrange(f);
+        fresh.set_gui_input_handler([&](InputEvent&) {
+            heard.push_back("gui");
+            return c.gui_handles;
+        });
+        for (int i = 0; i < 2; ++i) {
+            heard.clear();
+            InputEventKey key(Key::A, true);
+            fresh.push_input(key);
+            EXPECT_EQ(heard, c.heard) << c.name << ", press " << i;
+            EXPECT_TRUE(key.is_handled()) << c.name;
+        }
+    }
+}
+
+TEST_F(InputDispatch, ListenersFollowTheTreeThroughAddsMovesAndRemovals) {
+    Fixture f(tree.get_root());
+    press();
+    // A listener added deep in a branch that had none.
+    Node* big_inner = f.big->get_child(0);
+    auto* d = big_inner->add_child(std::make_unique<Ear>("D"));
+    EXPECT_EQ(press(), expected(tree));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "D:in"), heard.end());
+    // Moved to the front of the root: it now hears last of the root's children.
+    d->reparent(tree.get_root());
+    tree.get_root()->move_child(d, 0);
+    EXPECT_EQ(press(), expected(tree));
+    EXPECT_EQ(heard[heard.size() / 2 - 1], "D:in");
+    // The branch holding B taken out of the tree: B hears nothing; put back under A, it hears there.
+    std::unique_ptr<Node> big = tree.get_root()->remove_child(f.big);
+    EXPECT_EQ(press(), expected(tree));
+    EXPECT_EQ(std::find(heard.begin(), heard.end(), "B:in"), heard.end());
+    f.a->add_child(std::move(big));
+    EXPECT_EQ(press(), expected(tree));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "B:in"), heard.end());
+    // A silent node moved under a listener's branch changes nothing; a freed listener is gone.
+    silent_branch(f.a1, "More", 30)->reparent(f.c);
+    f.a1->queue_free();
+    tree.step(1);
+    EXPECT_EQ(press(), expected(tree));
+    EXPECT_EQ(std::find(heard.begin(), heard.end(), "A1:in"), heard.end());
+    EXPECT_EQ(heard.size(), 8u) << ::testing::PrintToString(heard);
+}
+
+TEST_F(InputDispatch, ModesPauseAndHooksTurnedOffKeepTheirListeners) {
+    Fixture f(tree.get_root());
+    auto* always = f.big->add_child(std::make_unique<Ear>("Always"));
+    always->set_process_mode(Node::PROCESS_MODE_ALWAYS);
+    // Listeners that are never called while their branch does not process: they hear once it does again.
+    f.a->set_process_mode(Node::PROCESS_MODE_DISABLED);
+    f.big->set_process_mode(Node::PROCESS_MODE_DISABLED);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(press(), (std::vector<std::string>{"C:in", "Always:in", "C:un", "Always:un"}));
+    f.a->set_process_mode(Node::PROCESS_MODE_INHERIT);
+    f.big->set_process_mode(Node::PROCESS_MODE_INHERIT);
+    EXPECT_EQ(press(), expected(tree));
+    EXPECT_EQ(heard.size(), 10u);
+
+    tree.set_paused(true);
+    f.c->set_process_mode(Node::PROCESS_MODE_WHEN_PAUSED);
+    EXPECT_EQ(press(), (std::vector<std::string>{"C:in", "Always:in", "C:un", "Always:un"}));
+    tree.set_paused(false);
+    f.c->set_process_mode(Node::PROCESS_MODE_INHERIT);
+
+    // A hook turned off is skipped in its pass only, and heard again once turned on.
+    f.a1->set_process_input(false);
+    f.a2->set_process_unhandled_input(false);
+    EXPECT_EQ(press(), expected(tree));
+    EXPECT_EQ(std::find(heard.begin(), heard.end(), "A1:in"), heard.end());
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "A1:un"), heard.end());
+    EXPECT_EQ(std::find(heard.begin(), heard.end(), "A2:un"), heard.end());
+    f.a1->set_process_input(true);
+    f.a2->set_process_unhandled_input(true);
+    EXPECT_EQ(press(), expected(tree));
+    EXPECT_EQ(heard.size(), 10u);
+}
+
+TEST_F(InputDispatch, AListenerChangingTheTreeWhileItHears) {
+    Fixture f(tree.get_root());
+    press();
+    // C, heard first, frees A's whole branch at once and adds a listener at the end of the root: A and
+    // its listeners hear nothing more; the new one was not among the root's children when the first
+    // pass began, and hears from the second pass on.
+    bool done = false;
+    f.c->react = [&] {
+        if (done) return;
+        done = true;
+        std::unique_ptr<Node> gone = tree.get_root()->remove_child(f.a);
+        gone.reset();
+        tree.get_root()->add_child(std::make_unique<Ear>("Late"));
+    };
+    EXPECT_EQ(press(), (std::vector<std::string>{"C:in", "B:in", "Late:un", "C:un"}));
+    EXPECT_EQ(press(), (std::vector<std::string>{"Late:in", "C:in", "B:in", "Late:un", "C:un"}));
+}
+
+} // namespace
