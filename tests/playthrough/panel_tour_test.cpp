@@ -8,6 +8,7 @@
 // QUELMOR_OS_NAME=Android gives the phone's profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -41,6 +42,12 @@
 #include "src/scenes/entities/npc/blacksmith.hpp"
 #include "src/scenes/entities/npc/enhancer_npc.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/resources/placement/heaven_building_manager.hpp"
+#include "src/resources/placement/placeable_catalog.hpp"
+#include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
+#include "src/scenes/entities/npc/craftsman_npc.hpp"
+#include "src/scenes/entities/npc/mage_npc.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/farm/farm_plot_marker.hpp"
 #include "src/scenes/farm/farm_seed_select_popup.hpp"
@@ -48,10 +55,16 @@
 #include "src/scenes/interactable/butchery/butchery.hpp"
 #include "src/scenes/interactable/farm_building/farm_building.hpp"
 #include "src/scenes/interactable/fridge/fridge.hpp"
+#include "src/scenes/interactable/placed_chest/placed_chest.hpp"
+#include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
+#include "src/scenes/interactable/roulette_wheel/roulette_wheel.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_level.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
+#include "src/scenes/minigames/marble_arcade/marble_arcade.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 #include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
+#include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
 #include "src/scenes/ui/daily_ad_panel/daily_ad_panel.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/enhance_panel/enhance_panel.hpp"
@@ -61,9 +74,13 @@
 #include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
+#include "src/scenes/ui/heaven_building_upgrade/building_attributes_panel.hpp"
+#include "src/scenes/ui/heaven_building_upgrade/heaven_building_card.hpp"
+#include "src/scenes/ui/heaven_building_upgrade/heaven_building_upgrade_panel.hpp"
 #include "src/scenes/ui/item_info_popup/item_info_popup.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
 #include "src/scenes/ui/pet_workshop/pet_workshop.hpp"
 #include "src/scenes/ui/phone_panel/phone_panel.hpp"
@@ -532,6 +549,66 @@ void tour_anvil(GameDriver& d) {
         EXPECT_FALSE(live(p)) << "the anvil's menu stayed open under its lock chooser";
 }
 
+// The marble arcade from the main menu: a portrait screen, drawn centred in a landscape window and scaled
+// to its height; its boxes inside the window, its buttons under the pointer where they show, "+" raises
+// the bet, Escape and its back button lead back to the main menu.
+void tour_marble(GameDriver& d) {
+    for (const char* way : {"Escape", "its back button"}) {
+        SCOPED_TRACE(way);
+        MainMenu* menu = d.find_node<MainMenu>();
+        ASSERT_NE(menu, nullptr);
+        if (!live(menu->marble_button)) return;
+        d.click(menu->marble_button);
+        MarbleArcade* arcade = nullptr;
+        ASSERT_TRUE(d.run_until(
+            [&] {
+                arcade = d.find_node<MarbleArcade>();
+                return arcade != nullptr && arcade->is_inside_tree();
+            },
+            10.0))
+            << "the marble button opened no arcade";
+        d.frames(10);
+        const std::string where = std::string("the marble arcade at ") + window_name();
+        const Viewport& vp = Viewport::main();
+        const Vector2 window(float(vp.get_window_size().x), float(vp.get_window_size().y));
+        float left = window.x, right = 0.0f;
+        for (const char* name : {"TopPanel", "Controls"}) {
+            auto* box = dynamic_cast<Control*>(arcade->find_child(name, true));
+            ASSERT_TRUE(live(box)) << where << ": no " << name;
+            const Rect2 r = box->get_global_rect();
+            const Vector2 a = vp.view_to_window(r.position), b = vp.view_to_window(r.position + r.size);
+            EXPECT_TRUE(a.x >= -1.0f && a.y >= -1.0f && b.x <= window.x + 1.0f && b.y <= window.y + 1.0f)
+                << where << ": its " << name << " lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y
+                << ", past the window";
+            left = std::min(left, a.x);
+            right = std::max(right, b.x);
+        }
+        // Centred: as much room left of the board as right of it.
+        EXPECT_NEAR(left, window.x - right, 4.0f) << where << ": not centred in the window";
+        for (Button* b : {arcade->insert_button, arcade->start_button, arcade->back_button, arcade->launch_button}) {
+            ASSERT_TRUE(live(b));
+            Control* hit = Gui::get().find_control_at(middle(b));
+            EXPECT_TRUE(belongs_to(hit, b)) << where << ": a press on " << b->get_name() << " reaches " << describe(hit);
+        }
+        if (english_tour())
+            for (Label* l : shown_under<Label>(arcade))
+                if (has_chinese(l->get_text()))
+                    ADD_FAILURE() << where << ": Chinese in English: " << describe(l) << " \"" << l->get_text() << "\"";
+        const int64_t bet = arcade->get_bet();
+        d.click(arcade->insert_button);
+        d.frames(3);
+        EXPECT_GT(arcade->get_bet(), bet) << where << ": \"+\" did not raise the bet";
+        if (std::string(way) == "Escape")
+            d.tap_key(Key::ESCAPE);
+        else
+            d.click(arcade->back_button);
+        EXPECT_TRUE(d.run_until([&] { return d.find_node<MainMenu>() != nullptr && d.find_node<MarbleArcade>() == nullptr; },
+                                10.0))
+            << where << ": " << way << " did not lead back to the main menu";
+        d.frames(10);
+    }
+}
+
 void tour_menu(GameDriver& d) {
     for (const MenuCase& c : menu_cases()) {
         SCOPED_TRACE(c.name);
@@ -823,6 +900,7 @@ TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
         d.frames(5);
         tour_menu(d);
         tour_anvil(d);
+        tour_marble(d);
     }
     tour_home_plot(d);
     tour_home_stations(d);
