@@ -37,17 +37,17 @@
 #include "menu_script.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/farm/farm_manager.hpp"
-#include "src/resources/save/profile_keys.hpp"
-#include "src/resources/services/locale_manager.hpp"
-#include "src/scenes/entities/npc/blacksmith.hpp"
-#include "src/scenes/entities/npc/enhancer_npc.hpp"
-#include "src/scenes/entities/player/player_body.hpp"
 #include "src/resources/placement/heaven_building_manager.hpp"
 #include "src/resources/placement/placeable_catalog.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
+#include "src/scenes/entities/npc/blacksmith.hpp"
 #include "src/scenes/entities/npc/craftsman_npc.hpp"
+#include "src/scenes/entities/npc/enhancer_npc.hpp"
 #include "src/scenes/entities/npc/mage_npc.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/farm/farm_plot_marker.hpp"
 #include "src/scenes/farm/farm_seed_select_popup.hpp"
@@ -588,7 +588,8 @@ void tour_marble(GameDriver& d) {
         for (Button* b : {arcade->insert_button, arcade->start_button, arcade->back_button, arcade->launch_button}) {
             ASSERT_TRUE(live(b));
             Control* hit = Gui::get().find_control_at(middle(b));
-            EXPECT_TRUE(belongs_to(hit, b)) << where << ": a press on " << b->get_name() << " reaches " << describe(hit);
+            EXPECT_TRUE(belongs_to(hit, b))
+                << where << ": a press on " << b->get_name() << " reaches " << describe(hit);
         }
         if (english_tour())
             for (Label* l : shown_under<Label>(arcade))
@@ -602,8 +603,8 @@ void tour_marble(GameDriver& d) {
             d.tap_key(Key::ESCAPE);
         else
             d.click(arcade->back_button);
-        EXPECT_TRUE(d.run_until([&] { return d.find_node<MainMenu>() != nullptr && d.find_node<MarbleArcade>() == nullptr; },
-                                10.0))
+        EXPECT_TRUE(d.run_until(
+            [&] { return d.find_node<MainMenu>() != nullptr && d.find_node<MarbleArcade>() == nullptr; }, 10.0))
             << where << ": " << way << " did not lead back to the main menu";
         d.frames(10);
     }
