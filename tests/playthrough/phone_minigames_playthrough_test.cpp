@@ -6,8 +6,9 @@
 // keys and then by swipes of a finger across its board. A second process on the same folder finds the
 // claimed advert pack, the bait, the coins and what the roulette left.
 //
-// The profile is prepared: the roulette wheel comes from the workbench, the phone from the shop and the iron
-// from mining, which take many nights of play; the coins are a player's savings for the arcade.
+// The profile is prepared: the roulette wheel comes from an other-world chest (item_sources finds one), the
+// phone from the shop and the iron from mining, which take many nights of play; the coins are a player's
+// savings for the arcade.
 //
 // On the phone profile the player taps (a tap also clicks, as on a phone) and swipes; keys stand in for the
 // hot bar's cells and the back press.
