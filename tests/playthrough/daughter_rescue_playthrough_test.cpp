@@ -8,11 +8,12 @@
 // same folder finds her rescued, floor 60's boss beaten and the passage open.
 //
 // The profile floors 1 to 59 leave, written before the game starts: best depth 59 and the bosses of floors
-// 1 to 59 beaten; level 45; the blacksmith's lessons on the way there done (the first tools, the iron, the
-// news of the lord's family); what a player takes from those floors: the bloodfiend's set worn (the boss
-// of floors 50 to 59), the dark warrior's blade (floors 30 to 39) in the first hotbar cell, the starter
-// sword, and the mysterious elder's best healing potions bought on the way; coins left over. No health or
-// attack bought beyond the gear, no skill points spent.
+// 1 to 59 beaten; level 70 (about what the rooms on the way down give, a kill there bringing 10 experience
+// and 2 more a floor) with its 151 skill points spent on the sword's line and the survival line; the
+// blacksmith's lessons on the way there done (the first tools, the iron, the news of the lord's family);
+// what a player takes from those floors: the bloodfiend's set worn (the boss of floors 50 to 59), the dark
+// warrior's blade (floors 30 to 39) in the first hotbar cell, the starter sword, and the mysterious elder's
+// best healing potions bought on the way; coins left over. No health or attack bought beyond that.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +77,14 @@ void write_profile() {
         {K::VERSION, K::SAVE_VERSION},
         {K::COINS, 2000},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::PLAYER_LEVEL, 45},
+        {K::PLAYER_LEVEL, 70},
+        {K::SKILL_TREE_RANKS,
+         Json{{"mist_heart", 3},    {"blade_awakening", 8}, {"sword_art", 8},   {"wind_cleave", 8},
+              {"heavy_swing", 8},   {"triple_slash", 8},    {"blade_storm", 8}, {"heaven_slash", 5},
+              {"sword_saint", 5},   {"mist_body", 8},       {"bear_blood", 8},  {"survivor_crown", 8},
+              {"mist_overlord", 5}, {"mist_legend", 5},     {"thorn_skin", 8},  {"iron_will", 8},
+              {"stone_guard", 8},   {"iron_fortress", 8},   {"blood_hunt", 8},  {"blood_frenzy", 8},
+              {"field_survival", 8}}},
         {K::BEST_DUNGEON_DEPTH, DEEPEST_BEFORE},
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, cleared},
         {K::QUEST_STATES, quests},
