@@ -167,7 +167,7 @@ bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, b
 // Walks from room to room to `target` along the plan's doors; every room that locks round the player on
 // the way is fought until it opens. Answers whether the player stands in the target room.
 bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target, bool* met_boss, int* rooms_cleared,
-                  bool meet_boss_only) {
+                  bool meet_boss_only, double room_max_sec) {
     const std::vector<Vector2i> path = path_between(floor->dungeon_grid, floor->get_player_cell(), target);
     if (path.empty() && floor->get_player_cell() != target) {
         ADD_FAILURE() << "no way through the doors to the room at " << target.x << ", " << target.y;
@@ -182,7 +182,8 @@ bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target,
             BaseRoom* room = floor->get_player_room();
             if (room != nullptr && room->active_state == BaseRoom::COMBAT) {
                 const bool boss_room = room->room_type == RoomType::BOSS;
-                if (!fight_room(d, room, met_boss, boss_room ? 600.0 : 300.0, meet_boss_only)) return false;
+                if (!fight_room(d, room, met_boss, boss_room ? 2.0 * room_max_sec : room_max_sec, meet_boss_only))
+                    return false;
                 if (boss_room && meet_boss_only) return true;
                 if (room->room_type != RoomType::BOSS && rooms_cleared != nullptr) ++*rooms_cleared;
                 collect_pickups_near(d, d.player_position(), 220.0, 25.0);

@@ -33,9 +33,10 @@ bool fight_while(GameDriver& d, const std::function<bool()>& fighting, const std
 bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, bool meet_only = false);
 // Walks from room to room to `target` along the doors; every room that locks round the player on the way
 // is fought until it opens and its drops are taken. With `meet_boss_only` a boss room on the way answers
-// once its boss shows. Answers whether the player stands in the target room.
+// once its boss shows. An ordinary room's fight may last `room_max_sec`, a boss room's twice as long.
+// Answers whether the player stands in the target room.
 bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target, bool* met_boss, int* rooms_cleared,
-                  bool meet_boss_only = false);
+                  bool meet_boss_only = false, double room_max_sec = 300.0);
 // Walks into the way down of the cleared boss room and answers its question; waits for the next floor.
 bool take_the_way_down(GameDriver& d, ZabrelDungeonGenerator* floor);
 // Walks into the way up of the cleared boss room (floor 2 and deeper) and answers its question; waits for

@@ -1,0 +1,280 @@
+// The island lord's daughter rescued from the dungeon's sixtieth floor, by input events: from the main
+// menu's dungeon page the floor picker's top row opens floor 59, the deepest the player has reached; the
+// player walks it room to room to its beaten boss room (fighting every room that locks on the way) and
+// takes the way down; on floor 60 it walks to the boss room in the same way and fights the corruption lord
+// by keys and clicks until it falls. The daughter then stands in the cleared room; the interact key beside
+// her rescues her. Back at the main menu by the pause menu, her copy stands on the home island, and the
+// outer island's passage to the deep jungle is open with its entrance at the end. A second process on the
+// same folder finds her rescued, floor 60's boss beaten and the passage open.
+//
+// The profile floors 1 to 59 leave, written before the game starts: best depth 59 and the bosses of floors
+// 1 to 59 beaten; level 70 (about what the rooms on the way down give, a kill there bringing 10 experience
+// and 2 more a floor) with its 151 skill points spent on the sword's line and the survival line; the
+// blacksmith's lessons on the way there done (the first tools, the iron, the news of the lord's family);
+// what a player takes from those floors: the bloodfiend's set worn (the boss of floors 50 to 59), the dark
+// warrior's blade (floors 30 to 39) in the first hotbar cell, the starter sword, and the mysterious elder's
+// best healing potions bought on the way; coins left over. No health or attack bought beyond that.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dungeon_script.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/json.hpp"
+#include "engine/core/object.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "game_driver.hpp"
+#include "island_script.hpp"
+#include "menu_script.hpp"
+#include "src/components/health_component.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/services/quest_manager.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/npc/island_lord_daughter.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/entities/portals/portal_family.hpp"
+#include "src/scenes/levels/dungeon_scenes/base_room.hpp"
+#include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
+#include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
+#include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
+#include "src/scenes/ui/dungeon_depth_select/dungeon_depth_select.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+
+using namespace island_script;
+using namespace menu_script;
+using namespace dungeon_script;
+
+namespace {
+
+constexpr const char* DAUGHTER = "island_lord_daughter";
+constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
+constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
+constexpr const char* BLOODFIEND_SET = "res://resources/equip/unique/嗜血魔君的";
+constexpr int64_t DEEPEST_BEFORE = 59;
+constexpr int64_t DAUGHTER_FLOOR = 60;
+// Thirty monsters of these depths take a while to fall to the blade; the shooters keep their distance.
+constexpr double ROOM_FIGHT_MAX_SEC = 1200.0;
+constexpr double BOSS_FIGHT_MAX_SEC = 1800.0;
+constexpr const char* QUESTS_DONE[] = {"blacksmith_starter", "blacksmith_iron_supply", "blacksmith_find_lord_family"};
+
+void write_profile() {
+    using K = ProfileKeys;
+    Json cleared = Json::array();
+    for (int64_t depth = 1; depth <= DEEPEST_BEFORE; ++depth) cleared.push_back(depth);
+    Json equip = Json::array();
+    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
+        equip.push_back(Json{{"item_path", BLOODFIEND_SET + std::string(piece)}, {"quantity", 1}});
+    Json quests = Json::object();
+    for (const char* q : QUESTS_DONE) quests[q] = QuestManager::STATE_COMPLETED;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::COINS, 2000},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::PLAYER_LEVEL, 70},
+        {K::SKILL_TREE_RANKS,
+         Json{{"mist_heart", 3},    {"blade_awakening", 8}, {"sword_art", 8},   {"wind_cleave", 8},
+              {"heavy_swing", 8},   {"triple_slash", 8},    {"blade_storm", 8}, {"heaven_slash", 5},
+              {"sword_saint", 5},   {"mist_body", 8},       {"bear_blood", 8},  {"survivor_crown", 8},
+              {"mist_overlord", 5}, {"mist_legend", 5},     {"thorn_skin", 8},  {"iron_will", 8},
+              {"stone_guard", 8},   {"iron_fortress", 8},   {"blood_hunt", 8},  {"blood_frenzy", 8},
+              {"field_survival", 8}}},
+        {K::BEST_DUNGEON_DEPTH, DEEPEST_BEFORE},
+        {K::DUNGEON_BOSS_DEPTHS_CLEARED, cleared},
+        {K::QUEST_STATES, quests},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}},
+                                          Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
+                                          Json{{"item_path", POTION}, {"quantity", 30}}})},
+        {K::EQUIP_SLOTS, equip},
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
+// A copy of T standing on the screen (a hidden or leaving one does not count).
+template <class T>
+T* standing(GameDriver& d) {
+    for (T* npc : d.find_nodes<T>())
+        if (npc->is_visible_in_tree() && !npc->is_queued_for_deletion()) return npc;
+    return nullptr;
+}
+
+// Drinks with the quick-use key until the player stands at full health (each drink waits out the potion's
+// cooldown), as a player does before opening a boss's door.
+void heal_up(GameDriver& d) {
+    for (int i = 0; i < 10 && d.player() != nullptr && count_in_backpack(POTION) > 0 &&
+                    d.player()->get_current_health() + 100 < d.player()->get_max_health();
+         ++i) {
+        d.tap_key(Key::R);
+        d.seconds(1.1);
+    }
+}
+
+bool go_home(GameDriver& d) {
+    d.click(d.find_node<MainMenu>()->my_island_button);
+    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0)) {
+        ADD_FAILURE() << "the home island did not come";
+        return false;
+    }
+    d.seconds(2.0);
+    return true;
+}
+
+// Walks the floor being played (its depth `depth`) to its boss room; answers the floor.
+ZabrelDungeonGenerator* to_boss_room(GameDriver& d, int64_t depth, bool* met_boss) {
+    ZabrelDungeonGenerator* floor = floor_of(d);
+    if (floor == nullptr || floor->dungeon_depth != depth) {
+        ADD_FAILURE() << "floor " << depth << " is not the one played";
+        return nullptr;
+    }
+    Vector2i boss;
+    if (!floor->dungeon_grid.first_of_type(RoomType::BOSS, boss)) {
+        ADD_FAILURE() << "floor " << depth << " has no boss room";
+        return nullptr;
+    }
+    int rooms = 0;
+    if (!walk_to_room(d, floor, boss, met_boss, &rooms, false, ROOM_FIGHT_MAX_SEC)) {
+        ADD_FAILURE() << "on floor " << depth << " (" << rooms << " rooms fought)";
+        return nullptr;
+    }
+    return floor;
+}
+
+// The outer island's passage to the deep jungle: open, with its entrance placed.
+void expect_passage_open(GameDriver& d) {
+    ASSERT_TRUE(start_island_from_menu(d));
+    ProceduralIslandLevel* level = island(d);
+    ASSERT_TRUE(level != nullptr && level->get_streamer() != nullptr) << "no outer island";
+    InfiniteGrasslandStreamer* streamer = level->get_streamer();
+    EXPECT_TRUE(streamer->is_passage_open()) << "the passage to the deep jungle stays shut";
+    EXPECT_NE(streamer->get_entrance(), nullptr) << "no entrance to the deep jungle at the passage's end";
+    ASSERT_TRUE(leave_to_main_menu(d));
+}
+
+} // namespace
+
+TEST(DaughterRescuePlaythrough, FirstRunBeatsFloorSixtyAndRescuesHer) {
+    write_profile();
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_main_menu(d));
+    auto* pm = autoload<PlayerManager>();
+    ASSERT_FALSE(pm->is_npc_rescued(DAUGHTER));
+
+    // The floor picker's top row is the deepest floor reached.
+    MainMenu* menu = d.find_node<MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::DUNGEON)));
+    d.click(menu->start_button);
+    d.frames(5);
+    auto* picker = d.find_node<DungeonDepthSelect>();
+    ASSERT_TRUE(picker != nullptr && picker->is_visible_in_tree());
+    ASSERT_EQ(picker->get_list()->get_child_count(), DEEPEST_BEFORE) << "the picker lists another set of floors";
+    d.click(dynamic_cast<Button*>(picker->get_list()->get_child(0)));
+    ASSERT_TRUE(d.run_until([&] { return floor_of(d) != nullptr && d.player() != nullptr; }, 30.0))
+        << "the floor picker did not open the dungeon";
+    d.seconds(2.0);
+
+    // Floor 59: its boss beaten before, its boss room open with the way down.
+    bool met_boss = false;
+    ZabrelDungeonGenerator* floor = to_boss_room(d, DEEPEST_BEFORE, &met_boss);
+    ASSERT_NE(floor, nullptr);
+    EXPECT_FALSE(met_boss) << "floor 59's beaten boss came again";
+    ASSERT_TRUE(take_the_way_down(d, floor));
+
+    // Floor 60: through the rooms to the one before the boss's, healed up there, into the boss room.
+    floor = floor_of(d);
+    ASSERT_TRUE(floor != nullptr && floor->dungeon_depth == DAUGHTER_FLOOR) << "the way down did not lead to floor 60";
+    Vector2i boss_cell;
+    ASSERT_TRUE(floor->dungeon_grid.first_of_type(RoomType::BOSS, boss_cell));
+    const std::vector<Vector2i> way = path_between(floor->dungeon_grid, floor->get_player_cell(), boss_cell);
+    ASSERT_FALSE(way.empty());
+    int rooms = 0;
+    if (way.size() >= 2) {
+        ASSERT_TRUE(walk_to_room(d, floor, way[way.size() - 2], &met_boss, &rooms, false, ROOM_FIGHT_MAX_SEC))
+            << "on floor 60 (" << rooms << " rooms fought)";
+    }
+    heal_up(d);
+    ASSERT_TRUE(walk_to_room(d, floor, boss_cell, &met_boss, &rooms, true, ROOM_FIGHT_MAX_SEC));
+    ASSERT_TRUE(met_boss) << "no boss came in floor 60's boss room";
+
+    // The corruption lord fought by keys and clicks until it falls.
+    Enemy* lord = nearest_living_enemy(d);
+    ASSERT_TRUE(lord != nullptr && lord->is_boss() && lord->health_component != nullptr);
+    const ObjectID lord_id = lord->get_instance_id();
+    const int64_t lord_full = lord->health_component->get_max_health();
+    const int64_t lord_hits_for = lord->attack_damage;
+    int64_t lord_lowest = lord_full;
+    BaseRoom* boss_room = floor->get_player_room();
+    ASSERT_NE(boss_room, nullptr);
+    const ObjectID boss_room_id = boss_room->get_instance_id();
+    const Vector2 centre = boss_room->to_global(BaseRoom::ROOM_CENTER_LOCAL);
+    const int64_t potions_before = count_in_backpack(POTION);
+    const uint64_t fight_from = d.tree().get_physics_frames();
+    const bool won = fight_while(
+        d,
+        [&] {
+            if (auto* l = object_from_id<Enemy>(lord_id); l != nullptr && l->health_component != nullptr)
+                lord_lowest = std::min(lord_lowest, l->health_component->get_current_health());
+            auto* r = object_from_id<BaseRoom>(boss_room_id);
+            return r != nullptr && r->active_state == BaseRoom::COMBAT;
+        },
+        [centre] { return centre; }, "floor 60's boss room", &met_boss, BOSS_FIGHT_MAX_SEC);
+    ASSERT_TRUE(won) << "the corruption lord (health " << lord_full << ", hits for " << lord_hits_for
+                     << " before armour) stood after "
+                     << double(d.tree().get_physics_frames() - fight_from) * GameDriver::FRAME_SEC
+                     << " s of the fight, its health never below " << lord_lowest << "; the player drank "
+                     << potions_before - count_in_backpack(POTION) << " of " << potions_before << " potions";
+    BaseRoom* room = object_from_id<BaseRoom>(boss_room_id);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->room_type, RoomType::BOSS);
+    EXPECT_EQ(room->active_state, BaseRoom::CLEARED);
+    EXPECT_TRUE(pm->is_dungeon_boss_depth_cleared(DAUGHTER_FLOOR));
+    EXPECT_EQ(pm->get_highest_dungeon_depth(), DAUGHTER_FLOOR);
+
+    // The daughter stands in the cleared room; the interact key beside her rescues her.
+    IslandLordDaughterNpc* daughter = nullptr;
+    ASSERT_TRUE(d.run_until([&] { return (daughter = standing<IslandLordDaughterNpc>(d)) != nullptr; }, 3.0))
+        << "the daughter does not stand in the beaten boss room";
+    EXPECT_TRUE(daughter->is_rescue_instance);
+    EXPECT_EQ(daughter->get_parent(), room) << "she stands elsewhere than in the boss room";
+    const ObjectID her = daughter->get_instance_id();
+    ASSERT_TRUE(d.walk_around_to(daughter->get_global_position() + Vector2(0, 12), 6.0, 15.0))
+        << "the player did not reach her";
+    ASSERT_TRUE(ObjectDB::is_valid(her));
+    d.tap_key(Key::E);
+    ASSERT_TRUE(d.run_until([&] { return pm->is_npc_rescued(DAUGHTER); }, 3.0))
+        << "talking to her did not rescue her (in reach: \"" << interact_target(d) << "\")";
+    // She leaves the room after her thanks, and does not come back.
+    EXPECT_TRUE(d.run_until([&] { return !ObjectDB::is_valid(her); }, 5.0)) << "the rescued daughter stays on";
+    d.seconds(1.0);
+    EXPECT_EQ(standing<IslandLordDaughterNpc>(d), nullptr);
+    ASSERT_TRUE(leave_to_main_menu(d));
+
+    // Home: her copy stands there. The outer island: the passage to the deep jungle is open.
+    ASSERT_TRUE(go_home(d));
+    EXPECT_NE(standing<IslandLordDaughterNpc>(d), nullptr) << "the rescued daughter does not stand on the home island";
+    ASSERT_TRUE(leave_to_main_menu(d));
+    expect_passage_open(d);
+}
+
+TEST(DaughterRescuePlaythrough, SecondRunFindsHerRescuedAndThePassageOpen) {
+    GameDriver d;
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(enter_main_menu(d));
+    auto* pm = autoload<PlayerManager>();
+    EXPECT_TRUE(pm->is_npc_rescued(DAUGHTER)) << "her rescue was not saved";
+    EXPECT_TRUE(pm->is_dungeon_boss_depth_cleared(DAUGHTER_FLOOR));
+    EXPECT_EQ(pm->get_highest_dungeon_depth(), DAUGHTER_FLOOR);
+    auto* quests = autoload<QuestManager>();
+    for (const char* q : QUESTS_DONE) EXPECT_EQ(quests->get_quest_state(q), QuestManager::QuestState::COMPLETED) << q;
+    ASSERT_TRUE(go_home(d));
+    EXPECT_NE(standing<IslandLordDaughterNpc>(d), nullptr);
+    ASSERT_TRUE(leave_to_main_menu(d));
+    expect_passage_open(d);
+}
