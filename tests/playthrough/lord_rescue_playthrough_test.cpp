@@ -11,8 +11,8 @@
 //
 // The profile the daughter's rescue on the dungeon's sixtieth floor leaves: the daughter rescued, floor
 // 60's boss beaten, the blacksmith's lessons on the way there done (the first tools, the iron, the news of
-// the lord's family), and what a player takes from the floors down there (the hell cat's set, the dark
-// warrior's blade and the elder's best healing potions), written before the game starts.
+// the lord's family), and what a player takes from the floors down there (the bloodfiend's set of floors 50 to 59, the
+// dark warrior's blade and the elder's best healing potions), written before the game starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,7 +65,7 @@ constexpr const char* LADY_QUEST = "rescue_island_lady";
 constexpr const char* BUTCHER_QUEST = "rescue_butcher";
 constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
 constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
-constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
+constexpr const char* BLOODFIEND_SET = "res://resources/equip/unique/嗜血魔君的";
 constexpr float TILE_PX = 16.0f;
 
 void write_profile() {
@@ -74,7 +74,7 @@ void write_profile() {
     for (int64_t depth = 1; depth <= 60; ++depth) cleared.push_back(depth);
     Json equip = Json::array();
     for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
-        equip.push_back(Json{{"item_path", HELL_CAT_SET + std::string(piece)}, {"quantity", 1}});
+        equip.push_back(Json{{"item_path", BLOODFIEND_SET + std::string(piece)}, {"quantity", 1}});
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
