@@ -65,7 +65,7 @@ MyIslandScene::MyIslandScene() {
     for (int y = -hh; y < hh; ++y)
         for (int x = -hw; x < hw; ++x) {
             // A fixed scatter of the grass variants, so the island looks the same on every visit.
-            const uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663);
+            const uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
             const Vector2i atlas = (h % 7 == 0) ? InfiniteGrasslandStreamer::GRASS_CELLS[1 + (h / 7) % 12]
                                                 : InfiniteGrasslandStreamer::GRASS_CELLS[0];
             cells.push_back({{x, y}, 0, atlas, 0});
