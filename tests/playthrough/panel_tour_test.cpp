@@ -1012,24 +1012,42 @@ bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const s
     return held(item) < before;
 }
 
-// The placement preview: Escape ends the placement and opens no pause menu; the item stays in the backpack.
+// The phone's back key as the device gives it: the key, and with it the system's go-back request.
+void tap_back_key(GameDriver& d) {
+    d.key_down(Key::BACK);
+    if (OS::is_phone()) Input::get_singleton().notify_go_back_requested();
+    d.frames(2);
+    d.key_up(Key::BACK);
+}
+
+// The placement preview: Escape (and on the phone its back key) ends the placement and opens no pause menu;
+// the item stays in the backpack.
 void check_placement_escape(GameDriver& d, Key key, const std::string& item, const std::string& what) {
     Game* game = d.find_node<Game>();
     ASSERT_NE(game, nullptr);
-    const int64_t before = held(item);
-    d.tap_key(key);
-    ASSERT_TRUE(d.run_until([&] { return game->is_placement_mode_active(); }, 1.0))
-        << what << " on the hot bar started no placement";
-    d.move_mouse(d.world_to_view(d.player_position() + Vector2(0.0f, 30.0f)));
-    d.seconds(0.3);
-    d.tap_key(Key::ESCAPE);
-    d.frames(6);
-    EXPECT_FALSE(game->is_placement_mode_active()) << what << "'s placement: Escape did not end it";
-    EXPECT_TRUE(no_pause_menu(d)) << what << "'s placement: Escape opened the pause menu instead of ending it";
-    EXPECT_EQ(held(item), before) << what << "'s placement: Escape set it down";
-    if (!no_pause_menu(d)) d.tap_key(Key::ESCAPE);
-    if (game->is_placement_mode_active()) d.tap_key(Key::KEY_1);
-    d.frames(5);
+    std::vector<Key> cancels = {Key::ESCAPE};
+    if (OS::is_phone()) cancels.push_back(Key::BACK);
+    for (Key cancel : cancels) {
+        const std::string how = cancel == Key::ESCAPE ? "Escape" : "the back key";
+        const int64_t before = held(item);
+        d.tap_key(key);
+        ASSERT_TRUE(d.run_until([&] { return game->is_placement_mode_active(); }, 1.0))
+            << what << " on the hot bar started no placement";
+        d.move_mouse(d.world_to_view(d.player_position() + Vector2(0.0f, 30.0f)));
+        d.seconds(0.3);
+        if (cancel == Key::BACK)
+            tap_back_key(d);
+        else
+            d.tap_key(cancel);
+        d.frames(6);
+        EXPECT_FALSE(game->is_placement_mode_active()) << what << "'s placement: " << how << " did not end it";
+        EXPECT_TRUE(no_pause_menu(d)) << what << "'s placement: " << how
+                                      << " opened the pause menu instead of ending it";
+        EXPECT_EQ(held(item), before) << what << "'s placement: " << how << " set it down";
+        if (!no_pause_menu(d)) d.tap_key(Key::ESCAPE);
+        if (game->is_placement_mode_active()) d.tap_key(Key::KEY_1);
+        d.frames(5);
+    }
 }
 
 InventoryInterface* shown_inventory_screen(GameDriver& d) {
@@ -1211,8 +1229,10 @@ T* shown(GameDriver& d) {
 // A modal popup of the sky realm: seen, then closed by Escape (no pause menu) or by a press beside it.
 template <class Popup>
 void check_sky_popup(GameDriver& d, const std::string& what, const std::function<void()>& open, bool press_beside) {
-    for (const char* how : {"Escape", "a press beside it"}) {
-        if (std::string(how) != "Escape" && !press_beside) continue;
+    std::vector<std::string> ways = {"Escape"};
+    if (press_beside) ways.push_back("a press beside it");
+    if (OS::is_phone()) ways.push_back("the back key");
+    for (const std::string& how : ways) {
         SCOPED_TRACE(how);
         open();
         d.frames(8);
@@ -1220,17 +1240,22 @@ void check_sky_popup(GameDriver& d, const std::string& what, const std::function
         ASSERT_NE(popup, nullptr) << what << " did not open";
         check_seen(what, look_at(popup), true);
         WeakRef<Popup> weak(popup);
-        if (std::string(how) == "Escape") {
+        if (how == "Escape") {
             check_escape(
                 d, what, [&] { return live(weak.get()); }, nullptr);
         } else {
-            press(d, Vector2{4.0f, 4.0f});
+            if (how == "the back key")
+                tap_back_key(d);
+            else
+                press(d, Vector2{4.0f, 4.0f});
             d.frames(6);
-            EXPECT_FALSE(live(weak.get())) << what << " at " << window_name() << ": a press beside it did not close it";
+            EXPECT_FALSE(live(weak.get())) << what << " at " << window_name() << ": " << how << " did not close it";
         }
-        EXPECT_TRUE(no_pause_menu(d));
+        EXPECT_TRUE(no_pause_menu(d)) << what << " at " << window_name() << ": " << how << " opened the pause menu";
         EXPECT_FALSE(d.tree().is_paused()) << what << " at " << window_name() << ": the game stayed paused after it";
         if (Popup* left = weak.get(); left != nullptr && live(left)) left->close();
+        for (PauseMenu* pause : d.find_nodes<PauseMenu>())
+            if (live(pause)) d.tap_key(Key::ESCAPE);
         d.frames(5);
     }
 }
@@ -1360,5 +1385,97 @@ TEST(PanelTour, SkyRealmAndPlacedThings) {
     ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_2, STELE, {{0, 40}, {40, 40}, {-40, 40}, {0, -40}}))
         << "the stele could not be placed";
     tour_sky_realm(d);
+    Viewport::main().set_window_size(window_before);
+}
+
+namespace {
+
+// The language chosen in the pause menu's settings (the game tab's drop-down), as a player in a level does.
+void switch_language_in_game(GameDriver& d, const std::string& locale) {
+    d.tap_key(Key::ESCAPE);
+    d.frames(8);
+    PauseMenu* pause = shown<PauseMenu>(d);
+    ASSERT_NE(pause, nullptr) << "Escape opened no pause menu";
+    d.click(pause->settings_button);
+    d.frames(10);
+    SettingsPanel* panel = shown<SettingsPanel>(d);
+    ASSERT_NE(panel, nullptr) << "the pause menu's settings button opened nothing";
+    TabContainer* tabs = panel->settings_tabs;
+    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(tabs->get_tab_count() - 1).get_center()));
+    d.frames(3);
+    const auto& locales = LocaleManager::get_supported_locales();
+    for (size_t i = 0; i < locales.size(); ++i)
+        if (locales[i] == locale) menu_script::choose(d, panel->language_option, int(i));
+    d.frames(5);
+    d.click(panel->close_button);
+    d.frames(10);
+    d.tap_key(Key::ESCAPE);
+    d.frames(8);
+    EXPECT_TRUE(no_pause_menu(d)) << "Escape did not close the pause menu after the settings";
+}
+
+} // namespace
+
+// The sky realm's one confirm dialog, the notice that the gate is broken: a player who reaches it takes the
+// gate's three million health away faster than it heals, which no tour's sword does, so the sky realm's
+// test page brings it (its F2 goes up, F3 breaks the gate). The notice lies over the realm, Escape closes it
+// before the pause menu, lets the game run again and sets the player past the gate.
+TEST(PanelTour, SkyGateNotice) {
+    using K = ProfileKeys;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    GameDriver d;
+    const Vector2i window_before = Viewport::main().get_window_size();
+    ASSERT_EQ(d.boot("res://scenes/dev/heaven_defence"), "");
+    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<Game>() != nullptr; }, 20.0));
+    d.seconds(1.0);
+    if (english_tour()) switch_language_in_game(d, "en");
+    Game* game = d.find_node<Game>();
+    ASSERT_NE(game, nullptr);
+    d.tap_key(Key::F2);
+    ASSERT_TRUE(d.run_until(
+        [&] { return d.find_node<HeavenLevel>() != nullptr && d.player() != nullptr && !game->is_level_transitioning; },
+        20.0))
+        << "the test page did not take the player up to the sky realm";
+    d.seconds(1.0);
+    HeavenLevel* sky = d.find_node<HeavenLevel>();
+    ASSERT_NE(sky->get_gate(), nullptr) << "no gate stands on a first visit";
+    const Vector2 at_gate = d.player_position();
+    d.tap_key(Key::F3);
+    d.frames(8);
+    PanelConfirmDialog* notice = shown<PanelConfirmDialog>(d);
+    ASSERT_NE(notice, nullptr) << "breaking the gate showed no notice";
+    EXPECT_TRUE(d.tree().is_paused()) << "the gate's notice does not pause the game";
+    // It comes once: seen at every window size while it shows, then closed by Escape. A notice with one
+    // button ("continue"), no dim and no closing by a press beside it: such a press leaves it up.
+    for (const Vector2i& w : tour_windows()) {
+        Viewport::main().set_window_size(w);
+        d.frames(5);
+        check_seen("the gate's notice", look_at(notice), false, true);
+        Button* go_on = notice->confirm_button;
+        ASSERT_TRUE(live(go_on)) << "the gate's notice shows no button";
+        EXPECT_TRUE(Viewport::main().get_visible_rect().grow(1.0f).encloses(go_on->get_global_rect()))
+            << "the gate's notice at " << window_name() << ": its button is off the window";
+        Control* hit = Gui::get().find_control_at(middle(go_on));
+        EXPECT_TRUE(belongs_to(hit, go_on))
+            << "the gate's notice at " << window_name() << ": a press on its button reaches " << describe(hit);
+        press(d, Vector2{4.0f, 4.0f});
+        d.frames(4);
+        EXPECT_TRUE(live(notice)) << "the gate's notice at " << window_name() << ": a press beside it closed it";
+    }
+    Viewport::main().set_window_size(tour_windows().front());
+    d.frames(5);
+    WeakRef<PanelConfirmDialog> weak(notice);
+    check_escape(
+        d, "the gate's notice", [&] { return live(weak.get()); }, nullptr);
+    d.frames(5);
+    EXPECT_FALSE(d.tree().is_paused()) << "the game stayed paused after the gate's notice";
+    EXPECT_EQ(sky->get_gate(), nullptr) << "the gate stood after its notice closed";
+    EXPECT_GT((d.player_position() - at_gate).length(), 32.0f) << "the player was not set past the gate";
+    if (english_tour()) switch_language_in_game(d, "zh_CN");
     Viewport::main().set_window_size(window_before);
 }
