@@ -5,7 +5,9 @@
 // under it), a modal's dim covers the whole window, the first thing a player would press acts, and Escape
 // closes the topmost first (a chooser before the panel that opened it, a popup before the pause menu). In
 // English no text it shows is still Chinese. QUELMOR_TOUR_LANGUAGE=en switches the language first;
-// QUELMOR_OS_NAME=Android gives the phone's profile.
+// QUELMOR_OS_NAME=Android gives the phone's profile. The second test tours what a player sets down on the
+// home island from the hot bar (the placement preview, a storage chest, the roulette wheel, the stele) and
+// the sky realm the stele leads to; the third the sky realm's gate notice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -942,7 +944,7 @@ void write_sky_profile() {
                       Json{{"item_path", STELE}, {"quantity", 1}}, Json{{"item_path", STORAGE_CHEST}, {"quantity", 1}},
                       Json{{"item_path", ROULETTE}, {"quantity", 1}}, Json{{"item_path", TOWER}, {"quantity", 1}},
                       Json{{"item_path", POTION}, {"quantity", POTIONS_HELD}}})},
-        {"coins", 5000000}, // two levels of the tower at the craftsman and then some
+        {"coins", 5000000}, // the tower's next level at the craftsman costs 800000
         // Armour and health enough for a skull's bite: the sky realm's camps roam near the mage.
         {K::EQUIP_SLOTS, Json::array({Json{{"item_path", HELL_CAT_SET + std::string("头盔")}, {"quantity", 1}},
                                       Json{{"item_path", HELL_CAT_SET + std::string("护甲")}, {"quantity", 1}},
@@ -1226,7 +1228,8 @@ T* shown(GameDriver& d) {
     return out;
 }
 
-// A modal popup of the sky realm: seen, then closed by Escape (no pause menu) or by a press beside it.
+// A modal popup of the sky realm: seen, then closed by Escape, by a press beside it and on the phone by the
+// back key, each opening no pause menu and leaving the game running.
 template <class Popup>
 void check_sky_popup(GameDriver& d, const std::string& what, const std::function<void()>& open, bool press_beside) {
     std::vector<std::string> ways = {"Escape"};
