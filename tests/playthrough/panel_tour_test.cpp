@@ -1014,6 +1014,18 @@ bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const s
     return held(item) < before;
 }
 
+// The interact input as the profile gives it: the interact key, on the phone the touch interact button.
+void interact(GameDriver& d) {
+    Game* game = d.find_node<Game>();
+    auto* button = OS::is_phone() && game != nullptr
+                       ? dynamic_cast<Control*>(game->find_child(MobileInteractButton::NODE_NAME, true))
+                       : nullptr;
+    if (live(button))
+        d.tap(button);
+    else
+        d.tap_key(Key::E);
+}
+
 // The phone's back key as the device gives it: the key, and with it the system's go-back request.
 void tap_back_key(GameDriver& d) {
     d.key_down(Key::BACK);
@@ -1078,7 +1090,7 @@ void tour_placed_chest(GameDriver& d) {
     ASSERT_TRUE(d.walk_to(chest->get_global_position() + Vector2(0, -18), 4.0, 10.0));
     bool moved = false;
     at_each_window(d, [&] {
-        d.tap_key(Key::E);
+        interact(d);
         d.frames(10);
         InventoryInterface* ui = shown_inventory_screen(d);
         ASSERT_NE(ui, nullptr) << "the interact key beside the chest opened nothing";
@@ -1134,7 +1146,7 @@ void tour_roulette(GameDriver& d) {
     ASSERT_NE(wheel, nullptr);
     ASSERT_TRUE(d.walk_to(wheel->get_global_position() + Vector2(0, -24), 5.0, 10.0));
     at_each_window(d, [&] {
-        d.tap_key(Key::E);
+        interact(d);
         d.frames(8);
         RouletteGame* game = RouletteGame::current();
         ASSERT_NE(game, nullptr) << "the interact key beside the roulette wheel opened no roulette";
@@ -1153,7 +1165,7 @@ void tour_roulette(GameDriver& d) {
         d.frames(5);
     });
     // Escape on the roulette alone closes it.
-    d.tap_key(Key::E);
+    interact(d);
     d.frames(8);
     ASSERT_NE(RouletteGame::current(), nullptr);
     check_escape(
@@ -1166,7 +1178,7 @@ void tour_blacksmith_shop(GameDriver& d) {
     ASSERT_NE(smith, nullptr);
     ASSERT_TRUE(d.walk_around_to(smith->get_global_position() + Vector2(0.0f, 18.0f), 6.0, 20.0));
     at_each_window(d, [&] {
-        d.tap_key(Key::E);
+        interact(d);
         d.frames(8);
         ChatBubble* bubble = smith->get_chat_bubble();
         ASSERT_TRUE(bubble != nullptr && live(bubble->trade_button)) << "the blacksmith's bubble offers no trade";
@@ -1189,7 +1201,7 @@ HeavenLevel* travel_to_sky(GameDriver& d) {
         ADD_FAILURE() << "the player did not reach the stele";
         return nullptr;
     }
-    d.tap_key(Key::E);
+    interact(d);
     d.frames(5);
     ActionSelectPopup* popup = nullptr;
     for (ActionSelectPopup* p : d.find_nodes<ActionSelectPopup>())
@@ -1265,7 +1277,7 @@ void check_sky_popup(GameDriver& d, const std::string& what, const std::function
 
 // A character's bubble by the interact key beside it: inside the window, its buttons under the pointer.
 ChatBubble* open_bubble(GameDriver& d, Npc* npc, const std::string& what) {
-    d.tap_key(Key::E);
+    interact(d);
     d.frames(8);
     ChatBubble* bubble = npc->get_chat_bubble();
     if (bubble == nullptr || !bubble->is_panel_showing()) {
@@ -1348,13 +1360,13 @@ void tour_sky_realm(GameDriver& d) {
     ASSERT_NE(tower, nullptr);
     ASSERT_TRUE(d.walk_to(tower->get_global_position() + Vector2(0, 16), 4.0, 10.0));
     at_each_window(d, [&] {
-        d.tap_key(Key::E);
+        interact(d);
         d.frames(5);
         check_chooser<ActionSelectPopup>(d, "the tower's actions", nullptr);
         check_sky_popup<BuildingAttributesPanel>(
             d, "the tower's attributes",
             [&] {
-                d.tap_key(Key::E);
+                interact(d);
                 d.frames(5);
                 ActionSelectPopup* actions = shown<ActionSelectPopup>(d);
                 ASSERT_NE(actions, nullptr) << "the interact key beside the tower asked nothing";
