@@ -1034,6 +1034,17 @@ void tap_back_key(GameDriver& d) {
     d.key_up(Key::BACK);
 }
 
+// The cancel key as the profile's player presses it: Escape, and on the phone in its portrait window the
+// back key; either closes what `is_open` names and opens no pause menu.
+void check_cancel_key(GameDriver& d, const std::string& what, const std::function<bool()>& is_open) {
+    const Vector2i w = Viewport::main().get_window_size();
+    if (!OS::is_phone() || w.y <= w.x) return check_escape(d, what, is_open, nullptr);
+    tap_back_key(d);
+    d.frames(6);
+    EXPECT_FALSE(is_open()) << what << " at " << window_name() << ": the back key left it open";
+    EXPECT_TRUE(no_pause_menu(d)) << what << " at " << window_name() << ": the back key opened the pause menu";
+}
+
 // The placement preview: Escape (and on the phone its back key) ends the placement and opens no pause menu;
 // the item stays in the backpack.
 void check_placement_escape(GameDriver& d, Key key, const std::string& item, const std::string& what) {
@@ -1130,8 +1141,7 @@ void tour_placed_chest(GameDriver& d) {
             EXPECT_EQ(held(POTION), POTIONS_HELD) << "the potions did not come back from the chest";
         }
         WeakRef<InventoryInterface> weak(ui);
-        check_escape(
-            d, "the placed chest", [&] { return live(weak.get()); }, nullptr);
+        check_cancel_key(d, "the placed chest", [&] { return live(weak.get()); });
         d.frames(5);
     });
 }
@@ -1158,9 +1168,8 @@ void tour_roulette(GameDriver& d) {
         InventoryInterface* ui = shown_inventory_screen(d);
         ASSERT_NE(ui, nullptr) << "the roulette's deposit opened no inventory screen";
         check_seen("the roulette's deposit", look_at(ui), false, true);
-        check_escape(
-            d, "the roulette's deposit", [&] { return live(shown_inventory_screen(d)); }, nullptr);
-        EXPECT_EQ(RouletteGame::current(), nullptr) << "Escape on the deposit left the roulette open";
+        check_cancel_key(d, "the roulette's deposit", [&] { return live(shown_inventory_screen(d)); });
+        EXPECT_EQ(RouletteGame::current(), nullptr) << "the cancel key on the deposit left the roulette open";
         if (RouletteGame* left = RouletteGame::current()) left->close();
         d.frames(5);
     });
@@ -1188,8 +1197,7 @@ void tour_blacksmith_shop(GameDriver& d) {
         InventoryInterface* shop = shown_inventory_screen(d);
         ASSERT_NE(shop, nullptr) << "the blacksmith's trade button opened no shop";
         check_seen("the blacksmith's shop", look_at(shop), false, true);
-        check_escape(
-            d, "the blacksmith's shop", [&] { return live(shown_inventory_screen(d)); }, nullptr);
+        check_cancel_key(d, "the blacksmith's shop", [&] { return live(shown_inventory_screen(d)); });
         d.frames(5);
     });
 }
