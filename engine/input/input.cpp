@@ -41,11 +41,13 @@ uint64_t Input::_next_physics_frame() const {
 void Input::set_event_dispatcher(std::function<void(InputEvent&)> dispatcher) { _dispatcher = std::move(dispatcher); }
 
 void Input::_dispatch(InputEvent& event) {
-    if (_dispatcher) {
+    if (_dispatcher)
         _dispatcher(event);
-        return;
-    }
-    if (SceneTree* tree = SceneTree::get_singleton()) tree->push_input(event);
+    else if (SceneTree* tree = SceneTree::get_singleton())
+        tree->push_input(event);
+    if (const auto* key = dynamic_cast<const InputEventKey*>(&event);
+        key != nullptr && key->keycode == Key::BACK && key->pressed && !key->echo)
+        _back_press_spent = event.is_handled();
 }
 
 void Input::_apply_action(const std::string& action, bool pressed, float strength, float raw, bool exact) {
@@ -382,6 +384,7 @@ void Input::notify_close_requested() { close_requested.emit(); }
 
 void Input::notify_go_back_requested() {
     go_back_requested.emit();
+    _back_press_spent = false;
     // A handler may have switched quitting off; without a tree there is nothing to quit.
     if (!_quit_on_go_back) return;
     if (SceneTree* tree = SceneTree::get_singleton()) tree->quit();
@@ -433,6 +436,7 @@ void Input::reset() {
     _virtual_keyboard_height = 0;
     _window_size = {};
     _quit_on_go_back = true;
+    _back_press_spent = false;
     _dispatcher = nullptr;
     _text_backend = nullptr;
     _cursor_backend = nullptr;

@@ -106,6 +106,10 @@ public:
     // the game switches it off and decides itself what going back means.
     void set_quit_on_go_back(bool on) { _quit_on_go_back = on; }
     bool is_quit_on_go_back() const { return _quit_on_go_back; }
+    // Whether the latest press of the back key was handled by what heard it (a popup that closed itself
+    // on the cancel action): the go-back request that comes with that press is then spent. Each go-back
+    // request clears it once its listeners have run.
+    bool is_back_press_spent() const { return _back_press_spent; }
 
     // Releases every action, key, button and finger (sending nothing).
     void release_all();
@@ -154,6 +158,7 @@ private:
     int _virtual_keyboard_height = 0;
     Vector2i _window_size;
     bool _quit_on_go_back = true;
+    bool _back_press_spent = false;
     bool _emulating = false;
     std::function<void(InputEvent&)> _dispatcher;
     std::function<void(bool, const Rect2&)> _text_backend;

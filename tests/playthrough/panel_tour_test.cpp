@@ -5,7 +5,9 @@
 // under it), a modal's dim covers the whole window, the first thing a player would press acts, and Escape
 // closes the topmost first (a chooser before the panel that opened it, a popup before the pause menu). In
 // English no text it shows is still Chinese. QUELMOR_TOUR_LANGUAGE=en switches the language first;
-// QUELMOR_OS_NAME=Android gives the phone's profile.
+// QUELMOR_OS_NAME=Android gives the phone's profile. The second test tours what a player sets down on the
+// home island from the hot bar (the placement preview, a storage chest, the roulette wheel, the stele) and
+// the sky realm the stele leads to; the third the sky realm's gate notice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@
 #include "island_script.hpp"
 #include "menu_script.hpp"
 #include "src/components/health_component.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
 #include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/placement/heaven_building_manager.hpp"
 #include "src/resources/placement/placeable_catalog.hpp"
@@ -56,6 +59,7 @@
 #include "src/scenes/interactable/farm_building/farm_building.hpp"
 #include "src/scenes/interactable/fridge/fridge.hpp"
 #include "src/scenes/interactable/placed_chest/placed_chest.hpp"
+#include "src/scenes/interactable/placed_teleport_stele/placed_teleport_stele.hpp"
 #include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
 #include "src/scenes/interactable/roulette_wheel/roulette_wheel.hpp"
 #include "src/scenes/levels/heaven_scenes/heaven_level.hpp"
@@ -77,6 +81,9 @@
 #include "src/scenes/ui/heaven_building_upgrade/building_attributes_panel.hpp"
 #include "src/scenes/ui/heaven_building_upgrade/heaven_building_card.hpp"
 #include "src/scenes/ui/heaven_building_upgrade/heaven_building_upgrade_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
+#include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/item_info_popup/item_info_popup.hpp"
 #include "src/scenes/ui/item_select_popup/item_select_popup.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
@@ -85,6 +92,7 @@
 #include "src/scenes/ui/pet_workshop/pet_workshop.hpp"
 #include "src/scenes/ui/phone_panel/phone_panel.hpp"
 #include "src/scenes/ui/settings_panel/settings_panel.hpp"
+#include "src/scenes/ui/touch_buttons/mobile_touch_buttons.hpp"
 #include "src/scenes/ui/touch_drag_scroll_container/touch_drag_scroll_container.hpp"
 
 namespace {
@@ -902,5 +910,591 @@ TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
     tour_home_plot(d);
     tour_home_stations(d);
     if (english_tour() && d.find_node<MainMenu>() != nullptr) switch_language(d, "zh_CN");
+    Viewport::main().set_window_size(window_before);
+}
+
+// ---- What a player places on the home island, and the sky realm -------------------------------------
+
+namespace {
+
+constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
+constexpr const char* STORAGE_CHEST = "res://resources/items/placeables/storage_chest";
+constexpr const char* ROULETTE = "res://resources/items/placeables/roulette_wheel";
+constexpr const char* TOWER = "res://resources/items/placeables/light_defense_tower";
+constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
+constexpr int64_t POTIONS_HELD = 5;
+constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
+
+// A profile that has the sky realm's way open (the island lord's quest done, the gate broken) and holds,
+// on the hot bar, the stele, a storage chest, the roulette wheel and a defence tower, with coins for the
+// craftsman.
+void write_sky_profile() {
+    using K = ProfileKeys;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::HEAVEN_GATE_OPENED, true},
+        {K::QUEST_STATES, Json{{Game::HEAVEN_GATEWAY_QUEST, QuestManager::STATE_COMPLETED}}},
+        {K::INVENTORY_SLOTS,
+         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
+                      Json{{"item_path", STELE}, {"quantity", 1}}, Json{{"item_path", STORAGE_CHEST}, {"quantity", 1}},
+                      Json{{"item_path", ROULETTE}, {"quantity", 1}}, Json{{"item_path", TOWER}, {"quantity", 1}},
+                      Json{{"item_path", POTION}, {"quantity", POTIONS_HELD}}})},
+        {"coins", 5000000}, // the tower's next level at the craftsman costs 800000
+        // Armour and health enough for a skull's bite: the sky realm's camps roam near the mage.
+        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", HELL_CAT_SET + std::string("头盔")}, {"quantity", 1}},
+                                      Json{{"item_path", HELL_CAT_SET + std::string("护甲")}, {"quantity", 1}},
+                                      Json{{"item_path", HELL_CAT_SET + std::string("项链")}, {"quantity", 1}},
+                                      Json{{"item_path", HELL_CAT_SET + std::string("护手")}, {"quantity", 1}},
+                                      Json{{"item_path", HELL_CAT_SET + std::string("腿甲")}, {"quantity", 1}},
+                                      Json{{"item_path", HELL_CAT_SET + std::string("战靴")}, {"quantity", 1}}})},
+        {K::PERMANENT_MAX_HEALTH_FLAT, 5000},
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
+const std::vector<Vector2i>& tour_windows() {
+    static const std::vector<Vector2i> desktop = {{1280, 720}, {1200, 720}};
+    static const std::vector<Vector2i> phone = {{1280, 720}, {1200, 720}, {720, 1280}};
+    return OS::is_phone() ? phone : desktop;
+}
+
+// `look` at every window size, the first one again after.
+void at_each_window(GameDriver& d, const std::function<void()>& look) {
+    for (const Vector2i& w : tour_windows()) {
+        Viewport::main().set_window_size(w);
+        d.frames(5);
+        SCOPED_TRACE(window_name());
+        look();
+    }
+    Viewport::main().set_window_size(tour_windows().front());
+    d.frames(5);
+}
+
+bool no_pause_menu(GameDriver& d) {
+    for (PauseMenu* pause : d.find_nodes<PauseMenu>())
+        if (live(pause)) return false;
+    return true;
+}
+
+int64_t held(const std::string& item_path) { return island_script::count_in_backpack(item_path); }
+
+// Sets down what hot-bar cell `key` holds, as the player does: on the desktop aimed by the pointer at each
+// of `offsets` from the player and clicked; on the phone where the player faces, by the attack button, a
+// step aside between tries. Back to the sword after. Answers whether one went down.
+bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets) {
+    Game* game = d.find_node<Game>();
+    const int64_t before = held(item);
+    d.tap_key(key);
+    if (game == nullptr || !d.run_until([&] { return game->is_placement_mode_active(); }, 1.0)) return false;
+    for (const Vector2& offset : offsets) {
+        if (OS::is_phone()) {
+            auto* attack = dynamic_cast<Control*>(game->find_child(MobileAttackButton::NODE_NAME, true));
+            if (!live(attack)) return false;
+            d.seconds(0.6);
+            d.tap(attack);
+            d.frames(10);
+            if (held(item) < before) break;
+            d.walk_to(d.player_position() + offset * 0.5f, 4.0, 1.0);
+            continue;
+        }
+        const Vector2 at = d.world_to_view(d.player_position() + offset);
+        d.move_mouse(at);
+        d.seconds(0.6);
+        d.click(at);
+        d.frames(10);
+        if (held(item) < before) break;
+    }
+    if (game->is_placement_mode_active()) d.tap_key(Key::KEY_1);
+    d.frames(5);
+    return held(item) < before;
+}
+
+// The interact input as the profile gives it: the interact key, on the phone the touch interact button.
+void interact(GameDriver& d) {
+    Game* game = d.find_node<Game>();
+    auto* button = OS::is_phone() && game != nullptr
+                       ? dynamic_cast<Control*>(game->find_child(MobileInteractButton::NODE_NAME, true))
+                       : nullptr;
+    if (live(button))
+        d.tap(button);
+    else
+        d.tap_key(Key::E);
+}
+
+// The phone's back key as the device gives it: the key, and with it the system's go-back request.
+void tap_back_key(GameDriver& d) {
+    d.key_down(Key::BACK);
+    if (OS::is_phone()) Input::get_singleton().notify_go_back_requested();
+    d.frames(2);
+    d.key_up(Key::BACK);
+}
+
+// The cancel key as the profile's player presses it: Escape, and on the phone in its portrait window the
+// back key; either closes what `is_open` names and opens no pause menu.
+void check_cancel_key(GameDriver& d, const std::string& what, const std::function<bool()>& is_open) {
+    const Vector2i w = Viewport::main().get_window_size();
+    if (!OS::is_phone() || w.y <= w.x) return check_escape(d, what, is_open, nullptr);
+    tap_back_key(d);
+    d.frames(6);
+    EXPECT_FALSE(is_open()) << what << " at " << window_name() << ": the back key left it open";
+    EXPECT_TRUE(no_pause_menu(d)) << what << " at " << window_name() << ": the back key opened the pause menu";
+}
+
+// The placement preview: Escape (and on the phone its back key) ends the placement and opens no pause menu;
+// the item stays in the backpack.
+void check_placement_escape(GameDriver& d, Key key, const std::string& item, const std::string& what) {
+    Game* game = d.find_node<Game>();
+    ASSERT_NE(game, nullptr);
+    std::vector<Key> cancels = {Key::ESCAPE};
+    if (OS::is_phone()) cancels.push_back(Key::BACK);
+    for (Key cancel : cancels) {
+        const std::string how = cancel == Key::ESCAPE ? "Escape" : "the back key";
+        const int64_t before = held(item);
+        d.tap_key(key);
+        ASSERT_TRUE(d.run_until([&] { return game->is_placement_mode_active(); }, 1.0))
+            << what << " on the hot bar started no placement";
+        d.move_mouse(d.world_to_view(d.player_position() + Vector2(0.0f, 30.0f)));
+        d.seconds(0.3);
+        if (cancel == Key::BACK)
+            tap_back_key(d);
+        else
+            d.tap_key(cancel);
+        d.frames(6);
+        EXPECT_FALSE(game->is_placement_mode_active()) << what << "'s placement: " << how << " did not end it";
+        EXPECT_TRUE(no_pause_menu(d)) << what << "'s placement: " << how
+                                      << " opened the pause menu instead of ending it";
+        EXPECT_EQ(held(item), before) << what << "'s placement: " << how << " set it down";
+        if (!no_pause_menu(d)) d.tap_key(Key::ESCAPE);
+        if (game->is_placement_mode_active()) d.tap_key(Key::KEY_1);
+        d.frames(5);
+    }
+}
+
+InventoryInterface* shown_inventory_screen(GameDriver& d) {
+    for (InventoryInterface* ui : d.find_nodes<InventoryInterface>())
+        if (live(ui)) return ui;
+    return nullptr;
+}
+
+// A press as the profile gives it: a tap on the phone, a click elsewhere.
+void press(GameDriver& d, Vector2 at) {
+    if (OS::is_phone())
+        d.tap(at, 2);
+    else
+        d.click(at);
+}
+
+// The placed chest, opened by the interact key beside it: its panel and the backpack's beside it, the
+// potions moved into the chest and back by presses on the cells, Escape closes it and opens no pause menu.
+void tour_placed_chest(GameDriver& d) {
+    ASSERT_TRUE(d.walk_around_to({-60.0f, 80.0f}, 6.0, 15.0));
+    check_placement_escape(d, Key::KEY_3, STORAGE_CHEST, "the storage chest");
+    ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_3, STORAGE_CHEST, {{0, 40}, {40, 40}, {-40, 40}, {0, -40}}))
+        << "the storage chest could not be placed";
+    auto* chest = d.find_node<PlacedChest>();
+    ASSERT_NE(chest, nullptr);
+    ASSERT_TRUE(d.walk_to(chest->get_global_position() + Vector2(0, -18), 4.0, 10.0));
+    bool moved = false;
+    at_each_window(d, [&] {
+        interact(d);
+        d.frames(10);
+        InventoryInterface* ui = shown_inventory_screen(d);
+        ASSERT_NE(ui, nullptr) << "the interact key beside the chest opened nothing";
+        ASSERT_TRUE(ui->get_external_panel() != nullptr && live(ui->get_external_panel()->panel_control()))
+            << "the chest's screen shows no chest";
+        check_seen("the placed chest", look_at(ui), false, true);
+        if (!moved) {
+            moved = true;
+            auto* bag = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
+            auto* box = dynamic_cast<InventoryGridPanel*>(ui->get_external_panel()->panel_control());
+            ASSERT_TRUE(bag != nullptr && box != nullptr);
+            const int64_t cell = island_script::first_slot_of(POTION);
+            ASSERT_GE(cell, 0);
+            ASSERT_NE(bag->get_cell(cell), nullptr);
+            ASSERT_NE(box->get_cell(0), nullptr);
+            // The stack moved into the chest's first cell: on the desktop picked up and put down, on the phone
+            // by a double tap (the quick transfer).
+            auto move = [&](InventoryGridPanel* from, int64_t from_cell, InventoryGridPanel* to, int64_t to_cell) {
+                const Vector2 at = island_script::centre_of(from->get_cell(from_cell));
+                if (OS::is_phone()) {
+                    d.tap(at, 2);
+                    d.tap(at, 2);
+                } else {
+                    d.click(at);
+                    d.frames(2);
+                    d.click(island_script::centre_of(to->get_cell(to_cell)));
+                }
+                d.frames(4);
+            };
+            move(bag, cell, box, 0);
+            EXPECT_EQ(held(POTION), 0) << "the potions did not leave the backpack for the chest";
+            SlotRef in_chest = chest->inventory_data ? chest->inventory_data->get_slot(0) : nullptr;
+            EXPECT_TRUE(in_chest && in_chest->get_quantity() == POTIONS_HELD)
+                << "the chest's first cell holds no potions";
+            // And back into the cell they came from.
+            move(box, 0, bag, cell);
+            EXPECT_EQ(held(POTION), POTIONS_HELD) << "the potions did not come back from the chest";
+        }
+        WeakRef<InventoryInterface> weak(ui);
+        check_cancel_key(d, "the placed chest", [&] { return live(weak.get()); });
+        d.frames(5);
+    });
+}
+
+// The roulette wheel set down from the hot bar and opened by the interact key: its game over the island, its
+// deposit's inventory screen above the game, Escape closes both and opens no pause menu.
+void tour_roulette(GameDriver& d) {
+    ASSERT_TRUE(d.walk_around_to({60.0f, 90.0f}, 6.0, 15.0));
+    ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_4, ROULETTE, {{0, 40}, {40, 40}, {-40, 40}, {0, -40}}))
+        << "the roulette wheel could not be placed";
+    auto* wheel = d.find_node<RouletteWheel>();
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_TRUE(d.walk_to(wheel->get_global_position() + Vector2(0, -24), 5.0, 10.0));
+    at_each_window(d, [&] {
+        interact(d);
+        d.frames(8);
+        RouletteGame* game = RouletteGame::current();
+        ASSERT_NE(game, nullptr) << "the interact key beside the roulette wheel opened no roulette";
+        check_seen("the roulette", look_at(game), false);
+        auto* deposit = dynamic_cast<Button*>(game->find_child("DepositButton", true));
+        ASSERT_TRUE(live(deposit));
+        press(d, middle(deposit));
+        d.frames(8);
+        InventoryInterface* ui = shown_inventory_screen(d);
+        ASSERT_NE(ui, nullptr) << "the roulette's deposit opened no inventory screen";
+        check_seen("the roulette's deposit", look_at(ui), false, true);
+        check_cancel_key(d, "the roulette's deposit", [&] { return live(shown_inventory_screen(d)); });
+        EXPECT_EQ(RouletteGame::current(), nullptr) << "the cancel key on the deposit left the roulette open";
+        if (RouletteGame* left = RouletteGame::current()) left->close();
+        d.frames(5);
+    });
+    // Escape on the roulette alone closes it.
+    interact(d);
+    d.frames(8);
+    ASSERT_NE(RouletteGame::current(), nullptr);
+    check_escape(
+        d, "the roulette", [&] { return RouletteGame::current() != nullptr; }, nullptr);
+}
+
+// The blacksmith's bubble and the shop its trade button opens: over the island, Escape closes it.
+void tour_blacksmith_shop(GameDriver& d) {
+    auto* smith = d.find_node<BlacksmithNpc>();
+    ASSERT_NE(smith, nullptr);
+    ASSERT_TRUE(d.walk_around_to(smith->get_global_position() + Vector2(0.0f, 18.0f), 6.0, 20.0));
+    at_each_window(d, [&] {
+        interact(d);
+        d.frames(8);
+        ChatBubble* bubble = smith->get_chat_bubble();
+        ASSERT_TRUE(bubble != nullptr && live(bubble->trade_button)) << "the blacksmith's bubble offers no trade";
+        check_seen("the blacksmith's bubble", look_at(bubble), false, true);
+        press(d, middle(bubble->trade_button));
+        d.frames(8);
+        InventoryInterface* shop = shown_inventory_screen(d);
+        ASSERT_NE(shop, nullptr) << "the blacksmith's trade button opened no shop";
+        check_seen("the blacksmith's shop", look_at(shop), false, true);
+        check_cancel_key(d, "the blacksmith's shop", [&] { return live(shown_inventory_screen(d)); });
+        d.frames(5);
+    });
+}
+
+// Walks to the stele, opens it by the interact key and picks the sky realm.
+HeavenLevel* travel_to_sky(GameDriver& d) {
+    auto* stele = d.find_node<PlacedTeleportStele>();
+    if (stele == nullptr || !d.walk_to(stele->get_global_position() + Vector2(0, -20), 4.0, 10.0)) {
+        ADD_FAILURE() << "the player did not reach the stele";
+        return nullptr;
+    }
+    interact(d);
+    d.frames(5);
+    ActionSelectPopup* popup = nullptr;
+    for (ActionSelectPopup* p : d.find_nodes<ActionSelectPopup>())
+        if (live(p)) popup = p;
+    if (popup == nullptr) {
+        ADD_FAILURE() << "the stele offered no destinations";
+        return nullptr;
+    }
+    check_seen("the stele's destinations", look_at(popup), true);
+    Button* option = nullptr;
+    for (Button* b : popup->get_option_buttons())
+        if (b->get_name() == "Option_heaven" && live(b) && !b->is_disabled()) option = b;
+    if (option == nullptr) {
+        ADD_FAILURE() << "the stele offers no open way to the sky realm";
+        return nullptr;
+    }
+    press(d, middle(option));
+    Game* game = d.find_node<Game>();
+    if (!d.run_until(
+            [&] {
+                return d.find_node<HeavenLevel>() != nullptr && d.player() != nullptr && !game->is_level_transitioning;
+            },
+            20.0)) {
+        ADD_FAILURE() << "the stele did not take the player to the sky realm";
+        return nullptr;
+    }
+    d.seconds(1.0);
+    return d.find_node<HeavenLevel>();
+}
+
+template <class T>
+T* shown(GameDriver& d) {
+    T* out = nullptr;
+    for (T* t : d.find_nodes<T>())
+        if (live(t)) out = t;
+    return out;
+}
+
+// A modal popup of the sky realm: seen, then closed by Escape, by a press beside it and on the phone by the
+// back key, each opening no pause menu and leaving the game running.
+template <class Popup>
+void check_sky_popup(GameDriver& d, const std::string& what, const std::function<void()>& open, bool press_beside) {
+    std::vector<std::string> ways = {"Escape"};
+    if (press_beside) ways.push_back("a press beside it");
+    if (OS::is_phone()) ways.push_back("the back key");
+    for (const std::string& how : ways) {
+        SCOPED_TRACE(how);
+        open();
+        d.frames(8);
+        Popup* popup = shown<Popup>(d);
+        ASSERT_NE(popup, nullptr) << what << " did not open";
+        check_seen(what, look_at(popup), true);
+        WeakRef<Popup> weak(popup);
+        if (how == "Escape") {
+            check_escape(
+                d, what, [&] { return live(weak.get()); }, nullptr);
+        } else {
+            if (how == "the back key")
+                tap_back_key(d);
+            else
+                press(d, Vector2{4.0f, 4.0f});
+            d.frames(6);
+            EXPECT_FALSE(live(weak.get())) << what << " at " << window_name() << ": " << how << " did not close it";
+        }
+        EXPECT_TRUE(no_pause_menu(d)) << what << " at " << window_name() << ": " << how << " opened the pause menu";
+        EXPECT_FALSE(d.tree().is_paused()) << what << " at " << window_name() << ": the game stayed paused after it";
+        if (Popup* left = weak.get(); left != nullptr && live(left)) left->close();
+        for (PauseMenu* pause : d.find_nodes<PauseMenu>())
+            if (live(pause)) d.tap_key(Key::ESCAPE);
+        d.frames(5);
+    }
+}
+
+// A character's bubble by the interact key beside it: inside the window, its buttons under the pointer.
+ChatBubble* open_bubble(GameDriver& d, Npc* npc, const std::string& what) {
+    interact(d);
+    d.frames(8);
+    ChatBubble* bubble = npc->get_chat_bubble();
+    if (bubble == nullptr || !bubble->is_panel_showing()) {
+        ADD_FAILURE() << what << " at " << window_name() << ": the interact key showed no speech";
+        return nullptr;
+    }
+    check_seen(what, look_at(bubble), false, true);
+    for (Button* b : shown_under<Button>(bubble)) {
+        Control* hit = Gui::get().find_control_at(middle(b));
+        EXPECT_TRUE(belongs_to(hit, b)) << what << " at " << window_name() << ": a press on \"" << b->get_text()
+                                        << "\" reaches " << describe(hit);
+    }
+    return bubble;
+}
+
+void tour_sky_realm(GameDriver& d) {
+    HeavenLevel* sky = travel_to_sky(d);
+    ASSERT_NE(sky, nullptr);
+    auto* craftsman = d.find_node<CraftsmanNpc>();
+    ASSERT_NE(craftsman, nullptr);
+    ASSERT_TRUE(d.walk_around_to(craftsman->get_global_position() + Vector2(0, 14), 6.0, 20.0))
+        << "the player did not reach the craftsman";
+    auto* buildings = autoload<HeavenBuildingManager>();
+    ASSERT_NE(buildings, nullptr);
+    bool upgraded = false;
+    at_each_window(d, [&] {
+        // The upgrade panel from the craftsman's bubble; its tower card's button buys a level once.
+        check_sky_popup<HeavenBuildingUpgradePanel>(
+            d, "the craftsman's upgrade panel",
+            [&] {
+                ChatBubble* bubble = open_bubble(d, craftsman, "the craftsman's bubble");
+                if (bubble != nullptr && live(bubble->action_button)) press(d, middle(bubble->action_button));
+                d.frames(8);
+                HeavenBuildingUpgradePanel* panel = shown<HeavenBuildingUpgradePanel>(d);
+                if (panel == nullptr || upgraded) return;
+                upgraded = true;
+                HeavenBuildingCard* card = panel->get_card("light_defense_tower");
+                ASSERT_TRUE(card != nullptr && live(card->get_upgrade_button()));
+                const int64_t level = buildings->get_level("light_defense_tower");
+                press(d, middle(card->get_upgrade_button()));
+                d.frames(4);
+                EXPECT_EQ(buildings->get_level("light_defense_tower"), level + 1)
+                    << "the tower card's upgrade button bought no level";
+            },
+            true);
+        // The buy list from its second button.
+        ChatBubble* bubble = open_bubble(d, craftsman, "the craftsman's bubble");
+        ASSERT_TRUE(bubble != nullptr && live(bubble->secondary_action_button)) << "the craftsman sells nothing";
+        press(d, middle(bubble->secondary_action_button));
+        d.frames(5);
+        check_chooser<ActionSelectPopup>(d, "the craftsman's buy list", nullptr);
+        EXPECT_TRUE(no_pause_menu(d));
+    });
+    // The mage's bubble, with the defence's quest offered.
+    auto* mage = d.find_node<MageNpc>();
+    ASSERT_NE(mage, nullptr);
+    ASSERT_TRUE(d.walk_around_to(mage->get_global_position() + Vector2(0, 14), 6.0, 20.0))
+        << "the player did not reach the mage";
+    at_each_window(d, [&] {
+        ChatBubble* bubble = open_bubble(d, mage, "the mage's bubble");
+        ASSERT_NE(bubble, nullptr);
+        EXPECT_TRUE(live(bubble->accept_quest_button)) << "the mage offers no quest";
+        // The bubble is part of the world, not a popup: Escape brings the pause menu over it, and closes it.
+        d.tap_key(Key::ESCAPE);
+        d.frames(6);
+        PauseMenu* pause = shown<PauseMenu>(d);
+        ASSERT_NE(pause, nullptr) << "Escape beside the mage opened no pause menu";
+        check_seen("the pause menu over the mage's bubble", look_at(pause), false, true);
+        d.tap_key(Key::ESCAPE);
+        d.frames(6);
+        EXPECT_TRUE(no_pause_menu(d)) << "Escape did not close the pause menu over the mage's bubble";
+    });
+    // The tower: its preview ended by Escape, then set down on the cloud south of the mage; the interact key
+    // beside it asks what to do, and its attributes open from there.
+    ASSERT_TRUE(d.walk_around_to(mage->get_global_position() + Vector2(0, 60), 6.0, 20.0));
+    check_placement_escape(d, Key::KEY_5, TOWER, "the defence tower");
+    ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_5, TOWER, {{0, 24}, {24, 24}, {-24, 24}, {24, 0}, {-24, 0}}))
+        << "the tower could not be placed in the sky realm";
+    auto* tower = d.find_node<LightDefenseTower>();
+    ASSERT_NE(tower, nullptr);
+    ASSERT_TRUE(d.walk_to(tower->get_global_position() + Vector2(0, 16), 4.0, 10.0));
+    at_each_window(d, [&] {
+        interact(d);
+        d.frames(5);
+        check_chooser<ActionSelectPopup>(d, "the tower's actions", nullptr);
+        check_sky_popup<BuildingAttributesPanel>(
+            d, "the tower's attributes",
+            [&] {
+                interact(d);
+                d.frames(5);
+                ActionSelectPopup* actions = shown<ActionSelectPopup>(d);
+                ASSERT_NE(actions, nullptr) << "the interact key beside the tower asked nothing";
+                for (Button* b : actions->get_option_buttons())
+                    if (b->get_name() == "Option_view" && live(b)) press(d, middle(b));
+            },
+            true);
+    });
+}
+
+} // namespace
+
+TEST(PanelTour, SkyRealmAndPlacedThings) {
+    write_sky_profile();
+    GameDriver d;
+    const Vector2i window_before = Viewport::main().get_window_size();
+    ASSERT_EQ(d.boot(), "");
+    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    if (english_tour()) switch_language(d, "en");
+    Viewport::main().set_window_size(tour_windows().front());
+    d.frames(5);
+    MainMenu* menu = d.find_node<MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    d.click(menu->my_island_button);
+    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
+    d.seconds(2.0);
+    tour_placed_chest(d);
+    tour_roulette(d);
+    tour_blacksmith_shop(d);
+    ASSERT_TRUE(d.walk_around_to({0.0f, 60.0f}, 6.0, 15.0));
+    ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_2, STELE, {{0, 40}, {40, 40}, {-40, 40}, {0, -40}}))
+        << "the stele could not be placed";
+    tour_sky_realm(d);
+    Viewport::main().set_window_size(window_before);
+}
+
+namespace {
+
+// The language chosen in the pause menu's settings (the game tab's drop-down), as a player in a level does.
+void switch_language_in_game(GameDriver& d, const std::string& locale) {
+    d.tap_key(Key::ESCAPE);
+    d.frames(8);
+    PauseMenu* pause = shown<PauseMenu>(d);
+    ASSERT_NE(pause, nullptr) << "Escape opened no pause menu";
+    d.click(pause->settings_button);
+    d.frames(10);
+    SettingsPanel* panel = shown<SettingsPanel>(d);
+    ASSERT_NE(panel, nullptr) << "the pause menu's settings button opened nothing";
+    TabContainer* tabs = panel->settings_tabs;
+    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(tabs->get_tab_count() - 1).get_center()));
+    d.frames(3);
+    const auto& locales = LocaleManager::get_supported_locales();
+    for (size_t i = 0; i < locales.size(); ++i)
+        if (locales[i] == locale) menu_script::choose(d, panel->language_option, int(i));
+    d.frames(5);
+    d.click(panel->close_button);
+    d.frames(10);
+    d.tap_key(Key::ESCAPE);
+    d.frames(8);
+    EXPECT_TRUE(no_pause_menu(d)) << "Escape did not close the pause menu after the settings";
+}
+
+} // namespace
+
+// The sky realm's one confirm dialog, the notice that the gate is broken: a player who reaches it takes the
+// gate's three million health away faster than it heals, which no tour's sword does, so the sky realm's
+// test page brings it (its F2 goes up, F3 breaks the gate). The notice lies over the realm, Escape closes it
+// before the pause menu, lets the game run again and sets the player past the gate.
+TEST(PanelTour, SkyGateNotice) {
+    using K = ProfileKeys;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+    };
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    GameDriver d;
+    const Vector2i window_before = Viewport::main().get_window_size();
+    ASSERT_EQ(d.boot("res://scenes/dev/heaven_defence"), "");
+    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<Game>() != nullptr; }, 20.0));
+    d.seconds(1.0);
+    if (english_tour()) switch_language_in_game(d, "en");
+    Game* game = d.find_node<Game>();
+    ASSERT_NE(game, nullptr);
+    d.tap_key(Key::F2);
+    ASSERT_TRUE(d.run_until(
+        [&] { return d.find_node<HeavenLevel>() != nullptr && d.player() != nullptr && !game->is_level_transitioning; },
+        20.0))
+        << "the test page did not take the player up to the sky realm";
+    d.seconds(1.0);
+    HeavenLevel* sky = d.find_node<HeavenLevel>();
+    ASSERT_NE(sky->get_gate(), nullptr) << "no gate stands on a first visit";
+    const Vector2 at_gate = d.player_position();
+    d.tap_key(Key::F3);
+    d.frames(8);
+    PanelConfirmDialog* notice = shown<PanelConfirmDialog>(d);
+    ASSERT_NE(notice, nullptr) << "breaking the gate showed no notice";
+    EXPECT_TRUE(d.tree().is_paused()) << "the gate's notice does not pause the game";
+    // It comes once: seen at every window size while it shows, then closed by Escape. A notice with one
+    // button ("continue"), no dim and no closing by a press beside it: such a press leaves it up.
+    for (const Vector2i& w : tour_windows()) {
+        Viewport::main().set_window_size(w);
+        d.frames(5);
+        check_seen("the gate's notice", look_at(notice), false, true);
+        Button* go_on = notice->confirm_button;
+        ASSERT_TRUE(live(go_on)) << "the gate's notice shows no button";
+        EXPECT_TRUE(Viewport::main().get_visible_rect().grow(1.0f).encloses(go_on->get_global_rect()))
+            << "the gate's notice at " << window_name() << ": its button is off the window";
+        Control* hit = Gui::get().find_control_at(middle(go_on));
+        EXPECT_TRUE(belongs_to(hit, go_on))
+            << "the gate's notice at " << window_name() << ": a press on its button reaches " << describe(hit);
+        press(d, Vector2{4.0f, 4.0f});
+        d.frames(4);
+        EXPECT_TRUE(live(notice)) << "the gate's notice at " << window_name() << ": a press beside it closed it";
+    }
+    Viewport::main().set_window_size(tour_windows().front());
+    d.frames(5);
+    WeakRef<PanelConfirmDialog> weak(notice);
+    check_escape(
+        d, "the gate's notice", [&] { return live(weak.get()); }, nullptr);
+    d.frames(5);
+    EXPECT_FALSE(d.tree().is_paused()) << "the game stayed paused after the gate's notice";
+    EXPECT_EQ(sky->get_gate(), nullptr) << "the gate stood after its notice closed";
+    EXPECT_GT((d.player_position() - at_gate).length(), 32.0f) << "the player was not set past the gate";
+    if (english_tour()) switch_language_in_game(d, "zh_CN");
     Viewport::main().set_window_size(window_before);
 }

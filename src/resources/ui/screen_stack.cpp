@@ -53,10 +53,11 @@ ScreenStack* ScreenStack::of(const Node* context) {
 
 void ScreenStack::_enter_tree() {
     // The phone's back key and the system's go-back request close the top screen. The back key is also a
-    // key press, which _input may have spent on a popup already this frame.
+    // key press, which _input or a popup's own cancel handler may have spent already: then the request
+    // that comes with it closes nothing more (not the screen beneath, nor does it open the pause menu).
     Input::get_singleton().go_back_requested.connect(
         [this] {
-            if (_back_spent_frame == _frame_now()) return;
+            if (_back_spent_frame == _frame_now() || Input::get_singleton().is_back_press_spent()) return;
             go_back();
         },
         this);

@@ -154,6 +154,40 @@ TEST_F(InputGesturesTest, GoBackQuitsUnlessTheGameSwitchedItOff) {
     EXPECT_FALSE(second.is_quit_requested());
 }
 
+// A back key press that something handled (a popup closing itself) spends the go-back request that comes
+// with it; one nothing handled, an echo, or another key leaves it open; each request clears the mark.
+TEST_F(InputGesturesTest, AHandledBackPressSpendsItsGoBackRequest) {
+    Input& in = Input::get_singleton();
+    in.set_quit_on_go_back(false);
+    bool handle = false;
+    in.set_event_dispatcher([&](InputEvent& e) {
+        if (handle) e.set_handled(true);
+    });
+    std::vector<bool> spent_when_heard;
+    in.go_back_requested.connect([&] { spent_when_heard.push_back(in.is_back_press_spent()); });
+    struct Case {
+        Key key;
+        bool echo;
+        bool handled;
+        bool spent;
+    };
+    for (const Case& c : {Case{Key::BACK, false, true, true}, Case{Key::BACK, false, false, false},
+                          Case{Key::BACK, true, true, false}, Case{Key::ESCAPE, false, true, false}}) {
+        SCOPED_TRACE(int(c.key));
+        handle = c.handled;
+        InputEventKey press(c.key, true);
+        press.echo = c.echo;
+        in.parse_input_event(press);
+        EXPECT_EQ(in.is_back_press_spent(), c.spent);
+        in.notify_go_back_requested();
+        EXPECT_EQ(spent_when_heard.back(), c.spent) << "the request's listeners hear the press as it was";
+        EXPECT_FALSE(in.is_back_press_spent()) << "the request left the mark for the next one";
+        InputEventKey release(c.key, false);
+        in.parse_input_event(release);
+    }
+    in.set_quit_on_go_back(true);
+}
+
 TEST_F(InputGesturesTest, BackKeyIsAGoBackRequestOnPhonesOnly) {
     Input& in = Input::get_singleton();
     in.set_quit_on_go_back(false);

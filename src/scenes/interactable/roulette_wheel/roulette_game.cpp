@@ -250,7 +250,7 @@ void RouletteGame::_refresh() {
     RouletteWheel* wheel = _wheel();
     std::string deposit = LocaleManager::tr("材料：");
     if (wheel == nullptr || !wheel->inventory_data) {
-        deposit += "空";
+        deposit += LocaleManager::tr("空");
     } else {
         int64_t kinds = 0, total = 0;
         for (const auto& slot : wheel->inventory_data->slot_datas) {
@@ -258,7 +258,7 @@ void RouletteGame::_refresh() {
             ++kinds;
             total += slot->get_quantity();
         }
-        deposit += TextFormat::fill("%d 类 / %d 个", {std::to_string(kinds), std::to_string(total)});
+        deposit += TextFormat::fill(LocaleManager::tr("%d 类 / %d 个"), {std::to_string(kinds), std::to_string(total)});
     }
     _deposit_label->set_text(deposit);
     _status_label->set_text(LocaleManager::tr("已选倍率：") + (_selected > 0 ? "x" + std::to_string(_selected) : "-"));

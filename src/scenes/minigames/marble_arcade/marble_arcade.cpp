@@ -581,6 +581,12 @@ void MarbleArcade::_process(double delta) {
 }
 
 void MarbleArcade::_unhandled_input(InputEvent& event) {
+    // Escape and the phone's back key leave the arcade as its back button does, in any state.
+    if (event.is_action_pressed("ui_cancel") || event.is_action_pressed("escape")) {
+        event.set_handled(true);
+        go_back();
+        return;
+    }
     if (_state != GameState::READY && _state != GameState::CHARGING && _state != GameState::STALLED) return;
     if (event.is_action_pressed("ui_accept")) {
         event.set_handled(true);

@@ -58,13 +58,14 @@ void HeavenBuildingCard::setup(const std::string& placeable_id, const std::strin
 }
 
 std::string HeavenBuildingCard::format_stats(const Json& stats, bool next_level) {
-    std::string out = TextFormat::fill(next_level ? "升级后：生命 %d" : "生命 %d", {num(stat(stats, "max_health"))});
+    std::string out = TextFormat::fill(LocaleManager::tr(next_level ? "升级后：生命 %d" : "生命 %d"),
+                                       {num(stat(stats, "max_health"))});
     if (stats.contains("damage"))
-        out += "  " + TextFormat::fill("伤%d 射程%d 间隔%.2fs",
+        out += "  " + TextFormat::fill(LocaleManager::tr("伤%d 射程%d 间隔%.2fs"),
                                        {num(stat(stats, "damage")), num(stat(stats, "attack_range")),
                                         two_decimals(JsonUtil::get_float(stats, "attack_cooldown", 0.0))});
     if (stats.contains("heal_per_sec"))
-        out += "  " + TextFormat::fill("治疗%d/s 范围%dpx",
+        out += "  " + TextFormat::fill(LocaleManager::tr("治疗%d/s 范围%dpx"),
                                        {num(stat(stats, "heal_per_sec")), num(stat(stats, "heal_range"))});
     return out;
 }

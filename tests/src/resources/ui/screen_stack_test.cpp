@@ -9,6 +9,7 @@
 
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
+#include "engine/input/input_map.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -287,5 +288,56 @@ TEST_F(ScreenStackTest, EscapeClosesThePopupOnTopBeforeAnythingBeneath) {
     press();
     EXPECT_EQ(cancelled, 2);
     EXPECT_EQ(beneath->heard, 2);
+}
+
+// The phone's back key on a popup that closes itself on the cancel action: the go-back request that comes
+// with the press closes nothing beneath it and reaches no one else (the game's pause menu); the next press
+// closes the screen beneath.
+TEST_F(ScreenStackTest, TheBackKeySpentOnAPopupClosesNothingBeneath) {
+    struct SelfClosing : Control {
+        std::function<void()> on_cancel;
+        void _input(InputEvent& event) override {
+            if (!event.is_action_pressed("ui_cancel") || !on_cancel) return;
+            event.set_handled(true);
+            on_cancel();
+        }
+    };
+    InputMap::get_singleton().load_defaults();
+    Input& in = Input::get_singleton();
+    in.set_event_dispatcher(nullptr); // into this tree
+    in.set_quit_on_go_back(false);
+    std::vector<std::string> heard;
+    stack->back_unclaimed.connect([&] { heard.push_back("unclaimed"); });
+    Control* lower = panel(scene);
+    stack->push_screen(lower, {"", [&] {
+                                   heard.push_back("lower");
+                                   stack->pop_screen(lower);
+                               }});
+    auto* popup = static_cast<SelfClosing*>(
+        stack->open_popup(a, std::make_unique<SelfClosing>(), ScreenStack::Layer::ACTION_LIST, "Choice"));
+    ASSERT_NE(popup, nullptr);
+    popup->on_cancel = [&] {
+        heard.push_back("popup");
+        stack->pop_screen(popup);
+        popup->on_cancel = nullptr;
+    };
+    stack->push_screen(popup, {"", popup->on_cancel});
+    // The back key as the phone gives it: the key press, then the system's go-back request.
+    auto back = [&] {
+        InputEventKey down(Key::BACK, true);
+        in.parse_input_event(down);
+        in.notify_go_back_requested();
+        InputEventKey up(Key::BACK, false);
+        in.parse_input_event(up);
+        tree.step(1);
+    };
+    back();
+    EXPECT_EQ(heard, (std::vector<std::string>{"popup"}));
+    EXPECT_EQ(stack->get_top_screen(), lower);
+    back();
+    EXPECT_EQ(heard, (std::vector<std::string>{"popup", "lower"}));
+    back();
+    EXPECT_EQ(heard, (std::vector<std::string>{"popup", "lower", "unclaimed"}));
+    in.set_quit_on_go_back(true);
 }
 } // namespace

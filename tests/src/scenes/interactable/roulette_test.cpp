@@ -9,6 +9,7 @@
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_templates.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/interactable/roulette_wheel/roulette_game.hpp"
 #include "src/scenes/interactable/roulette_wheel/roulette_wheel.hpp"
 #include "src/scenes/ui/main_menu/menu_test_support.hpp"
@@ -117,4 +118,22 @@ TEST_F(RouletteTest, ASpinTheBackpackCouldNotPayIsRefusedAndTheDepositKept) {
     game->collapse();
     tree->step(1);
     EXPECT_EQ(RouletteGame::current(), game);
+}
+
+// In English the deposit's line reads in English, its counts kept.
+TEST_F(RouletteTest, TheDepositLineReadsInThePlayersLanguage) {
+    LocaleManager* locale = autoload<LocaleManager>();
+    if (locale == nullptr) {
+        locale = tree->get_root()->add_child(std::make_unique<LocaleManager>());
+        locale->set_name(LocaleManager::NODE_NAME);
+    }
+    locale->set_locale("en");
+    wheel->inventory_data->slot_datas[0] = std::make_shared<SlotData>(diamond, 50);
+    RouletteGame* game = RouletteGame::open(tree->get_current_scene(), wheel);
+    ASSERT_NE(game, nullptr);
+    tree->step(1);
+    EXPECT_EQ(game->get_deposit_label()->get_text(), "Materials: 1 kinds / 50 items");
+    game->close();
+    tree->step(2);
+    locale->set_locale("zh_CN");
 }

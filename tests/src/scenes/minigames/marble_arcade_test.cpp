@@ -6,6 +6,7 @@
 #include "engine/core/os.hpp"
 
 #include "engine/core/rng.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/main/display_screen.hpp"
 #include "engine/main/display_settings.hpp"
 #include "engine/render/viewport.hpp"
@@ -152,6 +153,29 @@ TEST_F(MarbleArcadeTest, LeavingWhileTheBadgeFliesStillCreditsTheWin) {
     EXPECT_EQ(manager()->get_coins(), 30 + 10 * m);
     EXPECT_FALSE(PortraitScreen::is_active());
     EXPECT_EQ(read_save()["coins"], 30 + 10 * m); // the way back saved the credited wallet
+}
+
+// Escape and the phone's back key leave for the main menu as the back button does: Escape with a round
+// ready to launch (its bet spent), the back key on a fresh visit.
+TEST_F(MarbleArcadeTest, EscapeAndTheBackKeyLeaveForTheMainMenu) {
+    MarbleArcade* a = open(40);
+    while (a->get_bet() < 10) a->step_bet(true);
+    a->start_round();
+    ASSERT_EQ(a->get_state(), State::READY);
+    for (Key key : {Key::ESCAPE, Key::BACK}) {
+        SCOPED_TRACE(int(key));
+        if (a == nullptr) a = dynamic_cast<MarbleArcade*>(change_to(MarbleArcade::SCENE_PATH));
+        ASSERT_NE(a, nullptr);
+        InputEventKey down(key, true);
+        tree->push_input(down);
+        InputEventKey up(key, false);
+        tree->push_input(up);
+        tree->step(3);
+        EXPECT_EQ(dynamic_cast<MarbleArcade*>(tree->get_current_scene()), nullptr) << "the key left the arcade open";
+        EXPECT_FALSE(PortraitScreen::is_active());
+        EXPECT_EQ(read_save()["coins"], 30); // the way back saved the wallet, the spent bet gone from it
+        a = nullptr;
+    }
 }
 
 TEST_F(MarbleArcadeTest, AStallGivesAFreeRelaunchWithTheSameLights) {

@@ -5,6 +5,7 @@
 #include "engine/scene/scene_registry.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/npc/craftsman_npc.hpp"
@@ -36,6 +37,21 @@ protected:
         s.tree->set_current_scene(scene);
     }
 };
+
+// In English the cards' stat lines read in English, their numbers and order kept.
+TEST_F(HeavenPanels, TheStatLinesReadInThePlayersLanguage) {
+    LocaleManager* locale = autoload<LocaleManager>();
+    if (locale == nullptr) {
+        locale = s.tree->get_root()->add_child(std::make_unique<LocaleManager>());
+        locale->set_name(LocaleManager::NODE_NAME);
+    }
+    locale->set_locale("en");
+    EXPECT_EQ(HeavenBuildingCard::format_stats(HBM::get_building_stats(HBM::PLACEABLE_TOWER, 1), false),
+              "HP 120000  DMG 6000  range 360  every 1.00s");
+    EXPECT_EQ(HeavenBuildingCard::format_stats(HBM::get_building_stats(HBM::PLACEABLE_HEALING_TOWER, 2), true),
+              "Next: HP 84800  heals 690/s  range 101px");
+    locale->set_locale("zh_CN");
+}
 
 TEST_F(HeavenPanels, PricesShowWhetherTheyCanBePaidAndTheTopLevelShowsGold) {
     s.pm->coins = 799999;
