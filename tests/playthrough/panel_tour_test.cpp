@@ -559,9 +559,10 @@ void tour_anvil(GameDriver& d) {
 
 // The marble arcade from the main menu: a portrait screen, drawn centred in a landscape window and scaled
 // to its height; its boxes inside the window, its buttons under the pointer where they show, "+" raises
-// the bet, its back button leads back to the main menu.
+// the bet, Escape and its back button lead back to the main menu.
 void tour_marble(GameDriver& d) {
-    {
+    for (const char* way : {"Escape", "its back button"}) {
+        SCOPED_TRACE(way);
         MainMenu* menu = d.find_node<MainMenu>();
         ASSERT_NE(menu, nullptr);
         if (!live(menu->marble_button)) return;
@@ -606,10 +607,13 @@ void tour_marble(GameDriver& d) {
         d.click(arcade->insert_button);
         d.frames(3);
         EXPECT_GT(arcade->get_bet(), bet) << where << ": \"+\" did not raise the bet";
-        d.click(arcade->back_button);
+        if (std::string(way) == "Escape")
+            d.tap_key(Key::ESCAPE);
+        else
+            d.click(arcade->back_button);
         EXPECT_TRUE(d.run_until(
             [&] { return d.find_node<MainMenu>() != nullptr && d.find_node<MarbleArcade>() == nullptr; }, 10.0))
-            << where << ": its back button did not lead back to the main menu";
+            << where << ": " << way << " did not lead back to the main menu";
         d.frames(10);
     }
 }
