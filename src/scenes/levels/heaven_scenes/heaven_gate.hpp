@@ -1,7 +1,8 @@
 #pragma once
 // HeavenGate (scene res://scenes/levels/heaven_scenes/heaven_gate): the gate across the bridge into the
 // heaven realm on the first visit. It heals `heal_per_second` (300000 by default) every second, spread
-// over the physics steps, so the player must take its whole health away faster than it heals back. A
+// over the physics steps (5000 a step, far more than its whole health), so the player must take its whole
+// health away within one step. A
 // solid bar on the wall layer closes the bridge while it stands; the level stretches it over the whole
 // width a player can stand on in the gate's row, the void cloud rim beside the bridge included. At 0 health it emits
 // `gate_defeated` once and is freed; breaking it emits no `enemy_died`.
@@ -18,7 +19,12 @@ class HeavenGate : public HeavenStructure {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/levels/heaven_scenes/heaven_gate";
     static constexpr double HEAL_FLOATER_INTERVAL = 0.4;
-    static constexpr int64_t MAX_HEALTH = 3000000;
+    // "集中精神，若你能在1秒之内将其击碎": the gate is whole again in the next step whatever a step leaves
+    // of it, so only an instant that takes its whole health breaks it. 190 lies just beyond the hardest
+    // instant of a fighter come from floor 60 with the dark warrior's blade as it dropped, even with the
+    // ten strength pills eaten (a blow of 39 at most landing with a tick of the hell cat set's fire, 150),
+    // and within reach of the same fighter whose blade was fused to two stars (a blow of 43 at the least).
+    static constexpr int64_t MAX_HEALTH = 190;
     static constexpr float BAR_WIDTH = 96.0f;
 
     Signal<> gate_defeated;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/input/input.hpp"
 #include "engine/physics/area_2d.hpp"
@@ -219,9 +220,12 @@ TEST_F(HeavenLevelWorld, TheGateHealsEveryStepAndItsBreakOpensTheWayOnce) {
     HeavenGate* gate = level->get_gate();
     ASSERT_NE(gate, nullptr);
     HealthComponent* hp = gate->health_component;
-    hp->set_current_health(1000);
+    EXPECT_EQ(gate->heal_per_second, 300000);
+    hp->set_current_health(1);
     s.tree->step(1);
-    EXPECT_EQ(gate->get_last_step_heal(), 5000); // 300000 a second over 60 steps
+    // 300000 a second is 5000 a step, more than the whole: one step heals it whole from any dent.
+    EXPECT_EQ(gate->get_last_step_heal(), hp->get_max_health() - 1);
+    EXPECT_EQ(hp->get_current_health(), hp->get_max_health());
     int died = 0;
     autoload<GameEvents>()->enemy_died.connect([&](Node*) { ++died; });
     gate->take_damage(hp->get_current_health() + 1);
@@ -235,6 +239,54 @@ TEST_F(HeavenLevelWorld, TheGateHealsEveryStepAndItsBreakOpensTheWayOnce) {
     EXPECT_FALSE(s.tree->is_paused());
     EXPECT_EQ(player->get_global_position(), level->get_marker("HeavenSpawn")->get_global_position());
     EXPECT_EQ(level->get_gate(), nullptr);
+}
+
+// The gate falls only to what one step takes off it at once. The hardest instants a floor-60 fighter
+// with the dark warrior's blade as it dropped can land (a blow of the blade and a tick of the hell cat
+// set's fire in the same step), landed every step for ten seconds, leave it whole after every step; so does
+// a stream one short of its whole health. The weakest such instant of the blade fused to two stars breaks
+// it in that one step.
+TEST_F(HeavenLevelWorld, TheGateFallsOnlyToABurstOfItsWholeHealthInOneStep) {
+    open();
+    HeavenGate* gate = level->get_gate();
+    ASSERT_NE(gate, nullptr);
+    HealthComponent* hp = gate->health_component;
+    const int64_t full = hp->get_max_health();
+    EXPECT_EQ(full, HeavenGate::MAX_HEALTH);
+    constexpr int64_t FIRE_TICK = 150; // the hell cat set's fire
+    struct Stream {
+        const char* what;
+        std::vector<int64_t> each_step;
+    };
+    const Stream streams[] = {
+        {"the blade's hardest blow", {29}},
+        {"the blade's hardest blow in the fire", {29, FIRE_TICK}},
+        {"the blade's hardest blow in the fire, ten strength pills eaten", {39, FIRE_TICK}},
+        {"three blows in one step, one short of the whole", {full / 3, full / 3, full - 1 - 2 * (full / 3)}},
+    };
+    const ObjectID id = gate->get_instance_id();
+    for (const Stream& stream : streams) {
+        SCOPED_TRACE(stream.what);
+        int64_t lowest = full;
+        for (int step = 0; step < 60 * 10 && ObjectDB::is_valid(id); ++step) {
+            for (int64_t blow : stream.each_step) gate->take_damage(blow);
+            lowest = std::min(lowest, hp->get_current_health());
+            s.tree->step(1);
+            ASSERT_TRUE(ObjectDB::is_valid(id)) << "the gate broke at step " << step;
+            ASSERT_EQ(hp->get_current_health(), full) << "a step's dent outlasted the next step at step " << step;
+        }
+        EXPECT_LT(lowest, full) << "the blows did not land";
+    }
+    EXPECT_FALSE(s.pm->is_heaven_gate_opened());
+    EXPECT_EQ(level->get_gate_dialog(), nullptr);
+
+    // The two-star blade's weakest blow (33 with the ten pills' 10) in the fire: broken in that one step.
+    gate->take_damage(43);
+    gate->take_damage(FIRE_TICK);
+    s.tree->step(2);
+    EXPECT_FALSE(ObjectDB::is_valid(id)) << "the burst left the gate standing";
+    EXPECT_TRUE(s.pm->is_heaven_gate_opened());
+    EXPECT_NE(level->get_gate_dialog(), nullptr);
 }
 
 // Before the gate breaks, no walk gets past it: not over the bridge, and not round the bar along the void
