@@ -13,14 +13,14 @@
 // the same folder finds the gate broken and arrives in heaven proper.
 //
 // The profile is what the earlier steps leave a player, written before the game starts: the dungeon down
-// to floor 60 (every boss to 60 beaten, the blacksmith's lessons on the way) and what those floors give:
-// the hell cat's set worn, the starter sword, 30 of the elder's best healing potions, the ten strength
-// pills eaten (+10 attack for good), and the coins of the floors (600000, what the craftsman's attack tower
-// and a little more cost); the island lord's family rescued and the teleport stele made at the workbench.
-// The blade is the investment: the dark warrior leaves it among his spoils now and then, so nine blades
-// come from beating him again on his floor, and three and three fuse to one star and three of those to two at
-// the anvil (+34%, 35 damage for the blade's 26). It is not enhanced: the enhancer takes magic cores, and
-// below the sky realm no monster drops any. No pet, no skill points spent, no food buff.
+// to floor 80 (every boss to 80 beaten, the blacksmith's lessons on the way) and what those floors give:
+// the hell cat's set worn (floor 80's boss leaves it), the starter sword, 30 of the elder's best healing potions, the
+// ten strength pills eaten (+10 attack for good), and the coins of the floors (600000, what the craftsman's attack
+// tower and a little more cost); the island lord's family rescued and the teleport stele made at the workbench. The
+// blade is the investment: the dark warrior leaves it among his spoils now and then, so nine blades come from beating
+// him again on his floor, and three and three fuse to one star and three of those to two at the anvil (+34%, 35 damage
+// for the blade's 26). It is not enhanced: the enhancer takes magic cores, and below the sky realm no monster drops
+// any. No pet, no skill points spent, no food buff.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,14 +89,14 @@ constexpr double INVASION_MAX_SEC = 200.0;
 void write_profile() {
     using K = ProfileKeys;
     Json cleared = Json::array();
-    for (int64_t depth = 1; depth <= 60; ++depth) cleared.push_back(depth);
+    for (int64_t depth = 1; depth <= 80; ++depth) cleared.push_back(depth);
     Json equip = Json::array();
     for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
         equip.push_back(Json{{"item_path", HELL_CAT_SET + std::string(piece)}, {"quantity", 1}});
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::BEST_DUNGEON_DEPTH, 60},
+        {K::BEST_DUNGEON_DEPTH, 80},
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, cleared},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC, "island_lord", "island_lady", "butcher"})},
         {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
