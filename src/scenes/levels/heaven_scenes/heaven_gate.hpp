@@ -21,7 +21,7 @@ public:
     static constexpr double HEAL_FLOATER_INTERVAL = 0.4;
     // "集中精神，若你能在1秒之内将其击碎": the gate is whole again in the next step whatever a step leaves
     // of it, so only an instant that takes its whole health breaks it. 190 lies just beyond the hardest
-    // instant of a fighter come from floor 60 with the dark warrior's blade as it dropped, even with the
+    // instant of a fighter come from floor 80 with the dark warrior's blade as it dropped, even with the
     // ten strength pills eaten (a blow of 39 at most landing with a tick of the hell cat set's fire, 150),
     // and within reach of the same fighter whose blade was fused to two stars (a blow of 43 at the least).
     static constexpr int64_t MAX_HEALTH = 190;
