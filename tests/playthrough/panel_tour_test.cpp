@@ -104,7 +104,9 @@ bool english_tour() {
     return language != nullptr && std::string(language) == "en";
 }
 
-bool live(const Control* c) { return c != nullptr && c->is_visible_in_tree() && !c->is_queued_for_deletion(); }
+// A screen the tour holds may have been freed since (closed and flushed at the frame's end): asked by its
+// pointer first, never read once gone.
+bool live(const Control* c) { return is_instance_valid(c) && c->is_visible_in_tree() && !c->is_queued_for_deletion(); }
 
 bool has_chinese(const std::string& t) {
     for (unsigned char c : t)
@@ -1378,8 +1380,12 @@ void tour_sky_realm(GameDriver& d) {
                 d.frames(5);
                 ActionSelectPopup* actions = shown<ActionSelectPopup>(d);
                 ASSERT_NE(actions, nullptr) << "the interact key beside the tower asked nothing";
+                // The press closes the list and frees its buttons: none is read after it.
                 for (Button* b : actions->get_option_buttons())
-                    if (b->get_name() == "Option_view" && live(b)) press(d, middle(b));
+                    if (b->get_name() == "Option_view" && live(b)) {
+                        press(d, middle(b));
+                        break;
+                    }
             },
             true);
     });

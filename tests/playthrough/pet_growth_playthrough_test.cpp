@@ -141,7 +141,8 @@ TEST(PetGrowthPlaythrough, FirstRunFeedsInheritsAndFusesThroughTheChoosers) {
     EXPECT_EQ(popup->get_selected_keys().size(), 1u) << "a click on a cell of the chooser selected nothing";
     d.click(popup->get_confirm_button());
     d.frames(3);
-    EXPECT_FALSE(popup->is_visible_in_tree() && !popup->is_queued_for_deletion()) << "继承 left the chooser open";
+    EXPECT_FALSE(is_instance_valid(popup) && popup->is_visible_in_tree() && !popup->is_queued_for_deletion())
+        << "继承 left the chooser open";
     EXPECT_EQ(pet(FUSED[0])->current_xp, given_xp) << "the experience did not reach the pet chosen";
     EXPECT_EQ(pet(GIVER)->current_xp, 0);
     EXPECT_EQ(pet(GIVER)->level, 1) << "the giver kept its levels";
