@@ -36,7 +36,9 @@
 #include "engine/core/json.hpp"
 #include "engine/core/object.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/tile_map_layer.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
@@ -62,7 +64,10 @@
 #include "src/scenes/levels/mist_jungle_deep/jungle_treasure_chest_spawner.hpp"
 #include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
+#include "src/scenes/levels/other_world_scenes/infinite_other_world_streamer.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_level.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_tileset_factory.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_treasure_chest_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/world_treasure_chest.hpp"
 #include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
@@ -79,6 +84,7 @@
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 #include "src/scenes/ui/workbench_workshop/workbench_workshop.hpp"
+#include "worlds_script.hpp"
 
 using namespace island_script;
 using namespace menu_script;
@@ -101,6 +107,10 @@ constexpr int MAX_TRIPS = 6;
 constexpr double TRIP_SEC = 900.0;
 // Other-world chests opened in the search for the mist heart.
 constexpr int OTHER_WORLD_CHESTS = 3;
+// A camp's monsters wake within 300 px: the other world's walk keeps farther off where it can.
+constexpr float CAMP_CLEARANCE_PX = 340.0f;
+
+void scroll_to_and_click(GameDriver& d, Control* target);
 
 std::string fragment(int n) { return WorkbenchCraftCatalog::STELE_FRAGMENTS[n - 1]; }
 
@@ -179,6 +189,14 @@ bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 3.0) {
             return false;
         },
         max_sec);
+}
+
+std::string toasts(GameDriver& d) {
+    std::string out;
+    if (auto* hub = d.find_node<GameNotificationHub>())
+        for (PanelContainer* panel : hub->get_active_toasts())
+            out += " \"" + GameNotificationHub::get_toast_text(panel) + "\"";
+    return out;
 }
 
 bool alive(GameDriver& d) { return d.player() != nullptr && d.player()->get_current_health() > 0; }
@@ -316,7 +334,7 @@ LevelT* travel_by_stele(GameDriver& d, const std::string& id) {
         ADD_FAILURE() << "the stele offers no open way to " << id;
         return nullptr;
     }
-    d.click(b);
+    scroll_to_and_click(d, b);
     Game* game = d.find_node<Game>();
     if (!d.run_until(
             [&] { return d.find_node<LevelT>() != nullptr && d.player() != nullptr && !game->is_level_transitioning; },
@@ -326,6 +344,26 @@ LevelT* travel_by_stele(GameDriver& d, const std::string& id) {
     }
     d.seconds(1.0);
     return d.find_node<LevelT>();
+}
+
+// Clicks `target` where the screen shows it, first turning the mouse wheel over the scrolling list that holds
+// it until it is in view, as a person scrolls a list down to an entry below its fold.
+void scroll_to_and_click(GameDriver& d, Control* target) {
+    ScrollContainer* view = nullptr;
+    for (Node* n = target->get_parent(); n != nullptr && view == nullptr; n = n->get_parent())
+        view = dynamic_cast<ScrollContainer*>(n);
+    for (int turn = 0; turn < 30 && view != nullptr; ++turn) {
+        const Rect2 shown = view->get_global_rect();
+        const Rect2 r = target->get_global_rect();
+        if (shown.has_point(r.position + r.size * 0.5f)) break;
+        const Vector2 over = shown.position + shown.size * 0.5f;
+        const MouseButton wheel = r.position.y > shown.position.y ? MouseButton::WHEEL_DOWN : MouseButton::WHEEL_UP;
+        d.move_mouse(over);
+        d.mouse_down(over, wheel);
+        d.mouse_up(over, wheel);
+        d.frames(3);
+    }
+    d.click(target);
 }
 
 // The middle of a control as the screen shows it.
@@ -529,7 +567,7 @@ void gather_on_a_trip(GameDriver& d, MistJungleDeepLevel* jungle, int* chests_op
                         ADD_FAILURE() << "the merchant's trade for fragment " << n << " is not open";
                         break;
                     }
-                    d.click(trade);
+                    scroll_to_and_click(d, trade);
                     d.frames(10);
                     EXPECT_EQ(count_in_backpack(fragment(n)), 1) << "the trade gave no fragment " << n;
                 }
@@ -591,19 +629,8 @@ bool craft_stele(GameDriver& d) {
                              WorkbenchCraftCatalog::get_recipe_by_id("teleport_stele").get());
         return false;
     }
-    // The stele's row lies below the list's fold: the wheel over the list scrolls it into view.
-    auto* view = dynamic_cast<Control*>(bench->get_craft_list()->get_parent());
-    for (int turn = 0; turn < 30 && view != nullptr; ++turn) {
-        const Rect2 shown = view->get_global_rect();
-        const Rect2 r = craft->get_global_rect();
-        if (shown.has_point(r.position + r.size * 0.5f)) break;
-        const Vector2 over = shown.position + shown.size * 0.5f;
-        d.move_mouse(over);
-        d.mouse_down(over, MouseButton::WHEEL_DOWN);
-        d.mouse_up(over, MouseButton::WHEEL_DOWN);
-        d.frames(3);
-    }
-    d.click(craft);
+    // The stele's row lies below the list's fold.
+    scroll_to_and_click(d, craft);
     d.frames(5);
     const bool made = count_in_backpack(STELE) == 1;
     if (!made) {
@@ -671,7 +698,7 @@ ChatBubble* lord_quest_bubble(GameDriver& d) {
         ADD_FAILURE() << "the lord's menu offers no quest";
         return nullptr;
     }
-    d.click(quest);
+    scroll_to_and_click(d, quest);
     d.frames(5);
     return lord->get_chat_bubble();
 }
@@ -718,7 +745,7 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     Button* other = option(list, "other_world");
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(other->has_disabled_look()) << "the other world shows open before the lord's quest";
-    d.click(other);
+    scroll_to_and_click(d, other);
     EXPECT_TRUE(toast_shows(d, LocaleManager::tr("需先完成岛主任务「异界通道」")))
         << "pressing the locked other world did not say why";
     d.seconds(1.0);
@@ -754,7 +781,6 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_main_menu(d));
     auto* quests = autoload<QuestManager>();
-    auto* pm = autoload<PlayerManager>();
     ASSERT_NE(quests, nullptr);
     ASSERT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::AVAILABLE);
 
@@ -789,32 +815,95 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
     ASSERT_NE(passage, nullptr) << "the merchant offers no passage";
     ASSERT_FALSE(passage->is_disabled() || passage->has_disabled_look())
         << "the passage is shut with " << coins() << " coins";
-    d.click(passage);
+    scroll_to_and_click(d, passage);
     Game* game = d.find_node<Game>();
     ASSERT_TRUE(d.run_until(
         [&] {
             return d.find_node<OtherWorldLevel>() != nullptr && d.player() != nullptr && !game->is_level_transitioning;
         },
         20.0))
-        << "the paid passage did not lead into the other world";
+        << "the paid passage did not lead into the other world (coins " << coins() << ", toasts:" << toasts(d)
+        << ", menu still open " << (merchant->get_open_menu() != nullptr) << ")";
     d.seconds(1.0);
     EXPECT_EQ(coins(), 0) << "the passage did not take its 120000 coins";
     EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::ACTIVE);
 
-    // The search for the mist heart: the chests nearest the landing opened and emptied.
+    // The search for the mist heart: the chests nearest the landing that can be reached over the ash, each
+    // walked to cell by cell round the void and the lava, opened and emptied.
     auto* other = d.find_node<OtherWorldLevel>();
+    ASSERT_NE(other, nullptr);
+    worlds_script::LandView view;
+    view.ground = other->get_ground();
+    view.lava = dynamic_cast<TileMapLayer*>(other->find_child("Lava", false));
+    view.land_source = OtherWorldTilesetFactory::SRC_A2;
+    view.camps = other->get_camp_spawner();
+    view.camps_root = other->find_child("Camps", false);
+    view.camp_clearance = CAMP_CLEARANCE_PX;
     int opened = 0;
     std::vector<Vector2> tried;
     for (int look = 0; look < 12 && opened < OTHER_WORLD_CHESTS && alive(d); ++look) {
         std::vector<Vector2> chests = promised(other->get_chest_spawner());
         std::erase_if(chests, [&](Vector2 c) { return near_any(c, tried, 24.0f); });
-        if (chests.empty()) break;
-        const Vector2 goal = *std::min_element(chests.begin(), chests.end(), [&](Vector2 a, Vector2 b) {
+        std::sort(chests.begin(), chests.end(), [&](Vector2 a, Vector2 b) {
             return a.distance_to(d.player_position()) < b.distance_to(d.player_position());
         });
-        tried.push_back(goal);
-        if (visit_chest(d, goal, true, nullptr)) ++opened;
+        std::vector<Vector2i> path;
+        Vector2 goal;
+        for (Vector2 c : chests) {
+            std::vector<Vector2i> beside;
+            const Vector2i cell = view.cell_of(c);
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if ((dx != 0 || dy != 0) && view.is_land(cell + Vector2i(dx, dy)))
+                        beside.push_back(cell + Vector2i(dx, dy));
+            path = worlds_script::land_path(view, view.cell_of(d.player_position()), beside);
+            tried.push_back(c);
+            if (!path.empty()) {
+                goal = c;
+                break;
+            }
+        }
+        if (path.empty()) {
+            // None in sight can be reached over land: out to the edge of the land in sight, farther from the
+            // landing than the player stands, which streams in what lies beyond.
+            InfiniteOtherWorldStreamer* world = other->get_streamer();
+            const Vector2i centre = world->world_center_tiles;
+            auto tiles_out = [&](Vector2i c) { return std::hypot(float(c.x - centre.x), float(c.y - centre.y)); };
+            const float out_from = tiles_out(view.cell_of(d.player_position())) + 8.0f;
+            std::vector<Vector2i> edge;
+            const int size = world->used_chunk_size();
+            for (Vector2i chunk : world->get_loaded_chunk_coords())
+                for (int x = 0; x < size; ++x)
+                    for (int y = 0; y < size; ++y) {
+                        const Vector2i cell = chunk * size + Vector2i(x, y);
+                        if (!view.is_land(cell) || tiles_out(cell) < out_from) continue;
+                        for (Vector2i st : {Vector2i(1, 0), Vector2i(-1, 0), Vector2i(0, 1), Vector2i(0, -1)})
+                            if (view.ground->get_cell_source_id(cell + st) < 0) {
+                                edge.push_back(cell);
+                                break;
+                            }
+                    }
+            tried.clear();
+            path = worlds_script::land_path(view, view.cell_of(d.player_position()), edge);
+            if (path.empty()) break; // the land in sight leads nowhere on
+            worlds_script::walk_path(d, view, path, 60.0);
+            continue;
+        }
+        if (!worlds_script::walk_path(d, view, path, 60.0)) continue;
+        d.frames(10);
+        WorldTreasureChest* chest = chest_beside(d, 40.0f);
+        if (chest == nullptr) continue;
+        if (InventoryInterface* ui = open_chest_beside(d)) {
+            auto* grid = dynamic_cast<InventoryGridPanel*>(ui->get_external_panel()->panel_control());
+            if (Button* all = grid != nullptr ? grid->get_header_button("WithdrawAllButton") : nullptr) d.click(all);
+            d.frames(10);
+            close_inventory(d);
+            ++opened;
+        }
+        (void)goal;
     }
+    EXPECT_GT(opened, 0) << "no chest of the other world could be opened (" << tried.size() << " tried; the player "
+                         << (alive(d) ? "standing" : "fallen") << ")";
     std::printf("stele chain: %d other-world chests opened, mist hearts held %lld\n", opened,
                 (long long)count_in_backpack(MIST_HEART));
     ASSERT_TRUE(back_to_menu(d));
@@ -832,8 +921,9 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
     } else {
         EXPECT_FALSE(bubble->turn_in_quest_button->is_visible_in_tree())
             << "the lord takes the quest in without a heart";
+        const std::string said = bubble->text_label != nullptr ? bubble->text_label->get_text() : "";
+        EXPECT_NE(said.find("0/1"), std::string::npos) << "the lord does not say how far the quest has come: " << said;
         EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::ACTIVE);
     }
-    (void)pm;
     ASSERT_TRUE(leave_to_main_menu(d));
 }
