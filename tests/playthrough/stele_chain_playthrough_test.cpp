@@ -19,7 +19,7 @@
 //
 // Profiles. The first run starts from what the lord's rescue leaves (that playthrough's fixture: the
 // daughter, the lord, the lady and the butcher rescued, floor 60's boss beaten, the blacksmith's first
-// lessons, the hell cat's set, the dark warrior's blade and the best healing potions) and the two
+// lessons, the bloodfiend's set of floors 50 to 59, the dark warrior's blade and the best healing potions) and the two
 // collectibles the merchant takes for his fragments, which a player has from the chests of earlier trips.
 // The second run adds to what the first run saved the lord's first four quests done (wood and stone, iron and
 // silver, gold and magic cores brought) and the coins of the passage, 120000, which a player has made selling
@@ -94,7 +94,7 @@ namespace {
 constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
 constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
 constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
-constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
+constexpr const char* BLOODFIEND_SET = "res://resources/equip/unique/嗜血魔君的";
 constexpr const char* MIST_HEART = "res://resources/items/collectibles/迷雾之心";
 constexpr const char* LORD_QUEST = "island_lord_other_world";
 constexpr float TILE_PX = 16.0f;
@@ -129,7 +129,7 @@ Json family_profile() {
     for (int64_t depth = 1; depth <= 60; ++depth) cleared.push_back(depth);
     Json equip = Json::array();
     for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
-        equip.push_back(Json{{"item_path", HELL_CAT_SET + std::string(piece)}, {"quantity", 1}});
+        equip.push_back(Json{{"item_path", BLOODFIEND_SET + std::string(piece)}, {"quantity", 1}});
     return Json{
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
@@ -721,6 +721,8 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
         ASSERT_NE(jungle, nullptr);
         opened_at.clear(); // a new trip walks a new world
         gather_on_a_trip(d, jungle, &chests, &opened_at);
+        std::printf("stele chain: trip %d ends %s with %d chests opened in all, fragments held%s\n", trips + 1,
+                    alive(d) ? "standing" : "in a fall", chests, fragments_held().c_str());
         ASSERT_TRUE(back_to_menu(d));
     }
     ASSERT_TRUE(has_all_fragments()) << "after " << trips << " trips and " << chests << " chests the backpack holds"
@@ -795,7 +797,15 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
     ASSERT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::ACTIVE)
         << "the accepted quest is not " << LORD_QUEST;
 
-    // The stele still keeps the other world shut: into the deep jungle and to the merchant's passage.
+    // With the quest taken and not done the stele still keeps the other world shut: into the deep jungle
+    // and to the merchant's passage.
+    ActionSelectPopup* list = open_stele(d);
+    ASSERT_NE(list, nullptr);
+    Button* shut = option(list, "other_world");
+    ASSERT_NE(shut, nullptr);
+    EXPECT_TRUE(shut->has_disabled_look()) << "the stele opens the other world while the lord's quest runs";
+    d.tap_key(Key::ESCAPE);
+    d.frames(10);
     MistJungleDeepLevel* jungle = travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle");
     ASSERT_NE(jungle, nullptr);
     ShadyMerchant* merchant = nullptr;
