@@ -463,9 +463,9 @@ WorldTreasureChest* chest_beside(GameDriver& d, float within) {
     return chest;
 }
 
-// Walks up to the chest standing at `at`, opens it and takes `take` (its fragments, or everything by the
-// take-all button); answers whether it opened.
-bool visit_chest(GameDriver& d, Vector2 at, bool take_all, int* fragments_taken) {
+// Walks up to the deep jungle's chest standing at `at`, opens it and takes the fragments it holds that the
+// backpack lacks (added to `fragments_taken`); answers whether it opened.
+bool visit_chest(GameDriver& d, Vector2 at, int* fragments_taken) {
     if (!walk_watchfully(d, at, 40.0, 40.0)) return false;
     d.frames(10);
     WorldTreasureChest* chest = chest_beside(d, 80.0f);
@@ -473,13 +473,7 @@ bool visit_chest(GameDriver& d, Vector2 at, bool take_all, int* fragments_taken)
     if (!walk_watchfully(d, chest->get_global_position() + Vector2(0, -20), 5.0, 15.0)) return false;
     InventoryInterface* ui = open_chest_beside(d);
     if (ui == nullptr) return false;
-    if (take_all) {
-        auto* grid = dynamic_cast<InventoryGridPanel*>(ui->get_external_panel()->panel_control());
-        if (Button* all = grid != nullptr ? grid->get_header_button("WithdrawAllButton") : nullptr) d.click(all);
-        d.frames(10);
-    } else if (fragments_taken != nullptr) {
-        *fragments_taken += take_fragments(d, ui);
-    }
+    *fragments_taken += take_fragments(d, ui);
     close_inventory(d);
     return true;
 }
@@ -587,7 +581,7 @@ void gather_on_a_trip(GameDriver& d, MistJungleDeepLevel* jungle, int* chests_op
         const Vector2 goal = *std::min_element(chests.begin(), chests.end(), [&](Vector2 a, Vector2 b) {
             return a.distance_to(d.player_position()) < b.distance_to(d.player_position());
         });
-        if (visit_chest(d, goal, false, &fragments_taken)) {
+        if (visit_chest(d, goal, &fragments_taken)) {
             ++*chests_opened;
             opened_at->push_back(goal);
             if (*chests_opened >= MAX_CHESTS) return;
@@ -858,7 +852,6 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
             return a.distance_to(d.player_position()) < b.distance_to(d.player_position());
         });
         std::vector<Vector2i> path;
-        Vector2 goal;
         for (Vector2 c : chests) {
             std::vector<Vector2i> beside;
             const Vector2i cell = view.cell_of(c);
@@ -868,10 +861,7 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
                         beside.push_back(cell + Vector2i(dx, dy));
             path = worlds_script::land_path(view, view.cell_of(d.player_position()), beside);
             tried.push_back(c);
-            if (!path.empty()) {
-                goal = c;
-                break;
-            }
+            if (!path.empty()) break;
         }
         if (path.empty()) {
             // None in sight can be reached over land: out to the edge of the land in sight, farther from the
@@ -910,7 +900,6 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
             close_inventory(d);
             ++opened;
         }
-        (void)goal;
     }
     EXPECT_GT(opened, 0) << "no chest of the other world could be opened (" << tried.size() << " tried; the player "
                          << (alive(d) ? "standing" : "fallen") << ")";
