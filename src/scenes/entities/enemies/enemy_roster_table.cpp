@@ -1,5 +1,6 @@
 #include "src/scenes/entities/enemies/enemy_roster_table.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -131,6 +132,22 @@ std::string EnemyRosterTable::scene_for(const std::string& world_name, const std
             return s.second;
         }
     return "";
+}
+
+std::vector<std::string> EnemyRosterTable::spawnable_scenes(const std::string& world_name,
+                                                            const std::vector<std::string>& more_ids) {
+    const World& w = world(world_name);
+    std::vector<std::string> scenes;
+    auto add = [&](const std::string& id) {
+        std::string scene = scene_for(world_name, id);
+        if (!scene.empty() && std::find(scenes.begin(), scenes.end(), scene) == scenes.end())
+            scenes.push_back(std::move(scene));
+    };
+    for (const Band& b : w.bands)
+        for (const std::string& id : b.ids) add(id);
+    for (const std::string& id : w.bosses) add(id);
+    for (const std::string& id : more_ids) add(id);
+    return scenes;
 }
 
 std::string EnemyRosterTable::pick_in_band(const World& w, int64_t depth, RandomNumberGenerator& rng) {
