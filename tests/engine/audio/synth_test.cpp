@@ -317,7 +317,7 @@ TEST_F(AudioLoaderTest, WithADeviceMusicRendersWhenFirstPlayedNotWhenLoaded) {
     EXPECT_TRUE(server.is_voice_playing(id));
     EXPECT_FALSE(music->is_rendered()) << "the play left the render to a worker thread";
     EXPECT_EQ(music->get_data().size(), music->get_frame_count()); // the worker's samples, once done
-    EXPECT_TRUE(server.is_voice_playing(id)); // a voice call takes them up
+    EXPECT_TRUE(server.is_voice_playing(id));                      // a voice call takes them up
     std::vector<float> out(2 * 512);
     server.mix(out.data(), 512);
     float peak = 0.0f;
