@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -290,9 +292,20 @@ std::string game_binary() {
     return (self.parent_path() / "quelmor").string();
 }
 
+// The high-water mark of a running process's resident memory (VmHWM), in kB; 0 when it cannot be read.
+long peak_resident_kb_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
 // Runs the game's process once with `args` (after the binary) in the user folder `folder`, its output
 // thrown away; false when it could not start or did not end well. `max_rss_kb`, when given, takes the
-// process's peak resident memory.
+// process's peak resident memory: its own high-water mark, read while it runs. (The rusage of the reaped
+// process cannot tell it: the kernel counts into it the peak of the memory the process had before it
+// started the game's binary, which for a spawned process is this one's, grown by the benchmarks before.)
 bool run_game_once(const std::string& binary, const std::vector<std::string>& args, const std::string& folder,
                    long* max_rss_kb = nullptr) {
     // The game's environment: this process's, with the user folder and the dummy drivers set.
@@ -324,8 +337,21 @@ bool run_game_once(const std::string& binary, const std::vector<std::string>& ar
     if (!started) return false;
     int status = 0;
     struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
-    if (max_rss_kb != nullptr) *max_rss_kb = usage.ru_maxrss;
+    if (max_rss_kb == nullptr) {
+        if (wait4(pid, &status, 0, &usage) != pid) return false;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // The mark only rises, so the last reading before the process ends is its peak but for the last few
+    // milliseconds, in which it only lets memory go.
+    long peak_kb = 0;
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) break;
+        if (done != 0) return false;
+        peak_kb = std::max(peak_kb, peak_resident_kb_of(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    *max_rss_kb = peak_kb > 0 ? peak_kb : usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -14,7 +14,6 @@
 #include "engine/scene/resource_loader.hpp"
 
 namespace {
-constexpr double LONG_PRESET_SEC = 2.0;
 std::mutex g_cache_mutex;
 std::map<std::string, Ref<AudioStream>>& cache() {
     static std::map<std::string, Ref<AudioStream>> c;
@@ -174,12 +173,9 @@ Ref<AudioStream> AudioLoader::load(const std::string& path, std::string* error) 
     if (!stream) return fail(problems.empty() ? "no recording or preset of that name" : problems);
     if (!problems.empty()) push_warning("AudioLoader: " + path + ": " + problems + " (using the next file)");
     stream->set_path(path);
-    // With a device, long presets (the music) render on a worker thread from here on, so their first
-    // play does not stall a frame. Short effects render on first use in a few milliseconds.
-    if (!stream->is_rendered() && stream->get_length() > LONG_PRESET_SEC &&
-        AudioServer::get_singleton().is_device_open()) {
-        stream->render_in_background();
-    }
+    // Nothing renders here: long presets (the music) render on a worker thread when first played (see
+    // AudioServer::start_voice), short effects on first use in a few milliseconds. A track loaded but
+    // never played costs no samples.
     std::lock_guard<std::mutex> lock(g_cache_mutex);
     cache()[path] = stream;
     reported().erase(path);

@@ -303,9 +303,12 @@ AudioServer::VoiceId AudioServer::start_voice(const Ref<AudioStream>& stream, do
     // Without a device nothing is heard, so a preset not yet rendered is only timed (headless runs
     // start fast). With one, rendering can take a moment: it happens before taking the lock the
     // device thread needs.
-    // Music still rendering on its worker thread starts silent and waiting at its start; it sounds from
-    // the first voice call after its samples are ready (the players ask every frame), so starting it
-    // never stalls a frame.
+    // Music (a preset longer than AudioStream::LONG_PRESET_SEC) renders on a worker thread the first
+    // time it is played, so only the tracks a run plays are ever rendered and held. Music still rendering
+    // starts silent and waiting at its start; it sounds from the first voice call after its samples are
+    // ready (the players ask every frame), so starting it never stalls a frame.
+    if (is_device_open() && !stream->is_rendered() && stream->get_length() > AudioStream::LONG_PRESET_SEC)
+        stream->render_in_background();
     const float* data = nullptr;
     size_t frames = stream->get_frame_count();
     const int channels = stream->get_channels();

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+#include <SDL.h>
+
 struct AudioPcm {
     mutable std::mutex mutex;
     bool ready = false;
@@ -104,6 +106,10 @@ void AudioStream::render_in_background() const {
     SynthPreset preset = *_pcm->preset;
     int rate = _pcm->mix_rate;
     _pcm->stop = std::make_shared<std::atomic<bool>>(false);
-    _pcm->pending = std::async(std::launch::async,
-                               [preset, rate, stop = _pcm->stop] { return Synth::render(preset, rate, stop.get()); });
+    _pcm->pending = std::async(std::launch::async, [preset, rate, stop = _pcm->stop] {
+        // Behind the frames: on a busy or single core the game's own thread comes first, and the music
+        // renders in the time the frames leave over.
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+        return Synth::render(preset, rate, stop.get());
+    });
 }

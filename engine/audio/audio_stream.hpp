@@ -15,6 +15,9 @@ struct AudioPcm; // the shared sample store
 
 class AudioStream : public Resource {
 public:
+    // A preset longer than this (the music) renders on a worker thread when it is first played.
+    static constexpr double LONG_PRESET_SEC = 2.0;
+
     // Samples interleaved by channel; `channels` is 1 or 2.
     static Ref<AudioStream> from_samples(std::vector<float> samples, int mix_rate = Synth::SAMPLE_RATE,
                                          int channels = 1);

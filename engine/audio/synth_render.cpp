@@ -102,8 +102,9 @@ double env_level(const SynthEnvelope& e, double t) {
 }
 
 // Renders one voice (one repeat) additively into dry and send buffers starting at `offset`.
+// A render asked to stop gives up within a few thousand samples, even inside one long voice.
 void render_voice(const SynthVoice& v, size_t offset, double held_sec, int rate, std::vector<float>& dry,
-                  std::vector<float>& wet, double send) {
+                  std::vector<float>& wet, double send, const std::atomic<bool>* stop) {
     const size_t held = static_cast<size_t>(held_sec * rate);
     const size_t release = static_cast<size_t>(v.env.release * rate);
     const size_t ring = v.filter.type != SynthFilter::NONE ? static_cast<size_t>(0.05 * rate) : 0;
@@ -150,6 +151,7 @@ void render_voice(const SynthVoice& v, size_t offset, double held_sec, int rate,
     const double unison_gain = 1.0 / std::sqrt(static_cast<double>(v.unison));
 
     for (size_t i = 0; i < total; ++i) {
+        if ((i & 4095) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed)) return;
         const double t = static_cast<double>(i) / rate;
         // Pitch.
         double f = f0;
@@ -234,22 +236,6 @@ void render_voice(const SynthVoice& v, size_t offset, double held_sec, int rate,
     }
 }
 
-void apply_echo(const SynthEcho& echo, int rate, const std::vector<float>& send, std::vector<float>& out) {
-    const size_t d = std::max<size_t>(1, static_cast<size_t>(echo.delay * rate));
-    std::vector<float> line(d, 0.0f);
-    size_t pos = 0;
-    float lp = 0.0f;
-    const float damp = static_cast<float>(echo.damp);
-    const float fb = static_cast<float>(echo.feedback);
-    for (size_t i = 0; i < out.size(); ++i) {
-        float delayed = line[pos];
-        lp = delayed + damp * (lp - delayed); // one-pole low-pass on the repeats
-        out[i] += delayed;
-        line[pos] = send[i] + fb * lp;
-        pos = pos + 1 == d ? 0 : pos + 1;
-    }
-}
-
 } // namespace
 
 std::vector<float> Synth::render(const SynthPreset& preset, int sample_rate, const std::atomic<bool>* stop) {
@@ -257,13 +243,16 @@ std::vector<float> Synth::render(const SynthPreset& preset, int sample_rate, con
     if (length == 0) {
         return {};
     }
-    // Room for tails (releases, filter ring, echo); a loop folds them back onto its start.
+    // Room for tails (releases, filter ring, echo); a loop folds them back onto its start. The voices'
+    // own tails are short and are rendered into buffers; the echo's repeats can run on for minutes past
+    // a loop's end, so they are folded onto the loop as they are made instead of being kept in full.
     double tail_sec = 0.0;
     for (const SynthVoice& v : preset.voices) {
         double held = v.length >= 0.0 ? v.length : preset.length - v.start;
         double last = v.start + (v.repeat_count - 1) * v.repeat_every;
         tail_sec = std::max(tail_sec, last + held + v.env.release + 0.06 - preset.length);
     }
+    double voice_tail_sec = tail_sec;
     const bool echo = preset.echo.delay > 0.0;
     if (echo) {
         double repeats = preset.echo.feedback > 0.0 ? std::log(0.001) / std::log(preset.echo.feedback) : 1.0;
@@ -271,10 +260,12 @@ std::vector<float> Synth::render(const SynthPreset& preset, int sample_rate, con
     }
     if (!preset.loop) {
         tail_sec = 0.0; // a one-shot ends at its length
+        voice_tail_sec = 0.0;
     }
     const size_t work = length + static_cast<size_t>(std::max(tail_sec, 0.0) * sample_rate);
-    std::vector<float> dry(work, 0.0f);
-    std::vector<float> wet(echo ? work : 0, 0.0f);
+    const size_t voiced = std::min(work, length + static_cast<size_t>(std::max(voice_tail_sec, 0.0) * sample_rate));
+    std::vector<float> dry(voiced, 0.0f);
+    std::vector<float> wet(echo ? voiced : 0, 0.0f);
     for (const SynthVoice& v : preset.voices) {
         double held = v.length >= 0.0 ? v.length : preset.length - v.start;
         double send = !echo ? 0.0 : (v.send >= 0.0 ? v.send : preset.echo.send);
@@ -284,18 +275,34 @@ std::vector<float> Synth::render(const SynthPreset& preset, int sample_rate, con
                 break;
             }
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) return {};
-            render_voice(v, static_cast<size_t>(at * sample_rate), held, sample_rate, dry, wet, send);
+            render_voice(v, static_cast<size_t>(at * sample_rate), held, sample_rate, dry, wet, send, stop);
         }
     }
-    if (echo) {
-        apply_echo(preset.echo, sample_rate, wet, dry);
-    }
-    std::vector<float> out(dry.begin(), dry.begin() + static_cast<std::ptrdiff_t>(length));
-    if (preset.loop) {
-        for (size_t i = length; i < work; ++i) {
-            out[i % length] += dry[i];
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return {};
+    // The echo: a delay line fed by the send, its repeats damped by a one-pole low-pass, running on past
+    // the voices until its tail has died away; every sample past a loop's length lands on its start.
+    std::vector<float> out(length, 0.0f);
+    const size_t delay = echo ? std::max<size_t>(1, static_cast<size_t>(preset.echo.delay * sample_rate)) : 1;
+    std::vector<float> line(echo ? delay : 0, 0.0f);
+    size_t pos = 0;
+    float lp = 0.0f;
+    const float damp = static_cast<float>(preset.echo.damp);
+    const float fb = static_cast<float>(preset.echo.feedback);
+    for (size_t i = 0; i < work; ++i) {
+        float s = i < voiced ? dry[i] : 0.0f;
+        if (echo) {
+            const float delayed = line[pos];
+            lp = delayed + damp * (lp - delayed);
+            s += delayed;
+            line[pos] = (i < voiced ? wet[i] : 0.0f) + fb * lp;
+            pos = pos + 1 == delay ? 0 : pos + 1;
         }
-    } else {
+        if (i < length)
+            out[i] = s;
+        else
+            out[i % length] += s;
+    }
+    if (!preset.loop) {
         // A short fade so a one-shot never ends on a click.
         const size_t fade = std::min<size_t>(length, static_cast<size_t>(0.004 * sample_rate));
         for (size_t i = 0; i < fade; ++i) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/audio/audio_loader.hpp"
+#include "engine/audio/audio_server.hpp"
 #include "engine/audio/synth.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
@@ -298,6 +299,32 @@ TEST_F(AudioLoaderTest, ARecordingWinsOverThePresetOfTheSameName) {
     Ref<AudioStream> json = AudioLoader::load("res://assets/Audio/叮.json");
     ASSERT_TRUE(json);
     EXPECT_EQ(json->get_channels(), 1);
+}
+
+// With a sound device, music is rendered by its first play, never by its loading: a game loads every
+// track at start and plays one or two. The play hands the render to a worker thread and answers at
+// once; the music sounds once its samples are there.
+TEST_F(AudioLoaderTest, WithADeviceMusicRendersWhenFirstPlayedNotWhenLoaded) {
+    AudioServer& server = AudioServer::get_singleton();
+    if (!server.open_device()) GTEST_SKIP() << "no audio device, not even the dummy one";
+    write("长曲.json", R"({"length": 6.0, "voices": [{"wave": "saw", "freq": 110}]})");
+    Ref<AudioStream> music = AudioLoader::load_named("长曲");
+    ASSERT_TRUE(music);
+    EXPECT_GT(music->get_length(), AudioStream::LONG_PRESET_SEC);
+    EXPECT_FALSE(music->is_rendered());
+    EXPECT_FALSE(music->is_rendering_in_background()) << "loading alone renders nothing";
+    const auto id = server.start_voice(music, 0.0, 1.0, 1.0, 0.0, "Master");
+    EXPECT_TRUE(server.is_voice_playing(id));
+    EXPECT_FALSE(music->is_rendered()) << "the play left the render to a worker thread";
+    EXPECT_EQ(music->get_data().size(), music->get_frame_count()); // the worker's samples, once done
+    EXPECT_TRUE(server.is_voice_playing(id));                      // a voice call takes them up
+    std::vector<float> out(2 * 512);
+    server.mix(out.data(), 512);
+    float peak = 0.0f;
+    for (float v : out) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.01f);
+    server.stop_voice(id);
+    server.close_device();
 }
 
 TEST_F(AudioLoaderTest, BrokenFilesWarnWithThePathAndTheReason) {

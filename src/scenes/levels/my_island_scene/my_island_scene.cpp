@@ -64,7 +64,9 @@ MyIslandScene::MyIslandScene() {
     std::vector<TileMapLayer::CellWrite> cells;
     for (int y = -hh; y < hh; ++y)
         for (int x = -hw; x < hw; ++x) {
-            // A fixed scatter of the grass variants, so the island looks the same on every visit.
+            // A fixed scatter of the grass variants, so the island looks the same on every visit. The
+            // products wrap in unsigned arithmetic: a signed one overflows past 29 cells, and an optimiser
+            // that assumes it cannot turned this loop into one that never ended.
             const uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
             const Vector2i atlas = (h % 7 == 0) ? InfiniteGrasslandStreamer::GRASS_CELLS[1 + (h / 7) % 12]
                                                 : InfiniteGrasslandStreamer::GRASS_CELLS[0];

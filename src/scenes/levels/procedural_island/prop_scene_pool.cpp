@@ -19,6 +19,7 @@ void free_now(Node* n) {
 
 void PropScenePool::setup(Node* pool_root) {
     _root_id = pool_root != nullptr ? pool_root->get_instance_id() : ObjectID();
+    _acquired_total = 0;
 }
 
 Node* PropScenePool::get_root() const { return live(_root_id); }
@@ -48,6 +49,7 @@ Node* PropScenePool::acquire(const std::string& scene_path, std::unique_ptr<Node
         while (!it->second.empty()) {
             const ObjectID id = it->second.back();
             it->second.pop_back();
+            --_parked_total;
             if (Node* n = live(id)) {
                 // Parked under its scene's mark; given it again only if it was taken off meanwhile (a
                 // prop that names its own scene needs none).
@@ -58,6 +60,7 @@ Node* PropScenePool::acquire(const std::string& scene_path, std::unique_ptr<Node
                 }
                 if (CanvasItem* ci = as_canvas_item(n)) ci->set_visible(true);
                 n->set_process_mode(Node::PROCESS_MODE_INHERIT);
+                ++_acquired_total;
                 return n;
             }
         }
@@ -69,6 +72,7 @@ Node* PropScenePool::acquire(const std::string& scene_path, std::unique_ptr<Node
         fresh->set_meta(POOLED_SCENE_META, Variant(scene_path));
     Node* raw = fresh.get();
     if (created) *created = std::move(fresh);
+    ++_acquired_total;
     return raw;
 }
 
@@ -106,6 +110,7 @@ void PropScenePool::_park(Node* instance, bool in_place) {
     if (!stays)
         if (Node2D* n2d = as_node_2d(instance)) n2d->set_position({0.0f, 0.0f});
     bucket.push_back(instance->get_instance_id());
+    ++_parked_total;
 }
 
 void PropScenePool::clear(bool immediate) {
@@ -118,6 +123,7 @@ void PropScenePool::clear(bool immediate) {
                     n->queue_free();
             }
     _buckets.clear();
+    _parked_total = 0;
 }
 
 size_t PropScenePool::trim(const std::string& scene_path, size_t keep, size_t most) {
@@ -128,10 +134,30 @@ size_t PropScenePool::trim(const std::string& scene_path, size_t keep, size_t mo
     while (bucket.size() > keep && freed < most) {
         const ObjectID id = bucket.back();
         bucket.pop_back();
+        --_parked_total;
         if (Node* n = live(id)) {
             free_now(n);
             ++freed;
         }
+    }
+    return freed;
+}
+
+size_t PropScenePool::trim_all(size_t keep, size_t most) {
+    if (_parked_total <= keep) return 0; // no bucket can hold more than all of them
+    size_t freed = 0;
+    for (auto& [scene, bucket] : _buckets) {
+        size_t freed_here = 0;
+        while (bucket.size() > keep && freed_here < most) {
+            const ObjectID id = bucket.back();
+            bucket.pop_back();
+            --_parked_total;
+            if (Node* n = live(id)) {
+                free_now(n);
+                ++freed_here;
+            }
+        }
+        freed += freed_here;
     }
     return freed;
 }

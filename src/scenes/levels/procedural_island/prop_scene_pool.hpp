@@ -43,6 +43,13 @@ public:
     // Frees parked instances of the scene beyond the first `keep`, at most `most` of them; answers how many.
     size_t trim(const std::string& scene_path, size_t keep, size_t most);
     size_t parked_count(const std::string& scene_path) const;
+    // Every parked instance, of every scene (kept as they come and go, so asking is free).
+    size_t parked_total() const { return _parked_total; }
+    // Frees parked instances of each scene beyond the first `keep`, at most `most` of each; answers how
+    // many. It walks the buckets themselves, no scene is looked up by name.
+    size_t trim_all(size_t keep, size_t most);
+    // Every instance handed out since setup (taken from the pool or made new).
+    size_t acquired_total() const { return _acquired_total; }
     // The most instances of one scene kept parked: MAX_PER_SCENE unless set here (a scene whose instance
     // stands for many props, as a row of sham trees, may keep more).
     void set_max_for_scene(const std::string& scene_path, size_t max_parked);
@@ -60,4 +67,6 @@ private:
     ObjectID _root_id;
     std::unordered_map<std::string, std::vector<ObjectID>> _buckets;
     std::unordered_map<std::string, size_t> _limits;
+    size_t _parked_total = 0;
+    size_t _acquired_total = 0;
 };

@@ -360,6 +360,57 @@ TEST(DeepJungleStreamer, AnIdleQueueGivesBackTreesBeyondTheKeptNumberAFewAFrame)
     EXPECT_EQ(root->get_child_count(), 502);
 }
 
+// While chunks still wait to load, the streamer trims the whole pool at once: each scene's bucket down to
+// the kept number, at most a few of each a frame, the running total kept as instances come and go.
+TEST(DeepJungleStreamer, ThePoolTrimsEveryScenesBucketToTheKeptNumberAndKeepsItsTotal) {
+    SceneTree tree;
+    ItemTemplates::ensure_kinds_registered();
+    auto* root = tree.get_root()->make_child<Node>();
+    PropScenePool pool;
+    pool.setup(root);
+    const std::string scenes[] = {InfiniteGrasslandStreamer::TREE_SCENE, InfiniteGrasslandStreamer::TREE2_SCENE};
+    const size_t made_of[] = {300, 100};
+    std::vector<Node*> made;
+    for (int k = 0; k < 2; ++k) {
+        pool.set_max_for_scene(scenes[k], 100000);
+        for (size_t i = 0; i < made_of[k]; ++i) {
+            std::unique_ptr<Node> created;
+            Node* n = pool.acquire(scenes[k], &created);
+            ASSERT_NE(n, nullptr);
+            root->add_child(std::move(created));
+            made.push_back(n);
+        }
+    }
+    EXPECT_EQ(pool.acquired_total(), 400u);
+    for (Node* n : made) pool.park(n);
+    ASSERT_EQ(pool.parked_total(), 400u);
+    struct Case {
+        size_t keep, most, freed, left_tree, left_tree2;
+    } cases[] = {{200, 64, 64, 236, 100}, // only the bucket beyond the kept number gives any back
+                 {200, 1000, 36, 200, 100},
+                 {400, 10, 0, 200, 100}, // at most the kept number in all: nothing
+                 {50, 30, 60, 170, 70},  // a few of each bucket a frame
+                 {0, 1000, 240, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keep);
+        EXPECT_EQ(pool.trim_all(c.keep, c.most), c.freed);
+        EXPECT_EQ(pool.parked_count(scenes[0]), c.left_tree);
+        EXPECT_EQ(pool.parked_count(scenes[1]), c.left_tree2);
+        EXPECT_EQ(pool.parked_total(), c.left_tree + c.left_tree2);
+    }
+    EXPECT_EQ(root->get_child_count(), 0);
+    // Taken from the pool or made new, every instance handed out counts; a parked one taken lowers the total.
+    std::unique_ptr<Node> created;
+    Node* n = pool.acquire(scenes[0], &created);
+    ASSERT_NE(n, nullptr);
+    root->add_child(std::move(created));
+    pool.park(n);
+    EXPECT_EQ(pool.parked_total(), 1u);
+    EXPECT_EQ(pool.acquire(scenes[0], nullptr), n);
+    EXPECT_EQ(pool.parked_total(), 0u);
+    EXPECT_EQ(pool.acquired_total(), 402u);
+}
+
 TEST(DeepJungleStreamer, SettingsAreHeldToTheirRanges) {
     DeepWorld w(3, 99);
     w.streamer->chunks_per_frame = 0;
