@@ -115,16 +115,6 @@ void heal_up(GameDriver& d) {
     }
 }
 
-bool go_home(GameDriver& d) {
-    d.click(d.find_node<MainMenu>()->my_island_button);
-    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0)) {
-        ADD_FAILURE() << "the home island did not come";
-        return false;
-    }
-    d.seconds(2.0);
-    return true;
-}
-
 // Walks the floor being played (its depth `depth`) to its boss room; answers the floor.
 ZabrelDungeonGenerator* to_boss_room(GameDriver& d, int64_t depth, bool* met_boss) {
     ZabrelDungeonGenerator* floor = floor_of(d);

@@ -144,21 +144,6 @@ int64_t farm_stock(const std::string& path) {
     return count_in_backpack(path) + (pm != nullptr ? count_in(pm->get_registered_planting_box_inventory(), path) : 0);
 }
 
-// The menu's "我的小岛" by a click (a tap on the phone), until the player stands at home.
-::testing::AssertionResult go_home(GameDriver& d, bool tap = false) {
-    MainMenu* menu = d.find_node<MainMenu>();
-    if (menu == nullptr || !menu->my_island_button->is_visible_in_tree())
-        return ::testing::AssertionFailure() << "the main menu shows no home island button";
-    if (tap)
-        d.tap(menu->my_island_button);
-    else
-        d.click(menu->my_island_button);
-    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
-        return ::testing::AssertionFailure() << "the home island button did not bring the player home";
-    d.seconds(2.0);
-    return ::testing::AssertionSuccess();
-}
-
 } // namespace
 
 TEST(HomeIslandPlaythrough, FirstRunFarmsCraftsAndPlacesAChest) {

@@ -22,6 +22,7 @@
 #include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
@@ -467,6 +468,38 @@ std::string interact_target(GameDriver& d) {
 Vector2 centre_of(const Control* c) {
     const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
     return r.position + r.size * 0.5f;
+}
+
+::testing::AssertionResult go_home(GameDriver& d, bool tap) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    if (menu == nullptr || !menu->my_island_button->is_visible_in_tree())
+        return ::testing::AssertionFailure() << "the main menu shows no home island button";
+    if (tap)
+        d.tap(menu->my_island_button);
+    else
+        d.click(menu->my_island_button);
+    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
+        return ::testing::AssertionFailure() << "the home island button did not bring the player home";
+    d.seconds(2.0);
+    return ::testing::AssertionSuccess();
+}
+
+bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets) {
+    Game* game = d.find_node<Game>();
+    const int64_t before = count_in_backpack(item);
+    d.tap_key(key);
+    if (game == nullptr || !d.run_until([&] { return game->is_placement_mode_active(); }, 1.0)) return false;
+    for (const Vector2& offset : offsets) {
+        const Vector2 at = d.world_to_view(d.player_position() + offset);
+        d.move_mouse(at);
+        d.seconds(0.6);
+        d.click(at);
+        d.frames(10);
+        if (count_in_backpack(item) < before) break;
+    }
+    d.tap_key(Key::KEY_1);
+    d.frames(5);
+    return count_in_backpack(item) < before;
 }
 
 } // namespace island_script

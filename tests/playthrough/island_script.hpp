@@ -6,6 +6,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "game_driver.hpp"
 
@@ -30,6 +33,14 @@ void close_intro_guide(GameDriver& d);
 bool enter_island(GameDriver& d);
 // The pause menu (Escape) -> its quit button -> the main menu.
 bool leave_to_main_menu(GameDriver& d);
+
+// The main menu's "我的小岛" by a click (a tap on the phone), until the player stands at home, and two
+// seconds there; fails when the menu shows no such button or the island does not come.
+::testing::AssertionResult go_home(GameDriver& d, bool tap = false);
+// Selects hot-bar cell `key`, aims the pointer at the first of `offsets` (from the player) where the
+// placement takes the item, and clicks; back to the first cell's weapon after. Answers whether one of
+// `item` left the backpack.
+bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets);
 
 std::shared_ptr<InventoryData> backpack();
 int64_t count_in_backpack(const std::string& item_path);

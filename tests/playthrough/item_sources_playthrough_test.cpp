@@ -140,36 +140,6 @@ InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
     return dynamic_cast<InventoryGridPanel*>(control);
 }
 
-bool go_home(GameDriver& d) {
-    MainMenu* menu = d.find_node<MainMenu>();
-    if (menu == nullptr) return false;
-    d.click(menu->my_island_button);
-    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
-        return false;
-    d.seconds(2.0);
-    return true;
-}
-
-// Selects hot-bar cell `cell`, aims at the first of `offsets` (from the player) where the placement takes
-// the unit, and clicks; back to the sword after. Answers whether one was placed.
-bool place_from_hot_bar(GameDriver& d, int64_t cell, const std::string& item, const std::vector<Vector2>& offsets) {
-    Game* game = d.find_node<Game>();
-    const int64_t before = count_in_backpack(item);
-    d.tap_key(hot_bar_key(cell));
-    if (game == nullptr || !d.run_until([&] { return game->is_placement_mode_active(); }, 1.0)) return false;
-    for (const Vector2& offset : offsets) {
-        const Vector2 at = d.world_to_view(d.player_position() + offset);
-        d.move_mouse(at);
-        d.seconds(0.6);
-        d.click(at);
-        d.frames(10);
-        if (count_in_backpack(item) < before) break;
-    }
-    d.tap_key(Key::KEY_1);
-    d.frames(5);
-    return count_in_backpack(item) < before;
-}
-
 // Walks to the stele and takes it to the other world; answers the level once the player stands in it.
 OtherWorldLevel* travel_to_the_other_world(GameDriver& d) {
     auto* stele = d.find_node<PlacedTeleportStele>();
@@ -350,7 +320,8 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     // Home: the stele goes down, and on to the other world.
     ASSERT_TRUE(go_home(d));
     ASSERT_TRUE(d.walk_to({60.0f, 90.0f}, 6.0, 10.0));
-    ASSERT_TRUE(place_from_hot_bar(d, 1, STELE, {{0, 40}, {40, 40}, {-40, 40}})) << "the stele could not be placed";
+    ASSERT_TRUE(place_from_hot_bar(d, hot_bar_key(1), STELE, {{0, 40}, {40, 40}, {-40, 40}}))
+        << "the stele could not be placed";
 
     // World after world until a chest in reach holds a wheel. A fall on the way (a camp's pack) leads back
     // by the death menu, as a person tries again.
@@ -380,7 +351,7 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     // The wheel goes down from the hot bar beside the home's landing.
     // (Clear of the stele, 40 px below where it went down, so that the interact key finds the wheel.)
     ASSERT_TRUE(d.walk_to({60.0f, 90.0f}, 6.0, 10.0));
-    ASSERT_TRUE(place_from_hot_bar(d, WHEEL_CELL, WHEEL, {{-64, 0}, {64, 0}, {-64, -32}, {64, -32}}))
+    ASSERT_TRUE(place_from_hot_bar(d, hot_bar_key(WHEEL_CELL), WHEEL, {{-64, 0}, {64, 0}, {-64, -32}, {64, -32}}))
         << "the roulette wheel could not be placed";
     auto* wheel = d.find_node<RouletteWheel>();
     ASSERT_NE(wheel, nullptr);

@@ -100,16 +100,6 @@ bool lord_home(GameDriver& d) {
     return false;
 }
 
-bool go_home(GameDriver& d) {
-    d.click(d.find_node<MainMenu>()->my_island_button);
-    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0)) {
-        ADD_FAILURE() << "the home island did not come";
-        return false;
-    }
-    d.seconds(2.0);
-    return true;
-}
-
 // Walks out from the island's centre along the passage to the deep jungle's entrance (the way the daughter's
 // rescue cut through the forest), fighting off what comes, and walks into it; answers the entrance.
 DeepJungleEntrance* walk_out_to_the_entrance(GameDriver& d) {

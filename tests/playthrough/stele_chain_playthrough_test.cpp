@@ -164,21 +164,6 @@ std::string fragments_held() {
     return out;
 }
 
-bool go_home(GameDriver& d) {
-    MainMenu* menu = d.find_node<MainMenu>();
-    if (menu == nullptr) {
-        ADD_FAILURE() << "no main menu to go home from";
-        return false;
-    }
-    d.click(menu->my_island_button);
-    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0)) {
-        ADD_FAILURE() << "the home island did not come";
-        return false;
-    }
-    d.seconds(2.0);
-    return true;
-}
-
 // Waits up to `max_sec` for a toast showing `text` on screen.
 bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 3.0) {
     return d.run_until(

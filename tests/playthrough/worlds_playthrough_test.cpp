@@ -137,36 +137,6 @@ bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 6.0) {
         max_sec);
 }
 
-bool go_home(GameDriver& d) {
-    MainMenu* menu = d.find_node<MainMenu>();
-    if (menu == nullptr) return false;
-    d.click(menu->my_island_button);
-    if (!d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0))
-        return false;
-    d.seconds(2.0);
-    return true;
-}
-
-// Selects hot-bar cell `key`, aims at the first of `offsets` (from the player) where the placement takes
-// the unit, and clicks; back to the sword in the first cell after. Answers whether one was placed.
-bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets) {
-    Game* game = d.find_node<Game>();
-    const int64_t before = count_in_backpack(item);
-    d.tap_key(key);
-    if (game == nullptr || !d.run_until([&] { return game->is_placement_mode_active(); }, 1.0)) return false;
-    for (const Vector2& offset : offsets) {
-        const Vector2 at = d.world_to_view(d.player_position() + offset);
-        d.move_mouse(at);
-        d.seconds(0.6);
-        d.click(at);
-        d.frames(10);
-        if (count_in_backpack(item) < before) break;
-    }
-    d.tap_key(Key::KEY_1);
-    d.frames(5);
-    return count_in_backpack(item) < before;
-}
-
 // Walks to the stele, opens it with the interact key and picks the destination; answers once the
 // destination's level has the player and no swap runs.
 template <class LevelT>
