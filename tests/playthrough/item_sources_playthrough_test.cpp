@@ -140,39 +140,6 @@ InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
     return dynamic_cast<InventoryGridPanel*>(control);
 }
 
-// Walks to the stele and takes it to the other world; answers the level once the player stands in it.
-OtherWorldLevel* travel_to_the_other_world(GameDriver& d) {
-    auto* stele = d.find_node<PlacedTeleportStele>();
-    if (stele == nullptr || !d.walk_to(stele->get_global_position() + Vector2(0, -20), 4.0, 10.0)) {
-        ADD_FAILURE() << "the player could not reach the stele";
-        return nullptr;
-    }
-    d.tap_key(Key::E);
-    d.frames(5);
-    auto* popup = d.find_node<ActionSelectPopup>();
-    Button* option = nullptr;
-    if (popup != nullptr)
-        for (Button* b : popup->get_option_buttons())
-            if (b->get_name() == "Option_other_world" && b->is_visible_in_tree() && !b->is_disabled()) option = b;
-    if (option == nullptr) {
-        ADD_FAILURE() << "the stele offers no open way to the other world";
-        return nullptr;
-    }
-    d.click(option);
-    Game* game = d.find_node<Game>();
-    if (!d.run_until(
-            [&] {
-                return d.find_node<OtherWorldLevel>() != nullptr && d.player() != nullptr &&
-                       !game->is_level_transitioning;
-            },
-            20.0)) {
-        ADD_FAILURE() << "the stele did not take the player to the other world";
-        return nullptr;
-    }
-    d.seconds(1.0);
-    return d.find_node<OtherWorldLevel>();
-}
-
 // What a promised chest will hold: its contents are rolled from the anchor's own seed when it comes near,
 // as the spawner rolls them (the first draw decides a legendary chest, which holds no wheel).
 bool promises_a_wheel(const AnchorGridSpawner::DormantEntry& e, double distance_tiles, double legendary_min) {
@@ -328,7 +295,7 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     int visits = 0, chests_seen = 0, wheels_promised = 0;
     bool found = false;
     for (; visits < OTHER_WORLD_VISITS && !found; ++visits) {
-        OtherWorldLevel* other = travel_to_the_other_world(d);
+        OtherWorldLevel* other = worlds_script::travel_by_stele<OtherWorldLevel>(d, "other_world");
         ASSERT_NE(other, nullptr) << "visit " << visits;
         found = take_a_wheel_here(d, other, &chests_seen, &wheels_promised);
         if (DeathMenu* death = d.find_node<DeathMenu>(); death != nullptr && death->is_visible_in_tree()) {

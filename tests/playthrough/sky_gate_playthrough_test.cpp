@@ -65,6 +65,7 @@
 #include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
+#include "worlds_script.hpp"
 
 using namespace island_script;
 
@@ -116,47 +117,15 @@ void write_profile() {
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }
 
-// Walks to the stele on the home island, opens it with the interact key and picks the sky realm; answers
-// the sky realm once it holds the player, no swap runs and its world is ready.
+// The stele on the home island to the sky realm; answers the sky realm once it holds the player and its
+// world is ready.
 HeavenLevel* travel_to_the_sky(GameDriver& d) {
-    auto* stele = d.find_node<PlacedTeleportStele>();
-    if (stele == nullptr) {
-        ADD_FAILURE() << "no stele on the home island";
-        return nullptr;
-    }
-    if (!d.walk_to(stele->get_global_position() + Vector2(0, -20), 4.0, 10.0)) {
-        ADD_FAILURE() << "the player could not reach the stele";
-        return nullptr;
-    }
-    EXPECT_EQ(interact_target(d), stele->get_name());
-    d.tap_key(Key::E);
-    d.frames(5);
-    auto* popup = d.find_node<ActionSelectPopup>();
-    if (popup == nullptr) {
-        ADD_FAILURE() << "the stele offered no destinations";
-        return nullptr;
-    }
-    Button* option = nullptr;
-    for (Button* b : popup->get_option_buttons())
-        if (b->get_name() == "Option_heaven" && b->is_visible_in_tree() && !b->is_disabled()) option = b;
-    if (option == nullptr) {
-        ADD_FAILURE() << "the stele offers no open way to the sky realm";
-        return nullptr;
-    }
-    d.click(option);
-    Game* game = d.find_node<Game>();
     HeavenLevel* heaven = nullptr;
-    if (!d.run_until(
-            [&] {
-                heaven = d.find_node<HeavenLevel>();
-                return heaven != nullptr && heaven->is_world_ready() && d.player() != nullptr &&
-                       !game->is_level_transitioning;
-            },
-            20.0)) {
-        ADD_FAILURE() << "the stele did not take the player to the sky realm";
+    if (!worlds_script::ride_stele(d, "heaven", [&] {
+            heaven = d.find_node<HeavenLevel>();
+            return heaven != nullptr && heaven->is_world_ready();
+        }))
         return nullptr;
-    }
-    d.seconds(1.0);
     return d.find_node<HeavenLevel>();
 }
 

@@ -110,8 +110,6 @@ constexpr int OTHER_WORLD_CHESTS = 3;
 // A camp's monsters wake within 300 px: the other world's walk keeps farther off where it can.
 constexpr float CAMP_CLEARANCE_PX = 340.0f;
 
-void scroll_to_and_click(GameDriver& d, Control* target);
-
 std::string fragment(int n) { return WorkbenchCraftCatalog::STELE_FRAGMENTS[n - 1]; }
 
 // The first empty backpack cell (-1: none).
@@ -309,48 +307,6 @@ Button* option(ActionSelectPopup* popup, const std::string& id) {
     return nullptr;
 }
 
-// The stele's destination `id` picked by a click; answers the level once it has the player.
-template <class LevelT>
-LevelT* travel_by_stele(GameDriver& d, const std::string& id) {
-    ActionSelectPopup* popup = open_stele(d);
-    if (popup == nullptr) return nullptr;
-    Button* b = option(popup, id);
-    if (b == nullptr || b->is_disabled() || b->has_disabled_look()) {
-        ADD_FAILURE() << "the stele offers no open way to " << id;
-        return nullptr;
-    }
-    scroll_to_and_click(d, b);
-    Game* game = d.find_node<Game>();
-    if (!d.run_until(
-            [&] { return d.find_node<LevelT>() != nullptr && d.player() != nullptr && !game->is_level_transitioning; },
-            20.0)) {
-        ADD_FAILURE() << "the stele did not take the player to " << id;
-        return nullptr;
-    }
-    d.seconds(1.0);
-    return d.find_node<LevelT>();
-}
-
-// Clicks `target` where the screen shows it, first turning the mouse wheel over the scrolling list that holds
-// it until it is in view, as a person scrolls a list down to an entry below its fold.
-void scroll_to_and_click(GameDriver& d, Control* target) {
-    ScrollContainer* view = nullptr;
-    for (Node* n = target->get_parent(); n != nullptr && view == nullptr; n = n->get_parent())
-        view = dynamic_cast<ScrollContainer*>(n);
-    for (int turn = 0; turn < 30 && view != nullptr; ++turn) {
-        const Rect2 shown = view->get_global_rect();
-        const Rect2 r = target->get_global_rect();
-        if (shown.has_point(r.position + r.size * 0.5f)) break;
-        const Vector2 over = shown.position + shown.size * 0.5f;
-        const MouseButton wheel = r.position.y > shown.position.y ? MouseButton::WHEEL_DOWN : MouseButton::WHEEL_UP;
-        d.move_mouse(over);
-        d.mouse_down(over, wheel);
-        d.mouse_up(over, wheel);
-        d.frames(3);
-    }
-    d.click(target);
-}
-
 // The middle of a control as the screen shows it.
 Vector2 screen_centre(const Control* c) {
     const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
@@ -546,7 +502,7 @@ void gather_on_a_trip(GameDriver& d, MistJungleDeepLevel* jungle, int* chests_op
                         ADD_FAILURE() << "the merchant's trade for fragment " << n << " is not open";
                         break;
                     }
-                    scroll_to_and_click(d, trade);
+                    worlds_script::scroll_to_and_click(d, trade);
                     d.frames(10);
                     EXPECT_EQ(count_in_backpack(fragment(n)), 1) << "the trade gave no fragment " << n;
                 }
@@ -609,7 +565,7 @@ bool craft_stele(GameDriver& d) {
         return false;
     }
     // The stele's row lies below the list's fold.
-    scroll_to_and_click(d, craft);
+    worlds_script::scroll_to_and_click(d, craft);
     d.frames(5);
     const bool made = count_in_backpack(STELE) == 1;
     if (!made) {
@@ -677,7 +633,7 @@ ChatBubble* lord_quest_bubble(GameDriver& d) {
         ADD_FAILURE() << "the lord's menu offers no quest";
         return nullptr;
     }
-    scroll_to_and_click(d, quest);
+    worlds_script::scroll_to_and_click(d, quest);
     d.frames(5);
     return lord->get_chat_bubble();
 }
@@ -726,7 +682,7 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     Button* other = option(list, "other_world");
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(other->has_disabled_look()) << "the other world shows open before the lord's quest";
-    scroll_to_and_click(d, other);
+    worlds_script::scroll_to_and_click(d, other);
     EXPECT_TRUE(toast_shows(d, LocaleManager::tr("需先完成岛主任务「异界通道」")))
         << "pressing the locked other world did not say why";
     d.seconds(1.0);
@@ -735,10 +691,10 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     d.frames(10);
 
     // Each open destination: there by the list, the level arrives, back by the pause menu and home again.
-    ASSERT_NE(travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle"), nullptr);
+    ASSERT_NE(worlds_script::travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle"), nullptr);
     ASSERT_TRUE(leave_to_main_menu(d));
     ASSERT_TRUE(go_home(d));
-    ASSERT_NE(travel_by_stele<HeavenLevel>(d, "heaven"), nullptr);
+    ASSERT_NE(worlds_script::travel_by_stele<HeavenLevel>(d, "heaven"), nullptr);
     ASSERT_TRUE(leave_to_main_menu(d));
     ASSERT_TRUE(go_home(d));
     EXPECT_NE(d.find_node<PlacedTeleportStele>(), nullptr) << "the stele is gone after the trips";
@@ -785,7 +741,7 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
     EXPECT_TRUE(shut->has_disabled_look()) << "the stele opens the other world while the lord's quest runs";
     d.tap_key(Key::ESCAPE);
     d.frames(10);
-    MistJungleDeepLevel* jungle = travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle");
+    MistJungleDeepLevel* jungle = worlds_script::travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle");
     ASSERT_NE(jungle, nullptr);
     ShadyMerchant* merchant = nullptr;
     for (int tries = 0; tries < 3 && merchant == nullptr; ++tries) {
@@ -793,7 +749,7 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
         if (merchant == nullptr) {
             ASSERT_TRUE(back_to_menu(d));
             ASSERT_TRUE(go_home(d));
-            jungle = travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle");
+            jungle = worlds_script::travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle");
             ASSERT_NE(jungle, nullptr);
         }
     }
@@ -804,7 +760,7 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
     ASSERT_NE(passage, nullptr) << "the merchant offers no passage";
     ASSERT_FALSE(passage->is_disabled() || passage->has_disabled_look())
         << "the passage is shut with " << coins() << " coins";
-    scroll_to_and_click(d, passage);
+    worlds_script::scroll_to_and_click(d, passage);
     Game* game = d.find_node<Game>();
     ASSERT_TRUE(d.run_until(
         [&] {

@@ -137,46 +137,6 @@ bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 6.0) {
         max_sec);
 }
 
-// Walks to the stele, opens it with the interact key and picks the destination; answers once the
-// destination's level has the player and no swap runs.
-template <class LevelT>
-LevelT* travel_by_stele(GameDriver& d, const std::string& destination) {
-    auto* stele = d.find_node<PlacedTeleportStele>();
-    if (stele == nullptr) {
-        ADD_FAILURE() << "no stele on the home island";
-        return nullptr;
-    }
-    if (!d.walk_to(stele->get_global_position() + Vector2(0, -20), 4.0, 10.0)) {
-        ADD_FAILURE() << "the player could not reach the stele";
-        return nullptr;
-    }
-    EXPECT_EQ(interact_target(d), stele->get_name());
-    d.tap_key(Key::E);
-    d.frames(5);
-    auto* popup = d.find_node<ActionSelectPopup>();
-    if (popup == nullptr) {
-        ADD_FAILURE() << "the stele offered no destinations";
-        return nullptr;
-    }
-    Button* option = nullptr;
-    for (Button* b : popup->get_option_buttons())
-        if (b->get_name() == "Option_" + destination && b->is_visible_in_tree() && !b->is_disabled()) option = b;
-    if (option == nullptr) {
-        ADD_FAILURE() << "the stele offers no open way to " << destination;
-        return nullptr;
-    }
-    d.click(option);
-    Game* game = d.find_node<Game>();
-    if (!d.run_until(
-            [&] { return d.find_node<LevelT>() != nullptr && d.player() != nullptr && !game->is_level_transitioning; },
-            20.0)) {
-        ADD_FAILURE() << "the stele did not take the player to " << destination;
-        return nullptr;
-    }
-    d.seconds(1.0);
-    return d.find_node<LevelT>();
-}
-
 // Walks in legs of a few seconds (long enough for the walk's own sidestep round an obstacle), drinking with the
 // quick-use key when low, as a person crossing a world would.
 bool walk_watchfully(GameDriver& d, Vector2 target, double radius, double max_sec) {
@@ -458,14 +418,14 @@ TEST(WorldsPlaythrough, FirstRunWalksTheDeepJungleAndTheOtherWorld) {
     ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_2, STELE, {{0, 40}, {40, 40}, {-40, 40}}))
         << "the stele could not be placed";
 
-    auto* jungle = travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle");
+    auto* jungle = worlds_script::travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle");
     ASSERT_NE(jungle, nullptr);
     EXPECT_GT(walk_out_and_loot(d, jungle->get_streamer(), jungle->get_chest_spawner()), 0)
         << "the deep jungle's chest gave nothing";
     ASSERT_TRUE(leave_to_main_menu(d));
 
     ASSERT_TRUE(go_home(d));
-    auto* other = travel_by_stele<OtherWorldLevel>(d, "other_world");
+    auto* other = worlds_script::travel_by_stele<OtherWorldLevel>(d, "other_world");
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(other->get_streamer()->loaded_chunks().empty()) << "the other world streamed no chunk";
     // A camp's pack now and then brings the player down on the way: the death menu's way back to the main
@@ -484,7 +444,7 @@ TEST(WorldsPlaythrough, FirstRunWalksTheDeepJungleAndTheOtherWorld) {
                 << "the death menu did not lead back to the main menu";
             d.frames(30);
             ASSERT_TRUE(go_home(d));
-            other = travel_by_stele<OtherWorldLevel>(d, "other_world");
+            other = worlds_script::travel_by_stele<OtherWorldLevel>(d, "other_world");
             ASSERT_NE(other, nullptr);
         }
         key = walk_to_and_loot_an_other_world_chest(d, other, &streamed, visit + 1 == OTHER_WORLD_VISITS);
@@ -501,7 +461,7 @@ TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(menu_script::enter_main_menu(d));
     ASSERT_TRUE(go_home(d));
-    auto* heaven = travel_by_stele<HeavenLevel>(d, "heaven");
+    auto* heaven = worlds_script::travel_by_stele<HeavenLevel>(d, "heaven");
     ASSERT_NE(heaven, nullptr);
     EXPECT_EQ(heaven->get_gate(), nullptr) << "the gate broken on an earlier visit stands again";
     auto* mage = d.find_node<MageNpc>();
@@ -631,7 +591,7 @@ TEST(WorldsPlaythrough, SecondRunFindsTheSteleTheTowerAndTheLoot) {
     }
     ASSERT_TRUE(go_home(d));
     EXPECT_NE(d.find_node<PlacedTeleportStele>(), nullptr) << "the stele is gone from the home island";
-    auto* heaven = travel_by_stele<HeavenLevel>(d, "heaven");
+    auto* heaven = worlds_script::travel_by_stele<HeavenLevel>(d, "heaven");
     ASSERT_NE(heaven, nullptr);
     EXPECT_EQ(d.find_nodes<LightDefenseTower>().size(), 1u) << "the tower did not come back in the sky realm";
 }

@@ -9,8 +9,14 @@
 #include "engine/input/keys.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/scroll_container.hpp"
+#include "island_script.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/interactable/placed_teleport_stele/placed_teleport_stele.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
+#include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
 
 namespace worlds_script {
 
@@ -135,6 +141,61 @@ bool walk_path(GameDriver& d, const LandView& view, const std::vector<Vector2i>&
         }
     }
     return i >= path.size();
+}
+
+void scroll_to_and_click(GameDriver& d, Control* target) {
+    ScrollContainer* view = nullptr;
+    for (Node* n = target->get_parent(); n != nullptr && view == nullptr; n = n->get_parent())
+        view = dynamic_cast<ScrollContainer*>(n);
+    for (int turn = 0; turn < 30 && view != nullptr; ++turn) {
+        const Rect2 shown = view->get_global_rect();
+        const Rect2 r = target->get_global_rect();
+        if (shown.has_point(r.position + r.size * 0.5f)) break;
+        const Vector2 over = shown.position + shown.size * 0.5f;
+        const MouseButton wheel = r.position.y > shown.position.y ? MouseButton::WHEEL_DOWN : MouseButton::WHEEL_UP;
+        d.move_mouse(over);
+        d.mouse_down(over, wheel);
+        d.mouse_up(over, wheel);
+        d.frames(3);
+    }
+    d.click(target);
+}
+
+bool ride_stele(GameDriver& d, const std::string& destination, const std::function<bool()>& arrived) {
+    auto* stele = d.find_node<PlacedTeleportStele>();
+    if (stele == nullptr) {
+        ADD_FAILURE() << "no stele on the home island";
+        return false;
+    }
+    if (!d.walk_to(stele->get_global_position() + Vector2(0, -20), 4.0, 10.0)) {
+        ADD_FAILURE() << "the player could not reach the stele";
+        return false;
+    }
+    EXPECT_EQ(island_script::interact_target(d), stele->get_name());
+    d.tap_key(Key::E);
+    d.frames(5);
+    auto* popup = d.find_node<ActionSelectPopup>();
+    if (popup == nullptr || !popup->is_visible_in_tree()) {
+        ADD_FAILURE() << "the stele offered no destinations";
+        return false;
+    }
+    Button* option = nullptr;
+    for (Button* b : popup->get_option_buttons())
+        if (b->get_name() == "Option_" + destination && b->is_visible_in_tree() && !b->is_disabled() &&
+            !b->has_disabled_look())
+            option = b;
+    if (option == nullptr) {
+        ADD_FAILURE() << "the stele offers no open way to " << destination;
+        return false;
+    }
+    scroll_to_and_click(d, option);
+    Game* game = d.find_node<Game>();
+    if (!d.run_until([&] { return arrived() && d.player() != nullptr && !game->is_level_transitioning; }, 20.0)) {
+        ADD_FAILURE() << "the stele did not take the player to " << destination;
+        return false;
+    }
+    d.seconds(1.0);
+    return true;
 }
 
 } // namespace worlds_script

@@ -3,12 +3,15 @@
 // sees them (the ash floor painted on the ground layer is land; the void rock and the lava are not), away
 // from the camps that show on the way, and walking it cell by cell.
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/math.hpp"
 #include "game_driver.hpp"
 
 class AnchorGridSpawner;
+class Control;
 class TileMapLayer;
 
 namespace worlds_script {
@@ -38,5 +41,21 @@ std::vector<Vector2i> land_path(const LandView& view, Vector2i from, const std::
 // Walks the player along `path` from cell centre to cell centre (each leg straight along a key direction);
 // answers whether it stood on the last cell within `max_sec`. Drinks a potion when below 70 % health.
 bool walk_path(GameDriver& d, const LandView& view, const std::vector<Vector2i>& path, double max_sec);
+
+// Clicks `target` where the screen shows it, first turning the mouse wheel over the scrolling list that holds
+// it until it is in view, as a person scrolls a list down to an entry below its fold.
+void scroll_to_and_click(GameDriver& d, Control* target);
+
+// Walks to the placed teleport stele, opens its list with the interact key and clicks `destination`'s entry
+// (scrolled into view); answers once `arrived` holds with the player there and no swap running, a second on.
+// Fails the test (and answers false) when there is no stele, no open entry or no arrival.
+bool ride_stele(GameDriver& d, const std::string& destination, const std::function<bool()>& arrived);
+
+// The same, answering the destination's level.
+template <class LevelT>
+LevelT* travel_by_stele(GameDriver& d, const std::string& destination) {
+    if (!ride_stele(d, destination, [&] { return d.find_node<LevelT>() != nullptr; })) return nullptr;
+    return d.find_node<LevelT>();
+}
 
 } // namespace worlds_script
