@@ -10,6 +10,7 @@
 #include "engine/core/json.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
+#include "menu_script.hpp"
 #include "src/components/health_component.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
@@ -24,6 +25,8 @@
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
+#include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
+#include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
 #include "src/scenes/levels/procedural_island/procedural_island_level.hpp"
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
@@ -500,6 +503,45 @@ bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const s
     d.tap_key(Key::KEY_1);
     d.frames(5);
     return count_in_backpack(item) < before;
+}
+
+DeepJungleEntrance* walk_out_to_the_entrance(GameDriver& d) {
+    constexpr float TILE_PX = 16.0f;
+    ProceduralIslandLevel* level = island(d);
+    if (level == nullptr || level->get_streamer() == nullptr) {
+        ADD_FAILURE() << "no outer island";
+        return nullptr;
+    }
+    InfiniteGrasslandStreamer* streamer = level->get_streamer();
+    const double angle = DeepJungleEntranceUtil::get_entrance_angle_rad(streamer->get_world_seed());
+    const Vector2 dir(float(std::cos(angle)), float(std::sin(angle)));
+    const Vector2 centre =
+        Vector2(float(streamer->world_center_tiles.x), float(streamer->world_center_tiles.y)) * TILE_PX;
+    DeepJungleEntrance* entrance = nullptr;
+    for (float r = 80.0f; r < float(streamer->impassable_radius_tiles + 8.0) * TILE_PX && entrance == nullptr;
+         r += 80.0f) {
+        menu_script::drink_when_low(d);
+        walk_on_island(d, centre + dir * r, 10.0, 8.0);
+        for (DeepJungleEntrance* e : d.find_nodes<DeepJungleEntrance>())
+            if (e->is_visible_in_tree()) entrance = e;
+    }
+    if (entrance == nullptr) {
+        ADD_FAILURE() << "no entrance to the deep jungle along the passage (the player at " << d.player_position().x
+                      << "," << d.player_position().y << ")";
+        return nullptr;
+    }
+    // Down the passage's middle to the entrance at its end.
+    const Vector2 at = entrance->get_global_position();
+    for (int legs = 0; legs < 30 && !d.tree().is_paused() && (at - d.player_position()).length() > 6.0f; ++legs) {
+        menu_script::drink_when_low(d);
+        const Vector2 to = at - d.player_position();
+        const float step = std::min(80.0f, to.length());
+        d.walk_around_to(d.player_position() + to / to.length() * step, 4.0, 6.0);
+    }
+    if (!d.tree().is_paused())
+        ADD_FAILURE() << "the walk ended " << (at - d.player_position()).length() << " px from the entrance at " << at.x
+                      << "," << at.y << " with no question";
+    return entrance;
 }
 
 } // namespace island_script

@@ -13,6 +13,7 @@
 #include "game_driver.hpp"
 
 class Control;
+class DeepJungleEntrance;
 class Enemy;
 class InventoryData;
 class Tree;
@@ -78,5 +79,9 @@ bool move_in_backpack(GameDriver& d, int64_t from, int64_t to);
 // The first backpack cell holding `item_path` (-1: none), and the item a cell holds ("" for none).
 int64_t first_slot_of(const std::string& item_path);
 std::string item_in_slot(int64_t index);
+
+// Walks out from the island's centre along the passage to the deep jungle's entrance (the way the daughter's
+// rescue cut through the forest), fighting off what comes, and walks into it; answers the entrance.
+DeepJungleEntrance* walk_out_to_the_entrance(GameDriver& d);
 
 } // namespace island_script

@@ -100,46 +100,6 @@ bool lord_home(GameDriver& d) {
     return false;
 }
 
-// Walks out from the island's centre along the passage to the deep jungle's entrance (the way the daughter's
-// rescue cut through the forest), fighting off what comes, and walks into it; answers the entrance.
-DeepJungleEntrance* walk_out_to_the_entrance(GameDriver& d) {
-    ProceduralIslandLevel* level = island(d);
-    if (level == nullptr || level->get_streamer() == nullptr) {
-        ADD_FAILURE() << "no outer island";
-        return nullptr;
-    }
-    InfiniteGrasslandStreamer* streamer = level->get_streamer();
-    const double angle = DeepJungleEntranceUtil::get_entrance_angle_rad(streamer->get_world_seed());
-    const Vector2 dir(float(std::cos(angle)), float(std::sin(angle)));
-    const Vector2 centre =
-        Vector2(float(streamer->world_center_tiles.x), float(streamer->world_center_tiles.y)) * TILE_PX;
-    DeepJungleEntrance* entrance = nullptr;
-    for (float r = 80.0f; r < float(streamer->impassable_radius_tiles + 8.0) * TILE_PX && entrance == nullptr;
-         r += 80.0f) {
-        drink_when_low(d);
-        walk_on_island(d, centre + dir * r, 10.0, 8.0);
-        for (DeepJungleEntrance* e : d.find_nodes<DeepJungleEntrance>())
-            if (e->is_visible_in_tree()) entrance = e;
-    }
-    if (entrance == nullptr) {
-        ADD_FAILURE() << "no entrance to the deep jungle along the passage (the player at " << d.player_position().x
-                      << "," << d.player_position().y << ")";
-        return nullptr;
-    }
-    // Down the passage's middle to the entrance at its end.
-    const Vector2 at = entrance->get_global_position();
-    for (int legs = 0; legs < 30 && !d.tree().is_paused() && (at - d.player_position()).length() > 6.0f; ++legs) {
-        drink_when_low(d);
-        const Vector2 to = at - d.player_position();
-        const float step = std::min(80.0f, to.length());
-        d.walk_around_to(d.player_position() + to / to.length() * step, 4.0, 6.0);
-    }
-    if (!d.tree().is_paused())
-        ADD_FAILURE() << "the walk ended " << (at - d.player_position()).length() << " px from the entrance at " << at.x
-                      << "," << at.y << " with no question";
-    return entrance;
-}
-
 // A copy of T standing on the screen (a hidden or leaving one does not count).
 template <class T>
 T* standing(GameDriver& d) {

@@ -230,35 +230,7 @@ bool walk_watchfully(GameDriver& d, Vector2 target, double radius, double max_se
 // entrance, and in by its question's "进入"; answers the level.
 MistJungleDeepLevel* into_the_deep_jungle_by_the_passage(GameDriver& d) {
     if (!start_island_from_menu(d)) return nullptr;
-    ProceduralIslandLevel* level = island(d);
-    if (level == nullptr || level->get_streamer() == nullptr) {
-        ADD_FAILURE() << "no outer island";
-        return nullptr;
-    }
-    InfiniteGrasslandStreamer* streamer = level->get_streamer();
-    const double angle = DeepJungleEntranceUtil::get_entrance_angle_rad(streamer->get_world_seed());
-    const Vector2 dir(float(std::cos(angle)), float(std::sin(angle)));
-    const Vector2 centre =
-        Vector2(float(streamer->world_center_tiles.x), float(streamer->world_center_tiles.y)) * TILE_PX;
-    DeepJungleEntrance* entrance = nullptr;
-    for (float r = 80.0f; r < float(streamer->impassable_radius_tiles + 8.0) * TILE_PX && entrance == nullptr;
-         r += 80.0f) {
-        drink_when_low(d);
-        walk_on_island(d, centre + dir * r, 10.0, 8.0);
-        for (DeepJungleEntrance* e : d.find_nodes<DeepJungleEntrance>())
-            if (e->is_visible_in_tree()) entrance = e;
-    }
-    if (entrance == nullptr) {
-        ADD_FAILURE() << "no entrance to the deep jungle along the passage";
-        return nullptr;
-    }
-    const Vector2 at = entrance->get_global_position();
-    for (int legs = 0; legs < 30 && !d.tree().is_paused() && (at - d.player_position()).length() > 6.0f; ++legs) {
-        drink_when_low(d);
-        const Vector2 to = at - d.player_position();
-        const float step = std::min(80.0f, to.length());
-        d.walk_around_to(d.player_position() + to / to.length() * step, 4.0, 6.0);
-    }
+    if (walk_out_to_the_entrance(d) == nullptr) return nullptr;
     Button* enter = wait_for_button(d, "进入", 3.0);
     if (enter == nullptr) {
         ADD_FAILURE() << "the deep jungle's entrance asked no question";
