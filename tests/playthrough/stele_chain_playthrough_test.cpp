@@ -158,7 +158,12 @@ bool has_all_fragments(int upto = 5) {
 
 std::string fragments_held() {
     std::string out;
-    for (int n = 1; n <= 5; ++n) out += " " + std::to_string(n) + ":" + std::to_string(count_in_backpack(fragment(n)));
+    for (int n = 1; n <= 5; ++n) {
+        out += ' ';
+        out += std::to_string(n);
+        out += ':';
+        out += std::to_string(count_in_backpack(fragment(n)));
+    }
     return out;
 }
 
