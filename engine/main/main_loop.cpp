@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/main/display_backend.hpp"
 #include "engine/main/display_settings.hpp"
+#include "engine/main/frame_time_log.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -101,9 +102,12 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
         const bool fixed_step = backend->is_headless() || !options.screenshot.empty();
         if (fixed_step) Time::use_virtual_clock(true);
         auto last = std::chrono::steady_clock::now();
+        FrameTimeLog frame_log = FrameTimeLog::from_environment();
+        const bool log_frames = frame_log.enabled();
         int frame = 0;
         while (!tree.is_quit_requested() && g_stop_signal == 0) {
             if (options.frames >= 0 && frame >= options.frames) break;
+            const auto frame_start = log_frames ? std::chrono::steady_clock::now() : last;
             if (!backend->poll_events(tree)) break;
             double delta;
             if (fixed_step) {
@@ -116,7 +120,15 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
                 if (delta > 0.25) delta = 0.25; // a stall (debugger, window drag) is not game time
             }
             tree.iteration(delta);
+            const auto present_start = log_frames ? std::chrono::steady_clock::now() : last;
             backend->present(tree);
+            if (log_frames) {
+                using std::chrono::nanoseconds;
+                const auto frame_end = std::chrono::steady_clock::now();
+                frame_log.record(std::chrono::duration_cast<nanoseconds>(frame_start.time_since_epoch()).count(),
+                                 std::chrono::duration_cast<nanoseconds>(frame_end - frame_start).count(),
+                                 std::chrono::duration_cast<nanoseconds>(frame_end - present_start).count());
+            }
             ++frame;
             if (!fixed_step) {
                 // The frame-rate cap from the settings (0: none beyond the display's own sync).
@@ -141,6 +153,7 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
             std::fprintf(stderr, "quelmor: stopped by signal %d; saving and quitting\n", int(g_stop_signal));
         }
         if (hooks.shutdown) hooks.shutdown(tree);
+        if (!frame_log.write(&why)) std::fprintf(stderr, "quelmor: frame log: %s\n", why.c_str());
     }
     AudioServer::get_singleton().close_device();
     backend->shutdown();
