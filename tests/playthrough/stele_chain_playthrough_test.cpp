@@ -105,10 +105,13 @@ constexpr int MAX_CHESTS = 160;
 constexpr int MAX_TRIPS = 6;
 // Game time one trip spends looking before it goes home.
 constexpr double TRIP_SEC = 900.0;
-// Other-world chests opened in the search for the mist heart.
-constexpr int OTHER_WORLD_CHESTS = 3;
-// A camp's monsters wake within 300 px: the other world's walk keeps farther off where it can.
-constexpr float CAMP_CLEARANCE_PX = 340.0f;
+// Deep jungles looked over before the search for the mist heart gives up: a chest near the landing holds
+// one about once in 376 (a collectible is offered in three chests of ten, picked in about one roll of eight,
+// and the heart is one of the unique few), so with the chests a landing shows some tens of jungles go by on
+// the average.
+constexpr int HEART_VISITS = 400;
+// Game time one walk to a chest that holds the heart may take.
+constexpr double HEART_WALK_SEC = 90.0;
 
 std::string fragment(int n) { return WorkbenchCraftCatalog::STELE_FRAGMENTS[n - 1]; }
 
@@ -368,25 +371,12 @@ bool near_any(Vector2 at, const std::vector<Vector2>& list, float within) {
     return std::any_of(list.begin(), list.end(), [&](Vector2 p) { return p.distance_to(at) < within; });
 }
 
-// The chest standing nearest the player within `within` (null: none).
-WorldTreasureChest* chest_beside(GameDriver& d, float within) {
-    WorldTreasureChest* chest = nullptr;
-    float nearest = within;
-    for (WorldTreasureChest* c : d.find_nodes<WorldTreasureChest>())
-        if (const float dist = c->get_global_position().distance_to(d.player_position());
-            dist < nearest && !c->is_queued_for_deletion()) {
-            nearest = dist;
-            chest = c;
-        }
-    return chest;
-}
-
 // Walks up to the deep jungle's chest standing at `at`, opens it and takes the fragments it holds that the
 // backpack lacks (added to `fragments_taken`); answers whether it opened.
 bool visit_chest(GameDriver& d, Vector2 at, int* fragments_taken) {
     if (!walk_watchfully(d, at, 40.0, 40.0)) return false;
     d.frames(10);
-    WorldTreasureChest* chest = chest_beside(d, 80.0f);
+    WorldTreasureChest* chest = worlds_script::chest_beside(d, 80.0f);
     if (chest == nullptr) return false;
     if (!walk_watchfully(d, chest->get_global_position() + Vector2(0, -20), 5.0, 15.0)) return false;
     InventoryInterface* ui = open_chest_beside(d);
@@ -615,6 +605,38 @@ ChatBubble* lord_quest_bubble(GameDriver& d) {
     return lord->get_chat_bubble();
 }
 
+// In a deep jungle just landed in: the chests in sight that will hold a mist heart, nearest first. Walks to
+// one, opens it and takes the heart out by a click into an empty backpack cell. Answers whether the heart is
+// in the backpack; `seen` counts the chests looked over and `promised` those holding a heart.
+bool take_a_heart_here(GameDriver& d, MistJungleDeepLevel* jungle, int* seen, int* promised) {
+    d.frames(20); // the spawner weighs the anchors of the chunks laid at the landing a few a frame
+    JungleTreasureChestSpawner* spawner = jungle->get_chest_spawner();
+    if (spawner == nullptr) return false;
+    std::vector<Vector2> hearts =
+        worlds_script::chests_holding(*spawner, WorldChestLootTables::World::DEEP_JUNGLE, MIST_HEART, seen);
+    *promised += int(hearts.size());
+    std::sort(hearts.begin(), hearts.end(), [&](Vector2 a, Vector2 b) {
+        return a.distance_to(d.player_position()) < b.distance_to(d.player_position());
+    });
+    for (const Vector2& at : hearts) {
+        if (!walk_watchfully(d, at, 40.0, HEART_WALK_SEC)) {
+            if (!alive(d)) return false;
+            continue;
+        }
+        d.frames(10);
+        WorldTreasureChest* chest = worlds_script::chest_beside(d, 80.0f);
+        if (chest == nullptr) {
+            ADD_FAILURE() << "no chest stands where the deep jungle promised one";
+            return false;
+        }
+        EXPECT_TRUE(worlds_script::chest_holds(chest, MIST_HEART)) << "the chest that came is not the one promised";
+        if (!walk_watchfully(d, chest->get_global_position() + Vector2(0, -20), 5.0, 15.0)) return false;
+        EXPECT_EQ(interact_target(d), chest->get_name());
+        return worlds_script::take_from_chest(d, chest, MIST_HEART, first_empty_slot());
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) {
@@ -678,7 +700,7 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     ASSERT_TRUE(leave_to_main_menu(d));
 }
 
-TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
+TEST(SteleChainPlaythrough, SecondRunBuysThePassageBringsTheMistHeartAndRidesToTheOtherWorld) {
     // What the first run saved, and the lord's first four quests done and the passage's coins.
     using K = ProfileKeys;
     std::string saved;
@@ -750,97 +772,60 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
     EXPECT_EQ(coins(), 0) << "the passage did not take its 120000 coins";
     EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::ACTIVE);
 
-    // The search for the mist heart: the chests nearest the landing that can be reached over the ash, each
-    // walked to cell by cell round the void and the lava, opened and emptied.
-    auto* other = d.find_node<OtherWorldLevel>();
-    ASSERT_NE(other, nullptr);
-    worlds_script::LandView view;
-    view.ground = other->get_ground();
-    view.lava = dynamic_cast<TileMapLayer*>(other->find_child("Lava", false));
-    view.land_source = OtherWorldTilesetFactory::SRC_A2;
-    view.camps = other->get_camp_spawner();
-    view.camps_root = other->find_child("Camps", false);
-    view.camp_clearance = CAMP_CLEARANCE_PX;
-    int opened = 0;
-    std::vector<Vector2> tried;
-    for (int look = 0; look < 12 && opened < OTHER_WORLD_CHESTS && alive(d); ++look) {
-        std::vector<Vector2> chests = promised(other->get_chest_spawner());
-        std::erase_if(chests, [&](Vector2 c) { return near_any(c, tried, 24.0f); });
-        std::sort(chests.begin(), chests.end(), [&](Vector2 a, Vector2 b) {
-            return a.distance_to(d.player_position()) < b.distance_to(d.player_position());
-        });
-        std::vector<Vector2i> path;
-        for (Vector2 c : chests) {
-            std::vector<Vector2i> beside;
-            const Vector2i cell = view.cell_of(c);
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    if ((dx != 0 || dy != 0) && view.is_land(cell + Vector2i(dx, dy)))
-                        beside.push_back(cell + Vector2i(dx, dy));
-            path = worlds_script::land_path(view, view.cell_of(d.player_position()), beside);
-            tried.push_back(c);
-            if (!path.empty()) break;
-        }
-        if (path.empty()) {
-            // None in sight can be reached over land: out to the edge of the land in sight, farther from the
-            // landing than the player stands, which streams in what lies beyond.
-            InfiniteOtherWorldStreamer* world = other->get_streamer();
-            const Vector2i centre = world->world_center_tiles;
-            auto tiles_out = [&](Vector2i c) { return std::hypot(float(c.x - centre.x), float(c.y - centre.y)); };
-            const float out_from = tiles_out(view.cell_of(d.player_position())) + 8.0f;
-            std::vector<Vector2i> edge;
-            const int size = world->used_chunk_size();
-            for (Vector2i chunk : world->get_loaded_chunk_coords())
-                for (int x = 0; x < size; ++x)
-                    for (int y = 0; y < size; ++y) {
-                        const Vector2i cell = chunk * size + Vector2i(x, y);
-                        if (!view.is_land(cell) || tiles_out(cell) < out_from) continue;
-                        for (Vector2i st : {Vector2i(1, 0), Vector2i(-1, 0), Vector2i(0, 1), Vector2i(0, -1)})
-                            if (view.ground->get_cell_source_id(cell + st) < 0) {
-                                edge.push_back(cell);
-                                break;
-                            }
-                    }
-            tried.clear();
-            path = worlds_script::land_path(view, view.cell_of(d.player_position()), edge);
-            if (path.empty()) break; // the land in sight leads nowhere on
-            worlds_script::walk_path(d, view, path, 60.0);
-            continue;
-        }
-        if (!worlds_script::walk_path(d, view, path, 60.0)) continue;
-        d.frames(10);
-        WorldTreasureChest* chest = chest_beside(d, 40.0f);
-        if (chest == nullptr) continue;
-        if (InventoryInterface* ui = open_chest_beside(d)) {
-            auto* grid = dynamic_cast<InventoryGridPanel*>(ui->get_external_panel()->panel_control());
-            if (Button* all = grid != nullptr ? grid->get_header_button("WithdrawAllButton") : nullptr) d.click(all);
-            d.frames(10);
-            close_inventory(d);
-            ++opened;
-        }
-    }
-    EXPECT_GT(opened, 0) << "no chest of the other world could be opened (" << tried.size() << " tried; the player "
-                         << (alive(d) ? "standing" : "fallen") << ")";
-    std::printf("stele chain: %d other-world chests opened, mist hearts held %lld\n", opened,
-                (long long)count_in_backpack(MIST_HEART));
     ASSERT_TRUE(back_to_menu(d));
 
-    // Home to the lord: the quest reads how far it has come and is taken in only with the heart.
+    // Home to the lord: the quest reads how far it has come and is not taken in without the heart.
     ASSERT_TRUE(go_home(d));
     bubble = lord_quest_bubble(d);
     ASSERT_NE(bubble, nullptr);
-    const bool has_heart = count_in_backpack(MIST_HEART) > 0;
-    if (has_heart) {
-        ASSERT_TRUE(bubble->turn_in_quest_button->is_visible_in_tree()) << "the lord takes the heart in not";
-        d.click(bubble->turn_in_quest_button);
-        d.frames(5);
-        EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::COMPLETED);
-    } else {
-        EXPECT_FALSE(bubble->turn_in_quest_button->is_visible_in_tree())
-            << "the lord takes the quest in without a heart";
-        const std::string said = bubble->text_label != nullptr ? bubble->text_label->get_text() : "";
-        EXPECT_NE(said.find("0/1"), std::string::npos) << "the lord does not say how far the quest has come: " << said;
-        EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::ACTIVE);
+    EXPECT_FALSE(bubble->turn_in_quest_button->is_visible_in_tree()) << "the lord takes the quest in without a heart";
+    const std::string said = bubble->text_label != nullptr ? bubble->text_label->get_text() : "";
+    EXPECT_NE(said.find("0/1"), std::string::npos) << "the lord does not say how far the quest has come: " << said;
+    EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::ACTIVE);
+    ASSERT_TRUE(leave_to_main_menu(d));
+    ASSERT_TRUE(go_home(d));
+
+    // The search for the mist heart: deep jungle after deep jungle by the stele, each landing's chests rolled
+    // as the jungle will fill them, until one in reach holds the heart; home again after each by the pause
+    // menu (or the death menu after a fall), as a person trying their luck would.
+    int visits = 0, chests_seen = 0, hearts_promised = 0;
+    bool found = false;
+    for (; visits < HEART_VISITS && !found; ++visits) {
+        MistJungleDeepLevel* deep = worlds_script::travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle");
+        ASSERT_NE(deep, nullptr) << "visit " << visits;
+        found = take_a_heart_here(d, deep, &chests_seen, &hearts_promised);
+        ASSERT_TRUE(back_to_menu(d));
+        ASSERT_TRUE(go_home(d));
     }
+    ASSERT_TRUE(found) << "no chest in reach held a mist heart in " << visits << " deep jungles (" << chests_seen
+                       << " chests looked over, " << hearts_promised << " with a heart)";
+    std::printf("stele chain: the mist heart taken on visit %d of the deep jungle; %d chests looked over, %d of them "
+                "with a heart\n",
+                visits, chests_seen, hearts_promised);
+    ASSERT_EQ(count_in_backpack(MIST_HEART), 1) << "the heart was not kept on the way home";
+
+    // The lord takes the heart in by his menu's turn-in button, and pays the quest's coins.
+    bubble = lord_quest_bubble(d);
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_TRUE(bubble->turn_in_quest_button->is_visible_in_tree()) << "the lord does not take the heart in";
+    const int64_t coins_before = coins();
+    d.click(bubble->turn_in_quest_button);
+    d.frames(5);
+    EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::COMPLETED);
+    EXPECT_EQ(count_in_backpack(MIST_HEART), 0) << "the lord left the heart in the backpack";
+    EXPECT_EQ(coins(), coins_before + 1000) << "the quest's reward was not paid";
+    ASSERT_TRUE(leave_to_main_menu(d));
+
+    // The stele's other world is open now: ridden, the player arrives there.
+    ASSERT_TRUE(go_home(d));
+    list = open_stele(d);
+    ASSERT_NE(list, nullptr);
+    Button* now_open = option(list, "other_world");
+    ASSERT_NE(now_open, nullptr);
+    EXPECT_FALSE(now_open->is_disabled() || now_open->has_disabled_look())
+        << "the quest done, the other world stays shut";
+    d.tap_key(Key::ESCAPE);
+    d.frames(10);
+    ASSERT_NE(worlds_script::travel_by_stele<OtherWorldLevel>(d, "other_world"), nullptr);
     ASSERT_TRUE(leave_to_main_menu(d));
 }
