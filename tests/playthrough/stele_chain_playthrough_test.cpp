@@ -12,18 +12,26 @@
 //
 // Second run, on the folder the first left: the lord's chain has come as far as its fifth quest, the one
 // that points at the other world ("异界通道": bring a mist heart). The player takes it by the lord's menu,
-// walks into the deep jungle by the stele, finds the shady merchant again and buys his passage (talk, the
-// passage entry, paid in coins), which leads into the other world without the quest; there the player opens
-// the chests nearest the landing, as one looking for the heart would, and back home talks to the lord, who
-// reads out how far the quest has come and takes it in only once the heart is there.
+// rides the stele into the deep jungle, finds the shady merchant again and buys his passage (talk, the
+// passage entry, paid in coins), which leads into the other world without the quest; back home the lord
+// reads out how far the quest has come (0/1) and does not take it in. Then the search for the heart: it lies
+// only in a deep jungle chest's collectible roll (about one chest in 376 near the centre), so the player
+// rides the stele to a fresh deep jungle again and again, and on each landing rolls the contents of the
+// chests in sight from each anchor's own seed exactly as the jungle's chest spawner will fill them, walks
+// only to a chest that will hold the heart, checks that the chest that comes holds it, and takes it out by
+// clicks into the backpack; between landings home by the pause menu (or the death menu after a fall). Home
+// with the heart, the lord's turn-in button takes the quest in (completed, its coins paid, the heart gone),
+// and the stele's other world, open now, is ridden to and arrived in.
 //
 // Profiles. The first run starts from what the lord's rescue leaves (that playthrough's fixture: the
 // daughter, the lord, the lady and the butcher rescued, floor 60's boss beaten, the blacksmith's first
 // lessons, the bloodfiend's set of floors 50 to 59, the dark warrior's blade and the best healing potions) and the two
 // collectibles the merchant takes for his fragments, which a player has from the chests of earlier trips.
-// The second run adds to what the first run saved the lord's first four quests done (wood and stone, iron and
-// silver, gold and magic cores brought) and the coins of the passage, 120000, which a player has made selling
-// loot by then; the mist heart itself drops only from a collectible roll of a chest and is not given.
+// The second run holds what the first run saved (the family, the placed stele, the gear and what potions are
+// left) and adds only what neither run nor the search gives: the lord's three quests between his rescue and
+// the other world's done (wood and stone, iron and silver, gold and magic cores brought: island chores no run
+// here plays) and the coins of the passage, 120000, which a player has made selling loot by then (the deep
+// jungle's chests give diamonds, not coins). The mist heart is not given: the search finds it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -701,7 +709,8 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
 }
 
 TEST(SteleChainPlaythrough, SecondRunBuysThePassageBringsTheMistHeartAndRidesToTheOtherWorld) {
-    // What the first run saved, and the lord's first four quests done and the passage's coins.
+    // What the first run saved, with the lord's three quests before the other world's done and the passage's
+    // coins (see the top of the file for why these and nothing else).
     using K = ProfileKeys;
     std::string saved;
     ASSERT_TRUE(FileAccess::read_text(K::SAVE_PATH, saved)) << "the first run left no profile";
