@@ -10,18 +10,18 @@
 // ridden to every destination it opens (picked by a click, the level arrives, back by the pause menu); the
 // other world stays locked behind the lord's quest and says so.
 //
-// Second run, on the folder the first left: the lord's chain has come as far as its fifth quest, the one
-// that points at the other world ("异界通道": bring a mist heart). The player takes it by the lord's menu,
-// rides the stele into the deep jungle, finds the shady merchant again and buys his passage (talk, the
-// passage entry, paid in coins), which leads into the other world without the quest; back home the lord
-// reads out how far the quest has come (0/1) and does not take it in. Then the search for the heart: it lies
-// only in a deep jungle chest's collectible roll (about one chest in 376 near the centre), so the player
-// rides the stele to a fresh deep jungle again and again, and on each landing rolls the contents of the
-// chests in sight from each anchor's own seed exactly as the jungle's chest spawner will fill them, walks
-// only to a chest that will hold the heart, checks that the chest that comes holds it, and takes it out by
-// clicks into the backpack; between landings home by the pause menu (or the death menu after a fall). Home
-// with the heart, the lord's turn-in button takes the quest in (completed, its coins paid, the heart gone),
-// and the stele's other world, open now, is ridden to and arrived in.
+// Second run, on the folder the first left: the lord's chain has come as far as its fifth quest, the one that
+// points at the other world ("异界通道": bring a mist heart). The player takes it by the lord's menu, rides the
+// stele into the deep jungle, finds the shady merchant again and buys his passage (talk, the passage entry,
+// paid in coins), which leads into the other world without the quest; back home the lord reads out how far the
+// quest has come (0/1) and does not take it in. Then the search for the heart: it lies only in a deep jungle
+// chest's collectible roll (about one chest in 400 near the centre, one in a hundred or so farther out where
+// the chests' tier is higher), so the player rides the stele to a fresh deep jungle again and again, and on
+// each landing rolls the contents of the chests in sight from each anchor's own seed exactly as the jungle's
+// chest spawner will fill them, walks only to a chest that will hold the heart, checks that the chest that
+// comes holds it, and takes it out by clicks into the backpack; between landings home by the pause menu (or
+// the death menu after a fall). Home with the heart, the lord's turn-in button takes the quest in (completed,
+// its coins paid, the heart gone), and the stele's other world, open now, is ridden to and arrived in.
 //
 // Profiles. The first run starts from what the lord's rescue leaves (that playthrough's fixture: the
 // daughter, the lord, the lady and the butcher rescued, floor 60's boss beaten, the blacksmith's first
@@ -35,7 +35,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -44,7 +43,6 @@
 #include "engine/core/json.hpp"
 #include "engine/core/object.hpp"
 #include "engine/scene/autoload.hpp"
-#include "engine/scene/tile_map_layer.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
@@ -72,11 +70,7 @@
 #include "src/scenes/levels/mist_jungle_deep/jungle_treasure_chest_spawner.hpp"
 #include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
-#include "src/scenes/levels/other_world_scenes/infinite_other_world_streamer.hpp"
-#include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_level.hpp"
-#include "src/scenes/levels/other_world_scenes/other_world_tileset_factory.hpp"
-#include "src/scenes/levels/other_world_scenes/other_world_treasure_chest_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/world_treasure_chest.hpp"
 #include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
@@ -113,10 +107,9 @@ constexpr int MAX_CHESTS = 160;
 constexpr int MAX_TRIPS = 6;
 // Game time one trip spends looking before it goes home.
 constexpr double TRIP_SEC = 900.0;
-// Deep jungles looked over before the search for the mist heart gives up: a chest near the landing holds
-// one about once in 376 (a collectible is offered in three chests of ten, picked in about one roll of eight,
-// and the heart is one of the unique few), so with the chests a landing shows some tens of jungles go by on
-// the average.
+// Deep jungles looked over before the search for the mist heart gives up: a chest holds one about once in
+// 400 near the centre and once in a hundred or so out where the tier has grown, and a landing shows some
+// thirty chests, so a handful of jungles go by on the average.
 constexpr int HEART_VISITS = 400;
 // Game time one walk to a chest that holds the heart may take.
 constexpr double HEART_WALK_SEC = 90.0;
