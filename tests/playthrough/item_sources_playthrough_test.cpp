@@ -25,7 +25,6 @@
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/rng.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "engine/ui/button.hpp"
@@ -140,31 +139,11 @@ InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
     return dynamic_cast<InventoryGridPanel*>(control);
 }
 
-// What a promised chest will hold: its contents are rolled from the anchor's own seed when it comes near,
-// as the spawner rolls them (the first draw decides a legendary chest, which holds no wheel).
-bool promises_a_wheel(const AnchorGridSpawner::DormantEntry& e, double distance_tiles, double legendary_min) {
-    WorldChestLoot* loot = WorldChestLootTables::get(WorldChestLootTables::World::OTHER_WORLD);
-    if (loot == nullptr) return false;
-    RandomNumberGenerator rng{uint64_t(e.rng_seed)};
-    if (rng.randf() < loot->legendary_chest_chance() && distance_tiles >= legendary_min) return false;
-    for (const auto& slot : loot->generate_slots(0, rng))
-        if (slot && slot->has_item() && slot->get_item_data()->get_template_path() == WHEEL) return true;
-    return false;
-}
-
-bool chest_holds_a_wheel(WorldTreasureChest* chest) {
-    if (chest == nullptr || !chest->inventory_data) return false;
-    for (const auto& slot : chest->inventory_data->slot_datas)
-        if (slot && slot->has_item() && slot->get_item_data()->get_template_path() == WHEEL) return true;
-    return false;
-}
-
 // In the other world: the chests in sight that hold a wheel and can be reached over land. Walks to the
 // nearest, opens it and takes the wheel out by a click into the hot bar's wheel cell. Answers whether the
 // wheel is in that cell; `seen` counts the chests looked over and `promised` those holding a wheel.
 bool take_a_wheel_here(GameDriver& d, OtherWorldLevel* level, int* seen, int* promised) {
     using namespace worlds_script;
-    InfiniteOtherWorldStreamer* world = level->get_streamer();
     OtherWorldTreasureChestSpawner* chests = level->get_chest_spawner();
     LandView view;
     view.ground = level->get_ground();
@@ -174,19 +153,7 @@ bool take_a_wheel_here(GameDriver& d, OtherWorldLevel* level, int* seen, int* pr
     view.camps_root = level->find_child("Camps", false);
     view.camp_clearance = CAMP_CLEARANCE_PX;
     d.frames(20); // the spawner weighs the anchors of the chunks laid at the landing a few a frame
-    const Vector2i centre = world->world_center_tiles;
-    std::vector<Vector2> wheels;
-    for (const AnchorGridSpawner::DormantEntry& e : chests->get_dormant_entries()) {
-        ++*seen;
-        const double tiles = std::hypot(double(e.cell.x - centre.x), double(e.cell.y - centre.y));
-        if (promises_a_wheel(e, tiles, chests->legendary_min_distance_tiles)) wheels.push_back(e.world_pos);
-    }
-    for (Node* n : chests->get_spawned_nodes()) {
-        auto* chest = dynamic_cast<WorldTreasureChest*>(n);
-        if (chest == nullptr) continue;
-        ++*seen;
-        if (chest_holds_a_wheel(chest)) wheels.push_back(chest->get_global_position());
-    }
+    const std::vector<Vector2> wheels = chests_holding(*chests, WorldChestLootTables::World::OTHER_WORLD, WHEEL, seen);
     if (wheels.empty()) return false;
     *promised += int(wheels.size());
     const Vector2i here = view.cell_of(d.player_position());
@@ -201,45 +168,14 @@ bool take_a_wheel_here(GameDriver& d, OtherWorldLevel* level, int* seen, int* pr
         if (path.empty()) continue;
         if (!walk_path(d, view, path, 90.0)) return false;
         d.frames(10);
-        WorldTreasureChest* chest = nullptr;
-        float nearest = 40.0f;
-        for (WorldTreasureChest* c : d.find_nodes<WorldTreasureChest>())
-            if (const float dist = c->get_global_position().distance_to(d.player_position()); dist < nearest) {
-                nearest = dist;
-                chest = c;
-            }
+        WorldTreasureChest* chest = chest_beside(d, 40.0f);
         if (chest == nullptr) {
             ADD_FAILURE() << "no chest stands where the world promised one";
             return false;
         }
-        EXPECT_TRUE(chest_holds_a_wheel(chest)) << "the chest that came is not the one promised";
+        EXPECT_TRUE(chest_holds(chest, WHEEL)) << "the chest that came is not the one promised";
         EXPECT_EQ(interact_target(d), chest->get_name());
-        auto* ui = d.find_node<InventoryInterface>();
-        for (int press = 0; press < 3 && (ui == nullptr || !ui->is_visible()); ++press) {
-            d.tap_key(Key::E);
-            d.frames(10);
-            ui = d.find_node<InventoryInterface>();
-        }
-        if (ui == nullptr || !ui->is_visible()) {
-            ADD_FAILURE() << "the chest did not open";
-            return false;
-        }
-        d.frames(8);
-        auto* chest_grid = grid_of(ui->get_external_panel());
-        auto* bag_grid = grid_of(ui->get_player_panel());
-        if (chest_grid == nullptr || bag_grid == nullptr) {
-            ADD_FAILURE() << "the chest's screen shows no grids";
-            return false;
-        }
-        int64_t wheel_at = -1;
-        for (size_t i = 0; i < chest->inventory_data->slot_datas.size() && wheel_at < 0; ++i)
-            if (holds(chest->inventory_data, i, WHEEL)) wheel_at = int64_t(i);
-        d.click(centre_of(chest_grid->get_cell(wheel_at)));
-        d.click(centre_of(bag_grid->get_cell(WHEEL_CELL)));
-        d.frames(3);
-        d.tap_key(Key::TAB);
-        d.frames(5);
-        return item_in_slot(WHEEL_CELL) == WHEEL;
+        return take_from_chest(d, chest, WHEEL, WHEEL_CELL);
     }
     return false;
 }

@@ -10,24 +10,31 @@
 // ridden to every destination it opens (picked by a click, the level arrives, back by the pause menu); the
 // other world stays locked behind the lord's quest and says so.
 //
-// Second run, on the folder the first left: the lord's chain has come as far as its fifth quest, the one
-// that points at the other world ("异界通道": bring a mist heart). The player takes it by the lord's menu,
-// walks into the deep jungle by the stele, finds the shady merchant again and buys his passage (talk, the
-// passage entry, paid in coins), which leads into the other world without the quest; there the player opens
-// the chests nearest the landing, as one looking for the heart would, and back home talks to the lord, who
-// reads out how far the quest has come and takes it in only once the heart is there.
+// Second run, on the folder the first left: the lord's chain has come as far as its fifth quest, the one that
+// points at the other world ("异界通道": bring a mist heart). The player takes it by the lord's menu, rides the
+// stele into the deep jungle, finds the shady merchant again and buys his passage (talk, the passage entry,
+// paid in coins), which leads into the other world without the quest; back home the lord reads out how far the
+// quest has come (0/1) and does not take it in. Then the search for the heart: it lies only in a deep jungle
+// chest's collectible roll (about one chest in 400 near the centre, one in a hundred or so farther out where
+// the chests' tier is higher), so the player rides the stele to a fresh deep jungle again and again, and on
+// each landing rolls the contents of the chests in sight from each anchor's own seed exactly as the jungle's
+// chest spawner will fill them, walks only to a chest that will hold the heart, checks that the chest that
+// comes holds it, and takes it out by clicks into the backpack; between landings home by the pause menu (or
+// the death menu after a fall). Home with the heart, the lord's turn-in button takes the quest in (completed,
+// its coins paid, the heart gone), and the stele's other world, open now, is ridden to and arrived in.
 //
 // Profiles. The first run starts from what the lord's rescue leaves (that playthrough's fixture: the
 // daughter, the lord, the lady and the butcher rescued, floor 60's boss beaten, the blacksmith's first
 // lessons, the bloodfiend's set of floors 50 to 59, the dark warrior's blade and the best healing potions) and the two
 // collectibles the merchant takes for his fragments, which a player has from the chests of earlier trips.
-// The second run adds to what the first run saved the lord's first four quests done (wood and stone, iron and
-// silver, gold and magic cores brought) and the coins of the passage, 120000, which a player has made selling
-// loot by then; the mist heart itself drops only from a collectible roll of a chest and is not given.
+// The second run holds what the first run saved (the family, the placed stele, the gear and what potions are
+// left) and adds only what neither run nor the search gives: the lord's three quests between his rescue and
+// the other world's done (wood and stone, iron and silver, gold and magic cores brought: island chores no run
+// here plays) and the coins of the passage, 120000, which a player has made selling loot by then (the deep
+// jungle's chests give diamonds, not coins). The mist heart is not given: the search finds it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -36,7 +43,6 @@
 #include "engine/core/json.hpp"
 #include "engine/core/object.hpp"
 #include "engine/scene/autoload.hpp"
-#include "engine/scene/tile_map_layer.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
@@ -64,11 +70,7 @@
 #include "src/scenes/levels/mist_jungle_deep/jungle_treasure_chest_spawner.hpp"
 #include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
-#include "src/scenes/levels/other_world_scenes/infinite_other_world_streamer.hpp"
-#include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/other_world_level.hpp"
-#include "src/scenes/levels/other_world_scenes/other_world_tileset_factory.hpp"
-#include "src/scenes/levels/other_world_scenes/other_world_treasure_chest_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/world_treasure_chest.hpp"
 #include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
 #include "src/scenes/levels/procedural_island/infinite_grassland_streamer.hpp"
@@ -105,10 +107,12 @@ constexpr int MAX_CHESTS = 160;
 constexpr int MAX_TRIPS = 6;
 // Game time one trip spends looking before it goes home.
 constexpr double TRIP_SEC = 900.0;
-// Other-world chests opened in the search for the mist heart.
-constexpr int OTHER_WORLD_CHESTS = 3;
-// A camp's monsters wake within 300 px: the other world's walk keeps farther off where it can.
-constexpr float CAMP_CLEARANCE_PX = 340.0f;
+// Deep jungles looked over before the search for the mist heart gives up: a chest holds one about once in
+// 400 near the centre and once in a hundred or so out where the tier has grown, and a landing shows some
+// thirty chests, so a handful of jungles go by on the average.
+constexpr int HEART_VISITS = 400;
+// Game time one walk to a chest that holds the heart may take.
+constexpr double HEART_WALK_SEC = 90.0;
 
 std::string fragment(int n) { return WorkbenchCraftCatalog::STELE_FRAGMENTS[n - 1]; }
 
@@ -368,25 +372,12 @@ bool near_any(Vector2 at, const std::vector<Vector2>& list, float within) {
     return std::any_of(list.begin(), list.end(), [&](Vector2 p) { return p.distance_to(at) < within; });
 }
 
-// The chest standing nearest the player within `within` (null: none).
-WorldTreasureChest* chest_beside(GameDriver& d, float within) {
-    WorldTreasureChest* chest = nullptr;
-    float nearest = within;
-    for (WorldTreasureChest* c : d.find_nodes<WorldTreasureChest>())
-        if (const float dist = c->get_global_position().distance_to(d.player_position());
-            dist < nearest && !c->is_queued_for_deletion()) {
-            nearest = dist;
-            chest = c;
-        }
-    return chest;
-}
-
 // Walks up to the deep jungle's chest standing at `at`, opens it and takes the fragments it holds that the
 // backpack lacks (added to `fragments_taken`); answers whether it opened.
 bool visit_chest(GameDriver& d, Vector2 at, int* fragments_taken) {
     if (!walk_watchfully(d, at, 40.0, 40.0)) return false;
     d.frames(10);
-    WorldTreasureChest* chest = chest_beside(d, 80.0f);
+    WorldTreasureChest* chest = worlds_script::chest_beside(d, 80.0f);
     if (chest == nullptr) return false;
     if (!walk_watchfully(d, chest->get_global_position() + Vector2(0, -20), 5.0, 15.0)) return false;
     InventoryInterface* ui = open_chest_beside(d);
@@ -615,6 +606,38 @@ ChatBubble* lord_quest_bubble(GameDriver& d) {
     return lord->get_chat_bubble();
 }
 
+// In a deep jungle just landed in: the chests in sight that will hold a mist heart, nearest first. Walks to
+// one, opens it and takes the heart out by a click into an empty backpack cell. Answers whether the heart is
+// in the backpack; `seen` counts the chests looked over and `promised` those holding a heart.
+bool take_a_heart_here(GameDriver& d, MistJungleDeepLevel* jungle, int* seen, int* promised) {
+    d.frames(20); // the spawner weighs the anchors of the chunks laid at the landing a few a frame
+    JungleTreasureChestSpawner* spawner = jungle->get_chest_spawner();
+    if (spawner == nullptr) return false;
+    std::vector<Vector2> hearts =
+        worlds_script::chests_holding(*spawner, WorldChestLootTables::World::DEEP_JUNGLE, MIST_HEART, seen);
+    *promised += int(hearts.size());
+    std::sort(hearts.begin(), hearts.end(), [&](Vector2 a, Vector2 b) {
+        return a.distance_to(d.player_position()) < b.distance_to(d.player_position());
+    });
+    for (const Vector2& at : hearts) {
+        if (!walk_watchfully(d, at, 40.0, HEART_WALK_SEC)) {
+            if (!alive(d)) return false;
+            continue;
+        }
+        d.frames(10);
+        WorldTreasureChest* chest = worlds_script::chest_beside(d, 80.0f);
+        if (chest == nullptr) {
+            ADD_FAILURE() << "no chest stands where the deep jungle promised one";
+            return false;
+        }
+        EXPECT_TRUE(worlds_script::chest_holds(chest, MIST_HEART)) << "the chest that came is not the one promised";
+        if (!walk_watchfully(d, chest->get_global_position() + Vector2(0, -20), 5.0, 15.0)) return false;
+        EXPECT_EQ(interact_target(d), chest->get_name());
+        return worlds_script::take_from_chest(d, chest, MIST_HEART, first_empty_slot());
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) {
@@ -678,8 +701,9 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     ASSERT_TRUE(leave_to_main_menu(d));
 }
 
-TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
-    // What the first run saved, and the lord's first four quests done and the passage's coins.
+TEST(SteleChainPlaythrough, SecondRunBuysThePassageBringsTheMistHeartAndRidesToTheOtherWorld) {
+    // What the first run saved, with the lord's three quests before the other world's done and the passage's
+    // coins (see the top of the file for why these and nothing else).
     using K = ProfileKeys;
     std::string saved;
     ASSERT_TRUE(FileAccess::read_text(K::SAVE_PATH, saved)) << "the first run left no profile";
@@ -750,97 +774,60 @@ TEST(SteleChainPlaythrough, SecondRunTakesTheLordsQuestAndBuysThePassage) {
     EXPECT_EQ(coins(), 0) << "the passage did not take its 120000 coins";
     EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::ACTIVE);
 
-    // The search for the mist heart: the chests nearest the landing that can be reached over the ash, each
-    // walked to cell by cell round the void and the lava, opened and emptied.
-    auto* other = d.find_node<OtherWorldLevel>();
-    ASSERT_NE(other, nullptr);
-    worlds_script::LandView view;
-    view.ground = other->get_ground();
-    view.lava = dynamic_cast<TileMapLayer*>(other->find_child("Lava", false));
-    view.land_source = OtherWorldTilesetFactory::SRC_A2;
-    view.camps = other->get_camp_spawner();
-    view.camps_root = other->find_child("Camps", false);
-    view.camp_clearance = CAMP_CLEARANCE_PX;
-    int opened = 0;
-    std::vector<Vector2> tried;
-    for (int look = 0; look < 12 && opened < OTHER_WORLD_CHESTS && alive(d); ++look) {
-        std::vector<Vector2> chests = promised(other->get_chest_spawner());
-        std::erase_if(chests, [&](Vector2 c) { return near_any(c, tried, 24.0f); });
-        std::sort(chests.begin(), chests.end(), [&](Vector2 a, Vector2 b) {
-            return a.distance_to(d.player_position()) < b.distance_to(d.player_position());
-        });
-        std::vector<Vector2i> path;
-        for (Vector2 c : chests) {
-            std::vector<Vector2i> beside;
-            const Vector2i cell = view.cell_of(c);
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    if ((dx != 0 || dy != 0) && view.is_land(cell + Vector2i(dx, dy)))
-                        beside.push_back(cell + Vector2i(dx, dy));
-            path = worlds_script::land_path(view, view.cell_of(d.player_position()), beside);
-            tried.push_back(c);
-            if (!path.empty()) break;
-        }
-        if (path.empty()) {
-            // None in sight can be reached over land: out to the edge of the land in sight, farther from the
-            // landing than the player stands, which streams in what lies beyond.
-            InfiniteOtherWorldStreamer* world = other->get_streamer();
-            const Vector2i centre = world->world_center_tiles;
-            auto tiles_out = [&](Vector2i c) { return std::hypot(float(c.x - centre.x), float(c.y - centre.y)); };
-            const float out_from = tiles_out(view.cell_of(d.player_position())) + 8.0f;
-            std::vector<Vector2i> edge;
-            const int size = world->used_chunk_size();
-            for (Vector2i chunk : world->get_loaded_chunk_coords())
-                for (int x = 0; x < size; ++x)
-                    for (int y = 0; y < size; ++y) {
-                        const Vector2i cell = chunk * size + Vector2i(x, y);
-                        if (!view.is_land(cell) || tiles_out(cell) < out_from) continue;
-                        for (Vector2i st : {Vector2i(1, 0), Vector2i(-1, 0), Vector2i(0, 1), Vector2i(0, -1)})
-                            if (view.ground->get_cell_source_id(cell + st) < 0) {
-                                edge.push_back(cell);
-                                break;
-                            }
-                    }
-            tried.clear();
-            path = worlds_script::land_path(view, view.cell_of(d.player_position()), edge);
-            if (path.empty()) break; // the land in sight leads nowhere on
-            worlds_script::walk_path(d, view, path, 60.0);
-            continue;
-        }
-        if (!worlds_script::walk_path(d, view, path, 60.0)) continue;
-        d.frames(10);
-        WorldTreasureChest* chest = chest_beside(d, 40.0f);
-        if (chest == nullptr) continue;
-        if (InventoryInterface* ui = open_chest_beside(d)) {
-            auto* grid = dynamic_cast<InventoryGridPanel*>(ui->get_external_panel()->panel_control());
-            if (Button* all = grid != nullptr ? grid->get_header_button("WithdrawAllButton") : nullptr) d.click(all);
-            d.frames(10);
-            close_inventory(d);
-            ++opened;
-        }
-    }
-    EXPECT_GT(opened, 0) << "no chest of the other world could be opened (" << tried.size() << " tried; the player "
-                         << (alive(d) ? "standing" : "fallen") << ")";
-    std::printf("stele chain: %d other-world chests opened, mist hearts held %lld\n", opened,
-                (long long)count_in_backpack(MIST_HEART));
     ASSERT_TRUE(back_to_menu(d));
 
-    // Home to the lord: the quest reads how far it has come and is taken in only with the heart.
+    // Home to the lord: the quest reads how far it has come and is not taken in without the heart.
     ASSERT_TRUE(go_home(d));
     bubble = lord_quest_bubble(d);
     ASSERT_NE(bubble, nullptr);
-    const bool has_heart = count_in_backpack(MIST_HEART) > 0;
-    if (has_heart) {
-        ASSERT_TRUE(bubble->turn_in_quest_button->is_visible_in_tree()) << "the lord takes the heart in not";
-        d.click(bubble->turn_in_quest_button);
-        d.frames(5);
-        EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::COMPLETED);
-    } else {
-        EXPECT_FALSE(bubble->turn_in_quest_button->is_visible_in_tree())
-            << "the lord takes the quest in without a heart";
-        const std::string said = bubble->text_label != nullptr ? bubble->text_label->get_text() : "";
-        EXPECT_NE(said.find("0/1"), std::string::npos) << "the lord does not say how far the quest has come: " << said;
-        EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::ACTIVE);
+    EXPECT_FALSE(bubble->turn_in_quest_button->is_visible_in_tree()) << "the lord takes the quest in without a heart";
+    const std::string said = bubble->text_label != nullptr ? bubble->text_label->get_text() : "";
+    EXPECT_NE(said.find("0/1"), std::string::npos) << "the lord does not say how far the quest has come: " << said;
+    EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::ACTIVE);
+    ASSERT_TRUE(leave_to_main_menu(d));
+    ASSERT_TRUE(go_home(d));
+
+    // The search for the mist heart: deep jungle after deep jungle by the stele, each landing's chests rolled
+    // as the jungle will fill them, until one in reach holds the heart; home again after each by the pause
+    // menu (or the death menu after a fall), as a person trying their luck would.
+    int visits = 0, chests_seen = 0, hearts_promised = 0;
+    bool found = false;
+    for (; visits < HEART_VISITS && !found; ++visits) {
+        MistJungleDeepLevel* deep = worlds_script::travel_by_stele<MistJungleDeepLevel>(d, "deep_jungle");
+        ASSERT_NE(deep, nullptr) << "visit " << visits;
+        found = take_a_heart_here(d, deep, &chests_seen, &hearts_promised);
+        ASSERT_TRUE(back_to_menu(d));
+        ASSERT_TRUE(go_home(d));
     }
+    ASSERT_TRUE(found) << "no chest in reach held a mist heart in " << visits << " deep jungles (" << chests_seen
+                       << " chests looked over, " << hearts_promised << " with a heart)";
+    std::printf("stele chain: the mist heart taken on visit %d of the deep jungle; %d chests looked over, %d of them "
+                "with a heart\n",
+                visits, chests_seen, hearts_promised);
+    ASSERT_EQ(count_in_backpack(MIST_HEART), 1) << "the heart was not kept on the way home";
+
+    // The lord takes the heart in by his menu's turn-in button, and pays the quest's coins.
+    bubble = lord_quest_bubble(d);
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_TRUE(bubble->turn_in_quest_button->is_visible_in_tree()) << "the lord does not take the heart in";
+    const int64_t coins_before = coins();
+    d.click(bubble->turn_in_quest_button);
+    d.frames(5);
+    EXPECT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::COMPLETED);
+    EXPECT_EQ(count_in_backpack(MIST_HEART), 0) << "the lord left the heart in the backpack";
+    EXPECT_EQ(coins(), coins_before + 1000) << "the quest's reward was not paid";
+    ASSERT_TRUE(leave_to_main_menu(d));
+
+    // The stele's other world is open now: ridden, the player arrives there.
+    ASSERT_TRUE(go_home(d));
+    list = open_stele(d);
+    ASSERT_NE(list, nullptr);
+    Button* now_open = option(list, "other_world");
+    ASSERT_NE(now_open, nullptr);
+    EXPECT_FALSE(now_open->is_disabled() || now_open->has_disabled_look())
+        << "the quest done, the other world stays shut";
+    d.tap_key(Key::ESCAPE);
+    d.frames(10);
+    ASSERT_NE(worlds_script::travel_by_stele<OtherWorldLevel>(d, "other_world"), nullptr);
     ASSERT_TRUE(leave_to_main_menu(d));
 }

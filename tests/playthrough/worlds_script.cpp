@@ -6,17 +6,27 @@
 #include <queue>
 #include <unordered_map>
 
+#include "engine/core/rng.hpp"
 #include "engine/input/keys.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "island_script.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/interactable/placed_teleport_stele/placed_teleport_stele.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/chunk_world.hpp"
+#include "src/scenes/levels/other_world_scenes/treasure_chest_spawner_base.hpp"
+#include "src/scenes/levels/other_world_scenes/world_treasure_chest.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+#include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_slot.hpp"
 
 namespace worlds_script {
 
@@ -196,6 +206,96 @@ bool ride_stele(GameDriver& d, const std::string& destination, const std::functi
     }
     d.seconds(1.0);
     return true;
+}
+
+std::vector<std::shared_ptr<SlotData>> promised_contents(const TreasureChestSpawnerBase& spawner,
+                                                         const AnchorGridSpawner::DormantEntry& entry,
+                                                         WorldChestLootTables::World world) {
+    WorldChestLoot* loot = WorldChestLootTables::get(world);
+    ChunkWorld* chunks = spawner.get_world();
+    if (loot == nullptr || chunks == nullptr) return {};
+    const Vector2i centre = chunks->get_world_center_tiles_value();
+    const double tiles = std::hypot(double(entry.cell.x - centre.x), double(entry.cell.y - centre.y));
+    RandomNumberGenerator rng{uint64_t(entry.rng_seed)};
+    const bool legendary =
+        rng.randf() < loot->legendary_chest_chance() && tiles >= spawner.legendary_min_distance_tiles;
+    return legendary ? loot->generate_legendary_slots(entry.tier, rng) : loot->generate_slots(entry.tier, rng);
+}
+
+bool slots_hold(const std::vector<std::shared_ptr<SlotData>>& slots, const std::string& item_path) {
+    return std::any_of(slots.begin(), slots.end(), [&](const std::shared_ptr<SlotData>& slot) {
+        return slot && slot->has_item() && slot->get_item_data()->get_template_path() == item_path;
+    });
+}
+
+bool chest_holds(const WorldTreasureChest* chest, const std::string& item_path) {
+    return chest != nullptr && chest->inventory_data && slots_hold(chest->inventory_data->slot_datas, item_path);
+}
+
+std::vector<Vector2> chests_holding(const TreasureChestSpawnerBase& spawner, WorldChestLootTables::World world,
+                                    const std::string& item_path, int* seen) {
+    std::vector<Vector2> out;
+    for (const AnchorGridSpawner::DormantEntry& e : spawner.get_dormant_entries()) {
+        if (seen != nullptr) ++*seen;
+        if (slots_hold(promised_contents(spawner, e, world), item_path)) out.push_back(e.world_pos);
+    }
+    for (Node* n : spawner.get_spawned_nodes()) {
+        auto* chest = dynamic_cast<WorldTreasureChest*>(n);
+        if (chest == nullptr || chest->is_queued_for_deletion()) continue;
+        if (seen != nullptr) ++*seen;
+        if (chest_holds(chest, item_path)) out.push_back(chest->get_global_position());
+    }
+    return out;
+}
+
+WorldTreasureChest* chest_beside(GameDriver& d, float within) {
+    WorldTreasureChest* chest = nullptr;
+    float nearest = within;
+    for (WorldTreasureChest* c : d.find_nodes<WorldTreasureChest>())
+        if (const float dist = c->get_global_position().distance_to(d.player_position());
+            dist < nearest && !c->is_queued_for_deletion()) {
+            nearest = dist;
+            chest = c;
+        }
+    return chest;
+}
+
+bool take_from_chest(GameDriver& d, WorldTreasureChest* chest, const std::string& item_path, int64_t to_cell) {
+    if (chest == nullptr || to_cell < 0) return false;
+    auto* ui = d.find_node<InventoryInterface>();
+    for (int press = 0; press < 3 && (ui == nullptr || !ui->is_visible()); ++press) {
+        d.tap_key(Key::E);
+        d.frames(10);
+        ui = d.find_node<InventoryInterface>();
+        if (ui == nullptr || !ui->is_visible()) d.seconds(0.5);
+    }
+    if (ui == nullptr || !ui->is_visible()) {
+        ADD_FAILURE() << "the chest did not open";
+        return false;
+    }
+    d.frames(8); // the screen lays itself out 0.06 s after it shows
+    auto* chest_grid = dynamic_cast<InventoryGridPanel*>(ui->get_external_panel()->panel_control());
+    auto* bag_grid = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
+    if (chest_grid == nullptr || bag_grid == nullptr || !chest->inventory_data) {
+        ADD_FAILURE() << "the chest's screen shows no grids";
+        return false;
+    }
+    int64_t at = -1;
+    const auto& slots = chest->inventory_data->slot_datas;
+    for (size_t i = 0; i < slots.size() && at < 0; ++i)
+        if (slots[i] && slots[i]->has_item() && slots[i]->get_item_data()->get_template_path() == item_path)
+            at = int64_t(i);
+    if (at < 0) {
+        ADD_FAILURE() << "the chest holds no " << item_path;
+    } else {
+        d.click(island_script::centre_of(chest_grid->get_cell(at)));
+        d.frames(2);
+        d.click(island_script::centre_of(bag_grid->get_cell(to_cell)));
+        d.frames(3);
+    }
+    d.tap_key(Key::TAB);
+    d.frames(5);
+    return island_script::item_in_slot(to_cell) == item_path;
 }
 
 } // namespace worlds_script

@@ -1,18 +1,24 @@
 #pragma once
 // Steps of the endless-world playthroughs: finding the way over the other world's ash islands as a person
 // sees them (the ash floor painted on the ground layer is land; the void rock and the lava are not), away
-// from the camps that show on the way, and walking it cell by cell.
+// from the camps that show on the way, and walking it cell by cell; the treasure chests a world has chosen
+// ahead and what each will hold; and the teleport stele's rides.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/math.hpp"
 #include "game_driver.hpp"
+#include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/world_chest_loot.hpp"
 
-class AnchorGridSpawner;
 class Control;
+class SlotData;
 class TileMapLayer;
+class TreasureChestSpawnerBase;
+class WorldTreasureChest;
 
 namespace worlds_script {
 
@@ -57,5 +63,29 @@ LevelT* travel_by_stele(GameDriver& d, const std::string& destination) {
     if (!ride_stele(d, destination, [&] { return d.find_node<LevelT>() != nullptr; })) return nullptr;
     return d.find_node<LevelT>();
 }
+
+// What a chest the spawner has chosen ahead (a dormant entry) will hold: its contents are rolled from the
+// anchor's own seed when it comes near, and this rolls them the same way: the first draw decides a legendary
+// chest (only as far from the centre as the spawner allows one), then `world`'s loot table fills it at the
+// entry's tier.
+std::vector<std::shared_ptr<SlotData>> promised_contents(const TreasureChestSpawnerBase& spawner,
+                                                         const AnchorGridSpawner::DormantEntry& entry,
+                                                         WorldChestLootTables::World world);
+
+bool slots_hold(const std::vector<std::shared_ptr<SlotData>>& slots, const std::string& item_path);
+bool chest_holds(const WorldTreasureChest* chest, const std::string& item_path);
+
+// Where the chests in sight (the ones standing and the ones chosen ahead) will hold `item_path`; `seen` (if
+// given) grows by the chests looked over.
+std::vector<Vector2> chests_holding(const TreasureChestSpawnerBase& spawner, WorldChestLootTables::World world,
+                                    const std::string& item_path, int* seen = nullptr);
+
+// The chest standing nearest the player within `within` px (null: none).
+WorldTreasureChest* chest_beside(GameDriver& d, float within);
+
+// Opens `chest` (the player stands beside it) with the interact key, pressed again when a flinch swallows
+// it, picks `item_path` up from its cell by a click and puts it down by a click in backpack cell `to_cell`,
+// and closes the screen; answers whether the item lies in that cell.
+bool take_from_chest(GameDriver& d, WorldTreasureChest* chest, const std::string& item_path, int64_t to_cell);
 
 } // namespace worlds_script
