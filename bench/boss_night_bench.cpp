@@ -460,10 +460,10 @@ void BM_StartUpToMainMenuWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToMainMenuWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The resident memory a window holds on a boss night: the game's process from start to the 3,000th frame
-// of the fifth night on the island, drawn by the offscreen backend at the window's 1500 x 900 (the
-// night's art rasterised as a window rasterises it), its peak resident set taken when it ends.
-void BM_BossNightPeakResidentOffscreen(benchmark::State& state) {
+// Runs the game's process once per iteration on a fresh fifth-night profile with `args` and reports the
+// peak resident set it reached (`peak_resident_MB`) under `label`; `what` names the run in a skip.
+void peak_resident_of_the_night(benchmark::State& state, const std::vector<std::string>& args, const char* what,
+                                const char* label) {
     const std::string binary = game_binary();
     if (!fs::exists(binary)) {
         state.SkipWithError("the game binary is not built beside the benchmarks");
@@ -479,19 +479,29 @@ void BM_BossNightPeakResidentOffscreen(benchmark::State& state) {
         write_boss_night_profile(temp.path);
         FileAccess::set_user_root(root);
     }
-    const std::vector<std::string> args = {"--frames", "3000",          "--screenshot", temp.path + "/night.png",
-                                           "--scene",  Game::SCENE_PATH};
+    std::vector<std::string> run_args = args;
+    for (std::string& a : run_args)
+        if (a == "@TEMP@/night.png") a = temp.path + "/night.png";
     long peak_kb = 0;
     for (auto _ : state) {
         long kb = 0;
-        if (!run_game_once(binary, args, temp.path, &kb)) {
-            state.SkipWithError("the game did not run the night");
+        if (!run_game_once(binary, run_args, temp.path, &kb)) {
+            state.SkipWithError((std::string("the game did not run the night") + what).c_str());
             return;
         }
         peak_kb = std::max(peak_kb, kb);
     }
     state.counters["peak_resident_MB"] = double(peak_kb) / 1024.0;
-    state.SetLabel("3,000 frames of the fifth night drawn offscreen at 1500x900; target peak_resident_MB < 120");
+    state.SetLabel(label);
+}
+
+// The resident memory a window holds on a boss night: the game's process from start to the 3,000th frame
+// of the fifth night on the island, drawn by the offscreen backend at the window's 1500 x 900 (the
+// night's art rasterised as a window rasterises it), its peak resident set taken when it ends.
+void BM_BossNightPeakResidentOffscreen(benchmark::State& state) {
+    peak_resident_of_the_night(
+        state, {"--frames", "3000", "--screenshot", "@TEMP@/night.png", "--scene", Game::SCENE_PATH}, "",
+        "3,000 frames of the fifth night drawn offscreen at 1500x900; target peak_resident_MB < 120");
 }
 BENCHMARK(BM_BossNightPeakResidentOffscreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -499,33 +509,9 @@ BENCHMARK(BM_BossNightPeakResidentOffscreen)->Iterations(1)->Unit(benchmark::kMi
 // settings give, 1,200 frames on the wall clock, its peak resident set taken when it ends. With the
 // offscreen run's figure beside it, what the window's renderer adds is told apart from the night's own.
 void BM_BossNightPeakResidentWindow(benchmark::State& state) {
-    const std::string binary = game_binary();
-    if (!fs::exists(binary)) {
-        state.SkipWithError("the game binary is not built beside the benchmarks");
-        return;
-    }
-    const TempFolder temp;
-    if (!temp.ok()) {
-        state.SkipWithError("no temporary user folder could be made");
-        return;
-    }
-    {
-        const std::string root = FileAccess::get_user_root();
-        write_boss_night_profile(temp.path);
-        FileAccess::set_user_root(root);
-    }
-    const std::vector<std::string> args = {"--frames", "1200", "--scene", Game::SCENE_PATH};
-    long peak_kb = 0;
-    for (auto _ : state) {
-        long kb = 0;
-        if (!run_game_once(binary, args, temp.path, &kb)) {
-            state.SkipWithError("the game did not run the night in a window");
-            return;
-        }
-        peak_kb = std::max(peak_kb, kb);
-    }
-    state.counters["peak_resident_MB"] = double(peak_kb) / 1024.0;
-    state.SetLabel("1,200 frames of the fifth night in a window (dummy video driver); target peak_resident_MB < 120");
+    peak_resident_of_the_night(
+        state, {"--frames", "1200", "--scene", Game::SCENE_PATH}, " in a window",
+        "1,200 frames of the fifth night in a window (dummy video driver); target peak_resident_MB < 120");
 }
 BENCHMARK(BM_BossNightPeakResidentWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
