@@ -170,24 +170,31 @@ void BM_GameModesLevelSwapFromFullJungle(benchmark::State& state) {
 }
 BENCHMARK(BM_GameModesLevelSwapFromFullJungle)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The deep jungle opened from the hub, the player moved far out of the start's clearing and 600 frames
+// run while its window of chunks fills round the standing player; answers the player (null: skipped).
+PlayerBody* far_out_in_the_jungle(benchmark::State& state, bench_game::Session& s, FrameTimer& timer) {
+    if (!swap(s, timer, Entry::DEEP_JUNGLE).done) {
+        state.SkipWithError("the deep jungle did not open");
+        return nullptr;
+    }
+    PlayerBody* player = s.game->get_player();
+    if (player == nullptr) {
+        state.SkipWithError("no player in the deep jungle");
+        return nullptr;
+    }
+    player->set_global_position(player->get_global_position() + Vector2(1600.0f, 1200.0f));
+    for (int i = 0; i < 600; ++i) timer.frame(s.tree);
+    return player;
+}
+
 // The deep jungle with every chunk of its window loaded round the player, far from the start.
 void BM_GameModesDeepJungleFrame(benchmark::State& state) {
     bench_memory::MemoryProbe probe;
     bench_game::Session s;
     if (!s.ready(state)) return;
     FrameTimer timer;
-    if (!swap(s, timer, Entry::DEEP_JUNGLE).done) {
-        state.SkipWithError("the deep jungle did not open");
-        return;
-    }
-    // Out of the start's clearing, then the window fills while the player stands.
-    PlayerBody* player = s.game->get_player();
-    if (player == nullptr) {
-        state.SkipWithError("no player in the deep jungle");
-        return;
-    }
-    player->set_global_position(player->get_global_position() + Vector2(1600.0f, 1200.0f));
-    for (int i = 0; i < 600; ++i) timer.frame(s.tree);
+    PlayerBody* player = far_out_in_the_jungle(state, s, timer);
+    if (player == nullptr) return;
     s.keep_player_standing();
     state.counters["nodes"] = double(bench_game::count_nodes(s.tree.get_root()));
     double slowest = 0.0;
@@ -206,17 +213,8 @@ void BM_InputEventDeepJungle(benchmark::State& state) {
     bench_game::Session s;
     if (!s.ready(state)) return;
     FrameTimer timer;
-    if (!swap(s, timer, Entry::DEEP_JUNGLE).done) {
-        state.SkipWithError("the deep jungle did not open");
-        return;
-    }
-    PlayerBody* player = s.game->get_player();
-    if (player == nullptr) {
-        state.SkipWithError("no player in the deep jungle");
-        return;
-    }
-    player->set_global_position(player->get_global_position() + Vector2(1600.0f, 1200.0f));
-    for (int i = 0; i < 600; ++i) timer.frame(s.tree);
+    PlayerBody* player = far_out_in_the_jungle(state, s, timer);
+    if (player == nullptr) return;
     s.keep_player_standing();
     state.counters["nodes"] = double(bench_game::count_nodes(s.tree.get_root()));
     Input& input = Input::get_singleton();
@@ -274,18 +272,13 @@ void BM_JungleWalkFrame(benchmark::State& state) {
     bench_game::Session s;
     if (!s.ready(state)) return;
     FrameTimer timer;
-    if (!swap(s, timer, Entry::DEEP_JUNGLE).done) {
-        state.SkipWithError("the deep jungle did not open");
-        return;
-    }
-    PlayerBody* player = s.game->get_player();
+    PlayerBody* player = far_out_in_the_jungle(state, s, timer);
+    if (player == nullptr) return;
     auto* level = dynamic_cast<Level*>(s.game->_get_current_level());
-    if (player == nullptr || level == nullptr || level->get_enemies_root() == nullptr) {
-        state.SkipWithError("no player or no enemies root in the deep jungle");
+    if (level == nullptr || level->get_enemies_root() == nullptr) {
+        state.SkipWithError("no enemies root in the deep jungle");
         return;
     }
-    player->set_global_position(player->get_global_position() + Vector2(1600.0f, 1200.0f));
-    for (int i = 0; i < 600; ++i) timer.frame(s.tree);
     RandomNumberGenerator g(5);
     const Vector2 at = player->get_global_position();
     for (int i = 0; i < 38; ++i) {
