@@ -490,11 +490,18 @@ TEST_F(CloneTest, ADefenderKilledByScriptWinsTheChallenge) {
     raid->set_drop_roll([] { return 0.9; });
     Clone* d = defender();
     tree.step(30);
-    // The shield takes the first hit, the holy revive the second, the third kills.
-    for (int i = 0; i < 3 && raid->is_active(); ++i) {
-        d->take_damage(100000);
-        tree.step(200);
+    // The shield takes the first hit, the holy revive the second, the third kills. The clone rolls out of
+    // reach now and then (its own dice), so each blow waits, within a bound, for a frame it can be hit in.
+    int landed = 0;
+    for (int frame = 0; frame < 2000 && landed < 3 && raid->is_active(); ++frame) {
+        if (d->is_damageable()) {
+            d->take_damage(100000);
+            ++landed;
+        }
+        tree.step(1);
     }
+    tree.step(200);
+    EXPECT_EQ(landed, 3);
     EXPECT_FALSE(raid->is_active());
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(won_toasts, 1);
