@@ -81,6 +81,10 @@ TEST(Files, AtomicWriteReplacesWholeOrLeavesTheOldFile) {
     EXPECT_FALSE(error.empty());
     ASSERT_TRUE(FileAccess::read_text("user://save.json", text));
     EXPECT_EQ(text, "new");
+    // The user folder is left as it was found.
+    std::error_code ec;
+    std::filesystem::remove(real + ".tmp", ec);
+    std::filesystem::remove(real, ec);
 }
 
 TEST(Files, ACheckedAtomicWriteLooksAtTheNewFileBeforeItReplacesTheOldOne) {

@@ -1,6 +1,8 @@
 // Renders small scenes offscreen and checks a few pixels (no golden pictures).
 #include "engine/render/render_test_support.hpp"
 
+#include <filesystem>
+
 #include "engine/core/files.hpp"
 
 #include "engine/core/log.hpp"
@@ -252,7 +254,10 @@ TEST_F(ScreenshotTest, APictureThatFailedToLoadIsReadOnTheNextAskOnceItsFileIsTh
         EXPECT_TRUE(ColorNear(found->get_image().get_pixel(2, 2), RED)) << size.x;
         EXPECT_EQ(TextureLoader::load(path, size), found) << "kept once read";
         EXPECT_EQ(log.count(LogLevel::ERROR), 1) << size.x;
+        std::error_code ec;
+        std::filesystem::remove(FileAccess::globalize(path + ".svg"), ec);
     }
+    TextureLoader::clear_cache();
 }
 
 TEST_F(ScreenshotTest, SvgIsRasterisedAtTheAskedSize) {
