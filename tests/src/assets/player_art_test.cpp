@@ -143,6 +143,8 @@ std::vector<std::string> all_sheets() {
 class PlayerArt : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        body_grid_ = Grid{};
+        body_ = Raster{};
         ASSERT_TRUE(read_grid("body", body_grid_).empty());
         ASSERT_TRUE(rasterise(kDir + "body.svg", body_).empty());
     }

@@ -127,10 +127,13 @@ TEST(InteractHighlight, AnAnimatedOutlineFollowsEveryFrameUntilCleared) {
 }
 
 TEST(InteractHighlight, OneCachedSilhouettePerColour) {
+    // The cache lives as long as the process: a colour asked for before (by an earlier run) is already in it.
     const size_t before = U::material_cache_size();
     const CanvasEffects& a = U::silhouette_material(Color(0.1f, 0.2f, 0.3f, 1.0f));
+    const size_t after_first = U::material_cache_size();
+    EXPECT_LE(after_first, before + 1);
     const CanvasEffects& b = U::silhouette_material(Color(0.1f, 0.2f, 0.3f, 0.5f));
     EXPECT_EQ(&a, &b);
-    EXPECT_EQ(U::material_cache_size(), before + 1);
+    EXPECT_EQ(U::material_cache_size(), after_first) << "the alpha makes no second entry";
     EXPECT_NEAR(a.flash_color.b, 0.3f, 0.01f);
 }
