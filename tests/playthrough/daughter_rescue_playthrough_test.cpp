@@ -2,10 +2,11 @@
 // menu's dungeon page the floor picker's top row opens floor 59, the deepest the player has reached; the
 // player walks it room to room to its beaten boss room (fighting every room that locks on the way) and
 // takes the way down; on floor 60 it walks to the boss room in the same way and fights the corruption lord
-// by keys and clicks until it falls. The daughter then stands in the cleared room; the interact key beside
-// her rescues her. Back at the main menu by the pause menu, her copy stands on the home island, and the
-// outer island's passage to the deep jungle is open with its entrance at the end. A second process on the
-// same folder finds her rescued, floor 60's boss beaten and the passage open.
+// by keys and clicks until it falls: every hit the lord lands heals it many times the health it took, so the
+// player backs off out of its combos, rolls across its dashes and strikes in the gaps. The daughter then stands in the
+// cleared room; the interact key beside her rescues her. Back at the main menu by the pause menu, her copy stands on
+// the home island, and the outer island's passage to the deep jungle is open with its entrance at the end. A second
+// process on the same folder finds her rescued, floor 60's boss beaten and the passage open.
 //
 // The profile floors 1 to 59 leave, written before the game starts: best depth 59 and the bosses of floors
 // 1 to 59 beaten; level 70 (about what the rooms on the way down give, a kill there bringing 10 experience
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/object.hpp"
+#include "engine/scene/animation_player.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
@@ -34,7 +38,9 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
+#include "src/scenes/entities/enemies/enemy_boss_corruption/enemy_boss_corruption.hpp"
 #include "src/scenes/entities/npc/island_lord_daughter.hpp"
+#include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/portals/portal_family.hpp"
@@ -61,6 +67,7 @@ constexpr int64_t DEEPEST_BEFORE = 59;
 constexpr int64_t DAUGHTER_FLOOR = 60;
 // Thirty monsters of these depths take a while to fall to the blade; the shooters keep their distance.
 constexpr double ROOM_FIGHT_MAX_SEC = 1200.0;
+// The lord wins back most of what the blade takes off it; the fight runs some twelve minutes.
 constexpr double BOSS_FIGHT_MAX_SEC = 1800.0;
 constexpr const char* QUESTS_DONE[] = {"blacksmith_starter", "blacksmith_iron_supply", "blacksmith_find_lord_family"};
 
@@ -135,6 +142,145 @@ ZabrelDungeonGenerator* to_boss_room(GameDriver& d, int64_t depth, bool* met_bos
     return floor;
 }
 
+// What the fight with the corruption lord came to: the health it lost to the player's blows and won back
+// by its life steal, the health the player lost to its hits and how many of them landed.
+struct LordFight {
+    int64_t lowest = 0;
+    int64_t struck_off = 0;
+    int64_t healed = 0;
+    int64_t player_lost = 0;
+    int hits_taken = 0;
+    double seconds = 0.0;
+};
+
+// Holds the move keys toward `direction` (none for a zero vector).
+void hold_toward(GameDriver& d, Vector2 direction) {
+    const float dead = 0.35f;
+    auto hold = [&](Key key, bool on) { on ? d.key_down(key) : d.key_up(key); };
+    hold(Key::D, direction.x > dead);
+    hold(Key::A, direction.x < -dead);
+    hold(Key::S, direction.y > dead);
+    hold(Key::W, direction.y < -dead);
+}
+
+// Whether the combo the lord swings stays quiet for the next `ahead` seconds: none of its strikes falls in
+// that stretch (a player who has watched it a few times knows the rhythm of its three combos).
+bool quiet_ahead(EnemyBossCorruption& lord, double ahead = 0.3) {
+    AnimationPlayer* anim = lord.animation_player;
+    const EnemyBossCorruption::AttackKind kind = lord.get_attack_kind();
+    if (anim == nullptr || !anim->is_playing() || kind == EnemyBossCorruption::AttackKind::CHARGE) return false;
+    const double speed =
+        kind == EnemyBossCorruption::AttackKind::ATTACK3 ? lord.attack3_anim_speed_mult : lord.attack_anim_speed_mult;
+    const double from = anim->get_current_animation_position();
+    double factor = 1.0;
+    for (double t = from; t <= from + ahead * speed; t += 0.02)
+        if (lord.in_combo_window(kind, t, factor)) return false;
+    return true;
+}
+
+// The corruption lord fought as a player fights it, watching what it does: while it swings a combo the
+// player backs off out of its sweep (rolling away when it stands close and the roll is ready); when it winds
+// up a dash the player rolls across its line; between its attacks the player steps in and strikes, with the
+// blade's skill whenever it is ready. Runs while the boss room stays locked, at most `max_sec` of game time;
+// answers whether it opened.
+bool fight_the_lord(GameDriver& d, ObjectID lord_id, ObjectID room_id, Vector2 centre, double max_sec, LordFight& f) {
+    constexpr float STRIKE_REACH = 40.0f;
+    d.tap_key(Key::KEY_1);
+    const uint64_t from = d.tree().get_physics_frames();
+    int64_t last_lord = -1, last_player = -1;
+    auto locked = [&] {
+        auto* r = object_from_id<BaseRoom>(room_id);
+        return r != nullptr && r->active_state == BaseRoom::COMBAT;
+    };
+    // Frame by frame: the lord's health going down (the player's blows) and up (its life steal), and the
+    // player's going down (its hits).
+    auto tally = [&] {
+        auto* lord = object_from_id<EnemyBossCorruption>(lord_id);
+        if (lord != nullptr && lord->health_component != nullptr) {
+            const int64_t hp = lord->health_component->get_current_health();
+            if (last_lord >= 0) (hp > last_lord ? f.healed : f.struck_off) += std::abs(hp - last_lord);
+            last_lord = hp;
+            f.lowest = f.lowest > 0 ? std::min(f.lowest, hp) : hp;
+        }
+        if (PlayerBody* body = d.player()) {
+            const int64_t hp = body->get_current_health();
+            if (last_player >= 0 && hp < last_player) {
+                f.player_lost += last_player - hp;
+                ++f.hits_taken;
+            }
+            last_player = hp;
+        }
+        f.seconds = double(d.tree().get_physics_frames() - from) * GameDriver::FRAME_SEC;
+    };
+    auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            d.frames(1);
+            tally();
+        }
+    };
+    // A swing at `at`: the blade's skill key (it fires when ready), then a click.
+    auto strike = [&](Vector2 at) {
+        hold_toward(d, Vector2());
+        const Vector2 aim = d.world_to_view(at);
+        d.move_mouse(aim);
+        d.key_down(Key::Q);
+        step(2);
+        d.key_up(Key::Q);
+        d.mouse_down(aim);
+        step(4);
+        d.mouse_up(aim);
+        step(4);
+    };
+    while (locked() && f.seconds < max_sec) {
+        PlayerBody* body = d.player();
+        if (body == nullptr || body->get_current_health() <= 0) {
+            ADD_FAILURE() << "the player died fighting the corruption lord";
+            hold_toward(d, Vector2());
+            return false;
+        }
+        drink_when_low(d);
+        auto* lord = object_from_id<EnemyBossCorruption>(lord_id);
+        if (lord == nullptr || lord->active_state == Enemy::State::DEAD) {
+            hold_toward(d, Vector2());
+            step(10);
+            continue;
+        }
+        const Vector2 me = d.player_position(), at = lord->get_global_position();
+        const Vector2 off = me - at;
+        const float dist = off.length();
+        const Vector2 away = dist > 0.01f ? off / dist : Vector2(1.0f, 0.0f);
+        const Vector2 to_centre = (centre - me).length() > 1.0f ? (centre - me).normalized() : Vector2();
+        // Of the two ways square to `away`, the one toward the room's middle.
+        Vector2 across(-away.y, away.x);
+        if (across.dot(to_centre) < 0.0f) across = -across;
+        auto* walker = dynamic_cast<Player*>(body);
+        const bool roll_ready = walker != nullptr && walker->get_roll_reload_timer() <= 0.0;
+        if (lord->active_state == Enemy::State::ATTACK &&
+            lord->get_attack_kind() == EnemyBossCorruption::AttackKind::CHARGE) {
+            hold_toward(d, across);
+            if (roll_ready && lord->get_attack_phase() != EnemyBossCorruption::AttackPhase::DASH) d.tap_key(Key::SPACE);
+            step(3);
+        } else if (lord->active_state == Enemy::State::ATTACK && dist <= STRIKE_REACH && quiet_ahead(*lord)) {
+            strike(at);
+        } else if (lord->active_state == Enemy::State::ATTACK) {
+            // Back, bending toward the middle near a wall (sideways when the middle lies behind the boss).
+            Vector2 back = away;
+            if ((centre - me).length() > 110.0f) back = (away + to_centre).normalized();
+            if (back.dot(away) < 0.2f) back = across;
+            hold_toward(d, back);
+            if (roll_ready && dist < 80.0f) d.tap_key(Key::SPACE);
+            step(3);
+        } else if (dist > STRIKE_REACH) {
+            hold_toward(d, -away);
+            step(3);
+        } else {
+            strike(at);
+        }
+    }
+    hold_toward(d, Vector2());
+    return !locked();
+}
+
 // The outer island's passage to the deep jungle: open, with its entrance placed.
 void expect_passage_open(GameDriver& d) {
     ASSERT_TRUE(start_island_from_menu(d));
@@ -199,27 +345,23 @@ TEST(DaughterRescuePlaythrough, FirstRunBeatsFloorSixtyAndRescuesHer) {
     const ObjectID lord_id = lord->get_instance_id();
     const int64_t lord_full = lord->health_component->get_max_health();
     const int64_t lord_hits_for = lord->attack_damage;
-    int64_t lord_lowest = lord_full;
     BaseRoom* boss_room = floor->get_player_room();
     ASSERT_NE(boss_room, nullptr);
     const ObjectID boss_room_id = boss_room->get_instance_id();
     const Vector2 centre = boss_room->to_global(BaseRoom::ROOM_CENTER_LOCAL);
     const int64_t potions_before = count_in_backpack(POTION);
-    const uint64_t fight_from = d.tree().get_physics_frames();
-    const bool won = fight_while(
-        d,
-        [&] {
-            if (auto* l = object_from_id<Enemy>(lord_id); l != nullptr && l->health_component != nullptr)
-                lord_lowest = std::min(lord_lowest, l->health_component->get_current_health());
-            auto* r = object_from_id<BaseRoom>(boss_room_id);
-            return r != nullptr && r->active_state == BaseRoom::COMBAT;
-        },
-        [centre] { return centre; }, "floor 60's boss room", &met_boss, BOSS_FIGHT_MAX_SEC);
+    LordFight fight;
+    const bool won = fight_the_lord(d, lord_id, boss_room_id, centre, BOSS_FIGHT_MAX_SEC, fight);
+    std::printf(
+        "the corruption lord: health %lld, %lld a hit before armour; the player struck %lld off it and it "
+        "won %lld back by its life steal from %lld the player lost; fight %.0f s, %lld potions drunk, hits %d\n",
+        (long long)lord_full, (long long)lord_hits_for, (long long)fight.struck_off, (long long)fight.healed,
+        (long long)fight.player_lost, fight.seconds, (long long)(potions_before - count_in_backpack(POTION)),
+        fight.hits_taken);
     ASSERT_TRUE(won) << "the corruption lord (health " << lord_full << ", hits for " << lord_hits_for
-                     << " before armour) stood after "
-                     << double(d.tree().get_physics_frames() - fight_from) * GameDriver::FRAME_SEC
-                     << " s of the fight, its health never below " << lord_lowest << "; the player drank "
-                     << potions_before - count_in_backpack(POTION) << " of " << potions_before << " potions";
+                     << " before armour) stood after " << fight.seconds << " s of the fight, its health never below "
+                     << fight.lowest << "; the player drank " << potions_before - count_in_backpack(POTION) << " of "
+                     << potions_before << " potions";
     BaseRoom* room = object_from_id<BaseRoom>(boss_room_id);
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room->room_type, RoomType::BOSS);

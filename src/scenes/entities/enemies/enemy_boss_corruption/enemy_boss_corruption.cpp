@@ -26,11 +26,14 @@ constexpr BossSceneParts PARTS{
     // Its hit area never turns: one wide sweep round the body reaches the stand-off on either side.
     .hit_radius = 54.0f,
     .hit_reach = 0.0f,
-    .max_health = 2400,
+    // Light blows and a modest body: every hit it lands heals it many times over (twelve times and more by
+    // floor 60), so its threat is how long it lasts, not how hard it hits. With heavier blows a player in the
+    // armour of the floors above gains nothing on it.
+    .max_health = 1200,
     .top = -66.0f,
     .agent_radius = 14.0f,
     .speed = 44,
-    .attack_damage = 22,
+    .attack_damage = 12,
     .attack_range = 60.0,
     .coin_drop_amount = 50,
     .hand_pivot = true,
