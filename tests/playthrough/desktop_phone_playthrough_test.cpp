@@ -26,16 +26,6 @@
 
 using namespace island_script;
 
-namespace {
-
-InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
-    Control* control = panel != nullptr ? panel->panel_control() : nullptr;
-    if (auto* trade = dynamic_cast<TransactionUi*>(control)) return trade->get_inventory_panel();
-    return dynamic_cast<InventoryGridPanel*>(control);
-}
-
-} // namespace
-
 TEST(DesktopPhonePlaythrough, ThePhoneBoughtAtTheBlacksmithOpensItsPanelFromTheHotBar) {
     using K = ProfileKeys;
     const Json profile = {

@@ -77,13 +77,6 @@ constexpr int64_t DAGGER_WOOD = 12, DAGGER_IRON = 8, DAGGER_COAL = 3;
 constexpr const char* STONE_ITEM = "res://resources/items/rock";
 constexpr const char* WEAPON_NAME = "破晓";
 
-// The grid of a screen panel (the shop's lies inside its wrapper).
-InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
-    Control* control = panel != nullptr ? panel->panel_control() : nullptr;
-    if (auto* trade = dynamic_cast<TransactionUi*>(control)) return trade->get_inventory_panel();
-    return dynamic_cast<InventoryGridPanel*>(control);
-}
-
 int64_t first_empty_cell() {
     auto inventory = backpack();
     if (!inventory) return -1;

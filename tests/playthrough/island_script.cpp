@@ -16,6 +16,7 @@
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -35,6 +36,7 @@
 #include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
+#include "src/scenes/ui/inventory/transaction_ui.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
@@ -82,6 +84,36 @@ void write_returning_player_profile(int64_t day, bool night, const std::string& 
                                       Json{{"item_path", e + "shoes/" + metal + "鞋"}, {"quantity", 1}}})},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
+Json whole_set_worn(const std::string& set_path) {
+    Json equip = Json::array();
+    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
+        equip.push_back(Json{{"item_path", set_path + piece}, {"quantity", 1}});
+    return equip;
+}
+
+Json boss_depths_cleared(int64_t depth) {
+    Json cleared = Json::array();
+    for (int64_t floor = 1; floor <= depth; ++floor) cleared.push_back(floor);
+    return cleared;
+}
+
+bool toast_shows(GameDriver& d, const std::string& text, double max_sec) {
+    return d.run_until(
+        [&] {
+            if (auto* hub = d.find_node<GameNotificationHub>())
+                for (PanelContainer* panel : hub->get_active_toasts())
+                    if (GameNotificationHub::get_toast_text(panel) == text) return true;
+            return false;
+        },
+        max_sec);
+}
+
+InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
+    Control* control = panel != nullptr ? panel->panel_control() : nullptr;
+    if (auto* trade = dynamic_cast<TransactionUi*>(control)) return trade->get_inventory_panel();
+    return dynamic_cast<InventoryGridPanel*>(control);
 }
 
 bool enter_island(GameDriver& d) {

@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/json.hpp"
 #include "game_driver.hpp"
 
 class Control;
 class DeepJungleEntrance;
 class Enemy;
 class InventoryData;
+class InventoryGridPanel;
+class InventoryScreenPanel;
 class Tree;
 class ProceduralIslandLevel;
 
@@ -26,6 +29,11 @@ namespace island_script {
 // Written before the game starts.
 // `day` and `night` are the island clock the visit left.
 void write_returning_player_profile(int64_t day, bool night, const std::string& metal = "银", int64_t potions = 8);
+// A profile's equip slots holding the whole of a unique set, `set_path` being the pieces' common path (helmet,
+// armour, necklace, gloves, leg guards, boots).
+Json whole_set_worn(const std::string& set_path);
+// A profile's list of the dungeon's boss floors cleared: every floor from the first down to `depth`.
+Json boss_depths_cleared(int64_t depth);
 
 // Boot screen -> login screen (play) -> main menu -> the island start -> the game scene with the player.
 // Each step by a click; fails the test (and answers false) when a screen does not come.
@@ -43,6 +51,9 @@ bool leave_to_main_menu(GameDriver& d);
 // `item` left the backpack.
 bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets);
 
+// Waits up to `max_sec` for a toast showing `text` on screen.
+bool toast_shows(GameDriver& d, const std::string& text, double max_sec);
+
 std::shared_ptr<InventoryData> backpack();
 int64_t count_in_backpack(const std::string& item_path);
 int64_t coins();
@@ -54,6 +65,8 @@ ProceduralIslandLevel* island(GameDriver& d);
 // The name of what the player's interaction would act on now (the marker a person sees highlighted), or
 // "" when nothing is in reach.
 std::string interact_target(GameDriver& d);
+// The grid of cells an inventory screen's panel shows: a shop's goods or a plain backpack (null: none).
+InventoryGridPanel* grid_of(InventoryScreenPanel* panel);
 // The middle of a control on the screen, where a person clicks or taps it.
 Vector2 centre_of(const Control* c);
 

@@ -104,12 +104,7 @@ void write_profile() {
                                           Json{{"item_path", STELE}, {"quantity", 1}},
                                           Json{{"item_path", HEALING_POTION}, {"quantity", 30}},
                                           Json{{"item_path", IRON}, {"quantity", IRON_HELD}}})},
-        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", HELL_CAT_SET + std::string("头盔")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("护甲")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("项链")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("护手")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("腿甲")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("战靴")}, {"quantity", 1}}})},
+        {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, 5000},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
@@ -120,23 +115,6 @@ Key hot_bar_key(int64_t cell) { return Key(int(Key::KEY_1) + int(cell)); }
 bool holds(const std::shared_ptr<InventoryData>& inv, size_t i, const std::string& path) {
     return inv && i < inv->slot_datas.size() && inv->slot_datas[i] && inv->slot_datas[i]->has_item() &&
            inv->slot_datas[i]->get_item_data()->get_template_path() == path;
-}
-
-bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 3.0) {
-    return d.run_until(
-        [&] {
-            if (auto* hub = d.find_node<GameNotificationHub>())
-                for (PanelContainer* panel : hub->get_active_toasts())
-                    if (GameNotificationHub::get_toast_text(panel) == text) return true;
-            return false;
-        },
-        max_sec);
-}
-
-InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
-    Control* control = panel != nullptr ? panel->panel_control() : nullptr;
-    if (auto* trade = dynamic_cast<TransactionUi*>(control)) return trade->get_inventory_panel();
-    return dynamic_cast<InventoryGridPanel*>(control);
 }
 
 // In the other world: the chests in sight that hold a wheel and can be reached over land. Walks to the
@@ -284,7 +262,7 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     d.click(centre_of(bag_grid->get_cell(first_slot_of(HEALING_POTION))));
     d.click(centre_of(deposit_grid->get_cell(0)));
     d.frames(3);
-    EXPECT_TRUE(toast_shows(d, "只能放入矿物（普通矿物）")) << "the deposit took a potion without a word";
+    EXPECT_TRUE(toast_shows(d, "只能放入矿物（普通矿物）", 3.0)) << "the deposit took a potion without a word";
     EXPECT_FALSE(wheel->inventory_data->slot_datas[0] && wheel->inventory_data->slot_datas[0]->has_item())
         << "the deposit took a potion";
     // A potion still held by the pointer goes back where it came from.
@@ -369,7 +347,7 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     const int64_t coins_before_lucky = coins();
     d.click(lucky->get_spin_button());
     d.frames(3);
-    EXPECT_TRUE(toast_shows(d, "没有抽奖次数，请先看广告")) << "a spin with none stored said nothing";
+    EXPECT_TRUE(toast_shows(d, "没有抽奖次数，请先看广告", 3.0)) << "a spin with none stored said nothing";
     EXPECT_FALSE(lucky->is_spinning()) << "the lucky wheel turned without a spin";
     d.click(lucky->get_ad_button());
     d.frames(5);

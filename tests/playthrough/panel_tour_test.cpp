@@ -948,12 +948,7 @@ void write_sky_profile() {
                       Json{{"item_path", POTION}, {"quantity", POTIONS_HELD}}})},
         {"coins", 5000000}, // the tower's next level at the craftsman costs 800000
         // Armour and health enough for a skull's bite: the sky realm's camps roam near the mage.
-        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", HELL_CAT_SET + std::string("头盔")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("护甲")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("项链")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("护手")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("腿甲")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("战靴")}, {"quantity", 1}}})},
+        {K::EQUIP_SLOTS, island_script::whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, 5000},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));

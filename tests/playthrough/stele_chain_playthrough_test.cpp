@@ -127,16 +127,11 @@ int64_t first_empty_slot() {
 
 Json family_profile() {
     using K = ProfileKeys;
-    Json cleared = Json::array();
-    for (int64_t depth = 1; depth <= 60; ++depth) cleared.push_back(depth);
-    Json equip = Json::array();
-    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
-        equip.push_back(Json{{"item_path", BLOODFIEND_SET + std::string(piece)}, {"quantity", 1}});
     return Json{
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
         {K::BEST_DUNGEON_DEPTH, 60},
-        {K::DUNGEON_BOSS_DEPTHS_CLEARED, cleared},
+        {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(60)},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC, "island_lord", "island_lady", "butcher"})},
         {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
                                {"blacksmith_iron_supply", QuestManager::STATE_COMPLETED},
@@ -150,7 +145,7 @@ Json family_profile() {
                       Json{{"item_path", POTION}, {"quantity", 30}},
                       Json{{"item_path", ShadyMerchantTradeService::STAR_ARMILLARY}, {"quantity", 1}},
                       Json{{"item_path", ShadyMerchantTradeService::ETERNAL_CLOCK_PART}, {"quantity", 1}}})},
-        {K::EQUIP_SLOTS, equip},
+        {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
 }
 
@@ -169,18 +164,6 @@ std::string fragments_held() {
         out += std::to_string(count_in_backpack(fragment(n)));
     }
     return out;
-}
-
-// Waits up to `max_sec` for a toast showing `text` on screen.
-bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 3.0) {
-    return d.run_until(
-        [&] {
-            if (auto* hub = d.find_node<GameNotificationHub>())
-                for (PanelContainer* panel : hub->get_active_toasts())
-                    if (GameNotificationHub::get_toast_text(panel) == text) return true;
-            return false;
-        },
-        max_sec);
 }
 
 std::string toasts(GameDriver& d) {
@@ -683,7 +666,7 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(other->has_disabled_look()) << "the other world shows open before the lord's quest";
     worlds_script::scroll_to_and_click(d, other);
-    EXPECT_TRUE(toast_shows(d, LocaleManager::tr("需先完成岛主任务「异界通道」")))
+    EXPECT_TRUE(toast_shows(d, LocaleManager::tr("需先完成岛主任务「异界通道」"), 3.0))
         << "pressing the locked other world did not say why";
     d.seconds(1.0);
     EXPECT_EQ(d.find_node<OtherWorldLevel>(), nullptr) << "the locked other world let the player in";
