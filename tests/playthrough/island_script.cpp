@@ -487,6 +487,14 @@ int64_t first_slot_of(const std::string& item_path) {
     return -1;
 }
 
+int64_t first_empty_slot() {
+    auto inventory = backpack();
+    if (!inventory) return -1;
+    for (size_t i = 0; i < inventory->slot_datas.size(); ++i)
+        if (!inventory->slot_datas[i] || !inventory->slot_datas[i]->has_item()) return int64_t(i);
+    return -1;
+}
+
 std::string item_in_slot(int64_t index) {
     auto inventory = backpack();
     if (!inventory || index < 0 || size_t(index) >= inventory->slot_datas.size()) return "";

@@ -91,6 +91,8 @@ bool skip_to_night(GameDriver& d);
 bool move_in_backpack(GameDriver& d, int64_t from, int64_t to);
 // The first backpack cell holding `item_path` (-1: none), and the item a cell holds ("" for none).
 int64_t first_slot_of(const std::string& item_path);
+// The first empty backpack cell (-1: none).
+int64_t first_empty_slot();
 std::string item_in_slot(int64_t index);
 
 // Walks out from the island's centre along the passage to the deep jungle's entrance (the way the daughter's

@@ -169,34 +169,16 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     ASSERT_NE(menu, nullptr);
 
     // The blacksmith's shop: the phone taken by a click and put down in the hot bar's fifth cell.
-    d.click(menu->blacksmith_button);
-    d.frames(5);
-    ForgeWorkshop* forge = menu->get_forge_workshop();
-    ASSERT_TRUE(forge != nullptr && forge->is_visible_in_tree());
-    d.click(forge->shop_button);
-    d.frames(8);
-    InventoryInterface* shop_ui = menu->get_inventory_ui();
-    ASSERT_TRUE(shop_ui != nullptr && shop_ui->is_visible_in_tree()) << "the forge's shop button opened no shop";
-    auto* trade = dynamic_cast<TransactionUi*>(shop_ui->get_transaction_panel()->panel_control());
-    InventoryGridPanel* shop = grid_of(shop_ui->get_transaction_panel());
-    InventoryGridPanel* pack = grid_of(shop_ui->get_player_panel());
-    ASSERT_TRUE(trade != nullptr && shop != nullptr && pack != nullptr);
-    const auto goods = trade->get_bound_inventory();
-    int64_t phone_at = -1;
-    for (size_t i = 0; goods != nullptr && i < goods->slot_datas.size() && phone_at < 0; ++i)
-        if (holds(goods, i, SpecialItemPaths::PHONE)) phone_at = int64_t(i);
+    menu_script::ForgeShop shop;
+    ASSERT_TRUE(menu_script::open_forge_shop(d, &shop));
+    const int64_t phone_at = shop.cell_selling(SpecialItemPaths::PHONE);
     ASSERT_GE(phone_at, 0) << "the blacksmith sells no phone";
-    d.click(centre_of(shop->get_cell(phone_at)));
-    d.click(centre_of(pack->get_cell(PHONE_CELL)));
+    d.click(centre_of(shop.goods_grid->get_cell(phone_at)));
+    d.click(centre_of(shop.pack->get_cell(PHONE_CELL)));
     ASSERT_EQ(item_in_slot(PHONE_CELL), SpecialItemPaths::PHONE) << "the phone did not reach the hot bar";
     const int64_t coins_after_phone = coins();
     EXPECT_LT(coins_after_phone, START_COINS) << "the phone cost nothing";
-    d.tap_key(Key::ESCAPE);
-    d.frames(4);
-    if (forge->is_visible_in_tree()) {
-        d.click(forge->back_button);
-        d.frames(4);
-    }
+    menu_script::close_forge_shop(d, shop);
 
     // Home: the stele goes down, and on to the other world.
     ASSERT_TRUE(go_home(d));

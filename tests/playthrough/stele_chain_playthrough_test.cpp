@@ -116,15 +116,6 @@ constexpr double HEART_WALK_SEC = 90.0;
 
 std::string fragment(int n) { return WorkbenchCraftCatalog::STELE_FRAGMENTS[n - 1]; }
 
-// The first empty backpack cell (-1: none).
-int64_t first_empty_slot() {
-    auto inventory = backpack();
-    if (!inventory) return -1;
-    for (size_t i = 0; i < inventory->slot_datas.size(); ++i)
-        if (!inventory->slot_datas[i] || !inventory->slot_datas[i]->has_item()) return int64_t(i);
-    return -1;
-}
-
 Json family_profile() {
     using K = ProfileKeys;
     return Json{
