@@ -234,28 +234,6 @@ MistJungleDeepLevel* into_the_deep_jungle_by_the_passage(GameDriver& d) {
     return jungle;
 }
 
-// Walks to the stele, opens its list with the interact key; answers the list (null: none opened).
-ActionSelectPopup* open_stele(GameDriver& d) {
-    auto* stele = d.find_node<PlacedTeleportStele>();
-    if (stele == nullptr) {
-        ADD_FAILURE() << "no stele on the home island";
-        return nullptr;
-    }
-    if (!d.walk_to(stele->get_global_position() + Vector2(0, -20), 4.0, 10.0)) {
-        ADD_FAILURE() << "the player could not reach the stele";
-        return nullptr;
-    }
-    EXPECT_EQ(interact_target(d), stele->get_name());
-    d.tap_key(Key::E);
-    d.frames(5);
-    auto* popup = d.find_node<ActionSelectPopup>();
-    if (popup == nullptr || !popup->is_visible_in_tree()) {
-        ADD_FAILURE() << "the stele offered no destinations";
-        return nullptr;
-    }
-    return popup;
-}
-
 Button* option(ActionSelectPopup* popup, const std::string& id) {
     for (Button* b : popup->get_option_buttons())
         if (b->get_name() == "Option_" + id && b->is_visible_in_tree()) return b;
@@ -530,24 +508,8 @@ bool place_from_hot_bar(GameDriver& d, const std::string& item) {
         ADD_FAILURE() << item << " is not on the hot bar (cell " << slot << ")";
         return false;
     }
-    Game* game = d.find_node<Game>();
-    const int64_t before = count_in_backpack(item);
-    d.tap_key(Key(int(Key::KEY_1) + int(slot)));
-    if (game == nullptr || !d.run_until([&] { return game->is_placement_mode_active(); }, 1.0)) {
-        ADD_FAILURE() << "selecting the stele started no placement";
-        return false;
-    }
-    for (const Vector2& offset : {Vector2(0, 40), Vector2(40, 40), Vector2(-40, 40), Vector2(0, -40)}) {
-        const Vector2 at = d.world_to_view(d.player_position() + offset);
-        d.move_mouse(at);
-        d.seconds(0.6);
-        d.click(at);
-        d.frames(10);
-        if (count_in_backpack(item) < before) break;
-    }
-    d.tap_key(Key::KEY_1);
-    d.frames(5);
-    return count_in_backpack(item) < before;
+    return island_script::place_from_hot_bar(d, Key(int(Key::KEY_1) + int(slot)), item,
+                                             {{0, 40}, {40, 40}, {-40, 40}, {0, -40}});
 }
 
 // The lord on the home island talked to: his menu's 任务 and the bubble it shows.
@@ -649,7 +611,7 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     ASSERT_NE(d.find_node<PlacedTeleportStele>(), nullptr);
 
     // The list: the deep jungle and the sky realm are open, the other world waits for the lord's quest.
-    ActionSelectPopup* list = open_stele(d);
+    ActionSelectPopup* list = worlds_script::open_stele(d);
     ASSERT_NE(list, nullptr);
     for (const char* id : {"deep_jungle", "other_world", "heaven", "pickup"})
         EXPECT_NE(option(list, id), nullptr) << "the stele does not list " << id;
@@ -709,7 +671,7 @@ TEST(SteleChainPlaythrough, SecondRunBuysThePassageBringsTheMistHeartAndRidesToT
 
     // With the quest taken and not done the stele still keeps the other world shut: into the deep jungle
     // and to the merchant's passage.
-    ActionSelectPopup* list = open_stele(d);
+    ActionSelectPopup* list = worlds_script::open_stele(d);
     ASSERT_NE(list, nullptr);
     Button* shut = option(list, "other_world");
     ASSERT_NE(shut, nullptr);
@@ -794,7 +756,7 @@ TEST(SteleChainPlaythrough, SecondRunBuysThePassageBringsTheMistHeartAndRidesToT
 
     // The stele's other world is open now: ridden, the player arrives there.
     ASSERT_TRUE(go_home(d));
-    list = open_stele(d);
+    list = worlds_script::open_stele(d);
     ASSERT_NE(list, nullptr);
     Button* now_open = option(list, "other_world");
     ASSERT_NE(now_open, nullptr);

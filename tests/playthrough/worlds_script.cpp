@@ -171,15 +171,15 @@ void scroll_to_and_click(GameDriver& d, Control* target) {
     d.click(target);
 }
 
-bool ride_stele(GameDriver& d, const std::string& destination, const std::function<bool()>& arrived) {
+ActionSelectPopup* open_stele(GameDriver& d) {
     auto* stele = d.find_node<PlacedTeleportStele>();
     if (stele == nullptr) {
         ADD_FAILURE() << "no stele on the home island";
-        return false;
+        return nullptr;
     }
     if (!d.walk_to(stele->get_global_position() + Vector2(0, -20), 4.0, 10.0)) {
         ADD_FAILURE() << "the player could not reach the stele";
-        return false;
+        return nullptr;
     }
     EXPECT_EQ(island_script::interact_target(d), stele->get_name());
     d.tap_key(Key::E);
@@ -187,8 +187,14 @@ bool ride_stele(GameDriver& d, const std::string& destination, const std::functi
     auto* popup = d.find_node<ActionSelectPopup>();
     if (popup == nullptr || !popup->is_visible_in_tree()) {
         ADD_FAILURE() << "the stele offered no destinations";
-        return false;
+        return nullptr;
     }
+    return popup;
+}
+
+bool ride_stele(GameDriver& d, const std::string& destination, const std::function<bool()>& arrived) {
+    ActionSelectPopup* popup = open_stele(d);
+    if (popup == nullptr) return false;
     Button* option = nullptr;
     for (Button* b : popup->get_option_buttons())
         if (b->get_name() == "Option_" + destination && b->is_visible_in_tree() && !b->is_disabled() &&

@@ -14,6 +14,7 @@
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/world_chest_loot.hpp"
 
+class ActionSelectPopup;
 class Control;
 class SlotData;
 class TileMapLayer;
@@ -51,6 +52,10 @@ bool walk_path(GameDriver& d, const LandView& view, const std::vector<Vector2i>&
 // Clicks `target` where the screen shows it, first turning the mouse wheel over the scrolling list that holds
 // it until it is in view, as a person scrolls a list down to an entry below its fold.
 void scroll_to_and_click(GameDriver& d, Control* target);
+
+// Walks to the placed teleport stele and opens its list of destinations with the interact key; answers the
+// list, or fails the test (and answers null) when there is no stele or no list.
+ActionSelectPopup* open_stele(GameDriver& d);
 
 // Walks to the placed teleport stele, opens its list with the interact key and clicks `destination`'s entry
 // (scrolled into view); answers once `arrived` holds with the player there and no swap running, a second on.
