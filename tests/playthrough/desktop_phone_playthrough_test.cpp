@@ -27,14 +27,7 @@
 using namespace island_script;
 
 TEST(DesktopPhonePlaythrough, ThePhoneBoughtAtTheBlacksmithOpensItsPanelFromTheHotBar) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::COINS, 1000},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    write_sword_only_profile(1000);
     GameDriver d;
     ASSERT_TRUE(d.boot().empty());
     ASSERT_TRUE(menu_script::enter_main_menu(d));

@@ -86,6 +86,17 @@ void write_returning_player_profile(int64_t day, bool night, const std::string& 
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }
 
+void write_sword_only_profile(std::optional<int64_t> coins) {
+    using K = ProfileKeys;
+    Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+    };
+    if (coins) profile[K::COINS] = *coins;
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
 Json whole_set_worn(const std::string& set_path) {
     Json equip = Json::array();
     for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ namespace island_script {
 // Written before the game starts.
 // `day` and `night` are the island clock the visit left.
 void write_returning_player_profile(int64_t day, bool night, const std::string& metal = "银", int64_t potions = 8);
+// A profile that has only the starter sword in the backpack, with `coins` in the purse (none given: the
+// game's own opening purse). Written before the game starts.
+void write_sword_only_profile(std::optional<int64_t> coins = std::nullopt);
 // A profile's equip slots holding the whole of a unique set, `set_path` being the pieces' common path (helmet,
 // armour, necklace, gloves, leg guards, boots).
 Json whole_set_worn(const std::string& set_path);

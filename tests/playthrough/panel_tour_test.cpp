@@ -1445,13 +1445,7 @@ void switch_language_in_game(GameDriver& d, const std::string& locale) {
 // test page brings it (its F2 goes up, F3 breaks the gate). The notice lies over the realm, Escape closes it
 // before the pause menu, lets the game run again and sets the player past the gate.
 TEST(PanelTour, SkyGateNotice) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    island_script::write_sword_only_profile();
     GameDriver d;
     const Vector2i window_before = Viewport::main().get_window_size();
     ASSERT_EQ(d.boot("res://scenes/dev/heaven_defence"), "");
