@@ -240,27 +240,6 @@ Button* option(ActionSelectPopup* popup, const std::string& id) {
     return nullptr;
 }
 
-// The middle of a control as the screen shows it.
-Vector2 screen_centre(const Control* c) {
-    const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
-    return r.position + r.size * 0.5f;
-}
-
-// The chest the player stands beside, opened with the interact key (pressed again when a flinch swallows it);
-// answers the open inventory screen, or null.
-InventoryInterface* open_chest_beside(GameDriver& d) {
-    auto* ui = d.find_node<InventoryInterface>();
-    for (int press = 0; press < 3 && (ui == nullptr || !ui->is_visible()); ++press) {
-        d.tap_key(Key::E);
-        d.frames(10);
-        ui = d.find_node<InventoryInterface>();
-        if (ui == nullptr || !ui->is_visible()) d.seconds(0.5);
-    }
-    if (ui == nullptr || !ui->is_visible()) return nullptr;
-    d.frames(8); // the screen lays itself out 0.06 s after it shows
-    return ui;
-}
-
 // The open chest's stele fragments that the backpack lacks, each picked up from its cell and put down in an
 // empty backpack cell; the rest stays in the chest. Answers how many were taken.
 int take_fragments(GameDriver& d, InventoryInterface* ui) {
@@ -285,14 +264,14 @@ int take_fragments(GameDriver& d, InventoryInterface* ui) {
             continue;
         }
         // A cell scrolled out of the chest's view: its take-all button brings everything instead.
-        if (!chest->contains_viewport_point(screen_centre(from))) {
+        if (!chest->contains_viewport_point(centre_of(from))) {
             if (Button* all = chest->get_header_button("WithdrawAllButton"); all != nullptr) d.click(all);
             d.frames(10);
             return count_in_backpack(fragment(n)) > 0 ? taken + 1 : taken;
         }
-        d.click(screen_centre(from));
+        d.click(centre_of(from));
         d.frames(2);
-        d.click(screen_centre(to));
+        d.click(centre_of(to));
         d.frames(4);
         if (count_in_backpack(fragment(n)) > 0)
             ++taken;
@@ -332,7 +311,7 @@ bool visit_chest(GameDriver& d, Vector2 at, int* fragments_taken) {
     WorldTreasureChest* chest = worlds_script::chest_beside(d, 80.0f);
     if (chest == nullptr) return false;
     if (!walk_watchfully(d, chest->get_global_position() + Vector2(0, -20), 5.0, 15.0)) return false;
-    InventoryInterface* ui = open_chest_beside(d);
+    InventoryInterface* ui = worlds_script::open_chest_beside(d);
     if (ui == nullptr) return false;
     *fragments_taken += take_fragments(d, ui);
     close_inventory(d);

@@ -152,15 +152,8 @@ int64_t loot_chest_beside(GameDriver& d, WorldTreasureChest* chest) {
     const ObjectID chest_id = chest->get_instance_id();
     EXPECT_EQ(interact_target(d), chest->get_name());
     const int64_t held_before = backpack_items();
-    // A press the player's hurt flinch swallows is pressed again, as a person would.
-    auto* ui = d.find_node<InventoryInterface>();
-    for (int press = 0; press < 3 && (ui == nullptr || !ui->is_visible()); ++press) {
-        d.tap_key(Key::E);
-        d.frames(10);
-        ui = d.find_node<InventoryInterface>();
-        if (ui == nullptr || !ui->is_visible()) d.seconds(0.5);
-    }
-    if (ui == nullptr || !ui->is_visible()) {
+    InventoryInterface* ui = worlds_script::open_chest_beside(d);
+    if (ui == nullptr) {
         ADD_FAILURE() << "the chest did not open";
         return 0;
     }

@@ -266,8 +266,7 @@ WorldTreasureChest* chest_beside(GameDriver& d, float within) {
     return chest;
 }
 
-bool take_from_chest(GameDriver& d, WorldTreasureChest* chest, const std::string& item_path, int64_t to_cell) {
-    if (chest == nullptr || to_cell < 0) return false;
+InventoryInterface* open_chest_beside(GameDriver& d) {
     auto* ui = d.find_node<InventoryInterface>();
     for (int press = 0; press < 3 && (ui == nullptr || !ui->is_visible()); ++press) {
         d.tap_key(Key::E);
@@ -275,11 +274,18 @@ bool take_from_chest(GameDriver& d, WorldTreasureChest* chest, const std::string
         ui = d.find_node<InventoryInterface>();
         if (ui == nullptr || !ui->is_visible()) d.seconds(0.5);
     }
-    if (ui == nullptr || !ui->is_visible()) {
+    if (ui == nullptr || !ui->is_visible()) return nullptr;
+    d.frames(8); // the screen lays itself out 0.06 s after it shows
+    return ui;
+}
+
+bool take_from_chest(GameDriver& d, WorldTreasureChest* chest, const std::string& item_path, int64_t to_cell) {
+    if (chest == nullptr || to_cell < 0) return false;
+    InventoryInterface* ui = open_chest_beside(d);
+    if (ui == nullptr) {
         ADD_FAILURE() << "the chest did not open";
         return false;
     }
-    d.frames(8); // the screen lays itself out 0.06 s after it shows
     auto* chest_grid = dynamic_cast<InventoryGridPanel*>(ui->get_external_panel()->panel_control());
     auto* bag_grid = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
     if (chest_grid == nullptr || bag_grid == nullptr || !chest->inventory_data) {

@@ -16,6 +16,7 @@
 
 class ActionSelectPopup;
 class Control;
+class InventoryInterface;
 class SlotData;
 class TileMapLayer;
 class TreasureChestSpawnerBase;
@@ -87,6 +88,11 @@ std::vector<Vector2> chests_holding(const TreasureChestSpawnerBase& spawner, Wor
 
 // The chest standing nearest the player within `within` px (null: none).
 WorldTreasureChest* chest_beside(GameDriver& d, float within);
+
+// Opens the chest the player stands beside with the interact key, pressed again when the player's hurt flinch
+// swallows it, as a person would; answers the inventory screen once it shows and has laid itself out (null:
+// it did not open).
+InventoryInterface* open_chest_beside(GameDriver& d);
 
 // Opens `chest` (the player stands beside it) with the interact key, pressed again when a flinch swallows
 // it, picks `item_path` up from its cell by a click and puts it down by a click in backpack cell `to_cell`,
