@@ -372,7 +372,7 @@ void type_text(GameDriver& d, const std::string& text) {
 // a click on `to` puts it down (taking what lay there) and a click on `from` puts that back. Answers the
 // key that takes the cell in hand.
 Key bring_to_hot_bar(GameDriver& d, int64_t from, int64_t to) {
-    if (from == to) return Key(int(Key::KEY_1) + int(to));
+    if (from == to) return hot_bar_key(to);
     d.tap_key(Key::TAB);
     d.frames(8);
     auto* ui = d.find_node<InventoryInterface>();
@@ -385,7 +385,7 @@ Key bring_to_hot_bar(GameDriver& d, int64_t from, int64_t to) {
         d.tap_key(Key::TAB);
         d.frames(4);
     }
-    return Key(int(Key::KEY_1) + int(to));
+    return hot_bar_key(to);
 }
 
 } // namespace

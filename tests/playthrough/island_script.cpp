@@ -538,6 +538,8 @@ Vector2 centre_of(const Control* c) {
     return ::testing::AssertionSuccess();
 }
 
+Key hot_bar_key(int64_t cell) { return Key(int(Key::KEY_1) + int(cell)); }
+
 bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets) {
     Game* game = d.find_node<Game>();
     const int64_t before = count_in_backpack(item);

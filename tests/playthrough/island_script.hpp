@@ -50,6 +50,8 @@ bool leave_to_main_menu(GameDriver& d);
 // The main menu's "我的小岛" by a click (a tap on the phone), until the player stands at home, and two
 // seconds there; fails when the menu shows no such button or the island does not come.
 ::testing::AssertionResult go_home(GameDriver& d, bool tap = false);
+// The number key that takes hot-bar cell `cell` (the backpack's first nine cells, 0 to 8) in hand.
+Key hot_bar_key(int64_t cell);
 // Selects hot-bar cell `key`, aims the pointer at the first of `offsets` (from the player) where the
 // placement takes the item, and clicks; back to the first cell's weapon after. Answers whether one of
 // `item` left the backpack.

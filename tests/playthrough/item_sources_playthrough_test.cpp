@@ -110,8 +110,6 @@ void write_profile() {
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }
 
-Key hot_bar_key(int64_t cell) { return Key(int(Key::KEY_1) + int(cell)); }
-
 bool holds(const std::shared_ptr<InventoryData>& inv, size_t i, const std::string& path) {
     return inv && i < inv->slot_datas.size() && inv->slot_datas[i] && inv->slot_datas[i]->has_item() &&
            inv->slot_datas[i]->get_item_data()->get_template_path() == path;

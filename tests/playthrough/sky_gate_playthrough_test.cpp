@@ -140,13 +140,6 @@ void push_north(GameDriver& d) {
     d.frames(10);
 }
 
-// The hot-bar key of backpack slot `index` (the first nine slots).
-Key hot_bar_key(int64_t index) {
-    static const Key keys[] = {Key::KEY_1, Key::KEY_2, Key::KEY_3, Key::KEY_4, Key::KEY_5,
-                               Key::KEY_6, Key::KEY_7, Key::KEY_8, Key::KEY_9};
-    return keys[std::clamp<int64_t>(index, 0, 8)];
-}
-
 // Walks up to `npc`, opens its bubble with the interact key and answers the bubble.
 ChatBubble* talk_to(GameDriver& d, Npc* npc, const char* who) {
     if (!d.walk_to(npc->get_global_position() + Vector2(0, 14), 6.0, 20.0)) {

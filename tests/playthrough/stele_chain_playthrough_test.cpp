@@ -487,8 +487,7 @@ bool place_from_hot_bar(GameDriver& d, const std::string& item) {
         ADD_FAILURE() << item << " is not on the hot bar (cell " << slot << ")";
         return false;
     }
-    return island_script::place_from_hot_bar(d, Key(int(Key::KEY_1) + int(slot)), item,
-                                             {{0, 40}, {40, 40}, {-40, 40}, {0, -40}});
+    return island_script::place_from_hot_bar(d, hot_bar_key(slot), item, {{0, 40}, {40, 40}, {-40, 40}, {0, -40}});
 }
 
 // The lord on the home island talked to: his menu's 任务 and the bubble it shows.
