@@ -26,25 +26,8 @@
 
 using namespace island_script;
 
-namespace {
-
-InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
-    Control* control = panel != nullptr ? panel->panel_control() : nullptr;
-    if (auto* trade = dynamic_cast<TransactionUi*>(control)) return trade->get_inventory_panel();
-    return dynamic_cast<InventoryGridPanel*>(control);
-}
-
-} // namespace
-
 TEST(DesktopPhonePlaythrough, ThePhoneBoughtAtTheBlacksmithOpensItsPanelFromTheHotBar) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::COINS, 1000},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    write_sword_only_profile(1000);
     GameDriver d;
     ASSERT_TRUE(d.boot().empty());
     ASSERT_TRUE(menu_script::enter_main_menu(d));
@@ -52,39 +35,18 @@ TEST(DesktopPhonePlaythrough, ThePhoneBoughtAtTheBlacksmithOpensItsPanelFromTheH
     ASSERT_NE(menu, nullptr);
 
     // The blacksmith's shop: the phone taken by a click and put down in the hot bar's second cell.
-    d.click(menu->blacksmith_button);
-    d.frames(5);
-    ForgeWorkshop* forge = menu->get_forge_workshop();
-    ASSERT_TRUE(forge != nullptr && forge->is_visible_in_tree());
-    d.click(forge->shop_button);
-    d.frames(8);
-    InventoryInterface* ui = menu->get_inventory_ui();
-    ASSERT_TRUE(ui != nullptr && ui->is_visible_in_tree()) << "the forge's shop button opened no shop";
-    InventoryGridPanel* shop = grid_of(ui->get_transaction_panel());
-    InventoryGridPanel* pack = grid_of(ui->get_player_panel());
-    auto* trade = dynamic_cast<TransactionUi*>(ui->get_transaction_panel()->panel_control());
-    ASSERT_TRUE(shop != nullptr && pack != nullptr && trade != nullptr);
-    const auto goods = trade->get_bound_inventory();
-    ASSERT_NE(goods, nullptr);
-    int64_t at = -1;
-    for (size_t i = 0; i < goods->slot_datas.size() && at < 0; ++i)
-        if (goods->slot_datas[i] && goods->slot_datas[i]->has_item() &&
-            goods->slot_datas[i]->get_item_data()->get_template_path() == SpecialItemPaths::PHONE)
-            at = int64_t(i);
+    menu_script::ForgeShop shop;
+    ASSERT_TRUE(menu_script::open_forge_shop(d, &shop));
+    const int64_t at = shop.cell_selling(SpecialItemPaths::PHONE);
     ASSERT_GE(at, 0) << "the blacksmith sells no phone";
     ASSERT_TRUE(backpack()->slot_datas.size() > 1 &&
                 !(backpack()->slot_datas[1] && backpack()->slot_datas[1]->has_item()));
     const int64_t before = coins();
-    d.click(centre_of(shop->get_cell(at)));
-    d.click(centre_of(pack->get_cell(1)));
+    d.click(centre_of(shop.goods_grid->get_cell(at)));
+    d.click(centre_of(shop.pack->get_cell(1)));
     ASSERT_EQ(item_in_slot(1), SpecialItemPaths::PHONE) << "the phone did not reach the hot bar";
     EXPECT_LT(coins(), before) << "the phone cost nothing";
-    d.tap_key(Key::ESCAPE);
-    d.frames(4);
-    if (forge->is_visible_in_tree()) {
-        d.click(forge->back_button);
-        d.frames(4);
-    }
+    menu_script::close_forge_shop(d, shop);
 
     // Home: the number key takes the phone in hand and its panel opens.
     d.click(menu->my_island_button);

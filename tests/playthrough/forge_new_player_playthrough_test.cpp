@@ -77,105 +77,43 @@ constexpr int64_t DAGGER_WOOD = 12, DAGGER_IRON = 8, DAGGER_COAL = 3;
 constexpr const char* STONE_ITEM = "res://resources/items/rock";
 constexpr const char* WEAPON_NAME = "破晓";
 
-// The grid of a screen panel (the shop's lies inside its wrapper).
-InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
-    Control* control = panel != nullptr ? panel->panel_control() : nullptr;
-    if (auto* trade = dynamic_cast<TransactionUi*>(control)) return trade->get_inventory_panel();
-    return dynamic_cast<InventoryGridPanel*>(control);
-}
-
-int64_t first_empty_cell() {
-    auto inventory = backpack();
-    if (!inventory) return -1;
-    for (size_t i = 0; i < inventory->slot_datas.size(); ++i)
-        if (!inventory->slot_datas[i] || !inventory->slot_datas[i]->has_item()) return int64_t(i);
-    return -1;
-}
-
 // The forge's shop from the menu's blacksmith: the goods of `paths` bought one each, by a click on the
 // good and a click on a free backpack cell; the shop and the forge closed again.
 void buy_at_the_forge_shop(GameDriver& d, const std::vector<std::string>& paths) {
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    d.click(menu->blacksmith_button);
-    d.frames(5);
-    ForgeWorkshop* forge = menu->get_forge_workshop();
-    ASSERT_TRUE(forge != nullptr && forge->is_visible_in_tree()) << "the blacksmith entry opened no forge";
-    d.click(forge->shop_button);
-    d.frames(8);
-    InventoryInterface* ui = menu->get_inventory_ui();
-    ASSERT_TRUE(ui != nullptr && ui->is_visible_in_tree()) << "the forge's shop button opened no shop";
-    InventoryGridPanel* shop = grid_of(ui->get_transaction_panel());
-    InventoryGridPanel* pack = grid_of(ui->get_player_panel());
-    ASSERT_NE(shop, nullptr) << "the shop shows no goods";
-    ASSERT_NE(pack, nullptr) << "the shop shows no backpack";
-    auto* trade = dynamic_cast<TransactionUi*>(ui->get_transaction_panel()->panel_control());
-    const auto goods = trade != nullptr ? trade->get_bound_inventory() : nullptr;
-    ASSERT_NE(goods, nullptr) << "the shop is bound to no goods";
+    ForgeShop shop;
+    ASSERT_TRUE(open_forge_shop(d, &shop));
     for (const std::string& path : paths) {
-        int64_t at = -1;
-        for (size_t i = 0; i < goods->slot_datas.size() && at < 0; ++i)
-            if (goods->slot_datas[i] && goods->slot_datas[i]->has_item() &&
-                goods->slot_datas[i]->get_item_data()->get_template_path() == path)
-                at = int64_t(i);
+        const int64_t at = shop.cell_selling(path);
         ASSERT_GE(at, 0) << "the forge's shop sells no " << path;
-        const int64_t to = first_empty_cell();
+        const int64_t to = first_empty_slot();
         ASSERT_GE(to, 0);
         const int64_t coins_before = coins();
-        d.click(centre_of(shop->get_cell(at)));
-        d.click(centre_of(pack->get_cell(to)));
+        d.click(centre_of(shop.goods_grid->get_cell(at)));
+        d.click(centre_of(shop.pack->get_cell(to)));
         EXPECT_EQ(item_in_slot(to), path) << "the bought good did not reach the backpack";
         EXPECT_LT(coins(), coins_before) << "buying " << path << " cost nothing";
     }
-    d.tap_key(Key::ESCAPE);
-    d.frames(4);
-    EXPECT_FALSE(ui->is_visible_in_tree()) << "Escape did not close the shop";
-    if (forge->is_visible_in_tree()) {
-        d.click(forge->back_button);
-        d.frames(4);
-    }
-    EXPECT_FALSE(forge->is_visible_in_tree());
+    close_forge_shop(d, shop);
+    EXPECT_FALSE(shop.ui->is_visible_in_tree()) << "Escape did not close the shop";
+    EXPECT_FALSE(shop.forge->is_visible_in_tree());
 }
 
 // `units` of the shop's stack of `path` bought one at a time: the stack taken in hand by a click, a right
 // click on the backpack cell of that good (or a free one) for each unit, the rest going back as the shop
 // closes.
 void buy_units_at_the_forge_shop(GameDriver& d, const std::string& path, int64_t units) {
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    d.click(menu->blacksmith_button);
-    d.frames(5);
-    ForgeWorkshop* forge = menu->get_forge_workshop();
-    ASSERT_TRUE(forge != nullptr && forge->is_visible_in_tree());
-    d.click(forge->shop_button);
-    d.frames(8);
-    InventoryInterface* ui = menu->get_inventory_ui();
-    ASSERT_TRUE(ui != nullptr && ui->is_visible_in_tree());
-    auto* trade = dynamic_cast<TransactionUi*>(ui->get_transaction_panel()->panel_control());
-    ASSERT_NE(trade, nullptr);
-    InventoryGridPanel* shop = grid_of(ui->get_transaction_panel());
-    InventoryGridPanel* pack = grid_of(ui->get_player_panel());
-    const auto goods = trade->get_bound_inventory();
-    ASSERT_TRUE(shop != nullptr && pack != nullptr && goods != nullptr);
-    int64_t at = -1;
-    for (size_t i = 0; i < goods->slot_datas.size() && at < 0; ++i)
-        if (goods->slot_datas[i] && goods->slot_datas[i]->has_item() &&
-            goods->slot_datas[i]->get_item_data()->get_template_path() == path)
-            at = int64_t(i);
+    ForgeShop shop;
+    ASSERT_TRUE(open_forge_shop(d, &shop));
+    const int64_t at = shop.cell_selling(path);
     ASSERT_GE(at, 0) << "the forge's shop sells no " << path;
     int64_t to = first_slot_of(path);
-    if (to < 0) to = first_empty_cell();
+    if (to < 0) to = first_empty_slot();
     ASSERT_GE(to, 0);
     const int64_t before = count_in_backpack(path);
-    d.click(centre_of(shop->get_cell(at)));
-    for (int64_t i = 0; i < units; ++i) d.click(centre_of(pack->get_cell(to)), MouseButton::RIGHT);
-    d.tap_key(Key::ESCAPE);
-    d.frames(4);
-    EXPECT_FALSE(ui->is_visible_in_tree()) << "Escape did not close the shop";
-    if (forge->is_visible_in_tree()) {
-        d.click(forge->back_button);
-        d.frames(4);
-    }
+    d.click(centre_of(shop.goods_grid->get_cell(at)));
+    for (int64_t i = 0; i < units; ++i) d.click(centre_of(shop.pack->get_cell(to)), MouseButton::RIGHT);
+    close_forge_shop(d, shop);
+    EXPECT_FALSE(shop.ui->is_visible_in_tree()) << "Escape did not close the shop";
     EXPECT_EQ(count_in_backpack(path), before + units);
 }
 
@@ -434,7 +372,7 @@ void type_text(GameDriver& d, const std::string& text) {
 // a click on `to` puts it down (taking what lay there) and a click on `from` puts that back. Answers the
 // key that takes the cell in hand.
 Key bring_to_hot_bar(GameDriver& d, int64_t from, int64_t to) {
-    if (from == to) return Key(int(Key::KEY_1) + int(to));
+    if (from == to) return hot_bar_key(to);
     d.tap_key(Key::TAB);
     d.frames(8);
     auto* ui = d.find_node<InventoryInterface>();
@@ -447,7 +385,7 @@ Key bring_to_hot_bar(GameDriver& d, int64_t from, int64_t to) {
         d.tap_key(Key::TAB);
         d.frames(4);
     }
-    return Key(int(Key::KEY_1) + int(to));
+    return hot_bar_key(to);
 }
 
 } // namespace

@@ -37,13 +37,7 @@ ActionSelectPopup* shown_action_list(GameDriver& d) {
 } // namespace
 
 TEST(HomeAnvilPlaythrough, TheAnvilBesideTheBlacksmithOpensItsSixActionsByE) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    island_script::write_sword_only_profile();
     GameDriver d;
     ASSERT_TRUE(d.boot().empty());
     ASSERT_TRUE(menu_script::enter_main_menu(d));

@@ -16,6 +16,7 @@
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/game_groups.hpp"
+#include "src/resources/services/game_notification_hub.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -35,6 +36,7 @@
 #include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
+#include "src/scenes/ui/inventory/transaction_ui.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
@@ -82,6 +84,47 @@ void write_returning_player_profile(int64_t day, bool night, const std::string& 
                                       Json{{"item_path", e + "shoes/" + metal + "鞋"}, {"quantity", 1}}})},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
+void write_sword_only_profile(std::optional<int64_t> coins) {
+    using K = ProfileKeys;
+    Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+    };
+    if (coins) profile[K::COINS] = *coins;
+    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
+Json whole_set_worn(const std::string& set_path) {
+    Json equip = Json::array();
+    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
+        equip.push_back(Json{{"item_path", set_path + piece}, {"quantity", 1}});
+    return equip;
+}
+
+Json boss_depths_cleared(int64_t depth) {
+    Json cleared = Json::array();
+    for (int64_t floor = 1; floor <= depth; ++floor) cleared.push_back(floor);
+    return cleared;
+}
+
+bool toast_shows(GameDriver& d, const std::string& text, double max_sec) {
+    return d.run_until(
+        [&] {
+            if (auto* hub = d.find_node<GameNotificationHub>())
+                for (PanelContainer* panel : hub->get_active_toasts())
+                    if (GameNotificationHub::get_toast_text(panel) == text) return true;
+            return false;
+        },
+        max_sec);
+}
+
+InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
+    Control* control = panel != nullptr ? panel->panel_control() : nullptr;
+    if (auto* trade = dynamic_cast<TransactionUi*>(control)) return trade->get_inventory_panel();
+    return dynamic_cast<InventoryGridPanel*>(control);
 }
 
 bool enter_island(GameDriver& d) {
@@ -455,6 +498,14 @@ int64_t first_slot_of(const std::string& item_path) {
     return -1;
 }
 
+int64_t first_empty_slot() {
+    auto inventory = backpack();
+    if (!inventory) return -1;
+    for (size_t i = 0; i < inventory->slot_datas.size(); ++i)
+        if (!inventory->slot_datas[i] || !inventory->slot_datas[i]->has_item()) return int64_t(i);
+    return -1;
+}
+
 std::string item_in_slot(int64_t index) {
     auto inventory = backpack();
     if (!inventory || index < 0 || size_t(index) >= inventory->slot_datas.size()) return "";
@@ -486,6 +537,8 @@ Vector2 centre_of(const Control* c) {
     d.seconds(2.0);
     return ::testing::AssertionSuccess();
 }
+
+Key hot_bar_key(int64_t cell) { return Key(int(Key::KEY_1) + int(cell)); }
 
 bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets) {
     Game* game = d.find_node<Game>();

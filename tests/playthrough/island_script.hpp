@@ -4,18 +4,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/json.hpp"
 #include "game_driver.hpp"
 
 class Control;
 class DeepJungleEntrance;
 class Enemy;
 class InventoryData;
+class InventoryGridPanel;
+class InventoryScreenPanel;
 class Tree;
 class ProceduralIslandLevel;
 
@@ -26,6 +30,14 @@ namespace island_script {
 // Written before the game starts.
 // `day` and `night` are the island clock the visit left.
 void write_returning_player_profile(int64_t day, bool night, const std::string& metal = "银", int64_t potions = 8);
+// A profile that has only the starter sword in the backpack, with `coins` in the purse (none given: the
+// game's own opening purse). Written before the game starts.
+void write_sword_only_profile(std::optional<int64_t> coins = std::nullopt);
+// A profile's equip slots holding the whole of a unique set, `set_path` being the pieces' common path (helmet,
+// armour, necklace, gloves, leg guards, boots).
+Json whole_set_worn(const std::string& set_path);
+// A profile's list of the dungeon's boss floors cleared: every floor from the first down to `depth`.
+Json boss_depths_cleared(int64_t depth);
 
 // Boot screen -> login screen (play) -> main menu -> the island start -> the game scene with the player.
 // Each step by a click; fails the test (and answers false) when a screen does not come.
@@ -38,10 +50,15 @@ bool leave_to_main_menu(GameDriver& d);
 // The main menu's "我的小岛" by a click (a tap on the phone), until the player stands at home, and two
 // seconds there; fails when the menu shows no such button or the island does not come.
 ::testing::AssertionResult go_home(GameDriver& d, bool tap = false);
+// The number key that takes hot-bar cell `cell` (the backpack's first nine cells, 0 to 8) in hand.
+Key hot_bar_key(int64_t cell);
 // Selects hot-bar cell `key`, aims the pointer at the first of `offsets` (from the player) where the
 // placement takes the item, and clicks; back to the first cell's weapon after. Answers whether one of
 // `item` left the backpack.
 bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets);
+
+// Waits up to `max_sec` for a toast showing `text` on screen.
+bool toast_shows(GameDriver& d, const std::string& text, double max_sec);
 
 std::shared_ptr<InventoryData> backpack();
 int64_t count_in_backpack(const std::string& item_path);
@@ -54,6 +71,8 @@ ProceduralIslandLevel* island(GameDriver& d);
 // The name of what the player's interaction would act on now (the marker a person sees highlighted), or
 // "" when nothing is in reach.
 std::string interact_target(GameDriver& d);
+// The grid of cells an inventory screen's panel shows: a shop's goods or a plain backpack (null: none).
+InventoryGridPanel* grid_of(InventoryScreenPanel* panel);
 // The middle of a control on the screen, where a person clicks or taps it.
 Vector2 centre_of(const Control* c);
 
@@ -78,6 +97,8 @@ bool skip_to_night(GameDriver& d);
 bool move_in_backpack(GameDriver& d, int64_t from, int64_t to);
 // The first backpack cell holding `item_path` (-1: none), and the item a cell holds ("" for none).
 int64_t first_slot_of(const std::string& item_path);
+// The first empty backpack cell (-1: none).
+int64_t first_empty_slot();
 std::string item_in_slot(int64_t index);
 
 // Walks out from the island's centre along the passage to the deep jungle's entrance (the way the daughter's

@@ -104,39 +104,15 @@ void write_profile() {
                                           Json{{"item_path", STELE}, {"quantity", 1}},
                                           Json{{"item_path", HEALING_POTION}, {"quantity", 30}},
                                           Json{{"item_path", IRON}, {"quantity", IRON_HELD}}})},
-        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", HELL_CAT_SET + std::string("头盔")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("护甲")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("项链")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("护手")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("腿甲")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("战靴")}, {"quantity", 1}}})},
+        {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, 5000},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }
 
-Key hot_bar_key(int64_t cell) { return Key(int(Key::KEY_1) + int(cell)); }
-
 bool holds(const std::shared_ptr<InventoryData>& inv, size_t i, const std::string& path) {
     return inv && i < inv->slot_datas.size() && inv->slot_datas[i] && inv->slot_datas[i]->has_item() &&
            inv->slot_datas[i]->get_item_data()->get_template_path() == path;
-}
-
-bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 3.0) {
-    return d.run_until(
-        [&] {
-            if (auto* hub = d.find_node<GameNotificationHub>())
-                for (PanelContainer* panel : hub->get_active_toasts())
-                    if (GameNotificationHub::get_toast_text(panel) == text) return true;
-            return false;
-        },
-        max_sec);
-}
-
-InventoryGridPanel* grid_of(InventoryScreenPanel* panel) {
-    Control* control = panel != nullptr ? panel->panel_control() : nullptr;
-    if (auto* trade = dynamic_cast<TransactionUi*>(control)) return trade->get_inventory_panel();
-    return dynamic_cast<InventoryGridPanel*>(control);
 }
 
 // In the other world: the chests in sight that hold a wheel and can be reached over land. Walks to the
@@ -191,34 +167,16 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     ASSERT_NE(menu, nullptr);
 
     // The blacksmith's shop: the phone taken by a click and put down in the hot bar's fifth cell.
-    d.click(menu->blacksmith_button);
-    d.frames(5);
-    ForgeWorkshop* forge = menu->get_forge_workshop();
-    ASSERT_TRUE(forge != nullptr && forge->is_visible_in_tree());
-    d.click(forge->shop_button);
-    d.frames(8);
-    InventoryInterface* shop_ui = menu->get_inventory_ui();
-    ASSERT_TRUE(shop_ui != nullptr && shop_ui->is_visible_in_tree()) << "the forge's shop button opened no shop";
-    auto* trade = dynamic_cast<TransactionUi*>(shop_ui->get_transaction_panel()->panel_control());
-    InventoryGridPanel* shop = grid_of(shop_ui->get_transaction_panel());
-    InventoryGridPanel* pack = grid_of(shop_ui->get_player_panel());
-    ASSERT_TRUE(trade != nullptr && shop != nullptr && pack != nullptr);
-    const auto goods = trade->get_bound_inventory();
-    int64_t phone_at = -1;
-    for (size_t i = 0; goods != nullptr && i < goods->slot_datas.size() && phone_at < 0; ++i)
-        if (holds(goods, i, SpecialItemPaths::PHONE)) phone_at = int64_t(i);
+    menu_script::ForgeShop shop;
+    ASSERT_TRUE(menu_script::open_forge_shop(d, &shop));
+    const int64_t phone_at = shop.cell_selling(SpecialItemPaths::PHONE);
     ASSERT_GE(phone_at, 0) << "the blacksmith sells no phone";
-    d.click(centre_of(shop->get_cell(phone_at)));
-    d.click(centre_of(pack->get_cell(PHONE_CELL)));
+    d.click(centre_of(shop.goods_grid->get_cell(phone_at)));
+    d.click(centre_of(shop.pack->get_cell(PHONE_CELL)));
     ASSERT_EQ(item_in_slot(PHONE_CELL), SpecialItemPaths::PHONE) << "the phone did not reach the hot bar";
     const int64_t coins_after_phone = coins();
     EXPECT_LT(coins_after_phone, START_COINS) << "the phone cost nothing";
-    d.tap_key(Key::ESCAPE);
-    d.frames(4);
-    if (forge->is_visible_in_tree()) {
-        d.click(forge->back_button);
-        d.frames(4);
-    }
+    menu_script::close_forge_shop(d, shop);
 
     // Home: the stele goes down, and on to the other world.
     ASSERT_TRUE(go_home(d));
@@ -284,7 +242,7 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     d.click(centre_of(bag_grid->get_cell(first_slot_of(HEALING_POTION))));
     d.click(centre_of(deposit_grid->get_cell(0)));
     d.frames(3);
-    EXPECT_TRUE(toast_shows(d, "只能放入矿物（普通矿物）")) << "the deposit took a potion without a word";
+    EXPECT_TRUE(toast_shows(d, "只能放入矿物（普通矿物）", 3.0)) << "the deposit took a potion without a word";
     EXPECT_FALSE(wheel->inventory_data->slot_datas[0] && wheel->inventory_data->slot_datas[0]->has_item())
         << "the deposit took a potion";
     // A potion still held by the pointer goes back where it came from.
@@ -369,7 +327,7 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     const int64_t coins_before_lucky = coins();
     d.click(lucky->get_spin_button());
     d.frames(3);
-    EXPECT_TRUE(toast_shows(d, "没有抽奖次数，请先看广告")) << "a spin with none stored said nothing";
+    EXPECT_TRUE(toast_shows(d, "没有抽奖次数，请先看广告", 3.0)) << "a spin with none stored said nothing";
     EXPECT_FALSE(lucky->is_spinning()) << "the lucky wheel turned without a spin";
     d.click(lucky->get_ad_button());
     d.frames(5);

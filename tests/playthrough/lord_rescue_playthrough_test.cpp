@@ -70,16 +70,11 @@ constexpr float TILE_PX = 16.0f;
 
 void write_profile() {
     using K = ProfileKeys;
-    Json cleared = Json::array();
-    for (int64_t depth = 1; depth <= 60; ++depth) cleared.push_back(depth);
-    Json equip = Json::array();
-    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
-        equip.push_back(Json{{"item_path", BLOODFIEND_SET + std::string(piece)}, {"quantity", 1}});
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
         {K::BEST_DUNGEON_DEPTH, 60},
-        {K::DUNGEON_BOSS_DEPTHS_CLEARED, cleared},
+        {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(60)},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
         // The blacksmith's lessons on the way there: the first tools, the iron, the news of the lord's family.
         {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
@@ -88,7 +83,7 @@ void write_profile() {
         {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}},
                                           Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
                                           Json{{"item_path", POTION}, {"quantity", 30}}})},
-        {K::EQUIP_SLOTS, equip},
+        {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }

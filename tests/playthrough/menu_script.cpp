@@ -4,8 +4,16 @@
 
 #include "engine/ui/button.hpp"
 #include "island_script.hpp"
+#include "src/components/inventory_component/inventory_data.hpp"
+#include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/items/item_data.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
+#include "src/scenes/ui/inventory/inventory_grid_panel.hpp"
+#include "src/scenes/ui/inventory/inventory_interface.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
+#include "src/scenes/ui/inventory/transaction_ui.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
@@ -75,6 +83,55 @@ void drink_when_low(GameDriver& d) {
     PlayerBody* body = d.player();
     if (body == nullptr || body->get_max_health() <= 0) return;
     if (body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
+}
+
+int64_t ForgeShop::cell_selling(const std::string& item_path) const {
+    if (!goods) return -1;
+    for (size_t i = 0; i < goods->slot_datas.size(); ++i)
+        if (goods->slot_datas[i] && goods->slot_datas[i]->has_item() &&
+            goods->slot_datas[i]->get_item_data()->get_template_path() == item_path)
+            return int64_t(i);
+    return -1;
+}
+
+bool open_forge_shop(GameDriver& d, ForgeShop* shop) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    if (menu == nullptr) {
+        ADD_FAILURE() << "the forge's shop is opened from the main menu, which does not show";
+        return false;
+    }
+    d.click(menu->blacksmith_button);
+    d.frames(5);
+    shop->forge = menu->get_forge_workshop();
+    if (shop->forge == nullptr || !shop->forge->is_visible_in_tree()) {
+        ADD_FAILURE() << "the blacksmith entry opened no forge";
+        return false;
+    }
+    d.click(shop->forge->shop_button);
+    d.frames(8);
+    shop->ui = menu->get_inventory_ui();
+    if (shop->ui == nullptr || !shop->ui->is_visible_in_tree()) {
+        ADD_FAILURE() << "the forge's shop button opened no shop";
+        return false;
+    }
+    shop->goods_grid = island_script::grid_of(shop->ui->get_transaction_panel());
+    shop->pack = island_script::grid_of(shop->ui->get_player_panel());
+    auto* trade = dynamic_cast<TransactionUi*>(shop->ui->get_transaction_panel()->panel_control());
+    shop->goods = trade != nullptr ? trade->get_bound_inventory() : nullptr;
+    if (shop->goods_grid == nullptr || shop->pack == nullptr || shop->goods == nullptr) {
+        ADD_FAILURE() << "the shop shows no goods or no backpack";
+        return false;
+    }
+    return true;
+}
+
+void close_forge_shop(GameDriver& d, const ForgeShop& shop) {
+    d.tap_key(Key::ESCAPE);
+    d.frames(4);
+    if (shop.forge->is_visible_in_tree()) {
+        d.click(shop.forge->back_button);
+        d.frames(4);
+    }
 }
 
 } // namespace menu_script

@@ -2,11 +2,17 @@
 // Steps the mode playthroughs share on the way in: the boot screen to the main menu, a walk-in portal's
 // question answered, a monster fought where it stands.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "game_driver.hpp"
 
 class Button;
+class ForgeWorkshop;
+class InventoryData;
+class InventoryGridPanel;
+class InventoryInterface;
 class OptionButton;
 
 namespace menu_script {
@@ -23,6 +29,23 @@ bool start_island_from_menu(GameDriver& d);
 Button* wait_for_button(GameDriver& d, const std::string& text, double max_sec = 3.0);
 // Opens the drop-down list by a click and clicks its entry of `id`, where a person sees it.
 void choose(GameDriver& d, OptionButton* option, int id);
+
+// The forge's shop as the main menu opens it: what shows on screen once it is open.
+struct ForgeShop {
+    ForgeWorkshop* forge = nullptr;
+    InventoryInterface* ui = nullptr;
+    InventoryGridPanel* goods_grid = nullptr; // the shop's side
+    InventoryGridPanel* pack = nullptr;       // the player's backpack beside it
+    std::shared_ptr<InventoryData> goods;
+    // The shop cell that sells `item_path` (-1: none).
+    int64_t cell_selling(const std::string& item_path) const;
+};
+// The main menu's blacksmith by a click, then the forge's shop button. Fails the test (and answers false)
+// when the forge, the shop, its two grids or its goods do not show.
+bool open_forge_shop(GameDriver& d, ForgeShop* shop);
+// Escape closes the shop, then the forge's back button the forge where it still shows.
+void close_forge_shop(GameDriver& d, const ForgeShop& shop);
+
 // Drinks a healing potion with the quick-use key when below half health.
 void drink_when_low(GameDriver& d);
 

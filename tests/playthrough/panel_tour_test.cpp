@@ -948,12 +948,7 @@ void write_sky_profile() {
                       Json{{"item_path", POTION}, {"quantity", POTIONS_HELD}}})},
         {"coins", 5000000}, // the tower's next level at the craftsman costs 800000
         // Armour and health enough for a skull's bite: the sky realm's camps roam near the mage.
-        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", HELL_CAT_SET + std::string("头盔")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("护甲")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("项链")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("护手")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("腿甲")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("战靴")}, {"quantity", 1}}})},
+        {K::EQUIP_SLOTS, island_script::whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, 5000},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
@@ -1450,13 +1445,7 @@ void switch_language_in_game(GameDriver& d, const std::string& locale) {
 // test page brings it (its F2 goes up, F3 breaks the gate). The notice lies over the realm, Escape closes it
 // before the pause menu, lets the game run again and sets the player past the gate.
 TEST(PanelTour, SkyGateNotice) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    island_script::write_sword_only_profile();
     GameDriver d;
     const Vector2i window_before = Viewport::main().get_window_size();
     ASSERT_EQ(d.boot("res://scenes/dev/heaven_defence"), "");

@@ -89,16 +89,11 @@ constexpr double INVASION_MAX_SEC = 200.0;
 
 void write_profile() {
     using K = ProfileKeys;
-    Json cleared = Json::array();
-    for (int64_t depth = 1; depth <= 80; ++depth) cleared.push_back(depth);
-    Json equip = Json::array();
-    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
-        equip.push_back(Json{{"item_path", HELL_CAT_SET + std::string(piece)}, {"quantity", 1}});
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
         {K::BEST_DUNGEON_DEPTH, 80},
-        {K::DUNGEON_BOSS_DEPTHS_CLEARED, cleared},
+        {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(80)},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC, "island_lord", "island_lady", "butcher"})},
         {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
                                {"blacksmith_iron_supply", QuestManager::STATE_COMPLETED},
@@ -112,7 +107,7 @@ void write_profile() {
          Json::array({Json{{"item_path", BLADE}, {"quantity", 1}, {"star_level", BLADE_STARS}},
                       Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
                       Json{{"item_path", POTION}, {"quantity", 30}}, Json{{"item_path", STELE}, {"quantity", 1}}})},
-        {K::EQUIP_SLOTS, equip},
+        {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }
@@ -143,25 +138,6 @@ void push_north(GameDriver& d) {
     d.seconds(3.0);
     d.key_up(Key::W);
     d.frames(10);
-}
-
-// Waits up to `max_sec` for a toast showing `text` on screen.
-bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 6.0) {
-    return d.run_until(
-        [&] {
-            if (auto* hub = d.find_node<GameNotificationHub>())
-                for (PanelContainer* panel : hub->get_active_toasts())
-                    if (GameNotificationHub::get_toast_text(panel) == text) return true;
-            return false;
-        },
-        max_sec);
-}
-
-// The hot-bar key of backpack slot `index` (the first nine slots).
-Key hot_bar_key(int64_t index) {
-    static const Key keys[] = {Key::KEY_1, Key::KEY_2, Key::KEY_3, Key::KEY_4, Key::KEY_5,
-                               Key::KEY_6, Key::KEY_7, Key::KEY_8, Key::KEY_9};
-    return keys[std::clamp<int64_t>(index, 0, 8)];
 }
 
 // Walks up to `npc`, opens its bubble with the interact key and answers the bubble.
@@ -403,7 +379,7 @@ TEST(SkyGatePlaythrough, FirstRunBreaksTheGateWithATwoStarBladeAndStandsOutTheFi
     EXPECT_TRUE(invasion->is_invasion_completed()) << "the invasion ended without a win";
     EXPECT_FALSE(invasion->get_hud()->is_visible()) << "the countdown stayed on screen";
     EXPECT_TRUE(toast_shows(
-        d, LocaleManager::tr_fmt(HeavenInvasion::MSG_WIN, {"1", std::to_string(HeavenInvasion::win_bonus(1))})))
+        d, LocaleManager::tr_fmt(HeavenInvasion::MSG_WIN, {"1", std::to_string(HeavenInvasion::win_bonus(1))}), 6.0))
         << "the win's toast did not show";
     EXPECT_GE(coins() - coins_before, HeavenInvasion::win_bonus(1)) << "the win paid no bonus";
     EXPECT_EQ(quests->get_quest_completion_count(MageNpc::QUEST_ID), 1);

@@ -116,27 +116,13 @@ constexpr double HEART_WALK_SEC = 90.0;
 
 std::string fragment(int n) { return WorkbenchCraftCatalog::STELE_FRAGMENTS[n - 1]; }
 
-// The first empty backpack cell (-1: none).
-int64_t first_empty_slot() {
-    auto inventory = backpack();
-    if (!inventory) return -1;
-    for (size_t i = 0; i < inventory->slot_datas.size(); ++i)
-        if (!inventory->slot_datas[i] || !inventory->slot_datas[i]->has_item()) return int64_t(i);
-    return -1;
-}
-
 Json family_profile() {
     using K = ProfileKeys;
-    Json cleared = Json::array();
-    for (int64_t depth = 1; depth <= 60; ++depth) cleared.push_back(depth);
-    Json equip = Json::array();
-    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
-        equip.push_back(Json{{"item_path", BLOODFIEND_SET + std::string(piece)}, {"quantity", 1}});
     return Json{
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
         {K::BEST_DUNGEON_DEPTH, 60},
-        {K::DUNGEON_BOSS_DEPTHS_CLEARED, cleared},
+        {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(60)},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC, "island_lord", "island_lady", "butcher"})},
         {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
                                {"blacksmith_iron_supply", QuestManager::STATE_COMPLETED},
@@ -150,7 +136,7 @@ Json family_profile() {
                       Json{{"item_path", POTION}, {"quantity", 30}},
                       Json{{"item_path", ShadyMerchantTradeService::STAR_ARMILLARY}, {"quantity", 1}},
                       Json{{"item_path", ShadyMerchantTradeService::ETERNAL_CLOCK_PART}, {"quantity", 1}}})},
-        {K::EQUIP_SLOTS, equip},
+        {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
 }
 
@@ -169,18 +155,6 @@ std::string fragments_held() {
         out += std::to_string(count_in_backpack(fragment(n)));
     }
     return out;
-}
-
-// Waits up to `max_sec` for a toast showing `text` on screen.
-bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 3.0) {
-    return d.run_until(
-        [&] {
-            if (auto* hub = d.find_node<GameNotificationHub>())
-                for (PanelContainer* panel : hub->get_active_toasts())
-                    if (GameNotificationHub::get_toast_text(panel) == text) return true;
-            return false;
-        },
-        max_sec);
 }
 
 std::string toasts(GameDriver& d) {
@@ -260,53 +234,10 @@ MistJungleDeepLevel* into_the_deep_jungle_by_the_passage(GameDriver& d) {
     return jungle;
 }
 
-// Walks to the stele, opens its list with the interact key; answers the list (null: none opened).
-ActionSelectPopup* open_stele(GameDriver& d) {
-    auto* stele = d.find_node<PlacedTeleportStele>();
-    if (stele == nullptr) {
-        ADD_FAILURE() << "no stele on the home island";
-        return nullptr;
-    }
-    if (!d.walk_to(stele->get_global_position() + Vector2(0, -20), 4.0, 10.0)) {
-        ADD_FAILURE() << "the player could not reach the stele";
-        return nullptr;
-    }
-    EXPECT_EQ(interact_target(d), stele->get_name());
-    d.tap_key(Key::E);
-    d.frames(5);
-    auto* popup = d.find_node<ActionSelectPopup>();
-    if (popup == nullptr || !popup->is_visible_in_tree()) {
-        ADD_FAILURE() << "the stele offered no destinations";
-        return nullptr;
-    }
-    return popup;
-}
-
 Button* option(ActionSelectPopup* popup, const std::string& id) {
     for (Button* b : popup->get_option_buttons())
         if (b->get_name() == "Option_" + id && b->is_visible_in_tree()) return b;
     return nullptr;
-}
-
-// The middle of a control as the screen shows it.
-Vector2 screen_centre(const Control* c) {
-    const Rect2 r = InventoryScreenLayout::control_screen_rect(c);
-    return r.position + r.size * 0.5f;
-}
-
-// The chest the player stands beside, opened with the interact key (pressed again when a flinch swallows it);
-// answers the open inventory screen, or null.
-InventoryInterface* open_chest_beside(GameDriver& d) {
-    auto* ui = d.find_node<InventoryInterface>();
-    for (int press = 0; press < 3 && (ui == nullptr || !ui->is_visible()); ++press) {
-        d.tap_key(Key::E);
-        d.frames(10);
-        ui = d.find_node<InventoryInterface>();
-        if (ui == nullptr || !ui->is_visible()) d.seconds(0.5);
-    }
-    if (ui == nullptr || !ui->is_visible()) return nullptr;
-    d.frames(8); // the screen lays itself out 0.06 s after it shows
-    return ui;
 }
 
 // The open chest's stele fragments that the backpack lacks, each picked up from its cell and put down in an
@@ -333,14 +264,14 @@ int take_fragments(GameDriver& d, InventoryInterface* ui) {
             continue;
         }
         // A cell scrolled out of the chest's view: its take-all button brings everything instead.
-        if (!chest->contains_viewport_point(screen_centre(from))) {
+        if (!chest->contains_viewport_point(centre_of(from))) {
             if (Button* all = chest->get_header_button("WithdrawAllButton"); all != nullptr) d.click(all);
             d.frames(10);
             return count_in_backpack(fragment(n)) > 0 ? taken + 1 : taken;
         }
-        d.click(screen_centre(from));
+        d.click(centre_of(from));
         d.frames(2);
-        d.click(screen_centre(to));
+        d.click(centre_of(to));
         d.frames(4);
         if (count_in_backpack(fragment(n)) > 0)
             ++taken;
@@ -380,7 +311,7 @@ bool visit_chest(GameDriver& d, Vector2 at, int* fragments_taken) {
     WorldTreasureChest* chest = worlds_script::chest_beside(d, 80.0f);
     if (chest == nullptr) return false;
     if (!walk_watchfully(d, chest->get_global_position() + Vector2(0, -20), 5.0, 15.0)) return false;
-    InventoryInterface* ui = open_chest_beside(d);
+    InventoryInterface* ui = worlds_script::open_chest_beside(d);
     if (ui == nullptr) return false;
     *fragments_taken += take_fragments(d, ui);
     close_inventory(d);
@@ -556,24 +487,7 @@ bool place_from_hot_bar(GameDriver& d, const std::string& item) {
         ADD_FAILURE() << item << " is not on the hot bar (cell " << slot << ")";
         return false;
     }
-    Game* game = d.find_node<Game>();
-    const int64_t before = count_in_backpack(item);
-    d.tap_key(Key(int(Key::KEY_1) + int(slot)));
-    if (game == nullptr || !d.run_until([&] { return game->is_placement_mode_active(); }, 1.0)) {
-        ADD_FAILURE() << "selecting the stele started no placement";
-        return false;
-    }
-    for (const Vector2& offset : {Vector2(0, 40), Vector2(40, 40), Vector2(-40, 40), Vector2(0, -40)}) {
-        const Vector2 at = d.world_to_view(d.player_position() + offset);
-        d.move_mouse(at);
-        d.seconds(0.6);
-        d.click(at);
-        d.frames(10);
-        if (count_in_backpack(item) < before) break;
-    }
-    d.tap_key(Key::KEY_1);
-    d.frames(5);
-    return count_in_backpack(item) < before;
+    return island_script::place_from_hot_bar(d, hot_bar_key(slot), item, {{0, 40}, {40, 40}, {-40, 40}, {0, -40}});
 }
 
 // The lord on the home island talked to: his menu's 任务 and the bubble it shows.
@@ -675,7 +589,7 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     ASSERT_NE(d.find_node<PlacedTeleportStele>(), nullptr);
 
     // The list: the deep jungle and the sky realm are open, the other world waits for the lord's quest.
-    ActionSelectPopup* list = open_stele(d);
+    ActionSelectPopup* list = worlds_script::open_stele(d);
     ASSERT_NE(list, nullptr);
     for (const char* id : {"deep_jungle", "other_world", "heaven", "pickup"})
         EXPECT_NE(option(list, id), nullptr) << "the stele does not list " << id;
@@ -683,7 +597,7 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(other->has_disabled_look()) << "the other world shows open before the lord's quest";
     worlds_script::scroll_to_and_click(d, other);
-    EXPECT_TRUE(toast_shows(d, LocaleManager::tr("需先完成岛主任务「异界通道」")))
+    EXPECT_TRUE(toast_shows(d, LocaleManager::tr("需先完成岛主任务「异界通道」"), 3.0))
         << "pressing the locked other world did not say why";
     d.seconds(1.0);
     EXPECT_EQ(d.find_node<OtherWorldLevel>(), nullptr) << "the locked other world let the player in";
@@ -735,7 +649,7 @@ TEST(SteleChainPlaythrough, SecondRunBuysThePassageBringsTheMistHeartAndRidesToT
 
     // With the quest taken and not done the stele still keeps the other world shut: into the deep jungle
     // and to the merchant's passage.
-    ActionSelectPopup* list = open_stele(d);
+    ActionSelectPopup* list = worlds_script::open_stele(d);
     ASSERT_NE(list, nullptr);
     Button* shut = option(list, "other_world");
     ASSERT_NE(shut, nullptr);
@@ -820,7 +734,7 @@ TEST(SteleChainPlaythrough, SecondRunBuysThePassageBringsTheMistHeartAndRidesToT
 
     // The stele's other world is open now: ridden, the player arrives there.
     ASSERT_TRUE(go_home(d));
-    list = open_stele(d);
+    list = worlds_script::open_stele(d);
     ASSERT_NE(list, nullptr);
     Button* now_open = option(list, "other_world");
     ASSERT_NE(now_open, nullptr);

@@ -114,27 +114,10 @@ void write_profile() {
                                           Json{{"item_path", STELE}, {"quantity", 1}},
                                           Json{{"item_path", HEALING_POTION}, {"quantity", 30}},
                                           Json{{"item_path", TOWER}, {"quantity", 1}}})},
-        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", HELL_CAT_SET + std::string("头盔")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("护甲")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("项链")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("护手")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("腿甲")}, {"quantity", 1}},
-                                      Json{{"item_path", HELL_CAT_SET + std::string("战靴")}, {"quantity", 1}}})},
+        {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, PERMANENT_MAX_HEALTH},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
-}
-
-// Waits up to `max_sec` for a toast showing `text` on screen.
-bool toast_shows(GameDriver& d, const std::string& text, double max_sec = 6.0) {
-    return d.run_until(
-        [&] {
-            if (auto* hub = d.find_node<GameNotificationHub>())
-                for (PanelContainer* panel : hub->get_active_toasts())
-                    if (GameNotificationHub::get_toast_text(panel) == text) return true;
-            return false;
-        },
-        max_sec);
 }
 
 // Walks in legs of a few seconds (long enough for the walk's own sidestep round an obstacle), drinking with the
@@ -169,15 +152,8 @@ int64_t loot_chest_beside(GameDriver& d, WorldTreasureChest* chest) {
     const ObjectID chest_id = chest->get_instance_id();
     EXPECT_EQ(interact_target(d), chest->get_name());
     const int64_t held_before = backpack_items();
-    // A press the player's hurt flinch swallows is pressed again, as a person would.
-    auto* ui = d.find_node<InventoryInterface>();
-    for (int press = 0; press < 3 && (ui == nullptr || !ui->is_visible()); ++press) {
-        d.tap_key(Key::E);
-        d.frames(10);
-        ui = d.find_node<InventoryInterface>();
-        if (ui == nullptr || !ui->is_visible()) d.seconds(0.5);
-    }
-    if (ui == nullptr || !ui->is_visible()) {
+    InventoryInterface* ui = worlds_script::open_chest_beside(d);
+    if (ui == nullptr) {
         ADD_FAILURE() << "the chest did not open";
         return 0;
     }
@@ -531,7 +507,7 @@ TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
     // reward in the wallet, the mage's quest done.
     EXPECT_TRUE(invasion->is_invasion_completed()) << "the invasion ended without a win";
     EXPECT_FALSE(hud->is_visible()) << "the countdown stayed on screen";
-    EXPECT_TRUE(toast_shows(d, LocaleManager::tr_fmt(HeavenInvasion::MSG_WIN, {"1", "40000"})))
+    EXPECT_TRUE(toast_shows(d, LocaleManager::tr_fmt(HeavenInvasion::MSG_WIN, {"1", "40000"}), 6.0))
         << "the win's toast did not show";
     EXPECT_GE(coins() - coins_before, HeavenInvasion::win_bonus(1)) << "the win paid no bonus";
     EXPECT_EQ(quests->get_quest_completion_count(MageNpc::QUEST_ID), 1);

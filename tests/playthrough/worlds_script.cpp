@@ -171,15 +171,15 @@ void scroll_to_and_click(GameDriver& d, Control* target) {
     d.click(target);
 }
 
-bool ride_stele(GameDriver& d, const std::string& destination, const std::function<bool()>& arrived) {
+ActionSelectPopup* open_stele(GameDriver& d) {
     auto* stele = d.find_node<PlacedTeleportStele>();
     if (stele == nullptr) {
         ADD_FAILURE() << "no stele on the home island";
-        return false;
+        return nullptr;
     }
     if (!d.walk_to(stele->get_global_position() + Vector2(0, -20), 4.0, 10.0)) {
         ADD_FAILURE() << "the player could not reach the stele";
-        return false;
+        return nullptr;
     }
     EXPECT_EQ(island_script::interact_target(d), stele->get_name());
     d.tap_key(Key::E);
@@ -187,8 +187,14 @@ bool ride_stele(GameDriver& d, const std::string& destination, const std::functi
     auto* popup = d.find_node<ActionSelectPopup>();
     if (popup == nullptr || !popup->is_visible_in_tree()) {
         ADD_FAILURE() << "the stele offered no destinations";
-        return false;
+        return nullptr;
     }
+    return popup;
+}
+
+bool ride_stele(GameDriver& d, const std::string& destination, const std::function<bool()>& arrived) {
+    ActionSelectPopup* popup = open_stele(d);
+    if (popup == nullptr) return false;
     Button* option = nullptr;
     for (Button* b : popup->get_option_buttons())
         if (b->get_name() == "Option_" + destination && b->is_visible_in_tree() && !b->is_disabled() &&
@@ -260,8 +266,7 @@ WorldTreasureChest* chest_beside(GameDriver& d, float within) {
     return chest;
 }
 
-bool take_from_chest(GameDriver& d, WorldTreasureChest* chest, const std::string& item_path, int64_t to_cell) {
-    if (chest == nullptr || to_cell < 0) return false;
+InventoryInterface* open_chest_beside(GameDriver& d) {
     auto* ui = d.find_node<InventoryInterface>();
     for (int press = 0; press < 3 && (ui == nullptr || !ui->is_visible()); ++press) {
         d.tap_key(Key::E);
@@ -269,11 +274,18 @@ bool take_from_chest(GameDriver& d, WorldTreasureChest* chest, const std::string
         ui = d.find_node<InventoryInterface>();
         if (ui == nullptr || !ui->is_visible()) d.seconds(0.5);
     }
-    if (ui == nullptr || !ui->is_visible()) {
+    if (ui == nullptr || !ui->is_visible()) return nullptr;
+    d.frames(8); // the screen lays itself out 0.06 s after it shows
+    return ui;
+}
+
+bool take_from_chest(GameDriver& d, WorldTreasureChest* chest, const std::string& item_path, int64_t to_cell) {
+    if (chest == nullptr || to_cell < 0) return false;
+    InventoryInterface* ui = open_chest_beside(d);
+    if (ui == nullptr) {
         ADD_FAILURE() << "the chest did not open";
         return false;
     }
-    d.frames(8); // the screen lays itself out 0.06 s after it shows
     auto* chest_grid = dynamic_cast<InventoryGridPanel*>(ui->get_external_panel()->panel_control());
     auto* bag_grid = dynamic_cast<InventoryGridPanel*>(ui->get_player_panel()->panel_control());
     if (chest_grid == nullptr || bag_grid == nullptr || !chest->inventory_data) {

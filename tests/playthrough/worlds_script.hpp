@@ -14,7 +14,9 @@
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/world_chest_loot.hpp"
 
+class ActionSelectPopup;
 class Control;
+class InventoryInterface;
 class SlotData;
 class TileMapLayer;
 class TreasureChestSpawnerBase;
@@ -52,6 +54,10 @@ bool walk_path(GameDriver& d, const LandView& view, const std::vector<Vector2i>&
 // it until it is in view, as a person scrolls a list down to an entry below its fold.
 void scroll_to_and_click(GameDriver& d, Control* target);
 
+// Walks to the placed teleport stele and opens its list of destinations with the interact key; answers the
+// list, or fails the test (and answers null) when there is no stele or no list.
+ActionSelectPopup* open_stele(GameDriver& d);
+
 // Walks to the placed teleport stele, opens its list with the interact key and clicks `destination`'s entry
 // (scrolled into view); answers once `arrived` holds with the player there and no swap running, a second on.
 // Fails the test (and answers false) when there is no stele, no open entry or no arrival.
@@ -82,6 +88,11 @@ std::vector<Vector2> chests_holding(const TreasureChestSpawnerBase& spawner, Wor
 
 // The chest standing nearest the player within `within` px (null: none).
 WorldTreasureChest* chest_beside(GameDriver& d, float within);
+
+// Opens the chest the player stands beside with the interact key, pressed again when the player's hurt flinch
+// swallows it, as a person would; answers the inventory screen once it shows and has laid itself out (null:
+// it did not open).
+InventoryInterface* open_chest_beside(GameDriver& d);
 
 // Opens `chest` (the player stands beside it) with the interact key, pressed again when a flinch swallows
 // it, picks `item_path` up from its cell by a click and puts it down by a click in backpack cell `to_cell`,
