@@ -73,11 +73,6 @@ constexpr const char* QUESTS_DONE[] = {"blacksmith_starter", "blacksmith_iron_su
 
 void write_profile() {
     using K = ProfileKeys;
-    Json cleared = Json::array();
-    for (int64_t depth = 1; depth <= DEEPEST_BEFORE; ++depth) cleared.push_back(depth);
-    Json equip = Json::array();
-    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
-        equip.push_back(Json{{"item_path", BLOODFIEND_SET + std::string(piece)}, {"quantity", 1}});
     Json quests = Json::object();
     for (const char* q : QUESTS_DONE) quests[q] = QuestManager::STATE_COMPLETED;
     const Json profile = {
@@ -93,12 +88,12 @@ void write_profile() {
               {"stone_guard", 8},   {"iron_fortress", 8},   {"blood_hunt", 8},  {"blood_frenzy", 8},
               {"field_survival", 8}}},
         {K::BEST_DUNGEON_DEPTH, DEEPEST_BEFORE},
-        {K::DUNGEON_BOSS_DEPTHS_CLEARED, cleared},
+        {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(DEEPEST_BEFORE)},
         {K::QUEST_STATES, quests},
         {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}},
                                           Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
                                           Json{{"item_path", POTION}, {"quantity", 30}}})},
-        {K::EQUIP_SLOTS, equip},
+        {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
     ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
 }
