@@ -96,6 +96,20 @@ struct BossNight {
     };
     TempFolder folder;
     UserRootBack user_root_back;
+    // The game's own rolls (the island's seed among them) come from the process's generator, seeded
+    // afresh in each process and drawn on by every benchmark before: each night would be a different
+    // island, and the crowd sizes compared with one another would each chase the player round other
+    // trees, rocks and shores. Every night here rolls from one seed instead, so a row is the same
+    // island and the same night in every run of the suite, alone or after the others.
+    struct SeededRolls {
+        RandomNumberGenerator rng{NIGHT_SEED};
+        SeededRolls() { RandomNumberGenerator::set_global(&rng); }
+        ~SeededRolls() { RandomNumberGenerator::set_global(nullptr); }
+        SeededRolls(const SeededRolls&) = delete;
+        SeededRolls& operator=(const SeededRolls&) = delete;
+    };
+    static constexpr uint64_t NIGHT_SEED = 5;
+    SeededRolls seeded_rolls;
     SceneTree tree;
     Node* crowd_parent = nullptr;
     PlayerBody* player = nullptr;
