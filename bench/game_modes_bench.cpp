@@ -218,33 +218,43 @@ void BM_InputEventDeepJungle(benchmark::State& state) {
     s.keep_player_standing();
     state.counters["nodes"] = double(bench_game::count_nodes(s.tree.get_root()));
     Input& input = Input::get_singleton();
-    // The first key and pointer events after the level loaded, apart: they meet every node of a kind
-    // the process has not seen hear input before (once a process).
+    // The first key and pointer events after the level loaded, apart: once a process they meet the nodes
+    // of a class without its own QM_CLASS line (the others are known not to listen from the moment they
+    // join the tree). Each kind also counts the nodes the tree's passes entered for it.
     {
         InputEventKey key(Key::F9, true), up(Key::F9, false);
         InputEventMouseMotion motion(Vector2(280, 190), Vector2(4, 3));
+        uint64_t entered = s.tree.get_input_nodes_visited();
         auto t0 = Clock::now();
         input.parse_input_event(key);
         state.counters["first_key_ms"] = ms_since(t0);
+        state.counters["first_key_nodes"] = double(s.tree.get_input_nodes_visited() - entered);
+        entered = s.tree.get_input_nodes_visited();
         t0 = Clock::now();
         input.parse_input_event(motion);
         state.counters["first_motion_ms"] = ms_since(t0);
+        state.counters["first_motion_nodes"] = double(s.tree.get_input_nodes_visited() - entered);
         input.parse_input_event(up);
     }
     double key_total = 0.0, key_slowest = 0.0, motion_total = 0.0, motion_slowest = 0.0;
+    uint64_t key_nodes = 0, motion_nodes = 0;
     int64_t n = 0;
     bool down = false;
     for (auto _ : state) {
         // A key the game binds to nothing, so the event travels every pass to the end.
         down = !down;
         InputEventKey key(Key::F9, down);
+        const uint64_t k_entered = s.tree.get_input_nodes_visited();
         const auto k0 = Clock::now();
         input.parse_input_event(key);
         const double key_ms = ms_since(k0);
+        const uint64_t m_entered = s.tree.get_input_nodes_visited();
+        key_nodes += m_entered - k_entered;
         InputEventMouseMotion motion(Vector2(float(300 + (n % 7) * 40), float(200 + (n % 5) * 30)), Vector2(4, 3));
         const auto m0 = Clock::now();
         input.parse_input_event(motion);
         const double motion_ms = ms_since(m0);
+        motion_nodes += s.tree.get_input_nodes_visited() - m_entered;
         key_total += key_ms;
         motion_total += motion_ms;
         key_slowest = std::max(key_slowest, key_ms);
@@ -260,6 +270,9 @@ void BM_InputEventDeepJungle(benchmark::State& state) {
     state.counters["key_slowest_ms"] = key_slowest;
     state.counters["motion_ms"] = n > 0 ? motion_total / double(n) : 0.0;
     state.counters["motion_slowest_ms"] = motion_slowest;
+    // The nodes the tree's passes entered for each kind of event: the listeners and the branches above them.
+    state.counters["key_nodes"] = n > 0 ? double(key_nodes) / double(n) : 0.0;
+    state.counters["motion_nodes"] = n > 0 ? double(motion_nodes) / double(n) : 0.0;
     state.SetLabel("target < 0.2 ms a key event and < 0.2 ms a pointer motion");
 }
 BENCHMARK(BM_InputEventDeepJungle)->Iterations(400)->UseManualTime()->Unit(benchmark::kMillisecond);

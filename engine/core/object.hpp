@@ -5,6 +5,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
+
+class Node;
+class InputEvent;
 
 struct ObjectID {
     uint64_t value = 0;
@@ -23,12 +28,37 @@ struct ObjectIDHash {
 template <class T>
 using Ref = std::shared_ptr<T>;
 
-// Declares the run-time class name of a class; subclasses override it.
+// The input hooks a node class leaves as Node's own (bit 1: _input, bit 2: _unhandled_input), known from
+// the class alone: &T::_input names Node::_input exactly when neither T nor a class between overrides it.
+// An override out of public reach (or an overload) is taken as a hook. Zero for a class that is not a node.
+template <class T>
+constexpr uint8_t qm_default_input_hooks() {
+    uint8_t bits = 0;
+    if constexpr (requires { &T::_input; }) {
+        if constexpr (std::is_same_v<decltype(&T::_input), void (Node::*)(InputEvent&)>) bits |= 1;
+    }
+    if constexpr (requires { &T::_unhandled_input; }) {
+        if constexpr (std::is_same_v<decltype(&T::_unhandled_input), void (Node::*)(InputEvent&)>) bits |= 2;
+    }
+    return bits;
+}
+
+// Declares the run-time class name of a class; subclasses override it. It also tells a node which input
+// hooks its class leaves as the default, so the tree's input passes skip it from the moment it joins a
+// parent (the answer names the class it is true for: a subclass without this line gets nothing from it).
+// That member overrides Object's without saying so: the line also serves classes that are not objects
+// (resources), where it is a plain member nobody calls.
 #define QM_CLASS(Name, Base)                                                                                           \
 public:                                                                                                                \
     using super_type = Base;                                                                                           \
     static constexpr const char* class_static_name() { return #Name; }                                                 \
     std::string get_class() const override { return #Name; }                                                           \
+                                                                                                                       \
+protected:                                                                                                             \
+    const std::type_info& _class_default_input_hooks(uint8_t& hooks) const {                                           \
+        hooks = qm_default_input_hooks<Name>();                                                                        \
+        return typeid(Name);                                                                                           \
+    }                                                                                                                  \
                                                                                                                        \
 private:
 
@@ -48,6 +78,12 @@ public:
 
 protected:
     void _set_is_node() { _is_node = true; }
+    // The class of the innermost QM_CLASS line, and (in `hooks`) the input hooks it leaves as Node's own
+    // (see qm_default_input_hooks); a node trusts it only when that class is its own.
+    virtual const std::type_info& _class_default_input_hooks(uint8_t& hooks) const {
+        hooks = 0;
+        return typeid(Object);
+    }
 
 private:
     ObjectID _id;

@@ -33,9 +33,10 @@ size_t walk_push(std::vector<WeakRef<Node>>& list, const std::vector<std::unique
     return base;
 }
 // The classes seen not to override an input hook (bit 1: _input, bit 2: _unhandled_input), by their
-// type_info (one object per class in the program): a node added to a parent, or one the passes could not
-// call (parked, paused, its hook turned off), stops counting as a listener once another node of its class
-// showed that the hook is the default one.
+// type_info (one object per class in the program), for nodes whose class the QM_CLASS line does not name
+// (a subclass without one): a node added to a parent, or one the passes could not call (parked, paused,
+// its hook turned off), stops counting as a listener once another node of its class showed that the hook
+// is the default one.
 std::unordered_map<const std::type_info*, uint8_t>& classes_without_input_hooks() {
     static std::unordered_map<const std::type_info*, uint8_t> classes;
     return classes;
@@ -44,38 +45,56 @@ std::unordered_map<const std::type_info*, uint8_t>& classes_without_input_hooks(
 constexpr uint8_t hook_bit(bool unhandled) { return unhandled ? 2 : 1; }
 } // namespace
 
-void Node::_input(InputEvent& /*event*/) { _stop_listening(false); }
+// The default hooks run only for a node whose class the QM_CLASS line does not name: the class is noted
+// for the nodes of it still to come.
+void Node::_input(InputEvent& /*event*/) {
+    classes_without_input_hooks()[&typeid(*this)] |= hook_bit(false);
+    _stop_listening(false);
+}
 
-void Node::_unhandled_input(InputEvent& /*event*/) { _stop_listening(true); }
+void Node::_unhandled_input(InputEvent& /*event*/) {
+    classes_without_input_hooks()[&typeid(*this)] |= hook_bit(true);
+    _stop_listening(true);
+}
 
 void Node::_stop_listening(bool unhandled) {
     bool& unused = unhandled ? _unhandled_unused : _input_unused;
     if (unused) return;
     unused = true;
-    classes_without_input_hooks()[&typeid(*this)] |= hook_bit(unhandled);
-    for (Node* n = this; n; n = n->_parent) --(unhandled ? n->_unhandled_listeners : n->_input_listeners);
+    for (Node* n = this; n; n = n->_parent)
+        if (--(unhandled ? n->_unhandled_listeners : n->_input_listeners) == 0 && n->_parent)
+            n->_parent->_listening_children_changed(unhandled);
+}
+
+uint8_t Node::_known_default_input_hooks() const {
+    // Known from the class itself when its QM_CLASS line is its own; from nodes of its class seen before
+    // otherwise.
+    uint8_t hooks = 0;
+    const std::type_info& mine = typeid(*this);
+    if (_class_default_input_hooks(hooks) == mine) return hooks;
+    const auto& classes = classes_without_input_hooks();
+    const auto it = classes.find(&mine);
+    return it == classes.end() ? 0 : it->second;
 }
 
 void Node::_learn_listening_from_class(bool unhandled) {
     if (unhandled ? _unhandled_unused : _input_unused) return;
-    const auto& classes = classes_without_input_hooks();
-    const auto it = classes.find(&typeid(*this));
-    if (it != classes.end() && (it->second & hook_bit(unhandled)) != 0) _stop_listening(unhandled);
+    if ((_known_default_input_hooks() & hook_bit(unhandled)) != 0) _stop_listening(unhandled);
 }
 
 void Node::_learn_listening_from_class() {
     if (_input_unused && _unhandled_unused) return;
-    const auto& classes = classes_without_input_hooks();
-    const auto it = classes.find(&typeid(*this));
-    if (it == classes.end()) return;
-    if ((it->second & hook_bit(false)) != 0) _stop_listening(false);
-    if ((it->second & hook_bit(true)) != 0) _stop_listening(true);
+    const uint8_t hooks = _known_default_input_hooks();
+    if ((hooks & hook_bit(false)) != 0) _stop_listening(false);
+    if ((hooks & hook_bit(true)) != 0) _stop_listening(true);
 }
 
 void Node::_count_listeners_above(const Node* child, bool joined) {
     const uint32_t input = child->_input_listeners, unhandled = child->_unhandled_listeners;
     if ((input | unhandled) == 0) return;
     for (Node* n = this; n; n = n->_parent) {
+        // A count that rises from or falls to zero changes the parent's lists of listening children.
+        const bool input_was = n->_input_listeners != 0, unhandled_was = n->_unhandled_listeners != 0;
         if (joined) {
             n->_input_listeners += input;
             n->_unhandled_listeners += unhandled;
@@ -83,7 +102,24 @@ void Node::_count_listeners_above(const Node* child, bool joined) {
             n->_input_listeners -= input;
             n->_unhandled_listeners -= unhandled;
         }
+        if (n->_parent) {
+            if (input_was != (n->_input_listeners != 0)) n->_parent->_listening_children_changed(false);
+            if (unhandled_was != (n->_unhandled_listeners != 0)) n->_parent->_listening_children_changed(true);
+        }
     }
+}
+
+const std::vector<Node*>& Node::_listening_children_of(bool unhandled) {
+    if (!_listening_children) _listening_children = std::make_unique<ListeningChildren>();
+    const int pass = unhandled ? 1 : 0;
+    std::vector<Node*>& list = _listening_children->children[pass];
+    if (!_listening_children->valid[pass]) {
+        list.clear();
+        for (const auto& c : _children)
+            if ((unhandled ? c->_unhandled_listeners : c->_input_listeners) != 0) list.push_back(c.get());
+        _listening_children->valid[pass] = true;
+    }
+    return list;
 }
 
 Node::~Node() {
@@ -227,6 +263,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     raw->_parent = this;
     _child_by_name[raw->_name] = raw;
     _children.push_back(std::move(child));
+    _listening_child_changed(raw);
     _count_listeners_above(raw, true);
     if (_child_views) _child_view_added(raw);
     _mark_draw_bounds_dirty();
@@ -255,6 +292,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     auto it = std::prev(rit.base());
     std::unique_ptr<Node> out = std::move(*it);
     _children.erase(it);
+    _listening_child_changed(out.get());
     _count_listeners_above(out.get(), false);
     if (_child_views) _child_view_removed(out.get());
     _child_by_name.erase(out->_name);
@@ -275,6 +313,7 @@ void Node::move_child(Node* child, int to_index) {
     std::unique_ptr<Node> moving = std::move(_children[size_t(from)]);
     _children.erase(_children.begin() + from);
     _children.insert(_children.begin() + to_index, std::move(moving));
+    _listening_child_changed(child);
     // The list follows the children's order; it is made afresh when next needed.
     _drop_child_views();
     _mark_draw_bounds_dirty();

@@ -145,8 +145,10 @@ public:
     // A node that does not override these is dropped from the tree's per-frame lists after its first call.
     virtual void _process(double /*delta*/) { _process_unused = true; }
     virtual void _physics_process(double /*delta*/) { _physics_unused = true; }
-    // Input hooks. A node whose class does not override one is left out of that pass once its default
-    // has run (or another node of its class showed the default), so an override never calls these.
+    // Input hooks. A node whose class does not override one is left out of that pass from the moment it
+    // joins a parent when its class has a QM_CLASS line (the class says so at compile time); otherwise
+    // once its default has run (or another node of its class showed the default). An override never
+    // calls these.
     virtual void _input(InputEvent& event);
     virtual void _unhandled_input(InputEvent& event);
     // Called when the pause state or this node's effective process mode changed (not on a node whose
@@ -299,12 +301,36 @@ private:
     bool _unhandled_unused = false;
     // This node is known not to listen to the pass: it and every node above count one fewer.
     void _stop_listening(bool unhandled);
-    // For a node the pass could not call (not processing, its hook off): known from its class, if seen.
+    // The input hooks this node's class is known to leave as the default (bit 1: _input, 2: unhandled).
+    uint8_t _known_default_input_hooks() const;
+    // For a node the pass could not call (not processing, its hook off): known from its class, if known.
     void _learn_listening_from_class(bool unhandled);
     // Both passes at once (a node about to join a parent).
     void _learn_listening_from_class();
     // Adds (joined) or takes away the listeners of `child`'s subtree on this node and every node above.
     void _count_listeners_above(const Node* child, bool joined);
+    // For a node with many children (the jungle's YSort holds thousands of props beside the player): the
+    // children with a listener at or below them, in their order, for each pass, so that a pass entering it
+    // looks at those only. Made by the first pass that needs it; a pass's list is made afresh after a
+    // child of it that counts a listener joins, leaves or moves, or a child's count falls to or rises from
+    // zero. Props without listeners come and go without touching it.
+    struct ListeningChildren {
+        std::vector<Node*> children[2];
+        bool valid[2] = {false, false};
+    };
+    static constexpr size_t LISTENING_CHILDREN_FROM = 64;
+    std::unique_ptr<ListeningChildren> _listening_children;
+    void _listening_children_changed(bool unhandled) {
+        if (_listening_children) _listening_children->valid[unhandled ? 1 : 0] = false;
+    }
+    // A child that joins, leaves or moves: the lists of the passes it counts a listener in are stale.
+    void _listening_child_changed(const Node* child) {
+        if (!_listening_children) return;
+        if (child->_input_listeners != 0) _listening_children->valid[0] = false;
+        if (child->_unhandled_listeners != 0) _listening_children->valid[1] = false;
+    }
+    // The pass's list (made afresh when stale).
+    const std::vector<Node*>& _listening_children_of(bool unhandled);
     // Whether the tree's process lists hold an entry for this node (kept by SceneTree).
     bool _in_process_list = false;
     bool _in_physics_list = false;

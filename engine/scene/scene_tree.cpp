@@ -27,6 +27,7 @@ SceneTree::SceneTree() {
     _root = std::make_unique<Node>();
     _root->set_name("root");
     _root->set_process_mode(Node::PROCESS_MODE_PAUSABLE);
+    _root->_learn_listening_from_class();
     _root->_propagate_enter_tree(this);
     _root->_propagate_ready();
 }
@@ -449,10 +450,17 @@ void SceneTree::_dispatch_input(Node* node, InputEvent& event, bool unhandled) {
     // listener at or below them are visited; they are held as weak references, as a handler on the way
     // may free, move or add any node. The list is shared by every level of the pass (and by a pass
     // started from inside a handler), each level working on its own end of it.
+    ++_input_visits;
     const size_t base = _input_walk.size();
-    for (auto it = node->_children.rbegin(); it != node->_children.rend(); ++it) {
-        Node* c = it->get();
-        if ((unhandled ? c->_unhandled_listeners : c->_input_listeners) != 0) _input_walk.emplace_back(c);
+    if (node->_children.size() >= Node::LISTENING_CHILDREN_FROM) {
+        // Thousands of props beside a few listeners: only the listening ones are looked at.
+        const std::vector<Node*>& listening = node->_listening_children_of(unhandled);
+        for (auto it = listening.rbegin(); it != listening.rend(); ++it) _input_walk.emplace_back(*it);
+    } else {
+        for (auto it = node->_children.rbegin(); it != node->_children.rend(); ++it) {
+            Node* c = it->get();
+            if ((unhandled ? c->_unhandled_listeners : c->_input_listeners) != 0) _input_walk.emplace_back(c);
+        }
     }
     const size_t end = _input_walk.size();
     for (size_t i = base; i < end && !event.is_handled(); ++i)

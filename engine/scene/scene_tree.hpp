@@ -98,6 +98,8 @@ public:
     // Input: _input on nodes (last child first, deepest first), then the GUI, then _unhandled_input; a
     // pass visits only the nodes that override its hook (and the branches that hold one).
     void push_input(InputEvent& event);
+    // The nodes the input passes have entered so far, the root of each pass included: what an event costs.
+    uint64_t get_input_nodes_visited() const { return _input_visits; }
     using GuiInputHandler = std::function<bool(InputEvent&)>;
     void set_gui_input_handler(GuiInputHandler handler) { _gui_input = std::move(handler); }
 
@@ -184,6 +186,7 @@ private:
     GuiInputHandler _gui_input;
     // The children an input pass has still to visit, every level of the pass at its own end of it.
     std::vector<WeakRef<Node>> _input_walk;
+    uint64_t _input_visits = 0;
     double _physics_accum = 0.0;
     double _time_scale = 1.0;
     uint64_t _physics_frames = 0;

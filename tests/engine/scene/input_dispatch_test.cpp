@@ -242,4 +242,151 @@ TEST_F(InputDispatch, AListenerChangingTheTreeWhileItHears) {
     EXPECT_EQ(press(), (std::vector<std::string>{"Late:in", "C:in", "B:in", "Late:un", "C:un"}));
 }
 
+// Kinds of prop as the game makes them, each class naming itself: one leaves both hooks alone, one hears
+// both, one inherits its hooks from its base, one hears the unhandled pass through a hook out of public
+// reach. And a kind without the class line, known only once a node of it showed its default hooks.
+struct Crate : Node2D {
+    QM_CLASS(Crate, Node2D)
+};
+struct Lantern : Node2D, Hearing {
+    QM_CLASS(Lantern, Node2D)
+public:
+    explicit Lantern(const std::string& n) { set_name(n); }
+    void _input(InputEvent& e) override { heard(this, "in", e, handle_input); }
+    void _unhandled_input(InputEvent& e) override { heard(this, "un", e, handle_unhandled); }
+};
+struct GlowingLantern : Lantern {
+    QM_CLASS(GlowingLantern, Lantern)
+public:
+    using Lantern::Lantern;
+};
+struct ShyLantern : Node2D, Hearing {
+    QM_CLASS(ShyLantern, Node2D)
+public:
+    explicit ShyLantern(const std::string& n) { set_name(n); }
+
+private:
+    void _unhandled_input(InputEvent& e) override { heard(this, "un", e, handle_unhandled); }
+};
+struct Pebble : Node2D {};
+
+// root
+//  |- Jungle: 600 crates, lantern L among them, then G (glowing) and S (shy)
+//  |- 3 pebbles
+// A pass enters the root, the jungle and its listeners only, from the very first event on, however the
+// crates stand: processing, parked, their hooks off. The pebbles are entered by the first pass of each
+// kind the process runs over them, which learns their class; a pebble made after that is never entered.
+TEST(InputDispatchFreshNodes, APassEntersOnlyTheNodesWhoseClassHasItsHook) {
+    struct Case {
+        const char* name;
+        std::function<void(Node*)> arrange_crate;
+    };
+    const std::vector<Case> cases = {
+        {"crates processing", [](Node*) {}},
+        {"crates parked", [](Node* c) { c->set_process_mode(Node::PROCESS_MODE_DISABLED); }},
+        {"crates' hooks off",
+         [](Node* c) {
+             c->set_process_input(false);
+             c->set_process_unhandled_input(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SceneTree tree;
+        std::vector<std::string> heard;
+        g_heard = &heard;
+        auto* jungle = tree.get_root()->make_child<Node2D>();
+        for (int i = 0; i < 600; ++i) {
+            c.arrange_crate(jungle->make_child<Crate>());
+            if (i == 200) jungle->make_child<Lantern>("L");
+        }
+        jungle->make_child<GlowingLantern>("G");
+        jungle->make_child<ShyLantern>("S");
+        for (int i = 0; i < 3; ++i) tree.get_root()->make_child<Pebble>();
+        // Entered by each pass: root, jungle, G, L (the input pass); root, jungle, S, G, L (unhandled).
+        const std::vector<std::string> order = {"G:in", "L:in", "S:un", "G:un", "L:un"};
+        for (int press = 0; press < 3; ++press) {
+            if (press == 2) tree.get_root()->make_child<Pebble>();
+            heard.clear();
+            const uint64_t before = tree.get_input_nodes_visited();
+            InputEventKey key(Key::A, press % 2 == 0);
+            tree.push_input(key);
+            EXPECT_EQ(heard, order) << c.name << ", press " << press;
+            const uint64_t entered = tree.get_input_nodes_visited() - before;
+            // The pebbles' class is learned by the first passes of the process that enter them.
+            if (press == 0)
+                EXPECT_TRUE(entered == 9u + 6u || entered == 9u) << c.name << ": " << entered;
+            else
+                EXPECT_EQ(entered, 9u) << c.name << ", press " << press;
+        }
+        // A handled event still stops where it was handled: L hears nothing once G took it.
+        static_cast<GlowingLantern*>(jungle->get_node("G"))->handle_input = true;
+        heard.clear();
+        InputEventMouseMotion motion(Vector2(10, 10), Vector2(1, 0));
+        tree.push_input(motion);
+        EXPECT_EQ(heard, (std::vector<std::string>{"G:in"})) << c.name;
+        EXPECT_TRUE(motion.is_handled()) << c.name;
+        g_heard = nullptr;
+    }
+}
+
+// A wide node (the jungle's YSort: thousands of props beside a few listeners) keeps hearing in order as its
+// listeners move, leave and come, including ones that come under a prop or leave one.
+TEST(InputDispatchFreshNodes, AWideNodeKeepsItsListenersInOrderThroughChanges) {
+    SceneTree tree;
+    std::vector<std::string> heard;
+    g_heard = &heard;
+    auto* jungle = tree.get_root()->make_child<Node2D>();
+    std::vector<Crate*> crates;
+    for (int i = 0; i < 300; ++i) crates.push_back(jungle->make_child<Crate>());
+    auto* l = jungle->make_child<Lantern>("L");
+    auto* m = jungle->make_child<Lantern>("M");
+    auto press = [&] {
+        heard.clear();
+        InputEventKey key(Key::A, true);
+        tree.push_input(key);
+        return heard;
+    };
+    using Heard = std::vector<std::string>;
+    EXPECT_EQ(press(), (Heard{"M:in", "L:in", "M:un", "L:un"}));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Heard heard;
+    };
+    std::unique_ptr<Node> kept;
+    Lantern* under_crate = nullptr;
+    const std::vector<Step> steps = {
+        {"L moved to the end", [&] { jungle->move_child(l, -1); }, {"L:in", "M:in", "L:un", "M:un"}},
+        {"a crate moved to the front", [&] { jungle->move_child(crates[150], 0); }, {"L:in", "M:in", "L:un", "M:un"}},
+        {"a lantern under a crate",
+         [&] { under_crate = crates[10]->add_child(std::make_unique<Lantern>("U")); },
+         {"L:in", "M:in", "U:in", "L:un", "M:un", "U:un"}},
+        {"crates taken away",
+         [&] { kept = jungle->remove_child(crates[200]); },
+         {"L:in", "M:in", "U:in", "L:un", "M:un", "U:un"}},
+        {"M taken away", [&] { kept = jungle->remove_child(m); }, {"L:in", "U:in", "L:un", "U:un"}},
+        {"M back at the end",
+         [&] { jungle->add_child(std::move(kept)); },
+         {"M:in", "L:in", "U:in", "M:un", "L:un", "U:un"}},
+        {"the crate's lantern freed",
+         [&] {
+             under_crate->queue_free();
+             tree.step(1);
+         },
+         {"M:in", "L:in", "M:un", "L:un"}},
+        {"the lantern's pass turned off and on",
+         [&] {
+             l->set_process_input(false);
+             press();
+             l->set_process_input(true);
+         },
+         {"M:in", "L:in", "M:un", "L:un"}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(press(), step.heard) << step.name;
+    }
+    g_heard = nullptr;
+}
+
 } // namespace
