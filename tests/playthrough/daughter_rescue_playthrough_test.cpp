@@ -90,12 +90,10 @@ void write_profile() {
         {K::BEST_DUNGEON_DEPTH, DEEPEST_BEFORE},
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(DEEPEST_BEFORE)},
         {K::QUEST_STATES, quests},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}},
-                                          Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", POTION}, {"quantity", 30}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(BLADE), stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30)})},
         {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 // A copy of T standing on the screen (a hidden or leaving one does not count).
@@ -292,8 +290,7 @@ void expect_passage_open(GameDriver& d) {
 TEST(DaughterRescuePlaythrough, FirstRunBeatsFloorSixtyAndRescuesHer) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     ASSERT_FALSE(pm->is_npc_rescued(DAUGHTER));
 
@@ -392,8 +389,7 @@ TEST(DaughterRescuePlaythrough, FirstRunBeatsFloorSixtyAndRescuesHer) {
 
 TEST(DaughterRescuePlaythrough, SecondRunFindsHerRescuedAndThePassageOpen) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     EXPECT_TRUE(pm->is_npc_rescued(DAUGHTER)) << "her rescue was not saved";
     EXPECT_TRUE(pm->is_dungeon_boss_depth_cleared(DAUGHTER_FLOOR));

@@ -126,7 +126,7 @@ struct ClockedRun {
         if (at == At::DeviceTime) clock.sys = int64_t(std::time(nullptr));
     }
     // Boots the game and goes through the login screen to the main menu.
-    bool to_main_menu() { return d.boot().empty() && menu_script::enter_main_menu(d); }
+    bool to_main_menu() { return menu_script::boot_to_main_menu(d) != nullptr; }
 };
 
 int64_t count_in(const std::shared_ptr<InventoryData>& inventory, const std::string& path) {
@@ -151,13 +151,12 @@ TEST(HomeIslandPlaythrough, FirstRunFarmsCraftsAndPlacesAChest) {
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", WorkbenchCraftCatalog::WOOD}, {"quantity", 50}},
-                                          Json{{"item_path", STORAGE_CHEST}, {"quantity", 1}},
-                                          Json{{"item_path", WorkbenchCraftCatalog::IRON}, {"quantity", 20}},
-                                          Json{{"item_path", WorkbenchManager::DIAMOND}, {"quantity", 10}}})},
+        {K::INVENTORY_SLOTS,
+         Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(WorkbenchCraftCatalog::WOOD, 50),
+                      stack(STORAGE_CHEST), stack(WorkbenchCraftCatalog::IRON, 20),
+                      stack(WorkbenchManager::DIAMOND, 10)})},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
     ClockedRun run(ClockedRun::At::SixHoursBack);
     ASSERT_TRUE(run.to_main_menu());
     GameDriver& d = run.d;
@@ -476,11 +475,10 @@ TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
         {K::COINS, 500},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{}, Json{{"item_path", FishBarrel::ITEM_PATH}, {"quantity", 1}},
-                                          Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 10}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), Json{},
+                                          stack(FishBarrel::ITEM_PATH), stack(LEGENDARY_BAIT, 10)})},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
     ClockedRun run(ClockedRun::At::SixHoursBack);
     ASSERT_TRUE(run.to_main_menu());
     GameDriver& d = run.d;
@@ -745,11 +743,10 @@ TEST(HomeKitchenPhonePlaythrough, FirstRunFishesButchersAndCooksByTouch) {
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", ROD}, {"quantity", 1}},
-                                          Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 5}}})},
+        {K::INVENTORY_SLOTS,
+         Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(ROD), stack(LEGENDARY_BAIT, 5)})},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
     ClockedRun run(ClockedRun::At::SixHoursBack);
     ASSERT_TRUE(run.to_main_menu());
     GameDriver& d = run.d;
@@ -856,11 +853,10 @@ TEST(HomePondPlaythrough, FishesFromEachOfTheFourShores) {
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", ROD}, {"quantity", 1}},
-                                          Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 10}}})},
+        {K::INVENTORY_SLOTS,
+         Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(ROD), stack(LEGENDARY_BAIT, 10)})},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
     ClockedRun run(ClockedRun::At::SixHoursBack);
     ASSERT_TRUE(run.to_main_menu());
     GameDriver& d = run.d;

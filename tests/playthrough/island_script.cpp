@@ -17,6 +17,7 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -63,6 +64,20 @@ void drink_when_low(GameDriver& d) {
 }
 } // namespace
 
+Json stack(const std::string& item_path, int64_t quantity) {
+    return Json{{"item_path", item_path}, {"quantity", quantity}};
+}
+
+Json quests_completed(const std::vector<std::string>& quest_ids) {
+    Json states = Json::object();
+    for (const std::string& id : quest_ids) states[id] = QuestManager::STATE_COMPLETED;
+    return states;
+}
+
+void save_profile(const Json& profile) {
+    ASSERT_TRUE(FileAccess::write_text(ProfileKeys::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
 void write_returning_player_profile(int64_t day, bool night, const std::string& metal, int64_t potions) {
     using K = ProfileKeys;
     const std::string e = "res://resources/equip/";
@@ -72,18 +87,14 @@ void write_returning_player_profile(int64_t day, bool night, const std::string& 
         {K::STARTER_SWORD_GRANTED, true},
         {K::CURRENT_ISLAND_DAY, day},
         {K::CURRENT_ISLAND_IS_NIGHT, night},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", "res://resources/tools/axe"}, {"quantity", 1}},
-                                          Json{{"item_path", HEALING_POTION}, {"quantity", potions}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack("res://resources/tools/axe"),
+                                          stack(HEALING_POTION, potions)})},
         // Armour from the forge, silver or gold: helmet, armour, necklace, gloves, trousers, shoes.
-        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", e + "helmet/" + metal + "盔"}, {"quantity", 1}},
-                                      Json{{"item_path", e + "armor/" + metal + "甲"}, {"quantity", 1}},
-                                      Json{{"item_path", e + "necklace/" + metal + "项链"}, {"quantity", 1}},
-                                      Json{{"item_path", e + "gloves/" + metal + "手套"}, {"quantity", 1}},
-                                      Json{{"item_path", e + "pants/" + metal + "裤"}, {"quantity", 1}},
-                                      Json{{"item_path", e + "shoes/" + metal + "鞋"}, {"quantity", 1}}})},
+        {K::EQUIP_SLOTS, Json::array({stack(e + "helmet/" + metal + "盔"), stack(e + "armor/" + metal + "甲"),
+                                      stack(e + "necklace/" + metal + "项链"), stack(e + "gloves/" + metal + "手套"),
+                                      stack(e + "pants/" + metal + "裤"), stack(e + "shoes/" + metal + "鞋")})},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 void write_sword_only_profile(std::optional<int64_t> coins) {
@@ -91,16 +102,15 @@ void write_sword_only_profile(std::optional<int64_t> coins) {
     Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD)})},
     };
     if (coins) profile[K::COINS] = *coins;
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 Json whole_set_worn(const std::string& set_path) {
     Json equip = Json::array();
-    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
-        equip.push_back(Json{{"item_path", set_path + piece}, {"quantity", 1}});
+    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"}) equip.push_back(stack(set_path + piece));
     return equip;
 }
 

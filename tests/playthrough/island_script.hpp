@@ -25,6 +25,13 @@ class ProceduralIslandLevel;
 
 namespace island_script {
 
+// One backpack or equip cell of a profile: `quantity` of `item_path`.
+Json stack(const std::string& item_path, int64_t quantity = 1);
+// A profile's quest states with each of `quest_ids` completed.
+Json quests_completed(const std::vector<std::string>& quest_ids);
+// Writes `profile` as the player's save (before the game starts); fails the test when it cannot.
+void save_profile(const Json& profile);
+
 // A profile left by an earlier visit: the starter sword, an axe and healing potions in the backpack and a
 // set of silver armour worn (axe and armour come from the anvil, which a new player has not reached yet).
 // Written before the game starts.

@@ -100,14 +100,12 @@ void write_profile() {
         {K::COINS, START_COINS},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
         {K::QUEST_STATES, Json{{Game::OTHER_WORLD_QUEST, QuestManager::STATE_COMPLETED}}},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", STELE}, {"quantity", 1}},
-                                          Json{{"item_path", HEALING_POTION}, {"quantity", 30}},
-                                          Json{{"item_path", IRON}, {"quantity", IRON_HELD}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(STELE),
+                                          stack(HEALING_POTION, 30), stack(IRON, IRON_HELD)})},
         {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, 5000},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 bool holds(const std::shared_ptr<InventoryData>& inv, size_t i, const std::string& path) {
@@ -121,13 +119,7 @@ bool holds(const std::shared_ptr<InventoryData>& inv, size_t i, const std::strin
 bool take_a_wheel_here(GameDriver& d, OtherWorldLevel* level, int* seen, int* promised) {
     using namespace worlds_script;
     OtherWorldTreasureChestSpawner* chests = level->get_chest_spawner();
-    LandView view;
-    view.ground = level->get_ground();
-    view.lava = dynamic_cast<TileMapLayer*>(level->find_child("Lava", false));
-    view.land_source = OtherWorldTilesetFactory::SRC_A2;
-    view.camps = level->get_camp_spawner();
-    view.camps_root = level->find_child("Camps", false);
-    view.camp_clearance = CAMP_CLEARANCE_PX;
+    const LandView view = other_world_view(level, CAMP_CLEARANCE_PX);
     d.frames(20); // the spawner weighs the anchors of the chunks laid at the landing a few a frame
     const std::vector<Vector2> wheels = chests_holding(*chests, WorldChestLootTables::World::OTHER_WORLD, WHEEL, seen);
     if (wheels.empty()) return false;
@@ -135,11 +127,7 @@ bool take_a_wheel_here(GameDriver& d, OtherWorldLevel* level, int* seen, int* pr
     const Vector2i here = view.cell_of(d.player_position());
     for (const Vector2& at : wheels) {
         std::vector<Vector2i> beside;
-        const Vector2i cell = view.cell_of(at);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                if ((dx != 0 || dy != 0) && view.is_land(cell + Vector2i(dx, dy)))
-                    beside.push_back(cell + Vector2i(dx, dy));
+        add_land_beside(view, view.cell_of(at), &beside);
         const std::vector<Vector2i> path = land_path(view, here, beside);
         if (path.empty()) continue;
         if (!walk_path(d, view, path, 90.0)) return false;
@@ -161,9 +149,7 @@ bool take_a_wheel_here(GameDriver& d, OtherWorldLevel* level, int* seen, int* pr
 TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThem) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
-    MainMenu* menu = d.find_node<MainMenu>();
+    MainMenu* menu = menu_script::boot_to_main_menu(d);
     ASSERT_NE(menu, nullptr);
 
     // The blacksmith's shop: the phone taken by a click and put down in the hot bar's fifth cell.

@@ -77,15 +77,12 @@ void write_profile() {
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(60)},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
         // The blacksmith's lessons on the way there: the first tools, the iron, the news of the lord's family.
-        {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_iron_supply", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_find_lord_family", QuestManager::STATE_COMPLETED}}},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}},
-                                          Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", POTION}, {"quantity", 30}}})},
+        {K::QUEST_STATES,
+         quests_completed({"blacksmith_starter", "blacksmith_iron_supply", "blacksmith_find_lord_family"})},
+        {K::INVENTORY_SLOTS, Json::array({stack(BLADE), stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30)})},
         {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 // The lord's copy standing on the home island, where a person sees it.
@@ -202,8 +199,7 @@ bool accept_quest_from(GameDriver& d, Npc* npc, bool turn_in) {
 TEST(LordRescuePlaythrough, FirstRunFindsTheLordInTheDeepJungle) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     auto* quests = autoload<QuestManager>();
     ASSERT_FALSE(pm->is_npc_rescued(LORD));
@@ -303,8 +299,7 @@ TEST(LordRescuePlaythrough, FirstRunFindsTheLordInTheDeepJungle) {
 
 TEST(LordRescuePlaythrough, SecondRunFindsTheLordRescued) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     for (const char* who : {LORD, LADY, BUTCHER})
         EXPECT_TRUE(autoload<PlayerManager>()->is_npc_rescued(who)) << who << "'s rescue was not saved";
     ASSERT_TRUE(go_home(d));

@@ -278,13 +278,13 @@ void write_profile() {
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", PHONE}, {"quantity", 1}}})},
+        {K::INVENTORY_SLOTS,
+         Json::array({island_script::stack(PlayerManager::STARTER_LONG_SWORD), island_script::stack(PHONE)})},
         {K::PET_COLLECTION, Json{{"eggs", Json::array()}, {"pets", pets}, {"active_pet_ids", Json::array()}}},
         {"coins", 5000},
         {K::PLAYER_LEVEL, 5}, // the gift codes show from level 3
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    island_script::save_profile(profile);
 }
 
 void switch_language(GameDriver& d, const std::string& locale) {
@@ -901,8 +901,7 @@ TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
     write_profile();
     GameDriver d;
     const Vector2i window_before = Viewport::main().get_window_size();
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     if (english_tour()) switch_language(d, "en");
     const std::vector<Vector2i> windows = OS::is_phone() ? std::vector<Vector2i>{{1280, 720}, {1200, 720}, {720, 1280}}
                                                          : std::vector<Vector2i>{{1280, 720}, {1200, 720}};
@@ -942,16 +941,15 @@ void write_sky_profile() {
         {K::HEAVEN_GATE_OPENED, true},
         {K::QUEST_STATES, Json{{Game::HEAVEN_GATEWAY_QUEST, QuestManager::STATE_COMPLETED}}},
         {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", STELE}, {"quantity", 1}}, Json{{"item_path", STORAGE_CHEST}, {"quantity", 1}},
-                      Json{{"item_path", ROULETTE}, {"quantity", 1}}, Json{{"item_path", TOWER}, {"quantity", 1}},
-                      Json{{"item_path", POTION}, {"quantity", POTIONS_HELD}}})},
+         Json::array({island_script::stack(PlayerManager::STARTER_LONG_SWORD), island_script::stack(STELE),
+                      island_script::stack(STORAGE_CHEST), island_script::stack(ROULETTE), island_script::stack(TOWER),
+                      island_script::stack(POTION, POTIONS_HELD)})},
         {"coins", 5000000}, // the tower's next level at the craftsman costs 800000
         // Armour and health enough for a skull's bite: the sky realm's camps roam near the mage.
         {K::EQUIP_SLOTS, island_script::whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, 5000},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    island_script::save_profile(profile);
 }
 
 const std::vector<Vector2i>& tour_windows() {
@@ -1392,8 +1390,7 @@ TEST(PanelTour, SkyRealmAndPlacedThings) {
     write_sky_profile();
     GameDriver d;
     const Vector2i window_before = Viewport::main().get_window_size();
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     if (english_tour()) switch_language(d, "en");
     Viewport::main().set_window_size(tour_windows().front());
     d.frames(5);

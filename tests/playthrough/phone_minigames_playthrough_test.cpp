@@ -66,12 +66,10 @@ void write_profile() {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
         {K::COINS, START_COINS},
-        {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", ROULETTE}, {"quantity", 1}}, Json{{"item_path", PHONE}, {"quantity", 1}},
-                      Json{{"item_path", IRON}, {"quantity", IRON_HELD}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(ROULETTE), stack(PHONE),
+                                          stack(IRON, IRON_HELD)})},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 int64_t count_bait() {
@@ -83,9 +81,7 @@ int64_t count_bait() {
 TEST(PhoneMinigamesPlaythrough, FirstRunWatchesAnAdvertAndPlaysTheMinigames) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
-    MainMenu* menu = d.find_node<MainMenu>();
+    MainMenu* menu = menu_script::boot_to_main_menu(d);
     ASSERT_NE(menu, nullptr);
 
     // The daily advert rewards: the fishing pack's advert, watched through the stand-in.
@@ -314,8 +310,7 @@ TEST(PhoneMinigamesPlaythrough, SecondRunFindsTheAdvertTheCoinsAndTheWinnings) {
     ASSERT_TRUE(FileAccess::read_text(SEEN_PATH, text) && JsonUtil::parse(text, seen) && seen.is_object())
         << "the first run left nothing to compare";
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* ads = autoload<DailyAdManager>();
     ASSERT_NE(ads, nullptr);
     EXPECT_TRUE(ads->is_daily_pack_claimed(DailyAdPanel::slot_of(Row::FISHING)))

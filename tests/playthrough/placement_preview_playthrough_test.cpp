@@ -81,10 +81,9 @@ TEST(PlacementPreviewPlaythrough, TheTowerPreviewShowsGreenWhereItMayStandAndRed
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", TOWER}, {"quantity", 2}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(TOWER, 2)})},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
     Frame frame;
     ASSERT_NE(frame.device, nullptr) << "no offscreen renderer";
     GameDriver d;

@@ -95,21 +95,16 @@ void write_profile() {
         {K::BEST_DUNGEON_DEPTH, 80},
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(80)},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC, "island_lord", "island_lady", "butcher"})},
-        {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_iron_supply", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_find_lord_family", QuestManager::STATE_COMPLETED},
-                               {"rescue_island_lord", QuestManager::STATE_COMPLETED},
-                               {"rescue_island_lady", QuestManager::STATE_COMPLETED},
-                               {"rescue_butcher", QuestManager::STATE_COMPLETED}}},
+        {K::QUEST_STATES,
+         quests_completed({"blacksmith_starter", "blacksmith_iron_supply", "blacksmith_find_lord_family",
+                           "rescue_island_lord", "rescue_island_lady", "rescue_butcher"})},
         {K::PERMANENT_ATTACK_FLAT, STRENGTH_PILLS},
         {K::COINS, FLOOR_COINS},
-        {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", BLADE}, {"quantity", 1}, {"star_level", BLADE_STARS}},
-                      Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", POTION}, {"quantity", 30}}, Json{{"item_path", STELE}, {"quantity", 1}}})},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}, {"star_level", BLADE_STARS}},
+                                          stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30), stack(STELE)})},
         {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 // The stele on the home island to the sky realm; answers the sky realm once it holds the player and its
@@ -162,8 +157,7 @@ ChatBubble* talk_to(GameDriver& d, Npc* npc, const char* who) {
 TEST(SkyGatePlaythrough, FirstRunBreaksTheGateWithATwoStarBladeAndStandsOutTheFirstInvasion) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     ASSERT_NE(pm, nullptr);
     ASSERT_FALSE(pm->is_heaven_gate_opened());
@@ -389,8 +383,7 @@ TEST(SkyGatePlaythrough, FirstRunBreaksTheGateWithATwoStarBladeAndStandsOutTheFi
 
 TEST(SkyGatePlaythrough, SecondRunFindsTheGateBrokenAndArrivesInHeaven) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     ASSERT_NE(pm, nullptr);
     EXPECT_TRUE(pm->is_heaven_gate_opened()) << "the broken gate was not kept";

@@ -124,18 +124,12 @@ Json family_profile() {
         {K::BEST_DUNGEON_DEPTH, 60},
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(60)},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC, "island_lord", "island_lady", "butcher"})},
-        {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_iron_supply", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_find_lord_family", QuestManager::STATE_COMPLETED},
-                               {"rescue_island_lord", QuestManager::STATE_COMPLETED},
-                               {"rescue_island_lady", QuestManager::STATE_COMPLETED},
-                               {"rescue_butcher", QuestManager::STATE_COMPLETED}}},
-        {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", BLADE}, {"quantity", 1}},
-                      Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", POTION}, {"quantity", 30}},
-                      Json{{"item_path", ShadyMerchantTradeService::STAR_ARMILLARY}, {"quantity", 1}},
-                      Json{{"item_path", ShadyMerchantTradeService::ETERNAL_CLOCK_PART}, {"quantity", 1}}})},
+        {K::QUEST_STATES,
+         quests_completed({"blacksmith_starter", "blacksmith_iron_supply", "blacksmith_find_lord_family",
+                           "rescue_island_lord", "rescue_island_lady", "rescue_butcher"})},
+        {K::INVENTORY_SLOTS, Json::array({stack(BLADE), stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30),
+                                          stack(ShadyMerchantTradeService::STAR_ARMILLARY),
+                                          stack(ShadyMerchantTradeService::ETERNAL_CLOCK_PART)})},
         {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
 }
@@ -557,8 +551,7 @@ bool take_a_heart_here(GameDriver& d, MistJungleDeepLevel* jungle, int* seen, in
 TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) {
     ASSERT_TRUE(FileAccess::write_text(ProfileKeys::SAVE_PATH, JsonUtil::stringify(family_profile(), true)));
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     ASSERT_FALSE(has_all_fragments(1));
 
     // The gathering: trips into the deep jungle by the outer island's passage until the five are held.
@@ -627,11 +620,10 @@ TEST(SteleChainPlaythrough, SecondRunBuysThePassageBringsTheMistHeartAndRidesToT
     for (const char* id : {"island_lord_final", "island_lord_fortify", "island_lord_prosperity"})
         profile[K::QUEST_STATES][id] = QuestManager::STATE_COMPLETED;
     profile[K::COINS] = ShadyMerchant::OTHER_WORLD_TELEPORT_COST;
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* quests = autoload<QuestManager>();
     ASSERT_NE(quests, nullptr);
     ASSERT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::AVAILABLE);

@@ -108,16 +108,13 @@ void write_profile() {
         {K::HEAVEN_GATE_OPENED, true},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
         {K::HEAVEN_GATE_OPENED, true},
-        {K::QUEST_STATES, Json{{Game::OTHER_WORLD_QUEST, QuestManager::STATE_COMPLETED},
-                               {Game::HEAVEN_GATEWAY_QUEST, QuestManager::STATE_COMPLETED}}},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", STELE}, {"quantity", 1}},
-                                          Json{{"item_path", HEALING_POTION}, {"quantity", 30}},
-                                          Json{{"item_path", TOWER}, {"quantity", 1}}})},
+        {K::QUEST_STATES, quests_completed({Game::OTHER_WORLD_QUEST, Game::HEAVEN_GATEWAY_QUEST})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(STELE),
+                                          stack(HEALING_POTION, 30), stack(TOWER)})},
         {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, PERMANENT_MAX_HEALTH},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 // Walks in legs of a few seconds (long enough for the walk's own sidestep round an obstacle), drinking with the
@@ -247,13 +244,7 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
     using namespace worlds_script;
     InfiniteOtherWorldStreamer* world = level->get_streamer();
     OtherWorldTreasureChestSpawner* chests = level->get_chest_spawner();
-    LandView view;
-    view.ground = level->get_ground();
-    view.lava = dynamic_cast<TileMapLayer*>(level->find_child("Lava", false));
-    view.land_source = OtherWorldTilesetFactory::SRC_A2;
-    view.camps = level->get_camp_spawner();
-    view.camps_root = level->find_child("Camps", false);
-    view.camp_clearance = CAMP_CLEARANCE_PX;
+    const LandView view = other_world_view(level, CAMP_CLEARANCE_PX);
     const std::vector<Vector2i> at_start = world->get_loaded_chunk_coords();
     auto count_streamed = [&] {
         size_t n = 0;
@@ -277,13 +268,7 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
     // The land cells beside each promised chest (the chest itself stands on its cell).
     auto chest_cells = [&] {
         std::vector<Vector2i> beside;
-        for (Vector2 pos : promised()) {
-            const Vector2i cell = view.cell_of(pos);
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    if ((dx != 0 || dy != 0) && view.is_land(cell + Vector2i(dx, dy)))
-                        beside.push_back(cell + Vector2i(dx, dy));
-        }
+        for (Vector2 pos : promised()) add_land_beside(view, view.cell_of(pos), &beside);
         return beside;
     };
     // The land at the edge of what has streamed in (a land cell with no ground painted beside it); with
@@ -387,8 +372,7 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
 TEST(WorldsPlaythrough, FirstRunWalksTheDeepJungleAndTheOtherWorld) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     ASSERT_TRUE(go_home(d));
     ASSERT_TRUE(d.walk_to({60.0f, 90.0f}, 6.0, 10.0));
     ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_2, STELE, {{0, 40}, {40, 40}, {-40, 40}}))
@@ -434,8 +418,7 @@ TEST(WorldsPlaythrough, FirstRunWalksTheDeepJungleAndTheOtherWorld) {
 
 TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     ASSERT_TRUE(go_home(d));
     auto* heaven = worlds_script::travel_by_stele<HeavenLevel>(d, "heaven");
     ASSERT_NE(heaven, nullptr);
@@ -538,8 +521,7 @@ TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
 
 TEST(WorldsPlaythrough, SecondRunFindsTheSteleTheTowerAndTheLoot) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* placed = autoload<PlacedObjectManager>();
     ASSERT_NE(placed, nullptr);
     bool stele = false;

@@ -20,6 +20,9 @@
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/chunk_world.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_level.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_tileset_factory.hpp"
 #include "src/scenes/levels/other_world_scenes/treasure_chest_spawner_base.hpp"
 #include "src/scenes/levels/other_world_scenes/world_treasure_chest.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
@@ -56,6 +59,24 @@ std::vector<Vector2> LandView::camp_positions() const {
             if (auto* camp = dynamic_cast<Node2D*>(camps_root->get_child(i)))
                 out.push_back(camp->get_global_position());
     return out;
+}
+
+LandView other_world_view(OtherWorldLevel* level, float camp_clearance) {
+    LandView view;
+    view.ground = level->get_ground();
+    view.lava = dynamic_cast<TileMapLayer*>(level->find_child("Lava", false));
+    view.land_source = OtherWorldTilesetFactory::SRC_A2;
+    view.camps = level->get_camp_spawner();
+    view.camps_root = level->find_child("Camps", false);
+    view.camp_clearance = camp_clearance;
+    return view;
+}
+
+void add_land_beside(const LandView& view, Vector2i cell, std::vector<Vector2i>* cells) {
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if ((dx != 0 || dy != 0) && view.is_land(cell + Vector2i(dx, dy)))
+                cells->push_back(cell + Vector2i(dx, dy));
 }
 
 std::vector<Vector2i> land_path(const LandView& view, Vector2i from, const std::vector<Vector2i>& goals,

@@ -17,6 +17,7 @@
 class ActionSelectPopup;
 class Control;
 class InventoryInterface;
+class OtherWorldLevel;
 class SlotData;
 class TileMapLayer;
 class TreasureChestSpawnerBase;
@@ -39,6 +40,12 @@ struct LandView {
     Vector2 centre_of(Vector2i cell) const;
     std::vector<Vector2> camp_positions() const;
 };
+
+// The other world's land as it shows: the ash floor, the lava layer and the camps, the way kept
+// `camp_clearance` px off them.
+LandView other_world_view(OtherWorldLevel* level, float camp_clearance);
+// Appends to `cells` the land cells round `cell` (its eight neighbours that are land).
+void add_land_beside(const LandView& view, Vector2i cell, std::vector<Vector2i>* cells);
 
 // The cheapest way over land from `from` to any cell of `goals`, 8-connected without cutting a corner of
 // the void, dearer along the rim and near the camps; empty when no goal is reachable over the painted land.
