@@ -60,9 +60,6 @@ using namespace dungeon_script;
 namespace {
 
 constexpr const char* DAUGHTER = "island_lord_daughter";
-constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
-constexpr const char* BLOODFIEND_SET = "res://resources/equip/unique/嗜血魔君的";
 constexpr int64_t DEEPEST_BEFORE = 59;
 constexpr int64_t DAUGHTER_FLOOR = 60;
 // Thirty monsters of these depths take a while to fall to the blade; the shooters keep their distance.
@@ -96,14 +93,6 @@ void write_profile() {
     save_profile(profile);
 }
 
-// A copy of T standing on the screen (a hidden or leaving one does not count).
-template <class T>
-T* standing(GameDriver& d) {
-    for (T* npc : d.find_nodes<T>())
-        if (npc->is_visible_in_tree() && !npc->is_queued_for_deletion()) return npc;
-    return nullptr;
-}
-
 // Drinks with the quick-use key until the player stands at full health (each drink waits out the potion's
 // cooldown), as a player does before opening a boss's door.
 void heal_up(GameDriver& d) {
@@ -113,26 +102,6 @@ void heal_up(GameDriver& d) {
         d.tap_key(Key::R);
         d.seconds(1.1);
     }
-}
-
-// Walks the floor being played (its depth `depth`) to its boss room; answers the floor.
-ZabrelDungeonGenerator* to_boss_room(GameDriver& d, int64_t depth, bool* met_boss) {
-    ZabrelDungeonGenerator* floor = floor_of(d);
-    if (floor == nullptr || floor->dungeon_depth != depth) {
-        ADD_FAILURE() << "floor " << depth << " is not the one played";
-        return nullptr;
-    }
-    Vector2i boss;
-    if (!floor->dungeon_grid.first_of_type(RoomType::BOSS, boss)) {
-        ADD_FAILURE() << "floor " << depth << " has no boss room";
-        return nullptr;
-    }
-    int rooms = 0;
-    if (!walk_to_room(d, floor, boss, met_boss, &rooms, false, ROOM_FIGHT_MAX_SEC)) {
-        ADD_FAILURE() << "on floor " << depth << " (" << rooms << " rooms fought)";
-        return nullptr;
-    }
-    return floor;
 }
 
 // What the fight with the corruption lord came to: the health it lost to the player's blows and won back
@@ -310,7 +279,9 @@ TEST(DaughterRescuePlaythrough, FirstRunBeatsFloorSixtyAndRescuesHer) {
 
     // Floor 59: its boss beaten before, its boss room open with the way down.
     bool met_boss = false;
-    ZabrelDungeonGenerator* floor = to_boss_room(d, DEEPEST_BEFORE, &met_boss);
+    int rooms_above = 0;
+    ZabrelDungeonGenerator* floor =
+        walk_to_boss_room(d, DEEPEST_BEFORE, &met_boss, &rooms_above, false, ROOM_FIGHT_MAX_SEC);
     ASSERT_NE(floor, nullptr);
     EXPECT_FALSE(met_boss) << "floor 59's beaten boss came again";
     ASSERT_TRUE(take_the_way_down(d, floor));

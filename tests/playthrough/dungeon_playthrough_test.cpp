@@ -75,21 +75,9 @@ TEST(DungeonPlaythrough, FirstRunDescendsThreeFloorsAndComesBackToTheMenu) {
     bool met_boss = false;
     // Walks the floor being played to its boss room (fighting it unless `meet_only`); answers the floor.
     auto to_boss_room = [&](int64_t depth, bool meet_only, bool expect_boss) -> ZabrelDungeonGenerator* {
-        ZabrelDungeonGenerator* floor = floor_of(d);
-        if (floor == nullptr || floor->dungeon_depth != depth) {
-            ADD_FAILURE() << "floor " << depth << " is not the one played";
-            return nullptr;
-        }
-        Vector2i boss;
-        if (!floor->dungeon_grid.first_of_type(RoomType::BOSS, boss)) {
-            ADD_FAILURE() << "floor " << depth << " has no boss room";
-            return nullptr;
-        }
         bool boss_here = false;
-        if (!walk_to_room(d, floor, boss, &boss_here, &rooms_cleared, meet_only)) {
-            ADD_FAILURE() << "on floor " << depth;
-            return nullptr;
-        }
+        ZabrelDungeonGenerator* floor = walk_to_boss_room(d, depth, &boss_here, &rooms_cleared, meet_only);
+        if (floor == nullptr) return nullptr;
         EXPECT_EQ(boss_here, expect_boss) << "floor " << depth << "'s boss room";
         met_boss = met_boss || boss_here;
         return floor;

@@ -282,4 +282,24 @@ bool take_the_way_up(GameDriver& d, ZabrelDungeonGenerator* floor) {
                             floor->dungeon_depth - 1);
 }
 
+ZabrelDungeonGenerator* walk_to_boss_room(GameDriver& d, int64_t depth, bool* met_boss, int* rooms_cleared,
+                                          bool meet_boss_only, double room_max_sec) {
+    ZabrelDungeonGenerator* floor = floor_of(d);
+    if (floor == nullptr || floor->dungeon_depth != depth) {
+        ADD_FAILURE() << "floor " << depth << " is not the one played";
+        return nullptr;
+    }
+    Vector2i boss;
+    if (!floor->dungeon_grid.first_of_type(RoomType::BOSS, boss)) {
+        ADD_FAILURE() << "floor " << depth << " has no boss room";
+        return nullptr;
+    }
+    if (!walk_to_room(d, floor, boss, met_boss, rooms_cleared, meet_boss_only, room_max_sec)) {
+        ADD_FAILURE() << "on floor " << depth << " (" << (rooms_cleared != nullptr ? *rooms_cleared : 0)
+                      << " rooms fought)";
+        return nullptr;
+    }
+    return floor;
+}
+
 } // namespace dungeon_script

@@ -37,6 +37,10 @@ bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, b
 // Answers whether the player stands in the target room.
 bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target, bool* met_boss, int* rooms_cleared,
                   bool meet_boss_only = false, double room_max_sec = 300.0);
+// Walks the floor being played (its depth `depth`) to its boss room the same way; answers the floor (null,
+// the test failed, when another floor is played, it has no boss room or the walk did not get there).
+ZabrelDungeonGenerator* walk_to_boss_room(GameDriver& d, int64_t depth, bool* met_boss, int* rooms_cleared,
+                                          bool meet_boss_only = false, double room_max_sec = 300.0);
 // Walks into the way down of the cleared boss room and answers its question; waits for the next floor.
 bool take_the_way_down(GameDriver& d, ZabrelDungeonGenerator* floor);
 // Walks into the way up of the cleared boss room (floor 2 and deeper) and answers its question; waits for

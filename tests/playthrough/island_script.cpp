@@ -25,6 +25,7 @@
 #include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
@@ -41,6 +42,7 @@
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
+#include "src/scenes/ui/phone_panel/phone_panel.hpp"
 
 namespace island_script {
 
@@ -97,15 +99,19 @@ void write_returning_player_profile(int64_t day, bool night, const std::string& 
     save_profile(profile);
 }
 
-void write_sword_only_profile(std::optional<int64_t> coins) {
+void write_holding_profile(const Json& slots, std::optional<int64_t> coins) {
     using K = ProfileKeys;
     Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD)})},
+        {K::INVENTORY_SLOTS, slots},
     };
     if (coins) profile[K::COINS] = *coins;
     save_profile(profile);
+}
+
+void write_sword_only_profile(std::optional<int64_t> coins) {
+    write_holding_profile(Json::array({stack(PlayerManager::STARTER_LONG_SWORD)}), coins);
 }
 
 Json whole_set_worn(const std::string& set_path) {
@@ -118,6 +124,19 @@ Json boss_depths_cleared(int64_t depth) {
     Json cleared = Json::array();
     for (int64_t floor = 1; floor <= depth; ++floor) cleared.push_back(floor);
     return cleared;
+}
+
+Control* open_phone_app(GameDriver& d, PhonePanel* phone, const char* button_name) {
+    auto* button = dynamic_cast<Button*>(phone->find_child(button_name, true));
+    if (button == nullptr) {
+        ADD_FAILURE() << "the phone shows no " << button_name;
+        return nullptr;
+    }
+    d.click(button);
+    d.frames(5);
+    Control* app = phone->get_open_app();
+    if (app == nullptr) ADD_FAILURE() << "the phone's " << button_name << " opened nothing";
+    return app;
 }
 
 bool toast_shows(GameDriver& d, const std::string& text, double max_sec) {
@@ -605,6 +624,29 @@ DeepJungleEntrance* walk_out_to_the_entrance(GameDriver& d) {
         ADD_FAILURE() << "the walk ended " << (at - d.player_position()).length() << " px from the entrance at " << at.x
                       << "," << at.y << " with no question";
     return entrance;
+}
+
+MistJungleDeepLevel* into_the_deep_jungle(GameDriver& d) {
+    if (!menu_script::start_island_from_menu(d) || walk_out_to_the_entrance(d) == nullptr) return nullptr;
+    Button* enter = menu_script::wait_for_button(d, "进入", 3.0);
+    if (enter == nullptr) {
+        ADD_FAILURE() << "the entrance asked no question; the player at " << d.player_position().x << ","
+                      << d.player_position().y;
+        return nullptr;
+    }
+    d.click(enter);
+    MistJungleDeepLevel* jungle = nullptr;
+    if (!d.run_until(
+            [&] {
+                jungle = d.find_node<MistJungleDeepLevel>();
+                return jungle != nullptr && d.player() != nullptr && !d.tree().is_paused();
+            },
+            30.0)) {
+        ADD_FAILURE() << "进入 did not lead into the deep jungle";
+        return nullptr;
+    }
+    d.seconds(2.0);
+    return jungle;
 }
 
 } // namespace island_script

@@ -75,9 +75,6 @@ using namespace island_script;
 
 namespace {
 
-constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
-constexpr const char* HEALING_POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
 constexpr const char* IRON = "res://resources/items/iron";
 constexpr const char* WHEEL = OtherWorldChestLoot::ROULETTE_WHEEL_PATH;
 constexpr int64_t START_COINS = 1000;
@@ -100,8 +97,8 @@ void write_profile() {
         {K::COINS, START_COINS},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
         {K::QUEST_STATES, Json{{Game::OTHER_WORLD_QUEST, QuestManager::STATE_COMPLETED}}},
-        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(STELE),
-                                          stack(HEALING_POTION, 30), stack(IRON, IRON_HELD)})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(STELE), stack(POTION, 30),
+                                          stack(IRON, IRON_HELD)})},
         {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, 5000},
     };
@@ -224,19 +221,19 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     InventoryGridPanel* bag_grid = grid_of(ui->get_player_panel());
     InventoryGridPanel* deposit_grid = grid_of(ui->get_external_panel());
     ASSERT_TRUE(bag_grid != nullptr && deposit_grid != nullptr);
-    const int64_t potions = count_in_backpack(HEALING_POTION);
-    d.click(centre_of(bag_grid->get_cell(first_slot_of(HEALING_POTION))));
+    const int64_t potions = count_in_backpack(POTION);
+    d.click(centre_of(bag_grid->get_cell(first_slot_of(POTION))));
     d.click(centre_of(deposit_grid->get_cell(0)));
     d.frames(3);
     EXPECT_TRUE(toast_shows(d, "只能放入矿物（普通矿物）", 3.0)) << "the deposit took a potion without a word";
     EXPECT_FALSE(wheel->inventory_data->slot_datas[0] && wheel->inventory_data->slot_datas[0]->has_item())
         << "the deposit took a potion";
     // A potion still held by the pointer goes back where it came from.
-    if (count_in_backpack(HEALING_POTION) != potions) {
+    if (count_in_backpack(POTION) != potions) {
         d.click(centre_of(bag_grid->get_cell(2)));
         d.frames(3);
     }
-    ASSERT_EQ(count_in_backpack(HEALING_POTION), potions) << "the refused potion was lost";
+    ASSERT_EQ(count_in_backpack(POTION), potions) << "the refused potion was lost";
     d.click(centre_of(bag_grid->get_cell(first_slot_of(IRON))));
     d.click(centre_of(deposit_grid->get_cell(0)));
     d.frames(3);
@@ -304,11 +301,7 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     d.frames(5);
     PhonePanel* phone = d.find_node<PhonePanel>();
     ASSERT_NE(phone, nullptr) << "the phone opened no phone panel";
-    auto* wheel_app_button = dynamic_cast<Button*>(phone->find_child("LuckyWheelButton", true));
-    ASSERT_NE(wheel_app_button, nullptr);
-    d.click(wheel_app_button);
-    d.frames(5);
-    auto* lucky = dynamic_cast<AdSimulatorGame*>(phone->get_open_app());
+    auto* lucky = dynamic_cast<AdSimulatorGame*>(open_phone_app(d, phone, "LuckyWheelButton"));
     ASSERT_NE(lucky, nullptr) << "the lucky wheel's app button opened nothing";
     const int64_t coins_before_lucky = coins();
     d.click(lucky->get_spin_button());
@@ -328,11 +321,7 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
 
     // The tile puzzle by the arrow keys: each key moves the tiles as the puzzle's own move that way does
     // (and a new tile comes), or leaves a board that cannot move that way; the score grows by the merges.
-    auto* puzzle_button = dynamic_cast<Button*>(phone->find_child("Game2048Button", true));
-    ASSERT_NE(puzzle_button, nullptr);
-    d.click(puzzle_button);
-    d.frames(5);
-    auto* puzzle = dynamic_cast<Game2048*>(phone->get_open_app());
+    auto* puzzle = dynamic_cast<Game2048*>(open_phone_app(d, phone, "Game2048Button"));
     ASSERT_NE(puzzle, nullptr) << "the puzzle's app button opened nothing";
     using Dir = Game2048::Direction;
     struct Press {

@@ -659,11 +659,7 @@ void tour_menu(GameDriver& d) {
 // ---- The home island -------------------------------------------------------------------------------
 
 void tour_home_plot(GameDriver& d) {
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    d.click(menu->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
-    d.seconds(2.0);
+    ASSERT_TRUE(island_script::go_home(d));
     MyIslandFarmVisuals* farm = d.find_node<MyIslandScene>()->get_farm_visuals();
     ASSERT_FALSE(farm->get_plot_markers().empty());
     // An empty plot (the farm panel's rounds sowed some).
@@ -922,13 +918,13 @@ TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
 
 namespace {
 
-constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
+using island_script::STELE;
 constexpr const char* STORAGE_CHEST = "res://resources/items/placeables/storage_chest";
 constexpr const char* ROULETTE = "res://resources/items/placeables/roulette_wheel";
 constexpr const char* TOWER = "res://resources/items/placeables/light_defense_tower";
-constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
+using island_script::POTION;
 constexpr int64_t POTIONS_HELD = 5;
-constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
+using island_script::HELL_CAT_SET;
 
 // A profile that has the sky realm's way open (the island lord's quest done, the gate broken) and holds,
 // on the hot bar, the stele, a storage chest, the roulette wheel and a defence tower, with coins for the
@@ -1394,11 +1390,7 @@ TEST(PanelTour, SkyRealmAndPlacedThings) {
     if (english_tour()) switch_language(d, "en");
     Viewport::main().set_window_size(tour_windows().front());
     d.frames(5);
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    d.click(menu->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
-    d.seconds(2.0);
+    ASSERT_TRUE(island_script::go_home(d));
     tour_placed_chest(d);
     tour_roulette(d);
     tour_blacksmith_shop(d);

@@ -61,15 +61,9 @@ constexpr int64_t IRON_HELD = 10;
 constexpr const char* SEEN_PATH = "user://phone_playthrough_seen.json";
 
 void write_profile() {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::COINS, START_COINS},
-        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(ROULETTE), stack(PHONE),
-                                          stack(IRON, IRON_HELD)})},
-    };
-    save_profile(profile);
+    write_holding_profile(
+        Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(ROULETTE), stack(PHONE), stack(IRON, IRON_HELD)}),
+        START_COINS);
 }
 
 int64_t count_bait() {
@@ -163,9 +157,7 @@ TEST(PhoneMinigamesPlaythrough, FirstRunWatchesAnAdvertAndPlaysTheMinigames) {
     EXPECT_EQ(coins(), coins_after_arcade);
 
     // The home island: the roulette wheel from the hot bar.
-    d.click(menu->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
-    d.seconds(2.0);
+    ASSERT_TRUE(go_home(d));
     ASSERT_TRUE(d.walk_to({60.0f, 90.0f}, 6.0, 10.0));
     Game* game = d.find_node<Game>();
     ASSERT_NE(game, nullptr);
@@ -242,11 +234,7 @@ TEST(PhoneMinigamesPlaythrough, FirstRunWatchesAnAdvertAndPlaysTheMinigames) {
     d.frames(5);
     PhonePanel* phone = d.find_node<PhonePanel>();
     ASSERT_NE(phone, nullptr) << "the phone item opened no phone";
-    auto* puzzle_button = dynamic_cast<Button*>(phone->find_child("Game2048Button", true));
-    ASSERT_NE(puzzle_button, nullptr);
-    d.click(puzzle_button);
-    d.frames(5);
-    auto* puzzle = dynamic_cast<Game2048*>(phone->get_open_app());
+    auto* puzzle = dynamic_cast<Game2048*>(open_phone_app(d, phone, "Game2048Button"));
     ASSERT_NE(puzzle, nullptr) << "the puzzle's app button opened nothing";
     const Game2048::Board start = puzzle->get_board();
     bool moved = false;

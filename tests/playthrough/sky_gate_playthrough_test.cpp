@@ -71,10 +71,6 @@ using namespace island_script;
 
 namespace {
 
-constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
-constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
-constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
 constexpr const char* TOWER = CraftsmanNpc::ATTACK_TOWER_ITEM_PATH;
 // Two stars: three blades fused to one star, three of those to two.
 constexpr int64_t BLADE_STARS = 2;
@@ -328,44 +324,22 @@ TEST(SkyGatePlaythrough, FirstRunBreaksTheGateWithATwoStarBladeAndStandsOutTheFi
     EXPECT_TRUE(invasion->get_hud()->is_visible()) << "the invasion shows no countdown";
     const Vector2 lookout = mage->get_global_position() + Vector2(0, 60);
     const int64_t full_health = d.player()->get_max_health();
-    int64_t lowest_health = full_health;
-    int64_t hardest_bite = 0; // the hardest attack among the invaders seen
-    int frames_watched = 0;
     const int64_t coins_before = coins();
-    bool tower_fired = false;
-    bool boss_came = false;
-    int64_t drinks = 0;
-    const bool ended = d.run_until(
-        [&] {
-            if (auto* tower = object_from_id<LightDefenseTower>(tower_id))
-                tower_fired = tower_fired || tower->get_beam()->is_visible();
-            boss_came = boss_came || invasion->is_boss_spawned();
-            PlayerBody* body = d.player();
-            if (body == nullptr || body->get_current_health() <= 0 || !invasion->is_invasion_active()) return true;
-            lowest_health = std::min(lowest_health, body->get_current_health());
-            if (++frames_watched % 30 == 0)
-                for (Enemy* e : d.find_nodes<Enemy>())
-                    if (e->is_in_group(GameGroups::ENEMY)) hardest_bite = std::max(hardest_bite, e->attack_damage);
-            if (body->get_current_health() * 2 < body->get_max_health()) {
-                d.tap_key(Key::R);
-                ++drinks;
-            }
-            if ((d.player_position() - lookout).length() > 12.0f) d.walk_to(lookout, 6.0, 1.0);
-            return false;
-        },
-        INVASION_MAX_SEC);
+    const worlds_script::InvasionWatch stood =
+        worlds_script::stand_out_invasion(d, invasion, tower_id, lookout, INVASION_MAX_SEC);
     const bool fell = d.player() == nullptr || d.player()->get_current_health() <= 0;
     std::cout << "[ sky gate ] the invasion " << (invasion->is_invasion_completed() ? "won" : "not won") << " after "
               << invasion->get_elapsed() << " s; the player (" << full_health << " health) "
-              << (fell ? "fell" : "stood") << " (lowest " << lowest_health << ", the hardest invader's bite "
-              << hardest_bite << "), " << drinks << " drinks; the tower " << (tower_fired ? "fired" : "never fired")
-              << "; the boss " << (boss_came ? "came" : "did not come") << "\n";
+              << (fell ? "fell" : "stood") << " (lowest " << stood.lowest_health << ", the hardest invader's bite "
+              << stood.hardest_bite << "), " << stood.drinks << " drinks; the tower "
+              << (stood.tower_fired ? "fired" : "never fired") << "; the boss "
+              << (stood.boss_came ? "came" : "did not come") << "\n";
     ::testing::Test::RecordProperty("invasion_won", invasion->is_invasion_completed() ? "yes" : "no");
     ::testing::Test::RecordProperty("player_fell_in_invasion", fell ? "yes" : "no");
     ::testing::Test::RecordProperty("invasion_seconds", std::to_string(invasion->get_elapsed()));
-    ASSERT_TRUE(ended) << "the invasion had not ended after " << INVASION_MAX_SEC << " s";
-    EXPECT_TRUE(tower_fired) << "the tower never fired at the skulls";
-    EXPECT_TRUE(boss_came) << "the skull king never came";
+    ASSERT_TRUE(stood.ended) << "the invasion had not ended after " << INVASION_MAX_SEC << " s";
+    EXPECT_TRUE(stood.tower_fired) << "the tower never fired at the skulls";
+    EXPECT_TRUE(stood.boss_came) << "the skull king never came";
     // The end as the player sees it: the tower held the statue and brought the skull king down while the
     // player stood clear of the skulls' way; the countdown gone, the win's toast, its bonus paid, the quest
     // done.

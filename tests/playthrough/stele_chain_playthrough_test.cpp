@@ -93,10 +93,6 @@ using namespace menu_script;
 
 namespace {
 
-constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
-constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
-constexpr const char* BLOODFIEND_SET = "res://resources/equip/unique/嗜血魔君的";
 constexpr const char* MIST_HEART = "res://resources/items/collectibles/迷雾之心";
 constexpr const char* LORD_QUEST = "island_lord_other_world";
 constexpr float TILE_PX = 16.0f;
@@ -201,31 +197,6 @@ bool walk_watchfully(GameDriver& d, Vector2 target, double radius, double max_se
             d.walk_to(leg, radius, 2.0); // nothing it can see round: straight on, sidestepping
     }
     return (target - d.player_position()).length() <= radius;
-}
-
-// The outer island from the menu, along the passage the daughter's rescue opened to the deep jungle's
-// entrance, and in by its question's "进入"; answers the level.
-MistJungleDeepLevel* into_the_deep_jungle_by_the_passage(GameDriver& d) {
-    if (!start_island_from_menu(d)) return nullptr;
-    if (walk_out_to_the_entrance(d) == nullptr) return nullptr;
-    Button* enter = wait_for_button(d, "进入", 3.0);
-    if (enter == nullptr) {
-        ADD_FAILURE() << "the deep jungle's entrance asked no question";
-        return nullptr;
-    }
-    d.click(enter);
-    MistJungleDeepLevel* jungle = nullptr;
-    if (!d.run_until(
-            [&] {
-                jungle = d.find_node<MistJungleDeepLevel>();
-                return jungle != nullptr && d.player() != nullptr && !d.tree().is_paused();
-            },
-            30.0)) {
-        ADD_FAILURE() << "进入 did not lead into the deep jungle";
-        return nullptr;
-    }
-    d.seconds(2.0);
-    return jungle;
 }
 
 Button* option(ActionSelectPopup* popup, const std::string& id) {
@@ -559,7 +530,7 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     int trips = 0;
     std::vector<Vector2> opened_at;
     for (; trips < MAX_TRIPS && chests < MAX_CHESTS && !has_all_fragments(); ++trips) {
-        MistJungleDeepLevel* jungle = into_the_deep_jungle_by_the_passage(d);
+        MistJungleDeepLevel* jungle = into_the_deep_jungle(d);
         ASSERT_NE(jungle, nullptr);
         opened_at.clear(); // a new trip walks a new world
         gather_on_a_trip(d, jungle, &chests, &opened_at);

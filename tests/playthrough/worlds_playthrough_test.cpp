@@ -84,10 +84,7 @@ using namespace island_script;
 
 namespace {
 
-constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
 constexpr const char* TOWER = "res://resources/items/placeables/light_defense_tower";
-constexpr const char* HEALING_POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
 constexpr int64_t PERMANENT_MAX_HEALTH = 5000;
 // The invasion's two minutes of waves, the skull king's fight and a margin.
 constexpr double INVASION_MAX_SEC = 200.0;
@@ -109,8 +106,8 @@ void write_profile() {
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
         {K::HEAVEN_GATE_OPENED, true},
         {K::QUEST_STATES, quests_completed({Game::OTHER_WORLD_QUEST, Game::HEAVEN_GATEWAY_QUEST})},
-        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(STELE),
-                                          stack(HEALING_POTION, 30), stack(TOWER)})},
+        {K::INVENTORY_SLOTS,
+         Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(STELE), stack(POTION, 30), stack(TOWER)})},
         {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, PERMANENT_MAX_HEALTH},
     };
@@ -466,26 +463,15 @@ TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
     // square south of the statue, out of the skulls' way, drinking when low, while the tower holds the
     // statue through the waves and brings the skull king down.
     const Vector2 lookout = mage_at + Vector2(0, 60);
-    bool tower_fired = false;
-    bool boss_came = false;
-    const bool ended = d.run_until(
-        [&] {
-            if (auto* tower = object_from_id<LightDefenseTower>(tower_id))
-                tower_fired = tower_fired || tower->get_beam()->is_visible();
-            boss_came = boss_came || invasion->is_boss_spawned();
-            PlayerBody* body = d.player();
-            if (body == nullptr || body->get_current_health() <= 0 || !invasion->is_invasion_active()) return true;
-            if (body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
-            if ((d.player_position() - lookout).length() > 12.0f) d.walk_to(lookout, 6.0, 1.0);
-            return false;
-        },
-        INVASION_MAX_SEC);
-    ASSERT_TRUE(ended) << "the invasion had not ended after " << INVASION_MAX_SEC << " s (" << invasion->get_elapsed()
-                       << " s in, the boss " << (boss_came ? "come" : "not come") << ")";
+    const worlds_script::InvasionWatch stood =
+        worlds_script::stand_out_invasion(d, invasion, tower_id, lookout, INVASION_MAX_SEC);
+    ASSERT_TRUE(stood.ended) << "the invasion had not ended after " << INVASION_MAX_SEC << " s ("
+                             << invasion->get_elapsed() << " s in, the boss " << (stood.boss_came ? "come" : "not come")
+                             << ")";
     ASSERT_NE(d.player(), nullptr);
     EXPECT_GT(d.player()->get_current_health(), 0) << "the player fell in the invasion";
-    EXPECT_TRUE(tower_fired) << "the tower never fired at the skulls";
-    EXPECT_TRUE(boss_came) << "the skull king never came";
+    EXPECT_TRUE(stood.tower_fired) << "the tower never fired at the skulls";
+    EXPECT_TRUE(stood.boss_came) << "the skull king never came";
     // The end as the player sees it: the countdown gone, the win's toast, the bonus and the quest's own
     // reward in the wallet, the mage's quest done.
     EXPECT_TRUE(invasion->is_invasion_completed()) << "the invasion ended without a win";

@@ -8,6 +8,7 @@
 
 #include "engine/core/rng.hpp"
 #include "engine/input/keys.hpp"
+#include "engine/scene/line_2d.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "engine/ui/button.hpp"
@@ -15,8 +16,12 @@
 #include "island_script.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/interactable/placed_teleport_stele/placed_teleport_stele.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_invasion.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/chunk_world.hpp"
@@ -233,6 +238,33 @@ bool ride_stele(GameDriver& d, const std::string& destination, const std::functi
     }
     d.seconds(1.0);
     return true;
+}
+
+InvasionWatch stand_out_invasion(GameDriver& d, HeavenInvasion* invasion, ObjectID tower_id, Vector2 lookout,
+                                 double max_sec) {
+    InvasionWatch w;
+    w.lowest_health = d.player() != nullptr ? d.player()->get_max_health() : 0;
+    int frames_watched = 0;
+    w.ended = d.run_until(
+        [&] {
+            if (auto* tower = object_from_id<LightDefenseTower>(tower_id))
+                w.tower_fired = w.tower_fired || tower->get_beam()->is_visible();
+            w.boss_came = w.boss_came || invasion->is_boss_spawned();
+            PlayerBody* body = d.player();
+            if (body == nullptr || body->get_current_health() <= 0 || !invasion->is_invasion_active()) return true;
+            w.lowest_health = std::min(w.lowest_health, body->get_current_health());
+            if (++frames_watched % 30 == 0)
+                for (Enemy* e : d.find_nodes<Enemy>())
+                    if (e->is_in_group(GameGroups::ENEMY)) w.hardest_bite = std::max(w.hardest_bite, e->attack_damage);
+            if (body->get_current_health() * 2 < body->get_max_health()) {
+                d.tap_key(Key::R);
+                ++w.drinks;
+            }
+            if ((d.player_position() - lookout).length() > 12.0f) d.walk_to(lookout, 6.0, 1.0);
+            return false;
+        },
+        max_sec);
+    return w;
 }
 
 std::vector<std::shared_ptr<SlotData>> promised_contents(const TreasureChestSpawnerBase& spawner,
