@@ -287,13 +287,9 @@ void write_profile() {
     island_script::save_profile(profile);
 }
 
-void switch_language(GameDriver& d, const std::string& locale) {
-    MainMenu* menu = d.find_node<MainMenu>();
-    d.click(menu->settings_button);
-    d.frames(10);
-    auto* panel = d.find_node<SettingsPanel>();
-    ASSERT_NE(panel, nullptr);
-    // The game tab (the last), where the language is chosen.
+// On the open settings panel: the game tab (the last), where the language is chosen, `locale` from its
+// drop-down, and the panel closed by its button.
+void choose_language(GameDriver& d, SettingsPanel* panel, const std::string& locale) {
     TabContainer* tabs = panel->settings_tabs;
     const int game_tab = tabs->get_tab_count() - 1;
     d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(game_tab).get_center()));
@@ -304,6 +300,15 @@ void switch_language(GameDriver& d, const std::string& locale) {
     d.frames(5);
     d.click(panel->close_button);
     d.frames(10);
+}
+
+void switch_language(GameDriver& d, const std::string& locale) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    d.click(menu->settings_button);
+    d.frames(10);
+    auto* panel = d.find_node<SettingsPanel>();
+    ASSERT_NE(panel, nullptr);
+    choose_language(d, panel, locale);
 }
 
 // ---- The main menu's panels --------------------------------------------------------------------------
@@ -1413,15 +1418,7 @@ void switch_language_in_game(GameDriver& d, const std::string& locale) {
     d.frames(10);
     SettingsPanel* panel = shown<SettingsPanel>(d);
     ASSERT_NE(panel, nullptr) << "the pause menu's settings button opened nothing";
-    TabContainer* tabs = panel->settings_tabs;
-    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(tabs->get_tab_count() - 1).get_center()));
-    d.frames(3);
-    const auto& locales = LocaleManager::get_supported_locales();
-    for (size_t i = 0; i < locales.size(); ++i)
-        if (locales[i] == locale) menu_script::choose(d, panel->language_option, int(i));
-    d.frames(5);
-    d.click(panel->close_button);
-    d.frames(10);
+    choose_language(d, panel, locale);
     d.tap_key(Key::ESCAPE);
     d.frames(8);
     EXPECT_TRUE(no_pause_menu(d)) << "Escape did not close the pause menu after the settings";
