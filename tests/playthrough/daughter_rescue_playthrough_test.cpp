@@ -264,13 +264,8 @@ TEST(DaughterRescuePlaythrough, FirstRunBeatsFloorSixtyAndRescuesHer) {
     ASSERT_FALSE(pm->is_npc_rescued(DAUGHTER));
 
     // The floor picker's top row is the deepest floor reached.
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::DUNGEON)));
-    d.click(menu->start_button);
-    d.frames(5);
-    auto* picker = d.find_node<DungeonDepthSelect>();
-    ASSERT_TRUE(picker != nullptr && picker->is_visible_in_tree());
+    DungeonDepthSelect* picker = open_floor_picker(d);
+    ASSERT_NE(picker, nullptr);
     ASSERT_EQ(picker->get_list()->get_child_count(), DEEPEST_BEFORE) << "the picker lists another set of floors";
     d.click(dynamic_cast<Button*>(picker->get_list()->get_child(0)));
     ASSERT_TRUE(d.run_until([&] { return floor_of(d) != nullptr && d.player() != nullptr; }, 30.0))

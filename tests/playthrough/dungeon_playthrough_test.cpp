@@ -158,12 +158,7 @@ TEST(DungeonPlaythrough, SecondRunFindsTheDepthTheBossesAndTheLoot) {
     EXPECT_EQ(coins(), expect["coins"].get<int64_t>());
     EXPECT_EQ(backpack_stacks(), expect["stacks"].get<int64_t>());
     // The floor picker lists the three floors reached.
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::DUNGEON)));
-    d.click(menu->start_button);
-    d.frames(5);
-    auto* picker = d.find_node<DungeonDepthSelect>();
-    ASSERT_TRUE(picker != nullptr && picker->is_visible_in_tree());
+    DungeonDepthSelect* picker = open_floor_picker(d);
+    ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->get_list()->get_child_count(), 3);
 }

@@ -25,18 +25,28 @@ using namespace menu_script;
 
 namespace dungeon_script {
 
-bool open_floor_from_menu(GameDriver& d, int row) {
+DungeonDepthSelect* open_floor_picker(GameDriver& d) {
     MainMenu* menu = d.find_node<MainMenu>();
     if (menu == nullptr) {
         ADD_FAILURE() << "no main menu";
-        return false;
+        return nullptr;
     }
-    if (!turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::DUNGEON))) return false;
+    if (!turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::DUNGEON))) return nullptr;
     d.click(menu->start_button);
     d.frames(5);
     auto* picker = d.find_node<DungeonDepthSelect>();
-    if (picker == nullptr || !picker->is_visible_in_tree() || picker->get_list()->get_child_count() <= row) {
-        ADD_FAILURE() << "the dungeon page's start opened no floor picker with a row " << row;
+    if (picker == nullptr || !picker->is_visible_in_tree()) {
+        ADD_FAILURE() << "the dungeon page's start opened no floor picker";
+        return nullptr;
+    }
+    return picker;
+}
+
+bool open_floor_from_menu(GameDriver& d, int row) {
+    DungeonDepthSelect* picker = open_floor_picker(d);
+    if (picker == nullptr) return false;
+    if (picker->get_list()->get_child_count() <= row) {
+        ADD_FAILURE() << "the floor picker has no row " << row;
         return false;
     }
     d.click(dynamic_cast<Button*>(picker->get_list()->get_child(row)));

@@ -12,12 +12,17 @@ class BaseRoom;
 class DungeonPlan;
 class ZabrelDungeonGenerator;
 
+class DungeonDepthSelect;
+
 namespace dungeon_script {
 
 // The floor being played (none while none is started).
 ZabrelDungeonGenerator* floor_of(GameDriver& d);
-// The main menu's carousel turned to the dungeon page, its start, and the floor picker's row `row` (the
-// deepest floor first); answers whether the floor came with the player on it.
+// The main menu's carousel turned to the dungeon page and its start; answers the floor picker once it shows
+// (null, the test failed, when it does not).
+DungeonDepthSelect* open_floor_picker(GameDriver& d);
+// The same, then the floor picker's row `row` (the deepest floor first); answers whether the floor came with
+// the player on it.
 bool open_floor_from_menu(GameDriver& d, int row = 0);
 // The cells from `from` (left out) to `to` through the plan's doors, shortest first; empty when none.
 std::vector<Vector2i> path_between(const DungeonPlan& plan, Vector2i from, Vector2i to);
