@@ -59,8 +59,8 @@ void write_profile() {
     ASSERT_TRUE(JsonUtil::parse(text, profile));
     Json& slots = profile[ProfileKeys::INVENTORY_SLOTS];
     ASSERT_EQ(int64_t(slots.size()), SCROLL_SLOT);
-    slots.push_back(Json{{"item_path", SpecialItemPaths::MYSTERIOUS_CAVE_SCROLL}, {"quantity", 3}});
-    ASSERT_TRUE(FileAccess::write_text(ProfileKeys::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    slots.push_back(stack(SpecialItemPaths::MYSTERIOUS_CAVE_SCROLL, 3));
+    save_profile(profile);
 }
 
 // The level of type T with the player in it, once the loading cover has gone.
@@ -231,8 +231,7 @@ void mysterious_cave_at(GameDriver& d, double fps) {
 TEST(ArenaWalkIn, TheDoorsShutBehindAPlayerWhoWalksInAtAnyFrameRate) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     for (double fps : RATES) {
         SCOPED_TRACE("boss challenge at " + std::to_string(int(fps)) + " frames a second");
         boss_challenge_at(d, fps, fps > 100.0);

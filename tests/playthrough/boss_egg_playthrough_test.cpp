@@ -59,9 +59,9 @@ void write_profile() {
     ASSERT_TRUE(FileAccess::read_text(ProfileKeys::SAVE_PATH, text));
     Json profile;
     ASSERT_TRUE(JsonUtil::parse(text, profile));
-    profile[ProfileKeys::INVENTORY_SLOTS].push_back(Json{{"item_path", CRYSTAL}, {"quantity", CRYSTALS}});
-    profile[ProfileKeys::INVENTORY_SLOTS].push_back(Json{{"item_path", FOOD}, {"quantity", FOOD_COUNT}});
-    ASSERT_TRUE(FileAccess::write_text(ProfileKeys::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    profile[ProfileKeys::INVENTORY_SLOTS].push_back(stack(CRYSTAL, CRYSTALS));
+    profile[ProfileKeys::INVENTORY_SLOTS].push_back(stack(FOOD, FOOD_COUNT));
+    save_profile(profile);
 }
 
 // The eggs in the backpack (they do not stack: one a cell).
@@ -274,8 +274,7 @@ PetWorkshop* open_workshop(GameDriver& d) {
 TEST(BossEggPlaythrough, FirstRunWinsAnEggFromTheMinotaurHatchesAndFeedsIt) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pets = autoload<PetManager>();
     ASSERT_TRUE(pets->get_collection().pets.empty());
 
@@ -330,8 +329,7 @@ TEST(BossEggPlaythrough, FirstRunWinsAnEggFromTheMinotaurHatchesAndFeedsIt) {
 
 TEST(BossEggPlaythrough, SecondRunFindsTheHatchedPetActiveAndFed) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     const auto& pets = autoload<PetManager>()->get_collection().pets;
     ASSERT_EQ(pets.size(), 1u) << "the hatched pet was not saved";
     EXPECT_TRUE(autoload<PetManager>()->get_collection().is_active(pets.front()->instance_id));

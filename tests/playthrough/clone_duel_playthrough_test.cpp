@@ -12,6 +12,7 @@
 #include "engine/core/json.hpp"
 #include "engine/scene/autoload.hpp"
 #include "game_driver.hpp"
+#include "island_script.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/save/profile_keys.hpp"
@@ -44,7 +45,7 @@ TEST(CloneDuelPlaythrough, AFlameSwordBurnsThePlayerAndTheAlliesLastHitUnlocksTh
         {K::STARTER_SWORD_GRANTED, true},
         {K::PERMANENT_MAX_HEALTH_FLAT, 100000},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    island_script::save_profile(profile);
     GameDriver d;
     ASSERT_EQ(d.boot(CloneDuelDevScene::SCENE_PATH), "");
     ASSERT_TRUE(

@@ -60,9 +60,6 @@ using namespace dungeon_script;
 namespace {
 
 constexpr const char* DAUGHTER = "island_lord_daughter";
-constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
-constexpr const char* BLOODFIEND_SET = "res://resources/equip/unique/嗜血魔君的";
 constexpr int64_t DEEPEST_BEFORE = 59;
 constexpr int64_t DAUGHTER_FLOOR = 60;
 // Thirty monsters of these depths take a while to fall to the blade; the shooters keep their distance.
@@ -90,20 +87,10 @@ void write_profile() {
         {K::BEST_DUNGEON_DEPTH, DEEPEST_BEFORE},
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(DEEPEST_BEFORE)},
         {K::QUEST_STATES, quests},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}},
-                                          Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", POTION}, {"quantity", 30}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(BLADE), stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30)})},
         {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
-}
-
-// A copy of T standing on the screen (a hidden or leaving one does not count).
-template <class T>
-T* standing(GameDriver& d) {
-    for (T* npc : d.find_nodes<T>())
-        if (npc->is_visible_in_tree() && !npc->is_queued_for_deletion()) return npc;
-    return nullptr;
+    save_profile(profile);
 }
 
 // Drinks with the quick-use key until the player stands at full health (each drink waits out the potion's
@@ -115,26 +102,6 @@ void heal_up(GameDriver& d) {
         d.tap_key(Key::R);
         d.seconds(1.1);
     }
-}
-
-// Walks the floor being played (its depth `depth`) to its boss room; answers the floor.
-ZabrelDungeonGenerator* to_boss_room(GameDriver& d, int64_t depth, bool* met_boss) {
-    ZabrelDungeonGenerator* floor = floor_of(d);
-    if (floor == nullptr || floor->dungeon_depth != depth) {
-        ADD_FAILURE() << "floor " << depth << " is not the one played";
-        return nullptr;
-    }
-    Vector2i boss;
-    if (!floor->dungeon_grid.first_of_type(RoomType::BOSS, boss)) {
-        ADD_FAILURE() << "floor " << depth << " has no boss room";
-        return nullptr;
-    }
-    int rooms = 0;
-    if (!walk_to_room(d, floor, boss, met_boss, &rooms, false, ROOM_FIGHT_MAX_SEC)) {
-        ADD_FAILURE() << "on floor " << depth << " (" << rooms << " rooms fought)";
-        return nullptr;
-    }
-    return floor;
 }
 
 // What the fight with the corruption lord came to: the health it lost to the player's blows and won back
@@ -292,19 +259,13 @@ void expect_passage_open(GameDriver& d) {
 TEST(DaughterRescuePlaythrough, FirstRunBeatsFloorSixtyAndRescuesHer) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     ASSERT_FALSE(pm->is_npc_rescued(DAUGHTER));
 
     // The floor picker's top row is the deepest floor reached.
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::DUNGEON)));
-    d.click(menu->start_button);
-    d.frames(5);
-    auto* picker = d.find_node<DungeonDepthSelect>();
-    ASSERT_TRUE(picker != nullptr && picker->is_visible_in_tree());
+    DungeonDepthSelect* picker = open_floor_picker(d);
+    ASSERT_NE(picker, nullptr);
     ASSERT_EQ(picker->get_list()->get_child_count(), DEEPEST_BEFORE) << "the picker lists another set of floors";
     d.click(dynamic_cast<Button*>(picker->get_list()->get_child(0)));
     ASSERT_TRUE(d.run_until([&] { return floor_of(d) != nullptr && d.player() != nullptr; }, 30.0))
@@ -313,7 +274,9 @@ TEST(DaughterRescuePlaythrough, FirstRunBeatsFloorSixtyAndRescuesHer) {
 
     // Floor 59: its boss beaten before, its boss room open with the way down.
     bool met_boss = false;
-    ZabrelDungeonGenerator* floor = to_boss_room(d, DEEPEST_BEFORE, &met_boss);
+    int rooms_above = 0;
+    ZabrelDungeonGenerator* floor =
+        walk_to_boss_room(d, DEEPEST_BEFORE, &met_boss, &rooms_above, false, ROOM_FIGHT_MAX_SEC);
     ASSERT_NE(floor, nullptr);
     EXPECT_FALSE(met_boss) << "floor 59's beaten boss came again";
     ASSERT_TRUE(take_the_way_down(d, floor));
@@ -392,8 +355,7 @@ TEST(DaughterRescuePlaythrough, FirstRunBeatsFloorSixtyAndRescuesHer) {
 
 TEST(DaughterRescuePlaythrough, SecondRunFindsHerRescuedAndThePassageOpen) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     EXPECT_TRUE(pm->is_npc_rescued(DAUGHTER)) << "her rescue was not saved";
     EXPECT_TRUE(pm->is_dungeon_boss_depth_cleared(DAUGHTER_FLOOR));

@@ -75,21 +75,9 @@ TEST(DungeonPlaythrough, FirstRunDescendsThreeFloorsAndComesBackToTheMenu) {
     bool met_boss = false;
     // Walks the floor being played to its boss room (fighting it unless `meet_only`); answers the floor.
     auto to_boss_room = [&](int64_t depth, bool meet_only, bool expect_boss) -> ZabrelDungeonGenerator* {
-        ZabrelDungeonGenerator* floor = floor_of(d);
-        if (floor == nullptr || floor->dungeon_depth != depth) {
-            ADD_FAILURE() << "floor " << depth << " is not the one played";
-            return nullptr;
-        }
-        Vector2i boss;
-        if (!floor->dungeon_grid.first_of_type(RoomType::BOSS, boss)) {
-            ADD_FAILURE() << "floor " << depth << " has no boss room";
-            return nullptr;
-        }
         bool boss_here = false;
-        if (!walk_to_room(d, floor, boss, &boss_here, &rooms_cleared, meet_only)) {
-            ADD_FAILURE() << "on floor " << depth;
-            return nullptr;
-        }
+        ZabrelDungeonGenerator* floor = walk_to_boss_room(d, depth, &boss_here, &rooms_cleared, meet_only);
+        if (floor == nullptr) return nullptr;
         EXPECT_EQ(boss_here, expect_boss) << "floor " << depth << "'s boss room";
         met_boss = met_boss || boss_here;
         return floor;
@@ -170,12 +158,7 @@ TEST(DungeonPlaythrough, SecondRunFindsTheDepthTheBossesAndTheLoot) {
     EXPECT_EQ(coins(), expect["coins"].get<int64_t>());
     EXPECT_EQ(backpack_stacks(), expect["stacks"].get<int64_t>());
     // The floor picker lists the three floors reached.
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::DUNGEON)));
-    d.click(menu->start_button);
-    d.frames(5);
-    auto* picker = d.find_node<DungeonDepthSelect>();
-    ASSERT_TRUE(picker != nullptr && picker->is_visible_in_tree());
+    DungeonDepthSelect* picker = open_floor_picker(d);
+    ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->get_list()->get_child_count(), 3);
 }

@@ -25,18 +25,28 @@ using namespace menu_script;
 
 namespace dungeon_script {
 
-bool open_floor_from_menu(GameDriver& d, int row) {
+DungeonDepthSelect* open_floor_picker(GameDriver& d) {
     MainMenu* menu = d.find_node<MainMenu>();
     if (menu == nullptr) {
         ADD_FAILURE() << "no main menu";
-        return false;
+        return nullptr;
     }
-    if (!turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::DUNGEON))) return false;
+    if (!turn_carousel_to(d, int64_t(MainMenu::CarouselLevelMode::DUNGEON))) return nullptr;
     d.click(menu->start_button);
     d.frames(5);
     auto* picker = d.find_node<DungeonDepthSelect>();
-    if (picker == nullptr || !picker->is_visible_in_tree() || picker->get_list()->get_child_count() <= row) {
-        ADD_FAILURE() << "the dungeon page's start opened no floor picker with a row " << row;
+    if (picker == nullptr || !picker->is_visible_in_tree()) {
+        ADD_FAILURE() << "the dungeon page's start opened no floor picker";
+        return nullptr;
+    }
+    return picker;
+}
+
+bool open_floor_from_menu(GameDriver& d, int row) {
+    DungeonDepthSelect* picker = open_floor_picker(d);
+    if (picker == nullptr) return false;
+    if (picker->get_list()->get_child_count() <= row) {
+        ADD_FAILURE() << "the floor picker has no row " << row;
         return false;
     }
     d.click(dynamic_cast<Button*>(picker->get_list()->get_child(row)));
@@ -280,6 +290,26 @@ bool take_the_way_up(GameDriver& d, ZabrelDungeonGenerator* floor) {
     }
     return walk_into_portal(d, floor, room->get_return_portal(), room->get_go_deeper(), "确定返回",
                             floor->dungeon_depth - 1);
+}
+
+ZabrelDungeonGenerator* walk_to_boss_room(GameDriver& d, int64_t depth, bool* met_boss, int* rooms_cleared,
+                                          bool meet_boss_only, double room_max_sec) {
+    ZabrelDungeonGenerator* floor = floor_of(d);
+    if (floor == nullptr || floor->dungeon_depth != depth) {
+        ADD_FAILURE() << "floor " << depth << " is not the one played";
+        return nullptr;
+    }
+    Vector2i boss;
+    if (!floor->dungeon_grid.first_of_type(RoomType::BOSS, boss)) {
+        ADD_FAILURE() << "floor " << depth << " has no boss room";
+        return nullptr;
+    }
+    if (!walk_to_room(d, floor, boss, met_boss, rooms_cleared, meet_boss_only, room_max_sec)) {
+        ADD_FAILURE() << "on floor " << depth << " (" << (rooms_cleared != nullptr ? *rooms_cleared : 0)
+                      << " rooms fought)";
+        return nullptr;
+    }
+    return floor;
 }
 
 } // namespace dungeon_script

@@ -12,12 +12,17 @@ class BaseRoom;
 class DungeonPlan;
 class ZabrelDungeonGenerator;
 
+class DungeonDepthSelect;
+
 namespace dungeon_script {
 
 // The floor being played (none while none is started).
 ZabrelDungeonGenerator* floor_of(GameDriver& d);
-// The main menu's carousel turned to the dungeon page, its start, and the floor picker's row `row` (the
-// deepest floor first); answers whether the floor came with the player on it.
+// The main menu's carousel turned to the dungeon page and its start; answers the floor picker once it shows
+// (null, the test failed, when it does not).
+DungeonDepthSelect* open_floor_picker(GameDriver& d);
+// The same, then the floor picker's row `row` (the deepest floor first); answers whether the floor came with
+// the player on it.
 bool open_floor_from_menu(GameDriver& d, int row = 0);
 // The cells from `from` (left out) to `to` through the plan's doors, shortest first; empty when none.
 std::vector<Vector2i> path_between(const DungeonPlan& plan, Vector2i from, Vector2i to);
@@ -37,6 +42,10 @@ bool fight_room(GameDriver& d, BaseRoom* room, bool* met_boss, double max_sec, b
 // Answers whether the player stands in the target room.
 bool walk_to_room(GameDriver& d, ZabrelDungeonGenerator* floor, Vector2i target, bool* met_boss, int* rooms_cleared,
                   bool meet_boss_only = false, double room_max_sec = 300.0);
+// Walks the floor being played (its depth `depth`) to its boss room the same way; answers the floor (null,
+// the test failed, when another floor is played, it has no boss room or the walk did not get there).
+ZabrelDungeonGenerator* walk_to_boss_room(GameDriver& d, int64_t depth, bool* met_boss, int* rooms_cleared,
+                                          bool meet_boss_only = false, double room_max_sec = 300.0);
 // Walks into the way down of the cleared boss room and answers its question; waits for the next floor.
 bool take_the_way_down(GameDriver& d, ZabrelDungeonGenerator* floor);
 // Walks into the way up of the cleared boss room (floor 2 and deeper) and answers its question; waits for

@@ -126,7 +126,12 @@ struct ClockedRun {
         if (at == At::DeviceTime) clock.sys = int64_t(std::time(nullptr));
     }
     // Boots the game and goes through the login screen to the main menu.
-    bool to_main_menu() { return d.boot().empty() && menu_script::enter_main_menu(d); }
+    bool to_main_menu() { return menu_script::boot_to_main_menu(d) != nullptr; }
+    // The same, then on from the main menu to the home island (by a tap with `tap`).
+    ::testing::AssertionResult to_home(bool tap = false) {
+        if (!to_main_menu()) return ::testing::AssertionFailure() << "the main menu did not come";
+        return go_home(d, tap);
+    }
 };
 
 int64_t count_in(const std::shared_ptr<InventoryData>& inventory, const std::string& path) {
@@ -147,21 +152,12 @@ int64_t farm_stock(const std::string& path) {
 } // namespace
 
 TEST(HomeIslandPlaythrough, FirstRunFarmsCraftsAndPlacesAChest) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", WorkbenchCraftCatalog::WOOD}, {"quantity", 50}},
-                                          Json{{"item_path", STORAGE_CHEST}, {"quantity", 1}},
-                                          Json{{"item_path", WorkbenchCraftCatalog::IRON}, {"quantity", 20}},
-                                          Json{{"item_path", WorkbenchManager::DIAMOND}, {"quantity", 10}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    write_holding_profile(Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(WorkbenchCraftCatalog::WOOD, 50),
+                                       stack(STORAGE_CHEST), stack(WorkbenchCraftCatalog::IRON, 20),
+                                       stack(WorkbenchManager::DIAMOND, 10)}));
     ClockedRun run(ClockedRun::At::SixHoursBack);
-    ASSERT_TRUE(run.to_main_menu());
+    ASSERT_TRUE(run.to_home());
     GameDriver& d = run.d;
-    ASSERT_TRUE(go_home(d));
     MyIslandFarmVisuals* farm = d.find_node<MyIslandScene>()->get_farm_visuals();
     FarmManager* farm_state = autoload<FarmManager>();
     ASSERT_NE(farm_state, nullptr);
@@ -302,9 +298,7 @@ TEST(HomeIslandPlaythrough, SecondRunFindsTheHarvestTheStandAndTheChest) {
     EXPECT_TRUE(farm->farm.starter_granted);
     EXPECT_TRUE(farm->get_plot_view(farm->farm.unlocked_plot_count - 1).empty);
     // Home again: the eggs are in the planting box or the backpack, and no second set of starter seeds.
-    d.click(d.find_node<MainMenu>()->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
-    d.seconds(2.0);
+    ASSERT_TRUE(go_home(d));
     EXPECT_GT(farm_stock(EGG), 0) << "the collected eggs were not saved";
     EXPECT_TRUE(d.find_nodes<PlacedChest>().empty());
 }
@@ -471,20 +465,12 @@ FishBarrel* placed_barrel(GameDriver& d) {
 } // namespace
 
 TEST(HomeKitchenPlaythrough, FirstRunFishesIntoTheBarrelButchersAndCooks) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::COINS, 500},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{}, Json{{"item_path", FishBarrel::ITEM_PATH}, {"quantity", 1}},
-                                          Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 10}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    write_holding_profile(Json::array({stack(PlayerManager::STARTER_LONG_SWORD), Json{}, stack(FishBarrel::ITEM_PATH),
+                                       stack(LEGENDARY_BAIT, 10)}),
+                          500);
     ClockedRun run(ClockedRun::At::SixHoursBack);
-    ASSERT_TRUE(run.to_main_menu());
+    ASSERT_TRUE(run.to_home());
     GameDriver& d = run.d;
-    ASSERT_TRUE(go_home(d));
     Game* game = d.find_node<Game>();
     ASSERT_NE(game, nullptr);
 
@@ -717,9 +703,7 @@ TEST(HomeKitchenPlaythrough, SecondRunFindsTheDishAndTheBarrelFish) {
     ASSERT_NE(cooking, nullptr);
     EXPECT_TRUE(cooking->get_level() > 1 || cooking->get_xp() > 0) << "the cooking XP was not saved";
     EXPECT_GT(pm->get_best_fish_catch_weight_grams(), 0) << "the best catch was not recorded";
-    d.click(d.find_node<MainMenu>()->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
-    d.seconds(2.0);
+    ASSERT_TRUE(go_home(d));
     FishBarrel* barrel = placed_barrel(d);
     ASSERT_NE(barrel, nullptr) << "the placed barrel did not come back";
     EXPECT_EQ(recorded_fish_in(barrel->get_inventory_data()), 1) << "the barrel's fish or its size was not saved";
@@ -741,19 +725,11 @@ T* touch_button(GameDriver& d) {
 // attack button, the station and the pot opened by the touch interact button, a fish from the backpack
 // butchered and grilled, the dish put into the fridge by a double tap. A second process finds it there.
 TEST(HomeKitchenPhonePlaythrough, FirstRunFishesButchersAndCooksByTouch) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", ROD}, {"quantity", 1}},
-                                          Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 5}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    write_holding_profile(
+        Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(ROD), stack(LEGENDARY_BAIT, 5)}));
     ClockedRun run(ClockedRun::At::SixHoursBack);
-    ASSERT_TRUE(run.to_main_menu());
+    ASSERT_TRUE(run.to_home(true));
     GameDriver& d = run.d;
-    ASSERT_TRUE(go_home(d, true));
     auto* attack = touch_button<MobileAttackButton>(d);
     auto* interact = touch_button<MobileInteractButton>(d);
     ASSERT_TRUE(attack != nullptr && attack->is_visible_in_tree()) << "the phone profile shows no attack button";
@@ -852,19 +828,11 @@ TEST(HomeKitchenPhonePlaythrough, SecondRunFindsTheDishInTheFridge) {
 // The pond from each of its four shores in turn, the rod thrown across by the pointer and the attack
 // button: every throw comes down on the water and each shore lands a fish.
 TEST(HomePondPlaythrough, FishesFromEachOfTheFourShores) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", ROD}, {"quantity", 1}},
-                                          Json{{"item_path", LEGENDARY_BAIT}, {"quantity", 10}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    write_holding_profile(
+        Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(ROD), stack(LEGENDARY_BAIT, 10)}));
     ClockedRun run(ClockedRun::At::SixHoursBack);
-    ASSERT_TRUE(run.to_main_menu());
+    ASSERT_TRUE(run.to_home());
     GameDriver& d = run.d;
-    ASSERT_TRUE(go_home(d));
     int64_t caught = 0;
     for (const PondShore& shore : POND_SHORES) {
         SCOPED_TRACE(shore.name);

@@ -17,6 +17,7 @@
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -24,6 +25,7 @@
 #include "src/scenes/entities/portals/portal_family.hpp"
 #include "src/scenes/entities/tree/tree.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/mist_jungle_deep/mist_jungle_deep_level.hpp"
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/levels/procedural_island/day_night_cycle.hpp"
 #include "src/scenes/levels/procedural_island/deep_jungle_entrance_util.hpp"
@@ -40,6 +42,7 @@
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/pause_menu/pause_menu.hpp"
+#include "src/scenes/ui/phone_panel/phone_panel.hpp"
 
 namespace island_script {
 
@@ -63,6 +66,20 @@ void drink_when_low(GameDriver& d) {
 }
 } // namespace
 
+Json stack(const std::string& item_path, int64_t quantity) {
+    return Json{{"item_path", item_path}, {"quantity", quantity}};
+}
+
+Json quests_completed(const std::vector<std::string>& quest_ids) {
+    Json states = Json::object();
+    for (const std::string& id : quest_ids) states[id] = QuestManager::STATE_COMPLETED;
+    return states;
+}
+
+void save_profile(const Json& profile) {
+    ASSERT_TRUE(FileAccess::write_text(ProfileKeys::SAVE_PATH, JsonUtil::stringify(profile, true)));
+}
+
 void write_returning_player_profile(int64_t day, bool night, const std::string& metal, int64_t potions) {
     using K = ProfileKeys;
     const std::string e = "res://resources/equip/";
@@ -72,35 +89,34 @@ void write_returning_player_profile(int64_t day, bool night, const std::string& 
         {K::STARTER_SWORD_GRANTED, true},
         {K::CURRENT_ISLAND_DAY, day},
         {K::CURRENT_ISLAND_IS_NIGHT, night},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", "res://resources/tools/axe"}, {"quantity", 1}},
-                                          Json{{"item_path", HEALING_POTION}, {"quantity", potions}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack("res://resources/tools/axe"),
+                                          stack(HEALING_POTION, potions)})},
         // Armour from the forge, silver or gold: helmet, armour, necklace, gloves, trousers, shoes.
-        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", e + "helmet/" + metal + "盔"}, {"quantity", 1}},
-                                      Json{{"item_path", e + "armor/" + metal + "甲"}, {"quantity", 1}},
-                                      Json{{"item_path", e + "necklace/" + metal + "项链"}, {"quantity", 1}},
-                                      Json{{"item_path", e + "gloves/" + metal + "手套"}, {"quantity", 1}},
-                                      Json{{"item_path", e + "pants/" + metal + "裤"}, {"quantity", 1}},
-                                      Json{{"item_path", e + "shoes/" + metal + "鞋"}, {"quantity", 1}}})},
+        {K::EQUIP_SLOTS, Json::array({stack(e + "helmet/" + metal + "盔"), stack(e + "armor/" + metal + "甲"),
+                                      stack(e + "necklace/" + metal + "项链"), stack(e + "gloves/" + metal + "手套"),
+                                      stack(e + "pants/" + metal + "裤"), stack(e + "shoes/" + metal + "鞋")})},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
-void write_sword_only_profile(std::optional<int64_t> coins) {
+void write_holding_profile(const Json& slots, std::optional<int64_t> coins) {
     using K = ProfileKeys;
     Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+        {K::INVENTORY_SLOTS, slots},
     };
     if (coins) profile[K::COINS] = *coins;
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
+}
+
+void write_sword_only_profile(std::optional<int64_t> coins) {
+    write_holding_profile(Json::array({stack(PlayerManager::STARTER_LONG_SWORD)}), coins);
 }
 
 Json whole_set_worn(const std::string& set_path) {
     Json equip = Json::array();
-    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"})
-        equip.push_back(Json{{"item_path", set_path + piece}, {"quantity", 1}});
+    for (const char* piece : {"头盔", "护甲", "项链", "护手", "腿甲", "战靴"}) equip.push_back(stack(set_path + piece));
     return equip;
 }
 
@@ -108,6 +124,19 @@ Json boss_depths_cleared(int64_t depth) {
     Json cleared = Json::array();
     for (int64_t floor = 1; floor <= depth; ++floor) cleared.push_back(floor);
     return cleared;
+}
+
+Control* open_phone_app(GameDriver& d, PhonePanel* phone, const char* button_name) {
+    auto* button = dynamic_cast<Button*>(phone->find_child(button_name, true));
+    if (button == nullptr) {
+        ADD_FAILURE() << "the phone shows no " << button_name;
+        return nullptr;
+    }
+    d.click(button);
+    d.frames(5);
+    Control* app = phone->get_open_app();
+    if (app == nullptr) ADD_FAILURE() << "the phone's " << button_name << " opened nothing";
+    return app;
 }
 
 bool toast_shows(GameDriver& d, const std::string& text, double max_sec) {
@@ -595,6 +624,29 @@ DeepJungleEntrance* walk_out_to_the_entrance(GameDriver& d) {
         ADD_FAILURE() << "the walk ended " << (at - d.player_position()).length() << " px from the entrance at " << at.x
                       << "," << at.y << " with no question";
     return entrance;
+}
+
+MistJungleDeepLevel* into_the_deep_jungle(GameDriver& d) {
+    if (!menu_script::start_island_from_menu(d) || walk_out_to_the_entrance(d) == nullptr) return nullptr;
+    Button* enter = menu_script::wait_for_button(d, "进入", 3.0);
+    if (enter == nullptr) {
+        ADD_FAILURE() << "the entrance asked no question; the player at " << d.player_position().x << ","
+                      << d.player_position().y;
+        return nullptr;
+    }
+    d.click(enter);
+    MistJungleDeepLevel* jungle = nullptr;
+    if (!d.run_until(
+            [&] {
+                jungle = d.find_node<MistJungleDeepLevel>();
+                return jungle != nullptr && d.player() != nullptr && !d.tree().is_paused();
+            },
+            30.0)) {
+        ADD_FAILURE() << "进入 did not lead into the deep jungle";
+        return nullptr;
+    }
+    d.seconds(2.0);
+    return jungle;
 }
 
 } // namespace island_script

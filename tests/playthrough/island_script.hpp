@@ -20,18 +20,37 @@ class Enemy;
 class InventoryData;
 class InventoryGridPanel;
 class InventoryScreenPanel;
+class MistJungleDeepLevel;
+class PhonePanel;
 class Tree;
 class ProceduralIslandLevel;
 
 namespace island_script {
+
+// What the seasoned players' profiles hold: the teleport stele, the best healing potion, the dark warrior's
+// blade, and the common paths of two unique sets (see whole_set_worn).
+inline constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
+inline constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
+inline constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
+inline constexpr const char* BLOODFIEND_SET = "res://resources/equip/unique/嗜血魔君的";
+inline constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
+
+// One backpack or equip cell of a profile: `quantity` of `item_path`.
+Json stack(const std::string& item_path, int64_t quantity = 1);
+// A profile's quest states with each of `quest_ids` completed.
+Json quests_completed(const std::vector<std::string>& quest_ids);
+// Writes `profile` as the player's save (before the game starts); fails the test when it cannot.
+void save_profile(const Json& profile);
 
 // A profile left by an earlier visit: the starter sword, an axe and healing potions in the backpack and a
 // set of silver armour worn (axe and armour come from the anvil, which a new player has not reached yet).
 // Written before the game starts.
 // `day` and `night` are the island clock the visit left.
 void write_returning_player_profile(int64_t day, bool night, const std::string& metal = "银", int64_t potions = 8);
-// A profile that has only the starter sword in the backpack, with `coins` in the purse (none given: the
-// game's own opening purse). Written before the game starts.
+// A profile past the starter sword's gift that holds `slots` in the backpack, with `coins` in the purse
+// (none given: the game's own opening purse). Written before the game starts.
+void write_holding_profile(const Json& slots, std::optional<int64_t> coins = std::nullopt);
+// The same with only the starter sword in the backpack.
 void write_sword_only_profile(std::optional<int64_t> coins = std::nullopt);
 // A profile's equip slots holding the whole of a unique set, `set_path` being the pieces' common path (helmet,
 // armour, necklace, gloves, leg guards, boots).
@@ -56,6 +75,10 @@ Key hot_bar_key(int64_t cell);
 // placement takes the item, and clicks; back to the first cell's weapon after. Answers whether one of
 // `item` left the backpack.
 bool place_from_hot_bar(GameDriver& d, Key key, const std::string& item, const std::vector<Vector2>& offsets);
+
+// Clicks the open phone's app button named `button_name` and answers the app it opened (null, the test
+// failed, when the phone shows no such button or nothing opened).
+Control* open_phone_app(GameDriver& d, PhonePanel* phone, const char* button_name);
 
 // Waits up to `max_sec` for a toast showing `text` on screen.
 bool toast_shows(GameDriver& d, const std::string& text, double max_sec);
@@ -104,5 +127,18 @@ std::string item_in_slot(int64_t index);
 // Walks out from the island's centre along the passage to the deep jungle's entrance (the way the daughter's
 // rescue cut through the forest), fighting off what comes, and walks into it; answers the entrance.
 DeepJungleEntrance* walk_out_to_the_entrance(GameDriver& d);
+
+// The outer island from the menu's carousel, out along the passage to the deep jungle's entrance and in by
+// its question's "进入"; answers the level once it holds the player and runs, two seconds on (null, the test
+// failed, when a step does not come).
+MistJungleDeepLevel* into_the_deep_jungle(GameDriver& d);
+
+// A copy of T standing on the screen (a hidden or leaving one does not count).
+template <class T>
+T* standing(GameDriver& d) {
+    for (T* npc : d.find_nodes<T>())
+        if (npc->is_visible_in_tree() && !npc->is_queued_for_deletion()) return npc;
+    return nullptr;
+}
 
 } // namespace island_script

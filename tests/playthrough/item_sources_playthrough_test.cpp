@@ -75,9 +75,6 @@ using namespace island_script;
 
 namespace {
 
-constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
-constexpr const char* HEALING_POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
 constexpr const char* IRON = "res://resources/items/iron";
 constexpr const char* WHEEL = OtherWorldChestLoot::ROULETTE_WHEEL_PATH;
 constexpr int64_t START_COINS = 1000;
@@ -100,14 +97,12 @@ void write_profile() {
         {K::COINS, START_COINS},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
         {K::QUEST_STATES, Json{{Game::OTHER_WORLD_QUEST, QuestManager::STATE_COMPLETED}}},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", STELE}, {"quantity", 1}},
-                                          Json{{"item_path", HEALING_POTION}, {"quantity", 30}},
-                                          Json{{"item_path", IRON}, {"quantity", IRON_HELD}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(STELE), stack(POTION, 30),
+                                          stack(IRON, IRON_HELD)})},
         {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, 5000},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 bool holds(const std::shared_ptr<InventoryData>& inv, size_t i, const std::string& path) {
@@ -121,13 +116,7 @@ bool holds(const std::shared_ptr<InventoryData>& inv, size_t i, const std::strin
 bool take_a_wheel_here(GameDriver& d, OtherWorldLevel* level, int* seen, int* promised) {
     using namespace worlds_script;
     OtherWorldTreasureChestSpawner* chests = level->get_chest_spawner();
-    LandView view;
-    view.ground = level->get_ground();
-    view.lava = dynamic_cast<TileMapLayer*>(level->find_child("Lava", false));
-    view.land_source = OtherWorldTilesetFactory::SRC_A2;
-    view.camps = level->get_camp_spawner();
-    view.camps_root = level->find_child("Camps", false);
-    view.camp_clearance = CAMP_CLEARANCE_PX;
+    const LandView view = other_world_view(level, CAMP_CLEARANCE_PX);
     d.frames(20); // the spawner weighs the anchors of the chunks laid at the landing a few a frame
     const std::vector<Vector2> wheels = chests_holding(*chests, WorldChestLootTables::World::OTHER_WORLD, WHEEL, seen);
     if (wheels.empty()) return false;
@@ -135,11 +124,7 @@ bool take_a_wheel_here(GameDriver& d, OtherWorldLevel* level, int* seen, int* pr
     const Vector2i here = view.cell_of(d.player_position());
     for (const Vector2& at : wheels) {
         std::vector<Vector2i> beside;
-        const Vector2i cell = view.cell_of(at);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                if ((dx != 0 || dy != 0) && view.is_land(cell + Vector2i(dx, dy)))
-                    beside.push_back(cell + Vector2i(dx, dy));
+        add_land_beside(view, view.cell_of(at), &beside);
         const std::vector<Vector2i> path = land_path(view, here, beside);
         if (path.empty()) continue;
         if (!walk_path(d, view, path, 90.0)) return false;
@@ -161,9 +146,7 @@ bool take_a_wheel_here(GameDriver& d, OtherWorldLevel* level, int* seen, int* pr
 TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThem) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
-    MainMenu* menu = d.find_node<MainMenu>();
+    MainMenu* menu = menu_script::boot_to_main_menu(d);
     ASSERT_NE(menu, nullptr);
 
     // The blacksmith's shop: the phone taken by a click and put down in the hot bar's fifth cell.
@@ -238,19 +221,19 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     InventoryGridPanel* bag_grid = grid_of(ui->get_player_panel());
     InventoryGridPanel* deposit_grid = grid_of(ui->get_external_panel());
     ASSERT_TRUE(bag_grid != nullptr && deposit_grid != nullptr);
-    const int64_t potions = count_in_backpack(HEALING_POTION);
-    d.click(centre_of(bag_grid->get_cell(first_slot_of(HEALING_POTION))));
+    const int64_t potions = count_in_backpack(POTION);
+    d.click(centre_of(bag_grid->get_cell(first_slot_of(POTION))));
     d.click(centre_of(deposit_grid->get_cell(0)));
     d.frames(3);
     EXPECT_TRUE(toast_shows(d, "只能放入矿物（普通矿物）", 3.0)) << "the deposit took a potion without a word";
     EXPECT_FALSE(wheel->inventory_data->slot_datas[0] && wheel->inventory_data->slot_datas[0]->has_item())
         << "the deposit took a potion";
     // A potion still held by the pointer goes back where it came from.
-    if (count_in_backpack(HEALING_POTION) != potions) {
+    if (count_in_backpack(POTION) != potions) {
         d.click(centre_of(bag_grid->get_cell(2)));
         d.frames(3);
     }
-    ASSERT_EQ(count_in_backpack(HEALING_POTION), potions) << "the refused potion was lost";
+    ASSERT_EQ(count_in_backpack(POTION), potions) << "the refused potion was lost";
     d.click(centre_of(bag_grid->get_cell(first_slot_of(IRON))));
     d.click(centre_of(deposit_grid->get_cell(0)));
     d.frames(3);
@@ -318,11 +301,7 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
     d.frames(5);
     PhonePanel* phone = d.find_node<PhonePanel>();
     ASSERT_NE(phone, nullptr) << "the phone opened no phone panel";
-    auto* wheel_app_button = dynamic_cast<Button*>(phone->find_child("LuckyWheelButton", true));
-    ASSERT_NE(wheel_app_button, nullptr);
-    d.click(wheel_app_button);
-    d.frames(5);
-    auto* lucky = dynamic_cast<AdSimulatorGame*>(phone->get_open_app());
+    auto* lucky = dynamic_cast<AdSimulatorGame*>(open_phone_app(d, phone, "LuckyWheelButton"));
     ASSERT_NE(lucky, nullptr) << "the lucky wheel's app button opened nothing";
     const int64_t coins_before_lucky = coins();
     d.click(lucky->get_spin_button());
@@ -342,11 +321,7 @@ TEST(ItemSourcesPlaythrough, ThePhoneAndTheRouletteWheelFromWhereTheGameGivesThe
 
     // The tile puzzle by the arrow keys: each key moves the tiles as the puzzle's own move that way does
     // (and a new tile comes), or leaves a board that cannot move that way; the score grows by the merges.
-    auto* puzzle_button = dynamic_cast<Button*>(phone->find_child("Game2048Button", true));
-    ASSERT_NE(puzzle_button, nullptr);
-    d.click(puzzle_button);
-    d.frames(5);
-    auto* puzzle = dynamic_cast<Game2048*>(phone->get_open_app());
+    auto* puzzle = dynamic_cast<Game2048*>(open_phone_app(d, phone, "Game2048Button"));
     ASSERT_NE(puzzle, nullptr) << "the puzzle's app button opened nothing";
     using Dir = Game2048::Direction;
     struct Press {

@@ -63,9 +63,6 @@ constexpr const char* LADY = "island_lady";
 constexpr const char* BUTCHER = "butcher";
 constexpr const char* LADY_QUEST = "rescue_island_lady";
 constexpr const char* BUTCHER_QUEST = "rescue_butcher";
-constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
-constexpr const char* BLOODFIEND_SET = "res://resources/equip/unique/嗜血魔君的";
 constexpr float TILE_PX = 16.0f;
 
 void write_profile() {
@@ -77,15 +74,12 @@ void write_profile() {
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(60)},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
         // The blacksmith's lessons on the way there: the first tools, the iron, the news of the lord's family.
-        {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_iron_supply", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_find_lord_family", QuestManager::STATE_COMPLETED}}},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}},
-                                          Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", POTION}, {"quantity", 30}}})},
+        {K::QUEST_STATES,
+         quests_completed({"blacksmith_starter", "blacksmith_iron_supply", "blacksmith_find_lord_family"})},
+        {K::INVENTORY_SLOTS, Json::array({stack(BLADE), stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30)})},
         {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 // The lord's copy standing on the home island, where a person sees it.
@@ -93,38 +87,6 @@ bool lord_home(GameDriver& d) {
     for (IslandLordNpc* lord : d.find_nodes<IslandLordNpc>())
         if (lord->is_visible_in_tree() && !lord->is_queued_for_deletion()) return true;
     return false;
-}
-
-// A copy of T standing on the screen (a hidden or leaving one does not count).
-template <class T>
-T* standing(GameDriver& d) {
-    for (T* npc : d.find_nodes<T>())
-        if (npc->is_visible_in_tree() && !npc->is_queued_for_deletion()) return npc;
-    return nullptr;
-}
-
-// From the outer island's start: out along the passage, into the deep jungle by "进入"; answers the level.
-MistJungleDeepLevel* into_the_deep_jungle(GameDriver& d) {
-    if (!start_island_from_menu(d) || walk_out_to_the_entrance(d) == nullptr) return nullptr;
-    Button* enter = wait_for_button(d, "进入", 3.0);
-    if (enter == nullptr) {
-        ADD_FAILURE() << "the entrance asked no question; the player at " << d.player_position().x << ","
-                      << d.player_position().y;
-        return nullptr;
-    }
-    d.click(enter);
-    MistJungleDeepLevel* jungle = nullptr;
-    if (!d.run_until(
-            [&] {
-                jungle = d.find_node<MistJungleDeepLevel>();
-                return jungle != nullptr && d.player() != nullptr && !d.tree().is_paused();
-            },
-            30.0)) {
-        ADD_FAILURE() << "进入 did not lead into the deep jungle";
-        return nullptr;
-    }
-    d.seconds(2.0);
-    return jungle;
 }
 
 // Walks to where `who` waits in the deep jungle and talks to them; answers whether that rescued them.
@@ -202,8 +164,7 @@ bool accept_quest_from(GameDriver& d, Npc* npc, bool turn_in) {
 TEST(LordRescuePlaythrough, FirstRunFindsTheLordInTheDeepJungle) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     auto* quests = autoload<QuestManager>();
     ASSERT_FALSE(pm->is_npc_rescued(LORD));
@@ -303,8 +264,7 @@ TEST(LordRescuePlaythrough, FirstRunFindsTheLordInTheDeepJungle) {
 
 TEST(LordRescuePlaythrough, SecondRunFindsTheLordRescued) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     for (const char* who : {LORD, LADY, BUTCHER})
         EXPECT_TRUE(autoload<PlayerManager>()->is_npc_rescued(who)) << who << "'s rescue was not saved";
     ASSERT_TRUE(go_home(d));

@@ -35,6 +35,18 @@ bool enter_main_menu(GameDriver& d) {
     return true;
 }
 
+MainMenu* boot_to_main_menu(GameDriver& d) {
+    const std::string failed = d.boot();
+    if (!failed.empty()) {
+        ADD_FAILURE() << "the game did not boot: " << failed;
+        return nullptr;
+    }
+    if (!enter_main_menu(d)) return nullptr;
+    MainMenu* menu = d.find_node<MainMenu>();
+    if (menu == nullptr) ADD_FAILURE() << "the main menu is gone";
+    return menu;
+}
+
 bool turn_carousel_to(GameDriver& d, int64_t mode) {
     MainMenu* menu = d.find_node<MainMenu>();
     if (menu == nullptr) return false;

@@ -13,6 +13,7 @@ class ForgeWorkshop;
 class InventoryData;
 class InventoryGridPanel;
 class InventoryInterface;
+class MainMenu;
 class OptionButton;
 
 namespace menu_script {
@@ -20,6 +21,9 @@ namespace menu_script {
 // Boot screen -> login screen (play) -> main menu, the greeting guide closed. Fails the test (and answers
 // false) when a screen does not come.
 bool enter_main_menu(GameDriver& d);
+// Boots the game and goes on to the main menu the same way; answers the menu (null, the test failed, when
+// the game does not boot or a screen does not come).
+MainMenu* boot_to_main_menu(GameDriver& d);
 // Clicks the carousel's next button until its page starts `mode` (a MainMenu::CarouselLevelMode).
 bool turn_carousel_to(GameDriver& d, int64_t mode);
 // The carousel's island page and its start; answers whether the player stands on the island.

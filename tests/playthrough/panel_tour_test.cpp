@@ -278,22 +278,18 @@ void write_profile() {
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", PHONE}, {"quantity", 1}}})},
+        {K::INVENTORY_SLOTS,
+         Json::array({island_script::stack(PlayerManager::STARTER_LONG_SWORD), island_script::stack(PHONE)})},
         {K::PET_COLLECTION, Json{{"eggs", Json::array()}, {"pets", pets}, {"active_pet_ids", Json::array()}}},
         {"coins", 5000},
         {K::PLAYER_LEVEL, 5}, // the gift codes show from level 3
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    island_script::save_profile(profile);
 }
 
-void switch_language(GameDriver& d, const std::string& locale) {
-    MainMenu* menu = d.find_node<MainMenu>();
-    d.click(menu->settings_button);
-    d.frames(10);
-    auto* panel = d.find_node<SettingsPanel>();
-    ASSERT_NE(panel, nullptr);
-    // The game tab (the last), where the language is chosen.
+// On the open settings panel: the game tab (the last), where the language is chosen, `locale` from its
+// drop-down, and the panel closed by its button.
+void choose_language(GameDriver& d, SettingsPanel* panel, const std::string& locale) {
     TabContainer* tabs = panel->settings_tabs;
     const int game_tab = tabs->get_tab_count() - 1;
     d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(game_tab).get_center()));
@@ -304,6 +300,15 @@ void switch_language(GameDriver& d, const std::string& locale) {
     d.frames(5);
     d.click(panel->close_button);
     d.frames(10);
+}
+
+void switch_language(GameDriver& d, const std::string& locale) {
+    MainMenu* menu = d.find_node<MainMenu>();
+    d.click(menu->settings_button);
+    d.frames(10);
+    auto* panel = d.find_node<SettingsPanel>();
+    ASSERT_NE(panel, nullptr);
+    choose_language(d, panel, locale);
 }
 
 // ---- The main menu's panels --------------------------------------------------------------------------
@@ -659,11 +664,7 @@ void tour_menu(GameDriver& d) {
 // ---- The home island -------------------------------------------------------------------------------
 
 void tour_home_plot(GameDriver& d) {
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    d.click(menu->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
-    d.seconds(2.0);
+    ASSERT_TRUE(island_script::go_home(d));
     MyIslandFarmVisuals* farm = d.find_node<MyIslandScene>()->get_farm_visuals();
     ASSERT_FALSE(farm->get_plot_markers().empty());
     // An empty plot (the farm panel's rounds sowed some).
@@ -901,8 +902,7 @@ TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
     write_profile();
     GameDriver d;
     const Vector2i window_before = Viewport::main().get_window_size();
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     if (english_tour()) switch_language(d, "en");
     const std::vector<Vector2i> windows = OS::is_phone() ? std::vector<Vector2i>{{1280, 720}, {1200, 720}, {720, 1280}}
                                                          : std::vector<Vector2i>{{1280, 720}, {1200, 720}};
@@ -923,13 +923,13 @@ TEST(PanelTour, EveryPanelAndPopupAtEveryWindowSize) {
 
 namespace {
 
-constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
+using island_script::STELE;
 constexpr const char* STORAGE_CHEST = "res://resources/items/placeables/storage_chest";
 constexpr const char* ROULETTE = "res://resources/items/placeables/roulette_wheel";
 constexpr const char* TOWER = "res://resources/items/placeables/light_defense_tower";
-constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
+using island_script::POTION;
 constexpr int64_t POTIONS_HELD = 5;
-constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
+using island_script::HELL_CAT_SET;
 
 // A profile that has the sky realm's way open (the island lord's quest done, the gate broken) and holds,
 // on the hot bar, the stele, a storage chest, the roulette wheel and a defence tower, with coins for the
@@ -942,16 +942,15 @@ void write_sky_profile() {
         {K::HEAVEN_GATE_OPENED, true},
         {K::QUEST_STATES, Json{{Game::HEAVEN_GATEWAY_QUEST, QuestManager::STATE_COMPLETED}}},
         {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", STELE}, {"quantity", 1}}, Json{{"item_path", STORAGE_CHEST}, {"quantity", 1}},
-                      Json{{"item_path", ROULETTE}, {"quantity", 1}}, Json{{"item_path", TOWER}, {"quantity", 1}},
-                      Json{{"item_path", POTION}, {"quantity", POTIONS_HELD}}})},
+         Json::array({island_script::stack(PlayerManager::STARTER_LONG_SWORD), island_script::stack(STELE),
+                      island_script::stack(STORAGE_CHEST), island_script::stack(ROULETTE), island_script::stack(TOWER),
+                      island_script::stack(POTION, POTIONS_HELD)})},
         {"coins", 5000000}, // the tower's next level at the craftsman costs 800000
         // Armour and health enough for a skull's bite: the sky realm's camps roam near the mage.
         {K::EQUIP_SLOTS, island_script::whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, 5000},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    island_script::save_profile(profile);
 }
 
 const std::vector<Vector2i>& tour_windows() {
@@ -1392,16 +1391,11 @@ TEST(PanelTour, SkyRealmAndPlacedThings) {
     write_sky_profile();
     GameDriver d;
     const Vector2i window_before = Viewport::main().get_window_size();
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     if (english_tour()) switch_language(d, "en");
     Viewport::main().set_window_size(tour_windows().front());
     d.frames(5);
-    MainMenu* menu = d.find_node<MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    d.click(menu->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
-    d.seconds(2.0);
+    ASSERT_TRUE(island_script::go_home(d));
     tour_placed_chest(d);
     tour_roulette(d);
     tour_blacksmith_shop(d);
@@ -1424,15 +1418,7 @@ void switch_language_in_game(GameDriver& d, const std::string& locale) {
     d.frames(10);
     SettingsPanel* panel = shown<SettingsPanel>(d);
     ASSERT_NE(panel, nullptr) << "the pause menu's settings button opened nothing";
-    TabContainer* tabs = panel->settings_tabs;
-    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(tabs->get_tab_count() - 1).get_center()));
-    d.frames(3);
-    const auto& locales = LocaleManager::get_supported_locales();
-    for (size_t i = 0; i < locales.size(); ++i)
-        if (locales[i] == locale) menu_script::choose(d, panel->language_option, int(i));
-    d.frames(5);
-    d.click(panel->close_button);
-    d.frames(10);
+    choose_language(d, panel, locale);
     d.tap_key(Key::ESCAPE);
     d.frames(8);
     EXPECT_TRUE(no_pause_menu(d)) << "Escape did not close the pause menu after the settings";

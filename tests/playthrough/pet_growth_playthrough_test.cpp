@@ -49,8 +49,7 @@ void write_profile() {
     ASSERT_TRUE(FileAccess::read_text(ProfileKeys::SAVE_PATH, text));
     Json profile;
     ASSERT_TRUE(JsonUtil::parse(text, profile));
-    for (int64_t i = 0; i < FEAST_STACKS; ++i)
-        profile[ProfileKeys::INVENTORY_SLOTS].push_back(Json{{"item_path", FEAST}, {"quantity", 99}});
+    for (int64_t i = 0; i < FEAST_STACKS; ++i) profile[ProfileKeys::INVENTORY_SLOTS].push_back(stack(FEAST, 99));
     Json pets = Json::array();
     for (const char* id : {FUSED[0], FUSED[1], FUSED[2], GIVER})
         pets.push_back(Json{{"instance_id", id},
@@ -60,7 +59,7 @@ void write_profile() {
                             {"nickname", ""},
                             {"star_level", 0}});
     profile[PetManager::PROFILE_KEY] = Json{{"eggs", Json::array()}, {"pets", pets}, {"active_pet_ids", Json::array()}};
-    ASSERT_TRUE(FileAccess::write_text(ProfileKeys::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 PetRef pet(const std::string& id) { return autoload<PetManager>()->get_collection().get_pet_by_id(id); }
@@ -107,8 +106,7 @@ InventorySlot* cell_of(ItemSelectPopup* popup, const std::string& id) {
 TEST(PetGrowthPlaythrough, FirstRunFeedsInheritsAndFusesThroughTheChoosers) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     ASSERT_EQ(autoload<PetManager>()->get_collection().pets.size(), 4u);
     MainMenu* menu = d.find_node<MainMenu>();
     d.click(menu->get_pet_button());
@@ -189,8 +187,7 @@ TEST(PetGrowthPlaythrough, FirstRunFeedsInheritsAndFusesThroughTheChoosers) {
 
 TEST(PetGrowthPlaythrough, SecondRunFindsTheFusedPet) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     const auto& pets = autoload<PetManager>()->get_collection().pets;
     ASSERT_EQ(pets.size(), 2u) << "the fusion was not saved";
     int64_t stars = 0;

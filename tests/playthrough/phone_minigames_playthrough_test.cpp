@@ -61,17 +61,9 @@ constexpr int64_t IRON_HELD = 10;
 constexpr const char* SEEN_PATH = "user://phone_playthrough_seen.json";
 
 void write_profile() {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::COINS, START_COINS},
-        {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", ROULETTE}, {"quantity", 1}}, Json{{"item_path", PHONE}, {"quantity", 1}},
-                      Json{{"item_path", IRON}, {"quantity", IRON_HELD}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    write_holding_profile(
+        Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(ROULETTE), stack(PHONE), stack(IRON, IRON_HELD)}),
+        START_COINS);
 }
 
 int64_t count_bait() {
@@ -83,9 +75,7 @@ int64_t count_bait() {
 TEST(PhoneMinigamesPlaythrough, FirstRunWatchesAnAdvertAndPlaysTheMinigames) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
-    MainMenu* menu = d.find_node<MainMenu>();
+    MainMenu* menu = menu_script::boot_to_main_menu(d);
     ASSERT_NE(menu, nullptr);
 
     // The daily advert rewards: the fishing pack's advert, watched through the stand-in.
@@ -167,9 +157,7 @@ TEST(PhoneMinigamesPlaythrough, FirstRunWatchesAnAdvertAndPlaysTheMinigames) {
     EXPECT_EQ(coins(), coins_after_arcade);
 
     // The home island: the roulette wheel from the hot bar.
-    d.click(menu->my_island_button);
-    ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
-    d.seconds(2.0);
+    ASSERT_TRUE(go_home(d));
     ASSERT_TRUE(d.walk_to({60.0f, 90.0f}, 6.0, 10.0));
     Game* game = d.find_node<Game>();
     ASSERT_NE(game, nullptr);
@@ -246,11 +234,7 @@ TEST(PhoneMinigamesPlaythrough, FirstRunWatchesAnAdvertAndPlaysTheMinigames) {
     d.frames(5);
     PhonePanel* phone = d.find_node<PhonePanel>();
     ASSERT_NE(phone, nullptr) << "the phone item opened no phone";
-    auto* puzzle_button = dynamic_cast<Button*>(phone->find_child("Game2048Button", true));
-    ASSERT_NE(puzzle_button, nullptr);
-    d.click(puzzle_button);
-    d.frames(5);
-    auto* puzzle = dynamic_cast<Game2048*>(phone->get_open_app());
+    auto* puzzle = dynamic_cast<Game2048*>(open_phone_app(d, phone, "Game2048Button"));
     ASSERT_NE(puzzle, nullptr) << "the puzzle's app button opened nothing";
     const Game2048::Board start = puzzle->get_board();
     bool moved = false;
@@ -314,8 +298,7 @@ TEST(PhoneMinigamesPlaythrough, SecondRunFindsTheAdvertTheCoinsAndTheWinnings) {
     ASSERT_TRUE(FileAccess::read_text(SEEN_PATH, text) && JsonUtil::parse(text, seen) && seen.is_object())
         << "the first run left nothing to compare";
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* ads = autoload<DailyAdManager>();
     ASSERT_NE(ads, nullptr);
     EXPECT_TRUE(ads->is_daily_pack_claimed(DailyAdPanel::slot_of(Row::FISHING)))

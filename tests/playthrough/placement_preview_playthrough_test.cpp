@@ -77,14 +77,7 @@ Vector2 preview_at(GameDriver& d) {
 } // namespace
 
 TEST(PlacementPreviewPlaythrough, TheTowerPreviewShowsGreenWhereItMayStandAndRedWhereItMayNot) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", TOWER}, {"quantity", 2}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    write_holding_profile(Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(TOWER, 2)}));
     Frame frame;
     ASSERT_NE(frame.device, nullptr) << "no offscreen renderer";
     GameDriver d;

@@ -71,10 +71,6 @@ using namespace island_script;
 
 namespace {
 
-constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
-constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
-constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
 constexpr const char* TOWER = CraftsmanNpc::ATTACK_TOWER_ITEM_PATH;
 // Two stars: three blades fused to one star, three of those to two.
 constexpr int64_t BLADE_STARS = 2;
@@ -95,21 +91,16 @@ void write_profile() {
         {K::BEST_DUNGEON_DEPTH, 80},
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(80)},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC, "island_lord", "island_lady", "butcher"})},
-        {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_iron_supply", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_find_lord_family", QuestManager::STATE_COMPLETED},
-                               {"rescue_island_lord", QuestManager::STATE_COMPLETED},
-                               {"rescue_island_lady", QuestManager::STATE_COMPLETED},
-                               {"rescue_butcher", QuestManager::STATE_COMPLETED}}},
+        {K::QUEST_STATES,
+         quests_completed({"blacksmith_starter", "blacksmith_iron_supply", "blacksmith_find_lord_family",
+                           "rescue_island_lord", "rescue_island_lady", "rescue_butcher"})},
         {K::PERMANENT_ATTACK_FLAT, STRENGTH_PILLS},
         {K::COINS, FLOOR_COINS},
-        {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", BLADE}, {"quantity", 1}, {"star_level", BLADE_STARS}},
-                      Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", POTION}, {"quantity", 30}}, Json{{"item_path", STELE}, {"quantity", 1}}})},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}, {"star_level", BLADE_STARS}},
+                                          stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30), stack(STELE)})},
         {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 // The stele on the home island to the sky realm; answers the sky realm once it holds the player and its
@@ -162,8 +153,7 @@ ChatBubble* talk_to(GameDriver& d, Npc* npc, const char* who) {
 TEST(SkyGatePlaythrough, FirstRunBreaksTheGateWithATwoStarBladeAndStandsOutTheFirstInvasion) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     ASSERT_NE(pm, nullptr);
     ASSERT_FALSE(pm->is_heaven_gate_opened());
@@ -334,44 +324,22 @@ TEST(SkyGatePlaythrough, FirstRunBreaksTheGateWithATwoStarBladeAndStandsOutTheFi
     EXPECT_TRUE(invasion->get_hud()->is_visible()) << "the invasion shows no countdown";
     const Vector2 lookout = mage->get_global_position() + Vector2(0, 60);
     const int64_t full_health = d.player()->get_max_health();
-    int64_t lowest_health = full_health;
-    int64_t hardest_bite = 0; // the hardest attack among the invaders seen
-    int frames_watched = 0;
     const int64_t coins_before = coins();
-    bool tower_fired = false;
-    bool boss_came = false;
-    int64_t drinks = 0;
-    const bool ended = d.run_until(
-        [&] {
-            if (auto* tower = object_from_id<LightDefenseTower>(tower_id))
-                tower_fired = tower_fired || tower->get_beam()->is_visible();
-            boss_came = boss_came || invasion->is_boss_spawned();
-            PlayerBody* body = d.player();
-            if (body == nullptr || body->get_current_health() <= 0 || !invasion->is_invasion_active()) return true;
-            lowest_health = std::min(lowest_health, body->get_current_health());
-            if (++frames_watched % 30 == 0)
-                for (Enemy* e : d.find_nodes<Enemy>())
-                    if (e->is_in_group(GameGroups::ENEMY)) hardest_bite = std::max(hardest_bite, e->attack_damage);
-            if (body->get_current_health() * 2 < body->get_max_health()) {
-                d.tap_key(Key::R);
-                ++drinks;
-            }
-            if ((d.player_position() - lookout).length() > 12.0f) d.walk_to(lookout, 6.0, 1.0);
-            return false;
-        },
-        INVASION_MAX_SEC);
+    const worlds_script::InvasionWatch stood =
+        worlds_script::stand_out_invasion(d, invasion, tower_id, lookout, INVASION_MAX_SEC);
     const bool fell = d.player() == nullptr || d.player()->get_current_health() <= 0;
     std::cout << "[ sky gate ] the invasion " << (invasion->is_invasion_completed() ? "won" : "not won") << " after "
               << invasion->get_elapsed() << " s; the player (" << full_health << " health) "
-              << (fell ? "fell" : "stood") << " (lowest " << lowest_health << ", the hardest invader's bite "
-              << hardest_bite << "), " << drinks << " drinks; the tower " << (tower_fired ? "fired" : "never fired")
-              << "; the boss " << (boss_came ? "came" : "did not come") << "\n";
+              << (fell ? "fell" : "stood") << " (lowest " << stood.lowest_health << ", the hardest invader's bite "
+              << stood.hardest_bite << "), " << stood.drinks << " drinks; the tower "
+              << (stood.tower_fired ? "fired" : "never fired") << "; the boss "
+              << (stood.boss_came ? "came" : "did not come") << "\n";
     ::testing::Test::RecordProperty("invasion_won", invasion->is_invasion_completed() ? "yes" : "no");
     ::testing::Test::RecordProperty("player_fell_in_invasion", fell ? "yes" : "no");
     ::testing::Test::RecordProperty("invasion_seconds", std::to_string(invasion->get_elapsed()));
-    ASSERT_TRUE(ended) << "the invasion had not ended after " << INVASION_MAX_SEC << " s";
-    EXPECT_TRUE(tower_fired) << "the tower never fired at the skulls";
-    EXPECT_TRUE(boss_came) << "the skull king never came";
+    ASSERT_TRUE(stood.ended) << "the invasion had not ended after " << INVASION_MAX_SEC << " s";
+    EXPECT_TRUE(stood.tower_fired) << "the tower never fired at the skulls";
+    EXPECT_TRUE(stood.boss_came) << "the skull king never came";
     // The end as the player sees it: the tower held the statue and brought the skull king down while the
     // player stood clear of the skulls' way; the countdown gone, the win's toast, its bonus paid, the quest
     // done.
@@ -389,8 +357,7 @@ TEST(SkyGatePlaythrough, FirstRunBreaksTheGateWithATwoStarBladeAndStandsOutTheFi
 
 TEST(SkyGatePlaythrough, SecondRunFindsTheGateBrokenAndArrivesInHeaven) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     ASSERT_NE(pm, nullptr);
     EXPECT_TRUE(pm->is_heaven_gate_opened()) << "the broken gate was not kept";

@@ -93,10 +93,6 @@ using namespace menu_script;
 
 namespace {
 
-constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
-constexpr const char* POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* BLADE = "res://resources/tools/unique/暗黑武士刀";
-constexpr const char* BLOODFIEND_SET = "res://resources/equip/unique/嗜血魔君的";
 constexpr const char* MIST_HEART = "res://resources/items/collectibles/迷雾之心";
 constexpr const char* LORD_QUEST = "island_lord_other_world";
 constexpr float TILE_PX = 16.0f;
@@ -124,18 +120,12 @@ Json family_profile() {
         {K::BEST_DUNGEON_DEPTH, 60},
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(60)},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC, "island_lord", "island_lady", "butcher"})},
-        {K::QUEST_STATES, Json{{"blacksmith_starter", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_iron_supply", QuestManager::STATE_COMPLETED},
-                               {"blacksmith_find_lord_family", QuestManager::STATE_COMPLETED},
-                               {"rescue_island_lord", QuestManager::STATE_COMPLETED},
-                               {"rescue_island_lady", QuestManager::STATE_COMPLETED},
-                               {"rescue_butcher", QuestManager::STATE_COMPLETED}}},
-        {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", BLADE}, {"quantity", 1}},
-                      Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", POTION}, {"quantity", 30}},
-                      Json{{"item_path", ShadyMerchantTradeService::STAR_ARMILLARY}, {"quantity", 1}},
-                      Json{{"item_path", ShadyMerchantTradeService::ETERNAL_CLOCK_PART}, {"quantity", 1}}})},
+        {K::QUEST_STATES,
+         quests_completed({"blacksmith_starter", "blacksmith_iron_supply", "blacksmith_find_lord_family",
+                           "rescue_island_lord", "rescue_island_lady", "rescue_butcher"})},
+        {K::INVENTORY_SLOTS, Json::array({stack(BLADE), stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30),
+                                          stack(ShadyMerchantTradeService::STAR_ARMILLARY),
+                                          stack(ShadyMerchantTradeService::ETERNAL_CLOCK_PART)})},
         {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
 }
@@ -207,31 +197,6 @@ bool walk_watchfully(GameDriver& d, Vector2 target, double radius, double max_se
             d.walk_to(leg, radius, 2.0); // nothing it can see round: straight on, sidestepping
     }
     return (target - d.player_position()).length() <= radius;
-}
-
-// The outer island from the menu, along the passage the daughter's rescue opened to the deep jungle's
-// entrance, and in by its question's "进入"; answers the level.
-MistJungleDeepLevel* into_the_deep_jungle_by_the_passage(GameDriver& d) {
-    if (!start_island_from_menu(d)) return nullptr;
-    if (walk_out_to_the_entrance(d) == nullptr) return nullptr;
-    Button* enter = wait_for_button(d, "进入", 3.0);
-    if (enter == nullptr) {
-        ADD_FAILURE() << "the deep jungle's entrance asked no question";
-        return nullptr;
-    }
-    d.click(enter);
-    MistJungleDeepLevel* jungle = nullptr;
-    if (!d.run_until(
-            [&] {
-                jungle = d.find_node<MistJungleDeepLevel>();
-                return jungle != nullptr && d.player() != nullptr && !d.tree().is_paused();
-            },
-            30.0)) {
-        ADD_FAILURE() << "进入 did not lead into the deep jungle";
-        return nullptr;
-    }
-    d.seconds(2.0);
-    return jungle;
 }
 
 Button* option(ActionSelectPopup* popup, const std::string& id) {
@@ -557,8 +522,7 @@ bool take_a_heart_here(GameDriver& d, MistJungleDeepLevel* jungle, int* seen, in
 TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) {
     ASSERT_TRUE(FileAccess::write_text(ProfileKeys::SAVE_PATH, JsonUtil::stringify(family_profile(), true)));
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     ASSERT_FALSE(has_all_fragments(1));
 
     // The gathering: trips into the deep jungle by the outer island's passage until the five are held.
@@ -566,7 +530,7 @@ TEST(SteleChainPlaythrough, FirstRunGathersTheFragmentsMakesTheSteleAndRidesIt) 
     int trips = 0;
     std::vector<Vector2> opened_at;
     for (; trips < MAX_TRIPS && chests < MAX_CHESTS && !has_all_fragments(); ++trips) {
-        MistJungleDeepLevel* jungle = into_the_deep_jungle_by_the_passage(d);
+        MistJungleDeepLevel* jungle = into_the_deep_jungle(d);
         ASSERT_NE(jungle, nullptr);
         opened_at.clear(); // a new trip walks a new world
         gather_on_a_trip(d, jungle, &chests, &opened_at);
@@ -627,11 +591,10 @@ TEST(SteleChainPlaythrough, SecondRunBuysThePassageBringsTheMistHeartAndRidesToT
     for (const char* id : {"island_lord_final", "island_lord_fortify", "island_lord_prosperity"})
         profile[K::QUEST_STATES][id] = QuestManager::STATE_COMPLETED;
     profile[K::COINS] = ShadyMerchant::OTHER_WORLD_TELEPORT_COST;
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* quests = autoload<QuestManager>();
     ASSERT_NE(quests, nullptr);
     ASSERT_EQ(quests->get_quest_state(LORD_QUEST), QuestManager::QuestState::AVAILABLE);

@@ -84,10 +84,7 @@ using namespace island_script;
 
 namespace {
 
-constexpr const char* STELE = "res://resources/items/placeables/teleport_stele";
 constexpr const char* TOWER = "res://resources/items/placeables/light_defense_tower";
-constexpr const char* HEALING_POTION = "res://resources/items/consumables/极品生命药水";
-constexpr const char* HELL_CAT_SET = "res://resources/equip/unique/地狱猫的";
 constexpr int64_t PERMANENT_MAX_HEALTH = 5000;
 // The invasion's two minutes of waves, the skull king's fight and a margin.
 constexpr double INVASION_MAX_SEC = 200.0;
@@ -108,16 +105,13 @@ void write_profile() {
         {K::HEAVEN_GATE_OPENED, true},
         {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC})},
         {K::HEAVEN_GATE_OPENED, true},
-        {K::QUEST_STATES, Json{{Game::OTHER_WORLD_QUEST, QuestManager::STATE_COMPLETED},
-                               {Game::HEAVEN_GATEWAY_QUEST, QuestManager::STATE_COMPLETED}}},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                                          Json{{"item_path", STELE}, {"quantity", 1}},
-                                          Json{{"item_path", HEALING_POTION}, {"quantity", 30}},
-                                          Json{{"item_path", TOWER}, {"quantity", 1}}})},
+        {K::QUEST_STATES, quests_completed({Game::OTHER_WORLD_QUEST, Game::HEAVEN_GATEWAY_QUEST})},
+        {K::INVENTORY_SLOTS,
+         Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(STELE), stack(POTION, 30), stack(TOWER)})},
         {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
         {K::PERMANENT_MAX_HEALTH_FLAT, PERMANENT_MAX_HEALTH},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
 }
 
 // Walks in legs of a few seconds (long enough for the walk's own sidestep round an obstacle), drinking with the
@@ -247,13 +241,7 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
     using namespace worlds_script;
     InfiniteOtherWorldStreamer* world = level->get_streamer();
     OtherWorldTreasureChestSpawner* chests = level->get_chest_spawner();
-    LandView view;
-    view.ground = level->get_ground();
-    view.lava = dynamic_cast<TileMapLayer*>(level->find_child("Lava", false));
-    view.land_source = OtherWorldTilesetFactory::SRC_A2;
-    view.camps = level->get_camp_spawner();
-    view.camps_root = level->find_child("Camps", false);
-    view.camp_clearance = CAMP_CLEARANCE_PX;
+    const LandView view = other_world_view(level, CAMP_CLEARANCE_PX);
     const std::vector<Vector2i> at_start = world->get_loaded_chunk_coords();
     auto count_streamed = [&] {
         size_t n = 0;
@@ -277,13 +265,7 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
     // The land cells beside each promised chest (the chest itself stands on its cell).
     auto chest_cells = [&] {
         std::vector<Vector2i> beside;
-        for (Vector2 pos : promised()) {
-            const Vector2i cell = view.cell_of(pos);
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    if ((dx != 0 || dy != 0) && view.is_land(cell + Vector2i(dx, dy)))
-                        beside.push_back(cell + Vector2i(dx, dy));
-        }
+        for (Vector2 pos : promised()) add_land_beside(view, view.cell_of(pos), &beside);
         return beside;
     };
     // The land at the edge of what has streamed in (a land cell with no ground painted beside it); with
@@ -387,8 +369,7 @@ std::string walk_to_and_loot_an_other_world_chest(GameDriver& d, OtherWorldLevel
 TEST(WorldsPlaythrough, FirstRunWalksTheDeepJungleAndTheOtherWorld) {
     write_profile();
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     ASSERT_TRUE(go_home(d));
     ASSERT_TRUE(d.walk_to({60.0f, 90.0f}, 6.0, 10.0));
     ASSERT_TRUE(place_from_hot_bar(d, Key::KEY_2, STELE, {{0, 40}, {40, 40}, {-40, 40}}))
@@ -434,8 +415,7 @@ TEST(WorldsPlaythrough, FirstRunWalksTheDeepJungleAndTheOtherWorld) {
 
 TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     ASSERT_TRUE(go_home(d));
     auto* heaven = worlds_script::travel_by_stele<HeavenLevel>(d, "heaven");
     ASSERT_NE(heaven, nullptr);
@@ -483,26 +463,15 @@ TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
     // square south of the statue, out of the skulls' way, drinking when low, while the tower holds the
     // statue through the waves and brings the skull king down.
     const Vector2 lookout = mage_at + Vector2(0, 60);
-    bool tower_fired = false;
-    bool boss_came = false;
-    const bool ended = d.run_until(
-        [&] {
-            if (auto* tower = object_from_id<LightDefenseTower>(tower_id))
-                tower_fired = tower_fired || tower->get_beam()->is_visible();
-            boss_came = boss_came || invasion->is_boss_spawned();
-            PlayerBody* body = d.player();
-            if (body == nullptr || body->get_current_health() <= 0 || !invasion->is_invasion_active()) return true;
-            if (body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
-            if ((d.player_position() - lookout).length() > 12.0f) d.walk_to(lookout, 6.0, 1.0);
-            return false;
-        },
-        INVASION_MAX_SEC);
-    ASSERT_TRUE(ended) << "the invasion had not ended after " << INVASION_MAX_SEC << " s (" << invasion->get_elapsed()
-                       << " s in, the boss " << (boss_came ? "come" : "not come") << ")";
+    const worlds_script::InvasionWatch stood =
+        worlds_script::stand_out_invasion(d, invasion, tower_id, lookout, INVASION_MAX_SEC);
+    ASSERT_TRUE(stood.ended) << "the invasion had not ended after " << INVASION_MAX_SEC << " s ("
+                             << invasion->get_elapsed() << " s in, the boss " << (stood.boss_came ? "come" : "not come")
+                             << ")";
     ASSERT_NE(d.player(), nullptr);
     EXPECT_GT(d.player()->get_current_health(), 0) << "the player fell in the invasion";
-    EXPECT_TRUE(tower_fired) << "the tower never fired at the skulls";
-    EXPECT_TRUE(boss_came) << "the skull king never came";
+    EXPECT_TRUE(stood.tower_fired) << "the tower never fired at the skulls";
+    EXPECT_TRUE(stood.boss_came) << "the skull king never came";
     // The end as the player sees it: the countdown gone, the win's toast, the bonus and the quest's own
     // reward in the wallet, the mage's quest done.
     EXPECT_TRUE(invasion->is_invasion_completed()) << "the invasion ended without a win";
@@ -538,8 +507,7 @@ TEST(WorldsPlaythrough, FirstRunHoldsTheSkyRealmThroughAnInvasion) {
 
 TEST(WorldsPlaythrough, SecondRunFindsTheSteleTheTowerAndTheLoot) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* placed = autoload<PlacedObjectManager>();
     ASSERT_NE(placed, nullptr);
     bool stele = false;

@@ -8,6 +8,7 @@
 
 #include "engine/core/rng.hpp"
 #include "engine/input/keys.hpp"
+#include "engine/scene/line_2d.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "engine/ui/button.hpp"
@@ -15,11 +16,18 @@
 #include "island_script.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/resources/services/game_groups.hpp"
+#include "src/scenes/entities/defense_tower/light_defense_tower.hpp"
+#include "src/scenes/entities/enemies/enemy.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/interactable/placed_teleport_stele/placed_teleport_stele.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_invasion.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/chunk_world.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_camp_spawner.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_level.hpp"
+#include "src/scenes/levels/other_world_scenes/other_world_tileset_factory.hpp"
 #include "src/scenes/levels/other_world_scenes/treasure_chest_spawner_base.hpp"
 #include "src/scenes/levels/other_world_scenes/world_treasure_chest.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
@@ -56,6 +64,24 @@ std::vector<Vector2> LandView::camp_positions() const {
             if (auto* camp = dynamic_cast<Node2D*>(camps_root->get_child(i)))
                 out.push_back(camp->get_global_position());
     return out;
+}
+
+LandView other_world_view(OtherWorldLevel* level, float camp_clearance) {
+    LandView view;
+    view.ground = level->get_ground();
+    view.lava = dynamic_cast<TileMapLayer*>(level->find_child("Lava", false));
+    view.land_source = OtherWorldTilesetFactory::SRC_A2;
+    view.camps = level->get_camp_spawner();
+    view.camps_root = level->find_child("Camps", false);
+    view.camp_clearance = camp_clearance;
+    return view;
+}
+
+void add_land_beside(const LandView& view, Vector2i cell, std::vector<Vector2i>* cells) {
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if ((dx != 0 || dy != 0) && view.is_land(cell + Vector2i(dx, dy)))
+                cells->push_back(cell + Vector2i(dx, dy));
 }
 
 std::vector<Vector2i> land_path(const LandView& view, Vector2i from, const std::vector<Vector2i>& goals,
@@ -212,6 +238,33 @@ bool ride_stele(GameDriver& d, const std::string& destination, const std::functi
     }
     d.seconds(1.0);
     return true;
+}
+
+InvasionWatch stand_out_invasion(GameDriver& d, HeavenInvasion* invasion, ObjectID tower_id, Vector2 lookout,
+                                 double max_sec) {
+    InvasionWatch w;
+    w.lowest_health = d.player() != nullptr ? d.player()->get_max_health() : 0;
+    int frames_watched = 0;
+    w.ended = d.run_until(
+        [&] {
+            if (auto* tower = object_from_id<LightDefenseTower>(tower_id))
+                w.tower_fired = w.tower_fired || tower->get_beam()->is_visible();
+            w.boss_came = w.boss_came || invasion->is_boss_spawned();
+            PlayerBody* body = d.player();
+            if (body == nullptr || body->get_current_health() <= 0 || !invasion->is_invasion_active()) return true;
+            w.lowest_health = std::min(w.lowest_health, body->get_current_health());
+            if (++frames_watched % 30 == 0)
+                for (Enemy* e : d.find_nodes<Enemy>())
+                    if (e->is_in_group(GameGroups::ENEMY)) w.hardest_bite = std::max(w.hardest_bite, e->attack_damage);
+            if (body->get_current_health() * 2 < body->get_max_health()) {
+                d.tap_key(Key::R);
+                ++w.drinks;
+            }
+            if ((d.player_position() - lookout).length() > 12.0f) d.walk_to(lookout, 6.0, 1.0);
+            return false;
+        },
+        max_sec);
+    return w;
 }
 
 std::vector<std::shared_ptr<SlotData>> promised_contents(const TreasureChestSpawnerBase& spawner,

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
 #include "game_driver.hpp"
 #include "src/scenes/levels/other_world_scenes/anchor_grid_spawner.hpp"
 #include "src/scenes/levels/other_world_scenes/world_chest_loot.hpp"
 
 class ActionSelectPopup;
 class Control;
+class HeavenInvasion;
 class InventoryInterface;
+class OtherWorldLevel;
 class SlotData;
 class TileMapLayer;
 class TreasureChestSpawnerBase;
@@ -39,6 +42,12 @@ struct LandView {
     Vector2 centre_of(Vector2i cell) const;
     std::vector<Vector2> camp_positions() const;
 };
+
+// The other world's land as it shows: the ash floor, the lava layer and the camps, the way kept
+// `camp_clearance` px off them.
+LandView other_world_view(OtherWorldLevel* level, float camp_clearance);
+// Appends to `cells` the land cells round `cell` (its eight neighbours that are land).
+void add_land_beside(const LandView& view, Vector2i cell, std::vector<Vector2i>* cells);
 
 // The cheapest way over land from `from` to any cell of `goals`, 8-connected without cutting a corner of
 // the void, dearer along the rim and near the camps; empty when no goal is reachable over the painted land.
@@ -69,6 +78,21 @@ LevelT* travel_by_stele(GameDriver& d, const std::string& destination) {
     if (!ride_stele(d, destination, [&] { return d.find_node<LevelT>() != nullptr; })) return nullptr;
     return d.find_node<LevelT>();
 }
+
+// What the player saw of a sky realm invasion stood out at a lookout.
+struct InvasionWatch {
+    bool ended = false; // the invasion was over (or the player fell) within the time given
+    bool tower_fired = false;
+    bool boss_came = false;
+    int64_t lowest_health = 0;
+    int64_t hardest_bite = 0; // the hardest attack among the invaders seen
+    int64_t drinks = 0;
+};
+// Stands out the running `invasion` at `lookout` (walking back whenever pushed more than 12 px off it),
+// drinking with the quick-use key when below half health, until the invasion is over, the player falls or
+// `max_sec` passed; watches whether the tower `tower_id` fires and whether the skull king comes.
+InvasionWatch stand_out_invasion(GameDriver& d, HeavenInvasion* invasion, ObjectID tower_id, Vector2 lookout,
+                                 double max_sec);
 
 // What a chest the spawner has chosen ahead (a dormant entry) will hold: its contents are rolled from the
 // anchor's own seed when it comes near, and this rolls them the same way: the first draw decides a legendary

@@ -23,6 +23,18 @@ struct Cleaner {
     Json& profile;
     S::Result& result;
 
+    // The object under `key`; null when there is none, or when the value is no object (it is then removed).
+    Json* object_at(const char* key) {
+        auto it = profile.find(key);
+        if (it == profile.end()) return nullptr;
+        if (!it->is_object()) {
+            profile.erase(it);
+            ++result.changed_values;
+            return nullptr;
+        }
+        return &*it;
+    }
+
     // An integer key clamped to [lo, hi]; a value that is no number is removed.
     void clamp_int(const char* key, int64_t lo, int64_t hi) {
         auto it = profile.find(key);
@@ -113,27 +125,15 @@ struct Cleaner {
     // The farm record: one row per plot and pen slot, only the rows the farm can show (the farm's own
     // reading rules); a value that is no object is removed.
     void farm(const char* key) {
-        auto it = profile.find(key);
-        if (it == profile.end()) return;
-        if (!it->is_object()) {
-            profile.erase(it);
-            ++result.changed_values;
-            return;
-        }
-        result.changed_values += FarmData::bound_saved(*it);
+        if (Json* record = object_at(key)) result.changed_values += FarmData::bound_saved(*record);
     }
 
     // Chest key -> saved slot list.
     void chest_states(const char* key) {
-        auto it = profile.find(key);
-        if (it == profile.end()) return;
-        if (!it->is_object()) {
-            profile.erase(it);
-            ++result.changed_values;
-            return;
-        }
+        Json* states = object_at(key);
+        if (states == nullptr) return;
         Json cleaned = Json::object();
-        for (auto entry = it->begin(); entry != it->end(); ++entry) {
+        for (auto entry = states->begin(); entry != states->end(); ++entry) {
             if (int64_t(cleaned.size()) >= S::MAX_LIST_ENTRIES) break;
             if (int64_t(entry.key().size()) > S::MAX_KEY_LENGTH) continue;
             Json slots = entry.value().is_array() ? entry.value() : Json::array();
@@ -141,8 +141,8 @@ struct Cleaner {
             result.dropped_slots += S::sanitize_slot_list(slots);
             cleaned[entry.key()] = std::move(slots);
         }
-        if (cleaned != *it) {
-            *it = std::move(cleaned);
+        if (cleaned != *states) {
+            *states = std::move(cleaned);
             ++result.changed_values;
         }
     }

@@ -197,23 +197,30 @@ struct Strike {
     double player_invincible = 0.0;
 };
 
+// Frame `i` of the player's sword swung at the clone held at `at`: the pointer on it, `act` ("attack" or
+// "skill") pressed on every twentieth frame and let go after it. The clone does not strike back: it is kept
+// between its own attacks.
+void swing_frame(Arena& a, Clone* c, Vector2 at, int i, const char* act) {
+    c->set_global_position(at);
+    c->attack_cooldown = 100.0;
+    point_at(at + Vector2(0.0f, -9.0f));
+    const bool press = i % 20 == 0;
+    if (press) action(act, true);
+    a.tree.step(1);
+    if (press) action(act, false);
+}
+
 Strike strike_with_sword(Arena& a, Clone* c, bool skill) {
     a.player->equip_tool(load_tool(LONG_SWORD));
     EXPECT_NE(a.player->get_current_tool(), nullptr);
     const Vector2 at = a.beside(18.0f);
     Strike out;
     for (int i = 0; i < 600; ++i) {
-        c->set_global_position(at);
-        // The clone does not strike back: between its own attacks.
-        c->attack_cooldown = 100.0;
-        point_at(at + Vector2(0.0f, -9.0f));
-        const bool press = i % 20 == 0;
-        if (press) action(skill ? "skill" : "attack", true);
+        // Health and thorns change only as the frame runs.
         const int64_t clone_before = c->health_component->get_current_health();
         const int64_t player_before = a.player_hp->get_current_health();
         const int thorns_before = a.thorns_shown;
-        a.tree.step(1);
-        if (press) action(skill ? "skill" : "attack", false);
+        swing_frame(a, c, at, i, skill ? "skill" : "attack");
         const int64_t lost = clone_before - c->health_component->get_current_health();
         if (lost <= 0) continue;
         if (skill) {
@@ -282,12 +289,7 @@ TEST(CloneFight, AFlameSwordBurnsThePlayerAndThePlayersFlameSwordBurnsTheClone) 
     const Vector2 spot = b.beside(18.0f);
     bool burning = false;
     for (int i = 0; i < 600 && !burning; ++i) {
-        target->set_global_position(spot);
-        target->attack_cooldown = 100.0;
-        point_at(spot + Vector2(0.0f, -9.0f));
-        if (i % 20 == 0) action("attack", true);
-        b.tree.step(1);
-        if (i % 20 == 0) action("attack", false);
+        swing_frame(b, target, spot, i, "attack");
         const WeaponAffixEffects::DotEntry* on_clone = b.effects->find_enemy_dot(target);
         burning = on_clone != nullptr && on_clone->burn_timer > 0.0;
     }

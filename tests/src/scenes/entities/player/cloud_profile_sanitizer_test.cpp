@@ -23,6 +23,8 @@ TEST(CloudProfileSanitizer, OutOfRangeAndMistypedValuesAreBroughtIntoRange) {
         {K::RESCUED_NPCS, Json::array({"butcher", 7, Json::object(), std::string(400, 'x')})},
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, Json::array({3, "x", -5})},
         {K::DEEP_JUNGLE_CHEST_STATES, Json{{"c1", Json::array({entry(WOOD), entry("user://evil")})}, {"c2", 5}}},
+        {K::OTHER_WORLD_CHEST_STATES, Json::array({"c1"})},
+        {K::FARM_DATA, "farm"},
         {"pet_collection", Json{{"kept", true}}}};
     const S::Result result = S::sanitize(profile);
     ASSERT_TRUE(result.ok);
@@ -41,6 +43,8 @@ TEST(CloudProfileSanitizer, OutOfRangeAndMistypedValuesAreBroughtIntoRange) {
     EXPECT_EQ(profile[K::DUNGEON_BOSS_DEPTHS_CLEARED], Json::array({3, 1}));
     EXPECT_EQ(profile[K::DEEP_JUNGLE_CHEST_STATES]["c1"], Json::array({entry(WOOD), nullptr}));
     EXPECT_EQ(profile[K::DEEP_JUNGLE_CHEST_STATES]["c2"], Json::array());
+    EXPECT_FALSE(profile.contains(K::OTHER_WORLD_CHEST_STATES)); // a chest-state map that is no object
+    EXPECT_FALSE(profile.contains(K::FARM_DATA));                // a farm record that is no object
     EXPECT_EQ(profile["pet_collection"], (Json{{"kept", true}}));
     EXPECT_GT(result.changed_values, 10);
 }
