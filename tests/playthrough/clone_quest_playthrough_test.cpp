@@ -99,11 +99,9 @@ TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonGivesUpACloneAndLosesToIt) {
         {K::STARTER_SWORD_GRANTED, true},
         {K::RESCUED_NPCS, Json::array({"island_lord"})},
         {AchievementManager::KEY_STREAK, NIGHTS_WITHOUT_DEATH},
-        {K::INVENTORY_SLOTS,
-         Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}},
-                      Json{{"item_path", WOOD}, {"quantity", 10}}, Json{{"item_path", ROCK}, {"quantity", 10}}})},
+        {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack(WOOD, 10), stack(ROCK, 10)})},
     };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    save_profile(profile);
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(menu_script::enter_main_menu(d));

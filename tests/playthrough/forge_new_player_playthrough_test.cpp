@@ -393,25 +393,17 @@ Key bring_to_hot_bar(GameDriver& d, int64_t from, int64_t to) {
 TEST(ForgeNewPlayerPlaythrough, FirstRunGathersForgesEnhancesStarsNamesAndHits) {
     using K = ProfileKeys;
     Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::COINS, 40000},
-        {K::CURRENT_ISLAND_DAY, 1},
-        {K::CURRENT_ISLAND_IS_NIGHT, false},
-        {K::INVENTORY_SLOTS, Json::array()},
-        {K::EQUIP_SLOTS, Json::array({Json{{"item_path", "res://resources/equip/helmet/银盔"}, {"quantity", 1}},
-                                      Json{{"item_path", "res://resources/equip/armor/银甲"}, {"quantity", 1}},
-                                      Json{{"item_path", "res://resources/equip/necklace/银项链"}, {"quantity", 1}},
-                                      Json{{"item_path", "res://resources/equip/gloves/银手套"}, {"quantity", 1}},
-                                      Json{{"item_path", "res://resources/equip/pants/银裤"}, {"quantity", 1}},
-                                      Json{{"item_path", "res://resources/equip/shoes/银鞋"}, {"quantity", 1}}})},
+        {K::VERSION, K::SAVE_VERSION},       {K::COINS, 40000},
+        {K::CURRENT_ISLAND_DAY, 1},          {K::CURRENT_ISLAND_IS_NIGHT, false},
+        {K::INVENTORY_SLOTS, Json::array()}, {K::EQUIP_SLOTS, forged_set_worn("银")},
     };
     // The hot bar's eight cells left free for the starter sword and what the shop sells; the core and the
     // staff lie in the backpack's second row.
     Json& slots = profile[K::INVENTORY_SLOTS];
     for (int i = 0; i < 8; ++i) slots.push_back(nullptr);
-    slots.push_back(Json{{"item_path", MAGIC_CORE}, {"quantity", 1}});
-    slots.push_back(Json{{"item_path", SPAWN_STAFF}, {"quantity", 1}});
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    slots.push_back(stack(MAGIC_CORE));
+    slots.push_back(stack(SPAWN_STAFF));
+    save_profile(profile);
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_main_menu(d));

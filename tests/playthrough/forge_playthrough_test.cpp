@@ -50,16 +50,10 @@ int helmets_with_one_quench() {
 } // namespace
 
 TEST(ForgePlaythrough, FirstRunQuenchesAHelmetAndClosesTheGameMidForge) {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::COINS, 2000},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", ForgeInventoryUtil::COAL_PATH}, {"quantity", 20}},
-                                          Json{{"item_path", ForgeInventoryUtil::WOOD_PATH}, {"quantity", 30}},
-                                          Json{{"item_path", ForgeInventoryUtil::IRON_PATH}, {"quantity", 30}}})},
-    };
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    write_holding_profile(
+        Json::array({stack(ForgeInventoryUtil::COAL_PATH, 20), stack(ForgeInventoryUtil::WOOD_PATH, 30),
+                     stack(ForgeInventoryUtil::IRON_PATH, 30)}),
+        2000);
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(menu_script::enter_main_menu(d));

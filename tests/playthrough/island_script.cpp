@@ -58,12 +58,6 @@ bool clear_of_stairs(GameDriver& d, Vector2 at) {
                                  (stairs->get_global_position() - d.player_position()).length() > CLEAR_OF_STAIRS);
 }
 
-// A player low on health drinks with the quick-use key, as a person would.
-void drink_when_low(GameDriver& d) {
-    PlayerBody* body = d.player();
-    if (body == nullptr || body->get_max_health() <= 0) return;
-    if (body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
-}
 } // namespace
 
 Json stack(const std::string& item_path, int64_t quantity) {
@@ -82,7 +76,6 @@ void save_profile(const Json& profile) {
 
 void write_returning_player_profile(int64_t day, bool night, const std::string& metal, int64_t potions) {
     using K = ProfileKeys;
-    const std::string e = "res://resources/equip/";
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::COINS, 300},
@@ -91,10 +84,7 @@ void write_returning_player_profile(int64_t day, bool night, const std::string& 
         {K::CURRENT_ISLAND_IS_NIGHT, night},
         {K::INVENTORY_SLOTS, Json::array({stack(PlayerManager::STARTER_LONG_SWORD), stack("res://resources/tools/axe"),
                                           stack(HEALING_POTION, potions)})},
-        // Armour from the forge, silver or gold: helmet, armour, necklace, gloves, trousers, shoes.
-        {K::EQUIP_SLOTS, Json::array({stack(e + "helmet/" + metal + "盔"), stack(e + "armor/" + metal + "甲"),
-                                      stack(e + "necklace/" + metal + "项链"), stack(e + "gloves/" + metal + "手套"),
-                                      stack(e + "pants/" + metal + "裤"), stack(e + "shoes/" + metal + "鞋")})},
+        {K::EQUIP_SLOTS, forged_set_worn(metal)},
     };
     save_profile(profile);
 }
@@ -112,6 +102,13 @@ void write_holding_profile(const Json& slots, std::optional<int64_t> coins) {
 
 void write_sword_only_profile(std::optional<int64_t> coins) {
     write_holding_profile(Json::array({stack(PlayerManager::STARTER_LONG_SWORD)}), coins);
+}
+
+Json forged_set_worn(const std::string& metal) {
+    const std::string e = "res://resources/equip/";
+    return Json::array({stack(e + "helmet/" + metal + "盔"), stack(e + "armor/" + metal + "甲"),
+                        stack(e + "necklace/" + metal + "项链"), stack(e + "gloves/" + metal + "手套"),
+                        stack(e + "pants/" + metal + "裤"), stack(e + "shoes/" + metal + "鞋")});
 }
 
 Json whole_set_worn(const std::string& set_path) {
@@ -366,7 +363,7 @@ void collect_pickups_near(GameDriver& d, Vector2 around, double radius, double m
         // Drink when low and hit back at a monster at the player's side; when the last walk did not reach
         // its drop, also at one a step away, which may be one of a pack filling the gap between two trunks
         // that the way to the drops goes through.
-        drink_when_low(d);
+        menu_script::drink_when_low(d);
         if (Enemy* enemy = nearest_living_enemy(d); enemy != nullptr && fought < max_sec) {
             const Vector2 at = enemy->get_global_position();
             const float away = (at - d.player_position()).length();
@@ -417,7 +414,7 @@ bool kill_one_enemy(GameDriver& d, Vector2* died_at, double max_sec) {
                           << " potions left)";
             return false;
         }
-        drink_when_low(d);
+        menu_script::drink_when_low(d);
         // The monster being chased is struck until it dies, as a person keeps at one: turning to whichever is
         // nearest after every swing spreads the blows over a pack whose hits knock each back out of reach.
         Enemy* enemy = chased != 0 ? object_from_id<Enemy>(ObjectID(chased)) : nullptr;

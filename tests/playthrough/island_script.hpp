@@ -52,6 +52,9 @@ void write_returning_player_profile(int64_t day, bool night, const std::string& 
 void write_holding_profile(const Json& slots, std::optional<int64_t> coins = std::nullopt);
 // The same with only the starter sword in the backpack.
 void write_sword_only_profile(std::optional<int64_t> coins = std::nullopt);
+// A profile's equip slots holding a whole set of armour from the forge in `metal` (silver "银" or gold "金"):
+// helmet, armour, necklace, gloves, trousers, shoes.
+Json forged_set_worn(const std::string& metal);
 // A profile's equip slots holding the whole of a unique set, `set_path` being the pieces' common path (helmet,
 // armour, necklace, gloves, leg guards, boots).
 Json whole_set_worn(const std::string& set_path);

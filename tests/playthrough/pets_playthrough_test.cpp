@@ -55,18 +55,13 @@ std::string describe_followers(GameDriver& d) {
 } // namespace
 
 TEST(PetsPlaythrough, FirstRunHatchesAnEggMakesThePetActiveAndMeetsItsFollower) {
-    using K = ProfileKeys;
-    Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
-    };
+    Json slots = Json::array({stack(PlayerManager::STARTER_LONG_SWORD)});
     // Eggs do not stack: one a cell, each with a crystal beside it.
     for (int64_t i = 0; i < EGGS; ++i) {
-        profile[K::INVENTORY_SLOTS].push_back(Json{{"item_path", EGG}, {"quantity", 1}});
-        profile[K::INVENTORY_SLOTS].push_back(Json{{"item_path", INCUBATOR}, {"quantity", 1}});
+        slots.push_back(stack(EGG));
+        slots.push_back(stack(INCUBATOR));
     }
-    ASSERT_TRUE(FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile, true)));
+    write_holding_profile(slots);
     GameDriver d;
     ASSERT_EQ(d.boot(), "");
     ASSERT_TRUE(enter_main_menu(d));

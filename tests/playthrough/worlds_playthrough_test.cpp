@@ -120,7 +120,7 @@ bool walk_watchfully(GameDriver& d, Vector2 target, double radius, double max_se
     for (double spent = 0.0; spent < max_sec; spent += 4.0) {
         PlayerBody* body = d.player();
         if (body == nullptr || body->get_current_health() <= 0) return false;
-        if (body->get_current_health() * 2 < body->get_max_health()) d.tap_key(Key::R);
+        menu_script::drink_when_low(d);
         // A way out walked into on the way (the deep jungle's exit stands by the start) asks first: no.
         for (PanelConfirmDialog* dialog : d.find_nodes<PanelConfirmDialog>())
             if (dialog->is_visible_in_tree() && dialog->cancel_button != nullptr) {
