@@ -103,8 +103,7 @@ TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonGivesUpACloneAndLosesToIt) {
     };
     save_profile(profile);
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     d.click(d.find_node<MainMenu>()->my_island_button);
     ASSERT_TRUE(d.run_until([&] { return d.player() != nullptr && d.find_node<MyIslandScene>() != nullptr; }, 30.0));
     d.seconds(2.0);
@@ -198,8 +197,7 @@ TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonGivesUpACloneAndLosesToIt) {
 
 TEST(CloneQuestPlaythrough, SecondRunFindsTheLessonDoneAndTheLoss) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     auto* quests = autoload<QuestManager>();
     ASSERT_NE(quests, nullptr);
     EXPECT_EQ(quests->get_quest_state(QUEST), QuestManager::QuestState::COMPLETED);

@@ -65,8 +65,7 @@ int64_t backpack_stacks() {
 TEST(DungeonPlaythrough, FirstRunDescendsThreeFloorsAndComesBackToTheMenu) {
     write_returning_player_profile(1, false, "金", 16);
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(boot_to_main_menu(d), nullptr);
     ASSERT_TRUE(open_floor_from_menu(d));
 
     const int64_t stacks_before = backpack_stacks();
@@ -148,8 +147,7 @@ TEST(DungeonPlaythrough, SecondRunFindsTheDepthTheBossesAndTheLoot) {
     Json expect;
     ASSERT_TRUE(JsonUtil::parse(text, expect));
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(boot_to_main_menu(d), nullptr);
     auto* pm = autoload<PlayerManager>();
     EXPECT_EQ(pm->get_highest_dungeon_depth(), 3);
     EXPECT_TRUE(pm->is_dungeon_boss_depth_cleared(1));

@@ -405,8 +405,7 @@ TEST(ForgeNewPlayerPlaythrough, FirstRunGathersForgesEnhancesStarsNamesAndHits) 
     slots.push_back(stack(SPAWN_STAFF));
     save_profile(profile);
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(boot_to_main_menu(d), nullptr);
     // The backpack is empty (the starter sword comes with the first run): the pickaxe takes the hot bar's
     // first cell, the axe its second, where the island's chopping takes it from.
     buy_at_the_forge_shop(d, {PICKAXE, AXE, DAGGER});
@@ -551,8 +550,7 @@ TEST(ForgeNewPlayerPlaythrough, FirstRunGathersForgesEnhancesStarsNamesAndHits) 
 
 TEST(ForgeNewPlayerPlaythrough, SecondRunFindsTheNamedEnhancedStarredDagger) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(boot_to_main_menu(d), nullptr);
     const auto found = daggers();
     ASSERT_EQ(found.size(), 1u) << "the backpack holds " << found.size() << " daggers";
     EXPECT_EQ(found.front()->star_level, 1);

@@ -55,8 +55,7 @@ TEST(ForgePlaythrough, FirstRunQuenchesAHelmetAndClosesTheGameMidForge) {
                      stack(ForgeInventoryUtil::IRON_PATH, 30)}),
         2000);
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     ForgeWorkshop* forge = open_forge(d);
     ASSERT_NE(forge, nullptr) << "the blacksmith entry opened no forge";
     choose(d, forge->category_option, ForgeRecipe::HELMET);
@@ -76,8 +75,7 @@ TEST(ForgePlaythrough, FirstRunQuenchesAHelmetAndClosesTheGameMidForge) {
 
 TEST(ForgePlaythrough, SecondRunFinishesTheHelmetLeftOnTheAnvil) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(menu_script::enter_main_menu(d));
+    ASSERT_NE(menu_script::boot_to_main_menu(d), nullptr);
     EXPECT_EQ(helmets_with_one_quench(), 0);
     ForgeWorkshop* forge = open_forge(d);
     ASSERT_NE(forge, nullptr);

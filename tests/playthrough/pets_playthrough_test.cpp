@@ -63,8 +63,7 @@ TEST(PetsPlaythrough, FirstRunHatchesAnEggMakesThePetActiveAndMeetsItsFollower) 
     }
     write_holding_profile(slots);
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(boot_to_main_menu(d), nullptr);
     auto* pets = autoload<PetManager>();
     ASSERT_NE(pets, nullptr);
     ASSERT_TRUE(pets->get_collection().pets.empty());
@@ -120,8 +119,7 @@ TEST(PetsPlaythrough, FirstRunHatchesAnEggMakesThePetActiveAndMeetsItsFollower) 
 
 TEST(PetsPlaythrough, SecondRunFindsTheActivePetAndItsFollower) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(boot_to_main_menu(d), nullptr);
     auto* pets = autoload<PetManager>();
     ASSERT_EQ(pets->get_collection().pets.size(), 1u) << "the hatched pet was not saved";
     const std::string pet_id = pets->get_collection().pets.front()->instance_id;

@@ -64,8 +64,7 @@ std::string health_text(int64_t max) { return std::to_string(max) + " / " + std:
 TEST(ProgressionPlaythrough, FirstRunLevelsFromKillsLearnsASkillAndSeesItInTheStats) {
     write_returning_player_profile(1, false);
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(boot_to_main_menu(d), nullptr);
     auto* progression = autoload<PlayerProgression>();
     auto* skills = autoload<SkillTreeManager>();
     ASSERT_NE(progression, nullptr);
@@ -136,8 +135,7 @@ TEST(ProgressionPlaythrough, FirstRunLevelsFromKillsLearnsASkillAndSeesItInTheSt
 
 TEST(ProgressionPlaythrough, SecondRunFindsTheLevelAndTheSkill) {
     GameDriver d;
-    ASSERT_EQ(d.boot(), "");
-    ASSERT_TRUE(enter_main_menu(d));
+    ASSERT_NE(boot_to_main_menu(d), nullptr);
     auto* progression = autoload<PlayerProgression>();
     auto* skills = autoload<SkillTreeManager>();
     EXPECT_GE(progression->get_level(), 2);
