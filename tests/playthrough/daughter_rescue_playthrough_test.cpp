@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,6 @@ constexpr const char* QUESTS_DONE[] = {"blacksmith_starter", "blacksmith_iron_su
 
 void write_profile() {
     using K = ProfileKeys;
-    Json quests = Json::object();
-    for (const char* q : QUESTS_DONE) quests[q] = QuestManager::STATE_COMPLETED;
     const Json profile = {
         {K::VERSION, K::SAVE_VERSION},
         {K::COINS, 2000},
@@ -86,7 +85,7 @@ void write_profile() {
               {"field_survival", 8}}},
         {K::BEST_DUNGEON_DEPTH, DEEPEST_BEFORE},
         {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(DEEPEST_BEFORE)},
-        {K::QUEST_STATES, quests},
+        {K::QUEST_STATES, quests_completed({std::begin(QUESTS_DONE), std::end(QUESTS_DONE)})},
         {K::INVENTORY_SLOTS, Json::array({stack(BLADE), stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30)})},
         {K::EQUIP_SLOTS, whole_set_worn(BLOODFIEND_SET)},
     };
