@@ -170,13 +170,27 @@ void CanvasRenderer::_render(const DrawList& list, RenderDevice& device, double 
     _base = nullptr;
     device.set_target(nullptr);
     device.set_clip(nullptr);
+    // An opaque background: what is drawn over it stays opaque.
+    const bool opaque = view.clear.a >= 1.0f;
     auto clear_view = [&]() {
-        if (view.letterbox) {
-            device.clear(Color(0, 0, 0, 1));
-            // The view's own background (bars outside it stay black).
-            fill_rect(device, view.view_px, view.clear);
-        } else {
+        if (!view.letterbox) {
             device.clear(view.clear);
+        } else if (opaque) {
+            // The view's own background, and black bars outside it (thin strips, not a second screen).
+            device.clear(view.clear);
+            const Rect2i v = intersect(view.view_px, full);
+            if (v.size.x <= 0 || v.size.y <= 0) {
+                fill_rect(device, full, Color(0, 0, 0, 1));
+                return;
+            }
+            const Color black(0, 0, 0, 1);
+            fill_rect(device, Rect2i(0, 0, full.size.x, v.position.y), black);
+            fill_rect(device, Rect2i(0, v.end().y, full.size.x, full.size.y - v.end().y), black);
+            fill_rect(device, Rect2i(0, v.position.y, v.position.x, v.size.y), black);
+            fill_rect(device, Rect2i(v.end().x, v.position.y, full.size.x - v.end().x, v.size.y), black);
+        } else {
+            device.clear(Color(0, 0, 0, 1));
+            fill_rect(device, view.view_px, view.clear);
         }
     };
     clear_view();
@@ -195,7 +209,11 @@ void CanvasRenderer::_render(const DrawList& list, RenderDevice& device, double 
         if (!scene) return;
         _base = nullptr;
         _bind_base(device);
-        device.draw_target(scene, BlendMode::MIX, full, Color(1, 1, 1, 1));
+        // Over an opaque background the picture is opaque throughout: copied, not blended.
+        if (opaque)
+            device.copy_target(scene, full);
+        else
+            device.draw_target(scene, BlendMode::MIX, full, Color(1, 1, 1, 1));
         _apply_glow(glow, scene, device);
         scene = nullptr;
     };
@@ -239,15 +257,19 @@ void CanvasRenderer::_draw_canvas_items(const CanvasDraw& canvas, const Transfor
 }
 
 // A lit canvas: its shaded items are drawn into a clear picture W (colour premultiplied by coverage a),
-// which is multiplied by the light map L and laid over what lies below (S) as S * (1 - a) + W * L:
-// first W in black by its alpha, then W * L added. Unshaded items follow on top.
+// which is multiplied by the light map L and laid over what lies below (S) as S * (1 - a) + W * L.
+// Without lights L is the tint alone, one colour, and multiplies as a modulate instead of a picture.
+// Where the backend blends premultiplied colour, W takes L in place and is laid over in one pass;
+// otherwise W * L is made in a second picture (cleared white, W and L multiplied in), and laid over in
+// two: W in black by its alpha, then W * L added. Unshaded items follow on top.
 void CanvasRenderer::_draw_lit_canvas(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels,
                                       RenderDevice& device, double time, const Rect2i& view_px) {
     const Vector2i size = device.get_output_size();
     const Rect2i full(0, 0, size.x, size.y);
+    const bool premultiplied = device.can_blend_premultiplied();
     SDL_Texture* items = device.get_target(SLOT_LIT_ITEMS, size, false);
-    SDL_Texture* lit = device.get_target(SLOT_LIT_RESULT, size, false);
-    if (!items || !lit) {
+    SDL_Texture* lit = premultiplied ? nullptr : device.get_target(SLOT_LIT_RESULT, size, false);
+    if (!items || (!premultiplied && !lit)) {
         // No render targets: draw unlit rather than nothing.
         _draw_canvas_items(canvas, canvas_to_pixels, device, time, view_px, -1);
         return;
@@ -257,16 +279,26 @@ void CanvasRenderer::_draw_lit_canvas(const CanvasDraw& canvas, const Transform2
     device.clear(Color(0, 0, 0, 0));
     _draw_canvas_items(canvas, canvas_to_pixels, device, time, view_px, 0);
 
-    SDL_Texture* light_map = _draw_light_map(canvas, canvas_to_pixels, device);
+    SDL_Texture* light_map = canvas.lights.empty() ? nullptr : _draw_light_map(canvas, canvas_to_pixels, device);
+    const Color tint = canvas.tinted ? clamp01(canvas.tint) : Color(1, 1, 1, 1);
+    const Color scale = light_map ? Color(1, 1, 1, 1) : Color(tint.r, tint.g, tint.b, 1);
     device.set_clip(nullptr);
-    device.set_target(lit);
-    device.clear(Color(1, 1, 1, 1));
-    device.draw_target(items, BlendMode::MUL, full, Color(1, 1, 1, 1));
-    if (light_map) device.draw_target(light_map, BlendMode::MUL, full, Color(1, 1, 1, 1));
-
-    _bind_base(device);
-    device.draw_target(items, BlendMode::MIX, full, Color(0, 0, 0, 1));
-    device.draw_target(lit, BlendMode::ADD, full, Color(1, 1, 1, 1));
+    if (premultiplied) {
+        if (light_map) {
+            device.set_target(items);
+            device.draw_target(light_map, BlendMode::MUL, full, Color(1, 1, 1, 1));
+        }
+        _bind_base(device);
+        device.draw_target_premultiplied(items, full, scale);
+    } else {
+        device.set_target(lit);
+        device.clear(Color(1, 1, 1, 1));
+        device.draw_target(items, BlendMode::MUL, full, scale);
+        if (light_map) device.draw_target(light_map, BlendMode::MUL, full, Color(1, 1, 1, 1));
+        _bind_base(device);
+        device.draw_target(items, BlendMode::MIX, full, Color(0, 0, 0, 1));
+        device.draw_target(lit, BlendMode::ADD, full, Color(1, 1, 1, 1));
+    }
     _draw_canvas_items(canvas, canvas_to_pixels, device, time, view_px, 1);
 }
 

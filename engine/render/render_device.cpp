@@ -23,6 +23,12 @@ SDL_BlendMode to_sdl(BlendMode b) {
     }
 }
 
+// One pass of "over" for premultiplied colour: below * (1 - alpha) + colour, alpha likewise.
+SDL_BlendMode premultiplied_over() {
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+
 Uint8 to_byte(float v) {
     v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
     return Uint8(v * 255.0f + 0.5f);
@@ -44,6 +50,11 @@ RenderDevice::~RenderDevice() {
 bool RenderDevice::_init_common(std::string* error) {
     (void)error;
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    // A renderer takes a composed blend mode only if it can draw it.
+    if (SDL_Texture* probe = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 1, 1)) {
+        _premultiplied = SDL_SetTextureBlendMode(probe, premultiplied_over()) == 0;
+        SDL_DestroyTexture(probe);
+    }
     _batch_vertices.reserve(4096);
     _batch_indices.reserve(8192);
     return true;
@@ -691,5 +702,25 @@ void RenderDevice::draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst,
     SDL_RenderCopy(_renderer, target, src ? &s : nullptr, &r);
     SDL_SetTextureColorMod(target, 255, 255, 255);
     SDL_SetTextureAlphaMod(target, 255);
+    ++_draw_calls;
+}
+
+void RenderDevice::copy_target(SDL_Texture* target, Rect2i dst) {
+    if (!target || dst.size.x <= 0 || dst.size.y <= 0) return;
+    flush();
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+    SDL_Rect r{dst.position.x, dst.position.y, dst.size.x, dst.size.y};
+    SDL_RenderCopy(_renderer, target, nullptr, &r);
+    ++_draw_calls;
+}
+
+void RenderDevice::draw_target_premultiplied(SDL_Texture* target, Rect2i dst, Color modulate) {
+    if (!target || !_premultiplied || dst.size.x <= 0 || dst.size.y <= 0) return;
+    flush();
+    SDL_SetTextureBlendMode(target, premultiplied_over());
+    SDL_SetTextureColorMod(target, to_byte(modulate.r), to_byte(modulate.g), to_byte(modulate.b));
+    SDL_Rect r{dst.position.x, dst.position.y, dst.size.x, dst.size.y};
+    SDL_RenderCopy(_renderer, target, nullptr, &r);
+    SDL_SetTextureColorMod(target, 255, 255, 255);
     ++_draw_calls;
 }

@@ -90,6 +90,15 @@ public:
     void draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst);
     // Draws `src` of the target (whole when null) into `dst`, its colour times `modulate` (0..1).
     void draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst, Color modulate, const Rect2i* src = nullptr);
+    // The target's pixels written over `dst` as they are, alpha included (no blending).
+    void copy_target(SDL_Texture* target, Rect2i dst);
+    // Whether the backend lays a premultiplied picture over what lies below in one pass (the GL one
+    // does; SDL's software renderer knows only its fixed blend modes).
+    bool can_blend_premultiplied() const { return _premultiplied; }
+    // A target holding premultiplied colour (what a clear target takes when drawn into) laid over `dst`:
+    // below * (1 - alpha) + colour * `modulate` (0..1, alpha unused). Only where
+    // can_blend_premultiplied().
+    void draw_target_premultiplied(SDL_Texture* target, Rect2i dst, Color modulate);
 
     // Frees uploads of textures that no longer exist. Called once a frame.
     void collect_garbage();
@@ -119,6 +128,7 @@ private:
     bool _has_clip = false;
     Rect2i _clip;
     uint64_t _draw_calls = 0;
+    bool _premultiplied = false;
 
     struct Upload {
         std::weak_ptr<Texture2D> source;

@@ -70,6 +70,11 @@ void EndlessWorldDevScene::_ready() {
     _strip->add_theme_font_size_override("font_size", 8);
     _strip->add_theme_constant_override("outline_size", 2);
     _strip->add_theme_color_override("font_outline_color", Color(0, 0, 0, 0.9f));
+    if (SceneTree* tree = get_tree()) {
+        _node_count = count_nodes(tree->get_root());
+        tree->node_added.connect([this](Node*) { ++_node_count; }, this);
+        tree->node_removed.connect([this](Node*) { --_node_count; }, this);
+    }
     const std::string page = OS::get_environment("QUELMOR_DEV_PAGE");
     _auto_moves = page == "2" ? 1 : page == "3" ? 2 : 0;
     set_process(true);
@@ -109,7 +114,7 @@ std::string EndlessWorldDevScene::stats_text() const {
         if (auto* c = other->get_camp_spawner()) camps = int(c->get_spawned_nodes().size());
         if (auto* c = other->get_chest_spawner()) chests = int(c->get_spawned_nodes().size());
     }
-    const int nodes = get_tree() ? count_nodes(get_tree()->get_root()) : 0;
+    const int nodes = _node_count;
     Vector2i cell;
     if (PlayerBody* p = get_player())
         cell = {int(std::floor(p->get_global_position().x / 16.0f)),

@@ -40,4 +40,7 @@ private:
     bool _has_last_frame = false;
     int _refresh_countdown = 0;
     int _auto_moves = 0, _moves_done = 0, _frames_run = 0;
+    // The tree's nodes, counted once and then kept by the tree's added and removed signals (a walk of
+    // the jungle's 90,000 nodes at every refresh would be the strip's own hitch).
+    int _node_count = 0;
 };

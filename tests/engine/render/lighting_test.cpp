@@ -32,7 +32,26 @@ protected:
     int tile_source = -1;
 };
 
-TEST_F(LightingTest, NightTintReachesOnlyTheWorldCanvas) {
+// Drawn on both backends: the offscreen software renderer and the window's GL, which lays the lit canvas
+// over in fewer passes and must give the same picture.
+class LitDrawing : public LightingTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    Image draw(Node* top = nullptr) { return render_on(GetParam(), top ? top : root()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, LitDrawing, ::testing::Values(Backend::SOFTWARE, Backend::GL), backend_name);
+
+// The two backends take the two ways of laying a lit canvas over, so the cases above try both.
+TEST(LitBackends, OnlyTheWindowsGlLaysPremultipliedColourOverInOnePass) {
+    TestDevice software(Backend::SOFTWARE, {64, 64});
+    TestDevice gl(Backend::GL, {64, 64});
+    ASSERT_TRUE(software.get()) << software.error;
+    ASSERT_TRUE(gl.get()) << gl.error;
+    EXPECT_FALSE(software.get()->can_blend_premultiplied());
+    EXPECT_TRUE(gl.get()->can_blend_premultiplied());
+}
+
+TEST_P(LitDrawing, NightTintReachesOnlyTheWorldCanvas) {
     Viewport::main().set_clear_color(Color(0.5f, 0.5f, 0.5f, 1));
     auto* below = add<CanvasLayer>(root());
     below->set_layer(-5);
@@ -51,7 +70,7 @@ TEST_F(LightingTest, NightTintReachesOnlyTheWorldCanvas) {
     auto* hud_rect = add<RectItem>(hud, WHITE, Vector2(10, 10));
     hud_rect->set_position({300, 10});
 
-    Image out = render();
+    Image out = draw();
     EXPECT_TRUE(ColorNear(out.get_pixel(110, 110), Color(0.2f, 0.2f, 0.2f, 1))); // the world is tinted
     EXPECT_TRUE(ColorNear(out.get_pixel(5, 5), WHITE));                          // the layer below is not
     EXPECT_TRUE(ColorNear(out.get_pixel(25, 25), Color(0.6f, 0.5f, 0.5f, 1)));   // 0.5 white + 0.5 * 0.2 red
@@ -60,7 +79,7 @@ TEST_F(LightingTest, NightTintReachesOnlyTheWorldCanvas) {
     EXPECT_TRUE(ColorNear(out.get_pixel(400, 200), Color(0.5f, 0.5f, 0.5f, 1))); // the clear colour
 }
 
-TEST_F(LightingTest, ACanvasLayerWithItsOwnTintLeavesTheWorldAlone) {
+TEST_P(LitDrawing, ACanvasLayerWithItsOwnTintLeavesTheWorldAlone) {
     add<RectItem>(root(), WHITE, Vector2(480, 270));
     auto* layer = add<CanvasLayer>(root());
     layer->set_layer(2);
@@ -68,12 +87,37 @@ TEST_F(LightingTest, ACanvasLayerWithItsOwnTintLeavesTheWorldAlone) {
     tinted->set_position({50, 50});
     add<CanvasModulate>(layer)->set_color(Color(1, 0, 0, 1));
 
-    Image out = render();
+    Image out = draw();
     EXPECT_TRUE(ColorNear(out.get_pixel(55, 55), Color(1, 0, 0, 1)));
     EXPECT_TRUE(ColorNear(out.get_pixel(100, 100), WHITE));
 }
 
-TEST_F(LightingTest, OccludersCastShadowsForLightsThatAskForThem) {
+TEST_P(LitDrawing, ALightReachesSeeThroughItemsAsItReachesOpaqueOnes) {
+    auto* below = add<CanvasLayer>(root());
+    below->set_layer(-5);
+    add<RectItem>(below, WHITE, Vector2(480, 270));
+    // Opaque white left of the light, half see-through red right of it, the light between them.
+    add<RectItem>(root(), WHITE, Vector2(200, 270));
+    auto* glass = add<RectItem>(root(), Color(1, 0, 0, 0.5f), Vector2(200, 270));
+    glass->set_position({280, 0});
+    night(Color(0.1f, 0.1f, 0.1f, 1));
+    auto* light = add<PointLight2D>(root());
+    light->set_position({240, 135});
+    light->set_texture_scale(3.0f); // 384 px across
+
+    Image out = draw();
+    ASSERT_FALSE(out.is_empty());
+    // At the same distance from the light: the opaque white shows the light map itself, the glass shows
+    // half the white below plus half its red times that light.
+    const Color light_map = out.get_pixel(190, 135);
+    ASSERT_GT(light_map.r, 0.3f);
+    EXPECT_TRUE(ColorNear(out.get_pixel(290, 135), Color(0.5f + 0.5f * light_map.r, 0.5f, 0.5f, 1), 0.03f));
+    // Out of the light's reach only the tint is left.
+    EXPECT_TRUE(ColorNear(out.get_pixel(5, 5), Color(0.1f, 0.1f, 0.1f, 1)));
+    EXPECT_TRUE(ColorNear(out.get_pixel(475, 5), Color(0.55f, 0.5f, 0.5f, 1)));
+}
+
+TEST_P(LitDrawing, OccludersCastShadowsForLightsThatAskForThem) {
     struct Case {
         const char* name;
         bool shadow;
@@ -113,14 +157,8 @@ TEST_F(LightingTest, OccludersCastShadowsForLightsThatAskForThem) {
         light->set_shadow_color(c.shadow_color);
         light->set_shadow_item_cull_mask(c.light_mask);
 
-        auto device = RenderDevice::create_offscreen({480, 270});
-        ASSERT_TRUE(device);
-        CanvasRenderer renderer;
-        DrawList list;
-        renderer.build(r, list);
-        renderer.render(list, *device, 0.0);
-        Image out;
-        ASSERT_TRUE(device->read_pixels(out));
+        Image out = draw(r);
+        ASSERT_FALSE(out.is_empty());
         // The same distance from the light on either side of the wall.
         float lit = out.get_pixel(30, 135).r - 0.1f;
         float behind = out.get_pixel(170, 135).r - 0.1f;

@@ -10,6 +10,7 @@
 #include "engine/render/font.hpp"
 #include "engine/render/render_device.hpp"
 #include "engine/render/texture.hpp"
+#include "engine/render/world_environment.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/light_2d.hpp"
@@ -57,6 +58,48 @@ TEST_F(ScreenshotTest, ViewIsStretchedUniformlyAndCentredInTheWindow) {
     EXPECT_TRUE(ColorNear(out.get_pixel(19, 49), RED));
     EXPECT_TRUE(ColorNear(out.get_pixel(21, 51), BLACK));
     EXPECT_TRUE(ColorNear(out.get_pixel(5, 10), BLACK)); // letterbox bar
+}
+
+// The bars around the view stay black over any background colour, with the scene glow (which draws the
+// world into a picture of its own first) and without, on both backends.
+class LetterboxDrawing : public ScreenshotTest, public ::testing::WithParamInterface<Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, LetterboxDrawing, ::testing::Values(Backend::SOFTWARE, Backend::GL), backend_name);
+
+TEST_P(LetterboxDrawing, BarsStayBlackAroundTheBackgroundColour) {
+    const Color sky(0.2f, 0.4f, 0.6f, 1);
+    Viewport::main().set_clear_color(sky);
+    add<RectItem>(root(), RED, Vector2(10, 10));
+    auto* env_node = add<WorldEnvironment>(root());
+    auto env = std::make_shared<Environment>();
+    env_node->set_environment(env);
+    struct Case {
+        const char* name;
+        bool glow;
+        Vector2i window;
+        Vector2i bar, view, square; // a pixel in a bar, in the open view, in the square
+    };
+    const Case cases[] = {
+        {"bars above and below", false, {960, 600}, {5, 10}, {500, 300}, {5, 35}},
+        {"bars above and below, glow", true, {960, 600}, {480, 590}, {500, 300}, {5, 35}},
+        {"bars left and right", false, {1200, 540}, {60, 270}, {600, 270}, {125, 5}},
+        {"bars left and right, glow", true, {1200, 540}, {1140, 270}, {600, 270}, {125, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env->set_glow_enabled(c.glow);
+        Image out = render_on(GetParam(), root(), c.window);
+        ASSERT_EQ(out.get_size(), c.window);
+        EXPECT_TRUE(ColorNear(out.get_pixel(c.bar.x, c.bar.y), BLACK));
+        // The glow brightens the bright background a little; it never darkens it.
+        const Color open = out.get_pixel(c.view.x, c.view.y);
+        if (c.glow)
+            EXPECT_TRUE(open.r >= sky.r - 0.02f && open.g >= sky.g - 0.02f && open.b >= sky.b - 0.02f)
+                << open.to_html();
+        else
+            EXPECT_TRUE(ColorNear(open, sky));
+        EXPECT_TRUE(ColorNear(out.get_pixel(c.square.x, c.square.y), RED, 0.05f));
+    }
 }
 
 TEST_F(ScreenshotTest, ModulateMultipliesDownTheTreeAndAboveOneBrightens) {
