@@ -274,20 +274,17 @@ void CanvasRenderer::_draw_lit_canvas(const CanvasDraw& canvas, const Transform2
         _draw_canvas_items(canvas, canvas_to_pixels, device, time, view_px, -1);
         return;
     }
-    device.set_clip(nullptr);
-    device.set_target(items);
-    device.clear(Color(0, 0, 0, 0));
-    _draw_canvas_items(canvas, canvas_to_pixels, device, time, view_px, 0);
-
+    // The light map first: the items then take it without another change of target.
     SDL_Texture* light_map = canvas.lights.empty() ? nullptr : _draw_light_map(canvas, canvas_to_pixels, device);
     const Color tint = canvas.tinted ? clamp01(canvas.tint) : Color(1, 1, 1, 1);
     const Color scale = light_map ? Color(1, 1, 1, 1) : Color(tint.r, tint.g, tint.b, 1);
     device.set_clip(nullptr);
+    device.set_target(items);
+    device.clear(Color(0, 0, 0, 0));
+    _draw_canvas_items(canvas, canvas_to_pixels, device, time, view_px, 0);
+    device.set_clip(nullptr);
     if (premultiplied) {
-        if (light_map) {
-            device.set_target(items);
-            device.draw_target(light_map, BlendMode::MUL, full, Color(1, 1, 1, 1));
-        }
+        if (light_map) device.draw_target(light_map, BlendMode::MUL, full, Color(1, 1, 1, 1));
         _bind_base(device);
         device.draw_target_premultiplied(items, full, scale);
     } else {
