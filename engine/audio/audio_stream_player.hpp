@@ -47,7 +47,7 @@ private:
 class AudioStreamPlayer : public Node {
     QM_CLASS(AudioStreamPlayer, Node)
 public:
-    AudioStreamPlayer() = default;
+    AudioStreamPlayer() { _watch_pause(); }
     ~AudioStreamPlayer() override;
 
     void set_stream(const Ref<AudioStream>& stream) { _playback.set_stream(stream); }
@@ -86,7 +86,7 @@ public:
     static constexpr double DEFAULT_MAX_DISTANCE = 2000.0;
     static constexpr double PANNING_STRENGTH = 0.6;
 
-    AudioStreamPlayer2D() = default;
+    AudioStreamPlayer2D() { _watch_pause(); }
     ~AudioStreamPlayer2D() override;
 
     void set_stream(const Ref<AudioStream>& stream) { _playback.set_stream(stream); }

@@ -607,11 +607,6 @@ void Node::_propagate_exit_tree() {
     if (ObjectDB::is_valid(self)) tree_exited.emit();
 }
 
-void Node::_propagate_process_state_changed() {
-    _process_state_changed();
-    for (const auto& c : _children) c->_propagate_process_state_changed();
-}
-
 void Node::_propagate_process_mode_changed() {
     _process_state_changed();
     for (const auto& c : _children)

@@ -151,9 +151,15 @@ public:
     // calls these.
     virtual void _input(InputEvent& event);
     virtual void _unhandled_input(InputEvent& event);
-    // Called when the pause state or this node's effective process mode changed (not on a node whose
-    // own mode keeps it as it was); every node already answers can_process() with the new state.
+    // Called when this node's effective process mode changed (not on a node whose own mode keeps it as it
+    // was), and when the pause state changed on a node that watches the pause (`_watch_pause()`): a pause
+    // tells only those, so pausing a tree of 90,000 props does not walk it. Every node already answers
+    // can_process() with the new state.
     virtual void _process_state_changed() {}
+    // From now on a change of the pause state calls this node's _process_state_changed() (sound players
+    // hold their voices so). Call it once, in the constructor; it lasts the node's life.
+    void _watch_pause() { add_to_group(PAUSE_WATCH_GROUP); }
+    static constexpr const char* PAUSE_WATCH_GROUP = "_pause_watchers";
 
     Signal<> tree_entered;
     Signal<> ready;
@@ -245,7 +251,6 @@ private:
     void _propagate_ready();
     void _propagate_exit_tree();
     // Tells every node at or below this one: the pause state changed.
-    void _propagate_process_state_changed();
     // Tells this node and the INHERIT nodes below that follow it: its effective mode changed.
     void _propagate_process_mode_changed();
     void _invalidate_process_mode();

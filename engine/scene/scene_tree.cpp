@@ -91,7 +91,17 @@ SceneTree* SceneTree::get_singleton() { return live_trees().empty() ? nullptr : 
 void SceneTree::set_paused(bool paused) {
     if (_paused == paused) return;
     _paused = paused;
-    _root->_propagate_process_state_changed();
+    // Only the nodes that watch the pause are told; a handler may free or add nodes meanwhile.
+    auto it = _groups.find(Node::PAUSE_WATCH_GROUP);
+    if (it != _groups.end() && it->second.live > 0) {
+        std::vector<ObjectID> watchers;
+        watchers.reserve(it->second.live);
+        for (Node* n : it->second.members)
+            if (n != nullptr) watchers.push_back(n->get_instance_id());
+        for (ObjectID id : watchers)
+            if (auto* n = dynamic_cast<Node*>(ObjectDB::get_instance(id)); n != nullptr && n->_tree == this)
+                n->_process_state_changed();
+    }
     pause_changed.emit(paused);
 }
 

@@ -43,12 +43,16 @@ bool should_process(const Node* n, bool paused) {
     return !paused;
 }
 
-// Counts the notices it gets and, with each, what can_process() answers for `peek`.
+// Counts the notices it gets and, with each, what can_process() answers for `peek`; it watches the pause
+// unless told not to.
 struct Watcher : Node {
     int notices = 0;
     const Node* peek = nullptr;
     std::vector<bool> peeked;
-    explicit Watcher(std::string name) { set_name(std::move(name)); }
+    explicit Watcher(std::string name, bool watch_pause = true) {
+        set_name(std::move(name));
+        if (watch_pause) _watch_pause();
+    }
     void _process_state_changed() override {
         ++notices;
         if (peek) peeked.push_back(peek->can_process());
@@ -117,7 +121,8 @@ TEST(ProcessMode, EveryNodeFollowsTheNearestModeAboveThroughEveryChange) {
 
 // A change of mode reaches the node and the INHERIT nodes that follow it, each told once and only
 // once the whole subtree already answers with the new state; a node with its own mode keeps its state
-// and is not told; a change that leaves the effective mode as it was tells nobody. A pause tells all.
+// and is not told; a change that leaves the effective mode as it was tells nobody. A pause tells every
+// node that watches it and no other.
 TEST(ProcessMode, AChangeTellsExactlyTheNodesWhoseStateFollowsIt) {
     SceneTree tree;
     auto* top = tree.get_root()->make_child<Watcher>("Top");
@@ -125,9 +130,10 @@ TEST(ProcessMode, AChangeTellsExactlyTheNodesWhoseStateFollowsIt) {
     auto* leaf = mid->make_child<Watcher>("Leaf");
     auto* own = top->make_child<Watcher>("Own");
     auto* under_own = own->make_child<Watcher>("UnderOwn");
+    auto* unwatching = mid->make_child<Watcher>("Unwatching", false);
     own->set_process_mode(Node::PROCESS_MODE_ALWAYS);
     top->peek = leaf;
-    Watcher* all[] = {top, mid, leaf, own, under_own};
+    Watcher* all[] = {top, mid, leaf, own, under_own, unwatching};
     for (Watcher* w : all) EXPECT_TRUE(w->can_process()); // every cached answer filled
     auto counts = [&] {
         std::vector<int> out;
@@ -137,7 +143,7 @@ TEST(ProcessMode, AChangeTellsExactlyTheNodesWhoseStateFollowsIt) {
     const std::vector<int> start = counts();
 
     top->set_process_mode(Node::PROCESS_MODE_DISABLED);
-    EXPECT_EQ(counts(), (std::vector<int>{start[0] + 1, start[1] + 1, start[2] + 1, start[3], start[4]}));
+    EXPECT_EQ(counts(), (std::vector<int>{start[0] + 1, start[1] + 1, start[2] + 1, start[3], start[4], start[5] + 1}));
     EXPECT_EQ(top->peeked, std::vector<bool>{false}); // the leaf was already off when the top was told
     EXPECT_FALSE(leaf->can_process());
     EXPECT_TRUE(own->can_process());
@@ -151,7 +157,8 @@ TEST(ProcessMode, AChangeTellsExactlyTheNodesWhoseStateFollowsIt) {
 
     // Back on: the mid keeps its own DISABLED, so only the top hears of it.
     top->set_process_mode(Node::PROCESS_MODE_INHERIT);
-    EXPECT_EQ(counts(), (std::vector<int>{disabled[0] + 1, disabled[1], disabled[2], disabled[3], disabled[4]}));
+    EXPECT_EQ(counts(),
+              (std::vector<int>{disabled[0] + 1, disabled[1], disabled[2], disabled[3], disabled[4], disabled[5]}));
     EXPECT_TRUE(top->can_process());
     EXPECT_FALSE(mid->can_process());
     EXPECT_FALSE(leaf->can_process());
@@ -161,13 +168,34 @@ TEST(ProcessMode, AChangeTellsExactlyTheNodesWhoseStateFollowsIt) {
     EXPECT_TRUE(leaf->can_process());
     top->peeked.clear();
 
-    // The pause reaches every node, those with a mode of their own too.
+    // The pause reaches every node that watches it, those with a mode of their own too, and no other;
+    // one that stops processing with it answers so all the same.
     const std::vector<int> before_pause = counts();
     tree.set_paused(true);
-    for (size_t i = 0; i < before_pause.size(); ++i) EXPECT_EQ(counts()[i], before_pause[i] + 1) << all[i]->get_name();
+    for (size_t i = 0; i < before_pause.size(); ++i)
+        EXPECT_EQ(counts()[i], before_pause[i] + (all[i] == unwatching ? 0 : 1)) << all[i]->get_name();
     EXPECT_EQ(top->peeked, std::vector<bool>{false});
     EXPECT_TRUE(under_own->can_process());
+    EXPECT_FALSE(unwatching->can_process());
+    // A watcher that frees another watcher while told: the freed one is not told, the rest are.
+    struct Freer : Watcher {
+        Node* victim = nullptr;
+        Freer() : Watcher("Freer") {}
+        void _process_state_changed() override {
+            Watcher::_process_state_changed();
+            if (victim) {
+                victim->get_parent()->remove_child(victim);
+                victim = nullptr;
+            }
+        }
+    };
+    auto* freer = top->make_child<Freer>();
+    freer->victim = leaf->make_child<Watcher>("Victim");
+    const std::vector<int> before_resume = counts();
     tree.set_paused(false);
+    EXPECT_EQ(freer->notices, 1);
+    for (size_t i = 0; i < before_resume.size(); ++i)
+        EXPECT_EQ(counts()[i], before_resume[i] + (all[i] == unwatching ? 0 : 1)) << all[i]->get_name();
 }
 
 class ProcessModePhysicsTest : public ::testing::Test {
