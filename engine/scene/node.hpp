@@ -250,7 +250,6 @@ private:
     void _propagate_enter_tree(SceneTree* tree);
     void _propagate_ready();
     void _propagate_exit_tree();
-    // Tells every node at or below this one: the pause state changed.
     // Tells this node and the INHERIT nodes below that follow it: its effective mode changed.
     void _propagate_process_mode_changed();
     void _invalidate_process_mode();
