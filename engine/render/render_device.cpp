@@ -681,46 +681,41 @@ void RenderDevice::set_target(SDL_Texture* target) {
     }
 }
 
-void RenderDevice::draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst) {
-    if (!target) return;
+void RenderDevice::_copy_target(SDL_Texture* target, int sdl_blend, Rect2i dst, Color modulate, const Rect2i* src) {
     flush();
-    SDL_SetTextureBlendMode(target, to_sdl(blend));
-    SDL_Rect r{dst.position.x, dst.position.y, dst.size.x, dst.size.y};
-    SDL_RenderCopy(_renderer, target, nullptr, &r);
-    ++_draw_calls;
-}
-
-void RenderDevice::draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst, Color modulate, const Rect2i* src) {
-    if (!target || dst.size.x <= 0 || dst.size.y <= 0) return;
-    flush();
-    SDL_SetTextureBlendMode(target, to_sdl(blend));
-    SDL_SetTextureColorMod(target, to_byte(modulate.r), to_byte(modulate.g), to_byte(modulate.b));
-    SDL_SetTextureAlphaMod(target, to_byte(modulate.a));
+    SDL_SetTextureBlendMode(target, SDL_BlendMode(sdl_blend));
+    const bool tinted = modulate.r != 1.0f || modulate.g != 1.0f || modulate.b != 1.0f || modulate.a != 1.0f;
+    if (tinted) {
+        SDL_SetTextureColorMod(target, to_byte(modulate.r), to_byte(modulate.g), to_byte(modulate.b));
+        SDL_SetTextureAlphaMod(target, to_byte(modulate.a));
+    }
     SDL_Rect r{dst.position.x, dst.position.y, dst.size.x, dst.size.y};
     SDL_Rect s{0, 0, 0, 0};
     if (src) s = SDL_Rect{src->position.x, src->position.y, src->size.x, src->size.y};
     SDL_RenderCopy(_renderer, target, src ? &s : nullptr, &r);
-    SDL_SetTextureColorMod(target, 255, 255, 255);
-    SDL_SetTextureAlphaMod(target, 255);
+    if (tinted) {
+        SDL_SetTextureColorMod(target, 255, 255, 255);
+        SDL_SetTextureAlphaMod(target, 255);
+    }
     ++_draw_calls;
+}
+
+void RenderDevice::draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst) {
+    if (!target) return;
+    _copy_target(target, to_sdl(blend), dst, Color(1, 1, 1, 1), nullptr);
+}
+
+void RenderDevice::draw_target(SDL_Texture* target, BlendMode blend, Rect2i dst, Color modulate, const Rect2i* src) {
+    if (!target || dst.size.x <= 0 || dst.size.y <= 0) return;
+    _copy_target(target, to_sdl(blend), dst, modulate, src);
 }
 
 void RenderDevice::copy_target(SDL_Texture* target, Rect2i dst) {
     if (!target || dst.size.x <= 0 || dst.size.y <= 0) return;
-    flush();
-    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
-    SDL_Rect r{dst.position.x, dst.position.y, dst.size.x, dst.size.y};
-    SDL_RenderCopy(_renderer, target, nullptr, &r);
-    ++_draw_calls;
+    _copy_target(target, SDL_BLENDMODE_NONE, dst, Color(1, 1, 1, 1), nullptr);
 }
 
 void RenderDevice::draw_target_premultiplied(SDL_Texture* target, Rect2i dst, Color modulate) {
     if (!target || !_premultiplied || dst.size.x <= 0 || dst.size.y <= 0) return;
-    flush();
-    SDL_SetTextureBlendMode(target, premultiplied_over());
-    SDL_SetTextureColorMod(target, to_byte(modulate.r), to_byte(modulate.g), to_byte(modulate.b));
-    SDL_Rect r{dst.position.x, dst.position.y, dst.size.x, dst.size.y};
-    SDL_RenderCopy(_renderer, target, nullptr, &r);
-    SDL_SetTextureColorMod(target, 255, 255, 255);
-    ++_draw_calls;
+    _copy_target(target, premultiplied_over(), dst, Color(modulate.r, modulate.g, modulate.b, 1), nullptr);
 }

@@ -112,6 +112,9 @@ private:
     struct Upload;
     template <class Fill>
     bool _upload(Upload& up, const Ref<Texture2D>& texture, Vector2i size, Fill&& fill);
+    // `src` of a target (whole when null) drawn into `dst` with `sdl_blend` (an SDL_BlendMode), its colour
+    // and alpha times `modulate` (left as they are when it is white).
+    void _copy_target(SDL_Texture* target, int sdl_blend, Rect2i dst, Color modulate, const Rect2i* src);
     // The current batch, untextured and blended, drawn on the offscreen surface (see the .cpp).
     void _flush_untextured_on_surface();
 
