@@ -7,6 +7,7 @@
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/navigation/navigation_server_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
+#include "engine/physics/physics_world_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
@@ -336,7 +337,10 @@ double BossJumpFlight::begin(Enemy& boss, double speed) {
     const double flight = double(here.distance_to(at)) / s;
     const Vector2 landing = aimed ? predict_target_position(boss, flight * 0.55) : here;
     start = here;
-    target = boss._clamp_point_to_arena(landing);
+    // The flight passes over walls and props; it comes down where the body can stand: the landing
+    // brought into the arena, then, when the body would stand in a wall or prop there, the nearest point
+    // back along the flight line where it fits.
+    target = nearest_free_point_on_line(boss, here, boss._clamp_point_to_arena(landing));
     duration = std::max(0.08, double(here.distance_to(target)) / s);
     if (!passes_obstacles) {
         mask_backup = boss.get_collision_mask();
@@ -437,6 +441,46 @@ bool swing_step(Enemy& boss, double start_sec, double end_sec) {
     }
     set_hit_active(boss.hit_area, false);
     return false;
+}
+
+} // namespace BossConventions
+
+namespace BossConventions {
+
+namespace {
+
+constexpr int FREE_POINT_STEPS = 16;
+
+bool can_query_body(Enemy& boss) { return boss.is_inside_tree() && PhysicsWorld2D::for_node(&boss) != nullptr; }
+
+Transform2D body_at(Enemy& boss, Vector2 at) {
+    Transform2D t = boss.get_global_transform();
+    t.origin = at;
+    return t;
+}
+
+// Whether the body, standing at `at`, overlaps anything of its mask.
+bool body_overlaps_at(Enemy& boss, Vector2 at) {
+    return boss.test_move(body_at(boss, at), Vector2(), nullptr, PhysicsBody2D::DEFAULT_SAFE_MARGIN, true);
+}
+
+} // namespace
+
+Vector2 stop_at_first_contact(Enemy& boss, Vector2 from, Vector2 to) {
+    const Vector2 motion = to - from;
+    if (!can_query_body(boss) || motion.length_squared() <= 0.0001f || boss.get_collision_mask() == 0) return to;
+    KinematicCollision2D hit;
+    if (!boss.test_move(body_at(boss, from), motion, &hit)) return to;
+    return from + hit.travel;
+}
+
+Vector2 nearest_free_point_on_line(Enemy& boss, Vector2 from, Vector2 to) {
+    if (!can_query_body(boss) || boss.get_collision_mask() == 0 || !body_overlaps_at(boss, to)) return to;
+    for (int i = 1; i < FREE_POINT_STEPS; ++i) {
+        const Vector2 p = to.lerp(from, float(i) / float(FREE_POINT_STEPS));
+        if (!body_overlaps_at(boss, p)) return p;
+    }
+    return from;
 }
 
 } // namespace BossConventions

@@ -202,4 +202,16 @@ bool dash_frame(Enemy& boss, HitArea2D* charge_area, Vector2 velocity, double& t
 // area is on for start_sec <= t < end_sec of the clip. Answers false once the clip is over (the hit area
 // then off).
 bool swing_step(Enemy& boss, double start_sec, double end_sec);
+
+// Moves that place the boss directly (slides, jump landings) end where its body can stand. The body is a
+// circle above the boss's feet (its position) and wider than the wall margins the ray probes keep, so a
+// point that is clear for the feet can put the body into a wall, and the physics then pushes the body out
+// through the wall's far side. Both helpers ask the physics about the boss's own body on its own mask;
+// without a physics world (or outside the tree) they change nothing.
+// The end of a straight move from `from` to `to` cut short where the body would first touch a wall or
+// prop on the way (`to` when the way is clear).
+Vector2 stop_at_first_contact(Enemy& boss, Vector2 from, Vector2 to);
+// `to` when the body fits there; else the nearest point on the line back to `from` where it fits (`from`
+// at worst).
+Vector2 nearest_free_point_on_line(Enemy& boss, Vector2 from, Vector2 to);
 } // namespace BossConventions

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/scene/animation_player.hpp"
+#include "src/scenes/entities/enemies/boss_conventions.hpp"
 #include "src/scenes/entities/enemies/enemy.hpp"
 
 namespace {
@@ -280,7 +281,13 @@ void BossKitingKit::_sync_combat_walk_animation() {
 
 void BossKitingKit::begin_slide(Vector2 dir, double length, double duration) {
     _dodge_start_position = _boss.get_global_position();
-    _dodge_target_position = _boss._clamp_point_to_arena(_dodge_start_position + dir * float(std::max(0.0, length)));
+    const Vector2 wanted = _boss._clamp_point_to_arena(_dodge_start_position + dir * float(std::max(0.0, length)));
+    // The slide places the boss frame by frame without colliding, so it must end where the body can
+    // stand: the probe lanes measure from the feet and keep only the wall margin, while the body stands
+    // above the feet and is wider than that margin (a slide along a wall, or onto the arena's edge, would
+    // end with the body inside the wall, and the physics would push it out on the far side). The slide
+    // keeps its direction and time and stops where the body first touches a wall or prop.
+    _dodge_target_position = BossConventions::stop_at_first_contact(_boss, _dodge_start_position, wanted);
     _dodge_elapsed = 0.0;
     _slide_duration = duration;
 }

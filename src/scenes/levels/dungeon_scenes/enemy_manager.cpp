@@ -47,6 +47,19 @@ void set_hit_areas(Enemy& e) {
     if (auto* charge = dynamic_cast<HitArea2D*>(e.find_child("ChargeHitArea2D", true)))
         charge->set_damage(e.attack_damage);
 }
+// How far round its feet (its position) a monster's body reaches: its body circle stands on the feet, so
+// a circle of twice its radius round the feet holds it whole (an elite grows by its visual scale once
+// it is in the room). A spawn point with this clearance keeps the body off the walls and props, which
+// would otherwise push a body placed inside them out through their far side.
+double monster_body_reach(Enemy& monster, double elite_scale) {
+    auto* cs = dynamic_cast<CollisionShape2D*>(monster.get_node_or_null("CollisionShape2D"));
+    if (cs == nullptr || cs->get_shape() == nullptr) return 0.0;
+    const Rect2 box = cs->get_shape()->get_rect();
+    const Vector2 sc = monster.get_scale() * cs->get_scale();
+    const double scale = std::max(std::fabs(double(sc.x)), std::fabs(double(sc.y))) * std::max(1.0, elite_scale);
+    const double radius = 0.5 * double(std::max(box.size.x, box.size.y)) * scale;
+    return radius + double(cs->get_position().length()) * scale;
+}
 } // namespace
 
 EnemyManager::EnemyManager() {
@@ -268,7 +281,8 @@ Enemy* EnemyManager::spawn_enemy(bool as_elite) {
     }
     scale_monster(*enemy, settings, current_depth);
     enemy->dungeon_depth = current_depth;
-    const Vector2 at = get_random_spawn_position();
+    const Vector2 at =
+        get_random_spawn_position(monster_body_reach(*enemy, as_elite ? settings.elite_visual_scale : 1.0));
     if (auto* root2d = dynamic_cast<Node2D*>(_spawn_root.get()))
         enemy->set_position(root2d->to_local(at));
     else
