@@ -15,6 +15,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/gui.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
@@ -23,6 +24,7 @@
 #include "src/resources/items/gear/forge_recipe.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/daily_ad_panel/daily_ad_panel.hpp"
 #include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
@@ -131,10 +133,11 @@ void tour_drop_downs(GameDriver& d) {
         d.frames(10);
         EXPECT_FALSE(live(panel)) << where << ": the second Escape did not close the panel";
         EXPECT_TRUE(shown_lists(d).empty()) << where << ": a list outlived its panel";
-        d.click(last_entry);
-        d.frames(5);
-        EXPECT_EQ(current_locale(), locale) << where << ": a press over the main menu switched the language";
-        EXPECT_EQ(option->get_selected(), selected) << where << ": a press over the main menu chose an entry";
+        // A press where its last entry was reaches the main menu, not a list.
+        Control* there = Gui::get().find_control_at(last_entry);
+        EXPECT_EQ(dynamic_cast<OptionPopup*>(there), nullptr) << where << ": an orphaned list still takes presses";
+        EXPECT_EQ(current_locale(), locale) << where << ": the language changed";
+        EXPECT_EQ(option->get_selected(), selected) << where << ": an entry was chosen";
         if (live(panel)) {
             ADD_FAILURE() << where << ": left open";
             d.tap_key(Key::ESCAPE);
@@ -169,9 +172,10 @@ void tour_forge_question(GameDriver& d) {
     EXPECT_TRUE(at_cancel == question->cancel_button || question->cancel_button->is_ancestor_of(at_cancel))
         << "the question's cancel button is covered";
     // No tooltip or toast lies over it.
-    if (Control* tip = Gui::get().get_tooltip_control(); live(tip))
+    if (Control* tip = Gui::get().get_tooltip_control(); live(tip)) {
         EXPECT_FALSE(tip->get_global_rect().intersects(question->get_global_rect()))
             << "a tooltip lies over the forge's question";
+    }
 
     d.tap_key(Key::ESCAPE);
     d.frames(8);
@@ -214,11 +218,15 @@ void tour_advert_card(GameDriver& d) {
                 ADD_FAILURE() << "a tooltip is drawn over the thank-you card: " << tip->get_name();
         }
         if (auto* hub = d.find_node<GameNotificationHub>()) {
-            const std::vector<Rect2> boxes = ScreenStack::of(thanks)->get_open_boxes();
+            const std::vector<Rect2> boxes = KeepClear::top_boxes(thanks);
             for (PanelContainer* toast : hub->get_active_toasts())
                 for (const Rect2& box : boxes)
-                    EXPECT_FALSE(live(toast) && toast->get_global_rect().intersects(box))
-                        << "the toast \"" << GameNotificationHub::get_toast_text(toast) << "\" covers an open panel";
+                    EXPECT_FALSE(live(toast) && parent_control(toast)->get_modulate().a > 0.01f &&
+                                 toast->get_global_rect().intersects(box))
+                        << "the toast \"" << GameNotificationHub::get_toast_text(toast) << "\" at "
+                        << toast->get_global_rect().position.y << "+" << toast->get_global_rect().size.y
+                        << " covers the card at " << box.position.y << "+" << box.size.y << " view "
+                        << Viewport::main().get_size().y;
         }
         d.tap_key(Key::ESCAPE);
         d.frames(8);

@@ -35,19 +35,28 @@ GameNotificationHub::GameNotificationHub() {
     list->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     _list = WeakRef<VBoxContainer>(list);
     // Over an open question, chooser or panel the toasts stay readable without covering its box: the
-    // list moves right above it (or below it) and comes back once the way is clear.
+    // list moves right above it (or below it) and comes back once the way is clear. A box with no room
+    // above or below it (a card as high as the window) has the toasts under it: they are not drawn.
     WeakRef<VBoxContainer> weak(list);
     KeepClear::watch_every_frame(this, [weak] {
         VBoxContainer* shown = weak.get();
         if (shown == nullptr || !shown->is_inside_tree()) return;
         const float height = shown->get_combined_minimum_size().y;
         float top = TOAST_LIST_TOP;
+        bool clear = true;
         if (height > 0.0f) {
             const Rect2 r = shown->get_global_rect();
-            top = KeepClear::clear_top(r.position.x, r.size.x, height, TOAST_LIST_TOP, KeepClear::open_boxes(shown),
+            const std::vector<Rect2> boxes = KeepClear::top_boxes(shown);
+            top = KeepClear::clear_top(r.position.x, r.size.x, height, TOAST_LIST_TOP, boxes,
                                        Viewport::main().get_size().y);
+            clear = !KeepClear::meets_any(Rect2(r.position.x, top, r.size.x, height), boxes);
         }
         if (shown->get_offset(Control::SIDE_TOP) != top) shown->set_offset(Control::SIDE_TOP, top);
+        Color m = shown->get_modulate();
+        if (const float want = clear ? 1.0f : 0.0f; m.a != want) {
+            m.a = want;
+            shown->set_modulate(m);
+        }
     });
 }
 

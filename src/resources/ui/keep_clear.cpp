@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/render/viewport.hpp"
+#include "engine/scene/canvas_item.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/ui/container.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 
 namespace {
@@ -32,6 +35,28 @@ std::vector<Rect2> open_boxes(const Node* context) {
     if (context == nullptr || !context->is_inside_tree()) return {};
     const ScreenStack* stack = ScreenStack::of(context);
     return stack != nullptr ? stack->get_open_boxes() : std::vector<Rect2>{};
+}
+
+std::vector<Rect2> top_boxes(const Node* context) {
+    std::vector<Rect2> out;
+    if (context == nullptr || !context->is_inside_tree()) return out;
+    const ScreenStack* stack = ScreenStack::of(context);
+    const Control* top = stack != nullptr ? stack->get_top_screen() : nullptr;
+    if (top != nullptr && top->is_visible_in_tree()) collect_boxes(top, Viewport::main().get_visible_rect(), out);
+    return out;
+}
+
+void collect_boxes(const Node* n, const Rect2& view, std::vector<Rect2>& out) {
+    const auto* ci = as_canvas_item(n);
+    if (ci != nullptr && !ci->is_visible()) return;
+    if (const auto* box = dynamic_cast<const PanelContainer*>(n)) {
+        const Rect2 r = box->get_global_rect();
+        if (!r.grow(1.0f).encloses(view)) {
+            if (r.size.x > 0.0f && r.size.y > 0.0f) out.push_back(r);
+            return;
+        }
+    }
+    for (const Node* k : n->get_children()) collect_boxes(k, view, out);
 }
 
 bool meets_any(const Rect2& rect, const std::vector<Rect2>& boxes) {

@@ -11,6 +11,7 @@
 #include "engine/ui/control.hpp"
 #include "engine/ui/gui.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 
 namespace {
 constexpr const char* KIND_META = "_screen_layer_kind";
@@ -290,23 +291,6 @@ bool ScreenStack::go_back() {
     return true;
 }
 
-namespace {
-// The outermost shown panel boxes under `n` (a box inside another box belongs to it).
-void collect_boxes(const Node* n, const Rect2& view, std::vector<Rect2>& out) {
-    const auto* ci = as_canvas_item(n);
-    if (ci != nullptr && !ci->is_visible()) return;
-    if (const auto* box = dynamic_cast<const PanelContainer*>(n)) {
-        const Rect2 r = box->get_global_rect();
-        // A full-window panel is a backdrop: its boxes are what it holds.
-        if (!r.grow(1.0f).encloses(view)) {
-            if (r.size.x > 0.0f && r.size.y > 0.0f) out.push_back(r);
-            return;
-        }
-    }
-    for (const Node* k : n->get_children()) collect_boxes(k, view, out);
-}
-} // namespace
-
 std::vector<Rect2> ScreenStack::get_open_boxes() const {
     std::vector<Rect2> out;
     const Rect2 view = Viewport::main().get_visible_rect();
@@ -319,7 +303,7 @@ std::vector<Rect2> ScreenStack::get_open_boxes() const {
                 layer_shown = static_cast<const CanvasLayer*>(n)->is_visible();
                 break;
             }
-        if (layer_shown) collect_boxes(c, view, out);
+        if (layer_shown) KeepClear::collect_boxes(c, view, out);
     }
     return out;
 }

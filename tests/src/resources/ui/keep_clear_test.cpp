@@ -58,7 +58,7 @@ TEST(KeepClearPlace, TheColumnGoesAboveOrBelowTheBoxesItMeets) {
     // Clear where it is: it stays.
     EXPECT_FLOAT_EQ(KeepClear::clear_top(0, 50, 30, 26, boxes, 270), 26.0f);
     // Meets the box and no room above: right below it.
-    EXPECT_FLOAT_EQ(KeepClear::clear_top(110, 100, 30, 70, boxes, 270), 184.0f);
+    EXPECT_FLOAT_EQ(KeepClear::clear_top(110, 100, 60, 70, boxes, 270), 184.0f);
     // Room above: right above it.
     EXPECT_FLOAT_EQ(KeepClear::clear_top(110, 100, 20, 50, boxes, 270), 36.0f);
     // No room either way: where it was.
@@ -79,6 +79,21 @@ TEST_F(KeepClearTest, ToastsMoveOffAnOpenQuestionAndBack) {
     question->hide();
     tree->step(2);
     EXPECT_LT(toast->get_global_rect().position.y, box.end().y) << "the toast did not come back up";
+}
+
+// A card as high as the window leaves no room: the toasts lie under it (not drawn) until it closes.
+TEST_F(KeepClearTest, ToastsLieUnderACardWithNoRoomBesideIt) {
+    auto* hub = tree->get_root()->add_child(std::make_unique<GameNotificationHub>());
+    Control* card = open_screen(Rect2(100, 10, 280, 250));
+    hub->enqueue("广告 SDK 初始化中，请稍候");
+    tree->step(3);
+    ASSERT_EQ(hub->get_active_toasts().size(), 1u);
+    auto* list = dynamic_cast<Control*>(hub->get_node_or_null("ToastList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_LT(list->get_modulate().a, 0.01f) << "the toast is drawn over the card";
+    stack->pop_screen(card);
+    tree->step(2);
+    EXPECT_GT(list->get_modulate().a, 0.99f) << "the toast stayed hidden after the card closed";
 }
 
 TEST_F(KeepClearTest, ThePickupFeedFadesOutOverAnOpenPanel) {
