@@ -39,6 +39,7 @@ struct KeepClearTest : ::testing::Test {
         layer->set_layer(order);
         auto* screen = layer->make_child<Control>();
         screen->set_rect(Viewport::main().get_visible_rect());
+        screen->set_mouse_filter(Control::MOUSE_FILTER_IGNORE); // only its box takes the pointer
         auto* panel = screen->make_child<PanelContainer>();
         panel->set_rect(box);
         panel->set_custom_minimum_size(box.size);
