@@ -359,6 +359,18 @@ void TextureButton::_draw() {
 
 // ---- OptionButton ---------------------------------------------------------------------------------
 
+namespace {
+// The open list's own layer, added as the root's last child: its _input comes before every screen's, so
+// Escape closes the list first, and only the list.
+class OptionPopupLayer : public CanvasLayer {
+    QM_CLASS(OptionPopupLayer, CanvasLayer)
+public:
+    void _input(InputEvent& event) override {
+        if (Gui::get().popup_input(event)) event.set_handled(true);
+    }
+};
+} // namespace
+
 OptionButton::OptionButton() { set_text_alignment(HorizontalAlignment::LEFT); }
 
 OptionButton::~OptionButton() {
@@ -521,7 +533,7 @@ void OptionButton::show_popup() {
     SceneTree* tree = get_tree();
     // The list goes on its own layer above everything, running while paused.
     Node* layer_parent = tree->get_root();
-    auto layer = std::make_unique<CanvasLayer>();
+    auto layer = std::make_unique<OptionPopupLayer>();
     layer->set_name("OptionPopupLayer");
     layer->set_layer(127);
     layer->set_process_mode(PROCESS_MODE_ALWAYS);
@@ -536,7 +548,7 @@ void OptionButton::show_popup() {
     if (pos.x + size.x > view.x) pos.x = std::max(0.0f, view.x - size.x);
     popup->set_rect(Rect2(pos, size));
     _popup = WeakRef<OptionPopup>(popup);
-    Gui::get()._push_popup(popup);
+    Gui::get()._push_popup(popup, this);
 }
 
 void OptionButton::hide_popup() {

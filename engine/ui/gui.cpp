@@ -72,6 +72,7 @@ void Gui::reset() {
     _drag_preview.reset();
     _tooltip.reset();
     _tooltip_owner.reset();
+    _tooltip_refused = false;
     _installed_root = ObjectID();
 }
 
@@ -130,11 +131,22 @@ void Gui::_control_hidden(Control* c) {
     }
     if (below(_tooltip_owner.get())) _hide_tooltip();
     if (below(_drag_from.get())) _drag_attempt = false;
+    // A list whose button goes or hides with `c` closes with it.
+    std::vector<WeakRef<Control>> orphans;
+    for (const OpenPopup& p : _popups)
+        if (p.owned && p.popup.get() != c && (p.owner.get() == nullptr || below(p.owner.get())))
+            orphans.push_back(p.popup);
+    for (const WeakRef<Control>& w : orphans) {
+        Control* popup = w.get();
+        if (popup == nullptr) continue;
+        _remove_popup(popup);
+        if (popup->is_inside_tree() && popup->is_visible()) popup->hide();
+    }
 }
 
 void Gui::_control_gone(Control* c) {
     if (_focus.get() == nullptr && _focus.id() == c->get_instance_id()) _focus.reset();
-    _popups.erase(std::remove_if(_popups.begin(), _popups.end(), [](const WeakRef<Control>& p) { return !p.get(); }),
+    _popups.erase(std::remove_if(_popups.begin(), _popups.end(), [](const OpenPopup& p) { return !p.popup.get(); }),
                   _popups.end());
 }
 
@@ -161,15 +173,63 @@ void Gui::_set_focus(Control* c) {
 
 void Gui::_accept_event() { _accepted = true; }
 
-void Gui::_push_popup(Control* popup) {
+void Gui::_push_popup(Control* popup, Control* owner) {
     _remove_popup(popup);
-    _popups.emplace_back(popup);
+    _popups.push_back({WeakRef<Control>(popup), WeakRef<Control>(owner), owner != nullptr});
 }
 
 void Gui::_remove_popup(Control* popup) {
     _popups.erase(std::remove_if(_popups.begin(), _popups.end(),
-                                 [popup](const WeakRef<Control>& p) { return !p.get() || p.get() == popup; }),
+                                 [popup](const OpenPopup& p) { return !p.popup.get() || p.popup.get() == popup; }),
                   _popups.end());
+}
+
+int Gui::_open_popup_count() const {
+    return int(std::count_if(_popups.begin(), _popups.end(), [](const OpenPopup& p) {
+        const Control* c = p.popup.get();
+        return c != nullptr && c->is_visible_in_tree();
+    }));
+}
+
+namespace {
+// Is `c` drawn at all: in the tree, shown with all its parents, on a shown canvas layer?
+bool is_shown(const Control* c) {
+    if (c == nullptr || !c->is_inside_tree() || c->is_queued_for_deletion() || !c->is_visible_in_tree()) return false;
+    bool layer_visible = true;
+    Gui::canvas_layer_of(c, &layer_visible);
+    return layer_visible;
+}
+} // namespace
+
+void Gui::_close_orphan_popups() {
+    if (_closing_orphans || _popups.empty()) return;
+    _closing_orphans = true;
+    // Closing one (hide, which frees its layer) may run handlers that open or close others: collect first.
+    std::vector<WeakRef<Control>> orphans;
+    for (const OpenPopup& p : _popups)
+        if (p.owned && p.popup.get() != nullptr && !is_shown(p.owner.get())) orphans.push_back(p.popup);
+    for (const WeakRef<Control>& w : orphans) {
+        Control* popup = w.get();
+        if (popup == nullptr) continue;
+        _remove_popup(popup);
+        if (popup->is_inside_tree() && popup->is_visible()) popup->hide();
+    }
+    _closing_orphans = false;
+}
+
+bool Gui::popup_input(InputEvent& event) {
+    _close_orphan_popups();
+    if (_popups.empty() || !event.is_action_pressed("ui_cancel")) return false;
+    // The topmost open list closes, and only it: the panel it belongs to stays.
+    for (auto it = _popups.rbegin(); it != _popups.rend(); ++it) {
+        Control* top = it->popup.get();
+        if (top == nullptr || !top->is_visible_in_tree()) continue;
+        _remove_popup(top);
+        top->hide();
+        event.set_handled(true);
+        return true;
+    }
+    return false;
 }
 
 // ---- Finding controls ---------------------------------------------------------------------------
@@ -370,10 +430,13 @@ void Gui::_update_hover(Control* over) {
     if (over) over->_set_hovered(true);
     _hover_since_msec = Time::get_ticks_msec();
     _hide_tooltip();
+    _tooltip_refused = false;
 }
 
 bool Gui::input(InputEvent& event) {
     _ensure_installed(SceneTree::get_singleton());
+    // A list left by a panel that closed since takes nothing.
+    _close_orphan_popups();
 
     if (auto* mb = dynamic_cast<InputEventMouseButton*>(&event)) {
         Vector2 pos = mb->global_position;
@@ -403,7 +466,7 @@ bool Gui::input(InputEvent& event) {
                 target = find_control_at(pos);
                 // A press outside the open popups closes them and is spent on that.
                 if (!_popups.empty()) {
-                    Control* top = _popups.back().get();
+                    Control* top = _popups.back().popup.get();
                     if (top && (!target || !(target == top || top->is_ancestor_of(target)))) {
                         top->hide();
                         _remove_popup(top);
@@ -448,6 +511,7 @@ bool Gui::input(InputEvent& event) {
         if (pos != _last_mouse) {
             _hover_since_msec = Time::get_ticks_msec();
             _hide_tooltip();
+            _tooltip_refused = false;
         }
         _last_mouse = pos;
         if (_dragging) {
@@ -685,12 +749,63 @@ void Gui::_hide_tooltip() {
     _tooltip_owner.reset();
 }
 
+namespace {
+// The root of the interface `c` belongs to: the control at the top of its control chain, or the first
+// top-level one.
+const Control* gui_root_of(const Control* c) {
+    while (c != nullptr && !c->is_top_level()) {
+        const Control* up = parent_control(c);
+        if (up == nullptr) break;
+        c = up;
+    }
+    return c;
+}
+} // namespace
+
+bool Gui::_tooltip_covered(const Control* tip, const Control* owner) const {
+    const Control* own_root = gui_root_of(owner);
+    const std::vector<Control*> roots = _sorted_roots(); // topmost first
+    const auto own_at = std::find(roots.begin(), roots.end(), own_root);
+    if (own_at == roots.end()) return false;
+    // The corners, the edges' middles and the middle of the tooltip, a pixel inside.
+    const Rect2 r = tip->get_global_rect().grow(-1.0f);
+    if (r.size.x <= 0.0f || r.size.y <= 0.0f) return false;
+    for (float fx : {0.0f, 0.5f, 1.0f}) {
+        for (float fy : {0.0f, 0.5f, 1.0f}) {
+            const Control* hit = find_control_at(r.position + Vector2(r.size.x * fx, r.size.y * fy));
+            if (hit == nullptr) continue;
+            const Control* hit_root = gui_root_of(hit);
+            // Its own canvas layer holds its panel and that panel's neighbours, which a tooltip may lie
+            // over; a layer drawn above holds what opened over the panel (a list, a popup).
+            if (hit_root == own_root || canvas_node_of(hit_root) == canvas_node_of(own_root)) continue;
+            const auto hit_at = std::find(roots.begin(), roots.end(), hit_root);
+            if (hit_at != roots.end() && hit_at < own_at) return true;
+        }
+    }
+    return false;
+}
+
 void Gui::_frame_end() {
+    _close_orphan_popups();
+    if (Control* shown = _tooltip.get()) {
+        // A tooltip goes as soon as its control is no longer the one under the pointer (a panel opened over
+        // it, or it was hidden) or something opened since lies under the tooltip (a card, a question):
+        // it is never drawn over what came up after it.
+        Control* owner = _tooltip_owner.get();
+        if (owner == nullptr || !is_shown(owner) || find_control_at(_last_mouse) != owner ||
+            (_tooltip_gate && !_tooltip_gate(owner)) || _tooltip_covered(shown, owner)) {
+            _hide_tooltip();
+            _tooltip_refused = true;
+            if (owner != nullptr) _update_hover(find_control_at(_last_mouse));
+        }
+        return;
+    }
     Control* over = _hovered.get();
-    if (!over || _tooltip.get() || _dragging || _mouse_focus.get()) return;
+    if (!over || _tooltip_refused || _dragging || _mouse_focus.get()) return;
     if (Time::get_ticks_msec() - _hover_since_msec < TOOLTIP_DELAY_MSEC) return;
     std::string text = over->get_tooltip(over->to_local(_last_mouse));
     if (text.empty()) return;
+    if (_tooltip_gate && !_tooltip_gate(over)) return;
     // A panel opened by the press (or anything else that came up since) may now cover the control the
     // pointer rested on: its tooltip is not drawn over that panel.
     if (Control* now = find_control_at(_last_mouse); now != over) {
@@ -720,4 +835,10 @@ void Gui::_frame_end() {
     t->set_position(p);
     _tooltip = WeakRef<Control>(t);
     _tooltip_owner = WeakRef<Control>(over);
+    // Where it would lie over something drawn above its control, it does not show; the pointer resting
+    // on the control does not ask again until it moves.
+    if (_tooltip_covered(t, over)) {
+        _hide_tooltip();
+        _tooltip_refused = true;
+    }
 }

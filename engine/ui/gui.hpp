@@ -13,6 +13,7 @@
 // Controls only receive input while they can process, so popups set to run while paused keep working
 // while the game stands still.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -61,10 +62,21 @@ public:
 
     // Tooltip shown now (null when none).
     Control* get_tooltip_control() const;
+    // The game's say on whether a control's tooltip may show now (its panel is the topmost one); a shown
+    // tooltip goes as soon as the answer turns false. None: every control may.
+    using TooltipGate = std::function<bool(const Control* owner)>;
+    void set_tooltip_gate(TooltipGate gate) { _tooltip_gate = std::move(gate); }
 
-    // Open popups close when the pointer is pressed outside them.
-    void _push_popup(Control* popup);
+    // Open popups close when the pointer is pressed outside them, and Escape (ui_cancel) closes the
+    // topmost before anything else hears the key. A popup opened by `owner` (a drop-down's button) also
+    // closes as soon as the owner leaves the tree or stops being shown (hidden itself, with its panel, or
+    // its canvas layer): a list never outlives the control it belongs to.
+    void _push_popup(Control* popup, Control* owner = nullptr);
     void _remove_popup(Control* popup);
+    int _open_popup_count() const;
+    // An open popup's layer calls this from its _input (before the screens beneath hear the key): the
+    // topmost popup takes ui_cancel and closes. Answers true when it did.
+    bool popup_input(InputEvent& event);
 
     // Called by controls.
     void _control_entered(Control* c);
@@ -101,6 +113,11 @@ private:
     void _finish_drag(Vector2 pos, bool drop);
     bool _focus_navigate(InputEvent& event);
     void _hide_tooltip();
+    // Closes every popup whose owner is gone or no longer shown.
+    void _close_orphan_popups();
+    // Whether the tooltip `tip` (placed, not yet or already shown) would lie over something drawn above
+    // `owner`: the control under one of its points belongs to another root that is drawn over the owner's.
+    bool _tooltip_covered(const Control* tip, const Control* owner) const;
     Node* _overlay();
 
     bool _viewport_hooked = false;
@@ -110,7 +127,13 @@ private:
     WeakRef<Control> _hovered;
     WeakRef<Control> _focus;
     std::map<int, WeakRef<Control>> _touch_focus;
-    std::vector<WeakRef<Control>> _popups;
+    struct OpenPopup {
+        WeakRef<Control> popup;
+        WeakRef<Control> owner;
+        bool owned = false;
+    };
+    std::vector<OpenPopup> _popups;
+    bool _closing_orphans = false;
     bool _accepted = false;
 
     // Drag and drop.
@@ -129,6 +152,10 @@ private:
     Vector2 _last_mouse;
     WeakRef<Control> _tooltip;
     WeakRef<Control> _tooltip_owner;
+    // The resting pointer's tooltip would have lain over something above its control: not asked again
+    // until the pointer moves or the hover changes.
+    bool _tooltip_refused = false;
+    TooltipGate _tooltip_gate;
 
     ObjectID _installed_root;
     WeakRef<Node> _overlay_layer;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/viewport.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tween.hpp"
 #include "engine/ui/container.hpp"
@@ -11,7 +12,12 @@
 #include "src/resources/items/item_services.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 #include "src/resources/ui/ui_style.hpp"
+
+namespace {
+constexpr float TOAST_LIST_TOP = 26.0f; // the list's top edge when nothing is open under it
+} // namespace
 
 GameNotificationHub::GameNotificationHub() {
     set_name(NODE_NAME);
@@ -24,10 +30,34 @@ GameNotificationHub::GameNotificationHub() {
     list->set_anchor(Control::SIDE_RIGHT, 0.5f);
     list->set_offset(Control::SIDE_LEFT, -130.0f);
     list->set_offset(Control::SIDE_RIGHT, 130.0f);
-    list->set_offset(Control::SIDE_TOP, 26.0f);
+    list->set_offset(Control::SIDE_TOP, TOAST_LIST_TOP);
     list->set_separation(4);
     list->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     _list = WeakRef<VBoxContainer>(list);
+    // Over an open question, chooser or panel the toasts stay readable without covering its box: the
+    // list moves right above it (or below it) and comes back once the way is clear. A box with no room
+    // above or below it (a card as high as the window) has the toasts under it: they are not drawn.
+    WeakRef<VBoxContainer> weak(list);
+    KeepClear::watch_every_frame(this, [weak] {
+        VBoxContainer* shown = weak.get();
+        if (shown == nullptr || !shown->is_inside_tree()) return;
+        const float height = shown->get_combined_minimum_size().y;
+        float top = TOAST_LIST_TOP;
+        bool clear = true;
+        if (height > 0.0f) {
+            const Rect2 r = shown->get_global_rect();
+            const std::vector<Rect2> boxes = KeepClear::top_boxes(shown);
+            top = KeepClear::clear_top(r.position.x, r.size.x, height, TOAST_LIST_TOP, boxes,
+                                       Viewport::main().get_size().y);
+            clear = !KeepClear::meets_any(Rect2(r.position.x, top, r.size.x, height), boxes);
+        }
+        if (shown->get_offset(Control::SIDE_TOP) != top) shown->set_offset(Control::SIDE_TOP, top);
+        Color m = shown->get_modulate();
+        if (const float want = clear ? 1.0f : 0.0f; m.a != want) {
+            m.a = want;
+            shown->set_modulate(m);
+        }
+    });
 }
 
 GameNotificationHub::~GameNotificationHub() {

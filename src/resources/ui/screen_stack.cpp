@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "engine/input/input.hpp"
+#include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/container.hpp"
 #include "engine/ui/control.hpp"
+#include "engine/ui/gui.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 
 namespace {
 constexpr const char* KIND_META = "_screen_layer_kind";
@@ -51,7 +55,21 @@ ScreenStack* ScreenStack::of(const Node* context) {
     return of(context->get_tree());
 }
 
+bool ScreenStack::is_on_top_screen(const Control* c) const {
+    for (const Node* n = c; n != nullptr; n = n->get_parent()) {
+        if (!n->is_kind(KIND_CONTROL)) continue;
+        const auto* screen = static_cast<const Control*>(n);
+        if (has_screen(screen)) return screen == get_top_screen();
+    }
+    return true;
+}
+
 void ScreenStack::_enter_tree() {
+    WeakRef<ScreenStack> weak(this);
+    Gui::get().set_tooltip_gate([weak](const Control* owner) {
+        const ScreenStack* stack = weak.get();
+        return stack == nullptr || !stack->is_inside_tree() || stack->is_on_top_screen(owner);
+    });
     // The phone's back key and the system's go-back request close the top screen. The back key is also a
     // key press, which _input or a popup's own cancel handler may have spent already: then the request
     // that comes with it closes nothing more (not the screen beneath, nor does it open the pause menu).
@@ -85,7 +103,10 @@ void ScreenStack::_input(InputEvent& event) {
     go_back();
 }
 
-void ScreenStack::_exit_tree() { Input::get_singleton().go_back_requested.disconnect_owner(this); }
+void ScreenStack::_exit_tree() {
+    Input::get_singleton().go_back_requested.disconnect_owner(this);
+    Gui::get().set_tooltip_gate(nullptr);
+}
 
 // ---- Layers ------------------------------------------------------------------------------------------
 
@@ -268,6 +289,23 @@ bool ScreenStack::go_back() {
         break;
     }
     return true;
+}
+
+std::vector<Rect2> ScreenStack::get_open_boxes() const {
+    std::vector<Rect2> out;
+    const Rect2 view = Viewport::main().get_visible_rect();
+    for (const Screen& s : _screens) {
+        const Control* c = s.control.get();
+        if (!live(c) || !c->is_visible_in_tree()) continue;
+        bool layer_shown = true;
+        for (const Node* n = c; n != nullptr; n = n->get_parent())
+            if (n->is_kind(KIND_CANVAS_LAYER)) {
+                layer_shown = static_cast<const CanvasLayer*>(n)->is_visible();
+                break;
+            }
+        if (layer_shown) KeepClear::collect_boxes(c, view, out);
+    }
+    return out;
 }
 
 void ScreenStack::_emit_top_if_changed(Control* before) {

@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/scene/node.hpp"
@@ -112,6 +113,13 @@ public:
     int get_screen_count() const;
     // What the back button does: the top screen's on_back (true), or back_unclaimed (false).
     bool go_back();
+    // The boxes (in view pixels) of every screen that shows: its outermost shown panel boxes, leaving out
+    // full-window ones (a dim). What lies over the screens without being one of them (the pickup feed)
+    // keeps clear of these; the toasts keep clear of the topmost one's (see keep_clear.hpp).
+    std::vector<Rect2> get_open_boxes() const;
+    // Whether `c` lies in the topmost screen, or in no screen at all. A control of a screen with another
+    // opened over it shows no tooltip (the stack tells the interface so while it is in the tree).
+    bool is_on_top_screen(const Control* c) const;
 
     // ---- Pause ---------------------------------------------------------------------------------------
     // Adds `reason` on behalf of `holder`; the first reason pauses the tree. A holder outside the tree is

@@ -70,7 +70,8 @@ void GameMenus::resume_game() {
 
 void GameMenus::open_settings() {
     if (!_game.is_pause_menu_open || _game._settings_panel == nullptr) return;
-    if (_game.pause_menu) _game.pause_menu->hide();
+    // The menu's buttons step back under the settings; its dim stays over the paused level.
+    if (_game.pause_menu) _game.pause_menu->step_back();
     if (Control* bar = _game.hot_bar_control()) bar->hide();
     SettingsPanel* panel = _game._settings_panel;
     panel->open();
@@ -79,7 +80,7 @@ void GameMenus::open_settings() {
 
 void GameMenus::open_gameplay_guide() {
     if (!_game.is_pause_menu_open || _game._gameplay_guide_panel == nullptr) return;
-    if (_game.pause_menu) _game.pause_menu->hide();
+    if (_game.pause_menu) _game.pause_menu->step_back();
     if (Control* bar = _game.hot_bar_control()) bar->hide();
     if (auto* guide = dynamic_cast<GameplayGuidePanel*>(_game._gameplay_guide_panel)) {
         guide->open();
@@ -93,7 +94,7 @@ void GameMenus::on_settings_closed() {
     if (ScreenStack* stack = ScreenStack::of(&_game); stack && _game._settings_panel)
         stack->pop_screen(_game._settings_panel);
     if (_game.is_pause_menu_open && _game.pause_menu) {
-        _game.pause_menu->show();
+        _game.pause_menu->come_forward();
         _game.pause_menu->focus_first_button();
     }
 }
@@ -106,7 +107,7 @@ void GameMenus::on_gameplay_guide_closed() {
 
 void GameMenus::on_button_layout_editor_closed() {
     if (_game.is_pause_menu_open && _game.pause_menu) {
-        _game.pause_menu->show();
+        _game.pause_menu->come_forward();
         _game.pause_menu->focus_first_button();
     }
 }

@@ -196,7 +196,20 @@ void GameOverlayHost::on_inventory_toggled(Node* external_owner) {
 }
 
 void GameOverlayHost::on_inventory_visibility_changed() {
-    if (auto* pm = autoload<PlayerManager>()) pm->is_backpack_ui_open = panel_visible(_game.inventory_interface());
+    Control* ui = _game.inventory_interface();
+    if (auto* pm = autoload<PlayerManager>()) pm->is_backpack_ui_open = panel_visible(ui);
+    // The backpack is a screen while it shows: what lies over the level without being a screen (the pickup
+    // feed, the toasts) keeps clear of it, and popups opened from it come over it.
+    if (ScreenStack* stack = ScreenStack::of(&_game); stack != nullptr && ui != nullptr) {
+        if (panel_visible(ui) && !stack->has_screen(ui)) {
+            auto alive = _alive;
+            stack->push_screen(ui, {"", [this, alive] {
+                                        if (*alive) on_inventory_force_close();
+                                    }});
+        } else if (!panel_visible(ui)) {
+            stack->pop_screen(ui);
+        }
+    }
     sync_inventory_pause_state();
 }
 

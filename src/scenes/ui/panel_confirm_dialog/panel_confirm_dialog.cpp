@@ -1,10 +1,12 @@
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 
+#include "engine/input/input_events.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
@@ -72,11 +74,48 @@ void PanelConfirmDialog::show_dialog(const std::string& title, const std::string
     // Centre at the size the new texts need.
     set_size(get_combined_minimum_size());
     set_anchors_and_offsets_preset(PRESET_CENTER);
+    // A question inside a panel goes on top of the screens (over the panel that asks it); one opened as a
+    // popup of the stack is already a screen there.
+    ScreenStack* stack = ScreenStack::of(this);
+    if (stack != nullptr && !stack->is_ancestor_of(this) && (_own_screen || !stack->has_screen(this))) {
+        WeakRef<PanelConfirmDialog> weak(this);
+        ScreenStack::ScreenOptions options;
+        options.on_back = [weak] {
+            if (PanelConfirmDialog* d = weak.get()) d->_cancel_by_key();
+        };
+        stack->push_screen(this, std::move(options));
+        _own_screen = true;
+    }
 }
 
 void PanelConfirmDialog::hide_dialog() {
     hide();
     set_mouse_filter(MOUSE_FILTER_IGNORE);
+    if (!_own_screen) return;
+    _own_screen = false;
+    if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
+}
+
+void PanelConfirmDialog::_exit_tree() {
+    // The stack drops a screen that leaves the tree by itself.
+    _own_screen = false;
+    PanelContainer::_exit_tree();
+}
+
+void PanelConfirmDialog::_input(InputEvent& event) {
+    if (!_own_screen || !is_visible_in_tree()) return;
+    if (!event.is_action_pressed("ui_cancel") && !event.is_action_pressed("escape")) return;
+    // Only while it is the topmost screen: what opened over it hears the key first.
+    ScreenStack* stack = ScreenStack::of(this);
+    if (stack != nullptr && stack->get_top_screen() != this) return;
+    event.set_handled(true);
+    _cancel_by_key();
+}
+
+void PanelConfirmDialog::_cancel_by_key() {
+    if (!is_visible()) return;
+    hide_dialog();
+    cancelled.emit();
 }
 
 void PanelConfirmDialog::_on_confirm() {

@@ -39,14 +39,25 @@ void PauseMenu::_ready() {
 void PauseMenu::open_menu() {
     if (ScreenStack* stack = ScreenStack::of(this))
         stack->push_screen(this, {PAUSE_REASON, [this] { resume_requested.emit(); }});
+    _panel->show();
     show();
     focus_first_button();
 }
 
 void PauseMenu::close_menu() {
     hide();
+    _panel->show();
     if (ScreenStack* stack = ScreenStack::of(this)) stack->pop_screen(this);
 }
+
+void PauseMenu::step_back() { _panel->hide(); }
+
+void PauseMenu::come_forward() {
+    _panel->show();
+    show();
+}
+
+bool PauseMenu::is_menu_shown() const { return is_visible() && _panel->is_visible(); }
 
 void PauseMenu::focus_first_button() {
     // A resume button freed by someone else is simply not there.
@@ -54,7 +65,7 @@ void PauseMenu::focus_first_button() {
 }
 
 void PauseMenu::_unhandled_input(InputEvent& event) {
-    if (!is_visible()) return;
+    if (!is_menu_shown()) return;
     if (event.is_action_pressed("escape") || event.is_action_pressed("ui_cancel")) {
         event.set_handled(true);
         resume_requested.emit();

@@ -29,6 +29,13 @@ public:
     // Gives keyboard focus to the resume button (nothing when it is gone).
     void focus_first_button();
 
+    // A panel opened from the menu (the guide, the settings) lies over it: the menu's box of buttons steps
+    // back and takes no key, its dim stays over the paused world. come_forward shows the menu whole again.
+    void step_back();
+    void come_forward();
+    // Whether its buttons show (open and not stepped back).
+    bool is_menu_shown() const;
+
     Signal<> resume_requested;
     Signal<> guide_requested;
     Signal<> settings_requested;

@@ -15,6 +15,7 @@
 #include "src/resources/services/game_settings.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 #include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/entities/pick_up_object/pickup_visuals.hpp"
 
@@ -87,6 +88,18 @@ PickupFeedUi::PickupFeedUi() {
     _list->set_name("EntryList");
     _list->set_separation(2);
     _list->set_mouse_filter(MOUSE_FILTER_IGNORE);
+    // The feed draws over the level's HUD; where its rows would cover an open panel's box (the backpack, a
+    // question) it fades out of the way until the panel closes.
+    KeepClear::watch_every_frame(this, [this] {
+        const bool covers =
+            _list->get_child_count() > 0 && KeepClear::meets_any(_list->get_global_rect(), KeepClear::open_boxes(this));
+        Color m = get_modulate();
+        const float want = covers ? 0.0f : 1.0f;
+        if (m.a != want) {
+            m.a = want;
+            set_modulate(m);
+        }
+    });
 }
 
 void PickupFeedUi::_enter_tree() {

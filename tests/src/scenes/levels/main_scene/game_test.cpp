@@ -159,10 +159,12 @@ TEST_F(GameWorld, EscapeClosesSettingsBackToThePauseMenuThenResumesOncePerFrame)
     tree->step(1);
     g->_open_settings();
     EXPECT_TRUE(g->_settings_panel->is_visible());
-    EXPECT_FALSE(g->pause_menu->is_visible());
+    // The menu's buttons step back under the settings; the menu (its dim) stays over the paused level.
+    EXPECT_FALSE(g->pause_menu->is_menu_shown());
+    EXPECT_TRUE(g->pause_menu->is_visible());
     g->_handle_escape_like_action();
     EXPECT_FALSE(g->_settings_panel->is_visible());
-    EXPECT_TRUE(g->pause_menu->is_visible());
+    EXPECT_TRUE(g->pause_menu->is_menu_shown());
     EXPECT_TRUE(tree->is_paused());
     tree->step(1);
     g->_handle_escape_like_action();
@@ -203,11 +205,12 @@ TEST_F(GameWorld, ThePauseMenusGuideButtonOpensTheGuideAndClosingItReturnsToTheP
     EXPECT_TRUE(g->pause_menu->resume_button->is_visible_in_tree());
     g->pause_menu->guide_button->pressed.emit();
     EXPECT_TRUE(guide->is_visible());
-    EXPECT_FALSE(g->pause_menu->is_visible());
+    EXPECT_FALSE(g->pause_menu->is_menu_shown());
+    EXPECT_TRUE(g->pause_menu->is_visible());
     tree->step(1); // one escape a frame
     g->_handle_escape_like_action();
     EXPECT_FALSE(guide->is_visible());
-    EXPECT_TRUE(g->pause_menu->is_visible());
+    EXPECT_TRUE(g->pause_menu->is_menu_shown());
     EXPECT_FALSE(GameplayGuideContent::should_auto_show_intro());
 }
 
