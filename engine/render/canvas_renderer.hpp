@@ -9,7 +9,9 @@
 // tint; the light map multiplies only what that canvas drew (its items are drawn apart and laid over
 // the canvases below), so HUD layers and backgrounds keep their colours at night. Lights with shadows
 // are blocked by the tile occluders of their canvas. A WorldEnvironment with glow adds glow to the
-// world canvas and the canvases below it. ParallaxBackground layers are placed from the camera, and
+// world canvas and the canvases below it. In a window the world's canvases (layers up to 0) are drawn
+// at the view's size, on whole view pixels, and stretched into the window once; the canvases above them
+// (the interface) at the window's size. ParallaxBackground layers are placed from the camera, and
 // SubViewports draw their children into their own textures instead of the screen.
 
 #include "engine/core/math.hpp"
@@ -108,6 +110,9 @@ public:
     // Subtrees wholly outside the view are skipped (on by default); off walks every visible item, as
     // a reference for tests.
     void set_view_culling(bool on) { _culling = on; }
+    // The world's canvases drawn at the view's size and stretched into the window once (on by default);
+    // off draws them at the window's size, as a reference for benchmarks.
+    void set_world_at_view_size(bool on) { _world_at_view_size = on; }
     bool is_view_culling() const { return _culling; }
     // How far (view pixels) past the view an item's bounds may lie and still be walked.
     static constexpr float CULL_MARGIN = 64.0f;
@@ -121,6 +126,9 @@ private:
         Rect2i view_px;
         Color clear;
         bool letterbox = true;
+        // The view's own size (the window's frame only): the world's canvases are drawn at this size
+        // and stretched into `view_px` once. Zero: everything at the output's size.
+        Vector2i world_size;
     };
     void _build(Node* root, DrawList& out, const Transform2D& world_transform, const Rect2& view_rect, bool visit_root);
     void _render(const DrawList& list, RenderDevice& device, double time, const ViewSetup& view);
@@ -132,6 +140,8 @@ private:
     void _add_shadowed_light(const CanvasDraw& canvas, const LightDraw& light, const Transform2D& canvas_to_pixels,
                              RenderDevice& device, SDL_Texture* light_map, SDL_Texture* tex);
     void _apply_glow(const GlowDraw& glow, SDL_Texture* scene, RenderDevice& device);
+    // Puts every glyph `list` draws (at the sizes in _canvas_px) into the device's atlas.
+    void _add_new_glyphs(const DrawList& list, RenderDevice& device);
     void _bind_base(RenderDevice& device);
 
     struct Ctx {
@@ -170,8 +180,10 @@ private:
     Rect2 _view_rect;             // the view of the build running now
     Rect2 _cull_rect;             // the view grown by the margin
     bool _culling = true;
+    bool _world_at_view_size = true;
     std::vector<SubViewport*> _subviews;
     SDL_Texture* _base = nullptr;                          // where canvases are drawn (null: the device's output)
+    Vector2i _base_size;                                   // its size in pixels
     Rect2i _cull;                                          // output pixels an item can reach (its clip)
     std::vector<Vector2> _edges;                           // scratch
     size_t _canvas_count = 0;                              // canvases of the build running now
@@ -184,4 +196,5 @@ private:
     std::vector<DrawItem> _sorted_items;                   // scratch of the z sort
     std::vector<const CanvasCommandBuffer*> _view_buffers; // scratch of view-dependent items
     std::vector<float> _vx;                                // scratch
+    std::vector<Transform2D> _canvas_px;                   // each canvas to the pixels it is drawn in
 };

@@ -37,6 +37,18 @@ Color clamp01(Color c) {
 
 namespace {
 
+// The glyph size a text run takes under `m` (item to output pixels): its pixel size and outline in glyph
+// pixels, and the scale from text units to glyph pixels. False when the run is drawn too small to see.
+bool text_pixel_size(const CanvasTextRun& run, const Transform2D& m, int& pixel_size, int& outline_px, float& k) {
+    const Vector2 bx = m.basis_xform(run.basis_x), by = m.basis_xform(run.basis_y);
+    const float s = std::sqrt(std::fabs(bx.cross(by)));
+    if (s <= 1e-4f) return false;
+    pixel_size = Math::clamp(int(std::lround(float(run.size) * s)), 1, 400);
+    k = float(pixel_size) / float(run.size); // glyph pixels per text unit
+    outline_px = run.outline > 0 ? std::max(1, int(std::lround(float(run.outline) * k))) : 0;
+    return true;
+}
+
 // Meshes with at least this many indices are culled triangle by triangle against the clip.
 constexpr uint32_t CULL_MIN_INDICES = 96;
 
@@ -47,7 +59,8 @@ enum : int {
     SLOT_LIT_RESULT = 2,
     SLOT_SHADOW = 3,
     SLOT_SCENE = 4,
-    SLOT_GLOW = 5, // and up
+    SLOT_WORLD = 5,
+    SLOT_GLOW = 6, // and up
 };
 
 const uint32_t QUAD[6] = {0, 1, 2, 0, 2, 3};
@@ -147,6 +160,7 @@ void CanvasRenderer::render(const DrawList& list, RenderDevice& device, double t
     view.view_px = Rect2i(int(std::lround(r.position.x)), int(std::lround(r.position.y)), int(std::lround(r.size.x)),
                           int(std::lround(r.size.y)));
     view.clear = vp.get_clear_color();
+    view.world_size = vp.get_size_i();
     _render(list, device, time, view);
 }
 
@@ -164,14 +178,49 @@ void CanvasRenderer::_bind_base(RenderDevice& device) {
     device.set_target(_base);
 }
 
+namespace {
+// A canvas drawn at the view's size sits on whole view pixels: its tiles' edges then fall between pixels
+// and every pixel samples the middle of a texel, on either backend, wherever the camera stands.
+Transform2D on_whole_pixels(Transform2D t) {
+    if (t.x.y == 0.0f && t.y.x == 0.0f) t.origin = Vector2(std::round(t.origin.x), std::round(t.origin.y));
+    return t;
+}
+} // namespace
+
 void CanvasRenderer::_render(const DrawList& list, RenderDevice& device, double time, const ViewSetup& view) {
     const Vector2i out_size = device.get_output_size();
     const Rect2i full(0, 0, out_size.x, out_size.y);
     _base = nullptr;
+    _base_size = out_size;
     device.set_target(nullptr);
     device.set_clip(nullptr);
     // An opaque background: what is drawn over it stays opaque.
     const bool opaque = view.clear.a >= 1.0f;
+    // The world's canvases (the world and what lies below it) are drawn into a picture of the view's size
+    // and stretched into the window once, the interface above them at the window's size: the world's
+    // lights, blends and glow then fill the view's pixels, not the window's. Only over an opaque
+    // background (the stretched picture replaces what lies below it) and when the world draws anything.
+    bool world_items = false;
+    for (const CanvasDraw& canvas : list.canvases) {
+        if (canvas.layer > 0) break;
+        world_items |= !canvas.items.empty();
+    }
+    const Vector2i world_size = view.world_size;
+    SDL_Texture* world = nullptr;
+    if (_world_at_view_size && view.letterbox && opaque && world_items && world_size.x > 0 && world_size.y > 0 &&
+        view.view_px.size != world_size && view.view_px.size.x > 0 && view.view_px.size.y > 0)
+        world = device.get_target(SLOT_WORLD, world_size, false);
+    const bool at_view_size = world || (view.stretch.x.x == 1.0f && view.stretch.y.y == 1.0f);
+    // Each canvas to the pixels it is drawn in.
+    _canvas_px.resize(list.canvases.size());
+    for (size_t i = 0; i < list.canvases.size(); ++i) {
+        const CanvasDraw& canvas = list.canvases[i];
+        const bool in_world = world && canvas.layer <= 0;
+        _canvas_px[i] = in_world                            ? on_whole_pixels(canvas.transform)
+                        : at_view_size && canvas.layer <= 0 ? on_whole_pixels(view.stretch * canvas.transform)
+                                                            : view.stretch * canvas.transform;
+    }
+    _add_new_glyphs(list, device);
     auto clear_view = [&]() {
         if (!view.letterbox) {
             device.clear(view.clear);
@@ -193,19 +242,41 @@ void CanvasRenderer::_render(const DrawList& list, RenderDevice& device, double 
             fill_rect(device, view.view_px, view.clear);
         }
     };
-    clear_view();
-    // With glow the world and what lies below it are drawn into a picture first, to take the glow from.
-    SDL_Texture* scene = nullptr;
     const GlowDraw& glow = list.glow;
-    if (glow.enabled && (glow.intensity > 0.0f || glow.bloom > 0.0f)) {
-        scene = device.get_target(SLOT_SCENE, out_size, true);
-        if (scene) {
-            _base = scene;
-            _bind_base(device);
-            clear_view();
+    const bool glowing = glow.enabled && (glow.intensity > 0.0f || glow.bloom > 0.0f);
+    SDL_Texture* scene = nullptr;
+    if (world) {
+        // The window only shows black around the view: the view itself is covered by the world's picture.
+        device.clear(Color(0, 0, 0, 1));
+        _base = world;
+        _base_size = world_size;
+        _bind_base(device);
+        device.clear(view.clear);
+    } else {
+        clear_view();
+        // With glow the world and what lies below it are drawn into a picture first, to take the glow from.
+        if (glowing) {
+            scene = device.get_target(SLOT_SCENE, out_size, true);
+            if (scene) {
+                _base = scene;
+                _bind_base(device);
+                clear_view();
+            }
         }
     }
-    auto finish_scene = [&]() {
+    auto finish_world = [&]() {
+        if (world) {
+            // The glow is taken from the world's picture and added to it, then the picture is stretched.
+            // (sampled smoothly as the glow halves it, as the window-size picture is; stretched sharp).
+            if (glowing) _apply_glow(glow, device.get_target(SLOT_WORLD, world_size, true), device);
+            device.get_target(SLOT_WORLD, world_size, false);
+            _base = nullptr;
+            _base_size = out_size;
+            _bind_base(device);
+            device.copy_target(world, view.view_px);
+            world = nullptr;
+            return;
+        }
         if (!scene) return;
         _base = nullptr;
         _bind_base(device);
@@ -217,20 +288,46 @@ void CanvasRenderer::_render(const DrawList& list, RenderDevice& device, double 
         _apply_glow(glow, scene, device);
         scene = nullptr;
     };
-    for (const CanvasDraw& canvas : list.canvases) {
-        if (scene && canvas.layer > 0) finish_scene();
-        const Transform2D canvas_to_pixels = view.stretch * canvas.transform;
+    const Rect2i world_px(0, 0, world_size.x, world_size.y);
+    for (size_t i = 0; i < list.canvases.size(); ++i) {
+        const CanvasDraw& canvas = list.canvases[i];
+        if ((scene || world) && canvas.layer > 0) finish_world();
+        const bool in_world = world != nullptr;
+        const Transform2D& canvas_to_pixels = _canvas_px[i];
+        const Rect2i& px = in_world ? world_px : view.view_px;
         const bool lit = canvas.tinted || !canvas.lights.empty() || canvas.unseen_lights;
         if (lit && !canvas.items.empty()) {
-            _draw_lit_canvas(canvas, canvas_to_pixels, device, time, view.view_px);
+            _draw_lit_canvas(canvas, canvas_to_pixels, device, time, px);
         } else {
-            _draw_canvas_items(canvas, canvas_to_pixels, device, time, view.view_px, -1);
+            _draw_canvas_items(canvas, canvas_to_pixels, device, time, px, -1);
         }
     }
-    finish_scene();
+    finish_world();
     device.set_clip(nullptr);
     device.flush();
     device.collect_garbage();
+}
+
+void CanvasRenderer::_add_new_glyphs(const DrawList& list, RenderDevice& device) {
+    // Every glyph the frame draws is put in the atlas now, before the first triangle is batched: a glyph
+    // added while drawing would cut the batch and change the atlas under triangles still waiting to be
+    // drawn (on GL the driver then finishes everything queued before it writes the texture).
+    for (size_t i = 0; i < list.canvases.size(); ++i) {
+        const CanvasDraw& canvas = list.canvases[i];
+        for (const DrawItem& item : canvas.items) {
+            const CanvasCommandBuffer& buf = *item.commands;
+            if (buf.text_runs().empty()) continue;
+            const Transform2D m = _canvas_px[i] * item.xform;
+            for (const CanvasTextRun& run : buf.text_runs()) {
+                if (!run.font || run.glyph_count == 0) continue;
+                int pixel_size = 0, outline_px = 0;
+                float k = 1.0f;
+                if (!text_pixel_size(run, m, pixel_size, outline_px, k)) continue;
+                for (uint32_t gi = 0; gi < run.glyph_count; ++gi)
+                    device.get_glyph(*run.font, pixel_size, outline_px, buf.glyphs()[run.first_glyph + gi].cp);
+            }
+        }
+    }
 }
 
 void CanvasRenderer::_draw_canvas_items(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels,
@@ -264,7 +361,7 @@ void CanvasRenderer::_draw_canvas_items(const CanvasDraw& canvas, const Transfor
 // two: W in black by its alpha, then W * L added. Unshaded items follow on top.
 void CanvasRenderer::_draw_lit_canvas(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels,
                                       RenderDevice& device, double time, const Rect2i& view_px) {
-    const Vector2i size = device.get_output_size();
+    const Vector2i size = _base_size;
     const Rect2i full(0, 0, size.x, size.y);
     const bool premultiplied = device.can_blend_premultiplied();
     SDL_Texture* items = device.get_target(SLOT_LIT_ITEMS, size, false);
@@ -301,7 +398,7 @@ void CanvasRenderer::_draw_lit_canvas(const CanvasDraw& canvas, const Transform2
 
 SDL_Texture* CanvasRenderer::_draw_light_map(const CanvasDraw& canvas, const Transform2D& canvas_to_pixels,
                                              RenderDevice& device) {
-    Vector2i size = device.get_output_size();
+    const Vector2i size = _base_size;
     SDL_Texture* target = device.get_target(SLOT_LIGHT_MAP, size, false);
     if (!target) return nullptr;
     device.set_clip(nullptr);
@@ -327,7 +424,7 @@ SDL_Texture* CanvasRenderer::_draw_light_map(const CanvasDraw& canvas, const Tra
 void CanvasRenderer::_add_shadowed_light(const CanvasDraw& canvas, const LightDraw& l,
                                          const Transform2D& canvas_to_pixels, RenderDevice& device,
                                          SDL_Texture* light_map, SDL_Texture* tex) {
-    const Vector2i size = device.get_output_size();
+    const Vector2i size = _base_size;
     Vector2 corners[4];
     light_corners(l, canvas_to_pixels, corners);
     Rect2i box = intersect(pixel_bounds(corners, 4), Rect2i(0, 0, size.x, size.y));
@@ -479,7 +576,7 @@ void CanvasRenderer::collect_occluder_edges(const CanvasDraw& canvas, uint32_t s
 // Glow: the scene at a quarter size, raised to the 4th power so that only bright parts stay, blurred
 // by halving twice more and added back stretched; bloom adds the blurred scene itself.
 void CanvasRenderer::_apply_glow(const GlowDraw& glow, SDL_Texture* scene, RenderDevice& device) {
-    const Vector2i size = device.get_output_size();
+    const Vector2i size = _base_size;
     const Rect2i full(0, 0, size.x, size.y);
     auto sz = [&](int div) { return Vector2i(std::max(1, size.x / div), std::max(1, size.y / div)); };
     auto whole = [](Vector2i s) { return Rect2i(0, 0, s.x, s.y); };
@@ -704,12 +801,10 @@ void CanvasRenderer::_draw_commands(const DrawItem& item, const Transform2D& m, 
         // Text.
         const CanvasTextRun& run = buf.text_runs()[cmd.text_run];
         if (!run.font) continue;
-        Vector2 bx = m.basis_xform(run.basis_x), by = m.basis_xform(run.basis_y);
-        float s = std::sqrt(std::fabs(bx.cross(by)));
-        if (s <= 1e-4f) continue;
-        int pixel_size = Math::clamp(int(std::lround(float(run.size) * s)), 1, 400);
-        float k = float(pixel_size) / float(run.size); // glyph pixels per text unit
-        int outline_px = run.outline > 0 ? std::max(1, int(std::lround(float(run.outline) * k))) : 0;
+        int pixel_size = 0, outline_px = 0;
+        float k = 1.0f;
+        if (!text_pixel_size(run, m, pixel_size, outline_px, k)) continue;
+        const Vector2 bx = m.basis_xform(run.basis_x), by = m.basis_xform(run.basis_y);
         bool axis_aligned = std::fabs(bx.y) < 1e-4f && std::fabs(by.x) < 1e-4f && bx.x > 0 && by.y > 0;
         Color c = vertex_color(run.color);
         if (pass == Pass::OVER && !needs_over) continue;

@@ -633,6 +633,8 @@ const RenderDevice::Glyph& RenderDevice::get_glyph(const Font& font, int pixel_s
         _atlases.push_back(a);
         atlas = &_atlases.back();
     }
+    ++_glyph_stats.added;
+    if (!_batch_indices.empty()) ++_glyph_stats.added_mid_batch;
     flush(); // the atlas changes under the batch
     SDL_Rect dst{atlas->shelf_x, atlas->shelf_y, w, h};
     SDL_LockSurface(conv);
@@ -667,8 +669,26 @@ SDL_Texture* RenderDevice::get_target(int slot, Vector2i size) {
 
 SDL_Texture* RenderDevice::get_target(int slot, Vector2i size, bool linear) {
     SDL_Texture* t = get_target(slot, size);
-    if (t) SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (t) _set_scale_mode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     return t;
+}
+
+void RenderDevice::_set_scale_mode(SDL_Texture* texture, int mode) {
+    SDL_ScaleMode now = SDL_ScaleModeNearest;
+    if (SDL_GetTextureScaleMode(texture, &now) == 0 && int(now) == mode) return;
+    // The renderer sets a texture's sampling at once, not in its queue of draws: what was drawn from the
+    // texture so far is drawn first, with the sampling it was drawn with.
+    flush();
+    SDL_RenderFlush(_renderer);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleMode(mode));
+    // SDL's GL backend binds the texture to set its sampling without noting that it did, and would then
+    // skip binding the texture it believes still bound for the next draw (which then samples this one).
+    // Writing a texture makes it forget what it had bound: a pixel of a texture of our own is written.
+    if (!_surface) {
+        if (!_rebind) _rebind = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        const uint32_t clear = 0;
+        if (_rebind) SDL_UpdateTexture(_rebind, nullptr, &clear, 4);
+    }
 }
 
 void RenderDevice::set_target(SDL_Texture* target) {

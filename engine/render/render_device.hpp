@@ -81,6 +81,13 @@ public:
     };
     // A glyph rendered at `pixel_size` with an outline of `outline_px` (0 = none), white with alpha.
     const Glyph& get_glyph(const Font& font, int pixel_size, int outline_px, char32_t cp);
+    // Glyphs put in an atlas so far, and how many of them came while triangles were batched (each such
+    // one cut the batch short; the renderer adds a frame's glyphs before it draws).
+    struct GlyphStats {
+        uint64_t added = 0;
+        uint64_t added_mid_batch = 0;
+    };
+    GlyphStats get_glyph_stats() const { return _glyph_stats; }
 
     // A render target of the given size (kept and reused), and switching to it and back (null).
     SDL_Texture* get_target(int slot, Vector2i size);
@@ -117,11 +124,14 @@ private:
     void _copy_target(SDL_Texture* target, int sdl_blend, Rect2i dst, Color modulate, const Rect2i* src);
     // The current batch, untextured and blended, drawn on the offscreen surface (see the .cpp).
     void _flush_untextured_on_surface();
+    // Sets a texture's sampling (an SDL_ScaleMode) where it differs, without disturbing the draws queued.
+    void _set_scale_mode(SDL_Texture* texture, int mode);
 
     SDL_Renderer* _renderer = nullptr;
     SDL_Surface* _surface = nullptr; // offscreen only
     SDL_Window* _window = nullptr;
     SDL_Texture* _target = nullptr; // the render target set; null: the window or the offscreen surface
+    SDL_Texture* _rebind = nullptr; // a pixel written after a change of sampling (see _set_scale_mode)
 
     // Current batch.
     std::vector<SDL_Vertex> _batch_vertices;
@@ -163,5 +173,6 @@ private:
     };
     std::vector<Atlas> _atlases;
     std::unordered_map<uint64_t, Glyph> _glyphs; // key: font id, size, outline, code point
+    GlyphStats _glyph_stats;
     std::unordered_map<int, std::pair<SDL_Texture*, Vector2i>> _targets;
 };

@@ -1,0 +1,235 @@
+// Frames as a window draws them: the deep jungle far out drawn at the window's 1500 x 900 by the software
+// renderer, its world at the view's size against the world at the window's size (the reference), and the
+// frames in which the menu, the island, the boss night and the other world first show in a window.
+//   build/release/quelmor_bench --benchmark_filter='JungleFrameDrawn|ScreenFirstShows'
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/bench_game_session.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/json.hpp"
+#include "engine/render/canvas_renderer.hpp"
+#include "engine/render/render_device.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/render/viewport.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/levels/main_scene/level_transition_service.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double rank(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[size_t(q * double(v.size() - 1))];
+}
+
+// The deep jungle opened from the hub, the player far out of the start's clearing and its window of
+// chunks streamed in round the standing player, drawn at 1500 x 900 by the software renderer (the art
+// rasterised as that window rasterises it). Arg 1: the world's canvases at the view's size, stretched
+// once; Arg 0: at the window's size (the reference). The time is drawing the frame (the draw list and
+// the rasterising); the tree's own frame is no part of it.
+void BM_JungleFrameDrawnAtWindowSize(benchmark::State& state) {
+    const bool view_size = state.range(0) != 0;
+    const int oversample = TextureLoader::get_oversample();
+    TextureLoader::set_oversample(4);
+    {
+        bench_game::Session s;
+        if (!s.ready(state)) {
+            TextureLoader::set_oversample(oversample);
+            return;
+        }
+        LevelTransitionService& transitions = s.game->transitions();
+        bool opened = transitions.begin(LevelTransitionService::Entry::DEEP_JUNGLE, "", 0);
+        for (int i = 0; opened && i < 1200 && (transitions.is_running() || s.game->is_level_transitioning); ++i)
+            s.tree.step(1);
+        PlayerBody* player = s.game->get_player();
+        opened = opened && !transitions.is_running() && player != nullptr;
+        if (!opened) {
+            state.SkipWithError("the deep jungle did not open");
+        } else {
+            player->set_global_position(player->get_global_position() + Vector2(1600.0f, 1200.0f));
+            for (int i = 0; i < 600; ++i) s.tree.step(1);
+            s.keep_player_standing();
+            auto device = RenderDevice::create_offscreen({1500, 900});
+            CanvasRenderer renderer;
+            renderer.set_world_at_view_size(view_size);
+            DrawList list;
+            for (int i = 0; i < 5; ++i) {
+                s.tree.step(1);
+                renderer.build(s.tree.get_root(), list);
+                renderer.render(list, *device, 0.0);
+            }
+            std::vector<double> frames;
+            int n = 0;
+            for (auto _ : state) {
+                state.PauseTiming();
+                s.tree.step(1);
+                if (++n % 300 == 0) s.keep_player_standing();
+                state.ResumeTiming();
+                const auto t0 = Clock::now();
+                renderer.build(s.tree.get_root(), list);
+                renderer.render(list, *device, double(n) / 60.0);
+                frames.push_back(ms_since(t0));
+            }
+            state.counters["p99_ms"] = rank(frames, 0.99);
+            state.SetLabel(view_size ? "world at the view's 480x270, stretched once; target within 0.5x of /0"
+                                     : "world at the window's 1500x900 (reference)");
+        }
+    }
+    TextureLoader::set_oversample(oversample);
+}
+BENCHMARK(BM_JungleFrameDrawnAtWindowSize)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The game's executable, beside this benchmark's.
+std::string game_binary() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / "quelmor").string();
+}
+
+// Runs the game in a window of SDL's offscreen video driver (the window's GL renderer; Mesa's software GL
+// on a machine without a GPU), vertical sync off, with its frame log written to `log`; false when it did
+// not end well.
+bool run_in_window(const std::string& binary, const std::vector<std::string>& args, const std::string& folder,
+                   const std::string& log) {
+    std::vector<std::string> env_strings = {"QUELMOR_USER_DIR=" + folder, "SDL_VIDEODRIVER=offscreen",
+                                            "SDL_AUDIODRIVER=dummy", "SDL_RENDER_VSYNC=0", "QUELMOR_FRAME_LOG=" + log};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const char* name :
+             {"QUELMOR_USER_DIR=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "SDL_RENDER_VSYNC=", "QUELMOR_FRAME_LOG="})
+            replaced |= entry.rfind(name, 0) == 0;
+        if (!replaced) env_strings.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_strings = {binary};
+    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : arg_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, binary.c_str(), &quiet, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
+    if (!started) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The work of each frame in a frame log, in order.
+std::vector<double> frame_works(const std::string& log) {
+    std::vector<double> out;
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        double frame = 0, start_s = 0, work_ms = 0;
+        if (fields >> frame >> start_s >> work_ms) out.push_back(work_ms);
+    }
+    return out;
+}
+
+struct Screen {
+    const char* name;
+    const char* scene;
+    bool night; // the fifth night on the island (the game scene over a night profile)
+};
+const Screen SCREENS[] = {
+    {"menu", MainMenu::SCENE_PATH, false},
+    {"island", "res://scenes/dev/island", false},
+    {"boss_night", Game::SCENE_PATH, true},
+    {"other_world", "res://scenes/dev/other_world", false},
+};
+
+// A screen's first frames in a window: the game started on it (after an untimed first start that
+// rasterised its art into the user folder's art cache, as a player's later starts find it), 90 frames.
+// `first_ms`: the first frame's work (median of the runs); `worst_ms`: the slowest of the 90 frames
+// (median of the runs): the hitch a player sees as the screen shows. The benchmark's time is the start.
+void BM_ScreenFirstShows(benchmark::State& state) {
+    const Screen& screen = SCREENS[state.range(0)];
+    const std::string binary = game_binary();
+    if (!fs::exists(binary)) {
+        state.SkipWithError("the game binary is not built beside the benchmarks");
+        return;
+    }
+    const bench_game::TempFolder temp;
+    if (!temp.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return;
+    }
+    if (screen.night) {
+        const std::string root = FileAccess::get_user_root();
+        FileAccess::set_user_root(temp.path);
+        using K = ProfileKeys;
+        const Json profile = {
+            {K::VERSION, K::SAVE_VERSION},
+            {K::COINS, 300},
+            {K::STARTER_SWORD_GRANTED, true},
+            {K::CURRENT_ISLAND_DAY, 5},
+            {K::CURRENT_ISLAND_IS_NIGHT, true},
+            {K::INVENTORY_SLOTS,
+             Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+        };
+        FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile));
+        FileAccess::set_user_root(root);
+    }
+    const std::vector<std::string> args = {"--frames", "90", "--scene", screen.scene};
+    const std::string log = temp.path + "/frames.txt";
+    if (!run_in_window(binary, args, temp.path, log)) {
+        state.SkipWithError("the game did not run in a window (is Mesa's EGL installed?)");
+        return;
+    }
+    std::vector<double> firsts, worsts;
+    for (auto _ : state) {
+        if (!run_in_window(binary, args, temp.path, log)) {
+            state.SkipWithError("the game did not run in a window");
+            return;
+        }
+        const std::vector<double> works = frame_works(log);
+        if (works.empty()) {
+            state.SkipWithError("the game wrote no frame log");
+            return;
+        }
+        firsts.push_back(works.front());
+        worsts.push_back(*std::max_element(works.begin(), works.end()));
+    }
+    state.counters["first_ms"] = rank(firsts, 0.5);
+    state.counters["worst_ms"] = rank(worsts, 0.5);
+    state.SetLabel(std::string(screen.name) + ": its first 90 frames in a window (GL); target worst_ms < 50");
+}
+BENCHMARK(BM_ScreenFirstShows)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
