@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "src/resources/farm/farm_data.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_migrations.hpp"
@@ -120,12 +119,6 @@ struct Cleaner {
             *it = std::move(cleaned);
             ++result.changed_values;
         }
-    }
-
-    // The farm record: one row per plot and pen slot, only the rows the farm can show (the farm's own
-    // reading rules); a value that is no object is removed.
-    void farm(const char* key) {
-        if (Json* record = object_at(key)) result.changed_values += FarmData::bound_saved(*record);
     }
 
     // Chest key -> saved slot list.
@@ -257,7 +250,6 @@ CloudProfileSanitizer::Result CloudProfileSanitizer::sanitize(Json& profile) {
     c.clamp_float(K::PERMANENT_MAX_HEALTH_PERCENT, 0.0, MAX_PERCENT);
     c.clamp_int(K::SCARECROW_MAX_HP, 0, MAX_RECORD);
     c.clamp_int(K::AD_MILESTONE_WAREHOUSE_BONUS, 0, MAX_SLOTS);
-    c.farm(K::FARM_DATA);
 
     profile = std::move(work);
     result.ok = true;
