@@ -113,6 +113,7 @@ void Player::_process(double delta) {
     update_aim_and_visuals(delta);
     update_roll_cooldown(delta);
     update_tool_switch_timer(delta);
+    _follow_nearest_interactable();
     const Input& input = Input::get_singleton();
     if (input.is_action_just_pressed("interact")) {
         auto* pm = autoload<PlayerManager>();

@@ -411,9 +411,10 @@ private:
     // player_equipment.cpp
     void _show_piece(Node2D* anchor, WeakRef<Node>& current, std::shared_ptr<ItemDataEquip>& current_data,
                      const std::shared_ptr<ItemDataEquip>& piece);
-    // Picks the nearest listed interactable (the first in reach on a tie). Run only when one comes into or
-    // leaves the reach, never per frame: walking among several in reach keeps the target.
     void _refresh_interact_target();
+    // With several interactables in reach, the target follows the nearest as the player walks among them
+    // (a zone entered first must not stay the target once another is nearer).
+    void _follow_nearest_interactable();
     void _on_interact_area_entered(Area2D* area);
     void _on_interact_area_exited(Area2D* area);
     void _sync_poise_outline_after_visual_change();

@@ -158,6 +158,23 @@ void Player::_refresh_interact_target() {
     if (best != previous) interact_target_changed.emit(best != nullptr, best);
 }
 
+void Player::_follow_nearest_interactable() {
+    if (_nearby_interactables.size() < 2) return;
+    const Vector2 me = get_global_position();
+    Node* best = nullptr;
+    double best_sq = 0.0;
+    for (ObjectID id : _nearby_interactables) {
+        auto* n = dynamic_cast<Node2D*>(ObjectDB::get_instance(id));
+        if (!n) continue;
+        const double d = double((n->get_global_position() - me).length_squared());
+        if (!best || d < best_sq) {
+            best = n;
+            best_sq = d;
+        }
+    }
+    if (best != _current_interact_target.get()) _refresh_interact_target();
+}
+
 void Player::_try_interact() {
     if (auto* target = dynamic_cast<PlayerInteractable*>(_current_interact_target.get())) target->interact();
 }

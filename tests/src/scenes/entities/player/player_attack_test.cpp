@@ -385,37 +385,25 @@ TEST_F(PlayerAttackTest, TheNearestInteractableIsTheTargetAndATieKeepsTheFirst) 
     EXPECT_EQ(player->get_current_interact_target(), a);
 }
 
-// Both in reach as the player walks on: the target is not chosen again frame by frame, so the first stays
-// the target, also once the other is nearer, until something enters or leaves the reach; then the nearest
-// is chosen.
-TEST_F(PlayerAttackTest, WalkingAmongInteractablesInReachKeepsTheTargetUntilTheReachChanges) {
+// Both in reach as the player walks on: the one it now stands beside becomes the target, not the one whose
+// zone it entered first (on the home island the last plot passed kept the interaction while the player
+// stood on the next plot or at the workbench).
+TEST_F(PlayerAttackTest, TheTargetFollowsTheNearestAsThePlayerWalksOn) {
     auto* passed = level->make_child<Post>();
     auto* ahead = level->make_child<Post>();
-    auto* late = level->make_child<Post>();
     passed->set_position(player->get_position() + Vector2(-5, 0));
     ahead->set_position(player->get_position() + Vector2(-30, 0));
-    late->set_position(player->get_position() + Vector2(-200, 0));
-    int changes = 0;
-    player->interact_target_changed.connect([&](bool, Node*) { ++changes; });
     player->register_interactable(passed);
     player->register_interactable(ahead);
     ASSERT_EQ(player->get_current_interact_target(), passed);
-    ASSERT_EQ(changes, 1);
     player->set_position(player->get_position() + Vector2(-26, 0));
-    tree.step(10);
-    EXPECT_EQ(player->get_current_interact_target(), passed);
-    EXPECT_TRUE(passed->can);
-    EXPECT_FALSE(ahead->can);
-    EXPECT_EQ(changes, 1);
-    player->_try_interact();
-    EXPECT_EQ(passed->used, 1);
-    EXPECT_EQ(ahead->used, 0);
-    // Something else comes into reach: the target is chosen again, the nearest now.
-    player->register_interactable(late);
+    tree.step(1);
     EXPECT_EQ(player->get_current_interact_target(), ahead);
     EXPECT_TRUE(ahead->can);
     EXPECT_FALSE(passed->can);
-    EXPECT_EQ(changes, 2);
+    player->_try_interact();
+    EXPECT_EQ(ahead->used, 1);
+    EXPECT_EQ(passed->used, 0);
 }
 
 TEST_F(PlayerAttackTest, TheLookKeyFollowsEveryVisualFieldButNotTheEnhanceLevel) {
