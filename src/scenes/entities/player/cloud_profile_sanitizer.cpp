@@ -121,6 +121,9 @@ struct Cleaner {
         }
     }
 
+    // The farm record: a value that is no object is removed; its rows are the farm's own to read.
+    void farm(const char* key) { object_at(key); }
+
     // Chest key -> saved slot list.
     void chest_states(const char* key) {
         Json* states = object_at(key);
@@ -250,6 +253,7 @@ CloudProfileSanitizer::Result CloudProfileSanitizer::sanitize(Json& profile) {
     c.clamp_float(K::PERMANENT_MAX_HEALTH_PERCENT, 0.0, MAX_PERCENT);
     c.clamp_int(K::SCARECROW_MAX_HP, 0, MAX_RECORD);
     c.clamp_int(K::AD_MILESTONE_WAREHOUSE_BONUS, 0, MAX_SLOTS);
+    c.farm(K::FARM_DATA);
 
     profile = std::move(work);
     result.ok = true;
