@@ -1,8 +1,8 @@
-// Opening the home island straight from a saved profile in which every list stands at the most the game
-// reads back: 20 of every placeable kind with full contents, the butcher's queues at their caps, a full
-// pet collection and incubator, a farm with every plot, pen slot and livestock slot taken, and a backpack
-// and warehouse of the largest size, full. One iteration is one start of the game's own start-up into
-// the game scene, until the player stands on the island with everything spawned.
+// Opening the home island straight from a saved profile in which every list stands at the most a player
+// can place, queue or hatch (a save may hold more; it is read whole): 20 of every placeable kind with full contents,
+// the butcher's queues at their caps, a full pet collection and incubator, a farm with every plot, pen slot and
+// livestock slot taken, and a backpack and warehouse of the largest size, full. One iteration is one start of the
+// game's own start-up into the game scene, until the player stands on the island with everything spawned.
 
 #include <benchmark/benchmark.h>
 
@@ -157,25 +157,25 @@ Json profile_at_read_limits() {
     return profile;
 }
 
-// The hostile profile past those limits: 20,000 more fish barrels, a butcher's queue of 100,000 fish and
-// 100,000 pets, all of which the reads cut back to the limits.
-Json profile_past_read_limits() {
+// A profile past the limits that placing, queueing and hatching keep: `times` x 500 more fish barrels,
+// x 25,000 queued fish and x 25,000 pets, all of which the reads keep.
+Json profile_past_read_limits(int times) {
     Json profile = profile_at_read_limits();
     Json& placed = profile[PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS];
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 500 * times; ++i)
         placed.push_back(Json{{"id", "extra_barrel_" + std::to_string(i)},
                               {"placeable_id", "fish_barrel"},
-                              {"x", 300.0 + (i % 100) * 8.0},
-                              {"y", 900.0 + (i / 100) * 8.0},
+                              {"x", 300.0 + (i % 50) * 24.0},
+                              {"y", 900.0 + (i / 50) * 24.0},
                               {"realm", "main"}});
     Json& queue = profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE];
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 25000 * times; ++i) {
         Json e = fish(i);
         e["slot_idx"] = i % (ButcheryQueueManager::MAX_SLOT + 1);
         queue.push_back(std::move(e));
     }
     Json& pet_list = profile["pet_collection"]["pets"];
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 25000 * times; ++i)
         pet_list.push_back(Json{{"instance_id", "extra_pet" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
     return profile;
 }
@@ -188,11 +188,12 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 
 // One start: the game's own start-up into the game scene on the home island, until the player stands
 // there and the placed objects are built. `placed_objects`, `spawned_objects` and `nodes` tell what was
-// opened. /0: every list at its read limit (target under 1 s); /1: the hostile profile past them, whose
-// cost past the other is the parse of its text, nothing that grows with the square of what it lists.
+// opened. /0: every list at its read limit (target under 1 s); /1 and /2: past them by one and by two
+// shares, all kept: the second share costs what the first did (the opening grows with what the profile
+// lists, never with its square).
 void BM_HomeIslandOpenAtReadLimits(benchmark::State& state) {
-    const std::string text =
-        JsonUtil::stringify(state.range(0) == 0 ? profile_at_read_limits() : profile_past_read_limits());
+    const std::string text = JsonUtil::stringify(state.range(0) == 0 ? profile_at_read_limits()
+                                                                     : profile_past_read_limits(int(state.range(0))));
     state.counters["profile_kb"] = double(text.size()) / 1024.0;
     double slowest = 0.0;
     for (auto _ : state) {
@@ -242,4 +243,10 @@ void BM_HomeIslandOpenAtReadLimits(benchmark::State& state) {
     }
     state.counters["slowest_ms"] = slowest;
 }
-BENCHMARK(BM_HomeIslandOpenAtReadLimits)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeIslandOpenAtReadLimits)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

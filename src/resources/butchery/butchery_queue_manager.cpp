@@ -197,15 +197,9 @@ void ButcheryQueueManager::reload_from_profile() {
     auto read_queue = [&profile](const char* key, bool livestock) {
         std::vector<Entry> out;
         if (!profile.is_object() || !profile.contains(key) || !profile[key].is_array()) return out;
-        const size_t cap = size_t(livestock ? MAX_LIVESTOCK_QUEUE : MAX_FISH_QUEUE);
-        const Json& list = profile[key];
-        for (const Json& v : list) {
-            if (out.size() >= cap) {
-                push_warning(std::string("ButcheryQueueManager: the saved queue '") + key + "' holds " +
-                             std::to_string(list.size()) + " entries; only the first " + std::to_string(cap) +
-                             " are kept");
-                break;
-            }
+        // Every stored entry is read back, however long the queue: a cap here would lose the player's
+        // queued jobs, where the enqueue's own cap only refuses new ones.
+        for (const Json& v : profile[key]) {
             Entry e;
             if (entry_from_json(v, livestock, e)) out.push_back(std::move(e));
         }

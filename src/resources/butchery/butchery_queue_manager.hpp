@@ -43,8 +43,8 @@ public:
     static constexpr const char* PROFILE_KEY_ACTIVE_JOB = "butcher_active_job";
     static constexpr int64_t MAX_SLOT = 1023;
     // The most a queue can hold: a fish for every slot of the largest backpack and of twenty full fish
-    // barrels, an animal for every livestock slot. A saved queue past that is cut with a log line, and an
-    // enqueue past it adds nothing more.
+    // barrels, an animal for every livestock slot. An enqueue past it adds nothing more; a saved queue is
+    // read back whole.
     static constexpr int64_t MAX_FISH_QUEUE = (MAX_SLOT + 1) + 20 * 64;
     static constexpr int64_t MAX_LIVESTOCK_QUEUE = 8;
     static constexpr const char* MSG_JOB_SKIPPED = "屠宰任务跳过（%s）：%s";

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <set>
 #include <utility>
-
-#include "engine/core/log.hpp"
 
 #include "src/resources/farm/farm_catalog.hpp"
 #include "src/resources/farm/farm_livestock_catalog.hpp"
@@ -269,56 +266,8 @@ Json FarmData::to_dict() const {
     return out;
 }
 
-int64_t FarmData::bound_saved(Json& value) {
-    if (!value.is_object()) return 0;
-    int64_t dropped = 0;
-    // Keeps the rows of `value[key]` that `keep` accepts, in their order.
-    auto filter = [&value, &dropped](const char* key, auto&& keep) {
-        auto it = value.find(key);
-        if (it == value.end()) return;
-        if (!it->is_array()) {
-            *it = Json::array();
-            ++dropped;
-            return;
-        }
-        Json kept = Json::array();
-        for (Json& row : *it) {
-            if (row.is_object() && keep(row))
-                kept.push_back(std::move(row));
-            else
-                ++dropped;
-        }
-        *it = std::move(kept);
-    };
-    std::set<int64_t> plot_indices;
-    filter("plots", [&](const Json& row) {
-        const auto index = read_int(row, "index");
-        return index && *index >= 0 && *index < MAX_PLOT_COUNT && plot_indices.insert(*index).second;
-    });
-    std::set<std::pair<std::string, int64_t>> pen_slots;
-    filter("animals", [&](const Json& row) {
-        const auto slot = read_int(row, "slot");
-        const std::string pen = read_string(row, "pen_id");
-        return slot && *slot >= 0 && FarmCatalog::is_known_pen(pen) && *slot < FarmCatalog::MAX_CHICKEN_SLOTS &&
-               pen_slots.insert({pen, *slot}).second;
-    });
-    std::set<int64_t> livestock_slots;
-    filter("livestock", [&](const Json& row) {
-        const auto slot = read_int(row, "slot");
-        return slot && *slot >= 0 && *slot < MAX_LIVESTOCK_SLOTS &&
-               FarmLivestockCatalog::is_valid_species(read_string(row, "species")) &&
-               livestock_slots.insert(*slot).second;
-    });
-    return dropped;
-}
-
-void FarmData::load_from_dict(const Json& saved) {
+void FarmData::load_from_dict(const Json& value) {
     _reset_fields();
-    Json value = saved;
-    if (const int64_t dropped = bound_saved(value); dropped > 0)
-        push_warning("FarmData: " + std::to_string(dropped) +
-                     " saved farm rows repeat a plot or a pen slot, or lie past what the farm can show; they are "
-                     "dropped");
     if (value.is_object()) {
         unlocked_plot_count = std::max<int64_t>(DEFAULT_PLOT_COUNT, read_int(value, "unlocked_plot_count").value_or(3));
         starter_granted = read_bool(value, "starter_granted");

@@ -93,14 +93,11 @@ public:
     bool is_batch_open() const { return _batch_mutations > 0; }
 
     Json to_dict() const;
-    // Reading keeps one row per plot index and per pen slot (the first), and only rows the farm can show:
-    // plot indices below MAX_PLOT_COUNT, the slots of known pens below their most, livestock slots below
-    // MAX_LIVESTOCK_SLOTS. What else a save holds is dropped with a log line.
+    // Reading keeps every plot and pen row the save holds (a plot is read from its first row, a repeated
+    // index goes with the plot's next planting or clearing); livestock keeps, per slot, the first row of a
+    // known species within the unlocked slots (ensure_defaults).
     void load_from_dict(const Json& value);
     static std::unique_ptr<FarmData> from_dict(const Json& value);
-    // The same rules on a saved farm value itself (rows that are no objects go too, a list that is no
-    // list becomes empty); answers the number of rows dropped. The cloud import's sanitizer runs it.
-    static int64_t bound_saved(Json& value);
 
     static Json plot_to_json(const FarmPlotEntry& entry);
     static Json pen_to_json(const FarmPenEntry& entry);

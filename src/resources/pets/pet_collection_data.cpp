@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/core/log.hpp"
-
 #include "src/resources/pets/pet_catalog.hpp"
 #include "src/resources/pets/pet_star_util.hpp"
 #include "src/resources/pets/species_data.hpp"
@@ -48,48 +46,24 @@ void PetCollectionData::load_from_dict(const Json& value) {
     active_pet_ids.clear();
     ++_revision;
     if (!value.is_object()) return;
-    // Held to what the collection itself can hold: the incubation slots, the pet cap (the active pets
-    // always among those kept) and two active ones. What lies past that is dropped with a log line.
-    int64_t dropped_eggs = 0, dropped_pets = 0;
-    for (const Json& e : JsonUtil::get_array(value, "eggs")) {
-        if (!e.is_object()) continue;
-        if (int64_t(eggs.size()) >= MAX_EGGS) {
-            ++dropped_eggs;
-            continue;
-        }
-        eggs.push_back(PetEggInstanceData::from_dict(e));
+    // Every egg and pet the save holds is kept, also past the incubation slots and the pet cap: those
+    // limits are the operations' (filling a slot and hatching refuse past them), so a collection over
+    // them reads back whole and only refuses new eggs and pets until some go.
+    for (const Json& e : JsonUtil::get_array(value, "eggs"))
+        if (e.is_object()) eggs.push_back(PetEggInstanceData::from_dict(e));
+    std::unordered_set<std::string> loaded_ids;
+    for (const Json& p : JsonUtil::get_array(value, "pets")) {
+        if (!p.is_object()) continue;
+        pets.push_back(PetInstanceData::from_dict(p));
+        loaded_ids.insert(pets.back()->instance_id);
     }
-    const Json& saved_pets = JsonUtil::get_array(value, "pets");
-    std::unordered_set<std::string> saved_ids;
-    for (const Json& p : saved_pets)
-        if (p.is_object()) saved_ids.insert(JsonUtil::get_string(p, "instance_id", ""));
+    // The active ones: ids that name a loaded pet, each once, the first two of them.
     for (const Json& a : JsonUtil::get_array(value, "active_pet_ids")) {
         if (int64_t(active_pet_ids.size()) >= MAX_ACTIVE_PETS) break;
         const std::string id = JsonUtil::to_string(a);
-        if (id.empty() || is_active(id) || !saved_ids.count(id)) continue;
+        if (id.empty() || is_active(id) || !loaded_ids.count(id)) continue;
         active_pet_ids.push_back(id);
     }
-    const int64_t others_cap = MAX_PETS - int64_t(active_pet_ids.size());
-    int64_t others = 0;
-    std::unordered_set<std::string> active_kept;
-    for (const Json& p : saved_pets) {
-        if (!p.is_object()) continue;
-        const std::string id = JsonUtil::get_string(p, "instance_id", "");
-        if (is_active(id) && active_kept.insert(id).second) {
-            pets.push_back(PetInstanceData::from_dict(p));
-        } else if (others < others_cap) {
-            ++others;
-            pets.push_back(PetInstanceData::from_dict(p));
-        } else {
-            ++dropped_pets;
-        }
-    }
-    // An active id stays only while the pet read for it carries that id.
-    std::erase_if(active_pet_ids, [this](const std::string& id) { return get_pet_by_id(id) == nullptr; });
-    if (dropped_eggs > 0 || dropped_pets > 0)
-        push_warning("PetCollectionData: the saved collection holds more than it can (" + std::to_string(dropped_pets) +
-                     " pets past " + std::to_string(MAX_PETS) + ", " + std::to_string(dropped_eggs) + " eggs past " +
-                     std::to_string(MAX_EGGS) + "); those are dropped");
 }
 
 std::shared_ptr<PetCollectionData> PetCollectionData::from_dict(const Json& value) {

@@ -12,7 +12,9 @@
 // Persisted form (profile key "pet_collection"): {"eggs": [{egg_id, species_id}], "pets": [{instance_id,
 // species_id, level, current_xp, nickname, star_level}], "active_pet_ids": [id]}. Loading takes any
 // shape: wrong elements are skipped, numbers are held in range, active ids that name no loaded pet (or
-// come twice) are dropped before the cut to two. Unknown species are kept and written back.
+// come twice) are dropped before the cut to two. The six slots and the hundred pets are not enforced on
+// load (the operations refuse past them): a longer save reads back whole. Unknown species are kept and
+// written back.
 
 #include <cstdint>
 #include <functional>

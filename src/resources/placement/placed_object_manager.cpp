@@ -64,39 +64,21 @@ void PlacedObjectManager::_read_from_profile() {
     if (pm == nullptr) return;
     pm->ensure_persisted_profile_loaded();
     const Json& profile = pm->profile_data();
-    _take_records(JsonUtil::get_array(profile, PROFILE_KEY_PLACED_OBJECTS), "the profile");
+    _take_records(JsonUtil::get_array(profile, PROFILE_KEY_PLACED_OBJECTS));
 }
 
 void PlacedObjectManager::load_snapshot(const Json& objects) {
-    _take_records(objects, "the snapshot");
+    _take_records(objects);
     _using_snapshot = true;
 }
 
-void PlacedObjectManager::_take_records(const Json& list, const char* what) {
+void PlacedObjectManager::_take_records(const Json& list) {
+    // Every record is kept, also past the limit of a kind (the limit is placing's: it refuses more) and of
+    // kinds this version does not know (kept and written back, never spawned).
     _objects.clear();
-    if (list.is_array()) {
-        const int64_t unknown_cap =
-            MAX_PLACED_PER_TYPE * std::max<int64_t>(1, int64_t(PlaceableCatalog::rows().size()));
-        std::unordered_map<std::string, int64_t> per_kind;
-        int64_t unknown = 0, dropped = 0;
-        for (const Json& entry : list) {
-            if (!entry.is_object()) continue;
-            const std::string kind = record_kind(entry);
-            int64_t& count = per_kind[kind];
-            const bool known = PlaceableCatalog::find(kind) != nullptr;
-            if (count >= MAX_PLACED_PER_TYPE || (!known && unknown >= unknown_cap)) {
-                ++dropped;
-                continue;
-            }
-            ++count;
-            if (!known) ++unknown;
-            _objects.push_back(entry);
-        }
-        if (dropped > 0)
-            push_warning("PlacedObjectManager: " + std::to_string(dropped) + " placed objects in " + what +
-                         " are past the limit of " + std::to_string(MAX_PLACED_PER_TYPE) +
-                         " of a kind and are dropped");
-    }
+    if (list.is_array())
+        for (const Json& entry : list)
+            if (entry.is_object()) _objects.push_back(entry);
     _reindex();
 }
 

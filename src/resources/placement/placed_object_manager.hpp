@@ -150,10 +150,8 @@ private:
 
     // Rebuilds the index of each id's first record (after the list changed).
     void _reindex();
-    // The records read from a save or a snapshot, held to what the game itself can place: at most
-    // MAX_PLACED_PER_TYPE of each kind, and of kinds this version does not know at most as many in all
-    // as of the known ones. The rest is dropped with a log line.
-    void _take_records(const Json& list, const char* what);
+    // The records read from a save or a snapshot: every dictionary of the list, in its order.
+    void _take_records(const Json& list);
 
     std::vector<Json> _objects;
     std::unordered_map<std::string, size_t> _first_by_id;

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "src/resources/farm/farm_data.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_migrations.hpp"
@@ -122,11 +121,8 @@ struct Cleaner {
         }
     }
 
-    // The farm record: one row per plot and pen slot, only the rows the farm can show (the farm's own
-    // reading rules); a value that is no object is removed.
-    void farm(const char* key) {
-        if (Json* record = object_at(key)) result.changed_values += FarmData::bound_saved(*record);
-    }
+    // The farm record: a value that is no object is removed; its rows are the farm's own to read.
+    void farm(const char* key) { object_at(key); }
 
     // Chest key -> saved slot list.
     void chest_states(const char* key) {

@@ -217,15 +217,16 @@ void BossChallengeLevel::retry() {
 }
 
 void BossChallengeLevel::_recover_refused_change() {
-    // The level stays: the question works again, the depth is the challenge's, and since the run was
-    // settled the stay goes on as a new run of the same depth.
-    _transition = false;
+    // The level stays as it is, and the way out taken once stays taken: the exit question does not open
+    // again (the manager's warning toast told the player; the pause menu's way back is still there). The
+    // depth is the challenge's again, and since the run was settled the stay goes on as a new run of the
+    // same depth.
     if (auto* pm = autoload<PlayerManager>()) pm->boss_challenge_depth = _depth;
     if (GameProgressionService* prog = progression(); prog != nullptr && !prog->is_run_active())
         prog->begin_run(true, std::max<int64_t>(1, _depth));
 }
 
 void BossChallengeLevel::on_scene_change_refused() {
-    _transition = false;
+    // The game's own way out was refused; a Leave or Retry taken before stays taken.
     if (auto* pm = autoload<PlayerManager>()) pm->boss_challenge_depth = _depth;
 }

@@ -232,6 +232,33 @@ TEST_F(PetOperations, IncubationSlotsFillAndHatch) {
     EXPECT_EQ(col.get_hatch_slot_error(bag, "gone"), "缺少孵化道具");
 }
 
+// A save holding more than the slots and the cap allow (seven eggs, 101 pets, the last one active) reads
+// back whole, run after run; only filling a slot and hatching refuse while the collection is over them.
+TEST_F(PetOperations, ASaveOverTheSlotsAndTheCapReadsBackWholeAndOnlyTheOperationsRefuse) {
+    Json eggs = Json::array(), pets = Json::array();
+    for (int i = 0; i < PetCollectionData::MAX_EGGS + 1; ++i)
+        eggs.push_back(Json{{"egg_id", "e" + std::to_string(i)}, {"species_id", "minotaur_combat"}});
+    for (int i = 0; i < PetCollectionData::MAX_PETS + 1; ++i) pets.push_back(pet_json("p" + std::to_string(i)));
+    Json saved{{"eggs", eggs}, {"pets", pets}, {"active_pet_ids", {"p100", "p3"}}};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        col.load_from_dict(saved);
+        ASSERT_EQ(col.eggs.size(), 7u);
+        ASSERT_EQ(col.pets.size(), 101u);
+        EXPECT_EQ(col.eggs.back()->egg_id, "e6");
+        EXPECT_EQ(col.pets.back()->instance_id, "p100");
+        EXPECT_EQ(col.active_pet_ids, (std::vector<std::string>{"p100", "p3"}));
+        saved = col.to_dict();
+    }
+    EXPECT_EQ(counter.changes, 0);
+    put(bag, 0, MINOTAUR_EGG, 1);
+    EXPECT_EQ(col.transfer_egg_from_inventory(bag, item(MINOTAUR_EGG).get()), "孵化槽已满（最多 6 个）");
+    col.eggs.clear();
+    EXPECT_EQ(col.transfer_egg_from_inventory(bag, item(MINOTAUR_EGG).get()), "宠物栏已满，请先丢弃部分宠物");
+    EXPECT_EQ(count(bag, MINOTAUR_EGG), 1);
+    EXPECT_EQ(col.pets.size(), 101u);
+}
+
 TEST_F(PetOperations, InheritanceMovesWhatFitsAndDropsTheSource) {
     // The target is two levels below its cap of 100: its room is the XP for level 101 less what it holds.
     add(make_pet("src", "caster_combat", 120, 500000, 2));

@@ -224,6 +224,54 @@ TEST_F(Exits, TheSteleUnlocksByProgressAndLocksEverythingDuringAChallenge) {
     EXPECT_TRUE(tree->is_paused());
 }
 
+// The stele's way to the sky realm stays shut until the island lord's "天界通道" quest is done: the entry
+// shows greyed with its reason, pressing it only toasts that reason, and a teleport there sends nothing;
+// once the quest is done the same press sends the player on to heaven.
+TEST_F(Exits, TheSteleOpensTheSkyRealmOnlyOnceTheHeavenQuestIsDone) {
+    auto* quests = tree->get_root()->make_child<FakeQuests>();
+    tree->get_root()->make_child<FakeRaid>();
+    events->heaven_entered_requested.connect([this] { sent.push_back("heaven"); });
+    auto* stele = add(std::make_unique<PlacedTeleportStele>());
+    manager->mark_npc_rescued("island_lord_daughter");
+    quests->done.insert("island_lord_other_world"); // every other gate open
+    const char* reason = "需先完成岛主任务「天界通道」方可前往天界";
+    auto heaven = [] {
+        for (const auto& d : PlacedTeleportStele::destinations())
+            if (d.id == "heaven") return d;
+        return PlacedTeleportStele::Destination{};
+    };
+    ASSERT_EQ(heaven().id, "heaven");
+    EXPECT_TRUE(heaven().locked);
+    EXPECT_EQ(heaven().reason, reason);
+    stele->teleport("heaven");
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(last_toast(), reason);
+    quests->done.insert("island_lord_heaven_other"); // another quest opens nothing
+    EXPECT_TRUE(heaven().locked);
+
+    quests->done.insert("island_lord_heaven");
+    EXPECT_FALSE(heaven().locked);
+    EXPECT_TRUE(heaven().reason.empty());
+    stele->teleport("heaven");
+    EXPECT_EQ(sent, std::vector<std::string>{"heaven"});
+
+    // The list the stele opens shows the gate as it stands.
+    quests->done.erase("island_lord_heaven");
+    stele->set_can_interact(true);
+    stele->interact();
+    ActionSelectPopup* popup = nullptr;
+    for (Node* n : tree->get_root()->get_children())
+        if ((popup = n->find_child_of_type<ActionSelectPopup>(true)) != nullptr) break;
+    ASSERT_NE(popup, nullptr);
+    const auto& ops = popup->get_operations();
+    ASSERT_EQ(ops.size(), 4u);
+    EXPECT_EQ(ops[2].id, "heaven");
+    EXPECT_TRUE(ops[2].disabled);
+    EXPECT_EQ(ops[2].disabled_reason, reason);
+    EXPECT_FALSE(ops[0].disabled);
+    EXPECT_FALSE(ops[1].disabled);
+}
+
 TEST_F(Exits, PickingTheSteleUpWithAFullBackpackLeavesItAndToastsOnce) {
     auto* placed = tree->get_root()->make_child<FakePlaced>();
     auto* stele = add(std::make_unique<PlacedTeleportStele>());

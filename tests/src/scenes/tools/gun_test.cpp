@@ -70,10 +70,11 @@ TEST(GunTest, ThePoweredBulletIsAForcedCriticalWithItsOwnLargerHitCircle) {
     EXPECT_TRUE(powered->get_spawn_critical());
     EXPECT_FALSE(plain->get_spawn_critical());
     EXPECT_FLOAT_EQ(plain->get_hit_radius(), GunProjectile::HIT_RADIUS);
-    EXPECT_FLOAT_EQ(powered->get_hit_radius(), GunProjectile::HIT_RADIUS * float(gun->powered_shot_visual_scale));
+    // A powered bullet is 1.35 times as large, its hit circle too.
+    EXPECT_FLOAT_EQ(powered->get_hit_radius(), GunProjectile::HIT_RADIUS * 1.35f);
     // Configuring again never compounds the scale, and the plain bullet's circle stays its own.
     powered->configure(true, gun->powered_shot_visual_scale);
-    EXPECT_FLOAT_EQ(powered->get_hit_radius(), GunProjectile::HIT_RADIUS * float(gun->powered_shot_visual_scale));
+    EXPECT_FLOAT_EQ(powered->get_hit_radius(), GunProjectile::HIT_RADIUS * 1.35f);
     EXPECT_FLOAT_EQ(plain->get_hit_radius(), GunProjectile::HIT_RADIUS);
 }
 
@@ -85,9 +86,10 @@ TEST(GunTest, TheSkillFiresThreePiercingUnpoweredShotsAtDoubleSpeedAndLeavesTheC
     ASSERT_EQ(gun->get_normal_shot_count(), 2);
     for (GunProjectile* b : r.shots<GunProjectile>()) b->finish();
     r.tree.step(1);
-    const double normal_speed = gun->get_effective_attack_speed();
+    // The item's attack speed 1.0; the burst fires at twice that.
+    EXPECT_DOUBLE_EQ(gun->get_effective_attack_speed(), 1.0);
     ASSERT_TRUE(gun->try_start_skill_burst());
-    EXPECT_DOUBLE_EQ(gun->get_effective_attack_speed(), 2.0 * normal_speed);
+    EXPECT_DOUBLE_EQ(gun->get_effective_attack_speed(), 2.0);
     EXPECT_TRUE(gun->skill_blocks_normal_attacks());
     int shots = 0;
     for (int i = 0; i < 5 && gun->is_skill_burst_active(); ++i) {
@@ -143,11 +145,14 @@ TEST(GunTest, TheGatlingKeepsAtMostAHundredAndFiftyBulletsAndItsSkillShotsCarryL
     for (int i = 0; i < 160; ++i) gun->shoot_projectile();
     r.tree.step(1);
     EXPECT_LE(ItemDataTool::count_active_gatling_projectiles(&r.tree), 150);
-    const int64_t full = item->get_effective_base_damage();
+    // Base damage 20: the gatling's 0.82 makes 16 a bullet, and a skill shot carries 0.68 of that, 11.
+    GunProjectile* plain = gun->_spawn_projectile({}, {1.0f, 0.0f}, false, false, {});
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->damage, 16);
     ASSERT_TRUE(gun->try_start_skill_burst());
     GunProjectile* shot = gun->_spawn_projectile({}, {1.0f, 0.0f}, false, true, {});
     ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(shot->damage, std::max<int64_t>(1, std::llround(double(full) * 0.68)));
+    EXPECT_EQ(shot->damage, 11);
 }
 
 TEST(GunTest, AnAttackCutShortFiresNothing) {
@@ -315,9 +320,10 @@ TEST(LaserTest, TheOverloadDoublesSpeedNeverPowersAndSurvivesAnInterrupt) {
     for (int i = 0; i < 4; ++i) r.attack();
     for (LaserGunProjectile* b : r.shots<LaserGunProjectile>()) EXPECT_FALSE(b->is_powered());
     const double speed = laser->get_effective_attack_speed();
+    EXPECT_DOUBLE_EQ(speed, 1.0); // the item's attack speed
     ASSERT_TRUE(laser->try_start_skill_burst());
     EXPECT_FALSE(laser->try_start_skill_burst());
-    EXPECT_DOUBLE_EQ(laser->get_effective_attack_speed(), 2.0 * speed);
+    EXPECT_DOUBLE_EQ(laser->get_effective_attack_speed(), 2.0);
     EXPECT_TRUE(laser->skill_survives_attack_interrupt());
     EXPECT_FALSE(laser->skill_blocks_normal_attacks());
     laser->cancel_attack(true);

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/scene_registry.hpp"
@@ -105,12 +107,37 @@ TEST_F(SpawnToolTest, ASwingOpensOnePausedPickerOfTheCatalogInOrder) {
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(tree.is_paused());
     EXPECT_TRUE(picker->owns_pause());
-    const std::vector<EnemySpawnCatalog::Entry> entries = EnemySpawnCatalog::get_all_entries();
+    // The 23 spawnable monsters, the eleven kinds first, then the twelve bosses.
+    const std::pair<const char*, const char*> listed[] = {
+        {"normal", "普通怪"},
+        {"shooter", "射手"},
+        {"charger", "冲锋怪"},
+        {"jumper", "跳跃怪"},
+        {"zombie", "僵尸"},
+        {"giant", "巨人"},
+        {"bat", "蝙蝠"},
+        {"skull", "骷髅头"},
+        {"scarecrow", "稻草人"},
+        {"sword_fish", "剑鱼"},
+        {"lava_sword_fish", "岩浆剑鱼"},
+        {"boss_minotaur", "Boss \xC2\xB7 牛头人"},
+        {"boss_caster", "Boss \xC2\xB7 施法者"},
+        {"boss_stone_statue", "Boss \xC2\xB7 石像"},
+        {"boss_dark_warrior", "Boss \xC2\xB7 暗黑战士"},
+        {"boss_crystal_knight", "Boss \xC2\xB7 水晶骑士"},
+        {"boss_bloodfiend", "Boss \xC2\xB7 嗜血魔君"},
+        {"boss_corruption", "Boss \xC2\xB7 腐化"},
+        {"boss_element_mage", "Boss \xC2\xB7 元素法师"},
+        {"boss_hell_cat", "Boss \xC2\xB7 地狱猫"},
+        {"boss_cursed_spirit", "Boss \xC2\xB7 诅咒之灵"},
+        {"boss_skull_king", "Boss \xC2\xB7 骷髅王"},
+        {"boss_eye", "Boss \xC2\xB7 Vhorrun之眼"},
+    };
     const std::vector<ActionSelectPopup::Operation>& options = picker->get_operations();
-    ASSERT_EQ(options.size(), 23u);
+    ASSERT_EQ(options.size(), std::size(listed));
     for (size_t i = 0; i < options.size(); ++i) {
-        EXPECT_EQ(options[i].id, entries[i].id);
-        EXPECT_EQ(options[i].label, entries[i].label);
+        EXPECT_EQ(options[i].id, listed[i].first) << i;
+        EXPECT_EQ(options[i].label, listed[i].second) << i;
     }
     // Held down: no second picker while this one is open.
     EXPECT_FALSE(tool->open_picker());
@@ -135,7 +162,7 @@ TEST_F(SpawnToolTest, TheChosenBossStandsIdleAtTheWielderAndTheGameResumes) {
     for (Node* n : ysort->get_children())
         if (auto* e = dynamic_cast<Enemy*>(n)) boss = e;
     ASSERT_NE(boss, nullptr);
-    EXPECT_EQ(boss->get_scene_file_path(), EnemySpawnCatalog::load_scene("boss_skull_king"));
+    EXPECT_EQ(boss->get_scene_file_path(), "res://scenes/entities/enemies/enemy_boss_skull_king/enemy_boss_skull_king");
     EXPECT_EQ(boss->get_global_position(), Vector2(64, 32));
     EXPECT_EQ(boss->get_z_index(), 1);
     EXPECT_EQ(boss->active_state, Enemy::State::IDLE);
@@ -244,7 +271,7 @@ TEST(SpawnToolStats, TakesSpeedAndReachFromItsItemAndClampsBadValues) {
         ASSERT_NE(tool, nullptr);
         EXPECT_NEAR(tool->get_effective_attack_speed(), c.want_speed, 1e-9);
         EXPECT_NEAR(tool->get_animation_player()->get_speed_scale(), c.want_speed, 1e-9);
-        EXPECT_NEAR(tool->get_cooldown_timer()->get_wait_time(), SpawnTool::BASE_COOLDOWN / c.want_speed, 1e-9);
+        EXPECT_NEAR(tool->get_cooldown_timer()->get_wait_time(), 0.5 / c.want_speed, 1e-9);
         EXPECT_NEAR(tool->get_scale().x, c.want_scale, 1e-6);
         EXPECT_NEAR(tool->get_scale().y, c.want_scale, 1e-6);
     }
@@ -253,7 +280,7 @@ TEST(SpawnToolStats, TakesSpeedAndReachFromItsItemAndClampsBadValues) {
     auto* tool = range.hold<SpawnTool>(SpawnTool::SCENE_PATH, spawn_item());
     tool->set_attack_speed(0.01);
     EXPECT_NEAR(tool->get_attack_speed(), 0.1, 1e-12);
-    EXPECT_NEAR(tool->get_cooldown_timer()->get_wait_time(), SpawnTool::BASE_COOLDOWN / 0.1, 1e-9);
+    EXPECT_NEAR(tool->get_cooldown_timer()->get_wait_time(), 0.5 / 0.1, 1e-9);
 }
 
 TEST(SpawnToolItem, NoLootTableShopOrForgeRowNamesIt) {

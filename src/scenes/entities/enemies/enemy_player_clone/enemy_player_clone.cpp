@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/render/texture.hpp"
@@ -129,6 +130,7 @@ void EnemyPlayerClone::_ready() {
     prepare_island_boss_navigation();
     nav_repath_interval_sec = RAID_DEFENDER_NAV_REPATH_INTERVAL;
     nav_repath_distance_px = RAID_DEFENDER_NAV_REPATH_DISTANCE;
+    if (navigation_agent != nullptr) navigation_agent->set_radius(float(RAID_DEFENDER_NAV_RADIUS));
     // The clone strikes with its weapon; without one, the enemy base's own swing hits the clone's foes.
     if (hit_area != nullptr) {
         hit_area->enabled_immediate(false);
@@ -289,8 +291,11 @@ Vector2 EnemyPlayerClone::get_staff_projectile_spawn_pos() const {
 
 void EnemyPlayerClone::update_facing_direction() {
     Node2D* t = get_player();
-    if (t == nullptr || visuals == nullptr) return;
-    const float dx = t->get_global_position().x - get_global_position().x;
-    if (std::fabs(dx) < FACING_FLIP_HYSTERESIS) return;
-    visuals->set_scale({dx >= 0.0f ? 1.0f : -1.0f, 1.0f});
+    if (t == nullptr || t->is_queued_for_deletion()) return;
+    const Vector2 to = t->get_global_position() - get_global_position();
+    // The body's hit area always turns toward the target; the body flips only once the target stands
+    // more than the dead zone to a side, so a target right above or below does not make it flicker.
+    if (hit_area != nullptr && hit_area->get_rotation() != to.angle()) hit_area->set_rotation(to.angle());
+    if (visuals == nullptr || std::fabs(to.x) < FACING_FLIP_HYSTERESIS) return;
+    visuals->set_scale({to.x >= 0.0f ? 1.0f : -1.0f, 1.0f});
 }

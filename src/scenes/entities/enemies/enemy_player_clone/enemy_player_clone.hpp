@@ -77,6 +77,7 @@ public:
     static constexpr double AI_ROLL_IFRAME_SEC = 0.5;
     static constexpr double RAID_DEFENDER_NAV_REPATH_INTERVAL = 0.2;
     static constexpr double RAID_DEFENDER_NAV_REPATH_DISTANCE = 18.0;
+    static constexpr double RAID_DEFENDER_NAV_RADIUS = 14.0;
     static constexpr float FACING_FLIP_HYSTERESIS = 14.0f;
     static constexpr double MELEE_ENGAGE_ENTER_MULT = 0.88;
     static constexpr double MELEE_ENGAGE_LEAVE_MULT = 1.0;
@@ -272,6 +273,7 @@ public:
     Vector2 get_roll_direction() const { return _roll_dir; }
     double get_roll_speed() const { return _roll_speed; }
     double get_roll_reload_remaining() const { return _roll_reload_timer; }
+    double get_roll_time_remaining() const { return _roll_timer; }
     double get_strafe_sign() const { return _strafe_sign; }
     // Where the combat movement is heading (the target, a strafe or a retreat point).
     Vector2 get_combat_move_target() const { return _combat_move_target; }

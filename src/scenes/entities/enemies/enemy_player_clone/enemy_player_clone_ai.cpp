@@ -100,8 +100,9 @@ void EnemyPlayerClone::switch_state(State to_state) {
     // Poise carries the clone through a hit.
     if (to_state == State::HURT && _affix_poise_active) return;
     if (_is_rolling && (to_state == State::ATTACK || to_state == State::HURT || to_state == State::DEAD)) {
-        // Cut short by a hit or death, a dash roll ends without its attack.
-        if (to_state != State::ATTACK) _pending_roll_dash_attack = false;
+        // The roll finishes first, as it would have run out: a dash roll cut short by a hit still goes
+        // into its dash attack (which the hit then breaks off); a dead clone dashes no more.
+        if (to_state == State::DEAD) _pending_roll_dash_attack = false;
         _finish_roll();
         // A dash roll's end may already have switched to its attack.
         if (to_state == State::ATTACK && active_state == State::ATTACK) return;
@@ -155,22 +156,39 @@ void EnemyPlayerClone::_apply_movement(Vector2 target_position) {
 }
 
 void EnemyPlayerClone::_physics_process(double delta) {
-    if (!_is_rolling || active_state == State::DEAD) {
+    if (active_state == State::DEAD) return;
+    if (!_is_rolling) {
         // The combat move goes on every physics step while the clone chases.
         if (active_state == State::CHASE && _combat_move_active) Enemy::move(_combat_move_target);
         Enemy::_physics_process(delta);
         return;
     }
-    _roll_timer -= delta;
+    // A roll goes through the same holds as every other step before it moves: a movement lock (a fishing
+    // hook) holds it where it is, a dead player stops the fight, and a knock-back strong enough to steer
+    // carries the body instead of the roll.
     _prune_movement_locks();
     if (is_movement_locked()) {
-        // Held on the spot (a fishing hook): the roll runs out where it stands.
-        set_velocity({});
-    } else {
-        set_velocity(_roll_dir * float(_roll_speed));
-        move_and_slide();
-        _clamp_to_arena();
+        pushback_force = Vector2();
+        stop_movement();
+        return;
     }
+    if (_should_ignore_player_combat()) {
+        pushback_force = Vector2();
+        stop_movement();
+        return;
+    }
+    pushback_force = pushback_force * float(std::max(0.0, 1.0 - KNOCKBACK_DECAY_PER_SEC * delta));
+    if (_is_knockback_steering()) {
+        set_velocity(pushback_force);
+        move_and_slide();
+        pushback_force = get_velocity();
+        _clamp_to_arena();
+        return;
+    }
+    _roll_timer -= delta;
+    set_velocity(_roll_dir * float(_roll_speed));
+    move_and_slide();
+    _clamp_to_arena();
     if (_roll_timer <= 0.0) _finish_roll();
 }
 

@@ -281,7 +281,8 @@ void EnemyPlayerClone::_reset_equipped_weapon_visual_anim() {
 // ---------------------------------------------------------------- poise outline
 
 void EnemyPlayerClone::_set_poise_outline(bool on) {
-    if (on == _poise_outline_on) return;
+    // Switching on always applies it (again); switching off an outline that is off does nothing.
+    if (!on && !_poise_outline_on) return;
     _poise_outline_on = on;
     Node* root = _player_visuals != nullptr ? static_cast<Node*>(_player_visuals) : visuals;
     if (root == nullptr) return;

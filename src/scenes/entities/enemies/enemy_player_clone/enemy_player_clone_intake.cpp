@@ -242,7 +242,14 @@ void EnemyPlayerClone::_collect_equip_affixes_from_profile() {
 }
 
 void EnemyPlayerClone::_affix_try_trigger_poise_on_attack() {
-    if (!_affix_has_poise || _affix_poise_active || !_affix_poise_attack_ready) return;
+    if (!_affix_has_poise) return;
+    // Every attack while poise lasts puts the outline on again, so parts of the body made since (a gear
+    // visual swapped in) carry it too.
+    if (_affix_poise_active) {
+        _set_poise_outline(true);
+        return;
+    }
+    if (!_affix_poise_attack_ready) return;
     _affix_poise_active = true;
     _affix_poise_attack_ready = false;
     _affix_poise_active_timer = _affix_poise_duration_sec;

@@ -63,8 +63,7 @@ TEST(ToolAffixLegendary, QuenchScaledLinesAtFifteenQuenches) {
     // The power-scaled lines ignore the quench count.
     EXPECT_EQ(ToolAffix::get_legendary_effect_stats("thunder", 1.0, 15), "触发概率 12%，额外伤害 80");
     // Counts above 15 read as 15; a count given wins over the power; a negative count asks the power.
-    EXPECT_EQ(ToolAffix::get_legendary_effect_stats("sword_qi", 1.0, 20),
-              ToolAffix::get_legendary_effect_stats("sword_qi", 1.0, 15));
+    EXPECT_EQ(ToolAffix::get_legendary_effect_stats("sword_qi", 1.0, 20), "剑气飞行 250 像素\n造成 188% 挥砍伤害");
     EXPECT_EQ(ToolAffix::resolve_sword_qi_quench_count(20, 1.0), 15);
     EXPECT_EQ(ToolAffix::resolve_sword_qi_quench_count(-1, 1.25), 1);
     EXPECT_EQ(ToolAffix::resolve_flying_sword_quench_count(0, 5.5), 0);
@@ -119,8 +118,12 @@ TEST(ToolAffixLegendary, GettersCurvesAndEdges) {
     for (const Est& e : {Est{1.0, 0}, Est{1.25, 1}, Est{2.0, 4}, Est{5.5, 15}, Est{0.2, 0}, Est{50.0, 15}}) {
         EXPECT_EQ(ToolAffix::estimate_sword_qi_quench_count(e.power), e.quenches) << e.power;
     }
-    EXPECT_DOUBLE_EQ(ToolAffix::LEGENDARY_FORTUNE_MAX_POWER_MULT, 1.0 + ForgeQuality::AFFIX_POWER_BONUS_MAX * 15);
-    EXPECT_NEAR(ToolAffix::get_legendary_staff_split_damage_ratio(2.0), 0.5 + 1.0 / 4.5, 1e-12);
+    // The top power is what fifteen quenches at the best bonus give: 1 + 0.3 x 15.
+    EXPECT_DOUBLE_EQ(ToolAffix::LEGENDARY_FORTUNE_MAX_POWER_MULT, 5.5);
+    // The split ratio rises from 50 % at power 1 to 150 % at 5.5: 72.2 % at power 2, 100 % at 3.25.
+    EXPECT_NEAR(ToolAffix::get_legendary_staff_split_damage_ratio(2.0), 0.7222222222222222, 1e-12);
+    EXPECT_NEAR(ToolAffix::get_legendary_staff_split_damage_ratio(3.25), 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(ToolAffix::get_legendary_staff_split_damage_ratio(1.0), 0.5);
     EXPECT_DOUBLE_EQ(ToolAffix::get_legendary_staff_split_damage_ratio(5.5), 1.5);
     EXPECT_EQ(ToolAffix::get_legendary_soul_hook_damage(1.0), 10);
     EXPECT_EQ(ToolAffix::format_duration(3.0), "3");

@@ -220,12 +220,34 @@ TEST(EnemyLoot, HeavenDropsMagicCoresForBossesOnlyInHeaven) {
     EXPECT_LE(cores, 3);
 }
 
+// An enemy taken out of its level before its loot falls (a freed room, a despawn) drops nothing: no
+// coins, no items, nothing under itself or in the level it left. Put back, the same calls drop.
 TEST(EnemyLoot, AnEnemyWithoutAParentDropsNothing) {
-    Enemy e;
-    e.drop_loot();
-    e._spawn_multi_item_pickup(Enemy::HEAVEN_MAGIC_CORE_PATH, 2);
-    e._spawn_multi_item_pickup("res://resources/items/rare/missing_thing", 2);
-    SUCCEED();
+    World w;
+    DevGrunt* g = ready(w);
+    const size_t pickups_before = pickups(w).size();
+    std::unique_ptr<Node> taken = w.level->remove_child(g);
+    ASSERT_NE(taken, nullptr);
+    ASSERT_EQ(g->get_parent(), nullptr);
+    const int own_children = g->get_child_count();
+    g->drop_loot();
+    g->_spawn_multi_item_pickup(Enemy::HEAVEN_MAGIC_CORE_PATH, 2);
+    g->_spawn_multi_item_pickup("res://resources/items/rare/missing_thing", 2);
+    EXPECT_EQ(pickups(w).size(), pickups_before);
+    EXPECT_EQ(g->get_child_count(), own_children);
+    for (int i = 0; i < g->get_child_count(); ++i) EXPECT_EQ(dynamic_cast<PickUp*>(g->get_child(i)), nullptr);
+
+    w.level->add_child(std::move(taken));
+    g->drop_loot();
+    g->_spawn_multi_item_pickup(Enemy::HEAVEN_MAGIC_CORE_PATH, 2);
+    int coins = 0, cores = 0;
+    for (PickUp* p : pickups(w)) {
+        const std::string path = p->get_slot_data()->get_item_data()->get_source_path();
+        cores += path == Enemy::HEAVEN_MAGIC_CORE_PATH ? 1 : 0;
+        coins += path != Enemy::HEAVEN_MAGIC_CORE_PATH ? 1 : 0;
+    }
+    EXPECT_EQ(cores, 2);
+    EXPECT_GE(coins, 1);
 }
 
 // ----------------------------------------------------------------------------------------- corpses

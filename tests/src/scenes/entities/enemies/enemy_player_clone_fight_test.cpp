@@ -14,10 +14,13 @@
 
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
+#include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/scene/sprite_2d.hpp"
 #include "src/components/health_component.hpp"
+#include "src/components/hit_area_2d.hpp"
 #include "src/resources/items/gear/item_data_tool.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/raid/raid_manager.hpp"
@@ -29,6 +32,7 @@
 #include "src/scenes/entities/player/player.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/tools/tool_scene.hpp"
+#include "src/scripts/poise_glow_util.hpp"
 
 namespace {
 
@@ -502,6 +506,128 @@ TEST(CloneFight, ABowCloneCastsItsSkillFromThreeHundredPixelsAndRunsAtATargetBey
     EXPECT_EQ(far->active_state, State::CHASE);
     EXPECT_LT(far->get_combat_move_target().distance_to(b.player->get_global_position()), 0.01f);
     EXPECT_DOUBLE_EQ(far->get_ai_skill_cd(), 0.0);
+}
+
+// ------------------------------------------------------------------------------------------ movement rules
+
+// The challenge defender finds its way as a body 14 px wide.
+TEST(CloneFight, ItsNavigationAgentIsFourteenPixelsWide) {
+    Arena a;
+    Clone* c = a.defender("player1.json");
+    ASSERT_NE(c->navigation_agent, nullptr);
+    EXPECT_FLOAT_EQ(c->navigation_agent->get_radius(), 14.0f);
+}
+
+// Facing the player: the body's hit area always turns toward it; the body flips only once the player stands
+// 14 px or more to a side.
+TEST(CloneFight, TheHitAreaTurnsTowardThePlayerAlsoInsideTheFlipDeadZone) {
+    Arena a;
+    Clone* c = a.defender("player1.json");
+    ASSERT_NE(c->hit_area, nullptr);
+    ASSERT_NE(c->visuals, nullptr);
+    const struct {
+        Vector2 offset; // the clone's place from the player
+        float facing;   // the body's horizontal scale afterwards, from +1 before
+    } cases[] = {
+        {{5.0f, 30.0f}, 1.0f},    // player 5 px to the left, below the dead zone: no flip
+        {{-13.0f, -20.0f}, 1.0f}, // 13 px to the right
+        {{20.0f, 0.0f}, -1.0f},   // 20 px to the left: flips
+        {{-14.0f, 8.0f}, 1.0f},   // 14 px to the right: faces right
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.offset.x);
+        c->visuals->set_scale({1.0f, 1.0f});
+        c->hit_area->set_rotation(0.3f);
+        c->set_global_position(a.beside(k.offset.x, k.offset.y));
+        c->update_facing_direction();
+        const Vector2 to = a.player->get_global_position() - c->get_global_position();
+        EXPECT_NEAR(c->hit_area->get_rotation(), to.angle(), 1e-5f);
+        EXPECT_FLOAT_EQ(c->visuals->get_scale().x, k.facing);
+    }
+}
+
+// A roll's physics step goes through the same holds as every other: a knock-back strong enough to steer
+// carries the body (and the roll waits), a dead player stops everything; only then does the roll move on.
+TEST(CloneFight, ARollGivesWayToAKnockBackAndStopsWhileThePlayerIsDead) {
+    enum class Hold { NONE, KNOCKBACK, PLAYER_DEAD };
+    for (Hold hold : {Hold::NONE, Hold::KNOCKBACK, Hold::PLAYER_DEAD}) {
+        SCOPED_TRACE(int(hold));
+        Arena a;
+        Clone* c = a.defender("player2.json");
+        c->set_rng_seed(3);
+        ASSERT_GT(frames_to_roll(a, c, 40.0f, 120, true), 0);
+        c->release_movement_lock(a.level);
+        ASSERT_TRUE(c->is_rolling());
+        const Vector2 roll_dir = c->get_roll_direction();
+        PlayerManager* pm = nullptr;
+        if (hold == Hold::PLAYER_DEAD) {
+            pm = a.tree.get_root()->add_child(std::make_unique<PlayerManager>());
+            pm->is_player_dead = true;
+        }
+        if (hold == Hold::KNOCKBACK) c->pushback_force = Vector2(-roll_dir.y, roll_dir.x) * 300.0f;
+        const Vector2 at = c->get_global_position();
+        const double left = c->get_roll_time_remaining();
+        a.tree.step(1);
+        const Vector2 moved = c->get_global_position() - at;
+        switch (hold) {
+        case Hold::NONE:
+            EXPECT_GT(moved.dot(roll_dir), 0.5f);
+            EXPECT_LT(c->get_roll_time_remaining(), left);
+            break;
+        case Hold::KNOCKBACK:
+            EXPECT_NEAR(moved.dot(roll_dir), 0.0f, 0.05f) << "the roll went on under a knock-back";
+            EXPECT_GT(moved.dot(Vector2(-roll_dir.y, roll_dir.x)), 1.0f) << "the knock-back did not carry it";
+            EXPECT_DOUBLE_EQ(c->get_roll_time_remaining(), left);
+            break;
+        case Hold::PLAYER_DEAD:
+            EXPECT_LT(moved.length(), 0.01f) << "the roll went on while the player lay dead";
+            EXPECT_TRUE(c->get_velocity().is_zero_approx());
+            EXPECT_DOUBLE_EQ(c->get_roll_time_remaining(), left);
+            break;
+        }
+    }
+}
+
+// A hit during a roll into a dash attack finishes the roll as its end would: the dash attack begins (the
+// stage-3 slash), and the hit then breaks it off.
+TEST(CloneFight, AHitDuringADashRollStillStartsItsDashAttack) {
+    int dashed = 0;
+    for (uint64_t seed = 1; seed <= 10 && dashed == 0; ++seed) {
+        Arena a;
+        Clone* c = a.defender("player1.json",
+                              [](RaidTargetProfile& p) { p.defender_stats["roll_reload_reduction_percent"] = 0.0; });
+        c->set_rng_seed(seed);
+        a.hold(c, a.beside(300.0f), 5);
+        ASSERT_EQ(c->active_state, State::CHASE);
+        bool dash = false;
+        if (frames_to_roll(a, c, 32.0f, 1, false, &dash) != 1 || !dash) continue;
+        ++dashed;
+        c->release_movement_lock(a.level);
+        const int swings = c->get_swings_started();
+        c->switch_state(State::HURT);
+        EXPECT_FALSE(c->is_rolling());
+        EXPECT_EQ(c->active_state, State::HURT);
+        EXPECT_EQ(c->get_swings_started(), swings + 1) << "the dash attack never began";
+        EXPECT_EQ(c->get_combo_stage(), 3);
+    }
+    EXPECT_EQ(dashed, 1) << "no seed rolled into a dash";
+}
+
+// Every attack while poise lasts puts its outline on again (parts of the body made since carry it too).
+TEST(CloneFight, EachAttackWhilePoiseLastsPutsItsOutlineOnAgain) {
+    Arena a;
+    Clone* c = a.defender("player2.json"); // wears poise
+    auto* body = dynamic_cast<Sprite2D*>(c->get_body_rig()->find_child("Body", true));
+    ASSERT_NE(body, nullptr);
+    ASSERT_FALSE(c->is_poise_active());
+    c->_affix_try_trigger_poise_on_attack();
+    ASSERT_TRUE(c->is_poise_active());
+    ASSERT_TRUE(PoiseGlowUtil::has_poise(body));
+    PoiseGlowUtil::clear_poise(body); // the body's look made anew since
+    ASSERT_FALSE(PoiseGlowUtil::has_poise(body));
+    c->_affix_try_trigger_poise_on_attack();
+    EXPECT_TRUE(c->is_poise_active());
+    EXPECT_TRUE(PoiseGlowUtil::has_poise(body)) << "the outline was not put on again while poise lasts";
 }
 
 } // namespace

@@ -196,35 +196,71 @@ TEST_F(ArenaWorld, RetrySettlesTheRunAtTheDepthAndKeepsIt) {
     EXPECT_EQ(progression->settled.size(), 1u);
 }
 
-TEST_F(ArenaWorld, ARefusedLeaveOpensTheExitAgainWithTheDepthAndANewRun) {
-    BossChallengeLevel* level = challenge(33);
-    manager->boss_challenge_depth = 33;
-    fail_saves();
-    level->leave();
-    EXPECT_EQ(progression->settled, std::vector<int64_t>{33});
-    EXPECT_FALSE(level->is_transition_under_way()) << "a refused change must not leave the exit dead";
-    EXPECT_EQ(manager->boss_challenge_depth, 33);
-    EXPECT_EQ(progression->begun, std::vector<int64_t>{33});
-    EXPECT_TRUE(progression->is_run_active());
-    EXPECT_EQ(tree->get_current_scene(), nullptr);
-    level->ask_exit();
-    EXPECT_TRUE(level->get_exit_dialog()->is_visible());
+// Beats the challenge's boss and steps on the exit portal; answers the question shown.
+PanelConfirmDialog* beat_and_step_on_the_exit(SceneTree& tree, BossChallengeLevel* level, TestPlayer* player) {
+    level->get_arena_trigger()->body_entered.emit(player);
+    tree.step(3);
+    Enemy* boss = level->get_boss();
+    if (boss == nullptr) return nullptr;
+    boss->health_component->take_true_damage(boss->health_component->get_current_health(), false);
+    tree.step(3);
+    if (level->get_exit_portal() == nullptr) return nullptr;
+    level->get_exit_portal()->body_entered.emit(player);
+    tree.step(1);
+    return level->get_exit_dialog();
 }
 
-TEST_F(ArenaWorld, ARefusedRetryOpensTheExitAgainWithANewRun) {
+// The save before leaving fails: the manager cancels the change, the player stays in the level, and the
+// exit taken once stays taken: stepping on the portal again asks nothing. The stay is a new run of the
+// challenge's depth.
+TEST_F(ArenaWorld, ARefusedLeaveKeepsTheExitQuestionClosed) {
+    BossChallengeLevel* level = challenge(33);
+    manager->boss_challenge_depth = 33;
+    PanelConfirmDialog* dialog = beat_and_step_on_the_exit(*tree, level, player);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->is_visible());
+    fail_saves();
+    dialog->confirm_button->pressed.emit();
+    tree->step(1);
+    EXPECT_EQ(progression->settled, std::vector<int64_t>{33});
+    EXPECT_EQ(tree->get_current_scene(), nullptr) << "the change was cancelled";
+    EXPECT_FALSE(dialog->is_visible());
+    EXPECT_FALSE(tree->is_paused());
+    EXPECT_TRUE(level->is_transition_under_way());
+    EXPECT_EQ(manager->boss_challenge_depth, 33);
+    EXPECT_EQ(progression->begun, std::vector<int64_t>{33});
+    level->get_exit_portal()->body_exited.emit(player);
+    level->get_exit_portal()->body_entered.emit(player);
+    tree->step(2);
+    EXPECT_FALSE(dialog->is_visible()) << "the exit question opened again after a refused Leave";
+    EXPECT_FALSE(tree->is_paused());
+    // Nor does the game's own refused way out open it.
+    level->on_scene_change_refused();
+    level->ask_exit();
+    tree->step(1);
+    EXPECT_FALSE(dialog->is_visible());
+}
+
+TEST_F(ArenaWorld, ARefusedRetryKeepsTheExitQuestionClosed) {
     BossChallengeLevel* level = challenge(18);
     manager->boss_challenge_depth = 18;
+    PanelConfirmDialog* dialog = beat_and_step_on_the_exit(*tree, level, player);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->is_visible());
     fail_saves();
-    level->retry();
+    dialog->extra_button->pressed.emit();
     EXPECT_EQ(progression->settled, std::vector<int64_t>{18});
     EXPECT_TRUE(LoadingScreen::is_transitioning());
     // The loading screen asks for the change; the save fails, the change is cancelled, the cover goes.
     tree->advance(LoadingScreen::FADE_IN_SEC + LoadingScreen::FADE_OUT_SEC + 0.5);
     tree->step(3);
     EXPECT_FALSE(LoadingScreen::is_transitioning());
-    EXPECT_FALSE(level->is_transition_under_way()) << "a refused Retry must not leave the exit dead";
+    EXPECT_TRUE(level->is_transition_under_way());
     EXPECT_EQ(manager->boss_challenge_depth, 18);
     EXPECT_EQ(progression->begun, std::vector<int64_t>{18});
+    level->get_exit_portal()->body_entered.emit(player);
+    tree->step(2);
+    EXPECT_FALSE(dialog->is_visible()) << "the exit question opened again after a refused Retry";
 }
 
 // ------------------------------------------------------------------------------------------ cave

@@ -289,21 +289,22 @@ TEST_F(HomeIslandStart, AClockSetBackKeepsTheRunningJob) {
     EXPECT_GT(meat_held(), 0);
 }
 
-// A save that names one hen and one ripe plot a thousand times each: the farm holds one of each, so
-// collecting every egg gives one hen's eggs and harvesting every plot one plot's crop, and the file
-// written afterwards carries one row each. A cloud profile of the same shape is cut alike on import.
-TEST_F(HomeIslandStart, RepeatedFarmRowsCountOnce) {
+// A save that repeats a hen's slot and a ripe plot: the farm keeps every row it reads. The pen hands out
+// what all rows of the pen hold together, one harvest clears every row of its plot, the rows still
+// unharvested go back into the file, and a cloud profile of the same shape is imported unchanged.
+TEST_F(HomeIslandStart, RepeatedFarmRowsAreKept) {
     Json profile = farm_profile();
     Json& farm = profile["farm_data"];
     farm["animals"] = Json::array();
     farm["plots"] = Json::array();
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 3; ++i) {
         farm["animals"].push_back(Json{{"pen_id", "chicken"},
                                        {"slot", 0},
                                        {"fed_until", T0 + 900},
                                        {"last_produce_at", T0 - 30},
-                                       {"pending_qty", 6}});
+                                       {"pending_qty", 2}});
         farm["plots"].push_back(Json{{"index", 1}, {"crop_id", "wheat"}, {"planted_at", T0 - 100000}});
+        farm["plots"].push_back(Json{{"index", 2}, {"crop_id", "potato"}, {"planted_at", T0 - 10}});
     }
     Json cloud = profile;
     write_save(profile);
@@ -311,10 +312,10 @@ TEST_F(HomeIslandStart, RepeatedFarmRowsCountOnce) {
     auto* fm = autoload<FarmManager>();
     auto bag = PlayerBody::live_player()->get_inventory_data();
     ASSERT_EQ(fm->collect_animal_products(FarmCatalog::PEN_CHICKEN, bag), "");
-    EXPECT_EQ(held(EGG), FarmCatalog::MAX_CHICKEN_PENDING_EGGS);
+    EXPECT_EQ(held(EGG), 6) << "three rows of two eggs each";
     ASSERT_EQ(fm->harvest_all_plots(bag), "");
-    EXPECT_GE(held(WHEAT), 1);
-    EXPECT_LE(held(WHEAT), FarmCatalog::HARVEST_YIELD_MAX);
+    EXPECT_GE(held(WHEAT), 2);
+    EXPECT_LE(held(WHEAT), 5) << "one harvest of the one plot";
     quit();
     auto rows_at = [](const Json& list, const char* key, int64_t at) {
         int64_t n = 0;
@@ -323,33 +324,36 @@ TEST_F(HomeIslandStart, RepeatedFarmRowsCountOnce) {
         return n;
     };
     const Json saved = read_save()["farm_data"];
-    EXPECT_EQ(rows_at(saved["animals"], "slot", 0), 1);
-    EXPECT_EQ(rows_at(saved["plots"], "index", 1), 0) << "the one plot was harvested";
+    EXPECT_EQ(rows_at(saved["animals"], "slot", 0), 3);
+    EXPECT_EQ(rows_at(saved["plots"], "index", 1), 0) << "the harvest cleared every row of the plot";
+    EXPECT_EQ(rows_at(saved["plots"], "index", 2), 3) << "the growing plot's rows are written back";
 
     const CloudProfileSanitizer::Result r = CloudProfileSanitizer::sanitize(cloud);
     ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(rows_at(cloud["farm_data"]["animals"], "slot", 0), 1);
-    EXPECT_EQ(rows_at(cloud["farm_data"]["plots"], "index", 1), 1);
-    EXPECT_GE(r.changed_values, 1998);
+    EXPECT_EQ(cloud["farm_data"]["animals"], profile["farm_data"]["animals"]);
+    EXPECT_EQ(cloud["farm_data"]["plots"], profile["farm_data"]["plots"]);
 }
 
-// A save that holds far more than the game lets a player place or keep: 3,000 fish barrels, a butcher's
-// queue of 5,000 fish and 500 pets with 40 eggs. The home island opens with what the game's own limits
-// allow (20 barrels, the queue's cap, 100 pets with the active one among them, six eggs), and the file
-// written afterwards holds only that.
-TEST_F(HomeIslandStart, ListsPastTheGameLimitsAreCutOnLoad) {
+// A save that holds more than the game lets a player place or queue or hatch: 25 fish barrels (20 is the
+// most of a kind), a butcher's queue one past the most an enqueue takes, 101 pets with the last one
+// active and seven eggs. The home island opens with all of it: every barrel stands, the queue and the
+// collection are whole, and the file written afterwards holds the same; only placing another barrel,
+// queueing another fish and filling another incubation slot refuse.
+TEST_F(HomeIslandStart, ListsPastTheGameLimitsReadBackWhole) {
+    constexpr int BARRELS = 25, PETS = 101, EGGS = 7;
+    const int fish = int(ButcheryQueueManager::MAX_FISH_QUEUE) + 1;
     Json profile = farm_profile();
     Json placed = Json::array();
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < BARRELS; ++i)
         placed.push_back(Json{{"id", "barrel" + std::to_string(i)},
                               {"placeable_id", "fish_barrel"},
-                              {"x", 40.0 + (i % 50) * 8.0},
-                              {"y", 40.0 + (i / 50) * 8.0},
+                              {"x", 40.0 + (i % 10) * 16.0},
+                              {"y", 40.0 + (i / 10) * 16.0},
                               {"realm", "main"},
                               {"slots", Json::array()}});
     profile[PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS] = placed;
     Json queue = Json::array();
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < fish; ++i)
         queue.push_back(Json{{"item_path", SALMON},
                              {"slot_idx", i % 1024},
                              {"fish_weight_kg", 2.0},
@@ -357,39 +361,42 @@ TEST_F(HomeIslandStart, ListsPastTheGameLimitsAreCutOnLoad) {
                              {"quantity", 1}});
     profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE] = queue;
     Json pets = Json::array(), eggs = Json::array();
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < PETS; ++i)
         pets.push_back(Json{{"instance_id", "pet" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < EGGS; ++i)
         eggs.push_back(Json{{"egg_id", "egg" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
     profile[PetManager::PROFILE_KEY] =
-        Json{{"pets", pets}, {"eggs", eggs}, {"active_pet_ids", Json::array({"pet450"})}};
+        Json{{"pets", pets}, {"eggs", eggs}, {"active_pet_ids", Json::array({"pet100"})}};
     write_save(profile);
     start();
-    seconds(1.0);
+    seconds(0.5); // shorter than any fish job, so none has ended
 
     auto* objects = autoload<PlacedObjectManager>();
-    EXPECT_EQ(objects->get_object_count(), PlacedObjectManager::MAX_PLACED_PER_TYPE);
+    EXPECT_EQ(objects->get_object_count(), BARRELS);
+    EXPECT_FALSE(objects->can_add_placeable("fish_barrel"));
     int64_t barrels = 0;
     std::function<void(Node*)> walk = [&](Node* n) {
         if (dynamic_cast<FishBarrel*>(n) != nullptr && !n->is_queued_for_deletion()) ++barrels;
         for (Node* c : n->get_children()) walk(c);
     };
     walk(tree->get_root());
-    EXPECT_EQ(barrels, PlacedObjectManager::MAX_PLACED_PER_TYPE);
+    EXPECT_EQ(barrels, BARRELS);
     auto* butcher = autoload<ButcheryQueueManager>();
-    EXPECT_LE(int64_t(butcher->get_fish_queue().size()), ButcheryQueueManager::MAX_FISH_QUEUE);
+    // The first fish has become the running job.
+    const int64_t queued = int64_t(butcher->get_fish_queue().size()) + (butcher->is_queue_processing() ? 1 : 0);
+    EXPECT_EQ(queued, fish);
     const PetCollectionData& pets_kept = autoload<PetManager>()->get_collection();
-    EXPECT_EQ(int64_t(pets_kept.pets.size()), PetCollectionData::MAX_PETS);
-    EXPECT_EQ(int64_t(pets_kept.eggs.size()), PetCollectionData::MAX_EGGS);
-    EXPECT_TRUE(pets_kept.is_active("pet450")) << "the active pet is among those kept";
+    EXPECT_EQ(int64_t(pets_kept.pets.size()), PETS);
+    EXPECT_EQ(int64_t(pets_kept.eggs.size()), EGGS);
+    EXPECT_TRUE(pets_kept.is_active("pet100"));
     quit();
 
     const Json saved = read_save();
-    EXPECT_EQ(saved[PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS].size(),
-              size_t(PlacedObjectManager::MAX_PLACED_PER_TYPE));
-    EXPECT_LE(int64_t(saved[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE].size()),
-              ButcheryQueueManager::MAX_FISH_QUEUE);
-    EXPECT_EQ(int64_t(saved[PetManager::PROFILE_KEY]["pets"].size()), PetCollectionData::MAX_PETS);
+    EXPECT_EQ(saved[PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS].size(), size_t(BARRELS));
+    const Json& job = saved[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB];
+    EXPECT_EQ(int64_t(saved[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE].size()) + (job.empty() ? 0 : 1), fish);
+    EXPECT_EQ(int64_t(saved[PetManager::PROFILE_KEY]["pets"].size()), PETS);
+    EXPECT_EQ(int64_t(saved[PetManager::PROFILE_KEY]["eggs"].size()), EGGS);
 }
 
 // The player's level as the save holds it, past any bound or of the wrong kind: the game scene and the
