@@ -148,7 +148,13 @@ void death_ends_in_the_still_menu(GameDriver& d, const std::string& where) {
     // Drawn above every layer of the level (the cave's depth line, a world's HUD, the sky's backdrop).
     const int menu_layer = layer_of(menu);
     GameDriver::walk(level_container(d), [&](Node* n) {
-        if (auto* l = dynamic_cast<CanvasLayer*>(n); l != nullptr && l->is_visible()) {
+        auto* l = dynamic_cast<CanvasLayer*>(n);
+        if (l == nullptr || !l->is_visible()) return;
+        // A layer draws when something on it shows (a closed panel's layer draws nothing).
+        bool draws = false;
+        for (Node* c : l->get_children())
+            if (auto* item = dynamic_cast<CanvasItem*>(c); item != nullptr && item->is_visible()) draws = true;
+        if (draws) {
             EXPECT_LT(l->get_layer(), menu_layer) << l->get_name() << " is drawn over the death menu";
         }
     });

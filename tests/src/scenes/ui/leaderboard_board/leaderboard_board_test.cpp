@@ -126,10 +126,10 @@ TEST_F(LeaderboardBoardTest, WithAStoreTheMenusIconsShowTheBoardsRowsOrNoEntries
         tree->step(2);
         EXPECT_EQ(read_and_close_board(), c.coin_board);
         // The carousel shows the outer island: the ranking icon opens its days' board, which nobody (or
-        // only this account, with the 0 days it has) is on.
+        // only this account, with the first day it has reached) is on.
         click(menu->ranking_button);
         tree->step(2);
-        EXPECT_EQ(read_and_close_board(), c.logged_in ? "丛林排行榜 | 1 dev 0" : "丛林排行榜 | 暂无记录");
+        EXPECT_EQ(read_and_close_board(), c.logged_in ? "丛林排行榜 | 1 dev 1" : "丛林排行榜 | 暂无记录");
         EXPECT_EQ(fake_store->count_calls("open_leaderboard"), 2);
     }
 }
@@ -154,9 +154,11 @@ TEST_F(LeaderboardBoardTest, TheRankingBoardInALevelShowsTheChosenBoard) {
         tree->step(1);
         ActionSelectPopup* list = board->get_popup();
         ASSERT_NE(list, nullptr);
+        // The list's entries stand in the order of its choices.
         Button* choice = nullptr;
-        for (Button* b : list->get_option_buttons())
-            if (b->get_text() == LocaleManager::tr(c.choice)) choice = b;
+        const std::vector<Button*> buttons = list->get_option_buttons();
+        for (size_t i = 0; i < buttons.size() && i < list->get_operations().size(); ++i)
+            if (list->get_operations()[i].label == c.choice) choice = buttons[i];
         ASSERT_NE(choice, nullptr);
         click(choice);
         tree->step(2);
