@@ -43,6 +43,7 @@ LeaderboardBoardPanel::LeaderboardBoardPanel() {
     _rows = column->make_child<GridContainer>();
     _rows->set_name("Rows");
     _rows->set_columns(3);
+    _rows->set_h_size_flags(SIZE_SHRINK_CENTER);
     _rows->add_theme_constant_override("h_separation", 10);
     _empty = UiKit::label(column, "", GameTheme::DIM_LABEL, "EmptyLabel");
     _empty->set_horizontal_alignment(HorizontalAlignment::CENTER);
