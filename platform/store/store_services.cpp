@@ -69,6 +69,7 @@ void FakeStoreServices::_reply_next(ReplyChannel channel) {
             break;
         case ReplyChannel::CLOUD: cloud_reply.emit(reply.code, reply.text); break;
         case ReplyChannel::GIFT: gift_reply.emit(reply.code, reply.text); break;
+        case ReplyChannel::LEADERBOARD: leaderboard_reply.emit(reply.code, reply.text); break;
         }
     });
 }
@@ -117,11 +118,49 @@ bool FakeStoreServices::cloud_get_archive_data(const std::string& uuid, const st
 }
 
 bool FakeStoreServices::open_leaderboard(const std::string& leaderboard_id, int64_t collection_type) {
-    return _record("open_leaderboard", Json{{"id", leaderboard_id}, {"collection_type", collection_type}});
+    if (!_record("open_leaderboard", Json{{"id", leaderboard_id}, {"collection_type", collection_type}})) return false;
+    // No board of its own to draw: the rows go back to the game, which shows them.
+    Json rows = Json::array();
+    for (const BoardRow& row : board_rows(leaderboard_id))
+        rows.push_back(Json{{"name", row.name}, {"score", row.score}});
+    queue_reply(ReplyChannel::LEADERBOARD, StoreReplyCode::LEADERBOARD_ROWS,
+                Json{{"id", leaderboard_id}, {"rows", rows}}.dump());
+    _reply_next(ReplyChannel::LEADERBOARD);
+    return true;
 }
 
 bool FakeStoreServices::submit_leaderboard_score(const std::string& leaderboard_id, int64_t score) {
-    return _record("submit_leaderboard_score", Json{{"id", leaderboard_id}, {"score", score}});
+    if (!_record("submit_leaderboard_score", Json{{"id", leaderboard_id}, {"score", score}})) return false;
+    if (!is_logged_in()) return true; // the store keeps no score without an account
+    const Json record = get_account_record();
+    std::string name;
+    if (record.is_object())
+        if (auto it = record.find("name"); it != record.end() && it->is_string()) name = it->get<std::string>();
+    if (name.empty()) name = unionid_of(record);
+    std::vector<BoardRow> rows = board_rows(leaderboard_id);
+    auto mine = std::find_if(rows.begin(), rows.end(), [&name](const BoardRow& r) { return r.name == name; });
+    if (mine == rows.end())
+        rows.push_back(BoardRow{name, score});
+    else
+        mine->score = std::max(mine->score, score);
+    set_board_rows(leaderboard_id, std::move(rows));
+    return true;
+}
+
+void FakeStoreServices::set_board_rows(const std::string& leaderboard_id, std::vector<BoardRow> rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const BoardRow& a, const BoardRow& b) { return a.score > b.score; });
+    for (auto& board : _boards)
+        if (board.first == leaderboard_id) {
+            board.second = std::move(rows);
+            return;
+        }
+    _boards.emplace_back(leaderboard_id, std::move(rows));
+}
+
+std::vector<FakeStoreServices::BoardRow> FakeStoreServices::board_rows(const std::string& leaderboard_id) const {
+    for (const auto& board : _boards)
+        if (board.first == leaderboard_id) return board.second;
+    return {};
 }
 
 bool FakeStoreServices::submit_gift_code(const std::string& code) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/json.hpp"
@@ -36,6 +37,11 @@ struct StoreReplyCode {
     // The gift code went through the store (the JSON text then says whether it was accepted).
     static constexpr int GIFT_CODE_SUBMITTED = 400;
     static constexpr int GIFT_CODE_FAIL = 401;
+
+    // A store that draws no board of its own (the stand-ins) answers an opened board with its rows, as JSON
+    // {"id": board id, "rows": [{"name": text, "score": integer}, ... best first]}; the phone's SDK shows
+    // its own board over the game and sends nothing.
+    static constexpr int LEADERBOARD_ROWS = 500;
 };
 
 // What a cloud archive is created or updated with. The data file is read before the reply comes.
@@ -82,6 +88,7 @@ public:
     Signal<int, std::string> login_reply;
     Signal<int, std::string> cloud_reply;
     Signal<int, std::string> gift_reply;
+    Signal<int, std::string> leaderboard_reply;
 
     // The services the game uses; a StoreServicesAbsent until something else is installed.
     static std::shared_ptr<StoreServices> get();
@@ -118,7 +125,7 @@ class FakeStoreServices : public StoreServices, public RecordedCalls<FakeStoreCa
 public:
     using Call = FakeStoreCall;
     // The operations that reply, for queue_reply.
-    enum class ReplyChannel { LOGIN, CLOUD, GIFT };
+    enum class ReplyChannel { LOGIN, CLOUD, GIFT, LEADERBOARD };
 
     bool is_plugin_present() const override { return _plugin_present; }
     bool is_native_part_present() const override { return _plugin_present && _native_present; }
@@ -151,6 +158,16 @@ public:
     // The content of the data file of the last created or updated archive, read at the request.
     const std::string& last_archive_data() const { return _last_archive_data; }
 
+    // Its boards: the rows a board holds, best first. A score submitted while an account is logged in
+    // becomes that account's row (named by the record's "name", else its union id), kept when higher.
+    // An opened board answers LEADERBOARD_ROWS with them at the end of the frame.
+    struct BoardRow {
+        std::string name;
+        int64_t score = 0;
+    };
+    void set_board_rows(const std::string& leaderboard_id, std::vector<BoardRow> rows);
+    std::vector<BoardRow> board_rows(const std::string& leaderboard_id) const;
+
 private:
     struct Reply {
         ReplyChannel channel;
@@ -168,6 +185,7 @@ private:
     Json _login_record = nullptr;
     std::vector<Reply> _replies;
     std::string _last_archive_data;
+    std::vector<std::pair<std::string, std::vector<BoardRow>>> _boards;
     // Replies queued for the end of the frame hold this weakly, so none reaches a freed fake.
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

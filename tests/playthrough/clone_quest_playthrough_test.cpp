@@ -188,7 +188,8 @@ TEST(CloneQuestPlaythrough, FirstRunTurnsInALessonGivesUpACloneAndLosesToIt) {
     ASSERT_NE(achievements, nullptr);
     EXPECT_EQ(achievements->get_survival_streak(), 0) << "the death did not end the nights without a death";
     EXPECT_FALSE(achievements->is_unlocked(CLONE_BEATEN));
-    // The death menu's way back leads to the main menu.
+    // The death menu's way back, pressed once its first moment has passed, leads to the main menu.
+    d.seconds(DeathMenu::PRESS_GUARD_SEC);
     d.click(shown_death_menu(d)->get_back_main_menu_button());
     ASSERT_TRUE(d.run_until([&] { return d.find_node<MainMenu>() != nullptr && d.find_node<Game>() == nullptr; }, 10.0))
         << "the death menu's way back did not reach the main menu";

@@ -12,6 +12,8 @@ public:
 
     static constexpr const char* IDS_PATH = "res://resources/leaderboard/leaderboard_ids.json";
     static constexpr int64_t COLLECTION_TYPE = 0;
+    // What a ranking entry of the menu says when no store can open its board: the account's login wording.
+    static constexpr const char* MSG_LOGIN_FIRST = "请先登录 TapTap 账号";
 
     enum class Board { COINS, MIST_JUNGLE, DUNGEON, FISHING };
     // The store's id of a board; "" when the configuration lacks it.

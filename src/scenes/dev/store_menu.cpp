@@ -12,6 +12,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "platform/store/store_services.hpp"
 #include "src/resources/event/duanwu_event_schedule.hpp"
+#include "src/resources/leaderboard/leaderboard_catalog.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/interactable/ranking/ranking.hpp"
@@ -27,6 +28,8 @@ public:
     DevScriptedStore() {
         set_plugin_present(true);
         set_login_record(Json{{"unionid", "dev-store-account-0001"}, {"name", "dev"}});
+        // Two other players on the coin board; the other boards hold only what this account submits.
+        set_board_rows(LeaderboardCatalog::COINS(), {{"Ayla", 12800}, {"Bram", 3400}});
     }
     bool login() override {
         queue_reply(ReplyChannel::LOGIN, StoreReplyCode::LOGIN_SUCCESS, "");

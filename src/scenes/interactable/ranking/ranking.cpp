@@ -14,6 +14,7 @@
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/services/physics_layers.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+#include "src/scenes/ui/leaderboard_board/leaderboard_board_panel.hpp"
 
 QM_REGISTER_SCENE(Ranking::SCENE_PATH, Ranking)
 
@@ -56,12 +57,15 @@ void Ranking::interact() {
     _popup = WeakRef<ActionSelectPopup>(ActionSelectPopup::open(scene, config));
 }
 
-void Ranking::_open_coins_leaderboard() { _try_open_leaderboard(LeaderboardCatalog::COINS()); }
-void Ranking::_open_jungle_leaderboard() { _try_open_leaderboard(LeaderboardCatalog::MIST_JUNGLE()); }
-void Ranking::_open_dungeon_leaderboard() { _try_open_leaderboard(LeaderboardCatalog::DUNGEON()); }
-void Ranking::_open_fishing_leaderboard() { _try_open_leaderboard(LeaderboardCatalog::FISHING()); }
+void Ranking::_open_coins_leaderboard() { _try_open_leaderboard(LeaderboardCatalog::COINS(), "金币排行榜"); }
+void Ranking::_open_jungle_leaderboard() { _try_open_leaderboard(LeaderboardCatalog::MIST_JUNGLE(), "丛林排行榜"); }
+void Ranking::_open_dungeon_leaderboard() { _try_open_leaderboard(LeaderboardCatalog::DUNGEON(), "地牢排行榜"); }
+void Ranking::_open_fishing_leaderboard() { _try_open_leaderboard(LeaderboardCatalog::FISHING(), "钓鱼排行榜"); }
 
-void Ranking::_try_open_leaderboard(const std::string& board_id) {
-    if (!LeaderboardCatalog::open_leaderboard(board_id))
+void Ranking::_try_open_leaderboard(const std::string& board_id, const char* title) {
+    // The board shows over the level: the store's own, or the rows a store without one answers with.
+    SceneTree* tree = get_tree();
+    Node* scene = tree ? tree->get_current_scene() : nullptr;
+    if (!LeaderboardBoardPanel::open_board(scene != nullptr ? scene : this, board_id, title))
         GameNotificationHub::toast(MSG_ANDROID_ONLY, GameNotificationHub::WARNING, MSG_SECONDS);
 }

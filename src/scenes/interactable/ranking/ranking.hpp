@@ -1,7 +1,8 @@
 #pragma once
 // Ranking (scene res://scenes/interactable/ranking/ranking): a leaderboard board standing in a level. Its
 // interaction lists the four store boards (coins, jungle days, dungeon floors, fish); a choice opens that
-// board where the store's leaderboards exist, and anywhere else says "排行榜仅支持 Android 平台".
+// board where the store's leaderboards exist (a store that draws no board of its own answers with the
+// rows, which the game shows), and anywhere else says "排行榜仅支持 Android 平台".
 
 #include <string>
 
@@ -32,6 +33,6 @@ public:
     void _open_fishing_leaderboard();
 
 private:
-    void _try_open_leaderboard(const std::string& board_id);
+    void _try_open_leaderboard(const std::string& board_id, const char* title);
     WeakRef<ActionSelectPopup> _popup;
 };

@@ -414,6 +414,9 @@ void HeavenLevel::_process(double) { _update_void_fall(); }
 void HeavenLevel::_update_void_fall() {
     auto* player = dynamic_cast<Player*>(_find_player());
     if (player == nullptr || !_world_ready || _returning) return;
+    // A fallen player's way out is the death menu: a body that dies over the void (or is felled while it
+    // falls) is not carried home, which would take it out of the level before its death is announced.
+    if (player->is_in_dead_state() || player->get_current_health() <= 0) return;
     const Vector2 pos = player->get_global_position();
     if (!player->is_void_falling) {
         if (has_ground_at(pos)) return;

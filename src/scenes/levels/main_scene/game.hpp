@@ -342,6 +342,7 @@ private:
     CanvasLayer* _ui_layer = nullptr;
     Control* _ui = nullptr;
     CanvasLayer* _transition_layer = nullptr;
+    CanvasLayer* _death_menu_layer = nullptr;
     ColorRect* _fade = nullptr;
     std::shared_ptr<Tween> _fade_tween;
 

@@ -1,6 +1,7 @@
 // The game scene's own nodes: the level container, the UI layer with the HUD strips, menus and panels,
 // the level banner, the phone HUD and the transition fade.
 #include "engine/scene/canvas_layer.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/buff_status_ui/buff_status_ui.hpp"
 #include "src/scenes/ui/cooldown_strip/cooldown_ui.hpp"
@@ -63,7 +64,13 @@ void Game::_build_scene_nodes() {
     player_stats_panel->hide();
     pause_menu = _ui->make_child<PauseMenu>();
     pause_menu->set_name("PauseMenu");
-    death_menu = _ui->make_child<DeathMenu>();
+    // The death menu has a layer of its own above every level's HUD (the cave's depth line is the highest),
+    // so its dim covers them and its buttons are what a press there reaches; the transition fade stays above.
+    _death_menu_layer = make_child<CanvasLayer>();
+    _death_menu_layer->set_name("DeathMenuLayer");
+    _death_menu_layer->set_layer(ScreenStack::layer_order(ScreenStack::Layer::INTENSITY_HUD) + 1);
+    _death_menu_layer->set_process_mode(PROCESS_MODE_ALWAYS);
+    death_menu = _death_menu_layer->make_child<DeathMenu>();
     death_menu->set_name("DeathMenu");
     _settings_panel = _ui->make_child<SettingsPanel>();
     _settings_panel->set_name("SettingsPanel");

@@ -1,7 +1,9 @@
 #include "src/scenes/ui/death_menu/death_menu.hpp"
 
+#include <algorithm>
 #include <vector>
 
+#include "engine/core/time.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
@@ -39,6 +41,25 @@ DeathMenu::DeathMenu() {
     Button* back = UiKit::menu_button(column, "BackMainMenuButton", "返回主菜单");
     reload->pressed.connect([this] { Reload_button_requested.emit(); }, this);
     back->pressed.connect([this] { back_main_menu_requested.emit(); }, this);
+    // A press begun too soon after the menu showed was meant for the fight: it ends without firing, so its
+    // release presses nothing. Mouse, touch (which reaches the buttons as the mouse) and keys alike.
+    // The guard's clock starts whenever the menu shows (1 keeps "shown" apart from "hidden" at the clock's start).
+    visibility_changed.connect(
+        [this] { _shown_at_usec = is_visible() ? std::max<uint64_t>(1, Time::get_ticks_usec()) : 0; }, this);
+    for (Button* b : {reload, back}) {
+        WeakRef<Button> weak(b);
+        b->button_down.connect(
+            [this, weak] {
+                Button* button = weak.get();
+                if (button != nullptr && !accepts_presses()) button->release_without_firing();
+            },
+            this);
+    }
+}
+
+bool DeathMenu::accepts_presses() const {
+    return is_visible_in_tree() && _shown_at_usec != 0 &&
+           Time::get_ticks_usec() - _shown_at_usec >= uint64_t(PRESS_GUARD_SEC * 1e6);
 }
 
 void DeathMenu::_ready() {

@@ -225,6 +225,9 @@ public:
     void _update_daily_ad_dot();
     void _on_ranking_pressed();
     void _on_coin_ranking_button_pressed();
+    // Opens a store board over the menu; says when it cannot be opened here.
+    void _open_ranking_board(const std::string& board_id, const char* title);
+    void _say_ranking_needs_login();
     void _on_upload_save_pressed();
     void _on_download_save_pressed();
     void _on_cloud_confirm_confirmed();

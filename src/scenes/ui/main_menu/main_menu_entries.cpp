@@ -19,6 +19,7 @@
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
+#include "src/scenes/ui/leaderboard_board/leaderboard_board_panel.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/main_menu/menu_store_links.hpp"
 
@@ -162,16 +163,29 @@ void MainMenu::_on_duanwu_exchange_completed(const std::string& summary) {
 
 void MainMenu::_on_ranking_pressed() {
     if (_is_blocking_panel_open()) return;
-    if (!StoreServices::get()->is_plugin_present() || !LeaderboardCatalog::can_open()) return;
-    const auto mode = CarouselLevelMode(current_level_mode());
-    LeaderboardCatalog::open_leaderboard(mode == CarouselLevelMode::DUNGEON ? LeaderboardCatalog::DUNGEON()
-                                                                            : LeaderboardCatalog::MIST_JUNGLE());
+    const bool dungeon = CarouselLevelMode(current_level_mode()) == CarouselLevelMode::DUNGEON;
+    _open_ranking_board(dungeon ? LeaderboardCatalog::DUNGEON() : LeaderboardCatalog::MIST_JUNGLE(),
+                        dungeon ? "地牢排行榜" : "丛林排行榜");
 }
 
 void MainMenu::_on_coin_ranking_button_pressed() {
-    if (!StoreServices::get()->is_plugin_present() || !LeaderboardCatalog::can_open()) return;
+    if (!StoreServices::get()->is_plugin_present() || !LeaderboardCatalog::can_open()) {
+        _say_ranking_needs_login();
+        return;
+    }
     if (_is_blocking_panel_open()) return;
-    LeaderboardCatalog::open_leaderboard(LeaderboardCatalog::COINS());
+    _open_ranking_board(LeaderboardCatalog::COINS(), "金币排行榜");
+}
+
+void MainMenu::_open_ranking_board(const std::string& board_id, const char* title) {
+    if (!LeaderboardBoardPanel::open_board(this, board_id, title)) _say_ranking_needs_login();
+}
+
+void MainMenu::_say_ranking_needs_login() {
+    // Where the menu offers the store's boards (its ranking icons show) but no store answers, a press says
+    // so; elsewhere (a desktop's coin display) it stays silent.
+    if (PlatformConfig::uses_store_on_phone())
+        GameNotificationHub::toast(LeaderboardCatalog::MSG_LOGIN_FIRST, GameNotificationHub::WARNING, 2.2);
 }
 
 void MainMenu::_update_coin_ranking_touch_enabled() {

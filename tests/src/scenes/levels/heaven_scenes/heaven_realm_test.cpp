@@ -405,6 +405,28 @@ TEST_F(HeavenLevelWorld, FallingMoreThan3000PxTakesThePlayerHomeOnce) {
     EXPECT_EQ(homes, 1);
 }
 
+// A player felled over the void (or while falling into it) is not carried home: its way out is the death
+// menu, which the death announced a second later brings; a trip home would take the body out of the level
+// first and the menu would never come.
+TEST_F(HeavenLevelWorld, AFelledPlayerFallingIntoTheVoidIsNotCarriedHome) {
+    s.pm->mark_heaven_gate_opened();
+    open();
+    int homes = 0;
+    autoload<GameEvents>()->return_to_my_island_requested.connect([&] { ++homes; });
+    player->set_global_position({-2000, -2000});
+    level->_process(0.016);
+    ASSERT_TRUE(player->is_void_falling);
+    player->take_damage(player->get_current_health() + 1000000, 0.0, true, nullptr);
+    s.tree->step(1);
+    ASSERT_TRUE(player->is_in_dead_state());
+    for (int y = -2000; y <= 2000; y += 100) {
+        player->set_global_position({-2000, float(y)});
+        level->_process(0.016);
+    }
+    EXPECT_EQ(homes, 0) << "the felled player was carried home";
+    EXPECT_FALSE(level->is_returning());
+}
+
 TEST_F(HeavenLevelWorld, EveryEightiethCampKillTriesABossAtTheDepthOfItsTier) {
     s.pm->mark_heaven_gate_opened();
     open();

@@ -30,6 +30,8 @@ struct DeathMenuTest : ::testing::Test {
         tree->step(1);
     }
     void TearDown() override { tree.reset(); }
+    // Frames (at 60 a second) that pass the menu's first moment.
+    static int guard_frames() { return int(DeathMenu::PRESS_GUARD_SEC * 60.0) + 2; }
     void click(Button* button) {
         const Vector2 at = button->get_global_rect().get_center();
         InputEventMouseButton down(MouseButton::LEFT, true, at), up(MouseButton::LEFT, false, at);
@@ -46,7 +48,7 @@ TEST_F(DeathMenuTest, HiddenAtStartAndButtonsReportOnlyWhilePaused) {
     click(menu->get_reload_button());
     EXPECT_TRUE(heard.empty()) << "the game is running: the menu takes no input";
     tree->set_paused(true);
-    tree->step(1);
+    tree->step(guard_frames());
     click(menu->get_reload_button());
     click(menu->get_back_main_menu_button());
     EXPECT_EQ(heard, (std::vector<std::string>{"reload", "back"}));
@@ -87,8 +89,47 @@ TEST_F(DeathMenuTest, OnlyAPressBegunOnTheShownMenuActs) {
     send(false, at);
     EXPECT_TRUE(heard.empty()) << "a press that left the button still acted";
 
-    click(back); // a click of its own
+    tree->step(guard_frames());
+    click(back); // a click of its own, after the menu's first moment
     EXPECT_EQ(heard, (std::vector<std::string>{"back"}));
+}
+
+// A press begun in the menu's first half second was meant for the fight: by the pointer (a touch reaches the
+// buttons as the pointer) or by the roll key, which is also the focused button's accept key, it presses
+// nothing, even when let go after the moment; one begun later does. Each showing starts the moment again.
+TEST_F(DeathMenuTest, APressInTheMenusFirstMomentPressesNothing) {
+    auto space = [this](bool pressed) {
+        InputEventKey e;
+        e.keycode = Key::SPACE;
+        e.pressed = pressed;
+        tree->push_input(e);
+    };
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing == 0 ? "first showing" : "shown again");
+        heard.clear();
+        menu->open_menu(Json::object());
+        tree->step(2);
+        ASSERT_FALSE(menu->accepts_presses());
+        click(menu->get_back_main_menu_button());
+        space(true);
+        space(false);
+        Button* reload = menu->get_reload_button();
+        const Vector2 at = reload->get_global_rect().get_center();
+        InputEventMouseButton down(MouseButton::LEFT, true, at), up(MouseButton::LEFT, false, at);
+        tree->push_input(down); // begun in the moment, let go after it
+        tree->step(guard_frames());
+        tree->push_input(up);
+        EXPECT_TRUE(heard.empty()) << "a press begun in the first moment acted";
+        ASSERT_TRUE(menu->accepts_presses());
+        space(true); // the focused button's accept
+        space(false);
+        ASSERT_EQ(heard.size(), 1u) << "the accept key pressed nothing after the first moment";
+        click(menu->get_back_main_menu_button());
+        EXPECT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard.back(), "back");
+        menu->close_menu();
+        tree->step(1);
+    }
 }
 
 TEST_F(DeathMenuTest, OpenedThroughTheScreenStackItPausesAndSwallowsTheBackButton) {
