@@ -1013,16 +1013,16 @@ bool ProfileStorageManager::restore_from_backup() {
     Bytes damaged;
     const ProfileSaveCodec::ReadOutcome outcome = _read_save(&damaged);
     if (outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) {
+        // The player chose the backup over the save the load could not read; its bytes cannot be kept.
         push_warning(std::string("ProfileStorageManager: the save ") + K::SAVE_PATH +
-                     " could not be read; the restore does not replace it");
-        return false;
+                     " cannot be read to keep it aside; the restore replaces it");
     }
     const bool oversized = outcome == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE && damaged.empty() &&
                            FileAccess::file_size(K::SAVE_PATH) > ProfileSaveCodec::MAX_FILE_BYTES;
     // A damaged file too large to hold in memory is renamed aside instead; a save then missing beside its
     // backup is offered the restore again at the next start.
     if (oversized) _move_damaged_save_aside();
-    bool kept = outcome != ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE || oversized;
+    bool kept = outcome != ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE || oversized; // nothing (more) to keep
     const FileAccess::DiskCheck keep_damaged = [this, &damaged, &kept](const FileAccess::DiskPath&, std::string*) {
         if (!kept) {
             kept = true;

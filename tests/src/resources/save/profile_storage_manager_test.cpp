@@ -314,7 +314,7 @@ TEST_F(ProfileStoreTest, APreWriteSyncRunsOnlyOnceItsServiceHasReadTheProfile) {
     EXPECT_EQ(disk()["job"], "saved job");
     store->reload_providers_only();
     ASSERT_TRUE(store->flush_full_sync());
-    EXPECT_EQ(synced, (std::vector<std::string>{"butchery", "farm"}));
+    EXPECT_EQ(synced, (std::vector<std::string>{"farm", "butchery"})); // the assemble order
     // A new load: the service that answers for itself still has; the other must be reloaded again.
     synced.clear();
     store->invalidate_loaded_state();
@@ -431,7 +431,9 @@ TEST_F(ProfileStoreTest, BadSaveFilesGiveAnEmptyProfileAndKeepTheBackup) {
 }
 
 TEST_F(ProfileStoreTest, WronglyTypedSaveLoadsWithDefaults) {
-    write_disk(Json{{"version", "one"},
+    // The format version as a real number is a number (one that is not a number refuses the save, as a
+    // newer format does: the start tests hold that).
+    write_disk(Json{{"version", 1.0},
                     {"inventory_slots", "not a list"},
                     {"backpack_size", Json::array()},
                     {"placed_objects", {1, "x", {{"placeable_id", 5}, {"slots", Json::array()}}}},

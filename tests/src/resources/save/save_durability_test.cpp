@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/core/file_safety.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/log.hpp"
@@ -278,11 +279,15 @@ TEST_F(SaveDurabilityTest, FailedWriteLogsItsRealCause) {
         EXPECT_FALSE(FileAccess::exists(std::string(SAVE) + ".tmp"));
     }
     {
-        // A phone whose device key cannot be stored refuses to write an unencrypted save.
+        // A phone whose device key cannot be stored (the system refuses every open of the key's files)
+        // refuses to write an unencrypted save.
         ScopedOsName phone("Android");
-        std::filesystem::create_directories(user->real(".profile_save_device_key") + "/x");
+        FileSafety::set_step_hook_for_tests([](const char* step, const char* path) {
+            return std::strcmp(step, "open") == 0 && std::strstr(path, ".profile_save_device_key") ? EACCES : 0;
+        });
         LogCapture log;
         EXPECT_FALSE(store->patch_keys(Json{{"coins", 3}}, true));
+        FileSafety::set_step_hook_for_tests(nullptr);
         EXPECT_TRUE(log.contains("ProfileStorageManager: Failed to open profile file for write: "
                                  "user://player_inventory_save.json (no device key could be stored)"));
         EXPECT_EQ(toasts.back(), ProfileStorageManager::MSG_WRITE_FAILED);
