@@ -348,8 +348,12 @@ TEST_F(SaveStartFaults, AWriteBeforeTheServicesReadKeepsWhatEachOneSaved) {
     // adverts did from the start itself: before the services' deferred reads of the profile.
     ASSERT_EQ(boot(Game::SCENE_PATH), "");
     ASSERT_TRUE(store()->flush_full_sync());
-    const Json after = read_profile(K::SAVE_PATH);
-    for (const char* part : parts) EXPECT_EQ(after[part], saved[part]) << part << " was written before it was read";
+    Json after = read_profile(K::SAVE_PATH);
+    // The farm's trusted clock is committed at every write, whoever reads: its anchor is the wall clock's.
+    after["farm_data"].erase("time_anchor_unix");
+    Json expected = saved;
+    expected["farm_data"].erase("time_anchor_unix");
+    for (const char* part : parts) EXPECT_EQ(after[part], expected[part]) << part << " was written before it was read";
     // And the services then hold what was saved.
     tree->step(2);
     EXPECT_TRUE(autoload<ButcheryQueueManager>()->get_active_job().active);
