@@ -224,15 +224,17 @@ FileSafety::ReadStatus FileSafety::read_file(const FileAccess::DiskPath& file, B
                              " bytes long, more than the " + std::to_string(max_bytes) + " allowed; it is not read");
         return ReadStatus::TOO_LARGE;
     }
-    // Read to the end, whatever the size said: a file that grows or shrinks meanwhile is read as it is.
-    out.reserve(size_t(std::max<off_t>(0, info.st_size)));
-    uint8_t buffer[65536];
+    // Read straight into the buffer to the end, whatever the size said: a file that grows or shrinks
+    // meanwhile is read as it is.
+    size_t done = 0;
+    out.resize(size_t(std::max<off_t>(0, info.st_size)) + 1);
     for (;;) {
+        if (done == out.size()) out.resize(out.size() * 2);
         ssize_t n = -1;
         if (const int injected = test_step("read", file.real); injected != 0) {
             errno = injected;
         } else {
-            n = ::read(fd, buffer, sizeof buffer);
+            n = ::read(fd, out.data() + done, out.size() - done);
         }
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -241,8 +243,8 @@ FileSafety::ReadStatus FileSafety::read_file(const FileAccess::DiskPath& file, B
             return failed("read", code);
         }
         if (n == 0) break;
-        out.insert(out.end(), buffer, buffer + n);
-        if (max_bytes >= 0 && int64_t(out.size()) > max_bytes) {
+        done += size_t(n);
+        if (max_bytes >= 0 && int64_t(done) > max_bytes) {
             ::close(fd);
             out.clear();
             set_error(error, "FileAccess: " + std::string(path) + " grew past the " + std::to_string(max_bytes) +
@@ -250,6 +252,7 @@ FileSafety::ReadStatus FileSafety::read_file(const FileAccess::DiskPath& file, B
             return ReadStatus::TOO_LARGE;
         }
     }
+    out.resize(done);
     ::close(fd);
     return ReadStatus::OK;
 }
