@@ -353,7 +353,7 @@ TEST_F(BackgroundSaveTest, APhoneSaveIsEncryptedOnTheThreadWithTheOneDeviceKey) 
     ASSERT_FALSE(FileAccess::exists(ProfileSaveCodec::DEVICE_KEY_PATH));
     EXPECT_TRUE(forced_in_background(Json{{"coins", 3}}));
     Bytes key;
-    EXPECT_NE(ProfileSaveCodec::get_device_key(key), ProfileSaveCodec::KeyStatus::UNUSABLE); // meanwhile
+    EXPECT_NE(ProfileSaveCodec::get_device_key(key), ProfileSaveCodec::KeyStatus::CANNOT_STORE); // meanwhile
     store->wait_for_pending_writes();
     std::string raw;
     FileAccess::read_text(SAVE, raw);
@@ -367,10 +367,11 @@ TEST_F(BackgroundSaveTest, APhoneSaveIsEncryptedOnTheThreadWithTheOneDeviceKey) 
 }
 
 // The menu's backup refresh runs on the thread, after the writes handed over before it: it copies a save
-// that reads as a profile and is newer than the backup, and never one that does not read.
+// that reads as a profile and was written more often than the backup (at equal counts: newer than it),
+// and never one that does not read or was written fewer times, however new its file.
 TEST_F(BackgroundSaveTest, TheBackupRefreshCopiesOnlyANewerReadableSave) {
     namespace fs = std::filesystem;
-    enum class Backup { NONE, OLDER, NEWER };
+    enum class Backup { NONE, OLDER, NEWER, MORE_WRITES };
     struct Case {
         const char* name;
         Backup backup;
@@ -381,6 +382,7 @@ TEST_F(BackgroundSaveTest, TheBackupRefreshCopiesOnlyANewerReadableSave) {
         {"no backup", Backup::NONE, false, true},
         {"older backup", Backup::OLDER, false, true},
         {"backup as new", Backup::NEWER, false, false},
+        {"backup written more often, older file", Backup::MORE_WRITES, false, false},
         {"damaged save, older backup", Backup::OLDER, true, false},
         {"damaged save, no backup", Backup::NONE, true, false},
     };
@@ -388,8 +390,12 @@ TEST_F(BackgroundSaveTest, TheBackupRefreshCopiesOnlyANewerReadableSave) {
         SCOPED_TRACE(c.name);
         ScopedUserDir own;
         make_store();
+        store->ensure_loaded(); // a new player: no save, no backup yet
         if (c.backup != Backup::NONE) {
-            ASSERT_TRUE(FileAccess::write_text(BACKUP, "{\"coins\": 900}"));
+            // The save below is written once.
+            ASSERT_TRUE(FileAccess::write_text(BACKUP, c.backup == Backup::MORE_WRITES
+                                                           ? "{\"coins\": 900, \"save_write_count\": 50}"
+                                                           : "{\"coins\": 900, \"save_write_count\": 1}"));
         }
         LogCapture log;
         std::shared_ptr<Gate> gate;
@@ -405,7 +411,7 @@ TEST_F(BackgroundSaveTest, TheBackupRefreshCopiesOnlyANewerReadableSave) {
         if (c.backup != Backup::NONE) {
             const auto save_time = fs::last_write_time(own.real("player_inventory_save.json"));
             fs::last_write_time(own.real("player_inventory_save_backup.json"),
-                                c.backup == Backup::OLDER ? save_time - 5s : save_time + 5s);
+                                c.backup == Backup::NEWER ? save_time + 5s : save_time - 5s);
         }
         const std::string before = [] {
             std::string text;
