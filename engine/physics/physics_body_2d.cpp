@@ -116,9 +116,11 @@ bool CharacterBody2D::move_and_slide() {
             motion = Vector2();
             break;
         }
-        // The angle is worked out only for the first contact, the one it decides about.
+        // The angle is looked at only for the first contact, the one it decides about: the angle between the
+        // normal and the way back is below the limit when their dot product is above the limit's cosine (no
+        // arc cosine a hit); a limit of half a turn or more takes every hit.
         if (first && _wall_min_slide_angle > 0.0f &&
-            std::acos(std::clamp(r.normal.dot(-direction), -1.0f, 1.0f)) < _wall_min_slide_angle) {
+            (_wall_min_slide_angle >= 3.14159265f || r.normal.dot(-direction) > _wall_min_slide_cos)) {
             // Nearly straight into the wall: stop rather than creep sideways.
             motion = Vector2();
         } else if (first) {
