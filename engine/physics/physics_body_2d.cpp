@@ -77,6 +77,20 @@ bool PhysicsBody2D::test_move(const Transform2D& from, Vector2 motion, Kinematic
 
 // ---------------------------------------------------------------- CharacterBody2D
 
+namespace {
+// The cosine of a wall limit, worked out again only when it differs from the last one asked for (bodies
+// nearly all keep the default).
+float limit_cosine(float angle) {
+    thread_local float last_angle = 0.0f;
+    thread_local float last_cosine = 1.0f;
+    if (angle != last_angle) {
+        last_angle = angle;
+        last_cosine = std::cos(angle);
+    }
+    return last_cosine;
+}
+} // namespace
+
 bool CharacterBody2D::move_and_slide() {
     _slides.clear();
     // Room for every contact of a move from the first one on, so later moves allocate nothing.
@@ -120,7 +134,7 @@ bool CharacterBody2D::move_and_slide() {
         // normal and the way back is below the limit when their dot product is above the limit's cosine (no
         // arc cosine a hit); a limit of half a turn or more takes every hit.
         if (first && _wall_min_slide_angle > 0.0f &&
-            (_wall_min_slide_angle >= 3.14159265f || r.normal.dot(-direction) > _wall_min_slide_cos)) {
+            (_wall_min_slide_angle >= 3.14159265f || r.normal.dot(-direction) > limit_cosine(_wall_min_slide_angle))) {
             // Nearly straight into the wall: stop rather than creep sideways.
             motion = Vector2();
         } else if (first) {

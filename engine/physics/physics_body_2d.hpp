@@ -2,7 +2,6 @@
 // Solid bodies: StaticBody2D (never moved by the world), CharacterBody2D (moved by code with
 // move_and_slide), RigidBody2D (moved by the world: velocity, gravity scale, bounce, friction).
 
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,10 +107,7 @@ public:
     void set_max_slides(int n) { _max_slides = n < 1 ? 1 : n; }
     int get_max_slides() const { return _max_slides; }
     // Hitting a wall more head-on than this stops the move instead of sliding (radians).
-    void set_wall_min_slide_angle(float a) {
-        _wall_min_slide_angle = a < 0 ? 0 : a;
-        _wall_min_slide_cos = std::cos(_wall_min_slide_angle);
-    }
+    void set_wall_min_slide_angle(float a) { _wall_min_slide_angle = a < 0 ? 0 : a; }
     float get_wall_min_slide_angle() const { return _wall_min_slide_angle; }
     void set_safe_margin(float m) { _safe_margin = m < 0.001f ? 0.001f : m; }
     float get_safe_margin() const { return _safe_margin; }
@@ -126,8 +122,6 @@ private:
     Vector2 _last_motion;
     int _max_slides = 4;
     float _wall_min_slide_angle = 0.2617994f; // 15 degrees
-    // Its cosine: a hit is within the angle when the normal's dot with the way back is above it.
-    float _wall_min_slide_cos = std::cos(_wall_min_slide_angle);
     float _safe_margin = DEFAULT_SAFE_MARGIN;
     bool _on_wall = false;
 };
