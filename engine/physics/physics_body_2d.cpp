@@ -113,11 +113,18 @@ bool CharacterBody2D::move_and_slide() {
     }
 
     const Vector2 direction = original_velocity.normalized();
+    // Each slide starts where the last one ended; the node itself is moved once, after the last slide, so a
+    // move of several slides moves the node's subtree and its place in the world once instead of each time.
+    Transform2D at = get_global_transform();
+    bool moved = false;
     bool first = true;
     for (int i = 0; i < _max_slides; ++i) {
         PhysicsMotionResult r;
-        bool hit = world->body_test_motion(this, get_global_transform(), motion, _safe_margin, r);
-        if (r.travel.x != 0.0f || r.travel.y != 0.0f) set_global_position(get_global_position() + r.travel);
+        bool hit = world->body_test_motion(this, at, motion, _safe_margin, r);
+        if (r.travel.x != 0.0f || r.travel.y != 0.0f) {
+            at.origin += r.travel;
+            moved = true;
+        }
         _last_motion += r.travel;
         if (!hit) break;
 
@@ -148,6 +155,7 @@ bool CharacterBody2D::move_and_slide() {
         first = false;
         if (motion.length_squared() < 1e-10f) break;
     }
+    if (moved) set_global_position(at.origin);
     _position_delta = get_global_position() - start;
     _real_velocity = _position_delta / delta;
     return !_slides.empty();
