@@ -97,8 +97,13 @@ void physics_step_level(benchmark::State& state, int scale) {
         state.counters["heap_per_node_B"] = double(bench_memory::peak_bytes() - probe.base()) / double(nodes);
         probe.report(state);
     }
-    state.SetLabel(scale == 1 ? "target < 0.5 ms, peak heap < 120 MB, < 3 KB a node"
-                              : "target within 4.5x of BM_PhysicsStepLevel");
+    state.counters["walkers"] = double(300 * scale);
+    if (scale == 1)
+        state.SetLabel("target < 0.5 ms, peak heap < 120 MB, < 3 KB a node");
+    else if (scale == 4)
+        state.SetLabel("target within 4.5x of BM_PhysicsStepLevel");
+    else
+        state.SetLabel("target: a walker's step within 1.3x of BM_PhysicsStepLevel's (time / walkers)");
 }
 
 void BM_PhysicsStepLevel(benchmark::State& state) { physics_step_level(state, 1); }
@@ -106,6 +111,10 @@ BENCHMARK(BM_PhysicsStepLevel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PhysicsStepLevel4x(benchmark::State& state) { physics_step_level(state, 4); }
 BENCHMARK(BM_PhysicsStepLevel4x)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Eight times the field and everything on it: the world-size pair of the level above.
+void BM_PhysicsStepLevel8x(benchmark::State& state) { physics_step_level(state, 8); }
+BENCHMARK(BM_PhysicsStepLevel8x)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // A body that walks one way, sliding along what it meets.
 class Slider : public CharacterBody2D {

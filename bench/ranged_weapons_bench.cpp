@@ -48,6 +48,9 @@ public:
         health_component->set_current_health(h > 1000 ? h : 1000000000);
     }
     void mark_damaged_by_player() override {}
+    // Built here from a health and a hurt area alone, not from an enemy scene: the scene wiring (animation,
+    // visuals, navigation, health bar) has nothing to find, so it is left out rather than reported missing.
+    void _enter_tree() override {}
     void _ready() override {}
     void _physics_process(double) override {}
     void _process(double) override {}

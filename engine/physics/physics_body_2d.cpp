@@ -77,6 +77,20 @@ bool PhysicsBody2D::test_move(const Transform2D& from, Vector2 motion, Kinematic
 
 // ---------------------------------------------------------------- CharacterBody2D
 
+namespace {
+// The cosine of a wall limit, worked out again only when it differs from the last one asked for (bodies
+// nearly all keep the default).
+float limit_cosine(float angle) {
+    thread_local float last_angle = 0.0f;
+    thread_local float last_cosine = 1.0f;
+    if (angle != last_angle) {
+        last_angle = angle;
+        last_cosine = std::cos(angle);
+    }
+    return last_cosine;
+}
+} // namespace
+
 bool CharacterBody2D::move_and_slide() {
     _slides.clear();
     // Room for every contact of a move from the first one on, so later moves allocate nothing.
@@ -99,11 +113,18 @@ bool CharacterBody2D::move_and_slide() {
     }
 
     const Vector2 direction = original_velocity.normalized();
+    // Each slide starts where the last one ended; the node itself is moved once, after the last slide, so a
+    // move of several slides moves the node's subtree and its place in the world once instead of each time.
+    Transform2D at = get_global_transform();
+    bool moved = false;
     bool first = true;
     for (int i = 0; i < _max_slides; ++i) {
         PhysicsMotionResult r;
-        bool hit = world->body_test_motion(this, get_global_transform(), motion, _safe_margin, r);
-        if (r.travel.x != 0.0f || r.travel.y != 0.0f) set_global_position(get_global_position() + r.travel);
+        bool hit = world->body_test_motion(this, at, motion, _safe_margin, r);
+        if (r.travel.x != 0.0f || r.travel.y != 0.0f) {
+            at.origin += r.travel;
+            moved = true;
+        }
         _last_motion += r.travel;
         if (!hit) break;
 
@@ -116,9 +137,11 @@ bool CharacterBody2D::move_and_slide() {
             motion = Vector2();
             break;
         }
-        // The angle is worked out only for the first contact, the one it decides about.
+        // The angle is looked at only for the first contact, the one it decides about: the angle between the
+        // normal and the way back is below the limit when their dot product is above the limit's cosine (no
+        // arc cosine a hit); a limit of half a turn or more takes every hit.
         if (first && _wall_min_slide_angle > 0.0f &&
-            std::acos(std::clamp(r.normal.dot(-direction), -1.0f, 1.0f)) < _wall_min_slide_angle) {
+            (_wall_min_slide_angle >= 3.14159265f || r.normal.dot(-direction) > limit_cosine(_wall_min_slide_angle))) {
             // Nearly straight into the wall: stop rather than creep sideways.
             motion = Vector2();
         } else if (first) {
@@ -132,6 +155,7 @@ bool CharacterBody2D::move_and_slide() {
         first = false;
         if (motion.length_squared() < 1e-10f) break;
     }
+    if (moved) set_global_position(at.origin);
     _position_delta = get_global_position() - start;
     _real_velocity = _position_delta / delta;
     return !_slides.empty();
