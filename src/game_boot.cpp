@@ -1,5 +1,6 @@
 #include "src/game_boot.hpp"
 
+#include "engine/core/file_safety.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
@@ -44,15 +45,24 @@
 #include "src/scenes/entities/player/player_services_boot.hpp"
 
 std::string claim_user_folder() {
-    std::string error;
-    switch (FileAccess::hold_process_lock(ProfileKeys::USER_FOLDER_LOCK_PATH, &error)) {
-    case FileAccess::LockResult::HELD: return "";
-    case FileAccess::LockResult::FAILED:
-        // A folder that cannot even hold the lock file cannot hold a save either; the store reports that.
-        push_warning("GameBoot: the user folder could not be locked (" + error + "); starting without the lock");
-        return "";
-    case FileAccess::LockResult::BUSY: break;
+    // The folder's own lock holds whatever is deleted inside it; the lock file keeps an older build that
+    // only knows the file from starting beside this one.
+    bool busy = false;
+    for (const bool folder : {true, false}) {
+        std::string error;
+        const FileAccess::LockResult result =
+            folder ? FileSafety::hold_folder_lock("user://", &error)
+                   : FileAccess::hold_process_lock(ProfileKeys::USER_FOLDER_LOCK_PATH, &error);
+        if (result == FileAccess::LockResult::BUSY) {
+            busy = true;
+            break;
+        }
+        if (result == FileAccess::LockResult::FAILED) {
+            // A folder that cannot even hold the lock cannot hold a save either; the store reports that.
+            push_warning("GameBoot: the user folder could not be locked (" + error + "); starting without the lock");
+        }
     }
+    if (!busy) return "";
     // Nothing of the running copy's folder is written: the settings are only read, for the language.
     GameSettings settings;
     settings.load_settings();
@@ -131,6 +141,11 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
         Input::get_singleton().app_paused.connect([store] { store->notify_application_backgrounded(); }, store);
     }
 
+    // A save that is there but that the system would not hand over (no right to it, too many open files,
+    // an I/O error) is neither taken for a damaged one nor written over: the game does not start on it.
+    if (auto* store = autoload<ProfileStorageManager>()) {
+        if (const std::string unreadable = store->save_read_failure_message(); !unreadable.empty()) return unreadable;
+    }
     // A save written by a newer game is never loaded or written over: the game does not start on it.
     if (const std::string newer = ProfileStorageManager::check_save_not_newer(); !newer.empty()) return newer;
 

@@ -1,5 +1,7 @@
 #include "engine/core/files.hpp"
 
+#include "engine/core/file_safety.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,14 +14,25 @@
 
 #include <map>
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+std::atomic<FileSafety::StepHook> g_step_hook{nullptr};
+
+// 0 to go on, or the errno value a test's hook makes this step fail with.
+int test_step(const char* step, const std::string& real) {
+    const FileSafety::StepHook hook = g_step_hook.load(std::memory_order_acquire);
+    return hook ? hook(step, real.c_str()) : 0;
+}
+
 std::string g_res_root;
 std::string g_user_root;
 bool g_user_root_set = false;
@@ -159,36 +172,86 @@ bool FileAccess::read_bytes(std::string_view path, Bytes& out, std::string* erro
 }
 
 bool FileAccess::read_bytes(const DiskPath& file, Bytes& out, std::string* error, int64_t max_bytes) {
+    return FileSafety::read_file(file, out, error, max_bytes) == FileSafety::ReadStatus::OK;
+}
+
+FileSafety::ReadStatus FileSafety::read_file(std::string_view path, Bytes& out, std::string* error, int64_t max_bytes) {
+    return read_file(FileAccess::resolve(path), out, error, max_bytes);
+}
+
+FileSafety::ReadStatus FileSafety::read_file(const FileAccess::DiskPath& file, Bytes& out, std::string* error,
+                                             int64_t max_bytes) {
     out.clear();
     if (file.real.empty()) {
         set_error(error, file.error);
-        return false;
+        return ReadStatus::FAILED;
     }
     const std::string& path = file.path;
-    std::ifstream in(file.real, std::ios::binary);
-    if (!in) {
-        set_error(error, "FileAccess: cannot open " + path + " (" + std::strerror(errno) + ")");
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) {
-        set_error(error, "FileAccess: cannot read " + std::string(path));
-        return false;
-    }
-    if (max_bytes >= 0 && int64_t(size) > max_bytes) {
-        set_error(error, "FileAccess: " + std::string(path) + " is " + std::to_string(size) +
-                             " bytes long, more than the " + std::to_string(max_bytes) + " allowed; it is not read");
-        return false;
-    }
-    out.resize(size_t(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-        set_error(error, "FileAccess: short read of " + std::string(path));
+    auto failed = [&](const char* what, int code) {
+        set_error(error, "FileAccess: cannot " + std::string(what) + " " + path + " (" + std::strerror(code) + ")");
         out.clear();
-        return false;
+        return ReadStatus::FAILED;
+    };
+    int fd = -1;
+    if (const int injected = test_step("open", file.real); injected != 0) {
+        errno = injected;
+    } else {
+        do {
+            fd = ::open(file.real.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
     }
-    return true;
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT) {
+            set_error(error, "FileAccess: " + path + " does not exist");
+            return ReadStatus::MISSING;
+        }
+        return failed("open", code);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return failed("read", code);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return failed("read", EISDIR);
+    }
+    if (max_bytes >= 0 && int64_t(info.st_size) > max_bytes) {
+        ::close(fd);
+        set_error(error, "FileAccess: " + std::string(path) + " is " + std::to_string(info.st_size) +
+                             " bytes long, more than the " + std::to_string(max_bytes) + " allowed; it is not read");
+        return ReadStatus::TOO_LARGE;
+    }
+    // Read to the end, whatever the size said: a file that grows or shrinks meanwhile is read as it is.
+    out.reserve(size_t(std::max<off_t>(0, info.st_size)));
+    uint8_t buffer[65536];
+    for (;;) {
+        ssize_t n = -1;
+        if (const int injected = test_step("read", file.real); injected != 0) {
+            errno = injected;
+        } else {
+            n = ::read(fd, buffer, sizeof buffer);
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            ::close(fd);
+            return failed("read", code);
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buffer, buffer + n);
+        if (max_bytes >= 0 && int64_t(out.size()) > max_bytes) {
+            ::close(fd);
+            out.clear();
+            set_error(error, "FileAccess: " + std::string(path) + " grew past the " + std::to_string(max_bytes) +
+                                 " bytes allowed; it is not read");
+            return ReadStatus::TOO_LARGE;
+        }
+    }
+    ::close(fd);
+    return ReadStatus::OK;
 }
 
 bool FileAccess::read_text(std::string_view path, std::string& out, std::string* error, int64_t max_bytes) {
@@ -206,14 +269,24 @@ bool write_file(const std::string& real, std::string_view bytes, bool sync, std:
     std::error_code ec;
     fs::path parent = fs::path(real).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
-    int fd = ::open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = -1;
+    if (const int injected = test_step("open", real); injected != 0) {
+        errno = injected;
+    } else {
+        fd = ::open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
     if (fd < 0) {
         set_error(error, "FileAccess: cannot open for writing: " + real + " (" + std::strerror(errno) + ")");
         return false;
     }
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = -1;
+        if (const int injected = test_step("write", real); injected != 0) {
+            errno = injected;
+        } else {
+            n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             set_error(error, "FileAccess: write failed: " + real + " (" + std::strerror(errno) + ")");
@@ -227,12 +300,18 @@ bool write_file(const std::string& real, std::string_view bytes, bool sync, std:
         }
         done += size_t(n);
     }
+    if (const int injected = sync ? test_step("flush", real) : 0; injected != 0) {
+        set_error(error, "FileAccess: flush failed: " + real + " (" + std::strerror(injected) + ")");
+        ::close(fd);
+        return false;
+    }
     if (sync && ::fsync(fd) != 0) {
         set_error(error, "FileAccess: flush failed: " + real + " (" + std::strerror(errno) + ")");
         ::close(fd);
         return false;
     }
-    if (::close(fd) != 0) {
+    const int close_injected = test_step("close", real);
+    if (::close(fd) != 0 || close_injected != 0) {
         set_error(error, "FileAccess: close failed: " + real);
         return false;
     }
@@ -242,7 +321,12 @@ bool write_file(const std::string& real, std::string_view bytes, bool sync, std:
 // Flushes a folder's entries to disk, so that a rename into it survives a power cut.
 bool sync_folder(const fs::path& folder, std::string* error) {
     const std::string dir = folder.empty() ? std::string(".") : folder.string();
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = -1;
+    if (const int injected = test_step("folder flush", dir); injected != 0) {
+        errno = injected;
+    } else {
+        fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (fd < 0) {
         set_error(error, "FileAccess: cannot open the folder " + dir + " to flush it (" + std::strerror(errno) + ")");
         return false;
@@ -318,7 +402,11 @@ bool FileAccess::write_atomic_checked(const DiskPath& file, std::string_view byt
             return false;
         }
     }
-    fs::rename(tmp, real, ec);
+    if (const int injected = test_step("rename", real); injected != 0) {
+        ec = std::error_code(injected, std::generic_category());
+    } else {
+        fs::rename(tmp, real, ec);
+    }
     if (ec) {
         set_error(error, "FileAccess: rename failed: " + real + " (" + ec.message() + ")");
         fs::remove(tmp, ec);
@@ -336,7 +424,11 @@ bool FileAccess::rename(std::string_view from, std::string_view to, std::string*
         return false;
     }
     std::error_code ec;
-    fs::rename(a, b, ec);
+    if (const int injected = test_step("rename", b); injected != 0) {
+        ec = std::error_code(injected, std::generic_category());
+    } else {
+        fs::rename(a, b, ec);
+    }
     if (ec) {
         set_error(error, "FileAccess: rename failed: " + ec.message());
         return false;
@@ -358,6 +450,10 @@ bool FileAccess::remove(std::string_view path, std::string* error) {
     std::string real = globalize(path, error);
     if (real.empty()) return false;
     std::error_code ec;
+    if (const int injected = test_step("remove", real); injected != 0) {
+        set_error(error, "FileAccess: remove failed: " + std::string(std::strerror(injected)));
+        return false;
+    }
     bool removed = fs::remove(real, ec);
     if (ec) set_error(error, "FileAccess: remove failed: " + ec.message());
     return removed && !ec;
@@ -464,3 +560,69 @@ FileAccess::LockResult FileAccess::hold_process_lock(std::string_view path, std:
     held[real] = Held{fd, ::getpid()};
     return LockResult::HELD;
 }
+
+namespace {
+// The folder locks this process holds: the descriptor, the folder's identity when it was locked, and
+// the process that took it (a child made by fork() inherits the table, not the lock).
+struct HeldFolder {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+    pid_t pid;
+};
+std::map<std::string, HeldFolder>& held_folders() {
+    static std::map<std::string, HeldFolder> held;
+    return held;
+}
+} // namespace
+
+FileAccess::LockResult FileSafety::hold_folder_lock(std::string_view folder, std::string* error) {
+    using LockResult = FileAccess::LockResult;
+    if (FileAccess::is_res_path(folder)) {
+        set_error(error, "FileAccess: res:// is read-only");
+        return LockResult::FAILED;
+    }
+    const std::string real = FileAccess::globalize(folder, error);
+    if (real.empty()) return LockResult::FAILED;
+    auto& held = held_folders();
+    if (auto it = held.find(real); it != held.end() && it->second.pid == ::getpid()) return LockResult::HELD;
+    std::error_code ec;
+    fs::create_directories(real, ec);
+    const int fd = ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        set_error(error, "FileAccess: cannot open the folder " + real + " to lock it (" + std::strerror(errno) + ")");
+        return LockResult::FAILED;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        if (saved == EWOULDBLOCK) {
+            set_error(error, "FileAccess: another process holds the lock of the folder " + real);
+            return LockResult::BUSY;
+        }
+        set_error(error, "FileAccess: cannot lock the folder " + real + " (" + std::strerror(saved) + ")");
+        return LockResult::FAILED;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        set_error(error, "FileAccess: cannot look at the folder " + real + " (" + std::strerror(saved) + ")");
+        return LockResult::FAILED;
+    }
+    held[real] = HeldFolder{fd, info.st_dev, info.st_ino, ::getpid()};
+    return LockResult::HELD;
+}
+
+bool FileSafety::folder_lock_intact(std::string_view folder) {
+    const std::string real = FileAccess::globalize(folder);
+    if (real.empty()) return true;
+    auto& held = held_folders();
+    auto it = held.find(real);
+    if (it == held.end() || it->second.pid != ::getpid()) return true;
+    struct stat now {};
+    if (::stat(real.c_str(), &now) != 0) return false;
+    return now.st_dev == it->second.dev && now.st_ino == it->second.ino;
+}
+
+void FileSafety::set_step_hook_for_tests(StepHook hook) { g_step_hook.store(hook, std::memory_order_release); }

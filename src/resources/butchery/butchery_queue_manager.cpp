@@ -78,6 +78,10 @@ void ButcheryQueueManager::_ready() {
             },
             [weak]() {
                 if (ButcheryQueueManager* self = weak.get()) self->_pre_write_sync();
+            },
+            [weak]() {
+                const ButcheryQueueManager* self = weak.get();
+                return self != nullptr && self->_reloaded_once;
             });
     }
     WeakRef<ButcheryQueueManager> weak(this);

@@ -64,6 +64,10 @@ void FarmManager::_register_store_provider() {
         },
         [weak]() {
             if (FarmManager* self = weak.get()) self->_pre_write_sync();
+        },
+        [weak]() {
+            const FarmManager* self = weak.get();
+            return self != nullptr && self->is_farm_read();
         });
 }
 
@@ -135,7 +139,8 @@ void FarmManager::_on_farm_data_changed() {
 }
 
 void FarmManager::save_farm() {
-    if (FarmLinks::challenge_active() || !_reloaded_once) return;
+    // The store runs this only once the farm has read its record.
+    if (FarmLinks::challenge_active()) return;
     auto* manager = autoload<PlayerManager>();
     if (manager == nullptr) return;
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();
@@ -153,7 +158,8 @@ void FarmManager::save_farm() {
 }
 
 void FarmManager::_pre_write_sync() {
-    if (FarmLinks::challenge_active() || !_reloaded_once) return;
+    // The store runs this only once the farm has read its record.
+    if (FarmLinks::challenge_active()) return;
     auto* store = autoload<ProfileStorageManager>();
     if (store == nullptr) return;
     farm.time_cheat_blocked = FarmTrustedTime::get_time_cheat_blocked_flag();

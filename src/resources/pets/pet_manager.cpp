@@ -85,6 +85,10 @@ void PetManager::_register_store_provider() {
         },
         [weak]() {
             if (PetManager* self = weak.get()) self->_pre_write_sync();
+        },
+        [weak]() {
+            const PetManager* self = weak.get();
+            return self != nullptr && self->has_reloaded();
         });
 }
 
@@ -93,9 +97,7 @@ void PetManager::_register_store_provider() {
 Json PetManager::get_profile_patch() { return Json{{PROFILE_KEY, _collection->to_dict()}}; }
 
 void PetManager::_pre_write_sync() {
-    // Before the first reload the collection is not the saved one yet: laying it over the profile
-    // would write the saved pets away.
-    if (!_reloaded_once) return;
+    // The store runs this only once the collection has been read (before that it is not the saved one).
     if (auto* store = autoload<ProfileStorageManager>()) store->patch_keys(get_profile_patch(), false);
 }
 

@@ -81,6 +81,7 @@ public:
     bool is_using_snapshot() const { return _using_snapshot; }
     // Whether the own records have been read from the profile (until then no id can be called unknown).
     bool is_profile_objects_loaded() const { return _profile_objects_loaded; }
+    bool has_read_profile() const override { return _profile_objects_loaded; }
 
     // ---------------------------------------------------------------- queries and limits
     int64_t get_object_count() const { return static_cast<int64_t>(_objects.size()); }

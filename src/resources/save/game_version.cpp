@@ -1,5 +1,6 @@
 #include "src/resources/save/game_version.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <vector>
@@ -29,6 +30,24 @@ int64_t leading_number(std::string_view piece) {
     return value;
 }
 
+// The dot-separated pieces of a version text, trimmed, lowered and without its leading "v".
+std::vector<std::string> pieces_of(std::string_view text) {
+    std::string lowered(trim(text));
+    for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view rest(lowered);
+    std::vector<std::string> pieces;
+    if (rest.empty()) return pieces;
+    if (rest.front() == 'v') rest.remove_prefix(1);
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t dot = rest.find('.', start);
+        if (dot == std::string_view::npos) dot = rest.size();
+        if (dot > start) pieces.emplace_back(rest.substr(start, dot - start));
+        start = dot + 1;
+    }
+    return pieces;
+}
+
 } // namespace
 
 std::string GameVersion::get_current() {
@@ -41,20 +60,7 @@ std::string GameVersion::get_current() {
 
 GameVersion::Parts GameVersion::parse(std::string_view text) {
     Parts parts{0, 0, 0, 0};
-    std::string lowered(trim(text));
-    for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::string_view rest(lowered);
-    if (rest.empty()) return parts;
-    if (rest.front() == 'v') rest.remove_prefix(1);
-
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t dot = rest.find('.', start);
-        if (dot == std::string_view::npos) dot = rest.size();
-        if (dot > start) pieces.push_back(rest.substr(start, dot - start));
-        start = dot + 1;
-    }
+    const std::vector<std::string> pieces = pieces_of(text);
     if (pieces.empty()) return parts;
 
     parts[0] = leading_number(pieces[0]);
@@ -74,12 +80,28 @@ GameVersion::Parts GameVersion::parse(std::string_view text) {
     return parts;
 }
 
+std::vector<int64_t> GameVersion::parts_after_patch(std::string_view text) {
+    const std::vector<std::string> pieces = pieces_of(text);
+    std::vector<int64_t> out;
+    for (size_t i = 3; i < pieces.size(); ++i) out.push_back(leading_number(pieces[i]));
+    return out;
+}
+
 int GameVersion::compare(std::string_view a, std::string_view b) {
     const Parts pa = parse(a);
     const Parts pb = parse(b);
     for (size_t i = 0; i < pa.size(); ++i) {
         if (pa[i] < pb[i]) return -1;
         if (pa[i] > pb[i]) return 1;
+    }
+    // Then every further piece in turn, a missing one counting as 0: 1.0.0.1 is newer than 1.0.0.
+    const std::vector<int64_t> ra = parts_after_patch(a);
+    const std::vector<int64_t> rb = parts_after_patch(b);
+    for (size_t i = 0; i < std::max(ra.size(), rb.size()); ++i) {
+        const int64_t x = i < ra.size() ? ra[i] : 0;
+        const int64_t y = i < rb.size() ? rb[i] : 0;
+        if (x < y) return -1;
+        if (x > y) return 1;
     }
     return 0;
 }

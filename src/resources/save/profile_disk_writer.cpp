@@ -1,7 +1,11 @@
 #include "src/resources/save/profile_disk_writer.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <utility>
+
+#include "src/resources/save/profile_keys.hpp"
 
 ProfileDiskWriter::~ProfileDiskWriter() {
     {
@@ -81,27 +85,76 @@ bool ProfileSaveJob::replaces(ProfileDiskJob& older) {
     return true;
 }
 
+namespace {
+int64_t write_count_of(const Json& profile) {
+    return std::clamp<int64_t>(JsonUtil::get_int(profile, ProfileKeys::SAVE_WRITE_COUNT, 0), 0,
+                               ProfileKeys::MAX_SAVE_WRITE_COUNT);
+}
+} // namespace
+
 void ProfileBackupJob::run() {
     ProfileSaveCodec::DiskContext own = ctx;
     own.warnings = &warnings;
     Bytes bytes;
+    Json saved;
     if (only_when_newer) {
         // The menu's refresh: a save that reads as a profile, newer than the backup (or with none).
-        if (save_known_damaged || !FileAccess::exists(save)) return;
-        if (ProfileSaveCodec::read_file_text(save, own, nullptr, &bytes).empty()) return;
-        if (FileAccess::exists(backup) && FileAccess::modified_time(save) <= FileAccess::modified_time(backup)) return;
+        if (save_known_damaged) return;
+        if (ProfileSaveCodec::read_profile_file(save, own, nullptr, &saved, &bytes) !=
+            ProfileSaveCodec::ReadOutcome::PROFILE) {
+            return;
+        }
     } else {
-        if (!FileAccess::exists(save) || FileAccess::file_size(save) <= 0) return;
         std::string error;
-        if (!FileAccess::read_bytes(save, bytes, &error, ProfileSaveCodec::MAX_FILE_BYTES) || bytes.empty()) {
+        const auto outcome = ProfileSaveCodec::read_profile_file(save, own, nullptr, &saved, &bytes, &error);
+        if (outcome == ProfileSaveCodec::ReadOutcome::MISSING) return;
+        if (outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) {
             ProfileSaveCodec::warn(own, "ProfileStorageManager: cannot read the save file for the backup: " + error);
             return;
         }
         // The backup may be the only readable copy of the player's progress: a save that does not decode
         // to a profile never replaces it.
-        if (save_known_damaged || ProfileSaveCodec::decode_payload(bytes, own).empty()) {
+        if (save_known_damaged || outcome != ProfileSaveCodec::ReadOutcome::PROFILE) {
             ProfileSaveCodec::warn(
                 own, "ProfileStorageManager: the save file is not a readable profile; the backup is left as it is");
+            return;
+        }
+    }
+    // The backup as it stands: a readable one is replaced only by a save written more often.
+    Json backed_up;
+    const auto backup_outcome = ProfileSaveCodec::read_profile_file(backup, own, nullptr, &backed_up);
+    if (backup_outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) return; // not known to be older
+    if (backup_outcome == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) {
+        // A backup that does not read (one encrypted under a device key since replaced, say) is renamed
+        // aside before a good save takes its place: it is never destroyed.
+        std::string real = backup.real;
+        const std::string suffix = ".json";
+        if (real.size() > suffix.size() && real.compare(real.size() - suffix.size(), suffix.size(), suffix) == 0)
+            real.resize(real.size() - suffix.size());
+        const std::string aside = real + ".damaged-" +
+                                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::system_clock::now().time_since_epoch())
+                                                     .count()) +
+                                  suffix;
+        std::error_code ec;
+        std::filesystem::rename(backup.real, aside, ec);
+        ProfileSaveCodec::warn(own, ec ? "ProfileStorageManager: the unreadable backup " + backup.path +
+                                             " could not be kept aside (" + ec.message() + "); it is left as it is"
+                                       : "ProfileStorageManager: the unreadable backup " + backup.path +
+                                             " was kept aside as " + aside);
+        if (ec) return;
+    }
+    if (backup_outcome == ProfileSaveCodec::ReadOutcome::PROFILE) {
+        const int64_t save_count = write_count_of(saved);
+        const int64_t backup_count = write_count_of(backed_up);
+        if (save_count < backup_count) {
+            ProfileSaveCodec::warn(own, "ProfileStorageManager: the save has been written " +
+                                            std::to_string(save_count) + " times, the backup " +
+                                            std::to_string(backup_count) + "; the backup is left as it is");
+            return;
+        }
+        if (only_when_newer && save_count == backup_count &&
+            FileAccess::modified_time(save) <= FileAccess::modified_time(backup)) {
             return;
         }
     }

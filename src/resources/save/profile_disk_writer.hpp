@@ -92,7 +92,9 @@ public:
     bool replaces(ProfileDiskJob& older) override;
 };
 
-// The save's bytes copied to the backup file; a save that does not decode to a profile is never copied.
+// The save's bytes copied to the backup file; a save that does not decode to a profile is never copied,
+// and neither is one that was written fewer times than the backup (its "save_write_count"): a blank or
+// older profile never replaces the backup of a longer one, whatever the files' times say.
 class ProfileBackupJob final : public ProfileDiskJob {
 public:
     // Handed over.
@@ -100,8 +102,9 @@ public:
     FileAccess::DiskPath backup;
     ProfileSaveCodec::DiskContext ctx;
     bool save_known_damaged = false; // the store could not read the save: nothing is copied
-    // Only when the save reads as a profile and is newer (by the second) than the backup, or there is no
-    // backup; a save that does not read is passed over with only the codec's warnings.
+    // Only when the save reads as a profile and holds more writes than the backup (at equal counts, as
+    // saves from before the count: when it is newer by the second), or there is no readable backup; a
+    // save that does not read is passed over with only the codec's warnings.
     bool only_when_newer = false;
     // Answered.
     bool ok = false;

@@ -35,6 +35,8 @@ class PlacedObjectsProfileSync {
 public:
     virtual ~PlacedObjectsProfileSync() = default;
     virtual void sync_runtime_inventories_to_profile() = 0;
+    // Whether the records were read from the profile (the store runs the step only then).
+    virtual bool has_read_profile() const { return true; }
 };
 
 // The placed-object service: forgets that its records were read, so the next reload reads them again.

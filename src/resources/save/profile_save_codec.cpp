@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
+#include "engine/core/file_safety.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
@@ -113,25 +116,36 @@ ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(const DiskContext& 
     key.clear();
     const std::lock_guard<std::mutex> hold(g_device_key_mutex);
     const FileAccess::DiskPath& file = ctx.key_file;
-    if (FileAccess::exists(file)) {
-        std::string error;
-        Bytes bytes;
-        if (!FileAccess::read_bytes(file, bytes, &error) || bytes.size() != KEY_SIZE) {
-            warn(ctx, std::string("ProfileSaveCodec: the device key file is unreadable or not ") +
-                          std::to_string(KEY_SIZE) + " bytes long (" +
-                          (error.empty() ? std::to_string(bytes.size()) + " bytes" : error) +
-                          "); it is kept as it is, and encrypted saves can neither be read nor written");
-            return KeyStatus::UNUSABLE;
-        }
+    std::string error;
+    Bytes bytes;
+    const FileSafety::ReadStatus read = FileSafety::read_file(file, bytes, &error, int64_t(KEY_SIZE) * 64);
+    if (read == FileSafety::ReadStatus::OK && bytes.size() == KEY_SIZE) {
         key = std::move(bytes);
         return KeyStatus::OK;
+    }
+    const bool replacing = read != FileSafety::ReadStatus::MISSING;
+    if (replacing) {
+        // A key file that cannot be read or is not a key is replaced by a new key: saves encrypted under
+        // the old one can no longer be read (the store keeps them aside as damaged), but the game saves
+        // again. The old file is renamed beside it, never deleted.
+        const std::string aside = file.real + ".replaced-" +
+                                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::system_clock::now().time_since_epoch())
+                                                     .count());
+        std::error_code ec;
+        std::filesystem::rename(file.real, aside, ec);
+        warn(ctx, std::string("ProfileSaveCodec: the device key file is unreadable or not ") +
+                      std::to_string(KEY_SIZE) + " bytes long (" +
+                      (read == FileSafety::ReadStatus::OK ? std::to_string(bytes.size()) + " bytes" : error) +
+                      "); a new key replaces it, and saves encrypted under the old one cannot be read" +
+                      (ec ? " (the old file could not be kept: " + ec.message() + ")"
+                          : "; the old file is kept as " + aside));
     }
     Bytes fresh = Crypto::random_bytes(KEY_SIZE);
     if (fresh.size() != KEY_SIZE) {
         warn(ctx, "ProfileSaveCodec: the secure random source failed; no device key was made");
         return KeyStatus::CANNOT_STORE;
     }
-    std::string error;
     const std::string_view raw(reinterpret_cast<const char*>(fresh.data()), fresh.size());
     if (!FileAccess::write_atomic(file, raw, &error)) {
         // A key that does not outlive the run would leave this run's saves unreadable at the next start,
@@ -140,7 +154,7 @@ ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(const DiskContext& 
         return KeyStatus::CANNOT_STORE;
     }
     key = std::move(fresh);
-    return KeyStatus::CREATED;
+    return replacing ? KeyStatus::REPLACED : KeyStatus::CREATED;
 }
 
 Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext, std::string* why) {
@@ -154,7 +168,6 @@ Bytes ProfileSaveCodec::encode_encrypted(std::string_view plaintext, const DiskC
     };
     Bytes key;
     const KeyStatus status = get_device_key(ctx, key);
-    if (status == KeyStatus::UNUSABLE) return refuse("the device key file is unusable");
     if (status == KeyStatus::CANNOT_STORE) return refuse("no device key could be stored");
     Bytes iv = Crypto::random_bytes(IV_SIZE);
     if (iv.size() != IV_SIZE) {
@@ -226,7 +239,7 @@ std::string decode(const Bytes& data, Json* parsed, bool check_json, const Profi
     }
     Bytes key;
     const KeyStatus status = C::get_device_key(ctx, key);
-    if (status != KeyStatus::OK && status != KeyStatus::CREATED) return fail_encrypted(ctx, "no usable device key");
+    if (status == KeyStatus::CANNOT_STORE) return fail_encrypted(ctx, "no usable device key");
     Bytes plain;
     std::string error;
     if (!Crypto::aes256_cbc_decrypt(key, iv, cipher, /*pkcs7=*/false, plain, &error)) {
@@ -267,23 +280,40 @@ std::string ProfileSaveCodec::read_file_text(std::string_view path, Json* parsed
 
 std::string ProfileSaveCodec::read_file_text(const FileAccess::DiskPath& file, const DiskContext& ctx, Json* parsed,
                                              Bytes* raw) {
+    std::string text;
+    read_profile_file(file, ctx, &text, parsed, raw);
+    return text;
+}
+
+ProfileSaveCodec::ReadOutcome ProfileSaveCodec::read_profile_file(std::string_view path, std::string* text,
+                                                                  Json* parsed, std::string* read_error) {
+    return read_profile_file(FileAccess::resolve(path), context(), text, parsed, nullptr, read_error);
+}
+
+ProfileSaveCodec::ReadOutcome ProfileSaveCodec::read_profile_file(const FileAccess::DiskPath& file,
+                                                                  const DiskContext& ctx, std::string* text,
+                                                                  Json* parsed, Bytes* raw, std::string* read_error) {
     if (raw) raw->clear();
-    if (!FileAccess::exists(file)) return "";
-    const int64_t size = FileAccess::file_size(file);
-    if (size > MAX_FILE_BYTES) {
-        warn(ctx, "ProfileSaveCodec: " + file.path + " is " + std::to_string(size) +
-                      " bytes, larger than any profile; it is not read");
-        return "";
-    }
+    if (text) text->clear();
+    if (read_error) read_error->clear();
     Bytes bytes;
     std::string error;
-    if (!FileAccess::read_bytes(file, bytes, &error, MAX_FILE_BYTES)) {
+    switch (FileSafety::read_file(file, bytes, &error, MAX_FILE_BYTES)) {
+    case FileSafety::ReadStatus::MISSING: return ReadOutcome::MISSING;
+    case FileSafety::ReadStatus::FAILED:
         warn(ctx, "ProfileSaveCodec: cannot read " + file.path + ": " + error);
-        return "";
+        if (read_error) *read_error = error;
+        return ReadOutcome::READ_FAILED;
+    case FileSafety::ReadStatus::TOO_LARGE:
+        warn(ctx, "ProfileSaveCodec: " + file.path + " is larger than any profile (" + error + "); it is not read");
+        return ReadOutcome::NOT_A_PROFILE;
+    case FileSafety::ReadStatus::OK: break;
     }
-    std::string text = decode_payload(bytes, ctx, parsed);
+    std::string decoded = decode_payload(bytes, ctx, parsed);
     if (raw) *raw = std::move(bytes);
-    return text;
+    if (decoded.empty()) return ReadOutcome::NOT_A_PROFILE;
+    if (text) *text = std::move(decoded);
+    return ReadOutcome::PROFILE;
 }
 
 bool ProfileSaveCodec::write_file_text(std::string_view path, std::string_view json_text, std::string* cause,

@@ -55,6 +55,15 @@ public:
     static std::string read_file_text(std::string_view path, Json* parsed = nullptr);
     static std::string read_file_text(const FileAccess::DiskPath& file, const DiskContext& ctx, Json* parsed = nullptr,
                                       Bytes* raw = nullptr);
+    // A read that tells a save that is not there, one that the system would not let the game read (no
+    // right to it, too many open files, an I/O error: `read_error` says which) and one that was read but
+    // is not a profile (broken, undecodable, too large) apart. `text` gets the decoded text of a profile.
+    enum class ReadOutcome { PROFILE, MISSING, READ_FAILED, NOT_A_PROFILE };
+    static ReadOutcome read_profile_file(const FileAccess::DiskPath& file, const DiskContext& ctx, std::string* text,
+                                         Json* parsed = nullptr, Bytes* raw = nullptr,
+                                         std::string* read_error = nullptr);
+    static ReadOutcome read_profile_file(std::string_view path, std::string* text, Json* parsed = nullptr,
+                                         std::string* read_error = nullptr);
     // The decoded text of a file without the JSON object test, for comparing a file just written with the
     // text it was written from. "" when the file is missing or does not decode.
     static std::string read_file_decoded(std::string_view path);
@@ -86,11 +95,12 @@ public:
     static Bytes encode_encrypted(std::string_view plaintext, std::string* why = nullptr);
     static Bytes encode_encrypted(std::string_view plaintext, const DiskContext& ctx, std::string* why);
 
-    enum class KeyStatus { OK, CREATED, UNUSABLE, CANNOT_STORE };
-    // The device key. A missing key file is created with a new random key. An existing file that cannot be
-    // read or is not exactly 32 bytes is never replaced: that would make every save on the device, and its
-    // backup, unreadable for good. Such a file gives UNUSABLE. One thread at a time reads or makes the
-    // key, so two threads never make two different keys.
+    enum class KeyStatus { OK, CREATED, REPLACED, CANNOT_STORE };
+    // The device key. A missing key file is created with a new random key (CREATED); one that cannot be
+    // read or is not exactly 32 bytes long is renamed aside and replaced by a new key (REPLACED): saves
+    // encrypted under the old key then read as damaged, and the store keeps them aside. CANNOT_STORE when
+    // no new key could be stored. One thread at a time reads or makes the key, so two threads never make
+    // two different keys.
     static KeyStatus get_device_key(Bytes& key);
     static KeyStatus get_device_key(const DiskContext& ctx, Bytes& key);
 };

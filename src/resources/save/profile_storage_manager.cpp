@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "engine/core/deferred.hpp"
+#include "engine/core/file_safety.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
@@ -105,13 +106,21 @@ bool ProfileStorageManager::is_newer_than_this_game(const Json& profile, std::st
     saved_version.erase(0, saved_version.find_first_not_of(" \t\r\n"));
     saved_version.erase(saved_version.find_last_not_of(" \t\r\n") + 1);
     const std::string running = GameVersion::get_current();
-    const int64_t format = JsonUtil::get_int(profile, K::VERSION, 0);
-    const bool newer_format = format > K::SAVE_VERSION;
+    // A format version that is not a number (the text "2", say) is not one this game wrote or knows: it
+    // is refused like a newer one, never read as 0 and written back as this game's.
+    auto format_it = profile.find(K::VERSION);
+    const bool unknown_format = format_it != profile.end() && !JsonUtil::is_number(*format_it);
+    const int64_t format = unknown_format ? 0 : JsonUtil::get_int(profile, K::VERSION, 0);
+    const bool newer_format = unknown_format || format > K::SAVE_VERSION;
     const bool newer_game =
         !saved_version.empty() && !running.empty() && GameVersion::is_newer_than(saved_version, running);
     if (!newer_format && !newer_game) return false;
     if (writer) {
-        *writer = !saved_version.empty() ? saved_version : "save format " + std::to_string(format);
+        if (!saved_version.empty()) {
+            *writer = saved_version;
+        } else {
+            *writer = "save format " + (unknown_format ? format_it->dump() : std::to_string(format));
+        }
     }
     return true;
 }
@@ -163,14 +172,19 @@ void ProfileStorageManager::_register_default_providers() {
             };
         }
         Callback sync;
+        BoolCallback has_read;
         if (p.pre_write_sync) {
             sync = [service]() {
                 if (auto* placed = autoload<PlacedObjectsProfileSync>(service)) {
                     placed->sync_runtime_inventories_to_profile();
                 }
             };
+            has_read = [service]() {
+                auto* placed = autoload<PlacedObjectsProfileSync>(service);
+                return placed != nullptr && placed->has_read_profile();
+            };
         }
-        register_provider(p.id, std::move(getter), std::move(reload), std::move(sync));
+        register_provider(p.id, std::move(getter), std::move(reload), std::move(sync), std::move(has_read));
     }
     // The forge session key belongs to the forge, but only the profile holds it.
     register_provider(K::FORGE_SESSION, [this]() {
@@ -182,8 +196,15 @@ void ProfileStorageManager::_register_default_providers() {
 }
 
 void ProfileStorageManager::register_provider(const std::string& id, PatchGetter get_patch, Callback reload_fn,
-                                              Callback pre_write_sync) {
-    _providers[id] = ProviderEntry{id, std::move(get_patch), std::move(reload_fn), std::move(pre_write_sync)};
+                                              Callback pre_write_sync, BoolCallback has_read) {
+    _providers[id] = ProviderEntry{
+        id, std::move(get_patch), std::move(reload_fn), std::move(pre_write_sync), std::move(has_read), false};
+}
+
+bool ProfileStorageManager::provider_has_read(const std::string& id) const {
+    auto it = _providers.find(id);
+    if (it == _providers.end()) return false;
+    return it->second.has_read ? it->second.has_read() : it->second.reloaded_by_store;
 }
 
 void ProfileStorageManager::set_write_hooks(InventoryCollector inventory_collector, CoinsGetter coins_getter,
@@ -242,17 +263,42 @@ void ProfileStorageManager::_load() {
     wait_for_pending_writes(); // the file read is the one last written
     _loaded = true;            // calls made while loading see the profile as loaded
     _newer_save = false;
+    _read_failure.clear();
+    _read_failure_skip_logged = false;
     _newer_save_skip_logged = false;
     _cloud_copy_newer = false;
     if (_load_from_cloud_if_newer()) return;
 
-    if (!FileAccess::exists(K::SAVE_PATH)) {
+    Json parsed;
+    std::string text;
+    std::string read_error;
+    const ProfileSaveCodec::ReadOutcome outcome =
+        ProfileSaveCodec::read_profile_file(K::SAVE_PATH, &text, &parsed, &read_error);
+    if (outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) {
+        // The file is there but the system would not hand it over: that says nothing of its bytes, which
+        // may be the player's whole progress. It is neither moved nor written over; the start stops.
+        push_warning(std::string("ProfileStorageManager: the save file ") + K::SAVE_PATH + " could not be read (" +
+                     read_error + "); the game does not start on it, and nothing is moved or written");
+        _read_failure = read_error;
         _profile = Json::object();
         return;
     }
-    Json parsed;
-    const std::string text = ProfileSaveCodec::read_file_text(K::SAVE_PATH, &parsed);
-    if (text.empty()) {
+    if (outcome == ProfileSaveCodec::ReadOutcome::MISSING) {
+        _profile = Json::object();
+        // A backup without its save is what a save lost (deleted, or a restore cut short) leaves: it is
+        // handled as an unreadable save, so the backup is offered and a blank start never replaces it.
+        if (_backup_is_restorable()) {
+            push_warning(std::string("ProfileStorageManager: the save file ") + K::SAVE_PATH +
+                         " is missing while the backup " + K::BACKUP_SAVE_PATH +
+                         " can be read; the backup is offered and nothing is written until the offer is answered");
+            _pending_backup_restore_available = true;
+            _corruption_fallback = true;
+            _fallback_skip_logged = false;
+            backup_restore_available.emit();
+        }
+        return;
+    }
+    if (outcome == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) {
         push_warning(std::string("ProfileStorageManager: Failed to read profile file: ") + K::SAVE_PATH);
         _profile = Json::object();
         // The offer (and the fallback that holds every write back for it) is only made for a backup that
@@ -313,9 +359,13 @@ bool ProfileStorageManager::_load_from_cloud_if_newer() {
     // The cloud copy is only written at forced writes, so a local save can be ahead of it (the game stopped
     // after debounced writes). The profile that has been written more often is the newer one.
     bool local_damaged = false;
-    if (FileAccess::exists(K::SAVE_PATH)) {
-        Json local;
-        if (!ProfileSaveCodec::read_file_text(K::SAVE_PATH, &local).empty()) {
+    Json local;
+    const ProfileSaveCodec::ReadOutcome local_outcome =
+        ProfileSaveCodec::read_profile_file(K::SAVE_PATH, nullptr, &local);
+    // A local save the system would not hand over is not known to be older: the local load reports it.
+    if (local_outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) return false;
+    if (local_outcome != ProfileSaveCodec::ReadOutcome::MISSING) {
+        if (local_outcome == ProfileSaveCodec::ReadOutcome::PROFILE) {
             // A newer local save is the local load's to refuse; the cloud copy never replaces it.
             if (is_newer_than_this_game(local, nullptr)) return false;
             const int64_t local_count = saved_write_count(local);
@@ -360,6 +410,7 @@ void ProfileStorageManager::_run_after_load_hook() {
 
 void ProfileStorageManager::invalidate_loaded_state() {
     _loaded = false;
+    for (auto& provider : _providers) provider.second.reloaded_by_store = false;
     if (auto* containers = autoload<ProfileHydrationFlag>(Names::CONTAINERS)) {
         containers->reset_global_profile_hydration();
     }
@@ -457,7 +508,11 @@ void ProfileStorageManager::_assemble() {
     }
     for (const std::string& id : assemble_order()) {
         auto it = _providers.find(id);
-        if (it != _providers.end() && it->second.pre_write_sync) it->second.pre_write_sync();
+        if (it == _providers.end() || !it->second.pre_write_sync) continue;
+        // A service that has not read its part yet holds none of the saved state: laying it over the
+        // profile would write the saved state away (a job, a farm, the pets).
+        if (!provider_has_read(id)) continue;
+        it->second.pre_write_sync();
     }
     for (const std::string& id : assemble_order()) {
         auto it = _providers.find(id);
@@ -492,6 +547,39 @@ void ProfileStorageManager::_report_newer_save_skip() {
     push_warning("ProfileStorageManager: the save was written by a newer game; nothing is written over it");
 }
 
+bool ProfileStorageManager::_refuse_write() {
+    if (_newer_save) {
+        _report_newer_save_skip();
+        return true;
+    }
+    if (!_read_failure.empty()) {
+        if (!_read_failure_skip_logged) {
+            _read_failure_skip_logged = true;
+            push_warning(std::string("ProfileStorageManager: the save file ") + K::SAVE_PATH +
+                         " could not be read at start (" + _read_failure + "); nothing is written over it");
+        }
+        return true;
+    }
+    if (!_folder_lost && !FileSafety::folder_lock_intact("user://")) {
+        // The folder this copy locked was deleted (and maybe made again): another copy of the game may
+        // have started on the path meanwhile and be saving there. Writing would put this copy's progress
+        // over that one's, so this copy writes nothing more.
+        _folder_lost = true;
+        push_warning("ProfileStorageManager: the user folder " + FileAccess::get_user_root() +
+                     " was deleted or replaced while the game ran; nothing more is written, so that what another "
+                     "copy of the game wrote there is not written over");
+        _toast(MSG_FOLDER_LOST);
+    }
+    return _folder_lost;
+}
+
+std::string ProfileStorageManager::save_read_failure_message() {
+    ensure_loaded();
+    if (_read_failure.empty()) return "";
+    return TextFormat::fill(LocaleManager::tr(MSG_SAVE_UNREADABLE),
+                            {FileAccess::globalize(K::SAVE_PATH), _read_failure});
+}
+
 void ProfileStorageManager::_report_fallback_skip(bool forced) {
     if (!_fallback_skip_logged) {
         _fallback_skip_logged = true;
@@ -506,10 +594,7 @@ bool ProfileStorageManager::_write(bool forced) {
     // A forced write answers whether its bytes reached the disk: the writes handed over before it land
     // first, and a failure among them is known before the text below is compared with the disk's.
     if (forced && background == nullptr) wait_for_pending_writes();
-    if (_newer_save) {
-        _report_newer_save_skip();
-        return false;
-    }
+    if (_refuse_write()) return false;
     if (_corruption_fallback) {
         // Writing now would replace the damaged save (and later its backup) with an empty profile, and
         // claiming success would let the game go on as if progress were kept.
@@ -607,10 +692,7 @@ void ProfileStorageManager::_end_of_frame_write() {
     _deferred_write_json.clear();
     _deferred_write_has_followup = false;
     if (text.empty()) return;
-    if (_newer_save) {
-        _report_newer_save_skip();
-        return;
-    }
+    if (_refuse_write()) return;
     if (_corruption_fallback) {
         _report_fallback_skip(false);
         _mark_dirty();
@@ -711,16 +793,16 @@ void ProfileStorageManager::reload_providers_only() { _reload_all_providers(); }
 void ProfileStorageManager::_reload_all_providers() {
     for (const std::string& id : reload_order()) {
         auto it = _providers.find(id);
-        if (it != _providers.end() && it->second.reload_fn) it->second.reload_fn();
+        if (it == _providers.end() || !it->second.reload_fn) continue;
+        it->second.reload_fn();
+        // Looked up again: a reload may register providers.
+        if (auto again = _providers.find(id); again != _providers.end()) again->second.reloaded_by_store = true;
     }
 }
 
 bool ProfileStorageManager::import_profile(const Json& profile) {
     ensure_loaded();
-    if (_newer_save) {
-        _report_newer_save_skip();
-        return false;
-    }
+    if (_refuse_write()) return false;
     if (_corruption_fallback) {
         _report_fallback_skip(true);
         return false;
@@ -781,9 +863,7 @@ bool ProfileStorageManager::_backup_is_restorable() const {
     return backup_exists() && !ProfileSaveCodec::read_file_text(K::BACKUP_SAVE_PATH).empty();
 }
 
-std::string ProfileStorageManager::_move_damaged_save_aside() {
-    _await_disk();
-    if (!FileAccess::exists(K::SAVE_PATH)) return "";
+std::string ProfileStorageManager::_damaged_copy_name() {
     // "player_inventory_save.damaged-20261231T061509.123Z.json": the UTC time of the move, to the
     // millisecond, so that the names sort by age. A name already taken moves on by a millisecond.
     using namespace std::chrono;
@@ -801,13 +881,10 @@ std::string ProfileStorageManager::_move_damaged_save_aside() {
         target = std::string("user://") + K::DAMAGED_SAVE_PREFIX + stamp + fraction + K::DAMAGED_SAVE_SUFFIX;
         if (!FileAccess::exists(target)) break;
     }
-    std::string error;
-    if (!FileAccess::rename(K::SAVE_PATH, target, &error)) {
-        push_warning(std::string("ProfileStorageManager: the damaged save ") + K::SAVE_PATH +
-                     " could not be moved aside (" + error + ")");
-        return "";
-    }
-    push_warning(std::string("ProfileStorageManager: the damaged save was moved aside to ") + target);
+    return target;
+}
+
+void ProfileStorageManager::_prune_damaged_copies() {
     // The newest few are kept; older ones go.
     std::vector<std::string> damaged;
     for (const std::string& name : FileAccess::list_dir("user://")) {
@@ -822,7 +899,41 @@ std::string ProfileStorageManager::_move_damaged_save_aside() {
     for (size_t i = 0; i + size_t(K::DAMAGED_SAVES_KEPT) < damaged.size(); ++i) {
         FileAccess::remove("user://" + damaged[i]);
     }
+}
+
+std::string ProfileStorageManager::_move_damaged_save_aside() {
+    _await_disk();
+    if (!FileAccess::exists(K::SAVE_PATH)) return "";
+    const std::string target = _damaged_copy_name();
+    std::string error;
+    if (!FileAccess::rename(K::SAVE_PATH, target, &error)) {
+        push_warning(std::string("ProfileStorageManager: the damaged save ") + K::SAVE_PATH +
+                     " could not be moved aside (" + error + ")");
+        return "";
+    }
+    push_warning(std::string("ProfileStorageManager: the damaged save was moved aside to ") + target);
+    _prune_damaged_copies();
     return target;
+}
+
+std::string ProfileStorageManager::_keep_damaged_copy(const Bytes& bytes) {
+    const std::string target = _damaged_copy_name();
+    std::string error;
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!FileAccess::write_atomic(target, raw, &error)) {
+        push_warning(std::string("ProfileStorageManager: the damaged save ") + K::SAVE_PATH +
+                     " could not be kept aside (" + error + ")");
+        return "";
+    }
+    push_warning(std::string("ProfileStorageManager: the damaged save was moved aside to ") + target);
+    _prune_damaged_copies();
+    return target;
+}
+
+ProfileSaveCodec::ReadOutcome ProfileStorageManager::_read_save(Bytes* raw) const {
+    _await_disk();
+    return ProfileSaveCodec::read_profile_file(FileAccess::resolve(K::SAVE_PATH), ProfileSaveCodec::context(), nullptr,
+                                               nullptr, raw);
 }
 
 std::unique_ptr<ProfileBackupJob> ProfileStorageManager::_backup_job(bool only_when_newer) const {
@@ -837,6 +948,7 @@ std::unique_ptr<ProfileBackupJob> ProfileStorageManager::_backup_job(bool only_w
 
 bool ProfileStorageManager::create_backup() {
     wait_for_pending_writes(); // the copy is of the save last written
+    if (_refuse_write()) return false;
     // The writer is idle: the copy is made here, the answer wanted now.
     std::unique_ptr<ProfileBackupJob> job = _backup_job(false);
     job->run();
@@ -846,13 +958,15 @@ bool ProfileStorageManager::create_backup() {
 
 void ProfileStorageManager::refresh_backup() {
     if (_corruption_fallback) return; // a save that could not be read never replaces the backup
+    if (_refuse_write()) return;
     _writer->submit(_backup_job(true));
 }
 
-bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes) {
+bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes, const FileAccess::DiskCheck& before_replace) {
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const FileAccess::DiskPath save = FileAccess::resolve(K::SAVE_PATH);
     std::string error;
-    if (FileAccess::write_atomic(K::SAVE_PATH, raw, &error)) return true;
+    if (FileAccess::write_atomic_checked(save, raw, before_replace, &error)) return true;
     if (ProfileSaveCodec::is_open_failure(error)) {
         push_warning("ProfileStorageManager: Failed to write restored save.");
         return false;
@@ -864,7 +978,8 @@ bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes) {
     push_warning("ProfileStorageManager: Restore rename failed: " + error + ", fallback to direct write.");
     // Through a second temporary name: writing the save in place would truncate it first.
     std::string direct_error;
-    if (!FileAccess::write_atomic(K::SAVE_PATH, raw, &direct_error, ProfileSaveCodec::DIRECT_TEMP_SUFFIX)) {
+    if (!FileAccess::write_atomic_checked(save, raw, before_replace, &direct_error,
+                                          ProfileSaveCodec::DIRECT_TEMP_SUFFIX)) {
         push_warning("ProfileStorageManager: Restore direct write failed: " + direct_error);
         return false;
     }
@@ -875,10 +990,7 @@ bool ProfileStorageManager::restore_from_backup() {
     // Nothing handed over before the restore may land on top of it.
     wait_for_pending_writes();
     if (!backup_exists()) return false;
-    if (_newer_save) {
-        _report_newer_save_skip();
-        return false;
-    }
+    if (_refuse_write()) return false;
     Bytes bytes;
     FileAccess::read_bytes(K::BACKUP_SAVE_PATH, bytes, nullptr, ProfileSaveCodec::MAX_FILE_BYTES);
     if (bytes.empty()) {
@@ -894,9 +1006,31 @@ bool ProfileStorageManager::restore_from_backup() {
     _stop_debounce();
     _profile_disk_dirty = false;
     _profile_disk_first_dirty_msec = 0;
-    // The restore replaces the damaged save: its bytes are kept aside first.
-    if (FileAccess::exists(K::SAVE_PATH) && !is_save_valid()) _move_damaged_save_aside();
-    if (!_write_save_bytes(bytes)) return false;
+    // The restored file is written and flushed beside the damaged save first; only then are the damaged
+    // bytes kept aside (a copy: the save stays where it is) and the restored file renamed over the save.
+    // However the game is stopped, the save path holds the damaged save or the restored one, and the
+    // backup is untouched, so the next start offers the restore again or opens the restored save.
+    Bytes damaged;
+    const ProfileSaveCodec::ReadOutcome outcome = _read_save(&damaged);
+    if (outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) {
+        push_warning(std::string("ProfileStorageManager: the save ") + K::SAVE_PATH +
+                     " could not be read; the restore does not replace it");
+        return false;
+    }
+    const bool oversized = outcome == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE && damaged.empty() &&
+                           FileAccess::file_size(K::SAVE_PATH) > ProfileSaveCodec::MAX_FILE_BYTES;
+    // A damaged file too large to hold in memory is renamed aside instead; a save then missing beside its
+    // backup is offered the restore again at the next start.
+    if (oversized) _move_damaged_save_aside();
+    bool kept = outcome != ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE || oversized;
+    const FileAccess::DiskCheck keep_damaged = [this, &damaged, &kept](const FileAccess::DiskPath&, std::string*) {
+        if (!kept) {
+            kept = true;
+            _keep_damaged_copy(damaged);
+        }
+        return true;
+    };
+    if (!_write_save_bytes(bytes, keep_damaged)) return false;
 
     invalidate_loaded_state();
     ensure_loaded();
@@ -918,7 +1052,9 @@ bool ProfileStorageManager::consume_backup_restore_offer() {
 
 void ProfileStorageManager::clear_corruption_fallback() {
     // The player declined the restore: the next write replaces the damaged save, so its bytes go aside.
-    if (_corruption_fallback && FileAccess::exists(K::SAVE_PATH) && !is_save_valid()) _move_damaged_save_aside();
+    if (_corruption_fallback && _read_save(nullptr) == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) {
+        _move_damaged_save_aside();
+    }
     _corruption_fallback = false;
     _fallback_skip_logged = false;
 }

@@ -33,10 +33,12 @@
 #include <vector>
 
 #include "engine/core/crypto.hpp"
+#include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/scene/node.hpp"
 #include "src/resources/save/profile_provider.hpp"
+#include "src/resources/save/profile_save_codec.hpp"
 
 class ProfileDiskJob;
 class ProfileDiskWriter;
@@ -60,6 +62,11 @@ public:
     // Filled with the version that wrote the save and this game's version.
     static constexpr const char* MSG_SAVE_FROM_NEWER_GAME =
         "存档由较新的游戏版本 %s 写入，当前游戏版本 %s 较旧，无法读取。请更新游戏后再启动，存档文件保持原样。";
+    // Filled with the save file's path and the system's error.
+    static constexpr const char* MSG_SAVE_UNREADABLE =
+        "无法读取存档文件 %s（%s）。游戏没有启动，存档文件保持原样。请检查这个文件的权限和磁盘后再启动。";
+    static constexpr const char* MSG_FOLDER_LOST =
+        "存档文件夹在游戏运行时被删除或替换，为免覆盖另一个游戏副本的进度，本次运行不再保存";
     static constexpr const char* MSG_FALLBACK_NOT_SAVED = "存档已损坏，当前进度无法保存，请在主菜单选择是否恢复备份";
 
     using PatchGetter = std::function<Json()>;
@@ -72,11 +79,17 @@ public:
     // the toast service ("NotificationHub"), or nowhere when that is not there yet.
     using ToastHandler = std::function<void(const std::string& text)>;
 
+    // The rule for every pre-write sync: it lays the service's live state over the profile, so it runs only
+    // once the service has read its part of the profile (`has_read`); before that the service holds no
+    // saved state, and the profile's own keys go to disk as they were read. A provider without `has_read`
+    // counts as having read once the store has run its reload since the profile was loaded.
     struct ProviderEntry {
         std::string id;
         PatchGetter get_patch;
         Callback reload_fn;      // may be unset
         Callback pre_write_sync; // may be unset
+        BoolCallback has_read;   // may be unset
+        bool reloaded_by_store = false;
     };
 
     // Provider ids, and the orders in which they are called.
@@ -138,7 +151,9 @@ public:
                          Callback after_profile_loaded = {}, Callback invalidate_caches = {});
     bool is_assembling_for_write() const { return _assembling_for_write; }
     void register_provider(const std::string& id, PatchGetter get_patch, Callback reload_fn = {},
-                           Callback pre_write_sync = {});
+                           Callback pre_write_sync = {}, BoolCallback has_read = {});
+    // Whether the provider's pre-write sync may run now (the rule above); false for an unknown id.
+    bool provider_has_read(const std::string& id) const;
     bool has_provider(const std::string& id) const { return _providers.count(id) != 0; }
     void set_toast_handler(ToastHandler handler) { _toast_handler = std::move(handler); }
 
@@ -176,6 +191,12 @@ public:
     // game does not start on such a save (the boot answers this text).
     static std::string check_save_not_newer();
     bool is_save_from_newer_game() const { return _newer_save; }
+    // "" unless the save file is there but could not be read (no right to it, too many open files, an
+    // I/O error); then the player-facing text naming the file and the error. The game does not start on
+    // such a save, and nothing moves or writes it (the boot answers this text). Loads if needed.
+    std::string save_read_failure_message();
+    // True once this copy found its locked user folder deleted or replaced: it writes nothing more.
+    bool is_folder_lost() const { return _folder_lost; }
     // Bounds a profile from outside the device the way a cloud import does (the player layer installs
     // its sanitizer); false refuses it, with the reason in `why`.
     using CloudSanitizer = std::function<bool(Json& profile, std::string* why)>;
@@ -222,13 +243,24 @@ private:
     void _reload_all_providers();
     void _toast(const std::string& text);
     void _report_fallback_skip(bool forced);
+    // True (after saying why, once) when nothing may be written now: the save is from a newer game, it
+    // could not be read at start, or the user folder this copy locked is gone.
+    bool _refuse_write();
     void _report_newer_save_skip();
-    bool _write_save_bytes(const Bytes& bytes);
+    // Writes the restored bytes over the save through a flushed temporary file; `before_replace` runs
+    // once that file is complete, before it replaces the save.
+    bool _write_save_bytes(const Bytes& bytes, const FileAccess::DiskCheck& before_replace);
     bool _backup_is_restorable() const;
     // Renames the save to "player_inventory_save.damaged-<UTC time>.json" beside it, keeps the newest
     // DAMAGED_SAVES_KEPT of those, logs the new path and answers it ("" when there was nothing to move or
     // the rename failed). Nothing reads these files; a restore or a repair tool can find them.
     std::string _move_damaged_save_aside();
+    // The same kept-aside name for a copy of the damaged bytes, written beside the save (which stays).
+    std::string _keep_damaged_copy(const Bytes& bytes);
+    static std::string _damaged_copy_name();
+    static void _prune_damaged_copies();
+    // How the save file reads now (after the writes handed over); its bytes in `raw` when asked.
+    ProfileSaveCodec::ReadOutcome _read_save(Bytes* raw) const;
     ProfileCloudFile* _cloud() const;
     int64_t _hash(const std::string& text) const { return _text_hash ? _text_hash(text) : hash_text(text); }
 
@@ -259,7 +291,10 @@ private:
     Callback _invalidate_caches;
     ToastHandler _toast_handler;
     TextHash _text_hash = nullptr;
-    bool _newer_save = false; // the local save is from a newer game: never written over
+    bool _newer_save = false;  // the local save is from a newer game: never written over
+    std::string _read_failure; // the system's error when the save could not be read at start
+    bool _read_failure_skip_logged = false;
+    bool _folder_lost = false; // the user folder this copy locked was deleted or replaced
     bool _newer_save_skip_logged = false;
     bool _cloud_copy_newer = false; // the Steam cloud copy is from a newer game: never uploaded over
     CloudSanitizer _cloud_sanitizer;

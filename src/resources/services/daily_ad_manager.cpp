@@ -36,7 +36,11 @@ DailyAdManager::~DailyAdManager() {
 
 void DailyAdManager::_enter_tree() {
     _random_bonus_percents = {};
+    // The start's read writes nothing at once: a day roll or a block found now is kept in the profile for
+    // the next ordinary write, and a game stopped before it finds the same roll or block at its next start.
+    _applying_at_start = true;
     reload_from_profile();
+    _applying_at_start = false;
     if (Cat::is_module_visible() && _day_poll_timer == nullptr) {
         auto timer = std::make_unique<Timer>();
         timer->set_name("DayPollTimer");
@@ -193,7 +197,8 @@ void DailyAdManager::_apply_profile_state(Json profile) {
 
     _profile_loaded = true;
     _persist_time_state(e.now_unix);
-    if (day_rolled || _time_cheat_blocked) _save_state(true);
+    // Later (the day poll at midnight, a reload) the reset or the revocation reaches the disk at once.
+    if (day_rolled || _time_cheat_blocked) _save_state(!_applying_at_start);
     state_changed.emit();
 }
 

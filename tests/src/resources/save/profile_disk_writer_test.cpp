@@ -353,7 +353,7 @@ TEST_F(BackgroundSaveTest, APhoneSaveIsEncryptedOnTheThreadWithTheOneDeviceKey) 
     ASSERT_FALSE(FileAccess::exists(ProfileSaveCodec::DEVICE_KEY_PATH));
     EXPECT_TRUE(forced_in_background(Json{{"coins", 3}}));
     Bytes key;
-    EXPECT_NE(ProfileSaveCodec::get_device_key(key), ProfileSaveCodec::KeyStatus::UNUSABLE); // meanwhile
+    EXPECT_NE(ProfileSaveCodec::get_device_key(key), ProfileSaveCodec::KeyStatus::CANNOT_STORE); // meanwhile
     store->wait_for_pending_writes();
     std::string raw;
     FileAccess::read_text(SAVE, raw);

@@ -167,19 +167,32 @@ TEST_F(ProfileSaveCodecTest, SaveUnderAnotherDevicesKeyIsUnreadable) {
     EXPECT_EQ(read_all(ProfileSaveCodec::DEVICE_KEY_PATH), other_key);
 }
 
-TEST_F(ProfileSaveCodecTest, DamagedKeyFileIsNeverReplaced) {
+// A key file that is not 32 bytes long is replaced by a new key at the next encryption or decryption:
+// the save under the old key then reads as unreadable (and is never touched here), writes work again,
+// and the old key file is kept beside the new one.
+TEST_F(ProfileSaveCodecTest, DamagedKeyFileIsReplacedAndKeptAside) {
     ScopedOsName phone("Android");
-    ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":1}"));
-    const Bytes save_before = read_all(SAVE);
     for (size_t size : {size_t(0), size_t(31), size_t(33)}) {
+        ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":1}"));
+        const Bytes save_before = read_all(SAVE);
         const Bytes damaged(size, 0x17);
         write_raw(ProfileSaveCodec::DEVICE_KEY_PATH, damaged);
         LogCapture log;
         EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "") << size;
-        EXPECT_FALSE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":2}")) << size;
         EXPECT_TRUE(log.contains("ProfileSaveCodec: the device key file is unreadable or not 32 bytes")) << size;
-        EXPECT_EQ(read_all(ProfileSaveCodec::DEVICE_KEY_PATH), damaged) << size;
         EXPECT_EQ(read_all(SAVE), save_before) << size;
+        const Bytes key = read_all(ProfileSaveCodec::DEVICE_KEY_PATH);
+        EXPECT_EQ(key.size(), 32u) << size;
+        bool kept = false;
+        for (const std::string& name : FileAccess::list_dir("user://"))
+            if (name.rfind(".profile_save_device_key.replaced-", 0) == 0 && read_all("user://" + name) == damaged) {
+                kept = true;
+                FileAccess::remove("user://" + name);
+            }
+        EXPECT_TRUE(kept) << size;
+        EXPECT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\":2}")) << size;
+        EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "{\"coins\":2}") << size;
+        EXPECT_EQ(read_all(ProfileSaveCodec::DEVICE_KEY_PATH), key) << size;
     }
 }
 

@@ -267,7 +267,7 @@ TEST_F(ProfileStoreTest, ProvidersAreCalledInTheirOrdersAndOnlyFillMissingKeys) 
                 assembled.push_back(id);
                 return Json{{"owned_by_" + id, id}, {"shared", id}};
             },
-            [&reloaded, id] { reloaded.push_back(id); }, [&synced, id] { synced.push_back(id); });
+            [&reloaded, id] { reloaded.push_back(id); }, [&synced, id] { synced.push_back(id); }, [] { return true; });
     }
     store->register_provider("not_in_any_order", [&] {
         assembled.push_back("stray");
@@ -292,6 +292,34 @@ TEST_F(ProfileStoreTest, ProvidersAreCalledInTheirOrdersAndOnlyFillMissingKeys) 
     store->reload_providers_only();
     std::vector<std::string> expected_reload = ProfileStorageManager::reload_order();
     EXPECT_EQ(reloaded, expected_reload);
+}
+
+// The one rule for every pre-write sync: it runs only once its service has read the profile, by the
+// service's own word or, without one, once the store ran its reload since the profile was loaded.
+TEST_F(ProfileStoreTest, APreWriteSyncRunsOnlyOnceItsServiceHasReadTheProfile) {
+    write_disk(Json{{"version", 1}, {"job", "saved job"}});
+    bool read = false;
+    std::vector<std::string> synced;
+    store->register_provider(
+        "butchery", [] { return Json::object(); }, [&read] { read = true; },
+        [&] {
+            synced.push_back("butchery");
+            store->patch_keys(Json{{"job", "the empty job in memory"}});
+        },
+        [&read] { return read; });
+    store->register_provider(
+        "farm", [] { return Json::object(); }, [] {}, [&] { synced.push_back("farm"); });
+    ASSERT_TRUE(store->flush_full_sync());
+    EXPECT_TRUE(synced.empty());
+    EXPECT_EQ(disk()["job"], "saved job");
+    store->reload_providers_only();
+    ASSERT_TRUE(store->flush_full_sync());
+    EXPECT_EQ(synced, (std::vector<std::string>{"butchery", "farm"}));
+    // A new load: the service that answers for itself still has; the other must be reloaded again.
+    synced.clear();
+    store->invalidate_loaded_state();
+    ASSERT_TRUE(store->flush_full_sync());
+    EXPECT_EQ(synced, (std::vector<std::string>{"butchery"}));
 }
 
 TEST_F(ProfileStoreTest, DefaultProvidersReachServiceNodesByName) {

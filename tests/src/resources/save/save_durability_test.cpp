@@ -2,8 +2,10 @@
 // backup that never blocks writes, the real cause of a failed write in the log, one game per user folder,
 // and a save loop killed at random instants that always leaves one complete version on disk.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -176,9 +178,10 @@ TEST_F(SaveDurabilityTest, DamagedSaveIsMovedAsideBeforeTheNextWriteReplacesIt) 
     }
 }
 
-// The save exists and holds a good profile, but the game may not open it (mode 000). It is kept aside
-// like a damaged one. Run as an unprivileged user, since the superuser reads any file.
-TEST_F(SaveDurabilityTest, SaveThatCannotBeOpenedIsKeptAside) {
+// The save exists and holds a good profile, but the game may not open it (mode 000). That says nothing of
+// its bytes: it is neither moved aside nor written over, and the store says why it cannot go on. Run as an
+// unprivileged user, since the superuser reads any file.
+TEST_F(SaveDurabilityTest, SaveThatCannotBeOpenedIsLeftAsItIs) {
     fresh_folder();
     ASSERT_TRUE(ProfileSaveCodec::write_file_text(SAVE, "{\"coins\": 4321}"));
     const std::string real = user->real("player_inventory_save.json");
@@ -197,18 +200,18 @@ TEST_F(SaveDurabilityTest, SaveThatCannotBeOpenedIsKeptAside) {
         std::vector<std::string> shown;
         child_store->set_toast_handler([&shown](const std::string& text) { shown.push_back(text); });
         if (!child_store->get_profile().empty()) return 12;
-        if (shown != std::vector<std::string>{ProfileStorageManager::MSG_READ_FAILED}) return 13;
-        if (!child_store->patch_keys(Json{{"coins", 1}}, true)) return 14;
-        if (damaged_saves().size() != 1) return 15;
+        const std::string message = child_store->save_read_failure_message();
+        if (message.find("player_inventory_save.json") == std::string::npos) return 13;
+        if (message.find(std::strerror(EACCES)) == std::string::npos) return 14;
+        if (child_store->patch_keys(Json{{"coins", 1}}, true)) return 15;
+        if (!damaged_saves().empty()) return 16;
         return 0;
     });
     ::chmod(folder.parent_path().c_str(), above.st_mode & 07777);
     EXPECT_EQ(code, 0);
-    const std::vector<std::string> aside = damaged_saves();
-    ASSERT_EQ(aside.size(), 1u);
-    ::chmod(user->real(aside[0]).c_str(), 0644);
-    EXPECT_EQ(read_all(user->real(aside[0])), "{\"coins\": 4321}");
-    EXPECT_EQ(disk()["coins"], 1);
+    EXPECT_TRUE(damaged_saves().empty());
+    ::chmod(real.c_str(), 0644);
+    EXPECT_EQ(read_all(real), "{\"coins\": 4321}");
 }
 
 TEST_F(SaveDurabilityTest, OnlyTheThreeNewestDamagedSavesAreKept) {

@@ -102,6 +102,10 @@ TEST_F(DailyAdTest, AProfileWithoutAdvertKeysRollsTheDayAndWritesIt) {
     EXPECT_TRUE(a->is_loaded());
     EXPECT_EQ(a->get_current_day_key(), "2026-03-10");
     EXPECT_TRUE(a->is_daily_ad_dot_visible());
+    // The start writes nothing at once (a game stopped now rolls the same day at its next start); the
+    // next ordinary write holds the roll.
+    EXPECT_FALSE(read_save().contains("daily_ad_last_utc_day"));
+    ASSERT_TRUE(autoload<ProfileStorageManager>()->flush_full_sync());
     const Json saved = read_save();
     EXPECT_EQ(saved["daily_ad_last_utc_day"], "2026-03-10");
     EXPECT_EQ(saved["daily_ad_last_trusted_unix"], int64_t(NOON));
@@ -132,6 +136,8 @@ TEST_F(DailyAdTest, AClockSetBackBlocksAndRevokesTheDaysBonusesUntilItCatchesUp)
     EXPECT_TRUE(a->is_collector_buff_active());
     EXPECT_EQ(a->get_ad_free_uses(), 4);
     EXPECT_EQ(a->get_xp_bonus_block_reason(), "检测到系统时间异常，今日广告奖励暂不可用");
+    EXPECT_FALSE(read_save().contains("daily_ad_time_cheat_blocked")) << "the start wrote at once";
+    ASSERT_TRUE(autoload<ProfileStorageManager>()->flush_full_sync());
     const Json saved = read_save();
     EXPECT_EQ(saved["daily_ad_xp_bonus_percent"], 0);
     EXPECT_EQ(saved["daily_ad_time_cheat_blocked"], true);

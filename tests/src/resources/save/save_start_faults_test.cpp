@@ -1,0 +1,483 @@
+// A user folder as a fault leaves it, then the game's own start on it: a save gone beside its backup, a
+// backup beside a save written fewer times, a restore stopped at any file call, a save the system will
+// not hand over, a write forced before the services have read the profile, a folder lock undone by a
+// deletion, versions a number short of equal, the phone's damaged key file, and the start's needless save.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/file_safety.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/json.hpp"
+#include "engine/core/log.hpp"
+#include "engine/input/input_events.hpp"
+#include "engine/main/launch_options.hpp"
+#include "engine/scene/autoload.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "platform/adverts/advert_services.hpp"
+#include "src/game_boot.hpp"
+#include "src/resources/adverts/daily_ad_time_guard.hpp"
+#include "src/resources/butchery/butchery_queue_manager.hpp"
+#include "src/resources/butchery/butchery_service.hpp"
+#include "src/resources/farm/farm_trusted_time.hpp"
+#include "src/resources/pets/pet_manager.hpp"
+#include "src/resources/placement/placed_object_manager.hpp"
+#include "src/resources/save/game_version.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/save/profile_save_codec.hpp"
+#include "src/resources/save/profile_storage_manager.hpp"
+#include "src/resources/save/profile_test_support.hpp"
+#include "src/resources/services/locale_manager.hpp"
+#include "src/scenes/entities/player/player_body.hpp"
+#include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
+
+namespace {
+
+using K = ProfileKeys;
+namespace fs = std::filesystem;
+
+std::string read_real(const std::string& real) {
+    std::ifstream in(real, std::ios::binary);
+    if (!in) return "";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> damaged_copies() {
+    std::vector<std::string> out;
+    for (const std::string& name : FileAccess::list_dir("user://"))
+        if (name.rfind(K::DAMAGED_SAVE_PREFIX, 0) == 0) out.push_back(name);
+    return out;
+}
+
+// Runs `body` in a child process and answers its exit code (-1 when it did not exit by itself).
+template <typename Fn>
+int run_in_child(Fn body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {}
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A long profile: level 40, twelve pets, coins, written 500 times.
+Json long_profile() {
+    Json pets = Json::array();
+    for (int i = 0; i < 12; ++i)
+        pets.push_back(Json{{"instance_id", "pet" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
+    return Json{
+        {K::VERSION, K::SAVE_VERSION},
+        {K::COINS, 98765},
+        {K::SAVE_WRITE_COUNT, 500},
+        {"player_level", 40},
+        {PetManager::PROFILE_KEY, Json{{"eggs", Json::array()}, {"pets", pets}, {"active_pet_ids", Json::array()}}}};
+}
+
+class SaveStartFaults : public ::testing::Test {
+protected:
+    std::unique_ptr<ScopedUserDir> user;
+    std::unique_ptr<SceneTree> tree;
+
+    void SetUp() override { user = std::make_unique<ScopedUserDir>(); }
+    void TearDown() override {
+        FileSafety::set_step_hook_for_tests(nullptr);
+        quit();
+        user.reset();
+    }
+    // The game's own start-up on the folder, into `scene`; answers what game_boot answered.
+    std::string boot(const std::string& scene = MainMenu::SCENE_PATH) {
+        tree = std::make_unique<SceneTree>();
+        LaunchOptions options;
+        options.headless = true;
+        options.scene = scene;
+        return game_boot(*tree, options);
+    }
+    void quit() {
+        if (!tree) return;
+        game_shutdown(*tree);
+        tree.reset();
+    }
+    ProfileStorageManager* store() const { return autoload<ProfileStorageManager>(); }
+    std::string real(const char* user_path) const { return user->real(std::string(user_path).substr(7)); }
+    static void write_profile(const char* path, const Json& profile) {
+        ASSERT_TRUE(ProfileSaveCodec::write_file_text(path, ProfileSaveCodec::stringify_profile(profile)));
+    }
+    static Json read_profile(const char* path) {
+        Json parsed;
+        ProfileSaveCodec::read_file_text(path, &parsed);
+        return parsed;
+    }
+    // A press and release of the left button at the control's centre, through the tree's input.
+    void click(Control* control) {
+        ASSERT_NE(control, nullptr);
+        const Rect2 r = control->get_global_rect();
+        const Vector2 at = r.position + r.size * 0.5f;
+        InputEventMouseButton down(MouseButton::LEFT, true, at);
+        tree->push_input(down);
+        InputEventMouseButton up(MouseButton::LEFT, false, at);
+        tree->push_input(up);
+        tree->step(2);
+    }
+    Button* shown_button(Node* under, const std::string& text) const {
+        Button* found = nullptr;
+        std::function<void(Node*)> walk = [&](Node* n) {
+            if (auto* b = dynamic_cast<Button*>(n); b && b->is_visible_in_tree() && b->get_text() == text) found = b;
+            for (Node* c : n->get_children()) walk(c);
+        };
+        walk(under);
+        return found;
+    }
+};
+
+// ------------------------------------------------------------------------------------------------ 1
+
+// The save is gone, its good backup beside it: the start offers the backup (and says so) instead of a
+// blank profile, nothing replaces the backup meanwhile, and the player's "恢复备份" brings it all back.
+TEST_F(SaveStartFaults, AMissingSaveBesideABackupOffersTheBackupAndNeverReplacesIt) {
+    write_profile(K::BACKUP_SAVE_PATH, long_profile());
+    const std::string backup_before = read_real(real(K::BACKUP_SAVE_PATH));
+    LogCapture log;
+    ASSERT_EQ(boot(), "");
+    tree->step(10);
+    store()->wait_for_pending_writes();
+    EXPECT_TRUE(log.contains("is missing while the backup user://player_inventory_save_backup.json can be read"));
+    EXPECT_EQ(read_real(real(K::BACKUP_SAVE_PATH)), backup_before) << "the blank start replaced the backup";
+    auto* menu = dynamic_cast<MainMenu*>(tree->get_current_scene());
+    ASSERT_NE(menu, nullptr);
+    PanelConfirmDialog* offer = menu->get_backup_dialog();
+    ASSERT_NE(offer, nullptr) << "no restore was offered";
+    ASSERT_TRUE(offer->is_visible());
+    click(shown_button(offer, LocaleManager::tr(MainMenu::BACKUP_CONFIRM)));
+    EXPECT_FALSE(store()->is_corruption_fallback());
+    EXPECT_EQ(autoload<PlayerManager>()->coins, 98765);
+    quit();
+    const Json saved = read_profile(K::SAVE_PATH);
+    EXPECT_EQ(saved[K::COINS], 98765);
+    EXPECT_EQ(saved[PetManager::PROFILE_KEY]["pets"].size(), 12u);
+    EXPECT_EQ(read_profile(K::BACKUP_SAVE_PATH)[K::COINS], 98765);
+}
+
+// A readable save written fewer times than the backup never replaces it, however new its file is.
+TEST_F(SaveStartFaults, ABackupIsNeverReplacedByASaveWrittenFewerTimes) {
+    write_profile(K::BACKUP_SAVE_PATH, long_profile());
+    const std::string backup_before = read_real(real(K::BACKUP_SAVE_PATH));
+    write_profile(K::SAVE_PATH, Json{{K::VERSION, 1}, {K::COINS, 300}, {K::SAVE_WRITE_COUNT, 3}});
+    fs::last_write_time(real(K::SAVE_PATH), fs::last_write_time(real(K::BACKUP_SAVE_PATH)) + std::chrono::hours(1));
+    ASSERT_EQ(boot(), "");
+    tree->step(5);
+    store()->wait_for_pending_writes();
+    EXPECT_EQ(read_real(real(K::BACKUP_SAVE_PATH)), backup_before);
+    quit();
+    EXPECT_EQ(read_real(real(K::BACKUP_SAVE_PATH)), backup_before);
+    // Once the save has been written more often, the backup follows it.
+    write_profile(K::SAVE_PATH, Json{{K::VERSION, 1}, {K::COINS, 301}, {K::SAVE_WRITE_COUNT, 501}});
+    ASSERT_EQ(boot(), "");
+    tree->step(5);
+    store()->wait_for_pending_writes();
+    EXPECT_EQ(read_profile(K::BACKUP_SAVE_PATH)[K::COINS], 301);
+}
+
+// The restore stopped at every one of its file calls in turn (the process killed there): the next start
+// on the folder always gets the backup's progress back, at once or through the offer again, and the
+// damaged bytes are never lost on the way.
+std::atomic<int> g_steps_left{-1};
+int kill_at_step(const char* /*step*/, const char* /*path*/) {
+    if (g_steps_left.load() >= 0 && g_steps_left.fetch_sub(1) == 0) ::raise(SIGKILL);
+    return 0;
+}
+
+TEST_F(SaveStartFaults, ARestoreKilledAtAnyFileCallLeavesTheProgressReadable) {
+    const std::string damaged = "{\"coins\": 12, \"inventory_slots\": [nul";
+    for (const bool save_missing : {false, true}) {
+        SCOPED_TRACE(save_missing ? "the save missing" : "the save damaged");
+        int completed_at = -1;
+        for (int step = 0; step < 200 && completed_at < 0; ++step) {
+            SCOPED_TRACE("killed at file call " + std::to_string(step));
+            user.reset(); // first: a new folder is made inside the current root
+            user = std::make_unique<ScopedUserDir>();
+            write_profile(K::BACKUP_SAVE_PATH, long_profile());
+            const std::string backup_bytes = read_real(real(K::BACKUP_SAVE_PATH));
+            if (!save_missing) {
+                std::ofstream(real(K::SAVE_PATH), std::ios::binary) << damaged;
+            }
+            const int code = run_in_child([&]() -> int {
+                SceneTree child_tree;
+                auto* child = child_tree.get_root()->make_child<ProfileStorageManager>();
+                child->set_toast_handler([](const std::string&) {});
+                child->ensure_loaded();
+                if (!child->is_corruption_fallback()) return 3;
+                g_steps_left = step;
+                FileSafety::set_step_hook_for_tests(kill_at_step);
+                return child->restore_from_backup() ? 0 : 4;
+            });
+            if (code == 0) completed_at = step;
+            ASSERT_TRUE(code == 0 || code == -1) << "the restore failed by itself: " << code;
+            EXPECT_EQ(read_real(real(K::BACKUP_SAVE_PATH)), backup_bytes);
+            if (!save_missing) {
+                bool kept = read_real(real(K::SAVE_PATH)) == damaged;
+                for (const std::string& name : damaged_copies()) kept = kept || read_real(user->real(name)) == damaged;
+                EXPECT_TRUE(kept) << "the damaged bytes were lost";
+            }
+            // The next start: the restored save, or the backup offered again and taken.
+            SceneTree next_tree;
+            auto* next = next_tree.get_root()->make_child<ProfileStorageManager>();
+            next->set_toast_handler([](const std::string&) {});
+            next->ensure_loaded();
+            if (next->is_corruption_fallback()) {
+                EXPECT_TRUE(next->restore_from_backup());
+            }
+            EXPECT_EQ(next->get_profile()[K::COINS], 98765);
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(completed_at, 5) << "the restore made too few file calls to have been stopped in each";
+    }
+}
+
+// ------------------------------------------------------------------------------------------------ 3
+
+std::atomic<int> g_injected_errno{0};
+int fail_save_open(const char* step, const char* path) {
+    const std::string_view p(path);
+    const std::string_view name = "/player_inventory_save.json";
+    if (std::strcmp(step, "open") == 0 && p.size() >= name.size() && p.substr(p.size() - name.size()) == name)
+        return g_injected_errno.load();
+    return 0;
+}
+
+// The save is intact but the system refuses to hand it over: the start stops, saying which file and
+// which error, and nothing in the folder is moved, made or written.
+TEST_F(SaveStartFaults, ASaveThatCannotBeReadStopsTheStartAndIsLeftAsItIs) {
+    for (const int error : {EACCES, EMFILE, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        quit();
+        user.reset(); // first: a new folder is made inside the current root
+        user = std::make_unique<ScopedUserDir>();
+        write_profile(K::SAVE_PATH, long_profile());
+        write_profile(K::BACKUP_SAVE_PATH, long_profile());
+        const std::string save_before = read_real(real(K::SAVE_PATH));
+        const std::vector<std::string> files_before = FileAccess::list_dir("user://");
+        g_injected_errno = error;
+        FileSafety::set_step_hook_for_tests(fail_save_open);
+        const std::string answer = boot();
+        if (tree) tree->step(3);
+        quit();
+        FileSafety::set_step_hook_for_tests(nullptr);
+        EXPECT_NE(answer.find(FileAccess::globalize(K::SAVE_PATH)), std::string::npos) << answer;
+        EXPECT_NE(answer.find(std::strerror(error)), std::string::npos) << answer;
+        EXPECT_EQ(read_real(real(K::SAVE_PATH)), save_before);
+        EXPECT_TRUE(damaged_copies().empty());
+        std::vector<std::string> files_after = FileAccess::list_dir("user://");
+        std::erase_if(files_after,
+                      [](const std::string& n) { return n == ".game_running.lock" || n == "settings.json"; });
+        std::vector<std::string> expected = files_before;
+        std::erase_if(expected, [](const std::string& n) { return n == ".game_running.lock" || n == "settings.json"; });
+        EXPECT_EQ(files_after, expected);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------ 2
+
+// Every service that lays its state over the profile before a write holds saved state (the farm, the
+// pets, the placed objects and a running butchery job): a write forced at the start, before any of them
+// has read its part, writes each part back as it was saved.
+TEST_F(SaveStartFaults, AWriteBeforeTheServicesReadKeepsWhatEachOneSaved) {
+    // A first run leaves the parts saved: a fish job running with two fish waiting, a chest, the pets.
+    Json first = long_profile();
+    first[K::SELECTED_START_LEVEL] = int64_t(PlayerManager::MY_ISLAND);
+    first[K::STARTER_SWORD_GRANTED] = true;
+    first[K::INVENTORY_SLOTS] = Json::array({nullptr,
+                                             Json{{"item_path", "res://resources/items/fish/三文鱼"},
+                                                  {"quantity", 1},
+                                                  {"fish_weight_kg", 2.0},
+                                                  {"fish_length_cm", 40.0}},
+                                             Json{{"item_path", "res://resources/items/fish/三文鱼"},
+                                                  {"quantity", 1},
+                                                  {"fish_weight_kg", 3.0},
+                                                  {"fish_length_cm", 50.0}},
+                                             nullptr,
+                                             Json{{"item_path", "res://resources/items/fish/三文鱼"},
+                                                  {"quantity", 1},
+                                                  {"fish_weight_kg", 1.5},
+                                                  {"fish_length_cm", 35.0}}});
+    write_profile(K::SAVE_PATH, first);
+    ASSERT_EQ(boot(Game::SCENE_PATH), "");
+    for (int i = 0; i < 900 && PlayerBody::live_player() == nullptr; ++i) tree->step(1);
+    ASSERT_NE(PlayerBody::live_player(), nullptr);
+    std::vector<ButcheryQueueManager::Entry> entries;
+    for (const ButcheryFishEntry& f :
+         ButcheryService::list_fish_entries(PlayerBody::live_player()->get_inventory_data())) {
+        ButcheryQueueManager::Entry e;
+        e.fish = f;
+        entries.push_back(e);
+    }
+    ASSERT_EQ(entries.size(), 3u);
+    autoload<ButcheryQueueManager>()->enqueue_fish(entries);
+    ASSERT_FALSE(autoload<PlacedObjectManager>()->add_object("storage_chest", {300, 300}).empty());
+    tree->step(60);
+    ASSERT_TRUE(autoload<ButcheryQueueManager>()->get_active_job().active);
+    quit();
+    const Json saved = read_profile(K::SAVE_PATH);
+    const char* parts[] = {"farm_data", PetManager::PROFILE_KEY, PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS,
+                           ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB, ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE};
+    for (const char* part : parts) ASSERT_TRUE(saved.contains(part)) << part;
+    ASSERT_TRUE(saved[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB].value("active", false) ||
+                saved[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB].contains("entry"));
+
+    // The next start forces a write before its first frame ends, as a day's roll-over of the daily
+    // adverts did from the start itself: before the services' deferred reads of the profile.
+    ASSERT_EQ(boot(Game::SCENE_PATH), "");
+    ASSERT_TRUE(store()->flush_full_sync());
+    const Json after = read_profile(K::SAVE_PATH);
+    for (const char* part : parts) EXPECT_EQ(after[part], saved[part]) << part << " was written before it was read";
+    // And the services then hold what was saved.
+    tree->step(2);
+    EXPECT_TRUE(autoload<ButcheryQueueManager>()->get_active_job().active);
+    EXPECT_EQ(autoload<ButcheryQueueManager>()->get_fish_queue().size(), 2u);
+    EXPECT_EQ(autoload<PetManager>()->get_collection().pets.size(), 12u);
+}
+
+// ------------------------------------------------------------------------------------------------ 4
+
+// The lock file deleted while a copy runs: a second copy still refuses to start, and says why.
+TEST_F(SaveStartFaults, DeletingTheLockFileDoesNotLetASecondCopyStart) {
+    ASSERT_EQ(boot(), "");
+    ASSERT_TRUE(FileAccess::remove(K::USER_FOLDER_LOCK_PATH));
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const int code = run_in_child([&]() -> int {
+        ::close(pipe_fds[0]);
+        const std::string message = claim_user_folder();
+        if (::write(pipe_fds[1], message.data(), message.size()) != ssize_t(message.size())) return 2;
+        return message.empty() ? 1 : 0;
+    });
+    ::close(pipe_fds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, size_t(n));
+    ::close(pipe_fds[0]);
+    EXPECT_EQ(code, 0) << "a second copy started on the folder";
+    EXPECT_TRUE(message.find("已经在这个存档文件夹上运行") != std::string::npos ||
+                message.find("already running on this save folder") != std::string::npos)
+        << message;
+}
+
+// The whole folder deleted while a copy runs, and a second copy started on the path and saved there: the
+// first copy says its folder is gone and writes nothing over the second one's progress.
+TEST_F(SaveStartFaults, ACopyWhoseFolderWasDeletedWritesNothingOverAnotherCopysSave) {
+    write_profile(K::SAVE_PATH, Json{{K::VERSION, 1}, {K::COINS, 1000}});
+    ASSERT_EQ(boot(), "");
+    tree->step(3);
+    store()->wait_for_pending_writes();
+    fs::remove_all(user->real(""));
+    const int code = run_in_child([&]() -> int {
+        if (!claim_user_folder().empty()) return 1;
+        return ProfileSaveCodec::write_file_text(K::SAVE_PATH, "{\"coins\": 77, \"version\": 1}") ? 0 : 2;
+    });
+    ASSERT_EQ(code, 0) << "the second copy could not start on the new folder";
+    LogCapture log;
+    autoload<PlayerManager>()->add_coins(5);
+    EXPECT_FALSE(store()->flush_full_sync());
+    quit();
+    EXPECT_TRUE(log.contains("was deleted or replaced while the game ran; nothing more is written"));
+    EXPECT_EQ(read_profile(K::SAVE_PATH)[K::COINS], 77);
+}
+
+// ------------------------------------------------------------------------------------------------ 5
+
+// A save from a version a fourth part newer, or with a format version written as text, is refused at
+// start and left byte for byte as it is.
+TEST_F(SaveStartFaults, ANewerOrUnknownVersionIsRefusedAndLeftAsItIs) {
+    const std::string running = GameVersion::get_current();
+    ASSERT_FALSE(running.empty());
+    const struct {
+        const char* name;
+        Json profile;
+    } cases[] = {
+        {"a fourth part newer", Json{{K::VERSION, 1}, {K::COINS, 5}, {K::GAME_VERSION, running + ".1"}}},
+        {"the format as text", Json{{K::VERSION, "2"}, {K::COINS, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quit();
+        user.reset(); // first: a new folder is made inside the current root
+        user = std::make_unique<ScopedUserDir>();
+        write_profile(K::SAVE_PATH, c.profile);
+        const std::string before = read_real(real(K::SAVE_PATH));
+        const std::string answer = boot();
+        if (tree) tree->step(3);
+        quit();
+        EXPECT_FALSE(answer.empty()) << "the game started on the save";
+        EXPECT_EQ(read_real(real(K::SAVE_PATH)), before);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------ 79.4
+
+// A phone whose key file is damaged (31 bytes): the key is replaced, the save it can no longer read is kept
+// aside as the damaged copy, and the game saves again.
+TEST_F(SaveStartFaults, ADamagedPhoneKeyIsReplacedAndTheUnreadableSaveKeptAside) {
+    ScopedOsName phone("Android");
+    // The phone profile's start brings in the advert stand-in; the other tests keep theirs.
+    const auto adverts = AdvertServices::get();
+    struct Restore {
+        std::shared_ptr<AdvertServices> previous;
+        ~Restore() { AdvertServices::set(previous); }
+    } restore{adverts};
+    write_profile(K::SAVE_PATH, Json{{K::VERSION, 1}, {K::COINS, 4321}});
+    const std::string encrypted = read_real(real(K::SAVE_PATH));
+    ASSERT_EQ(encrypted.rfind(ProfileSaveCodec::MAGIC, 0), 0u);
+    std::ofstream(real(ProfileSaveCodec::DEVICE_KEY_PATH), std::ios::binary | std::ios::trunc) << std::string(31, 'k');
+    ASSERT_EQ(boot(), "");
+    tree->step(10);
+    autoload<PlayerManager>()->add_coins(3);
+    EXPECT_TRUE(store()->flush_full_sync());
+    quit();
+    EXPECT_EQ(read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH)).size(), ProfileSaveCodec::KEY_SIZE);
+    const std::vector<std::string> aside = damaged_copies();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_real(user->real(aside[0])), encrypted);
+    EXPECT_FALSE(read_profile(K::SAVE_PATH).empty()) << "the game wrote no save under the new key";
+}
+
+// ------------------------------------------------------------------------------------------------ 80
+
+// A start on a new day writes nothing at once: the roll-over waits for the next ordinary write, and the
+// day's counters are reset on disk by then.
+TEST_F(SaveStartFaults, ANewDayWritesNothingAtStartAndTheNextSaveHoldsTheRollOver) {
+    Json profile{{K::VERSION, 1}, {K::COINS, 50}};
+    profile[K::DAILY_AD_LAST_UTC_DAY] = "2000-01-01";
+    profile[K::DAILY_AD_XP_WATCH_COUNT] = 2;
+    write_profile(K::SAVE_PATH, profile);
+    const std::string before = read_real(real(K::SAVE_PATH));
+    ASSERT_EQ(boot(), "");
+    tree->step(2);
+    store()->wait_for_pending_writes();
+    EXPECT_EQ(read_real(real(K::SAVE_PATH)), before) << "the start wrote the save at once";
+    quit();
+    const Json after = read_profile(K::SAVE_PATH);
+    EXPECT_EQ(after[K::DAILY_AD_LAST_UTC_DAY], DailyAdTimeGuard::get_local_day_key());
+    EXPECT_EQ(after[K::DAILY_AD_XP_WATCH_COUNT], 0);
+}
+
+} // namespace
