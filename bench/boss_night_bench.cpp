@@ -474,6 +474,77 @@ void BM_StartUpToMainMenuWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToMainMenuWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// A 10 MB profile: 60,000 pets and a butcher's queue of 50,000 fish beside the starting profile.
+std::string large_profile_text() {
+    Json profile = bench_game::Session::default_profile();
+    Json pets = Json::array();
+    for (int i = 0; i < 60000; ++i)
+        pets.push_back(Json{{"instance_id", "pet" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
+    profile["pet_collection"] =
+        Json{{"pets", pets}, {"eggs", Json::array()}, {"active_pet_ids", Json::array({"pet0", "pet1"})}};
+    Json queue = Json::array();
+    for (int i = 0; i < 50000; ++i)
+        queue.push_back(Json{{"item_path", "res://resources/items/fish/三文鱼"},
+                             {"quantity", 1},
+                             {"fish_weight_kg", 1.0 + (i % 40) * 0.1},
+                             {"fish_length_cm", 30.0 + (i % 25)},
+                             {"slot_idx", i % 8}});
+    profile["butcher_fish_queue"] = queue;
+    return JsonUtil::stringify(profile);
+}
+
+// Process start to the main menu's first frame (headless) on a folder holding a 10 MB profile, written
+// anew before each start: the save is read and parsed once and every service reads its part of the
+// profile in place. The time is the first frame's start as the game's frame log stamps it on the
+// monotonic clock (the run's shutdown save is not counted); `whole_run_ms` the process from start to end.
+void BM_StartUpWithLargeProfile(benchmark::State& state) {
+    const std::string binary = game_binary();
+    if (!fs::exists(binary)) {
+        state.SkipWithError("the game binary is not built beside the benchmarks");
+        return;
+    }
+    const TempFolder temp;
+    if (!temp.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return;
+    }
+    const std::string text = large_profile_text();
+    const std::string save = temp.path + "/player_inventory_save.json";
+    const std::string log = temp.path + "/frames.txt";
+    const std::vector<std::string> args = {"--headless", "--frames", "1", "--scene", MainMenu::SCENE_PATH};
+    double whole_ms = 0.0;
+    setenv("QUELMOR_FRAME_LOG", log.c_str(), 1);
+    for (auto _ : state) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(temp.path, ec)) fs::remove_all(entry.path(), ec);
+        std::ofstream(save, std::ios::binary) << text;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ran = run_game_once(binary, args, temp.path);
+        whole_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // The first frame's line: its start in seconds of the steady (monotonic) clock.
+        std::ifstream frames(log);
+        std::string line;
+        double first_s = -1.0;
+        while (ran && std::getline(frames, line))
+            if (!line.empty() && line[0] != '#') {
+                std::sscanf(line.c_str(), "%*d %lf", &first_s);
+                break;
+            }
+        if (first_s < 0.0) {
+            unsetenv("QUELMOR_FRAME_LOG");
+            state.SkipWithError("the game did not start on the large profile");
+            return;
+        }
+        const double since_start_s = first_s - std::chrono::duration<double>(start.time_since_epoch()).count();
+        state.SetIterationTime(since_start_s);
+    }
+    unsetenv("QUELMOR_FRAME_LOG");
+    state.counters["profile_MB"] = double(text.size()) / 1e6;
+    state.counters["whole_run_ms"] = whole_ms / double(state.iterations());
+    state.SetLabel("process start to the menu's first frame with a 10 MB profile; target < 400 ms");
+}
+BENCHMARK(BM_StartUpWithLargeProfile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Runs the game's process once per iteration on a fresh fifth-night profile with `args` and reports the
 // peak resident set it reached (`peak_resident_MB`) under `label`; `what` names the run in a skip.
 void peak_resident_of_the_night(benchmark::State& state, const std::vector<std::string>& args, const char* what,

@@ -143,11 +143,11 @@ std::string game_boot(SceneTree& tree, const LaunchOptions& options) {
 
     // A save that is there but that the system would not hand over (no right to it, too many open files,
     // an I/O error) is neither taken for a damaged one nor written over: the game does not start on it.
+    // A save written by a newer game is never loaded or written over: the game does not start on it either.
     if (auto* store = autoload<ProfileStorageManager>()) {
         if (const std::string unreadable = store->save_read_failure_message(); !unreadable.empty()) return unreadable;
+        if (const std::string newer = store->newer_save_message(); !newer.empty()) return newer;
     }
-    // A save written by a newer game is never loaded or written over: the game does not start on it.
-    if (const std::string newer = ProfileStorageManager::check_save_not_newer(); !newer.empty()) return newer;
 
     const std::string first = options.scene.empty() ? std::string(GAME_FIRST_SCENE) : options.scene;
     std::string error;

@@ -204,6 +204,17 @@ int64_t DailyAdProfileMigration::read_key(const Json& profile, const char* key) 
     return it == profile.end() ? 0 : read_int(*it);
 }
 
+Json DailyAdProfileMigration::daily_ad_keys_of(const Json& profile) {
+    Json keys = Json::object();
+    if (!profile.is_object()) return keys;
+    // The object's keys are sorted, so the set is one run of them.
+    const std::string prefix = KEY_PREFIX;
+    const auto& all = profile.get_ref<const Json::object_t&>();
+    for (auto it = all.lower_bound(prefix); it != all.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+        keys[it->first] = it->second;
+    return keys;
+}
+
 void DailyAdProfileMigration::normalize(Json& profile) {
     if (!profile.is_object() || profile.empty() || !has_daily_ad_data(profile)) return;
     ensure_last_day(profile);

@@ -24,6 +24,11 @@ public:
     static constexpr int64_t MAX_STORED_COUNT = 1000000;
 
     static void normalize(Json& profile);
+    // Every key of the daily advert set begins with this.
+    static constexpr const char* KEY_PREFIX = "daily_ad_";
+    // The daily advert keys of a profile alone, copied (the rest of a large profile is not): what normalize
+    // and the advert service read.
+    static Json daily_ad_keys_of(const Json& profile);
     // A boolean as is; numbers true when not 0; texts (trimmed, any case) "true", "1" or "yes"; else false.
     static bool read_bool(const Json& value);
     // A whole number as is; a finite real within 2^53 truncated toward zero; a text of digits with an

@@ -77,7 +77,7 @@ void CookingManager::reload_from_profile() {
     if (manager == nullptr) return;
     _reloaded_once = true;
     manager->ensure_persisted_profile_loaded();
-    const Json profile = manager->get_persisted_profile();
+    const Json& profile = manager->persisted_profile();
     apply_record(profile.is_object() && profile.contains(PROFILE_KEY) ? profile[PROFILE_KEY] : Json());
     _announce();
 }

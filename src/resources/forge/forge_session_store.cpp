@@ -110,7 +110,7 @@ Json ForgeSessionStore::load_session() {
     PlayerManager* pm = manager();
     if (pm == nullptr) return Json::object();
     pm->ensure_persisted_profile_loaded();
-    const Json profile = pm->get_persisted_profile();
+    const Json& profile = pm->persisted_profile();
     if (!profile.is_object()) return Json::object();
     auto it = profile.find(PROFILE_KEY);
     if (it == profile.end()) return Json::object();

@@ -125,14 +125,11 @@ bool ProfileStorageManager::is_newer_than_this_game(const Json& profile, std::st
     return true;
 }
 
-std::string ProfileStorageManager::check_save_not_newer() {
-    if (!FileAccess::exists(K::SAVE_PATH)) return "";
-    Json parsed;
-    if (ProfileSaveCodec::read_file_text(K::SAVE_PATH, &parsed).empty()) return "";
-    std::string writer;
-    if (!is_newer_than_this_game(parsed, &writer)) return "";
+std::string ProfileStorageManager::newer_save_message() {
+    ensure_loaded();
+    if (!_newer_save) return "";
     const std::string running = GameVersion::get_current().empty() ? "?" : GameVersion::get_current();
-    return TextFormat::fill(LocaleManager::tr(MSG_SAVE_FROM_NEWER_GAME), {writer, running});
+    return TextFormat::fill(LocaleManager::tr(MSG_SAVE_FROM_NEWER_GAME), {_newer_save_writer, running});
 }
 
 int64_t ProfileStorageManager::hash_text(const std::string& text) {
@@ -263,6 +260,7 @@ void ProfileStorageManager::_load() {
     wait_for_pending_writes(); // the file read is the one last written
     _loaded = true;            // calls made while loading see the profile as loaded
     _newer_save = false;
+    _newer_save_writer.clear();
     _read_failure.clear();
     _read_failure_skip_logged = false;
     _newer_save_skip_logged = false;
@@ -328,6 +326,7 @@ void ProfileStorageManager::_load() {
                      "); it is not loaded and nothing is written over it");
         _profile = Json::object();
         _newer_save = true;
+        _newer_save_writer = writer;
         return;
     }
     _profile = std::move(parsed);

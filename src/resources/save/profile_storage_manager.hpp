@@ -188,8 +188,9 @@ public:
     // newer than the running one. `writer` gets the writer's game version (or its format).
     static bool is_newer_than_this_game(const Json& profile, std::string* writer);
     // "" unless the local save was written by a newer game; then the player-facing text that says so. The
-    // game does not start on such a save (the boot answers this text).
-    static std::string check_save_not_newer();
+    // game does not start on such a save (the boot answers this text). Told by the load (made first if it
+    // was not), so the file is read once.
+    std::string newer_save_message();
     bool is_save_from_newer_game() const { return _newer_save; }
     // "" unless the save file is there but could not be read (no right to it, too many open files, an
     // I/O error); then the player-facing text naming the file and the error. The game does not start on
@@ -291,8 +292,9 @@ private:
     Callback _invalidate_caches;
     ToastHandler _toast_handler;
     TextHash _text_hash = nullptr;
-    bool _newer_save = false;  // the local save is from a newer game: never written over
-    std::string _read_failure; // the system's error when the save could not be read at start
+    bool _newer_save = false;       // the local save is from a newer game: never written over
+    std::string _newer_save_writer; // and the version that wrote it
+    std::string _read_failure;      // the system's error when the save could not be read at start
     bool _read_failure_skip_logged = false;
     bool _folder_lost = false; // the user folder this copy locked was deleted or replaced
     bool _newer_save_skip_logged = false;

@@ -155,12 +155,12 @@ void AchievementManager::_ensure_loaded() {
 
 void AchievementManager::reload_from_profile() {
     _loading = true;
-    Json profile = Json::object();
-    if (PlayerManager* manager = player_manager()) {
-        manager->ensure_persisted_profile_loaded();
-        profile = manager->get_persisted_profile();
-    }
-    if (!profile.is_object()) profile = Json::object();
+    static const Json no_profile = Json::object();
+    PlayerManager* manager = player_manager();
+    if (manager != nullptr) manager->ensure_persisted_profile_loaded();
+    // Read here, before anything below may change the profile.
+    const Json& read = manager != nullptr ? manager->persisted_profile() : no_profile;
+    const Json& profile = read.is_object() ? read : no_profile;
     _unlocked = read_ids(profile.value(KEY_UNLOCKED, Json()));
     _progress = read_counts(profile.value(KEY_PROGRESS, Json()));
     _reported = read_counts(profile.value(KEY_REPORTED, Json()));
@@ -223,7 +223,7 @@ void AchievementManager::_retroactive_unlocks(bool full) {
         if (auto* cooking = autoload<AchievementCookingSource>(AchievementCookingSource::NODE_NAME)) {
             level = cooking->get_cooking_level();
         } else if (manager != nullptr) {
-            const Json data = manager->get_persisted_profile().value("cooking_data", Json());
+            const Json data = manager->persisted_profile().value("cooking_data", Json());
             if (data.is_object() && data.contains("level"))
                 level = std::max<int64_t>(1, QuestCatalog::read_count(data["level"], 1));
         }

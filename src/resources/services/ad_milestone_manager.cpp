@@ -31,7 +31,7 @@ void AdMilestoneManager::reload_from_profile() {
     auto* manager = autoload<PlayerManager>();
     if (manager == nullptr) return;
     manager->ensure_persisted_profile_loaded();
-    reload_from_profile_data(manager->get_persisted_profile());
+    reload_from_profile_data(manager->persisted_profile());
 }
 
 void AdMilestoneManager::reload_from_profile_data(const Json& profile) {

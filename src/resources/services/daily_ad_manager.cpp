@@ -85,7 +85,7 @@ Json DailyAdManager::_full_patch() const {
     int64_t trusted = 0;
     if (auto* manager = autoload<PlayerManager>())
         trusted =
-            std::max<int64_t>(0, Migration::read_key(manager->get_persisted_profile(), K::DAILY_AD_LAST_TRUSTED_UNIX));
+            std::max<int64_t>(0, Migration::read_key(manager->persisted_profile(), K::DAILY_AD_LAST_TRUSTED_UNIX));
     patch[K::DAILY_AD_LAST_TRUSTED_UNIX] = trusted;
     return patch;
 }
@@ -94,12 +94,13 @@ void DailyAdManager::reload_from_profile() {
     auto* manager = autoload<PlayerManager>();
     if (manager == nullptr) return;
     manager->ensure_persisted_profile_loaded();
-    reload_from_profile_data(manager->get_persisted_profile());
+    reload_from_profile_data(manager->persisted_profile());
 }
 
 void DailyAdManager::reload_from_profile_data(const Json& profile) {
     if (!profile.is_object() || profile.empty()) return;
-    Json copy = profile;
+    // Only the advert keys are read: the rest of the profile is not copied.
+    Json copy = Migration::daily_ad_keys_of(profile);
     Migration::normalize(copy);
     _apply_profile_state(std::move(copy));
 }
@@ -126,8 +127,7 @@ void DailyAdManager::refresh_state_for_ui() {
     }
     auto* manager = autoload<PlayerManager>();
     if (manager == nullptr) return;
-    Json stored = manager->get_persisted_profile();
-    if (!stored.is_object()) stored = Json::object();
+    Json stored = Migration::daily_ad_keys_of(manager->persisted_profile());
     // The live values fill only the keys that the stored profile lacks.
     const Json live = _state_patch();
     for (auto it = live.begin(); it != live.end(); ++it)
@@ -206,7 +206,7 @@ void DailyAdManager::_persist_time_state(int64_t now_unix) {
     auto* manager = autoload<PlayerManager>();
     if (manager == nullptr) return;
     const int64_t stored =
-        std::max<int64_t>(0, Migration::read_key(manager->get_persisted_profile(), K::DAILY_AD_LAST_TRUSTED_UNIX));
+        std::max<int64_t>(0, Migration::read_key(manager->persisted_profile(), K::DAILY_AD_LAST_TRUSTED_UNIX));
     manager->merge_profile_and_save(Json{{K::DAILY_AD_LAST_TRUSTED_UNIX, std::max(now_unix, stored)},
                                          {K::DAILY_AD_LAST_UTC_DAY, _utc_day},
                                          {K::DAILY_AD_TIME_CHEAT_BLOCKED, _time_cheat_blocked}},

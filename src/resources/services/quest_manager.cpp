@@ -623,7 +623,7 @@ void QuestManager::reload_from_profile() {
     _completions.clear();
     if (PlayerManager* manager = player_manager()) {
         manager->ensure_persisted_profile_loaded();
-        const Json profile = manager->get_persisted_profile();
+        const Json& profile = manager->persisted_profile();
         if (auto it = profile.find(PROFILE_KEY_QUEST_STATES); it != profile.end() && it->is_object())
             for (const auto& [id, word] : it->items())
                 if (word.is_string() && (word == STATE_ACTIVE || word == STATE_COMPLETED || word == STATE_FAILED))

@@ -106,7 +106,7 @@ void AdvertsDevScene::_ready() {
     // A fresh folder has no saved profile yet: write it once, so the service has a day to keep.
     if (PlayerManager* manager = autoload<PlayerManager>()) {
         manager->ensure_persisted_profile_loaded();
-        if (manager->get_persisted_profile().empty()) manager->merge_profile_and_save(Json{{"coins", 0}}, true);
+        if (manager->persisted_profile().empty()) manager->merge_profile_and_save(Json{{"coins", 0}}, true);
     }
     if (DailyAdManager* ads = autoload<DailyAdManager>()) ads->reload_from_profile();
     auto backpack = inventory(24);

@@ -47,7 +47,7 @@ void MinigamesDevScene::_ready() {
     AdvertServices::set(std::make_shared<DevWheelAdverts>());
     if (PlayerManager* manager = autoload<PlayerManager>()) {
         manager->ensure_persisted_profile_loaded();
-        if (manager->get_persisted_profile().empty()) manager->merge_profile_and_save(Json{{"coins", 0}}, true);
+        if (manager->persisted_profile().empty()) manager->merge_profile_and_save(Json{{"coins", 0}}, true);
     }
     if (DailyAdManager* ads = autoload<DailyAdManager>()) ads->reload_from_profile();
     // The wheel's item prizes go into the container service's backpack.

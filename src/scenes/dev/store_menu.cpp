@@ -96,7 +96,7 @@ void StoreMenuDevScene::_ready() {
         print_line(
             "StoreMenuDevScene: the gift button needs player level 3; run with QUELMOR_USER_DIR set to raise it");
     } else if (manager != nullptr) {
-        if (PlayerProgression::level_in(manager->get_persisted_profile()) < MainMenu::GIFT_REDEEM_MIN_LEVEL)
+        if (PlayerProgression::level_in(manager->persisted_profile()) < MainMenu::GIFT_REDEEM_MIN_LEVEL)
             manager->merge_profile_and_save(Json{{ProfileKeys::PLAYER_LEVEL, MainMenu::GIFT_REDEEM_MIN_LEVEL}});
     }
     print_line("StoreMenuDevScene: scripted store on " + OS::get_name() + "; gift code " + GIFT_CODE);

@@ -520,7 +520,7 @@ void PersistentInventories::_heal_empty_persistent_containers_from_profile_if_mi
 
 bool PersistentInventories::verify_persistent_inventories_match_profile() {
     _owner.ensure_persisted_profile_loaded();
-    const Json profile = _owner._profile_data();
+    const Json& profile = _owner._profile_data();
     return _verify_cloud_inventory_restored(profile);
 }
 

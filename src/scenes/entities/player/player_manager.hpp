@@ -138,7 +138,11 @@ public:
 
     // ------------------------------------------------------------------------------------------ profile access
     void ensure_persisted_profile_loaded() override;
+    // A copy of the saved profile (loaded first), for a caller that keeps it.
     Json get_persisted_profile();
+    // The saved profile as it stands (loaded first), to read at once and not keep: a write or a load may
+    // change it. Reading through it copies nothing.
+    const Json& persisted_profile() { return _profile_data(); }
     bool merge_profile_and_save(const Json& patch, bool force_sync = false) override;
     // The live profile (loaded first), for the parts below.
     Json& profile_data() override { return _profile_data(); }

@@ -299,7 +299,7 @@ void MainMenu::_handle_upload_list(const std::string& text) {
         if (MenuProgressionSource* p = MenuStoreLinks::progression())
             level = p->get_level();
         else
-            level = PlayerProgression::level_in(manager->get_persisted_profile());
+            level = PlayerProgression::level_in(manager->persisted_profile());
     }
     const LocalDateTime now = LocalDateTime::now_local();
     StoreCloudArchive archive;

@@ -47,7 +47,7 @@ void MainMenu::_refresh_player_progression_ui() {
         level = progression->get_level();
     } else if (PlayerManager* manager = autoload<PlayerManager>()) {
         // Until the progression service runs, the level is what the profile holds.
-        level = PlayerProgression::level_in(manager->get_persisted_profile());
+        level = PlayerProgression::level_in(manager->persisted_profile());
     }
     if (player_level_label != nullptr)
         player_level_label->set_text(TextFormat::fill(LocaleManager::tr("Lv:%d"), {std::to_string(level)}));
@@ -77,7 +77,7 @@ bool MainMenu::_can_show_gift_redeem_entry() const {
     if (MenuProgressionSource* progression = MenuStoreLinks::progression())
         level = progression->get_level();
     else if (PlayerManager* manager = autoload<PlayerManager>())
-        level = PlayerProgression::level_in(manager->get_persisted_profile());
+        level = PlayerProgression::level_in(manager->persisted_profile());
     if (level < GIFT_REDEEM_MIN_LEVEL) return false;
     if (PlatformConfig::is_ios() && !PlatformConfig::tapsdk_enabled()) return false;
     return StoreServices::get()->is_plugin_present() || !PlatformConfig::is_phone();

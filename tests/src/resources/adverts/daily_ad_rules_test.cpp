@@ -213,6 +213,18 @@ TEST_F(DailyAdRulesTest, NormalisationRepairsCountsPercentsAndOlderLayouts) {
         Json again = p;
         Migration::normalize(again);
         EXPECT_EQ(again, p) << "normalising twice changed the profile";
+        // The advert keys alone (what the advert service copies out of a large profile) normalise as they
+        // do inside the whole profile.
+        Json whole = c.in;
+        whole["coins"] = 5;
+        whole["daily_ad"] = 3;
+        whole["zz_last"] = 1;
+        Json alone = Migration::daily_ad_keys_of(whole);
+        EXPECT_FALSE(alone.contains("coins") || alone.contains("daily_ad") || alone.contains("zz_last"));
+        EXPECT_EQ(alone.size(), c.in.size());
+        Migration::normalize(alone);
+        Migration::normalize(whole);
+        EXPECT_EQ(alone, Migration::daily_ad_keys_of(whole));
     }
 }
 

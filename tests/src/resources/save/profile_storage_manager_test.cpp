@@ -668,7 +668,7 @@ TEST_F(ProfileStoreTest, ASaveFromANewerGameIsNeverLoadedOrWrittenOver) {
         write_raw(BACKUP, "{\"coins\": 1}");
         make_store();
         LogCapture log;
-        const std::string refusal = ProfileStorageManager::check_save_not_newer();
+        const std::string refusal = store->newer_save_message();
         EXPECT_NE(refusal.find(c.writer), std::string::npos) << refusal;
         EXPECT_NE(refusal.find(QUELMOR_VERSION), std::string::npos) << refusal;
         EXPECT_TRUE(store->get_profile().empty());
@@ -688,7 +688,7 @@ TEST_F(ProfileStoreTest, ASaveFromANewerGameIsNeverLoadedOrWrittenOver) {
     // A save of this game or an older one loads as ever.
     write_raw(SAVE, "{\"coins\":40,\"game_version\":\"v0.1.0\",\"version\":1}");
     make_store();
-    EXPECT_EQ(ProfileStorageManager::check_save_not_newer(), "");
+    EXPECT_EQ(store->newer_save_message(), "");
     EXPECT_EQ(store->get_profile()["coins"], 40);
     EXPECT_TRUE(store->patch_keys(Json{{"coins", 41}}, true));
     EXPECT_EQ(disk()["game_version"], QUELMOR_VERSION);
