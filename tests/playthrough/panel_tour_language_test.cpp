@@ -19,6 +19,7 @@
 #include "engine/render/image.hpp"
 #include "engine/render/render_device.hpp"
 #include "engine/render/viewport.hpp"
+#include "engine/scene/autoload.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
@@ -29,9 +30,13 @@
 #include "game_driver.hpp"
 #include "island_script.hpp"
 #include "menu_script.hpp"
+#include "src/resources/farm/farm_manager.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
+#include "src/scenes/farm/farm_seed_select_popup.hpp"
+#include "src/scenes/ui/farm_workshop/farm_plot_card.hpp"
+#include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_content.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
@@ -479,4 +484,55 @@ TEST(PanelTour, MenuChestOpensTheWarehouse) {
     d.tap_key(Key::ESCAPE);
     d.frames(8);
     EXPECT_FALSE(live(warehouse)) << "Escape left the warehouse open";
+}
+
+// The farm panel's seed chooser, opened from an empty plot: each row shows the crop's icon and its label
+// on one line (their middles level) and the two together centred in the row's button.
+TEST(PanelTour, SeedChooserRowsLieOnOneCentredLine) {
+    write_profile();
+    GameDriver d;
+    MainMenu* menu = menu_script::boot_to_main_menu(d);
+    ASSERT_NE(menu, nullptr);
+    auto* entry = dynamic_cast<Button*>(menu->find_child("FarmButton", true));
+    ASSERT_TRUE(live(entry)) << "the menu shows no farm entry";
+    d.click(entry);
+    d.frames(10);
+    auto* farm = dynamic_cast<FarmWorkshop*>(menu->get_panel(Panel::FARM));
+    ASSERT_TRUE(live(farm)) << "the farm entry opened nothing";
+    TabContainer* tabs = farm->get_tabs();
+    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(0).get_center()));
+    d.frames(3);
+    FarmPlotCard* plot = nullptr;
+    for (FarmPlotCard* card : farm->get_plot_cards())
+        if (plot == nullptr && autoload<FarmManager>()->get_plot_view(card->plot_index).empty) plot = card;
+    ASSERT_NE(plot, nullptr) << "the farm panel shows no empty plot";
+    if (plot->get_action_button() != nullptr && live(plot->get_action_button()))
+        d.click(plot->get_action_button());
+    else
+        d.click(plot);
+    d.frames(5);
+    FarmSeedSelectPopup* popup = farm->get_active_seed_popup();
+    ASSERT_NE(popup, nullptr) << "an empty plot asked no seed";
+    const std::vector<Button*> rows = popup->get_option_buttons();
+    ASSERT_FALSE(rows.empty());
+    for (Button* row : rows) {
+        auto* icon = dynamic_cast<Control*>(row->find_child("Icon", true));
+        auto* label = dynamic_cast<Label*>(row->find_child("Label", true));
+        ASSERT_TRUE(live(icon) && live(label)) << row->get_name() << " shows no icon and label";
+        const Rect2 b = row->get_global_rect(), i = icon->get_global_rect();
+        // The label's text, not its box: its lines' height round the box's middle.
+        const Rect2 l = label->get_global_rect();
+        const float text_h = label->get_line_height() * float(std::max(1, label->get_line_count()));
+        const float label_mid = l.position.y + l.size.y * 0.5f;
+        EXPECT_NEAR(i.position.y + i.size.y * 0.5f, label_mid, 1.5f)
+            << row->get_name() << ": the icon's middle and the label's are not level";
+        EXPECT_NEAR(label_mid, b.position.y + b.size.y * 0.5f, 1.5f)
+            << row->get_name() << ": the line is not on the row's middle";
+        EXPECT_LE(text_h, l.size.y + 0.5f) << row->get_name() << ": the label's text is cut";
+        const float left = i.position.x - b.position.x;
+        const float right = b.position.x + b.size.x - (l.position.x + label->get_minimum_size().x);
+        EXPECT_NEAR(left, right, 3.0f) << row->get_name() << ": icon and label are not centred in the row";
+    }
+    d.tap_key(Key::ESCAPE);
+    d.frames(5);
 }
