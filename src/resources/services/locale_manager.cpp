@@ -420,9 +420,10 @@ void LocaleManager::localize_node(Node* node) {
     if (access.kind == LocaleControlAdapter::Kind::TEXT) {
         if (is_never_translated(node)) return;
         const std::string text = access.adapter->get_text(node);
+        if (text.empty()) return; // nothing to translate yet (an empty text is never the never-mark's source)
         if (!is_known_key(text)) {
             // A text given already translated (a field's placeholder): its source, for the next change.
-            if (node->has_meta(SOURCE_META) || text.empty()) return;
+            if (node->has_meta(SOURCE_META)) return;
             if (const std::string& key = source_of(*this, text); !key.empty())
                 node->set_meta(SOURCE_META, Variant(key));
             return;
