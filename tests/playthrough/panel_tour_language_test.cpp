@@ -95,7 +95,17 @@ std::vector<std::string> chinese_on_screen(GameDriver& d, int* texts_seen = null
     return found;
 }
 
+bool draw_screen(GameDriver& d, Image& picture);
+
 void expect_no_chinese(GameDriver& d, const std::string& where) {
+    // QUELMOR_TOUR_SHOTS=folder keeps a picture of each screen looked at, to look at by eye.
+    if (const char* folder = std::getenv("QUELMOR_TOUR_SHOTS")) {
+        Image picture;
+        std::string name = where;
+        for (char& ch : name)
+            if (ch == ' ' || ch == '\'' || ch == '/') ch = '_';
+        if (draw_screen(d, picture)) picture.save_png(std::string(folder) + "/" + name + ".png");
+    }
     int seen = 0;
     for (const std::string& line : chinese_on_screen(d, &seen))
         ADD_FAILURE() << where << ": Chinese in English: " << line;
@@ -533,6 +543,31 @@ TEST(PanelTour, SeedChooserRowsLieOnOneCentredLine) {
         const float right = b.position.x + b.size.x - (l.position.x + label->get_minimum_size().x);
         EXPECT_NEAR(left, right, 3.0f) << row->get_name() << ": icon and label are not centred in the row";
     }
+    d.tap_key(Key::ESCAPE);
+    d.frames(5);
+}
+
+// The skill tree's detail pane (the hint before a skill is picked, the skill's card after) is opaque:
+// neither the tree's nodes nor the menu behind show through it.
+TEST(PanelTour, SkillTreeDetailPaneIsOpaque) {
+    write_profile();
+    GameDriver d;
+    MainMenu* menu = menu_script::boot_to_main_menu(d);
+    ASSERT_NE(menu, nullptr);
+    d.click(menu->skill_tree_button);
+    d.frames(10);
+    Control* tree = menu->get_panel(Panel::SKILL_TREE);
+    ASSERT_TRUE(live(tree)) << "the skill tree's entry opened nothing";
+    int panes = 0;
+    for (const char* name : {"DetailPlaceholder", "SkillDetailPanel"}) {
+        auto* pane = dynamic_cast<Control*>(tree->find_child(name, true));
+        if (!live(pane)) continue;
+        ++panes;
+        auto flat = std::dynamic_pointer_cast<StyleBoxFlat>(pane->get_theme_stylebox("panel"));
+        ASSERT_NE(flat, nullptr) << name << " draws no box";
+        EXPECT_GE(flat->bg_color.a, 0.99f) << name << " is see-through";
+    }
+    EXPECT_EQ(panes, 1) << "the skill tree shows no detail pane";
     d.tap_key(Key::ESCAPE);
     d.frames(5);
 }
