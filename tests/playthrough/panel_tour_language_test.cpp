@@ -31,10 +31,12 @@
 #include "island_script.hpp"
 #include "menu_script.hpp"
 #include "src/resources/farm/farm_manager.hpp"
+#include "src/resources/items/item_display.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/farm/farm_seed_select_popup.hpp"
+#include "src/scenes/ui/equipment_compendium/equipment_compendium.hpp"
 #include "src/scenes/ui/farm_workshop/farm_plot_card.hpp"
 #include "src/scenes/ui/farm_workshop/farm_workshop.hpp"
 #include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_content.hpp"
@@ -570,4 +572,38 @@ TEST(PanelTour, SkillTreeDetailPaneIsOpaque) {
     EXPECT_EQ(panes, 1) << "the skill tree shows no detail pane";
     d.tap_key(Key::ESCAPE);
     d.frames(5);
+}
+
+// The compendium's cells show each piece's name beside its icon: a name in letters whole (wrapped onto
+// more lines where one does not hold it), never cut short, and every line of it inside its cell.
+TEST(PanelTour, CompendiumNamesAreWholeInTheirCells) {
+    write_profile();
+    GameDriver d;
+    MainMenu* menu = menu_script::boot_to_main_menu(d);
+    ASSERT_NE(menu, nullptr);
+    if (current_locale(d) != "en") switch_at_menu(d, "en");
+    d.click(menu->compendium_button);
+    d.frames(10);
+    auto* compendium = dynamic_cast<EquipmentCompendium*>(menu->get_panel(Panel::COMPENDIUM));
+    ASSERT_TRUE(live(compendium)) << "the compendium's entry opened nothing";
+    int cells = 0;
+    for (Node* n : compendium->grid->get_children()) {
+        auto* cell = dynamic_cast<EquipmentCompendiumCell*>(n);
+        if (cell == nullptr || !live(cell) || !cell->get_item()) continue;
+        ++cells;
+        Label* name = cell->get_name_label();
+        ASSERT_TRUE(live(name));
+        const std::string whole = ItemDisplay::get_item_name(cell->get_item().get());
+        EXPECT_EQ(name->get_text(), whole) << "a cell cuts the name \"" << whole << "\"";
+        EXPECT_LE(name->get_content_height_at(name->get_size().x), name->get_size().y + 0.5f)
+            << "\"" << whole << "\" does not fit its cell";
+        EXPECT_LE(name->get_line_count(), EquipmentCompendiumCell::LETTERS_MAX_LINES)
+            << "\"" << whole << "\" takes more lines than the cell shows";
+        const Rect2 c = cell->get_global_rect(), l = name->get_global_rect();
+        EXPECT_TRUE(c.encloses(l)) << "\"" << whole << "\" lies outside its cell";
+    }
+    EXPECT_GT(cells, 20);
+    d.tap_key(Key::ESCAPE);
+    d.frames(5);
+    switch_at_menu(d, "zh_CN");
 }
