@@ -607,3 +607,30 @@ TEST(PanelTour, CompendiumNamesAreWholeInTheirCells) {
     d.frames(5);
     switch_at_menu(d, "zh_CN");
 }
+
+// The main menu's centre buttons line up in either language: the start button and the two rows beneath
+// it share their left and right edges.
+TEST(PanelTour, MainButtonsLineUpInEitherLanguage) {
+    write_profile();
+    GameDriver d;
+    MainMenu* menu = menu_script::boot_to_main_menu(d);
+    ASSERT_NE(menu, nullptr);
+    for (const char* locale : {"zh_CN", "en"}) {
+        SCOPED_TRACE(locale);
+        if (current_locale(d) != locale) switch_at_menu(d, locale);
+        d.frames(3);
+        const Rect2 start = menu->start_button->get_global_rect();
+        for (const std::pair<Button*, Button*>& row : {std::pair{menu->my_island_button, menu->marble_button},
+                                                       std::pair{menu->settings_button, menu->quit_button}}) {
+            if (!live(row.first) || !live(row.second)) continue;
+            const Rect2 a = row.first->get_global_rect(), b = row.second->get_global_rect();
+            EXPECT_NEAR(a.position.x, start.position.x, 1.0f)
+                << row.first->get_name() << " does not start where the start button does";
+            EXPECT_NEAR(b.position.x + b.size.x, start.position.x + start.size.x, 1.0f)
+                << row.second->get_name() << " does not end where the start button does";
+            EXPECT_EQ(row.first->get_drawn_text(), row.first->get_text()) << row.first->get_name() << " is cut";
+            EXPECT_EQ(row.second->get_drawn_text(), row.second->get_text()) << row.second->get_name() << " is cut";
+        }
+    }
+    switch_at_menu(d, "zh_CN");
+}
