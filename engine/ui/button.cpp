@@ -1,4 +1,5 @@
 #include "engine/ui/button.hpp"
+#include "engine/ui/text_filter.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +152,8 @@ void BaseButton::_focus_changed(bool focused) {
 
 // ---- Button ---------------------------------------------------------------------------------------
 
-void Button::set_text(const std::string& text) {
+void Button::set_text(const std::string& given) {
+    const std::string text = TextFilter::apply(this, given);
     if (text == _text) return;
     _text = text;
     update_minimum_size();

@@ -1,4 +1,5 @@
 #include "engine/ui/control.hpp"
+#include "engine/ui/text_filter.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -646,4 +647,14 @@ Ref<StyleBox> Control::get_theme_stylebox(const std::string& name, const std::st
     walk_themes(this, LookupTypes{type, _type_variation, type.empty() ? _lookup_type_chain(scratch) : scratch},
                 [&](const Theme& t, const std::string& ty) { return t.get_stylebox(name, ty, out); });
     return out;
+}
+
+namespace {
+TextFilter::Filter g_text_filter = nullptr;
+} // namespace
+
+void TextFilter::set(Filter filter) { g_text_filter = filter; }
+TextFilter::Filter TextFilter::get() { return g_text_filter; }
+std::string TextFilter::apply(Control* control, const std::string& text) {
+    return g_text_filter ? g_text_filter(control, text) : text;
 }

@@ -1,4 +1,5 @@
 #include "engine/ui/label.hpp"
+#include "engine/ui/text_filter.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,8 @@ Label::Label() {
 
 Label::Label(std::string text) : Label() { _text = std::move(text); }
 
-void Label::set_text(const std::string& text) {
+void Label::set_text(const std::string& given) {
+    const std::string text = TextFilter::apply(this, given);
     if (text == _text) return;
     _text = text;
     _layout_dirty = true;

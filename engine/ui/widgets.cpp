@@ -1,4 +1,5 @@
 #include "engine/ui/widgets.hpp"
+#include "engine/ui/text_filter.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -669,7 +670,8 @@ std::vector<RichTextLabel::Span> RichTextLabel::parse_bbcode(const std::string& 
     return spans;
 }
 
-void RichTextLabel::set_text(const std::string& bbcode) {
+void RichTextLabel::set_text(const std::string& given) {
+    const std::string bbcode = TextFilter::apply(this, given);
     if (bbcode == _text) return;
     _text = bbcode;
     _spans = parse_bbcode(bbcode);

@@ -19,12 +19,14 @@
 #include "engine/main/display_screen.hpp"
 #include "engine/scene/scene_registry_snapshot.hpp"
 #include "engine/ui/gui.hpp"
+#include "engine/ui/text_filter.hpp"
 #include "src/resources/farm/farm_trusted_time.hpp"
 
 class ProcessResetListener : public ::testing::EmptyTestEventListener {
 public:
     static void reset_process_singletons() {
         Gui::get().reset();
+        TextFilter::set(nullptr); // a translator a test left behind
         Input::get_singleton().reset();
         InputMap::get_singleton().load_defaults(); // key bindings a test changed go back to the defaults
         AudioServer::get_singleton().reset_buses();

@@ -9,6 +9,7 @@
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_templates.hpp"
+#include "src/resources/items/pets/item_data_pet_food.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/text_format.hpp"
 
@@ -16,7 +17,13 @@ Ref<Texture2D> CookingRecipe::get_preview_texture() const {
     return result_item ? ItemDisplay::get_texture(result_item.get()) : Ref<Texture2D>();
 }
 std::string CookingRecipe::get_localized_display_name() const { return LocaleManager::tr(display_name); }
-std::string CookingRecipe::get_localized_description() const { return LocaleManager::tr(description); }
+// A pet food's line names the experience it gives from the food's own template ("{0}"), so the pot never
+// promises another amount than feeding gives.
+std::string CookingRecipe::get_localized_description() const {
+    if (const auto* food = dynamic_cast<const ItemDataPetFood*>(result_item.get()))
+        return LocaleManager::tr_fmt(description, {std::to_string(food->xp_per_unit())});
+    return LocaleManager::tr(description);
+}
 
 namespace CookingCatalog {
 namespace {
@@ -148,7 +155,7 @@ const std::vector<RecipeRow>& rows() {
          "灵宠珍馐",
          {{CHICKEN, 1}, {FISH, 1}, {WHEAT, 2}, {EGG, 1}},
          "res://resources/items/pets/food/灵宠珍馐",
-         "1份鸡肉 + 1份鱼肉 + 2份小麦 + 1颗鸡蛋 → 1份灵宠珍馐（宠物+120经验）"},
+         "1份鸡肉 + 1份鱼肉 + 2份小麦 + 1颗鸡蛋 → 1份灵宠珍馐（宠物+{0}经验）"},
         {"percent_stew_light",
          "温养薯羹",
          {{POTATO, 1}, {CARROT, 1}},

@@ -13,7 +13,9 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/text_filter.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/resources/services/locale_text.hpp"
 #include "src/resources/services/text_format.hpp"
 
 namespace {
@@ -47,13 +49,14 @@ public:
 };
 
 // The interface toolkit's controls: labels, rich-text labels and buttons of every kind carry one text;
-// option lists carry their items and tab containers their titles. Text fields hold what the player typed
-// and are left alone.
+// option lists carry their items and tab containers their titles. A text field's one translatable text
+// is its placeholder; what the player typed is left alone.
 class ToolkitAdapter : public LocaleControlAdapter {
 public:
     Kind kind_of(Node* node) const override {
         if (dynamic_cast<OptionButton*>(node) || dynamic_cast<TabContainer*>(node)) return Kind::LIST;
-        if (dynamic_cast<Label*>(node) || dynamic_cast<RichTextLabel*>(node) || dynamic_cast<Button*>(node)) {
+        if (dynamic_cast<Label*>(node) || dynamic_cast<RichTextLabel*>(node) || dynamic_cast<Button*>(node) ||
+            dynamic_cast<LineEdit*>(node)) {
             return Kind::TEXT;
         }
         return Kind::NONE;
@@ -62,6 +65,7 @@ public:
         if (auto* l = dynamic_cast<Label*>(node)) return l->get_text();
         if (auto* r = dynamic_cast<RichTextLabel*>(node)) return r->get_text();
         if (auto* b = dynamic_cast<Button*>(node)) return b->get_text();
+        if (auto* e = dynamic_cast<LineEdit*>(node)) return e->get_placeholder();
         return "";
     }
     void set_text(Node* node, const std::string& text) const override {
@@ -71,6 +75,8 @@ public:
             r->set_text(text);
         else if (auto* b = dynamic_cast<Button*>(node))
             b->set_text(text);
+        else if (auto* e = dynamic_cast<LineEdit*>(node))
+            e->set_placeholder(text);
     }
     int get_item_count(Node* node) const override {
         if (auto* o = dynamic_cast<OptionButton*>(node)) return o->get_item_count();
@@ -171,6 +177,91 @@ size_t split_cells(std::string_view line, std::vector<std::string>& cells) {
     return count;
 }
 
+// What the service keeps of the texts handed to controls: the texts bound to a control (built again at
+// every change of locale), the current locale's translations back to their keys, and the control the
+// service is setting a text on itself (which the filter lets through as it comes).
+struct HandedTexts {
+    struct Binding {
+        WeakRef<Control> control;
+        std::function<std::string()> make;
+    };
+    std::unordered_map<ObjectID, Binding, ObjectIDHash> bindings;
+    std::unordered_map<std::string, std::string> sources;
+    std::string sources_locale;
+    bool sources_built = false;
+    const Node* applying = nullptr;
+};
+
+// The service in the tree and its texts. The toolkit's text filter is a process-wide slot (the engine
+// must not see the service), so the service that installs it is the one it speaks for.
+struct ActiveService {
+    WeakRef<LocaleManager> manager;
+    HandedTexts texts;
+};
+ActiveService& active() {
+    static ActiveService service;
+    return service;
+}
+LocaleManager* active_manager() { return active().manager.get(); }
+HandedTexts& handed() { return active().texts; }
+
+struct Adapted {
+    const LocaleControlAdapter* adapter = nullptr;
+    LocaleControlAdapter::Kind kind = LocaleControlAdapter::Kind::NONE;
+};
+// The first adapter that understands `node` (as the service's own look-up does).
+Adapted access_of(Node* node) {
+    if (!node) return {};
+    for (const auto& adapter : adapters()) {
+        const LocaleControlAdapter::Kind kind = adapter->kind_of(node);
+        if (kind != LocaleControlAdapter::Kind::NONE) return {adapter.get(), kind};
+    }
+    return {};
+}
+
+std::string filter_handed_text(Control* control, const std::string& text);
+void apply_bindings();
+
+// Sets `text` through `adapter` without the filter taking it for a text handed by code.
+void set_own_text(Node* node, const LocaleControlAdapter* adapter, const std::string& text) {
+    HandedTexts& h = handed();
+    const Node* before = h.applying;
+    h.applying = node;
+    adapter->set_text(node, text);
+    h.applying = before;
+}
+
+// A text worth looking up: it holds a letter or a character outside ASCII (counts, "x2", "+" are not).
+bool has_words(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80 || std::isalpha(c)) return true;
+    return false;
+}
+
+// The key whose translation in `manager`'s current locale is `text` (empty: none).
+const std::string& source_of(const LocaleManager& manager, const std::string& text) {
+    static const std::string none;
+    HandedTexts& h = handed();
+    if (!h.sources_built || h.sources_locale != manager.get_current_locale()) {
+        h.sources.clear();
+        h.sources_built = true;
+        h.sources_locale = manager.get_current_locale();
+        const auto& tables = manager.get_tables();
+        if (auto t = tables.find(h.sources_locale); t != tables.end()) {
+            h.sources.reserve(t->second.size());
+            for (const auto& [key, shown] : t->second) {
+                if (shown.empty()) continue;
+                // Two keys with one translation: the smaller key, so that the answer never depends on
+                // the table's order in memory.
+                auto [it, added] = h.sources.try_emplace(shown, key);
+                if (!added && key < it->second) it->second = key;
+            }
+        }
+    }
+    auto it = h.sources.find(text);
+    return it == h.sources.end() ? none : it->second;
+}
+
 std::string meta_text(const Variant& v) { return v.is<std::string>() ? v.get<std::string>() : std::string(); }
 
 } // namespace
@@ -255,10 +346,13 @@ bool LocaleManager::is_known_key(const std::string& key) const {
     return t != _tables.end() && t->second.count(key) != 0;
 }
 
+// Each language is named in its own script, whatever the language shown: a player who cannot read the
+// current one still finds their own. The table's rows for the three names hold the same name in every
+// column, so that the list's entries stay so wherever they are shown.
 std::string LocaleManager::get_locale_display(const std::string& locale) const {
-    if (locale == "zh_CN") return translate("简体中文");
-    if (locale == "zh_TW") return translate("繁體中文");
-    if (locale == "en") return translate("English");
+    if (locale == "zh_CN") return "简体中文";
+    if (locale == "zh_TW") return "繁體中文";
+    if (locale == "en") return "English";
     return translate(locale);
 }
 
@@ -325,10 +419,17 @@ void LocaleManager::localize_node(Node* node) {
     }
     if (access.kind == LocaleControlAdapter::Kind::TEXT) {
         if (is_never_translated(node)) return;
-        const std::string key = access.adapter->get_text(node);
-        if (!is_known_key(key)) return;
-        if (!node->has_meta(SOURCE_META)) node->set_meta(SOURCE_META, Variant(key));
-        access.adapter->set_text(node, translate(key));
+        const std::string text = access.adapter->get_text(node);
+        if (text.empty()) return; // nothing to translate yet (an empty text is never the never-mark's source)
+        if (!is_known_key(text)) {
+            // A text given already translated (a field's placeholder): its source, for the next change.
+            if (node->has_meta(SOURCE_META)) return;
+            if (const std::string& key = source_of(*this, text); !key.empty())
+                node->set_meta(SOURCE_META, Variant(key));
+            return;
+        }
+        if (!node->has_meta(SOURCE_META)) node->set_meta(SOURCE_META, Variant(text));
+        set_own_text(node, access.adapter, translate(text));
     }
 }
 
@@ -344,7 +445,7 @@ void LocaleManager::refresh_node(Node* node) {
     }
     // A text that must not be translated (a number, a name, a status set by code) keeps its text.
     if (access.kind == LocaleControlAdapter::Kind::TEXT && node->has_meta(SOURCE_META) && !is_never_translated(node)) {
-        access.adapter->set_text(node, translate(meta_text(node->get_meta(SOURCE_META))));
+        set_own_text(node, access.adapter, translate(meta_text(node->get_meta(SOURCE_META))));
     }
 }
 
@@ -372,13 +473,14 @@ void LocaleManager::_for_each_control_by_kind(Node* root, const std::function<vo
     };
     auto is_toolkit = [](Node* n) {
         return dynamic_cast<Label*>(n) || dynamic_cast<RichTextLabel*>(n) || dynamic_cast<Button*>(n) ||
-               dynamic_cast<TabContainer*>(n);
+               dynamic_cast<TabContainer*>(n) || dynamic_cast<LineEdit*>(n);
     };
     pass([](Node* n) { return dynamic_cast<Label*>(n) != nullptr; });
     pass([](Node* n) { return dynamic_cast<RichTextLabel*>(n) != nullptr; });
     pass([](Node* n) { return dynamic_cast<Button*>(n) != nullptr; });
     pass([](Node* n) { return dynamic_cast<OptionButton*>(n) != nullptr; });
     pass([](Node* n) { return dynamic_cast<TabContainer*>(n) != nullptr; });
+    pass([](Node* n) { return dynamic_cast<LineEdit*>(n) != nullptr; });
     pass([&](Node* n) { return !is_toolkit(n) && _access(n).kind != LocaleControlAdapter::Kind::NONE; });
 }
 
@@ -399,9 +501,89 @@ void LocaleManager::_enter_tree() {
     SceneTree* tree = get_tree();
     if (!tree) return;
     _node_added_connection = tree->node_added.connect([this](Node* node) { _on_node_added(node); }, this);
+    active().manager = WeakRef<LocaleManager>(this);
+    active().texts = HandedTexts();
+    TextFilter::set(&filter_handed_text);
 }
 
-void LocaleManager::_exit_tree() { _node_added_connection.disconnect(); }
+void LocaleManager::_exit_tree() {
+    _node_added_connection.disconnect();
+    if (active_manager() == this) {
+        active() = ActiveService();
+        TextFilter::set(nullptr);
+    }
+}
+
+// ------------------------------------------------------------------------------------- texts handed over
+
+void LocaleText::bind(Control* control, std::function<std::string()> make) {
+    if (control == nullptr || !make) return;
+    LocaleManager* manager = active_manager();
+    const Adapted access = access_of(control);
+    if (access.adapter == nullptr) return;
+    if (manager == nullptr || access.kind != LocaleControlAdapter::Kind::TEXT) {
+        access.adapter->set_text(control, make());
+        return;
+    }
+    control->remove_meta(LocaleManager::SOURCE_META);
+    set_own_text(control, access.adapter, make());
+    handed().bindings[control->get_instance_id()] = HandedTexts::Binding{WeakRef<Control>(control), std::move(make)};
+}
+
+bool LocaleText::is_bound(const Control* control) {
+    return control != nullptr && handed().bindings.count(control->get_instance_id()) != 0;
+}
+
+namespace {
+void apply_bindings() {
+    HandedTexts& h = handed();
+    // A text built may bind or hand over other texts: the bindings are walked from a copy of their ids.
+    std::vector<ObjectID> ids;
+    ids.reserve(h.bindings.size());
+    for (const auto& entry : h.bindings) ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+    for (ObjectID id : ids) {
+        auto it = h.bindings.find(id);
+        if (it == h.bindings.end()) continue;
+        Control* control = it->second.control.get();
+        if (control == nullptr) {
+            h.bindings.erase(it);
+            continue;
+        }
+        const std::function<std::string()> make = it->second.make;
+        if (const Adapted access = access_of(control); access.adapter != nullptr)
+            set_own_text(control, access.adapter, make());
+    }
+}
+
+std::string filter_handed_text(Control* control, const std::string& text) {
+    LocaleManager* manager = active_manager();
+    HandedTexts& h = handed();
+    if (manager == nullptr || control == nullptr || control == h.applying) return text;
+    if (!h.bindings.empty()) h.bindings.erase(control->get_instance_id()); // code hands it its own text now
+    if (!control->has_meta(LocaleManager::SOURCE_META)) {
+        // Only controls the service understands as one text (an option list's items are kept apart).
+        if (access_of(control).kind != LocaleControlAdapter::Kind::TEXT) return text;
+    } else {
+        const Variant mark = control->get_meta(LocaleManager::SOURCE_META);
+        if (!mark.is<std::string>() || mark.get<std::string>().empty()) return text; // a list, or never
+    }
+    if (text.empty() || !has_words(text)) {
+        control->remove_meta(LocaleManager::SOURCE_META);
+        return text;
+    }
+    if (manager->is_known_key(text)) {
+        control->set_meta(LocaleManager::SOURCE_META, Variant(text));
+        return manager->translate(text);
+    }
+    if (const std::string& key = source_of(*manager, text); !key.empty()) {
+        control->set_meta(LocaleManager::SOURCE_META, Variant(key));
+        return text;
+    }
+    control->remove_meta(LocaleManager::SOURCE_META); // a text of its own: no older source brings another back
+    return text;
+}
+} // namespace
 
 void LocaleManager::_on_node_added(Node* node) {
     if (node == nullptr) return;
@@ -429,6 +611,7 @@ void LocaleManager::_on_locale_changed() {
         refresh_node(child);
         refresh_tree(child);
     }
+    apply_bindings();
 }
 
 std::string LocaleManager::tr(const std::string& key) {

@@ -72,7 +72,9 @@ void FarmSeedSelectPopup::setup(const std::vector<FarmPlantableEntry>& options) 
         button->make_child<ButtonEffectModule>();
         auto* row = button->make_child<HBoxContainer>();
         row->set_name("Row");
-        row->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_KEEP_SIZE);
+        // The row fills the button whatever size the list gives it later: icon and label on one line,
+        // centred in the button.
+        row->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
         row->set_alignment(BoxContainer::ALIGNMENT_CENTER);
         row->add_theme_constant_override("separation", 4);
         row->set_mouse_filter(MOUSE_FILTER_IGNORE);
@@ -84,6 +86,7 @@ void FarmSeedSelectPopup::setup(const std::vector<FarmPlantableEntry>& options) 
                 rect->set_expand_mode(TextureRect::EXPAND_IGNORE_SIZE);
                 rect->set_stretch_mode(TextureRect::STRETCH_KEEP_ASPECT_CENTERED);
                 rect->set_custom_minimum_size({14.0f, 14.0f});
+                rect->set_v_size_flags(SIZE_SHRINK_CENTER); // on the row's middle line, beside its label
                 rect->set_mouse_filter(MOUSE_FILTER_IGNORE);
             }
         }
@@ -92,6 +95,8 @@ void FarmSeedSelectPopup::setup(const std::vector<FarmPlantableEntry>& options) 
         label->set_text(TextFormat::fill(
             "%s x%d", {LocaleManager::tr(option.crop->display_name), std::to_string(option.seed_count)}));
         label->add_theme_font_size_override("font_size", 8);
+        label->set_v_size_flags(SIZE_SHRINK_CENTER);
+        label->set_vertical_alignment(VerticalAlignment::CENTER);
         label->set_mouse_filter(MOUSE_FILTER_IGNORE);
         const std::string crop_id = option.crop->id;
         button->pressed.connect([this, crop_id] { choose(crop_id); }, this);

@@ -12,6 +12,7 @@
 #include "src/resources/items/gear/gear_text.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
 #include "src/resources/items/gear/tool_affix.hpp"
+#include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_templates.hpp"
 
 namespace {
@@ -159,7 +160,8 @@ std::shared_ptr<ItemData> ForgeQuality::build_reforge_item(const ItemData* sourc
 std::string ForgeQuality::format_affix_name(const std::string& affix_id, bool is_weapon) {
     if (affix_id.empty()) return GearText::tr("无词条");
     const std::string prefix = is_weapon ? ToolAffix::get_prefix(affix_id) : EquipAffix::get_prefix(affix_id);
-    return prefix + GearText::tr(is_weapon ? "武器" : "装备");
+    // Prefix and base are joined as item names are, in the player's language ("Light Weapon").
+    return ItemDisplay::localize_name(prefix + (is_weapon ? "武器" : "装备"));
 }
 
 std::string ForgeQuality::format_quench_bonus_pct(double bonus) {

@@ -26,6 +26,16 @@ EquipmentCompendiumCell::EquipmentCompendiumCell() {
     set_theme_type_variation(GameTheme::SMALL_BUTTON);
     set_custom_minimum_size({64, 26});
     set_clip_text(true);
+    set_text_alignment(HorizontalAlignment::LEFT); // the icon at the left, the name beside it
+    // The name beside the icon: an English name wraps instead of being cut.
+    _name = make_child<Label>();
+    _name->set_name("NameLabel");
+    _name->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    _name->set_offset(SIDE_LEFT, NAME_LEFT);
+    _name->set_offset(SIDE_RIGHT, -3.0f);
+    _name->set_autowrap_mode(TextWrap::WORD_SMART);
+    _name->set_vertical_alignment(VerticalAlignment::CENTER);
+    _name->set_mouse_filter(MOUSE_FILTER_IGNORE);
     pressed.connect(
         [this] {
             if (_item) info_requested.emit(_item, this);
@@ -57,7 +67,12 @@ void EquipmentCompendiumCell::setup(const std::string& entry_id, std::shared_ptr
     _entry_id = entry_id;
     _item = std::move(item);
     set_icon(_item ? ItemDisplay::get_texture(_item.get()) : nullptr);
-    set_text(_item ? shorten(ItemDisplay::get_item_name(_item.get()), max_name_chars) : "");
+    const std::string name = _item ? ItemDisplay::get_item_name(_item.get()) : std::string();
+    bool chinese = false;
+    for (unsigned char c : name) chinese = chinese || c >= 0xE4;
+    _name->set_text(chinese ? shorten(name, max_name_chars) : name);
+    _name->add_theme_font_size_override("font_size", chinese ? NAME_FONT_SIZE : LETTERS_FONT_SIZE);
+    _name->set_max_lines_visible(chinese ? 2 : LETTERS_MAX_LINES);
 }
 
 // ================================================================================ the panel

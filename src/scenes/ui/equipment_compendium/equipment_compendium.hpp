@@ -20,7 +20,9 @@ class OptionButton;
 class PanelContainer;
 class TouchDragScrollContainer;
 
-// One cell: the item's icon and its name cut to `max_name_chars` characters.
+// One cell: the item's icon and its name beside it. A Chinese name is cut to `max_name_chars`
+// characters; a name in letters is kept whole, a little smaller, and wraps onto more lines (three at
+// most) where one does not hold it.
 class EquipmentCompendiumCell : public Button {
     QM_CLASS(EquipmentCompendiumCell, Button)
 public:
@@ -28,6 +30,11 @@ public:
     void setup(const std::string& entry_id, std::shared_ptr<ItemData> item);
     const std::string& get_entry_id() const { return _entry_id; }
     const std::shared_ptr<ItemData>& get_item() const { return _item; }
+    Label* get_name_label() const { return _name; }
+    static constexpr float NAME_LEFT = 23.0f; // the name starts right of the icon
+    static constexpr int NAME_FONT_SIZE = 7;
+    static constexpr int LETTERS_FONT_SIZE = 6; // a name in letters, up to three lines
+    static constexpr int LETTERS_MAX_LINES = 3;
     int max_name_chars = 5;
     // A name as wide as `max_chars` Chinese characters at most stays whole (a Latin letter counts half); a
     // longer one keeps what fits in max_chars - 1 of them (at least one character) and "…".
@@ -37,6 +44,7 @@ public:
 private:
     std::string _entry_id;
     std::shared_ptr<ItemData> _item;
+    Label* _name = nullptr;
 };
 
 class EquipmentCompendium : public Control {

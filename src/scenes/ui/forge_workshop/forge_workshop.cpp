@@ -24,6 +24,7 @@
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_groups.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/locale_text.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/option_popup_util.hpp"
 #include "src/resources/ui/ui_kit.hpp"
@@ -560,15 +561,19 @@ void ForgeWorkshop::_apply_view() {
     forge_view->set_visible(!setup);
     if (figure != nullptr)
         if (auto* item = dynamic_cast<CanvasItem*>(figure)) item->set_visible(!setup);
-    title_label->set_text(setup || _state.title().empty() ? LocaleManager::tr("锻造台") : _state.title());
-    status_label->set_text(_state.status());
+    // Texts built from the forge's state, built again in the new language when the language changes.
+    LocaleText::bind(title_label, [this, setup] {
+        const std::string title = _state.title();
+        return setup || title.empty() ? LocaleManager::tr("锻造台") : title;
+    });
+    LocaleText::bind(status_label, [this] { return _state.status(); });
     if (!setup) {
-        strike_label->set_text(_state.strike_line());
-        quality_label->set_text(_state.quality_text());
+        LocaleText::bind(strike_label, [this] { return _state.strike_line(); });
+        LocaleText::bind(quality_label, [this] { return _state.quality_text(); });
         _update_preview();
     }
     hammer_button->set_visible(phase == Phase::FORGING);
-    hammer_button->set_text(_state.hammer_text());
+    LocaleText::bind(hammer_button, [this] { return _state.hammer_text(); });
     hammer_button->set_disabled(!_state.hammer_enabled());
     quench_button->set_visible(_state.quench_shown());
     const bool offered = _state.completion_offered();

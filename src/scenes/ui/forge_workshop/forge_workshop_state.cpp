@@ -90,7 +90,18 @@ void ForgeWorkshopState::_notify() const {
     if (changed) changed();
 }
 
-void ForgeWorkshopState::_set_status(const std::string& text) { _status = ForgeTextFormat::enrich_text(text); }
+void ForgeWorkshopState::_set_status_later(std::function<std::string()> make) {
+    _status_text = [make = std::move(make)] { return ForgeTextFormat::enrich_text(make()); };
+}
+
+std::string ForgeWorkshopState::status() const { return _status_text ? _status_text() : std::string(); }
+
+std::string ForgeWorkshopState::title() const { return _title_text ? _title_text() : std::string(); }
+
+std::string ForgeWorkshopState::_forging_name() const {
+    if (_reforge_source) return ItemDisplay::get_item_name(_reforge_source.get());
+    return _recipe ? _recipe->get_localized_display_name() : std::string();
+}
 
 // ================================================================================ derived values
 
@@ -187,21 +198,21 @@ bool ForgeWorkshopState::can_pay_recipe() const {
 bool ForgeWorkshopState::start_new_forge() {
     if (!_recipe) return false;
     if (in_progress() || ForgeSessionStore::has_active_session()) {
-        _set_status(LocaleManager::tr("已有进行中的锻造，请先完成或继续"));
+        _set_status_later([] { return LocaleManager::tr("已有进行中的锻造，请先完成或继续"); });
         _notify();
         return false;
     }
     if (!ForgeInventoryUtil::pay_recipe(_inventory, _recipe.get())) {
-        _set_status(LocaleManager::tr("材料不足，无法开始锻造"));
+        _set_status_later([] { return LocaleManager::tr("材料不足，无法开始锻造"); });
         _notify();
         return false;
     }
     _reforge_mode = false;
-    _init_forging(_recipe->get_localized_display_name(), true);
+    _init_forging(true);
     return true;
 }
 
-void ForgeWorkshopState::_init_forging(const std::string& name, bool save) {
+void ForgeWorkshopState::_init_forging(bool save) {
     _total_strikes = 0;
     _strikes_since_quench = 0;
     _quench_count = 0;
@@ -209,8 +220,10 @@ void ForgeWorkshopState::_init_forging(const std::string& name, bool save) {
     _rolled_affix_id.clear();
     _committed_affix_id.clear();
     _hammer_busy = false;
-    _title = _tr_fill("正在锻造：%s", {name});
-    _set_status(_tr_fill("每次敲击消耗 %d 金，敲满 %d 次后每次敲击可随机获得词条", {num(strike_cost()), num(S)}));
+    _title_text = [this] { return _tr_fill("正在锻造：%s", {_forging_name()}); };
+    _set_status_later([this, args = std::vector<std::string>{num(strike_cost()), num(S)}] {
+        return _tr_fill("每次敲击消耗 %d 金，敲满 %d 次后每次敲击可随机获得词条", args);
+    });
     _phase = Phase::FORGING;
     if (save) persist_session();
     _notify();
@@ -271,18 +284,18 @@ void ForgeWorkshopState::_rebuild_reforge_recipe() {
 
 bool ForgeWorkshopState::start_reforge() {
     if (!_reforge_source || _reforge_slot_idx < 0) {
-        _set_status(LocaleManager::tr("请选择要强化的装备"));
+        _set_status_later([] { return LocaleManager::tr("请选择要强化的装备"); });
         _notify();
         return false;
     }
     if (in_progress() || ForgeSessionStore::has_active_session()) {
-        _set_status(LocaleManager::tr("已有进行中的锻造，请先完成或继续"));
+        _set_status_later([] { return LocaleManager::tr("已有进行中的锻造，请先完成或继续"); });
         _notify();
         return false;
     }
     SlotRef slot = _inventory ? _inventory->get_slot(_reforge_slot_idx) : nullptr;
     if (!slot || !slot->has_item()) {
-        _set_status(LocaleManager::tr("该装备已不存在"));
+        _set_status_later([] { return LocaleManager::tr("该装备已不存在"); });
         _notify();
         return false;
     }
@@ -300,7 +313,7 @@ bool ForgeWorkshopState::start_reforge() {
         _phase = Phase::SETUP;
         _base_quench_bonuses.clear();
         _base_quench_count = 0;
-        _set_status(LocaleManager::tr("该装备无法保存到锻造记录，已留在背包中"));
+        _set_status_later([] { return LocaleManager::tr("该装备无法保存到锻造记录，已留在背包中"); });
         _notify();
         return false;
     }
@@ -308,7 +321,7 @@ bool ForgeWorkshopState::start_reforge() {
     _inventory->slot_datas[size_t(_reforge_slot_idx)] = nullptr;
     _inventory->emit_inventory_updated();
     persist_session();
-    _init_forging(ItemDisplay::get_item_name(_reforge_source.get()), false);
+    _init_forging(false);
     return true;
 }
 
@@ -336,7 +349,8 @@ ForgeWorkshopState::Strike ForgeWorkshopState::press_hammer() {
         }
     }
     if (!spend(c)) {
-        _set_status(_tr_fill("金币不足，敲击需要 %d 金币", {num(c)}));
+        _set_status_later(
+            [this, args = std::vector<std::string>{num(c)}] { return _tr_fill("金币不足，敲击需要 %d 金币", args); });
         _notify();
         return Strike::NONE;
     }
@@ -357,27 +371,36 @@ void ForgeWorkshopState::finish_strike(Strike kind) {
     const int64_t s = _strikes_since_quench;
     if (s < S) {
         if (at_quench_cap())
-            _set_status(_tr_fill("淬火已达上限（%d 次），再敲 %d 次后可随机获得词条，敲满后才能完成收工",
-                                 {num(CAP), num(S - s)}));
+            _set_status_later([this, args = std::vector<std::string>{num(CAP), num(S - s)}] {
+                return _tr_fill("淬火已达上限（%d 次），再敲 %d 次后可随机获得词条，敲满后才能完成收工", args);
+            });
         else
-            _set_status(_tr_fill("本段 %d/%d，再敲 %d 次后可随机获得词条", {num(s), num(S), num(S - s)}));
+            _set_status_later([this, args = std::vector<std::string>{num(s), num(S), num(S - s)}] {
+                return _tr_fill("本段 %d/%d，再敲 %d 次后可随机获得词条", args);
+            });
     } else if (kind == Strike::QUICK) {
         if (at_quench_cap())
-            _status = ForgeTextFormat::format_status_with_affix(
-                LocaleManager::tr("快速敲击完成！获得 %s，淬火已满（%d 次），可继续敲击重抽词条或完成收工"),
-                _rolled_affix_id, weapon, {num(CAP)});
+            _status_text = [key = "快速敲击完成！获得 %s，淬火已满（%d 次），可继续敲击重抽词条或完成收工",
+                            affix = _rolled_affix_id, weapon, extra = std::vector<std::string>{num(CAP)}] {
+                return ForgeTextFormat::format_status_with_affix(LocaleManager::tr(key), affix, weapon, extra);
+            };
         else
-            _status = ForgeTextFormat::format_status_with_affix(
-                LocaleManager::tr("快速敲击完成！获得 %s，可淬火，继续敲击可重抽词条"), _rolled_affix_id, weapon);
+            _status_text = [key = "快速敲击完成！获得 %s，可淬火，继续敲击可重抽词条", affix = _rolled_affix_id, weapon,
+                            extra = std::vector<std::string>{}] {
+                return ForgeTextFormat::format_status_with_affix(LocaleManager::tr(key), affix, weapon, extra);
+            };
     } else if (_rolled_affix_id.empty()) {
-        _set_status(LocaleManager::tr("本次敲击未出词条，再敲一次试试"));
+        _set_status_later([] { return LocaleManager::tr("本次敲击未出词条，再敲一次试试"); });
     } else if (at_quench_cap()) {
-        _status = ForgeTextFormat::format_status_with_affix(
-            LocaleManager::tr("获得 %s，淬火已满（%d 次），可继续敲击重抽词条或完成收工"), _rolled_affix_id, weapon,
-            {num(CAP)});
+        _status_text = [key = "获得 %s，淬火已满（%d 次），可继续敲击重抽词条或完成收工", affix = _rolled_affix_id,
+                        weapon, extra = std::vector<std::string>{num(CAP)}] {
+            return ForgeTextFormat::format_status_with_affix(LocaleManager::tr(key), affix, weapon, extra);
+        };
     } else {
-        _status = ForgeTextFormat::format_status_with_affix(
-            LocaleManager::tr("获得 %s，已敲满本段可淬火，继续敲击可重抽词条"), _rolled_affix_id, weapon);
+        _status_text = [key = "获得 %s，已敲满本段可淬火，继续敲击可重抽词条", affix = _rolled_affix_id, weapon,
+                        extra = std::vector<std::string>{}] {
+            return ForgeTextFormat::format_status_with_affix(LocaleManager::tr(key), affix, weapon, extra);
+        };
     }
     _hammer_busy = false;
     persist_session();
@@ -387,7 +410,9 @@ void ForgeWorkshopState::finish_strike(Strike kind) {
 bool ForgeWorkshopState::quench() {
     if (_phase != Phase::FORGING || !in_progress() || _strikes_since_quench < S) return false;
     if (at_quench_cap()) {
-        _set_status(_tr_fill("已达最大淬火次数（%d 次），无法继续淬火，请完成收工", {num(CAP)}));
+        _set_status_later([this, args = std::vector<std::string>{num(CAP)}] {
+            return _tr_fill("已达最大淬火次数（%d 次），无法继续淬火，请完成收工", args);
+        });
         _notify();
         return false;
     }
@@ -398,13 +423,14 @@ bool ForgeWorkshopState::quench() {
     _strikes_since_quench = 0;
     const std::string b = ForgeTextFormat::format_quench_bonus(bonus);
     if (result_fits()) {
-        const std::string tail =
-            at_quench_cap()
-                ? ForgeTextFormat::enrich_text(_tr_fill("，已达上限（%d 次），继续锻造或完成收工", {num(CAP)}))
-                : ForgeTextFormat::enrich_text(_tr_fill("，继续锻造每次 %d 金，或收工", {num(strike_cost())}));
-        _status = _tr_fill("淬火完成！本次词条强化%s%s", {b, tail});
+        _status_text = [this, b, capped = at_quench_cap(), cost = num(strike_cost())] {
+            const std::string tail =
+                capped ? ForgeTextFormat::enrich_text(_tr_fill("，已达上限（%d 次），继续锻造或完成收工", {num(CAP)}))
+                       : ForgeTextFormat::enrich_text(_tr_fill("，继续锻造每次 %d 金，或收工", {cost}));
+            return _tr_fill("淬火完成！本次词条强化%s%s", {b, tail});
+        };
     } else {
-        _status = _tr_fill("淬火完成！本次词条强化%s，背包已满，请整理后再收工", {b});
+        _status_text = [this, b] { return _tr_fill("淬火完成！本次词条强化%s，背包已满，请整理后再收工", {b}); };
     }
     _phase = Phase::POST_QUENCH;
     persist_session();
@@ -415,9 +441,13 @@ bool ForgeWorkshopState::quench() {
 void ForgeWorkshopState::continue_forging() {
     if (_phase != Phase::POST_QUENCH || !in_progress()) return;
     if (at_quench_cap())
-        _set_status(_tr_fill("继续敲击（%d 金/次），敲满 %d 次后可重抽词条，或完成收工", {num(strike_cost()), num(S)}));
+        _set_status_later([this, args = std::vector<std::string>{num(strike_cost()), num(S)}] {
+            return _tr_fill("继续敲击（%d 金/次），敲满 %d 次后可重抽词条，或完成收工", args);
+        });
     else
-        _set_status(_tr_fill("继续锻造（%d 金/次），敲满 %d 次后每次敲击可随机获得词条", {num(strike_cost()), num(S)}));
+        _set_status_later([this, args = std::vector<std::string>{num(strike_cost()), num(S)}] {
+            return _tr_fill("继续锻造（%d 金/次），敲满 %d 次后每次敲击可随机获得词条", args);
+        });
     _phase = Phase::FORGING;
     persist_session();
     _notify();
@@ -426,35 +456,36 @@ void ForgeWorkshopState::continue_forging() {
 bool ForgeWorkshopState::complete() {
     if (!completion_offered()) return false;
     if (!_inventory) {
-        _set_status(LocaleManager::tr("错误：锻造数据丢失，请关闭锻造界面重新打开"));
+        _set_status_later([] { return LocaleManager::tr("错误：锻造数据丢失，请关闭锻造界面重新打开"); });
         _notify();
         return false;
     }
     if (!_reforge_mode && !_recipe) {
-        _set_status(LocaleManager::tr("错误：配方数据丢失，请重新选择配方开始锻造"));
+        _set_status_later([] { return LocaleManager::tr("错误：配方数据丢失，请重新选择配方开始锻造"); });
         _notify();
         return false;
     }
     std::shared_ptr<SlotData> slot = make_result_slot();
     if (!slot) {
-        _set_status(LocaleManager::tr("锻造失败：无法生成物品，请尝试放弃后重新锻造"));
+        _set_status_later([] { return LocaleManager::tr("锻造失败：无法生成物品，请尝试放弃后重新锻造"); });
         _notify();
         return false;
     }
     if (!_inventory->can_pick_up_slot_data(slot)) {
-        _set_status(LocaleManager::tr("背包已满，请先整理背包再收工"));
+        _set_status_later([] { return LocaleManager::tr("背包已满，请先整理背包再收工"); });
         _notify();
         return false;
     }
     if (!_inventory->pick_up_slot_data(slot)) {
-        _set_status(LocaleManager::tr("背包已满，请先整理背包"));
+        _set_status_later([] { return LocaleManager::tr("背包已满，请先整理背包"); });
         _notify();
         return false;
     }
     // The tier counts this session's quenches only (the quality line counts the item's earlier ones too).
     const std::string tier =
         ForgeTextFormat::format_tier_label(ForgeQuality::get_tier_label(_total_strikes, _quench_count));
-    _set_status(_tr_fill("锻造完成：%s（%s）", {ItemDisplay::get_item_name(slot->get_item_data().get()), tier}));
+    _set_status_later([this, args = std::vector<std::string>{ItemDisplay::get_item_name(slot->get_item_data().get()),
+                                                             tier}] { return _tr_fill("锻造完成：%s（%s）", args); });
     ForgeSessionStore::clear_session();
     reset_session();
     _notify();
@@ -490,7 +521,7 @@ void ForgeWorkshopState::_do_abandon(const std::shared_ptr<SlotData>& returned) 
     if (returned) {
         if (!_inventory->pick_up_slot_data(returned)) {
             // The room was there a moment ago; should placing still fail, nothing is cleared.
-            _set_status(LocaleManager::tr("背包已满，请先整理背包"));
+            _set_status_later([] { return LocaleManager::tr("背包已满，请先整理背包"); });
             _notify();
             return;
         }
@@ -498,11 +529,12 @@ void ForgeWorkshopState::_do_abandon(const std::shared_ptr<SlotData>& returned) 
     }
     ForgeSessionStore::clear_session();
     reset_session();
-    _title.clear();
+    _title_text = nullptr;
     if (kept)
-        _set_status(_tr_fill("已放弃锻造，保留淬火词条：%s", {name}));
+        _set_status_later(
+            [this, args = std::vector<std::string>{name}] { return _tr_fill("已放弃锻造，保留淬火词条：%s", args); });
     else
-        _set_status(LocaleManager::tr("已放弃锻造（材料与已付金币不退还）"));
+        _set_status_later([] { return LocaleManager::tr("已放弃锻造（材料与已付金币不退还）"); });
     _phase = Phase::SETUP;
     _notify();
 }
@@ -608,8 +640,8 @@ bool ForgeWorkshopState::_try_restore_reforge(const Json& record) {
     _rebuild_reforge_recipe();
     _restore_common_data(record);
     _resolve_restore_phase(json_int(record, "phase"));
-    _title = _tr_fill("正在锻造：%s", {ItemDisplay::get_item_name(_reforge_source.get())});
-    _set_status(LocaleManager::tr("强化进行中，关闭后可随时继续"));
+    _title_text = [this] { return _tr_fill("正在锻造：%s", {_forging_name()}); };
+    _set_status_later([] { return LocaleManager::tr("强化进行中，关闭后可随时继续"); });
     return true;
 }
 
@@ -636,8 +668,8 @@ bool ForgeWorkshopState::try_restore_session() {
     _recipe = recipe;
     _restore_common_data(record);
     _resolve_restore_phase(json_int(record, "phase"));
-    _title = _tr_fill("正在锻造：%s", {recipe->get_localized_display_name()});
-    _set_status(LocaleManager::tr("锻造进行中，关闭后可随时继续"));
+    _title_text = [this] { return _tr_fill("正在锻造：%s", {_forging_name()}); };
+    _set_status_later([] { return LocaleManager::tr("锻造进行中，关闭后可随时继续"); });
     _notify();
     return true;
 }

@@ -120,8 +120,9 @@ public:
     std::string display_name() const;
 
     // ---- texts for the view ---------------------------------------------------------------------------
-    const std::string& status() const { return _status; }
-    const std::string& title() const { return _title; }
+    // The status line and the title, built in the current language each time they are asked.
+    std::string status() const;
+    std::string title() const;
     std::string strike_line() const;
     std::string quality_text() const;
     // The hammer button: text and whether it is enabled.
@@ -136,9 +137,11 @@ public:
     std::function<void()> changed;
 
 private:
-    void _init_forging(const std::string& display_name, bool save);
-    void _set_status(const std::string& text);
-    void _set_status_raw(std::string text) { _status = std::move(text); }
+    void _init_forging(bool save);
+    // The status line from `make` (its numbers coloured), built again whenever it is asked.
+    void _set_status_later(std::function<std::string()> make);
+    // The recipe's name, or the piece's being forged again.
+    std::string _forging_name() const;
     void _restore_common_data(const Json& record);
     bool _try_restore_reforge(const Json& record);
     void _resolve_restore_phase(int64_t stored_phase);
@@ -166,6 +169,6 @@ private:
     int64_t _base_quench_count = 0;
     bool _abandon_confirm_pending = false;
     std::shared_ptr<ForgeRecipe> _reforge_recipe;
-    std::string _status;
-    std::string _title;
+    std::function<std::string()> _status_text;
+    std::function<std::string()> _title_text;
 };

@@ -252,6 +252,11 @@ void MainMenu::_build_buttons(Control* root) {
     settings_button->set_custom_minimum_size({58, UiKit::BUTTON_HEIGHT});
     quit_button = UiKit::button(row, "QuitButton", "退出游戏");
     quit_button->set_custom_minimum_size({58, UiKit::BUTTON_HEIGHT});
+    // Every row as wide as the column, whatever the language's words: the pairs share their row, so the
+    // rows' edges line up under the start button.
+    for (Button* b : {my_island_button, marble_button, settings_button, quit_button})
+        b->set_h_size_flags(Control::SIZE_EXPAND_FILL);
+    start_button->set_h_size_flags(Control::SIZE_FILL);
     start_button->pressed.connect([this] { _on_button_pressed(start_button); }, this);
     settings_button->pressed.connect([this] { _on_button_pressed(settings_button); }, this);
     quit_button->pressed.connect([this] { _on_button_pressed(quit_button); }, this);

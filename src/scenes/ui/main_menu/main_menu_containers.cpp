@@ -48,6 +48,14 @@ void MainMenu::_build_menu_inventory_view() {
         chest->set_name("Chest");
         holder->add_child(std::move(made));
     }
+    // The chest is the warehouse's picture: a press on it opens the warehouse, as its entry does.
+    auto* chest_button = _ui_root->make_child<Button>();
+    chest_button->set_name("WarehouseChestButton");
+    chest_button->set_flat(true);
+    chest_button->set_focus_mode(Control::FOCUS_NONE);
+    chest_button->set_position({342, 204}); // over the chest's 16 x 16 picture, whose feet stand at (350, 220)
+    chest_button->set_size({16, 16});
+    chest_button->pressed.connect([this] { _on_inventory_ui_pressed(); }, this);
     auto* entries = UiKit::column(_ui_root, 4, "InventoryEntries");
     entries->set_position({360, 200});
     _warehouse_button = UiKit::button(entries, "WarehouseButton", "仓库", GameTheme::SMALL_BUTTON);

@@ -56,8 +56,11 @@ public:
         }
         Ref<Font> font = get_theme_font();
         for (int i = 0; i < SEGMENT_COUNT; ++i) {
-            // Each character on a line of its own along the sector's middle, from the rim inward.
+            // Each character on a line of its own along the sector's middle, from the rim inward, turned
+            // so that its top faces the rim: every label reads from the rim inwards, on either half.
             const std::string label = segments()[size_t(i)].label;
+            const float middle = step * (float(i) + 0.5f);
+            const float turn = middle + rot; // the glyph's up points away from the centre
             float radius = 0.85f * r;
             for (size_t at = 0; at < label.size();) {
                 const unsigned char lead = static_cast<unsigned char>(label[at]);
@@ -65,15 +68,16 @@ public:
                 const std::string ch = label.substr(at, len);
                 at += len;
                 if (font) {
-                    const Vector2 p = point(step * (float(i) + 0.5f), radius);
                     const float w = font->get_string_width(ch, font_size);
-                    draw_string(font, p + Vector2(-w * 0.5f, float(font_size) * 0.4f), ch, HorizontalAlignment::LEFT,
-                                -1.0f, font_size, Color(0.05f, 0.05f, 0.08f, 1));
+                    draw_set_transform(point(middle, radius), turn);
+                    draw_string(font, Vector2(-w * 0.5f, float(font_size) * 0.4f), ch, HorizontalAlignment::LEFT, -1.0f,
+                                font_size, Color(0.05f, 0.05f, 0.08f, 1));
                 }
                 radius -= float(font_size) * 1.05f;
                 if (radius < 4.0f) break;
             }
         }
+        draw_set_transform(Vector2());
         draw_arc(c, r, 0, float(TAU), 48, Color(0.15f, 0.15f, 0.18f, 1), 0.5f);
         const float half = std::clamp(0.08f * r, 3.0f, 10.0f);
         draw_colored_polygon({c + Vector2(0, -(r - 4)), c + Vector2(-half, -(r + 12)), c + Vector2(half, -(r + 12))},

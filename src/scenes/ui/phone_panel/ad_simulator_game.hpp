@@ -47,6 +47,8 @@ public:
     bool is_spinning() const { return _spinning; }
     bool is_waiting_for_ad() const { return _waiting; }
     double get_rotation_radians() const { return _rotation; }
+    // The control the wheel is drawn on (its centre is the wheel's).
+    Control* get_wheel_surface() const { return _wheel; }
     Label* get_spin_count_label() const { return _count_label; }
     Button* get_ad_button() const { return _ad_button; }
     Button* get_spin_button() const { return _spin_button; }

@@ -38,9 +38,10 @@ constexpr Vector2 SECTION_TITLE_OFFSET{12.0f, 22.0f};
 
 // A flat, dim, thinly framed box with round corners.
 Ref<StyleBox> placeholder_box() {
-    auto box = std::make_shared<StyleBoxFlat>(Color(0.1f, 0.11f, 0.14f, 0.6f));
+    // Opaque: the pane lies over the tree's nodes and the menu behind, which must not show through it.
+    auto box = std::make_shared<StyleBoxFlat>(Color(0.1f, 0.11f, 0.14f, 1.0f));
     box->set_border_width_all(1);
-    box->border_color = Color(0.3f, 0.32f, 0.38f, 0.6f);
+    box->border_color = Color(0.3f, 0.32f, 0.38f, 1.0f);
     box->set_corner_radius_all(6);
     box->set_content_margin_all(8);
     return box;

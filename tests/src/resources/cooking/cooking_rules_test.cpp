@@ -3,12 +3,14 @@
 #include <limits>
 #include <set>
 
+#include "engine/scene/scene_tree.hpp"
 #include "src/resources/cooking/cooking_food_economy.hpp"
 #include "src/resources/cooking/ingredient_food_economy.hpp"
 #include "src/resources/items/consumables/item_data_food.hpp"
 #include "src/resources/items/game_item_kinds.hpp"
 #include "src/resources/items/item_display.hpp"
 #include "src/resources/items/pets/item_data_pet_food.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/resources/services/profile_number_read.hpp"
 #include "src/scenes/ui/inventory/inventory_trade_rules.hpp"
 #include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
@@ -251,4 +253,21 @@ TEST(CookingFoodEconomyTest, PetFoodIsPricedByTheXpItFeeds) {
         SlotData one(c.item, 1);
         EXPECT_EQ(InventoryTradeRules::trade_line_price(&one, 3), 3 * c.value) << c.what;
     }
+}
+
+// The pot's line for a pet food names the experience the food itself gives, in Chinese and in English:
+// one source (the food's template) for what the line promises and what feeding gives.
+TEST_F(KitchenWorld, APetFoodsLineNamesTheExperienceTheFoodGives) {
+    CookingRecipeRef delicacy = recipe("pet_delicacy");
+    ASSERT_NE(delicacy, nullptr);
+    const auto* food = dynamic_cast<const ItemDataPetFood*>(delicacy->result_item.get());
+    ASSERT_NE(food, nullptr);
+    const std::string xp = std::to_string(food->xp_per_unit());
+    EXPECT_NE(delicacy->get_localized_description().find("宠物+" + xp + "经验"), std::string::npos)
+        << delicacy->get_localized_description();
+    SceneTree tree;
+    auto* locale = tree.get_root()->add_child(std::make_unique<LocaleManager>());
+    locale->set_locale("en");
+    EXPECT_NE(delicacy->get_localized_description().find("pet +" + xp + " XP"), std::string::npos)
+        << delicacy->get_localized_description();
 }

@@ -9,6 +9,7 @@
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/containers/inventory_container_manager.hpp"
 #include "src/resources/items/item_data.hpp"
+#include "src/resources/items/item_display.hpp"
 #include "src/resources/items/item_persistence.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/items/material_economy.hpp"
@@ -129,3 +130,21 @@ TEST_F(PackagedItems, IconsFollowTheDrawingRules) {
 }
 
 } // namespace
+
+// What a tooltip's type line calls an item: the gadgets a player uses from the hot bar (the phone, the
+// compass, the scarecrow remote, the eye toy) are 道具 by their data, never 材料; a plain material still is.
+TEST_F(PackagedItems, HotBarGadgetsAreNotMaterials) {
+    for (const char* path : {"res://resources/items/phone/手机", "res://resources/items/rare/指南针",
+                             "res://resources/items/稻草人的遥控器", "res://resources/items/rare/Vhorrun之眼玩具"}) {
+        SCOPED_TRACE(path);
+        auto item = ItemTemplates::load_item(path, "test");
+        ASSERT_NE(item, nullptr);
+        const std::string type = ItemDisplay::get_type_detail_label(item.get());
+        EXPECT_EQ(type.find("材料"), std::string::npos) << type;
+    }
+    EXPECT_EQ(
+        ItemDisplay::get_type_detail_label(ItemTemplates::load_item("res://resources/items/phone/手机", "test").get()),
+        "道具");
+    EXPECT_EQ(ItemDisplay::get_type_detail_label(ItemTemplates::load_item("res://resources/items/wood", "test").get()),
+              "材料");
+}

@@ -11,6 +11,7 @@
 #include "engine/ui/widgets.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/locale_text.hpp"
 #include "src/resources/services/text_format.hpp"
 
 namespace {
@@ -161,7 +162,8 @@ TEST_F(LocaleManagerTest, ControlsTranslateThemselvesOnEntryAndOnLocaleChange) {
     locale->set_locale("en");
     Node* scene = tree.get_root()->make_child<Node>();
     auto* known = scene->make_child<TestLabel>("背包");
-    auto* unknown = scene->make_child<TestLabel>("Backpack");
+    auto* unknown = scene->make_child<TestLabel>("Knapsack");    // neither a key nor a translation
+    auto* translated = scene->make_child<TestLabel>("Backpack"); // given already translated
     auto* options = scene->make_child<TestOptions>();
     auto* doomed = scene->make_child<TestLabel>("金币");
     doomed->queue_free();
@@ -169,8 +171,10 @@ TEST_F(LocaleManagerTest, ControlsTranslateThemselvesOnEntryAndOnLocaleChange) {
     tree.step(1);
     EXPECT_EQ(known->text, "Backpack");
     EXPECT_EQ(known->get_meta("i18n_src").as_string(), "背包");
-    EXPECT_EQ(unknown->text, "Backpack");
+    EXPECT_EQ(unknown->text, "Knapsack");
     EXPECT_FALSE(unknown->has_meta("i18n_src"));
+    EXPECT_EQ(translated->text, "Backpack");
+    EXPECT_EQ(translated->get_meta("i18n_src").as_string(), "背包"); // its source found again
 
     // Items given after entry get their sources at the first localisation that sees them.
     options->items = {"背包", "金币"};
@@ -181,7 +185,8 @@ TEST_F(LocaleManagerTest, ControlsTranslateThemselvesOnEntryAndOnLocaleChange) {
     known->text = "code changed me";
     locale->set_locale("zh_TW");
     EXPECT_EQ(known->text, "背包");
-    EXPECT_EQ(unknown->text, "Backpack");
+    EXPECT_EQ(unknown->text, "Knapsack");
+    EXPECT_EQ(translated->text, "背包");
     EXPECT_EQ(options->items, (std::vector<std::string>{"背包", "金幣", "金币"}));
 }
 
@@ -270,3 +275,48 @@ TEST(LocaleManagerStaticTest, WithoutTheServiceTheKeyIsUsed) {
 }
 
 } // namespace
+
+// The toolkit's labels and buttons: a text code hands them later passes through the translator. A source
+// text shows translated, a translated text finds its source, and both follow the next change of language;
+// a text built by code and bound comes back built anew; a text of the code's own (a count, a name) is left
+// as given; code handing a bound control a text of its own ends the binding.
+TEST_F(LocaleManagerTest, TextsHandedLaterFollowTheLanguage) {
+    locale->set_locale("en");
+    Node* scene = tree.get_root()->make_child<Node>();
+    auto* start = scene->make_child<Button>();
+    auto* status = scene->make_child<Label>();
+    auto* count = scene->make_child<Label>();
+    auto* built = scene->make_child<Label>();
+    auto* taken_back = scene->make_child<Label>();
+    tree.step(1);
+    start->set_text("金币"); // a source text, set again after a round
+    EXPECT_EQ(start->get_text(), "Coins");
+    status->set_text(LocaleManager::tr("背包")); // already translated
+    EXPECT_EQ(status->get_text(), "Backpack");
+    count->set_text("x12");
+    int coins = 3;
+    LocaleText::bind(built, [&] {
+        return LocaleManager::tr_fmt("获得 {0} 个{1}", {std::to_string(coins), LocaleManager::tr("金币")});
+    });
+    EXPECT_EQ(built->get_text(), "Got 3 Coins");
+    EXPECT_TRUE(LocaleText::is_bound(built));
+    LocaleText::bind(taken_back, [] { return LocaleManager::tr("背包"); });
+    taken_back->set_text("Knapsack");
+    EXPECT_FALSE(LocaleText::is_bound(taken_back));
+
+    coins = 4;
+    locale->set_locale("zh_TW");
+    EXPECT_EQ(start->get_text(), "金幣");
+    EXPECT_EQ(status->get_text(), "背包");
+    EXPECT_EQ(count->get_text(), "x12");
+    EXPECT_EQ(built->get_text(), "獲得 4 個金幣");
+    EXPECT_EQ(taken_back->get_text(), "Knapsack");
+    locale->set_locale("en");
+    EXPECT_EQ(start->get_text(), "Coins");
+    EXPECT_EQ(status->get_text(), "Backpack");
+    EXPECT_EQ(built->get_text(), "Got 4 Coins");
+    // A control under the never-translate mark keeps what it is given.
+    count->set_meta(LocaleManager::SOURCE_META, std::string());
+    count->set_text("金币");
+    EXPECT_EQ(count->get_text(), "金币");
+}

@@ -128,8 +128,8 @@ TEST_F(SettingsPanelTest, ThreeTabsShowTheServicesStateAndFollowTheLanguage) {
     EXPECT_EQ(panel->window_mode_option->get_item_text(2), "Borderless");
     EXPECT_EQ(panel->language_option->get_selected(), en);
     EXPECT_EQ(items_of(panel->resolution_option), resolutions);
-    EXPECT_EQ(items_of(panel->language_option),
-              (std::vector<std::string>{"Simplified Chinese", "Traditional Chinese", "English"}));
+    // Each language named in its own script, whatever the language shown.
+    EXPECT_EQ(items_of(panel->language_option), (std::vector<std::string>{"简体中文", "繁體中文", "English"}));
     // The lists' buttons show the chosen entries in English too.
     EXPECT_EQ(panel->language_option->get_text(), "English");
     EXPECT_EQ(panel->graphics_quality_option->get_text(),
