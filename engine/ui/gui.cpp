@@ -785,6 +785,45 @@ bool Gui::_tooltip_covered(const Control* tip, const Control* owner) const {
     return false;
 }
 
+namespace {
+// Appends the boxes of the shown controls under `n` that hover tooltips keep off.
+void collect_kept_off(const Node* n, std::vector<Rect2>& out) {
+    const auto* c = dynamic_cast<const Control*>(n);
+    if (c != nullptr) {
+        if (!c->is_visible()) return;
+        if (c->has_meta(Gui::TOOLTIP_KEEPS_OFF_META) && c->is_visible_in_tree()) out.push_back(c->get_global_rect());
+    }
+    for (const Node* k : n->get_children()) collect_kept_off(k, out);
+}
+} // namespace
+
+Vector2 Gui::_tooltip_position(Vector2 size, const Control* owner) const {
+    const Vector2 view = Viewport::main().get_size();
+    auto inside = [&](Vector2 p) {
+        return Vector2(std::max(0.0f, std::min(p.x, view.x - size.x)), std::max(0.0f, std::min(p.y, view.y - size.y)));
+    };
+    // Below and right of the pointer, kept inside the view (above it where there is no room below).
+    Vector2 p = _last_mouse + Vector2(8, 12);
+    if (p.x + size.x > view.x) p.x = std::max(0.0f, view.x - size.x);
+    if (p.y + size.y > view.y) p.y = std::max(0.0f, _last_mouse.y - size.y - 4);
+    std::vector<Rect2> kept_off;
+    if (const Control* root = gui_root_of(owner)) collect_kept_off(root, kept_off);
+    auto clear = [&](Vector2 at) {
+        const Rect2 r(at, size);
+        return std::none_of(kept_off.begin(), kept_off.end(), [&r](const Rect2& b) { return b.intersects(r); });
+    };
+    if (clear(p)) return p;
+    // Over a button the player is about to press (a chooser's confirm): the other sides of the pointer,
+    // the first that leaves every such button free.
+    const Vector2 m = _last_mouse;
+    for (Vector2 at : {Vector2(m.x + 8, m.y - size.y - 4), Vector2(m.x - size.x - 8, m.y + 12),
+                       Vector2(m.x - size.x - 8, m.y - size.y - 4)}) {
+        at = inside(at);
+        if (clear(at) && !Rect2(at, size).has_point(m)) return at;
+    }
+    return p;
+}
+
 void Gui::_frame_end() {
     _close_orphan_popups();
     if (Control* shown = _tooltip.get()) {
@@ -826,13 +865,7 @@ void Gui::_frame_end() {
     tip->set_mouse_filter_recursive(Control::MOUSE_FILTER_IGNORE);
     tip->set_top_level(true);
     Control* t = overlay->add_child(std::move(tip));
-    // Below and right of the pointer, kept inside the view.
-    Vector2 size = t->get_combined_minimum_size();
-    Vector2 view = Viewport::main().get_size();
-    Vector2 p = _last_mouse + Vector2(8, 12);
-    if (p.x + size.x > view.x) p.x = std::max(0.0f, view.x - size.x);
-    if (p.y + size.y > view.y) p.y = std::max(0.0f, _last_mouse.y - size.y - 4);
-    t->set_position(p);
+    t->set_position(_tooltip_position(t->get_combined_minimum_size(), over));
     _tooltip = WeakRef<Control>(t);
     _tooltip_owner = WeakRef<Control>(over);
     // Where it would lie over something drawn above its control, it does not show; the pointer resting

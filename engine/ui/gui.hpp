@@ -49,6 +49,9 @@ public:
     // A top-level root with this meta set (a see-through backdrop that closes its popup on a press) hands
     // a wheel it does not take on to what lies under it: the list under the pointer still scrolls.
     static constexpr const char* WHEEL_PASSES_META = "_wheel_passes_through";
+    // A shown control with this meta set (a chooser's confirm and cancel buttons) is never lain over by a
+    // hover tooltip of a control under the same root: the tooltip goes to another side of the pointer.
+    static constexpr const char* TOOLTIP_KEEPS_OFF_META = "_tooltip_keeps_off";
     Control* get_hovered_control() const;
     Control* get_focus_owner() const;
 
@@ -118,6 +121,9 @@ private:
     // Whether the tooltip `tip` (placed, not yet or already shown) would lie over something drawn above
     // `owner`: the control under one of its points belongs to another root that is drawn over the owner's.
     bool _tooltip_covered(const Control* tip, const Control* owner) const;
+    // Where a hover tooltip of `size` for `owner` goes: beside the pointer, inside the view, on a side where
+    // it lies over none of the controls of the owner's root that tooltips keep off.
+    Vector2 _tooltip_position(Vector2 size, const Control* owner) const;
     Node* _overlay();
 
     bool _viewport_hooked = false;

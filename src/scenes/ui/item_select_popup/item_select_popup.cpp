@@ -8,6 +8,7 @@
 #include "engine/input/input_events.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
+#include "engine/ui/gui.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
@@ -44,6 +45,8 @@ Button* action_button(HBoxContainer* row, const char* name) {
     b->set_custom_minimum_size({0, ItemSelectPopup::BUTTON_MIN_HEIGHT});
     b->set_focus_mode(Control::FOCUS_NONE);
     b->set_process_mode(Node::PROCESS_MODE_ALWAYS);
+    // A cell's details (the hover tooltip, the phone's card) never lie over the chooser's answers.
+    b->set_meta(Gui::TOOLTIP_KEEPS_OFF_META, Variant(true));
     return b;
 }
 } // namespace
@@ -335,8 +338,14 @@ bool ItemSelectPopup::_handle_touch(InputEvent& event) {
     if (auto* t = dynamic_cast<InputEventScreenTouch*>(&event)) {
         if (t->pressed) {
             for (Button* b : {_select_all, _cancel, _confirm})
-                if (b != nullptr && b->is_visible_in_tree() && b->get_global_rect().has_point(t->position))
+                if (b != nullptr && b->is_visible_in_tree() && b->get_global_rect().has_point(t->position)) {
+                    // The press is the button's: a card still showing closes, and its backdrop (freed at
+                    // the end of the frame) lets this press through to the button.
+                    if (Control* backdrop = ItemInfoPopup::get_backdrop())
+                        backdrop->set_mouse_filter(MOUSE_FILTER_IGNORE);
+                    ItemInfoPopup::hide();
                     return false;
+                }
             const int64_t hit = _cell_at(t->position);
             if (hit < 0) return false; // the backdrop or the scroll area takes it
             _press = {};

@@ -1,21 +1,33 @@
 #include "src/scenes/ui/item_tooltip/item_tooltip.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/render/viewport.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/gui.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/items/item_data.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 #include "src/scenes/ui/inventory/inventory_slot.hpp"
 #include "src/scenes/ui/item_tooltip/item_tooltip_sources.hpp"
 
 namespace {
 const ItemTooltipSources g_plain_sources;
 const ItemTooltipSources* g_sources = nullptr;
+
+// Appends the boxes of the shown controls under `n` that tooltips keep off.
+void collect_kept_off(const Node* n, std::vector<Rect2>& out) {
+    if (const auto* c = dynamic_cast<const Control*>(n)) {
+        if (!c->is_visible()) return;
+        if (c->has_meta(Gui::TOOLTIP_KEEPS_OFF_META) && c->is_visible_in_tree()) out.push_back(c->get_global_rect());
+    }
+    for (const Node* k : n->get_children()) collect_kept_off(k, out);
+}
 
 // A control that only holds rows; the tooltip places them itself.
 Control* holder(Node* parent, const char* name) {
@@ -207,6 +219,11 @@ void ItemTooltip::pin_to_mobile_bottom(float margin) {
         y = margin;
     else
         y = std::max(margin, y);
+    // The buttons its host answers with (a chooser's confirm and cancel) stay free: the card moves right
+    // above or below them where it would lie over one.
+    std::vector<Rect2> kept_off;
+    if (const Node* host = get_parent()) collect_kept_off(host, kept_off);
+    if (!kept_off.empty()) y = KeepClear::clear_top(x, size.x, size.y, y, kept_off, screen.y);
     set_global_position({x, y});
 }
 
