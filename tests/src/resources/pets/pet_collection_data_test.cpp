@@ -236,9 +236,15 @@ TEST_F(PetOperations, IncubationSlotsFillAndHatch) {
 // back whole, run after run; only filling a slot and hatching refuse while the collection is over them.
 TEST_F(PetOperations, ASaveOverTheSlotsAndTheCapReadsBackWholeAndOnlyTheOperationsRefuse) {
     Json eggs = Json::array(), pets = Json::array();
+    // Built by appending: GCC 12's optimiser warns falsely on `"p" + std::to_string(i)` here.
+    auto id = [](char prefix, int i) {
+        std::string text(1, prefix);
+        text += std::to_string(i);
+        return text;
+    };
     for (int i = 0; i < PetCollectionData::MAX_EGGS + 1; ++i)
-        eggs.push_back(Json{{"egg_id", "e" + std::to_string(i)}, {"species_id", "minotaur_combat"}});
-    for (int i = 0; i < PetCollectionData::MAX_PETS + 1; ++i) pets.push_back(pet_json("p" + std::to_string(i)));
+        eggs.push_back(Json{{"egg_id", id('e', i)}, {"species_id", "minotaur_combat"}});
+    for (int i = 0; i < PetCollectionData::MAX_PETS + 1; ++i) pets.push_back(pet_json(id('p', i)));
     Json saved{{"eggs", eggs}, {"pets", pets}, {"active_pet_ids", {"p100", "p3"}}};
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE(run);
