@@ -498,6 +498,8 @@ SDL_Texture* RenderDevice::get_texture(const Ref<Texture2D>& texture) {
         _uploads.erase(texture->get_id());
         return nullptr;
     }
+    // The device holds the whole picture now; a large one need not be kept a second time in memory.
+    texture->release_pixels();
     return up.texture;
 }
 

@@ -272,11 +272,13 @@ const Image& Texture2D::get_pixels() const {
 }
 
 Vector2i Texture2D::get_pixel_size() const {
+    if (_released) return _pending_pixels; // known without reading the pixels back
     if (!is_rasterised()) _rasterise();
     return _sparse.is_empty() ? _pixels.get_size() : _sparse.get_size();
 }
 
 bool Texture2D::is_sparse() const {
+    if (_released) return _released_sparse;
     if (!is_rasterised()) _rasterise();
     return !_sparse.is_empty();
 }
@@ -306,9 +308,31 @@ void Texture2D::read_pixel_rows(int y0, int rows, uint8_t* out) const {
         std::memcpy(out + size_t(y - y0) * row_bytes, _pixels.data() + size_t(y) * row_bytes, row_bytes);
 }
 
+bool Texture2D::release_pixels() const {
+    if (!is_rasterised() || _placeholder || _source_file.empty() || !ArtDiskCache::is_enabled()) return false;
+    const Vector2i size = _sparse.is_empty() ? _pixels.get_size() : _sparse.get_size();
+    if (size_t(std::max(0, size.x)) * size_t(std::max(0, size.y)) * 4 < SPARSE_MIN_BYTES) return false;
+    // Only what the cache holds: the pixels come back from it, not from the rasteriser.
+    if (!FileAccess::exists(ArtDiskCache::entry_path(_source_file, size))) return false;
+    _released_sparse = !_sparse.is_empty();
+    _pixels = Image();
+    _sparse = SparseImage();
+    _pending_pixels = size;
+    _released = true;
+    return true;
+}
+
 void Texture2D::_rasterise() const {
     const Vector2i size = _pending_pixels;
     _pending_pixels = {0, 0};
+    if (_released) {
+        _released = false;
+        if (Image kept; ArtDiskCache::load(_source_file, size, kept) && kept.get_size() == size) {
+            _pixels = std::move(kept);
+            _settle();
+            return;
+        }
+    }
     rasterise_svg(_source_file, size.x, size.y, _pixels, &_sparse);
     if ((_sparse.is_empty() ? _pixels.get_size() : _sparse.get_size()) != size) {
         _sparse = SparseImage();
@@ -349,6 +373,7 @@ void Texture2D::update(const Image& pixels, Vector2i logical_size) {
     _pixels = pixels;
     _sparse = SparseImage();
     _pending_pixels = {0, 0};
+    _released = false;
     if (logical_size.x > 0 && logical_size.y > 0) _logical_size = logical_size;
     if (_logical_size.x <= 0 || _logical_size.y <= 0) _logical_size = _pixels.get_size();
     _source_file.clear();

@@ -52,6 +52,12 @@ public:
     // sparse is laid out whole by this call and kept so from then on: drawing uses the calls below.
     const Image& get_pixels() const;
     bool is_rasterised() const { return _pending_pixels.x <= 0; }
+    // Lets the pixels go once a render device holds the whole picture: a large picture rasterised from
+    // its SVG whose pixels the art cache keeps on disk is read back from there when it is asked for
+    // again (the same pixels; not counted as a picture made). True when they were let go.
+    bool release_pixels() const;
+    // Whether the pixels were let go and not read back since.
+    bool is_released() const { return _released; }
     Vector2 get_pixel_scale() const;
     // The size of the stored pixels (rasterised first when still to be made).
     Vector2i get_pixel_size() const;
@@ -123,8 +129,10 @@ private:
     mutable Vector2i _pending_pixels{0, 0}; // the size `_source_file` is still to be rasterised at
     Vector2i _logical_size;
     std::string _path;
-    std::string _source_file;          // SVG file to re-rasterise for get_image()
-    mutable bool _placeholder = false; // also set when the pixels could not be made at first draw
+    std::string _source_file;              // SVG file to re-rasterise for get_image()
+    mutable bool _placeholder = false;     // also set when the pixels could not be made at first draw
+    mutable bool _released = false;        // the pixels let go by release_pixels(), still to be read back
+    mutable bool _released_sparse = false; // whether they were kept sparse when let go
     TextureFilter _filter = TextureFilter::NEAREST;
     uint64_t _version = 1;
     uint64_t _id = 0;
