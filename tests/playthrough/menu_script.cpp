@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/button.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "island_script.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
 #include "src/resources/items/item_data.hpp"
+#include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
@@ -16,6 +18,7 @@
 #include "src/scenes/ui/inventory/transaction_ui.hpp"
 #include "src/scenes/ui/login/login_screen.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/settings_panel/settings_panel.hpp"
 
 namespace menu_script {
 
@@ -89,6 +92,19 @@ void choose(GameDriver& d, OptionButton* option, int id) {
     d.click(Vector2{r.position.x + r.size.x * 0.5f,
                     r.position.y + top + (float(option->get_item_index(id)) + 0.5f) * popup->item_height()});
     d.frames(2);
+}
+
+void choose_language(GameDriver& d, SettingsPanel* panel, const std::string& locale) {
+    TabContainer* tabs = panel->settings_tabs;
+    const int game_tab = tabs->get_tab_count() - 1;
+    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(game_tab).get_center()));
+    d.frames(3);
+    const auto& locales = LocaleManager::get_supported_locales();
+    for (size_t i = 0; i < locales.size(); ++i)
+        if (locales[i] == locale) choose(d, panel->language_option, int(i));
+    d.frames(5);
+    d.click(panel->close_button);
+    d.frames(10);
 }
 
 void drink_when_low(GameDriver& d) {

@@ -15,6 +15,7 @@ class InventoryGridPanel;
 class InventoryInterface;
 class MainMenu;
 class OptionButton;
+class SettingsPanel;
 
 namespace menu_script {
 
@@ -33,6 +34,9 @@ bool start_island_from_menu(GameDriver& d);
 Button* wait_for_button(GameDriver& d, const std::string& text, double max_sec = 3.0);
 // Opens the drop-down list by a click and clicks its entry of `id`, where a person sees it.
 void choose(GameDriver& d, OptionButton* option, int id);
+// On the open settings panel: the game tab (the last), where the language is chosen, `locale` from its
+// drop-down, and the panel closed by its button.
+void choose_language(GameDriver& d, SettingsPanel* panel, const std::string& locale);
 
 // The forge's shop as the main menu opens it: what shows on screen once it is open.
 struct ForgeShop {

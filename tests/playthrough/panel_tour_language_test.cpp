@@ -115,20 +115,7 @@ void expect_no_chinese(GameDriver& d, const std::string& where) {
     if (std::getenv("QUELMOR_TOUR_TEXTS")) std::printf("%s: %d texts\n", where.c_str(), seen);
 }
 
-// The settings' game tab (the last), the language chosen in its drop-down where a player sees it, and the
-// panel closed by its button.
-void choose_language(GameDriver& d, SettingsPanel* panel, const std::string& locale) {
-    TabContainer* tabs = panel->settings_tabs;
-    const int game_tab = tabs->get_tab_count() - 1;
-    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(game_tab).get_center()));
-    d.frames(3);
-    const auto& locales = LocaleManager::get_supported_locales();
-    for (size_t i = 0; i < locales.size(); ++i)
-        if (locales[i] == locale) menu_script::choose(d, panel->language_option, int(i));
-    d.frames(5);
-    d.click(panel->close_button);
-    d.frames(10);
-}
+using menu_script::choose_language;
 
 std::string current_locale(GameDriver& d) {
     auto* locale = d.find_node<LocaleManager>();
@@ -158,21 +145,33 @@ void write_profile() {
     });
 }
 
+// The tour's profile written, then the game booted to the main menu (null, the test failed, when it did
+// not come).
+MainMenu* boot_with_profile(GameDriver& d) {
+    write_profile();
+    return menu_script::boot_to_main_menu(d);
+}
+
+// A click on the menu's `entry` and the panel `which` as the menu holds it some frames later (null or
+// hidden when the click opened nothing).
+Control* open_by_entry(GameDriver& d, MainMenu* menu, Control* entry, Panel which) {
+    d.click(entry);
+    d.frames(10);
+    return menu->get_panel(which);
+}
+
 } // namespace
 
 // The language switched at the main menu in the settings, as a player does: what the menu shows then,
 // and each panel the menu built before the switch (the gift codes' field among them) when it opens, holds
 // no Chinese; the same after the switch in a level, from the pause menu's settings.
 TEST(PanelTour, LanguageSwitchLeavesNoChineseOnScreen) {
-    write_profile();
     GameDriver d;
-    MainMenu* menu = menu_script::boot_to_main_menu(d);
+    MainMenu* menu = boot_with_profile(d);
     ASSERT_NE(menu, nullptr);
     if (current_locale(d) != "zh_CN") switch_at_menu(d, "zh_CN");
     // The panels are built (and some shown once) in Chinese.
-    d.click(menu->gift_button);
-    d.frames(10);
-    if (Control* gift = menu->get_panel(Panel::GIFT); live(gift)) {
+    if (Control* gift = open_by_entry(d, menu, menu->gift_button, Panel::GIFT); live(gift)) {
         d.tap_key(Key::ESCAPE);
         d.frames(6);
     }
@@ -474,9 +473,8 @@ TEST(PanelTour, CarouselTakesTheFirstClicks) {
 // The chest beside the warehouse's entry is the warehouse's picture: a press on it opens the warehouse
 // (the menu's inventory view with the warehouse beside the backpack), Escape closes it again.
 TEST(PanelTour, MenuChestOpensTheWarehouse) {
-    write_profile();
     GameDriver d;
-    MainMenu* menu = menu_script::boot_to_main_menu(d);
+    MainMenu* menu = boot_with_profile(d);
     ASSERT_NE(menu, nullptr);
     Node2D* chest = nullptr;
     GameDriver::walk(menu, [&](Node* n) {
@@ -501,9 +499,8 @@ TEST(PanelTour, MenuChestOpensTheWarehouse) {
 // The farm panel's seed chooser, opened from an empty plot: each row shows the crop's icon and its label
 // on one line (their middles level) and the two together centred in the row's button.
 TEST(PanelTour, SeedChooserRowsLieOnOneCentredLine) {
-    write_profile();
     GameDriver d;
-    MainMenu* menu = menu_script::boot_to_main_menu(d);
+    MainMenu* menu = boot_with_profile(d);
     ASSERT_NE(menu, nullptr);
     auto* entry = dynamic_cast<Button*>(menu->find_child("FarmButton", true));
     ASSERT_TRUE(live(entry)) << "the menu shows no farm entry";
@@ -552,13 +549,10 @@ TEST(PanelTour, SeedChooserRowsLieOnOneCentredLine) {
 // The skill tree's detail pane (the hint before a skill is picked, the skill's card after) is opaque:
 // neither the tree's nodes nor the menu behind show through it.
 TEST(PanelTour, SkillTreeDetailPaneIsOpaque) {
-    write_profile();
     GameDriver d;
-    MainMenu* menu = menu_script::boot_to_main_menu(d);
+    MainMenu* menu = boot_with_profile(d);
     ASSERT_NE(menu, nullptr);
-    d.click(menu->skill_tree_button);
-    d.frames(10);
-    Control* tree = menu->get_panel(Panel::SKILL_TREE);
+    Control* tree = open_by_entry(d, menu, menu->skill_tree_button, Panel::SKILL_TREE);
     ASSERT_TRUE(live(tree)) << "the skill tree's entry opened nothing";
     int panes = 0;
     for (const char* name : {"DetailPlaceholder", "SkillDetailPanel"}) {
@@ -577,14 +571,12 @@ TEST(PanelTour, SkillTreeDetailPaneIsOpaque) {
 // The compendium's cells show each piece's name beside its icon: a name in letters whole (wrapped onto
 // more lines where one does not hold it), never cut short, and every line of it inside its cell.
 TEST(PanelTour, CompendiumNamesAreWholeInTheirCells) {
-    write_profile();
     GameDriver d;
-    MainMenu* menu = menu_script::boot_to_main_menu(d);
+    MainMenu* menu = boot_with_profile(d);
     ASSERT_NE(menu, nullptr);
     if (current_locale(d) != "en") switch_at_menu(d, "en");
-    d.click(menu->compendium_button);
-    d.frames(10);
-    auto* compendium = dynamic_cast<EquipmentCompendium*>(menu->get_panel(Panel::COMPENDIUM));
+    auto* compendium =
+        dynamic_cast<EquipmentCompendium*>(open_by_entry(d, menu, menu->compendium_button, Panel::COMPENDIUM));
     ASSERT_TRUE(live(compendium)) << "the compendium's entry opened nothing";
     int cells = 0;
     for (Node* n : compendium->grid->get_children()) {
@@ -611,9 +603,8 @@ TEST(PanelTour, CompendiumNamesAreWholeInTheirCells) {
 // The main menu's centre buttons line up in either language: the start button and the two rows beneath
 // it share their left and right edges.
 TEST(PanelTour, MainButtonsLineUpInEitherLanguage) {
-    write_profile();
     GameDriver d;
-    MainMenu* menu = menu_script::boot_to_main_menu(d);
+    MainMenu* menu = boot_with_profile(d);
     ASSERT_NE(menu, nullptr);
     for (const char* locale : {"zh_CN", "en"}) {
         SCOPED_TRACE(locale);

@@ -287,20 +287,7 @@ void write_profile() {
     island_script::save_profile(profile);
 }
 
-// On the open settings panel: the game tab (the last), where the language is chosen, `locale` from its
-// drop-down, and the panel closed by its button.
-void choose_language(GameDriver& d, SettingsPanel* panel, const std::string& locale) {
-    TabContainer* tabs = panel->settings_tabs;
-    const int game_tab = tabs->get_tab_count() - 1;
-    d.click(tabs->get_global_transform_with_canvas().xform(tabs->get_tab_rect(game_tab).get_center()));
-    d.frames(3);
-    const auto& locales = LocaleManager::get_supported_locales();
-    for (size_t i = 0; i < locales.size(); ++i)
-        if (locales[i] == locale) menu_script::choose(d, panel->language_option, int(i));
-    d.frames(5);
-    d.click(panel->close_button);
-    d.frames(10);
-}
+using menu_script::choose_language;
 
 void switch_language(GameDriver& d, const std::string& locale) {
     MainMenu* menu = d.find_node<MainMenu>();

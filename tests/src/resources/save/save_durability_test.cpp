@@ -25,6 +25,7 @@
 #include "engine/main/launch_options.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "profile_test_support.hpp"
+#include "save_fault_test_support.hpp"
 #include "src/game_boot.hpp"
 #include "src/resources/save/profile_keys.hpp"
 #include "src/resources/save/profile_save_codec.hpp"
@@ -51,30 +52,8 @@ void write_real(const std::string& real, const std::string& bytes) {
     out << bytes;
 }
 
-// The names of the damaged saves kept beside the save, oldest first.
-std::vector<std::string> damaged_saves() {
-    std::vector<std::string> out;
-    for (const std::string& name : FileAccess::list_dir("user://")) {
-        if (name.rfind(K::DAMAGED_SAVE_PREFIX, 0) == 0) out.push_back(name);
-    }
-    return out;
-}
-
-// Runs `body` in a child process and answers its exit code (-1 when it did not exit by itself).
-template <typename Fn>
-int run_in_child(Fn body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {}
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using save_fault_test::damaged_saves;
+using save_fault_test::run_in_child;
 
 class SaveDurabilityTest : public ::testing::Test {
 protected:

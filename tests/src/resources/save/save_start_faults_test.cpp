@@ -40,11 +40,13 @@
 #include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_storage_manager.hpp"
 #include "src/resources/save/profile_test_support.hpp"
+#include "src/resources/save/save_fault_test_support.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
+#include "src/scenes/ui/main_menu/menu_test_support.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 
 namespace {
@@ -58,28 +60,8 @@ std::string read_real(const std::string& real) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> damaged_copies() {
-    std::vector<std::string> out;
-    for (const std::string& name : FileAccess::list_dir("user://"))
-        if (name.rfind(K::DAMAGED_SAVE_PREFIX, 0) == 0) out.push_back(name);
-    return out;
-}
-
-// Runs `body` in a child process and answers its exit code (-1 when it did not exit by itself).
-template <typename Fn>
-int run_in_child(Fn body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {}
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using save_fault_test::damaged_saves;
+using save_fault_test::run_in_child;
 
 // A long profile: level 40, twelve pets, coins, written 500 times.
 Json long_profile() {
@@ -131,12 +113,7 @@ protected:
     // A press and release of the left button at the control's centre, through the tree's input.
     void click(Control* control) {
         ASSERT_NE(control, nullptr);
-        const Rect2 r = control->get_global_rect();
-        const Vector2 at = r.position + r.size * 0.5f;
-        InputEventMouseButton down(MouseButton::LEFT, true, at);
-        tree->push_input(down);
-        InputEventMouseButton up(MouseButton::LEFT, false, at);
-        tree->push_input(up);
+        menu_test::click_rect_middle(*tree, control->get_global_rect());
         tree->step(2);
     }
     Button* shown_button(Node* under, const std::string& text) const {
@@ -236,7 +213,7 @@ TEST_F(SaveStartFaults, ARestoreKilledAtAnyFileCallLeavesTheProgressReadable) {
             EXPECT_EQ(read_real(real(K::BACKUP_SAVE_PATH)), backup_bytes);
             if (!save_missing) {
                 bool kept = read_real(real(K::SAVE_PATH)) == damaged;
-                for (const std::string& name : damaged_copies()) kept = kept || read_real(user->real(name)) == damaged;
+                for (const std::string& name : damaged_saves()) kept = kept || read_real(user->real(name)) == damaged;
                 EXPECT_TRUE(kept) << "the damaged bytes were lost";
             }
             // The next start: the restored save, or the backup offered again and taken.
@@ -286,7 +263,7 @@ TEST_F(SaveStartFaults, ASaveThatCannotBeReadStopsTheStartAndIsLeftAsItIs) {
         EXPECT_NE(answer.find(FileAccess::globalize(K::SAVE_PATH)), std::string::npos) << answer;
         EXPECT_NE(answer.find(std::strerror(error)), std::string::npos) << answer;
         EXPECT_EQ(read_real(real(K::SAVE_PATH)), save_before);
-        EXPECT_TRUE(damaged_copies().empty());
+        EXPECT_TRUE(damaged_saves().empty());
         std::vector<std::string> files_after = FileAccess::list_dir("user://");
         std::erase_if(files_after,
                       [](const std::string& n) { return n == ".game_running.lock" || n == "settings.json"; });
@@ -458,7 +435,7 @@ TEST_F(SaveStartFaults, ADamagedPhoneKeyIsReplacedAndTheUnreadableSaveKeptAside)
     EXPECT_TRUE(store()->flush_full_sync());
     quit();
     EXPECT_EQ(read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH)).size(), ProfileSaveCodec::KEY_SIZE);
-    const std::vector<std::string> aside = damaged_copies();
+    const std::vector<std::string> aside = damaged_saves();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(read_real(user->real(aside[0])), encrypted);
     EXPECT_FALSE(read_profile(K::SAVE_PATH).empty()) << "the game wrote no save under the new key";

@@ -104,6 +104,16 @@ protected:
         level = s.tree->get_root()->add_child(std::move(made));
         s.tree->step(3);
     }
+    // The gate open, the level built, each trip home counted in `homes`, and the player set down over
+    // the void far out of the island: the next frame starts the fall.
+    int homes = 0;
+    void stand_over_the_void() {
+        s.pm->mark_heaven_gate_opened();
+        open();
+        autoload<GameEvents>()->return_to_my_island_requested.connect([this] { ++homes; });
+        player->set_global_position({-2000, -2000});
+        level->_process(0.016);
+    }
 };
 
 // The other world's camps, chests and culler serve the drawn map through the provider, under heaven's keys.
@@ -383,12 +393,7 @@ TEST_F(HeavenLevelWorld, ALaterVisitHasNoGateAndArrivesInHeaven) {
 }
 
 TEST_F(HeavenLevelWorld, FallingMoreThan3000PxTakesThePlayerHomeOnce) {
-    s.pm->mark_heaven_gate_opened();
-    open();
-    int homes = 0;
-    autoload<GameEvents>()->return_to_my_island_requested.connect([&] { ++homes; });
-    player->set_global_position({-2000, -2000});
-    level->_process(0.016);
+    stand_over_the_void();
     EXPECT_TRUE(player->is_void_falling);
     // Sideways and upward moves add nothing; only the way down counts.
     player->set_global_position({-1000, -2100});
@@ -409,12 +414,7 @@ TEST_F(HeavenLevelWorld, FallingMoreThan3000PxTakesThePlayerHomeOnce) {
 // menu, which the death announced a second later brings; a trip home would take the body out of the level
 // first and the menu would never come.
 TEST_F(HeavenLevelWorld, AFelledPlayerFallingIntoTheVoidIsNotCarriedHome) {
-    s.pm->mark_heaven_gate_opened();
-    open();
-    int homes = 0;
-    autoload<GameEvents>()->return_to_my_island_requested.connect([&] { ++homes; });
-    player->set_global_position({-2000, -2000});
-    level->_process(0.016);
+    stand_over_the_void();
     ASSERT_TRUE(player->is_void_falling);
     player->take_damage(player->get_current_health() + 1000000, 0.0, true, nullptr);
     s.tree->step(1);

@@ -116,12 +116,7 @@ TEST_F(MenuForge, TheForgesShopSellsTheAxeByTwoClicks) {
     ASSERT_GE(to, 0);
     const int64_t coins = manager()->get_coins();
     auto press = [&](Control* cell) {
-        const Rect2 r = InventoryScreenLayout::control_screen_rect(cell);
-        const Vector2 at = r.position + r.size * 0.5f;
-        InputEventMouseButton down(MouseButton::LEFT, true, at);
-        tree->push_input(down);
-        InputEventMouseButton up(MouseButton::LEFT, false, at);
-        tree->push_input(up);
+        menu_test::click_rect_middle(*tree, InventoryScreenLayout::control_screen_rect(cell));
         tree->step(2);
     };
     press(shop->get_cell(axe));

@@ -34,6 +34,16 @@
 
 namespace menu_test {
 
+// A press and release of the left mouse button at the middle of `rect` (in screen pixels), through the
+// tree's input as a player's click comes.
+inline void click_rect_middle(SceneTree& tree, const Rect2& rect) {
+    const Vector2 at = rect.position + rect.size * 0.5f;
+    InputEventMouseButton down(MouseButton::LEFT, true, at);
+    tree.push_input(down);
+    InputEventMouseButton up(MouseButton::LEFT, false, at);
+    tree.push_input(up);
+}
+
 class MenuWorld : public ::testing::Test {
 protected:
     std::unique_ptr<ScopedUserDir> user;
@@ -111,12 +121,7 @@ protected:
     // A press and release of the left mouse button at the control's centre.
     void click(Control* control) {
         ASSERT_NE(control, nullptr);
-        const Rect2 r = control->get_global_rect();
-        const Vector2 at = r.position + r.size * 0.5f;
-        InputEventMouseButton down(MouseButton::LEFT, true, at);
-        tree->push_input(down);
-        InputEventMouseButton up(MouseButton::LEFT, false, at);
-        tree->push_input(up);
+        click_rect_middle(*tree, control->get_global_rect());
     }
 };
 
