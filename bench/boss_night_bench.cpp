@@ -10,17 +10,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "bench/bench_game_process.hpp"
 #include "bench/bench_game_session.hpp"
 #include "bench/bench_memory.hpp"
 #include "engine/core/files.hpp"
@@ -299,74 +294,28 @@ void BM_WorldSizeNight(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldSizeNight)->Arg(9)->Arg(49)->Arg(169)->Iterations(300)->Unit(benchmark::kMillisecond);
 
-// The game's executable, beside this benchmark's.
-std::string game_binary() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path() / "quelmor").string();
+using bench_game::game_binary;
+
+// A start benchmark's two needs: the game built beside it and a fresh user folder; false, with the benchmark
+// skipped and why, when one is missing.
+bool can_start_the_game(benchmark::State& state, const std::string& binary, const TempFolder& temp) {
+    if (!fs::exists(binary)) {
+        state.SkipWithError("the game binary is not built beside the benchmarks");
+        return false;
+    }
+    if (!temp.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return false;
+    }
+    return true;
 }
 
-// The high-water mark of a running process's resident memory (VmHWM), in kB; 0 when it cannot be read.
-long peak_resident_kb_of(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
-}
-
-// Runs the game's process once with `args` (after the binary) in the user folder `folder`, its output
-// thrown away; false when it could not start or did not end well. `max_rss_kb`, when given, takes the
-// process's peak resident memory: its own high-water mark, read while it runs. (The rusage of the reaped
-// process cannot tell it: the kernel counts into it the peak of the memory the process had before it
-// started the game's binary, which for a spawned process is this one's, grown by the benchmarks before.)
+// Runs the game's process once with `args` in the user folder `folder` under SDL's dummy drivers (see
+// bench_game::run_game_process); `env` is set over them.
 bool run_game_once(const std::string& binary, const std::vector<std::string>& args, const std::string& folder,
-                   long* max_rss_kb = nullptr) {
-    // The game's environment: this process's, with the user folder and the dummy drivers set.
-    std::vector<std::string> env_strings = {"QUELMOR_USER_DIR=" + folder, "SDL_VIDEODRIVER=dummy",
-                                            "SDL_AUDIODRIVER=dummy"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("QUELMOR_USER_DIR=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
-            entry.rfind("SDL_AUDIODRIVER=", 0) != 0)
-            env_strings.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_strings = {binary};
-    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : arg_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    // Spawned rather than forked: copying this process (whose heap earlier benchmarks grew) is no part of
-    // the game's run.
-    pid_t pid = 0;
-    const bool started = posix_spawn(&pid, binary.c_str(), &quiet, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&quiet);
-    if (!started) return false;
-    int status = 0;
-    struct rusage usage {};
-    if (max_rss_kb == nullptr) {
-        if (wait4(pid, &status, 0, &usage) != pid) return false;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    // The mark only rises, so the last reading before the process ends is its peak but for the last few
-    // milliseconds, in which it only lets memory go.
-    long peak_kb = 0;
-    for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) break;
-        if (done != 0) return false;
-        peak_kb = std::max(peak_kb, peak_resident_kb_of(pid));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    *max_rss_kb = peak_kb > 0 ? peak_kb : usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                   long* max_rss_kb = nullptr, std::vector<std::string> env = {}) {
+    env.insert(env.begin(), {"QUELMOR_USER_DIR=" + folder, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    return bench_game::run_game_process(binary, args, env, max_rss_kb);
 }
 
 // Starts the game's process headless for one frame with `scene` (empty: the default start) in a fresh
@@ -377,15 +326,8 @@ bool run_game_once(const std::string& binary, const std::vector<std::string>& ar
 // so the timed runs are all later starts.
 bool time_game_starts(benchmark::State& state, const char* scene, bool offscreen = false, double* first_ms = nullptr) {
     const std::string binary = game_binary();
-    if (!fs::exists(binary)) {
-        state.SkipWithError("the game binary is not built beside the benchmarks");
-        return false;
-    }
     const TempFolder temp;
-    if (!temp.ok()) {
-        state.SkipWithError("no temporary user folder could be made");
-        return false;
-    }
+    if (!can_start_the_game(state, binary, temp)) return false;
     const std::string& folder = temp.path;
     std::vector<std::string> args = {"--frames", "1"};
     if (offscreen) {
@@ -446,15 +388,8 @@ BENCHMARK(BM_StartUpToFirstFrame)->Iterations(10)->Unit(benchmark::kMillisecond)
 // so after an untimed first run (`first_start_ms`) every start reads the art back from user://cache/art.
 void BM_StartUpToMainMenuWindow(benchmark::State& state) {
     const std::string binary = game_binary();
-    if (!fs::exists(binary)) {
-        state.SkipWithError("the game binary is not built beside the benchmarks");
-        return;
-    }
     const TempFolder temp;
-    if (!temp.ok()) {
-        state.SkipWithError("no temporary user folder could be made");
-        return;
-    }
+    if (!can_start_the_game(state, binary, temp)) return;
     const std::vector<std::string> args = {"--frames", "1", "--scene", MainMenu::SCENE_PATH};
     auto start = std::chrono::steady_clock::now();
     if (!run_game_once(binary, args, temp.path)) {
@@ -499,27 +434,19 @@ std::string large_profile_text() {
 // monotonic clock (the run's shutdown save is not counted); `whole_run_ms` the process from start to end.
 void BM_StartUpWithLargeProfile(benchmark::State& state) {
     const std::string binary = game_binary();
-    if (!fs::exists(binary)) {
-        state.SkipWithError("the game binary is not built beside the benchmarks");
-        return;
-    }
     const TempFolder temp;
-    if (!temp.ok()) {
-        state.SkipWithError("no temporary user folder could be made");
-        return;
-    }
+    if (!can_start_the_game(state, binary, temp)) return;
     const std::string text = large_profile_text();
     const std::string save = temp.path + "/player_inventory_save.json";
     const std::string log = temp.path + "/frames.txt";
     const std::vector<std::string> args = {"--headless", "--frames", "1", "--scene", MainMenu::SCENE_PATH};
     double whole_ms = 0.0;
-    setenv("QUELMOR_FRAME_LOG", log.c_str(), 1);
     for (auto _ : state) {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(temp.path, ec)) fs::remove_all(entry.path(), ec);
         std::ofstream(save, std::ios::binary) << text;
         const auto start = std::chrono::steady_clock::now();
-        const bool ran = run_game_once(binary, args, temp.path);
+        const bool ran = run_game_once(binary, args, temp.path, nullptr, {"QUELMOR_FRAME_LOG=" + log});
         whole_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // The first frame's line: its start in seconds of the steady (monotonic) clock.
         std::ifstream frames(log);
@@ -531,14 +458,12 @@ void BM_StartUpWithLargeProfile(benchmark::State& state) {
                 break;
             }
         if (first_s < 0.0) {
-            unsetenv("QUELMOR_FRAME_LOG");
             state.SkipWithError("the game did not start on the large profile");
             return;
         }
         const double since_start_s = first_s - std::chrono::duration<double>(start.time_since_epoch()).count();
         state.SetIterationTime(since_start_s);
     }
-    unsetenv("QUELMOR_FRAME_LOG");
     state.counters["profile_MB"] = double(text.size()) / 1e6;
     state.counters["whole_run_ms"] = whole_ms / double(state.iterations());
     state.SetLabel("process start to the menu's first frame with a 10 MB profile; target < 400 ms");
@@ -550,15 +475,8 @@ BENCHMARK(BM_StartUpWithLargeProfile)->Iterations(3)->UseManualTime()->Unit(benc
 void peak_resident_of_the_night(benchmark::State& state, const std::vector<std::string>& args, const char* what,
                                 const char* label) {
     const std::string binary = game_binary();
-    if (!fs::exists(binary)) {
-        state.SkipWithError("the game binary is not built beside the benchmarks");
-        return;
-    }
     const TempFolder temp;
-    if (!temp.ok()) {
-        state.SkipWithError("no temporary user folder could be made");
-        return;
-    }
+    if (!can_start_the_game(state, binary, temp)) return;
     {
         const std::string root = FileAccess::get_user_root();
         write_boss_night_profile(temp.path);

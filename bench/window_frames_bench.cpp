@@ -7,16 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "bench/bench_game_process.hpp"
 #include "bench/bench_game_session.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
@@ -30,8 +27,6 @@
 #include "src/scenes/levels/main_scene/game.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -105,47 +100,16 @@ void BM_JungleFrameDrawnAtWindowSize(benchmark::State& state) {
 }
 BENCHMARK(BM_JungleFrameDrawnAtWindowSize)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// The game's executable, beside this benchmark's.
-std::string game_binary() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path() / "quelmor").string();
-}
+using bench_game::game_binary;
 
 // Runs the game in a window of SDL's offscreen video driver (the window's GL renderer; Mesa's software GL
 // on a machine without a GPU), vertical sync off, with its frame log written to `log`; false when it did
 // not end well.
 bool run_in_window(const std::string& binary, const std::vector<std::string>& args, const std::string& folder,
                    const std::string& log) {
-    std::vector<std::string> env_strings = {"QUELMOR_USER_DIR=" + folder, "SDL_VIDEODRIVER=offscreen",
-                                            "SDL_AUDIODRIVER=dummy", "SDL_RENDER_VSYNC=0", "QUELMOR_FRAME_LOG=" + log};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const char* name :
-             {"QUELMOR_USER_DIR=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "SDL_RENDER_VSYNC=", "QUELMOR_FRAME_LOG="})
-            replaced |= entry.rfind(name, 0) == 0;
-        if (!replaced) env_strings.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_strings = {binary};
-    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : arg_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const bool started = posix_spawn(&pid, binary.c_str(), &quiet, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&quiet);
-    if (!started) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bench_game::run_game_process(binary, args,
+                                        {"QUELMOR_USER_DIR=" + folder, "SDL_VIDEODRIVER=offscreen",
+                                         "SDL_AUDIODRIVER=dummy", "SDL_RENDER_VSYNC=0", "QUELMOR_FRAME_LOG=" + log});
 }
 
 // The work of each frame in a frame log, in order.
