@@ -15,19 +15,10 @@
 
 namespace {
 
-class SkillTreeEdgeNodesTest : public skill_tree_test::SkillWorld {
+class SkillTreeEdgeNodesTest : public skill_tree_test::SkillViewWorld {
 protected:
-    SkillTreeView* view = nullptr;
-
     void SetUp() override {
-        SkillWorld::SetUp();
-        auto* layer = tree->get_root()->make_child<CanvasLayer>();
-        auto* root = layer->make_child<Control>();
-        root->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
-        root->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
-        GameTheme::apply(root);
-        view = root->make_child<SkillTreeView>();
-        tree->step(1);
+        SkillViewWorld::SetUp();
         view->open();
         tree->step(2);
     }

@@ -13,6 +13,7 @@
 #include "engine/input/input_events.hpp"
 #include "engine/input/input_map.hpp"
 #include "engine/scene/autoload.hpp"
+#include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/control.hpp"
 #include "src/resources/save/profile_services.hpp"
@@ -20,8 +21,10 @@
 #include "src/resources/services/player_progression.hpp"
 #include "src/resources/services/skill_tree_manager.hpp"
 #include "src/resources/ui/core_ui_services.hpp"
+#include "src/resources/ui/game_theme.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/entities/player/player_services_boot.hpp"
+#include "src/scenes/ui/skill_tree/skill_tree_view.hpp"
 
 namespace skill_tree_test {
 
@@ -96,6 +99,23 @@ protected:
     void drag(int index, Vector2 at, Vector2 rel = {}) {
         InputEventScreenDrag e(index, at, rel);
         tree->push_input(e);
+    }
+};
+
+// The skill tree screen itself over that world, on an interface layer filling the window (not opened yet).
+class SkillViewWorld : public SkillWorld {
+protected:
+    SkillTreeView* view = nullptr;
+
+    void SetUp() override {
+        SkillWorld::SetUp();
+        auto* layer = tree->get_root()->make_child<CanvasLayer>();
+        auto* root = layer->make_child<Control>();
+        root->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+        root->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+        GameTheme::apply(root);
+        view = root->make_child<SkillTreeView>();
+        tree->step(1);
     }
 };
 
