@@ -8,6 +8,7 @@
 #include "engine/core/crypto.hpp"
 #include "engine/core/files.hpp"
 #include "engine/render/art_disk_cache.hpp"
+#include "engine/render/render_test_support.hpp"
 #include "engine/render/texture.hpp"
 #include "support/small_disk.hpp"
 
@@ -40,13 +41,6 @@ protected:
         TextureLoader::clear_cache();
     }
     static Image solid(int side, Color c) { return Image(side, side, c); }
-    static bool same_pixels(const Image& a, const Image& b) {
-        if (a.get_size() != b.get_size()) return false;
-        for (int y = 0; y < a.get_height(); ++y)
-            for (int x = 0; x < a.get_width(); ++x)
-                if (a.get_pixel_rgba8(x, y) != b.get_pixel_rgba8(x, y)) return false;
-        return true;
-    }
 };
 
 TEST_F(ArtDiskCacheTest, AnEntryIsReadBackOnlyWhenEveryCheckHolds) {

@@ -8,6 +8,7 @@
 #include "engine/core/files.hpp"
 #include "engine/render/art_disk_cache.hpp"
 #include "engine/render/render_device.hpp"
+#include "engine/render/render_test_support.hpp"
 #include "engine/render/texture.hpp"
 
 namespace {
@@ -35,13 +36,6 @@ protected:
     void TearDown() override {
         ArtDiskCache::set_enabled(true);
         TextureLoader::clear_cache();
-    }
-    static bool same_pixels(const Image& a, const Image& b) {
-        if (a.get_size() != b.get_size()) return false;
-        for (int y = 0; y < a.get_height(); ++y)
-            for (int x = 0; x < a.get_width(); ++x)
-                if (a.get_pixel_rgba8(x, y) != b.get_pixel_rgba8(x, y)) return false;
-        return true;
     }
 };
 

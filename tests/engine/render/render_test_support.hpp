@@ -18,10 +18,20 @@
 #endif
 
 #include "engine/render/canvas_renderer.hpp"
+#include "engine/render/image.hpp"
 #include "engine/render/render_device.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
+
+// Whether two pictures have the same size and the same bytes in every pixel.
+inline bool same_pixels(const Image& a, const Image& b) {
+    if (a.get_size() != b.get_size()) return false;
+    for (int y = 0; y < a.get_height(); ++y)
+        for (int x = 0; x < a.get_width(); ++x)
+            if (a.get_pixel_rgba8(x, y) != b.get_pixel_rgba8(x, y)) return false;
+    return true;
+}
 
 // Draws a filled rectangle of `size` at its origin in `color`.
 class RectItem : public Node2D {
