@@ -60,6 +60,21 @@ T* find_below(Node* node) {
     return nullptr;
 }
 
+// The profile of the fifth night of the island written in the user folder `dir`, which stays the user root.
+inline void write_boss_night_profile(const std::string& dir) {
+    FileAccess::set_user_root(dir);
+    using K = ProfileKeys;
+    const Json profile = {
+        {K::VERSION, K::SAVE_VERSION},
+        {K::COINS, 300},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::CURRENT_ISLAND_DAY, 5},
+        {K::CURRENT_ISLAND_IS_NIGHT, true},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
+    };
+    FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile));
+}
+
 inline size_t count_nodes(Node* node) {
     size_t n = 1;
     for (Node* child : node->get_children()) n += count_nodes(child);

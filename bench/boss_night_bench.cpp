@@ -50,20 +50,7 @@ constexpr const char* NORMAL_ENEMY = "res://scenes/entities/enemies/enemy_normal
 
 using bench_game::TempFolder;
 
-// The profile of the fifth night of the island in the user folder `dir`.
-void write_boss_night_profile(const std::string& dir) {
-    FileAccess::set_user_root(dir);
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::COINS, 300},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::CURRENT_ISLAND_DAY, 5},
-        {K::CURRENT_ISLAND_IS_NIGHT, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
-    };
-    FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile));
-}
+using bench_game::write_boss_night_profile;
 
 HealthComponent* find_health(Node* node) {
     for (Node* child : node->get_children())

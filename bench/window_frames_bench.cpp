@@ -156,18 +156,7 @@ void BM_ScreenFirstShows(benchmark::State& state) {
     }
     if (screen.night) {
         const std::string root = FileAccess::get_user_root();
-        FileAccess::set_user_root(temp.path);
-        using K = ProfileKeys;
-        const Json profile = {
-            {K::VERSION, K::SAVE_VERSION},
-            {K::COINS, 300},
-            {K::STARTER_SWORD_GRANTED, true},
-            {K::CURRENT_ISLAND_DAY, 5},
-            {K::CURRENT_ISLAND_IS_NIGHT, true},
-            {K::INVENTORY_SLOTS,
-             Json::array({Json{{"item_path", PlayerManager::STARTER_LONG_SWORD}, {"quantity", 1}}})},
-        };
-        FileAccess::write_text(K::SAVE_PATH, JsonUtil::stringify(profile));
+        bench_game::write_boss_night_profile(temp.path);
         FileAccess::set_user_root(root);
     }
     const std::vector<std::string> args = {"--frames", "90", "--scene", screen.scene};
