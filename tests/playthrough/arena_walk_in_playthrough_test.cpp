@@ -52,11 +52,7 @@ constexpr float BODY_RADIUS = 4.0f;
 constexpr float ARENA_INTERIOR_X = DungeonArenaLevel::ROOM_WIDTH + float(BaseRoom::TILE);
 
 void write_profile() {
-    write_returning_player_profile(1, false, "金", 16);
-    std::string text;
-    ASSERT_TRUE(FileAccess::read_text(ProfileKeys::SAVE_PATH, text));
-    Json profile;
-    ASSERT_TRUE(JsonUtil::parse(text, profile));
+    Json profile = returning_player_profile(1, false, "金", 16);
     Json& slots = profile[ProfileKeys::INVENTORY_SLOTS];
     ASSERT_EQ(int64_t(slots.size()), SCROLL_SLOT);
     slots.push_back(stack(SpecialItemPaths::MYSTERIOUS_CAVE_SCROLL, 3));

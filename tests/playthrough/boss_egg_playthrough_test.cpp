@@ -54,11 +54,7 @@ constexpr int64_t FOOD_COUNT = 20;
 constexpr int MAX_FIGHTS = 100;
 
 void write_profile() {
-    write_returning_player_profile(1, false, "金", 30);
-    std::string text;
-    ASSERT_TRUE(FileAccess::read_text(ProfileKeys::SAVE_PATH, text));
-    Json profile;
-    ASSERT_TRUE(JsonUtil::parse(text, profile));
+    Json profile = returning_player_profile(1, false, "金", 30);
     profile[ProfileKeys::INVENTORY_SLOTS].push_back(stack(CRYSTAL, CRYSTALS));
     profile[ProfileKeys::INVENTORY_SLOTS].push_back(stack(FOOD, FOOD_COUNT));
     save_profile(profile);

@@ -40,11 +40,7 @@ constexpr int TAKERS = 20;
 constexpr const char* GIVER = "pet_giver";
 
 void write_profile() {
-    write_returning_player_profile(1, false, "金", 8);
-    std::string text;
-    ASSERT_TRUE(FileAccess::read_text(ProfileKeys::SAVE_PATH, text));
-    Json profile;
-    ASSERT_TRUE(JsonUtil::parse(text, profile));
+    Json profile = returning_player_profile(1, false, "金", 8);
     profile[ProfileKeys::INVENTORY_SLOTS].push_back(stack(FEAST, 9));
     Json pets = Json::array();
     std::vector<std::string> ids{GIVER};

@@ -75,8 +75,12 @@ void save_profile(const Json& profile) {
 }
 
 void write_returning_player_profile(int64_t day, bool night, const std::string& metal, int64_t potions) {
+    save_profile(returning_player_profile(day, night, metal, potions));
+}
+
+Json returning_player_profile(int64_t day, bool night, const std::string& metal, int64_t potions) {
     using K = ProfileKeys;
-    const Json profile = {
+    return Json{
         {K::VERSION, K::SAVE_VERSION},
         {K::COINS, 300},
         {K::STARTER_SWORD_GRANTED, true},
@@ -86,7 +90,6 @@ void write_returning_player_profile(int64_t day, bool night, const std::string& 
                                           stack(HEALING_POTION, potions)})},
         {K::EQUIP_SLOTS, forged_set_worn(metal)},
     };
-    save_profile(profile);
 }
 
 void write_holding_profile(const Json& slots, std::optional<int64_t> coins) {

@@ -47,6 +47,8 @@ void save_profile(const Json& profile);
 // Written before the game starts.
 // `day` and `night` are the island clock the visit left.
 void write_returning_player_profile(int64_t day, bool night, const std::string& metal = "银", int64_t potions = 8);
+// The same profile, not yet written, for a playthrough that adds to it before `save_profile`.
+Json returning_player_profile(int64_t day, bool night, const std::string& metal = "银", int64_t potions = 8);
 // A profile past the starter sword's gift that holds `slots` in the backpack, with `coins` in the purse
 // (none given: the game's own opening purse). Written before the game starts.
 void write_holding_profile(const Json& slots, std::optional<int64_t> coins = std::nullopt);

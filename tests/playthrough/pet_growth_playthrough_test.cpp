@@ -44,11 +44,7 @@ const char* const FUSED[] = {"pet_a", "pet_b", "pet_c"};
 constexpr const char* GIVER = "pet_d";
 
 void write_profile() {
-    write_returning_player_profile(1, false, "金", 8);
-    std::string text;
-    ASSERT_TRUE(FileAccess::read_text(ProfileKeys::SAVE_PATH, text));
-    Json profile;
-    ASSERT_TRUE(JsonUtil::parse(text, profile));
+    Json profile = returning_player_profile(1, false, "金", 8);
     for (int64_t i = 0; i < FEAST_STACKS; ++i) profile[ProfileKeys::INVENTORY_SLOTS].push_back(stack(FEAST, 99));
     Json pets = Json::array();
     for (const char* id : {FUSED[0], FUSED[1], FUSED[2], GIVER})
