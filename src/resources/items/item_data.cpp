@@ -66,12 +66,8 @@ bool ItemData::is_coin_currency(const ItemData* item) {
     if (item == nullptr) {
         return false;
     }
-    std::string path = item->get_source_path();
-    if (path.empty()) {
-        path = item->template_item_path;
-    }
-    if (path == COIN_CURRENCY_PATH) {
-        return true;
-    }
-    return item->name == "金币";
+    // Read in place: the collector asks this of every pickup lying near the player, every scan.
+    const std::string& source = item->get_source_path();
+    const std::string& path = source.empty() ? item->template_item_path : source;
+    return path == COIN_CURRENCY_PATH || item->name == "金币";
 }

@@ -39,7 +39,7 @@ public:
     ~ItemData() override = default;
 
     // The packaged path this item was loaded from; empty for a run-time item.
-    std::string get_source_path() const { return get_path(); }
+    const std::string& get_source_path() const { return get_path(); }
     // Source path, else `template_item_path`.
     std::string get_template_path() const;
     bool is_template() const { return !get_source_path().empty(); }

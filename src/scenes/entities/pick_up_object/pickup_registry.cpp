@@ -73,29 +73,33 @@ std::vector<RegisteredPickup*> PickupRegistry::gather(Vector2 origin, double rad
     if (_entries.empty() || max_count <= 0) return out;
     _takeable.clear();
     _blocked.clear();
-    for (const Entry& e : _entries) {
+    for (size_t order = 0; order < _entries.size(); ++order) {
+        const Entry& e = _entries[order];
         Node2D* node = e.pickup->as_node();
         const double d2 = double((node->get_global_position() - origin).length_squared());
         if (d2 > radius_sq) continue;
         const bool coin = e.pickup->is_coin_pickup();
         if ((kind == Kind::COINS && !coin) || (kind == Kind::ITEMS && coin)) continue;
-        if (inventory != nullptr && !e.pickup->can_be_taken_by(*inventory))
-            _blocked.emplace_back(d2, e.pickup);
+        if (inventory != nullptr && !coin && !e.pickup->can_be_taken_by(*inventory))
+            _blocked.push_back({d2, order, e.pickup});
         else
-            _takeable.emplace_back(d2, e.pickup);
+            _takeable.push_back({d2, order, e.pickup});
     }
-    auto by_distance = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::stable_sort(_takeable.begin(), _takeable.end(), by_distance);
-    std::stable_sort(_blocked.begin(), _blocked.end(), by_distance);
+    // Nearest first, equal distances in the registry's order: a stable order without a stable sort's buffer.
+    auto by_distance = [](const InReach& a, const InReach& b) {
+        return a.d2 != b.d2 ? a.d2 < b.d2 : a.order < b.order;
+    };
+    std::sort(_takeable.begin(), _takeable.end(), by_distance);
+    std::sort(_blocked.begin(), _blocked.end(), by_distance);
     out.reserve(size_t(std::min<int>(max_count, int(_takeable.size() + _blocked.size()))));
-    for (const auto& [d, p] : _takeable) {
+    for (const InReach& r : _takeable) {
         if (int(out.size()) >= max_count) break;
-        out.push_back(p);
+        out.push_back(r.pickup);
     }
     if (inventory != nullptr)
-        for (const auto& [d, p] : _blocked) {
+        for (const InReach& r : _blocked) {
             if (int(out.size()) >= max_count) break;
-            out.push_back(p);
+            out.push_back(r.pickup);
         }
     return out;
 }

@@ -62,5 +62,11 @@ private:
 
     std::vector<Entry> _entries;
     // Scratch lists of gather(), kept to avoid allocating on every call.
-    std::vector<std::pair<double, RegisteredPickup*>> _takeable, _blocked;
+    // A pickup in reach: its squared distance, the order it was found in (ties keep the registry's order), itself.
+    struct InReach {
+        double d2;
+        size_t order;
+        RegisteredPickup* pickup;
+    };
+    std::vector<InReach> _takeable, _blocked;
 };

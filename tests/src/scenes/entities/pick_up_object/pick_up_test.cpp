@@ -204,6 +204,17 @@ TEST_F(Pickups, GatheringFiltersByKindAndFillsWithBlockedPickupsNearestFirst) {
     EXPECT_EQ(PickupRegistry::gather_nearby({0, 0}, r2, 10).size(), 4u);
 }
 
+TEST_F(Pickups, PickupsAtOneDistanceAreGatheredInTheOrderTheyWereDropped) {
+    // Forty lying at one distance, on both sides of the player: they come in the order they were dropped,
+    // so the collector's pick does not hop between them from scan to scan.
+    std::vector<PickUp*> dropped;
+    for (int i = 0; i < 40; ++i) dropped.push_back(drop(i % 3 == 0 ? GEM : WOOD, 1, {i % 2 == 0 ? 32.0f : -32.0f, 0}));
+    tree->step(1);
+    auto found = PickupRegistry::gather_items_nearby({0, 0}, 100.0 * 100.0, 40);
+    ASSERT_EQ(found.size(), dropped.size());
+    for (size_t i = 0; i < dropped.size(); ++i) EXPECT_EQ(found[i]->as_node(), dropped[i]) << i;
+}
+
 TEST_F(Pickups, APileShowsUpToThreeSprites) {
     struct Case {
         int64_t quantity;
