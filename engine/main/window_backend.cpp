@@ -69,6 +69,22 @@ public:
         _device->present();
     }
 
+    // The first frame drawn once into the window's frame without showing it: the pictures it draws are
+    // made and uploaded, its glyphs added, its render targets made, and the GL driver (Mesa's software
+    // one compiles a program for each combination of blend, sampling and target a draw uses) has taken
+    // each draw once. The first frame shown then draws over it from a clear.
+    void prepare(SceneTree& tree) override {
+        _update_view();
+        _renderer.build(tree.get_root(), _list);
+        _renderer.render(_list, *_device, double(SDL_GetTicks64()) / 1000.0);
+        // A pixel read back waits until the driver has drawn it all, so none of it spills into the first
+        // frame shown.
+        _device->flush();
+        const SDL_Rect corner{0, 0, 1, 1};
+        uint32_t pixel = 0;
+        SDL_RenderReadPixels(_device->get_sdl_renderer(), &corner, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+    }
+
     bool save_screenshot(SceneTree& tree, const std::string& path, std::string* error) override {
         _renderer.build(tree.get_root(), _list);
         _renderer.render(_list, *_device, double(SDL_GetTicks64()) / 1000.0);
