@@ -14,6 +14,10 @@ public:
     virtual bool poll_events(SceneTree& tree) = 0;
     // Draws the tree's current frame.
     virtual void present(SceneTree& tree) = 0;
+    // Called once after the boot, before the first frame: readies what drawing the tree's first frame
+    // needs (its art made and uploaded, its glyphs in the atlas, the driver's programs for its draws), so
+    // that frame shows without a hitch. Shows nothing.
+    virtual void prepare(SceneTree& /*tree*/) {}
     // Writes the last frame as a PNG; false when this backend cannot.
     virtual bool save_screenshot(SceneTree& tree, const std::string& path, std::string* error);
     virtual bool is_headless() const = 0;

@@ -98,6 +98,11 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
                 return 1;
             }
         }
+        // What the boot left for the end of its frame (the first scene's deferred set-up: a level
+        // generating its world, warming its monsters' art) runs now, as the rest of the loading, and not
+        // inside the first frame the player sees; then the backend readies what that frame draws.
+        tree.flush_end_of_frame();
+        backend->prepare(tree);
         // Offscreen and headless runs step a fixed 1/60 s per frame, so runs are repeatable.
         const bool fixed_step = backend->is_headless() || !options.screenshot.empty();
         if (fixed_step) Time::use_virtual_clock(true);

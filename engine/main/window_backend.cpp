@@ -69,6 +69,27 @@ public:
         _device->present();
     }
 
+    // The first frame drawn once, unseen and within one pixel: every draw it makes is issued, so the
+    // pictures it draws are made and uploaded, its glyphs added, its render targets made, and the GL
+    // driver (Mesa's software one compiles a program for each combination of blend, sampling and target
+    // a draw uses) has taken each draw once, while next to nothing is filled. The first frame shown
+    // then draws over it from a clear.
+    void prepare(SceneTree& tree) override {
+        if (!_device) return;
+        _update_view();
+        _renderer.build(tree.get_root(), _list);
+        const Rect2i corner_px(0, 0, 1, 1);
+        _device->set_clip_limit(&corner_px);
+        _renderer.render(_list, *_device, double(SDL_GetTicks64()) / 1000.0);
+        _device->set_clip_limit(nullptr);
+        // A pixel read back waits until the driver has drawn it all, so none of it spills into the first
+        // frame shown.
+        _device->flush();
+        const SDL_Rect corner{0, 0, 1, 1};
+        uint32_t pixel = 0;
+        SDL_RenderReadPixels(_device->get_sdl_renderer(), &corner, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+    }
+
     bool save_screenshot(SceneTree& tree, const std::string& path, std::string* error) override {
         _renderer.build(tree.get_root(), _list);
         _renderer.render(_list, *_device, double(SDL_GetTicks64()) / 1000.0);

@@ -112,6 +112,7 @@ void RenderDevice::clear(Color c) {
     SDL_SetRenderDrawColor(_renderer, to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a));
     SDL_RenderClear(_renderer);
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    if (_has_limit) _apply_clip();
 }
 
 void RenderDevice::present() {
@@ -164,15 +165,32 @@ void RenderDevice::set_clip(const Rect2i* clip) {
     bool same = clip ? (_has_clip && _clip == *clip) : !_has_clip;
     if (same) return;
     flush();
-    if (clip) {
-        _has_clip = true;
-        _clip = *clip;
-        SDL_Rect r{clip->position.x, clip->position.y, std::max(0, clip->size.x), std::max(0, clip->size.y)};
-        SDL_RenderSetClipRect(_renderer, &r);
-    } else {
-        _has_clip = false;
+    _has_clip = clip != nullptr;
+    if (clip) _clip = *clip;
+    _apply_clip();
+}
+
+void RenderDevice::_apply_clip() {
+    if (!_has_clip && !_has_limit) {
         SDL_RenderSetClipRect(_renderer, nullptr);
+        return;
     }
+    Rect2i c = _has_clip ? _clip : _limit;
+    if (_has_clip && _has_limit) {
+        const int x0 = std::max(c.position.x, _limit.position.x), y0 = std::max(c.position.y, _limit.position.y);
+        const int x1 = std::min(c.position.x + c.size.x, _limit.position.x + _limit.size.x);
+        const int y1 = std::min(c.position.y + c.size.y, _limit.position.y + _limit.size.y);
+        c = Rect2i(x0, y0, x1 - x0, y1 - y0);
+    }
+    SDL_Rect r{c.position.x, c.position.y, std::max(0, c.size.x), std::max(0, c.size.y)};
+    SDL_RenderSetClipRect(_renderer, &r);
+}
+
+void RenderDevice::set_clip_limit(const Rect2i* limit) {
+    flush();
+    _has_limit = limit != nullptr;
+    if (limit) _limit = *limit;
+    _apply_clip();
 }
 
 void RenderDevice::push_triangles(SDL_Texture* texture, BlendMode blend, const Vertex* vertices, int vertex_count,
@@ -697,10 +715,7 @@ void RenderDevice::set_target(SDL_Texture* target) {
     flush();
     SDL_SetRenderTarget(_renderer, target);
     _target = target;
-    if (_has_clip) {
-        SDL_Rect r{_clip.position.x, _clip.position.y, _clip.size.x, _clip.size.y};
-        SDL_RenderSetClipRect(_renderer, &r);
-    }
+    if (_has_clip || _has_limit) _apply_clip();
 }
 
 void RenderDevice::_copy_target(SDL_Texture* target, int sdl_blend, Rect2i dst, Color modulate, const Rect2i* src) {

@@ -54,6 +54,10 @@ public:
                         const uint32_t* indices, int index_count);
     // Output-pixel clip for what follows; null for none.
     void set_clip(const Rect2i* clip);
+    // A clip every later clip is cut to (on each target), null for none: a frame drawn within a pixel
+    // issues every draw it would (its pictures uploaded, its glyphs added, the driver's programs made)
+    // while it fills almost nothing.
+    void set_clip_limit(const Rect2i* limit);
     void flush();
 
     // The uploaded copy of a texture (re-uploaded when its pixels change).
@@ -116,6 +120,8 @@ public:
 private:
     RenderDevice() = default;
     bool _init_common(std::string* error);
+    // Gives the backend the clip set, cut to the limit.
+    void _apply_clip();
     struct Upload;
     template <class Fill>
     bool _upload(Upload& up, const Ref<Texture2D>& texture, Vector2i size, Fill&& fill);
@@ -140,6 +146,8 @@ private:
     BlendMode _batch_blend = BlendMode::MIX;
     bool _has_clip = false;
     Rect2i _clip;
+    bool _has_limit = false;
+    Rect2i _limit;
     uint64_t _draw_calls = 0;
     bool _premultiplied = false;
 
