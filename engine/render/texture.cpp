@@ -521,8 +521,10 @@ void TextureLoader::set_oversample(int factor) {
     g_oversample = over;
 }
 int TextureLoader::get_oversample() { return g_oversample; }
-bool TextureLoader::is_cached(std::string_view path, Vector2i size) {
-    return cache().count(CacheKey{std::string(path), std::max(0, size.x), std::max(0, size.y), g_oversample}) != 0;
+int TextureLoader::get_world_oversample() { return std::min(g_oversample, WORLD_OVERSAMPLE); }
+bool TextureLoader::is_cached(std::string_view path, Vector2i size, ArtUse use) {
+    return cache().count(CacheKey{std::string(path), std::max(0, size.x), std::max(0, size.y), get_oversample(use)}) !=
+           0;
 }
 uint64_t TextureLoader::rasterised_count() { return g_rasterised; }
 int TextureLoader::rasterise_pending() {
@@ -599,14 +601,14 @@ int TextureLoader::release(std::vector<Ref<Texture2D>>& held) {
     return int(unused.size());
 }
 
-Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size) {
-    Ref<Texture2D> t = _load(path, size);
+Ref<Texture2D> TextureLoader::load(std::string_view path, Vector2i size, ArtUse use) {
+    Ref<Texture2D> t = _load(path, size, get_oversample(use));
     for (Recorder* r : recorders()) r->_loaded.push_back(t);
     return t;
 }
 
-Ref<Texture2D> TextureLoader::_load(std::string_view path, Vector2i size) {
-    CacheKey key{std::string(path), std::max(0, size.x), std::max(0, size.y), g_oversample};
+Ref<Texture2D> TextureLoader::_load(std::string_view path, Vector2i size, int oversample) {
+    CacheKey key{std::string(path), std::max(0, size.x), std::max(0, size.y), oversample};
     auto& c = cache();
     auto it = c.find(key);
     // A picture that could not be read is read again on every ask (its file may have come since); while
@@ -651,7 +653,7 @@ Ref<Texture2D> TextureLoader::_load(std::string_view path, Vector2i size) {
             } else if (key.h > 0) {
                 logical = {std::max(1, int(std::lround(double(natural_size.x) * key.h / natural_size.y))), key.h};
             }
-            const CacheKey shared_key{key.path, logical.x, logical.y, g_oversample};
+            const CacheKey shared_key{key.path, logical.x, logical.y, oversample};
             auto same = shared_by_size().find(shared_key);
             if (same != shared_by_size().end() && same->second->is_placeholder()) {
                 failed = same->second;
@@ -661,7 +663,7 @@ Ref<Texture2D> TextureLoader::_load(std::string_view path, Vector2i size) {
                 return same->second;
             }
             // Keep oversampled sheets within 4096 px a side.
-            int over = g_oversample;
+            int over = oversample;
             while (over > 1 && std::max(logical.x, logical.y) * over > 4096) --over;
             if (natural_made && natural.get_size() == Vector2i{logical.x * over, logical.y * over}) {
                 tex = std::make_shared<Texture2D>(std::move(natural), logical, std::string(path));

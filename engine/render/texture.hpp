@@ -1,7 +1,10 @@
 #pragma once
 // Textures by res:// path. PNG and SVG come through SDL_image; an SVG is rasterised at the size asked
-// (or its own size) times the render oversampling, so it stays sharp when the 480x270 view is scaled up.
-// Sizes and regions are always in logical pixels; the stored pixels may be finer.
+// (or its own size) times the oversampling of the canvas it is drawn on. The interface is drawn at the
+// window's size, so its art is rasterised at the window's scale and stays sharp when the 480x270 view is
+// scaled up; the world's canvases are drawn into a picture of the view's size and stretched once, so art
+// asked for as world art (ArtUse::WORLD) is rasterised at get_world_oversample(), finer pixels would only
+// be thrown away. Sizes and regions are always in logical pixels; the stored pixels may be finer.
 //
 // A picture is rasterised once per path, logical size and oversampling and then shared: asking for a
 // path at its own size and with no size gives the same texture, and a second size of a picture does not
@@ -34,6 +37,11 @@
 #include <vector>
 
 enum class TextureFilter : uint8_t { NEAREST, LINEAR };
+
+// Where a picture is drawn, which sets the scale it is rasterised at: the interface's canvases (at the
+// window's size) or the world's (at the view's size, stretched once). Art drawn on both is asked for
+// as interface art where the interface shows it.
+enum class ArtUse : uint8_t { INTERFACE, WORLD };
 
 class Texture2D : public std::enable_shared_from_this<Texture2D> {
 public:
@@ -144,19 +152,30 @@ private:
 class TextureLoader {
 public:
     // `path` is "res://..." with or without an extension (then ".svg", else ".png" is tried).
-    // `size` (logical pixels) rasterises an SVG at that size; {0, 0} keeps its own size. A PNG is used
-    // at its own size. Never null: a failure gives the placeholder (once logged per path), and
-    // the picture is read again on the next ask.
-    static Ref<Texture2D> load(std::string_view path, Vector2i size = {0, 0});
+    // `size` (logical pixels) rasterises an SVG at that size; {0, 0} keeps its own size, at the
+    // oversampling `use` is drawn at. A PNG is used at its own size. Never null: a failure gives the
+    // placeholder (once logged per path), and the picture is read again on the next ask. The same picture
+    // asked for by the interface and by the world is two textures when their oversampling differs.
+    static Ref<Texture2D> load(std::string_view path, Vector2i size = {0, 0}, ArtUse use = ArtUse::INTERFACE);
+    static Ref<Texture2D> load(std::string_view path, ArtUse use) { return load(path, {0, 0}, use); }
     // Whether a texture file exists for `path` (same extension rules as load()).
     static bool exists(std::string_view path);
     // The file load() would read, or "" when there is none.
     static std::string resolve_file(std::string_view path);
-    // Stored pixels per logical pixel for SVG textures loaded from now on (1..4).
+    // Stored pixels per logical pixel for SVG textures loaded from now on (1..4): the window's scale,
+    // for the interface.
     static void set_oversample(int factor);
     static int get_oversample();
-    // Whether load(path, size) would answer from the cache (nothing to rasterise).
-    static bool is_cached(std::string_view path, Vector2i size = {0, 0});
+    // The same for world art: at most WORLD_OVERSAMPLE, never more than the interface's. The world's
+    // picture has one pixel per view pixel, yet world art is drawn shrunk (bosses at two thirds) and
+    // grown (up to twice: the wide door, the sword's wave) as well as at its own size, and at twice its
+    // pixels the smooth sampler's four taps at a view pixel's centre are exactly the four stored pixels
+    // under it: shrunk and grown art stays as the player saw it, at a quarter of the window scale's bytes.
+    static constexpr int WORLD_OVERSAMPLE = 2;
+    static int get_world_oversample();
+    static int get_oversample(ArtUse use) { return use == ArtUse::WORLD ? get_world_oversample() : get_oversample(); }
+    // Whether load(path, size, use) would answer from the cache (nothing to rasterise).
+    static bool is_cached(std::string_view path, Vector2i size = {0, 0}, ArtUse use = ArtUse::INTERFACE);
     // Pictures decoded or rasterised since start (each SVG size, each PNG, once).
     static uint64_t rasterised_count();
     // Rasterises every loaded texture whose pixels were not made yet; answers how many.
@@ -188,5 +207,5 @@ public:
     static int release(std::vector<Ref<Texture2D>>& held);
 
 private:
-    static Ref<Texture2D> _load(std::string_view path, Vector2i size);
+    static Ref<Texture2D> _load(std::string_view path, Vector2i size, int oversample);
 };

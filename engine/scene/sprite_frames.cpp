@@ -148,7 +148,7 @@ bool SpriteFrames::has_missing_texture() const {
     return false;
 }
 
-Ref<SpriteFrames> SpriteFrames::load_sheet(const std::string& sheet_path, std::string* error) {
+Ref<SpriteFrames> SpriteFrames::load_sheet(const std::string& sheet_path, std::string* error, ArtUse use) {
     std::string base = sheet_path;
     for (const char* ext : {".svg", ".png"}) {
         size_t n = std::char_traits<char>::length(ext);
@@ -198,7 +198,7 @@ Ref<SpriteFrames> SpriteFrames::load_sheet(const std::string& sheet_path, std::s
         if (error) *error = "SpriteFrames: " + frames_path + " needs an \"animations\" list";
         return nullptr;
     }
-    Ref<Texture2D> sheet = TextureLoader::load(base);
+    Ref<Texture2D> sheet = TextureLoader::load(base, use);
     auto frames = std::make_shared<SpriteFrames>();
     frames->_changed();
     frames->_animations.clear();

@@ -70,8 +70,10 @@ public:
     uint64_t get_version() const { return _version.value; }
 
     // Loads a sheet ("res://assets/Enemies/slime/idle", extension optional) with its frames file.
-    // Null with `error` set when the frames file is missing or malformed.
-    static Ref<SpriteFrames> load_sheet(const std::string& sheet_path, std::string* error = nullptr);
+    // Null with `error` set when the frames file is missing or malformed. Sheets animate monsters,
+    // characters and effects in the world, so the picture is world art unless `use` says otherwise.
+    static Ref<SpriteFrames> load_sheet(const std::string& sheet_path, std::string* error = nullptr,
+                                        ArtUse use = ArtUse::WORLD);
     // Whether a frame shows the placeholder of a picture that could not be read: frames loaded from
     // packaged art are kept for reuse only when this is false.
     bool has_missing_texture() const;

@@ -33,7 +33,7 @@ void GrasslandDecoration::register_kind(const char* scene, const char* texture) 
 
 GrasslandDecoration::GrasslandDecoration(const char* texture, const std::string* scene) : _scene(scene) {
     set_name("Decoration");
-    set_texture(TextureLoader::load(texture));
+    set_texture(TextureLoader::load(texture, ArtUse::WORLD));
     set_offset({0.0f, -5.0f}); // drawn where a child sprite 5 px up would be; y-sorted at the cell
 }
 

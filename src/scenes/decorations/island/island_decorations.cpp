@@ -57,7 +57,8 @@ Mushroom::Mushroom(bool blue) : _item_path(blue ? BLUE_ITEM : RED_ITEM) {
     _sprite = make_child<Sprite2D>();
     _sprite->set_name("Sprite");
     _sprite->set_texture(TextureLoader::load(blue ? "res://assets/Props/decorations/blue_mushroom"
-                                                  : "res://assets/Props/decorations/red_mushroom"));
+                                                  : "res://assets/Props/decorations/red_mushroom",
+                                             ArtUse::WORLD));
     _sprite->set_hframes(4);
     _sprite->set_position({0.0f, -6.0f});
     _shape = make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(4.0f));
@@ -137,7 +138,7 @@ Grave::Grave() {
     set_name("Grave");
     _sprite = make_child<Sprite2D>();
     _sprite->set_name("Sprite");
-    _sprite->set_texture(TextureLoader::load("res://assets/Props/props_atlas"));
+    _sprite->set_texture(TextureLoader::load("res://assets/Props/props_atlas", ArtUse::WORLD));
     _sprite->set_region_enabled(true);
     _sprite->set_position({0.0f, -7.0f});
 }
@@ -153,7 +154,7 @@ Torch::Torch() {
     set_name("Torch");
     auto* sprite = make_child<Sprite2D>();
     sprite->set_name("Sprite");
-    sprite->set_texture(TextureLoader::load("res://assets/Props/decorations/torch"));
+    sprite->set_texture(TextureLoader::load("res://assets/Props/decorations/torch", ArtUse::WORLD));
     sprite->set_position({0.0f, -8.0f});
     _light = make_night_light(this, Color(1.0f, 0.72f, 0.35f, 1.0f), 0.8f);
     _light->set_position({0.0f, -14.0f});

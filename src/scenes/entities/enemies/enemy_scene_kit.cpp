@@ -58,7 +58,7 @@ void EnemySceneKit::build(Enemy* enemy, const EnemySceneSpec& spec) {
     body_shape->set_position({0.0f, -spec.body_radius});
 
     auto* shadow = named(enemy, std::make_unique<Sprite2D>(), "Shadow");
-    if (Ref<Texture2D> t = TextureLoader::load(spec.shadow)) shadow->set_texture(t);
+    if (Ref<Texture2D> t = TextureLoader::load(spec.shadow, ArtUse::WORLD)) shadow->set_texture(t);
 
     auto* visuals = named(enemy, std::make_unique<Node2D>(), "Visuals");
     auto* body = named(visuals, std::make_unique<AnimatedSprite2D>(), "Body");
@@ -121,7 +121,7 @@ void EnemySceneKit::build(Enemy* enemy, const EnemySceneSpec& spec) {
     agent->set_avoidance_enabled(spec.avoidance);
 
     auto* alert = named(enemy, std::make_unique<Sprite2D>(), "AlertSprite");
-    if (Ref<Texture2D> t = TextureLoader::load(spec.alert)) alert->set_texture(t);
+    if (Ref<Texture2D> t = TextureLoader::load(spec.alert, ArtUse::WORLD)) alert->set_texture(t);
     alert->set_position({0.0f, spec.top - 6.0f});
     alert->set_scale({0.0f, 0.0f});
 

@@ -20,12 +20,12 @@ Npc::Npc(const std::string& texture, float bubble_height) {
     set_name("Npc");
     auto* shadow = make_child<Sprite2D>();
     shadow->set_name("Shadow");
-    shadow->set_texture(TextureLoader::load("res://assets/Characters/Human/shadow"));
+    shadow->set_texture(TextureLoader::load("res://assets/Characters/Human/shadow", ArtUse::WORLD));
     auto* visuals = make_child<Node2D>();
     visuals->set_name("Visuals");
     _sprite = visuals->make_child<Sprite2D>();
     _sprite->set_name("Sprite");
-    if (!texture.empty()) _sprite->set_texture(TextureLoader::load(texture));
+    if (!texture.empty()) _sprite->set_texture(TextureLoader::load(texture, ArtUse::WORLD));
     _sprite->set_position({0.0f, -FIGURE_RISE});
     auto* anchor = make_child<Node2D>();
     anchor->set_name("BubbleAnchor");

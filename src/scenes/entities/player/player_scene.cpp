@@ -36,7 +36,7 @@ constexpr float kOriginY = 28.0f;
 Sprite2D* make_sheet_sprite(Node* parent, const char* name, const std::string& sheet) {
     auto* s = parent->make_child<Sprite2D>();
     s->set_name(name);
-    s->set_texture(TextureLoader::load(sheet));
+    s->set_texture(TextureLoader::load(sheet, ArtUse::WORLD));
     s->set_hframes(kSheetColumns);
     s->set_vframes(kSheetRows);
     s->set_centered(false);
@@ -95,7 +95,7 @@ void PlayerScene::build(Player& p) {
     {
         auto* shadow = p.visuals->make_child<Sprite2D>();
         shadow->set_name("Shadow");
-        shadow->set_texture(TextureLoader::load(std::string(Player::ART_DIR) + "shadow.svg"));
+        shadow->set_texture(TextureLoader::load(std::string(Player::ART_DIR) + "shadow.svg", ArtUse::WORLD));
         shadow->set_position({0.0f, -1.0f});
     }
     p.body_sprite = make_sheet_sprite(p.visuals, "Body", std::string(Player::ART_DIR) + "body.svg");
@@ -210,7 +210,7 @@ void PlayerScene::build(Player& p) {
 
     p.direction_indicator = p.make_child<Sprite2D>();
     p.direction_indicator->set_name("DirectionIndicator");
-    p.direction_indicator->set_texture(TextureLoader::load(Player::AIM_ARROW_TEXTURE));
+    p.direction_indicator->set_texture(TextureLoader::load(Player::AIM_ARROW_TEXTURE, ArtUse::WORLD));
     p.direction_indicator->set_position({0.0f, -8.0f});
     p.direction_indicator->set_offset({14.0f, 0.0f});
     p.direction_indicator->set_modulate(Color(1.0f, 1.0f, 1.0f, 0.7f));

@@ -35,8 +35,8 @@ ShamTreeRow::ShamTreeRow() {
     set_name("ShamTreeRow");
     set_collision_layer(PhysicsLayers::WALLS);
     set_collision_mask(0);
-    _texture = TextureLoader::load(TREE_TEXTURE);
-    _texture2 = TextureLoader::load(TREE2_TEXTURE);
+    _texture = TextureLoader::load(TREE_TEXTURE, ArtUse::WORLD);
+    _texture2 = TextureLoader::load(TREE2_TEXTURE, ArtUse::WORLD);
     _trees.reserve(16);
 }
 

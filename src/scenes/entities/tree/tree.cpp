@@ -59,7 +59,7 @@ double player_chopping_cleave_chance(PlayerBody* player) {
 Sprite2D* make_tree_sprite(Node* parent, const char* name, const char* texture) {
     auto* s = parent->make_child<Sprite2D>();
     s->set_name(name);
-    s->set_texture(TextureLoader::load(texture));
+    s->set_texture(TextureLoader::load(texture, ArtUse::WORLD));
     s->set_position({0.0f, -21.0f}); // the trunk's foot stands on the origin
     return s;
 }
@@ -87,8 +87,8 @@ Tree::Tree(const char* texture) {
     set_collision_mask(0);
     // Still until a chop sways it (the streamer's forest is thousands of trees, none of them processed).
     set_process(false);
-    _crown_texture = TextureLoader::load(texture);
-    _stump_texture = TextureLoader::load("res://assets/Props/tree/stump");
+    _crown_texture = TextureLoader::load(texture, ArtUse::WORLD);
+    _stump_texture = TextureLoader::load("res://assets/Props/tree/stump", ArtUse::WORLD);
     _pose(0.0f);
     // Short names: they fit in the name's own room, not one more heap block each (and another for the
     // parent's name index).

@@ -46,7 +46,7 @@ Ref<TileSet> room_tile_set() {
     Ref<TileSet> ts = [] {
         auto set = std::make_shared<TileSet>();
         auto source = std::make_shared<TileSetAtlasSource>();
-        source->set_texture(TextureLoader::load(ATLAS));
+        source->set_texture(TextureLoader::load(ATLAS, ArtUse::WORLD));
         source->set_texture_region_size({16, 16});
         for (Vector2i c : {FLOOR_A, FLOOR_B, WALL_TOP, WALL_FACE, DOOR}) source->create_tile(c);
         set->add_source(source, 0);

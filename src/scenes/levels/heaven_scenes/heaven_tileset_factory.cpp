@@ -17,9 +17,9 @@ Ref<TileSet> HeavenTilesetFactory::build_deco_tileset() { return Shared::package
 
 Ref<TileSet> HeavenTilesetFactory::build_navigation_tileset() { return Shared::packaged(NAVIGATION_TILESET); }
 
-Ref<Texture2D> HeavenTilesetFactory::get_b_sheet() { return TextureLoader::load(B_SHEET); }
+Ref<Texture2D> HeavenTilesetFactory::get_b_sheet() { return TextureLoader::load(B_SHEET, ArtUse::WORLD); }
 
-Ref<Texture2D> HeavenTilesetFactory::get_cloudset_sheet() { return TextureLoader::load(CLOUDSET_SHEET); }
+Ref<Texture2D> HeavenTilesetFactory::get_cloudset_sheet() { return TextureLoader::load(CLOUDSET_SHEET, ArtUse::WORLD); }
 
 void HeavenTilesetFactory::ensure_runtime_collision(const Ref<TileSet>& tile_set) {
     if (!tile_set) return;

@@ -28,7 +28,7 @@ Ref<TileSet> cloud_tile_set() {
         auto set = std::make_shared<TileSet>();
         set->set_tile_size({16, 16});
         auto source = std::make_shared<TileSetAtlasSource>();
-        source->set_texture(TextureLoader::load(ATLAS));
+        source->set_texture(TextureLoader::load(ATLAS, ArtUse::WORLD));
         source->set_texture_region_size({16, 16});
         for (int row : {18, 19, 21, 22, 24, 25})
             for (int x = 1; x <= 8; ++x) source->create_tile({x, row});

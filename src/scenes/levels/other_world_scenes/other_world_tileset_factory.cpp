@@ -50,7 +50,7 @@ Ref<TileSet> OtherWorldTilesetFactory::tileset_from_json(const Json& data) {
         if (id < 0 || ts->has_source(id)) continue;
         auto src = std::make_shared<TileSetAtlasSource>();
         if (row.contains("texture") && row["texture"].is_string())
-            src->set_texture(TextureLoader::load(row["texture"].get<std::string>()));
+            src->set_texture(TextureLoader::load(row["texture"].get<std::string>(), ArtUse::WORLD));
         src->set_texture_region_size(TILE_SIZE);
         if (row.contains("tiles") && row["tiles"].is_array())
             for (const Json& t : row["tiles"]) {
@@ -111,7 +111,7 @@ Ref<TileSet> OtherWorldTilesetFactory::build_navigation_tileset() {
     return ts;
 }
 
-Ref<Texture2D> OtherWorldTilesetFactory::get_b_sheet() { return TextureLoader::load(PROP_SHEET); }
+Ref<Texture2D> OtherWorldTilesetFactory::get_b_sheet() { return TextureLoader::load(PROP_SHEET, ArtUse::WORLD); }
 
 void OtherWorldTilesetFactory::ensure_runtime_collision(const Ref<TileSet>& tile_set) {
     if (!tile_set) return;
@@ -127,12 +127,12 @@ void OtherWorldTilesetFactory::_ensure_lava_source(TileSet& ts) {
     Ref<TileSetAtlasSource> src = ts.get_source(SRC_LAVA_BLOB);
     if (!ts.has_source(SRC_LAVA_BLOB)) {
         src = std::make_shared<TileSetAtlasSource>();
-        src->set_texture(TextureLoader::load(LAVA_BLOB_SHEET));
+        src->set_texture(TextureLoader::load(LAVA_BLOB_SHEET, ArtUse::WORLD));
         src->set_texture_region_size(TILE_SIZE);
         ts.add_source(src, SRC_LAVA_BLOB);
     }
     if (!src) return;
-    Ref<Texture2D> sheet = TextureLoader::load(LAVA_BLOB_SHEET);
+    Ref<Texture2D> sheet = TextureLoader::load(LAVA_BLOB_SHEET, ArtUse::WORLD);
     if (src->get_texture() != sheet) src->set_texture(sheet);
     src->set_texture_region_size(TILE_SIZE);
     for (int mask = 0; mask < 16; ++mask) {

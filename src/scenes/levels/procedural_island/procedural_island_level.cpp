@@ -50,7 +50,7 @@ Ref<TileSet> ProceduralIslandLevel::make_ground_tile_set() {
         auto set = std::make_shared<TileSet>();
         set->set_tile_size({16, 16});
         auto source = std::make_shared<TileSetAtlasSource>();
-        source->set_texture(TextureLoader::load("res://assets/Tileset/island/grass_atlas"));
+        source->set_texture(TextureLoader::load("res://assets/Tileset/island/grass_atlas", ArtUse::WORLD));
         source->set_texture_region_size({16, 16});
         for (const Vector2i& c : InfiniteGrasslandStreamer::GRASS_CELLS) source->create_tile(c);
         set->add_source(source, 0);
@@ -71,7 +71,7 @@ Ref<TileSet> ProceduralIslandLevel::make_navigation_tile_set() {
         set->set_tile_size({16, 16});
         set->add_navigation_layer();
         auto source = std::make_shared<TileSetAtlasSource>();
-        source->set_texture(TextureLoader::load("res://assets/Tileset/island/grass_atlas"));
+        source->set_texture(TextureLoader::load("res://assets/Tileset/island/grass_atlas", ArtUse::WORLD));
         source->set_texture_region_size({16, 16});
         source->create_tile({0, 0});
         source->get_tile_data({0, 0})->set_navigation_polygon(0, {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}});

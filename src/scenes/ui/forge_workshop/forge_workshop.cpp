@@ -227,7 +227,7 @@ void ForgeWorkshop::_setup_figure() {
         npc->set_can_interact(false);
         // At the forge he works: his idle and hammering sheet in place of the standing figure.
         if (Sprite2D* standing = npc->get_sprite(); standing != nullptr && figure_animation() == nullptr) {
-            if (Ref<SpriteFrames> frames = SpriteFrames::load_sheet(FIGURE_SHEET)) {
+            if (Ref<SpriteFrames> frames = SpriteFrames::load_sheet(FIGURE_SHEET, nullptr, ArtUse::INTERFACE)) {
                 auto* sheet = standing->get_parent()->make_child<AnimatedSprite2D>();
                 sheet->set_name("ForgeFigure");
                 sheet->set_sprite_frames(frames);

@@ -90,7 +90,7 @@ void MainMenu::_build() {
     // The backdrop stands in the world, so the menu camera's drift towards the pointer moves it a little.
     auto* backdrop = make_child<Sprite2D>();
     backdrop->set_name("Backdrop");
-    backdrop->set_texture(TextureLoader::load(BACKDROP, {520, 300}));
+    backdrop->set_texture(TextureLoader::load(BACKDROP, {520, 300}, ArtUse::WORLD));
     backdrop->set_position({240, 135});
     menu_camera = make_child<MenuCamera>();
     menu_camera->set_anchor_pos({240, 135});
