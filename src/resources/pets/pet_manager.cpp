@@ -107,8 +107,11 @@ void PetManager::reload_from_profile() {
     manager->ensure_persisted_profile_loaded();
     // The live profile, read in place (a copy of a large profile costs more than the whole read).
     const Json& profile = manager->profile_data();
+    static const Json no_collection = Json::object();
     const auto it = profile.is_object() ? profile.find(PROFILE_KEY) : profile.end();
-    _collection->load_from_dict(profile.is_object() && it != profile.end() ? *it : Json::object());
+    // Both sides references: a ternary with a temporary would copy the whole saved collection.
+    const Json& saved = profile.is_object() && it != profile.end() ? *it : no_collection;
+    _collection->load_from_dict(saved);
     _reloaded_once = true;
 }
 
