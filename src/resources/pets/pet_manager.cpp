@@ -77,8 +77,12 @@ void PetManager::_register_store_provider() {
     store->register_provider(
         PROVIDER_ID,
         [weak]() {
+            // An assembled write takes only keys the profile lacks: the collection is built only then.
             PetManager* self = weak.get();
-            return self ? self->get_profile_patch() : Json::object();
+            auto* manager = autoload<PlayerManager>();
+            if (self == nullptr) return Json::object();
+            if (manager != nullptr && manager->profile_data().contains(PROFILE_KEY)) return Json::object();
+            return self->get_profile_patch();
         },
         [weak]() {
             if (PetManager* self = weak.get()) self->reload_from_profile();
