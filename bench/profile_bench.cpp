@@ -153,6 +153,41 @@ void BM_GiftReplyWithFortyThousandPrizes(benchmark::State& state) {
     }
 }
 
+// The main thread's part of a forced write (the profile assembled, its text made and hashed, the bytes
+// handed to the writer thread) for the late-game profile with its placed chests `range(0)` times over:
+// /1 about 2 MB, /10 about 20 MB of text. The disk's part waits outside the timed part.
+void BM_ProfileSaveText(benchmark::State& state) {
+    const int times = int(state.range(0));
+    Json profile = setup().profile;
+    Json placed = Json::array();
+    for (int t = 0; t < times; ++t)
+        for (const Json& chest : setup().profile["placed_objects"]) {
+            Json copy = chest;
+            copy["id"] = chest["id"].get<std::string>() + "_" + std::to_string(t);
+            placed.push_back(std::move(copy));
+        }
+    profile["placed_objects"] = std::move(placed);
+    SceneTree tree;
+    auto* store = tree.get_root()->make_child<ProfileStorageManager>();
+    store->write_profile_direct(profile, true);
+    int64_t tick = 0;
+    for (auto _ : state) {
+        store->get_profile_mutable()["bench_tick"] = ++tick;
+        {
+            ProfileStorageManager::BackgroundWrites handed_over([](bool) {});
+            if (!store->flush_full_sync()) state.SkipWithError("write failed");
+        }
+        state.PauseTiming();
+        store->wait_for_pending_writes();
+        state.ResumeTiming();
+    }
+    const double bytes = double(FileAccess::file_size(ProfileKeys::SAVE_PATH));
+    state.counters["MB"] = bytes / 1e6;
+    state.counters["s_per_MB"] =
+        benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel("the main thread's part of a forced write; /10 within 10x the time of /1 (linear)");
+}
+
 void BM_ProfileAssembleWriteReadBack(benchmark::State& state) { write_read_back(state, "Linux"); }
 void BM_ProfileAssembleWriteReadBackPhone(benchmark::State& state) { write_read_back(state, "Android"); }
 void BM_ProfileLoadMigrate(benchmark::State& state) { load_migrate(state, "Linux"); }
@@ -165,6 +200,7 @@ BENCHMARK(BM_JsonParseTwoHundredThousandObjects)->Arg(0)->Arg(1)->Unit(benchmark
 BENCHMARK(BM_GiftReplyWithFortyThousandPrizes)->Unit(benchmark::kMillisecond);
 // Target < 40 ms for the 2 MB desktop profile.
 BENCHMARK(BM_ProfileAssembleWriteReadBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfileSaveText)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileAssembleWriteReadBackPhone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileLoadMigrate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileLoadMigratePhone)->Unit(benchmark::kMillisecond);

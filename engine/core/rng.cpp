@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
+
 #include "engine/core/crypto.hpp"
 
 RandomNumberGenerator::RandomNumberGenerator() { set_seed(0); }
@@ -16,9 +20,18 @@ void RandomNumberGenerator::set_seed(uint64_t seed) {
 }
 
 void RandomNumberGenerator::randomize() {
-    Bytes b = Crypto::random_bytes(8);
+    // A seed for play, not for secrets: the kernel's random source answers it directly, so a start does
+    // not set up the crypto library's generator for it. The library is the fallback.
     uint64_t s = 0;
-    if (b.size() == 8) std::memcpy(&s, b.data(), 8);
+    bool seeded = false;
+#if defined(__linux__)
+    seeded = ::getrandom(&s, sizeof(s), 0) == ssize_t(sizeof(s));
+#endif
+    if (!seeded) {
+        Bytes b = Crypto::random_bytes(8);
+        s = 0;
+        if (b.size() == 8) std::memcpy(&s, b.data(), 8);
+    }
     set_seed(s);
 }
 

@@ -70,8 +70,8 @@ void ButcheryQueueManager::_ready() {
         store->register_provider(
             "butchery",
             [weak]() {
-                ButcheryQueueManager* self = weak.get();
-                return self ? self->get_profile_patch() : Json::object();
+                const ButcheryQueueManager* self = weak.get();
+                return self ? self->_patch_of_missing_keys() : Json::object();
             },
             [weak]() {
                 if (ButcheryQueueManager* self = weak.get()) self->reload_from_profile();
@@ -122,17 +122,23 @@ Json ButcheryQueueManager::entry_to_json(const Entry& e, bool livestock) {
     return out;
 }
 
-bool ButcheryQueueManager::entry_from_json(const Json& value, bool livestock, Entry& out) {
+bool ButcheryQueueManager::entry_from_json(const Json& value, bool livestock, Entry& out, KnownItems* known) {
     if (!value.is_object()) return false;
     out = Entry{};
     const std::string path = text_of(value, "item_path");
     // Only packaged fish and meat templates are loaded from a save.
     std::shared_ptr<ItemData> item;
     if (!path.empty()) {
-        const bool fish_folder = ItemTemplates::is_res_path_under(path, "res://resources/items/fish/");
-        const bool meat_folder = ItemTemplates::is_res_path_under(path, "res://resources/items/ingredients/");
-        if ((livestock && meat_folder) || (!livestock && fish_folder))
-            item = ItemTemplates::load_item(path, "ButcheryQueueManager");
+        const auto seen = known != nullptr ? known->find(path) : KnownItems::iterator{};
+        if (known != nullptr && seen != known->end()) {
+            item = seen->second;
+        } else {
+            const bool fish_folder = ItemTemplates::is_res_path_under(path, "res://resources/items/fish/");
+            const bool meat_folder = ItemTemplates::is_res_path_under(path, "res://resources/items/ingredients/");
+            if ((livestock && meat_folder) || (!livestock && fish_folder))
+                item = ItemTemplates::load_item(path, "ButcheryQueueManager");
+            if (known != nullptr) known->emplace(path, item);
+        }
         if (!item || (!livestock && !ItemDataFish::is_fish_item(item.get()))) {
             push_warning("ButcheryQueueManager: a saved entry names " + path + ", which is not a packaged " +
                          (livestock ? "meat" : "fish") + " template; it is dropped");
@@ -169,6 +175,16 @@ Json ButcheryQueueManager::get_profile_patch() const {
     Json fish = Json::array(), livestock = Json::array();
     for (const Entry& e : _fish_queue) fish.push_back(entry_to_json(e, false));
     for (const Entry& e : _livestock_queue) livestock.push_back(entry_to_json(e, true));
+    Json patch = Json::object();
+    patch[PROFILE_KEY_LIVESTOCK_ASSIST_REQUESTED] = _livestock_assist_requested;
+    patch[PROFILE_KEY_FISH_ASSIST_REQUESTED] = _fish_assist_requested;
+    patch[PROFILE_KEY_FISH_QUEUE] = std::move(fish);
+    patch[PROFILE_KEY_LIVESTOCK_QUEUE] = std::move(livestock);
+    patch[PROFILE_KEY_ACTIVE_JOB] = _job_to_json();
+    return patch;
+}
+
+Json ButcheryQueueManager::_job_to_json() const {
     Json job = Json::object();
     if (_job.active) {
         job["type"] = _job.livestock ? "livestock" : "fish";
@@ -176,12 +192,26 @@ Json ButcheryQueueManager::get_profile_patch() const {
         job["elapsed"] = _job.elapsed;
         job["duration"] = _job.duration;
     }
+    return job;
+}
+
+Json ButcheryQueueManager::_patch_of_missing_keys() const {
+    auto* manager = autoload<PlayerManager>();
+    if (manager == nullptr) return get_profile_patch();
+    const Json& profile = manager->profile_data();
+    const auto missing = [&profile](const char* key) { return !profile.is_object() || !profile.contains(key); };
     Json patch = Json::object();
-    patch[PROFILE_KEY_LIVESTOCK_ASSIST_REQUESTED] = _livestock_assist_requested;
-    patch[PROFILE_KEY_FISH_ASSIST_REQUESTED] = _fish_assist_requested;
-    patch[PROFILE_KEY_FISH_QUEUE] = fish;
-    patch[PROFILE_KEY_LIVESTOCK_QUEUE] = livestock;
-    patch[PROFILE_KEY_ACTIVE_JOB] = job;
+    if (missing(PROFILE_KEY_LIVESTOCK_ASSIST_REQUESTED))
+        patch[PROFILE_KEY_LIVESTOCK_ASSIST_REQUESTED] = _livestock_assist_requested;
+    if (missing(PROFILE_KEY_FISH_ASSIST_REQUESTED)) patch[PROFILE_KEY_FISH_ASSIST_REQUESTED] = _fish_assist_requested;
+    for (const auto& [key, livestock] :
+         {std::pair{PROFILE_KEY_FISH_QUEUE, false}, std::pair{PROFILE_KEY_LIVESTOCK_QUEUE, true}}) {
+        if (!missing(key)) continue;
+        Json list = Json::array();
+        for (const Entry& e : livestock ? _livestock_queue : _fish_queue) list.push_back(entry_to_json(e, livestock));
+        patch[key] = std::move(list);
+    }
+    if (missing(PROFILE_KEY_ACTIVE_JOB)) patch[PROFILE_KEY_ACTIVE_JOB] = _job_to_json();
     return patch;
 }
 
@@ -203,9 +233,11 @@ void ButcheryQueueManager::reload_from_profile() {
         if (!profile.is_object() || !profile.contains(key) || !profile[key].is_array()) return out;
         // Every stored entry is read back, however long the queue: a cap here would lose the player's
         // queued jobs, where the enqueue's own cap only refuses new ones.
+        KnownItems known;
+        out.reserve(profile[key].size());
         for (const Json& v : profile[key]) {
             Entry e;
-            if (entry_from_json(v, livestock, e)) out.push_back(std::move(e));
+            if (entry_from_json(v, livestock, e, &known)) out.push_back(std::move(e));
         }
         return out;
     };
@@ -235,7 +267,7 @@ void ButcheryQueueManager::_pre_write_sync() {
     // The running job's time goes into the profile with every write; nothing is written for it alone.
     if (auto* store = autoload<ProfileStorageManager>()) {
         Json patch = Json::object();
-        patch[PROFILE_KEY_ACTIVE_JOB] = get_profile_patch()[PROFILE_KEY_ACTIVE_JOB];
+        patch[PROFILE_KEY_ACTIVE_JOB] = _job_to_json();
         store->patch_keys(patch);
     }
 }

@@ -17,6 +17,7 @@
 // the barrel was picked up) is dropped with the skip notice instead of blocking the fish behind it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,9 +100,11 @@ public:
     void run_livestock_auto_slaughter();
     void run_fish_auto_slaughter() override;
 
-    // The stored form of an entry and its reading back (none for a damaged one).
+    // The stored form of an entry and its reading back (none for a damaged one). `known` holds the
+    // templates a read has already looked up by their path (a long queue names few of them).
+    using KnownItems = std::map<std::string, std::shared_ptr<ItemData>>;
     static Json entry_to_json(const Entry& entry, bool livestock);
-    static bool entry_from_json(const Json& value, bool livestock, Entry& out);
+    static bool entry_from_json(const Json& value, bool livestock, Entry& out, KnownItems* known = nullptr);
 
     Signal<> queue_changed;
     Signal<> slaughter_assist_preference_changed;
@@ -109,6 +112,10 @@ public:
 private:
     void _save();
     void _pre_write_sync();
+    Json _job_to_json() const;
+    // The patch for an assembled write: only the keys the profile does not hold yet (the only ones the
+    // store takes), so a write does not build the whole queue to throw it away.
+    Json _patch_of_missing_keys() const;
     void _tick(double delta);
     void _start_next_job();
     void _finish_job();

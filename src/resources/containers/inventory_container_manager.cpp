@@ -190,7 +190,8 @@ bool InventoryContainerManager::force_hydrate_from_profile() {
         return false;
     }
     _profile_hydrated = true;
-    if (ProfileStorageManager* store = profile_store()) store->reload_providers_only();
+    // The services that read their part at their own start have read this profile: only the others read it.
+    if (ProfileStorageManager* store = profile_store()) store->reload_providers_not_read();
     return true;
 }
 
@@ -200,10 +201,14 @@ bool InventoryContainerManager::hydrate_from_profile_if_needed() {
 
 void InventoryContainerManager::mark_profile_hydrated() {
     _profile_hydrated = true;
-    if (ProfileStorageManager* store = profile_store()) store->reload_providers_only();
+    if (ProfileStorageManager* store = profile_store()) store->reload_providers_not_read();
 }
 
-void InventoryContainerManager::reset_global_profile_hydration() { _profile_hydrated = false; }
+void InventoryContainerManager::reset_global_profile_hydration() {
+    _profile_hydrated = false;
+    // A reset precedes a profile filled anew (a reload, a cloud import): every service reads it again.
+    if (ProfileStorageManager* store = profile_store()) store->mark_providers_stale();
+}
 
 bool InventoryContainerManager::apply_profile_to_session() {
     PlayerManagerHooks* manager = ItemServices::player_manager();

@@ -41,6 +41,7 @@ public:
     // ProfileDataProvider.
     Json get_profile_patch() override;
     void reload_from_profile() override;
+    bool has_read_saved_part() const override { return _reloaded_once; }
     // AchievementCookingSource.
     int64_t get_cooking_level() const override { return _level; }
 

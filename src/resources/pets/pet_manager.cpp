@@ -77,8 +77,12 @@ void PetManager::_register_store_provider() {
     store->register_provider(
         PROVIDER_ID,
         [weak]() {
+            // An assembled write takes only keys the profile lacks: the collection is built only then.
             PetManager* self = weak.get();
-            return self ? self->get_profile_patch() : Json::object();
+            auto* manager = autoload<PlayerManager>();
+            if (self == nullptr) return Json::object();
+            if (manager != nullptr && manager->profile_data().contains(PROFILE_KEY)) return Json::object();
+            return self->get_profile_patch();
         },
         [weak]() {
             if (PetManager* self = weak.get()) self->reload_from_profile();
@@ -107,8 +111,11 @@ void PetManager::reload_from_profile() {
     manager->ensure_persisted_profile_loaded();
     // The live profile, read in place (a copy of a large profile costs more than the whole read).
     const Json& profile = manager->profile_data();
+    static const Json no_collection = Json::object();
     const auto it = profile.is_object() ? profile.find(PROFILE_KEY) : profile.end();
-    _collection->load_from_dict(profile.is_object() && it != profile.end() ? *it : Json::object());
+    // Both sides references: a ternary with a temporary would copy the whole saved collection.
+    const Json& saved = profile.is_object() && it != profile.end() ? *it : no_collection;
+    _collection->load_from_dict(saved);
     _reloaded_once = true;
 }
 

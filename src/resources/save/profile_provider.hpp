@@ -19,6 +19,9 @@ public:
     virtual Json get_profile_patch() = 0;
     // Re-reads the service's state from the profile (ProfileStorageManager::get_profile).
     virtual void reload_from_profile() = 0;
+    // Whether the service has read its part of the profile since it started (its own start reads it);
+    // false when it cannot tell: the store then counts it as read once the store has run its reload.
+    virtual bool has_read_saved_part() const { return false; }
 };
 
 // The player progression and the skill tree: the same contract, with the patch getter under its own name.
@@ -27,6 +30,8 @@ public:
     virtual ~ProgressionProfileProvider() = default;
     virtual Json get_progression_profile_patch() = 0;
     virtual void reload_from_profile() = 0;
+    // As ProfileDataProvider::has_read_saved_part.
+    virtual bool has_read_saved_part() const { return false; }
 };
 
 // The placed-object service's pre-write step, run at every assembled write before any patch getter: the

@@ -170,6 +170,17 @@ void ProfileStorageManager::_register_default_providers() {
         }
         Callback sync;
         BoolCallback has_read;
+        if (p.progression) {
+            has_read = [service]() {
+                auto* provider = autoload<ProgressionProfileProvider>(service);
+                return provider != nullptr && provider->has_read_saved_part();
+            };
+        } else {
+            has_read = [service]() {
+                auto* provider = autoload<ProfileDataProvider>(service);
+                return provider != nullptr && provider->has_read_saved_part();
+            };
+        }
         if (p.pre_write_sync) {
             sync = [service]() {
                 if (auto* placed = autoload<PlacedObjectsProfileSync>(service)) {
@@ -195,13 +206,28 @@ void ProfileStorageManager::_register_default_providers() {
 void ProfileStorageManager::register_provider(const std::string& id, PatchGetter get_patch, Callback reload_fn,
                                               Callback pre_write_sync, BoolCallback has_read) {
     _providers[id] = ProviderEntry{
-        id, std::move(get_patch), std::move(reload_fn), std::move(pre_write_sync), std::move(has_read), false};
+        id, std::move(get_patch), std::move(reload_fn), std::move(pre_write_sync), std::move(has_read), false, false,
+        0};
 }
 
 bool ProfileStorageManager::provider_has_read(const std::string& id) const {
     auto it = _providers.find(id);
     if (it == _providers.end()) return false;
-    return it->second.has_read ? it->second.has_read() : it->second.reloaded_by_store;
+    return it->second.reloaded_by_store || (it->second.has_read && it->second.has_read());
+}
+
+bool ProfileStorageManager::provider_has_read_current(const std::string& id) const {
+    auto it = _providers.find(id);
+    return it != _providers.end() && !it->second.stale && provider_has_read(id);
+}
+
+int ProfileStorageManager::provider_second_reads(const std::string& id) const {
+    auto it = _providers.find(id);
+    return it == _providers.end() ? 0 : it->second.second_reads;
+}
+
+void ProfileStorageManager::mark_providers_stale() {
+    for (auto& provider : _providers) provider.second.stale = true;
 }
 
 void ProfileStorageManager::set_write_hooks(InventoryCollector inventory_collector, CoinsGetter coins_getter,
@@ -409,7 +435,10 @@ void ProfileStorageManager::_run_after_load_hook() {
 
 void ProfileStorageManager::invalidate_loaded_state() {
     _loaded = false;
-    for (auto& provider : _providers) provider.second.reloaded_by_store = false;
+    for (auto& provider : _providers) {
+        provider.second.reloaded_by_store = false;
+        provider.second.stale = true;
+    }
     if (auto* containers = autoload<ProfileHydrationFlag>(Names::CONTAINERS)) {
         containers->reset_global_profile_hydration();
     }
@@ -783,19 +812,33 @@ bool ProfileStorageManager::reload_from_disk(const BoolCallback& apply_inventori
     invalidate_loaded_state();
     ensure_loaded();
     const bool result = apply_inventories_fn ? apply_inventories_fn() : false;
-    if (reload_providers) _reload_all_providers();
+    // Every provider reads the new profile once: those the inventories' hydration reloaded are not read again.
+    if (reload_providers) reload_providers_not_read();
     return result;
 }
 
 void ProfileStorageManager::reload_providers_only() { _reload_all_providers(); }
 
-void ProfileStorageManager::_reload_all_providers() {
+void ProfileStorageManager::reload_providers_not_read() {
+    ensure_loaded();
     for (const std::string& id : reload_order()) {
-        auto it = _providers.find(id);
-        if (it == _providers.end() || !it->second.reload_fn) continue;
-        it->second.reload_fn();
-        // Looked up again: a reload may register providers.
-        if (auto again = _providers.find(id); again != _providers.end()) again->second.reloaded_by_store = true;
+        if (!provider_has_read_current(id)) _reload_provider(id);
+    }
+}
+
+void ProfileStorageManager::_reload_all_providers() {
+    for (const std::string& id : reload_order()) _reload_provider(id);
+}
+
+void ProfileStorageManager::_reload_provider(const std::string& id) {
+    auto it = _providers.find(id);
+    if (it == _providers.end() || !it->second.reload_fn) return;
+    if (provider_has_read_current(id)) ++it->second.second_reads;
+    it->second.reload_fn();
+    // Looked up again: a reload may register providers.
+    if (auto again = _providers.find(id); again != _providers.end()) {
+        again->second.reloaded_by_store = true;
+        again->second.stale = false;
     }
 }
 
@@ -813,6 +856,7 @@ bool ProfileStorageManager::import_profile(const Json& profile) {
     if (prepared.contains(K::SAVE_WRITE_COUNT)) prepared[K::SAVE_WRITE_COUNT] = saved_write_count(prepared);
     _profile = prepared;
     _loaded = true;
+    mark_providers_stale();
     _forget_last_saved();
     _run_after_load_hook();
     _reload_all_providers();
@@ -834,6 +878,7 @@ bool ProfileStorageManager::write_profile_direct(const Json& profile, bool force
     raise_version(copy);
     _loaded = true;
     _profile = std::move(copy);
+    mark_providers_stale();
     return _write(force_sync);
 }
 

@@ -82,7 +82,11 @@ public:
     // The rule for every pre-write sync: it lays the service's live state over the profile, so it runs only
     // once the service has read its part of the profile (`has_read`); before that the service holds no
     // saved state, and the profile's own keys go to disk as they were read. A provider without `has_read`
-    // counts as having read once the store has run its reload since the profile was loaded.
+    // counts as having read once the store has run its reload since the profile was loaded; one with it
+    // has read by its own word or once the store has run its reload.
+    // The same knowledge spares a second reload: a provider has read the profile as it stands while it has
+    // read it and nothing has replaced or changed the profile under it since (a new load, an import, a
+    // restore, or a hydration reset that says the inventories must be filled from the profile again).
     struct ProviderEntry {
         std::string id;
         PatchGetter get_patch;
@@ -90,6 +94,8 @@ public:
         Callback pre_write_sync; // may be unset
         BoolCallback has_read;   // may be unset
         bool reloaded_by_store = false;
+        bool stale = false;   // the profile was replaced or changed since the provider read it
+        int second_reads = 0; // reloads the store ran while the provider had read the profile as it stood
     };
 
     // Provider ids, and the orders in which they are called.
@@ -113,7 +119,19 @@ public:
     bool flush_full_sync();
     bool flush_sync() { return flush_full_sync(); }
     bool reload_from_disk(const BoolCallback& apply_inventories_fn, bool reload_providers = true);
+    // Every provider reads the profile again, in the reload order.
     void reload_providers_only();
+    // The providers that have not read the profile as it stands read it (the start's hydration: a service
+    // that read its part at its own start is not read a second time).
+    void reload_providers_not_read();
+    // The profile may have changed under the providers (a hydration reset): each reads it again at the
+    // next reload_providers_not_read.
+    void mark_providers_stale();
+    // Whether the provider has read the profile as it stands (the rule above); false for an unknown id.
+    bool provider_has_read_current(const std::string& id) const;
+    // How often the store reloaded the provider while it had already read the profile as it stood (a
+    // second read of the same profile, since the provider registered); 0 for an unknown id.
+    int provider_second_reads(const std::string& id) const;
     bool import_profile(const Json& profile);
     Json export_profile_after_flush(const Callback& flush_fn);
     bool write_profile_direct(const Json& profile, bool force_sync = true);
@@ -242,6 +260,7 @@ private:
     void _remember_saved(const std::string& text, int64_t hash);
     bool _matches_last_saved(const std::string& text, int64_t hash) const;
     void _reload_all_providers();
+    void _reload_provider(const std::string& id);
     void _toast(const std::string& text);
     void _report_fallback_skip(bool forced);
     // True (after saying why, once) when nothing may be written now: the save is from a newer game, it

@@ -77,6 +77,7 @@ public:
 
     // ---- state
     void reload_from_profile() override;
+    bool has_read_saved_part() const override { return _loaded; }
     void reconcile_after_inventories_ready() override;
     Json get_profile_patch() override;
     bool is_loaded() const { return _loaded; }

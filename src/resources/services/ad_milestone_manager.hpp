@@ -33,6 +33,7 @@ public:
     // ProfileDataProvider: the two keys; empty before a non-empty profile was read.
     Json get_profile_patch() override;
     void reload_from_profile() override;
+    bool has_read_saved_part() const override { return _loaded; }
     // AdProgressProfileReload.
     void reload_from_profile_data(const Json& profile) override;
     // A deep copy with the two keys (when present) brought into range.

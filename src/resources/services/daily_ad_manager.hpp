@@ -70,6 +70,7 @@ public:
     // ---------------------------------------------------------------- profile
     Json get_profile_patch() override;
     void reload_from_profile() override;
+    bool has_read_saved_part() const override { return _profile_loaded; }
     void reload_from_profile_data(const Json& profile) override;
     Json prepare_profile_for_cloud_import(const Json& profile) override;
     Json enrich_profile_for_export(const Json& profile) override;

@@ -116,11 +116,19 @@ void QuestManager::_enter_tree() {
     Node::_enter_tree();
     if (_loaded) return;
     _loaded = true;
-    if (!_definitions_given) set_definitions(QuestCatalog::build_quests());
+    // The quest files are read when a quest is first asked for, not before the game's first frame.
     reload_from_profile();
 }
 
+void QuestManager::_ensure_definitions() const {
+    if (!_definitions_given) _store_definitions(QuestCatalog::build_quests());
+}
+
 void QuestManager::set_definitions(const std::vector<QuestDefinitionRef>& definitions) {
+    _store_definitions(definitions);
+}
+
+void QuestManager::_store_definitions(const std::vector<QuestDefinitionRef>& definitions) const {
     _definitions_given = true;
     _definitions.clear();
     _definition_list.clear();
@@ -134,6 +142,7 @@ void QuestManager::set_definitions(const std::vector<QuestDefinitionRef>& defini
 // ------------------------------------------------------------------------------------------------ queries
 
 QuestDefinitionRef QuestManager::get_definition(const std::string& quest_id) const {
+    _ensure_definitions();
     auto it = _definitions.find(quest_id);
     return it == _definitions.end() ? nullptr : it->second;
 }
@@ -280,6 +289,7 @@ QuestManager::Progress QuestManager::get_collect_progress(const std::string& que
 
 std::vector<QuestDefinitionRef> QuestManager::get_quests_for_npc(const std::string& npc_id) const {
     std::vector<QuestDefinitionRef> out;
+    _ensure_definitions();
     for (const QuestDefinitionRef& d : _definition_list)
         if (d->giver_npc_id == npc_id) out.push_back(d);
     return out;
@@ -623,6 +633,7 @@ void QuestManager::reload_from_profile() {
     _completions.clear();
     if (PlayerManager* manager = player_manager()) {
         manager->ensure_persisted_profile_loaded();
+        _read_saved_part = true;
         const Json& profile = manager->persisted_profile();
         if (auto it = profile.find(PROFILE_KEY_QUEST_STATES); it != profile.end() && it->is_object())
             for (const auto& [id, word] : it->items())

@@ -144,6 +144,7 @@ public:
     // ---- persistence
     Json get_profile_patch() override;
     void reload_from_profile() override;
+    bool has_read_saved_part() const override { return _read_saved_part; }
     Json enrich_profile_for_export(const Json& profile) const;
 
     // The collect inventories in order (backpack, then warehouse; missing ones left out).
@@ -176,10 +177,14 @@ private:
     static std::string _title_or_id(const QuestDefinition& quest);
     static void _toast(const std::string& template_text, const std::string& arg, int kind);
 
-    std::map<std::string, QuestDefinitionRef> _definitions;
-    std::vector<QuestDefinitionRef> _definition_list; // the order given, for the giver lookup
+    // Built from the quest files at the first question (or given by set_definitions).
+    void _ensure_definitions() const;
+    void _store_definitions(const std::vector<QuestDefinitionRef>& definitions) const;
+    mutable std::map<std::string, QuestDefinitionRef> _definitions;
+    mutable std::vector<QuestDefinitionRef> _definition_list; // the order given, for the giver lookup
     std::map<std::string, std::string> _states;
     std::map<std::string, int64_t> _completions;
     bool _loaded = false;
-    bool _definitions_given = false;
+    bool _read_saved_part = false; // reload_from_profile has read the profile
+    mutable bool _definitions_given = false;
 };

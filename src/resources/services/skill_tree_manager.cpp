@@ -433,6 +433,7 @@ void SkillTreeManager::_load_ranks() {
     PlayerManager* pm = autoload<PlayerManager>();
     if (pm == nullptr) return;
     pm->ensure_persisted_profile_loaded();
+    _read_saved_part = true;
     const Json& profile = pm->profile_data();
     const Json& ranks = JsonUtil::get_object(profile, PROFILE_KEY_SKILL_RANKS);
     for (auto it = ranks.begin(); it != ranks.end(); ++it) {

@@ -148,6 +148,7 @@ public:
     // ---------------------------------------------------------------- profile provider "skill_tree"
     Json get_progression_profile_patch() override;
     void reload_from_profile() override;
+    bool has_read_saved_part() const override { return _read_saved_part; }
 
     // Ranks saved under ids the catalog does not hold.
     const std::map<std::string, int64_t>& get_unknown_ranks() const { return _unknown_ranks; }
@@ -194,4 +195,5 @@ private:
     std::map<std::string, int64_t> _unknown_ranks;
     int64_t _reset_count = 0;
     bool _level_listener_connected = false;
+    bool _read_saved_part = false; // _load_ranks has read the profile
 };

@@ -60,6 +60,7 @@ public:
 
     // ---------------------------------------------------------------- profile
     void reload_from_profile() override;
+    bool has_read_saved_part() const override { return _loaded_once; }
     Json get_profile_patch() override;
     void save_workbench();
     // The record as saved: all five keys.
