@@ -61,6 +61,9 @@ void CPUParticles2D::_spawn(Particle& p) {
 
 void CPUParticles2D::_process(double delta) {
     if (int(_particles.size()) != _amount) _particles.resize(size_t(_amount));
+    // Idle: nothing lived after the last step (only a step brings particles to life) and nothing is to be
+    // emitted. Every monster carries an emitter for its hit sparks; an idle one does not walk its particles.
+    if (!_emitting && !_drew_alive) return;
     bool any_alive = false;
     for (Particle& p : _particles) {
         if (!p.alive) continue;

@@ -43,6 +43,27 @@ std::unordered_map<const std::type_info*, uint8_t>& classes_without_input_hooks(
 }
 
 constexpr uint8_t hook_bit(bool unhandled) { return unhandled ? 2 : 1; }
+
+// A node's lists of its listening children (Node::ListeningChildren) are kept as children come and go, so
+// that props and monsters streaming in and out never make a pass look at every child again: a listening
+// child added (the last child) goes at the end of a list that holds, one taken away or no longer listening
+// leaves it; one that starts to listen makes the list stale (where it stands among the others is not known
+// here), to be made afresh by the next pass.
+template <class Lists>
+void listening_child_gone(Lists* lists, int pass, const Node* child) {
+    if (lists == nullptr || !lists->valid[pass]) return;
+    auto& list = lists->children[pass];
+    if (auto it = std::find(list.begin(), list.end(), child); it != list.end()) list.erase(it);
+}
+
+template <class Lists>
+void listening_child_count_changed(Lists* lists, int pass, Node* child, bool now_listening) {
+    if (lists == nullptr) return;
+    if (now_listening)
+        lists->valid[pass] = false;
+    else
+        listening_child_gone(lists, pass, child);
+}
 } // namespace
 
 // The default hooks run only for a node whose class the QM_CLASS line does not name: the class is noted
@@ -63,7 +84,7 @@ void Node::_stop_listening(bool unhandled) {
     unused = true;
     for (Node* n = this; n; n = n->_parent)
         if (--(unhandled ? n->_unhandled_listeners : n->_input_listeners) == 0 && n->_parent)
-            n->_parent->_listening_children_changed(unhandled);
+            listening_child_gone(n->_parent->_listening_children.get(), unhandled ? 1 : 0, n);
 }
 
 uint8_t Node::_known_default_input_hooks() const {
@@ -103,8 +124,10 @@ void Node::_count_listeners_above(const Node* child, bool joined) {
             n->_unhandled_listeners -= unhandled;
         }
         if (n->_parent) {
-            if (input_was != (n->_input_listeners != 0)) n->_parent->_listening_children_changed(false);
-            if (unhandled_was != (n->_unhandled_listeners != 0)) n->_parent->_listening_children_changed(true);
+            ListeningChildren* lists = n->_parent->_listening_children.get();
+            if (input_was != (n->_input_listeners != 0)) listening_child_count_changed(lists, 0, n, !input_was);
+            if (unhandled_was != (n->_unhandled_listeners != 0))
+                listening_child_count_changed(lists, 1, n, !unhandled_was);
         }
     }
 }
@@ -144,10 +167,22 @@ void Node::_invalidate_global_transform() {
         _global_xform_valid = false;
         _global_transform_invalidated();
     }
-    if (!_child_xform_valid) return;
-    _child_xform_valid = false;
-    for (const auto& c : _children)
-        if (!c->is_kind(KIND_CANVAS_LAYER)) c->_invalidate_global_transform();
+    if (_xform_children.empty()) return;
+    // The entries there are now; a hook that works a transform out again lists its node anew behind them.
+    const size_t listed = _xform_children.size();
+    for (size_t i = 0; i < listed; ++i) {
+        Node* c = _xform_children[i];
+        c->_xform_listed = false;
+        c->_invalidate_global_transform();
+    }
+    _xform_children.erase(_xform_children.begin(), _xform_children.begin() + std::ptrdiff_t(listed));
+}
+
+void Node::_unlist_from_parent_xform() {
+    if (!_xform_listed || !_parent) return;
+    _xform_listed = false;
+    auto& list = _parent->_xform_children;
+    if (auto it = std::find(list.begin(), list.end(), this); it != list.end()) list.erase(it);
 }
 
 ChildViewList& Node::_make_child_views() {
@@ -263,7 +298,17 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     raw->_parent = this;
     _child_by_name[raw->_name] = raw;
     _children.push_back(std::move(child));
-    _listening_child_changed(raw);
+    if (_listening_children) {
+        for (int pass = 0; pass < 2; ++pass)
+            if (_listening_children->valid[pass] &&
+                (pass == 1 ? raw->_unhandled_listeners : raw->_input_listeners) != 0)
+                _listening_children->children[pass].push_back(raw);
+    } else if (_children.size() >= LISTENING_CHILDREN_FROM) {
+        // The lists are made as the level builds, once the children reach the count the passes use them
+        // from, rather than by the first key after the level loaded.
+        (void)_listening_children_of(false);
+        (void)_listening_children_of(true);
+    }
     _count_listeners_above(raw, true);
     if (_child_views) _child_view_added(raw);
     _mark_draw_bounds_dirty();
@@ -292,10 +337,13 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     auto it = std::prev(rit.base());
     std::unique_ptr<Node> out = std::move(*it);
     _children.erase(it);
-    _listening_child_changed(out.get());
+    for (int pass = 0; pass < 2; ++pass)
+        if ((pass == 1 ? out->_unhandled_listeners : out->_input_listeners) != 0)
+            listening_child_gone(_listening_children.get(), pass, out.get());
     _count_listeners_above(out.get(), false);
     if (_child_views) _child_view_removed(out.get());
     _child_by_name.erase(out->_name);
+    out->_unlist_from_parent_xform();
     out->_parent = nullptr;
     _mark_draw_bounds_dirty();
     out->_invalidate_global_transform();
@@ -461,18 +509,16 @@ void Node::set_process_mode(ProcessMode mode) {
 }
 
 Node::ProcessMode Node::_effective_process_mode() const {
-    if (!_mode_valid) {
+    if (_mode_cache == MODE_STALE) {
         _mode_cache = uint8_t(_process_mode != PROCESS_MODE_INHERIT ? _process_mode
                               : _parent                             ? _parent->_effective_process_mode()
                                                                     : PROCESS_MODE_INHERIT);
-        _mode_valid = true;
     }
     return ProcessMode(_mode_cache);
 }
 
 void Node::_set_effective_process_mode(ProcessMode mode) {
     _mode_cache = uint8_t(mode);
-    _mode_valid = true;
     for (const auto& c : _children)
         if (c->_process_mode == PROCESS_MODE_INHERIT) c->_set_effective_process_mode(mode);
 }
@@ -480,8 +526,8 @@ void Node::_set_effective_process_mode(ProcessMode mode) {
 void Node::_invalidate_process_mode() {
     // A node with its own mode does not lean on the nodes above. A node whose cache is already stale
     // has every cache below it that leans on it stale too.
-    if (_process_mode != PROCESS_MODE_INHERIT || !_mode_valid) return;
-    _mode_valid = false;
+    if (_process_mode != PROCESS_MODE_INHERIT || _mode_cache == MODE_STALE) return;
+    _mode_cache = MODE_STALE;
     for (const auto& c : _children) c->_invalidate_process_mode();
 }
 

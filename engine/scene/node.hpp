@@ -32,16 +32,37 @@ public:
     };
 
 private:
-    // What the walks over a subtree read (a mode change, a pause, a move, the process lists) comes
-    // first, so that it shares the first cache line or two of a node with the vtable pointer: a pool
-    // parks and restores hundreds of cold props in one frame.
-    std::vector<std::unique_ptr<Node>> _children;
-    ProcessMode _process_mode = PROCESS_MODE_INHERIT;
-    mutable uint8_t _mode_cache = PROCESS_MODE_INHERIT; // a ProcessMode, small to keep the fields above together
-    mutable bool _mode_valid = false;
+    // What the walks over a subtree and the tree's per-frame loops read (a mode change, a pause, a move,
+    // the process lists: whether the node processes, its tree, its effective mode, whether its global
+    // transform is cached) comes first, the flags in the bytes left over after the object's own fields,
+    // so that all of it shares the node's first cache line with the vtable pointer. A crowd of a thousand
+    // monsters has some 13,000 nodes the loops visit each frame, more than a core's cache holds: each
+    // further line a visit reads is one more miss.
+    bool _process_enabled = true;
     uint16_t _kinds = 0;
-    Node* _parent = nullptr;
+    // The effective ProcessMode, cached (MODE_STALE until worked out); small to keep these fields together.
+    static constexpr uint8_t MODE_STALE = 0xFF;
+    mutable uint8_t _mode_cache = MODE_STALE;
+    bool _physics_enabled = true;
+
+protected:
+    mutable bool _global_xform_valid = false;
+
+private:
+    // This node is in its parent's _xform_children (see there).
+    mutable bool _xform_listed = false;
     SceneTree* _tree = nullptr;
+    Node* _parent = nullptr;
+    std::vector<std::unique_ptr<Node>> _children;
+    // The children that hold, at or below them, a cached global transform that a move of this node
+    // would make stale: the walk that marks transforms stale goes into these only, so a monster's move
+    // reads the few children whose transforms somebody asked for (its hit and hurt areas) and leaves
+    // the rest (its sprites, its agent, its health) alone. A canvas item that works its transform out
+    // lists itself in its parent, and that parent in its own, on up to the first node already listed,
+    // so every node above a listed one is listed too, up to the nearest CanvasLayer (a walk from above
+    // a layer never goes into it). The walk takes the entries it passes out of the list.
+    mutable std::vector<Node*> _xform_children;
+    ProcessMode _process_mode = PROCESS_MODE_INHERIT;
 
 public:
     Node();
@@ -192,22 +213,24 @@ public:
 
 protected:
     void _add_kind(uint16_t kind) { _kinds = uint16_t(_kinds | kind); }
-    // Canvas items cache their global transform; this marks it stale on this node and on every
-    // canvas item below that derives its own from it (not below a CanvasLayer, which starts a new
-    // canvas). A node already stale stops the walk: everything below it is stale too.
+    // Canvas items cache their global transform (_global_xform_valid); this marks it stale on this node
+    // and on every canvas item below that derives its own from it (not below a CanvasLayer, which starts
+    // a new canvas). A node already stale stops the walk: everything below it is stale too. The walk
+    // goes only into the children listed in _xform_children, so a body moving every frame leaves its
+    // collision shapes and sprites, whose global transforms nobody asks for, untouched.
     void _invalidate_global_transform();
     // Called on each canvas item whose global transform just went stale.
     virtual void _global_transform_invalidated() {}
-    mutable bool _global_xform_valid = false;
-    // Some canvas item below may hold a cached global transform that the walk above would mark stale. An
-    // item that works its transform out sets this on its parent and on up to the first node that already
-    // has it (so every node above a set one has it too, up to where the walk can come from); the walk
-    // clears it where it passes and goes no further down where it is clear. A body moving every frame
-    // then leaves its collision shapes, whose transforms nobody asks for, untouched.
-    mutable bool _child_xform_valid = false;
+    // Takes this node out of its parent's _xform_children (it leaves the parent).
+    void _unlist_from_parent_xform();
     // Notes on the nodes above that this canvas item has just worked out its global transform.
     void _note_global_transform_cached() const {
-        for (Node* n = _parent; n && !n->_child_xform_valid; n = n->_parent) n->_child_xform_valid = true;
+        const Node* from = this;
+        for (Node* n = _parent; n && !from->_xform_listed && !from->is_kind(KIND_CANVAS_LAYER);
+             from = n, n = n->_parent) {
+            from->_xform_listed = true;
+            n->_xform_children.push_back(const_cast<Node*>(from));
+        }
     }
     // What this node or a node below it draws may have changed (a move, a redraw, a child added or
     // taken away): the renderer's cached bounds of this node and of every node above it are stale.
@@ -287,8 +310,6 @@ private:
     WeakRef<Node> _owner;
     std::string _scene_file_path;
     int _process_priority = 0;
-    bool _process_enabled = true;
-    bool _physics_enabled = true;
     bool _input_enabled = true;
     bool _unhandled_input_enabled = true;
     bool _queued_for_deletion = false;

@@ -416,9 +416,11 @@ Transform2D fresh_global(const CanvasItem* item) {
 
 // Moves, turns, looks, new parents, top level on and off, nodes coming and going, in a random order over a
 // tree of 2D nodes, plain nodes, controls, canvas layers and small static bodies: after every step each
-// item's cached global transform is, bit for bit, the one worked out from scratch, and the collision world
-// finds each body where it now stands (it hears of every move through its ancestors).
-TEST(GlobalTransformCache, HoldsThroughAnyOrderOfChangesAndLooks) {
+// item looked at has, bit for bit, the cached global transform worked out from scratch, and the collision
+// world finds each body where it now stands (it hears of every move through its ancestors). Looking at
+// every item after each step fills every cache; looking at a few leaves most stale and some cached, deep
+// below stale ones, as a frame leaves a monster's sprites and its hit boxes.
+void check_random_changes(bool look_at_every_item) {
     using namespace physics_test;
     for (uint64_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -481,7 +483,9 @@ TEST(GlobalTransformCache, HoldsThroughAnyOrderOfChangesAndLooks) {
                 std::erase_if(nodes, [&](Node* m) { return within(m, n); });
             } break;
             }
-            for (Node* m : nodes) {
+            for (size_t at = 0; at < nodes.size(); ++at) {
+                Node* m = nodes[at];
+                if (!look_at_every_item && rng.randi_range(0, 7) != 0) continue;
                 const auto* ci = as_canvas_item(m);
                 if (!ci) continue;
                 const Transform2D expected = fresh_global(ci);
@@ -500,5 +504,9 @@ TEST(GlobalTransformCache, HoldsThroughAnyOrderOfChangesAndLooks) {
         }
     }
 }
+
+TEST(GlobalTransformCache, HoldsThroughAnyOrderOfChangesAndLooks) { check_random_changes(true); }
+
+TEST(GlobalTransformCache, HoldsWhenOnlyAFewItemsAreLookedAt) { check_random_changes(false); }
 
 } // namespace

@@ -389,4 +389,45 @@ TEST(InputDispatchFreshNodes, AWideNodeKeepsItsListenersInOrderThroughChanges) {
     g_heard = nullptr;
 }
 
+// Kinds without the class line that no other test makes, so their first nodes hear the default hooks.
+struct Stone : Node2D {};
+struct Moss : Node2D {};
+
+// A wide node's lists are kept, not made again, as its children come and go after it has them: a child of
+// a kind not yet known, added beside the listeners, is entered by the first passes only, which learn its
+// class and take it out; a listener added after it is heard in its place. Each pass enters the root, the
+// wide node and its listeners, nothing else.
+TEST(InputDispatchFreshNodes, AWideNodeDropsAChildThatTurnsOutNotToListen) {
+    SceneTree tree;
+    std::vector<std::string> heard;
+    g_heard = &heard;
+    auto* jungle = tree.get_root()->make_child<Node2D>();
+    for (int i = 0; i < 100; ++i) jungle->make_child<Crate>();
+    jungle->make_child<Lantern>("L");
+    auto press = [&](uint64_t& entered) {
+        heard.clear();
+        const uint64_t before = tree.get_input_nodes_visited();
+        InputEventKey key(Key::A, true);
+        tree.push_input(key);
+        entered = tree.get_input_nodes_visited() - before;
+        return heard;
+    };
+    using Heard = std::vector<std::string>;
+    uint64_t entered = 0;
+    EXPECT_EQ(press(entered), (Heard{"L:in", "L:un"}));
+    EXPECT_EQ(entered, 6u);
+    jungle->make_child<Stone>();
+    jungle->make_child<Crate>();
+    jungle->make_child<Moss>();
+    EXPECT_EQ(press(entered), (Heard{"L:in", "L:un"}));
+    EXPECT_EQ(entered, 6u + 4u) << "the stone and the moss, once in each pass";
+    EXPECT_EQ(press(entered), (Heard{"L:in", "L:un"}));
+    EXPECT_EQ(entered, 6u);
+    jungle->make_child<Lantern>("M");
+    jungle->make_child<Stone>(); // known now: never entered
+    EXPECT_EQ(press(entered), (Heard{"M:in", "L:in", "M:un", "L:un"}));
+    EXPECT_EQ(entered, 8u);
+    g_heard = nullptr;
+}
+
 } // namespace
