@@ -1,10 +1,13 @@
 #include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -104,6 +107,7 @@ void ZabrelDungeonGenerator::start_level() {
 #endif
     build_dungeon();
     spawn_player();
+    _warm_room_art();
     _update_layer_label();
     if (auto* p = get_floor_player()) p->enable_point_light(true);
     _started = true;
@@ -201,6 +205,38 @@ BaseRoom* ZabrelDungeonGenerator::_ensure_room_instance(Vector2i cell, bool imme
     _y_sort->add_child(std::move(made));
     room_instances[cell] = WeakRef<BaseRoom>(room);
     return room;
+}
+
+void ZabrelDungeonGenerator::_configure_room(BaseRoom& room, Vector2i cell) const {
+    (void)room;
+    (void)cell;
+}
+
+bool ZabrelDungeonGenerator::_is_room_set_apart(Vector2i cell) const {
+    (void)cell;
+    return false;
+}
+
+int ZabrelDungeonGenerator::_warm_room_art() {
+    if (!SceneRegistry::has(room_scene)) return 0;
+    const uint64_t before = TextureLoader::rasterised_count();
+    RandomNumberGenerator& random = rng();
+    const uint64_t rng_state = random.get_state();
+    // One room of each kind: its type, and whether the floor configures it apart (the mine's exit room).
+    std::set<std::pair<std::string, bool>> made;
+    for (const auto& [cell, record] : dungeon_grid.rooms()) {
+        if (!made.insert({record.type, _is_room_set_apart(cell)}).second || _set_up.count(cell) != 0) continue;
+        std::unique_ptr<Node> node = SceneRegistry::instantiate(room_scene);
+        auto* room = dynamic_cast<BaseRoom*>(node.get());
+        if (room == nullptr) break;
+        _configure_room(*room, cell);
+        room->grid_pos = cell;
+        room->setup(record.door_mask, record.type, dungeon_depth);
+        room->warm_prop_scenes();
+        TextureLoader::rasterise_pending();
+    }
+    random.set_state(rng_state);
+    return int(TextureLoader::rasterised_count() - before);
 }
 
 void ZabrelDungeonGenerator::_ensure_room_setup(Vector2i cell) {

@@ -16,7 +16,10 @@
 // of physics (process mode DISABLED) and hidden.
 //
 // The mine (MineDungeonGenerator) replaces generate_dungeon_plan, assign_special_rooms,
-// _ensure_room_instance and _update_layer_label.
+// _ensure_room_instance, _configure_room and _update_layer_label.
+//
+// The art of every kind of room on the plan is made when the floor starts (_warm_room_art), not in the
+// frame a room built in play first shows.
 
 #include <cstdint>
 #include <memory>
@@ -89,6 +92,16 @@ public:
     void spawn_player();
     void print_dungeon_console() const;
     virtual BaseRoom* _ensure_room_instance(Vector2i cell, bool immediate);
+    // What a room of `cell` is given before it is set up (the mine: its ores, its exit). Default: nothing.
+    virtual void _configure_room(BaseRoom& room, Vector2i cell) const;
+    // Whether that configuration sets the room of `cell` apart from others of its type. Default: no.
+    virtual bool _is_room_set_apart(Vector2i cell) const;
+    // The art of every kind of room the plan holds, made with the floor (behind the swap's black screen):
+    // one room of each kind is built out of the tree and set up as the floor would, the props its managers
+    // can place are warmed, and what they loaded is rasterised, so a room built later in play (the rooms
+    // round the player are built as they walk) draws nothing not made yet. The shared generator is given
+    // back, so the floor rolls as it would have. Answers how many pictures it made.
+    int _warm_room_art();
     void _ensure_room_setup(Vector2i cell);
     void _update_visibility();
     void _run_load_step();
