@@ -107,7 +107,11 @@ void ZabrelDungeonGenerator::start_level() {
 #endif
     build_dungeon();
     spawn_player();
-    _warm_room_art();
+    _plan_room_art();
+    // A floor the game starts on is made before the first frame shows: its art is all made now, with
+    // the rest of the loading. A floor a swap opens warms a kind a frame behind the black screen.
+    if (SceneTree* tree = get_tree(); tree != nullptr && tree->get_process_frames() == 0)
+        while (_warm_next_room_kind()) {}
     _update_layer_label();
     if (auto* p = get_floor_player()) p->enable_point_light(true);
     _started = true;
@@ -217,26 +221,36 @@ bool ZabrelDungeonGenerator::_is_room_set_apart(Vector2i cell) const {
     return false;
 }
 
-int ZabrelDungeonGenerator::_warm_room_art() {
-    if (!SceneRegistry::has(room_scene)) return 0;
-    const uint64_t before = TextureLoader::rasterised_count();
+void ZabrelDungeonGenerator::_plan_room_art() {
+    _art_to_warm.clear();
+    if (!enable_room_view_culling || !SceneRegistry::has(room_scene)) return;
+    // One room of each kind: its type, and whether the floor configures it apart (the mine's exit room).
+    // The kinds of the rooms built with the floor are drawn with it already.
+    std::set<std::pair<std::string, bool>> kinds;
+    for (const auto& [cell, record] : dungeon_grid.rooms())
+        if (kinds.insert({record.type, _is_room_set_apart(cell)}).second && _set_up.count(cell) == 0)
+            _art_to_warm.push_back(cell);
+}
+
+bool ZabrelDungeonGenerator::_warm_next_room_kind() {
+    if (_art_to_warm.empty()) return false;
+    const Vector2i cell = _art_to_warm.front();
+    _art_to_warm.erase(_art_to_warm.begin());
+    const DungeonRoomRecord* record = dungeon_grid.find(cell);
+    if (record == nullptr) return true;
     RandomNumberGenerator& random = rng();
     const uint64_t rng_state = random.get_state();
-    // One room of each kind: its type, and whether the floor configures it apart (the mine's exit room).
-    std::set<std::pair<std::string, bool>> made;
-    for (const auto& [cell, record] : dungeon_grid.rooms()) {
-        if (!made.insert({record.type, _is_room_set_apart(cell)}).second || _set_up.count(cell) != 0) continue;
-        std::unique_ptr<Node> node = SceneRegistry::instantiate(room_scene);
-        auto* room = dynamic_cast<BaseRoom*>(node.get());
-        if (room == nullptr) break;
+    std::unique_ptr<Node> node = SceneRegistry::instantiate(room_scene);
+    if (auto* room = dynamic_cast<BaseRoom*>(node.get())) {
         _configure_room(*room, cell);
         room->grid_pos = cell;
-        room->setup(record.door_mask, record.type, dungeon_depth);
+        room->setup(record->door_mask, record->type, dungeon_depth);
         room->warm_prop_scenes();
         TextureLoader::rasterise_pending();
     }
+    node.reset();
     random.set_state(rng_state);
-    return int(TextureLoader::rasterised_count() - before);
+    return true;
 }
 
 void ZabrelDungeonGenerator::_ensure_room_setup(Vector2i cell) {
@@ -293,6 +307,9 @@ bool ZabrelDungeonGenerator::_in_keep(Vector2i cell, const Vector2i* keep, int n
 void ZabrelDungeonGenerator::_process(double delta) {
     (void)delta;
     if (!_started || !enable_room_view_culling) return;
+    // The floor's first frames (behind the swap's black screen) warm one kind of room each; no room is
+    // built round the player before every kind is warm.
+    if (_warm_next_room_kind()) return;
     Node2D* player = _player_node.get();
     if (player == nullptr) return;
     // While the player's room fights nothing is built, unloaded or switched, and the count stands still.

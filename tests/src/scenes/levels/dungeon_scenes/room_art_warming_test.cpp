@@ -1,6 +1,6 @@
-// A dungeon floor makes the art of every kind of room on its plan when it starts: a room built later in
-// play, as the player walks (the load step's way), makes no picture of its own, so no frame a room first
-// shows in rasterises or reads art back from the disk.
+// A dungeon floor makes the art of every kind of room on its plan in its first frames, before it builds
+// any room round the player: a room built later in play, as the player walks (the load step's way), makes
+// no picture of its own, so no frame a room first shows in rasterises or reads art back from the disk.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,11 +34,17 @@ TEST_F(RoomArtWarming, ARoomBuiltInPlayMakesNoPictureOfItsOwn) {
         const char* name;
         bool mine;
         int64_t depth;
+        bool game_starts_on_it; // made before the first frame (else opened in play, as a swap does)
     };
-    const Case cases[] = {{"floor 1", false, 1}, {"floor 7 (its boss)", false, 7}, {"an iron mine", true, 1}};
+    // The floor the game starts on first: no frame has run yet.
+    const Case cases[] = {{"floor 1, the game starts on it", false, 1, true},
+                          {"floor 7 (its boss), opened in play", false, 7, false},
+                          {"an iron mine, opened in play", true, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TextureLoader::clear_cache();
+        if (!c.game_starts_on_it) tree->step(1);
+        ASSERT_EQ(tree->get_process_frames() == 0, c.game_starts_on_it);
         std::unique_ptr<ZabrelDungeonGenerator> made;
         if (c.mine) {
             auto mine = std::make_unique<MineDungeonGenerator>();
@@ -53,6 +59,16 @@ TEST_F(RoomArtWarming, ARoomBuiltInPlayMakesNoPictureOfItsOwn) {
         tree->step(1);
         ASSERT_TRUE(floor->is_started());
         ASSERT_GT(floor->dungeon_grid.size(), 1u);
+        // A floor the game starts on is warm with its load; one opened in play warms a kind of room a
+        // frame, and builds no room but the start meanwhile.
+        if (c.game_starts_on_it) {
+            EXPECT_TRUE(floor->is_room_art_warm());
+        }
+        for (int frame = 0; frame < 8 && !floor->is_room_art_warm(); ++frame) {
+            EXPECT_EQ(floor->live_room_count(), 1);
+            tree->step(1);
+        }
+        ASSERT_TRUE(floor->is_room_art_warm());
         // What the floor's load left (nothing, as the level's load rasterises what it loaded).
         TextureLoader::rasterise_pending();
         // Every room, built and switched on as the load step does when the player comes near.
