@@ -1,6 +1,6 @@
 // Frames as a window draws them: the deep jungle far out drawn at the window's 1500 x 900 by the software
 // renderer, its world at the view's size against the world at the window's size (the reference), and the
-// frames in which the menu, the island, the boss night and the other world first show in a window.
+// frames in which the menu, the island, the boss night, the other world and a dungeon floor first show in a window.
 //   build/release/quelmor_bench --benchmark_filter='JungleFrameDrawn|ScreenFirstShows'
 #include <benchmark/benchmark.h>
 
@@ -136,6 +136,8 @@ const Screen SCREENS[] = {
     {"island", "res://scenes/dev/island", false},
     {"boss_night", Game::SCENE_PATH, true},
     {"other_world", "res://scenes/dev/other_world", false},
+    // Its rooms round the start are built in the frames after the first: their art must be made already.
+    {"dungeon", "res://scenes/dev/dungeon", false},
 };
 
 // A screen's first frames in a window: the game started on it (after an untimed first start that
@@ -183,6 +185,6 @@ void BM_ScreenFirstShows(benchmark::State& state) {
     state.counters["worst_ms"] = rank(worsts, 0.5);
     state.SetLabel(std::string(screen.name) + ": its first 90 frames in a window (GL); target worst_ms < 50");
 }
-BENCHMARK(BM_ScreenFirstShows)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenFirstShows)->DenseRange(0, 4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -278,6 +278,14 @@ void BaseRoom::setup(int64_t door_mask, const std::string& type, int64_t depth) 
     _apply_room_type_logic();
 }
 
+void BaseRoom::warm_prop_scenes() const {
+    const std::string* scenes[] = {&_decoration_manager->red_mushroom_scene, &_decoration_manager->blue_mushroom_scene,
+                                   &_decoration_manager->torch_scene, &_decoration_manager->grave_scene,
+                                   &_rock_manager->rock_scene};
+    for (const std::string* scene : scenes)
+        if (!scene->empty() && SceneRegistry::has(*scene)) SceneRegistry::warm(*scene);
+}
+
 void BaseRoom::_place_props_first_time(bool mushrooms, bool graves, bool rocks, bool force_rocks) {
     if (_skip_spawn) return;
     if (mushrooms) _decoration_manager->spawn_mushrooms();

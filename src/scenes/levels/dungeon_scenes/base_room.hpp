@@ -109,6 +109,9 @@ public:
 
     // ---------------------------------------------------------------- operations
     void setup(int64_t door_mask, const std::string& type, int64_t depth = 1);
+    // Warms every prop scene the room's managers can place (its mushrooms, torches, graves and rocks),
+    // however many of each its rolls placed: the floor readies them with its rooms' art.
+    void warm_prop_scenes() const;
     static void set_node_active(Node* node, bool active);
     Rect2 get_room_world_rect() const override;
     void start_combat();

@@ -26,13 +26,17 @@ void MineDungeonGenerator::generate_dungeon_plan() {
 BaseRoom* MineDungeonGenerator::_ensure_room_instance(Vector2i cell, bool immediate) {
     BaseRoom* room = ZabrelDungeonGenerator::_ensure_room_instance(cell, immediate);
     if (room == nullptr) return nullptr;
-    room->combat_disabled = mine_combat_disabled;
-    room->mine_mode = mine_mine_mode;
-    room->mine_mineral_filter = mine_mineral_filter;
-    room->mine_rocks_min = mine_rocks_min;
-    room->mine_rocks_max = mine_rocks_max;
-    room->is_mine_exit_room = cell == _mine_exit_grid_pos;
+    _configure_room(*room, cell);
     return room;
+}
+
+void MineDungeonGenerator::_configure_room(BaseRoom& room, Vector2i cell) const {
+    room.combat_disabled = mine_combat_disabled;
+    room.mine_mode = mine_mine_mode;
+    room.mine_mineral_filter = mine_mineral_filter;
+    room.mine_rocks_min = mine_rocks_min;
+    room.mine_rocks_max = mine_rocks_max;
+    room.is_mine_exit_room = cell == _mine_exit_grid_pos;
 }
 
 void MineDungeonGenerator::_update_layer_label() {

@@ -34,6 +34,8 @@ public:
     void generate_dungeon_plan() override;
     void assign_special_rooms() override {}
     BaseRoom* _ensure_room_instance(Vector2i cell, bool immediate) override;
+    void _configure_room(BaseRoom& room, Vector2i cell) const override;
+    bool _is_room_set_apart(Vector2i cell) const override { return cell == _mine_exit_grid_pos; }
     void _update_layer_label() override;
 
 private:

@@ -1,10 +1,13 @@
 #include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.hpp"
 #include "engine/core/rng.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -104,6 +107,11 @@ void ZabrelDungeonGenerator::start_level() {
 #endif
     build_dungeon();
     spawn_player();
+    _plan_room_art();
+    // A floor the game starts on is made before the first frame shows: its art is all made now, with
+    // the rest of the loading. A floor a swap opens warms a kind a frame behind the black screen.
+    if (SceneTree* tree = get_tree(); tree != nullptr && tree->get_process_frames() == 0)
+        while (_warm_next_room_kind()) {}
     _update_layer_label();
     if (auto* p = get_floor_player()) p->enable_point_light(true);
     _started = true;
@@ -203,6 +211,48 @@ BaseRoom* ZabrelDungeonGenerator::_ensure_room_instance(Vector2i cell, bool imme
     return room;
 }
 
+void ZabrelDungeonGenerator::_configure_room(BaseRoom& room, Vector2i cell) const {
+    (void)room;
+    (void)cell;
+}
+
+bool ZabrelDungeonGenerator::_is_room_set_apart(Vector2i cell) const {
+    (void)cell;
+    return false;
+}
+
+void ZabrelDungeonGenerator::_plan_room_art() {
+    _art_to_warm.clear();
+    if (!enable_room_view_culling || !SceneRegistry::has(room_scene)) return;
+    // One room of each kind: its type, and whether the floor configures it apart (the mine's exit room).
+    // The kinds of the rooms built with the floor are drawn with it already.
+    std::set<std::pair<std::string, bool>> kinds;
+    for (const auto& [cell, record] : dungeon_grid.rooms())
+        if (kinds.insert({record.type, _is_room_set_apart(cell)}).second && _set_up.count(cell) == 0)
+            _art_to_warm.push_back(cell);
+}
+
+bool ZabrelDungeonGenerator::_warm_next_room_kind() {
+    if (_art_to_warm.empty()) return false;
+    const Vector2i cell = _art_to_warm.front();
+    _art_to_warm.erase(_art_to_warm.begin());
+    const DungeonRoomRecord* record = dungeon_grid.find(cell);
+    if (record == nullptr) return true;
+    RandomNumberGenerator& random = rng();
+    const uint64_t rng_state = random.get_state();
+    std::unique_ptr<Node> node = SceneRegistry::instantiate(room_scene);
+    if (auto* room = dynamic_cast<BaseRoom*>(node.get())) {
+        _configure_room(*room, cell);
+        room->grid_pos = cell;
+        room->setup(record->door_mask, record->type, dungeon_depth);
+        room->warm_prop_scenes();
+        TextureLoader::rasterise_pending();
+    }
+    node.reset();
+    random.set_state(rng_state);
+    return true;
+}
+
 void ZabrelDungeonGenerator::_ensure_room_setup(Vector2i cell) {
     BaseRoom* room = get_room(cell);
     if (room == nullptr || _set_up.count(cell) != 0) return;
@@ -257,6 +307,9 @@ bool ZabrelDungeonGenerator::_in_keep(Vector2i cell, const Vector2i* keep, int n
 void ZabrelDungeonGenerator::_process(double delta) {
     (void)delta;
     if (!_started || !enable_room_view_culling) return;
+    // The floor's first frames (behind the swap's black screen) warm one kind of room each; no room is
+    // built round the player before every kind is warm.
+    if (_warm_next_room_kind()) return;
     Node2D* player = _player_node.get();
     if (player == nullptr) return;
     // While the player's room fights nothing is built, unloaded or switched, and the count stands still.

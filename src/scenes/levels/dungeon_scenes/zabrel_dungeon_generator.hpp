@@ -16,7 +16,11 @@
 // of physics (process mode DISABLED) and hidden.
 //
 // The mine (MineDungeonGenerator) replaces generate_dungeon_plan, assign_special_rooms,
-// _ensure_room_instance and _update_layer_label.
+// _ensure_room_instance, _configure_room and _update_layer_label.
+//
+// The art of every kind of room on the plan is made in the floor's first frames, one kind a frame
+// (_warm_next_room_kind), before any room is built round the player: never in the frame a room built in
+// play first shows.
 
 #include <cstdint>
 #include <memory>
@@ -89,6 +93,21 @@ public:
     void spawn_player();
     void print_dungeon_console() const;
     virtual BaseRoom* _ensure_room_instance(Vector2i cell, bool immediate);
+    // What a room of `cell` is given before it is set up (the mine: its ores, its exit). Default: nothing.
+    virtual void _configure_room(BaseRoom& room, Vector2i cell) const;
+    // Whether that configuration sets the room of `cell` apart from others of its type. Default: no.
+    virtual bool _is_room_set_apart(Vector2i cell) const;
+    // The art of every kind of room the plan holds, made in the floor's first frames (behind the swap's
+    // black screen), one kind a frame, before any room is built round the player (a floor the game starts
+    // on makes it all with its load, before the first frame): one room of the kind
+    // is built out of the tree and set up as the floor would, the props its managers can place are
+    // warmed, and what they loaded is rasterised, so a room built later in play (the rooms round the
+    // player are built as they walk) draws nothing not made yet. The shared generator is given back, so
+    // the floor rolls as it would have. _plan_room_art lists a room of each kind not built with the
+    // floor; _warm_next_room_kind warms the next, false when none is left.
+    void _plan_room_art();
+    bool _warm_next_room_kind();
+    bool is_room_art_warm() const { return _art_to_warm.empty(); }
     void _ensure_room_setup(Vector2i cell);
     void _update_visibility();
     void _run_load_step();
@@ -130,6 +149,7 @@ private:
     std::unordered_set<Vector2i, Vector2iHash> _set_up;
     std::unordered_set<Vector2i, Vector2iHash> _ever_set_up;
     std::vector<Vector2i> _load_queue;
+    std::vector<Vector2i> _art_to_warm; // a room of each kind whose art is still to be made
     std::vector<WeakRef<BaseRoom>> _waiting_switch_on;
     bool _switch_on_scheduled = false;
     int64_t _frame_counter = 0;

@@ -1,0 +1,92 @@
+// A dungeon floor makes the art of every kind of room on its plan in its first frames, before it builds
+// any room round the player: a room built later in play, as the player walks (the load step's way), makes
+// no picture of its own, so no frame a room first shows in rasterises or reads art back from the disk.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dungeon_test_support.hpp"
+#include "engine/render/texture.hpp"
+#include "src/scenes/levels/dungeon_scenes/mine_dungeon.hpp"
+#include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
+
+using namespace dungeon_test;
+
+namespace {
+
+class RoomArtWarming : public DungeonWorld {
+protected:
+    void SetUp() override {
+        DungeonWorld::SetUp();
+        // Oversampled, as a window draws it, from an empty cache: nothing is left from another floor.
+        TextureLoader::set_oversample(2);
+        TextureLoader::clear_cache();
+    }
+    void TearDown() override {
+        DungeonWorld::TearDown();
+        TextureLoader::set_oversample(1);
+        TextureLoader::clear_cache();
+    }
+};
+
+TEST_F(RoomArtWarming, ARoomBuiltInPlayMakesNoPictureOfItsOwn) {
+    struct Case {
+        const char* name;
+        bool mine;
+        int64_t depth;
+        bool game_starts_on_it; // made before the first frame (else opened in play, as a swap does)
+    };
+    // The floor the game starts on first: no frame has run yet.
+    const Case cases[] = {{"floor 1, the game starts on it", false, 1, true},
+                          {"floor 7 (its boss), opened in play", false, 7, false},
+                          {"an iron mine, opened in play", true, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextureLoader::clear_cache();
+        if (!c.game_starts_on_it) tree->step(1);
+        ASSERT_EQ(tree->get_process_frames() == 0, c.game_starts_on_it);
+        std::unique_ptr<ZabrelDungeonGenerator> made;
+        if (c.mine) {
+            auto mine = std::make_unique<MineDungeonGenerator>();
+            mine->configure_mine({"Iron"}, "");
+            made = std::move(mine);
+        } else {
+            made = std::make_unique<ZabrelDungeonGenerator>();
+            made->configure_dungeon_floor(c.depth, false);
+        }
+        made->get_y_sort()->make_child<TestPlayer>();
+        ZabrelDungeonGenerator* floor = tree->get_root()->add_child(std::move(made));
+        tree->step(1);
+        ASSERT_TRUE(floor->is_started());
+        ASSERT_GT(floor->dungeon_grid.size(), 1u);
+        // A floor the game starts on is warm with its load; one opened in play warms a kind of room a
+        // frame, and builds no room but the start meanwhile.
+        if (c.game_starts_on_it) {
+            EXPECT_TRUE(floor->is_room_art_warm());
+        }
+        for (int frame = 0; frame < 8 && !floor->is_room_art_warm(); ++frame) {
+            EXPECT_EQ(floor->live_room_count(), 1);
+            tree->step(1);
+        }
+        ASSERT_TRUE(floor->is_room_art_warm());
+        // What the floor's load left (nothing, as the level's load rasterises what it loaded).
+        TextureLoader::rasterise_pending();
+        // Every room, built and switched on as the load step does when the player comes near.
+        for (const auto& [cell, record] : floor->dungeon_grid.rooms()) {
+            if (floor->get_room(cell) != nullptr) continue;
+            const uint64_t before = TextureLoader::rasterised_count();
+            BaseRoom* room = floor->_ensure_room_instance(cell, true);
+            ASSERT_NE(room, nullptr);
+            floor->_ensure_room_setup(cell);
+            floor->_switch_room_on(room);
+            tree->step(2);
+            TextureLoader::rasterise_pending();
+            EXPECT_EQ(TextureLoader::rasterised_count() - before, 0u)
+                << "a " << record.type << " room at (" << cell.x << ", " << cell.y << ") made art in play";
+        }
+        floor->queue_free();
+        tree->step(1);
+    }
+}
+
+} // namespace
