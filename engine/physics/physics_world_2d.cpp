@@ -79,7 +79,7 @@ constexpr float DYNAMIC_CELL_SIZE = 32.0f;
 } // namespace
 
 PhysicsWorld2D::PhysicsWorld2D(SceneTree* tree)
-    : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DYNAMIC_CELL_SIZE),
+    : _tree(tree), _static_hash(DEFAULT_CELL_SIZE), _dynamic_hash(DYNAMIC_CELL_SIZE, false),
       _resting_watchers(DYNAMIC_CELL_SIZE) {
     if (!tree) return;
     // Tile layers bring their collision polygons along: those already in the tree and every one
@@ -138,11 +138,13 @@ uint32_t PhysicsWorld2D::_new_slot() {
         _free.pop_back();
         _reset_record(_records[slot]);
         _contacts[slot] = Contact();
+        _hits[slot] = Hit();
         ++_stamps[slot];
     } else {
         slot = uint32_t(_records.size());
         _records.emplace_back();
         _contacts.emplace_back();
+        _hits.emplace_back();
         _stamps.push_back(0);
     }
     _records[slot].alive = true;
@@ -160,6 +162,7 @@ void PhysicsWorld2D::_free_slot(uint32_t slot) {
     if (r.memo != NO_SLOT) _free_memos.push_back(r.memo);
     _reset_record(r);
     _contacts[slot] = Contact();
+    _hits[slot] = Hit();
     ++_stamps[slot];
     _free.push_back(slot);
     --_live_records;

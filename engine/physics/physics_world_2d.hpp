@@ -22,6 +22,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/physics/collision_math.hpp"
+#include "engine/physics/large_array.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/physics/spatial_hash.hpp"
 
@@ -277,6 +278,14 @@ private:
         Vector2 points[MAX_POINTS];
         uint32_t mask = 0;
     };
+    // What a body that hits a record reports of it, in an array of its own (two records a line): the hit
+    // reads it beside the contact line instead of the large record, far off in a large world.
+    struct Hit {
+        ObjectID collider_id;
+        Node2D* collider = nullptr;
+        CollisionObject2D* moving = nullptr; // whose node reports its velocity (null: `constant_velocity`)
+        Vector2 constant_velocity;
+    };
     // What a moving body's last motion test found, so the next one (the next slide of the same move, or
     // the next step of a body that stays put) can reuse what cannot have changed: the walls near it, and
     // the whole recovery when it starts from the same place among the same candidates, none of which has
@@ -428,7 +437,7 @@ private:
     // Calls fn(shape box, core, position among the record's shapes) for each shape of `slot`.
     template <class Fn>
     void _for_each_contact_shape(uint32_t slot, Fn&& fn);
-    Vector2 _velocity_of(const Record& r) const;
+    Vector2 _velocity_of(uint32_t slot) const;
     // The index a hit on the shape at `position` among the record's shapes reports (from the contact line
     // when it holds it, so a hit on a wall reads only the first line of the wall's record).
     int _reported_shape(uint32_t slot, int position) const;
@@ -438,10 +447,11 @@ private:
     void _step_rigid(double delta);
 
     SceneTree* _tree = nullptr;
-    std::vector<Record> _records;
-    std::vector<Contact> _contacts; // one a record
-    std::vector<uint32_t> _stamps;  // one a record: bumped whenever its contact line is written
-    std::vector<BodyMemo> _body_memos;
+    LargeArray<Record> _records;
+    LargeArray<Contact> _contacts; // one a record
+    LargeArray<Hit> _hits;         // one a record
+    LargeArray<uint32_t> _stamps;  // one a record: bumped whenever its contact line is written
+    LargeArray<BodyMemo> _body_memos;
     // Counts the changes of areas in the dynamic hash (placed, moved, removed, monitoring switched); and
     // its value at the end of the last overlap pass (areas that rest between passes are worth remembering).
     uint64_t _area_version = 1;

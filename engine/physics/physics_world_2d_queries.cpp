@@ -259,6 +259,11 @@ void PhysicsWorld2D::_update_contact(uint32_t slot) {
     Contact& c = _contacts[slot];
     ++_stamps[slot];
     if (r.kind == Kind::AREA && ((c.flags & Contact::MONITORING) != 0) != r.monitoring) ++_area_version;
+    Hit& h = _hits[slot];
+    h.collider_id = r.collider_id;
+    h.collider = r.collider;
+    h.moving = r.kind == Kind::STATIC ? nullptr : r.object;
+    h.constant_velocity = r.kind == Kind::STATIC ? r.constant_velocity : Vector2();
     c.layer = r.layer;
     c.kind = r.kind;
     c.aabb = r.aabb;
@@ -304,10 +309,10 @@ int PhysicsWorld2D::_reported_shape(uint32_t slot, int position) const {
     return _records[slot].shapes.begin()[position].index;
 }
 
-Vector2 PhysicsWorld2D::_velocity_of(const Record& r) const {
-    // A static body's velocity is kept in its record: a body that hits a wall reads no node.
-    if (r.kind == Kind::STATIC) return r.constant_velocity;
-    return r.object ? r.object->_get_physics_velocity() : Vector2();
+Vector2 PhysicsWorld2D::_velocity_of(uint32_t slot) const {
+    // A static body's velocity is kept beside the record: a body that hits a wall reads no node.
+    const Hit& h = _hits[slot];
+    return h.moving ? h.moving->_get_physics_velocity() : h.constant_velocity;
 }
 
 bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D& from, Vector2 motion, float margin,
@@ -589,23 +594,23 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     out.fraction = hit ? best_fraction : 1.0f;
     out.depth = deepest;
     if (hit) {
-        const Record& o = _records[best_slot];
+        const Hit& o = _hits[best_slot];
         out.collided = true;
         out.normal = best.normal;
         out.position = best.point;
         out.collider_id = o.collider_id;
         out.collider = o.collider;
         out.collider_shape = _reported_shape(best_slot, best_shape);
-        out.collider_velocity = _velocity_of(o);
+        out.collider_velocity = _velocity_of(best_slot);
     } else if (recovery_as_collision && deepest_slot != NO_SLOT && pushed.length_squared() > 0.0f) {
-        const Record& o = _records[deepest_slot];
+        const Hit& o = _hits[deepest_slot];
         out.collided = true;
         out.normal = deepest_normal;
         out.position = deepest_point;
         out.collider_id = o.collider_id;
         out.collider = o.collider;
         out.collider_shape = _reported_shape(deepest_slot, deepest_shape);
-        out.collider_velocity = _velocity_of(o);
+        out.collider_velocity = _velocity_of(deepest_slot);
     }
     // Kept for a body that stays put: one that started where its last test did (its recovery was the last
     // one's) and does not move now. An answer that moves the body is not asked again from here (its

@@ -14,8 +14,8 @@ inline uint64_t mix(uint64_t k) {
 
 } // namespace
 
-SpatialHash2D::SpatialHash2D(float cell_size)
-    : _cell_size(cell_size > 1.0f ? cell_size : 1.0f), _inv_cell(1.0f / _cell_size) {
+SpatialHash2D::SpatialHash2D(float cell_size, bool boxes_in_cells)
+    : _cell_size(cell_size > 1.0f ? cell_size : 1.0f), _inv_cell(1.0f / _cell_size), _boxes_in_cells(boxes_in_cells) {
     _buckets.resize(1024);
 }
 
@@ -54,7 +54,7 @@ void SpatialHash2D::_grow() {
     for (const Bucket& b : _buckets)
         if (b.key != EMPTY_KEY && !b.items.empty()) ++live;
     ++_table;
-    std::vector<Bucket> old;
+    LargeArray<Bucket> old;
     old.swap(_buckets);
     _buckets.resize((live + 1) * 4 > old.size() ? old.size() * 2 : old.size());
     _bucket_used = 0;
@@ -162,6 +162,10 @@ bool SpatialHash2D::insert(uint32_t id, const Aabb2D& box) {
     if (id >= _entries.size()) _entries.resize(size_t(id) + 1);
     Entry& e = _entries[id];
     if (e.present) return update(id, box);
+    if (!_boxes_in_cells) {
+        if (id >= _boxes.size()) _boxes.resize(_entries.size());
+        _boxes[id] = box;
+    }
     e.present = true;
     e.box = box;
     e.range = _range(box);
@@ -179,6 +183,7 @@ bool SpatialHash2D::update(uint32_t id, const Aabb2D& box) {
     ++_version;
     Entry& e = _entries[id];
     e.box = box;
+    if (!_boxes_in_cells) _boxes[id] = box;
     const CellRange r = _range(box);
     auto in_oversized = [&]() {
         return std::find_if(_oversized.begin(), _oversized.end(), [&](const Item& item) { return item.tag == id; });
@@ -186,7 +191,7 @@ bool SpatialHash2D::update(uint32_t id, const Aabb2D& box) {
     if (r == e.range) {
         if (e.oversized)
             in_oversized()->box = box;
-        else
+        else if (_boxes_in_cells)
             _set_box_in_cells(id, r, box);
         return true;
     }

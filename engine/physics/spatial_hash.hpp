@@ -5,6 +5,11 @@
 // many cells go to a short list that every query visits instead. Moving an entry within the same
 // cells only rewrites its box in those cells.
 //
+// A hash of things that move nearly every step (bodies, the areas they carry) keeps each entry's box once,
+// in an array by id, instead of in every cell copy: a move within the same cells then writes one box and
+// looks up no cell, and a query reads the box of each copy it meets from that array (small, as the
+// things that move are few beside the walls).
+//
 // An entry in several cells is reported once per query without any per-entry mark: each of its
 // cell copies knows whether it is the entry's first column and first row, and a query reports the
 // copy in the first cell that both the entry and the query cover.
@@ -16,13 +21,16 @@
 #include <vector>
 
 #include "engine/physics/collision_math.hpp"
+#include "engine/physics/large_array.hpp"
 
 class SpatialHash2D {
 public:
     // Ids are below this (the two top bits of a cell copy mark its place in the entry's cells).
     static constexpr uint32_t MAX_ID = (1u << 30) - 1u;
 
-    explicit SpatialHash2D(float cell_size = 64.0f);
+    // `boxes_in_cells`: each cell copy holds the entry's box (for entries that rarely move), else the
+    // boxes are kept once by id (for entries that move all the time). Queries answer the same either way.
+    explicit SpatialHash2D(float cell_size = 64.0f, bool boxes_in_cells = true);
 
     float get_cell_size() const { return _cell_size; }
 
@@ -84,17 +92,17 @@ public:
         const Aabb2D reach = box.grown(slack);
         uint32_t count = 0;
         bool fits = true;
-        _walk_cells(r, [&](const Item& item, uint32_t id) {
-            if (item.box.overlaps(reach)) {
+        _walk_cells(r, [&](const Aabb2D& item_box, uint32_t id) {
+            if (item_box.overlaps(reach)) {
                 if (count < QueryMemo::CAPACITY) {
                     memo.ids[count] = id;
-                    memo.boxes[count] = item.box;
+                    memo.boxes[count] = item_box;
                     ++count;
                 } else {
                     fits = false;
                 }
             }
-            if (item.box.overlaps(box)) fn(id);
+            if (item_box.overlaps(box)) fn(id);
         });
         if (!fits) return;
         memo.version = _version;
@@ -122,7 +130,7 @@ private:
         int64_t cell_count() const { return int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1); }
         bool operator==(const CellRange& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
     };
-    // Calls fn(copy, id) once for every entry with a copy in the cells of `r` (the oversized ones last),
+    // Calls fn(box, id) once for every entry with a copy in the cells of `r` (the oversized ones last),
     // in the order every query of those cells meets them.
     template <class Fn>
     void _walk_cells(const CellRange& r, Fn&& fn) const {
@@ -136,19 +144,20 @@ private:
                 const uint32_t skip = row_skip | (cx != r.x0 ? LATER_COLUMN : 0u);
                 for (const Item& item : b->items) {
                     if ((item.tag & skip) != 0) continue;
-                    fn(item, item.tag & ID_BITS);
+                    const uint32_t id = item.tag & ID_BITS;
+                    fn(_boxes_in_cells ? item.box : _boxes[id], id);
                 }
             }
         }
-        for (const Item& item : _oversized) fn(item, item.tag);
+        for (const Item& item : _oversized) fn(item.box, item.tag);
     }
 
     template <bool OVERLAP, class Fn>
     void _query(const Aabb2D& box, Fn&& fn) const {
         const CellRange r = _range(box);
         if (r.cell_count() <= MAX_QUERY_CELLS) {
-            _walk_cells(r, [&](const Item& item, uint32_t id) {
-                if (!OVERLAP || item.box.overlaps(box)) fn(id);
+            _walk_cells(r, [&](const Aabb2D& item_box, uint32_t id) {
+                if (!OVERLAP || item_box.overlaps(box)) fn(id);
             });
             return;
         }
@@ -305,11 +314,13 @@ private:
 
     float _cell_size;
     float _inv_cell;
-    std::vector<Entry> _entries;
+    bool _boxes_in_cells = true;
+    LargeArray<Entry> _entries;
+    LargeArray<Aabb2D> _boxes;    // each entry's box by id, when the cells' copies do not hold it
     std::vector<Item> _oversized; // tags hold plain ids
     // Open addressing, linear probing, power-of-two capacity. Buckets are not deleted one by one (an
     // emptied bucket keeps its key, so probing stays valid); a rebuild drops them all.
-    std::vector<Bucket> _buckets;
+    LargeArray<Bucket> _buckets;
     size_t _bucket_used = 0;
     size_t _count = 0;
     uint64_t _version = 1; // counts every change of the entries (a memo of version 0 holds nothing)
