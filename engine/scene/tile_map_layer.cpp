@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "engine/core/log.hpp"
 
 namespace {
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -57,13 +60,20 @@ bool TileMapLayer::_write(Vector2i coords, int source_id, Vector2i atlas, int al
         if (cursor != nullptr) *cursor = {key, found};
         return true;
     }
+    if (source_id > MAX_CELL_VALUE || atlas.x > MAX_CELL_VALUE || atlas.y > MAX_CELL_VALUE ||
+        alternative > MAX_CELL_VALUE) {
+        push_error("TileMapLayer: a cell's source, atlas coordinates and alternative go up to 32767");
+        return false;
+    }
     if (found == nullptr) found = &_chunks.try_emplace(key).first->second;
     if (cursor != nullptr) *cursor = {key, found};
     Chunk& chunk = *found;
     Cell& c = chunk.cells[size_t(index_in_chunk(coords))];
-    const Cell next{source_id, atlas, std::max(0, alternative)};
+    const Cell next{int16_t(source_id), int16_t(atlas.x), int16_t(atlas.y), int16_t(std::max(0, alternative))};
     if (c.source >= 0) {
-        if (c.source == next.source && c.atlas == next.atlas && c.alternative == next.alternative) return false;
+        if (c.source == next.source && c.atlas_x == next.atlas_x && c.atlas_y == next.atlas_y &&
+            c.alternative == next.alternative)
+            return false;
     } else {
         ++chunk.cells_used;
         ++_cell_count;
@@ -141,7 +151,7 @@ int TileMapLayer::get_cell_source_id(Vector2i c) const {
 }
 Vector2i TileMapLayer::get_cell_atlas_coords(Vector2i c) const {
     const Cell* cell = _find(c);
-    return cell == nullptr ? Vector2i(-1, -1) : cell->atlas;
+    return cell == nullptr ? Vector2i(-1, -1) : cell->atlas();
 }
 int TileMapLayer::get_cell_alternative_tile(Vector2i c) const {
     const Cell* cell = _find(c);
@@ -151,7 +161,7 @@ const TileData* TileMapLayer::get_cell_tile_data(Vector2i c) const {
     const Cell* cell = _find(c);
     if (cell == nullptr || !_tile_set) return nullptr;
     const TileSetAtlasSource* src = _tile_set->find_source(cell->source);
-    return src ? src->get_tile_data(cell->atlas, cell->alternative) : nullptr;
+    return src ? src->get_tile_data(cell->atlas(), cell->alternative) : nullptr;
 }
 
 std::vector<Vector2i> TileMapLayer::get_used_cells() const { return get_used_cells_by_id(); }
@@ -163,7 +173,7 @@ std::vector<Vector2i> TileMapLayer::get_used_cells_by_id(int source_id, Vector2i
             const Cell& c = ch.cells[size_t(i)];
             if (c.source < 0) continue;
             if (source_id >= 0 && c.source != source_id) continue;
-            if (atlas.x >= 0 && atlas.y >= 0 && c.atlas != atlas) continue;
+            if (atlas.x >= 0 && atlas.y >= 0 && c.atlas() != atlas) continue;
             if (alternative >= 0 && c.alternative != alternative) continue;
             out.push_back({k.x * CHUNK_CELLS + i % CHUNK_CELLS, k.y * CHUNK_CELLS + i / CHUNK_CELLS});
         }
@@ -212,9 +222,9 @@ void TileMapLayer::_rebuild(Vector2i chunk_coords, Chunk& chunk) {
             if (c.source < 0) continue;
             Ref<TileSetAtlasSource> src = _tile_set->get_source(c.source);
             if (!src || !src->get_texture()) continue;
-            const TileData* data = src->get_tile_data(c.atlas, c.alternative);
+            const TileData* data = src->get_tile_data(c.atlas(), c.alternative);
             if (!data) continue;
-            Rect2i region = src->get_tile_texture_region(c.atlas);
+            Rect2i region = src->get_tile_texture_region(c.atlas());
             Rect2 srcr(region.position.to_vector2(), region.size.to_vector2());
             if (data->get_flip_h()) {
                 srcr.position.x += srcr.size.x;

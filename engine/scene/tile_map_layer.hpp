@@ -9,6 +9,7 @@
 #include "engine/scene/tile_set.hpp"
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -28,7 +29,10 @@ public:
     void set_enabled(bool e);
     bool is_enabled() const { return _enabled; }
 
-    // A source id of -1 (or atlas coordinates of (-1, -1)) erases the cell.
+    // A source id of -1 (or atlas coordinates of (-1, -1)) erases the cell. A cell holds a source id, atlas
+    // coordinates and an alternative up to MAX_CELL_VALUE each (16 bits: a big map's cells are kept by the
+    // million); a write naming a larger one is an error that changes nothing.
+    static constexpr int MAX_CELL_VALUE = 32767;
     void set_cell(Vector2i coords, int source_id = -1, Vector2i atlas_coords = {-1, -1}, int alternative = 0);
     void erase_cell(Vector2i coords) { set_cell(coords, -1); }
     // One cell of a batch write; a source id of -1 (or atlas coordinates of (-1, -1)) erases it.
@@ -83,10 +87,12 @@ public:
     Signal<Vector2i> cell_changed;
 
 private:
+    // Eight bytes: a streamed world's ground and navigation layers hold a million cells.
     struct Cell {
-        int source = -1;
-        Vector2i atlas{-1, -1};
-        int alternative = 0;
+        int16_t source = -1;
+        int16_t atlas_x = -1, atlas_y = -1;
+        int16_t alternative = 0;
+        Vector2i atlas() const { return {atlas_x, atlas_y}; }
     };
     static constexpr int CHUNK_AREA = CHUNK_CELLS * CHUNK_CELLS;
     struct Chunk {
