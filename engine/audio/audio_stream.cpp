@@ -11,6 +11,10 @@
 
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 struct AudioPcm {
     mutable std::mutex mutex;
     bool ready = false;
@@ -122,7 +126,13 @@ void AudioStream::render_in_background() const {
         // Behind the frames: on a busy or single core the game's own thread comes first, and the music
         // renders in the time the frames leave over.
         SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
-        // The float render is let go as soon as it is converted: only the 16-bit samples stay.
-        return to_pcm16(Synth::render(preset, rate, stop.get()));
+        // The float render is let go as soon as it is converted: only the 16-bit samples stay. Its
+        // buffers (several times the track's size) were freed on this thread's heap, which keeps freed
+        // memory resident; hand it back to the system so the game does not hold it for the whole run.
+        std::vector<int16_t> pcm = to_pcm16(Synth::render(preset, rate, stop.get()));
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        return pcm;
     });
 }
