@@ -280,7 +280,7 @@ void AudioServer::_sync_clock() const {
     if (_device_open)
         for (Voice& v : _voices)
             if (!v.data && !v.ended && v.stream && !v.stream->is_rendering_in_background()) {
-                const std::vector<float>& pcm = v.stream->get_data();
+                const std::vector<int16_t>& pcm = v.stream->get_data();
                 v.data = pcm.data();
                 v.frames = pcm.size() / static_cast<size_t>(std::max(1, v.channels));
                 if (v.frames == 0 || v.pos >= static_cast<double>(v.frames)) v.pos = 0.0;
@@ -309,11 +309,11 @@ AudioServer::VoiceId AudioServer::start_voice(const Ref<AudioStream>& stream, do
     // ready (the players ask every frame), so starting it never stalls a frame.
     if (is_device_open() && !stream->is_rendered() && stream->get_length() > AudioStream::LONG_PRESET_SEC)
         stream->render_in_background();
-    const float* data = nullptr;
+    const int16_t* data = nullptr;
     size_t frames = stream->get_frame_count();
     const int channels = stream->get_channels();
     if ((is_device_open() && !stream->is_rendering_in_background()) || stream->is_rendered()) {
-        const std::vector<float>& pcm = stream->get_data();
+        const std::vector<int16_t>& pcm = stream->get_data();
         data = pcm.data();
         frames = pcm.size() / static_cast<size_t>(channels);
     }
@@ -427,7 +427,8 @@ void AudioServer::mix(float* out, int frames) {
         const float start_r = v.last_r < 0.0f ? target_r : v.last_r;
         const double step = static_cast<double>(v.rate) / _mix_rate * v.pitch;
         const double end = static_cast<double>(v.frames);
-        const float* d = v.data;
+        const int16_t* d = v.data;
+        constexpr float k = AudioStream::PCM16_STEP; // 16-bit samples back to -1..1 as they mix
         for (int i = 0; i < frames; ++i) {
             const float t = static_cast<float>((i + 1) * inv_frames);
             const float gl = start_l + (target_l - start_l) * t;
@@ -437,12 +438,15 @@ void AudioServer::mix(float* out, int frames) {
             size_t i1 = i0 + 1;
             if (i1 >= v.frames) i1 = v.loop ? 0 : i0;
             if (v.channels == 1) {
-                const float s = d[i0] + (d[i1] - d[i0]) * frac;
+                const float s0 = d[i0] * k;
+                const float s = s0 + (d[i1] * k - s0) * frac;
                 out[2 * i] += s * gl;
                 out[2 * i + 1] += s * gr;
             } else {
-                const float l = d[2 * i0] + (d[2 * i1] - d[2 * i0]) * frac;
-                const float r = d[2 * i0 + 1] + (d[2 * i1 + 1] - d[2 * i0 + 1]) * frac;
+                const float l0 = d[2 * i0] * k;
+                const float r0 = d[2 * i0 + 1] * k;
+                const float l = l0 + (d[2 * i1] * k - l0) * frac;
+                const float r = r0 + (d[2 * i1 + 1] * k - r0) * frac;
                 out[2 * i] += l * gl;
                 out[2 * i + 1] += r * gr;
             }

@@ -103,7 +103,7 @@ private:
     struct Voice {
         VoiceId id = 0;
         Ref<AudioStream> stream;
-        const float* data = nullptr; // null: timed only (a preset not rendered, no device)
+        const int16_t* data = nullptr; // null: timed only (a preset not rendered, no device)
         size_t frames = 0;
         int channels = 1;
         int rate = DEFAULT_MIX_RATE;

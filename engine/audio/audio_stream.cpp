@@ -1,5 +1,6 @@
 #include "engine/audio/audio_stream.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -10,17 +11,21 @@
 
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 struct AudioPcm {
     mutable std::mutex mutex;
     bool ready = false;
-    std::vector<float> data;
+    std::vector<int16_t> data;
     int mix_rate = Synth::SAMPLE_RATE;
     int channels = 1;
     size_t frames = 0;
     std::optional<SynthPreset> preset;
     // A render on a worker thread, and what tells it to give up: a sound let go (the game quitting
     // right after it started, say) does not wait for music nobody will hear.
-    std::future<std::vector<float>> pending;
+    std::future<std::vector<int16_t>> pending;
     std::shared_ptr<std::atomic<bool>> stop;
 
     AudioPcm() = default;
@@ -30,13 +35,13 @@ struct AudioPcm {
         if (stop) stop->store(true);
     }
 
-    const std::vector<float>& get() {
+    const std::vector<int16_t>& get() {
         std::lock_guard<std::mutex> lock(mutex);
         if (!ready) {
             if (pending.valid()) {
                 data = pending.get();
             } else if (preset) {
-                data = Synth::render(*preset, mix_rate);
+                data = AudioStream::to_pcm16(Synth::render(*preset, mix_rate));
             }
             preset.reset();
             ready = true;
@@ -45,6 +50,17 @@ struct AudioPcm {
     }
 };
 
+int16_t AudioStream::to_pcm16(float s) {
+    const float scaled = std::isfinite(s) ? s * 32768.0f : 0.0f;
+    return static_cast<int16_t>(std::clamp(std::lround(scaled), -32768L, 32767L));
+}
+
+std::vector<int16_t> AudioStream::to_pcm16(const std::vector<float>& samples) {
+    std::vector<int16_t> out(samples.size());
+    std::transform(samples.begin(), samples.end(), out.begin(), [](float s) { return to_pcm16(s); });
+    return out;
+}
+
 Ref<AudioStream> AudioStream::from_samples(std::vector<float> samples, int mix_rate, int channels) {
     auto s = std::make_shared<AudioStream>();
     s->_pcm = std::make_shared<AudioPcm>();
@@ -52,7 +68,7 @@ Ref<AudioStream> AudioStream::from_samples(std::vector<float> samples, int mix_r
     s->_pcm->mix_rate = mix_rate > 0 ? mix_rate : Synth::SAMPLE_RATE;
     s->_pcm->frames = samples.size() / static_cast<size_t>(s->_pcm->channels);
     samples.resize(s->_pcm->frames * static_cast<size_t>(s->_pcm->channels));
-    s->_pcm->data = std::move(samples);
+    s->_pcm->data = to_pcm16(samples);
     s->_pcm->ready = true;
     return s;
 }
@@ -81,8 +97,8 @@ int AudioStream::get_channels() const { return _pcm ? _pcm->channels : 1; }
 
 size_t AudioStream::get_frame_count() const { return _pcm ? _pcm->frames : 0; }
 
-const std::vector<float>& AudioStream::get_data() const {
-    static const std::vector<float> empty;
+const std::vector<int16_t>& AudioStream::get_data() const {
+    static const std::vector<int16_t> empty;
     return _pcm ? _pcm->get() : empty;
 }
 
@@ -110,6 +126,13 @@ void AudioStream::render_in_background() const {
         // Behind the frames: on a busy or single core the game's own thread comes first, and the music
         // renders in the time the frames leave over.
         SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
-        return Synth::render(preset, rate, stop.get());
+        // The float render is let go as soon as it is converted: only the 16-bit samples stay. Its
+        // buffers (several times the track's size) were freed on this thread's heap, which keeps freed
+        // memory resident; hand it back to the system so the game does not hold it for the whole run.
+        std::vector<int16_t> pcm = to_pcm16(Synth::render(preset, rate, stop.get()));
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        return pcm;
     });
 }

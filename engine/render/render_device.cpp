@@ -13,7 +13,12 @@
 
 namespace {
 
-constexpr int ATLAS_SIZE = 1024;
+// The glyph atlas starts small (a menu's texts fit in 1 MB) and grows when it fills: a frame that fills
+// it puts the rest of its glyphs in another atlas of the same size, and once that frame is drawn every
+// atlas is let go for one twice the size, into which the next frames add their glyphs again. Past the
+// largest size, further atlases of that size are added as they fill.
+constexpr int FIRST_ATLAS_SIZE = 512;
+constexpr int MAX_ATLAS_SIZE = 1024;
 
 SDL_BlendMode to_sdl(BlendMode b) {
     switch (b) {
@@ -581,7 +586,20 @@ bool RenderDevice::fit_region(const float* u, size_t n, int full, int& start, in
     return false;
 }
 
+void RenderDevice::_grow_glyph_atlas() {
+    // Only between frames: no triangle is batched on the atlases let go, and the next frame adds its
+    // glyphs again before it draws.
+    if (_atlases.size() < 2 || _atlas_size >= MAX_ATLAS_SIZE) return;
+    flush();
+    for (Atlas& a : _atlases)
+        if (a.texture) SDL_DestroyTexture(a.texture);
+    _atlases.clear();
+    _glyphs.clear();
+    _atlas_size = std::min(std::max(_atlas_size, FIRST_ATLAS_SIZE) * 2, MAX_ATLAS_SIZE);
+}
+
 void RenderDevice::collect_garbage() {
+    _grow_glyph_atlas();
     if (++_gc_counter < 120) return;
     _gc_counter = 0;
     ++_collections;
@@ -621,21 +639,22 @@ const RenderDevice::Glyph& RenderDevice::get_glyph(const Font& font, int pixel_s
     int maxx = 0, miny = 0, maxy = 0, adv = 0;
     TTF_GlyphMetrics32(face, Uint32(cp), &minx, &maxx, &miny, &maxy, &adv);
     const int w = conv->w, h = conv->h;
-    if (w <= 0 || h <= 0 || w + 2 > ATLAS_SIZE || h + 2 > ATLAS_SIZE) {
+    if (w <= 0 || h <= 0 || w + 2 > MAX_ATLAS_SIZE || h + 2 > MAX_ATLAS_SIZE) {
         SDL_FreeSurface(conv);
         return g;
     }
     // Shelf packing with a one pixel gap.
     Atlas* atlas = _atlases.empty() ? nullptr : &_atlases.back();
-    if (atlas && atlas->shelf_x + w + 1 > ATLAS_SIZE) {
+    if (atlas && atlas->shelf_x + w + 1 > atlas->size) {
         atlas->shelf_x = 0;
         atlas->shelf_y += atlas->shelf_h + 1;
         atlas->shelf_h = 0;
     }
-    if (!atlas || atlas->shelf_y + h + 1 > ATLAS_SIZE) {
+    if (!atlas || atlas->shelf_y + h + 1 > atlas->size || w + 2 > atlas->size || h + 2 > atlas->size) {
         Atlas a;
-        a.texture =
-            SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, ATLAS_SIZE, ATLAS_SIZE);
+        a.size = std::max(_atlas_size, FIRST_ATLAS_SIZE);
+        while (a.size < MAX_ATLAS_SIZE && (w + 2 > a.size || h + 2 > a.size)) a.size *= 2;
+        a.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, a.size, a.size);
         if (!a.texture) {
             SDL_FreeSurface(conv);
             return g;
@@ -643,10 +662,10 @@ const RenderDevice::Glyph& RenderDevice::get_glyph(const Font& font, int pixel_s
         // Cleared a band of rows at a time from one small buffer, not from a cleared copy of the whole
         // atlas (a backend's new texture holds whatever its memory held).
         constexpr int BAND = 32;
-        const std::vector<uint8_t> zero(size_t(ATLAS_SIZE) * BAND * 4, 0);
-        for (int y = 0; y < ATLAS_SIZE; y += BAND) {
-            const SDL_Rect band{0, y, ATLAS_SIZE, BAND};
-            SDL_UpdateTexture(a.texture, &band, zero.data(), ATLAS_SIZE * 4);
+        const std::vector<uint8_t> zero(size_t(a.size) * BAND * 4, 0);
+        for (int y = 0; y < a.size; y += BAND) {
+            const SDL_Rect band{0, y, a.size, BAND};
+            SDL_UpdateTexture(a.texture, &band, zero.data(), a.size * 4);
         }
         SDL_SetTextureBlendMode(a.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(a.texture, SDL_ScaleModeLinear);
@@ -662,10 +681,11 @@ const RenderDevice::Glyph& RenderDevice::get_glyph(const Font& font, int pixel_s
     SDL_UnlockSurface(conv);
     SDL_FreeSurface(conv);
     g.atlas = atlas->texture;
-    g.u0 = float(dst.x) / ATLAS_SIZE;
-    g.v0 = float(dst.y) / ATLAS_SIZE;
-    g.u1 = float(dst.x + w) / ATLAS_SIZE;
-    g.v1 = float(dst.y + h) / ATLAS_SIZE;
+    const float inv = 1.0f / float(atlas->size);
+    g.u0 = float(dst.x) * inv;
+    g.v0 = float(dst.y) * inv;
+    g.u1 = float(dst.x + w) * inv;
+    g.v1 = float(dst.y + h) * inv;
     g.width = w;
     g.height = h;
     // The bitmap of one glyph starts at the pen, or left of it when the glyph overhangs.

@@ -8,6 +8,7 @@
 #include "engine/render/canvas_commands.hpp"
 #include "engine/render/image.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,6 +93,13 @@ public:
         uint64_t added_mid_batch = 0;
     };
     GlyphStats get_glyph_stats() const { return _glyph_stats; }
+    // The glyph atlases held now: how many, and the side of the largest.
+    size_t get_glyph_atlas_count() const { return _atlases.size(); }
+    int get_glyph_atlas_size() const {
+        int n = 0;
+        for (const Atlas& a : _atlases) n = std::max(n, a.size);
+        return n;
+    }
 
     // A render target of the given size (kept and reused), and switching to it and back (null).
     SDL_Texture* get_target(int slot, Vector2i size);
@@ -177,9 +185,13 @@ private:
 
     struct Atlas {
         SDL_Texture* texture = nullptr;
+        int size = 0; // square, in pixels
         int shelf_x = 0, shelf_y = 0, shelf_h = 0;
     };
+    // Once a frame has filled one atlas, the next starts over in a single larger one (see the .cpp).
+    void _grow_glyph_atlas();
     std::vector<Atlas> _atlases;
+    int _atlas_size = 0;                         // the size new atlases are made at (0: the first size)
     std::unordered_map<uint64_t, Glyph> _glyphs; // key: font id, size, outline, code point
     GlyphStats _glyph_stats;
     std::unordered_map<int, std::pair<SDL_Texture*, Vector2i>> _targets;

@@ -18,6 +18,13 @@
 
 namespace {
 
+// A stream's 16-bit samples as the mixer hears them.
+std::vector<float> as_float(const std::vector<int16_t>& pcm) {
+    std::vector<float> out(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) out[i] = pcm[i] * AudioStream::PCM16_STEP;
+    return out;
+}
+
 double peak_of(const std::vector<float>& s) {
     float p = 0.0f;
     for (float x : s) p = std::max(p, std::abs(x));
@@ -67,7 +74,7 @@ TEST(Synth, EveryGameSoundRendersAudibleAudioOfItsLengthBelowFullScale) {
         EXPECT_GE(s->get_length(), n.min_sec - 1e-3);
         EXPECT_LE(s->get_length(), n.max_sec + 1e-3);
         EXPECT_EQ(s->is_looping(), n.loop);
-        const std::vector<float>& pcm = s->get_data();
+        const std::vector<float> pcm = as_float(s->get_data());
         ASSERT_EQ(pcm.size(), s->get_frame_count());
         const double peak_db = 20.0 * std::log10(peak_of(pcm));
         EXPECT_LT(peak_db, 0.0);
@@ -104,13 +111,13 @@ TEST(Synth, RenderingIsDeterministicAndLazyStreamsShareTheirSamples) {
     auto copy = std::static_pointer_cast<AudioStream>(lazy->duplicate());
     copy->set_loop(true);
     EXPECT_FALSE(lazy->is_looping());
-    EXPECT_EQ(copy->get_data(), first);
-    EXPECT_TRUE(lazy->is_rendered()); // the copy rendered for both
+    EXPECT_EQ(copy->get_data(), AudioStream::to_pcm16(first)); // the float render, held as 16-bit
+    EXPECT_TRUE(lazy->is_rendered());                          // the copy rendered for both
     EXPECT_EQ(&lazy->get_data(), &copy->get_data());
 
     Ref<AudioStream> background = AudioStream::from_preset(preset);
     background->render_in_background();
-    EXPECT_EQ(background->get_data(), first);
+    EXPECT_EQ(background->get_data(), AudioStream::to_pcm16(first));
 }
 
 // A render on a worker thread gives up once told to (the stream it was for was let go): it answers
@@ -293,8 +300,8 @@ TEST_F(AudioLoaderTest, ARecordingWinsOverThePresetOfTheSameName) {
     EXPECT_EQ(rec->get_mix_rate(), 22050);
     EXPECT_NEAR(rec->get_length(), 0.5, 1e-6);
     ASSERT_EQ(rec->get_data().size(), 22050u);
-    EXPECT_NEAR(rec->get_data()[0], 16000.0 / 32768.0, 1e-4);
-    EXPECT_NEAR(rec->get_data()[1], -8000.0 / 32768.0, 1e-4);
+    EXPECT_EQ(rec->get_data()[0], 16000); // a 16-bit recording keeps its samples exactly
+    EXPECT_EQ(rec->get_data()[1], -8000);
     // An explicit extension picks that file.
     Ref<AudioStream> json = AudioLoader::load("res://assets/Audio/叮.json");
     ASSERT_TRUE(json);
