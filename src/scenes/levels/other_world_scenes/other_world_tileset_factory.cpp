@@ -49,8 +49,10 @@ Ref<TileSet> OtherWorldTilesetFactory::tileset_from_json(const Json& data) {
         const int id = int(row["id"].get<int64_t>());
         if (id < 0 || ts->has_source(id)) continue;
         auto src = std::make_shared<TileSetAtlasSource>();
+        // The ash ground and the lava stay at the window's scale, not the world picture's: drawn from the
+        // smaller sheets, the software renderer took half again as long over the islands' frames.
         if (row.contains("texture") && row["texture"].is_string())
-            src->set_texture(TextureLoader::load(row["texture"].get<std::string>(), ArtUse::WORLD));
+            src->set_texture(TextureLoader::load(row["texture"].get<std::string>()));
         src->set_texture_region_size(TILE_SIZE);
         if (row.contains("tiles") && row["tiles"].is_array())
             for (const Json& t : row["tiles"]) {
@@ -127,12 +129,12 @@ void OtherWorldTilesetFactory::_ensure_lava_source(TileSet& ts) {
     Ref<TileSetAtlasSource> src = ts.get_source(SRC_LAVA_BLOB);
     if (!ts.has_source(SRC_LAVA_BLOB)) {
         src = std::make_shared<TileSetAtlasSource>();
-        src->set_texture(TextureLoader::load(LAVA_BLOB_SHEET, ArtUse::WORLD));
+        src->set_texture(TextureLoader::load(LAVA_BLOB_SHEET));
         src->set_texture_region_size(TILE_SIZE);
         ts.add_source(src, SRC_LAVA_BLOB);
     }
     if (!src) return;
-    Ref<Texture2D> sheet = TextureLoader::load(LAVA_BLOB_SHEET, ArtUse::WORLD);
+    Ref<Texture2D> sheet = TextureLoader::load(LAVA_BLOB_SHEET);
     if (src->get_texture() != sheet) src->set_texture(sheet);
     src->set_texture_region_size(TILE_SIZE);
     for (int mask = 0; mask < 16; ++mask) {
