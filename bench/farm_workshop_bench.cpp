@@ -73,11 +73,15 @@ struct PanelBench {
         f->farm.end_batch_mutations();
         // The workbench at box tier 1: a 40-slot box; a 72-slot backpack and a 100-slot warehouse, every
         // third slot holding a material the recipes ask for.
+        // The tier and the sizes are saved as a player's would be, so the profile agrees with the inventories.
         autoload<WorkbenchManager>()->load_record(Json{{"box_tier", 1}});
+        autoload<WorkbenchManager>()->save_workbench();
         PlayerManager* pm = autoload<PlayerManager>();
         box = inventory(40);
         backpack = inventory(72);
         warehouse = inventory(100);
+        pm->try_set_backpack_size(72, backpack);
+        pm->try_set_warehouse_size(100, warehouse);
         pm->register_planting_box_inventory(box);
         pm->register_warehouse_inventory(warehouse);
         const char* materials[] = {"res://resources/items/wood", "res://resources/items/iron",

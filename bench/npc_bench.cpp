@@ -74,6 +74,8 @@ struct ServiceWorld {
         events = root->make_child<GameEvents>();
         for (int i = 0; i < 72; ++i) backpack->slot_datas.push_back(slot(FILL[i % 5], 1 + i % 7));
         for (int i = 0; i < 100; ++i) warehouse->slot_datas.push_back(slot(FILL[(i + 2) % 5], 1 + i % 9));
+        manager->try_set_backpack_size(72, backpack);
+        manager->try_set_warehouse_size(100, warehouse);
         manager->register_player_inventory(backpack);
         manager->register_warehouse_inventory(warehouse);
         quests = root->make_child<QuestManager>();
