@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 Vector2 ConvexCore::centre() const {
@@ -346,7 +347,8 @@ float disjoint_point_core(Vector2 p, const ConvexCore& c, Vector2& pa, Vector2& 
     return std::sqrt(best);
 }
 
-void finish_apart(const ConvexCore& a, const ConvexCore& b, float d, Vector2 pa, Vector2 pb, Separation& out) {
+[[gnu::always_inline]] inline void finish_apart(const ConvexCore& a, const ConvexCore& b, float d, Vector2 pa,
+                                                Vector2 pb, Separation& out) {
     Vector2 normal;
     if (d > EPS) {
         normal = (pa - pb) / d;
@@ -361,11 +363,131 @@ void finish_apart(const ConvexCore& a, const ConvexCore& b, float d, Vector2 pa,
     out.point_b = pb + normal * b.radius;
 }
 
-void finish_overlapping(const ConvexCore& a, const ConvexCore& b, float depth, Vector2 axis, Separation& out) {
+[[gnu::always_inline]] inline void finish_overlapping(const ConvexCore& a, const ConvexCore& b, float depth,
+                                                      Vector2 axis, Separation& out) {
     out.distance = -depth - a.radius - b.radius;
     out.normal = axis;
     out.point_a = a.support(-axis);
     out.point_b = out.point_a + axis * (-out.distance);
+}
+
+// A point against a box whose four edges each run along x or y (every unturned rectangle): the answer of
+// axes_point_polygon<true> and disjoint_point_core<true>, to the bit, by a shorter way. It holds when every
+// coordinate of the point and the box is a number other than zero and small enough that no product below
+// overflows (no zero of either sign meets a zero of the axes), and each edge is long enough for an exact
+// normal: then each axis is +-1 along one coordinate and the other component a zero, each dot product is
+// that coordinate exactly, signed, and a box point's projections are its coordinates.
+inline bool usable_coordinate(float v) {
+    // Neither zero (of either sign) nor 1e15 or more in size (nor NaN or infinite), told from the bits.
+    constexpr uint32_t LIMIT_BITS = 0x58635FA9u; // 1e15f
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    return (bits & 0x7FFFFFFFu) - 1u < LIMIT_BITS - 1u;
+}
+
+// `first_along_y`: the box's first edge (points 0 to 1) runs along y, else along x; the edges alternate.
+template <bool first_along_y>
+Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
+    const Vector2 p = a.points[0];
+    const Vector2* q = b.points;
+    // Points 0 and 2 are opposite corners: their coordinates are every coordinate of the box.
+    const float min_x = std::min(q[0].x, q[2].x), max_x = std::max(q[0].x, q[2].x);
+    const float min_y = std::min(q[0].y, q[2].y), max_y = std::max(q[0].y, q[2].y);
+    Separation out;
+    // The axis tests, edge by edge as axes_point_polygon<true> runs them.
+    float depth = FLT_MAX;
+    Vector2 best_axis{0.0f, -1.0f};
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 e = q[i == 3 ? 0 : i + 1] - q[i];
+        const bool along_y = (i % 2 == 0) == first_along_y;
+        Vector2 axis;
+        float d, lo, hi;
+        if (!along_y) {
+            axis = Vector2(e.y, e.x > 0.0f ? -1.0f : 1.0f);
+            d = axis.y > 0.0f ? p.y : -p.y;
+            lo = axis.y > 0.0f ? min_y : -max_y;
+            hi = axis.y > 0.0f ? max_y : -min_y;
+        } else {
+            axis = Vector2(e.y > 0.0f ? 1.0f : -1.0f, -e.x);
+            d = axis.x > 0.0f ? p.x : -p.x;
+            lo = axis.x > 0.0f ? min_x : -max_x;
+            hi = axis.x > 0.0f ? max_x : -min_x;
+        }
+        if (d > hi || lo > d) {
+            // Apart. The nearest pair as disjoint_point_core<true> finds it: the point against each edge,
+            // then against each corner, the first of equal distances kept. The closest point of an edge is
+            // worked out as closest_on_segment does; where its projection falls off the edge's start, that
+            // start comes out exactly (no division needed), and a corner that came out of an edge exactly has
+            // been weighed already at the same distance, so it cannot win.
+            float best = FLT_MAX;
+            Vector2 pb;
+            bool corner_seen[4] = {false, false, false, false};
+            for (int k = 0; k < 4; ++k) {
+                const int next = k == 3 ? 0 : k + 1;
+                const Vector2 start = q[k];
+                const Vector2 edge = q[next] - start;
+                const float num = (p - start).dot(edge);
+                Vector2 c;
+                if (!(num > 0.0f)) {
+                    c = start;
+                    corner_seen[k] = true;
+                } else {
+                    const float len2 = edge.length_squared();
+                    const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
+                    c = start + edge * t;
+                    if (c.x == q[next].x && c.y == q[next].y) corner_seen[next] = true;
+                }
+                const float dist = (p - c).length_squared();
+                if (dist < best) {
+                    best = dist;
+                    pb = c;
+                }
+            }
+            for (int k = 0; k < 4; ++k) {
+                if (corner_seen[k]) continue;
+                const float dist = (p - q[k]).length_squared();
+                if (dist < best) {
+                    best = dist;
+                    pb = q[k];
+                }
+            }
+            finish_apart(a, b, std::sqrt(best), p, pb, out);
+            return out;
+        }
+        const float plus = hi - d;
+        const float minus = d - lo;
+        if (plus < depth) {
+            depth = plus;
+            best_axis = axis;
+        }
+        if (minus < depth) {
+            depth = minus;
+            best_axis = -axis;
+        }
+    }
+    finish_overlapping(a, b, depth, best_axis, out);
+    return out;
+}
+
+// Which of the two shorter ways point_box_separation takes for the core `b` against the point `p`: 1 when
+// its first edge runs along y, 2 along x, 0 when it holds for neither (not such a box, or a coordinate it
+// cannot take).
+inline int point_box_form(Vector2 p, const ConvexCore& b) {
+    if (b.count != 4) return 0;
+    const Vector2* q = b.points;
+    int form;
+    if (q[0].x == q[1].x && q[2].x == q[3].x && q[1].y == q[2].y && q[3].y == q[0].y)
+        form = 1;
+    else if (q[0].y == q[1].y && q[2].y == q[3].y && q[1].x == q[2].x && q[3].x == q[0].x)
+        form = 2;
+    else
+        return 0;
+    if (!usable_coordinate(p.x) || !usable_coordinate(p.y) || !usable_coordinate(q[0].x) ||
+        !usable_coordinate(q[0].y) || !usable_coordinate(q[2].x) || !usable_coordinate(q[2].y))
+        return 0;
+    // Edges long enough for edge_normal's exact normals (the coordinates' limit keeps them short enough).
+    if (!(std::fabs(q[2].x - q[0].x) >= EPS) || !(std::fabs(q[2].y - q[0].y) >= EPS)) return 0;
+    return form;
 }
 
 } // namespace
@@ -373,6 +495,12 @@ void finish_overlapping(const ConvexCore& a, const ConvexCore& b, float depth, V
 Separation separation(const ConvexCore& a, const ConvexCore& b) {
     // Most pairs are a circle against a circle or a box: those take short ways to the same answer.
     const bool point_a = a.count == 1, point_b = b.count == 1;
+    if (point_a && b.count == 4) {
+        const int form = point_box_form(a.points[0], b);
+        if (form == 1) return point_box_separation<true>(a, b);
+        if (form == 2) return point_box_separation<false>(a, b);
+    }
+    Separation out;
     AxisResult axes;
     if (point_a && point_b)
         axes.apart = true;
@@ -382,7 +510,6 @@ Separation separation(const ConvexCore& a, const ConvexCore& b) {
         axes = axes_point_polygon<false>(b.points[0], a);
     else
         axes = axes_general(a, b);
-    Separation out;
     if (axes.apart) {
         Vector2 pa, pb;
         float d;

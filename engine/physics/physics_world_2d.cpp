@@ -279,7 +279,7 @@ void PhysicsWorld2D::_collect_shapes(Record& r) {
     }
 }
 
-bool PhysicsWorld2D::_rebuild_cores(Record& r, bool shapes_changed) {
+bool PhysicsWorld2D::_rebuild_cores(Record& r, bool shapes_changed, bool* shifted) {
     Vector2 shift;
     bool translate_only = false;
     if (r.object) {
@@ -300,6 +300,7 @@ bool PhysicsWorld2D::_rebuild_cores(Record& r, bool shapes_changed) {
         r.aabb = first ? s.aabb : r.aabb.merged(s.aabb);
         first = false;
     }
+    if (shifted) *shifted = translate_only;
     return !translate_only || shift.x != 0.0f || shift.y != 0.0f;
 }
 
@@ -339,6 +340,8 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
     // A record whose filters, shapes and place all came out as they were (a node set back where it
     // stood, a layer switched off and on again) changes no overlap: the pass leaves it alone.
     bool changed = !r.cores_built;
+    // Only moved (filters and shapes as they were, the cores shifted): the contact line takes the new place.
+    bool only_shifted = r.object && !r.state_dirty && !r.shapes_dirty && r.transform_dirty;
     if (r.object && r.state_dirty) {
         // Layers, masks and monitoring are read from the node only when they changed.
         r.state_dirty = false;
@@ -364,10 +367,15 @@ void PhysicsWorld2D::_sync_record(uint32_t slot) {
     r.shapes_dirty = false;
     r.transform_dirty = false;
     if (rebuild) {
-        changed |= _rebuild_cores(r, shapes_changed);
+        bool shifted = false;
+        changed |= _rebuild_cores(r, shapes_changed, &shifted);
+        only_shifted = only_shifted && shifted;
         if (changed) _place_in_hash(slot);
     }
-    _update_contact(slot);
+    if (only_shifted)
+        _shift_contact(slot);
+    else
+        _update_contact(slot);
     if (changed && !r.queued_detect) {
         r.queued_detect = true;
         _detect_queue.push_back(slot);

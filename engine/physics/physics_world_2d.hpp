@@ -373,8 +373,9 @@ private:
     void _sync();
     void _sync_record(uint32_t slot);
     void _collect_shapes(Record& r);
-    // Answers whether the shapes moved (false: only the same transform again).
-    bool _rebuild_cores(Record& r, bool shapes_changed);
+    // Answers whether the shapes moved (false: only the same transform again); *shifted tells whether the
+    // cores were only shifted (rotation and scale as they were).
+    bool _rebuild_cores(Record& r, bool shapes_changed, bool* shifted = nullptr);
     void _place_in_hash(uint32_t slot);
     // Notes the layer and mask of a record in a hash among the bits of that hash.
     void _add_hash_bits(const Record& r);
@@ -434,6 +435,9 @@ private:
                       bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result,
                       const std::vector<uint32_t>& met);
     void _update_contact(uint32_t slot);
+    // The same for a record that only moved (its filters and shapes as they were, its cores shifted): its
+    // box and points.
+    void _shift_contact(uint32_t slot);
     // Calls fn(shape box, core, position among the record's shapes) for each shape of `slot`.
     template <class Fn>
     void _for_each_contact_shape(uint32_t slot, Fn&& fn);

@@ -287,6 +287,17 @@ void PhysicsWorld2D::_update_contact(uint32_t slot) {
     }
 }
 
+void PhysicsWorld2D::_shift_contact(uint32_t slot) {
+    const Record& r = _records[slot];
+    Contact& c = _contacts[slot];
+    ++_stamps[slot];
+    c.aabb = r.aabb;
+    if (c.flags & Contact::SIMPLE) {
+        const ConvexCore& core = r.shapes.begin()->core;
+        for (int i = 0; i < core.count; ++i) c.points[i] = core.points[i];
+    }
+}
+
 template <class Fn>
 void PhysicsWorld2D::_for_each_contact_shape(uint32_t slot, Fn&& fn) {
     const Contact& c = _contacts[slot];
@@ -398,6 +409,12 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     // Everything the body could meet on the way, gathered once for both phases.
     const Aabb2D start_box = cores_box();
     gather(start_box.merged(start_box.translated(motion)).grown(2.0f * margin + 0.01f));
+    if (candidates.empty()) {
+        // Nothing within reach (a body out in the open): no push and no hit, the whole motion travelled. The
+        // memos are left as they are: what they hold is still the answer to the question they were kept for.
+        out.travel = Vector2() + motion * 1.0f;
+        return false;
+    }
 
     // 1. Push out of anything the body already overlaps (or stands closer to than the margin).
     Vector2 pushed;

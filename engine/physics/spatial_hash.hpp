@@ -19,6 +19,9 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/physics/collision_math.hpp"
 #include "engine/physics/large_array.hpp"
@@ -281,22 +284,36 @@ private:
     };
 
     static int _cell_of(float v, float inv) {
-        const float f = v * inv;
+        float f = v * inv;
         // Keep far-off or broken coordinates inside the int range (floats this large are whole numbers, so
-        // testing before rounding down clamps the same ones as testing after).
-        if (!(f > -1.0e9f)) return -1000000000;
-        if (!(f < 1.0e9f)) return 1000000000;
+        // testing before rounding down clamps the same ones as testing after; NaN goes to the low end). Both
+        // ends are whole numbers that round down to themselves, so clamping the float first answers the same
+        // cells, without a branch.
+        f = f > -1.0e9f ? f : -1.0e9f;
+        f = f < 1.0e9f ? f : 1.0e9f;
         // Rounding down without a call into the maths library: truncate, then step down below zero.
         const int c = int(f);
-        return float(c) > f ? c - 1 : c;
+        return c - int(float(c) > f);
     }
     // Inline: every query and every move asks for one.
     CellRange _range(const Aabb2D& box) const {
         CellRange r;
+#if defined(__SSE2__)
+        // All four at once, each as _cell_of works it out (the same clamps, NaN to the low end, and rounding
+        // down): the box's corners are its four floats in the order of the range's four cells.
+        static_assert(sizeof(Aabb2D) == 4 * sizeof(float) && sizeof(CellRange) == 4 * sizeof(int));
+        __m128 f = _mm_mul_ps(_mm_loadu_ps(&box.min_x), _mm_set1_ps(_inv_cell));
+        f = _mm_max_ps(f, _mm_set1_ps(-1.0e9f)); // f > -1e9 ? f : -1e9
+        f = _mm_min_ps(f, _mm_set1_ps(1.0e9f));  // f < 1e9 ? f : 1e9
+        const __m128i c = _mm_cvttps_epi32(f);
+        const __m128i below = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(c), f)); // -1 where it rounded up
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&r), _mm_add_epi32(c, below));
+#else
         r.x0 = _cell_of(box.min_x, _inv_cell);
         r.y0 = _cell_of(box.min_y, _inv_cell);
         r.x1 = _cell_of(box.max_x, _inv_cell);
         r.y1 = _cell_of(box.max_y, _inv_cell);
+#endif
         if (r.x1 < r.x0) std::swap(r.x0, r.x1);
         if (r.y1 < r.y0) std::swap(r.y0, r.y1);
         return r;
