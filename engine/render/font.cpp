@@ -283,13 +283,7 @@ const Font::SizeInfo& Font::size_info(int size) const {
         info->ascent = float(size) * 0.8f;
         info->descent = float(size) * 0.2f;
     }
-    for (int c = 0; c < 128; ++c) {
-        int adv = 0;
-        if (f && c >= 32 && TTF_GlyphMetrics32(f, Uint32(c), nullptr, nullptr, nullptr, nullptr, &adv) == 0)
-            info->ascii[c] = float(adv);
-        else
-            info->ascii[c] = c == '\t' ? float(size) * 2.0f : 0.0f;
-    }
+    for (int c = 0; c < 128; ++c) info->ascii[c] = c >= 32 ? -1.0f : c == '\t' ? float(size) * 2.0f : 0.0f;
     const SizeInfo& ref = *info;
     _sizes[size] = std::move(info);
     return ref;
@@ -311,14 +305,19 @@ bool Font::has_char(char32_t cp) const {
 
 float Font::get_char_advance(char32_t cp, int size) const {
     const SizeInfo& s = size_info(size);
-    if (cp < 128) return s.ascii[cp];
-    auto it = s.other.find(cp);
-    if (it != s.other.end()) return it->second;
+    if (cp < 128 && s.ascii[cp] >= 0.0f) return s.ascii[cp];
+    if (cp >= 128) {
+        auto it = s.other.find(cp);
+        if (it != s.other.end()) return it->second;
+    }
     int adv = 0;
     TTF_Font* f = get_face(size);
     float v = 0.0f;
     if (f && TTF_GlyphMetrics32(f, Uint32(cp), nullptr, nullptr, nullptr, nullptr, &adv) == 0) v = float(adv);
-    const_cast<SizeInfo&>(s).other.emplace(cp, v);
+    if (cp < 128)
+        const_cast<SizeInfo&>(s).ascii[cp] = v;
+    else
+        const_cast<SizeInfo&>(s).other.emplace(cp, v);
     return v;
 }
 

@@ -61,6 +61,9 @@ private:
     Font() = default;
     struct SizeInfo {
         float ascent = 0, descent = 0;
+        // Advances of the ASCII characters, each measured the first time it is asked for (negative:
+        // not yet): a glyph's metrics cost the hinter a look at its outline, and a size's first text
+        // uses a handful of the 96.
         float ascii[128];
         std::unordered_map<char32_t, float> other;
     };
