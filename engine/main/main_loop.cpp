@@ -15,6 +15,7 @@
 #include "engine/main/display_backend.hpp"
 #include "engine/main/display_settings.hpp"
 #include "engine/main/frame_time_log.hpp"
+#include "engine/render/font.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -71,6 +72,9 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
         return 2;
     }
     FileAccess::init_roots(argc > 0 ? argv[0] : nullptr);
+    // The interface font is found and readied on a worker while the display opens and the game boots;
+    // the first text measured waits for it if it is not done.
+    Font::prepare_default_in_background();
 
     std::string why;
     std::unique_ptr<DisplayBackend> backend = pick_backend(options, why);

@@ -6,6 +6,7 @@
 
 #include <SDL_ttf.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,32 @@ TEST(FontAsciiAdvances, EachAdvanceIsTheGlyphsOwnWhateverTheOrderOfSizesAndChara
     // Below the printable range: a tab is two ems of the size, the other control characters nothing.
     EXPECT_EQ(font->get_char_advance(U'\t', 13), 26.0f);
     EXPECT_EQ(font->get_char_advance(U'\x01', 13), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The start-up readies the default font on a worker thread; the first text measured waits for it. Run
+// in a fresh process (the test binary started again for this test alone), where no font is known yet.
+TEST(DefaultFontWorker, TheFirstTextMeasuredAfterTheStartWaitsForTheFontTheWorkerReadied) {
+    // (Looked for without opening it as the default: the test body runs again in the fresh process.)
+    if (Font::find_default_font_file().empty()) GTEST_SKIP() << "no CJK font on this machine";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Font::prepare_default_in_background();
+            Font::prepare_default_in_background(); // already under way: nothing more
+            Ref<Font> font = Font::get_default();
+            if (!font) std::_Exit(3);
+            const std::string file = font->get_file();
+            float expected = 0.0f;
+            for (char32_t c : {U'背', U'包', U' ', U'L', U'v'}) expected += own_face_advance(file, 10, c);
+            const bool same = font->get_string_width("背包 Lv", 10) == expected && Font::get_default() == font &&
+                              Font::find_default_font_file() == file;
+            std::_Exit(same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
