@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -307,8 +308,9 @@ void LocaleManager::_read_table(std::string text) {
         std::string_view trimmed = cell;
         while (!trimmed.empty() && is_blank(trimmed.front())) trimmed.remove_prefix(1);
         while (!trimmed.empty() && is_blank(trimmed.back())) trimmed.remove_suffix(1);
-        const bool quoted = trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"';
-        if (!quoted && trimmed.find("\\n") == std::string_view::npos) return trimmed;
+        if (trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"')
+            trimmed = trimmed.substr(1, trimmed.size() - 2);
+        if (std::memchr(trimmed.data(), '\\', trimmed.size()) == nullptr) return trimmed;
         std::string& out = _rewritten.emplace_back();
         clean_cell(cell, out);
         return out;
@@ -337,6 +339,8 @@ void LocaleManager::_read_table(std::string text) {
             continue;
         }
         if (line.empty() || line.front() == '#') continue;
+        // Cut at the commas outside quoted stretches, as split_cells() does; a cell holding a doubled
+        // quote inside a quoted stretch is the only one split_cells() changes, so only it is rewritten.
         views.clear();
         if (line.find('"') == std::string_view::npos) {
             size_t from = 0;
@@ -348,8 +352,37 @@ void LocaleManager::_read_table(std::string text) {
                 from = comma + 1;
             }
         } else {
-            const size_t count = split_cells(line, cells);
-            for (size_t i = 0; i < count; ++i) views.push_back(_rewritten.emplace_back(std::move(cells[i])));
+            const auto add_cell = [&](size_t from, size_t to, bool doubled) {
+                const std::string_view raw = line.substr(from, to - from);
+                if (!doubled) {
+                    views.push_back(raw);
+                    return;
+                }
+                split_cells(raw, cells);
+                views.push_back(_rewritten.emplace_back(std::move(cells[0])));
+            };
+            bool quoted = false, doubled = false;
+            size_t from = 0;
+            for (size_t i = 0; i < line.size(); ++i) {
+                const char c = line[i];
+                if (quoted) {
+                    if (c == '"') {
+                        if (i + 1 < line.size() && line[i + 1] == '"') {
+                            doubled = true;
+                            ++i;
+                        } else {
+                            quoted = false;
+                        }
+                    }
+                } else if (c == ',') {
+                    add_cell(from, i, doubled);
+                    from = i + 1;
+                    doubled = false;
+                } else if (c == '"') {
+                    quoted = true;
+                }
+            }
+            add_cell(from, line.size(), doubled);
         }
         if (views.size() < 2) continue;
         const std::string_view key = clean_view(views[0]);
