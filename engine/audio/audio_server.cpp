@@ -85,6 +85,18 @@ void AudioServer::close_device() {
     _clock_usec = Time::get_ticks_usec();
 }
 
+void AudioServer::release_device_at_exit() {
+    if (!is_device_open()) return;
+    const MixerLibrary* mixer = MixerLibrary::get();
+    // Once the hook is gone the device thread never calls mix() again (the mixer swaps it under the
+    // device's lock), so the server may be torn down while the device plays silence until the end.
+    mixer->hook_music(nullptr, nullptr);
+    std::lock_guard<std::recursive_mutex> lock(_mutex);
+    _device_open = false;
+    _mix_rate = DEFAULT_MIX_RATE;
+    _clock_usec = Time::get_ticks_usec();
+}
+
 bool AudioServer::is_device_open() const {
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     return _device_open;

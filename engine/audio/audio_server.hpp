@@ -37,6 +37,11 @@ public:
     // null backend, warns and answers false with the reason.
     bool open_device(std::string* error = nullptr);
     void close_device();
+    // The end of a run with a device: the mixing is unhooked and the server falls back to the null
+    // backend, but the device itself is left open for the process's end to take away. Closing it would
+    // hold the process while SDL lets the device's last buffers play out (about 70 ms at the buffer the
+    // server opens). Only for a process that ends right after (engine_main, see main_loop.cpp).
+    void release_device_at_exit();
     bool is_device_open() const;
     std::string get_backend_name() const; // "SDL_mixer" or "null"
     int get_mix_rate() const;

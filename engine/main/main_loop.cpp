@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/main/display_backend.hpp"
 #include "engine/main/display_settings.hpp"
 #include "engine/main/frame_time_log.hpp"
+#include "engine/render/font.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -70,6 +72,9 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
         return 2;
     }
     FileAccess::init_roots(argc > 0 ? argv[0] : nullptr);
+    // The interface font is found and readied on a worker while the display opens and the game boots;
+    // the first text measured waits for it if it is not done.
+    Font::prepare_default_in_background();
 
     std::string why;
     std::unique_ptr<DisplayBackend> backend = pick_backend(options, why);
@@ -160,8 +165,18 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
         if (hooks.shutdown) hooks.shutdown(tree);
         if (!frame_log.write(&why)) std::fprintf(stderr, "quelmor: frame log: %s\n", why.c_str());
     }
-    AudioServer::get_singleton().close_device();
+    // A windowed run's sound device is not closed: closing it holds the process while SDL plays the
+    // device's last buffers out (about 70 ms), and nothing is heard after the last frame anyway. Its
+    // mixing is unhooked, the window goes, and the process ends here without the static destructors
+    // (they would close the device after all, while its thread still runs). The tree, its services and
+    // the save are gone by now; only the output buffers are left to flush.
+    const bool sound_open = AudioServer::get_singleton().is_device_open();
+    if (sound_open) AudioServer::get_singleton().release_device_at_exit();
     backend->shutdown();
     restore_default_signal_handlers();
+    if (sound_open) {
+        std::fflush(nullptr);
+        std::_Exit(exit_code);
+    }
     return exit_code;
 }

@@ -103,7 +103,10 @@ public:
         _device.reset();
         if (_window) SDL_DestroyWindow(_window);
         _window = nullptr;
-        SDL_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+        // A sound device left open for the process's end (AudioServer::release_device_at_exit) keeps
+        // its part of SDL; quitting all of SDL would close it and wait for its last buffers.
+        if (SDL_WasInit(SDL_INIT_AUDIO) == 0) SDL_Quit();
     }
 
 private:

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 // A whole font file in memory: a read-only mapping where the system offers one, else a copy.
@@ -78,6 +79,21 @@ TTF_Font* open_face(const FontFileData* data, int size, int index) {
 std::atomic<uint32_t> g_next_font_id{1};
 Ref<Font> g_default;
 bool g_default_searched = false;
+
+// The default font found, opened and its hinter readied on a worker thread at start (see
+// Font::prepare_default_in_background). Every way into SDL_ttf from here on waits for the worker first,
+// so the library is only ever used by one thread at a time. Made after g_default, so it is gone (the
+// worker joined) before g_default is.
+struct DefaultFontWorker {
+    std::mutex lock;
+    std::thread thread;
+    void wait() {
+        std::lock_guard<std::mutex> guard(lock);
+        if (thread.joinable()) thread.join();
+    }
+    ~DefaultFontWorker() { wait(); }
+};
+DefaultFontWorker g_default_worker;
 
 bool ensure_ttf() {
     if (TTF_WasInit()) return true;
@@ -147,6 +163,11 @@ Font::~Font() {
 }
 
 Ref<Font> Font::load(std::string_view path, std::string* error, int index) {
+    g_default_worker.wait();
+    return _load(path, error, index);
+}
+
+Ref<Font> Font::_load(std::string_view path, std::string* error, int index) {
     if (!ensure_ttf()) {
         if (error) *error = std::string("Font: SDL_ttf failed to start: ") + TTF_GetError();
         return nullptr;
@@ -178,6 +199,11 @@ Ref<Font> Font::load(std::string_view path, std::string* error, int index) {
 }
 
 std::string Font::find_default_font_file(std::string* error) {
+    g_default_worker.wait();
+    return _find_default_font_file(error);
+}
+
+std::string Font::_find_default_font_file(std::string* error) {
     // Candidates in order of preference; the first with Chinese characters wins, so the folders are
     // only walked when neither the game's fonts nor the well-known ones will do.
     std::error_code ec;
@@ -228,20 +254,38 @@ std::string Font::find_default_font_file(std::string* error) {
 }
 
 Ref<Font> Font::get_default() {
+    g_default_worker.wait();
+    return _search_default();
+}
+
+Ref<Font> Font::_search_default() {
     if (g_default || g_default_searched) return g_default;
     g_default_searched = true;
     std::string error;
-    std::string file = find_default_font_file(&error);
+    std::string file = _find_default_font_file(&error);
     if (file.empty()) {
         push_error(error);
         return nullptr;
     }
-    g_default = load(file, &error);
+    g_default = _load(file, &error, 0);
     if (!g_default) push_error(error);
     return g_default;
 }
 
+void Font::prepare_default_in_background() {
+    std::lock_guard<std::mutex> guard(g_default_worker.lock);
+    if (g_default || g_default_searched || g_default_worker.thread.joinable()) return;
+    g_default_worker.thread = std::thread([] {
+        Ref<Font> font = _search_default();
+        // A first glyph's metrics make the hinter look over the face's whole character map (a CJK
+        // font's tens of thousands of characters) and measure its script's zones: done once per face,
+        // and here rather than in the first frame's layout.
+        if (font) font->get_char_advance(U'中', 12);
+    });
+}
+
 void Font::set_default(Ref<Font> font) {
+    g_default_worker.wait();
     g_default = std::move(font);
     g_default_searched = true;
 }
@@ -283,13 +327,7 @@ const Font::SizeInfo& Font::size_info(int size) const {
         info->ascent = float(size) * 0.8f;
         info->descent = float(size) * 0.2f;
     }
-    for (int c = 0; c < 128; ++c) {
-        int adv = 0;
-        if (f && c >= 32 && TTF_GlyphMetrics32(f, Uint32(c), nullptr, nullptr, nullptr, nullptr, &adv) == 0)
-            info->ascii[c] = float(adv);
-        else
-            info->ascii[c] = c == '\t' ? float(size) * 2.0f : 0.0f;
-    }
+    for (int c = 0; c < 128; ++c) info->ascii[c] = c >= 32 ? -1.0f : c == '\t' ? float(size) * 2.0f : 0.0f;
     const SizeInfo& ref = *info;
     _sizes[size] = std::move(info);
     return ref;
@@ -311,14 +349,19 @@ bool Font::has_char(char32_t cp) const {
 
 float Font::get_char_advance(char32_t cp, int size) const {
     const SizeInfo& s = size_info(size);
-    if (cp < 128) return s.ascii[cp];
-    auto it = s.other.find(cp);
-    if (it != s.other.end()) return it->second;
+    if (cp < 128 && s.ascii[cp] >= 0.0f) return s.ascii[cp];
+    if (cp >= 128) {
+        auto it = s.other.find(cp);
+        if (it != s.other.end()) return it->second;
+    }
     int adv = 0;
     TTF_Font* f = get_face(size);
     float v = 0.0f;
     if (f && TTF_GlyphMetrics32(f, Uint32(cp), nullptr, nullptr, nullptr, nullptr, &adv) == 0) v = float(adv);
-    const_cast<SizeInfo&>(s).other.emplace(cp, v);
+    if (cp < 128)
+        const_cast<SizeInfo&>(s).ascii[cp] = v;
+    else
+        const_cast<SizeInfo&>(s).other.emplace(cp, v);
     return v;
 }
 

@@ -29,6 +29,10 @@ public:
     // A font file: "res://fonts/x.ttf" or an absolute path; face `index` of a collection (.ttc).
     static Ref<Font> load(std::string_view path, std::string* error = nullptr, int index = 0);
     static Ref<Font> get_default();
+    // Starts finding and opening the default font on a worker thread (the start-up calls it first
+    // thing, so the work overlaps the display's opening and the boot); get_default(), load() and
+    // find_default_font_file() wait for it. Nothing when the default is already known or under way.
+    static void prepare_default_in_background();
     static void set_default(Ref<Font> font); // tests and the theme may replace it
     // The file get_default() would use, or "" with `error` explaining what was searched.
     static std::string find_default_font_file(std::string* error = nullptr);
@@ -59,8 +63,15 @@ public:
 
 private:
     Font() = default;
+    // The public entry points without waiting for the worker (which uses these itself).
+    static Ref<Font> _load(std::string_view path, std::string* error, int index);
+    static std::string _find_default_font_file(std::string* error);
+    static Ref<Font> _search_default();
     struct SizeInfo {
         float ascent = 0, descent = 0;
+        // Advances of the ASCII characters, each measured the first time it is asked for (negative:
+        // not yet): a glyph's metrics cost the hinter a look at its outline, and a size's first text
+        // uses a handful of the 96.
         float ascii[128];
         std::unordered_map<char32_t, float> other;
     };

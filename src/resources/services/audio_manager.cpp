@@ -114,11 +114,6 @@ AudioManager::Dedicated AudioManager::_make_dedicated(const std::string& name, c
 
 void AudioManager::_ready() {
     set_process_mode(PROCESS_MODE_ALWAYS);
-    const std::pair<int, const char*> scene_tracks[] = {
-        {MAIN_MENU, "主菜单bgm"}, {DUNGEON, "地牢bgm"}, {BOSS, "boss战bgm"}, {OTHER_WORLD, "异界bgm"}};
-    for (const auto& [scene, name] : scene_tracks) _tracks[scene] = looping_copy(AudioLoader::load_named(name));
-    _island_tracks[0] = looping_copy(AudioLoader::load_named("森林白天bgm"));
-    _island_tracks[1] = looping_copy(AudioLoader::load_named("森林夜晚bgm"));
     _ensure_buses();
 
     _music_a = _make_player("MusicPlayerA", nullptr);
@@ -315,10 +310,26 @@ void AudioManager::_stop_all_effects() {
 
 // ---- Music ---------------------------------------------------------------------------------------
 
+const Ref<AudioStream>& AudioManager::_track(int key) const {
+    auto it = _tracks.find(key);
+    if (it != _tracks.end()) return it->second;
+    const char* name = nullptr;
+    switch (key) {
+    case MAIN_MENU: name = "主菜单bgm"; break;
+    case DUNGEON: name = "地牢bgm"; break;
+    case BOSS: name = "boss战bgm"; break;
+    case OTHER_WORLD: name = "异界bgm"; break;
+    case ISLAND_DAY_TRACK: name = "森林白天bgm"; break;
+    case ISLAND_NIGHT_TRACK: name = "森林夜晚bgm"; break;
+    default: break;
+    }
+    // A track that would not load stays silent, and is not tried again.
+    return _tracks.emplace(key, name ? looping_copy(AudioLoader::load_named(name)) : nullptr).first->second;
+}
+
 Ref<AudioStream> AudioManager::get_track(int scene) const {
-    if (scene == ISLAND) return _island_tracks[_island_night ? 1 : 0];
-    auto it = _tracks.find(scene);
-    return it == _tracks.end() ? nullptr : it->second;
+    if (scene == ISLAND) return get_island_track(_island_night);
+    return _track(scene);
 }
 
 AudioStreamPlayer* AudioManager::get_active_music_player() const { return _active_music; }
@@ -439,7 +450,7 @@ void AudioManager::play_island_bgm(bool is_night, double fade_sec, bool force) {
         return;
     }
     _island_night = is_night;
-    Ref<AudioStream> track = _island_tracks[is_night ? 1 : 0];
+    Ref<AudioStream> track = get_island_track(is_night);
     if (!force && _current_scene == ISLAND && _current_track == track) return;
     _current_scene = ISLAND;
     play_music(track, fade_sec);

@@ -96,7 +96,9 @@ public:
     int get_current_scene() const { return _current_scene; }
     bool is_boss_music() const { return _boss_active; }
     Ref<AudioStream> get_track(int scene) const;
-    Ref<AudioStream> get_island_track(bool night) const { return _island_tracks[night ? 1 : 0]; }
+    Ref<AudioStream> get_island_track(bool night) const {
+        return _track(night ? ISLAND_NIGHT_TRACK : ISLAND_DAY_TRACK);
+    }
     AudioStreamPlayer* get_active_music_player() const;
 
     // ---- Generic effects -------------------------------------------------------------------------
@@ -195,9 +197,13 @@ private:
     double _master = 1.0, _music = 1.0, _sfx = 1.0;
     bool _music_enabled = true, _sfx_enabled = true;
 
-    // Music.
-    std::map<int, Ref<AudioStream>> _tracks;
-    std::array<Ref<AudioStream>, 2> _island_tracks;
+    // Music: each scene's track (the island has one by day and one by night), read the first time it
+    // is asked for, so a start reads only the track it plays (a track's preset is the biggest part of
+    // reading the sounds).
+    static constexpr int ISLAND_DAY_TRACK = 100;
+    static constexpr int ISLAND_NIGHT_TRACK = 101;
+    const Ref<AudioStream>& _track(int key) const;
+    mutable std::map<int, Ref<AudioStream>> _tracks;
     AudioStreamPlayer* _music_a = nullptr;
     AudioStreamPlayer* _music_b = nullptr;
     AudioStreamPlayer* _active_music = nullptr;

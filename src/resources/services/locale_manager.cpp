@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -186,9 +187,10 @@ struct HandedTexts {
         std::function<std::string()> make;
     };
     std::unordered_map<ObjectID, Binding, ObjectIDHash> bindings;
-    std::unordered_map<std::string, std::string> sources;
+    // Views into the table of `sources_owner`, which lets them go when it is destroyed.
+    std::unordered_map<std::string_view, std::string_view> sources;
     std::string sources_locale;
-    bool sources_built = false;
+    const LocaleManager* sources_owner = nullptr;
     const Node* applying = nullptr;
 };
 
@@ -239,27 +241,22 @@ bool has_words(const std::string& text) {
 }
 
 // The key whose translation in `manager`'s current locale is `text` (empty: none).
-const std::string& source_of(const LocaleManager& manager, const std::string& text) {
-    static const std::string none;
+std::string source_of(const LocaleManager& manager, const std::string& text) {
     HandedTexts& h = handed();
-    if (!h.sources_built || h.sources_locale != manager.get_current_locale()) {
+    if (h.sources_owner != &manager || h.sources_locale != manager.get_current_locale()) {
         h.sources.clear();
-        h.sources_built = true;
+        h.sources_owner = &manager;
         h.sources_locale = manager.get_current_locale();
-        const auto& tables = manager.get_tables();
-        if (auto t = tables.find(h.sources_locale); t != tables.end()) {
-            h.sources.reserve(t->second.size());
-            for (const auto& [key, shown] : t->second) {
-                if (shown.empty()) continue;
-                // Two keys with one translation: the smaller key, so that the answer never depends on
-                // the table's order in memory.
-                auto [it, added] = h.sources.try_emplace(shown, key);
-                if (!added && key < it->second) it->second = key;
-            }
-        }
+        manager.for_each_text(h.sources_locale, [&h](std::string_view key, std::string_view shown) {
+            if (shown.empty()) return;
+            // Two keys with one translation: the smaller key, so that the answer never depends on
+            // the table's order.
+            auto [it, added] = h.sources.try_emplace(shown, key);
+            if (!added && key < it->second) it->second = key;
+        });
     }
     auto it = h.sources.find(text);
-    return it == h.sources.end() ? none : it->second;
+    return it == h.sources.end() ? std::string() : std::string(it->second);
 }
 
 std::string meta_text(const Variant& v) { return v.is<std::string>() ? v.get<std::string>() : std::string(); }
@@ -277,11 +274,163 @@ LocaleManager::LocaleManager(const std::string& csv_path) {
         if (!FileAccess::read_text(csv_path, text, &error)) {
             push_warning("LocaleManager: 无法读取翻译文件：" + csv_path + " (" + error + ")");
         } else {
-            _tables = parse_table(text);
+            _read_table(std::move(text));
         }
     }
+    _current_column = _column_of(_current_locale);
+    _default_column = _column_of(DEFAULT_LOCALE);
     // Connected first, so controls are refreshed before any other listener of the change runs.
     locale_changed.connect([this](const std::string&) { _on_locale_changed(); }, this);
+}
+
+LocaleManager::~LocaleManager() {
+    HandedTexts& h = handed();
+    if (h.sources_owner == this) {
+        h.sources.clear();
+        h.sources_owner = nullptr;
+    }
+}
+
+// The same rules as parse_table(), read in place: a line without quotes or carriage returns (nearly
+// all of them) is cut at its commas into views of the kept text; the others go through parse_table()'s
+// own cell rules into rewritten copies.
+void LocaleManager::_read_table(std::string text) {
+    _text = std::move(text);
+    const std::string_view csv_text(_text);
+    const size_t rows = size_t(std::count(csv_text.begin(), csv_text.end(), '\n')) + 1;
+    _rows.reserve(rows);
+    _keys.reserve(rows);
+    std::vector<int> columns; // the locale of each column after the key's
+    std::vector<std::string> cells;
+    std::vector<std::string_view> views;
+    // A cell as clean_cell() leaves it: a view when only blanks go, else a rewritten copy.
+    const auto clean_view = [this](std::string_view cell) -> std::string_view {
+        std::string_view trimmed = cell;
+        while (!trimmed.empty() && is_blank(trimmed.front())) trimmed.remove_prefix(1);
+        while (!trimmed.empty() && is_blank(trimmed.back())) trimmed.remove_suffix(1);
+        if (trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"')
+            trimmed = trimmed.substr(1, trimmed.size() - 2);
+        if (std::memchr(trimmed.data(), '\\', trimmed.size()) == nullptr) return trimmed;
+        std::string& out = _rewritten.emplace_back();
+        clean_cell(cell, out);
+        return out;
+    };
+    bool header_seen = false;
+    size_t start = 0;
+    while (start <= csv_text.size()) {
+        size_t end = csv_text.find('\n', start);
+        if (end == std::string_view::npos) end = csv_text.size();
+        std::string_view line = csv_text.substr(start, end - start);
+        start = end + 1;
+        if (line.find('\r') != std::string_view::npos) {
+            std::string& stripped = _rewritten.emplace_back(line);
+            stripped.erase(std::remove(stripped.begin(), stripped.end(), '\r'), stripped.end());
+            line = stripped;
+        }
+        if (!header_seen) {
+            header_seen = true;
+            const size_t count = split_cells(line, cells);
+            for (size_t i = 1; i < count; ++i) {
+                const std::string name = clean_cell(cells[i]);
+                auto at = std::find(_locales.begin(), _locales.end(), name);
+                if (at == _locales.end()) at = _locales.insert(_locales.end(), name);
+                columns.push_back(int(at - _locales.begin()));
+            }
+            continue;
+        }
+        if (line.empty() || line.front() == '#') continue;
+        // Cut at the commas outside quoted stretches, as split_cells() does; a cell holding a doubled
+        // quote inside a quoted stretch is the only one split_cells() changes, so only it is rewritten.
+        views.clear();
+        if (line.find('"') == std::string_view::npos) {
+            size_t from = 0;
+            for (;;) {
+                const size_t comma = line.find(',', from);
+                views.push_back(
+                    line.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+                if (comma == std::string_view::npos) break;
+                from = comma + 1;
+            }
+        } else {
+            const auto add_cell = [&](size_t from, size_t to, bool doubled) {
+                const std::string_view raw = line.substr(from, to - from);
+                if (!doubled) {
+                    views.push_back(raw);
+                    return;
+                }
+                split_cells(raw, cells);
+                views.push_back(_rewritten.emplace_back(std::move(cells[0])));
+            };
+            bool quoted = false, doubled = false;
+            size_t from = 0;
+            for (size_t i = 0; i < line.size(); ++i) {
+                const char c = line[i];
+                if (quoted) {
+                    if (c == '"') {
+                        if (i + 1 < line.size() && line[i + 1] == '"') {
+                            doubled = true;
+                            ++i;
+                        } else {
+                            quoted = false;
+                        }
+                    }
+                } else if (c == ',') {
+                    add_cell(from, i, doubled);
+                    from = i + 1;
+                    doubled = false;
+                } else if (c == '"') {
+                    quoted = true;
+                }
+            }
+            add_cell(from, line.size(), doubled);
+        }
+        if (views.size() < 2) continue;
+        const std::string_view key = clean_view(views[0]);
+        const auto [row, added] = _rows.try_emplace(key, uint32_t(_keys.size()));
+        if (added) {
+            _keys.push_back(key);
+            _cells.resize(_cells.size() + _locales.size());
+        }
+        const size_t first = size_t(row->second) * _locales.size();
+        for (size_t i = 1; i < views.size() && i - 1 < columns.size(); ++i)
+            _cells[first + size_t(columns[i - 1])] = clean_view(views[i]);
+    }
+}
+
+int LocaleManager::_column_of(const std::string& locale) const {
+    const auto at = std::find(_locales.begin(), _locales.end(), locale);
+    return at == _locales.end() ? -1 : int(at - _locales.begin());
+}
+
+const std::string_view* LocaleManager::_cell(int column, const std::string& key) const {
+    if (column < 0) return nullptr;
+    const auto row = _rows.find(std::string_view(key));
+    if (row == _rows.end()) return nullptr;
+    const std::string_view& cell = _cells[size_t(row->second) * _locales.size() + size_t(column)];
+    return cell.data() == nullptr ? nullptr : &cell;
+}
+
+const LocaleManager::Tables& LocaleManager::get_tables() const {
+    if (!_tables) {
+        _tables = std::make_unique<Tables>();
+        for (const std::string& locale : _locales) {
+            Table& table = (*_tables)[locale];
+            for_each_text(locale, [&table](std::string_view key, std::string_view text) {
+                table.emplace(std::string(key), std::string(text));
+            });
+        }
+    }
+    return *_tables;
+}
+
+void LocaleManager::for_each_text(const std::string& locale,
+                                  const std::function<void(std::string_view key, std::string_view text)>& fn) const {
+    const int column = _column_of(locale);
+    if (column < 0) return;
+    for (size_t row = 0; row < _keys.size(); ++row) {
+        const std::string_view& cell = _cells[row * _locales.size() + size_t(column)];
+        if (cell.data() != nullptr) fn(_keys[row], cell);
+    }
 }
 
 const std::vector<std::string>& LocaleManager::get_supported_locales() { return SUPPORTED_LOCALES; }
@@ -326,14 +475,8 @@ LocaleManager::Tables LocaleManager::parse_table(std::string_view csv_text) {
 
 std::string LocaleManager::translate(const std::string& key) const {
     if (key.empty()) return "";
-    auto lookup = [&](const std::string& locale) -> const std::string* {
-        auto t = _tables.find(locale);
-        if (t == _tables.end()) return nullptr;
-        auto e = t->second.find(key);
-        return e == t->second.end() ? nullptr : &e->second;
-    };
-    if (const std::string* s = lookup(_current_locale)) return *s;
-    if (const std::string* s = lookup(DEFAULT_LOCALE)) return *s;
+    if (const std::string_view* s = _cell(_current_column, key)) return std::string(*s);
+    if (const std::string_view* s = _cell(_default_column, key)) return std::string(*s);
     return key;
 }
 
@@ -341,10 +484,7 @@ std::string LocaleManager::translate_fmt(const std::string& key, const std::vect
     return TextFormat::fill(translate(key), args);
 }
 
-bool LocaleManager::is_known_key(const std::string& key) const {
-    auto t = _tables.find(DEFAULT_LOCALE);
-    return t != _tables.end() && t->second.count(key) != 0;
-}
+bool LocaleManager::is_known_key(const std::string& key) const { return _cell(_default_column, key) != nullptr; }
 
 // Each language is named in its own script, whatever the language shown: a player who cannot read the
 // current one still finds their own. The table's rows for the three names hold the same name in every
@@ -362,6 +502,7 @@ void LocaleManager::set_locale(const std::string& locale) {
         std::find(supported.begin(), supported.end(), locale) != supported.end() ? locale : DEFAULT_LOCALE;
     if (code == _current_locale) return;
     _current_locale = code;
+    _current_column = _column_of(_current_locale);
     locale_changed.emit(_current_locale);
 }
 
@@ -424,8 +565,7 @@ void LocaleManager::localize_node(Node* node) {
         if (!is_known_key(text)) {
             // A text given already translated (a field's placeholder): its source, for the next change.
             if (node->has_meta(SOURCE_META)) return;
-            if (const std::string& key = source_of(*this, text); !key.empty())
-                node->set_meta(SOURCE_META, Variant(key));
+            if (const std::string key = source_of(*this, text); !key.empty()) node->set_meta(SOURCE_META, Variant(key));
             return;
         }
         if (!node->has_meta(SOURCE_META)) node->set_meta(SOURCE_META, Variant(text));
@@ -576,7 +716,7 @@ std::string filter_handed_text(Control* control, const std::string& text) {
         control->set_meta(LocaleManager::SOURCE_META, Variant(text));
         return manager->translate(text);
     }
-    if (const std::string& key = source_of(*manager, text); !key.empty()) {
+    if (const std::string key = source_of(*manager, text); !key.empty()) {
         control->set_meta(LocaleManager::SOURCE_META, Variant(key));
         return text;
     }

@@ -6,6 +6,7 @@
 // when they join the tree and again when the locale changes; each keeps its source text in the metadata
 // entry "i18n_src".
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,7 @@ public:
 
     // Loads the table at once, so translation works before the service joins the tree.
     explicit LocaleManager(const std::string& csv_path = CSV_PATH);
+    ~LocaleManager() override;
 
     static const std::vector<std::string>& get_supported_locales();
     static std::string get_default_locale() { return DEFAULT_LOCALE; }
@@ -79,7 +81,12 @@ public:
     const std::string& get_current_locale() const { return _current_locale; }
     std::string get_locale_display(const std::string& locale) const;
     void set_locale(const std::string& locale);
-    const Tables& get_tables() const { return _tables; }
+    // Every text of the table, locale by locale, as parse_table() gives them (made on the first call:
+    // translating never needs it).
+    const Tables& get_tables() const;
+    // Calls `fn` with each key and its text in `locale`, for the rows that have that locale's cell.
+    void for_each_text(const std::string& locale,
+                       const std::function<void(std::string_view key, std::string_view text)>& fn) const;
 
     // Whether `node` carries the empty "never translate" mark.
     static bool is_never_translated(const Node* node);
@@ -111,8 +118,23 @@ private:
     void _on_node_added(Node* node);
     void _on_locale_changed();
     std::vector<std::string> _list_sources(Node* node) const;
+    // Reads the table from the file's text, which is kept: a cell is a view into it, or into
+    // `_rewritten` for the few cells whose quotes, blanks-only padding or "\n" had to be rewritten.
+    // One index from key to row serves every locale, so a start builds no string per text.
+    void _read_table(std::string text);
+    int _column_of(const std::string& locale) const;
+    // The text of `key` in `column`, or null when the row or its cell is missing.
+    const std::string_view* _cell(int column, const std::string& key) const;
 
-    Tables _tables;
+    std::string _text;
+    std::deque<std::string> _rewritten;
+    std::vector<std::string> _locales;                    // the header's locales, each once, in order
+    std::unordered_map<std::string_view, uint32_t> _rows; // key -> row
+    std::vector<std::string_view> _keys;                  // row -> key
+    std::vector<std::string_view> _cells;                 // row * locales + column; no data: no cell
+    int _current_column = -1;
+    int _default_column = -1;
+    mutable std::unique_ptr<Tables> _tables;
     std::string _current_locale = DEFAULT_LOCALE;
     Connection _node_added_connection;
 };
