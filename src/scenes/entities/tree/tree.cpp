@@ -90,15 +90,26 @@ Tree::Tree(const char* texture) {
     _crown_texture = TextureLoader::load(texture, ArtUse::WORLD);
     _stump_texture = TextureLoader::load("res://assets/Props/tree/stump", ArtUse::WORLD);
     _pose(0.0f);
-    // The parts come with the first activation (or the first question about the health).
+    // The trunk always: whatever moves anywhere in the world (a monster, an arrow far off) meets it. The
+    // other parts come with the first activation (or the first question about the health). Short names:
+    // they fit in the name's own room, not one more heap block each.
+    _body_shape = make_child<CollisionShape2D>(tree_trunk_circle());
+    _body_shape->set_name("Trunk");
+}
+
+void Tree::_enter_tree() {
+    StaticBody2D::_enter_tree();
+    // A hurt area that enters the tree turns itself unseen by others a frame later (see HurtArea2D); so
+    // did the tree's own when the tree entered, until an activation showed it again.
+    WeakRef<Tree> self(this);
+    call_deferred([self] {
+        if (Tree* t = self.get()) t->_hurt_shown = false;
+    });
+    if (!has_meta(PropScenePool::POOLED_SCENE_META)) activate_from_pool();
 }
 
 void Tree::_build_parts() {
-    if (_body_shape != nullptr) return;
-    // Short names: they fit in the name's own room, not one more heap block each (and another for the
-    // parent's name index).
-    auto body_shape = std::make_unique<CollisionShape2D>(tree_trunk_circle());
-    body_shape->set_name("Trunk");
+    if (_hurt != nullptr) return;
     auto health = std::make_unique<HealthComponent>();
     health->set_name("HealthComponent");
     health->set_max_health(_kept_max_health >= 0 ? _kept_max_health : _max_health);
@@ -112,7 +123,6 @@ void Tree::_build_parts() {
     hurt->area_entered.connect([this](Area2D* area) { _on_hurt_area_entered(area); }, this);
     auto obstacle = std::make_unique<NavigationObstacle2D>();
     obstacle->set_name("Obstacle");
-    _body_shape = add_child(std::move(body_shape));
     _health = add_child(std::move(health));
     _health->set_owner(this);
     _hurt = add_child(std::move(hurt));
@@ -123,22 +133,25 @@ void Tree::_build_parts() {
     _kept_max_health = _kept_health = -1;
     // As a standing tree has them; a felled one that asks for its health gets them switched off.
     const bool on = !is_dead;
-    _body_shape->set_disabled(!on);
     _hurt_shape->set_disabled(!on);
     _hurt->set_monitoring(on);
     _hurt->set_monitorable(on);
     _obstacle->set_radius(on ? 5.0f : 0.0f);
+    // The new hurt area hides itself a frame later as it entered the tree (see HurtArea2D); then it is
+    // seen or not as the tree's hurt area would have been had it stayed.
+    WeakRef<Tree> self(this);
+    call_deferred([self] {
+        if (Tree* t = self.get(); t != nullptr && t->_hurt != nullptr) t->_hurt->set_monitorable(t->_hurt_shown);
+    });
 }
 
 void Tree::_drop_parts() {
-    if (_body_shape == nullptr) return;
+    if (_hurt == nullptr) return;
     _kept_max_health = _health->get_max_health();
     _kept_health = _health->get_current_health();
     // Taken out first, so that parts made again in the same frame keep their names; freed at once.
-    for (Node* part : {static_cast<Node*>(_body_shape), static_cast<Node*>(_health), static_cast<Node*>(_hurt),
-                       static_cast<Node*>(_obstacle)})
+    for (Node* part : {static_cast<Node*>(_health), static_cast<Node*>(_hurt), static_cast<Node*>(_obstacle)})
         remove_child(part);
-    _body_shape = nullptr;
     _hurt_shape = nullptr;
     _health = nullptr;
     _hurt = nullptr;
@@ -217,11 +230,6 @@ void Tree::_process(double delta) {
     _pose(sway_at(_sway_time));
 }
 
-void Tree::_enter_tree() {
-    StaticBody2D::_enter_tree();
-    if (!has_meta(PropScenePool::POOLED_SCENE_META)) activate_from_pool();
-}
-
 void Tree::_free_particles() {
     // Particles come only from the tree's own chops and fall: a tree never chopped has none to look for.
     if (!_particles_spawned) return;
@@ -251,13 +259,14 @@ void Tree::activate_from_pool() {
         set_collision_layer(uint32_t(_saved_layer));
         set_collision_mask(uint32_t(_saved_mask));
     }
+    _body_shape->set_disabled(false);
+    _hurt_shown = true;
     if (_parts_wanted) {
         const bool had = has_parts();
         _build_parts();
         if (had) {
             _health->set_max_health(_max_health);
             _health->set_current_health(_max_health);
-            _body_shape->set_disabled(false);
             _hurt_shape->set_disabled(false);
             _hurt->set_monitoring(true);
             _hurt->set_monitorable(true);
@@ -281,7 +290,9 @@ void Tree::release_to_pool() {
     _save_layers();
     set_collision_layer(0);
     set_collision_mask(0);
-    // Parked, it needs none of its parts; placed again it is a new tree.
+    _body_shape->set_disabled(true);
+    _hurt_shown = false;
+    // Parked, it needs none of its other parts; placed again it is a new tree.
     _drop_parts();
     _kept_max_health = _kept_health = -1;
     remove_from_group(GameGroups::island_generated_prop_group());
@@ -350,8 +361,9 @@ void Tree::_fall() {
         if (t == nullptr) return;
         t->set_collision_layer(0);
         t->set_collision_mask(0);
-        if (!t->has_parts()) return;
         t->_body_shape->set_disabled(true);
+        t->_hurt_shown = false;
+        if (!t->has_parts()) return;
         t->_hurt_shape->set_disabled(true);
         t->_hurt->set_monitoring(false);
         t->_hurt->set_monitorable(false);

@@ -1,7 +1,7 @@
-// The deep jungle's far trees wait without their parts (trunk shape, health, hurt area, obstacle): every
-// standing tree within the parts radius of the player's chunk has them and stands solid, none beyond does,
-// the ring follows the player, a chopped tree keeps its health through a trip away and back, and a felled
-// one never gets them back.
+// The deep jungle's far trees wait without their parts (health, hurt area, obstacle): every standing tree
+// within the parts radius of the player's chunk has them, none beyond does, all of them stand solid on
+// their trunks, the ring follows the player, a chopped tree keeps its health through a trip away and back,
+// and a felled one never gets them back.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -70,7 +70,7 @@ struct PartsWorld {
 
 int chebyshev(Vector2i a, Vector2i b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)); }
 
-// Whether every standing tree has its parts exactly within the radius, and stands solid exactly there.
+// Whether every standing tree has its parts exactly within the radius, and every one stands solid.
 ::testing::AssertionResult parts_follow_the_player(PartsWorld& w, int* near_count) {
     const Vector2i at = w.player_chunk();
     int near = 0, far = 0;
@@ -81,9 +81,8 @@ int chebyshev(Vector2i a, Vector2i b) { return std::max(std::abs(a.x - b.x), std
         if (t->has_parts() != wanted)
             return ::testing::AssertionFailure()
                    << "a tree " << chebyshev(chunk, at) << " chunks out " << (wanted ? "lacks" : "has") << " its parts";
-        if (w.solid_at(t) != wanted)
-            return ::testing::AssertionFailure()
-                   << "a tree " << chebyshev(chunk, at) << " chunks out is " << (wanted ? "not " : "") << "solid";
+        if (!w.solid_at(t))
+            return ::testing::AssertionFailure() << "a tree " << chebyshev(chunk, at) << " chunks out is not solid";
         if (wanted && t->find_child_of_type<NavigationObstacle2D>(false) == nullptr)
             return ::testing::AssertionFailure() << "a near tree has no obstacle";
     }
