@@ -12,6 +12,39 @@
 
 Node::Node() : _name("Node") { _set_is_node(); }
 
+struct Node::Extras {
+    // Children by name, made once a node has NAME_INDEX_FROM children and kept from then on.
+    std::unique_ptr<std::unordered_map<std::string, Node*, NameHash, std::equal_to<>>> by_name;
+    std::unordered_map<std::string, int> next_suffix; // where the search for a free "NameN" resumes
+    std::vector<std::pair<std::string, Variant>> meta;
+    std::string scene_file_path;
+};
+
+Node::Extras& Node::_extra() const {
+    if (!_extras) _extras = std::make_unique<Extras>();
+    return *_extras;
+}
+
+Node* Node::_child_named(std::string_view name) const {
+    if (_extras && _extras->by_name) {
+        auto found = _extras->by_name->find(name);
+        return found == _extras->by_name->end() ? nullptr : found->second;
+    }
+    for (const auto& c : _children)
+        if (c->_name == name) return c.get();
+    return nullptr;
+}
+
+const std::string& Node::get_scene_file_path() const {
+    static const std::string none;
+    return _extras ? _extras->scene_file_path : none;
+}
+
+void Node::set_scene_file_path(std::string p) {
+    if (p.empty() && !_extras) return;
+    _extra().scene_file_path = std::move(p);
+}
+
 namespace {
 // The children a walk of the tree (enter, ready, exit) has still to visit, as weak references: a handler
 // on the way may free, move or add any node. One list serves every walk of the thread, each level of a
@@ -237,21 +270,23 @@ void Node::set_name(std::string name) {
     if (name == _name) return;
     if (_parent) {
         // Names are unique among siblings.
-        _parent->_child_by_name.erase(_name);
+        auto* index = _parent->_extras ? _parent->_extras->by_name.get() : nullptr;
+        if (index) index->erase(_name);
+        _name.clear(); // not a clash with itself
         name = _parent->_unique_child_name(name);
-        _parent->_child_by_name[name] = this;
+        if (index) (*index)[name] = this;
     }
     _name = std::move(name);
     renamed.emit();
 }
 
 std::string Node::_unique_child_name(const std::string& base) const {
-    if (!_child_by_name.count(base)) return base;
-    int& next = _next_suffix[base];
+    if (_child_named(base) == nullptr) return base;
+    int& next = _extra().next_suffix[base];
     if (next < 2) next = 2;
     for (;; ++next) {
         std::string candidate = base + std::to_string(next);
-        if (!_child_by_name.count(candidate)) {
+        if (_child_named(candidate) == nullptr) {
             ++next;
             return candidate;
         }
@@ -296,8 +331,15 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     raw->_learn_listening_from_class();
     raw->_name = _unique_child_name(raw->_name.empty() ? raw->get_class() : raw->_name);
     raw->_parent = this;
-    _child_by_name[raw->_name] = raw;
     _children.push_back(std::move(child));
+    if (_extras && _extras->by_name) {
+        (*_extras->by_name)[raw->_name] = raw;
+    } else if (_children.size() >= NAME_INDEX_FROM) {
+        auto index = std::make_unique<std::unordered_map<std::string, Node*, NameHash, std::equal_to<>>>();
+        index->reserve(_children.size() * 2);
+        for (const auto& c : _children) (*index)[c->_name] = c.get();
+        _extra().by_name = std::move(index);
+    }
     if (_listening_children) {
         for (int pass = 0; pass < 2; ++pass)
             if (_listening_children->valid[pass] &&
@@ -342,7 +384,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
             listening_child_gone(_listening_children.get(), pass, out.get());
     _count_listeners_above(out.get(), false);
     if (_child_views) _child_view_removed(out.get());
-    _child_by_name.erase(out->_name);
+    if (_extras && _extras->by_name) _extras->by_name->erase(out->_name);
     out->_unlist_from_parent_xform();
     out->_parent = nullptr;
     _mark_draw_bounds_dirty();
@@ -419,8 +461,7 @@ Node* Node::get_node_or_null(std::string_view path) const {
             const Node* scope = current->get_owner() ? current->get_owner() : current;
             current = scope->find_child(seg.substr(1), true);
         } else {
-            auto found = current->_child_by_name.find(seg);
-            current = found == current->_child_by_name.end() ? nullptr : found->second;
+            current = current->_child_named(seg);
         }
         if (slash == std::string_view::npos) break;
         path.remove_prefix(slash + 1);
@@ -435,7 +476,7 @@ Node* Node::get_node(std::string_view path) const {
 }
 
 Node* Node::find_child(std::string_view name, bool recursive) const {
-    if (auto found = _child_by_name.find(name); found != _child_by_name.end()) return found->second;
+    if (Node* found = _child_named(name)) return found;
     if (recursive)
         for (const auto& c : _children)
             if (Node* found = c->find_child(name, true)) return found;
@@ -472,18 +513,21 @@ bool Node::is_in_group(const std::string& group) const {
 }
 
 void Node::set_meta(std::string_view name, Variant value) {
-    auto it = std::find_if(_meta.begin(), _meta.end(), [name](const auto& e) { return e.first == name; });
+    if (value.is_nil() && !_extras) return;
+    auto& meta = _extra().meta;
+    auto it = std::find_if(meta.begin(), meta.end(), [name](const auto& e) { return e.first == name; });
     if (value.is_nil()) {
-        if (it != _meta.end()) _meta.erase(it);
-    } else if (it != _meta.end()) {
+        if (it != meta.end()) meta.erase(it);
+    } else if (it != meta.end()) {
         it->second = std::move(value);
     } else {
-        _meta.emplace_back(std::string(name), std::move(value));
+        meta.emplace_back(std::string(name), std::move(value));
     }
 }
 
 const Variant* Node::find_meta(std::string_view name) const {
-    for (const auto& e : _meta)
+    if (!_extras) return nullptr;
+    for (const auto& e : _extras->meta)
         if (e.first == name) return &e.second;
     return nullptr;
 }

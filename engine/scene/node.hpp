@@ -116,8 +116,8 @@ public:
     // Owner: the root of the scene instance this node was built in.
     void set_owner(Node* owner) { _owner = WeakRef<Node>(owner); }
     Node* get_owner() const { return _owner.get(); }
-    const std::string& get_scene_file_path() const { return _scene_file_path; }
-    void set_scene_file_path(std::string p) { _scene_file_path = std::move(p); }
+    const std::string& get_scene_file_path() const;
+    void set_scene_file_path(std::string p);
 
     // Groups (join order is kept tree-wide).
     void add_to_group(const std::string& group);
@@ -291,8 +291,16 @@ private:
         size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
     };
     std::string _name;
-    std::unordered_map<std::string, Node*, NameHash, std::equal_to<>> _child_by_name; // children's names are unique
-    mutable std::unordered_map<std::string, int> _next_suffix; // where the search for a free "NameN" resumes
+    // What few nodes need, kept beside the node and made on first use, so that the tens of thousands of
+    // nodes a streamed world holds (a tree's shapes, areas, health) carry one pointer for it: the index of
+    // the children by name (only for a node with many children: among a few a look along the list is as
+    // quick), where the search for a free "NameN" resumes after a clash, metadata and the scene file.
+    struct Extras;
+    mutable std::unique_ptr<Extras> _extras;
+    Extras& _extra() const;
+    static constexpr size_t NAME_INDEX_FROM = 16;
+    // The child of that name (children's names are unique), or null.
+    Node* _child_named(std::string_view name) const;
     std::vector<std::string> _groups;
     // Beside each of _groups: the group in the tree the node was last in, and the node's place among
     // its members while it is in that tree; the group's address is kept across a leave, so a node that
@@ -306,9 +314,7 @@ private:
     uint64_t _group_tree_serial = 0; // the tree whose groups _group_slots point at
     // The group this node last left in that tree, with its slot, for a quick join again by the same name.
     SceneTreeGroup* _last_left_group = nullptr;
-    std::vector<std::pair<std::string, Variant>> _meta;
     WeakRef<Node> _owner;
-    std::string _scene_file_path;
     int _process_priority = 0;
     bool _input_enabled = true;
     bool _unhandled_input_enabled = true;

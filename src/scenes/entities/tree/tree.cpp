@@ -90,23 +90,85 @@ Tree::Tree(const char* texture) {
     _crown_texture = TextureLoader::load(texture, ArtUse::WORLD);
     _stump_texture = TextureLoader::load("res://assets/Props/tree/stump", ArtUse::WORLD);
     _pose(0.0f);
-    // Short names: they fit in the name's own room, not one more heap block each (and another for the
-    // parent's name index).
+    // The trunk always: whatever moves anywhere in the world (a monster, an arrow far off) meets it. The
+    // other parts come with the first activation (or the first question about the health). Short names:
+    // they fit in the name's own room, not one more heap block each.
     _body_shape = make_child<CollisionShape2D>(tree_trunk_circle());
     _body_shape->set_name("Trunk");
-    _health = make_child<HealthComponent>();
-    _health->set_name("HealthComponent");
+}
+
+void Tree::_enter_tree() {
+    StaticBody2D::_enter_tree();
+    // A hurt area that enters the tree turns itself unseen by others a frame later (see HurtArea2D); so
+    // did the tree's own when the tree entered, until an activation showed it again.
+    WeakRef<Tree> self(this);
+    call_deferred([self] {
+        if (Tree* t = self.get()) t->_hurt_shown = false;
+    });
+    if (!has_meta(PropScenePool::POOLED_SCENE_META)) activate_from_pool();
+}
+
+void Tree::_build_parts() {
+    if (_hurt != nullptr) return;
+    auto health = std::make_unique<HealthComponent>();
+    health->set_name("HealthComponent");
+    health->set_max_health(_kept_max_health >= 0 ? _kept_max_health : _max_health);
+    auto hurt = std::make_unique<HurtArea2D>();
+    hurt->set_name("HurtArea2D");
+    hurt->set_collision_layer(PhysicsLayers::ENVIRONMENT_HURT);
+    hurt->set_collision_mask(0);
+    auto* hurt_shape = hurt->make_child<CollisionShape2D>(tree_hurt_rect());
+    hurt_shape->set_name("Shape");
+    hurt_shape->set_position({0.0f, -8.0f});
+    hurt->area_entered.connect([this](Area2D* area) { _on_hurt_area_entered(area); }, this);
+    auto obstacle = std::make_unique<NavigationObstacle2D>();
+    obstacle->set_name("Obstacle");
+    _health = add_child(std::move(health));
     _health->set_owner(this);
-    _hurt = make_child<HurtArea2D>();
-    _hurt->set_name("HurtArea2D");
-    _hurt->set_collision_layer(PhysicsLayers::ENVIRONMENT_HURT);
-    _hurt->set_collision_mask(0);
-    _hurt_shape = _hurt->make_child<CollisionShape2D>(tree_hurt_rect());
-    _hurt_shape->set_name("Shape");
-    _hurt_shape->set_position({0.0f, -8.0f});
-    _hurt->area_entered.connect([this](Area2D* area) { _on_hurt_area_entered(area); }, this);
-    _obstacle = make_child<NavigationObstacle2D>();
-    _obstacle->set_name("Obstacle");
+    _hurt = add_child(std::move(hurt));
+    _hurt_shape = hurt_shape;
+    _obstacle = add_child(std::move(obstacle));
+    _health->set_max_health(_kept_max_health >= 0 ? _kept_max_health : _max_health);
+    _health->set_current_health(_kept_max_health >= 0 ? _kept_health : _max_health);
+    _kept_max_health = _kept_health = -1;
+    // As a standing tree has them; a felled one that asks for its health gets them switched off.
+    const bool on = !is_dead;
+    _hurt_shape->set_disabled(!on);
+    _hurt->set_monitoring(on);
+    _hurt->set_monitorable(on);
+    _obstacle->set_radius(on ? 5.0f : 0.0f);
+    // The new hurt area hides itself a frame later as it entered the tree (see HurtArea2D); then it is
+    // seen or not as the tree's hurt area would have been had it stayed.
+    WeakRef<Tree> self(this);
+    call_deferred([self] {
+        if (Tree* t = self.get(); t != nullptr && t->_hurt != nullptr) t->_hurt->set_monitorable(t->_hurt_shown);
+    });
+}
+
+void Tree::_drop_parts() {
+    if (_hurt == nullptr) return;
+    _kept_max_health = _health->get_max_health();
+    _kept_health = _health->get_current_health();
+    // Taken out first, so that parts made again in the same frame keep their names; freed at once.
+    for (Node* part : {static_cast<Node*>(_health), static_cast<Node*>(_hurt), static_cast<Node*>(_obstacle)})
+        remove_child(part);
+    _hurt_shape = nullptr;
+    _health = nullptr;
+    _hurt = nullptr;
+    _obstacle = nullptr;
+}
+
+HealthComponent* Tree::get_health_component() {
+    _build_parts();
+    return _health;
+}
+
+void Tree::set_parts_wanted(bool wanted) {
+    _parts_wanted = wanted;
+    if (!wanted)
+        _drop_parts();
+    else if (!is_dead && is_in_group(GameGroups::TREES))
+        _build_parts(); // a standing tree in the world (a parked one gets them when it is placed again)
 }
 
 float Tree::sway_at(double t) {
@@ -168,11 +230,6 @@ void Tree::_process(double delta) {
     _pose(sway_at(_sway_time));
 }
 
-void Tree::_enter_tree() {
-    StaticBody2D::_enter_tree();
-    if (!has_meta(PropScenePool::POOLED_SCENE_META)) activate_from_pool();
-}
-
 void Tree::_free_particles() {
     // Particles come only from the tree's own chops and fall: a tree never chopped has none to look for.
     if (!_particles_spawned) return;
@@ -195,8 +252,7 @@ void Tree::activate_from_pool() {
     is_dead = false;
     _free_particles();
     _max_health = TreeIngredientDrops::roll_tree_health(tree_rng(), health_min, health_max);
-    _health->set_max_health(_max_health);
-    _health->set_current_health(_max_health);
+    _kept_max_health = _kept_health = -1;
     _size_scale = 1.0 + 0.2 * TreeIngredientDrops::get_health_tier(double(_max_health));
     _facing = 1.0f;
     if (_saved_layer >= 0) {
@@ -204,10 +260,22 @@ void Tree::activate_from_pool() {
         set_collision_mask(uint32_t(_saved_mask));
     }
     _body_shape->set_disabled(false);
-    _hurt_shape->set_disabled(false);
-    _hurt->set_monitoring(true);
-    _hurt->set_monitorable(true);
-    _obstacle->set_radius(5.0f);
+    _hurt_shown = true;
+    if (_parts_wanted) {
+        const bool had = has_parts();
+        _build_parts();
+        if (had) {
+            _health->set_max_health(_max_health);
+            _health->set_current_health(_max_health);
+            _hurt_shape->set_disabled(false);
+            _hurt->set_monitoring(true);
+            _hurt->set_monitorable(true);
+            _obstacle->set_radius(5.0f);
+        }
+    } else {
+        _drop_parts();
+        _kept_max_health = _kept_health = -1; // a new life: full health when the parts come
+    }
     _shows_stump = false;
     _pose(0.0f);
     set_visible(true);
@@ -223,10 +291,10 @@ void Tree::release_to_pool() {
     set_collision_layer(0);
     set_collision_mask(0);
     _body_shape->set_disabled(true);
-    _hurt_shape->set_disabled(true);
-    _hurt->set_monitoring(false);
-    _hurt->set_monitorable(false);
-    _obstacle->set_radius(0.0f);
+    _hurt_shown = false;
+    // Parked, it needs none of its other parts; placed again it is a new tree.
+    _drop_parts();
+    _kept_max_health = _kept_health = -1;
     remove_from_group(GameGroups::island_generated_prop_group());
 }
 
@@ -246,7 +314,9 @@ void Tree::_spawn_particles(bool death) {
 }
 
 void Tree::get_hit(ToolScene* axe) {
-    if (is_dead || _health->get_current_health() <= 0) return;
+    if (is_dead) return;
+    _build_parts();
+    if (_health->get_current_health() <= 0) return;
     _spawn_particles(false);
     PlayerBody* player = PlayerBody::live_player();
     Node* wielder = axe != nullptr ? axe->get_wielder() : nullptr;
@@ -281,7 +351,8 @@ void Tree::get_hit(ToolScene* axe) {
 }
 
 void Tree::_fall() {
-    if (_health->get_current_health() > 0 || is_dead) return;
+    const int64_t health = _health != nullptr ? _health->get_current_health() : _kept_health;
+    if (health > 0 || is_dead) return;
     is_dead = true;
     _save_layers();
     WeakRef<Tree> self(this);
@@ -291,6 +362,8 @@ void Tree::_fall() {
         t->set_collision_layer(0);
         t->set_collision_mask(0);
         t->_body_shape->set_disabled(true);
+        t->_hurt_shown = false;
+        if (!t->has_parts()) return;
         t->_hurt_shape->set_disabled(true);
         t->_hurt->set_monitoring(false);
         t->_hurt->set_monitorable(false);

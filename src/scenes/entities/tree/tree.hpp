@@ -4,10 +4,14 @@
 // a stump, frees its cell for walking and drops wood, sometimes an ingredient and sometimes a rare wood.
 // The streamer places it through the prop pool; one placed by hand makes itself live on entering.
 //
-// Children: "Trunk" (its collision shape), "HealthComponent", "HurtArea2D" { "Shape" }, "Obstacle" (for
-// navigation). A forest holds thousands of trees, so a tree is as few nodes and heap blocks as it can be: it
-// draws its crown (or its stump once felled) itself, at its size and facing the last chopper, and steps a
-// chop's sway itself (processing only while it sways), with no sprite or animation player of its own.
+// Children: "Trunk" (its collision shape), then its parts: "HealthComponent", "HurtArea2D" { "Shape" },
+// "Obstacle" (for avoidance). A forest holds thousands of trees, so a tree is as few nodes and heap blocks as it can
+// be: it draws its crown (or its stump once felled) itself, at its size and facing the last chopper, and steps a chop's
+// sway itself (processing only while it sways), with no sprite or animation player of its own. A standing tree has its
+// parts while they are wanted (always, unless a streamer says the tree stands beyond where any axe, hit or avoiding
+// monster reaches: the deep jungle's forest far from the player), and gets them back, with the health it had, as soon
+// as they are wanted again or anything asks for its health. A parked or felled tree has none. The trunk stays in every
+// case (switched off while parked or felled): whatever moves meets a standing tree wherever it stands.
 
 #include <cstdint>
 #include <string>
@@ -45,11 +49,17 @@ public:
 
     void activate_from_pool() override;
     void release_to_pool() override;
+    void set_parts_wanted(bool wanted) override;
+    bool are_parts_wanted() const { return _parts_wanted; }
+    // The health, hurt area and obstacle are children now.
+    bool has_parts() const { return _hurt != nullptr; }
     // One chop of `axe` (nothing when dead).
     void get_hit(ToolScene* axe);
     int64_t get_rolled_max_health() const { return _max_health; }
     double get_size_scale() const { return _size_scale; }
-    HealthComponent* get_health_component() const { return _health; }
+    // The tree's health; a standing tree without its parts gets them first.
+    HealthComponent* get_health_component();
+    // Null while the tree has no parts.
     HurtArea2D* get_hurt_area() const { return _hurt; }
     // Where the crown (or the stump) is drawn, relative to the tree: its size, its facing and the sway.
     Transform2D get_crown_transform() const;
@@ -69,6 +79,9 @@ private:
     // Draws the crown again swayed by `sway` radians (before the facing).
     void _pose(float sway);
     void _stop_sway();
+    // Makes the parts (as a standing tree has them) unless there are some; drops them, keeping the health.
+    void _build_parts();
+    void _drop_parts();
 
     Ref<Texture2D> _crown_texture, _stump_texture;
     bool _shows_stump = false;
@@ -84,6 +97,12 @@ private:
     double _sway_time = -1.0; // seconds into the chop's sway; below 0 when not swaying
     int64_t _saved_layer = -1, _saved_mask = -1;
     bool _particles_spawned = false;
+    bool _parts_wanted = true;
+    // The health while the parts are away (the maximum below 0: none kept, the rolled maximum is used).
+    int64_t _kept_max_health = -1, _kept_health = -1;
+    // Whether others see the hurt area (monitorable) as it stood before its parts went: shown by an
+    // activation, hidden a frame after the tree entered the tree, when parked and when felled.
+    bool _hurt_shown = false;
 };
 
 // Sham tree: a greyed, solid tree that can never be cut (the island's outer wall).

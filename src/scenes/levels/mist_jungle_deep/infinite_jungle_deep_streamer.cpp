@@ -18,6 +18,7 @@ InfiniteJungleDeepStreamer::InfiniteJungleDeepStreamer() {
     decoration_collection = DECORATION_COLLECTION;
     rock_noise_threshold = 1.0;
     deco_noise_threshold = 0.58;
+    parts_radius_chunks = PARTS_RADIUS;
 }
 
 void InfiniteJungleDeepStreamer::_hold_settings() {
@@ -30,6 +31,7 @@ void InfiniteJungleDeepStreamer::_hold_settings() {
     if (!std::isfinite(deco_noise_threshold)) deco_noise_threshold = 0.58;
     deco_noise_threshold = std::clamp(deco_noise_threshold, -1.0, 1.0);
     if (!std::isfinite(rock_noise_threshold)) rock_noise_threshold = 1.0;
+    parts_radius_chunks = std::max(-1, parts_radius_chunks);
 }
 
 // The pool takes every released tree and decoration. It keeps of each scene what the loads of the next

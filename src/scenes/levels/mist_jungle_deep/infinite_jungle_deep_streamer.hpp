@@ -26,6 +26,10 @@ public:
     static constexpr size_t POOL_LOOKAHEAD_FRAMES = 4;
     static constexpr int CHUNKS_PER_FRAME = 8;
     static constexpr int FIRST_SCREEN_RADIUS = 2;
+    // The trees within this many chunks of the player's have their trunk, hurt area and obstacle: at least
+    // 768 px every way, past where the enemy culler keeps monsters (500 px) and an axe reaches. The rest of
+    // the window's 13,000 trees are drawn and wait bare (see Tree).
+    static constexpr int PARTS_RADIUS = 3;
 
     // Chunks round the player built at the first serving of a new world (held to 0..load_radius_chunks).
     int first_screen_radius_chunks = FIRST_SCREEN_RADIUS;

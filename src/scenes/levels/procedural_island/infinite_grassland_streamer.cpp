@@ -302,6 +302,7 @@ void InfiniteGrasslandStreamer::reset_world(bool immediate) {
     _nav_dirty = false;
     _player_cell = {SENTINEL, SENTINEL};
     _player_chunk = {SENTINEL, SENTINEL};
+    _parts_center = {SENTINEL, SENTINEL};
     _remove_entrance(immediate);
 }
 
@@ -338,6 +339,11 @@ void InfiniteGrasslandStreamer::_refresh_around_player(bool forced) {
     if (player == nullptr) return;
     _player_cell = world_to_cell(player->get_global_position());
     _player_chunk = cell_to_chunk(_player_cell);
+    // First the parts round the new chunk (the chunks built below already follow it).
+    if (_parts_center != _player_chunk) {
+        _refresh_parts_around(_parts_center, _player_chunk);
+        _parts_center = _player_chunk;
+    }
     const std::vector<Vector2i> desired = _build_desired_chunks(_player_chunk);
     const std::unordered_set<Vector2i, Vector2iHash> wanted(desired.begin(), desired.end());
     const std::vector<Vector2i> active = _active_order;
@@ -363,6 +369,38 @@ void InfiniteGrasslandStreamer::_refresh_around_player(bool forced) {
         _queued.clear();
         _mark_nav_dirty();
     }
+}
+
+bool InfiniteGrasslandStreamer::are_parts_wanted_in(Vector2i chunk) const {
+    if (parts_radius_chunks < 0) return true;
+    if (_player_chunk.x == SENTINEL) return false;
+    return _chunk_chebyshev_distance(chunk, _player_chunk) <= parts_radius_chunks;
+}
+
+void InfiniteGrasslandStreamer::_want_parts(const std::vector<ObjectID>& props, bool wanted) {
+    for (ObjectID id : props)
+        if (Node* prop = live_node(id))
+            if (auto* poolable = dynamic_cast<PoolableProp*>(prop)) poolable->set_parts_wanted(wanted);
+}
+
+void InfiniteGrasslandStreamer::_refresh_parts_around(Vector2i from, Vector2i to) {
+    const int r = parts_radius_chunks;
+    if (r < 0) return;
+    const bool had = from.x != SENTINEL;
+    // Those that left the old square, then those that came into the new one.
+    if (had)
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                const Vector2i c{from.x + dx, from.y + dy};
+                if (_chunk_chebyshev_distance(c, to) <= r) continue;
+                if (auto it = _active_chunks.find(c); it != _active_chunks.end()) _want_parts(it->second, false);
+            }
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const Vector2i c{to.x + dx, to.y + dy};
+            if (had && _chunk_chebyshev_distance(c, from) <= r) continue;
+            if (auto it = _active_chunks.find(c); it != _active_chunks.end()) _want_parts(it->second, true);
+        }
 }
 
 void InfiniteGrasslandStreamer::_process_load_queue() {
@@ -543,7 +581,10 @@ Node* InfiniteGrasslandStreamer::_place_pooled(const std::string& scene, Vector2
     _attach(prop, std::move(created), cell);
     if (!is_instance_valid(prop) || prop->get_parent() == nullptr) return nullptr;
     record.push_back(prop->get_instance_id());
-    if (auto* poolable = dynamic_cast<PoolableProp*>(prop)) poolable->activate_from_pool();
+    if (auto* poolable = dynamic_cast<PoolableProp*>(prop)) {
+        poolable->set_parts_wanted(are_parts_wanted_in(cell_to_chunk(cell)));
+        poolable->activate_from_pool();
+    }
     return prop;
 }
 

@@ -78,6 +78,10 @@ public:
     double choppable_tree_chance_in_dense = 1.0;
     bool enable_deep_jungle_passage = true;
     double passage_corridor_width_tiles = 5.0;
+    // Props in chunks within this many chunks of the player's (Chebyshev) have their collision, hurt and
+    // avoidance parts; farther ones leave them out until the player comes near (PoolableProp::
+    // set_parts_wanted). Below 0 every loaded prop has them.
+    int parts_radius_chunks = -1;
 
     // ---- the level and the game scene
     void setup(TileMapLayer* ground, TileMapLayer* navigation, Node2D* y_sort_root, Node2D* player,
@@ -121,6 +125,8 @@ public:
     double cell_distance(Vector2i cell) const;
     // The props placed for a loaded chunk, none for another chunk.
     const std::vector<ObjectID>* get_chunk_props(Vector2i chunk) const;
+    // Whether the props of a chunk have their parts now (see parts_radius_chunks).
+    bool are_parts_wanted_in(Vector2i chunk) const;
     PropScenePool& get_pool() { return _pool; }
 
     void _process(double delta) override;
@@ -150,6 +156,8 @@ protected:
     std::vector<Vector2i> _active_order;
     Vector2i _player_chunk{SENTINEL, SENTINEL};
     Vector2i _player_cell{SENTINEL, SENTINEL};
+    // The chunk the props' parts were last given round (see parts_radius_chunks).
+    Vector2i _parts_center{SENTINEL, SENTINEL};
 
 private:
     void _seed();
@@ -157,6 +165,10 @@ private:
     void _remove_entrance(bool immediate);
     void _rebuild_passage_chunks();
     void _refresh_around_player(bool forced);
+    // The player's chunk moved: the chunks that came within parts_radius_chunks give their props their
+    // parts, those that left take them away.
+    void _refresh_parts_around(Vector2i from, Vector2i to);
+    static void _want_parts(const std::vector<ObjectID>& props, bool wanted);
     // `keep_order`: the caller drops the chunk from _active_order itself (a batch of unloads does it
     // in one pass instead of a search of the whole window per chunk).
     void _unload_chunk(Vector2i chunk, bool immediate, bool keep_order = false);

@@ -19,6 +19,10 @@ public:
     virtual void activate_from_pool() = 0;
     // Makes it inert before it is parked (no collision, no hurt area, out of the island prop group).
     virtual void release_to_pool() = 0;
+    // Whether the prop stands where bodies, tools and avoiding monsters reach it (the streamer says so
+    // before activate_from_pool and whenever it changes): a prop may leave its collision, hurt and avoidance
+    // parts out while not. Wanted unless said otherwise; props that do not care ignore it.
+    virtual void set_parts_wanted(bool /*wanted*/) {}
     // The scene a prop was made from when it knows it itself (then it needs no pool mark); none by default.
     virtual const std::string* own_pooled_scene() const { return nullptr; }
 };
