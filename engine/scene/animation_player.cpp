@@ -242,10 +242,23 @@ void AnimationPlayer::_ready() {
     if (!_autoplay.empty() && has_animation(_autoplay)) play(_autoplay);
 }
 
+// The player advances on one of the two hooks: the other leaves the tree's per-frame list until the
+// player is switched over to it.
 void AnimationPlayer::_process(double delta) {
-    if (_callback == ANIMATION_PROCESS_IDLE) advance(delta);
+    if (_callback == ANIMATION_PROCESS_IDLE)
+        advance(delta);
+    else
+        _rest_process_if(typeid(AnimationPlayer), false);
 }
 
 void AnimationPlayer::_physics_process(double delta) {
-    if (_callback == ANIMATION_PROCESS_PHYSICS) advance(delta);
+    if (_callback == ANIMATION_PROCESS_PHYSICS)
+        advance(delta);
+    else
+        _rest_process_if(typeid(AnimationPlayer), true);
+}
+
+void AnimationPlayer::set_process_callback(ProcessCallback c) {
+    _callback = c;
+    if (c != ANIMATION_PROCESS_MANUAL) _wake_process(c == ANIMATION_PROCESS_PHYSICS);
 }

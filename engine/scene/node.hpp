@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -164,8 +165,8 @@ public:
     virtual void _ready() {}
     virtual void _exit_tree() {}
     // A node that does not override these is dropped from the tree's per-frame lists after its first call.
-    virtual void _process(double /*delta*/) { _process_unused = true; }
-    virtual void _physics_process(double /*delta*/) { _physics_unused = true; }
+    virtual void _process(double /*delta*/) { _rest_process(false); }
+    virtual void _physics_process(double /*delta*/) { _rest_process(true); }
     // Input hooks. A node whose class does not override one is left out of that pass from the moment it
     // joins a parent when its class has a QM_CLASS line (the class says so at compile time); otherwise
     // once its default has run (or another node of its class showed the default). An override never
@@ -213,6 +214,19 @@ public:
 
 protected:
     void _add_kind(uint16_t kind) { _kinds = uint16_t(_kinds | kind); }
+    // For a node whose _process (physics: _physics_process) has nothing to do until something wakes it
+    // (an idle emitter, a timer or a player that runs on the other hook): called from the hook, it drops
+    // the node from the tree's list for that hook as a node without the hook is dropped, so the tree's
+    // loop no longer reads it each frame (a crowd of a thousand monsters carries a thousand idle hit
+    // emitters). _wake_process puts it back, at the end of the list from the next step on; a node still
+    // in the list (not yet dropped) keeps its place.
+    void _rest_process(bool physics);
+    void _wake_process(bool physics);
+    // _rest_process for a node of the class `own` itself only: a class built on it may do more in its own
+    // hook (and call the base's from there), so it keeps its place in the list.
+    void _rest_process_if(const std::type_info& own, bool physics) {
+        if (typeid(*this) == own) _rest_process(physics);
+    }
     // Canvas items cache their global transform (_global_xform_valid); this marks it stale on this node
     // and on every canvas item below that derives its own from it (not below a CanvasLayer, which starts
     // a new canvas). A node already stale stops the walk: everything below it is stale too. The walk

@@ -301,8 +301,9 @@ void SceneTree::_physics_step() {
         const Entry e = _physics_list[i];
         if (!ObjectDB::is_valid(e.id) || !e.node->_physics_enabled || !e.node->_tree) continue;
         if (!e.node->can_process()) continue;
+        // A hook with nothing to do counts its entry stale itself (Node::_rest_process): the loop reads
+        // nothing of the node after the call, which would be one more cache line a node each frame.
         e.node->_physics_process(delta);
-        if (ObjectDB::is_valid(e.id) && e.node->_physics_unused) ++_stale_entries;
     }
     for (size_t i = 0; i < _physics_hooks.size(); ++i) _physics_hooks[i].step(delta);
     _update_timers(delta, delta / (_time_scale > 0 ? _time_scale : 1.0), true);
@@ -320,7 +321,6 @@ void SceneTree::_process_step(double delta, double real_delta) {
         if (!ObjectDB::is_valid(e.id) || !e.node->_process_enabled || !e.node->_tree) continue;
         if (!e.node->can_process()) continue;
         e.node->_process(delta);
-        if (ObjectDB::is_valid(e.id) && e.node->_process_unused) ++_stale_entries;
     }
     for (size_t i = 0; i < _process_hooks.size(); ++i) _process_hooks[i].step(delta);
     _update_timers(delta, real_delta, false);

@@ -139,6 +139,8 @@ public:
     void _groups_exit(Node* node);
     uint64_t _serial_number() const { return _serial; }
     void _invalidate_process_lists() { _lists_dirty = true; }
+    // A node's entry in a per-frame list went stale (its hook rests): counted towards the next compaction.
+    void _note_stale_entry() { ++_stale_entries; }
 
 private:
     struct Hook {

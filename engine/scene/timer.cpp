@@ -12,12 +12,25 @@ void Timer::start(double time) { _time_left = time > 0 ? time : _wait_time; }
 
 void Timer::stop() { _time_left = -1.0; }
 
+// A timer counts down on one of the two hooks: the other leaves the tree's per-frame list until the
+// timer is switched over to it.
 void Timer::_process(double delta) {
-    if (_callback == TIMER_PROCESS_IDLE) _tick(delta);
+    if (_callback == TIMER_PROCESS_IDLE)
+        _tick(delta);
+    else
+        _rest_process_if(typeid(Timer), false);
 }
 
 void Timer::_physics_process(double delta) {
-    if (_callback == TIMER_PROCESS_PHYSICS) _tick(delta);
+    if (_callback == TIMER_PROCESS_PHYSICS)
+        _tick(delta);
+    else
+        _rest_process_if(typeid(Timer), true);
+}
+
+void Timer::set_timer_process_callback(TimerProcessCallback c) {
+    _callback = c;
+    _wake_process(c == TIMER_PROCESS_PHYSICS);
 }
 
 void Timer::_tick(double delta) {
