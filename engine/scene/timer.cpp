@@ -8,21 +8,24 @@ void Timer::_ready() {
     if (_autostart) start();
 }
 
-void Timer::start(double time) { _time_left = time > 0 ? time : _wait_time; }
+void Timer::start(double time) {
+    _time_left = time > 0 ? time : _wait_time;
+    _wake_process(_callback == TIMER_PROCESS_PHYSICS);
+}
 
 void Timer::stop() { _time_left = -1.0; }
 
-// A timer counts down on one of the two hooks: the other leaves the tree's per-frame list until the
-// timer is switched over to it.
+// A timer counts down on one of the two hooks: the other rests until the timer is switched over to it,
+// and the one it runs on rests while the timer is stopped (until it is started).
 void Timer::_process(double delta) {
-    if (_callback == TIMER_PROCESS_IDLE)
+    if (_callback == TIMER_PROCESS_IDLE && _time_left > 0.0)
         _tick(delta);
     else
         _rest_process_if(typeid(Timer), false);
 }
 
 void Timer::_physics_process(double delta) {
-    if (_callback == TIMER_PROCESS_PHYSICS)
+    if (_callback == TIMER_PROCESS_PHYSICS && _time_left > 0.0)
         _tick(delta);
     else
         _rest_process_if(typeid(Timer), true);

@@ -1,13 +1,15 @@
-// Parts whose per-frame hook has nothing to do leave the tree's per-frame lists (an idle emitter, the hook a
-// timer or an animation player does not run on) and come back when they have work again: switched over after
-// long enough for the tree to have dropped their entries, they count, play and emit as if they had never left,
-// and a class built on one of them, doing more in its own hook, keeps being called.
+// Parts whose per-frame hook has nothing to do rest in the tree's per-frame lists (an idle emitter, a stopped
+// timer, a sprite or an animation player that does not play or runs on the other hook) and wake when they
+// have work again: after a long rest they count, play and emit as if they had never rested, a part woken in
+// a step by a node before it still runs in that step (and one woken by a node after it in the next, as
+// before), and a class built on one of them, doing more in its own hook, keeps being called.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "engine/core/time.hpp"
+#include "engine/scene/animated_sprite_2d.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/cpu_particles_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -127,6 +129,58 @@ TEST(RestingHooks, AnIdleEmitterRestsTillRestartedAndOneBuiltOnItKeepsItsHook) {
     tree.step(1);
     EXPECT_EQ(plain.back()->get_alive_count(), 4);
     EXPECT_EQ(counting->frames, 2 * LONG_REST + 3);
+}
+
+// Starts its timer, or plays its sprite, from its own hook on the frame asked for.
+class Starter : public Node {
+public:
+    Timer* timer = nullptr;
+    AnimatedSprite2D* sprite = nullptr;
+    int on_frame = -1;
+    int frame = 0;
+    void _process(double) override {
+        if (frame++ != on_frame) return;
+        if (timer != nullptr) timer->start();
+        if (sprite != nullptr) sprite->play("run");
+    }
+};
+
+TEST(RestingHooks, APartWokenInAStepRunsInThatStepOnlyWhenItsWakerCameBeforeIt) {
+    VirtualClock clock;
+    struct Case {
+        bool starter_first;
+        double left_after_the_frame; // of a 1 s timer
+        int sprite_frame_after_the_frame;
+    };
+    auto frames = std::make_shared<SpriteFrames>();
+    frames->add_animation("run");
+    frames->set_animation_speed("run", 90.0f);
+    for (int i = 0; i < 8; ++i) frames->add_frame("run", Ref<Texture2D>());
+    for (const Case c : {Case{true, 1.0 - 1.0 / 60.0, 1}, Case{false, 1.0, 0}}) {
+        SceneTree tree;
+        Starter* starter = nullptr;
+        Timer* timer = nullptr;
+        AnimatedSprite2D* sprite = nullptr;
+        auto add_parts = [&] {
+            timer = tree.get_root()->make_child<Timer>();
+            timer->set_wait_time(1.0);
+            sprite = tree.get_root()->make_child<AnimatedSprite2D>();
+            sprite->set_sprite_frames(frames);
+        };
+        if (!c.starter_first) add_parts();
+        starter = tree.get_root()->make_child<Starter>();
+        if (c.starter_first) add_parts();
+        // Padding, so the lists hold enough entries to be compacted while the parts rest.
+        for (int i = 0; i < 80; ++i) tree.get_root()->make_child<Timer>();
+        starter->timer = timer;
+        starter->sprite = sprite;
+        starter->on_frame = LONG_REST;
+        tree.step(LONG_REST + 1); // the parts rest the whole time, then the starter wakes them
+        EXPECT_NEAR(timer->get_time_left(), c.left_after_the_frame, 1e-9) << c.starter_first;
+        EXPECT_EQ(sprite->get_frame(), c.sprite_frame_after_the_frame) << c.starter_first;
+        tree.step(1);
+        EXPECT_NEAR(timer->get_time_left(), c.left_after_the_frame - 1.0 / 60.0, 1e-9) << c.starter_first;
+    }
 }
 
 } // namespace
