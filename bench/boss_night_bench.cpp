@@ -256,7 +256,7 @@ void BM_CrowdScaling(benchmark::State& state) {
     state.counters["enemies"] = double(night.count(GameGroups::ENEMY));
     switch (crowd.monsters) {
     case 300: state.SetLabel("target < 1.0 ms"); break;
-    case 1000: state.SetLabel("target < 4 ms, within 4x of /300"); break;
+    case 1000: state.SetLabel("target < 4 ms, within 3.4x of /300"); break;
     default: state.SetLabel("the small crowd the others are measured against"); break;
     }
 }

@@ -46,6 +46,7 @@ void AnimatedSprite2D::play(const std::string& name, float custom_speed, bool fr
     if (changed) set_animation(target);
     if (from_end && (changed || !_playing)) set_frame_and_progress(std::max(0, _count() - 1), 1.0f);
     _playing = true;
+    _wake_process(false);
 }
 
 void AnimatedSprite2D::stop() {
@@ -89,7 +90,13 @@ void AnimatedSprite2D::_ready() {
 }
 
 void AnimatedSprite2D::_process(double delta) {
-    if (!_playing || !_frames) return;
+    // A sprite that does not play (a monster's body, whose frames its animation player sets) rests until
+    // play().
+    if (!_playing) {
+        _rest_process_if(typeid(AnimatedSprite2D), false);
+        return;
+    }
+    if (!_frames) return;
     const int count = _count();
     if (count == 0) return;
     float fps = _anim()->fps;

@@ -155,6 +155,7 @@ void AnimationPlayer::play(const std::string& name, double custom_speed, bool fr
     _custom_speed = custom_speed;
     if (restart) _position = from_end ? anim->get_length() : 0.0;
     _playing = true;
+    if (_callback != ANIMATION_PROCESS_MANUAL) _wake_process(_callback == ANIMATION_PROCESS_PHYSICS);
     animation_started.emit(_current);
     if (restart) {
         ObjectID self = get_instance_id();
@@ -242,10 +243,23 @@ void AnimationPlayer::_ready() {
     if (!_autoplay.empty() && has_animation(_autoplay)) play(_autoplay);
 }
 
+// The player advances on one of the two hooks: the other rests until the player is switched over to it,
+// and the one it runs on rests while nothing plays (until play()).
 void AnimationPlayer::_process(double delta) {
-    if (_callback == ANIMATION_PROCESS_IDLE) advance(delta);
+    if (_callback == ANIMATION_PROCESS_IDLE && _playing)
+        advance(delta);
+    else
+        _rest_process_if(typeid(AnimationPlayer), false);
 }
 
 void AnimationPlayer::_physics_process(double delta) {
-    if (_callback == ANIMATION_PROCESS_PHYSICS) advance(delta);
+    if (_callback == ANIMATION_PROCESS_PHYSICS && _playing)
+        advance(delta);
+    else
+        _rest_process_if(typeid(AnimationPlayer), true);
+}
+
+void AnimationPlayer::set_process_callback(ProcessCallback c) {
+    _callback = c;
+    if (c != ANIMATION_PROCESS_MANUAL) _wake_process(c == ANIMATION_PROCESS_PHYSICS);
 }

@@ -82,7 +82,7 @@ public:
     void set_speed_scale(double s) { _speed_scale = s; }
     double get_speed_scale() const { return _speed_scale; }
     void set_autoplay(const std::string& name) { _autoplay = name; }
-    void set_process_callback(ProcessCallback c) { _callback = c; }
+    void set_process_callback(ProcessCallback c);
     // The node that track paths start from (the player's parent by default).
     void set_root_node(Node* root) { _root = WeakRef<Node>(root); }
     Node* get_root_node() const;

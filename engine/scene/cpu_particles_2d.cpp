@@ -5,6 +5,7 @@
 void CPUParticles2D::set_emitting(bool e) {
     if (e == _emitting) return;
     _emitting = e;
+    if (e) _wake_process(false);
     if (e && _round_done) {
         _round_done = false;
         _cycle = 0.0;
@@ -18,6 +19,7 @@ void CPUParticles2D::restart() {
     _spawned = 0;
     _round_done = false;
     _emitting = true;
+    _wake_process(false);
     queue_redraw();
 }
 
@@ -62,8 +64,12 @@ void CPUParticles2D::_spawn(Particle& p) {
 void CPUParticles2D::_process(double delta) {
     if (int(_particles.size()) != _amount) _particles.resize(size_t(_amount));
     // Idle: nothing lived after the last step (only a step brings particles to life) and nothing is to be
-    // emitted. Every monster carries an emitter for its hit sparks; an idle one does not walk its particles.
-    if (!_emitting && !_drew_alive) return;
+    // emitted. Every monster carries an emitter for its hit sparks; an idle one does not walk its particles,
+    // and leaves the tree's per-frame list until it emits again (set_emitting, restart).
+    if (!_emitting && !_drew_alive) {
+        _rest_process_if(typeid(CPUParticles2D), false);
+        return;
+    }
     bool any_alive = false;
     for (Particle& p : _particles) {
         if (!p.alive) continue;

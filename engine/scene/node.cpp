@@ -595,6 +595,20 @@ void Node::set_process(bool enabled) {
     if (_tree && enabled) _tree->_node_entered(this);
 }
 
+void Node::_hook_unused(bool physics) {
+    (physics ? _physics_unused : _process_unused) = true;
+    // Its entry is stale from now on: the tree drops it once enough piled up.
+    if (_tree && (physics ? _in_physics_list : _in_process_list)) _tree->_note_stale_entry();
+}
+
+void Node::_rest_process(bool physics) {
+    if (_tree) _tree->_rest_running_entry(this, physics);
+}
+
+void Node::_wake_process(bool physics) {
+    if (_tree) _tree->_wake_entry(this, physics);
+}
+
 void Node::set_physics_process(bool enabled) {
     if (_physics_enabled == enabled) return;
     _physics_enabled = enabled;

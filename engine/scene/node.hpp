@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -164,8 +165,8 @@ public:
     virtual void _ready() {}
     virtual void _exit_tree() {}
     // A node that does not override these is dropped from the tree's per-frame lists after its first call.
-    virtual void _process(double /*delta*/) { _process_unused = true; }
-    virtual void _physics_process(double /*delta*/) { _physics_unused = true; }
+    virtual void _process(double /*delta*/) { _hook_unused(false); }
+    virtual void _physics_process(double /*delta*/) { _hook_unused(true); }
     // Input hooks. A node whose class does not override one is left out of that pass from the moment it
     // joins a parent when its class has a QM_CLASS line (the class says so at compile time); otherwise
     // once its default has run (or another node of its class showed the default). An override never
@@ -213,6 +214,19 @@ public:
 
 protected:
     void _add_kind(uint16_t kind) { _kinds = uint16_t(_kinds | kind); }
+    // For a node whose _process (physics: _physics_process) has nothing to do until something wakes it
+    // (an idle emitter, a stopped timer, a player that is not playing or runs on the other hook): called
+    // from the hook as the tree runs it, it marks the node's entry in the tree's list for that hook as
+    // resting, and the tree's loop passes over it without reading the node (a crowd of a thousand
+    // monsters carries a thousand idle hit emitters). _wake_process takes the mark off: the entry keeps
+    // its place, so a node woken in a step by a node before it still runs in that step, as it did.
+    void _rest_process(bool physics);
+    void _wake_process(bool physics);
+    // _rest_process for a node of the class `own` itself only: a class built on it may do more in its own
+    // hook (and call the base's from there), so it keeps its place in the list.
+    void _rest_process_if(const std::type_info& own, bool physics) {
+        if (typeid(*this) == own) _rest_process(physics);
+    }
     // Canvas items cache their global transform (_global_xform_valid); this marks it stale on this node
     // and on every canvas item below that derives its own from it (not below a CanvasLayer, which starts
     // a new canvas). A node already stale stops the walk: everything below it is stale too. The walk
@@ -332,6 +346,8 @@ private:
     bool _unhandled_unused = false;
     // This node is known not to listen to the pass: it and every node above count one fewer.
     void _stop_listening(bool unhandled);
+    // The default hook ran: the node is dropped from that list (counted stale until the tree compacts it).
+    void _hook_unused(bool physics);
     // The input hooks this node's class is known to leave as the default (bit 1: _input, 2: unhandled).
     uint8_t _known_default_input_hooks() const;
     // For a node the pass could not call (not processing, its hook off): known from its class, if known.

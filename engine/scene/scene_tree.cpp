@@ -214,6 +214,35 @@ void SceneTree::_rebuild_process_lists() {
     std::stable_sort(_process_list.begin(), _process_list.end(), by_priority);
     std::stable_sort(_physics_list.begin(), _physics_list.end(), by_priority);
     _lists_dirty = false;
+    // Every entry is new and runs its hook again (a hook with nothing to do rests again at once).
+    _relist_resting();
+}
+
+void SceneTree::_relist_resting() {
+    for (int physics = 0; physics < 2; ++physics) {
+        _resting[physics].clear();
+        const std::vector<Entry>& list = physics ? _physics_list : _process_list;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].resting) _resting[physics][list[i].node] = i;
+    }
+}
+
+void SceneTree::_rest_running_entry(const Node* node, bool physics) {
+    if (node == nullptr || node != _running_node || physics != _running_physics) return;
+    std::vector<Entry>& list = physics ? _physics_list : _process_list;
+    if (_running_index >= list.size() || list[_running_index].node != node) return;
+    list[_running_index].resting = true;
+    _resting[physics ? 1 : 0][node] = _running_index;
+}
+
+void SceneTree::_wake_entry(const Node* node, bool physics) {
+    auto& resting = _resting[physics ? 1 : 0];
+    if (resting.empty()) return;
+    const auto it = resting.find(node);
+    if (it == resting.end()) return;
+    std::vector<Entry>& list = physics ? _physics_list : _process_list;
+    if (it->second < list.size() && list[it->second].node == node) list[it->second].resting = false;
+    resting.erase(it);
 }
 
 void SceneTree::_sync_process_lists() {
@@ -256,6 +285,7 @@ void SceneTree::_compact_process_lists() {
     drop(_process_list, false);
     drop(_physics_list, true);
     _stale_entries = 0;
+    _relist_resting();
 }
 
 void SceneTree::_update_timers(double delta, double real_delta, bool physics) {
@@ -299,10 +329,17 @@ void SceneTree::_physics_step() {
     // The list is only rebuilt at the start of a step, so indexing it stays valid while nodes come and go.
     for (size_t i = 0; i < _physics_list.size(); ++i) {
         const Entry e = _physics_list[i];
+        if (e.resting) continue; // read without the node
         if (!ObjectDB::is_valid(e.id) || !e.node->_physics_enabled || !e.node->_tree) continue;
         if (!e.node->can_process()) continue;
+        // A hook with nothing to do says so itself (Node::_rest_process, or the default hook counting its
+        // entry stale): the loop reads nothing of the node after the call, which would be one more cache
+        // line a node each frame.
+        _running_node = e.node;
+        _running_index = i;
+        _running_physics = true;
         e.node->_physics_process(delta);
-        if (ObjectDB::is_valid(e.id) && e.node->_physics_unused) ++_stale_entries;
+        _running_node = nullptr;
     }
     for (size_t i = 0; i < _physics_hooks.size(); ++i) _physics_hooks[i].step(delta);
     _update_timers(delta, delta / (_time_scale > 0 ? _time_scale : 1.0), true);
@@ -317,10 +354,14 @@ void SceneTree::_process_step(double delta, double real_delta) {
     _sync_process_lists();
     for (size_t i = 0; i < _process_list.size(); ++i) {
         const Entry e = _process_list[i];
+        if (e.resting) continue;
         if (!ObjectDB::is_valid(e.id) || !e.node->_process_enabled || !e.node->_tree) continue;
         if (!e.node->can_process()) continue;
+        _running_node = e.node;
+        _running_index = i;
+        _running_physics = false;
         e.node->_process(delta);
-        if (ObjectDB::is_valid(e.id) && e.node->_process_unused) ++_stale_entries;
+        _running_node = nullptr;
     }
     for (size_t i = 0; i < _process_hooks.size(); ++i) _process_hooks[i].step(delta);
     _update_timers(delta, real_delta, false);

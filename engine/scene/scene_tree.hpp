@@ -139,6 +139,14 @@ public:
     void _groups_exit(Node* node);
     uint64_t _serial_number() const { return _serial; }
     void _invalidate_process_lists() { _lists_dirty = true; }
+    // A node's entry in a per-frame list went stale (its default hook ran): counted towards the next
+    // compaction.
+    void _note_stale_entry() { ++_stale_entries; }
+    // The hook running now rests (Node::_rest_process): its entry is passed over until the node wakes.
+    // Asked by any other node, or outside the loops, it changes nothing.
+    void _rest_running_entry(const Node* node, bool physics);
+    // Takes the resting mark off the node's entry in that list, if it has one.
+    void _wake_entry(const Node* node, bool physics);
 
 private:
     struct Hook {
@@ -149,6 +157,7 @@ private:
     struct Entry {
         Node* node;
         ObjectID id;
+        bool resting = false; // the loop passes over it without reading the node
     };
 
     void _rebuild_process_lists();
@@ -178,6 +187,14 @@ private:
     // Nodes that entered the tree or were enabled since the last step, appended at the next one.
     std::vector<Entry> _pending_entries;
     size_t _stale_entries = 0;
+    // The resting entries of each list (0: process, 1: physics) by node, with their places in the list.
+    std::unordered_map<const Node*, size_t> _resting[2];
+    // The entry whose hook the loops run now (null between hooks).
+    const Node* _running_node = nullptr;
+    size_t _running_index = 0;
+    bool _running_physics = false;
+    // After the lists changed their places (a compaction or a rebuild): the resting entries listed afresh.
+    void _relist_resting();
     std::vector<ObjectID> _delete_queue;
     std::vector<Ref<SceneTreeTimer>> _timers;
     std::vector<Ref<Tween>> _tweens;

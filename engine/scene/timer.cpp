@@ -8,16 +8,32 @@ void Timer::_ready() {
     if (_autostart) start();
 }
 
-void Timer::start(double time) { _time_left = time > 0 ? time : _wait_time; }
+void Timer::start(double time) {
+    _time_left = time > 0 ? time : _wait_time;
+    _wake_process(_callback == TIMER_PROCESS_PHYSICS);
+}
 
 void Timer::stop() { _time_left = -1.0; }
 
+// A timer counts down on one of the two hooks: the other rests until the timer is switched over to it,
+// and the one it runs on rests while the timer is stopped (until it is started).
 void Timer::_process(double delta) {
-    if (_callback == TIMER_PROCESS_IDLE) _tick(delta);
+    if (_callback == TIMER_PROCESS_IDLE && _time_left > 0.0)
+        _tick(delta);
+    else
+        _rest_process_if(typeid(Timer), false);
 }
 
 void Timer::_physics_process(double delta) {
-    if (_callback == TIMER_PROCESS_PHYSICS) _tick(delta);
+    if (_callback == TIMER_PROCESS_PHYSICS && _time_left > 0.0)
+        _tick(delta);
+    else
+        _rest_process_if(typeid(Timer), true);
+}
+
+void Timer::set_timer_process_callback(TimerProcessCallback c) {
+    _callback = c;
+    _wake_process(c == TIMER_PROCESS_PHYSICS);
 }
 
 void Timer::_tick(double delta) {

@@ -18,7 +18,7 @@ public:
     void set_paused(bool p) { _paused = p; }
     bool is_paused() const { return _paused; }
     void set_ignore_time_scale(bool i) { _ignore_time_scale = i; }
-    void set_timer_process_callback(TimerProcessCallback c) { _callback = c; }
+    void set_timer_process_callback(TimerProcessCallback c);
 
     // Starts (or restarts) with `time` seconds, or the wait time when `time` <= 0.
     void start(double time = -1.0);

@@ -1,5 +1,7 @@
 #include "src/scenes/entities/enemies/enemy_scene_kit.hpp"
 
+#include <unordered_set>
+
 #include "engine/core/log.hpp"
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/physics/collision_shape_2d.hpp"
@@ -26,6 +28,14 @@ T* named(Node* parent, std::unique_ptr<T> node, const char* name) {
     return parent->add_child(std::move(node));
 }
 
+// The animation names of every monster's sheet, each kept once for the process's life: a frame track's
+// setter holds the sprite and the name's address, small enough to sit inside the track's function rather
+// than in a block of its own on the heap that every monster's animation reads each frame.
+const std::string* kept_name(const std::string& name) {
+    static std::unordered_set<std::string> names;
+    return &*names.insert(name).first;
+}
+
 } // namespace
 
 void EnemySceneKit::build_animations(AnimationPlayer* player, AnimatedSprite2D* sprite,
@@ -38,8 +48,9 @@ void EnemySceneKit::build_animations(AnimationPlayer* player, AnimatedSprite2D* 
         auto clip = std::make_shared<Animation>();
         clip->set_length(double(count) / fps);
         clip->set_loop_mode(frames->get_animation_loop(name) ? Animation::LOOP_LINEAR : Animation::LOOP_NONE);
-        const int track = clip->add_value_track("Visuals/Body", "frame", [sprite, name](const Variant& v) {
-            if (sprite->get_animation() != name) sprite->set_animation(name);
+        const std::string* kept = kept_name(name);
+        const int track = clip->add_value_track("Visuals/Body", "frame", [sprite, kept](const Variant& v) {
+            if (sprite->get_animation() != *kept) sprite->set_animation(*kept);
             const int f = int(v.as_int());
             if (sprite->get_frame() != f) sprite->set_frame(f);
         });
