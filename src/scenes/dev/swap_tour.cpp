@@ -1,5 +1,6 @@
 #include "src/scenes/dev/swap_tour.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -24,15 +25,21 @@ namespace {
 class SwapTourDriver : public Node {
     QM_CLASS(SwapTourDriver, Node)
 public:
-    SwapTourDriver(std::vector<std::string> swaps, double gap) : _swaps(std::move(swaps)), _gap(gap) {
+    SwapTourDriver(std::vector<std::string> swaps, double gap, std::string log_path)
+        : _swaps(std::move(swaps)), _gap(gap), _log_path(std::move(log_path)) {
         set_name("SwapTourDriver");
         set_process_mode(PROCESS_MODE_ALWAYS);
     }
 
     void _process(double delta) override {
         _clock += delta;
-        if (_next >= _swaps.size() || _clock < _gap * double(_next + 1)) return;
         SceneTree* tree = get_tree();
+        // A scripted run (a swap log asked for) ends a gap after the last swap.
+        if (_next >= _swaps.size() && !_log_path.empty() && _clock >= _gap * double(_swaps.size() + 1)) {
+            tree->quit();
+            return;
+        }
+        if (_next >= _swaps.size() || _clock < _gap * double(_next + 1)) return;
         // The menu's start first turns its carousel to the island's page, a page every 20 frames.
         if (_swaps[_next] == "start")
             if (auto* menu = dynamic_cast<MainMenu*>(tree->get_current_scene());
@@ -48,7 +55,13 @@ public:
         _turns = 0;
         _wait = 0;
         const std::string& swap = _swaps[_next++];
-        print_line("swap_tour: " + swap + " at frame " + std::to_string(tree->get_process_frames()));
+        const std::string line = swap + " at frame " + std::to_string(tree->get_process_frames());
+        print_line("swap_tour: " + line);
+        if (!_log_path.empty())
+            if (std::FILE* f = std::fopen(_log_path.c_str(), "a")) {
+                std::fprintf(f, "%s\n", line.c_str());
+                std::fclose(f);
+            }
         if (!_start(swap, tree->get_current_scene())) print_line("swap_tour: " + swap + " refused here");
     }
 
@@ -83,6 +96,7 @@ private:
 
     std::vector<std::string> _swaps;
     double _gap = 4.0;
+    std::string _log_path;
     double _clock = 0.0;
     size_t _next = 0;
     int _turns = 0;
@@ -105,6 +119,7 @@ void SwapTourDevScene::_ready() {
     const double gap = gap_text.empty() ? 4.0 : std::max(0.5, std::atof(gap_text.c_str()));
     SceneTree* tree = get_tree();
     if (tree == nullptr || tree->get_root()->find_child("SwapTourDriver", false) != nullptr) return;
-    auto driver = std::make_shared<std::unique_ptr<Node>>(std::make_unique<SwapTourDriver>(std::move(swaps), gap));
+    auto driver = std::make_shared<std::unique_ptr<Node>>(
+        std::make_unique<SwapTourDriver>(std::move(swaps), gap, OS::get_environment(LOG_ENV)));
     tree->call_deferred([tree, driver] { tree->get_root()->add_child(std::move(*driver)); });
 }
