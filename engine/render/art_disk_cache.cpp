@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -24,9 +23,6 @@ bool g_enabled = true;
 int64_t g_folder_bytes = -1; // learnt at the first store into the user folder below
 std::string g_folder_root;
 std::atomic<bool> g_gave_way{false}; // files were removed (maybe on another thread): count the folder again
-// The source hashes and the folder's size: a picture rasterised in the background is kept from the
-// texture loader's worker thread while the main thread reads others back.
-std::mutex g_state;
 
 // Each source file's content hash, with the file's size and time it was taken at (a file changed since is
 // hashed again).
@@ -82,13 +78,9 @@ bool source_hash(const std::string& file, uint64_t& out) {
     const std::filesystem::file_time_type modified = std::filesystem::last_write_time(file, ec);
     if (ec) return false;
     auto& known = source_hashes();
-    {
-        std::lock_guard<std::mutex> lock(g_state);
-        if (auto it = known.find(file);
-            it != known.end() && it->second.size == size && it->second.modified == modified) {
-            out = it->second.hash;
-            return true;
-        }
+    if (auto it = known.find(file); it != known.end() && it->second.size == size && it->second.modified == modified) {
+        out = it->second.hash;
+        return true;
     }
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (f == nullptr) return false;
@@ -99,10 +91,7 @@ bool source_hash(const std::string& file, uint64_t& out) {
     const bool ok = std::ferror(f) == 0;
     std::fclose(f);
     if (!ok) return false;
-    {
-        std::lock_guard<std::mutex> lock(g_state);
-        known[file] = SourceHash{size, modified, h};
-    }
+    known[file] = SourceHash{size, modified, h};
     out = h;
     return true;
 }
@@ -134,7 +123,6 @@ void set_enabled(bool on) { g_enabled = on; }
 bool is_enabled() { return g_enabled; }
 
 void forget() {
-    std::lock_guard<std::mutex> lock(g_state);
     source_hashes().clear();
     g_folder_bytes = -1;
 }
@@ -211,20 +199,17 @@ bool store(const std::string& file, Vector2i asked, const uint8_t* pixels, Vecto
     if (!source_hash(file, hash)) return false;
     const std::string key = entry_key(file, asked);
     if (key.size() > MAX_KEY) return false;
+    if (g_gave_way.exchange(false)) g_folder_bytes = -1;
+    if (g_folder_bytes < 0 || g_folder_root != FileAccess::get_user_root()) {
+        g_folder_root = FileAccess::get_user_root();
+        g_folder_bytes = 0;
+        for (const std::string& name : FileAccess::list_dir(FOLDER))
+            g_folder_bytes += std::max<int64_t>(0, FileAccess::file_size(std::string(FOLDER) + "/" + name));
+    }
     const size_t row_bytes = size_t(size.x) * 4;
     const size_t bytes = row_bytes * size_t(size.y);
     const int64_t entry_bytes = int64_t(sizeof(Header) + key.size() + bytes);
-    {
-        std::lock_guard<std::mutex> lock(g_state);
-        if (g_gave_way.exchange(false)) g_folder_bytes = -1;
-        if (g_folder_bytes < 0 || g_folder_root != FileAccess::get_user_root()) {
-            g_folder_root = FileAccess::get_user_root();
-            g_folder_bytes = 0;
-            for (const std::string& name : FileAccess::list_dir(FOLDER))
-                g_folder_bytes += std::max<int64_t>(0, FileAccess::file_size(std::string(FOLDER) + "/" + name));
-        }
-        if (g_folder_bytes + entry_bytes > BUDGET_BYTES) return false;
-    }
+    if (g_folder_bytes + entry_bytes > BUDGET_BYTES) return false;
     // The last free room of the disk is the saves'.
     if (const int64_t free = FileAccess::free_bytes("user://"); free >= 0 && free - entry_bytes < FREE_MARGIN_BYTES)
         return false;
@@ -256,7 +241,6 @@ bool store(const std::string& file, Vector2i asked, const uint8_t* pixels, Vecto
         std::remove(temp.c_str());
         return false;
     }
-    std::lock_guard<std::mutex> lock(g_state);
     g_folder_bytes += entry_bytes - old_bytes;
     return true;
 }

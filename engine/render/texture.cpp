@@ -247,11 +247,16 @@ bool pixels_from_svg_surface(const std::string& file, int w, int h, SDL_Surface*
 struct TextureBackgroundSlot {
     std::string file;
     int w = 0, h = 0;
-    // Made by the worker: the pixels as _rasterise() leaves them (sparse when that saves enough).
+    // Made by the worker: the pixels as _rasterise() leaves them (sparse when that saves enough), and the
+    // rasteriser's surface while the main thread is still to keep a sparse picture on disk.
     Image pixels;
     SparseImage sparse;
+    SDL_Surface* surface = nullptr;
     bool made = false;
     bool done = false; // guarded by the rasteriser's mutex
+    ~TextureBackgroundSlot() {
+        if (surface != nullptr) SDL_FreeSurface(surface);
+    }
 };
 
 namespace {
@@ -334,14 +339,33 @@ private:
                 surface = library->load_sized_svg_rw(rw, slot->w, slot->h);
                 SDL_RWclose(rw);
             }
+            // The pixels are laid out here; the art cache (the user folder's files) is the main thread's.
             Image pixels;
             SparseImage sparse;
-            const bool made = pixels_from_svg_surface(slot->file, slot->w, slot->h, surface, pixels, &sparse);
-            if (made && sparse.is_empty()) settle_pixels(pixels, sparse);
+            const bool made = surface != nullptr;
+            if (made) {
+                const size_t bytes = size_t(std::max(0, surface->w)) * size_t(std::max(0, surface->h)) * 4;
+                bool worth = false;
+                if (surface->format->format == SDL_PIXELFORMAT_RGBA32 && bytes >= SPARSE_MIN_BYTES) {
+                    SDL_LockSurface(surface);
+                    const auto* px = static_cast<const uint8_t*>(surface->pixels);
+                    const size_t pitch = size_t(surface->pitch);
+                    worth = keep_sparse(bytes, SparseImage::stored_bytes_for(px, surface->w, surface->h, pitch));
+                    if (worth) sparse = SparseImage(px, surface->w, surface->h, pitch);
+                    SDL_UnlockSurface(surface);
+                }
+                if (!worth) {
+                    pixels = Image::from_surface(surface);
+                    SDL_FreeSurface(surface);
+                    surface = nullptr;
+                    if (!pixels.is_empty()) settle_pixels(pixels, sparse);
+                }
+            }
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 slot->pixels = std::move(pixels);
                 slot->sparse = std::move(sparse);
+                slot->surface = surface; // kept for the art cache when the picture went sparse
                 slot->made = made;
                 slot->done = true;
             }
@@ -366,6 +390,7 @@ std::deque<BackgroundEntry>& background() {
     return b;
 }
 int g_background_holds = 0;
+bool g_background_enabled = false;
 
 // Pseudo-random smooth noise in [0, 1) for dissolves; the same everywhere for the same input.
 float hash01(int x, int y) {
@@ -508,6 +533,19 @@ void Texture2D::_finish_from_background(TextureBackgroundSlot& slot) const {
     const Vector2i size = _pending_pixels;
     _pending_pixels = {0, 0};
     if (slot.made) ++g_rasterised;
+    // Kept on disk as rasterise_svg() keeps it: from the rasteriser's surface, or from the dense pixels.
+    if (slot.surface != nullptr) {
+        SDL_LockSurface(slot.surface);
+        ArtDiskCache::store(_source_file, size, static_cast<const uint8_t*>(slot.surface->pixels),
+                            {slot.surface->w, slot.surface->h}, size_t(slot.surface->pitch));
+        SDL_UnlockSurface(slot.surface);
+        SDL_FreeSurface(slot.surface);
+        slot.surface = nullptr;
+    } else if (!slot.pixels.is_empty()) {
+        ArtDiskCache::store(_source_file, size, slot.pixels);
+    } else if (!slot.sparse.is_empty()) {
+        ArtDiskCache::store(_source_file, size, slot.sparse.to_image());
+    }
     _pixels = std::move(slot.pixels);
     _sparse = std::move(slot.sparse);
     if ((_sparse.is_empty() ? _pixels.get_size() : _sparse.get_size()) != size) {
@@ -707,7 +745,7 @@ int TextureLoader::rasterise_pending() {
     int made = 0;
     std::vector<std::weak_ptr<Texture2D>> waiting;
     waiting.swap(pending());
-    if (g_background_holds > 0) {
+    if (g_background_holds > 0 && g_background_enabled) {
         const ImageLibrary* library = nullptr;
         for (const std::weak_ptr<Texture2D>& w : waiting) {
             Ref<Texture2D> t = w.lock();
@@ -738,6 +776,8 @@ int TextureLoader::rasterise_pending() {
         }
     return made;
 }
+void TextureLoader::set_background_enabled(bool on) { g_background_enabled = on; }
+bool TextureLoader::is_background_enabled() { return g_background_enabled; }
 void TextureLoader::hold_background() { ++g_background_holds; }
 void TextureLoader::release_background() {
     if (g_background_holds > 0) --g_background_holds;

@@ -191,6 +191,10 @@ public:
     // finishes the ones made (and reads back the ones the art cache keeps) on the main thread, at least
     // one and then until `budget_ms` is spent, answering how many are still to come. A texture drawn or
     // read before then waits for its own picture: the pixels are the same either way.
+    // The background runs only where frames are shown (the window turns it on); elsewhere (headless runs,
+    // tests that do not turn it on) a hold changes nothing and pictures are made at once.
+    static void set_background_enabled(bool on);
+    static bool is_background_enabled();
     static void hold_background();
     static void release_background();
     static bool is_background_held();

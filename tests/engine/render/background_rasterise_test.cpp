@@ -39,6 +39,7 @@ protected:
         ASSERT_TRUE(FileAccess::write_text(SHEET, SHEET_SVG));
         ASSERT_TRUE(FileAccess::write_text(BADGE, BADGE_SVG));
         TextureLoader::set_oversample(1);
+        TextureLoader::set_background_enabled(true); // as a window turns it on
         forget_disk();
         // What the frame makes without the background.
         const Ref<Texture2D> sheet = TextureLoader::load(SHEET, SHEET_SIZE);
@@ -53,6 +54,7 @@ protected:
     void TearDown() override {
         while (TextureLoader::is_background_held()) TextureLoader::release_background();
         TextureLoader::clear_cache();
+        TextureLoader::set_background_enabled(false);
     }
     void forget_disk() {
         TextureLoader::clear_cache();
@@ -141,6 +143,14 @@ TEST_F(BackgroundRasterise, WithoutAHoldPendingPicturesAreMadeAtOnce) {
     EXPECT_TRUE(sheet->is_rasterised());
     EXPECT_EQ(TextureLoader::background_count(), 0u);
     EXPECT_TRUE(same_pixels(sheet->get_pixel_region({0, 0, SHEET_SIZE.x, SHEET_SIZE.y}), sheet_ref));
+    // Where no frames are shown (headless, the background not turned on) a hold makes them at once too.
+    TextureLoader::set_background_enabled(false);
+    TextureLoader::hold_background();
+    const Ref<Texture2D> badge = TextureLoader::load(BADGE, BADGE_SIZE);
+    EXPECT_EQ(TextureLoader::rasterise_pending(), 1);
+    EXPECT_TRUE(badge->is_rasterised());
+    EXPECT_EQ(TextureLoader::background_count(), 0u);
+    TextureLoader::release_background();
 }
 
 } // namespace

@@ -33,8 +33,13 @@ protected:
                                      fs::path(res_dir) / "resources" / "dungeon", ec);
         ASSERT_FALSE(ec) << ec.message();
         TextureLoader::clear_cache();
+        TextureLoader::set_background_enabled(true); // as a window turns it on
         SceneRegistry::register_scene(Game::DUNGEON_SCENE,
                                       [] { return std::unique_ptr<Node>(std::make_unique<ZabrelDungeonGenerator>()); });
+    }
+    void TearDown() override {
+        TextureLoader::set_background_enabled(false);
+        GameWorld::TearDown();
     }
 };
 
