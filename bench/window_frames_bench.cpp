@@ -1,7 +1,8 @@
 // Frames as a window draws them: the deep jungle far out drawn at the window's 1500 x 900 by the software
 // renderer, its world at the view's size against the world at the window's size (the reference), and the
-// frames in which the menu, the island, the boss night, the other world and a dungeon floor first show in a window.
-//   build/release/quelmor_bench --benchmark_filter='JungleFrameDrawn|ScreenFirstShows'
+// frames in which the menu, the island, the boss night, the other world and a dungeon floor first show in a window,
+// and the frames of each kind of level swap in a window.
+//   build/release/quelmor_bench --benchmark_filter='JungleFrameDrawn|ScreenFirstShows|LevelSwapFramesInWindow'
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -186,5 +187,81 @@ void BM_ScreenFirstShows(benchmark::State& state) {
     state.SetLabel(std::string(screen.name) + ": its first 90 frames in a window (GL); target worst_ms < 50");
 }
 BENCHMARK(BM_ScreenFirstShows)->DenseRange(0, 4)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- level swaps in a window
+
+struct Swap {
+    const char* name;
+    const char* swaps; // the swap tour's list; the last one is timed
+};
+const Swap SWAPS[] = {
+    {"island_to_dungeon", "dungeon"},    {"floor_to_next_floor", "dungeon,deeper"},
+    {"dungeon_to_menu", "dungeon,menu"}, {"menu_to_island", "dungeon,menu,start"},
+    {"to_other_world", "other_world"},   {"to_sky_realm", "heaven"},
+    {"to_deep_jungle", "jungle"},
+};
+
+// The frame the last swap of a swap log started at; -1 when the log names none.
+long last_swap_frame(const std::string& log) {
+    std::ifstream in(log);
+    std::string name, at, frame_word;
+    long frame = -1, last = -1;
+    while (in >> name >> at >> frame_word >> frame) last = frame;
+    return last;
+}
+
+// A level swap in a window (SDL's offscreen video driver: the window's GL renderer), the game started on
+// the swap tour dev scene (the game scene on the outer island) and the swaps of the list run 3 s apart;
+// after an untimed first run that rasterised the art into the user folder's art cache, as a player's later
+// starts find it. `worst_ms`: the slowest frame from the timed swap's start until the run ends 3 s later
+// (median of the runs): the hitch a player sees at the swap. The benchmark's time is the whole run.
+void BM_LevelSwapFramesInWindow(benchmark::State& state) {
+    const Swap& swap = SWAPS[state.range(0)];
+    const std::string binary = game_binary();
+    if (!fs::exists(binary)) {
+        state.SkipWithError("the game binary is not built beside the benchmarks");
+        return;
+    }
+    const bench_game::TempFolder temp;
+    if (!temp.ok()) {
+        state.SkipWithError("no temporary user folder could be made");
+        return;
+    }
+    const std::string log = temp.path + "/frames.txt", swaps = temp.path + "/swaps.txt";
+    const std::vector<std::string> args = {"--scene", "res://scenes/dev/swap_tour"};
+    const auto run = [&] {
+        fs::remove(swaps);
+        return bench_game::run_game_process(binary, args,
+                                            {"QUELMOR_USER_DIR=" + temp.path, "SDL_VIDEODRIVER=offscreen",
+                                             "SDL_AUDIODRIVER=dummy", "SDL_RENDER_VSYNC=0", "QUELMOR_FRAME_LOG=" + log,
+                                             std::string("QUELMOR_DEV_SWAPS=") + swap.swaps, "QUELMOR_DEV_SWAP_GAP=3",
+                                             "QUELMOR_DEV_SWAP_LOG=" + swaps});
+    };
+    if (!run()) {
+        state.SkipWithError("the game did not run in a window (is Mesa's EGL installed?)");
+        return;
+    }
+    std::vector<double> worsts;
+    for (auto _ : state) {
+        if (!run()) {
+            state.SkipWithError("the game did not run in a window");
+            return;
+        }
+        const std::vector<double> works = frame_works(log);
+        const long from = last_swap_frame(swaps);
+        if (from < 0 || size_t(from) >= works.size()) {
+            state.SkipWithError("the swap did not start");
+            return;
+        }
+        worsts.push_back(*std::max_element(works.begin() + std::max(0L, from - 1), works.end()));
+    }
+    state.counters["worst_ms"] = rank(worsts, 0.5);
+    state.SetLabel(std::string(swap.name) + ": the swap's frames in a window (GL); target worst_ms < 50");
+}
+BENCHMARK(BM_LevelSwapFramesInWindow)->DenseRange(0, 6)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

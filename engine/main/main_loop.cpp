@@ -16,6 +16,7 @@
 #include "engine/main/display_settings.hpp"
 #include "engine/main/frame_time_log.hpp"
 #include "engine/render/font.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -89,6 +90,8 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
     install_stop_signal_handlers();
     // Sound only with a window: headless and screenshot runs keep the silent null backend.
     if (!backend->is_headless() && options.screenshot.empty()) AudioServer::get_singleton().open_device();
+    // A window's frames are shown: a level loading behind a black screen rasterises its art off the frame.
+    TextureLoader::set_background_enabled(!backend->is_headless() && options.screenshot.empty());
 
     int exit_code = 0;
     {

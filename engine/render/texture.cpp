@@ -8,11 +8,22 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -181,6 +192,10 @@ bool keep_sparse(size_t dense_bytes, size_t sparse_bytes) {
 // sound entry is there, else rasterised now (and kept on disk when it is large). Either way it counts as
 // one picture made. With `sparse`, a freshly rasterised picture worth keeping sparse goes there straight
 // from the rasteriser's surface (`out` left empty), without a second copy of the whole picture.
+// The rest of rasterise_svg() once the rasteriser made surface `s` of `file` asked at w x h (null: it
+// failed): kept on disk, and into `out` or `sparse`; the surface is freed.
+bool pixels_from_svg_surface(const std::string& file, int w, int h, SDL_Surface* s, Image& out, SparseImage* sparse);
+
 bool rasterise_svg(const std::string& file, int w, int h, Image& out, SparseImage* sparse = nullptr) {
     Image kept;
     if (ArtDiskCache::load(file, {w, h}, kept) && ((w <= 0 && h <= 0) || kept.get_size() == Vector2i{w, h})) {
@@ -188,7 +203,10 @@ bool rasterise_svg(const std::string& file, int w, int h, Image& out, SparseImag
         out = std::move(kept);
         return true;
     }
-    SDL_Surface* s = load_svg(file, w, h);
+    return pixels_from_svg_surface(file, w, h, load_svg(file, w, h), out, sparse);
+}
+
+bool pixels_from_svg_surface(const std::string& file, int w, int h, SDL_Surface* s, Image& out, SparseImage* sparse) {
     if (!s) return false;
     bool stored = false;
     const size_t bytes = size_t(std::max(0, s->w)) * size_t(std::max(0, s->h)) * 4;
@@ -216,6 +234,163 @@ bool rasterise_svg(const std::string& file, int w, int h, Image& out, SparseImag
     out = std::move(img);
     return true;
 }
+
+// ---------------------------------------------------------------- rasterising in the background
+// While a level loads behind a black screen, the SVGs its load asks for are rasterised by one worker
+// thread, in the order they were asked for, so no frame holds the rasteriser for a whole sprite sheet
+// (a boss's sheet takes longer than a frame may). The worker runs the image library alone (a surface
+// from a file); everything else (the art kept on disk, the texture's pixels) stays on the main thread,
+// a few pictures a frame (TextureLoader::advance_background). A texture drawn before its turn waits for
+// its own surface and is finished then: the pixels are the same whichever way they were made.
+} // namespace
+
+struct TextureBackgroundSlot {
+    std::string file;
+    int w = 0, h = 0;
+    // Made by the worker: the pixels as _rasterise() leaves them (sparse when that saves enough), and the
+    // rasteriser's surface while the main thread is still to keep a sparse picture on disk.
+    Image pixels;
+    SparseImage sparse;
+    SDL_Surface* surface = nullptr;
+    bool made = false;
+    bool done = false; // guarded by the rasteriser's mutex
+    ~TextureBackgroundSlot() {
+        if (surface != nullptr) SDL_FreeSurface(surface);
+    }
+};
+
+namespace {
+using BackgroundSlot = TextureBackgroundSlot;
+
+// Keeps `pixels` sparse when that saves enough (Texture2D::_settle's rule).
+void settle_pixels(Image& pixels, SparseImage& sparse) {
+    const size_t bytes = size_t(pixels.get_width()) * size_t(pixels.get_height()) * 4;
+    if (bytes < SPARSE_MIN_BYTES) return;
+    const size_t pitch = size_t(pixels.get_width()) * 4;
+    if (!keep_sparse(bytes,
+                     SparseImage::stored_bytes_for(pixels.data(), pixels.get_width(), pixels.get_height(), pitch)))
+        return;
+    sparse = SparseImage(pixels);
+    pixels = Image();
+}
+
+struct BackgroundEntry {
+    Ref<Texture2D> texture;
+    std::shared_ptr<BackgroundSlot> slot; // null: read back from the art kept on disk, on the main thread
+};
+
+class BackgroundRasteriser {
+public:
+    ~BackgroundRasteriser() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_all();
+        if (_worker.joinable()) _worker.join();
+    }
+
+    void add(std::shared_ptr<BackgroundSlot> slot, const ImageLibrary* library) {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _library = library;
+            _queue.push_back(std::move(slot));
+        }
+        if (!_worker.joinable()) _worker = std::thread([this] { _loop(); });
+        _wake.notify_one();
+    }
+
+    bool is_done(const BackgroundSlot& slot) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return slot.done;
+    }
+
+    // Waits until the worker has made the slot's pixels.
+    BackgroundSlot& wait(BackgroundSlot& slot) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _finished.wait(lock, [&slot] { return slot.done; });
+        return slot;
+    }
+
+private:
+    void _loop() {
+#ifdef __linux__
+        // Below the main thread: on a machine of few cores the frames come first.
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+#endif
+        for (;;) {
+            std::shared_ptr<BackgroundSlot> slot;
+            const ImageLibrary* library = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(_mutex);
+                _wake.wait(lock, [this] { return _stop || !_queue.empty(); });
+                if (_stop) {
+                    for (auto& left : _queue) left->done = true;
+                    _queue.clear();
+                    _finished.notify_all();
+                    return;
+                }
+                slot = std::move(_queue.front());
+                _queue.pop_front();
+                library = _library;
+            }
+            SDL_Surface* surface = nullptr;
+            if (SDL_RWops* rw = SDL_RWFromFile(slot->file.c_str(), "rb")) {
+                surface = library->load_sized_svg_rw(rw, slot->w, slot->h);
+                SDL_RWclose(rw);
+            }
+            // The pixels are laid out here; the art cache (the user folder's files) is the main thread's.
+            Image pixels;
+            SparseImage sparse;
+            const bool made = surface != nullptr;
+            if (made) {
+                const size_t bytes = size_t(std::max(0, surface->w)) * size_t(std::max(0, surface->h)) * 4;
+                bool worth = false;
+                if (surface->format->format == SDL_PIXELFORMAT_RGBA32 && bytes >= SPARSE_MIN_BYTES) {
+                    SDL_LockSurface(surface);
+                    const auto* px = static_cast<const uint8_t*>(surface->pixels);
+                    const size_t pitch = size_t(surface->pitch);
+                    worth = keep_sparse(bytes, SparseImage::stored_bytes_for(px, surface->w, surface->h, pitch));
+                    if (worth) sparse = SparseImage(px, surface->w, surface->h, pitch);
+                    SDL_UnlockSurface(surface);
+                }
+                if (!worth) {
+                    pixels = Image::from_surface(surface);
+                    SDL_FreeSurface(surface);
+                    surface = nullptr;
+                    if (!pixels.is_empty()) settle_pixels(pixels, sparse);
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                slot->pixels = std::move(pixels);
+                slot->sparse = std::move(sparse);
+                slot->surface = surface; // kept for the art cache when the picture went sparse
+                slot->made = made;
+                slot->done = true;
+            }
+            _finished.notify_all();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake, _finished;
+    std::deque<std::shared_ptr<BackgroundSlot>> _queue;
+    const ImageLibrary* _library = nullptr;
+    std::thread _worker;
+    bool _stop = false;
+};
+
+BackgroundRasteriser& background_rasteriser() {
+    static BackgroundRasteriser r;
+    return r;
+}
+std::deque<BackgroundEntry>& background() {
+    static std::deque<BackgroundEntry> b;
+    return b;
+}
+int g_background_holds = 0;
+bool g_background_enabled = false;
 
 // Pseudo-random smooth noise in [0, 1) for dissolves; the same everywhere for the same input.
 float hash01(int x, int y) {
@@ -323,6 +498,16 @@ bool Texture2D::release_pixels() const {
 }
 
 void Texture2D::_rasterise() const {
+    if (_in_background) {
+        // Drawn (or read) before the background reached it: finished now, from the worker's own picture.
+        for (BackgroundEntry& entry : background())
+            if (entry.texture.get() == this) {
+                _in_background = false;
+                if (entry.slot) return _finish_from_background(background_rasteriser().wait(*entry.slot));
+                break;
+            }
+        _in_background = false;
+    }
     const Vector2i size = _pending_pixels;
     _pending_pixels = {0, 0};
     if (_released) {
@@ -342,6 +527,35 @@ void Texture2D::_rasterise() const {
         _placeholder = true;
     }
     _settle();
+}
+
+void Texture2D::_finish_from_background(TextureBackgroundSlot& slot) const {
+    const Vector2i size = _pending_pixels;
+    _pending_pixels = {0, 0};
+    if (slot.made) ++g_rasterised;
+    // Kept on disk as rasterise_svg() keeps it: from the rasteriser's surface, or from the dense pixels.
+    if (slot.surface != nullptr) {
+        SDL_LockSurface(slot.surface);
+        ArtDiskCache::store(_source_file, size, static_cast<const uint8_t*>(slot.surface->pixels),
+                            {slot.surface->w, slot.surface->h}, size_t(slot.surface->pitch));
+        SDL_UnlockSurface(slot.surface);
+        SDL_FreeSurface(slot.surface);
+        slot.surface = nullptr;
+    } else if (!slot.pixels.is_empty()) {
+        ArtDiskCache::store(_source_file, size, slot.pixels);
+    } else if (!slot.sparse.is_empty()) {
+        ArtDiskCache::store(_source_file, size, slot.sparse.to_image());
+    }
+    _pixels = std::move(slot.pixels);
+    _sparse = std::move(slot.sparse);
+    if ((_sparse.is_empty() ? _pixels.get_size() : _sparse.get_size()) != size) {
+        _sparse = SparseImage();
+        if (reported().insert(_path).second) push_error("Texture2D: cannot rasterise " + _path);
+        _pixels = TextureLoader::make_placeholder(size)->get_pixels();
+        _placeholder = true;
+        _settle();
+    }
+    // Otherwise settled by the worker already.
 }
 
 Vector2 Texture2D::get_pixel_scale() const {
@@ -531,6 +745,30 @@ int TextureLoader::rasterise_pending() {
     int made = 0;
     std::vector<std::weak_ptr<Texture2D>> waiting;
     waiting.swap(pending());
+    if (g_background_holds > 0 && g_background_enabled) {
+        const ImageLibrary* library = nullptr;
+        for (const std::weak_ptr<Texture2D>& w : waiting) {
+            Ref<Texture2D> t = w.lock();
+            if (!t || t->is_rasterised() || t->_in_background) continue;
+            BackgroundEntry entry{t, nullptr};
+            const Vector2i size = t->_pending_pixels;
+            // A picture the art cache keeps is read back on the main thread (its turn in the queue);
+            // the rest go to the worker.
+            const bool kept = ArtDiskCache::is_enabled() && !FileAccess::get_user_root().empty() &&
+                              FileAccess::exists(ArtDiskCache::entry_path(t->_source_file, size));
+            if (!kept && (library != nullptr || (library = image_library()) != nullptr)) {
+                entry.slot = std::make_shared<BackgroundSlot>();
+                entry.slot->file = t->_source_file;
+                entry.slot->w = size.x;
+                entry.slot->h = size.y;
+                background_rasteriser().add(entry.slot, library);
+            }
+            t->_in_background = true;
+            background().push_back(std::move(entry));
+            ++made;
+        }
+        return made;
+    }
     for (const std::weak_ptr<Texture2D>& w : waiting)
         if (Ref<Texture2D> t = w.lock(); t && !t->is_rasterised()) {
             t->get_pixel_size();
@@ -538,8 +776,59 @@ int TextureLoader::rasterise_pending() {
         }
     return made;
 }
+void TextureLoader::set_background_enabled(bool on) { g_background_enabled = on; }
+bool TextureLoader::is_background_enabled() { return g_background_enabled; }
+void TextureLoader::hold_background() { ++g_background_holds; }
+void TextureLoader::release_background() {
+    if (g_background_holds > 0) --g_background_holds;
+}
+bool TextureLoader::is_background_held() { return g_background_holds > 0; }
+size_t TextureLoader::background_count() {
+    auto& queue = background();
+    while (!queue.empty() && !queue.front().texture->_in_background) queue.pop_front();
+    size_t n = 0;
+    for (const BackgroundEntry& entry : queue) n += entry.texture->_in_background ? 1 : 0;
+    return n;
+}
+size_t TextureLoader::advance_background(double budget_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto& queue = background();
+    for (auto it = queue.begin(); it != queue.end();) {
+        const Texture2D& t = *it->texture;
+        if (!t._in_background) {
+            it = queue.erase(it);
+            continue;
+        }
+        // Each picture in its turn: one the worker has not made yet holds back the ones after it.
+        if (it->slot && !background_rasteriser().is_done(*it->slot)) break;
+        t._in_background = false;
+        if (it->slot)
+            t._finish_from_background(background_rasteriser().wait(*it->slot));
+        else
+            t._rasterise();
+        it = queue.erase(it);
+        if (std::chrono::duration<double, std::milli>(Clock::now() - start).count() >= budget_ms) break;
+    }
+    return background_count();
+}
+void TextureLoader::finish_background() {
+    auto& queue = background();
+    while (!queue.empty()) {
+        BackgroundEntry entry = std::move(queue.front());
+        queue.pop_front();
+        if (!entry.texture->_in_background) continue;
+        entry.texture->_in_background = false;
+        if (entry.slot)
+            entry.texture->_finish_from_background(background_rasteriser().wait(*entry.slot));
+        else
+            entry.texture->_rasterise();
+    }
+}
+
 uint64_t TextureLoader::cache_generation() { return g_generation; }
 void TextureLoader::clear_cache() {
+    finish_background();
     cache().clear();
     shared_by_size().clear();
     natural_sizes().clear();

@@ -30,6 +30,8 @@
 #include "engine/core/object.hpp"
 #include "engine/render/image.hpp"
 
+struct TextureBackgroundSlot;
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,6 +110,8 @@ public:
 private:
     friend class TextureLoader;
     void _rasterise() const;
+    // The pixels the background worker made of `_source_file`, as _rasterise() would have made them.
+    void _finish_from_background(TextureBackgroundSlot& slot) const;
     // Keeps `_pixels` sparse when that saves enough.
     void _settle() const;
     Ref<Texture2D> _make_silhouette(Rect2i region, Vector2i logical, const char* suffix) const;
@@ -141,6 +145,7 @@ private:
     mutable bool _placeholder = false;     // also set when the pixels could not be made at first draw
     mutable bool _released = false;        // the pixels let go by release_pixels(), still to be read back
     mutable bool _released_sparse = false; // whether they were kept sparse when let go
+    mutable bool _in_background = false;   // handed to the background rasteriser, not finished yet
     TextureFilter _filter = TextureFilter::NEAREST;
     uint64_t _version = 1;
     uint64_t _id = 0;
@@ -178,8 +183,25 @@ public:
     static bool is_cached(std::string_view path, Vector2i size = {0, 0}, ArtUse use = ArtUse::INTERFACE);
     // Pictures decoded or rasterised since start (each SVG size, each PNG, once).
     static uint64_t rasterised_count();
-    // Rasterises every loaded texture whose pixels were not made yet; answers how many.
+    // Rasterises every loaded texture whose pixels were not made yet; answers how many. While the
+    // background is held they are handed to it instead (and counted).
     static int rasterise_pending();
+    // While held (by a level loading behind a black screen; holds nest), rasterise_pending() hands the
+    // SVGs to a worker thread, in order, instead of rasterising them in the frame; advance_background()
+    // finishes the ones made (and reads back the ones the art cache keeps) on the main thread, at least
+    // one and then until `budget_ms` is spent, answering how many are still to come. A texture drawn or
+    // read before then waits for its own picture: the pixels are the same either way.
+    // The background runs only where frames are shown (the window turns it on); elsewhere (headless runs,
+    // tests that do not turn it on) a hold changes nothing and pictures are made at once.
+    static void set_background_enabled(bool on);
+    static bool is_background_enabled();
+    static void hold_background();
+    static void release_background();
+    static bool is_background_held();
+    static size_t advance_background(double budget_ms);
+    static size_t background_count();
+    // Finishes every picture handed to the background now (waiting for the worker).
+    static void finish_background();
     // Changes whenever the cache is emptied or the oversampling changes (warmed scenes warm again).
     static uint64_t cache_generation();
     static void clear_cache();

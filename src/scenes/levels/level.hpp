@@ -77,6 +77,9 @@ public:
     // Whether the level has a room grid (dungeon floors, mines and other generated levels count as
     // dungeon kind through it). Default: no.
     virtual bool has_dungeon_grid() const { return false; }
+    // Whether the art the level makes in its first frames (behind a swap's black screen) is all made:
+    // the swap's fade-in waits for it. Default: made with the load.
+    virtual bool is_level_art_ready() const { return true; }
     // The floor shown for a dungeon-kind level; 0 lets the game scene use its own depth. Default: 0.
     virtual int64_t get_dungeon_depth() const { return 0; }
     // A cave's title ("神秘洞窟" ...) and its current intensity; empty / 0 for other levels.

@@ -253,6 +253,10 @@ bool ZabrelDungeonGenerator::_warm_next_room_kind() {
     return true;
 }
 
+bool ZabrelDungeonGenerator::is_room_art_warm() const {
+    return _art_to_warm.empty() && TextureLoader::background_count() == 0;
+}
+
 void ZabrelDungeonGenerator::_ensure_room_setup(Vector2i cell) {
     BaseRoom* room = get_room(cell);
     if (room == nullptr || _set_up.count(cell) != 0) return;
@@ -308,8 +312,13 @@ void ZabrelDungeonGenerator::_process(double delta) {
     (void)delta;
     if (!_started || !enable_room_view_culling) return;
     // The floor's first frames (behind the swap's black screen) warm one kind of room each; no room is
-    // built round the player before every kind is warm.
+    // built round the player before every kind is warm and the pictures they handed to the background
+    // are made (a few finished a frame).
     if (_warm_next_room_kind()) return;
+    if (TextureLoader::background_count() > 0) {
+        TextureLoader::advance_background(ART_BUDGET_MS);
+        return;
+    }
     Node2D* player = _player_node.get();
     if (player == nullptr) return;
     // While the player's room fights nothing is built, unloaded or switched, and the count stands still.

@@ -20,7 +20,9 @@
 //
 // The art of every kind of room on the plan is made in the floor's first frames, one kind a frame
 // (_warm_next_room_kind), before any room is built round the player: never in the frame a room built in
-// play first shows.
+// play first shows. Behind a swap's black screen the kinds' pictures are rasterised off the frame (the
+// texture loader's background, held by the swap), and no room is built round the player before they are
+// all made.
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +52,8 @@ public:
     static constexpr int ROOM_HEIGHT = DungeonPlan::ROOM_HEIGHT;
     static constexpr int TILE_SIZE_PX = DungeonPlan::TILE_SIZE_PX;
     static constexpr int MAX_KEEP = 5;
+    // The main thread's share a frame of finishing the pictures rasterised in the background.
+    static constexpr double ART_BUDGET_MS = 12.0;
 
     ZabrelDungeonGenerator();
     ~ZabrelDungeonGenerator() override;
@@ -107,7 +111,9 @@ public:
     // floor; _warm_next_room_kind warms the next, false when none is left.
     void _plan_room_art();
     bool _warm_next_room_kind();
-    bool is_room_art_warm() const { return _art_to_warm.empty(); }
+    // Every kind warmed, and the pictures they handed to the background (behind a swap's black screen) made.
+    bool is_room_art_warm() const;
+    bool is_level_art_ready() const override { return is_room_art_warm(); }
     void _ensure_room_setup(Vector2i cell);
     void _update_visibility();
     void _run_load_step();

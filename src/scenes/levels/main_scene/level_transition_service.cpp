@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -45,6 +46,7 @@ LevelTransitionService::LevelTransitionService(Game& game) : _game(game) {}
 
 LevelTransitionService::~LevelTransitionService() {
     *_alive = false;
+    _release_art();
     _phase_connection.disconnect();
     _remains_connection.disconnect();
 }
@@ -108,6 +110,8 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
     });
     add("fade_out", [this](Next next) { _game._transition_fade_out(std::move(next)); });
     add("depth", [this, pm, world](Next next) {
+        // From the black screen on, the art the new level loads is rasterised off the frame (step "art").
+        _hold_art();
         switch (_entry) {
         case Entry::DUNGEON:
             _game.current_dungeon_depth = pm ? pm->get_highest_dungeon_depth() : 1;
@@ -133,19 +137,22 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         (void)world;
         next();
     });
+    // The swap goes on regardless of a write's outcome, and the black screen does not wait for the disk:
+    // the store's writer thread writes while the swap goes on. A failed write stays queued in the store
+    // for the next write, and the player is told when the answer comes back.
+    const auto warn = [](bool written) {
+        if (!written) GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
+    };
     if (world) {
-        add("hub_progress", [this](Next next) {
-            _persist_hub_progress_for_world(_entry == Entry::DEEP_JUNGLE);
+        add("hub_progress", [this, warn](Next next) {
+            {
+                ProfileStorageManager::BackgroundWrites background(warn);
+                _persist_hub_progress_for_world(_entry == Entry::DEEP_JUNGLE);
+            }
             next();
         });
     }
-    add("save", [this](Next next) {
-        // The swap goes on regardless of the outcome, and the black screen does not wait for the disk: the
-        // store's writer thread writes the save while the swap goes on. A failed write stays queued in the
-        // store for the next write, and the player is told when the answer comes back.
-        const auto warn = [](bool written) {
-            if (!written) GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
-        };
+    add("save", [this, warn](Next next) {
         bool handed_over = false;
         {
             ProfileStorageManager::BackgroundWrites background(warn);
@@ -258,7 +265,15 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
             next();
         });
     }
-    add("fade_in", [this](Next next) { _game._transition_fade_in(std::move(next)); });
+    add("fade_in", [this](Next next) {
+        // The black screen stands until the new level's art is made.
+        auto alive = _alive;
+        _wait_for_art(
+            [this, alive, next = std::move(next)]() mutable {
+                if (*alive) _game._transition_fade_in(std::move(next));
+            },
+            0);
+    });
     add("banner_music", [this](Next next) {
         show_banner_for_current_level();
         update_level_bgm();
@@ -298,6 +313,34 @@ void LevelTransitionService::_advance() {
     // Each step calls `next` once, now or on a later frame.
     _steps[index].second([this, alive] {
         if (*alive) _advance();
+    });
+}
+
+void LevelTransitionService::_hold_art() {
+    if (_holding_art) return;
+    _holding_art = true;
+    TextureLoader::hold_background();
+}
+
+void LevelTransitionService::_release_art() {
+    if (!_holding_art) return;
+    _holding_art = false;
+    TextureLoader::release_background();
+}
+
+void LevelTransitionService::_wait_for_art(Next next, int frames) {
+    const size_t left = TextureLoader::advance_background(ART_BUDGET_MS);
+    auto* level = dynamic_cast<Level*>(_game._get_current_level());
+    const bool ready = left == 0 && (level == nullptr || level->is_level_art_ready());
+    if (ready || frames >= MAX_ART_FRAMES) {
+        // Past the limit, the rest now: nothing is left half made.
+        TextureLoader::finish_background();
+        _release_art();
+        return next();
+    }
+    auto alive = _alive;
+    _wait_frame([this, alive, next = std::move(next), frames]() mutable {
+        if (*alive) _wait_for_art(std::move(next), frames + 1);
     });
 }
 
@@ -351,7 +394,17 @@ std::unique_ptr<Node> LevelTransitionService::_build_level(Entry entry) {
 void LevelTransitionService::_detach_hub_if_attached() {
     Node* hub = _game.get_hub_scene_instance();
     if (hub == nullptr || hub->get_parent() != _game.get_level_container()) return;
-    _game.binder().detach_hub_deferred();
+    // The island writes its clock as it leaves the tree: handed to the store's writer thread, as the
+    // swap's own save is, so the frame does not wait for the disk.
+    auto alive = _alive;
+    _game.get_tree()->call_deferred([this, alive] {
+        if (!*alive) return;
+        const auto warn = [](bool written) {
+            if (!written) GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
+        };
+        ProfileStorageManager::BackgroundWrites background(warn);
+        _game.binder().detach_hub_now();
+    });
 }
 
 void LevelTransitionService::_free_level(Node* level, bool shutdown_streamers) {

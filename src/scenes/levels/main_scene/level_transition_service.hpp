@@ -5,8 +5,11 @@
 //   gates -> flag set -> unpause, close the backpack, reset combat, despawn pets -> fade out -> depth and
 //   hub state -> hub progress -> complete save (a failure warns and goes on) -> buffs stashed -> world
 //   state reset -> old level detached (the hub) or freed -> one frame -> new level added -> (worlds: one
-//   more frame) -> rebinding -> hub-return steps -> fade in -> banner and music -> flag cleared -> light,
-//   night factor, camera, idle -> (mines and caves: HUD sync).
+//   more frame) -> rebinding -> hub-return steps -> fade in (once the new level's art is made) -> banner and
+//   music -> flag cleared -> light, night factor, camera, idle -> (mines and caves: HUD sync).
+// From the black screen until the fade-in the art the new level loads is rasterised by a worker thread
+// (TextureLoader's background), a few pictures finished a frame, so no frame of the swap holds a whole
+// sprite sheet's rasterising; the fade-in waits until the level's art is all made.
 // A deep jungle being left builds no more of its window from the first step on; once the screen is black its
 // forest leaves the tree FOREST_PER_FRAME props a frame (a step "forest" before the old level goes), and
 // is freed REMAINS_PER_FRAME props a frame over the frames that follow.
@@ -55,6 +58,11 @@ public:
     static constexpr size_t REMAINS_PER_FRAME = 150;
     // Props of a deep jungle being left taken out of the tree a frame, behind the black screen.
     static constexpr size_t FOREST_PER_FRAME = 2000;
+    // Behind the black screen the new level's art is rasterised off the frame (a worker thread) and
+    // finished ART_BUDGET_MS a frame; the fade-in waits until it is all made and the level says its art
+    // is ready, at most MAX_ART_FRAMES frames.
+    static constexpr double ART_BUDGET_MS = 12.0;
+    static constexpr int MAX_ART_FRAMES = 240;
 
     static MineKind mine_kind(const std::string& kind);
     static CaveKind cave_kind(const std::string& kind);
@@ -84,6 +92,9 @@ private:
     void _run(std::vector<std::pair<std::string, Step>> steps);
     void _advance();
     void _wait_frame(Next next);
+    void _hold_art();
+    void _release_art();
+    void _wait_for_art(Next next, int frames);
     void _detach_hub_if_attached();
     void _free_level(Node* level, bool shutdown_streamers);
     // What a freed level handed out of the tree unfreed (the deep jungle's forest): freed a slice a frame.
@@ -108,6 +119,7 @@ private:
     std::vector<std::string> _log;
     WeakRef<Node> _phase_cycle_level;
     Connection _phase_connection;
+    bool _holding_art = false;
     std::vector<std::unique_ptr<Node>> _remains;
     Connection _remains_connection;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/log.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/scene/animation_player.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
@@ -89,6 +90,10 @@ void LoadingScreen::_on_fade_in_finished() {
     if (!tree) return;
     Node* before = tree->get_current_scene();
     _scene_before_change = before ? before->get_instance_id() : ObjectID();
+    if (!_holding_art) {
+        _holding_art = true;
+        TextureLoader::hold_background();
+    }
     if (auto* pm = autoload<PlayerManager>()) {
         pm->change_scene_to_file(target_scene);
     } else {
@@ -135,9 +140,31 @@ void LoadingScreen::watch_scene(Node* scene) {
 void LoadingScreen::_start_outro() {
     if (_outro_started) return;
     _outro_started = true;
+    _art_frames = 0;
+    _process(0.0);
+}
+
+void LoadingScreen::_process(double delta) {
+    (void)delta;
+    if (_art_frames < 0) return;
+    // The cover stays until the pictures the new scene loaded are made.
+    if (TextureLoader::advance_background(ART_BUDGET_MS) > 0 && _art_frames < MAX_ART_FRAMES) {
+        ++_art_frames;
+        return;
+    }
+    _art_frames = -1;
+    TextureLoader::finish_background(); // past the limit, the rest now: nothing is left half made
+    _release_art();
     anim_player->play("fade_out");
 }
 
+void LoadingScreen::_release_art() {
+    if (!_holding_art) return;
+    _holding_art = false;
+    TextureLoader::release_background();
+}
+
 void LoadingScreen::_exit_tree() {
+    _release_art();
     if (_did_transition && g_transitioning_screen == get_instance_id()) g_transitioning_screen = ObjectID();
 }

@@ -4,7 +4,10 @@
 // screen, sets `target_scene` and adds it to the root of the tree (not to the current scene), so that it
 // outlives the change. The screen fades in, asks the player manager to change the scene (which saves the
 // whole profile first), and fades out once the new scene reports through its loading handshake
-// (`LoadingHandshakeScene`) that it is ready.
+// (`LoadingHandshakeScene`) that it is ready and the art it loaded is made: from the change on, the pictures
+// the new scene loads are rasterised off the frame (the texture loader's background, a few finished a frame),
+// so the frame of the change does not rasterise its monsters' sheets; the cover waits for them, at most
+// MAX_ART_FRAMES frames.
 //
 // Only one runs at a time in the whole program (`is_transitioning`); a second one frees itself at once.
 // When the player manager cancels the change because the save failed, the old scene is still current:
@@ -38,6 +41,8 @@ public:
     static constexpr int LAYER = 120;
     static constexpr double FADE_IN_SEC = 0.25;
     static constexpr double FADE_OUT_SEC = 0.35;
+    static constexpr double ART_BUDGET_MS = 12.0;
+    static constexpr int MAX_ART_FRAMES = 240;
 
     LoadingScreen();
     ~LoadingScreen() override;
@@ -62,17 +67,21 @@ public:
     bool did_transition() const { return _did_transition; }
 
     void _ready() override;
+    void _process(double delta) override;
     void _exit_tree() override;
 
 private:
     void _on_fade_in_finished();
     void _after_change_frame();
     void _start_outro();
+    void _release_art();
     void _on_anim_finished(const std::string& name);
 
     ColorRect* _cover = nullptr;
     Label* _label = nullptr;
     bool _did_transition = false;
     bool _outro_started = false;
+    bool _holding_art = false;
+    int _art_frames = -1; // frames waited for the art before the fade-out; -1 while not waiting
     ObjectID _scene_before_change;
 };
