@@ -39,6 +39,13 @@ void MineDungeonGenerator::_configure_room(BaseRoom& room, Vector2i cell) const 
     room.is_mine_exit_room = cell == _mine_exit_grid_pos;
 }
 
+std::string MineDungeonGenerator::_room_art_variant() const {
+    std::string variant = std::to_string(mine_combat_disabled) + std::to_string(mine_mine_mode) + '|' +
+                          std::to_string(mine_rocks_min) + '-' + std::to_string(mine_rocks_max);
+    for (const std::string& mineral : mine_mineral_filter) variant += '|' + mineral;
+    return variant;
+}
+
 void MineDungeonGenerator::_update_layer_label() {
     if (_layer_label != nullptr) _layer_label->set_text(LocaleManager::tr(mine_label));
 }

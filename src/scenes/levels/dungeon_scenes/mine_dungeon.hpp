@@ -36,6 +36,7 @@ public:
     BaseRoom* _ensure_room_instance(Vector2i cell, bool immediate) override;
     void _configure_room(BaseRoom& room, Vector2i cell) const override;
     bool _is_room_set_apart(Vector2i cell) const override { return cell == _mine_exit_grid_pos; }
+    std::string _room_art_variant() const override;
     void _update_layer_label() override;
 
 private:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <typeinfo>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/core/log.hpp"
@@ -232,12 +234,34 @@ void ZabrelDungeonGenerator::_plan_room_art() {
             _art_to_warm.push_back(cell);
 }
 
+namespace {
+// The kinds of room warmed since the art cache last dropped anything (emptied, released from, or its
+// scale changed: its generation moved on), by what their art follows.
+struct WarmedRoomKinds {
+    uint64_t generation = 0;
+    std::unordered_set<std::string> kinds;
+};
+WarmedRoomKinds& warmed_room_kinds() {
+    static WarmedRoomKinds warmed;
+    return warmed;
+}
+} // namespace
+
 bool ZabrelDungeonGenerator::_warm_next_room_kind() {
     if (_art_to_warm.empty()) return false;
     const Vector2i cell = _art_to_warm.front();
     _art_to_warm.erase(_art_to_warm.begin());
     const DungeonRoomRecord* record = dungeon_grid.find(cell);
     if (record == nullptr) return true;
+    WarmedRoomKinds& warmed = warmed_room_kinds();
+    if (warmed.generation != TextureLoader::cache_generation()) {
+        warmed.kinds.clear();
+        warmed.generation = TextureLoader::cache_generation();
+    }
+    const std::string kind = std::string(typeid(*this).name()) + '|' + room_scene + '|' + record->type + '|' +
+                             (_is_room_set_apart(cell) ? "apart" : "") + '|' + std::to_string(record->door_mask) + '|' +
+                             std::to_string(dungeon_depth) + '|' + _room_art_variant();
+    if (warmed.kinds.count(kind) != 0) return true;
     RandomNumberGenerator& random = rng();
     const uint64_t rng_state = random.get_state();
     std::unique_ptr<Node> node = SceneRegistry::instantiate(room_scene);
@@ -250,6 +274,7 @@ bool ZabrelDungeonGenerator::_warm_next_room_kind() {
     }
     node.reset();
     random.set_state(rng_state);
+    if (warmed.generation == TextureLoader::cache_generation()) warmed.kinds.insert(kind);
     return true;
 }
 

@@ -101,6 +101,8 @@ public:
     virtual void _configure_room(BaseRoom& room, Vector2i cell) const;
     // Whether that configuration sets the room of `cell` apart from others of its type. Default: no.
     virtual bool _is_room_set_apart(Vector2i cell) const;
+    // What else of the floor's configuration a room's art follows (the mine: its ores and its rocks).
+    virtual std::string _room_art_variant() const { return {}; }
     // The art of every kind of room the plan holds, made in the floor's first frames (behind the swap's
     // black screen), one kind a frame, before any room is built round the player (a floor the game starts
     // on makes it all with its load, before the first frame): one room of the kind
@@ -108,7 +110,9 @@ public:
     // warmed, and what they loaded is rasterised, so a room built later in play (the rooms round the
     // player are built as they walk) draws nothing not made yet. The shared generator is given back, so
     // the floor rolls as it would have. _plan_room_art lists a room of each kind not built with the
-    // floor; _warm_next_room_kind warms the next, false when none is left.
+    // floor; _warm_next_room_kind warms the next, false when none is left. A kind already warmed in this
+    // run (the same configuration, door and depth) makes nothing again while the art cache keeps what it
+    // made: a floor entered again or a second floor of its depth starts without building its kinds anew.
     void _plan_room_art();
     bool _warm_next_room_kind();
     // Every kind warmed, and the pictures they handed to the background (behind a swap's black screen) made.

@@ -3,10 +3,12 @@
 // no picture of its own, so no frame a room first shows in rasterises or reads art back from the disk.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "dungeon_test_support.hpp"
 #include "engine/render/texture.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "src/scenes/levels/dungeon_scenes/mine_dungeon.hpp"
 #include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
 
@@ -90,3 +92,36 @@ TEST_F(RoomArtWarming, ARoomBuiltInPlayMakesNoPictureOfItsOwn) {
 }
 
 } // namespace
+
+// A floor made again (the same plan, depth and configuration) finds its kinds of room warm already and
+// builds none of them out of the tree; once the art cache has let its pictures go, it warms them again.
+TEST_F(RoomArtWarming, AFloorMadeAgainWarmsOnlyWhatTheArtCacheLetGo) {
+    static int rooms_made = 0;
+    const std::string counted = "res://tests/counted_dungeon_room";
+    SceneRegistry::register_scene(counted, [] {
+        ++rooms_made;
+        return SceneRegistry::instantiate(BaseRoom::SCENE_PATH);
+    });
+    tree->step(1); // opened in play: a kind a frame
+    // How many rooms of the floor's kinds were built out of the tree to warm them.
+    const auto rooms_warmed = [&] {
+        rng.set_seed(20261231);
+        auto made = std::make_unique<ZabrelDungeonGenerator>();
+        made->room_scene = counted;
+        made->configure_dungeon_floor(4, false);
+        made->get_y_sort()->make_child<TestPlayer>();
+        rooms_made = 0;
+        ZabrelDungeonGenerator* floor = tree->get_root()->add_child(std::move(made));
+        for (int frame = 0; frame < 12 && !floor->is_room_art_warm(); ++frame) tree->step(1);
+        EXPECT_TRUE(floor->is_room_art_warm());
+        const int warmed = rooms_made - floor->live_room_count();
+        floor->queue_free();
+        tree->step(1);
+        return warmed;
+    };
+    const int first = rooms_warmed();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(rooms_warmed(), 0) << "the same floor again built its kinds anew";
+    TextureLoader::clear_cache();
+    EXPECT_EQ(rooms_warmed(), first) << "the art cache let its pictures go, yet the floor did not warm again";
+}
