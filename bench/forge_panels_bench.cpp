@@ -57,6 +57,7 @@ struct World {
         host = tree->get_root()->make_child<Control>();
         host->set_size({480, 270});
         backpack->slot_datas.resize(72);
+        autoload<PlayerManager>()->try_set_backpack_size(72, backpack); // the profile agrees, as a player's does
         const char* affixes[] = {"sharp", "light", "heavy", "swift"};
         for (size_t i = 0; i < 60; ++i)
             backpack->slot_datas[i] = std::make_shared<SlotData>(quenched(affixes[i % 4], 1 + i % 5), 1);
