@@ -9,6 +9,7 @@
 #include "engine/navigation/navigation_agent_2d.hpp"
 #include "engine/physics/physics_world_2d.hpp"
 #include "engine/scene/tile_map_layer.hpp"
+#include "jungle_test_world.hpp"
 #include "src/components/health_component.hpp"
 #include "src/resources/items/item_templates.hpp"
 #include "src/resources/services/game_groups.hpp"
@@ -19,29 +20,9 @@
 
 namespace {
 
-struct PartsWorld {
-    SceneTree tree;
-    Node2D* root = nullptr;
-    TileMapLayer *ground = nullptr, *nav = nullptr;
-    Node2D* ysort = nullptr;
-    Node2D* player = nullptr;
-    InfiniteJungleDeepStreamer* streamer = nullptr;
-    explicit PartsWorld(int64_t seed, int radius) {
-        ItemTemplates::ensure_kinds_registered();
-        root = tree.get_root()->make_child<Node2D>();
-        ground = root->make_child<TileMapLayer>();
-        ground->set_tile_set(ProceduralIslandLevel::make_ground_tile_set());
-        nav = root->make_child<TileMapLayer>();
-        nav->set_tile_set(ProceduralIslandLevel::make_navigation_tile_set());
-        ysort = root->make_child<Node2D>();
-        player = ysort->make_child<Node2D>();
-        player->add_to_group(GameGroups::PLAYER);
-        streamer = root->make_child<InfiniteJungleDeepStreamer>();
-        streamer->generation_seed = seed;
-        streamer->load_radius_chunks = radius;
-        streamer->stream_chunks_over_frames = false;
-        streamer->setup(ground, nav, ysort, player);
-    }
+struct PartsWorld : jungle_test::StreamedJungle<InfiniteJungleDeepStreamer> {
+    PartsWorld(int64_t seed, int radius)
+        : StreamedJungle(seed, radius, [](InfiniteJungleDeepStreamer& s) { s.stream_chunks_over_frames = false; }) {}
     // Every tree of the loaded chunks with its chunk.
     std::map<Tree*, Vector2i> trees() const {
         std::map<Tree*, Vector2i> out;

@@ -10,6 +10,7 @@
 #include "../other_world_scenes/endless_world_test_support.hpp"
 #include "engine/scene/tile_map_layer.hpp"
 #include "engine/ui/label.hpp"
+#include "jungle_test_world.hpp"
 #include "src/resources/quests/quest_definition.hpp"
 #include "src/resources/services/quest_manager.hpp"
 #include "src/scenes/decorations/grassland/grassland_decoration.hpp"
@@ -39,28 +40,9 @@ public:
     void set_player_chunk(Vector2i c) { _player_chunk = c; }
 };
 
-struct DeepWorld {
-    SceneTree tree;
-    Node2D* root = nullptr;
-    TileMapLayer *ground = nullptr, *nav = nullptr;
-    Node2D* ysort = nullptr;
-    Node2D* player = nullptr;
-    OpenDeepStreamer* streamer = nullptr;
+struct DeepWorld : jungle_test::StreamedJungle<OpenDeepStreamer> {
     std::vector<Vector2i> signalled;
-    explicit DeepWorld(int64_t seed, int radius) {
-        ItemTemplates::ensure_kinds_registered();
-        root = tree.get_root()->make_child<Node2D>();
-        ground = root->make_child<TileMapLayer>();
-        ground->set_tile_set(ProceduralIslandLevel::make_ground_tile_set());
-        nav = root->make_child<TileMapLayer>();
-        nav->set_tile_set(ProceduralIslandLevel::make_navigation_tile_set());
-        ysort = root->make_child<Node2D>();
-        player = ysort->make_child<Node2D>();
-        player->add_to_group(GameGroups::PLAYER);
-        streamer = root->make_child<OpenDeepStreamer>();
-        streamer->generation_seed = seed;
-        streamer->load_radius_chunks = radius;
-        streamer->setup(ground, nav, ysort, player);
+    DeepWorld(int64_t seed, int radius) : StreamedJungle(seed, radius) {
         streamer->chunk_loaded.connect([this](Vector2i c) { signalled.push_back(c); });
     }
 };
