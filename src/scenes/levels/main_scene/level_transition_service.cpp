@@ -27,6 +27,14 @@
 
 using Q = Level::Kind;
 
+namespace {
+// The answer of a write the swap handed to the store's writer thread: a failed one stays queued in the
+// store for the next write, and the player is told.
+void warn_unless_written(bool written) {
+    if (!written) GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
+}
+} // namespace
+
 LevelTransitionService::MineKind LevelTransitionService::mine_kind(const std::string& kind) {
     if (kind == "iron") return {{"Iron"}, "铁矿洞"};
     if (kind == "silver") return {{"Silver"}, "银矿洞"};
@@ -138,27 +146,23 @@ bool LevelTransitionService::begin(Entry entry, const std::string& kind, int64_t
         next();
     });
     // The swap goes on regardless of a write's outcome, and the black screen does not wait for the disk:
-    // the store's writer thread writes while the swap goes on. A failed write stays queued in the store
-    // for the next write, and the player is told when the answer comes back.
-    const auto warn = [](bool written) {
-        if (!written) GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
-    };
+    // the store's writer thread writes while the swap goes on (warn_unless_written answers).
     if (world) {
-        add("hub_progress", [this, warn](Next next) {
+        add("hub_progress", [this](Next next) {
             {
-                ProfileStorageManager::BackgroundWrites background(warn);
+                ProfileStorageManager::BackgroundWrites background(warn_unless_written);
                 _persist_hub_progress_for_world(_entry == Entry::DEEP_JUNGLE);
             }
             next();
         });
     }
-    add("save", [this, warn](Next next) {
+    add("save", [this](Next next) {
         bool handed_over = false;
         {
-            ProfileStorageManager::BackgroundWrites background(warn);
+            ProfileStorageManager::BackgroundWrites background(warn_unless_written);
             handed_over = _game.flush_inventory_save_now();
         }
-        if (!handed_over) warn(false);
+        if (!handed_over) warn_unless_written(false);
         next();
     });
     add("stash_buffs", [this](Next next) {
@@ -399,10 +403,7 @@ void LevelTransitionService::_detach_hub_if_attached() {
     auto alive = _alive;
     _game.get_tree()->call_deferred([this, alive] {
         if (!*alive) return;
-        const auto warn = [](bool written) {
-            if (!written) GameNotificationHub::toast(Game::MSG_SAVE_RETRY, GameNotificationHub::WARNING, 3.5);
-        };
-        ProfileStorageManager::BackgroundWrites background(warn);
+        ProfileStorageManager::BackgroundWrites background(warn_unless_written);
         _game.binder().detach_hub_now();
     });
 }
