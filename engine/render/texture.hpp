@@ -30,13 +30,13 @@
 #include "engine/core/object.hpp"
 #include "engine/render/image.hpp"
 
-struct TextureBackgroundSlot;
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+struct TextureBackgroundSlot; // a picture the background worker makes (texture.cpp)
 
 enum class TextureFilter : uint8_t { NEAREST, LINEAR };
 
