@@ -411,6 +411,11 @@ bool HeavenLevel::has_ground_at(Vector2 pos) const {
 
 void HeavenLevel::_process(double) { _update_void_fall(); }
 
+bool HeavenLevel::is_level_art_ready() const {
+    auto* sky = find_child_of_type<HeavenParallaxBg>(false);
+    return sky == nullptr || sky->is_composed();
+}
+
 void HeavenLevel::_update_void_fall() {
     auto* player = dynamic_cast<Player*>(_find_player());
     if (player == nullptr || !_world_ready || _returning) return;

@@ -74,6 +74,8 @@ public:
     Kind get_level_kind() const override { return Kind::HEAVEN; }
     Vector2 get_player_spawn_position() const override;
     void shutdown_streamers() override;
+    // The sky's composite shows (behind a swap's black screen it is made on a worker first).
+    bool is_level_art_ready() const override;
 
     void _enter_tree() override;
     void _exit_tree() override;

@@ -1,0 +1,109 @@
+// A swap up into the sky realm in a window lays the sky's grid out off the frame: the frame the realm
+// enters the tree makes no composite, the black screen stands until the composite shows, and it shows
+// the very pixels the sky makes at once where no window shows frames.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "engine/render/parallax_background.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/scene/sprite_2d.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_level.hpp"
+#include "src/scenes/levels/heaven_scenes/heaven_parallax_bg.hpp"
+#include "src/scenes/levels/main_scene/level_transition_service.hpp"
+#include "tests/src/scenes/levels/main_scene/game_test_support.hpp"
+
+using namespace game_test;
+
+namespace {
+
+Ref<Texture2D> composite_of(const Node* sky) {
+    auto* layer = sky != nullptr ? sky->find_child_of_type<ParallaxLayer>(false) : nullptr;
+    if (layer == nullptr) return nullptr;
+    auto* sprite = dynamic_cast<Sprite2D*>(layer->find_child("BgComposite", false));
+    return sprite != nullptr ? sprite->get_texture() : nullptr;
+}
+
+bool same_pixels(const Image& a, const Image& b) {
+    return a.get_size() == b.get_size() && !a.is_empty() &&
+           std::memcmp(a.data(), b.data(), size_t(a.get_width()) * size_t(a.get_height()) * 4) == 0;
+}
+
+class HeavenSwapSky : public GameWorld {
+protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        // The game's pictures and the realm's map under the fixture's resources.
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::create_directory_symlink(fs::path(saved_res_root) / "assets", fs::path(res_dir) / "assets", ec);
+        ASSERT_FALSE(ec) << ec.message();
+        fs::create_directories(fs::path(res_dir) / "resources", ec);
+        fs::create_directory_symlink(fs::path(saved_res_root) / "resources" / "world",
+                                     fs::path(res_dir) / "resources" / "world", ec);
+        ASSERT_FALSE(ec) << ec.message();
+        TextureLoader::clear_cache();
+    }
+    void TearDown() override {
+        TextureLoader::set_background_enabled(false);
+        GameWorld::TearDown();
+    }
+
+    // The sky's composite as a sky makes it in its own frame (no window: nothing held).
+    static Image composite_made_at_once() {
+        SceneTree sky_tree;
+        auto* sky = sky_tree.get_root()->add_child(std::make_unique<HeavenParallaxBg>());
+        Ref<Texture2D> made = composite_of(sky);
+        return made ? made->get_pixels() : Image();
+    }
+};
+
+TEST_F(HeavenSwapSky, TheSkysGridIsLaidOutBehindTheBlackScreenWithTheSamePixels) {
+    const Image expected = composite_made_at_once();
+    ASSERT_FALSE(expected.is_empty());
+
+    TextureLoader::set_background_enabled(true); // as a window turns it on
+    Game* g = make_game(std::make_unique<FakeLevel>(Level::Kind::OWN_ISLAND));
+    g->go_to_heaven(true);
+    ASSERT_TRUE(g->is_level_transitioning);
+    HeavenLevel* realm = nullptr;
+    bool composed_as_it_entered = false, waited = false, released = false, composed_at_release = false;
+    for (int i = 0; i < 1200 && g->is_level_transitioning; ++i) {
+        const bool held = TextureLoader::is_background_held();
+        tree->step(1);
+        auto* level = dynamic_cast<HeavenLevel*>(g->_get_current_level());
+        if (level != nullptr && realm == nullptr) {
+            // The frame the realm entered the tree.
+            realm = level;
+            composed_as_it_entered = composite_of(level->find_child_of_type<HeavenParallaxBg>(false)) != nullptr;
+        }
+        if (realm == nullptr) continue;
+        if (held && !TextureLoader::is_background_held()) {
+            // The hold ends as the fade-in starts.
+            released = true;
+            composed_at_release = realm->is_level_art_ready();
+        }
+        if (!realm->is_level_art_ready()) {
+            waited = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the worker's turn
+        }
+    }
+    ASSERT_FALSE(g->is_level_transitioning);
+    ASSERT_NE(realm, nullptr);
+    EXPECT_FALSE(composed_as_it_entered) << "the sky's grid was laid out in the frame the realm entered the tree";
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(composed_at_release) << "the black screen went before the sky showed";
+    auto* sky = realm->find_child_of_type<HeavenParallaxBg>(false);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_TRUE(sky->is_composed());
+    Ref<Texture2D> shown = composite_of(sky);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(same_pixels(shown->get_pixels(), expected)) << "the sky made on the worker is another picture";
+}
+
+} // namespace
