@@ -141,6 +141,9 @@ void LoadingScreen::_start_outro() {
     if (_outro_started) return;
     _outro_started = true;
     _art_frames = 0;
+    // Pictures still in the background are finished from the next frame on: the frame that changed the
+    // scene has built it (reading a large picture back here too made it the slowest of the way in).
+    if (TextureLoader::background_count() > 0) return;
     _process(0.0);
 }
 
