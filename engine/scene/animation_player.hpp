@@ -18,13 +18,15 @@ public:
     using Setter = std::function<void(const Variant&)>;
 
     struct Track {
+        // What applying the values reads each frame comes first, in the track's first cache line or two:
+        // each monster of a crowd plays its own clips, and a frame applies them all.
         enum Kind { VALUE, METHOD } kind = VALUE;
-        std::string path;     // node path relative to the player's root, for lookups
-        std::string property; // property name for value tracks, "" for method tracks
-        Setter setter;
         Interpolation interpolation = INTERPOLATION_NEAREST;
         bool enabled = true;
-        std::vector<std::pair<double, Variant>> value_keys;                // sorted by time
+        Setter setter;
+        std::vector<std::pair<double, Variant>> value_keys; // sorted by time
+        std::string path;                                   // node path relative to the player's root, for lookups
+        std::string property;                               // property name for value tracks, "" for method tracks
         std::vector<std::pair<double, std::function<void()>>> method_keys; // sorted by time
     };
 
@@ -87,6 +89,18 @@ public:
     void set_root_node(Node* root) { _root = WeakRef<Node>(root); }
     Node* get_root_node() const;
 
+private:
+    // What a playing frame reads, first, so that it shares one cache line with the end of the node's
+    // own fields: a crowd's monsters each have a player, and the frame reads them all.
+    // The animation named _current, held so that a playing frame finds it without a lookup by name.
+    std::shared_ptr<Animation> _current_anim;
+    double _position = 0.0;
+    double _speed_scale = 1.0;
+    double _custom_speed = 1.0;
+    ProcessCallback _callback = ANIMATION_PROCESS_IDLE;
+    bool _playing = false;
+
+public:
     Signal<const std::string&> animation_started;
     Signal<const std::string&> animation_finished;
 
@@ -97,13 +111,6 @@ public:
 private:
     std::map<std::string, std::shared_ptr<Animation>> _anims;
     std::string _current;
-    // The animation named _current, held so that a playing frame finds it without a lookup by name.
-    std::shared_ptr<Animation> _current_anim;
     std::string _autoplay;
-    double _position = 0.0;
-    double _speed_scale = 1.0;
-    double _custom_speed = 1.0;
-    ProcessCallback _callback = ANIMATION_PROCESS_IDLE;
     WeakRef<Node> _root;
-    bool _playing = false;
 };

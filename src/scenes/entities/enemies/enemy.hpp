@@ -98,28 +98,64 @@ public:
     Enemy() = default;
     ~Enemy() override;
 
-    // ---------------------------------------------------------------- exported stats (scene defaults)
+    // ---------------------------------------------------------------- what a monster reads every step
+    // Together, ahead of the rest of its fields: a crowd of a thousand is more than a core's cache holds,
+    // so the physics step, the agent's answer and the frame's process each read every monster afresh,
+    // and each further cache line these were spread over was one more miss a monster in each of them.
     int64_t speed = 25;         // px/s; its value at the first registration is the base speed
+    double attack_range = 25.0; // an attack may start within this distance
+    double aggro_range = 300.0; // IDLE turns into CHASE within this distance
+    double nav_repath_interval_sec = 0.12;
+    double nav_repath_distance_px = 14.0;
+    State active_state = State::SPAWN;
+    Vector2 pushback_force;
+    double attack_cooldown = 0.0;
+    // Children the step uses (null when the scene has none; the others are listed further down).
+    AnimationPlayer* animation_player = nullptr;
+    Node2D* visuals = nullptr;
+    NavigationAgent2D* navigation_agent = nullptr;
+    HitArea2D* hit_area = nullptr; // turned towards the target
+
+protected:
+    WeakRef<Node2D> _player;
+    int64_t _base_move_speed = 0;
+    double _move_speed_mult_cap = MAX_MOVE_SPEED_MULT;
+    int64_t _absolute_move_speed_cap = 0;
+    // get_max_move_speed() worked out from the three above (0 until asked; the base and caps change
+    // only through their setters, which drop it). A monster asks for its speed several times a step.
+    int64_t _max_move_speed_kept = 0;
+    int64_t _synced_agent_speed = -1;
+    Vector2 _pending_move_target;
+    double _nav_repath_elapsed = 0.0;
+    Vector2 _last_nav_target_position;
+    Vector2 _cached_next_path_position;
+    Vector2 _last_desired_velocity;
+    Vector2 _last_nav_position;
+    double _nav_stuck_time = 0.0;
+    Rect2 _arena_rect;
+    double _boss_bounds_check_timer = 0.0;
+    bool _has_pending_move = false;
+    bool _island_boss_navigation_prepared = false;
+    bool _is_boss = false;
+    bool _is_elite = false;
+    bool _spawn_scaled_in = false;
+    std::unordered_map<uint64_t, bool> _movement_lock_sources;
+
+public:
+    // ---------------------------------------------------------------- exported stats (scene defaults)
     int64_t attack_damage = 10; // copied into the hit area on entry and by apply_as_elite
     double attack_speed = 0.75; // attack cooldown in seconds
-    double aggro_range = 300.0; // IDLE turns into CHASE within this distance
-    double attack_range = 25.0; // an attack may start within this distance
     double knockback_force = 65.0;
     int64_t coin_drop_amount = 2;
     double sustained_hit_max_gap_sec = 1.5;
     int sustained_hits_for_super_armor = 5;
     double super_armor_duration_sec = 4.0;
     double elite_super_armor_duration_sec = 3.0;
-    double nav_repath_interval_sec = 0.12;
-    double nav_repath_distance_px = 14.0;
     std::string death_packed;  // scene path of the death burst; empty for none
     std::string corpse_packed; // scene path of the corpse; empty for none
 
     // ---------------------------------------------------------------- fields others read or set
     Vector2 spawn_point;
-    State active_state = State::SPAWN;
-    Vector2 pushback_force;
-    double attack_cooldown = 0.0;
     Ref<Tween> alert_tween;
     bool is_alerted = false;
     int64_t dungeon_depth = 1;
@@ -175,14 +211,10 @@ public:
     // player. Default: nothing.
     virtual void apply_bullet_burn_to_player(Node* player) { (void)player; }
 
-    // Children (null when the scene has none).
-    AnimationPlayer* animation_player = nullptr;
+    // The other children (null when the scene has none; those the step uses are at the top).
     CPUParticles2D* hit_gpu_particles = nullptr;
     Node2D* damage_spawning_point = nullptr;
-    Node2D* visuals = nullptr;
-    HitArea2D* hit_area = nullptr;
     HurtArea2D* hurt_area = nullptr;
-    NavigationAgent2D* navigation_agent = nullptr;
     Node2D* alert_sprite = nullptr;
     HealthComponent* health_component = nullptr;
     CustomHealthBar* health_bar = nullptr;
@@ -443,14 +475,8 @@ protected:
     void _pop_alert_mark();
     Node* _place_in_world(std::unique_ptr<Node> node, Node* parent, Vector2 at);
 
-    WeakRef<Node2D> _player;
-    bool _is_boss = false;
-    bool _is_elite = false;
     bool _set_up = false;
     bool _resolve_tried = false;
-    bool _spawn_scaled_in = false;
-    Rect2 _arena_rect;
-    double _boss_bounds_check_timer = 0.0;
     bool _death_cleanup_done = false;
     bool _death_wait_started = false;
     bool _death_wait_missed = false;
@@ -469,24 +495,7 @@ protected:
     bool _hurt_switch_queued = false;
     bool _death_queued = false;
 
-    // Movement.
-    int64_t _base_move_speed = 0;
-    double _move_speed_mult_cap = MAX_MOVE_SPEED_MULT;
-    int64_t _absolute_move_speed_cap = 0;
-    // get_max_move_speed() worked out from the three above (0 until asked; the base and caps change
-    // only through their setters, which drop it). A monster asks for its speed several times a step.
-    int64_t _max_move_speed_kept = 0;
-    int64_t _synced_agent_speed = -1;
-    Vector2 _pending_move_target;
-    bool _has_pending_move = false;
-    double _nav_repath_elapsed = 0.0;
-    Vector2 _last_nav_target_position;
-    Vector2 _cached_next_path_position;
-    Vector2 _last_desired_velocity;
-    Vector2 _last_nav_position;
-    double _nav_stuck_time = 0.0;
-    std::unordered_map<uint64_t, bool> _movement_lock_sources;
-    bool _island_boss_navigation_prepared = false;
+    // Movement (the rest is with the step's fields above).
     bool _velocity_callback_connected = false;
     // Island mode.
     int64_t _island_boss_nav_map_iteration = -1;
