@@ -4,7 +4,6 @@
 // is warm. The floor that shows is the one the swap built, its art whole.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "engine/render/texture.hpp"
@@ -13,6 +12,7 @@
 #include "src/scenes/levels/dungeon_scenes/zabrel_dungeon_generator.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
 #include "tests/src/scenes/levels/main_scene/game_test_support.hpp"
+#include "tests/support/packaged_art_links.hpp"
 
 using namespace game_test;
 
@@ -24,14 +24,7 @@ protected:
         GameWorld::SetUp();
         // The game's own pictures and the dungeon's tables under the fixture's resources, so the floor draws
         // its real art; nothing made by an earlier test: it is all to be made.
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        fs::create_directory_symlink(fs::path(saved_res_root) / "assets", fs::path(res_dir) / "assets", ec);
-        ASSERT_FALSE(ec) << ec.message();
-        fs::create_directories(fs::path(res_dir) / "resources", ec);
-        fs::create_directory_symlink(fs::path(saved_res_root) / "resources" / "dungeon",
-                                     fs::path(res_dir) / "resources" / "dungeon", ec);
-        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_EQ(test_support::link_packaged_art(saved_res_root, res_dir, "dungeon"), "");
         TextureLoader::clear_cache();
         TextureLoader::set_background_enabled(true); // as a window turns it on
         SceneRegistry::register_scene(Game::DUNGEON_SCENE,

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "src/scenes/levels/heaven_scenes/heaven_parallax_bg.hpp"
 #include "src/scenes/levels/main_scene/level_transition_service.hpp"
 #include "tests/src/scenes/levels/main_scene/game_test_support.hpp"
+#include "tests/support/packaged_art_links.hpp"
 
 using namespace game_test;
 
@@ -38,14 +38,7 @@ protected:
     void SetUp() override {
         GameWorld::SetUp();
         // The game's pictures and the realm's map under the fixture's resources.
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        fs::create_directory_symlink(fs::path(saved_res_root) / "assets", fs::path(res_dir) / "assets", ec);
-        ASSERT_FALSE(ec) << ec.message();
-        fs::create_directories(fs::path(res_dir) / "resources", ec);
-        fs::create_directory_symlink(fs::path(saved_res_root) / "resources" / "world",
-                                     fs::path(res_dir) / "resources" / "world", ec);
-        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_EQ(test_support::link_packaged_art(saved_res_root, res_dir, "world"), "");
         TextureLoader::clear_cache();
     }
     void TearDown() override {
