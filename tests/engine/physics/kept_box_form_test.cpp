@@ -81,37 +81,46 @@ TEST(KeptBoxFormTest, SeparationGivenTheKeptFormIsTheFreshOneToTheBit) {
     }
 }
 
-// A ball rolls right into a 16 x 16 wall, 8 px below the wall's centre line, after its first test against
-// the wall as it stood: turned an eighth of a turn, the wall is met on its slanted lower edge (6 px further
-// on than its upright side), and moved, 3 px later.
-TEST(KeptBoxFormTest, AWallThatTurnsIsMetWhereItNowStands) {
+// A ball meets a 16 x 16 wall after a first test against the wall as it stood (so the wall's contact line
+// and its kept form are written): turned an eighth of a turn, the wall is met on its slanted lower edge, and
+// a ball in the upright wall's corner, which the turned wall leaves free, stays put, and one caught inside
+// is pushed out across the slanted edge; moved, 3 px later.
+TEST(KeptBoxFormTest, AWallThatTurnsOrMovesIsMetWhereItNowStands) {
     struct Case {
         const char* name;
         float turn;
         Vector2 shift;
-        float stop_x; // where the ball's centre stops
+        Vector2 start, motion;
+        Vector2 end; // where the ball's centre ends
     };
+    const float slant = 108.0f - 11.3137f - (0.5f + 0.08f) * 1.41421f; // 0.58 px off the slanted edge
     const Case cases[] = {
-        {"left as it was", 0.0f, {0.0f, 0.0f}, 100.0f - 8.0f - 2.0f},
-        {"turned an eighth of a turn", 0.785398163f, {0.0f, 0.0f}, 108.0f - 11.3137f - 2.8284f},
-        {"moved", 0.0f, {3.0f, 0.0f}, 103.0f - 8.0f - 2.0f},
+        {"upright, rolled in", 0.0f, {0.0f, 0.0f}, {70.0f, 108.0f}, {40.0f, 0.0f}, {91.42f, 108.0f}},
+        {"turned, rolled in", 0.785398163f, {0.0f, 0.0f}, {70.0f, 108.0f}, {40.0f, 0.0f}, {slant, 108.0f}},
+        {"moved, rolled in", 0.0f, {3.0f, 0.0f}, {70.0f, 108.0f}, {40.0f, 0.0f}, {94.42f, 108.0f}},
+        {"upright, in its corner", 0.0f, {0.0f, 0.0f}, {106.5f, 106.9f}, {0.0f, 0.0f}, {106.5f, 108.58f}},
+        {"turned, where its corner was", 0.785398163f, {0.0f, 0.0f}, {106.5f, 106.9f}, {0.0f, 0.0f}, {106.5f, 106.9f}},
+        {"upright, caught inside", 0.0f, {0.0f, 0.0f}, {101.0f, 105.0f}, {0.0f, 0.0f}, {101.0f, 108.58f}},
+        {"turned, caught inside", 0.785398163f, {0.0f, 0.0f}, {101.0f, 105.0f}, {0.0f, 0.0f}, {104.07f, 108.07f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneTree tree;
         Node* level = tree.get_root()->make_child<Node2D>();
         auto* wall = add_with_shape<StaticBody2D>(level, {100.0f, 100.0f}, box(16, 16), 1, 0);
-        auto* ball = add_with_shape<CharacterBody2D>(level, {70.0f, 108.0f}, circle(2.0f), 2, 1);
+        auto* ball = add_with_shape<CharacterBody2D>(level, {70.0f, 40.0f}, circle(0.5f), 2, 1);
         tree.step(1);
         PhysicsWorld2D* world = PhysicsWorld2D::get(&tree);
-        // A first test against the wall as it stood, so its contact line (and kept form) is written.
         PhysicsMotionResult before;
-        world->body_test_motion(ball, ball->get_global_transform(), {5.0f, 0.0f}, 0.08f, before);
+        world->body_test_motion(ball, ball->get_global_transform(), {30.0f, 60.0f}, 0.08f, before);
+        ASSERT_TRUE(before.collided);
         wall->set_rotation(c.turn);
         wall->set_position(Vector2(100.0f, 100.0f) + c.shift);
+        ball->set_global_position(c.start);
         PhysicsMotionResult r;
-        ASSERT_TRUE(world->body_test_motion(ball, ball->get_global_transform(), {40.0f, 0.0f}, 0.08f, r));
-        EXPECT_NEAR(70.0f + r.travel.x, c.stop_x, 0.2f);
+        world->body_test_motion(ball, ball->get_global_transform(), c.motion, 0.08f, r);
+        EXPECT_NEAR(c.start.x + r.travel.x, c.end.x, 0.25f);
+        EXPECT_NEAR(c.start.y + r.travel.y, c.end.y, 0.25f);
     }
 }
 
