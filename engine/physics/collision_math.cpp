@@ -425,17 +425,28 @@ Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
             for (int k = 0; k < 4; ++k) {
                 const int next = k == 3 ? 0 : k + 1;
                 const Vector2 start = q[k];
-                const Vector2 edge = q[next] - start;
-                const float num = (p - start).dot(edge);
+                // The edge's other component is +0 exactly (its ends share that coordinate), so its dot product,
+                // its squared length and the point along it come out of the edge's own coordinate alone, to the
+                // same bits: a product with +0 added to a number other than zero leaves it (and a zero takes the
+                // same branch either way), +0 added to a square leaves it, and a coordinate other than zero plus
+                // +0 is itself. That coordinate of the point is the edge's, as its end's is.
+                const bool along_y = (k % 2 == 0) == first_along_y;
+                const float edge = along_y ? q[next].y - start.y : q[next].x - start.x;
+                const float num = along_y ? (p.y - start.y) * edge : (p.x - start.x) * edge;
                 Vector2 c;
                 if (!(num > 0.0f)) {
                     c = start;
                     corner_seen[k] = true;
                 } else {
-                    const float len2 = edge.length_squared();
+                    const float len2 = edge * edge;
                     const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
-                    c = start + edge * t;
-                    if (c.x == q[next].x && c.y == q[next].y) corner_seen[next] = true;
+                    if (along_y) {
+                        c = Vector2(start.x, start.y + edge * t);
+                        if (c.y == q[next].y) corner_seen[next] = true;
+                    } else {
+                        c = Vector2(start.x + edge * t, start.y);
+                        if (c.x == q[next].x) corner_seen[next] = true;
+                    }
                 }
                 const float dist = (p - c).length_squared();
                 if (dist < best) {
