@@ -425,17 +425,28 @@ Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
             for (int k = 0; k < 4; ++k) {
                 const int next = k == 3 ? 0 : k + 1;
                 const Vector2 start = q[k];
-                const Vector2 edge = q[next] - start;
-                const float num = (p - start).dot(edge);
+                // The edge's other component is +0 exactly (its ends share that coordinate), so its dot product,
+                // its squared length and the point along it come out of the edge's own coordinate alone, to the
+                // same bits: a product with +0 added to a number other than zero leaves it (and a zero takes the
+                // same branch either way), +0 added to a square leaves it, and a coordinate other than zero plus
+                // +0 is itself. That coordinate of the point is the edge's, as its end's is.
+                const bool along_y = (k % 2 == 0) == first_along_y;
+                const float edge = along_y ? q[next].y - start.y : q[next].x - start.x;
+                const float num = along_y ? (p.y - start.y) * edge : (p.x - start.x) * edge;
                 Vector2 c;
                 if (!(num > 0.0f)) {
                     c = start;
                     corner_seen[k] = true;
                 } else {
-                    const float len2 = edge.length_squared();
+                    const float len2 = edge * edge;
                     const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
-                    c = start + edge * t;
-                    if (c.x == q[next].x && c.y == q[next].y) corner_seen[next] = true;
+                    if (along_y) {
+                        c = Vector2(start.x, start.y + edge * t);
+                        if (c.y == q[next].y) corner_seen[next] = true;
+                    } else {
+                        c = Vector2(start.x + edge * t, start.y);
+                        if (c.x == q[next].x) corner_seen[next] = true;
+                    }
                 }
                 const float dist = (p - c).length_squared();
                 if (dist < best) {
@@ -472,7 +483,8 @@ Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
 // Which of the two shorter ways point_box_separation takes for the core `b` against the point `p`: 1 when
 // its first edge runs along y, 2 along x, 0 when it holds for neither (not such a box, or a coordinate it
 // cannot take).
-inline int point_box_form(Vector2 p, const ConvexCore& b) {
+// The box's part (its points alone) is box_form; the point's own coordinates must be usable too.
+inline int box_part_of_form(const ConvexCore& b) {
     if (b.count != 4) return 0;
     const Vector2* q = b.points;
     int form;
@@ -482,21 +494,30 @@ inline int point_box_form(Vector2 p, const ConvexCore& b) {
         form = 2;
     else
         return 0;
-    if (!usable_coordinate(p.x) || !usable_coordinate(p.y) || !usable_coordinate(q[0].x) ||
-        !usable_coordinate(q[0].y) || !usable_coordinate(q[2].x) || !usable_coordinate(q[2].y))
+    if (!usable_coordinate(q[0].x) || !usable_coordinate(q[0].y) || !usable_coordinate(q[2].x) ||
+        !usable_coordinate(q[2].y))
         return 0;
     // Edges long enough for edge_normal's exact normals (the coordinates' limit keeps them short enough).
     if (!(std::fabs(q[2].x - q[0].x) >= EPS) || !(std::fabs(q[2].y - q[0].y) >= EPS)) return 0;
     return form;
 }
 
+inline int point_box_form(Vector2 p, int box_part) {
+    if (box_part == 0 || !usable_coordinate(p.x) || !usable_coordinate(p.y)) return 0;
+    return box_part;
+}
+
 } // namespace
 
-Separation separation(const ConvexCore& a, const ConvexCore& b) {
+BoxForm box_form(const ConvexCore& b) { return BoxForm(box_part_of_form(b)); }
+
+Separation separation(const ConvexCore& a, const ConvexCore& b) { return separation(a, b, UNKNOWN_FORM); }
+
+Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form) {
     // Most pairs are a circle against a circle or a box: those take short ways to the same answer.
     const bool point_a = a.count == 1, point_b = b.count == 1;
     if (point_a && b.count == 4) {
-        const int form = point_box_form(a.points[0], b);
+        const int form = point_box_form(a.points[0], b_form == UNKNOWN_FORM ? box_part_of_form(b) : int(b_form));
         if (form == 1) return point_box_separation<true>(a, b);
         if (form == 2) return point_box_separation<false>(a, b);
     }
@@ -604,12 +625,12 @@ bool ray_cast(const ConvexCore& core, Vector2 from, Vector2 to, bool hit_from_in
     return true;
 }
 
-bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, CastHit& out) {
-    return cast_motion_from(a, motion, b, target, separation(a, b), out);
+bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, CastHit& out, BoxForm b_form) {
+    return cast_motion_from(a, motion, b, target, separation(a, b, b_form), out, b_form);
 }
 
 bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, const Separation& start,
-                      CastHit& out) {
+                      CastHit& out, BoxForm b_form) {
     // Conservative advancement. Under pure translation the distance between two convex sets is
     // a convex function of time, so each step to the root of its tangent never overshoots.
     constexpr float TOLERANCE = 0.005f;
@@ -646,13 +667,13 @@ bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, 
         t += step;
         if (t > 1.0f) return false;
         place(t);
-        s = separation(moving, b);
+        s = separation(moving, b, b_form);
         if (s.distance < target) {
             // Rounding brought it a hair too close: back off to the last safe spot on this line.
             float back = (target - s.distance) / std::max(approach, 1e-6f);
             t = std::max(0.0f, t - back);
             place(t);
-            s = separation(moving, b);
+            s = separation(moving, b, b_form);
             break;
         }
     }

@@ -6,6 +6,7 @@
 // shape a segment with radius 0. Every test below works on that one form.
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/math.hpp"
 
@@ -44,6 +45,12 @@ struct ConvexCore {
     void assign(const ConvexCore& o) {
         count = o.count;
         radius = o.radius;
+        if (o.count <= 4) {
+            // A circle's or a box's: the first four in two wide moves, not a copy as long as the count (no
+            // test reads a point past the count).
+            std::memcpy(static_cast<void*>(points), o.points, 4 * sizeof(Vector2));
+            return;
+        }
         for (int i = 0; i < o.count; ++i) points[i] = o.points[i];
     }
     // Inline: every motion test and every sync of a moved body asks for a few.
@@ -88,6 +95,13 @@ namespace Collision2D {
 Vector2 closest_on_segment(Vector2 a, Vector2 b, Vector2 p);
 
 Separation separation(const ConvexCore& a, const ConvexCore& b);
+// Which short way a point can take against `b` when `b` is an unturned box: BOX_ALONG_Y or BOX_ALONG_X (its
+// first edge runs along y or x), else NOT_A_BOX (not such a box, or coordinates the short way cannot take).
+// It depends on b's points alone, so a wall's is worked out once and kept.
+enum BoxForm : int { UNKNOWN_FORM = -1, NOT_A_BOX = 0, BOX_ALONG_Y = 1, BOX_ALONG_X = 2 };
+BoxForm box_form(const ConvexCore& b);
+// separation(a, b), given box_form(b) (UNKNOWN_FORM: work it out): the same answer to the bit.
+Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form);
 // The same answer by the one way that serves every pair of cores (separation takes shorter ways for
 // a point against a point or a polygon, and must agree with this to the last bit).
 Separation separation_general(const ConvexCore& a, const ConvexCore& b);
@@ -104,10 +118,11 @@ bool ray_cast(const ConvexCore& core, Vector2 from, Vector2 to, bool hit_from_in
 // Moves a along `motion` (b stays) and finds the first fraction at which the two come within
 // `target` of each other. Starting closer than `target` reports fraction 0 with started_inside,
 // unless the motion leads away (then no hit).
-bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, CastHit& out);
+bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, CastHit& out,
+                 BoxForm b_form = UNKNOWN_FORM);
 // The same, given separation(a, b) already found (a body's recovery has just measured it).
 bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, const Separation& start,
-                      CastHit& out);
+                      CastHit& out, BoxForm b_form = UNKNOWN_FORM);
 
 // Builds a counter-clockwise convex hull of `points` (at most MAX_POINTS output points; collinear
 // and repeated points dropped). Answers the number of points written to `out`, 0 when fewer

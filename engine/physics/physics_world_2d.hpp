@@ -266,6 +266,11 @@ private:
         static constexpr uint8_t SIMPLE = 4;       // one shape, its core held here
         static constexpr uint8_t MONITORING = 8;   // an area that looks
         static constexpr uint8_t MONITORABLE = 16; // an area that lets itself be seen
+        // The simple shape is an unturned box a point takes a short way against (Collision2D::box_form),
+        // its first edge along y or along x: worked out when the points are written, not at every test.
+        static constexpr uint8_t BOX_ALONG_Y = 32;
+        static constexpr uint8_t BOX_ALONG_X = 64;
+        static constexpr uint8_t BOX_FORMS = BOX_ALONG_Y | BOX_ALONG_X;
         static constexpr int MAX_POINTS = 4;
         static constexpr uint8_t NO_INDEX = 0xFF;
         uint32_t layer = 0;
@@ -438,7 +443,10 @@ private:
     // The same for a record that only moved (its filters and shapes as they were, its cores shifted): its
     // box and points.
     void _shift_contact(uint32_t slot);
-    // Calls fn(shape box, core, position among the record's shapes) for each shape of `slot`.
+    // The contact flags of a simple core's box form.
+    static uint8_t _box_form_flags(const ConvexCore& core);
+    // Calls fn(shape box, core, position among the record's shapes, the core's box form) for each shape of
+    // `slot`.
     template <class Fn>
     void _for_each_contact_shape(uint32_t slot, Fn&& fn);
     Vector2 _velocity_of(uint32_t slot) const;

@@ -21,6 +21,11 @@
 
 #include "engine/physics/physics_world_2d_detail.hpp"
 
+using Collision2D::BOX_ALONG_X;
+using Collision2D::BOX_ALONG_Y;
+using Collision2D::BoxForm;
+using Collision2D::NOT_A_BOX;
+using Collision2D::UNKNOWN_FORM;
 using physics_detail::excluded;
 using physics_detail::segment_box;
 using physics_detail::segment_hits_box;
@@ -284,6 +289,15 @@ void PhysicsWorld2D::_update_contact(uint32_t slot) {
         c.count = uint8_t(core.count);
         c.radius = core.radius;
         for (int i = 0; i < core.count; ++i) c.points[i] = core.points[i];
+        c.flags |= _box_form_flags(core);
+    }
+}
+
+uint8_t PhysicsWorld2D::_box_form_flags(const ConvexCore& core) {
+    switch (Collision2D::box_form(core)) {
+    case BOX_ALONG_Y: return Contact::BOX_ALONG_Y;
+    case BOX_ALONG_X: return Contact::BOX_ALONG_X;
+    default: return 0;
     }
 }
 
@@ -295,6 +309,7 @@ void PhysicsWorld2D::_shift_contact(uint32_t slot) {
     if (c.flags & Contact::SIMPLE) {
         const ConvexCore& core = r.shapes.begin()->core;
         for (int i = 0; i < core.count; ++i) c.points[i] = core.points[i];
+        c.flags = uint8_t((c.flags & ~Contact::BOX_FORMS) | _box_form_flags(core));
     }
 }
 
@@ -306,12 +321,18 @@ void PhysicsWorld2D::_for_each_contact_shape(uint32_t slot, Fn&& fn) {
         ConvexCore& core = _contact_core;
         core.count = c.count;
         core.radius = c.radius;
-        for (int i = 0; i < c.count; ++i) core.points[i] = c.points[i];
-        fn(c.aabb, core, 0);
+        // All four at once, in two wide moves rather than a loop as long as the count: the narrow phase reads
+        // no point past the count.
+        static_assert(sizeof(c.points) <= sizeof(core.points));
+        std::memcpy(static_cast<void*>(core.points), c.points, sizeof(c.points));
+        const BoxForm form = (c.flags & Contact::BOX_ALONG_Y)   ? BOX_ALONG_Y
+                             : (c.flags & Contact::BOX_ALONG_X) ? BOX_ALONG_X
+                                                                : NOT_A_BOX;
+        fn(c.aabb, core, 0, form);
         return;
     }
     int position = 0;
-    for (const ShapeSlot& s : _records[slot].shapes) fn(s.aabb, s.core, position++);
+    for (const ShapeSlot& s : _records[slot].shapes) fn(s.aabb, s.core, position++, UNKNOWN_FORM);
 }
 
 int PhysicsWorld2D::_reported_shape(uint32_t slot, int position) const {
@@ -512,30 +533,31 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         for (size_t k = 0; k < candidates.size(); ++k) {
             const uint32_t other = candidates[k];
             const bool keep = keep_separations && (_contacts[other].flags & Contact::SIMPLE);
-            _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position) {
-                for (size_t ci = 0; ci < cores.size(); ++ci) {
-                    const ConvexCore& c = cores[ci];
-                    if (!so_box.overlaps(core_boxes[ci])) continue;
-                    Separation sep = Collision2D::separation(c, so_core);
-                    if (keep) {
-                        row_separations[k] = sep;
-                        row_measured[k] = 1;
+            _for_each_contact_shape(
+                other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position, BoxForm so_form) {
+                    for (size_t ci = 0; ci < cores.size(); ++ci) {
+                        const ConvexCore& c = cores[ci];
+                        if (!so_box.overlaps(core_boxes[ci])) continue;
+                        Separation sep = Collision2D::separation(c, so_core, so_form);
+                        if (keep) {
+                            row_separations[k] = sep;
+                            row_measured[k] = 1;
+                        }
+                        if (sep.distance >= margin * 0.5f) continue;
+                        float need = margin - sep.distance;
+                        // Keep the largest push along each direction instead of adding up overlaps.
+                        float have = push.dot(sep.normal);
+                        if (have < need) push += sep.normal * (need - have);
+                        any = true;
+                        if (-sep.distance > deepest || deepest_slot == NO_SLOT) {
+                            deepest = std::max(deepest, -sep.distance);
+                            deepest_slot = other;
+                            deepest_shape = so_position;
+                            deepest_normal = sep.normal;
+                            deepest_point = sep.point_b;
+                        }
                     }
-                    if (sep.distance >= margin * 0.5f) continue;
-                    float need = margin - sep.distance;
-                    // Keep the largest push along each direction instead of adding up overlaps.
-                    float have = push.dot(sep.normal);
-                    if (have < need) push += sep.normal * (need - have);
-                    any = true;
-                    if (-sep.distance > deepest || deepest_slot == NO_SLOT) {
-                        deepest = std::max(deepest, -sep.distance);
-                        deepest_slot = other;
-                        deepest_shape = so_position;
-                        deepest_normal = sep.normal;
-                        deepest_point = sep.point_b;
-                    }
-                }
-            });
+                });
         }
         if (!any) {
             if (keep_separations) settled_round = iteration;
@@ -589,11 +611,12 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                 const uint32_t other = candidates[k];
                 if (!_contacts[other].aabb.overlaps(swept)) continue;
                 const bool known = separations_hold && measured[k];
-                _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position) {
+                _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position,
+                                                   BoxForm so_form) {
                     if (!so_box.overlaps(swept)) return;
                     CastHit h;
-                    if (known ? !Collision2D::cast_motion_from(c, motion, so_core, margin, separations[k], h)
-                              : !Collision2D::cast_motion(c, motion, so_core, margin, h))
+                    if (known ? !Collision2D::cast_motion_from(c, motion, so_core, margin, separations[k], h, so_form)
+                              : !Collision2D::cast_motion(c, motion, so_core, margin, h, so_form))
                         return;
                     if (hit && h.fraction >= best_fraction) return;
                     best_fraction = h.fraction;

@@ -185,27 +185,33 @@ bool SpatialHash2D::update(uint32_t id, const Aabb2D& box) {
     e.box = box;
     if (!_boxes_in_cells) _boxes[id] = box;
     const CellRange r = _range(box);
-    auto in_oversized = [&]() {
-        return std::find_if(_oversized.begin(), _oversized.end(), [&](const Item& item) { return item.tag == id; });
-    };
-    if (r == e.range) {
+    // Most moves stay in the same cells of an entry of a few cells whose box is kept by id: nothing more to
+    // write. Everything else is done out of line, so this common case has a short entry and exit.
+    if (r == e.range && !e.oversized && !_boxes_in_cells) return true;
+    auto move_cells = [&]() __attribute__((noinline)) {
+        auto in_oversized = [&]() {
+            return std::find_if(_oversized.begin(), _oversized.end(), [&](const Item& item) { return item.tag == id; });
+        };
+        if (r == e.range) {
+            if (e.oversized)
+                in_oversized()->box = box;
+            else if (_boxes_in_cells)
+                _set_box_in_cells(id, r, box);
+            return;
+        }
+        const bool oversized = r.cell_count() > MAX_ENTRY_CELLS;
         if (e.oversized)
-            in_oversized()->box = box;
-        else if (_boxes_in_cells)
-            _set_box_in_cells(id, r, box);
-        return true;
-    }
-    const bool oversized = r.cell_count() > MAX_ENTRY_CELLS;
-    if (e.oversized)
-        _oversized.erase(in_oversized());
-    else
-        _remove_cells(id, e.range);
-    e.range = r;
-    e.oversized = oversized;
-    if (oversized)
-        _oversized.push_back({box, id});
-    else
-        _add_cells(id, r, box);
+            _oversized.erase(in_oversized());
+        else
+            _remove_cells(id, e.range);
+        e.range = r;
+        e.oversized = oversized;
+        if (oversized)
+            _oversized.push_back({box, id});
+        else
+            _add_cells(id, r, box);
+    };
+    move_cells();
     return true;
 }
 
