@@ -10,17 +10,12 @@
 
 #include "engine/core/rng.hpp"
 #include "engine/physics/collision_math.hpp"
+#include "tests/engine/physics/bit_compare.hpp"
+
+using physics_test::same_bits;
+using physics_test::same_separation;
 
 namespace {
-
-bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
-
-bool same_separation(const Separation& l, const Separation& r) {
-    return same_bits(l.distance, r.distance) && same_bits(l.normal.x, r.normal.x) &&
-           same_bits(l.normal.y, r.normal.y) && same_bits(l.point_a.x, r.point_a.x) &&
-           same_bits(l.point_a.y, r.point_a.y) && same_bits(l.point_b.x, r.point_b.x) &&
-           same_bits(l.point_b.y, r.point_b.y);
-}
 
 // The box x0..x1 by y0..y1 with its points in one of the four orders a box can come in (first edge along y
 // or along x, either way round).
