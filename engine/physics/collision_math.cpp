@@ -387,7 +387,7 @@ inline bool usable_coordinate(float v) {
 
 // `first_along_y`: the box's first edge (points 0 to 1) runs along y, else along x; the edges alternate.
 template <bool first_along_y>
-Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
+[[gnu::always_inline]] inline Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
     const Vector2 p = a.points[0];
     const Vector2* q = b.points;
     // Points 0 and 2 are opposite corners: their coordinates are every coordinate of the box.
