@@ -421,7 +421,7 @@ template <bool first_along_y>
             // been weighed already at the same distance, so it cannot win.
             float best = FLT_MAX;
             Vector2 pb;
-            bool corner_seen[4] = {false, false, false, false};
+            unsigned corner_seen = 0; // a bit a corner
             for (int k = 0; k < 4; ++k) {
                 const int next = k == 3 ? 0 : k + 1;
                 const Vector2 start = q[k];
@@ -436,16 +436,16 @@ template <bool first_along_y>
                 Vector2 c;
                 if (!(num > 0.0f)) {
                     c = start;
-                    corner_seen[k] = true;
+                    corner_seen |= 1u << k;
                 } else {
                     const float len2 = edge * edge;
                     const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
                     if (along_y) {
                         c = Vector2(start.x, start.y + edge * t);
-                        if (c.y == q[next].y) corner_seen[next] = true;
+                        if (c.y == q[next].y) corner_seen |= 1u << next;
                     } else {
                         c = Vector2(start.x + edge * t, start.y);
-                        if (c.x == q[next].x) corner_seen[next] = true;
+                        if (c.x == q[next].x) corner_seen |= 1u << next;
                     }
                 }
                 const float dist = (p - c).length_squared();
@@ -455,7 +455,7 @@ template <bool first_along_y>
                 }
             }
             for (int k = 0; k < 4; ++k) {
-                if (corner_seen[k]) continue;
+                if (corner_seen & (1u << k)) continue;
                 const float dist = (p - q[k]).length_squared();
                 if (dist < best) {
                     best = dist;
