@@ -387,7 +387,7 @@ inline bool usable_coordinate(float v) {
 
 // `first_along_y`: the box's first edge (points 0 to 1) runs along y, else along x; the edges alternate.
 template <bool first_along_y>
-Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
+[[gnu::always_inline]] inline Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
     const Vector2 p = a.points[0];
     const Vector2* q = b.points;
     // Points 0 and 2 are opposite corners: their coordinates are every coordinate of the box.
@@ -421,7 +421,7 @@ Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
             // been weighed already at the same distance, so it cannot win.
             float best = FLT_MAX;
             Vector2 pb;
-            bool corner_seen[4] = {false, false, false, false};
+            unsigned corner_seen = 0; // a bit a corner
             for (int k = 0; k < 4; ++k) {
                 const int next = k == 3 ? 0 : k + 1;
                 const Vector2 start = q[k];
@@ -436,16 +436,16 @@ Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
                 Vector2 c;
                 if (!(num > 0.0f)) {
                     c = start;
-                    corner_seen[k] = true;
+                    corner_seen |= 1u << k;
                 } else {
                     const float len2 = edge * edge;
                     const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
                     if (along_y) {
                         c = Vector2(start.x, start.y + edge * t);
-                        if (c.y == q[next].y) corner_seen[next] = true;
+                        if (c.y == q[next].y) corner_seen |= 1u << next;
                     } else {
                         c = Vector2(start.x + edge * t, start.y);
-                        if (c.x == q[next].x) corner_seen[next] = true;
+                        if (c.x == q[next].x) corner_seen |= 1u << next;
                     }
                 }
                 const float dist = (p - c).length_squared();
@@ -455,7 +455,7 @@ Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
                 }
             }
             for (int k = 0; k < 4; ++k) {
-                if (corner_seen[k]) continue;
+                if (corner_seen & (1u << k)) continue;
                 const float dist = (p - q[k]).length_squared();
                 if (dist < best) {
                     best = dist;
@@ -513,14 +513,11 @@ BoxForm box_form(const ConvexCore& b) { return BoxForm(box_part_of_form(b)); }
 
 Separation separation(const ConvexCore& a, const ConvexCore& b) { return separation(a, b, UNKNOWN_FORM); }
 
-Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form) {
-    // Most pairs are a circle against a circle or a box: those take short ways to the same answer.
+namespace {
+// Every pair that the short way of a circle against an upright box does not take, kept out of line so that
+// the short way, by far the most common, does not pay for this one's registers.
+[[gnu::noinline]] Separation separation_other(const ConvexCore& a, const ConvexCore& b) {
     const bool point_a = a.count == 1, point_b = b.count == 1;
-    if (point_a && b.count == 4) {
-        const int form = point_box_form(a.points[0], b_form == UNKNOWN_FORM ? box_part_of_form(b) : int(b_form));
-        if (form == 1) return point_box_separation<true>(a, b);
-        if (form == 2) return point_box_separation<false>(a, b);
-    }
     Separation out;
     AxisResult axes;
     if (point_a && point_b)
@@ -545,6 +542,17 @@ Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form) 
     }
     finish_overlapping(a, b, axes.depth, axes.axis, out);
     return out;
+}
+} // namespace
+
+Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form) {
+    // Most pairs are a circle against a circle or a box: those take short ways to the same answer.
+    if (a.count == 1 && b.count == 4) {
+        const int form = point_box_form(a.points[0], b_form == UNKNOWN_FORM ? box_part_of_form(b) : int(b_form));
+        if (form == 1) return point_box_separation<true>(a, b);
+        if (form == 2) return point_box_separation<false>(a, b);
+    }
+    return separation_other(a, b);
 }
 
 Separation separation_general(const ConvexCore& a, const ConvexCore& b) {
@@ -629,26 +637,14 @@ bool cast_motion(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float
     return cast_motion_from(a, motion, b, target, separation(a, b, b_form), out, b_form);
 }
 
-bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, const Separation& start,
-                      CastHit& out, BoxForm b_form) {
-    // Conservative advancement. Under pure translation the distance between two convex sets is
-    // a convex function of time, so each step to the root of its tangent never overshoots.
-    constexpr float TOLERANCE = 0.005f;
-    constexpr int MAX_ITERATIONS = 24;
-    float t = 0.0f;
-    Separation s = start;
-    if (s.distance < target) {
-        // Already close. Leaving, or moving along the surface (allowing for rounding in the
-        // direction of a slide), is free; only a real step inwards is blocked.
-        float inwards = -motion.dot(s.normal);
-        if (inwards <= 1e-3f * motion.length() + 1e-7f) return false;
-        out.fraction = 0.0f;
-        out.normal = s.normal;
-        out.point = s.point_b;
-        out.started_inside = true;
-        return true;
-    }
-    const float parallel = 1e-3f * motion.length() + 1e-7f;
+namespace {
+constexpr float CAST_TOLERANCE = 0.005f;
+constexpr int CAST_MAX_ITERATIONS = 24;
+
+// Conservative advancement from its first step on (to `t`, the step taken with `approach`), out of line:
+// most casts end before it (moving away, or out of reach within the motion).
+[[gnu::noinline]] bool advance_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, float t,
+                                    float approach, float parallel, CastHit& out, BoxForm b_form) {
     // a moved by motion * at: only its own points are written.
     ConvexCore moving;
     moving.count = a.count;
@@ -657,19 +653,28 @@ bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, 
         const Vector2 by = motion * at;
         for (int k = 0; k < a.count; ++k) moving.points[k] = a.points[k] + by;
     };
-    for (int i = 0; i < MAX_ITERATIONS; ++i) {
-        // The distance never shrinks once the motion stops closing in (convexity), so a body
-        // gliding along a surface it nearly touches is not stopped.
-        float approach = -motion.dot(s.normal);
+    // The rest of the first round.
+    place(t);
+    Separation s = separation(moving, b, b_form);
+    bool settled = false;
+    if (s.distance < target) {
+        // Rounding brought it a hair too close: back off to the last safe spot on this line.
+        float back = (target - s.distance) / std::max(approach, 1e-6f);
+        t = std::max(0.0f, t - back);
+        place(t);
+        s = separation(moving, b, b_form);
+        settled = true;
+    }
+    for (int i = 1; i < CAST_MAX_ITERATIONS && !settled; ++i) {
+        approach = -motion.dot(s.normal);
         if (approach <= parallel) return false;
-        if (s.distance - target <= TOLERANCE) break;
+        if (s.distance - target <= CAST_TOLERANCE) break;
         float step = (s.distance - target) / approach;
         t += step;
         if (t > 1.0f) return false;
         place(t);
         s = separation(moving, b, b_form);
         if (s.distance < target) {
-            // Rounding brought it a hair too close: back off to the last safe spot on this line.
             float back = (target - s.distance) / std::max(approach, 1e-6f);
             t = std::max(0.0f, t - back);
             place(t);
@@ -682,6 +687,42 @@ bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, 
     out.point = s.point_b;
     out.started_inside = false;
     return true;
+}
+} // namespace
+
+bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, float target, const Separation& start,
+                      CastHit& out, BoxForm b_form) {
+    // Conservative advancement. Under pure translation the distance between two convex sets is
+    // a convex function of time, so each step to the root of its tangent never overshoots.
+    const Separation& s = start;
+    if (s.distance < target) {
+        // Already close. Leaving, or moving along the surface (allowing for rounding in the
+        // direction of a slide), is free; only a real step inwards is blocked.
+        float inwards = -motion.dot(s.normal);
+        if (inwards <= 1e-3f * motion.length() + 1e-7f) return false;
+        out.fraction = 0.0f;
+        out.normal = s.normal;
+        out.point = s.point_b;
+        out.started_inside = true;
+        return true;
+    }
+    const float parallel = 1e-3f * motion.length() + 1e-7f;
+    // The first round here: the distance never shrinks once the motion stops closing in (convexity), so a
+    // body gliding along a surface it nearly touches is not stopped.
+    const float approach = -motion.dot(s.normal);
+    if (approach <= parallel) return false;
+    float t = 0.0f;
+    if (s.distance - target <= CAST_TOLERANCE) {
+        out.fraction = t;
+        out.normal = s.normal;
+        out.point = s.point_b;
+        out.started_inside = false;
+        return true;
+    }
+    float step = (s.distance - target) / approach;
+    t += step;
+    if (t > 1.0f) return false;
+    return advance_from(a, motion, b, target, t, approach, parallel, out, b_form);
 }
 
 int convex_hull(const Vector2* points, int count, Vector2* out, int out_capacity) {
