@@ -29,21 +29,6 @@ struct Digest {
     }
 };
 
-// Walks its heading and turns away whenever a slide met something (the walled level's walkers).
-class Walker : public CharacterBody2D {
-public:
-    Vector2 heading;
-    int hits = 0;
-    void _physics_process(double) override {
-        velocity = heading;
-        move_and_slide();
-        if (get_slide_collision_count() > 0) {
-            heading = -heading.rotated(0.7f);
-            ++hits;
-        }
-    }
-};
-
 // Slides one way along whatever it meets (the open world's bodies).
 class Slider : public CharacterBody2D {
 public:
@@ -73,9 +58,9 @@ TEST(BenchScenePositionsTest, WalledLevelEndsAsBefore) {
     }
     Ref<Shape2D> walker_shape = circle(6.0f);
     Ref<Shape2D> hurt_shape = circle(8.0f);
-    std::vector<Walker*> walkers;
+    std::vector<TurningWalker*> walkers;
     for (int i = 0; i < 300; ++i) {
-        auto walker = std::make_unique<Walker>();
+        auto walker = std::make_unique<TurningWalker>();
         walker->set_position({rng.randf_range(0.0f, 2400.0f), rng.randf_range(0.0f, 2400.0f)});
         walker->set_collision_layer(2);
         walker->set_collision_mask(4 | 2);
@@ -99,12 +84,12 @@ TEST(BenchScenePositionsTest, WalledLevelEndsAsBefore) {
     tree.step(2);
     PhysicsWorld2D* world = PhysicsWorld2D::get(&tree);
     for (int step = 0; step < 120; ++step) {
-        for (Walker* w : walkers) w->_physics_process(SceneTree::PHYSICS_DELTA);
+        for (TurningWalker* w : walkers) w->_physics_process(SceneTree::PHYSICS_DELTA);
         world->step(SceneTree::PHYSICS_DELTA);
     }
     Digest digest;
     int hits = 0;
-    for (Walker* w : walkers) {
+    for (TurningWalker* w : walkers) {
         digest.mix(w->get_global_position().x);
         digest.mix(w->get_global_position().y);
         hits += w->hits;

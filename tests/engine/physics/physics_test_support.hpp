@@ -29,6 +29,22 @@ inline Ref<Shape2D> box(float w, float h) { return std::make_shared<RectangleSha
 
 inline CollisionShape2D* shape_of(Node* object) { return object->find_child_of_type<CollisionShape2D>(false); }
 
+// Walks its heading and turns away (back and a little round) whenever a slide met something: the walled
+// level's walkers, as the physics benchmarks build them.
+class TurningWalker : public CharacterBody2D {
+public:
+    Vector2 heading;
+    int hits = 0;
+    void _physics_process(double) override {
+        velocity = heading;
+        move_and_slide();
+        if (get_slide_collision_count() > 0) {
+            ++hits;
+            heading = -heading.rotated(0.7f);
+        }
+    }
+};
+
 // Counts what an area reports, by node id.
 struct OverlapLog {
     std::vector<std::string> events;

@@ -19,21 +19,6 @@ using namespace physics_test;
 
 namespace {
 
-// Walks its heading and turns away (back and a little round) whenever a slide met something.
-class TurningWalker : public CharacterBody2D {
-public:
-    Vector2 heading;
-    int hits = 0;
-    void _physics_process(double) override {
-        velocity = heading;
-        move_and_slide();
-        if (get_slide_collision_count() > 0) {
-            ++hits;
-            heading = -heading.rotated(0.7f);
-        }
-    }
-};
-
 struct Crowd {
     const char* name;
     uint64_t seed;
