@@ -1,9 +1,11 @@
 #include "game_driver.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <iterator>
+#include <thread>
 
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
@@ -12,6 +14,7 @@
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/physics_world_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/ui/button.hpp"
 #include "src/game_boot.hpp"
@@ -34,7 +37,17 @@ std::string GameDriver::boot(const std::string& scene) {
 }
 
 void GameDriver::frames(int count, double delta) {
-    _tree->step(count, delta);
+    if (!_paced) {
+        _tree->step(count, delta);
+    } else {
+        for (int i = 0; i < count && !_tree->is_quit_requested(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool held = TextureLoader::is_background_held();
+            _tree->step(1, delta);
+            if (held || TextureLoader::is_background_held())
+                std::this_thread::sleep_until(start + std::chrono::duration<double>(delta));
+        }
+    }
     _frames_run += uint64_t(std::max(count, 0));
 }
 

@@ -42,6 +42,13 @@ public:
     // Runs frames until `done` holds or `max_sec` of game time passed; answers whether it held.
     bool run_until(const std::function<bool()>& done, double max_sec, double delta = FRAME_SEC);
 
+    // A window's pace, off unless turned on: while the texture loader's background is held (the black
+    // screen of a level swap or of the loading screen, behind which a worker thread makes the new level's
+    // art), each frame takes at least its `delta` of wall time, as a window's frame does at 60 Hz, so the
+    // worker has the time a player's frames give it. Outside a hold the game's frames wait on no worker,
+    // and they run as fast as they can.
+    void pace_held_frames(bool on) { _paced = on; }
+
     // Keys.
     void key_down(Key key);
     void key_up(Key key);
@@ -137,4 +144,5 @@ private:
     std::vector<Key> _held;
     Vector2 _mouse;
     uint64_t _frames_run = 0; // frames run since boot, for walks that share one time limit
+    bool _paced = false;
 };
