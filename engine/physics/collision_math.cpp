@@ -385,6 +385,137 @@ inline bool usable_coordinate(float v) {
     return (bits & 0x7FFFFFFFu) - 1u < LIMIT_BITS - 1u;
 }
 
+// The nearest point of the box to a point outside it, as disjoint_point_core<true> finds it: the point
+// against each edge, then against each corner, the first of equal squared distances kept. The closest point
+// of an edge is worked out as closest_on_segment does; where its projection falls off the edge's start, that
+// start comes out exactly (no division needed), and a corner that came out of an edge exactly has been
+// weighed already at the same distance, so it cannot win. Answers the squared distance and the point.
+template <bool first_along_y>
+[[gnu::noinline]] float box_nearest_general(Vector2 p, const Vector2* q, Vector2& pb) {
+    float best = FLT_MAX;
+    unsigned corner_seen = 0; // a bit a corner
+    for (int k = 0; k < 4; ++k) {
+        const int next = k == 3 ? 0 : k + 1;
+        const Vector2 start = q[k];
+        // The edge's other component is +0 exactly (its ends share that coordinate), so its dot product,
+        // its squared length and the point along it come out of the edge's own coordinate alone, to the
+        // same bits: a product with +0 added to a number other than zero leaves it (and a zero takes the
+        // same branch either way), +0 added to a square leaves it, and a coordinate other than zero plus
+        // +0 is itself. That coordinate of the point is the edge's, as its end's is.
+        const bool along_y = (k % 2 == 0) == first_along_y;
+        const float edge = along_y ? q[next].y - start.y : q[next].x - start.x;
+        const float num = along_y ? (p.y - start.y) * edge : (p.x - start.x) * edge;
+        Vector2 c;
+        if (!(num > 0.0f)) {
+            c = start;
+            corner_seen |= 1u << k;
+        } else {
+            const float len2 = edge * edge;
+            const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
+            if (along_y) {
+                c = Vector2(start.x, start.y + edge * t);
+                if (c.y == q[next].y) corner_seen |= 1u << next;
+            } else {
+                c = Vector2(start.x + edge * t, start.y);
+                if (c.x == q[next].x) corner_seen |= 1u << next;
+            }
+        }
+        const float dist = (p - c).length_squared();
+        if (dist < best) {
+            best = dist;
+            pb = c;
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (corner_seen & (1u << k)) continue;
+        const float dist = (p - q[k]).length_squared();
+        if (dist < best) {
+            best = dist;
+            pb = q[k];
+        }
+    }
+    return best;
+}
+
+// True when every difference of two of v, lo_box and hi_box (lo_box <= hi_box) comes out exactly: all three
+// share a sign and the largest in size is at most twice the smallest (then a - b needs no rounding), and
+// none is so small that a product of two such differences could fall below the normal range.
+inline bool differences_exact(float v, float lo_box, float hi_box) {
+    constexpr float SMALLEST = 0x1p-30f;
+    const float lo = std::min(v, lo_box), hi = std::max(v, hi_box);
+    return (lo >= SMALLEST && hi <= 2.0f * lo) || (hi <= -SMALLEST && lo >= 2.0f * hi);
+}
+
+// A positive normal float with no bits below its leading one.
+inline bool power_of_two(float e) {
+    uint32_t bits;
+    std::memcpy(&bits, &e, sizeof(bits));
+    return (bits & 0x007FFFFFu) == 0;
+}
+
+// Whether box_nearest_general's point on edge k, for a point whose coordinate along that edge lies strictly
+// between the edge's ends, comes out as that coordinate itself (`along_y`: the edge runs along y). It is
+// worked out as box_nearest_general works it out.
+inline bool inner_projection_exact(Vector2 p, const Vector2* q, int k, bool along_y) {
+    const int next = k == 3 ? 0 : k + 1;
+    const float s = along_y ? q[k].y : q[k].x, n = along_y ? q[next].y : q[next].x, v = along_y ? p.y : p.x;
+    const float edge = n - s;
+    const float num = (v - s) * edge;
+    const float len2 = edge * edge;
+    const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
+    return s + edge * t == v;
+}
+
+// box_nearest_general's answer in closed form, where it provably is that answer to the bit; false where it
+// might not be (then nothing is written). Taken when every difference of a coordinate of the point and the
+// box's on the same axis is exact (differences_exact): then each edge's closest point is the clamp of the
+// point to that edge, exactly. An edge's end comes out exactly (its start where the projection is not past
+// it, else start + edge, which is the end itself as the edge's length is exact). A projection strictly
+// inside the edge comes out as the point's own coordinate when the edge's length is a power of two (every
+// product and quotient is then a change of exponent and start + (v - start) is v), or where
+// inner_projection_exact finds it does. Each squared distance is then worked out from the same exact
+// differences in the same operations. No corner left for the corner pass can win there: its squared
+// distance is no less than that of the clamp onto the edge through it along the other axis (rounding keeps
+// the order), and it wins only when strictly less. So the answer is the first least of the four edges'.
+template <bool first_along_y>
+[[gnu::always_inline]] inline bool box_nearest_exact(Vector2 p, const Vector2* q, float min_x, float max_x, float min_y,
+                                                     float max_y, float& best, Vector2& pb) {
+    if (!differences_exact(p.x, min_x, max_x) || !differences_exact(p.y, min_y, max_y)) return false;
+    // The edges running along y (at a fixed x) and along x.
+    constexpr int V0 = first_along_y ? 0 : 1, V1 = V0 + 2, H0 = first_along_y ? 1 : 0, H1 = H0 + 2;
+    if (p.y > min_y && p.y < max_y && !power_of_two(max_y - min_y) &&
+        !(inner_projection_exact(p, q, V0, true) && inner_projection_exact(p, q, V1, true)))
+        return false;
+    if (p.x > min_x && p.x < max_x && !power_of_two(max_x - min_x) &&
+        !(inner_projection_exact(p, q, H0, false) && inner_projection_exact(p, q, H1, false)))
+        return false;
+    const float cx = std::min(std::max(p.x, min_x), max_x);
+    const float cy = std::min(std::max(p.y, min_y), max_y);
+    const float dy_along = p.y - cy, dx_along = p.x - cx;
+    const float sy = dy_along * dy_along, sx = dx_along * dx_along;
+    float dist[4];
+    Vector2 point[4];
+    for (int k : {V0, V1}) {
+        const float dx = p.x - q[k].x;
+        dist[k] = dx * dx + sy;
+        point[k] = Vector2(q[k].x, cy);
+    }
+    for (int k : {H0, H1}) {
+        const float dy = p.y - q[k].y;
+        dist[k] = sx + dy * dy;
+        point[k] = Vector2(cx, q[k].y);
+    }
+    best = dist[0];
+    pb = point[0];
+    for (int k = 1; k < 4; ++k) {
+        if (dist[k] < best) {
+            best = dist[k];
+            pb = point[k];
+        }
+    }
+    return true;
+}
+
 // `first_along_y`: the box's first edge (points 0 to 1) runs along y, else along x; the edges alternate.
 template <bool first_along_y>
 [[gnu::always_inline]] inline Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
@@ -394,7 +525,18 @@ template <bool first_along_y>
     const float min_x = std::min(q[0].x, q[2].x), max_x = std::max(q[0].x, q[2].x);
     const float min_y = std::min(q[0].y, q[2].y), max_y = std::max(q[0].y, q[2].y);
     Separation out;
-    // The axis tests, edge by edge as axes_point_polygon<true> runs them.
+    // Apart exactly when the point is outside the closed box: each edge's axis test compares one coordinate
+    // of the point (signed) with the box's two along that axis (signed the same way), and the edges test
+    // each axis both ways round.
+    if (p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y) {
+        float best;
+        Vector2 pb;
+        if (!box_nearest_exact<first_along_y>(p, q, min_x, max_x, min_y, max_y, best, pb))
+            best = box_nearest_general<first_along_y>(p, q, pb);
+        finish_apart(a, b, std::sqrt(best), p, pb, out);
+        return out;
+    }
+    // Overlapping: the axis tests, edge by edge as axes_point_polygon<true> runs them (none finds a gap).
     float depth = FLT_MAX;
     Vector2 best_axis{0.0f, -1.0f};
     for (int i = 0; i < 4; ++i) {
@@ -412,58 +554,6 @@ template <bool first_along_y>
             d = axis.x > 0.0f ? p.x : -p.x;
             lo = axis.x > 0.0f ? min_x : -max_x;
             hi = axis.x > 0.0f ? max_x : -min_x;
-        }
-        if (d > hi || lo > d) {
-            // Apart. The nearest pair as disjoint_point_core<true> finds it: the point against each edge,
-            // then against each corner, the first of equal distances kept. The closest point of an edge is
-            // worked out as closest_on_segment does; where its projection falls off the edge's start, that
-            // start comes out exactly (no division needed), and a corner that came out of an edge exactly has
-            // been weighed already at the same distance, so it cannot win.
-            float best = FLT_MAX;
-            Vector2 pb;
-            unsigned corner_seen = 0; // a bit a corner
-            for (int k = 0; k < 4; ++k) {
-                const int next = k == 3 ? 0 : k + 1;
-                const Vector2 start = q[k];
-                // The edge's other component is +0 exactly (its ends share that coordinate), so its dot product,
-                // its squared length and the point along it come out of the edge's own coordinate alone, to the
-                // same bits: a product with +0 added to a number other than zero leaves it (and a zero takes the
-                // same branch either way), +0 added to a square leaves it, and a coordinate other than zero plus
-                // +0 is itself. That coordinate of the point is the edge's, as its end's is.
-                const bool along_y = (k % 2 == 0) == first_along_y;
-                const float edge = along_y ? q[next].y - start.y : q[next].x - start.x;
-                const float num = along_y ? (p.y - start.y) * edge : (p.x - start.x) * edge;
-                Vector2 c;
-                if (!(num > 0.0f)) {
-                    c = start;
-                    corner_seen |= 1u << k;
-                } else {
-                    const float len2 = edge * edge;
-                    const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
-                    if (along_y) {
-                        c = Vector2(start.x, start.y + edge * t);
-                        if (c.y == q[next].y) corner_seen |= 1u << next;
-                    } else {
-                        c = Vector2(start.x + edge * t, start.y);
-                        if (c.x == q[next].x) corner_seen |= 1u << next;
-                    }
-                }
-                const float dist = (p - c).length_squared();
-                if (dist < best) {
-                    best = dist;
-                    pb = c;
-                }
-            }
-            for (int k = 0; k < 4; ++k) {
-                if (corner_seen & (1u << k)) continue;
-                const float dist = (p - q[k]).length_squared();
-                if (dist < best) {
-                    best = dist;
-                    pb = q[k];
-                }
-            }
-            finish_apart(a, b, std::sqrt(best), p, pb, out);
-            return out;
         }
         const float plus = hi - d;
         const float minus = d - lo;
