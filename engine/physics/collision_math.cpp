@@ -440,10 +440,12 @@ template <bool first_along_y>
 // True when every difference of two of v, lo_box and hi_box (lo_box <= hi_box) comes out exactly: all three
 // share a sign and the largest in size is at most twice the smallest (then a - b needs no rounding), and
 // none is so small that a product of two such differences could fall below the normal range.
+// Below 1e15 in size too, so that the point's coordinate is one the short way takes (usable_coordinate:
+// other than zero, finite, and below that size) once this holds.
 inline bool differences_exact(float v, float lo_box, float hi_box) {
-    constexpr float SMALLEST = 0x1p-30f;
+    constexpr float SMALLEST = 0x1p-30f, LARGEST = 1e15f;
     const float lo = std::min(v, lo_box), hi = std::max(v, hi_box);
-    return (lo >= SMALLEST && hi <= 2.0f * lo) || (hi <= -SMALLEST && lo >= 2.0f * hi);
+    return (lo >= SMALLEST && hi <= 2.0f * lo && hi < LARGEST) || (hi <= -SMALLEST && lo >= 2.0f * hi && lo > -LARGEST);
 }
 
 // A positive normal float with no bits below its leading one.
@@ -494,25 +496,44 @@ template <bool first_along_y>
     const float dy_along = p.y - cy, dx_along = p.x - cx;
     const float sy = dy_along * dy_along, sx = dx_along * dx_along;
     float dist[4];
-    Vector2 point[4];
     for (int k : {V0, V1}) {
         const float dx = p.x - q[k].x;
         dist[k] = dx * dx + sy;
-        point[k] = Vector2(q[k].x, cy);
     }
     for (int k : {H0, H1}) {
         const float dy = p.y - q[k].y;
         dist[k] = sx + dy * dy;
-        point[k] = Vector2(cx, q[k].y);
     }
+    int nearest = 0;
     best = dist[0];
-    pb = point[0];
     for (int k = 1; k < 4; ++k) {
         if (dist[k] < best) {
             best = dist[k];
-            pb = point[k];
+            nearest = k;
         }
     }
+    // Edges V0 and V1 are the even ones when the first runs along y, else the odd ones.
+    if ((nearest % 2 == 0) == first_along_y)
+        pb = Vector2(q[nearest].x, cy);
+    else
+        pb = Vector2(cx, q[nearest].y);
+    return true;
+}
+
+// The common case first: a point apart from the box where box_nearest_exact holds. That needs nothing of
+// the point's coordinates beyond what differences_exact asks (it makes them usable ones), so the point's
+// own checks are left to the other cases. False, with nothing written, where it does not hold.
+template <bool first_along_y>
+[[gnu::always_inline]] inline bool point_box_apart_exact(const ConvexCore& a, const ConvexCore& b, Separation& out) {
+    const Vector2 p = a.points[0];
+    const Vector2* q = b.points;
+    const float min_x = std::min(q[0].x, q[2].x), max_x = std::max(q[0].x, q[2].x);
+    const float min_y = std::min(q[0].y, q[2].y), max_y = std::max(q[0].y, q[2].y);
+    if (!(p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y)) return false;
+    float best;
+    Vector2 pb;
+    if (!box_nearest_exact<first_along_y>(p, q, min_x, max_x, min_y, max_y, best, pb)) return false;
+    finish_apart(a, b, std::sqrt(best), p, pb, out);
     return true;
 }
 
@@ -529,10 +550,8 @@ template <bool first_along_y>
     // of the point (signed) with the box's two along that axis (signed the same way), and the edges test
     // each axis both ways round.
     if (p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y) {
-        float best;
         Vector2 pb;
-        if (!box_nearest_exact<first_along_y>(p, q, min_x, max_x, min_y, max_y, best, pb))
-            best = box_nearest_general<first_along_y>(p, q, pb);
+        const float best = box_nearest_general<first_along_y>(p, q, pb);
         finish_apart(a, b, std::sqrt(best), p, pb, out);
         return out;
     }
@@ -637,12 +656,23 @@ namespace {
 
 Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form) {
     // Most pairs are a circle against a circle or a box: those take short ways to the same answer.
+    Separation out;
     if (a.count == 1 && b.count == 4) {
-        const int form = point_box_form(a.points[0], b_form == UNKNOWN_FORM ? box_part_of_form(b) : int(b_form));
-        if (form == 1) return point_box_separation<true>(a, b);
-        if (form == 2) return point_box_separation<false>(a, b);
+        const int box = b_form == UNKNOWN_FORM ? box_part_of_form(b) : int(b_form);
+        if (box == 1 && point_box_apart_exact<true>(a, b, out)) return out;
+        if (box == 2 && point_box_apart_exact<false>(a, b, out)) return out;
+        const int form = point_box_form(a.points[0], box);
+        if (form == 1) {
+            out = point_box_separation<true>(a, b);
+            return out;
+        }
+        if (form == 2) {
+            out = point_box_separation<false>(a, b);
+            return out;
+        }
     }
-    return separation_other(a, b);
+    out = separation_other(a, b);
+    return out;
 }
 
 Separation separation_general(const ConvexCore& a, const ConvexCore& b) {
