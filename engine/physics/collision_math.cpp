@@ -475,21 +475,21 @@ inline bool inner_projection_exact(Vector2 p, const Vector2* q, int k, bool alon
 // it, else start + edge, which is the end itself as the edge's length is exact). A projection strictly
 // inside the edge comes out as the point's own coordinate when the edge's length is a power of two (every
 // product and quotient is then a change of exponent and start + (v - start) is v), or where
-// inner_projection_exact finds it does. Each squared distance is then worked out from the same exact
-// differences in the same operations. No corner left for the corner pass can win there: its squared
-// distance is no less than that of the clamp onto the edge through it along the other axis (rounding keeps
-// the order), and it wins only when strictly less. So the answer is the first least of the four edges'.
-template <bool first_along_y>
+// inner_projection_exact finds it does (`any_length`; else such a side must be a power of two). Each squared distance
+// is then worked out from the same exact differences in the same operations. No corner left for the corner pass can win
+// there: its squared distance is no less than that of the clamp onto the edge through it along the other axis (rounding
+// keeps the order), and it wins only when strictly less. So the answer is the first least of the four edges'.
+template <bool first_along_y, bool any_length>
 [[gnu::always_inline]] inline bool box_nearest_exact(Vector2 p, const Vector2* q, float min_x, float max_x, float min_y,
                                                      float max_y, float& best, Vector2& pb) {
     if (!differences_exact(p.x, min_x, max_x) || !differences_exact(p.y, min_y, max_y)) return false;
     // The edges running along y (at a fixed x) and along x.
     constexpr int V0 = first_along_y ? 0 : 1, V1 = V0 + 2, H0 = first_along_y ? 1 : 0, H1 = H0 + 2;
     if (p.y > min_y && p.y < max_y && !power_of_two(max_y - min_y) &&
-        !(inner_projection_exact(p, q, V0, true) && inner_projection_exact(p, q, V1, true)))
+        !(any_length && inner_projection_exact(p, q, V0, true) && inner_projection_exact(p, q, V1, true)))
         return false;
     if (p.x > min_x && p.x < max_x && !power_of_two(max_x - min_x) &&
-        !(inner_projection_exact(p, q, H0, false) && inner_projection_exact(p, q, H1, false)))
+        !(any_length && inner_projection_exact(p, q, H0, false) && inner_projection_exact(p, q, H1, false)))
         return false;
     const float cx = std::min(std::max(p.x, min_x), max_x);
     const float cy = std::min(std::max(p.y, min_y), max_y);
@@ -520,21 +520,26 @@ template <bool first_along_y>
     return true;
 }
 
-// The common case first: a point apart from the box where box_nearest_exact holds. That needs nothing of
-// the point's coordinates beyond what differences_exact asks (it makes them usable ones), so the point's
-// own checks are left to the other cases. False, with nothing written, where it does not hold.
+// The common case first: a point apart from the box where box_nearest_exact holds for sides whose length
+// is a power of two (as a level's walls are) or that the point is not beside. That needs nothing of the
+// point's coordinates beyond what differences_exact asks (it makes them usable ones), so the point's own
+// checks are left to the other cases, out of line. False, with nothing written, where it does not hold.
 template <bool first_along_y>
-[[gnu::always_inline]] inline bool point_box_apart_exact(const ConvexCore& a, const ConvexCore& b, Separation& out) {
+[[gnu::always_inline]] inline bool point_box_apart_exact(const ConvexCore& a, const ConvexCore& b, float& best,
+                                                         Vector2& pb) {
     const Vector2 p = a.points[0];
     const Vector2* q = b.points;
     const float min_x = std::min(q[0].x, q[2].x), max_x = std::max(q[0].x, q[2].x);
     const float min_y = std::min(q[0].y, q[2].y), max_y = std::max(q[0].y, q[2].y);
     if (!(p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y)) return false;
-    float best;
-    Vector2 pb;
-    if (!box_nearest_exact<first_along_y>(p, q, min_x, max_x, min_y, max_y, best, pb)) return false;
-    finish_apart(a, b, std::sqrt(best), p, pb, out);
-    return true;
+    return box_nearest_exact<first_along_y, false>(p, q, min_x, max_x, min_y, max_y, best, pb);
+}
+
+[[gnu::always_inline]] inline Separation apart_answer(const ConvexCore& a, const ConvexCore& b, float best,
+                                                      Vector2 pb) {
+    Separation out;
+    finish_apart(a, b, std::sqrt(best), a.points[0], pb, out);
+    return out;
 }
 
 // `first_along_y`: the box's first edge (points 0 to 1) runs along y, else along x; the edges alternate.
@@ -551,7 +556,9 @@ template <bool first_along_y>
     // each axis both ways round.
     if (p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y) {
         Vector2 pb;
-        const float best = box_nearest_general<first_along_y>(p, q, pb);
+        float best;
+        if (!box_nearest_exact<first_along_y, true>(p, q, min_x, max_x, min_y, max_y, best, pb))
+            best = box_nearest_general<first_along_y>(p, q, pb);
         finish_apart(a, b, std::sqrt(best), p, pb, out);
         return out;
     }
@@ -654,25 +661,30 @@ namespace {
 }
 } // namespace
 
+namespace {
+// A point against an upright box (`box`: its form, 1 or 2) where the common case does not hold: the short
+// ways where the point's coordinates allow them, else the general one. Out of line, so that the common
+// case keeps no registers for these.
+[[gnu::noinline]] Separation separation_point_box(const ConvexCore& a, const ConvexCore& b, int box) {
+    const int form = point_box_form(a.points[0], box);
+    if (form == 1) return point_box_separation<true>(a, b);
+    if (form == 2) return point_box_separation<false>(a, b);
+    return separation_other(a, b);
+}
+} // namespace
+
 Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form) {
     // Most pairs are a circle against a circle or a box: those take short ways to the same answer.
-    Separation out;
     if (a.count == 1 && b.count == 4) {
         const int box = b_form == UNKNOWN_FORM ? box_part_of_form(b) : int(b_form);
-        if (box == 1 && point_box_apart_exact<true>(a, b, out)) return out;
-        if (box == 2 && point_box_apart_exact<false>(a, b, out)) return out;
-        const int form = point_box_form(a.points[0], box);
-        if (form == 1) {
-            out = point_box_separation<true>(a, b);
-            return out;
-        }
-        if (form == 2) {
-            out = point_box_separation<false>(a, b);
-            return out;
-        }
+        if (box == 0) return separation_other(a, b);
+        float best;
+        Vector2 pb;
+        if (box == 1 ? point_box_apart_exact<true>(a, b, best, pb) : point_box_apart_exact<false>(a, b, best, pb))
+            return apart_answer(a, b, best, pb);
+        return separation_point_box(a, b, box);
     }
-    out = separation_other(a, b);
-    return out;
+    return separation_other(a, b);
 }
 
 Separation separation_general(const ConvexCore& a, const ConvexCore& b) {
