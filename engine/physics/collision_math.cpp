@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 Vector2 ConvexCore::centre() const {
     Vector2 sum;
     for (int i = 0; i < count; ++i) sum += points[i];
@@ -529,10 +533,76 @@ template <bool first_along_y>
                                                          Vector2& pb) {
     const Vector2 p = a.points[0];
     const Vector2* q = b.points;
+#if defined(__SSE2__)
+    // The same tests and the same squared distances, both axes (and all four edges) at once. Every lane is
+    // the scalar operation on the same values: IEEE arithmetic answers each the same bits, and where min
+    // and max (which pick differently between equal values) meet equal values those are the same number,
+    // none of them a zero (the box's coordinates are not, by its form, nor the point's once they pass).
+    const __m128 q01 = _mm_loadu_ps(&q[0].x); // q0.x q0.y q1.x q1.y
+    const __m128 q23 = _mm_loadu_ps(&q[2].x); // q2.x q2.y q3.x q3.y
+    const __m128 lo = _mm_min_ps(q01, q23);   // min_x min_y (twice: points 1 and 3 are opposite corners too)
+    const __m128 hi = _mm_max_ps(q01, q23);   // max_x max_y (twice)
+    const __m128 pp = _mm_setr_ps(p.x, p.y, p.x, p.y);
+    // Apart: a coordinate below the box's least or above its greatest (lanes 0 and 1 of each test).
+    const int apart = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(pp, lo), _mm_cmpgt_ps(pp, hi))) & 3;
+    if (!apart) return false;
+    // differences_exact on both axes: the least and greatest of the point's and the box's coordinates.
+    alignas(16) static constexpr float SMALLEST[4] = {0x1p-30f, 0x1p-30f, 0x1p-30f, 0x1p-30f};
+    alignas(16) static constexpr float LARGEST[4] = {1e15f, 1e15f, 1e15f, 1e15f};
+    alignas(16) static constexpr uint32_t FRACTION[4] = {0x007FFFFFu, 0x007FFFFFu, 0x007FFFFFu, 0x007FFFFFu};
+    const __m128 smallest = _mm_load_ps(SMALLEST), largest = _mm_load_ps(LARGEST);
+    const __m128 least = _mm_min_ps(pp, lo), greatest = _mm_max_ps(pp, hi);
+    __m128 exact =
+        _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(least, smallest), _mm_cmple_ps(greatest, _mm_add_ps(least, least))),
+                   _mm_cmplt_ps(greatest, largest));
+    // A point strictly between the box's two coordinates on an axis lies beside the edges along that axis,
+    // whose length must then be a power of two.
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(pp, lo), _mm_cmplt_ps(pp, hi));
+    const __m128i fraction =
+        _mm_and_si128(_mm_castps_si128(_mm_sub_ps(hi, lo)), _mm_load_si128(reinterpret_cast<const __m128i*>(FRACTION)));
+    const __m128 uneven = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(fraction, _mm_setzero_si128())), inside);
+    if ((_mm_movemask_ps(_mm_andnot_ps(uneven, exact)) & 3) != 3) {
+        // An axis below zero (rarer): all three coordinates negative instead.
+        const __m128 zero = _mm_setzero_ps();
+        exact = _mm_or_ps(exact, _mm_and_ps(_mm_and_ps(_mm_cmple_ps(greatest, _mm_sub_ps(zero, smallest)),
+                                                       _mm_cmpge_ps(least, _mm_add_ps(greatest, greatest))),
+                                            _mm_cmpgt_ps(least, _mm_sub_ps(zero, largest))));
+        if ((_mm_movemask_ps(_mm_andnot_ps(uneven, exact)) & 3) != 3) return false;
+    }
+    // The clamp (cx, cy), the point's squared distances from it along each axis (sx, sy).
+    const __m128 clamp = _mm_min_ps(_mm_max_ps(pp, lo), hi);
+    const __m128 along = _mm_sub_ps(pp, clamp);
+    const __m128 squares = _mm_mul_ps(along, along); // sx sy sx sy
+    // Each edge's squared distance in the edges' order: an edge along y (at its x) adds sy, one along x sx.
+    __m128 dist;
+    if constexpr (first_along_y) {
+        const __m128 at = _mm_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 0, 3, 0)); // q0.x q1.y q2.x q3.y
+        const __m128 d = _mm_sub_ps(pp, at);
+        dist = _mm_add_ps(_mm_mul_ps(d, d), _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(0, 1, 0, 1)));
+    } else {
+        const __m128 at = _mm_shuffle_ps(q01, q23, _MM_SHUFFLE(2, 1, 2, 1)); // q0.y q1.x q2.y q3.x
+        const __m128 pq = _mm_shuffle_ps(pp, pp, _MM_SHUFFLE(0, 1, 0, 1));   // p.y p.x p.y p.x
+        const __m128 d = _mm_sub_ps(pq, at);
+        dist = _mm_add_ps(_mm_mul_ps(d, d), squares);
+    }
+    // The first of the least: the lowest edge whose distance equals the least of the four.
+    __m128 least_dist = _mm_min_ps(dist, _mm_shuffle_ps(dist, dist, _MM_SHUFFLE(1, 0, 3, 2)));
+    least_dist = _mm_min_ps(least_dist, _mm_shuffle_ps(least_dist, least_dist, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int nearest = __builtin_ctz(unsigned(_mm_movemask_ps(_mm_cmpeq_ps(dist, least_dist))));
+    best = _mm_cvtss_f32(least_dist);
+    alignas(16) float c[4];
+    _mm_store_ps(c, clamp);
+    if ((nearest % 2 == 0) == first_along_y)
+        pb = Vector2(q[nearest].x, c[1]);
+    else
+        pb = Vector2(c[0], q[nearest].y);
+    return true;
+#else
     const float min_x = std::min(q[0].x, q[2].x), max_x = std::max(q[0].x, q[2].x);
     const float min_y = std::min(q[0].y, q[2].y), max_y = std::max(q[0].y, q[2].y);
     if (!(p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y)) return false;
     return box_nearest_exact<first_along_y, false>(p, q, min_x, max_x, min_y, max_y, best, pb);
+#endif
 }
 
 [[gnu::always_inline]] inline Separation apart_answer(const ConvexCore& a, const ConvexCore& b, float best,
@@ -673,7 +743,14 @@ namespace {
 }
 } // namespace
 
-Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form) {
+// Kept whole (GCC would split its first test into a wrapper of its own, which every caller elsewhere pays a
+// call for).
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUELMOR_KEPT_WHOLE [[gnu::optimize("no-partial-inlining")]]
+#else
+#define QUELMOR_KEPT_WHOLE
+#endif
+QUELMOR_KEPT_WHOLE Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form) {
     // Most pairs are a circle against a circle or a box: those take short ways to the same answer.
     if (a.count == 1 && b.count == 4) {
         const int box = b_form == UNKNOWN_FORM ? box_part_of_form(b) : int(b_form);
