@@ -908,17 +908,20 @@ bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, 
         // Already close. Leaving, or moving along the surface (allowing for rounding in the
         // direction of a slide), is free; only a real step inwards is blocked.
         float inwards = -motion.dot(s.normal);
-        if (inwards <= 1e-3f * motion.length() + 1e-7f) return false;
+        if (inwards <= 0.0f || inwards <= 1e-3f * motion.length() + 1e-7f) return false;
         out.fraction = 0.0f;
         out.normal = s.normal;
         out.point = s.point_b;
         out.started_inside = true;
         return true;
     }
-    const float parallel = 1e-3f * motion.length() + 1e-7f;
     // The first round here: the distance never shrinks once the motion stops closing in (convexity), so a
-    // body gliding along a surface it nearly touches is not stopped.
+    // body gliding along a surface it nearly touches is not stopped. A motion that does not close in at all
+    // is let go before its length is taken: the allowance below is above zero for any length (or infinite,
+    // letting it go too), and a motion of no number fails both tests alike.
     const float approach = -motion.dot(s.normal);
+    if (approach <= 0.0f) return false;
+    const float parallel = 1e-3f * motion.length() + 1e-7f;
     if (approach <= parallel) return false;
     float t = 0.0f;
     if (s.distance - target <= CAST_TOLERANCE) {
