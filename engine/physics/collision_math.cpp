@@ -590,12 +590,16 @@ template <bool first_along_y>
     least_dist = _mm_min_ps(least_dist, _mm_shuffle_ps(least_dist, least_dist, _MM_SHUFFLE(2, 3, 0, 1)));
     const int nearest = __builtin_ctz(unsigned(_mm_movemask_ps(_mm_cmpeq_ps(dist, least_dist))));
     best = _mm_cvtss_f32(least_dist);
-    alignas(16) float c[4];
-    _mm_store_ps(c, clamp);
-    if ((nearest % 2 == 0) == first_along_y)
-        pb = Vector2(q[nearest].x, c[1]);
-    else
-        pb = Vector2(c[0], q[nearest].y);
+    // Its point without a branch (which edge is nearest is anyone's guess): an edge along y gives its x and
+    // the clamp's y, one along x the clamp's x and its y. The edge's coordinate is reached as the clamp's plus
+    // their difference, which is exact (both lie among the box's coordinates), as the sum then is; the other
+    // coordinate is the clamp's plus +0, itself (no coordinate here is a zero).
+    alignas(16) static constexpr uint32_t TAKE_EDGE[2][4] = {{~0u, 0u, 0u, 0u}, {0u, ~0u, 0u, 0u}};
+    const int along_x = (nearest & 1) ^ (first_along_y ? 0 : 1);
+    const __m128 take = _mm_load_ps(reinterpret_cast<const float*>(TAKE_EDGE[along_x]));
+    const __m128 edge = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&q[nearest])));
+    const __m128 point = _mm_add_ps(clamp, _mm_and_ps(take, _mm_sub_ps(edge, clamp)));
+    pb = Vector2(_mm_cvtss_f32(point), _mm_cvtss_f32(_mm_shuffle_ps(point, point, _MM_SHUFFLE(1, 1, 1, 1))));
     return true;
 #else
     const float min_x = std::min(q[0].x, q[2].x), max_x = std::max(q[0].x, q[2].x);
