@@ -765,6 +765,19 @@ QUELMOR_KEPT_WHOLE Separation separation(const ConvexCore& a, const ConvexCore& 
             return apart_answer(a, b, best, pb);
         return separation_point_box(a, b, box);
     }
+    if (a.count == 1 && b.count == 1) {
+        // Two circles: disjoint_point_core<true> weighs b's one edge, whose closest point to p is b's point
+        // itself (a segment of no length answers its start) where that point is a number, then the same
+        // point again (no nearer). Taken where the squared distance is below FLT_MAX, which it then starts
+        // from; elsewhere (a point not a number, or too far for a float) the general way answers.
+        const Vector2 p = a.points[0], q = b.points[0];
+        const float d2 = (p - q).length_squared();
+        if (d2 < FLT_MAX) {
+            Separation out;
+            finish_apart(a, b, std::sqrt(d2), p, q, out);
+            return out;
+        }
+    }
     return separation_other(a, b);
 }
 

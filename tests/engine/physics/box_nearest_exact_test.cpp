@@ -178,4 +178,40 @@ TEST(BoxNearestExactTest, EveryEdgeCoordinatePairingAgreesWithTheGeneralWay) {
     EXPECT_GT(tally.apart, tally.cases / 2);
 }
 
+// Two circles take a short way too (the nearest points are the centres): the same bits as the general way,
+// down to centres that coincide, are one float apart, lie on zeros of either sign, or so far apart that the
+// squared distance is no float (left to the general way).
+TEST(BoxNearestExactTest, TwoCirclesAgreeWithTheGeneralWay) {
+    RandomNumberGenerator rng;
+    rng.set_seed(81);
+    const float values[] = {0.0f, -0.0f, 1e-40f, 3.5f, -3.5f, 1234.567f, 2e19f, -2e19f, 3e38f, INFINITY, NAN};
+    long mismatches = 0;
+    auto check_pair = [&](Vector2 p, Vector2 q, float ra, float rb) {
+        const ConvexCore a = point_core(p, ra), b = point_core(q, rb);
+        const Separation fast = Collision2D::separation(a, b), general = Collision2D::separation_general(a, b);
+        const bool both_nan = std::isnan(fast.distance) && std::isnan(general.distance);
+        if (same_separation(fast, general) || both_nan) return;
+        if (++mismatches <= 5)
+            ADD_FAILURE() << std::hexfloat << "(" << p.x << ", " << p.y << ") and (" << q.x << ", " << q.y
+                          << "): distance " << fast.distance << " vs " << general.distance;
+    };
+    for (float px : values)
+        for (float py : values)
+            for (float qx : values)
+                for (float qy : values) check_pair({px, py}, {qx, qy}, 6.0f, 8.0f);
+    for (int i = 0; i < 200000; ++i) {
+        const float spread = i % 3 == 0 ? 10.0f : i % 3 == 1 ? 3000.0f : 1e7f;
+        const Vector2 p(float(rng.randf_range(-spread, spread)), float(rng.randf_range(-spread, spread)));
+        Vector2 q;
+        switch (i % 4) {
+        case 0: q = p; break;
+        case 1: q = {step_off(p.x, int(rng.randi() % 5) - 2), step_off(p.y, int(rng.randi() % 5) - 2)}; break;
+        case 2: q = p + Vector2(float(rng.randf_range(-1e-3, 1e-3)), float(rng.randf_range(-1e-3, 1e-3))); break;
+        default: q = {float(rng.randf_range(-spread, spread)), float(rng.randf_range(-spread, spread))}; break;
+        }
+        check_pair(p, q, i % 5 == 0 ? 0.0f : 6.0f, i % 7 == 0 ? 0.0f : 8.0f);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 } // namespace
