@@ -551,7 +551,9 @@ template <bool first_along_y>
     alignas(16) static constexpr float LARGEST[4] = {1e15f, 1e15f, 1e15f, 1e15f};
     alignas(16) static constexpr uint32_t FRACTION[4] = {0x007FFFFFu, 0x007FFFFFu, 0x007FFFFFu, 0x007FFFFFu};
     const __m128 smallest = _mm_load_ps(SMALLEST), largest = _mm_load_ps(LARGEST);
-    const __m128 least = _mm_min_ps(pp, lo), greatest = _mm_max_ps(pp, hi);
+    // Operands in std::min's and std::max's order, so that a coordinate of no number comes out as itself
+    // and fails every test below (minps and maxps answer their second operand where the two are unordered).
+    const __m128 least = _mm_min_ps(lo, pp), greatest = _mm_max_ps(hi, pp);
     __m128 exact =
         _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(least, smallest), _mm_cmple_ps(greatest, _mm_add_ps(least, least))),
                    _mm_cmplt_ps(greatest, largest));

@@ -62,6 +62,8 @@ void check(const ConvexCore& a, const ConvexCore& b, Tally& tally) {
     const Separation kept = Collision2D::separation(a, b, Collision2D::box_form(b));
     if (general.distance + a.radius + b.radius > 0.0f) ++tally.apart;
     if (same_separation(fresh, general) && same_separation(kept, general)) return;
+    // A point that is not a number has no separation: any answer of no number is the same answer.
+    if (std::isnan(general.distance) && std::isnan(fresh.distance) && std::isnan(kept.distance)) return;
     if (++tally.mismatches > 5) return;
     const Vector2 p = a.points[0];
     ADD_FAILURE() << std::hexfloat << "point (" << p.x << ", " << p.y << ") box (" << b.points[0].x << ", "
@@ -133,7 +135,7 @@ TEST(BoxNearestExactTest, ManyMillionPointsApartAndOverlappingAgreeWithTheGenera
 
 // Every pairing of a set of coordinates that decide: for a few boxes, each coordinate of the point on a box
 // coordinate, a float or two off, a hair off, a side's length out, far out, at its middle, at zero of either
-// sign; with all four orders of the box's points.
+// sign, infinite or no number; with all four orders of the box's points.
 TEST(BoxNearestExactTest, EveryEdgeCoordinatePairingAgreesWithTheGeneralWay) {
     struct Box {
         float x0, y0, x1, y1;
@@ -164,6 +166,9 @@ TEST(BoxNearestExactTest, EveryEdgeCoordinatePairingAgreesWithTheGeneralWay) {
             out->push_back((lo + hi) * 0.5f);
             out->push_back(0.0f);
             out->push_back(-0.0f);
+            out->push_back(INFINITY);
+            out->push_back(-INFINITY);
+            out->push_back(NAN);
         }
         for (int order = 0; order < 4; ++order) {
             const ConvexCore b = box_core(bx.x0, bx.y0, bx.x1, bx.y1, order, 0.0f);
