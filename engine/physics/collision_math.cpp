@@ -479,10 +479,11 @@ inline bool inner_projection_exact(Vector2 p, const Vector2* q, int k, bool alon
 // it, else start + edge, which is the end itself as the edge's length is exact). A projection strictly
 // inside the edge comes out as the point's own coordinate when the edge's length is a power of two (every
 // product and quotient is then a change of exponent and start + (v - start) is v), or where
-// inner_projection_exact finds it does (`any_length`; else such a side must be a power of two). Each squared distance
-// is then worked out from the same exact differences in the same operations. No corner left for the corner pass can win
-// there: its squared distance is no less than that of the clamp onto the edge through it along the other axis (rounding
-// keeps the order), and it wins only when strictly less. So the answer is the first least of the four edges'.
+// inner_projection_exact finds it does (`any_length`; else such a side must be a power of two). Each
+// squared distance is then worked out from the same exact differences in the same operations. No corner
+// left for the corner pass can win there: its squared distance is no less than that of the clamp onto the
+// edge through it along the other axis (rounding keeps the order), and it wins only when strictly less. So
+// the answer is the first least of the four edges'.
 template <bool first_along_y, bool any_length>
 [[gnu::always_inline]] inline bool box_nearest_exact(Vector2 p, const Vector2* q, float min_x, float max_x, float min_y,
                                                      float max_y, float& best, Vector2& pb) {
