@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 Vector2 ConvexCore::centre() const {
     Vector2 sum;
     for (int i = 0; i < count; ++i) sum += points[i];
@@ -385,6 +389,236 @@ inline bool usable_coordinate(float v) {
     return (bits & 0x7FFFFFFFu) - 1u < LIMIT_BITS - 1u;
 }
 
+// The nearest point of the box to a point outside it, as disjoint_point_core<true> finds it: the point
+// against each edge, then against each corner, the first of equal squared distances kept. The closest point
+// of an edge is worked out as closest_on_segment does; where its projection falls off the edge's start, that
+// start comes out exactly (no division needed), and a corner that came out of an edge exactly has been
+// weighed already at the same distance, so it cannot win. Answers the squared distance and the point.
+template <bool first_along_y>
+[[gnu::noinline]] float box_nearest_general(Vector2 p, const Vector2* q, Vector2& pb) {
+    float best = FLT_MAX;
+    unsigned corner_seen = 0; // a bit a corner
+    for (int k = 0; k < 4; ++k) {
+        const int next = k == 3 ? 0 : k + 1;
+        const Vector2 start = q[k];
+        // The edge's other component is +0 exactly (its ends share that coordinate), so its dot product,
+        // its squared length and the point along it come out of the edge's own coordinate alone, to the
+        // same bits: a product with +0 added to a number other than zero leaves it (and a zero takes the
+        // same branch either way), +0 added to a square leaves it, and a coordinate other than zero plus
+        // +0 is itself. That coordinate of the point is the edge's, as its end's is.
+        const bool along_y = (k % 2 == 0) == first_along_y;
+        const float edge = along_y ? q[next].y - start.y : q[next].x - start.x;
+        const float num = along_y ? (p.y - start.y) * edge : (p.x - start.x) * edge;
+        Vector2 c;
+        if (!(num > 0.0f)) {
+            c = start;
+            corner_seen |= 1u << k;
+        } else {
+            const float len2 = edge * edge;
+            const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
+            if (along_y) {
+                c = Vector2(start.x, start.y + edge * t);
+                if (c.y == q[next].y) corner_seen |= 1u << next;
+            } else {
+                c = Vector2(start.x + edge * t, start.y);
+                if (c.x == q[next].x) corner_seen |= 1u << next;
+            }
+        }
+        const float dist = (p - c).length_squared();
+        if (dist < best) {
+            best = dist;
+            pb = c;
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (corner_seen & (1u << k)) continue;
+        const float dist = (p - q[k]).length_squared();
+        if (dist < best) {
+            best = dist;
+            pb = q[k];
+        }
+    }
+    return best;
+}
+
+// True when every difference of two of v, lo_box and hi_box (lo_box <= hi_box) comes out exactly: all three
+// share a sign and the largest in size is at most twice the smallest (then a - b needs no rounding), and
+// none is so small that a product of two such differences could fall below the normal range.
+// Below 1e15 in size too, so that the point's coordinate is one the short way takes (usable_coordinate:
+// other than zero, finite, and below that size) once this holds.
+inline bool differences_exact(float v, float lo_box, float hi_box) {
+    constexpr float SMALLEST = 0x1p-30f, LARGEST = 1e15f;
+    const float lo = std::min(v, lo_box), hi = std::max(v, hi_box);
+    return (lo >= SMALLEST && hi <= 2.0f * lo && hi < LARGEST) || (hi <= -SMALLEST && lo >= 2.0f * hi && lo > -LARGEST);
+}
+
+// A positive normal float with no bits below its leading one.
+inline bool power_of_two(float e) {
+    uint32_t bits;
+    std::memcpy(&bits, &e, sizeof(bits));
+    return (bits & 0x007FFFFFu) == 0;
+}
+
+// Whether box_nearest_general's point on edge k, for a point whose coordinate along that edge lies strictly
+// between the edge's ends, comes out as that coordinate itself (`along_y`: the edge runs along y). It is
+// worked out as box_nearest_general works it out.
+inline bool inner_projection_exact(Vector2 p, const Vector2* q, int k, bool along_y) {
+    const int next = k == 3 ? 0 : k + 1;
+    const float s = along_y ? q[k].y : q[k].x, n = along_y ? q[next].y : q[next].x, v = along_y ? p.y : p.x;
+    const float edge = n - s;
+    const float num = (v - s) * edge;
+    const float len2 = edge * edge;
+    const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
+    return s + edge * t == v;
+}
+
+// box_nearest_general's answer in closed form, where it provably is that answer to the bit; false where it
+// might not be (then nothing is written). Taken when every difference of a coordinate of the point and the
+// box's on the same axis is exact (differences_exact): then each edge's closest point is the clamp of the
+// point to that edge, exactly. An edge's end comes out exactly (its start where the projection is not past
+// it, else start + edge, which is the end itself as the edge's length is exact). A projection strictly
+// inside the edge comes out as the point's own coordinate when the edge's length is a power of two (every
+// product and quotient is then a change of exponent and start + (v - start) is v), or where
+// inner_projection_exact finds it does (`any_length`; else such a side must be a power of two). Each
+// squared distance is then worked out from the same exact differences in the same operations. No corner
+// left for the corner pass can win there: its squared distance is no less than that of the clamp onto the
+// edge through it along the other axis (rounding keeps the order), and it wins only when strictly less. So
+// the answer is the first least of the four edges'.
+template <bool first_along_y, bool any_length>
+[[gnu::always_inline]] inline bool box_nearest_exact(Vector2 p, const Vector2* q, float min_x, float max_x, float min_y,
+                                                     float max_y, float& best, Vector2& pb) {
+    if (!differences_exact(p.x, min_x, max_x) || !differences_exact(p.y, min_y, max_y)) return false;
+    // The edges running along y (at a fixed x) and along x.
+    constexpr int V0 = first_along_y ? 0 : 1, V1 = V0 + 2, H0 = first_along_y ? 1 : 0, H1 = H0 + 2;
+    if (p.y > min_y && p.y < max_y && !power_of_two(max_y - min_y) &&
+        !(any_length && inner_projection_exact(p, q, V0, true) && inner_projection_exact(p, q, V1, true)))
+        return false;
+    if (p.x > min_x && p.x < max_x && !power_of_two(max_x - min_x) &&
+        !(any_length && inner_projection_exact(p, q, H0, false) && inner_projection_exact(p, q, H1, false)))
+        return false;
+    const float cx = std::min(std::max(p.x, min_x), max_x);
+    const float cy = std::min(std::max(p.y, min_y), max_y);
+    const float dy_along = p.y - cy, dx_along = p.x - cx;
+    const float sy = dy_along * dy_along, sx = dx_along * dx_along;
+    float dist[4];
+    for (int k : {V0, V1}) {
+        const float dx = p.x - q[k].x;
+        dist[k] = dx * dx + sy;
+    }
+    for (int k : {H0, H1}) {
+        const float dy = p.y - q[k].y;
+        dist[k] = sx + dy * dy;
+    }
+    int nearest = 0;
+    best = dist[0];
+    for (int k = 1; k < 4; ++k) {
+        if (dist[k] < best) {
+            best = dist[k];
+            nearest = k;
+        }
+    }
+    // Edges V0 and V1 are the even ones when the first runs along y, else the odd ones.
+    if ((nearest % 2 == 0) == first_along_y)
+        pb = Vector2(q[nearest].x, cy);
+    else
+        pb = Vector2(cx, q[nearest].y);
+    return true;
+}
+
+// The common case first: a point apart from the box where box_nearest_exact holds for sides whose length
+// is a power of two (as a level's walls are) or that the point is not beside. That needs nothing of the
+// point's coordinates beyond what differences_exact asks (it makes them usable ones), so the point's own
+// checks are left to the other cases, out of line. False, with nothing written, where it does not hold.
+template <bool first_along_y>
+[[gnu::always_inline]] inline bool point_box_apart_exact(const ConvexCore& a, const ConvexCore& b, float& best,
+                                                         Vector2& pb) {
+    const Vector2 p = a.points[0];
+    const Vector2* q = b.points;
+#if defined(__SSE2__)
+    // The same tests and the same squared distances, both axes (and all four edges) at once. Every lane is
+    // the scalar operation on the same values: IEEE arithmetic answers each the same bits, and where min
+    // and max (which pick differently between equal values) meet equal values those are the same number,
+    // none of them a zero (the box's coordinates are not, by its form, nor the point's once they pass).
+    const __m128 q01 = _mm_loadu_ps(&q[0].x); // q0.x q0.y q1.x q1.y
+    const __m128 q23 = _mm_loadu_ps(&q[2].x); // q2.x q2.y q3.x q3.y
+    const __m128 lo = _mm_min_ps(q01, q23);   // min_x min_y (twice: points 1 and 3 are opposite corners too)
+    const __m128 hi = _mm_max_ps(q01, q23);   // max_x max_y (twice)
+    const __m128 pp = _mm_setr_ps(p.x, p.y, p.x, p.y);
+    // Apart: a coordinate below the box's least or above its greatest (lanes 0 and 1 of each test).
+    const int apart = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(pp, lo), _mm_cmpgt_ps(pp, hi))) & 3;
+    if (!apart) return false;
+    // differences_exact on both axes: the least and greatest of the point's and the box's coordinates.
+    alignas(16) static constexpr float SMALLEST[4] = {0x1p-30f, 0x1p-30f, 0x1p-30f, 0x1p-30f};
+    alignas(16) static constexpr float LARGEST[4] = {1e15f, 1e15f, 1e15f, 1e15f};
+    alignas(16) static constexpr uint32_t FRACTION[4] = {0x007FFFFFu, 0x007FFFFFu, 0x007FFFFFu, 0x007FFFFFu};
+    const __m128 smallest = _mm_load_ps(SMALLEST), largest = _mm_load_ps(LARGEST);
+    // Operands in std::min's and std::max's order, so that a coordinate of no number comes out as itself
+    // and fails every test below (minps and maxps answer their second operand where the two are unordered).
+    const __m128 least = _mm_min_ps(lo, pp), greatest = _mm_max_ps(hi, pp);
+    __m128 exact =
+        _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(least, smallest), _mm_cmple_ps(greatest, _mm_add_ps(least, least))),
+                   _mm_cmplt_ps(greatest, largest));
+    // A point strictly between the box's two coordinates on an axis lies beside the edges along that axis,
+    // whose length must then be a power of two.
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(pp, lo), _mm_cmplt_ps(pp, hi));
+    const __m128i fraction =
+        _mm_and_si128(_mm_castps_si128(_mm_sub_ps(hi, lo)), _mm_load_si128(reinterpret_cast<const __m128i*>(FRACTION)));
+    const __m128 uneven = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(fraction, _mm_setzero_si128())), inside);
+    if ((_mm_movemask_ps(_mm_andnot_ps(uneven, exact)) & 3) != 3) {
+        // An axis below zero (rarer): all three coordinates negative instead.
+        const __m128 zero = _mm_setzero_ps();
+        exact = _mm_or_ps(exact, _mm_and_ps(_mm_and_ps(_mm_cmple_ps(greatest, _mm_sub_ps(zero, smallest)),
+                                                       _mm_cmpge_ps(least, _mm_add_ps(greatest, greatest))),
+                                            _mm_cmpgt_ps(least, _mm_sub_ps(zero, largest))));
+        if ((_mm_movemask_ps(_mm_andnot_ps(uneven, exact)) & 3) != 3) return false;
+    }
+    // The clamp (cx, cy), the point's squared distances from it along each axis (sx, sy).
+    const __m128 clamp = _mm_min_ps(_mm_max_ps(pp, lo), hi);
+    const __m128 along = _mm_sub_ps(pp, clamp);
+    const __m128 squares = _mm_mul_ps(along, along); // sx sy sx sy
+    // Each edge's squared distance in the edges' order: an edge along y (at its x) adds sy, one along x sx.
+    __m128 dist;
+    if constexpr (first_along_y) {
+        const __m128 at = _mm_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 0, 3, 0)); // q0.x q1.y q2.x q3.y
+        const __m128 d = _mm_sub_ps(pp, at);
+        dist = _mm_add_ps(_mm_mul_ps(d, d), _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(0, 1, 0, 1)));
+    } else {
+        const __m128 at = _mm_shuffle_ps(q01, q23, _MM_SHUFFLE(2, 1, 2, 1)); // q0.y q1.x q2.y q3.x
+        const __m128 pq = _mm_shuffle_ps(pp, pp, _MM_SHUFFLE(0, 1, 0, 1));   // p.y p.x p.y p.x
+        const __m128 d = _mm_sub_ps(pq, at);
+        dist = _mm_add_ps(_mm_mul_ps(d, d), squares);
+    }
+    // The first of the least: the lowest edge whose distance equals the least of the four.
+    __m128 least_dist = _mm_min_ps(dist, _mm_shuffle_ps(dist, dist, _MM_SHUFFLE(1, 0, 3, 2)));
+    least_dist = _mm_min_ps(least_dist, _mm_shuffle_ps(least_dist, least_dist, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int nearest = __builtin_ctz(unsigned(_mm_movemask_ps(_mm_cmpeq_ps(dist, least_dist))));
+    best = _mm_cvtss_f32(least_dist);
+    // Its point without a branch (which edge is nearest is anyone's guess): an edge along y gives its x and
+    // the clamp's y, one along x the clamp's x and its y. The edge's coordinate is reached as the clamp's plus
+    // their difference, which is exact (both lie among the box's coordinates), as the sum then is; the other
+    // coordinate is the clamp's plus +0, itself (no coordinate here is a zero).
+    alignas(16) static constexpr uint32_t TAKE_EDGE[2][4] = {{~0u, 0u, 0u, 0u}, {0u, ~0u, 0u, 0u}};
+    const int along_x = (nearest & 1) ^ (first_along_y ? 0 : 1);
+    const __m128 take = _mm_load_ps(reinterpret_cast<const float*>(TAKE_EDGE[along_x]));
+    const __m128 edge = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&q[nearest])));
+    const __m128 point = _mm_add_ps(clamp, _mm_and_ps(take, _mm_sub_ps(edge, clamp)));
+    pb = Vector2(_mm_cvtss_f32(point), _mm_cvtss_f32(_mm_shuffle_ps(point, point, _MM_SHUFFLE(1, 1, 1, 1))));
+    return true;
+#else
+    const float min_x = std::min(q[0].x, q[2].x), max_x = std::max(q[0].x, q[2].x);
+    const float min_y = std::min(q[0].y, q[2].y), max_y = std::max(q[0].y, q[2].y);
+    if (!(p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y)) return false;
+    return box_nearest_exact<first_along_y, false>(p, q, min_x, max_x, min_y, max_y, best, pb);
+#endif
+}
+
+[[gnu::always_inline]] inline Separation apart_answer(const ConvexCore& a, const ConvexCore& b, float best,
+                                                      Vector2 pb) {
+    Separation out;
+    finish_apart(a, b, std::sqrt(best), a.points[0], pb, out);
+    return out;
+}
+
 // `first_along_y`: the box's first edge (points 0 to 1) runs along y, else along x; the edges alternate.
 template <bool first_along_y>
 [[gnu::always_inline]] inline Separation point_box_separation(const ConvexCore& a, const ConvexCore& b) {
@@ -394,7 +628,18 @@ template <bool first_along_y>
     const float min_x = std::min(q[0].x, q[2].x), max_x = std::max(q[0].x, q[2].x);
     const float min_y = std::min(q[0].y, q[2].y), max_y = std::max(q[0].y, q[2].y);
     Separation out;
-    // The axis tests, edge by edge as axes_point_polygon<true> runs them.
+    // Apart exactly when the point is outside the closed box: each edge's axis test compares one coordinate
+    // of the point (signed) with the box's two along that axis (signed the same way), and the edges test
+    // each axis both ways round.
+    if (p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y) {
+        Vector2 pb;
+        float best;
+        if (!box_nearest_exact<first_along_y, true>(p, q, min_x, max_x, min_y, max_y, best, pb))
+            best = box_nearest_general<first_along_y>(p, q, pb);
+        finish_apart(a, b, std::sqrt(best), p, pb, out);
+        return out;
+    }
+    // Overlapping: the axis tests, edge by edge as axes_point_polygon<true> runs them (none finds a gap).
     float depth = FLT_MAX;
     Vector2 best_axis{0.0f, -1.0f};
     for (int i = 0; i < 4; ++i) {
@@ -412,58 +657,6 @@ template <bool first_along_y>
             d = axis.x > 0.0f ? p.x : -p.x;
             lo = axis.x > 0.0f ? min_x : -max_x;
             hi = axis.x > 0.0f ? max_x : -min_x;
-        }
-        if (d > hi || lo > d) {
-            // Apart. The nearest pair as disjoint_point_core<true> finds it: the point against each edge,
-            // then against each corner, the first of equal distances kept. The closest point of an edge is
-            // worked out as closest_on_segment does; where its projection falls off the edge's start, that
-            // start comes out exactly (no division needed), and a corner that came out of an edge exactly has
-            // been weighed already at the same distance, so it cannot win.
-            float best = FLT_MAX;
-            Vector2 pb;
-            unsigned corner_seen = 0; // a bit a corner
-            for (int k = 0; k < 4; ++k) {
-                const int next = k == 3 ? 0 : k + 1;
-                const Vector2 start = q[k];
-                // The edge's other component is +0 exactly (its ends share that coordinate), so its dot product,
-                // its squared length and the point along it come out of the edge's own coordinate alone, to the
-                // same bits: a product with +0 added to a number other than zero leaves it (and a zero takes the
-                // same branch either way), +0 added to a square leaves it, and a coordinate other than zero plus
-                // +0 is itself. That coordinate of the point is the edge's, as its end's is.
-                const bool along_y = (k % 2 == 0) == first_along_y;
-                const float edge = along_y ? q[next].y - start.y : q[next].x - start.x;
-                const float num = along_y ? (p.y - start.y) * edge : (p.x - start.x) * edge;
-                Vector2 c;
-                if (!(num > 0.0f)) {
-                    c = start;
-                    corner_seen |= 1u << k;
-                } else {
-                    const float len2 = edge * edge;
-                    const float t = num >= len2 ? 1.0f : std::min(num / len2, 1.0f);
-                    if (along_y) {
-                        c = Vector2(start.x, start.y + edge * t);
-                        if (c.y == q[next].y) corner_seen |= 1u << next;
-                    } else {
-                        c = Vector2(start.x + edge * t, start.y);
-                        if (c.x == q[next].x) corner_seen |= 1u << next;
-                    }
-                }
-                const float dist = (p - c).length_squared();
-                if (dist < best) {
-                    best = dist;
-                    pb = c;
-                }
-            }
-            for (int k = 0; k < 4; ++k) {
-                if (corner_seen & (1u << k)) continue;
-                const float dist = (p - q[k]).length_squared();
-                if (dist < best) {
-                    best = dist;
-                    pb = q[k];
-                }
-            }
-            finish_apart(a, b, std::sqrt(best), p, pb, out);
-            return out;
         }
         const float plus = hi - d;
         const float minus = d - lo;
@@ -545,12 +738,48 @@ namespace {
 }
 } // namespace
 
-Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form) {
+namespace {
+// A point against an upright box (`box`: its form, 1 or 2) where the common case does not hold: the short
+// ways where the point's coordinates allow them, else the general one. Out of line, so that the common
+// case keeps no registers for these.
+[[gnu::noinline]] Separation separation_point_box(const ConvexCore& a, const ConvexCore& b, int box) {
+    const int form = point_box_form(a.points[0], box);
+    if (form == 1) return point_box_separation<true>(a, b);
+    if (form == 2) return point_box_separation<false>(a, b);
+    return separation_other(a, b);
+}
+} // namespace
+
+// Kept whole (GCC would split its first test into a wrapper of its own, which every caller elsewhere pays a
+// call for).
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUELMOR_KEPT_WHOLE [[gnu::optimize("no-partial-inlining")]]
+#else
+#define QUELMOR_KEPT_WHOLE
+#endif
+QUELMOR_KEPT_WHOLE Separation separation(const ConvexCore& a, const ConvexCore& b, BoxForm b_form) {
     // Most pairs are a circle against a circle or a box: those take short ways to the same answer.
     if (a.count == 1 && b.count == 4) {
-        const int form = point_box_form(a.points[0], b_form == UNKNOWN_FORM ? box_part_of_form(b) : int(b_form));
-        if (form == 1) return point_box_separation<true>(a, b);
-        if (form == 2) return point_box_separation<false>(a, b);
+        const int box = b_form == UNKNOWN_FORM ? box_part_of_form(b) : int(b_form);
+        if (box == 0) return separation_other(a, b);
+        float best;
+        Vector2 pb;
+        if (box == 1 ? point_box_apart_exact<true>(a, b, best, pb) : point_box_apart_exact<false>(a, b, best, pb))
+            return apart_answer(a, b, best, pb);
+        return separation_point_box(a, b, box);
+    }
+    if (a.count == 1 && b.count == 1) {
+        // Two circles: disjoint_point_core<true> weighs b's one edge, whose closest point to p is b's point
+        // itself (a segment of no length answers its start) where that point is a number, then the same
+        // point again (no nearer). Taken where the squared distance is below FLT_MAX, which it then starts
+        // from; elsewhere (a point not a number, or too far for a float) the general way answers.
+        const Vector2 p = a.points[0], q = b.points[0];
+        const float d2 = (p - q).length_squared();
+        if (d2 < FLT_MAX) {
+            Separation out;
+            finish_apart(a, b, std::sqrt(d2), p, q, out);
+            return out;
+        }
     }
     return separation_other(a, b);
 }
@@ -699,17 +928,20 @@ bool cast_motion_from(const ConvexCore& a, Vector2 motion, const ConvexCore& b, 
         // Already close. Leaving, or moving along the surface (allowing for rounding in the
         // direction of a slide), is free; only a real step inwards is blocked.
         float inwards = -motion.dot(s.normal);
-        if (inwards <= 1e-3f * motion.length() + 1e-7f) return false;
+        if (inwards <= 0.0f || inwards <= 1e-3f * motion.length() + 1e-7f) return false;
         out.fraction = 0.0f;
         out.normal = s.normal;
         out.point = s.point_b;
         out.started_inside = true;
         return true;
     }
-    const float parallel = 1e-3f * motion.length() + 1e-7f;
     // The first round here: the distance never shrinks once the motion stops closing in (convexity), so a
-    // body gliding along a surface it nearly touches is not stopped.
+    // body gliding along a surface it nearly touches is not stopped. A motion that does not close in at all
+    // is let go before its length is taken: the allowance below is above zero for any length (or infinite,
+    // letting it go too), and a motion of no number fails both tests alike.
     const float approach = -motion.dot(s.normal);
+    if (approach <= 0.0f) return false;
+    const float parallel = 1e-3f * motion.length() + 1e-7f;
     if (approach <= parallel) return false;
     float t = 0.0f;
     if (s.distance - target <= CAST_TOLERANCE) {
