@@ -537,7 +537,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                 other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position, BoxForm so_form) {
                     for (size_t ci = 0; ci < cores.size(); ++ci) {
                         const ConvexCore& c = cores[ci];
-                        if (!so_box.overlaps(core_boxes[ci])) continue;
+                        if (!SpatialHash2D::boxes_meet(so_box, core_boxes[ci])) continue;
                         Separation sep = Collision2D::separation(c, so_core, so_form);
                         if (keep) {
                             row_separations[k] = sep;
@@ -609,11 +609,11 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
             const Aabb2D swept = c_box.merged(c_box.translated(motion)).grown(margin + 0.01f);
             for (size_t k = 0; k < candidates.size(); ++k) {
                 const uint32_t other = candidates[k];
-                if (!_contacts[other].aabb.overlaps(swept)) continue;
+                if (!SpatialHash2D::boxes_meet(_contacts[other].aabb, swept)) continue;
                 const bool known = separations_hold && measured[k];
                 _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position,
                                                    BoxForm so_form) {
-                    if (!so_box.overlaps(swept)) return;
+                    if (!SpatialHash2D::boxes_meet(so_box, swept)) return;
                     CastHit h;
                     if (known ? !Collision2D::cast_motion_from(c, motion, so_core, margin, separations[k], h, so_form)
                               : !Collision2D::cast_motion(c, motion, so_core, margin, h, so_form))

@@ -49,6 +49,19 @@ public:
     // The cell table's capacity (it follows the cells holding copies, not every cell ever used).
     size_t get_bucket_capacity() const { return _buckets.size(); }
 
+    // Aabb2D::overlaps without a branch: the same four closed comparisons (a NaN fails each), made at once.
+    // The walks and a motion test ask it of boxes that meet or miss in no order a branch could learn.
+    static bool boxes_meet(const Aabb2D& a, const Aabb2D& b) {
+#if defined(__SSE2__)
+        static_assert(sizeof(Aabb2D) == 4 * sizeof(float));
+        const __m128 va = _mm_loadu_ps(&a.min_x), vb = _mm_loadu_ps(&b.min_x);
+        // (a.min_x, a.min_y, b.min_x, b.min_y) <= (b.max_x, b.max_y, a.max_x, a.max_y)
+        return _mm_movemask_ps(_mm_cmple_ps(_mm_movelh_ps(va, vb), _mm_movehl_ps(va, vb))) == 0xF;
+#else
+        return a.overlaps(b);
+#endif
+    }
+
     // Calls fn(id) once for every entry whose cells meet the box (a superset of the entries whose
     // boxes overlap it). The callback must not insert, update or remove entries; it may query.
     template <class Fn>
@@ -84,7 +97,7 @@ public:
             box.min_x >= memo.reach.min_x && box.min_y >= memo.reach.min_y && box.max_x <= memo.reach.max_x &&
             box.max_y <= memo.reach.max_y) {
             for (uint32_t i = 0; i < memo.count; ++i)
-                if (memo.boxes[i].overlaps(box)) fn(memo.ids[i]);
+                if (boxes_meet(memo.boxes[i], box)) fn(memo.ids[i]);
             return;
         }
         memo.version = 0;
@@ -96,7 +109,7 @@ public:
         uint32_t count = 0;
         bool fits = true;
         _walk_cells(r, [&](const Aabb2D& item_box, uint32_t id) {
-            if (item_box.overlaps(reach)) {
+            if (boxes_meet(item_box, reach)) {
                 if (count < QueryMemo::CAPACITY) {
                     memo.ids[count] = id;
                     memo.boxes[count] = item_box;
@@ -105,7 +118,7 @@ public:
                     fits = false;
                 }
             }
-            if (item_box.overlaps(box)) fn(id);
+            if (boxes_meet(item_box, box)) fn(id);
         });
         if (!fits) return;
         memo.version = _version;
@@ -160,7 +173,7 @@ private:
         const CellRange r = _range(box);
         if (r.cell_count() <= MAX_QUERY_CELLS) {
             _walk_cells(r, [&](const Aabb2D& item_box, uint32_t id) {
-                if (!OVERLAP || item_box.overlaps(box)) fn(id);
+                if (!OVERLAP || boxes_meet(item_box, box)) fn(id);
             });
             return;
         }
