@@ -622,6 +622,9 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                     best_fraction = h.fraction;
                     best = h;
                     best_slot = other;
+                    // What the hit reports of it is read once the sweep ends: a wall's line of `_hits` is
+                    // far off in a large world, and is fetched while the other candidates are swept.
+                    __builtin_prefetch(&_hits[other]);
                     best_shape = so_position;
                     hit = true;
                 });
