@@ -200,23 +200,20 @@ const PhysicsWorld2D::Replay* PhysicsWorld2D::_find_replay(BodyMemo& memo, uint3
         const uint8_t bit = uint8_t(1u << i);
         if (!(memo.replays_held & bit)) continue;
         const Replay& r = memo.replays[i];
-        // Stamps and versions only grow: an answer from before a change is of no more use.
-        if (r.own_stamp != _stamps[slot] || r.static_version != static_version) {
+        // Stamps and versions only grow: an answer from before a change is of no more use. The walls its
+        // gather met were all in the static hash, whose contact lines have not been written since when
+        // `_static_stamps` is as it was.
+        if (r.own_stamp != _stamps[slot] || r.static_version != static_version || r.static_stamps != _static_stamps) {
             memo.replays_held = uint8_t(memo.replays_held & ~bit);
             continue;
         }
-        if (!same_question(r, from, motion, margin, recovery_as_collision)) continue;
-        bool holds = true;
-        for (uint32_t k = 0; k < r.count && holds; ++k) holds = _stamps[r.ids[k]] == r.stamps[k];
-        if (holds) return &r;
+        if (same_question(r, from, motion, margin, recovery_as_collision)) return &r;
     }
     return nullptr;
 }
 
 void PhysicsWorld2D::_keep_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from, Vector2 motion, float margin,
-                                  bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result,
-                                  const std::vector<uint32_t>& met) {
-    if (met.size() > Replay::CAPACITY) return;
+                                  bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result) {
     // Over the answer kept for this very question (it no longer held), else over a free one, else over the
     // one kept longest ago.
     int at = -1;
@@ -236,15 +233,11 @@ void PhysicsWorld2D::_keep_replay(BodyMemo& memo, uint32_t slot, const Transform
     r.recovery_as_collision = recovery_as_collision;
     r.own_stamp = _stamps[slot];
     r.static_version = _static_hash.get_version();
+    r.static_stamps = _static_stamps;
     r.from = from;
     r.motion = motion;
     r.margin = margin;
     r.pushed = pushed;
-    r.count = uint32_t(met.size());
-    for (uint32_t k = 0; k < r.count; ++k) {
-        r.ids[k] = met[k];
-        r.stamps[k] = _stamps[met[k]];
-    }
     r.result = result;
 }
 
@@ -263,6 +256,7 @@ void PhysicsWorld2D::_update_contact(uint32_t slot) {
     const Record& r = _records[slot];
     Contact& c = _contacts[slot];
     ++_stamps[slot];
+    if (r.in_hash && r.in_static_hash) ++_static_stamps;
     if (r.kind == Kind::AREA && ((c.flags & Contact::MONITORING) != 0) != r.monitoring) ++_area_version;
     Hit& h = _hits[slot];
     h.collider_id = r.collider_id;
@@ -305,6 +299,7 @@ void PhysicsWorld2D::_shift_contact(uint32_t slot) {
     const Record& r = _records[slot];
     Contact& c = _contacts[slot];
     ++_stamps[slot];
+    if (r.in_hash && r.in_static_hash) ++_static_stamps;
     c.aabb = r.aabb;
     if (c.flags & Contact::SIMPLE) {
         const ConvexCore& core = r.shapes.begin()->core;
@@ -408,18 +403,13 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     BodyMemo& memo = _body_memos[rec.memo];
 
     std::vector<uint32_t>& candidates = _scratch_candidates;
-    std::vector<uint32_t>& met = _scratch_met;
     auto gather = [&](const Aabb2D& box) {
         candidates.clear();
-        met.clear();
         _query_all_remembered(box, rec.mask, memo.statics, [&](uint32_t other) {
             // The hash has checked the boxes; most candidates are decided by their contact alone.
             if (other == slot) return;
             const Contact& c = _contacts[other];
-            if (answer_kept) {
-                met.push_back(other);
-                if (c.flags & Contact::CHECK_RECORD) answer_kept = false;
-            }
+            if (c.flags & Contact::CHECK_RECORD) answer_kept = false;
             if (!(c.flags & Contact::ACTIVE) || c.kind == Kind::AREA || (rec.mask & c.layer) == 0) return;
             if (((c.flags & Contact::CHECK_RECORD) || rec.has_exceptions) && !_body_blocks(rec, body, _records[other]))
                 return;
@@ -659,7 +649,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     // one's) and does not move now. An answer that moves the body is not asked again from here (its
     // record changes with the move), nor, mostly, one of a body that moved since its last test.
     if (answer_kept && recovered && out.travel.x == 0.0f && out.travel.y == 0.0f)
-        _keep_replay(memo, slot, from, motion, margin, recovery_as_collision, pushed, out, met);
+        _keep_replay(memo, slot, from, motion, margin, recovery_as_collision, pushed, out);
     return out.collided;
 }
 
