@@ -518,8 +518,6 @@ private:
     std::vector<uint32_t> _scratch_areas;
     std::vector<uint32_t> _scratch_now;
     std::vector<Aabb2D> _scratch_boxes;
-    std::vector<Separation> _scratch_separations;       // body_test_motion's last recovery round, a candidate each
-    std::vector<uint8_t> _scratch_measured;             // which of those it measured
     ConvexCore _scratch_round_starts[4];                // where a one-shape body started each round of recovery
     std::vector<Separation> _scratch_round_separations; // what each round measured, a row of candidates a round
     std::vector<uint8_t> _scratch_round_measured;

@@ -436,13 +436,10 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     std::vector<Aabb2D>& core_boxes = _scratch_boxes;
     // A body of one shape keeps what its last round of recovery measured against each one-shape
     // candidate: when that round pushed nothing, the sweep starts from exactly those separations.
+    // The sweep reads them where they are (the round's row, or the memo's), a candidate each.
     const bool keep_separations = cores.size() == 1;
-    std::vector<Separation>& separations = _scratch_separations;
-    std::vector<uint8_t>& measured = _scratch_measured;
-    if (keep_separations) {
-        if (separations.size() < candidates.size()) separations.resize(candidates.size());
-        measured.assign(candidates.size(), 0);
-    }
+    const Separation* separations = nullptr;
+    const uint8_t* measured = nullptr; // which of them were measured
     bool separations_hold = false;
     Recovery& last = memo.recovery;
     const bool memo_fits = keep_separations && candidates.size() <= Recovery::CAPACITY;
@@ -462,10 +459,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         deepest_normal = last.deepest_normal;
         deepest_point = last.deepest_point;
         separations_hold = last.separations_hold;
-        for (uint32_t k = 0; k < last.count; ++k) {
-            separations[k] = last.separations[k];
-            measured[k] = last.measured[k];
-        }
+        separations = last.separations;
+        measured = last.measured;
     } else if (memo_fits) {
         last.valid = true;
         last.margin = margin;
@@ -565,10 +560,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         if (settled_round >= 0) {
             separations_hold = true;
             const size_t row = size_t(settled_round) * n_candidates;
-            for (size_t k = 0; k < n_candidates; ++k) {
-                separations[k] = round_separations[row + k];
-                measured[k] = round_measured[row + k];
-            }
+            separations = round_separations.data() + row;
+            measured = round_measured.data() + row;
         }
     }
     if (memo_fits && !recovered) {
@@ -580,7 +573,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         last.deepest_normal = deepest_normal;
         last.deepest_point = deepest_point;
         last.separations_hold = separations_hold;
-        for (uint32_t k = 0; k < last.count; ++k) {
+        // Read only while they hold.
+        for (uint32_t k = 0; k < last.count && separations_hold; ++k) {
             last.separations[k] = separations[k];
             last.measured[k] = measured[k];
         }
