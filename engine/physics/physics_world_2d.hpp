@@ -349,6 +349,7 @@ private:
         uint8_t replays_held = 0;
         uint8_t next_replay = 0;
         SpatialHash2D::QueryMemo statics;
+        SpatialHash2D::CellMemo dynamics;
         Watchers watchers;
         Recovery recovery;
         // The last few tests: a body against a wall tries the motion, then the slide along it; one caught in a
@@ -400,7 +401,8 @@ private:
     // _query_all(box, 0, mask, fn) for a moving body's motion test, through its memo of the static hash; the
     // dynamic hash is walked only when a body there could be on `mask` (the test turns every area away).
     template <class Fn>
-    void _query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics, Fn&& fn);
+    void _query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics,
+                               SpatialHash2D::CellMemo& dynamics, Fn&& fn);
 
     void _detect();
     // Recomputes what a changed area sees. When its walk of the dynamic hash took down the resting

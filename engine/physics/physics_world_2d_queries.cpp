@@ -403,9 +403,10 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     BodyMemo& memo = _body_memos[rec.memo];
 
     std::vector<uint32_t>& candidates = _scratch_candidates;
-    auto gather = [&](const Aabb2D& box) {
+    // Inline (it is called once): out of line, every test would pay for its call and its registers.
+    auto gather = [&](const Aabb2D& box) __attribute__((always_inline)) {
         candidates.clear();
-        _query_all_remembered(box, rec.mask, memo.statics, [&](uint32_t other) {
+        _query_all_remembered(box, rec.mask, memo.statics, memo.dynamics, [&](uint32_t other) {
             // The hash has checked the boxes; most candidates are decided by their contact alone.
             if (other == slot) return;
             const Contact& c = _contacts[other];

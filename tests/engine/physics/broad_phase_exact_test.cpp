@@ -61,4 +61,78 @@ TEST(BroadPhaseExactTest, BoxesMeetAsTheyOverlap) {
     }
 }
 
+// A crowd wandering over a small field of cells (many meet in a cell; they cross cells, come and go, one now
+// and then grows over too many cells for the table), watched by bodies that each ask round themselves every
+// step through a memo of their own: each answer must be the walk's own, entry for entry and in its order.
+TEST(BroadPhaseExactTest, RememberedCellsAnswerAsTheWalk) {
+    struct Case {
+        const char* name;
+        float cell;
+        int entries;
+        float field;
+        float step; // how far an entry moves at most a step
+    };
+    const Case cases[] = {
+        {"a crowd in few cells", 32.0f, 120, 160.0f, 1.5f},
+        {"fast movers crossing cells", 32.0f, 60, 320.0f, 12.0f},
+        {"a wide world whose table grows", 8.0f, 400, 1000.0f, 6.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpatialHash2D hash(c.cell, false);
+        RandomNumberGenerator rng;
+        rng.set_seed(5);
+        auto coordinate = [&](float from, float to) { return float(rng.randf_range(from, to)); };
+        std::vector<Aabb2D> boxes(size_t(c.entries));
+        std::vector<bool> present(size_t(c.entries), false);
+        auto box_at = [&](float x, float y, float half) { return Aabb2D{x - half, y - half, x + half, y + half}; };
+        for (int id = 0; id < c.entries; ++id) {
+            boxes[size_t(id)] = box_at(coordinate(0, c.field), coordinate(0, c.field), coordinate(2, 10));
+            present[size_t(id)] = hash.insert(uint32_t(id), boxes[size_t(id)]);
+        }
+        constexpr int WATCHERS = 24;
+        std::vector<SpatialHash2D::CellMemo> memos(WATCHERS);
+        std::vector<Vector2> at(WATCHERS);
+        for (Vector2& p : at) p = {coordinate(0, c.field), coordinate(0, c.field)};
+        size_t answers = 0, met = 0;
+        for (int step = 0; step < 400; ++step) {
+            for (int id = 0; id < c.entries; ++id) {
+                const double roll = rng.randf();
+                Aabb2D& b = boxes[size_t(id)];
+                if (roll < 0.02) { // leaves, or comes back
+                    if (present[size_t(id)])
+                        hash.remove(uint32_t(id));
+                    else
+                        hash.insert(uint32_t(id), b);
+                    present[size_t(id)] = !present[size_t(id)];
+                    continue;
+                }
+                if (!present[size_t(id)]) continue;
+                if (roll < 0.021) { // too large for cells, then back
+                    b = b.max_x - b.min_x > c.field ? box_at(b.min_x, b.min_y, 4) : b.grown(c.cell * 20.0f);
+                } else {
+                    const Vector2 d(coordinate(-c.step, c.step), coordinate(-c.step, c.step));
+                    b = b.translated(d);
+                }
+                hash.update(uint32_t(id), b);
+            }
+            for (int w = 0; w < WATCHERS; ++w) {
+                at[size_t(w)] += Vector2(coordinate(-c.step, c.step), coordinate(-c.step, c.step));
+                // Two questions a step from about the same place, as a body's slides ask.
+                for (int ask = 0; ask < 2; ++ask) {
+                    const Aabb2D q = box_at(at[size_t(w)].x + float(ask), at[size_t(w)].y, 7.0f);
+                    std::vector<uint32_t> walked, remembered;
+                    hash.query_overlapping(q, [&](uint32_t id) { walked.push_back(id); });
+                    hash.query_overlapping_cells_remembered(q, memos[size_t(w)],
+                                                            [&](uint32_t id) { remembered.push_back(id); });
+                    ASSERT_EQ(remembered, walked) << "step " << step << " watcher " << w;
+                    ++answers;
+                    met += walked.size();
+                }
+            }
+        }
+        EXPECT_GT(met, answers / 4); // the questions meet entries, not only empty cells
+    }
+}
+
 } // namespace
