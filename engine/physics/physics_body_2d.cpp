@@ -112,7 +112,6 @@ bool CharacterBody2D::move_and_slide() {
         return false;
     }
 
-    const Vector2 direction = original_velocity.normalized();
     // Each slide starts where the last one ended; the node itself is moved once, after the last slide, so a
     // move of several slides moves the node's subtree and its place in the world once instead of each time.
     Transform2D at = get_global_transform();
@@ -139,9 +138,11 @@ bool CharacterBody2D::move_and_slide() {
         }
         // The angle is looked at only for the first contact, the one it decides about: the angle between the
         // normal and the way back is below the limit when their dot product is above the limit's cosine (no
-        // arc cosine a hit); a limit of half a turn or more takes every hit.
+        // arc cosine a hit); a limit of half a turn or more takes every hit. The way is worked out only here:
+        // most moves hit nothing.
         if (first && _wall_min_slide_angle > 0.0f &&
-            (_wall_min_slide_angle >= 3.14159265f || r.normal.dot(-direction) > limit_cosine(_wall_min_slide_angle))) {
+            (_wall_min_slide_angle >= 3.14159265f ||
+             r.normal.dot(-original_velocity.normalized()) > limit_cosine(_wall_min_slide_angle))) {
             // Nearly straight into the wall: stop rather than creep sideways.
             motion = Vector2();
         } else if (first) {

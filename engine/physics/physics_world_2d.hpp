@@ -328,21 +328,19 @@ private:
     };
     // A whole motion test's answer, kept for a body that asks the same again: one standing against a wall
     // or caught in a corner tries the same motion from the same place step after step. It holds while the
-    // body's record and every wall its gather met (each by its stamp) stay as they were and the static
-    // hash has not changed (so the gather would meet the same walls). Kept only for tests that walked
-    // nothing but the static hash and met no record that needs its node read.
+    // body's record stays as it was, the static hash has not changed (so the gather would meet the same
+    // walls) and no contact line of the static hash has been written since (`_static_stamps`, so each wall
+    // it met is as it was). Kept only for tests that walked nothing but the static hash and met no record
+    // that needs its node read.
     struct Replay {
-        static constexpr uint32_t CAPACITY = 8;
         bool recovery_as_collision = false;
         uint32_t own_stamp = 0;
-        uint32_t count = 0;
         uint64_t static_version = 0;
+        uint64_t static_stamps = 0;
         Transform2D from;
         Vector2 motion;
         float margin = 0.0f;
         Vector2 pushed;
-        uint32_t ids[CAPACITY];
-        uint32_t stamps[CAPACITY];
         PhysicsMotionResult result;
     };
     struct BodyMemo {
@@ -351,6 +349,7 @@ private:
         uint8_t replays_held = 0;
         uint8_t next_replay = 0;
         SpatialHash2D::QueryMemo statics;
+        SpatialHash2D::CellMemo dynamics;
         Watchers watchers;
         Recovery recovery;
         // The last few tests: a body against a wall tries the motion, then the slide along it; one caught in a
@@ -402,7 +401,8 @@ private:
     // _query_all(box, 0, mask, fn) for a moving body's motion test, through its memo of the static hash; the
     // dynamic hash is walked only when a body there could be on `mask` (the test turns every area away).
     template <class Fn>
-    void _query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics, Fn&& fn);
+    void _query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics,
+                               SpatialHash2D::CellMemo& dynamics, Fn&& fn);
 
     void _detect();
     // Recomputes what a changed area sees. When its walk of the dynamic hash took down the resting
@@ -435,10 +435,9 @@ private:
     // body or the static hash changed since) are dropped on the way.
     const Replay* _find_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from, Vector2 motion, float margin,
                                bool recovery_as_collision);
-    // Keeps the answer of a test whose gather met the records of `met`.
+    // Keeps the answer of a test whose gather walked the static hash alone.
     void _keep_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from, Vector2 motion, float margin,
-                      bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result,
-                      const std::vector<uint32_t>& met);
+                      bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result);
     void _update_contact(uint32_t slot);
     // The same for a record that only moved (its filters and shapes as they were, its cores shifted): its
     // box and points.
@@ -463,6 +462,9 @@ private:
     LargeArray<Contact> _contacts; // one a record
     LargeArray<Hit> _hits;         // one a record
     LargeArray<uint32_t> _stamps;  // one a record: bumped whenever its contact line is written
+    // Bumped whenever the contact line of a record in the static hash is written: while it and the static
+    // hash's version stay as they were, every wall a gather of the static hash meets is as it was.
+    uint64_t _static_stamps = 1;
     LargeArray<BodyMemo> _body_memos;
     // Counts the changes of areas in the dynamic hash (placed, moved, removed, monitoring switched); and
     // its value at the end of the last overlap pass (areas that rest between passes are worth remembering).
@@ -515,13 +517,9 @@ private:
     // Scratch space of body_test_motion and the overlap pass (neither runs user code).
     std::vector<ConvexCore> _scratch_cores;
     std::vector<uint32_t> _scratch_candidates;
-    // What a motion test's gather met before its filters, noted when its answer may be kept.
-    std::vector<uint32_t> _scratch_met;
     std::vector<uint32_t> _scratch_areas;
     std::vector<uint32_t> _scratch_now;
     std::vector<Aabb2D> _scratch_boxes;
-    std::vector<Separation> _scratch_separations;       // body_test_motion's last recovery round, a candidate each
-    std::vector<uint8_t> _scratch_measured;             // which of those it measured
     ConvexCore _scratch_round_starts[4];                // where a one-shape body started each round of recovery
     std::vector<Separation> _scratch_round_separations; // what each round measured, a row of candidates a round
     std::vector<uint8_t> _scratch_round_measured;

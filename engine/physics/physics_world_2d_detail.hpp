@@ -53,11 +53,14 @@ void PhysicsWorld2D::_query_all(const Aabb2D& box, uint32_t layer, uint32_t mask
 }
 
 template <class Fn>
-void PhysicsWorld2D::_query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics,
-                                           Fn&& fn) {
+__attribute__((always_inline)) inline void
+PhysicsWorld2D::_query_all_remembered(const Aabb2D& box, uint32_t mask, SpatialHash2D::QueryMemo& statics,
+                                      SpatialHash2D::CellMemo& dynamics, Fn&& fn) {
     // The walls round a moving body stay where they are: the static hash answers from the body's memo
-    // while it can (the same entries in the same order as a walk of its cells).
+    // while it can (the same entries in the same order as a walk of its cells). The dynamic hash's cells
+    // round it mostly keep their lists while the bodies in them move within them: it answers from the
+    // body's other memo while they do.
     constexpr float STATIC_SLACK = 8.0f;
     if ((mask & _static_bits.layers) != 0) _static_hash.query_overlapping_remembered(box, STATIC_SLACK, statics, fn);
-    if ((mask & _dynamic_body_bits.layers) != 0) _dynamic_hash.query_overlapping(box, fn);
+    if ((mask & _dynamic_body_bits.layers) != 0) _dynamic_hash.query_overlapping_cells_remembered(box, dynamics, fn);
 }

@@ -200,23 +200,20 @@ const PhysicsWorld2D::Replay* PhysicsWorld2D::_find_replay(BodyMemo& memo, uint3
         const uint8_t bit = uint8_t(1u << i);
         if (!(memo.replays_held & bit)) continue;
         const Replay& r = memo.replays[i];
-        // Stamps and versions only grow: an answer from before a change is of no more use.
-        if (r.own_stamp != _stamps[slot] || r.static_version != static_version) {
+        // Stamps and versions only grow: an answer from before a change is of no more use. The walls its
+        // gather met were all in the static hash, whose contact lines have not been written since when
+        // `_static_stamps` is as it was.
+        if (r.own_stamp != _stamps[slot] || r.static_version != static_version || r.static_stamps != _static_stamps) {
             memo.replays_held = uint8_t(memo.replays_held & ~bit);
             continue;
         }
-        if (!same_question(r, from, motion, margin, recovery_as_collision)) continue;
-        bool holds = true;
-        for (uint32_t k = 0; k < r.count && holds; ++k) holds = _stamps[r.ids[k]] == r.stamps[k];
-        if (holds) return &r;
+        if (same_question(r, from, motion, margin, recovery_as_collision)) return &r;
     }
     return nullptr;
 }
 
 void PhysicsWorld2D::_keep_replay(BodyMemo& memo, uint32_t slot, const Transform2D& from, Vector2 motion, float margin,
-                                  bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result,
-                                  const std::vector<uint32_t>& met) {
-    if (met.size() > Replay::CAPACITY) return;
+                                  bool recovery_as_collision, Vector2 pushed, const PhysicsMotionResult& result) {
     // Over the answer kept for this very question (it no longer held), else over a free one, else over the
     // one kept longest ago.
     int at = -1;
@@ -236,15 +233,11 @@ void PhysicsWorld2D::_keep_replay(BodyMemo& memo, uint32_t slot, const Transform
     r.recovery_as_collision = recovery_as_collision;
     r.own_stamp = _stamps[slot];
     r.static_version = _static_hash.get_version();
+    r.static_stamps = _static_stamps;
     r.from = from;
     r.motion = motion;
     r.margin = margin;
     r.pushed = pushed;
-    r.count = uint32_t(met.size());
-    for (uint32_t k = 0; k < r.count; ++k) {
-        r.ids[k] = met[k];
-        r.stamps[k] = _stamps[met[k]];
-    }
     r.result = result;
 }
 
@@ -263,6 +256,7 @@ void PhysicsWorld2D::_update_contact(uint32_t slot) {
     const Record& r = _records[slot];
     Contact& c = _contacts[slot];
     ++_stamps[slot];
+    if (r.in_hash && r.in_static_hash) ++_static_stamps;
     if (r.kind == Kind::AREA && ((c.flags & Contact::MONITORING) != 0) != r.monitoring) ++_area_version;
     Hit& h = _hits[slot];
     h.collider_id = r.collider_id;
@@ -305,6 +299,7 @@ void PhysicsWorld2D::_shift_contact(uint32_t slot) {
     const Record& r = _records[slot];
     Contact& c = _contacts[slot];
     ++_stamps[slot];
+    if (r.in_hash && r.in_static_hash) ++_static_stamps;
     c.aabb = r.aabb;
     if (c.flags & Contact::SIMPLE) {
         const ConvexCore& core = r.shapes.begin()->core;
@@ -408,18 +403,14 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     BodyMemo& memo = _body_memos[rec.memo];
 
     std::vector<uint32_t>& candidates = _scratch_candidates;
-    std::vector<uint32_t>& met = _scratch_met;
-    auto gather = [&](const Aabb2D& box) {
+    // Inline (it is called once): out of line, every test would pay for its call and its registers.
+    auto gather = [&](const Aabb2D& box) __attribute__((always_inline)) {
         candidates.clear();
-        met.clear();
-        _query_all_remembered(box, rec.mask, memo.statics, [&](uint32_t other) {
+        _query_all_remembered(box, rec.mask, memo.statics, memo.dynamics, [&](uint32_t other) {
             // The hash has checked the boxes; most candidates are decided by their contact alone.
             if (other == slot) return;
             const Contact& c = _contacts[other];
-            if (answer_kept) {
-                met.push_back(other);
-                if (c.flags & Contact::CHECK_RECORD) answer_kept = false;
-            }
+            if (c.flags & Contact::CHECK_RECORD) answer_kept = false;
             if (!(c.flags & Contact::ACTIVE) || c.kind == Kind::AREA || (rec.mask & c.layer) == 0) return;
             if (((c.flags & Contact::CHECK_RECORD) || rec.has_exceptions) && !_body_blocks(rec, body, _records[other]))
                 return;
@@ -446,13 +437,10 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     std::vector<Aabb2D>& core_boxes = _scratch_boxes;
     // A body of one shape keeps what its last round of recovery measured against each one-shape
     // candidate: when that round pushed nothing, the sweep starts from exactly those separations.
+    // The sweep reads them where they are (the round's row, or the memo's), a candidate each.
     const bool keep_separations = cores.size() == 1;
-    std::vector<Separation>& separations = _scratch_separations;
-    std::vector<uint8_t>& measured = _scratch_measured;
-    if (keep_separations) {
-        if (separations.size() < candidates.size()) separations.resize(candidates.size());
-        measured.assign(candidates.size(), 0);
-    }
+    const Separation* separations = nullptr;
+    const uint8_t* measured = nullptr; // which of them were measured
     bool separations_hold = false;
     Recovery& last = memo.recovery;
     const bool memo_fits = keep_separations && candidates.size() <= Recovery::CAPACITY;
@@ -472,10 +460,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         deepest_normal = last.deepest_normal;
         deepest_point = last.deepest_point;
         separations_hold = last.separations_hold;
-        for (uint32_t k = 0; k < last.count; ++k) {
-            separations[k] = last.separations[k];
-            measured[k] = last.measured[k];
-        }
+        separations = last.separations;
+        measured = last.measured;
     } else if (memo_fits) {
         last.valid = true;
         last.margin = margin;
@@ -537,7 +523,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                 other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position, BoxForm so_form) {
                     for (size_t ci = 0; ci < cores.size(); ++ci) {
                         const ConvexCore& c = cores[ci];
-                        if (!so_box.overlaps(core_boxes[ci])) continue;
+                        if (!SpatialHash2D::boxes_meet(so_box, core_boxes[ci])) continue;
                         Separation sep = Collision2D::separation(c, so_core, so_form);
                         if (keep) {
                             row_separations[k] = sep;
@@ -575,10 +561,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         if (settled_round >= 0) {
             separations_hold = true;
             const size_t row = size_t(settled_round) * n_candidates;
-            for (size_t k = 0; k < n_candidates; ++k) {
-                separations[k] = round_separations[row + k];
-                measured[k] = round_measured[row + k];
-            }
+            separations = round_separations.data() + row;
+            measured = round_measured.data() + row;
         }
     }
     if (memo_fits && !recovered) {
@@ -590,7 +574,8 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
         last.deepest_normal = deepest_normal;
         last.deepest_point = deepest_point;
         last.separations_hold = separations_hold;
-        for (uint32_t k = 0; k < last.count; ++k) {
+        // Read only while they hold.
+        for (uint32_t k = 0; k < last.count && separations_hold; ++k) {
             last.separations[k] = separations[k];
             last.measured[k] = measured[k];
         }
@@ -609,11 +594,11 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
             const Aabb2D swept = c_box.merged(c_box.translated(motion)).grown(margin + 0.01f);
             for (size_t k = 0; k < candidates.size(); ++k) {
                 const uint32_t other = candidates[k];
-                if (!_contacts[other].aabb.overlaps(swept)) continue;
+                if (!SpatialHash2D::boxes_meet(_contacts[other].aabb, swept)) continue;
                 const bool known = separations_hold && measured[k];
                 _for_each_contact_shape(other, [&](const Aabb2D& so_box, const ConvexCore& so_core, int so_position,
                                                    BoxForm so_form) {
-                    if (!so_box.overlaps(swept)) return;
+                    if (!SpatialHash2D::boxes_meet(so_box, swept)) return;
                     CastHit h;
                     if (known ? !Collision2D::cast_motion_from(c, motion, so_core, margin, separations[k], h, so_form)
                               : !Collision2D::cast_motion(c, motion, so_core, margin, h, so_form))
@@ -622,6 +607,9 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
                     best_fraction = h.fraction;
                     best = h;
                     best_slot = other;
+                    // What the hit reports of it is read once the sweep ends: a wall's line of `_hits` is
+                    // far off in a large world, and is fetched while the other candidates are swept.
+                    __builtin_prefetch(&_hits[other]);
                     best_shape = so_position;
                     hit = true;
                 });
@@ -656,7 +644,7 @@ bool PhysicsWorld2D::body_test_motion(CollisionObject2D* body, const Transform2D
     // one's) and does not move now. An answer that moves the body is not asked again from here (its
     // record changes with the move), nor, mostly, one of a body that moved since its last test.
     if (answer_kept && recovered && out.travel.x == 0.0f && out.travel.y == 0.0f)
-        _keep_replay(memo, slot, from, motion, margin, recovery_as_collision, pushed, out, met);
+        _keep_replay(memo, slot, from, motion, margin, recovery_as_collision, pushed, out);
     return out.collided;
 }
 

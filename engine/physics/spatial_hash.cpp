@@ -3,26 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-inline uint64_t mix(uint64_t k) {
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdULL;
-    k ^= k >> 33;
-    return k;
-}
-
-} // namespace
-
 SpatialHash2D::SpatialHash2D(float cell_size, bool boxes_in_cells)
     : _cell_size(cell_size > 1.0f ? cell_size : 1.0f), _inv_cell(1.0f / _cell_size), _boxes_in_cells(boxes_in_cells) {
     _buckets.resize(1024);
+    _cell_stamps.assign(_buckets.size(), 0);
 }
 
 const SpatialHash2D::Bucket* SpatialHash2D::_find(int cx, int cy) const {
     const uint64_t key = _key(cx, cy);
     const size_t mask = _buckets.size() - 1;
-    for (size_t i = size_t(mix(key)) & mask;; i = (i + 1) & mask) {
+    for (size_t i = size_t(_mix(key)) & mask;; i = (i + 1) & mask) {
         const Bucket& b = _buckets[i];
         if (b.key == key) return &b;
         if (b.key == EMPTY_KEY) return nullptr;
@@ -35,12 +25,13 @@ SpatialHash2D::Bucket& SpatialHash2D::_find_or_add(int cx, int cy) {
     if ((_bucket_used + 1) * 2 > _buckets.size()) _grow();
     const uint64_t key = _key(cx, cy);
     const size_t mask = _buckets.size() - 1;
-    for (size_t i = size_t(mix(key)) & mask;; i = (i + 1) & mask) {
+    for (size_t i = size_t(_mix(key)) & mask;; i = (i + 1) & mask) {
         Bucket& b = _buckets[i];
         if (b.key == key) return b;
         if (b.key == EMPTY_KEY) {
             b.key = key;
             ++_bucket_used;
+            ++_cell_stamps[i];
             return b;
         }
     }
@@ -58,10 +49,11 @@ void SpatialHash2D::_grow() {
     old.swap(_buckets);
     _buckets.resize((live + 1) * 4 > old.size() ? old.size() * 2 : old.size());
     _bucket_used = 0;
+    _cell_stamps.assign(_buckets.size(), 0);
     const size_t mask = _buckets.size() - 1;
     for (Bucket& b : old) {
         if (b.key == EMPTY_KEY || b.items.empty()) continue;
-        for (size_t i = size_t(mix(b.key)) & mask;; i = (i + 1) & mask) {
+        for (size_t i = size_t(_mix(b.key)) & mask;; i = (i + 1) & mask) {
             if (_buckets[i].key == EMPTY_KEY) {
                 _buckets[i].key = b.key;
                 _buckets[i].items = std::move(b.items);
@@ -107,6 +99,7 @@ void SpatialHash2D::_add_cells(uint32_t id, const CellRange& r, const Aabb2D& bo
                 e.bucket[k] = uint32_t(&b - _buckets.data());
             }
             _push(items, item);
+            ++_cell_stamps[size_t(&b - _buckets.data())];
         }
     // A rebuild on the way moved the buckets found before it.
     e.table = _table == table ? table : 0;
@@ -131,6 +124,7 @@ void SpatialHash2D::_remove_cells(uint32_t id, const CellRange& r) {
             Item* item = b->items.find(id, k < HINTS ? e.hint[k] : none);
             if (item == nullptr) continue;
             b->items.erase(item);
+            ++_cell_stamps[size_t(b - _buckets.data())];
             if (!b->items.empty()) continue;
             // An emptied cell goes back to the room it holds in place; its heap storage waits for the
             // next cell that fills up (a crowd leaves packed cells behind as fast as it packs new ones).
@@ -152,7 +146,10 @@ void SpatialHash2D::_set_box_in_cells(uint32_t id, const CellRange& r, const Aab
             Bucket* b = _entry_cell(e, k, cx, cy);
             if (!b) continue;
             uint32_t none = 0xFFFFFFFFu;
-            if (Item* item = b->items.find(id, k < HINTS ? e.hint[k] : none)) item->box = box;
+            if (Item* item = b->items.find(id, k < HINTS ? e.hint[k] : none)) {
+                item->box = box;
+                ++_cell_stamps[size_t(b - _buckets.data())];
+            }
         }
 }
 

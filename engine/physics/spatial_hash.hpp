@@ -49,6 +49,19 @@ public:
     // The cell table's capacity (it follows the cells holding copies, not every cell ever used).
     size_t get_bucket_capacity() const { return _buckets.size(); }
 
+    // Aabb2D::overlaps without a branch: the same four closed comparisons (a NaN fails each), made at once.
+    // The walks and a motion test ask it of boxes that meet or miss in no order a branch could learn.
+    static bool boxes_meet(const Aabb2D& a, const Aabb2D& b) {
+#if defined(__SSE2__)
+        static_assert(sizeof(Aabb2D) == 4 * sizeof(float));
+        const __m128 va = _mm_loadu_ps(&a.min_x), vb = _mm_loadu_ps(&b.min_x);
+        // (a.min_x, a.min_y, b.min_x, b.min_y) <= (b.max_x, b.max_y, a.max_x, a.max_y)
+        return _mm_movemask_ps(_mm_cmple_ps(_mm_movelh_ps(va, vb), _mm_movehl_ps(va, vb))) == 0xF;
+#else
+        return a.overlaps(b);
+#endif
+    }
+
     // Calls fn(id) once for every entry whose cells meet the box (a superset of the entries whose
     // boxes overlap it). The callback must not insert, update or remove entries; it may query.
     template <class Fn>
@@ -84,7 +97,7 @@ public:
             box.min_x >= memo.reach.min_x && box.min_y >= memo.reach.min_y && box.max_x <= memo.reach.max_x &&
             box.max_y <= memo.reach.max_y) {
             for (uint32_t i = 0; i < memo.count; ++i)
-                if (memo.boxes[i].overlaps(box)) fn(memo.ids[i]);
+                if (boxes_meet(memo.boxes[i], box)) fn(memo.ids[i]);
             return;
         }
         memo.version = 0;
@@ -96,7 +109,7 @@ public:
         uint32_t count = 0;
         bool fits = true;
         _walk_cells(r, [&](const Aabb2D& item_box, uint32_t id) {
-            if (item_box.overlaps(reach)) {
+            if (boxes_meet(item_box, reach)) {
                 if (count < QueryMemo::CAPACITY) {
                     memo.ids[count] = id;
                     memo.boxes[count] = item_box;
@@ -105,7 +118,7 @@ public:
                     fits = false;
                 }
             }
-            if (item_box.overlaps(box)) fn(id);
+            if (boxes_meet(item_box, box)) fn(id);
         });
         if (!fits) return;
         memo.version = _version;
@@ -117,7 +130,90 @@ public:
         memo.count = count;
     }
 
+    // What one caller's last query of a hash that keeps its boxes by id met in the cells of its box, in the
+    // order the walk met them (boxes aside: those are read afresh). It answers a later query over the same
+    // cells while none of their lists has changed since (each cell's count of changes, read from an array
+    // of its own beside the table, so the answer costs no look at the cells themselves), nor the table.
+    struct CellMemo {
+        static constexpr uint32_t MAX_CELLS = 4;
+        static constexpr uint32_t CAPACITY = 12;
+        uint32_t table = 0; // 0: holds nothing
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        uint32_t cells = 0;
+        uint32_t slots[MAX_CELLS];  // each cell's place in the table (where its search ended when it had none)
+        uint32_t stamps[MAX_CELLS]; // and that place's count of changes then
+        uint32_t count = 0;
+        uint32_t ids[CAPACITY];
+    };
+    // query_overlapping through `memo`, which is filled again when it cannot answer. The callback must not
+    // change the hash.
+    template <class Fn>
+    void query_overlapping_cells_remembered(const Aabb2D& box, CellMemo& memo, Fn&& fn) const {
+        const CellRange r = _range(box);
+        if (_boxes_in_cells || r.cell_count() > int64_t(CellMemo::MAX_CELLS)) {
+            memo.table = 0;
+            _query<true>(box, fn);
+            return;
+        }
+        bool holds = memo.table == _table && memo.x0 == r.x0 && memo.y0 == r.y0 && memo.x1 == r.x1 && memo.y1 == r.y1;
+        for (uint32_t c = 0; c < memo.cells && holds; ++c) holds = _cell_stamps[memo.slots[c]] == memo.stamps[c];
+        if (holds) {
+            for (uint32_t i = 0; i < memo.count; ++i) {
+                const uint32_t id = memo.ids[i];
+                if (boxes_meet(_boxes[id], box)) fn(id);
+            }
+        } else {
+            _walk_and_remember(r, box, memo, fn);
+        }
+        for (const Item& item : _oversized)
+            if (boxes_meet(item.box, box)) fn(item.tag);
+    }
+
 private:
+    // The walk of _walk_cells over the cells of `r` (the oversized entries aside), noting each cell's place
+    // and every copy it reports in `memo`. Out of line: the callers' common case is the answer from memory.
+    template <class Range, class Fn> // Range: CellRange, declared further down
+    __attribute__((noinline)) void _walk_and_remember(const Range& r, const Aabb2D& box, CellMemo& memo, Fn& fn) const {
+        {
+            memo.table = 0;
+            uint32_t cells = 0, count = 0;
+            bool fits = true;
+            const size_t mask = _buckets.size() - 1;
+            for (int cy = r.y0; cy <= r.y1; ++cy) {
+                const uint32_t row_skip = cy != r.y0 ? LATER_ROW : 0u;
+                for (int cx = r.x0; cx <= r.x1; ++cx) {
+                    const uint64_t key = _key(cx, cy);
+                    size_t at = size_t(_mix(key)) & mask;
+                    while (_buckets[at].key != key && _buckets[at].key != EMPTY_KEY) at = (at + 1) & mask;
+                    memo.slots[cells] = uint32_t(at);
+                    memo.stamps[cells] = _cell_stamps[at];
+                    ++cells;
+                    const Bucket& b = _buckets[at];
+                    if (b.key != key) continue;
+                    const uint32_t skip = row_skip | (cx != r.x0 ? LATER_COLUMN : 0u);
+                    for (const Item& item : b.items) {
+                        if ((item.tag & skip) != 0) continue;
+                        const uint32_t id = item.tag & ID_BITS;
+                        if (count < CellMemo::CAPACITY)
+                            memo.ids[count++] = id;
+                        else
+                            fits = false;
+                        if (boxes_meet(_boxes[id], box)) fn(id);
+                    }
+                }
+            }
+            if (fits) {
+                memo.table = _table;
+                memo.x0 = r.x0;
+                memo.y0 = r.y0;
+                memo.x1 = r.x1;
+                memo.y1 = r.y1;
+                memo.cells = cells;
+                memo.count = count;
+            }
+        }
+    }
+
     static constexpr uint32_t ID_BITS = MAX_ID;
     static constexpr uint32_t LATER_COLUMN = 1u << 30; // not the entry's first column of cells
     static constexpr uint32_t LATER_ROW = 1u << 31;    // not the entry's first row of cells
@@ -160,7 +256,7 @@ private:
         const CellRange r = _range(box);
         if (r.cell_count() <= MAX_QUERY_CELLS) {
             _walk_cells(r, [&](const Aabb2D& item_box, uint32_t id) {
-                if (!OVERLAP || item_box.overlaps(box)) fn(id);
+                if (!OVERLAP || boxes_meet(item_box, box)) fn(id);
             });
             return;
         }
@@ -319,6 +415,13 @@ private:
         return r;
     }
     static uint64_t _key(int cx, int cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); }
+    // Where a cell's key starts its search in the table.
+    static uint64_t _mix(uint64_t k) {
+        k ^= k >> 33;
+        k *= 0xff51afd7ed558ccdULL;
+        k ^= k >> 33;
+        return k;
+    }
     const Bucket* _find(int cx, int cy) const;
     Bucket* _find_mut(int cx, int cy) { return const_cast<Bucket*>(_find(cx, cy)); }
     Bucket& _find_or_add(int cx, int cy);
@@ -338,6 +441,9 @@ private:
     // Open addressing, linear probing, power-of-two capacity. Buckets are not deleted one by one (an
     // emptied bucket keeps its key, so probing stays valid); a rebuild drops them all.
     LargeArray<Bucket> _buckets;
+    // One a bucket: counts the changes of its key and of its list of copies (from 0 at each rebuild, which
+    // counts in `_table`).
+    LargeArray<uint32_t> _cell_stamps;
     size_t _bucket_used = 0;
     size_t _count = 0;
     uint64_t _version = 1; // counts every change of the entries (a memo of version 0 holds nothing)
