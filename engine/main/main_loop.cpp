@@ -76,6 +76,13 @@ int engine_main(int argc, char** argv, const GameHooks& hooks) {
     // The interface font is found and readied on a worker while the display opens and the game boots;
     // the first text measured waits for it if it is not done.
     Font::prepare_default_in_background();
+    // However the start-up ends, the font worker has finished before it returns. A short run (a few
+    // headless frames) can end while the worker is still looking for the font on a busy machine; the
+    // process's statics then went away under it (the open font files' table, the face it had found),
+    // and it read a font file already unmapped.
+    struct FontWorkerDone {
+        ~FontWorkerDone() { Font::finish_default_in_background(); }
+    } font_worker_done;
 
     std::string why;
     std::unique_ptr<DisplayBackend> backend = pick_backend(options, why);

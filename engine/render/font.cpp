@@ -284,6 +284,8 @@ void Font::prepare_default_in_background() {
     });
 }
 
+void Font::finish_default_in_background() { g_default_worker.wait(); }
+
 void Font::set_default(Ref<Font> font) {
     g_default_worker.wait();
     g_default = std::move(font);

@@ -33,6 +33,9 @@ public:
     // thing, so the work overlaps the display's opening and the boot); get_default(), load() and
     // find_default_font_file() wait for it. Nothing when the default is already known or under way.
     static void prepare_default_in_background();
+    // Waits until that worker is done (nothing when none was started). The start-up calls it on its way
+    // out: the worker reads tables that are themselves statics, gone after main.
+    static void finish_default_in_background();
     static void set_default(Ref<Font> font); // tests and the theme may replace it
     // The file get_default() would use, or "" with `error` explaining what was searched.
     static std::string find_default_font_file(std::string* error = nullptr);
