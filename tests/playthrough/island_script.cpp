@@ -126,6 +126,26 @@ Json boss_depths_cleared(int64_t depth) {
     return cleared;
 }
 
+Json sky_gate_player_profile() {
+    using K = ProfileKeys;
+    constexpr int64_t BLADE_STARS = 2;     // three blades fused to one star, three of those to two
+    constexpr int64_t STRENGTH_PILLS = 10; // +10 attack for good
+    return Json{
+        {K::VERSION, K::SAVE_VERSION},
+        {K::STARTER_SWORD_GRANTED, true},
+        {K::BEST_DUNGEON_DEPTH, 80},
+        {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(80)},
+        {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC, "island_lord", "island_lady", "butcher"})},
+        {K::QUEST_STATES,
+         quests_completed({"blacksmith_starter", "blacksmith_iron_supply", "blacksmith_find_lord_family",
+                           "rescue_island_lord", "rescue_island_lady", "rescue_butcher"})},
+        {K::PERMANENT_ATTACK_FLAT, STRENGTH_PILLS},
+        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}, {"star_level", BLADE_STARS}},
+                                          stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30), stack(STELE)})},
+        {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
+    };
+}
+
 Control* open_phone_app(GameDriver& d, PhonePanel* phone, const char* button_name) {
     auto* button = dynamic_cast<Button*>(phone->find_child(button_name, true));
     if (button == nullptr) {

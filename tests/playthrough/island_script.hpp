@@ -62,6 +62,11 @@ Json forged_set_worn(const std::string& metal);
 Json whole_set_worn(const std::string& set_path);
 // A profile's list of the dungeon's boss floors cleared: every floor from the first down to `depth`.
 Json boss_depths_cleared(int64_t depth);
+// A profile of a player come the whole way to the sky realm's gate, not yet written: the dungeon down to floor 80
+// (every boss to 80 beaten, the blacksmith's lessons on the way), the island lord's family rescued, the ten
+// strength pills eaten, the dark warrior's blade fused to two stars, the starter sword, 30 of the best healing
+// potions and the teleport stele in the backpack, the hell cat's set worn. No coins and the gate standing.
+Json sky_gate_player_profile();
 
 // Boot screen -> login screen (play) -> main menu -> the island start -> the game scene with the player.
 // Each step by a click; fails the test (and answers false) when a screen does not come.

@@ -41,26 +41,9 @@ using namespace island_script;
 
 namespace {
 
-constexpr int64_t BLADE_STARS = 2;
-constexpr int64_t STRENGTH_PILLS = 10;
-
 void write_profile() {
-    using K = ProfileKeys;
-    const Json profile = {
-        {K::VERSION, K::SAVE_VERSION},
-        {K::STARTER_SWORD_GRANTED, true},
-        {K::BEST_DUNGEON_DEPTH, 80},
-        {K::DUNGEON_BOSS_DEPTHS_CLEARED, boss_depths_cleared(80)},
-        {K::RESCUED_NPCS, Json::array({Game::DAUGHTER_NPC, "island_lord", "island_lady", "butcher"})},
-        {K::QUEST_STATES,
-         quests_completed({"blacksmith_starter", "blacksmith_iron_supply", "blacksmith_find_lord_family",
-                           "rescue_island_lord", "rescue_island_lady", "rescue_butcher"})},
-        {K::PERMANENT_ATTACK_FLAT, STRENGTH_PILLS},
-        {K::HEAVEN_GATE_OPENED, true},
-        {K::INVENTORY_SLOTS, Json::array({Json{{"item_path", BLADE}, {"quantity", 1}, {"star_level", BLADE_STARS}},
-                                          stack(PlayerManager::STARTER_LONG_SWORD), stack(POTION, 30), stack(STELE)})},
-        {K::EQUIP_SLOTS, whole_set_worn(HELL_CAT_SET)},
-    };
+    Json profile = sky_gate_player_profile();
+    profile[ProfileKeys::HEAVEN_GATE_OPENED] = true;
     save_profile(profile);
 }
 
