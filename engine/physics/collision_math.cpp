@@ -600,7 +600,9 @@ template <bool first_along_y>
     alignas(16) static constexpr uint32_t TAKE_EDGE[2][4] = {{~0u, 0u, 0u, 0u}, {0u, ~0u, 0u, 0u}};
     const int along_x = (nearest & 1) ^ (first_along_y ? 0 : 1);
     const __m128 take = _mm_load_ps(reinterpret_cast<const float*>(TAKE_EDGE[along_x]));
-    const __m128 edge = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&q[nearest])));
+    // The corner's two floats in the low lanes, through the unaligned 64-bit load: a point is aligned to
+    // its floats only.
+    const __m128 edge = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q[nearest])));
     const __m128 point = _mm_add_ps(clamp, _mm_and_ps(take, _mm_sub_ps(edge, clamp)));
     pb = Vector2(_mm_cvtss_f32(point), _mm_cvtss_f32(_mm_shuffle_ps(point, point, _MM_SHUFFLE(1, 1, 1, 1))));
     return true;
