@@ -19,30 +19,11 @@
 #include "engine/physics/collision_math.hpp"
 #include "tests/engine/physics/bit_compare.hpp"
 
+using physics_test::box_core;
+using physics_test::point_core;
 using physics_test::same_separation;
 
 namespace {
-
-// The box x0..x1 by y0..y1 with its points in one of the four orders an upright box comes in.
-ConvexCore box_core(float x0, float y0, float x1, float y1, int order, float radius) {
-    ConvexCore b;
-    b.count = 4;
-    b.radius = radius;
-    const Vector2 orders[4][4] = {{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}},
-                                  {{x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}},
-                                  {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}},
-                                  {{x1, y1}, {x0, y1}, {x0, y0}, {x1, y0}}};
-    for (int i = 0; i < 4; ++i) b.points[i] = orders[order][i];
-    return b;
-}
-
-ConvexCore point_core(Vector2 p, float radius) {
-    ConvexCore a;
-    a.count = 1;
-    a.points[0] = p;
-    a.radius = radius;
-    return a;
-}
 
 float step_off(float v, int floats) {
     for (int i = 0; i < floats; ++i) v = std::nextafter(v, FLT_MAX);
