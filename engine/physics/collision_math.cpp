@@ -884,34 +884,27 @@ constexpr int CAST_MAX_ITERATIONS = 24;
         const Vector2 by = motion * at;
         for (int k = 0; k < a.count; ++k) moving.points[k] = a.points[k] + by;
     };
-    // The rest of the first round.
-    place(t);
-    Separation s = separation(moving, b, b_form);
-    bool settled = false;
-    if (s.distance < target) {
-        // Rounding brought it a hair too close: back off to the last safe spot on this line.
-        float back = (target - s.distance) / std::max(approach, 1e-6f);
-        t = std::max(0.0f, t - back);
-        place(t);
-        s = separation(moving, b, b_form);
-        settled = true;
-    }
-    for (int i = 1; i < CAST_MAX_ITERATIONS && !settled; ++i) {
-        approach = -motion.dot(s.normal);
-        if (approach <= parallel) return false;
-        if (s.distance - target <= CAST_TOLERANCE) break;
-        float step = (s.distance - target) / approach;
-        t += step;
-        if (t > 1.0f) return false;
+    // Each round from the rest of the first on: the step to `t` (taken with `approach`) is measured, then the
+    // next one worked out.
+    Separation s;
+    for (int round = 1;; ++round) {
         place(t);
         s = separation(moving, b, b_form);
         if (s.distance < target) {
+            // Rounding brought it a hair too close: back off to the last safe spot on this line.
             float back = (target - s.distance) / std::max(approach, 1e-6f);
             t = std::max(0.0f, t - back);
             place(t);
             s = separation(moving, b, b_form);
             break;
         }
+        if (round == CAST_MAX_ITERATIONS) break;
+        approach = -motion.dot(s.normal);
+        if (approach <= parallel) return false;
+        if (s.distance - target <= CAST_TOLERANCE) break;
+        float step = (s.distance - target) / approach;
+        t += step;
+        if (t > 1.0f) return false;
     }
     out.fraction = t;
     out.normal = s.normal;

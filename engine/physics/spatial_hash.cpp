@@ -11,12 +11,8 @@ SpatialHash2D::SpatialHash2D(float cell_size, bool boxes_in_cells)
 
 const SpatialHash2D::Bucket* SpatialHash2D::_find(int cx, int cy) const {
     const uint64_t key = _key(cx, cy);
-    const size_t mask = _buckets.size() - 1;
-    for (size_t i = size_t(_mix(key)) & mask;; i = (i + 1) & mask) {
-        const Bucket& b = _buckets[i];
-        if (b.key == key) return &b;
-        if (b.key == EMPTY_KEY) return nullptr;
-    }
+    const Bucket& b = _buckets[_slot(key)];
+    return b.key == key ? &b : nullptr;
 }
 
 SpatialHash2D::Bucket& SpatialHash2D::_find_or_add(int cx, int cy) {

@@ -174,43 +174,39 @@ private:
     // and every copy it reports in `memo`. Out of line: the callers' common case is the answer from memory.
     template <class Range, class Fn> // Range: CellRange, declared further down
     __attribute__((noinline)) void _walk_and_remember(const Range& r, const Aabb2D& box, CellMemo& memo, Fn& fn) const {
-        {
-            memo.table = 0;
-            uint32_t cells = 0, count = 0;
-            bool fits = true;
-            const size_t mask = _buckets.size() - 1;
-            for (int cy = r.y0; cy <= r.y1; ++cy) {
-                const uint32_t row_skip = cy != r.y0 ? LATER_ROW : 0u;
-                for (int cx = r.x0; cx <= r.x1; ++cx) {
-                    const uint64_t key = _key(cx, cy);
-                    size_t at = size_t(_mix(key)) & mask;
-                    while (_buckets[at].key != key && _buckets[at].key != EMPTY_KEY) at = (at + 1) & mask;
-                    memo.slots[cells] = uint32_t(at);
-                    memo.stamps[cells] = _cell_stamps[at];
-                    ++cells;
-                    const Bucket& b = _buckets[at];
-                    if (b.key != key) continue;
-                    const uint32_t skip = row_skip | (cx != r.x0 ? LATER_COLUMN : 0u);
-                    for (const Item& item : b.items) {
-                        if ((item.tag & skip) != 0) continue;
-                        const uint32_t id = item.tag & ID_BITS;
-                        if (count < CellMemo::CAPACITY)
-                            memo.ids[count++] = id;
-                        else
-                            fits = false;
-                        if (boxes_meet(_boxes[id], box)) fn(id);
-                    }
+        memo.table = 0;
+        uint32_t cells = 0, count = 0;
+        bool fits = true;
+        for (int cy = r.y0; cy <= r.y1; ++cy) {
+            const uint32_t row_skip = cy != r.y0 ? LATER_ROW : 0u;
+            for (int cx = r.x0; cx <= r.x1; ++cx) {
+                const uint64_t key = _key(cx, cy);
+                const size_t at = _slot(key);
+                memo.slots[cells] = uint32_t(at);
+                memo.stamps[cells] = _cell_stamps[at];
+                ++cells;
+                const Bucket& b = _buckets[at];
+                if (b.key != key) continue;
+                const uint32_t skip = row_skip | (cx != r.x0 ? LATER_COLUMN : 0u);
+                for (const Item& item : b.items) {
+                    if ((item.tag & skip) != 0) continue;
+                    const uint32_t id = item.tag & ID_BITS;
+                    if (count < CellMemo::CAPACITY)
+                        memo.ids[count++] = id;
+                    else
+                        fits = false;
+                    if (boxes_meet(_boxes[id], box)) fn(id);
                 }
             }
-            if (fits) {
-                memo.table = _table;
-                memo.x0 = r.x0;
-                memo.y0 = r.y0;
-                memo.x1 = r.x1;
-                memo.y1 = r.y1;
-                memo.cells = cells;
-                memo.count = count;
-            }
+        }
+        if (fits) {
+            memo.table = _table;
+            memo.x0 = r.x0;
+            memo.y0 = r.y0;
+            memo.x1 = r.x1;
+            memo.y1 = r.y1;
+            memo.cells = cells;
+            memo.count = count;
         }
     }
 
@@ -421,6 +417,13 @@ private:
         k *= 0xff51afd7ed558ccdULL;
         k ^= k >> 33;
         return k;
+    }
+    // Where the search for `key` ends in the table: its bucket, else the empty one that says it has none.
+    size_t _slot(uint64_t key) const {
+        const size_t mask = _buckets.size() - 1;
+        size_t at = size_t(_mix(key)) & mask;
+        while (_buckets[at].key != key && _buckets[at].key != EMPTY_KEY) at = (at + 1) & mask;
+        return at;
     }
     const Bucket* _find(int cx, int cy) const;
     Bucket* _find_mut(int cx, int cy) { return const_cast<Bucket*>(_find(cx, cy)); }
