@@ -80,6 +80,9 @@ public:
     // Whether the art the level makes in its first frames (behind a swap's black screen) is all made:
     // the swap's fade-in waits for it. Default: made with the load.
     virtual bool is_level_art_ready() const { return true; }
+    // Makes at once what is_level_art_ready() still waits for: the swap's wait has reached its limit, and
+    // the black screen goes only once the level's art is whole. Default: nothing to make.
+    virtual void finish_level_art() {}
     // The floor shown for a dungeon-kind level; 0 lets the game scene use its own depth. Default: 0.
     virtual int64_t get_dungeon_depth() const { return 0; }
     // A cave's title ("神秘洞窟" ...) and its current intensity; empty / 0 for other levels.

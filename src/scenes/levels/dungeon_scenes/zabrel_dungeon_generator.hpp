@@ -118,6 +118,10 @@ public:
     // Every kind warmed, and the pictures they handed to the background (behind a swap's black screen) made.
     bool is_room_art_warm() const;
     bool is_level_art_ready() const override { return is_room_art_warm(); }
+    // Warms every kind of room still to warm, in this frame.
+    void finish_level_art() override {
+        while (_warm_next_room_kind()) {}
+    }
     void _ensure_room_setup(Vector2i cell);
     void _update_visibility();
     void _run_load_step();

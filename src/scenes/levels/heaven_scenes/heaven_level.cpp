@@ -416,6 +416,10 @@ bool HeavenLevel::is_level_art_ready() const {
     return sky == nullptr || sky->is_composed();
 }
 
+void HeavenLevel::finish_level_art() {
+    if (auto* sky = find_child_of_type<HeavenParallaxBg>(false)) sky->finish_composing();
+}
+
 void HeavenLevel::_update_void_fall() {
     auto* player = dynamic_cast<Player*>(_find_player());
     if (player == nullptr || !_world_ready || _returning) return;

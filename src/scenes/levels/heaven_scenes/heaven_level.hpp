@@ -76,6 +76,7 @@ public:
     void shutdown_streamers() override;
     // The sky's composite shows (behind a swap's black screen it is made on a worker first).
     bool is_level_art_ready() const override;
+    void finish_level_art() override;
 
     void _enter_tree() override;
     void _exit_tree() override;

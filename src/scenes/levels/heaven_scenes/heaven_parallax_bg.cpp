@@ -120,8 +120,14 @@ void HeavenParallaxBg::_process(double) {
     // Its turn after the pictures the level loads: the frame that uploads the composite (some 20 MB) is
     // not also one that finishes a large picture of theirs.
     if (TextureLoader::background_count() > 0) return;
+    _show_made(false);
+}
+
+void HeavenParallaxBg::finish_composing() { _show_made(true); }
+
+void HeavenParallaxBg::_show_made(bool wait) {
     for (auto it = _making.begin(); it != _making.end();) {
-        if (it->pixels.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!wait && it->pixels.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             ++it;
             continue;
         }

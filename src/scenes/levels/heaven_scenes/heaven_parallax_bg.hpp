@@ -8,7 +8,8 @@
 // Behind a level swap's black screen (the texture loader's background held, in a window) the grid's
 // pixels (some 20 MB) are laid out on a worker thread and the composite is shown from the first frame
 // after they are made and the pictures the level loads are finished (so its upload has a frame of its
-// own): the swap's fade-in waits for it (HeavenLevel::is_level_art_ready). Elsewhere
+// own): the swap's fade-in waits for it (HeavenLevel::is_level_art_ready), and when that wait runs out
+// the swap waits for the worker itself (HeavenLevel::finish_level_art). Elsewhere
 // (headless runs, tests, a scene started on the realm) it is made as the background enters the tree.
 // The pixels are the same either way.
 
@@ -36,6 +37,8 @@ public:
 
     // Whether every layer shows its composite (false while one is still being made on the worker).
     bool is_composed() const { return _making.empty(); }
+    // Waits for the worker and shows every composite still being made.
+    void finish_composing();
 
 private:
     // A layer whose composite the worker is laying out.
@@ -46,6 +49,8 @@ private:
         std::future<Image> pixels; // its destructor waits for the worker: a sky freed early waits for it
     };
     void _show(Node* layer, const Ref<Texture2D>& composite);
+    // Shows the composites the worker has made (all of them, waiting for it, when `wait`).
+    void _show_made(bool wait);
 
     bool _composed = false;
     std::vector<Making> _making;

@@ -337,7 +337,9 @@ void LevelTransitionService::_wait_for_art(Next next, int frames) {
     auto* level = dynamic_cast<Level*>(_game._get_current_level());
     const bool ready = left == 0 && (level == nullptr || level->is_level_art_ready());
     if (ready || frames >= MAX_ART_FRAMES) {
-        // Past the limit, the rest now: nothing is left half made.
+        // Past the limit, the rest now: nothing is left half made. The level's own art first, as the
+        // pictures it hands to the background are finished after it.
+        if (!ready && level != nullptr) level->finish_level_art();
         TextureLoader::finish_background();
         _release_art();
         return next();

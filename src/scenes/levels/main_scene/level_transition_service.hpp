@@ -60,7 +60,8 @@ public:
     static constexpr size_t FOREST_PER_FRAME = 2000;
     // Behind the black screen the new level's art is rasterised off the frame (a worker thread) and
     // finished ART_BUDGET_MS a frame; the fade-in waits until it is all made and the level says its art
-    // is ready, at most MAX_ART_FRAMES frames.
+    // is ready, at most MAX_ART_FRAMES frames; then what is left (the level's own art included) is made
+    // at once, before the fade-in.
     static constexpr double ART_BUDGET_MS = 12.0;
     static constexpr int MAX_ART_FRAMES = 240;
 

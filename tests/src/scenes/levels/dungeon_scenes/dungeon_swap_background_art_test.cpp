@@ -36,7 +36,19 @@ protected:
     }
 };
 
-TEST_F(DungeonSwapBackgroundArt, TheFloorsPicturesAreMadeOffTheFrameBeforeTheFadeIn) {
+// Made a few a frame; and, on a machine too busy for the floor to warm its kinds while the swap waits
+// (its frames held back from its first on), made at once when the wait runs out: either way the black
+// screen fades only over art that is all made.
+class DungeonSwapBackgroundArtFloor : public DungeonSwapBackgroundArt, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Floor, DungeonSwapBackgroundArtFloor, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("StillWarmingWhenTheWaitRunsOut")
+                                               : std::string("WarmInTime");
+                         });
+
+TEST_P(DungeonSwapBackgroundArtFloor, TheFloorsPicturesAreMadeOffTheFrameBeforeTheFadeIn) {
+    const bool stalled = GetParam();
     Game* g = make_game(std::make_unique<FakeLevel>(Level::Kind::OUTER_ISLAND));
     auto* hub = dynamic_cast<FakeLevel*>(g->_get_current_level());
     auto* entrance = hub->get_node("YSort")->make_child<DungeonEntrance>();
@@ -44,15 +56,23 @@ TEST_F(DungeonSwapBackgroundArt, TheFloorsPicturesAreMadeOffTheFrameBeforeTheFad
     tree->step(1);
     ASSERT_TRUE(g->is_level_transitioning);
     int frames_waiting = 0; // frames that ended with pictures still in the background
+    int frames_held = 0;    // frames from the floor's entry to the end of the hold
     bool was_held = false, released = false;
+    ZabrelDungeonGenerator* stalled_floor = nullptr;
     for (int i = 0; i < 1200 && g->is_level_transitioning; ++i) {
         tree->step(1);
+        auto* floor = dynamic_cast<ZabrelDungeonGenerator*>(g->_get_current_level());
+        if (stalled && floor != nullptr && stalled_floor == nullptr) {
+            stalled_floor = floor;
+            floor->set_process(false);
+            ASSERT_FALSE(floor->is_room_art_warm()) << "the floor warmed every kind in its first frame";
+        }
+        if (floor != nullptr && !released) ++frames_held;
         if (TextureLoader::background_count() > 0) ++frames_waiting;
         if (TextureLoader::is_background_held()) was_held = true;
         if (was_held && !released && !TextureLoader::is_background_held()) {
             // The hold ends as the fade-in starts: everything made by then.
             released = true;
-            auto* floor = dynamic_cast<ZabrelDungeonGenerator*>(g->_get_current_level());
             ASSERT_NE(floor, nullptr);
             EXPECT_EQ(TextureLoader::background_count(), 0u);
             EXPECT_TRUE(floor->is_room_art_warm());
@@ -62,7 +82,12 @@ TEST_F(DungeonSwapBackgroundArt, TheFloorsPicturesAreMadeOffTheFrameBeforeTheFad
     ASSERT_FALSE(g->is_level_transitioning);
     EXPECT_TRUE(was_held) << "the swap rasterised in its frames";
     EXPECT_TRUE(released);
-    EXPECT_GE(frames_waiting, 2) << "the floor's pictures were made inside the swap's frames";
+    if (stalled) {
+        EXPECT_GE(frames_held, LevelTransitionService::MAX_ART_FRAMES);
+        stalled_floor->set_process(true);
+    } else {
+        EXPECT_GE(frames_waiting, 2) << "the floor's pictures were made inside the swap's frames";
+    }
     // The floor's rooms round the player are built from art already made: nothing is left to rasterise.
     for (int i = 0; i < 30; ++i) tree->step(1);
     auto* floor = dynamic_cast<ZabrelDungeonGenerator*>(g->_get_current_level());
