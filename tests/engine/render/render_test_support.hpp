@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,26 @@ inline bool same_pixels(const Image& a, const Image& b) {
         for (int x = 0; x < a.get_width(); ++x)
             if (a.get_pixel_rgba8(x, y) != b.get_pixel_rgba8(x, y)) return false;
     return true;
+}
+
+// "" when two pictures are the same; else what differs (the sizes, or how many pixels and the first of
+// them), for a failure to show.
+inline std::string pixel_difference(const Image& a, const Image& b) {
+    char text[160];
+    if (a.get_size() != b.get_size()) {
+        std::snprintf(text, sizeof(text), "the sizes differ: %dx%d against %dx%d", a.get_width(), a.get_height(),
+                      b.get_width(), b.get_height());
+        return text;
+    }
+    long differing = 0;
+    int fx = -1, fy = -1;
+    for (int y = 0; y < a.get_height(); ++y)
+        for (int x = 0; x < a.get_width(); ++x)
+            if (a.get_pixel_rgba8(x, y) != b.get_pixel_rgba8(x, y) && differing++ == 0) fx = x, fy = y;
+    if (differing == 0) return "";
+    std::snprintf(text, sizeof(text), "%ld pixels differ, the first at %d,%d: %08X against %08X", differing, fx, fy,
+                  unsigned(a.get_pixel_rgba8(fx, fy)), unsigned(b.get_pixel_rgba8(fx, fy)));
+    return text;
 }
 
 // Draws a filled rectangle of `size` at its origin in `color`.

@@ -79,7 +79,7 @@ TEST_P(UnseenFrame, ReadiesTheFrameWithinAPixelAndTheNextFrameIsUnchanged) {
     other.render(other_list, *fresh.get(), 0.0);
     ASSERT_TRUE(fresh.get()->read_pixels(reference));
     EXPECT_NE(reference.get_pixel_rgba8(720, 405), 0x000000FFu); // the lit floor shows
-    EXPECT_TRUE(same_pixels(shown, reference));
+    EXPECT_EQ(pixel_difference(shown, reference), "");
 }
 
 // A clip set while the limit holds is cut to it; once the limit is let go the clip set last holds alone;
