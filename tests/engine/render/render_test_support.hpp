@@ -25,15 +25,6 @@
 #include "engine/scene/node2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 
-// Whether two pictures have the same size and the same bytes in every pixel.
-inline bool same_pixels(const Image& a, const Image& b) {
-    if (a.get_size() != b.get_size()) return false;
-    for (int y = 0; y < a.get_height(); ++y)
-        for (int x = 0; x < a.get_width(); ++x)
-            if (a.get_pixel_rgba8(x, y) != b.get_pixel_rgba8(x, y)) return false;
-    return true;
-}
-
 // "" when two pictures are the same; else what differs (the sizes, or how many pixels and the first of
 // them), for a failure to show.
 inline std::string pixel_difference(const Image& a, const Image& b) {
@@ -53,6 +44,9 @@ inline std::string pixel_difference(const Image& a, const Image& b) {
                   unsigned(a.get_pixel_rgba8(fx, fy)), unsigned(b.get_pixel_rgba8(fx, fy)));
     return text;
 }
+
+// Whether two pictures have the same size and the same bytes in every pixel.
+inline bool same_pixels(const Image& a, const Image& b) { return pixel_difference(a, b).empty(); }
 
 // Draws a filled rectangle of `size` at its origin in `color`.
 class RectItem : public Node2D {
