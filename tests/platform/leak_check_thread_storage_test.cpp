@@ -20,8 +20,8 @@ constexpr uintptr_t PAGE = 4096;
 
 // In a thread of its own, takes 16-byte blocks until the next one from this thread's cache begins 16 bytes
 // past a page, then asks for the library's slot, whose block the C library takes from malloc next; runs
-// the leak check while the thread holds that block. Returns where the block began (0 when the thread's
-// blocks never came to it), and the check's answer in `leaks`.
+// the leak check while the thread holds that block. Returns where the block began (a thread whose cache
+// skips an address puts it elsewhere), and the check's answer in `leaks`.
 uintptr_t check_with_a_block_past_a_page(void** (*slot)(), int* leaks) {
     uintptr_t block = 0;
     std::thread worker([&] {
