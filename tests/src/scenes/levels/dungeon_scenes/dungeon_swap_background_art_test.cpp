@@ -83,6 +83,7 @@ TEST_P(DungeonSwapBackgroundArtFloor, TheFloorsPicturesAreMadeOffTheFrameBeforeT
     EXPECT_TRUE(was_held) << "the swap rasterised in its frames";
     EXPECT_TRUE(released);
     if (stalled) {
+        ASSERT_NE(stalled_floor, nullptr) << "no floor entered the tree";
         EXPECT_GE(frames_held, LevelTransitionService::MAX_ART_FRAMES);
         stalled_floor->set_process(true);
     } else {
