@@ -15,6 +15,9 @@
 #include <map>
 
 #include <atomic>
+#include <mutex>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -146,6 +149,78 @@ std::string FileAccess::globalize(std::string_view path, std::string* error) {
     return out;
 }
 
+namespace {
+// The folder locks this process holds: the descriptor, the folder's identity when it was locked, and
+// the process that took it (a child made by fork() inherits the table, not the lock). Read from any
+// thread (a path resolved on a worker), changed only where a lock is taken.
+struct HeldFolder {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+    pid_t pid;
+};
+std::mutex g_held_folders_mutex;
+std::map<std::string, HeldFolder>& held_folders() {
+    static std::map<std::string, HeldFolder> held;
+    return held;
+}
+
+// The handle of the locked folder at `real`, or -1 when this process holds no lock on it.
+int held_folder_fd(const std::string& real) {
+    const std::lock_guard<std::mutex> hold(g_held_folders_mutex);
+    auto& held = held_folders();
+    auto it = held.find(real);
+    return it != held.end() && it->second.pid == ::getpid() ? it->second.fd : -1;
+}
+
+// The directory handle and name the *at calls take for a file: the locked folder and the name below it,
+// or the current directory and the file-system path.
+int at_fd(const FileAccess::DiskPath& file) { return file.folder_fd >= 0 ? file.folder_fd : AT_FDCWD; }
+const char* at_name(const FileAccess::DiskPath& file) {
+    return file.folder_fd >= 0 ? file.in_folder.c_str() : file.real.c_str();
+}
+
+// The part of a name before its last slash ("" for none).
+std::string parent_of(const std::string& name) {
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+// Makes the folders of `below` inside the locked folder, one level at a time; never the locked folder
+// itself, which is there or is gone for good.
+bool make_folders_in(int folder_fd, const std::string& below, std::string* error) {
+    if (below.empty() || below == ".") return true;
+    size_t at = 0;
+    while (at <= below.size()) {
+        size_t slash = below.find('/', at);
+        if (slash == std::string::npos) slash = below.size();
+        const std::string prefix = below.substr(0, slash);
+        if (::mkdirat(folder_fd, prefix.c_str(), 0755) != 0 && errno != EEXIST) {
+            set_error(error, "FileAccess: cannot create folder: " + prefix + " (" + std::strerror(errno) + ")");
+            return false;
+        }
+        at = slash + 1;
+    }
+    return true;
+}
+
+// The folders a new file needs: inside the locked folder only below it; elsewhere the whole way.
+void make_parent_folders(const FileAccess::DiskPath& file) {
+    if (file.folder_fd >= 0) {
+        make_folders_in(file.folder_fd, parent_of(file.in_folder), nullptr);
+        return;
+    }
+    std::error_code ec;
+    const fs::path parent = fs::path(file.real).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+}
+
+int stat_file(const FileAccess::DiskPath& file, struct stat& info) {
+    if (file.real.empty()) return -1;
+    return ::fstatat(at_fd(file), at_name(file), &info, 0);
+}
+} // namespace
+
 bool FileAccess::exists(std::string_view path) { return exists(resolve(path)); }
 
 FileAccess::DiskPath FileAccess::resolve(std::string_view path) {
@@ -153,18 +228,55 @@ FileAccess::DiskPath FileAccess::resolve(std::string_view path) {
     out.path = std::string(path);
     out.read_only = is_res_path(path);
     out.real = globalize(path, &out.error);
+    if (!out.real.empty() && is_user_path(path)) {
+        const std::string root = globalize("user://");
+        if (const int fd = held_folder_fd(root); fd >= 0) {
+            out.folder_fd = fd;
+            std::vector<std::string> parts;
+            fold_segments(path.substr(7), parts);
+            for (const std::string& part : parts) {
+                if (!out.in_folder.empty()) out.in_folder += '/';
+                out.in_folder += part;
+            }
+            if (out.in_folder.empty()) out.in_folder = ".";
+        }
+    }
     return out;
 }
 
+FileAccess::DiskPath FileAccess::with_suffix(const DiskPath& file, std::string_view suffix) {
+    DiskPath out = file;
+    out.path += suffix;
+    if (!out.real.empty()) out.real += suffix;
+    if (out.folder_fd >= 0) out.in_folder += suffix;
+    return out;
+}
+
+FileAccess::DiskPath FileAccess::sibling(const DiskPath& file, std::string_view name) {
+    auto swap_name = [name](std::string& text) {
+        const size_t slash = text.find_last_of('/');
+        text = (slash == std::string::npos ? std::string() : text.substr(0, slash + 1)) + std::string(name);
+    };
+    DiskPath out = file;
+    swap_name(out.path);
+    if (!out.real.empty()) swap_name(out.real);
+    if (out.folder_fd >= 0) swap_name(out.in_folder);
+    return out;
+}
+
+std::string FileAccess::file_name(const DiskPath& file) {
+    const size_t slash = file.path.find_last_of('/');
+    return slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+}
+
 bool FileAccess::exists(const DiskPath& file) {
-    std::error_code ec;
-    return !file.real.empty() && fs::is_regular_file(file.real, ec);
+    struct stat info {};
+    return stat_file(file, info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool FileAccess::dir_exists(std::string_view path) {
-    std::string real = globalize(path);
-    std::error_code ec;
-    return !real.empty() && fs::is_directory(real, ec);
+    struct stat info {};
+    return stat_file(resolve(path), info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool FileAccess::read_bytes(std::string_view path, Bytes& out, std::string* error, int64_t max_bytes) {
@@ -197,7 +309,7 @@ FileSafety::ReadStatus FileSafety::read_file(const FileAccess::DiskPath& file, B
         errno = injected;
     } else {
         do {
-            fd = ::open(file.real.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = ::openat(at_fd(file), at_name(file), O_RDONLY | O_CLOEXEC);
         } while (fd < 0 && errno == EINTR);
     }
     if (fd < 0) {
@@ -268,15 +380,14 @@ bool FileAccess::read_text(std::string_view path, std::string& out, std::string*
 }
 
 namespace {
-bool write_file(const std::string& real, std::string_view bytes, bool sync, std::string* error) {
-    std::error_code ec;
-    fs::path parent = fs::path(real).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
+bool write_file(const FileAccess::DiskPath& target, std::string_view bytes, bool sync, std::string* error) {
+    const std::string& real = target.real;
+    make_parent_folders(target);
     int fd = -1;
     if (const int injected = test_step("open", real); injected != 0) {
         errno = injected;
     } else {
-        fd = ::open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd = ::openat(at_fd(target), at_name(target), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
     if (fd < 0) {
         set_error(error, "FileAccess: cannot open for writing: " + real + " (" + std::strerror(errno) + ")");
@@ -321,12 +432,22 @@ bool write_file(const std::string& real, std::string_view bytes, bool sync, std:
     return true;
 }
 
-// Flushes a folder's entries to disk, so that a rename into it survives a power cut.
-bool sync_folder(const fs::path& folder, std::string* error) {
-    const std::string dir = folder.empty() ? std::string(".") : folder.string();
+// Flushes the entries of the folder that holds `file` to disk, so that a rename into it survives a power cut.
+bool sync_folder(const FileAccess::DiskPath& file, std::string* error) {
+    const fs::path real_parent = fs::path(file.real).parent_path();
+    const std::string dir = real_parent.empty() ? std::string(".") : real_parent.string();
     int fd = -1;
+    bool borrowed = false; // the locked folder's own handle, which stays open
     if (const int injected = test_step("folder flush", dir); injected != 0) {
         errno = injected;
+    } else if (file.folder_fd >= 0) {
+        const std::string parent = parent_of(file.in_folder);
+        if (parent.empty()) {
+            fd = file.folder_fd;
+            borrowed = true;
+        } else {
+            fd = ::openat(file.folder_fd, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
     } else {
         fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
@@ -339,12 +460,18 @@ bool sync_folder(const fs::path& folder, std::string* error) {
         rc = ::fsync(fd);
     } while (rc != 0 && errno == EINTR);
     const int saved = errno;
-    ::close(fd);
+    if (!borrowed) ::close(fd);
     if (rc != 0) {
         set_error(error, "FileAccess: folder flush failed: " + dir + " (" + std::strerror(saved) + ")");
         return false;
     }
     return true;
+}
+
+// Renames `from` over `to`; the error code of the system, 0 on success.
+int rename_file(const FileAccess::DiskPath& from, const FileAccess::DiskPath& to) {
+    if (const int injected = test_step("rename", to.real); injected != 0) return injected;
+    return ::renameat(at_fd(from), at_name(from), at_fd(to), at_name(to)) == 0 ? 0 : errno;
 }
 } // namespace
 
@@ -357,9 +484,12 @@ bool FileAccess::write_text(std::string_view path, std::string_view text, std::s
         set_error(error, "FileAccess: res:// is read-only: " + std::string(path));
         return false;
     }
-    std::string real = globalize(path, error);
-    if (real.empty()) return false;
-    return write_file(real, text, false, error);
+    const DiskPath file = resolve(path);
+    if (file.real.empty()) {
+        set_error(error, file.error);
+        return false;
+    }
+    return write_file(file, text, false, error);
 }
 
 bool FileAccess::write_atomic(std::string_view path, std::string_view bytes, std::string* error,
@@ -390,53 +520,50 @@ bool FileAccess::write_atomic_checked(const DiskPath& file, std::string_view byt
         return false;
     }
     const std::string& real = file.real;
-    const std::string suffix(temp_suffix.empty() ? std::string_view(".tmp") : temp_suffix);
-    std::string tmp = real + suffix;
-    std::error_code ec;
+    const DiskPath tmp = with_suffix(file, temp_suffix.empty() ? std::string_view(".tmp") : temp_suffix);
+    auto drop_tmp = [&tmp] {
+        struct stat info {};
+        if (stat_file(tmp, info) == 0 && S_ISREG(info.st_mode)) ::unlinkat(at_fd(tmp), at_name(tmp), 0);
+    };
     if (!write_file(tmp, bytes, true, error)) {
-        if (fs::is_regular_file(tmp, ec)) fs::remove(tmp, ec);
+        drop_tmp();
         return false;
     }
     if (check) {
         std::string why;
-        if (!check(DiskPath{file.path + suffix, tmp, "", false}, &why)) {
+        if (!check(tmp, &why)) {
             set_error(error, "FileAccess: the written file failed its check: " + real + " (" + why + ")");
-            fs::remove(tmp, ec);
+            drop_tmp();
             return false;
         }
     }
-    if (const int injected = test_step("rename", real); injected != 0) {
-        ec = std::error_code(injected, std::generic_category());
-    } else {
-        fs::rename(tmp, real, ec);
-    }
-    if (ec) {
-        set_error(error, "FileAccess: rename failed: " + real + " (" + ec.message() + ")");
-        fs::remove(tmp, ec);
+    if (const int code = rename_file(tmp, file); code != 0) {
+        set_error(error, "FileAccess: rename failed: " + real + " (" + std::strerror(code) + ")");
+        drop_tmp();
         return false;
     }
     // The bytes are on disk; without this the rename itself can still roll back to the old file.
-    return sync_folder(fs::path(real).parent_path(), error);
+    return sync_folder(file, error);
 }
 
 bool FileAccess::rename(std::string_view from, std::string_view to, std::string* error) {
-    std::string a = globalize(from, error), b = globalize(to, error);
-    if (a.empty() || b.empty()) return false;
-    if (is_res_path(to) || is_res_path(from)) {
+    return rename(resolve(from), resolve(to), error);
+}
+
+bool FileAccess::rename(const DiskPath& from, const DiskPath& to, std::string* error) {
+    if (from.real.empty() || to.real.empty()) {
+        set_error(error, from.real.empty() ? from.error : to.error);
+        return false;
+    }
+    if (from.read_only || to.read_only) {
         set_error(error, "FileAccess: res:// is read-only");
         return false;
     }
-    std::error_code ec;
-    if (const int injected = test_step("rename", b); injected != 0) {
-        ec = std::error_code(injected, std::generic_category());
-    } else {
-        fs::rename(a, b, ec);
-    }
-    if (ec) {
-        set_error(error, "FileAccess: rename failed: " + ec.message());
+    if (const int code = rename_file(from, to); code != 0) {
+        set_error(error, "FileAccess: rename failed: " + std::string(std::strerror(code)));
         return false;
     }
-    return sync_folder(fs::path(b).parent_path(), error);
+    return sync_folder(to, error);
 }
 
 bool FileAccess::copy(std::string_view from, std::string_view to, std::string* error) {
@@ -450,32 +577,88 @@ bool FileAccess::remove(std::string_view path, std::string* error) {
         set_error(error, "FileAccess: res:// is read-only");
         return false;
     }
-    std::string real = globalize(path, error);
-    if (real.empty()) return false;
-    std::error_code ec;
-    if (const int injected = test_step("remove", real); injected != 0) {
+    return remove(resolve(path), error);
+}
+
+bool FileAccess::remove(const DiskPath& file, std::string* error) {
+    if (file.read_only) {
+        set_error(error, "FileAccess: res:// is read-only");
+        return false;
+    }
+    if (file.real.empty()) {
+        set_error(error, file.error);
+        return false;
+    }
+    if (const int injected = test_step("remove", file.real); injected != 0) {
         set_error(error, "FileAccess: remove failed: " + std::string(std::strerror(injected)));
         return false;
     }
-    bool removed = fs::remove(real, ec);
-    if (ec) set_error(error, "FileAccess: remove failed: " + ec.message());
-    return removed && !ec;
+    // A file, or an empty folder; a name that is not there is no error, only nothing removed.
+    if (::unlinkat(at_fd(file), at_name(file), 0) == 0) return true;
+    int code = errno;
+    if (code == EISDIR || code == EPERM) {
+        if (::unlinkat(at_fd(file), at_name(file), AT_REMOVEDIR) == 0) return true;
+        code = errno;
+    }
+    if (code != ENOENT) set_error(error, "FileAccess: remove failed: " + std::string(std::strerror(code)));
+    return false;
 }
 
 bool FileAccess::make_dir_recursive(std::string_view path, std::string* error) {
-    std::string real = globalize(path, error);
-    if (real.empty()) return false;
+    const DiskPath folder = resolve(path);
+    if (folder.real.empty()) {
+        set_error(error, folder.error);
+        return false;
+    }
+    if (folder.folder_fd >= 0) return make_folders_in(folder.folder_fd, folder.in_folder, error);
     std::error_code ec;
-    fs::create_directories(real, ec);
+    fs::create_directories(folder.real, ec);
     if (ec) set_error(error, "FileAccess: cannot create folder: " + ec.message());
     return !ec;
 }
 
+namespace {
+// The entries of the folder open at `dir` (which this call closes), `prefix` before each name; with
+// `recursive`, the files below it and no folders.
+void list_open_folder(int dir, const std::string& prefix, bool recursive, std::vector<std::string>& out) {
+    DIR* listing = ::fdopendir(dir);
+    if (listing == nullptr) {
+        ::close(dir);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (!recursive) {
+            out.push_back(prefix + name);
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(info.st_mode)) {
+            out.push_back(prefix + name);
+        } else if (S_ISDIR(info.st_mode)) {
+            const int below = ::openat(::dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (below >= 0) list_open_folder(below, prefix + name + "/", true, out);
+        }
+    }
+    ::closedir(listing);
+}
+} // namespace
+
 std::vector<std::string> FileAccess::list_dir(std::string_view path, bool recursive) {
     std::vector<std::string> out;
-    std::string real = globalize(path);
+    const DiskPath folder = resolve(path);
+    if (folder.real.empty()) return out;
+    if (folder.folder_fd >= 0) {
+        const int dir = ::openat(folder.folder_fd, folder.in_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) list_open_folder(dir, "", recursive, out);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    const std::string& real = folder.real;
     std::error_code ec;
-    if (real.empty() || !fs::is_directory(real, ec)) return out;
+    if (!fs::is_directory(real, ec)) return out;
     if (recursive) {
         for (auto it = fs::recursive_directory_iterator(real, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec)) {
@@ -492,13 +675,9 @@ std::vector<std::string> FileAccess::list_dir(std::string_view path, bool recurs
 int64_t FileAccess::modified_time(std::string_view path) { return modified_time(resolve(path)); }
 
 int64_t FileAccess::modified_time(const DiskPath& file) {
-    std::error_code ec;
-    if (file.real.empty()) return 0;
-    auto t = fs::last_write_time(file.real, ec);
-    if (ec) return 0;
-    auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(t - fs::file_time_type::clock::now() +
-                                                                                 std::chrono::system_clock::now());
-    return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+    struct stat info {};
+    if (stat_file(file, info) != 0) return 0;
+    return int64_t(info.st_mtim.tv_sec);
 }
 
 int64_t FileAccess::file_size(std::string_view path) { return file_size(resolve(path)); }
@@ -507,6 +686,12 @@ int64_t FileAccess::free_bytes(std::string_view path) { return free_bytes(resolv
 
 int64_t FileAccess::free_bytes(const DiskPath& file) {
     if (file.real.empty()) return -1;
+    struct statvfs info {};
+    if (file.folder_fd >= 0) {
+        // Whatever lies below the locked folder is on its disk.
+        if (::fstatvfs(file.folder_fd, &info) != 0) return -1;
+        return int64_t(info.f_bavail) * int64_t(info.f_frsize);
+    }
     // The nearest existing folder at or above the path.
     std::error_code ec;
     fs::path at(file.real);
@@ -515,16 +700,14 @@ int64_t FileAccess::free_bytes(const DiskPath& file) {
         if (up == at) break;
         at = up;
     }
-    struct statvfs info {};
     if (at.empty() || ::statvfs(at.c_str(), &info) != 0) return -1;
     return int64_t(info.f_bavail) * int64_t(info.f_frsize);
 }
 
 int64_t FileAccess::file_size(const DiskPath& file) {
-    std::error_code ec;
-    if (file.real.empty()) return -1;
-    auto s = fs::file_size(file.real, ec);
-    return ec ? -1 : int64_t(s);
+    struct stat info {};
+    if (stat_file(file, info) != 0 || S_ISDIR(info.st_mode)) return -1;
+    return int64_t(info.st_size);
 }
 
 FileAccess::LockResult FileAccess::hold_process_lock(std::string_view path, std::string* error) {
@@ -564,21 +747,6 @@ FileAccess::LockResult FileAccess::hold_process_lock(std::string_view path, std:
     return LockResult::HELD;
 }
 
-namespace {
-// The folder locks this process holds: the descriptor, the folder's identity when it was locked, and
-// the process that took it (a child made by fork() inherits the table, not the lock).
-struct HeldFolder {
-    int fd;
-    dev_t dev;
-    ino_t ino;
-    pid_t pid;
-};
-std::map<std::string, HeldFolder>& held_folders() {
-    static std::map<std::string, HeldFolder> held;
-    return held;
-}
-} // namespace
-
 FileAccess::LockResult FileSafety::hold_folder_lock(std::string_view folder, std::string* error) {
     using LockResult = FileAccess::LockResult;
     if (FileAccess::is_res_path(folder)) {
@@ -587,6 +755,7 @@ FileAccess::LockResult FileSafety::hold_folder_lock(std::string_view folder, std
     }
     const std::string real = FileAccess::globalize(folder, error);
     if (real.empty()) return LockResult::FAILED;
+    const std::lock_guard<std::mutex> hold(g_held_folders_mutex);
     auto& held = held_folders();
     if (auto it = held.find(real); it != held.end() && it->second.pid == ::getpid()) return LockResult::HELD;
     std::error_code ec;
@@ -620,6 +789,7 @@ FileAccess::LockResult FileSafety::hold_folder_lock(std::string_view folder, std
 bool FileSafety::folder_lock_intact(std::string_view folder) {
     const std::string real = FileAccess::globalize(folder);
     if (real.empty()) return true;
+    const std::lock_guard<std::mutex> hold(g_held_folders_mutex);
     auto& held = held_folders();
     auto it = held.find(real);
     if (it == held.end() || it->second.pid != ::getpid()) return true;

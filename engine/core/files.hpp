@@ -42,11 +42,18 @@ public:
     // A path resolved to its place on disk on the thread that sets the roots (the main one). The functions
     // below that take one read no state of this class, so a worker thread may run them while the main
     // thread goes on; `path` keeps the game's name of the file for the messages.
+    //
+    // Once this process holds the lock of the user folder (FileSafety::hold_folder_lock), a user:// path
+    // resolves to that folder's handle and the name below it: every call on it (open, read, write, rename,
+    // remove, list, flush) goes through the folder that was locked. A folder deleted or replaced while the
+    // game runs then never receives a file of this copy's, and nothing makes the folder anew.
     struct DiskPath {
         std::string path;       // as the game names it: "user://player_inventory_save.json"
         std::string real;       // the file-system path; "" when the path was refused
         std::string error;      // why it was refused
         bool read_only = false; // under res://: never written
+        int folder_fd = -1;     // the locked user folder's handle, or -1 (then `real` is used)
+        std::string in_folder;  // the path below that folder ("player_inventory_save.json"; "." for itself)
     };
     static DiskPath resolve(std::string_view path);
     static bool exists(const DiskPath& file);
@@ -59,6 +66,15 @@ public:
                                      std::string* error = nullptr, std::string_view temp_suffix = ".tmp");
     static bool write_atomic(const DiskPath& file, std::string_view bytes, std::string* error = nullptr,
                              std::string_view temp_suffix = ".tmp");
+    // Renames within one root and flushes the target's folder afterwards.
+    static bool rename(const DiskPath& from, const DiskPath& to, std::string* error = nullptr);
+    static bool remove(const DiskPath& file, std::string* error = nullptr);
+    // The same file with `suffix` added to its name ("<path><suffix>").
+    static DiskPath with_suffix(const DiskPath& file, std::string_view suffix);
+    // Another file of the same folder: `name` in place of the file's own name.
+    static DiskPath sibling(const DiskPath& file, std::string_view name);
+    // The file's own name, after its folder ("player_inventory_save.json").
+    static std::string file_name(const DiskPath& file);
 
     // Renames within one root and flushes the folder afterwards.
     static bool rename(std::string_view from, std::string_view to, std::string* error = nullptr);

@@ -127,22 +127,24 @@ void ProfileBackupJob::run() {
     if (backup_outcome == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) {
         // A backup that does not read (one encrypted under a device key since replaced, say) is renamed
         // aside before a good save takes its place: it is never destroyed.
-        std::string real = backup.real;
+        // "player_inventory_save_backup.json" -> "player_inventory_save_backup.damaged-<ms>.json" beside it.
+        std::string stem = FileAccess::file_name(backup);
         const std::string suffix = ".json";
-        if (real.size() > suffix.size() && real.compare(real.size() - suffix.size(), suffix.size(), suffix) == 0)
-            real.resize(real.size() - suffix.size());
-        const std::string aside = real + ".damaged-" +
-                                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::system_clock::now().time_since_epoch())
-                                                     .count()) +
-                                  suffix;
-        std::error_code ec;
-        std::filesystem::rename(backup.real, aside, ec);
-        ProfileSaveCodec::warn(own, ec ? "ProfileStorageManager: the unreadable backup " + backup.path +
-                                             " could not be kept aside (" + ec.message() + "); it is left as it is"
-                                       : "ProfileStorageManager: the unreadable backup " + backup.path +
-                                             " was kept aside as " + aside);
-        if (ec) return;
+        if (stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
+            stem.resize(stem.size() - suffix.size());
+        const FileAccess::DiskPath aside =
+            FileAccess::sibling(backup, stem + ".damaged-" +
+                                            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                               std::chrono::system_clock::now().time_since_epoch())
+                                                               .count()) +
+                                            suffix);
+        std::string error;
+        const bool kept = FileAccess::rename(backup, aside, &error);
+        ProfileSaveCodec::warn(own, !kept ? "ProfileStorageManager: the unreadable backup " + backup.path +
+                                                " could not be kept aside (" + error + "); it is left as it is"
+                                          : "ProfileStorageManager: the unreadable backup " + backup.path +
+                                                " was kept aside as " + aside.path);
+        if (!kept) return;
     }
     if (backup_outcome == ProfileSaveCodec::ReadOutcome::PROFILE) {
         const int64_t save_count = write_count_of(saved);

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/file_safety.hpp"
 #include "engine/core/files.hpp"
@@ -93,6 +95,51 @@ TEST_F(FileSafetyTest, AFolderLockHoldsWhenAFileGoesAndKnowsWhenItsFolderWasRepl
     // A folder this process never locked is nobody's concern here.
     fs::create_directories(_dir + "/other");
     EXPECT_TRUE(FileSafety::folder_lock_intact("user://other"));
+}
+
+// Once the user folder is locked, every call on a user:// path goes through the folder that was locked:
+// while it stands, files and sub-folders are made, read, listed, renamed and removed as ever; once it is
+// deleted, or deleted and made again, nothing reaches the new folder and nothing makes the folder anew.
+TEST_F(FileSafetyTest, ALockedFoldersCallsGoToTheFolderThatWasLocked) {
+    ASSERT_EQ(FileSafety::hold_folder_lock("user://"), FileAccess::LockResult::HELD);
+    ASSERT_TRUE(FileAccess::write_atomic("user://save.json", "mine"));
+    ASSERT_TRUE(FileAccess::write_text("user://cache/art/a.px", "px"));
+    std::string text;
+    ASSERT_TRUE(FileAccess::read_text("user://cache/art/a.px", text));
+    EXPECT_EQ(text, "px");
+    EXPECT_EQ(FileAccess::list_dir("user://"), (std::vector<std::string>{"cache", "save.json"}));
+    EXPECT_EQ(FileAccess::list_dir("user://", true), (std::vector<std::string>{"cache/art/a.px", "save.json"}));
+    EXPECT_TRUE(FileAccess::rename("user://save.json", "user://kept.json"));
+    EXPECT_TRUE(FileAccess::exists("user://kept.json"));
+    EXPECT_EQ(FileAccess::file_size("user://kept.json"), 4);
+    EXPECT_TRUE(FileAccess::dir_exists("user://cache/art"));
+    EXPECT_TRUE(FileAccess::remove("user://kept.json"));
+    EXPECT_FALSE(FileAccess::exists("user://kept.json"));
+
+    for (const bool made_again : {true, false}) {
+        SCOPED_TRACE(made_again ? "deleted and made again" : "deleted");
+        fs::remove_all(_dir);
+        if (made_again) {
+            fs::create_directories(_dir);
+            std::ofstream(_dir + "/save.json") << "another copy's";
+        }
+        std::string error;
+        EXPECT_FALSE(FileAccess::write_atomic("user://save.json", "mine", &error));
+        EXPECT_FALSE(FileAccess::write_text("user://settings.json", "mine"));
+        EXPECT_FALSE(FileAccess::make_dir_recursive("user://cache/art"));
+        EXPECT_FALSE(FileAccess::read_text("user://save.json", text)) << "read another folder's file";
+        EXPECT_TRUE(FileAccess::list_dir("user://").empty());
+        EXPECT_FALSE(FileAccess::remove("user://save.json"));
+        if (made_again) {
+            std::ifstream in(_dir + "/save.json");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another copy's");
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(_dir)) names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{"save.json"});
+        } else {
+            EXPECT_FALSE(fs::exists(_dir)) << "a write made the deleted folder anew";
+        }
+    }
 }
 
 TEST_F(FileSafetyTest, TheHookFailsTheStepItNamesAndTheOldFileStays) {
