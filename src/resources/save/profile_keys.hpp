@@ -18,6 +18,14 @@ struct ProfileKeys {
     static constexpr const char* DAMAGED_SAVE_PREFIX = "player_inventory_save.damaged-";
     static constexpr const char* DAMAGED_SAVE_SUFFIX = ".json";
     static constexpr int64_t DAMAGED_SAVES_KEPT = 3;
+    // A save in the phone's encrypted layout that the device's key cannot read was written under a key
+    // since replaced or lost: it is not a damaged save and is never removed. It is kept aside as
+    // "player_inventory_save.other-key-<UTC time>.json", with the old key beside it under the same name
+    // and ".key" when the device still has that key.
+    static constexpr const char* OTHER_KEY_SAVE_PREFIX = "player_inventory_save.other-key-";
+    static constexpr const char* OTHER_KEY_SUFFIX = ".key";
+    // The backup of the store account a save was switched away from; no restore offer reads it.
+    static constexpr const char* OTHER_ACCOUNT_BACKUP_PREFIX = "player_inventory_save_backup.other-account-";
     // Held by the running game for its whole life, so a second copy never shares the user folder.
     static constexpr const char* USER_FOLDER_LOCK_PATH = "user://.game_running.lock";
 

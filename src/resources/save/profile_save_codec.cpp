@@ -128,18 +128,18 @@ ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(const DiskContext& 
         // A key file that cannot be read or is not a key is replaced by a new key: saves encrypted under
         // the old one can no longer be read (the store keeps them aside as damaged), but the game saves
         // again. The old file is renamed beside it, never deleted.
-        const std::string aside = file.real + ".replaced-" +
-                                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::system_clock::now().time_since_epoch())
-                                                     .count());
-        std::error_code ec;
-        std::filesystem::rename(file.real, aside, ec);
+        const FileAccess::DiskPath aside = FileAccess::with_suffix(
+            file, REPLACED_KEY_INFIX + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          std::chrono::system_clock::now().time_since_epoch())
+                                                          .count()));
+        std::string kept_error;
+        const bool kept = FileAccess::rename(file, aside, &kept_error);
         warn(ctx, std::string("ProfileSaveCodec: the device key file is unreadable or not ") +
                       std::to_string(KEY_SIZE) + " bytes long (" +
                       (read == FileSafety::ReadStatus::OK ? std::to_string(bytes.size()) + " bytes" : error) +
                       "); a new key replaces it, and saves encrypted under the old one cannot be read" +
-                      (ec ? " (the old file could not be kept: " + ec.message() + ")"
-                          : "; the old file is kept as " + aside));
+                      (!kept ? " (the old file could not be kept: " + kept_error + ")"
+                             : "; the old file is kept as " + aside.path));
     }
     Bytes fresh = Crypto::random_bytes(KEY_SIZE);
     if (fresh.size() != KEY_SIZE) {
@@ -212,9 +212,59 @@ std::string ProfileSaveCodec::decode_payload_unchecked(const Bytes& data, const 
 }
 
 namespace {
+// The text inside encrypted bytes (the layout checked by the caller) under `key`; "" with the reason in
+// `why` when the key does not fit them or the padding is broken.
+std::string decrypt_text(const Bytes& data, const Bytes& key, std::string& why) {
+    using C = ProfileSaveCodec;
+    const Bytes iv(data.begin() + C::MAGIC_SIZE, data.begin() + C::MAGIC_SIZE + C::IV_SIZE);
+    const Bytes cipher(data.begin() + C::MAGIC_SIZE + C::IV_SIZE, data.end());
+    Bytes plain;
+    std::string error;
+    if (!Crypto::aes256_cbc_decrypt(key, iv, cipher, /*pkcs7=*/false, plain, &error)) {
+        why = "start:" + error;
+        return "";
+    }
+    if (plain.empty() || plain.size() % C::BLOCK_SIZE != 0) {
+        why = "bad padding";
+        return "";
+    }
+    const uint8_t pad = plain.back();
+    if (pad < 1 || pad > C::BLOCK_SIZE || pad > plain.size()) {
+        why = "bad padding";
+        return "";
+    }
+    for (size_t i = plain.size() - pad; i < plain.size(); ++i) {
+        if (plain[i] != pad) {
+            why = "bad padding (wrong key or damaged file)";
+            return "";
+        }
+    }
+    plain.resize(plain.size() - pad);
+    if (plain.empty()) {
+        why = "nothing inside";
+        return "";
+    }
+    return std::string(plain.begin(), plain.end());
+}
+} // namespace
+
+bool ProfileSaveCodec::is_encrypted_layout(const Bytes& data) {
+    return data.size() > MAGIC_SIZE + IV_SIZE && std::memcmp(data.data(), MAGIC, MAGIC_SIZE) == 0 &&
+           (data.size() - MAGIC_SIZE - IV_SIZE) % BLOCK_SIZE == 0;
+}
+
+bool ProfileSaveCodec::decodes_with_key(const Bytes& data, const Bytes& key) {
+    if (!is_encrypted_layout(data) || key.size() != KEY_SIZE) return false;
+    std::string why;
+    const std::string text = decrypt_text(data, key, why);
+    std::string reason;
+    return !text.empty() && parses_to_object(text, nullptr, reason);
+}
+
+namespace {
 std::string decode(const Bytes& data, Json* parsed, bool check_json, const ProfileSaveCodec::DiskContext& ctx) {
     using C = ProfileSaveCodec;
-    constexpr size_t MAGIC_SIZE = C::MAGIC_SIZE, IV_SIZE = C::IV_SIZE, BLOCK_SIZE = C::BLOCK_SIZE;
+    constexpr size_t MAGIC_SIZE = C::MAGIC_SIZE, IV_SIZE = C::IV_SIZE;
     const char* const MAGIC = C::MAGIC;
     using KeyStatus = C::KeyStatus;
     if (data.empty()) {
@@ -232,29 +282,21 @@ std::string decode(const Bytes& data, Json* parsed, bool check_json, const Profi
         return text;
     }
 
-    const Bytes iv(data.begin() + MAGIC_SIZE, data.begin() + MAGIC_SIZE + IV_SIZE);
-    const Bytes cipher(data.begin() + MAGIC_SIZE + IV_SIZE, data.end());
-    if (cipher.empty() || cipher.size() % BLOCK_SIZE != 0) {
+    if (!C::is_encrypted_layout(data)) {
         return fail_encrypted(ctx, "the cipher text is not a whole number of blocks");
     }
     Bytes key;
     const KeyStatus status = C::get_device_key(ctx, key);
     if (status == KeyStatus::CANNOT_STORE) return fail_encrypted(ctx, "no usable device key");
-    Bytes plain;
-    std::string error;
-    if (!Crypto::aes256_cbc_decrypt(key, iv, cipher, /*pkcs7=*/false, plain, &error)) {
-        C::warn(ctx, "ProfileSaveCodec: Profile save decrypt start failed: " + error);
-        return fail_encrypted(ctx, "decryption failed");
+    std::string why;
+    std::string text = decrypt_text(data, key, why);
+    if (text.empty()) {
+        if (why.rfind("start:", 0) == 0) {
+            C::warn(ctx, "ProfileSaveCodec: Profile save decrypt start failed: " + why.substr(6));
+            return fail_encrypted(ctx, "decryption failed");
+        }
+        return fail_encrypted(ctx, why);
     }
-    if (plain.empty() || plain.size() % BLOCK_SIZE != 0) return fail_encrypted(ctx, "bad padding");
-    const uint8_t pad = plain.back();
-    if (pad < 1 || pad > BLOCK_SIZE || pad > plain.size()) return fail_encrypted(ctx, "bad padding");
-    for (size_t i = plain.size() - pad; i < plain.size(); ++i) {
-        if (plain[i] != pad) return fail_encrypted(ctx, "bad padding (wrong key or damaged file)");
-    }
-    plain.resize(plain.size() - pad);
-    if (plain.empty()) return fail_encrypted(ctx, "nothing inside");
-    std::string text(plain.begin(), plain.end());
     std::string reason;
     if (check_json && !parses_to_object(text, parsed, reason)) {
         return fail_encrypted(ctx, "not a JSON object: " + reason);

@@ -25,6 +25,8 @@ public:
     static constexpr size_t BLOCK_SIZE = 16;
     static constexpr size_t KEY_SIZE = 32;
     static constexpr const char* DEVICE_KEY_PATH = "user://.profile_save_device_key";
+    // A key file that was replaced is renamed to its name + this + the milliseconds since the epoch, never deleted.
+    static constexpr const char* REPLACED_KEY_INFIX = ".replaced-";
     // A save file larger than this is not a profile; it is refused before it is read into memory.
     static constexpr int64_t MAX_FILE_BYTES = int64_t(64) << 20;
 
@@ -87,6 +89,10 @@ public:
     static std::string decode_payload(const Bytes& data, const DiskContext& ctx, Json* parsed = nullptr);
     static std::string decode_payload_unchecked(const Bytes& data);
     static std::string decode_payload_unchecked(const Bytes& data, const DiskContext& ctx);
+    // True when the bytes have the encrypted layout: the magic, the IV and whole blocks of cipher text.
+    static bool is_encrypted_layout(const Bytes& data);
+    // True when `key` decrypts the encrypted bytes to a JSON object (the key a save was written under).
+    static bool decodes_with_key(const Bytes& data, const Bytes& key);
     // True when a file error of FileAccess says the file could not be opened at all (nothing was written).
     static bool is_open_failure(const std::string& file_error);
     // True when a file error of FileAccess says the disk (or the user's quota on it) is full.

@@ -288,6 +288,7 @@ void ProfileStorageManager::_load() {
     _newer_save = false;
     _newer_save_writer.clear();
     _read_failure.clear();
+    _read_failure_path = nullptr;
     _read_failure_skip_logged = false;
     _newer_save_skip_logged = false;
     _cloud_copy_newer = false;
@@ -303,44 +304,50 @@ void ProfileStorageManager::_load() {
         // may be the player's whole progress. It is neither moved nor written over; the start stops.
         push_warning(std::string("ProfileStorageManager: the save file ") + K::SAVE_PATH + " could not be read (" +
                      read_error + "); the game does not start on it, and nothing is moved or written");
-        _read_failure = read_error;
-        _profile = Json::object();
+        _stop_on_read_failure(K::SAVE_PATH, read_error);
         return;
     }
-    if (outcome == ProfileSaveCodec::ReadOutcome::MISSING) {
+    if (outcome == ProfileSaveCodec::ReadOutcome::MISSING || outcome == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) {
+        const bool missing = outcome == ProfileSaveCodec::ReadOutcome::MISSING;
+        if (!missing) push_warning(std::string("ProfileStorageManager: Failed to read profile file: ") + K::SAVE_PATH);
         _profile = Json::object();
         // A backup without its save is what a save lost (deleted, or a restore cut short) leaves: it is
         // handled as an unreadable save, so the backup is offered and a blank start never replaces it.
-        if (_backup_is_restorable()) {
+        std::string backup_error;
+        const ProfileSaveCodec::ReadOutcome backup = _read_backup(&backup_error);
+        if (backup == ProfileSaveCodec::ReadOutcome::READ_FAILED) {
+            // The backup may be the only copy of the player's progress, and a read the system refused says
+            // nothing of its bytes: taking it for "no backup" would start a blank profile that in time
+            // replaces it. As for the save, the start stops and nothing is moved or written.
             push_warning(std::string("ProfileStorageManager: the save file ") + K::SAVE_PATH +
-                         " is missing while the backup " + K::BACKUP_SAVE_PATH +
-                         " can be read; the backup is offered and nothing is written until the offer is answered");
+                         (missing ? " is missing" : " cannot be read as a profile") + " and the backup " +
+                         K::BACKUP_SAVE_PATH + " could not be read (" + backup_error +
+                         "); the game does not start, and nothing is moved or written");
+            _stop_on_read_failure(K::BACKUP_SAVE_PATH, backup_error);
+            return;
+        }
+        if (backup == ProfileSaveCodec::ReadOutcome::PROFILE) {
+            if (missing) {
+                push_warning(std::string("ProfileStorageManager: the save file ") + K::SAVE_PATH +
+                             " is missing while the backup " + K::BACKUP_SAVE_PATH +
+                             " can be read; the backup is offered and nothing is written until the offer is answered");
+            }
             _pending_backup_restore_available = true;
             _corruption_fallback = true;
             _fallback_skip_logged = false;
             backup_restore_available.emit();
+            return;
         }
-        return;
-    }
-    if (outcome == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) {
-        push_warning(std::string("ProfileStorageManager: Failed to read profile file: ") + K::SAVE_PATH);
-        _profile = Json::object();
         // The offer (and the fallback that holds every write back for it) is only made for a backup that
         // can be restored; a damaged backup would block every write behind an offer that cannot succeed.
-        if (_backup_is_restorable()) {
-            _pending_backup_restore_available = true;
-            _corruption_fallback = true;
-            _fallback_skip_logged = false;
-            backup_restore_available.emit();
-        } else {
-            if (backup_exists()) {
-                push_warning(std::string("ProfileStorageManager: the backup ") + K::BACKUP_SAVE_PATH +
-                             " cannot be read either; no restore is offered");
-            }
-            // The next write replaces the save; its bytes are kept aside first.
-            _move_damaged_save_aside();
-            _toast(MSG_READ_FAILED);
+        if (missing) return;
+        if (backup == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) {
+            push_warning(std::string("ProfileStorageManager: the backup ") + K::BACKUP_SAVE_PATH +
+                         " cannot be read either; no restore is offered");
         }
+        // The next write replaces the save; its bytes are kept aside first.
+        _move_damaged_save_aside();
+        _toast(MSG_READ_FAILED);
         return;
     }
     std::string writer;
@@ -583,8 +590,8 @@ bool ProfileStorageManager::_refuse_write() {
     if (!_read_failure.empty()) {
         if (!_read_failure_skip_logged) {
             _read_failure_skip_logged = true;
-            push_warning(std::string("ProfileStorageManager: the save file ") + K::SAVE_PATH +
-                         " could not be read at start (" + _read_failure + "); nothing is written over it");
+            push_warning(std::string("ProfileStorageManager: the file ") + _read_failure_path +
+                         " could not be read at start (" + _read_failure + "); nothing is written");
         }
         return true;
     }
@@ -605,7 +612,7 @@ std::string ProfileStorageManager::save_read_failure_message() {
     ensure_loaded();
     if (_read_failure.empty()) return "";
     return TextFormat::fill(LocaleManager::tr(MSG_SAVE_UNREADABLE),
-                            {FileAccess::globalize(K::SAVE_PATH), _read_failure});
+                            {FileAccess::globalize(_read_failure_path), _read_failure});
 }
 
 void ProfileStorageManager::_report_fallback_skip(bool forced) {
@@ -889,218 +896,6 @@ void ProfileStorageManager::set_autosave_enabled(bool enabled) {
     _profile_disk_dirty = false;
     _profile_disk_first_dirty_msec = 0;
     _drop_deferred_write();
-}
-
-// ---------------------------------------------------------------------------------------------- backup
-
-bool ProfileStorageManager::backup_exists() const {
-    _await_disk();
-    return FileAccess::exists(K::BACKUP_SAVE_PATH);
-}
-
-bool ProfileStorageManager::is_save_valid() const {
-    _await_disk();
-    return FileAccess::exists(K::SAVE_PATH) && !ProfileSaveCodec::read_file_text(K::SAVE_PATH).empty();
-}
-
-bool ProfileStorageManager::_backup_is_restorable() const {
-    return backup_exists() && !ProfileSaveCodec::read_file_text(K::BACKUP_SAVE_PATH).empty();
-}
-
-std::string ProfileStorageManager::_damaged_copy_name() {
-    // "player_inventory_save.damaged-20261231T061509.123Z.json": the UTC time of the move, to the
-    // millisecond, so that the names sort by age. A name already taken moves on by a millisecond.
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    int64_t millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
-    std::string target;
-    for (int attempt = 0; attempt < 1000; ++attempt, ++millis) {
-        char fraction[8];
-        std::snprintf(fraction, sizeof fraction, ".%03dZ", int(millis % 1000));
-        target = std::string("user://") + K::DAMAGED_SAVE_PREFIX + stamp + fraction + K::DAMAGED_SAVE_SUFFIX;
-        if (!FileAccess::exists(target)) break;
-    }
-    return target;
-}
-
-void ProfileStorageManager::_prune_damaged_copies() {
-    // The newest few are kept; older ones go.
-    std::vector<std::string> damaged;
-    for (const std::string& name : FileAccess::list_dir("user://")) {
-        const std::string_view n(name);
-        const std::string_view suffix(K::DAMAGED_SAVE_SUFFIX);
-        if (n.rfind(K::DAMAGED_SAVE_PREFIX, 0) == 0 && n.size() >= suffix.size() &&
-            n.substr(n.size() - suffix.size()) == suffix) {
-            damaged.push_back(name);
-        }
-    }
-    std::sort(damaged.begin(), damaged.end());
-    for (size_t i = 0; i + size_t(K::DAMAGED_SAVES_KEPT) < damaged.size(); ++i) {
-        FileAccess::remove("user://" + damaged[i]);
-    }
-}
-
-std::string ProfileStorageManager::_move_damaged_save_aside() {
-    _await_disk();
-    if (!FileAccess::exists(K::SAVE_PATH)) return "";
-    const std::string target = _damaged_copy_name();
-    std::string error;
-    if (!FileAccess::rename(K::SAVE_PATH, target, &error)) {
-        push_warning(std::string("ProfileStorageManager: the damaged save ") + K::SAVE_PATH +
-                     " could not be moved aside (" + error + ")");
-        return "";
-    }
-    push_warning(std::string("ProfileStorageManager: the damaged save was moved aside to ") + target);
-    _prune_damaged_copies();
-    return target;
-}
-
-std::string ProfileStorageManager::_keep_damaged_copy(const Bytes& bytes) {
-    const std::string target = _damaged_copy_name();
-    std::string error;
-    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!FileAccess::write_atomic(target, raw, &error)) {
-        push_warning(std::string("ProfileStorageManager: the damaged save ") + K::SAVE_PATH +
-                     " could not be kept aside (" + error + ")");
-        return "";
-    }
-    push_warning(std::string("ProfileStorageManager: the damaged save was moved aside to ") + target);
-    _prune_damaged_copies();
-    return target;
-}
-
-ProfileSaveCodec::ReadOutcome ProfileStorageManager::_read_save(Bytes* raw) const {
-    _await_disk();
-    return ProfileSaveCodec::read_profile_file(FileAccess::resolve(K::SAVE_PATH), ProfileSaveCodec::context(), nullptr,
-                                               nullptr, raw);
-}
-
-std::unique_ptr<ProfileBackupJob> ProfileStorageManager::_backup_job(bool only_when_newer) const {
-    auto job = std::make_unique<ProfileBackupJob>();
-    job->save = FileAccess::resolve(K::SAVE_PATH);
-    job->backup = FileAccess::resolve(K::BACKUP_SAVE_PATH);
-    job->ctx = ProfileSaveCodec::context();
-    job->save_known_damaged = _corruption_fallback;
-    job->only_when_newer = only_when_newer;
-    return job;
-}
-
-bool ProfileStorageManager::create_backup() {
-    wait_for_pending_writes(); // the copy is of the save last written
-    if (_refuse_write()) return false;
-    // The writer is idle: the copy is made here, the answer wanted now.
-    std::unique_ptr<ProfileBackupJob> job = _backup_job(false);
-    job->run();
-    for (const std::string& line : job->warnings) push_warning(line);
-    return job->ok;
-}
-
-void ProfileStorageManager::refresh_backup() {
-    if (_corruption_fallback) return; // a save that could not be read never replaces the backup
-    if (_refuse_write()) return;
-    _writer->submit(_backup_job(true));
-}
-
-bool ProfileStorageManager::_write_save_bytes(const Bytes& bytes, const FileAccess::DiskCheck& before_replace) {
-    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const FileAccess::DiskPath save = FileAccess::resolve(K::SAVE_PATH);
-    std::string error;
-    if (FileAccess::write_atomic_checked(save, raw, before_replace, &error)) return true;
-    if (ProfileSaveCodec::is_open_failure(error)) {
-        push_warning("ProfileStorageManager: Failed to write restored save.");
-        return false;
-    }
-    if (error.find("rename failed") == std::string::npos) {
-        push_warning("ProfileStorageManager: Restore temp write failed: " + error);
-        return false;
-    }
-    push_warning("ProfileStorageManager: Restore rename failed: " + error + ", fallback to direct write.");
-    // Through a second temporary name: writing the save in place would truncate it first.
-    std::string direct_error;
-    if (!FileAccess::write_atomic_checked(save, raw, before_replace, &direct_error,
-                                          ProfileSaveCodec::DIRECT_TEMP_SUFFIX)) {
-        push_warning("ProfileStorageManager: Restore direct write failed: " + direct_error);
-        return false;
-    }
-    return true;
-}
-
-bool ProfileStorageManager::restore_from_backup() {
-    // Nothing handed over before the restore may land on top of it.
-    wait_for_pending_writes();
-    if (!backup_exists()) return false;
-    if (_refuse_write()) return false;
-    Bytes bytes;
-    FileAccess::read_bytes(K::BACKUP_SAVE_PATH, bytes, nullptr, ProfileSaveCodec::MAX_FILE_BYTES);
-    if (bytes.empty()) {
-        push_warning("ProfileStorageManager: Backup file is empty, cannot restore.");
-        return false;
-    }
-    if (ProfileSaveCodec::decode_payload(bytes).empty()) {
-        push_warning("ProfileStorageManager: Backup file is corrupted, cannot restore.");
-        return false;
-    }
-    // Nothing written before the restore may land on top of it.
-    _drop_deferred_write();
-    _stop_debounce();
-    _profile_disk_dirty = false;
-    _profile_disk_first_dirty_msec = 0;
-    // The restored file is written and flushed beside the damaged save first; only then are the damaged
-    // bytes kept aside (a copy: the save stays where it is) and the restored file renamed over the save.
-    // However the game is stopped, the save path holds the damaged save or the restored one, and the
-    // backup is untouched, so the next start offers the restore again or opens the restored save.
-    Bytes damaged;
-    const ProfileSaveCodec::ReadOutcome outcome = _read_save(&damaged);
-    if (outcome == ProfileSaveCodec::ReadOutcome::READ_FAILED) {
-        // The player chose the backup over the save the load could not read; its bytes cannot be kept.
-        push_warning(std::string("ProfileStorageManager: the save ") + K::SAVE_PATH +
-                     " cannot be read to keep it aside; the restore replaces it");
-    }
-    const bool oversized = outcome == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE && damaged.empty() &&
-                           FileAccess::file_size(K::SAVE_PATH) > ProfileSaveCodec::MAX_FILE_BYTES;
-    // A damaged file too large to hold in memory is renamed aside instead; a save then missing beside its
-    // backup is offered the restore again at the next start.
-    if (oversized) _move_damaged_save_aside();
-    bool kept = outcome != ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE || oversized; // nothing (more) to keep
-    const FileAccess::DiskCheck keep_damaged = [this, &damaged, &kept](const FileAccess::DiskPath&, std::string*) {
-        if (!kept) {
-            kept = true;
-            _keep_damaged_copy(damaged);
-        }
-        return true;
-    };
-    if (!_write_save_bytes(bytes, keep_damaged)) return false;
-
-    invalidate_loaded_state();
-    ensure_loaded();
-    if (_profile.empty()) {
-        push_warning("ProfileStorageManager: Restored profile is empty after reload.");
-        return false;
-    }
-    _corruption_fallback = false;
-    _reload_all_providers();
-    _toast(MSG_RESTORED);
-    return true;
-}
-
-bool ProfileStorageManager::consume_backup_restore_offer() {
-    const bool offer = _pending_backup_restore_available;
-    _pending_backup_restore_available = false;
-    return offer;
-}
-
-void ProfileStorageManager::clear_corruption_fallback() {
-    // The player declined the restore: the next write replaces the damaged save, so its bytes go aside.
-    if (_corruption_fallback && _read_save(nullptr) == ProfileSaveCodec::ReadOutcome::NOT_A_PROFILE) {
-        _move_damaged_save_aside();
-    }
-    _corruption_fallback = false;
-    _fallback_skip_logged = false;
 }
 
 // ---------------------------------------------------------------------------------------------- platform

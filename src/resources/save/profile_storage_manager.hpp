@@ -187,6 +187,11 @@ public:
     bool is_save_valid() const;
     bool restore_from_backup();
     bool consume_backup_restore_offer();
+    // The account switch: the backup (another store account's progress) is renamed to
+    // "player_inventory_save_backup.other-account-<UTC time>.json" beside it, which no restore offer
+    // reads and nothing removes. True when there was no backup or it was renamed; false, with a log
+    // line, when it stays in place.
+    bool set_backup_aside_for_another_account();
     bool is_corruption_fallback() const { return _corruption_fallback; }
     void clear_corruption_fallback();
 
@@ -211,8 +216,9 @@ public:
     std::string newer_save_message();
     bool is_save_from_newer_game() const { return _newer_save; }
     // "" unless the save file is there but could not be read (no right to it, too many open files, an
-    // I/O error); then the player-facing text naming the file and the error. The game does not start on
-    // such a save, and nothing moves or writes it (the boot answers this text). Loads if needed.
+    // I/O error), or the save is missing or damaged and its backup could not be read so; then the
+    // player-facing text naming the file and the error. The game does not start on such a folder, and
+    // nothing moves or writes either file (the boot answers this text). Loads if needed.
     std::string save_read_failure_message();
     // True once this copy found its locked user folder deleted or replaced: it writes nothing more.
     bool is_folder_lost() const { return _folder_lost; }
@@ -270,15 +276,25 @@ private:
     // Writes the restored bytes over the save through a flushed temporary file; `before_replace` runs
     // once that file is complete, before it replaces the save.
     bool _write_save_bytes(const Bytes& bytes, const FileAccess::DiskCheck& before_replace);
-    bool _backup_is_restorable() const;
+    // How the backup reads now; the system's error in `error` when it would not hand the file over.
+    ProfileSaveCodec::ReadOutcome _read_backup(std::string* error) const;
+    // The start stops on `path` (the save or its backup), which the system would not hand over: the
+    // profile stays empty and nothing is written for the rest of the run.
+    void _stop_on_read_failure(const char* path, const std::string& error);
     // Renames the save to "player_inventory_save.damaged-<UTC time>.json" beside it, keeps the newest
     // DAMAGED_SAVES_KEPT of those, logs the new path and answers it ("" when there was nothing to move or
-    // the rename failed). Nothing reads these files; a restore or a repair tool can find them.
+    // the rename failed). Nothing reads these files; a restore or a repair tool can find them. A save in
+    // the encrypted layout goes aside as "player_inventory_save.other-key-<UTC time>.json" instead, never
+    // pruned, with the replaced key that reads it copied beside it.
     std::string _move_damaged_save_aside();
     // The same kept-aside name for a copy of the damaged bytes, written beside the save (which stays).
     std::string _keep_damaged_copy(const Bytes& bytes);
-    static std::string _damaged_copy_name();
+    // Names the aside file for `bytes`, has `put` make it there, and logs it; "" when `put` failed.
+    std::string _set_aside(const Bytes& bytes, const std::function<bool(const std::string&, std::string*)>& put);
+    static std::string _aside_name(const char* prefix);
     static void _prune_damaged_copies();
+    // The replaced device key (kept beside the key file) that reads the encrypted `save`; false for none.
+    static bool _find_replaced_key(const Bytes& save, Bytes& key);
     // How the save file reads now (after the writes handed over); its bytes in `raw` when asked.
     ProfileSaveCodec::ReadOutcome _read_save(Bytes* raw) const;
     ProfileCloudFile* _cloud() const;
@@ -313,7 +329,8 @@ private:
     TextHash _text_hash = nullptr;
     bool _newer_save = false;       // the local save is from a newer game: never written over
     std::string _newer_save_writer; // and the version that wrote it
-    std::string _read_failure;      // the system's error when the save could not be read at start
+    std::string _read_failure;      // the system's error when the save or its backup could not be read at start
+    const char* _read_failure_path = nullptr; // and which of the two
     bool _read_failure_skip_logged = false;
     bool _folder_lost = false; // the user folder this copy locked was deleted or replaced
     bool _newer_save_skip_logged = false;

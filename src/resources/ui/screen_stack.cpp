@@ -218,6 +218,8 @@ void ScreenStack::apply_process_always(Node* root) {
 
 // ---- Screens -----------------------------------------------------------------------------------------
 
+void ScreenStack::push_screen(Control* screen) { push_screen(screen, ScreenOptions()); }
+
 void ScreenStack::push_screen(Control* screen, ScreenOptions options) {
     if (!live(screen)) return;
     Control* before = get_top_screen();
@@ -228,7 +230,13 @@ void ScreenStack::push_screen(Control* screen, ScreenOptions options) {
         }
     }
     const std::string reason = options.pause_reason;
-    _screens.push_back({WeakRef<Control>(screen), screen->get_instance_id(), std::move(options)});
+    // Below the first live screen that stays on top, when this one does not.
+    auto at = _screens.end();
+    if (!options.stays_on_top) {
+        at = std::find_if(_screens.begin(), _screens.end(),
+                          [](const Screen& s) { return s.options.stays_on_top && live(s.control.get()); });
+    }
+    _screens.insert(at, {WeakRef<Control>(screen), screen->get_instance_id(), std::move(options)});
     _watch(screen);
     if (!reason.empty()) push_pause(reason, screen);
     _emit_top_if_changed(before);

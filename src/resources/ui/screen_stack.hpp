@@ -75,6 +75,9 @@ public:
     struct ScreenOptions {
         std::string pause_reason;      // empty: the game keeps running under this screen
         std::function<void()> on_back; // the back button while this screen is on top; none: swallowed
+        // A question that must be answered before anything else (the damaged save's restore): screens
+        // pushed while it is up go beneath it, so it stays the top screen until it leaves.
+        bool stays_on_top = false;
     };
 
     ScreenStack();
@@ -103,8 +106,10 @@ public:
     static void apply_process_always(Node* root);
 
     // ---- Screens -----------------------------------------------------------------------------------
-    // Puts `screen` on top (again, when it is already in the stack, with the new options).
-    void push_screen(Control* screen, ScreenOptions options = {});
+    // Puts `screen` on top (again, when it is already in the stack, with the new options); beneath the
+    // screens that stay on top, unless it is one of them.
+    void push_screen(Control* screen, ScreenOptions options);
+    void push_screen(Control* screen);
     // Takes `screen` out of the stack (wherever it is) and gives back its pause reason.
     void pop_screen(const Control* screen);
     bool has_screen(const Control* screen) const;

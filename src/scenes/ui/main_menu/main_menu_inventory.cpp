@@ -147,7 +147,10 @@ void MainMenu::_on_backup_restore_available() {
         dialog->confirmed.connect([this] { _on_backup_restore_confirmed(); }, this);
         dialog->cancelled.connect([this] { _on_backup_restore_cancelled(); }, this);
     }
-    KeptConfirmDialog::show(dialog, BACKUP_TITLE, BACKUP_MESSAGE, BACKUP_CONFIRM);
+    // Declining throws away a whole profile: only a click on one of its buttons answers it, and it stays
+    // above whatever opens meanwhile (the guide's first greeting).
+    KeptConfirmDialog::show(dialog, BACKUP_TITLE, BACKUP_MESSAGE, BACKUP_CONFIRM,
+                            KeptConfirmDialog::Answer::BUTTONS_ONLY);
 }
 
 void MainMenu::_on_backup_restore_confirmed() {

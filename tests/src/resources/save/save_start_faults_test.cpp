@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/file_safety.hpp"
@@ -42,9 +43,11 @@
 #include "src/resources/save/profile_test_support.hpp"
 #include "src/resources/save/save_fault_test_support.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/levels/main_scene/game.hpp"
+#include "src/scenes/ui/gameplay_guide_panel/gameplay_guide_panel.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/main_menu/menu_test_support.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
@@ -62,6 +65,14 @@ std::string read_real(const std::string& real) {
 
 using save_fault_test::damaged_saves;
 using save_fault_test::run_in_child;
+
+// The phone profile for the length of a test: its start brings in the advert stand-in, which the other
+// tests do not want.
+struct PhoneProfile {
+    ScopedOsName phone{"Android"};
+    std::shared_ptr<AdvertServices> adverts = AdvertServices::get();
+    ~PhoneProfile() { AdvertServices::set(adverts); }
+};
 
 // A long profile: level 40, twelve pets, coins, written 500 times.
 Json long_profile() {
@@ -153,6 +164,49 @@ TEST_F(SaveStartFaults, AMissingSaveBesideABackupOffersTheBackupAndNeverReplaces
     EXPECT_EQ(saved[K::COINS], 98765);
     EXPECT_EQ(saved[PetManager::PROFILE_KEY]["pets"].size(), 12u);
     EXPECT_EQ(read_profile(K::BACKUP_SAVE_PATH)[K::COINS], 98765);
+}
+
+// A first start with only the backup: the guide greets the player as on every first start, and the restore
+// question ("存档恢复") stays the top screen over it. Escape does not answer it, twice over, nor does a
+// click beside it (on the guide's own button, beneath it); only a click on one of its buttons does, and
+// then the guide is the top screen.
+TEST_F(SaveStartFaults, TheRestoreQuestionIsTheTopScreenAndOnlyAClickAnswersIt) {
+    write_profile(K::BACKUP_SAVE_PATH, long_profile());
+    const std::string backup_before = read_real(real(K::BACKUP_SAVE_PATH));
+    ASSERT_EQ(boot(), "");
+    tree->step(10);
+    auto* menu = dynamic_cast<MainMenu*>(tree->get_current_scene());
+    ASSERT_NE(menu, nullptr);
+    PanelConfirmDialog* offer = menu->get_backup_dialog();
+    ASSERT_NE(offer, nullptr) << "no restore was offered";
+    GameplayGuidePanel* guide = menu->get_guide_panel();
+    ASSERT_NE(guide, nullptr);
+    ASSERT_TRUE(guide->is_visible()) << "the guide did not greet the first start";
+    ScreenStack* stack = ScreenStack::of(tree.get());
+    EXPECT_EQ(stack->get_top_screen(), offer);
+    for (int press = 0; press < 2; ++press) {
+        InputEventKey down(Key::ESCAPE, true);
+        tree->push_input(down);
+        InputEventKey up(Key::ESCAPE, false);
+        tree->push_input(up);
+        tree->step(2);
+        EXPECT_TRUE(offer->is_visible()) << "Escape " << press + 1 << " answered the restore question";
+    }
+    EXPECT_TRUE(guide->is_visible());
+    click(guide->close_button);
+    EXPECT_TRUE(offer->is_visible()) << "a click beside the question answered it";
+    EXPECT_TRUE(guide->is_visible()) << "a click beside the question reached the guide beneath it";
+    EXPECT_TRUE(store()->is_corruption_fallback());
+    store()->wait_for_pending_writes();
+    EXPECT_FALSE(fs::exists(real(K::SAVE_PATH))) << "something was written before the question was answered";
+    EXPECT_EQ(read_real(real(K::BACKUP_SAVE_PATH)), backup_before);
+    click(shown_button(offer, LocaleManager::tr(MainMenu::BACKUP_CONFIRM)));
+    EXPECT_FALSE(offer->is_visible());
+    EXPECT_FALSE(store()->is_corruption_fallback());
+    EXPECT_EQ(autoload<PlayerManager>()->coins, 98765);
+    EXPECT_EQ(stack->get_top_screen(), guide);
+    quit();
+    EXPECT_EQ(read_profile(K::SAVE_PATH)[K::COINS], 98765);
 }
 
 // A readable save written fewer times than the backup never replaces it, however new its file is.
@@ -273,6 +327,71 @@ TEST_F(SaveStartFaults, ASaveThatCannotBeReadStopsTheStartAndIsLeftAsItIs) {
     }
 }
 
+// The save missing or damaged, its good backup beside it, and the system refusing the backup's first open
+// (no right to it, too many open files, an I/O error): the start stops, naming the backup and the error,
+// and nothing in the folder is moved, made or written. The next start, with the backup readable again,
+// offers it, and it holds the whole profile. On the desktop and on the phone alike.
+int g_backup_open_failures = 0;
+int fail_backup_open_once(const char* step, const char* path) {
+    const std::string_view p(path);
+    const std::string_view name = "/player_inventory_save_backup.json";
+    if (std::strcmp(step, "open") == 0 && p.size() >= name.size() && p.substr(p.size() - name.size()) == name &&
+        g_backup_open_failures > 0) {
+        --g_backup_open_failures;
+        return g_injected_errno.load();
+    }
+    return 0;
+}
+
+TEST_F(SaveStartFaults, ABackupThatCannotBeReadStopsTheStartAndNothingIsWritten) {
+    const std::string damaged = "{\"coins\": 12, \"inventory_slots\": [nul";
+    for (const bool phone : {false, true}) {
+        for (const bool save_missing : {true, false}) {
+            for (const int error : {EACCES, EMFILE, EIO}) {
+                SCOPED_TRACE(std::string(phone ? "phone, " : "desktop, ") +
+                             (save_missing ? "the save missing, " : "the save damaged, ") + std::strerror(error));
+                quit();
+                user.reset(); // first: a new folder is made inside the current root
+                user = std::make_unique<ScopedUserDir>();
+                std::unique_ptr<PhoneProfile> phone_profile;
+                if (phone) phone_profile = std::make_unique<PhoneProfile>();
+                write_profile(K::BACKUP_SAVE_PATH, long_profile());
+                if (!save_missing) std::ofstream(real(K::SAVE_PATH), std::ios::binary) << damaged;
+                std::vector<std::pair<std::string, std::string>> before;
+                for (const std::string& name : FileAccess::list_dir("user://"))
+                    before.emplace_back(name, read_real(user->real(name)));
+                g_injected_errno = error;
+                g_backup_open_failures = 1;
+                FileSafety::set_step_hook_for_tests(fail_backup_open_once);
+                const std::string answer = boot();
+                if (tree) tree->step(5);
+                quit();
+                FileSafety::set_step_hook_for_tests(nullptr);
+                EXPECT_NE(answer.find(FileAccess::globalize(K::BACKUP_SAVE_PATH)), std::string::npos) << answer;
+                EXPECT_NE(answer.find(std::strerror(error)), std::string::npos) << answer;
+                std::vector<std::pair<std::string, std::string>> after;
+                for (const std::string& name : FileAccess::list_dir("user://")) {
+                    if (name == ".game_running.lock" || name == "settings.json") continue;
+                    after.emplace_back(name, read_real(user->real(name)));
+                }
+                EXPECT_EQ(after, before) << "the folder changed";
+                // The next start reads the backup and offers it.
+                ASSERT_EQ(boot(), "");
+                tree->step(5);
+                EXPECT_TRUE(store()->is_corruption_fallback());
+                auto* menu = dynamic_cast<MainMenu*>(tree->get_current_scene());
+                ASSERT_NE(menu, nullptr);
+                ASSERT_NE(menu->get_backup_dialog(), nullptr) << "no restore was offered";
+                EXPECT_TRUE(menu->get_backup_dialog()->is_visible());
+                EXPECT_TRUE(store()->restore_from_backup());
+                EXPECT_EQ(autoload<PlayerManager>()->coins, 98765);
+                quit();
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
 // ------------------------------------------------------------------------------------------------ 2
 
 // Every service that lays its state over the profile before a write holds saved state (the farm, the
@@ -381,7 +500,72 @@ TEST_F(SaveStartFaults, ACopyWhoseFolderWasDeletedWritesNothingOverAnotherCopysS
     EXPECT_FALSE(store()->flush_full_sync());
     quit();
     EXPECT_TRUE(log.contains("was deleted or replaced while the game ran; nothing more is written"));
-    EXPECT_EQ(read_profile(K::SAVE_PATH)[K::COINS], 77);
+    EXPECT_EQ(Json::parse(read_real(real(K::SAVE_PATH)))[K::COINS], 77);
+}
+
+// Saves handed to the writer thread while the folder was still this copy's, the first held on a stalled
+// disk while the folder is deleted (and made again, with a second copy's save): when the disk goes on, the
+// writes land nowhere. They never put this copy's save over the second one's, and never make the folder anew.
+std::atomic<bool> g_stall_temp_open{false};
+std::atomic<bool> g_temp_open_stalled{false};
+int stall_temp_open(const char* step, const char* path) {
+    const std::string_view p(path);
+    const std::string_view name = "/player_inventory_save.json.tmp";
+    if (std::strcmp(step, "open") != 0 || p.size() < name.size() || p.substr(p.size() - name.size()) != name) return 0;
+    g_temp_open_stalled = true;
+    while (g_stall_temp_open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 0;
+}
+
+TEST_F(SaveStartFaults, AWriteOnItsWayNeverLandsInAFolderThisCopyNoLongerHolds) {
+    const std::string second_copys = "{\"coins\": 36036, \"save_write_count\": 36, \"version\": 1}";
+    for (const bool made_again : {true, false}) {
+        SCOPED_TRACE(made_again ? "the folder deleted and made again by a second copy" : "the folder deleted");
+        quit();
+        user.reset(); // first: a new folder is made inside the current root
+        user = std::make_unique<ScopedUserDir>();
+        write_profile(K::SAVE_PATH, Json{{K::VERSION, 1}, {K::COINS, 1000}, {K::SAVE_WRITE_COUNT, 33}});
+        ASSERT_EQ(boot(), "");
+        tree->step(3);
+        store()->wait_for_pending_writes();
+        // An ordinary save, handed to the writer at the end of its frame; its temporary file's open stalls.
+        g_temp_open_stalled = false;
+        g_stall_temp_open = true;
+        FileSafety::set_step_hook_for_tests(stall_temp_open);
+        autoload<PlayerManager>()->add_coins(7);
+        {
+            ProfileStorageManager::BackgroundWrites background([](bool) {});
+            ASSERT_TRUE(store()->flush_full_sync());
+        }
+        for (int i = 0; i < 5000 && !g_temp_open_stalled.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(g_temp_open_stalled.load()) << "the write never reached the disk";
+        // A second save waits behind it, handed over while the folder still stood.
+        autoload<PlayerManager>()->add_coins(7);
+        {
+            ProfileStorageManager::BackgroundWrites background([](bool) {});
+            ASSERT_TRUE(store()->flush_full_sync());
+        }
+        fs::remove_all(user->real(""));
+        if (made_again) {
+            fs::create_directories(user->real(""));
+            std::ofstream(real(K::SAVE_PATH), std::ios::binary) << second_copys;
+        }
+        g_stall_temp_open = false; // the disk goes on
+        store()->wait_for_pending_writes();
+        FileSafety::set_step_hook_for_tests(nullptr);
+        quit();
+        if (made_again) {
+            EXPECT_EQ(read_real(real(K::SAVE_PATH)), second_copys) << "the first copy's save landed over the second's";
+            std::vector<std::string> files;
+            for (const auto& entry : fs::directory_iterator(user->real("")))
+                files.push_back(entry.path().filename().string());
+            EXPECT_EQ(files, std::vector<std::string>{"player_inventory_save.json"});
+        } else {
+            EXPECT_FALSE(fs::exists(user->real(""))) << "the write made the deleted folder anew";
+            fs::create_directories(user->real("")); // for the folder's own clean-up
+        }
+    }
 }
 
 // ------------------------------------------------------------------------------------------------ 5
@@ -415,30 +599,81 @@ TEST_F(SaveStartFaults, ANewerOrUnknownVersionIsRefusedAndLeftAsItIs) {
 
 // ------------------------------------------------------------------------------------------------ 79.4
 
-// A phone whose key file is damaged (31 bytes): the key is replaced, the save it can no longer read is kept
-// aside as the damaged copy, and the game saves again.
-TEST_F(SaveStartFaults, ADamagedPhoneKeyIsReplacedAndTheUnreadableSaveKeptAside) {
-    ScopedOsName phone("Android");
-    // The phone profile's start brings in the advert stand-in; the other tests keep theirs.
-    const auto adverts = AdvertServices::get();
-    struct Restore {
-        std::shared_ptr<AdvertServices> previous;
-        ~Restore() { AdvertServices::set(previous); }
-    } restore{adverts};
+// The saves kept aside because the device's key no longer reads them, oldest first.
+std::vector<std::string> other_key_saves() {
+    std::vector<std::string> out;
+    for (const std::string& name : FileAccess::list_dir("user://"))
+        if (name.rfind(K::OTHER_KEY_SAVE_PREFIX, 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".json")
+            out.push_back(name);
+    return out;
+}
+
+// A phone whose key file is damaged four starts in a row (31 bytes: the key is lost each time): each start
+// replaces the key, keeps the save it can no longer read aside, says so, and saves again under the new
+// key. Not one of the four saves set aside is removed: a save written under another key is not a damaged
+// save, however many there are.
+TEST_F(SaveStartFaults, EverySaveOfAReplacedPhoneKeyIsKeptAside) {
+    PhoneProfile phone;
     write_profile(K::SAVE_PATH, Json{{K::VERSION, 1}, {K::COINS, 4321}});
+    std::vector<std::string> written; // the encrypted save that each start met
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        const std::string encrypted = read_real(real(K::SAVE_PATH));
+        ASSERT_EQ(encrypted.rfind(ProfileSaveCodec::MAGIC, 0), 0u);
+        written.push_back(encrypted);
+        std::ofstream(real(ProfileSaveCodec::DEVICE_KEY_PATH), std::ios::binary | std::ios::trunc)
+            << std::string(31, 'k');
+        LogCapture log;
+        ASSERT_EQ(boot(), "");
+        tree->step(10);
+        autoload<PlayerManager>()->add_coins(3);
+        EXPECT_TRUE(store()->flush_full_sync());
+        quit();
+        EXPECT_TRUE(log.contains("encrypted under a device key since replaced, was kept aside as"));
+        EXPECT_EQ(read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH)).size(), ProfileSaveCodec::KEY_SIZE);
+        EXPECT_FALSE(read_profile(K::SAVE_PATH).empty()) << "the game wrote no save under the new key";
+    }
+    const std::vector<std::string> aside = other_key_saves();
+    ASSERT_EQ(aside.size(), written.size());
+    for (size_t i = 0; i < aside.size(); ++i) EXPECT_EQ(read_real(user->real(aside[i])), written[i]) << aside[i];
+    EXPECT_TRUE(damaged_saves().empty());
+}
+
+// The key file that the system would not hand over once (EACCES) is replaced as an unreadable one, and the
+// old key is renamed beside it: the save it can no longer read goes aside with that key copied next to
+// it, and the two together give the whole profile back.
+int g_key_open_failures = 0;
+int fail_key_open_once(const char* step, const char* path) {
+    const std::string_view p(path);
+    const std::string_view name = "/.profile_save_device_key";
+    if (std::strcmp(step, "open") == 0 && p.size() >= name.size() && p.substr(p.size() - name.size()) == name &&
+        g_key_open_failures > 0) {
+        --g_key_open_failures;
+        return EACCES;
+    }
+    return 0;
+}
+
+TEST_F(SaveStartFaults, ASaveSetAsideForAReplacedKeyKeepsTheKeyItNeeds) {
+    PhoneProfile phone;
+    write_profile(K::SAVE_PATH, long_profile());
     const std::string encrypted = read_real(real(K::SAVE_PATH));
-    ASSERT_EQ(encrypted.rfind(ProfileSaveCodec::MAGIC, 0), 0u);
-    std::ofstream(real(ProfileSaveCodec::DEVICE_KEY_PATH), std::ios::binary | std::ios::trunc) << std::string(31, 'k');
+    const std::string old_key = read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH));
+    ASSERT_EQ(old_key.size(), ProfileSaveCodec::KEY_SIZE);
+    g_key_open_failures = 1;
+    FileSafety::set_step_hook_for_tests(fail_key_open_once);
     ASSERT_EQ(boot(), "");
-    tree->step(10);
-    autoload<PlayerManager>()->add_coins(3);
-    EXPECT_TRUE(store()->flush_full_sync());
+    tree->step(5);
+    FileSafety::set_step_hook_for_tests(nullptr);
     quit();
-    EXPECT_EQ(read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH)).size(), ProfileSaveCodec::KEY_SIZE);
-    const std::vector<std::string> aside = damaged_saves();
+    const std::vector<std::string> aside = other_key_saves();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(read_real(user->real(aside[0])), encrypted);
-    EXPECT_FALSE(read_profile(K::SAVE_PATH).empty()) << "the game wrote no save under the new key";
+    const std::string key_name = aside[0].substr(0, aside[0].size() - 5) + K::OTHER_KEY_SUFFIX;
+    EXPECT_EQ(read_real(user->real(key_name)), old_key) << "the key the save needs is not beside it";
+    const Bytes save_bytes(encrypted.begin(), encrypted.end());
+    EXPECT_TRUE(ProfileSaveCodec::decodes_with_key(save_bytes, Bytes(old_key.begin(), old_key.end())));
+    EXPECT_NE(read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH)), old_key) << "the key was not replaced";
 }
 
 // ------------------------------------------------------------------------------------------------ 80
