@@ -245,10 +245,11 @@ bool CloudBinding::bind_save_unionid_if_empty(const std::string& unionid) {
     if (account.empty()) return false;
     const std::string saved = get_save_unionid();
     if (!saved.empty()) {
-        if (saved == account) return true;
-        // Never hand a save over silently: the caller must ask the player (account switch).
-        push_warning("PlayerManager: the local save belongs to another store account; it stays bound to it");
-        return false;
+        // A save bound to another account keeps its binding: the login asks the player before a switch.
+        if (saved != account) {
+            push_warning("PlayerManager: the local save belongs to another store account; it stays bound to it");
+        }
+        return true;
     }
     return _owner.merge_profile_and_save(Json{{K::SAVE_UNIONID, account}}, false);
 }
@@ -268,11 +269,9 @@ bool CloudBinding::clear_local_save_for_account_switch(const std::string& new_un
         push_warning("PlayerManager: the old save could not be deleted: " + error);
         return false;
     }
-    // The old account's backup goes too: offered later, it would hand that account's progress to this one.
-    if (FileAccess::exists(K::BACKUP_SAVE_PATH) && !FileAccess::remove(K::BACKUP_SAVE_PATH, &error)) {
-        push_warning("PlayerManager: the old save's backup could not be deleted: " + error);
-        return false;
-    }
+    // The old account's backup stays on the device, but under a name no restore offer reads: offered
+    // later, it would hand that account's progress to this one.
+    if (!store->set_backup_aside_for_another_account()) return false;
     store->consume_backup_restore_offer();
     store->clear_corruption_fallback();
     store->invalidate_loaded_state();

@@ -197,22 +197,25 @@ TEST_F(Cloud, UnionIdTests) {
     EXPECT_EQ(manager->get_current_tap_unionid(), "");
 }
 
-// A save that belongs to another account is never handed over by a bind.
-TEST_F(Cloud, BindingRefusesASaveOfAnotherAccount) {
+// A bind binds only an unbound save: one bound to another account answers true and keeps its binding
+// (the login asks the player before an account switch), and the save is never handed over.
+TEST_F(Cloud, BindingKeepsASaveOfAnotherAccountBoundToIt) {
     start(false);
     EXPECT_FALSE(manager->bind_save_unionid_if_empty());
     EXPECT_TRUE(manager->bind_save_unionid_if_empty("A"));
     EXPECT_EQ(manager->get_save_unionid(), "A");
     EXPECT_TRUE(manager->bind_save_unionid_if_empty("A"));
     LogCapture log;
-    EXPECT_FALSE(manager->bind_save_unionid_if_empty("B"));
+    EXPECT_TRUE(manager->bind_save_unionid_if_empty("B"));
     EXPECT_TRUE(log.contains("belongs to another store account"));
     EXPECT_EQ(manager->get_save_unionid(), "A");
+    ASSERT_TRUE(store->flush_full_sync());
+    EXPECT_EQ(read_save().value(K::SAVE_UNIONID, ""), "A");
 }
 
 // An account switch leaves a fresh save bound to the new account, and nothing of the old account on
-// offer: its backup goes with its save.
-TEST_F(Cloud, AccountSwitchStartsFreshAndDropsTheOldBackup) {
+// offer: its backup is set aside under a name no restore offer reads, byte for byte as it was.
+TEST_F(Cloud, AccountSwitchStartsFreshAndSetsTheOldBackupAside) {
     write_save({{K::VERSION, 1},
                 {K::COINS, 9000},
                 {K::SAVE_UNIONID, "A"},
@@ -221,8 +224,17 @@ TEST_F(Cloud, AccountSwitchStartsFreshAndDropsTheOldBackup) {
                 {K::STARTER_SWORD_GRANTED, true}});
     start_session();
     ASSERT_TRUE(store->create_backup());
+    std::string old_backup;
+    ASSERT_TRUE(FileAccess::read_text(K::BACKUP_SAVE_PATH, old_backup));
     ASSERT_TRUE(manager->clear_local_save_for_account_switch("B"));
     EXPECT_FALSE(FileAccess::exists(K::BACKUP_SAVE_PATH));
+    std::vector<std::string> aside;
+    for (const std::string& name : FileAccess::list_dir("user://"))
+        if (name.rfind(K::OTHER_ACCOUNT_BACKUP_PREFIX, 0) == 0) aside.push_back(name);
+    ASSERT_EQ(aside.size(), 1u) << "the old account's backup is gone";
+    std::string kept;
+    ASSERT_TRUE(FileAccess::read_text("user://" + aside[0], kept));
+    EXPECT_EQ(kept, old_backup);
     EXPECT_EQ(manager->coins, 300);
     EXPECT_EQ(manager->get_save_unionid(), "B");
     auto backpack = containers->get_backpack();
