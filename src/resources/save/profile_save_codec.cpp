@@ -126,12 +126,15 @@ ProfileSaveCodec::KeyStatus ProfileSaveCodec::get_device_key(const DiskContext& 
     const bool replacing = read != FileSafety::ReadStatus::MISSING;
     if (replacing) {
         // A key file that cannot be read or is not a key is replaced by a new key: saves encrypted under
-        // the old one can no longer be read (the store keeps them aside as damaged), but the game saves
+        // the old one can no longer be read (the store keeps them aside), but the game saves
         // again. The old file is renamed beside it, never deleted.
-        const FileAccess::DiskPath aside = FileAccess::with_suffix(
-            file, REPLACED_KEY_INFIX + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                          std::chrono::system_clock::now().time_since_epoch())
-                                                          .count()));
+        // A name already taken (two replacements within a millisecond) moves on, so no old key is renamed over.
+        int64_t stamp =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        FileAccess::DiskPath aside = FileAccess::with_suffix(file, REPLACED_KEY_INFIX + std::to_string(stamp));
+        while (FileAccess::exists(aside))
+            aside = FileAccess::with_suffix(file, REPLACED_KEY_INFIX + std::to_string(++stamp));
         std::string kept_error;
         const bool kept = FileAccess::rename(file, aside, &kept_error);
         warn(ctx, std::string("ProfileSaveCodec: the device key file is unreadable or not ") +

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,22 @@ TEST_F(ProfileSaveCodecTest, DamagedKeyFileIsReplacedAndKeptAside) {
         EXPECT_EQ(ProfileSaveCodec::read_file_text(SAVE), "{\"coins\":2}") << size;
         EXPECT_EQ(read_all(ProfileSaveCodec::DEVICE_KEY_PATH), key) << size;
     }
+}
+
+// Key files replaced in quick succession (many within one millisecond) are each kept: none is renamed
+// over an older one kept aside.
+TEST_F(ProfileSaveCodecTest, EveryReplacedKeyFileIsKeptHoweverFastTheyCome) {
+    ScopedOsName phone("Android");
+    constexpr int REPLACEMENTS = 40;
+    for (int i = 0; i < REPLACEMENTS; ++i) {
+        write_raw(ProfileSaveCodec::DEVICE_KEY_PATH, Bytes(5, uint8_t(i)));
+        Bytes key;
+        ASSERT_EQ(ProfileSaveCodec::get_device_key(key), ProfileSaveCodec::KeyStatus::REPLACED);
+    }
+    std::set<Bytes> kept;
+    for (const std::string& name : FileAccess::list_dir("user://"))
+        if (name.rfind(".profile_save_device_key.replaced-", 0) == 0) kept.insert(read_all("user://" + name));
+    EXPECT_EQ(kept.size(), size_t(REPLACEMENTS));
 }
 
 TEST_F(ProfileSaveCodecTest, MissingKeyFileIsCreatedAndTheOldSaveStaysUnreadable) {
