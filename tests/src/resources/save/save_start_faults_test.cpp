@@ -74,6 +74,28 @@ struct PhoneProfile {
     ~PhoneProfile() { AdvertServices::set(adverts); }
 };
 
+// The file layer's hook for these tests: the open of the file whose name ends `g_open_fault.name` fails with
+// `error`, `times` more times (-1: every time).
+struct OpenFault {
+    std::string name;
+    int error = 0;
+    int times = -1;
+};
+OpenFault g_open_fault;
+bool names_file(const char* path, std::string_view name) {
+    const std::string_view p(path);
+    return p.size() > name.size() && p.substr(p.size() - name.size()) == name && p[p.size() - name.size() - 1] == '/';
+}
+int fail_named_open(const char* step, const char* path) {
+    if (std::strcmp(step, "open") != 0 || g_open_fault.times == 0 || !names_file(path, g_open_fault.name)) return 0;
+    if (g_open_fault.times > 0) --g_open_fault.times;
+    return g_open_fault.error;
+}
+void fail_opens_of(std::string name, int error, int times = -1) {
+    g_open_fault = OpenFault{std::move(name), error, times};
+    FileSafety::set_step_hook_for_tests(fail_named_open);
+}
+
 // A long profile: level 40, twelve pets, coins, written 500 times.
 Json long_profile() {
     Json pets = Json::array();
@@ -287,15 +309,6 @@ TEST_F(SaveStartFaults, ARestoreKilledAtAnyFileCallLeavesTheProgressReadable) {
 
 // ------------------------------------------------------------------------------------------------ 3
 
-std::atomic<int> g_injected_errno{0};
-int fail_save_open(const char* step, const char* path) {
-    const std::string_view p(path);
-    const std::string_view name = "/player_inventory_save.json";
-    if (std::strcmp(step, "open") == 0 && p.size() >= name.size() && p.substr(p.size() - name.size()) == name)
-        return g_injected_errno.load();
-    return 0;
-}
-
 // The save is intact but the system refuses to hand it over: the start stops, saying which file and
 // which error, and nothing in the folder is moved, made or written.
 TEST_F(SaveStartFaults, ASaveThatCannotBeReadStopsTheStartAndIsLeftAsItIs) {
@@ -308,8 +321,7 @@ TEST_F(SaveStartFaults, ASaveThatCannotBeReadStopsTheStartAndIsLeftAsItIs) {
         write_profile(K::BACKUP_SAVE_PATH, long_profile());
         const std::string save_before = read_real(real(K::SAVE_PATH));
         const std::vector<std::string> files_before = FileAccess::list_dir("user://");
-        g_injected_errno = error;
-        FileSafety::set_step_hook_for_tests(fail_save_open);
+        fail_opens_of("player_inventory_save.json", error);
         const std::string answer = boot();
         if (tree) tree->step(3);
         quit();
@@ -331,17 +343,6 @@ TEST_F(SaveStartFaults, ASaveThatCannotBeReadStopsTheStartAndIsLeftAsItIs) {
 // (no right to it, too many open files, an I/O error): the start stops, naming the backup and the error,
 // and nothing in the folder is moved, made or written. The next start, with the backup readable again,
 // offers it, and it holds the whole profile. On the desktop and on the phone alike.
-int g_backup_open_failures = 0;
-int fail_backup_open_once(const char* step, const char* path) {
-    const std::string_view p(path);
-    const std::string_view name = "/player_inventory_save_backup.json";
-    if (std::strcmp(step, "open") == 0 && p.size() >= name.size() && p.substr(p.size() - name.size()) == name &&
-        g_backup_open_failures > 0) {
-        --g_backup_open_failures;
-        return g_injected_errno.load();
-    }
-    return 0;
-}
 
 TEST_F(SaveStartFaults, ABackupThatCannotBeReadStopsTheStartAndNothingIsWritten) {
     const std::string damaged = "{\"coins\": 12, \"inventory_slots\": [nul";
@@ -360,9 +361,7 @@ TEST_F(SaveStartFaults, ABackupThatCannotBeReadStopsTheStartAndNothingIsWritten)
                 std::vector<std::pair<std::string, std::string>> before;
                 for (const std::string& name : FileAccess::list_dir("user://"))
                     before.emplace_back(name, read_real(user->real(name)));
-                g_injected_errno = error;
-                g_backup_open_failures = 1;
-                FileSafety::set_step_hook_for_tests(fail_backup_open_once);
+                fail_opens_of("player_inventory_save_backup.json", error, 1);
                 const std::string answer = boot();
                 if (tree) tree->step(5);
                 quit();
@@ -509,9 +508,7 @@ TEST_F(SaveStartFaults, ACopyWhoseFolderWasDeletedWritesNothingOverAnotherCopysS
 std::atomic<bool> g_stall_temp_open{false};
 std::atomic<bool> g_temp_open_stalled{false};
 int stall_temp_open(const char* step, const char* path) {
-    const std::string_view p(path);
-    const std::string_view name = "/player_inventory_save.json.tmp";
-    if (std::strcmp(step, "open") != 0 || p.size() < name.size() || p.substr(p.size() - name.size()) != name) return 0;
+    if (std::strcmp(step, "open") != 0 || !names_file(path, "player_inventory_save.json.tmp")) return 0;
     g_temp_open_stalled = true;
     while (g_stall_temp_open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return 0;
@@ -642,17 +639,6 @@ TEST_F(SaveStartFaults, EverySaveOfAReplacedPhoneKeyIsKeptAside) {
 // The key file that the system would not hand over once (EACCES) is replaced as an unreadable one, and the
 // old key is renamed beside it: the save it can no longer read goes aside with that key copied next to
 // it, and the two together give the whole profile back.
-int g_key_open_failures = 0;
-int fail_key_open_once(const char* step, const char* path) {
-    const std::string_view p(path);
-    const std::string_view name = "/.profile_save_device_key";
-    if (std::strcmp(step, "open") == 0 && p.size() >= name.size() && p.substr(p.size() - name.size()) == name &&
-        g_key_open_failures > 0) {
-        --g_key_open_failures;
-        return EACCES;
-    }
-    return 0;
-}
 
 TEST_F(SaveStartFaults, ASaveSetAsideForAReplacedKeyKeepsTheKeyItNeeds) {
     PhoneProfile phone;
@@ -660,8 +646,7 @@ TEST_F(SaveStartFaults, ASaveSetAsideForAReplacedKeyKeepsTheKeyItNeeds) {
     const std::string encrypted = read_real(real(K::SAVE_PATH));
     const std::string old_key = read_real(real(ProfileSaveCodec::DEVICE_KEY_PATH));
     ASSERT_EQ(old_key.size(), ProfileSaveCodec::KEY_SIZE);
-    g_key_open_failures = 1;
-    FileSafety::set_step_hook_for_tests(fail_key_open_once);
+    fail_opens_of(".profile_save_device_key", EACCES, 1);
     ASSERT_EQ(boot(), "");
     tree->step(5);
     FileSafety::set_step_hook_for_tests(nullptr);
