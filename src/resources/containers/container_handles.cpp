@@ -1,6 +1,7 @@
 #include "src/resources/containers/container_handles.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/scene/scene_registry.hpp"
 #include "src/components/inventory_component/inventory_data_equip.hpp"
 #include "src/resources/items/gear/item_data_affixed.hpp"
 #include "src/resources/items/item_persistence.hpp"
@@ -52,15 +53,24 @@ void WeaponRackContainerHandle::setup_from_save(const std::string& id, const Jso
     read_slot_list(JsonUtil::get_array(entry, "weapon_slots"), weapon_slots, "WeaponRackContainerHandle");
 }
 
-const ItemDataTool* WeaponRackContainerHandle::resolve_rack_tool(const ItemData* item) {
-    if (auto tool = dynamic_cast<const ItemDataTool*>(item)) return tool;
-    if (auto wrapper = dynamic_cast<const ItemDataAffixedTool*>(item)) return wrapper->base_tool.get();
+std::shared_ptr<const ItemDataTool> WeaponRackContainerHandle::resolve_rack_tool(const ItemData* item) {
+    if (item == nullptr) return nullptr;
+    if (auto tool = dynamic_cast<const ItemDataTool*>(item)) {
+        // The tool itself: shared with its owner when it has one, else only lent for the call.
+        if (std::shared_ptr<const Resource> owned = tool->weak_from_this().lock())
+            return std::static_pointer_cast<const ItemDataTool>(owned);
+        return std::shared_ptr<const ItemDataTool>(std::shared_ptr<const ItemDataTool>(), tool);
+    }
+    if (auto wrapper = dynamic_cast<const ItemDataAffixedTool*>(item))
+        return wrapper->base_tool ? wrapper->base_tool : wrapper->resolve_tool();
     return nullptr;
 }
 
 bool WeaponRackContainerHandle::is_rack_item(const ItemData* item) {
-    const ItemDataTool* tool = resolve_rack_tool(item);
+    const std::shared_ptr<const ItemDataTool> tool = resolve_rack_tool(item);
     if (tool == nullptr || !tool->has_tool_scene()) return false;
+    // The scene's own path, the one it loads from; a path that loads nothing gives no source path.
     const std::string& path = tool->tool_scene_path;
+    if (!SceneRegistry::has(path)) return true;
     return path.find("hand_scene") == std::string::npos && path.find("spawn_tool_scene") == std::string::npos;
 }

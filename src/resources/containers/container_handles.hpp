@@ -31,8 +31,11 @@ public:
     void setup_new(const std::string& id);
     void setup_from_save(const std::string& id, const Json& entry);
 
-    // A tool with its own tool scene, except the bare hand and the spawn tool; an affixed tool is
-    // judged by its base tool.
+    // A tool with a tool scene, except the bare hand and the spawn tool; an affixed tool is judged by
+    // its rack tool. The scene is judged by the path it loads from; a scene path that loads nothing
+    // names neither of the two, so such a tool fits.
     static bool is_rack_item(const ItemData* item);
-    static const ItemDataTool* resolve_rack_tool(const ItemData* item);
+    // The tool a rack holds and shows for an item: a tool itself; for an affixed tool its base tool,
+    // else its resolved tool; none for anything else.
+    static std::shared_ptr<const ItemDataTool> resolve_rack_tool(const ItemData* item);
 };

@@ -435,10 +435,6 @@ private:
     mutable bool _attack_press_pending = false;
     mutable Node* _attack_touch_counted = nullptr;
     mutable uint64_t _attack_touch_presses_seen = 0;
-    // The phone aim target of this frame and tool (searched once a frame).
-    mutable uint64_t _aim_memo_frame = ~uint64_t(0);
-    mutable PlayerToolKind::Bits _aim_memo_bits = 0;
-    mutable WeakRef<Node2D> _aim_memo_target;
     bool _poise_outline_on = false;
     bool _poise_outline_pending = false;
     bool _poise_outline_wanted = false;

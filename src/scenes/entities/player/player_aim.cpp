@@ -137,14 +137,9 @@ Vector2 Player::_get_mobile_auto_aim_direction(Vector2 from_global) const {
 }
 
 Node2D* Player::_find_mobile_auto_aim_target() const {
-    // The target is asked for several times a frame (arrow, facing, hand, attack); it is searched once
-    // per frame and tool, and re-checked for life on every ask.
-    SceneTree* tree = get_tree();
-    const uint64_t frame = tree ? tree->get_process_frames() : 0;
-    if (tree && _aim_memo_frame == frame && _aim_memo_bits == _tool_bits) {
-        Node2D* memo = _aim_memo_target.get();
-        if (!memo || _is_live_aim_target(memo)) return memo;
-    }
+    // Searched afresh at every ask (the arrow, the facing, the hand and the attack ask several times a
+    // frame): a swing or shot between two asks may kill, move or bring in a target, and the next ask must
+    // see the world as it now is.
     const double range = get_mobile_auto_aim_range();
     Node2D* found = nullptr;
     if (_tool_bits & PlayerToolKind::AXE)
@@ -152,9 +147,6 @@ Node2D* Player::_find_mobile_auto_aim_target() const {
     else if (_tool_bits & PlayerToolKind::PICKAXE)
         found = _find_nearest_node2d_in_group(GameGroups::ROCK, range, &valid_rock);
     if (!found) found = _find_nearest_enemy_within(range);
-    _aim_memo_frame = frame;
-    _aim_memo_bits = _tool_bits;
-    _aim_memo_target = WeakRef<Node2D>(found);
     return found;
 }
 

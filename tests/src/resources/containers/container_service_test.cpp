@@ -287,19 +287,66 @@ TEST_F(Containers, StandsAndRacks) {
     ASSERT_EQ(odd_rack->weapon_slots.size(), 6u);
     EXPECT_FALSE(odd_rack->weapon_slots[0]);
     EXPECT_TRUE(odd_rack->weapon_slots[1] && odd_rack->weapon_slots[1]->has_item());
+}
 
-    auto wrapper = std::make_shared<ItemDataAffixedTool>();
-    wrapper->base_tool = load_as<ItemDataTool>(SWORD);
-    auto sceneless = std::make_shared<ItemDataTool>();
-    auto spawn = std::make_shared<ItemDataTool>();
-    spawn->tool_scene_path = "res://scenes/tools/spawn_tool_scene/spawn";
-    EXPECT_TRUE(WeaponRackContainerHandle::is_rack_item(load(SWORD).get()));
-    EXPECT_TRUE(WeaponRackContainerHandle::is_rack_item(wrapper.get()));
-    EXPECT_FALSE(WeaponRackContainerHandle::is_rack_item(load(HAND).get()));
-    EXPECT_FALSE(WeaponRackContainerHandle::is_rack_item(spawn.get()));
-    EXPECT_FALSE(WeaponRackContainerHandle::is_rack_item(sceneless.get()));
-    EXPECT_FALSE(WeaponRackContainerHandle::is_rack_item(load(IRON).get()));
-    EXPECT_FALSE(WeaponRackContainerHandle::is_rack_item(nullptr));
+// What a weapon rack takes: every tool with a tool scene but the bare hand and the spawn tool, judged by
+// the path its scene loads from; an affixed tool by its base tool, or its resolved tool without one.
+TEST_F(Containers, RackItemsAreToolsWithASceneButTheHandAndTheSpawnTool) {
+    auto tool_at = [](const std::string& scene_path) {
+        auto t = std::make_shared<ItemDataTool>();
+        t->name = "tool";
+        t->tool_scene_path = scene_path;
+        return std::static_pointer_cast<ItemData>(t);
+    };
+    auto wrapped = [](std::shared_ptr<ItemDataTool> base) {
+        auto w = std::make_shared<ItemDataAffixedTool>();
+        w->name = "wrapper";
+        w->affix_id = "sharp";
+        w->base_tool = std::move(base);
+        return std::static_pointer_cast<ItemData>(w);
+    };
+    // A wrapper whose base is gone, still naming the sword's template.
+    auto baseless = std::make_shared<ItemDataAffixedTool>();
+    baseless->name = "baseless";
+    baseless->template_item_path = SWORD;
+    struct Case {
+        const char* what;
+        std::shared_ptr<ItemData> item;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"sword", load(SWORD), true},
+        {"affixed sword", wrapped(load_as<ItemDataTool>(SWORD)), true},
+        {"affixed bare hand", wrapped(load_as<ItemDataTool>(HAND)), false},
+        {"bare hand", load(HAND), false},
+        {"spawn tool", tool_at("res://scenes/tools/spawn_tool_scene/spawn_tool"), false},
+        {"axe", tool_at("res://scenes/tools/axe_scene/axe"), true},
+        // A scene path that loads nothing gives no source path to judge: such a tool fits, whatever
+        // folder its path names.
+        {"missing scene in the hand's folder", tool_at("res://scenes/tools/hand_scene/old_hand"), true},
+        {"missing scene in the spawn tool's folder", tool_at("res://scenes/tools/spawn_tool_scene/spawn"), true},
+        {"tool without a scene", std::make_shared<ItemDataTool>(), false},
+        {"ore", load(IRON), false},
+        {"no item", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WeaponRackContainerHandle::is_rack_item(c.item.get()), c.fits);
+    }
+
+    // The rack tool of a plain tool is the tool itself; of a wrapper, its base tool.
+    std::shared_ptr<ItemData> sword = load(SWORD);
+    EXPECT_EQ(WeaponRackContainerHandle::resolve_rack_tool(sword.get()).get(), sword.get());
+    auto base = load_as<ItemDataTool>(SWORD);
+    std::shared_ptr<ItemData> wrapper = wrapped(base);
+    EXPECT_EQ(WeaponRackContainerHandle::resolve_rack_tool(wrapper.get()).get(), base.get());
+    // Without a base the wrapper's own resolution is asked, which reports the broken item and gives none.
+    LogCapture log;
+    EXPECT_EQ(WeaponRackContainerHandle::resolve_rack_tool(baseless.get()), nullptr);
+    EXPECT_TRUE(log.contains(LogLevel::ERROR, "ItemDataAffixedTool missing base_tool"));
+    log.clear();
+    EXPECT_FALSE(WeaponRackContainerHandle::is_rack_item(baseless.get()));
+    EXPECT_TRUE(log.contains(LogLevel::ERROR, "ItemDataAffixedTool missing base_tool"));
 }
 
 TEST_F(Containers, WorldChestsTakeTheGivenSlots) {

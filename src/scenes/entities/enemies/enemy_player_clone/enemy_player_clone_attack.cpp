@@ -122,7 +122,8 @@ void EnemyPlayerClone::_slash(int stage) {
     if (Timer* combo = t->get_combo_timer()) combo->stop();
     ap->set_speed_scale(s);
     t->play_attack_animation();
-    _play_body(stage >= 3 ? "attack_3" : stage == 2 ? "attack_2" : "attack", s);
+    // The clone's body swings one clip for every stage; only the weapon plays its stage's own animation.
+    _play_body("attack", s);
 }
 
 void EnemyPlayerClone::_skill_swing() {

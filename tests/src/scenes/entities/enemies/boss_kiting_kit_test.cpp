@@ -53,6 +53,19 @@ TEST(KitingProbes, TheMostOpenLaneDecidesAndAHitLaneKeepsTheMargin) {
     EXPECT_DOUBLE_EQ(g.kit->_compute_safe_dodge_distance({-1, 0}, 130.0), 130.0);
 }
 
+// A boss standing by a wall has an outer lane that starts inside it. That lane is blocked where it starts:
+// read as open, it would make the way along the wall look free, and the boss would dodge or back off into
+// the wall.
+TEST(KitingProbes, ALaneStartingInsideAWallIsBlockedThere) {
+    Field f;
+    // The outer lane of a westward probe starts at (0, 16.8) with the default 48 px radius; this wall runs
+    // west from beside the boss and holds that start, while the middle and the other outer lane meet a
+    // wall face 40 px off.
+    f.wall({-100, 30}, {210, 30});
+    f.wall({-45, -10}, {10, 40});
+    EXPECT_NEAR(f.kit->_compute_safe_dodge_distance({-1, 0}, 130.0), 40.0 - 14.0, 0.5);
+}
+
 TEST(KitingDodge, OpenFieldWallBehindAndCorner) {
     {
         Field f; // open field: one of the two samples 11.4 degrees off straight away, the earlier on a tie

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/animation_player.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -375,7 +376,9 @@ TEST_F(CloneTest, FansSpreadToTwelveDegreesAndCombosRunFiveSwings) {
     EXPECT_DOUBLE_EQ(Clone::fan_angle_deg(0, 1), 0.0);
 
     // An uninterrupted sword turn with the sword itself: stage 1, 1, 2, 2, 3, the finisher knocking back
-    // five times as hard. Close enough that no dash opener is drawn, the skill cooling down.
+    // five times as hard, the sword playing each stage's slash while the body swings its one attack clip
+    // (the body rig comes from the player's scene, which also has the player's own stage clips). Close
+    // enough that no dash opener is drawn, the skill cooling down.
     Clone* c = defender();
     c->notify_ai_weapon_skill_used(1000.0);
     tree.step(30);
@@ -388,8 +391,12 @@ TEST_F(CloneTest, FansSpreadToTwelveDegreesAndCombosRunFiveSwings) {
     auto* hp = player->get_node_as<HealthComponent>(HealthComponent::NODE_NAME);
     hp->set_max_health(1000000);
     hp->set_current_health(1000000);
+    AnimationPlayer* body = c->get_body_animation_player();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->has_animation("attack_2") && body->has_animation("attack_3"));
     std::vector<int> stages;
     std::vector<double> knockbacks;
+    std::vector<std::string> sword_clips, body_clips;
     int seen = c->get_swings_started();
     c->switch_state(Enemy::State::ATTACK);
     for (int i = 0; i < 600 && int(stages.size()) < 6; ++i) {
@@ -397,6 +404,8 @@ TEST_F(CloneTest, FansSpreadToTwelveDegreesAndCombosRunFiveSwings) {
             seen = c->get_swings_started();
             stages.push_back(sword->combo_stage);
             knockbacks.push_back(sword->get_hit_area()->knockback_power);
+            sword_clips.push_back(sword->get_animation_player()->get_current_animation());
+            body_clips.push_back(body->get_current_animation());
         }
         if (c->active_state != Enemy::State::ATTACK) break;
         c->set_global_position(player->get_global_position() + Vector2(12.0f, 0.0f));
@@ -405,6 +414,8 @@ TEST_F(CloneTest, FansSpreadToTwelveDegreesAndCombosRunFiveSwings) {
     EXPECT_EQ(stages, (std::vector<int>{1, 1, 2, 2, 3}));
     EXPECT_LT(hp->get_current_health(), 1000000) << "the sword's own hit area strikes the player";
     EXPECT_EQ(knockbacks, (std::vector<double>{1, 1, 1, 1, 5}));
+    EXPECT_EQ(sword_clips, (std::vector<std::string>{"slash", "slash", "slash2", "slash2", "slash3"}));
+    EXPECT_EQ(body_clips, (std::vector<std::string>(5, "attack")));
     EXPECT_NE(c->active_state, Enemy::State::ATTACK);
 }
 

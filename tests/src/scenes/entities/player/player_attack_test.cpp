@@ -292,21 +292,26 @@ TEST_F(PlayerAttackTest, ThePhonesActionButtonsCountATapShorterThanAFrame) {
     }
 }
 
+// The player's body swings its own clip for each stage: "attack", "attack_2", "attack_3".
 TEST_F(PlayerAttackTest, TheSwordChainsItsStagesOnlyWhileTheComboTimerRunsAndTheThirdPushesHardest) {
     FakeTool* t = wield(ToolSceneIdentity::SWORD, ToolScene::Kind::SLASH);
+    AnimationPlayer* body = player->animation_player;
     tree.step(1);
     action("attack", true);
     tree.step(1);
     ASSERT_EQ(t->combo_stage, 1);
+    EXPECT_EQ(body->get_current_animation(), "attack");
     // Without the combo window the held attack never chains.
     tree.step(5);
     EXPECT_EQ(t->combo_stage, 1);
     t->combo->start(0.5);
     tree.step(1);
     EXPECT_EQ(t->combo_stage, 2);
+    EXPECT_EQ(body->get_current_animation(), "attack_2");
     t->combo->start(0.5);
     tree.step(1);
     EXPECT_EQ(t->combo_stage, 3);
+    EXPECT_EQ(body->get_current_animation(), "attack_3");
     action("attack", false);
 }
 

@@ -1,13 +1,15 @@
 // A locked dungeon room holds what fights in it. Every boss of the dungeon's boss bands fights a minute in
-// its boss room while its target stands by one wall or corner after another (so each retreat, shift,
-// dodge, charge and jump is made against a wall), and every ordinary monster kind does the same in a
-// normal room; through real physics frames, no body may end a frame outside the walkable floor.
+// its boss room, on several seeds, while its target stands by one wall or corner after another (so each
+// retreat, shift, dodge, charge and jump is made against a wall), and every ordinary monster kind does
+// the same in a normal room; through real physics frames, no body may end a frame outside the walkable
+// floor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dungeon_test_support.hpp"
@@ -143,27 +145,41 @@ struct BossCase {
     const char* boss;
 };
 
-class BossArena : public RoomFight, public ::testing::WithParamInterface<BossCase> {};
+// The fight's seed decides which attacks, dodges and rolls a boss draws, and so which of its moves are made
+// against which wall. A move that can end in a wall does so only on some draws: a dodge slide that did
+// not stop where the cursed spirit's body first touched a wall put the body into the wall on a quarter
+// to two fifths of the seeds, and never on this test's first seed. Sixteen seeds per boss miss a fault
+// that shows on a quarter of them about once in a hundred; a fight takes well under a second.
+constexpr uint64_t FIRST_SEED = 20261231;
+constexpr int SEEDS_PER_BOSS = 16;
+
+class BossArena : public RoomFight, public ::testing::WithParamInterface<std::tuple<BossCase, int>> {};
 
 TEST_P(BossArena, EveryMoveKeepsTheBossInside) {
-    const BossCase c = GetParam();
+    const auto& [c, seed_index] = GetParam();
+    const uint64_t seed = FIRST_SEED + uint64_t(seed_index);
+    rng.set_seed(seed);
     enter_room("Boss", c.depth);
     ASSERT_EQ(room->active_state, BaseRoom::COMBAT);
     std::vector<Enemy*> bosses = fighters();
     ASSERT_EQ(bosses.size(), 1u);
     ASSERT_TRUE(bosses.front()->is_boss());
     const std::string escaped = fight_by_every_wall();
-    EXPECT_TRUE(escaped.empty()) << c.boss << " at depth " << c.depth << ": " << escaped;
+    EXPECT_TRUE(escaped.empty()) << c.boss << " at depth " << c.depth << ", seed " << seed << ": " << escaped;
 }
 
 // One depth in each boss band of the dungeon (the boss challenge fights the same bosses at the same depths).
-INSTANTIATE_TEST_SUITE_P(EveryDungeonBoss, BossArena,
-                         ::testing::Values(BossCase{5, "minotaur"}, BossCase{15, "caster"},
-                                           BossCase{25, "stone_statue"}, BossCase{35, "dark_warrior"},
-                                           BossCase{45, "crystal_knight"}, BossCase{57, "bloodfiend"},
-                                           BossCase{65, "corruption"}, BossCase{75, "element_mage"},
-                                           BossCase{85, "hell_cat"}, BossCase{95, "cursed_spirit"}),
-                         [](const ::testing::TestParamInfo<BossCase>& i) { return std::string(i.param.boss); });
+INSTANTIATE_TEST_SUITE_P(
+    EveryDungeonBoss, BossArena,
+    ::testing::Combine(::testing::Values(BossCase{5, "minotaur"}, BossCase{15, "caster"}, BossCase{25, "stone_statue"},
+                                         BossCase{35, "dark_warrior"}, BossCase{45, "crystal_knight"},
+                                         BossCase{57, "bloodfiend"}, BossCase{65, "corruption"},
+                                         BossCase{75, "element_mage"}, BossCase{85, "hell_cat"},
+                                         BossCase{95, "cursed_spirit"}),
+                       ::testing::Range(0, SEEDS_PER_BOSS)),
+    [](const ::testing::TestParamInfo<std::tuple<BossCase, int>>& i) {
+        return std::string(std::get<0>(i.param).boss) + "_seed" + std::to_string(std::get<1>(i.param));
+    });
 
 // ------------------------------------------------------------------------------------------- monsters
 
