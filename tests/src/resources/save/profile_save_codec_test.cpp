@@ -207,9 +207,12 @@ TEST_F(ProfileSaveCodecTest, EveryReplacedKeyFileIsKeptHoweverFastTheyCome) {
         Bytes key;
         ASSERT_EQ(ProfileSaveCodec::get_device_key(key), ProfileSaveCodec::KeyStatus::REPLACED);
     }
-    std::set<Bytes> kept;
-    for (const std::string& name : FileAccess::list_dir("user://"))
-        if (name.rfind(".profile_save_device_key.replaced-", 0) == 0) kept.insert(read_all("user://" + name));
+    std::set<std::string> kept;
+    for (const std::string& name : FileAccess::list_dir("user://")) {
+        if (name.rfind(".profile_save_device_key.replaced-", 0) != 0) continue;
+        const Bytes key = read_all("user://" + name);
+        kept.insert(std::string(key.begin(), key.end()));
+    }
     EXPECT_EQ(kept.size(), size_t(REPLACEMENTS));
 }
 
