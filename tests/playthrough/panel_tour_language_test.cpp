@@ -27,6 +27,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/widgets.hpp"
+#include "english_text.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
 #include "menu_script.hpp"
@@ -55,14 +56,8 @@ using Panel = MainMenu::MenuPanel;
 
 bool live(const Control* c) { return is_instance_valid(c) && c->is_visible_in_tree() && !c->is_queued_for_deletion(); }
 
-bool has_chinese(const std::string& t) {
-    for (size_t i = 0; i + 2 < t.size(); ++i) {
-        const auto a = static_cast<unsigned char>(t[i]), b = static_cast<unsigned char>(t[i + 1]);
-        // U+4E00 .. U+9FFF: lead bytes E4 .. E9 (and E4 from B8 on).
-        if ((a >= 0xE5 && a <= 0xE9) || (a == 0xE4 && b >= 0xB8)) return true;
-    }
-    return false;
-}
+// A Chinese character or punctuation mark (english_text.hpp).
+bool has_chinese(const std::string& t) { return english_text::has_chinese(t); }
 
 std::string path_of(const Node* n) {
     std::string path = n->get_name();

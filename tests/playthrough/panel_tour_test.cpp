@@ -34,6 +34,7 @@
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/text_edit.hpp"
 #include "engine/ui/widgets.hpp"
+#include "english_text.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
 #include "menu_script.hpp"
@@ -67,6 +68,7 @@
 #include "src/scenes/levels/my_island_scene/my_island_scene.hpp"
 #include "src/scenes/minigames/marble_arcade/marble_arcade.hpp"
 #include "src/scenes/ui/action_select_popup/action_select_popup.hpp"
+#include "src/scenes/ui/blacksmith_guide_panel/blacksmith_guide_panel.hpp"
 #include "src/scenes/ui/butchery_panel/butchery_panel.hpp"
 #include "src/scenes/ui/chat_bubble/chat_bubble.hpp"
 #include "src/scenes/ui/daily_ad_panel/daily_ad_panel.hpp"
@@ -108,11 +110,8 @@ bool english_tour() {
 // pointer first, never read once gone.
 bool live(const Control* c) { return is_instance_valid(c) && c->is_visible_in_tree() && !c->is_queued_for_deletion(); }
 
-bool has_chinese(const std::string& t) {
-    for (unsigned char c : t)
-        if (c >= 0xE4 && c <= 0xE9) return true;
-    return false;
-}
+// A Chinese character or punctuation mark (english_text.hpp).
+bool has_chinese(const std::string& t) { return english_text::has_chinese(t); }
 
 Vector2 middle(const Control* c) {
     const Rect2 r = c->get_global_rect();
@@ -239,6 +238,7 @@ void check_seen(const std::string& what, const Seen& s, bool modal, bool closes_
             std::string text;
             if (auto* l = dynamic_cast<Label*>(c)) text = l->get_text();
             if (auto* b = dynamic_cast<Button*>(c)) text = b->get_text();
+            if (auto* r = dynamic_cast<RichTextLabel*>(c)) text = r->get_text(); // a guide's page, a hint
             if (!has_chinese(text)) return;
             ++named;
             ADD_FAILURE() << where << ": Chinese in English: " << describe(c) << " \"" << text << "\"";
@@ -469,7 +469,20 @@ void forge_shop(GameDriver& d, Control* panel, const std::function<Control*()>& 
         d, "the forge's shop", [&] { return live(shop); }, [&] { return live(forge); });
 }
 
+// The forge's help button opens the blacksmith's guide over the forge; Escape closes the guide alone.
+void forge_guide(GameDriver& d, Control* panel) {
+    auto* forge = dynamic_cast<ForgeWorkshop*>(panel);
+    ASSERT_NE(forge, nullptr);
+    d.click(forge->help_button);
+    d.frames(5);
+    Control* guide = forge->guide_panel;
+    check_seen("the blacksmith's guide", look_at(guide), false);
+    check_escape(
+        d, "the blacksmith's guide", [&] { return live(guide); }, [&] { return live(forge); });
+}
+
 void forge_inside(GameDriver& d, MainMenu* menu, Control* panel) {
+    forge_guide(d, panel);
     forge_shop(d, panel, [menu] { return menu->get_panel(Panel::INVENTORY); });
 }
 

@@ -25,6 +25,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "english_text.hpp"
 #include "game_driver.hpp"
 #include "island_script.hpp"
 #include "src/components/health_component.hpp"
@@ -109,20 +110,16 @@ public:
     }
     void set_english(bool on) { _english = on; }
 
-    // In English no text on screen should still be Chinese: names each shown label or button that is.
+    // In English no text on screen should still be Chinese, in its characters or its punctuation: names each
+    // shown label or button that is.
     static void report_chinese_left(GameDriver& d, const std::string& shot) {
-        auto has_cjk = [](const std::string& t) {
-            for (unsigned char c : t)
-                if (c >= 0xE4 && c <= 0xE9) return true;
-            return false;
-        };
         GameDriver::walk(d.root(), [&](Node* n) {
             auto* c = dynamic_cast<Control*>(n);
             if (c == nullptr || !c->is_visible_in_tree()) return;
             std::string text;
             if (auto* l = dynamic_cast<Label*>(c)) text = l->get_text();
             if (auto* b = dynamic_cast<Button*>(c)) text = b->get_text();
-            if (has_cjk(text))
+            if (english_text::has_chinese(text))
                 ADD_FAILURE() << "Chinese text in English on " << shot << ": " << n->get_name() << " \"" << text
                               << "\"";
         });

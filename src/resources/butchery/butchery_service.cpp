@@ -23,7 +23,8 @@ bool close_to(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max({
 
 std::string join(const std::vector<std::string>& parts) {
     std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "；" : "") + parts[i];
+    const std::string separator = LocaleManager::tr("；");
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
     return out;
 }
 
@@ -53,7 +54,7 @@ std::string result_message(const ButcherySelectionResult& r, bool livestock) {
     }
     std::string line = TextFormat::fill(tr(livestock ? "屠宰完成，获得肉类 x%d" : "屠宰完成，获得鱼肉 x%d"),
                                         {std::to_string(r.meat_total)});
-    if (!r.skipped_full.empty()) line += tr("（部分未处理：") + join(r.skipped_full) + "）";
+    if (!r.skipped_full.empty()) line += TextFormat::fill(tr("（部分未处理：%s）"), {join(r.skipped_full)});
     return line;
 }
 } // namespace
@@ -158,7 +159,8 @@ ButcherySelectionResult butcher_selection(const std::shared_ptr<InventoryData>& 
             out.fish_names.push_back(r.fish_name);
             continue;
         }
-        const std::string text = r.reason.empty() ? r.fish_name : r.fish_name + "（" + r.reason + "）";
+        const std::string text =
+            r.reason.empty() ? r.fish_name : TextFormat::fill(LocaleManager::tr("%s（%s）"), {r.fish_name, r.reason});
         (r.reason_kind == "full" ? out.skipped_full : out.skipped_invalid).push_back(text);
     }
     return out;

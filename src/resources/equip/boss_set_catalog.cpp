@@ -508,7 +508,7 @@ std::vector<BossSetCatalog::TooltipEntry> BossSetCatalog::format_set_tooltip_ent
         const std::vector<std::string> lines = format_bonus_lines(shown);
         if (lines.empty()) continue;
         std::string text = fill_d(tr("%d 件：%s"), std::to_string(threshold));
-        text = fill_d(text, join(lines, "，"));
+        text = fill_d(text, join(lines, tr("，")));
         out.push_back({text, state.count >= threshold ? COLOR_SET_ACTIVE : COLOR_SET_INACTIVE});
     }
     return out;
@@ -526,9 +526,9 @@ std::vector<std::string> BossSetCatalog::format_set_tooltip_lines(const ItemData
     const SetDef& set = sets()[size_t(s)];
     out.push_back(_title(set, worn_count));
     const std::vector<std::string> l3 = format_bonus_lines(set.bonus_3);
-    if (!l3.empty()) out.push_back(fill_d(tr("3 件：%s"), join(l3, "，")));
+    if (!l3.empty()) out.push_back(fill_d(tr("3 件：%s"), join(l3, tr("，"))));
     const std::vector<std::string> l6 = format_bonus_lines(set.bonus_6);
-    if (!l6.empty()) out.push_back(fill_d(tr("6 件：%s"), join(l6, "，")));
+    if (!l6.empty()) out.push_back(fill_d(tr("6 件：%s"), join(l6, tr("，"))));
     return out;
 }
 

@@ -85,7 +85,7 @@ void DailyAdManager::_rollback_item_entries(const std::vector<Cat::RewardEntry>&
 std::string DailyAdManager::_format_reward_summary(const std::vector<Cat::RewardEntry>& entries) {
     std::string out;
     for (const Cat::RewardEntry& entry : entries) {
-        if (!out.empty()) out += "、";
+        if (!out.empty()) out += LocaleManager::tr("、");
         const std::string name = entry.item ? LocaleManager::tr(entry.item->name) : entry.path;
         out += LocaleManager::tr_fmt("{0} x{1}", {name, std::to_string(entry.count)});
     }

@@ -343,7 +343,7 @@ std::string QuestManager::format_dialogue(const std::string& text, const Progres
 std::string QuestManager::build_offer_quest_text(const QuestDefinitionRef& quest) const {
     if (!quest) return "";
     std::vector<std::string> parts;
-    if (!quest->title.empty()) parts.push_back("【" + LocaleManager::tr(quest->title) + "】");
+    if (!quest->title.empty()) parts.push_back(LocaleManager::tr_fmt(TITLE_FORMAT, {LocaleManager::tr(quest->title)}));
     if (!quest->offer_dialogue.empty()) parts.push_back(LocaleManager::tr(quest->offer_dialogue));
     return join_lines(parts);
 }
@@ -351,7 +351,7 @@ std::string QuestManager::build_offer_quest_text(const QuestDefinitionRef& quest
 std::string QuestManager::build_quest_accept_ack_text(const QuestDefinitionRef& quest) const {
     if (!quest) return "";
     std::vector<std::string> parts;
-    if (!quest->title.empty()) parts.push_back("【" + LocaleManager::tr(quest->title) + "】");
+    if (!quest->title.empty()) parts.push_back(LocaleManager::tr_fmt(TITLE_FORMAT, {LocaleManager::tr(quest->title)}));
     parts.push_back(LocaleManager::tr(TEXT_ACK));
     return join_lines(parts);
 }
@@ -364,7 +364,7 @@ std::string QuestManager::build_quest_status_text(const QuestDefinitionRef& ques
 std::string QuestManager::_status_text(const QuestDefinitionRef& quest, bool for_turn_in,
                                        const std::vector<int64_t>& counts) const {
     std::vector<std::string> parts;
-    if (!quest->title.empty()) parts.push_back("【" + LocaleManager::tr(quest->title) + "】");
+    if (!quest->title.empty()) parts.push_back(LocaleManager::tr_fmt(TITLE_FORMAT, {LocaleManager::tr(quest->title)}));
     const Progress progress = _progress_from(*quest, counts);
     if (for_turn_in && !quest->ready_dialogue.empty()) {
         parts.push_back(format_dialogue(quest->ready_dialogue, progress));

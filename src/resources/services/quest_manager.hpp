@@ -67,6 +67,8 @@ public:
     static constexpr const char* MSG_ACCEPTED = "已接取：%s";
     static constexpr const char* MSG_TURNED_IN = "任务完成：%s";
     static constexpr const char* MSG_FAILED = "任务失败：%s";
+    // The quest title at the head of its texts; English gives it square brackets.
+    static constexpr const char* TITLE_FORMAT = "【%s】";
     static constexpr const char* TEXT_ACK = "好的，那就拜托你了。";
     static constexpr const char* TEXT_GUARDING = "守护行动进行中……";
     static constexpr const char* TEXT_REQUIREMENTS = "任务要求：";

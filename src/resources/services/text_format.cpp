@@ -49,3 +49,15 @@ std::string TextFormat::fill(std::string_view text, const std::vector<std::strin
     }
     return out;
 }
+
+std::string_view TextFormat::ellipsis_after(std::string_view kept) {
+    return !kept.empty() && static_cast<unsigned char>(kept.back()) < 0x80 ? std::string_view("...")
+                                                                           : std::string_view("…");
+}
+
+std::string TextFormat::cut_short(std::string_view kept) {
+    while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
+    std::string out(kept);
+    out.append(ellipsis_after(kept));
+    return out;
+}

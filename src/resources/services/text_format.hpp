@@ -12,4 +12,9 @@
 
 namespace TextFormat {
 std::string fill(std::string_view text, const std::vector<std::string>& args);
+// The mark that ends a text cut short, chosen by what is kept: "..." after a Latin letter, digit or sign
+// (an English name), "…" after anything else (a Chinese one). The two are about as wide on the screen.
+std::string_view ellipsis_after(std::string_view kept);
+// `kept`, the start of a text cut short, without the blanks it ends in, followed by its ellipsis.
+std::string cut_short(std::string_view kept);
 } // namespace TextFormat

@@ -89,7 +89,7 @@ Grant grant_random_affixed(const char* kind_label, const std::string& display, i
     const std::string kind = LocaleManager::tr(kind_label);
     auto label = [&kind](const std::vector<std::string>& got) {
         if (got.size() == 1) return fill("%s（%s）", {kind, got.front()});
-        return fill("%s x%d（%s）", {kind, std::to_string(got.size()), join(got, "、")});
+        return fill("%s x%d（%s）", {kind, std::to_string(got.size()), join(got, LocaleManager::tr("、"))});
     };
     auto stop = [&](Grant failed) {
         return names.empty() ? failed : partial(std::move(failed), label(names), amount - int64_t(names.size()));
@@ -115,7 +115,7 @@ Grant grant_random_pet_egg(const std::string& display, int64_t amount, const Inv
     const int64_t units = std::min(amount, TapGiftRewardService::MAX_UNITS_PER_PRIZE);
     auto label = [](const std::vector<std::string>& got) {
         if (got.size() == 1) return fill("随机宠物蛋（%s）", {got.front()});
-        return fill("随机宠物蛋 x%d（%s）", {std::to_string(got.size()), join(got, "、")});
+        return fill("随机宠物蛋 x%d（%s）", {std::to_string(got.size()), join(got, LocaleManager::tr("、"))});
     };
     auto stop = [&]() {
         const Grant failed{false, display, "inventory_full"};
@@ -416,7 +416,9 @@ TapGiftRewardService::GrantResult TapGiftRewardService::grant_prizes(const Json&
 std::string TapGiftRewardService::build_summary(const GrantResult& result) {
     if (result.granted.empty() && result.failed.empty()) return LocaleManager::tr(SUMMARY_NOTHING);
     std::vector<std::string> lines;
-    if (!result.granted.empty()) lines.push_back(LocaleManager::tr(SUMMARY_GRANTED) + join(result.granted, "、"));
-    if (!result.failed.empty()) lines.push_back(LocaleManager::tr(SUMMARY_FAILED) + join(result.failed, "、"));
+    if (!result.granted.empty())
+        lines.push_back(LocaleManager::tr(SUMMARY_GRANTED) + join(result.granted, LocaleManager::tr("、")));
+    if (!result.failed.empty())
+        lines.push_back(LocaleManager::tr(SUMMARY_FAILED) + join(result.failed, LocaleManager::tr("、")));
     return join(lines, "\n");
 }

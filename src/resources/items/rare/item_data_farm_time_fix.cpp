@@ -21,7 +21,7 @@ std::string ItemDataFarmTimeFix::repair_message(const FarmTimeRepair::Counts& co
     std::string phrases;
     for (const auto& part : parts) {
         if (part.count == 0) continue;
-        if (!phrases.empty()) phrases += "，";
+        if (!phrases.empty()) phrases += LocaleManager::tr("，");
         phrases += TextFormat::fill(LocaleManager::tr(part.phrase), {std::to_string(part.count)});
     }
     if (phrases.empty()) return LocaleManager::tr(MSG_NOTHING_STUCK);

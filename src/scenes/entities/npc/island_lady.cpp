@@ -115,7 +115,7 @@ void IslandLadyNpc::apply_species_choice(const std::vector<std::string>& keys, b
     }
     std::string names;
     for (const std::string& id : species) {
-        if (!names.empty()) names += "、";
+        if (!names.empty()) names += LocaleManager::tr("、");
         names += LocaleManager::tr(service->get_species_display_name(id));
     }
     _show_feedback(LocaleManager::tr_fmt("已更新补种种类：%s", {names}));

@@ -29,15 +29,16 @@ void AdThankYouContent::set_reward_summary(const std::string& reward_summary) {
 }
 
 std::string AdThankYouContent::format_reward_brackets(const std::string& reward_summary) {
-    static const std::string SEPARATOR = "、";
+    // The summary's rewards are joined by the separator of the player's language (", " in English).
+    const std::string separator = LocaleManager::tr(SEPARATOR);
     std::string out;
     size_t start = 0;
     while (start <= reward_summary.size()) {
-        size_t end = reward_summary.find(SEPARATOR, start);
+        size_t end = reward_summary.find(separator, start);
         if (end == std::string::npos) end = reward_summary.size();
         const std::string piece = trimmed(reward_summary.substr(start, end - start));
-        if (!piece.empty()) out += "【" + piece + "】";
-        start = end + SEPARATOR.size();
+        if (!piece.empty()) out += LocaleManager::tr_fmt(BRACKETS, {piece});
+        start = end + separator.size();
     }
-    return out.empty() ? "【奖励】" : out;
+    return out.empty() ? LocaleManager::tr(NO_PIECE) : out;
 }

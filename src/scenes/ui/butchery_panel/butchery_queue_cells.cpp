@@ -70,7 +70,7 @@ std::string ButcheryQueueCell::short_name(const std::string& name) {
     if (int(chars.size()) <= NAME_MAX_CHARS) return name;
     std::string out;
     for (int i = 0; i < NAME_MAX_CHARS - 1; ++i) out += chars[size_t(i)];
-    return out + "…";
+    return TextFormat::cut_short(out);
 }
 
 ButcheryQueueCell::ButcheryQueueCell() {

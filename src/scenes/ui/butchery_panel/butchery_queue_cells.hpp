@@ -34,7 +34,8 @@ public:
     // The status line's colour of each state.
     static Color state_color(State state);
     static const char* state_text(State state);
-    // A name longer than NAME_MAX_CHARS characters: its first NAME_MAX_CHARS - 1 and "…".
+    // A name longer than NAME_MAX_CHARS characters: its first NAME_MAX_CHARS - 1 and "…" ("..." after a
+    // Latin letter).
     static std::string short_name(const std::string& name);
 
     ButcheryQueueCell();

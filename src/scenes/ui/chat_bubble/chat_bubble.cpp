@@ -38,6 +38,8 @@ ChatBubble::ChatBubble() {
     set_separation(2);
     set_alignment(ALIGNMENT_END);
     set_mouse_filter(MOUSE_FILTER_IGNORE);
+    set_z_as_relative(false);
+    set_z_index(WORLD_Z_INDEX);
 
     speech_panel = make_child<PanelContainer>();
     speech_panel->set_name("SpeechPanel");

@@ -4,6 +4,8 @@
 // trade, forge and quest buttons and two free action buttons under it. The bubble only shows things and
 // reports presses; what a press does is the character's business. It sits with its bottom centre on its
 // parent's origin (the character's BubbleAnchor) and shrinks to what it shows one frame after each show.
+// It draws above the whole world round its character: props, the room tints and effects of every level,
+// whatever they stand at, and below the damage numbers alone.
 
 #include <string>
 
@@ -24,6 +26,9 @@ public:
     // A line wider than this wraps.
     static constexpr float MAX_LINE_WIDTH = 150.0f;
     static constexpr double SHOW_ANIMATION_SEC = 0.15;
+    // The bubble's drawing order, not relative to its character's: a prop standing in front of the
+    // character (lower on the screen, or raised like a dungeon room's decorations) never covers the text.
+    static constexpr int WORLD_Z_INDEX = 100;
 
     enum QuestDialogMode { NONE, ACCEPT, TURN_IN };
 

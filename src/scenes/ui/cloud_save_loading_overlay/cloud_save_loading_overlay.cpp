@@ -6,6 +6,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "src/resources/services/locale_manager.hpp"
+#include "src/resources/services/text_format.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
@@ -64,7 +65,7 @@ std::string CloudSaveLoadingOverlay::base_message(const std::string& message) {
 void CloudSaveLoadingOverlay::show_loading(const std::string& message) {
     _base = base_message(LocaleManager::tr(base_message(message)));
     _dots = 0;
-    if (_status) _status->set_text(_base + ELLIPSIS);
+    if (_status) _status->set_text(_base + std::string(TextFormat::ellipsis_after(_base)));
     set_mouse_filter(MOUSE_FILTER_STOP);
     show();
     _timer->start(DOT_INTERVAL_SEC);
@@ -78,7 +79,9 @@ void CloudSaveLoadingOverlay::hide_loading() {
 
 void CloudSaveLoadingOverlay::_tick() {
     _dots = (_dots + 1) % 4;
-    if (_status) _status->set_text(_base + (_dots == 0 ? ELLIPSIS : std::string(size_t(_dots), '.')));
+    if (_status)
+        _status->set_text(
+            _base + (_dots == 0 ? std::string(TextFormat::ellipsis_after(_base)) : std::string(size_t(_dots), '.')));
 }
 
 std::string CloudSaveLoadingOverlay::get_status_text() const { return _status ? _status->get_text() : ""; }

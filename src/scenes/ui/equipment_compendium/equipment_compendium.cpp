@@ -60,7 +60,7 @@ std::string EquipmentCompendiumCell::shorten(const std::string& name, int max_ch
     size_t keep = 0;
     for (int used = 0; keep < widths.size() && used + widths[keep] <= budget; ++keep) used += widths[keep];
     keep = std::max<size_t>(keep, 1);
-    return name.substr(0, starts[keep]) + "…";
+    return TextFormat::cut_short(std::string_view(name).substr(0, starts[keep]));
 }
 
 void EquipmentCompendiumCell::setup(const std::string& entry_id, std::shared_ptr<ItemData> item) {

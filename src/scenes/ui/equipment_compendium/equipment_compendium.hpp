@@ -37,7 +37,8 @@ public:
     static constexpr int LETTERS_MAX_LINES = 3;
     int max_name_chars = 5;
     // A name as wide as `max_chars` Chinese characters at most stays whole (a Latin letter counts half); a
-    // longer one keeps what fits in max_chars - 1 of them (at least one character) and "…".
+    // longer one keeps what fits in max_chars - 1 of them (at least one character) and "…" ("..." after a
+    // Latin letter).
     static std::string shorten(const std::string& name, int max_chars);
     Signal<std::shared_ptr<ItemData>, Control*> info_requested;
 

@@ -31,11 +31,11 @@ std::string count_text(const char* key, int64_t now, int64_t max) {
     return LocaleManager::tr_fmt(key, {std::to_string(now), std::to_string(max)});
 }
 
-// "name xN" entries joined by "，".
+// "name xN" entries joined by "，" (", " in English).
 std::string join_totals(const std::map<std::string, int64_t>& totals) {
     std::string out;
     for (const auto& [name, count] : totals) {
-        if (!out.empty()) out += "，";
+        if (!out.empty()) out += LocaleManager::tr("，");
         out += TextFormat::fill("%s x%d", {name, std::to_string(count)});
     }
     return out;
@@ -261,11 +261,11 @@ void FarmWorkshop::harvest_all_plots() {
     const std::string reason = farm->harvest_all_plots(_inventory);
     std::string summary;
     if (!farm->last_harvest_totals.empty()) {
-        summary = "收取 " + join_totals(farm->last_harvest_totals);
+        summary = LocaleManager::tr("收取 ") + join_totals(farm->last_harvest_totals);
         if (!farm->last_harvest_seed_totals.empty())
-            summary += "（种子 " + join_totals(farm->last_harvest_seed_totals) + "）";
+            summary += LocaleManager::tr_fmt("（种子 %s）", {join_totals(farm->last_harvest_seed_totals)});
         if (!farm->last_harvest_bait_totals.empty())
-            summary += "（鱼饵 " + join_totals(farm->last_harvest_bait_totals) + "）";
+            summary += LocaleManager::tr_fmt("（鱼饵 %s）", {join_totals(farm->last_harvest_bait_totals)});
     }
     _info(summary);
     _warn(reason);

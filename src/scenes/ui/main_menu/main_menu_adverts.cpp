@@ -91,7 +91,7 @@ void MainMenu::_setup_daily_ad_panels() {
                 if (lines.empty()) return;
                 _save_player_inventory_data();
                 std::string joined;
-                for (const std::string& line : lines) joined += (joined.empty() ? "" : "，") + line;
+                for (const std::string& line : lines) joined += (joined.empty() ? "" : LocaleManager::tr("，")) + line;
                 _notify(LocaleManager::tr_fmt("广告任务奖励：%s", {joined}), GameNotificationHub::SUCCESS);
             },
             this);

@@ -21,6 +21,7 @@
 #include "src/resources/pets/pet_star_util.hpp"
 #include "src/resources/pets/species_data.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
+#include "src/resources/services/text_format.hpp"
 #include "src/resources/ui/game_theme.hpp"
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/resources/ui/ui_style.hpp"
@@ -341,7 +342,7 @@ std::string PetWorkshop::cut_name(const std::string& name, int chars) {
         used += width(c);
         out += c;
     }
-    return out + "…";
+    return TextFormat::cut_short(out);
 }
 
 std::string PetWorkshop::pet_list_text(const PetInstanceData& pet) const {

@@ -82,8 +82,8 @@ public:
     std::string pet_list_text(const PetInstanceData& pet) const;
     // The level line of the detail for a pet.
     static std::string level_line(const PetInstanceData& pet, const PetSpeciesData* species);
-    // A name cut to `chars` characters (a longer one keeps chars - 1 and gets "…"); a Latin letter counts
-    // as half a character.
+    // A name cut to `chars` characters (a longer one keeps chars - 1 and gets "…", or "..." when
+    // what is kept ends in a Latin letter); a Latin letter counts as half a character.
     static std::string cut_name(const std::string& name, int chars);
     static Color role_color(const PetSpeciesData* species, bool detail);
     // Both loaded from one packaged file, else (either not) by equal names.

@@ -308,10 +308,11 @@ TEST_F(CoreUiTest, CloudOverlayTranslatesItsMessageAndCyclesTheDots) {
     overlay->show_loading("正在下载云存档，请稍候");
     const std::string base = locale->translate("正在下载云存档，请稍候");
     ASSERT_NE(base, "正在下载云存档，请稍候");
-    EXPECT_EQ(overlay->get_status_text(), base + "…");
+    // In English the ellipsis is three full stops.
+    EXPECT_EQ(overlay->get_status_text(), base + "...");
     EXPECT_EQ(overlay->get_mouse_filter(), Control::MOUSE_FILTER_STOP);
     tree->set_paused(true);
-    const char* endings[] = {".", "..", "...", "…"};
+    const char* endings[] = {".", "..", "...", "..."};
     for (const char* ending : endings) {
         tree->advance(0.45);
         EXPECT_EQ(overlay->get_status_text(), base + ending);
@@ -319,5 +320,9 @@ TEST_F(CoreUiTest, CloudOverlayTranslatesItsMessageAndCyclesTheDots) {
     overlay->hide_loading();
     EXPECT_FALSE(overlay->is_visible());
     EXPECT_EQ(overlay->get_mouse_filter(), Control::MOUSE_FILTER_IGNORE);
+    // In Chinese it is the Chinese one.
+    locale->set_locale("zh_CN");
+    overlay->show_loading("正在下载云存档，请稍候");
+    EXPECT_EQ(overlay->get_status_text(), "正在下载云存档，请稍候…");
 }
 } // namespace

@@ -85,9 +85,10 @@ TEST(EquipCompendium, CellsShortenNamesPastFiveCharacters) {
                  {"一二三四五六", "一二三四…"},
                  {"ab", "ab"},
                  {"", ""},
-                 // Latin letters take half the room: an English name keeps twice as many.
+                 // Latin letters take half the room: an English name keeps twice as many, and ends the
+                 // English way.
                  {"Iron Sword", "Iron Sword"},
-                 {"Cleaver of Storms", "Cleaver …"},
+                 {"Cleaver of Storms", "Cleaver..."},
                  {"AK12步枪", "AK12步枪"},
                  {"AK12步枪之王", "AK12步枪…"}};
     for (const auto& c : cases) EXPECT_EQ(EquipmentCompendiumCell::shorten(c.name, 5), c.shown) << c.name;

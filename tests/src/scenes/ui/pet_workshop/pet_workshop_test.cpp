@@ -105,7 +105,7 @@ TEST_F(WorkshopTest, TextsOfTheListAndTheLevelLine) {
     EXPECT_EQ(PetWorkshop::cut_name("六个字的名字", 5), "六个字的…");
     EXPECT_EQ(PetWorkshop::cut_name("五个字名字", 5), "五个字名字");
     EXPECT_EQ(PetWorkshop::cut_name("Fluffy Pet", 5), "Fluffy Pet") << "ten letters fit five characters";
-    EXPECT_EQ(PetWorkshop::cut_name("Cursed Spirit Pet", 5), "Cursed S…");
+    EXPECT_EQ(PetWorkshop::cut_name("Cursed Spirit Pet", 5), "Cursed S...") << "an English name ends the English way";
     give(make_pet("p", "minotaur_combat", 3, 0, 2, "六个字的名字"));
     collection().active_pet_ids = {"p"};
     open();
