@@ -56,6 +56,12 @@ std::string text_of(const Json& obj, const char* key) {
 }
 } // namespace
 
+double ButcheryQueueManager::Job::due_sec() const {
+    const double longest =
+        livestock ? LivestockButcheryService::BUTCHERY_TIME_MAX_SEC : ButcheryEconomy::BUTCHERY_TIME_MAX_SEC;
+    return std::clamp(duration, 0.0, longest);
+}
+
 ButcheryQueueManager::ButcheryQueueManager() {
     set_name(NODE_NAME);
     set_process_mode(PROCESS_MODE_ALWAYS);
@@ -94,6 +100,8 @@ void ButcheryQueueManager::_ready() {
 // ---------------------------------------------------------------- stored form
 
 Json ButcheryQueueManager::entry_to_json(const Entry& e, bool livestock) {
+    // An entry read from the save goes back as the save holds it: a queued entry never changes.
+    if (e.stored) return *e.stored;
     Json out = Json::object();
     out["quantity"] = 1;
     if (livestock) {
@@ -122,9 +130,15 @@ Json ButcheryQueueManager::entry_to_json(const Entry& e, bool livestock) {
     return out;
 }
 
-bool ButcheryQueueManager::entry_from_json(const Json& value, bool livestock, Entry& out, KnownItems* known) {
-    if (!value.is_object()) return false;
+ButcheryQueueManager::StoredEntry ButcheryQueueManager::entry_from_json(const Json& value, bool livestock, Entry& out,
+                                                                        std::string* why, KnownItems* known) {
     out = Entry{};
+    if (!value.is_object()) return StoredEntry::NOT_AN_ENTRY;
+    auto kept = [&out, why](std::string reason) {
+        out = Entry{};
+        if (why != nullptr) *why = std::move(reason);
+        return StoredEntry::KEPT_AS_SAVED;
+    };
     const std::string path = text_of(value, "item_path");
     // Only packaged fish and meat templates are loaded from a save.
     std::shared_ptr<ItemData> item;
@@ -137,28 +151,30 @@ bool ButcheryQueueManager::entry_from_json(const Json& value, bool livestock, En
             const bool meat_folder = ItemTemplates::is_res_path_under(path, "res://resources/items/ingredients/");
             if ((livestock && meat_folder) || (!livestock && fish_folder))
                 item = ItemTemplates::load_item(path, "ButcheryQueueManager");
+            if (item && !livestock && !ItemDataFish::is_fish_item(item.get())) item.reset();
             if (known != nullptr) known->emplace(path, item);
         }
-        if (!item || (!livestock && !ItemDataFish::is_fish_item(item.get()))) {
-            push_warning("ButcheryQueueManager: a saved entry names " + path + ", which is not a packaged " +
-                         (livestock ? "meat" : "fish") + " template; it is dropped");
-            return false;
-        }
+        if (!item)
+            return kept("it names " + path + ", which is not a packaged " + (livestock ? "meat" : "fish") +
+                        " template");
     }
+    const char* slot_key = livestock ? "slot" : "slot_idx";
+    const int64_t slot = slot_of(value.value(slot_key, Json()));
+    if (slot < 0) return kept(std::string("its ") + slot_key + " is no whole number in 0.." + std::to_string(MAX_SLOT));
+    out.stored = std::make_shared<const Json>(value);
     if (livestock) {
         ButcheryLivestockEntry& l = out.livestock;
-        l.slot = slot_of(value.value("slot", Json()));
-        if (l.slot < 0) return false;
+        l.slot = slot;
         l.item = item;
         l.key = text_of(value, "key");
         l.identity_key = text_of(value, "identity_key");
         l.species = text_of(value, "species");
         l.display_name = text_of(value, "display_name");
-        return true;
+        return StoredEntry::RUNNABLE;
     }
+    if (!item) return kept("it names no fish");
     ButcheryFishEntry& f = out.fish;
-    f.slot_idx = slot_of(value.value("slot_idx", Json()));
-    if (f.slot_idx < 0 || !item) return false;
+    f.slot_idx = slot;
     f.item = item;
     f.item_path = path;
     f.key = text_of(value, "key");
@@ -168,18 +184,39 @@ bool ButcheryQueueManager::entry_from_json(const Json& value, bool livestock, En
     f.fish_length_cm = real_of(value, "fish_length_cm", -1.0);
     out.source = text_of(value, "source") == "barrel" ? "barrel" : "";
     out.barrel_id = text_of(value, "barrel_id");
-    return true;
+    return StoredEntry::RUNNABLE;
+}
+
+Json ButcheryQueueManager::_queue_to_json(bool livestock) const {
+    const std::vector<Entry>& queue = livestock ? _livestock_queue : _fish_queue;
+    const std::vector<KeptRow>& kept = livestock ? _kept_livestock_rows : _kept_fish_rows;
+    Json list = Json::array();
+    size_t k = 0;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        for (; k < kept.size() && kept[k].before <= i; ++k) list.push_back(kept[k].row);
+        list.push_back(entry_to_json(queue[i], livestock));
+    }
+    for (; k < kept.size(); ++k) list.push_back(kept[k].row);
+    return list;
+}
+
+std::vector<Json> ButcheryQueueManager::get_kept_rows(bool livestock) const {
+    std::vector<Json> rows;
+    for (const KeptRow& k : livestock ? _kept_livestock_rows : _kept_fish_rows) rows.push_back(k.row);
+    return rows;
+}
+
+void ButcheryQueueManager::_front_entry_taken(bool livestock) {
+    for (KeptRow& k : livestock ? _kept_livestock_rows : _kept_fish_rows)
+        if (k.before > 0) --k.before;
 }
 
 Json ButcheryQueueManager::get_profile_patch() const {
-    Json fish = Json::array(), livestock = Json::array();
-    for (const Entry& e : _fish_queue) fish.push_back(entry_to_json(e, false));
-    for (const Entry& e : _livestock_queue) livestock.push_back(entry_to_json(e, true));
     Json patch = Json::object();
     patch[PROFILE_KEY_LIVESTOCK_ASSIST_REQUESTED] = _livestock_assist_requested;
     patch[PROFILE_KEY_FISH_ASSIST_REQUESTED] = _fish_assist_requested;
-    patch[PROFILE_KEY_FISH_QUEUE] = std::move(fish);
-    patch[PROFILE_KEY_LIVESTOCK_QUEUE] = std::move(livestock);
+    patch[PROFILE_KEY_FISH_QUEUE] = _queue_to_json(false);
+    patch[PROFILE_KEY_LIVESTOCK_QUEUE] = _queue_to_json(true);
     patch[PROFILE_KEY_ACTIVE_JOB] = _job_to_json();
     return patch;
 }
@@ -206,10 +243,7 @@ Json ButcheryQueueManager::_patch_of_missing_keys() const {
     if (missing(PROFILE_KEY_FISH_ASSIST_REQUESTED)) patch[PROFILE_KEY_FISH_ASSIST_REQUESTED] = _fish_assist_requested;
     for (const auto& [key, livestock] :
          {std::pair{PROFILE_KEY_FISH_QUEUE, false}, std::pair{PROFILE_KEY_LIVESTOCK_QUEUE, true}}) {
-        if (!missing(key)) continue;
-        Json list = Json::array();
-        for (const Entry& e : livestock ? _livestock_queue : _fish_queue) list.push_back(entry_to_json(e, livestock));
-        patch[key] = std::move(list);
+        if (missing(key)) patch[key] = _queue_to_json(livestock);
     }
     if (missing(PROFILE_KEY_ACTIVE_JOB)) patch[PROFILE_KEY_ACTIVE_JOB] = _job_to_json();
     return patch;
@@ -228,8 +262,19 @@ void ButcheryQueueManager::reload_from_profile() {
     };
     _livestock_assist_requested = flag(PROFILE_KEY_LIVESTOCK_ASSIST_REQUESTED, is_butchery_assist_unlocked());
     _fish_assist_requested = flag(PROFILE_KEY_FISH_ASSIST_REQUESTED, false);
-    auto read_queue = [&profile](const char* key, bool livestock) {
+    // Rows this version cannot run, per queue: how many, and what is wrong with the first.
+    struct Unrunnable {
+        int64_t count = 0;
+        std::string first;
+    };
+    Unrunnable unrunnable[2];
+    auto note = [&unrunnable](bool livestock, std::string why) {
+        Unrunnable& u = unrunnable[livestock ? 1 : 0];
+        if (u.count++ == 0) u.first = std::move(why);
+    };
+    auto read_queue = [&](const char* key, bool livestock, std::vector<KeptRow>& kept) {
         std::vector<Entry> out;
+        kept.clear();
         if (!profile.is_object() || !profile.contains(key) || !profile[key].is_array()) return out;
         // Every stored entry is read back, however long the queue: a cap here would lose the player's
         // queued jobs, where the enqueue's own cap only refuses new ones.
@@ -237,24 +282,53 @@ void ButcheryQueueManager::reload_from_profile() {
         out.reserve(profile[key].size());
         for (const Json& v : profile[key]) {
             Entry e;
-            if (entry_from_json(v, livestock, e, &known)) out.push_back(std::move(e));
+            std::string why;
+            switch (entry_from_json(v, livestock, e, &why, &known)) {
+            case StoredEntry::RUNNABLE: out.push_back(std::move(e)); break;
+            case StoredEntry::KEPT_AS_SAVED:
+                kept.push_back(KeptRow{v, out.size()});
+                note(livestock, std::move(why));
+                break;
+            case StoredEntry::NOT_AN_ENTRY: break;
+            }
         }
         return out;
     };
-    _fish_queue = read_queue(PROFILE_KEY_FISH_QUEUE, false);
-    _livestock_queue = read_queue(PROFILE_KEY_LIVESTOCK_QUEUE, true);
+    _fish_queue = read_queue(PROFILE_KEY_FISH_QUEUE, false, _kept_fish_rows);
+    _livestock_queue = read_queue(PROFILE_KEY_LIVESTOCK_QUEUE, true, _kept_livestock_rows);
     _job = Job{};
     if (profile.is_object() && profile.contains(PROFILE_KEY_ACTIVE_JOB) &&
         profile[PROFILE_KEY_ACTIVE_JOB].is_object()) {
         const Json& job = profile[PROFILE_KEY_ACTIVE_JOB];
         const std::string type = text_of(job, "type");
-        if ((type == "fish" || type == "livestock") && job.contains("entry") &&
-            entry_from_json(job["entry"], type == "livestock", _job.entry)) {
-            _job.active = true;
-            _job.livestock = type == "livestock";
-            _job.elapsed = std::max(0.0, real_of(job, "elapsed", 0.0));
-            _job.duration = std::max(0.0, real_of(job, "duration", 0.0));
+        const bool livestock = type == "livestock";
+        if ((type == "fish" || livestock) && job.contains("entry")) {
+            std::string why;
+            switch (entry_from_json(job["entry"], livestock, _job.entry, &why)) {
+            case StoredEntry::RUNNABLE:
+                _job.active = true;
+                _job.livestock = livestock;
+                _job.elapsed = std::max(0.0, real_of(job, "elapsed", 0.0));
+                _job.duration = std::max(0.0, real_of(job, "duration", 0.0));
+                break;
+            case StoredEntry::KEPT_AS_SAVED: {
+                // The running job's entry waits, as saved, at the front of its queue.
+                std::vector<KeptRow>& kept = livestock ? _kept_livestock_rows : _kept_fish_rows;
+                kept.insert(kept.begin(), KeptRow{job["entry"], 0});
+                note(livestock, std::move(why));
+                _job = Job{};
+                break;
+            }
+            case StoredEntry::NOT_AN_ENTRY: _job = Job{}; break;
+            }
         }
+    }
+    for (int livestock = 0; livestock < 2; ++livestock) {
+        const Unrunnable& u = unrunnable[livestock];
+        if (u.count == 0) continue;
+        push_warning("ButcheryQueueManager: " + std::to_string(u.count) + " saved " +
+                     (livestock ? "livestock" : "fish") + " entries cannot run in this version (the first: " + u.first +
+                     "); they are kept as saved and never started");
     }
     queue_changed.emit();
 }
@@ -296,10 +370,10 @@ void ButcheryQueueManager::_tick(double delta) {
     }
     _processing = true;
     _job.elapsed += std::max(0.0, delta);
-    if (_job.elapsed < _job.duration) return;
+    if (_job.elapsed < _job.due_sec()) return;
     // A job that came due while the farm clock is blocked waits whole for the clock; it is never dropped.
     if (_farm_blocked()) {
-        _job.elapsed = _job.duration;
+        _job.elapsed = _job.due_sec();
         return;
     }
     _finish_job();
@@ -312,10 +386,12 @@ void ButcheryQueueManager::_start_next_job() {
     if (!_livestock_queue.empty()) {
         _job = Job{true, true, _livestock_queue.front(), 0.0, 0.0};
         _livestock_queue.erase(_livestock_queue.begin());
+        _front_entry_taken(true);
         _job.duration = LivestockButcheryService::compute_butchery_duration_sec(_job.entry.livestock.species);
     } else if (!_fish_queue.empty()) {
         _job = Job{true, false, _fish_queue.front(), 0.0, 0.0};
         _fish_queue.erase(_fish_queue.begin());
+        _front_entry_taken(false);
         const ButcheryFishEntry& f = _job.entry.fish;
         _job.duration = ButcheryEconomy::compute_butchery_duration_sec(f.item.get(), std::max(0.0, f.fish_weight_kg),
                                                                        std::max(0.0, f.fish_length_cm));
@@ -449,6 +525,8 @@ void ButcheryQueueManager::enqueue_livestock(const std::vector<Entry>& entries) 
 void ButcheryQueueManager::cancel_all() {
     _fish_queue.clear();
     _livestock_queue.clear();
+    _kept_fish_rows.clear();
+    _kept_livestock_rows.clear();
     _job = Job{};
     _processing = false;
     _save();

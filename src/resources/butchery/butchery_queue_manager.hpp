@@ -15,6 +15,11 @@
 // A barrel fish whose barrel is not loaded waits (put back at the front); one whose barrel can never be
 // found again (no placed id after a reload, or an id the placed-object service no longer knows because
 // the barrel was picked up) is dropped with the skip notice instead of blocking the fish behind it.
+//
+// Every saved entry that is a dictionary is kept and written back as the save holds it. One this version
+// cannot run (a slot that is no whole number in 0..1023, an item path that is no packaged fish or meat
+// template) is kept aside in its place in the queue, with a log line: never started, never shown, and
+// not in the way of the entries behind it.
 
 #include <cstdint>
 #include <map>
@@ -59,13 +64,17 @@ public:
         std::string source;               // "barrel" for a barrel fish
         std::string barrel_id;            // the barrel's placed id
         std::weak_ptr<InventoryData> barrel_inv;
+        std::shared_ptr<const Json> stored; // the row as read from the save; null for an entry queued in play
     };
     struct Job {
         bool active = false;
         bool livestock = false;
         Entry entry;
         double elapsed = 0.0;
-        double duration = 0.0;
+        double duration = 0.0; // as started, or as the save holds it
+
+        // The job's time, held to the longest a job of its kind takes (a saved duration may be anything).
+        double due_sec() const;
     };
 
     ButcheryQueueManager();
@@ -100,16 +109,32 @@ public:
     void run_livestock_auto_slaughter();
     void run_fish_auto_slaughter() override;
 
-    // The stored form of an entry and its reading back (none for a damaged one). `known` holds the
-    // templates a read has already looked up by their path (a long queue names few of them).
+    // The stored form of an entry (an entry read from the save: its row as read) and its reading back.
+    // `known` holds the templates a read has already looked up by their path (a long queue names few).
     using KnownItems = std::map<std::string, std::shared_ptr<ItemData>>;
+    enum class StoredEntry {
+        NOT_AN_ENTRY, // no dictionary: dropped
+        RUNNABLE,     // `out` holds the entry
+        KEPT_AS_SAVED // a row this version cannot run; `why` says what is wrong with it
+    };
     static Json entry_to_json(const Entry& entry, bool livestock);
-    static bool entry_from_json(const Json& value, bool livestock, Entry& out, KnownItems* known = nullptr);
+    static StoredEntry entry_from_json(const Json& value, bool livestock, Entry& out, std::string* why = nullptr,
+                                       KnownItems* known = nullptr);
+    // The saved rows of a queue that cannot run, as they were written, front first.
+    std::vector<Json> get_kept_rows(bool livestock) const;
 
     Signal<> queue_changed;
     Signal<> slaughter_assist_preference_changed;
 
 private:
+    // A saved row that cannot run, with the number of runnable entries of its queue ahead of it.
+    struct KeptRow {
+        Json row;
+        size_t before = 0;
+    };
+    Json _queue_to_json(bool livestock) const;
+    // The front entry of a queue left it (its job started): the kept rows behind it move up.
+    void _front_entry_taken(bool livestock);
     void _save();
     void _pre_write_sync();
     Json _job_to_json() const;
@@ -130,6 +155,8 @@ private:
     bool _fish_assist_requested = false;
     std::vector<Entry> _fish_queue;
     std::vector<Entry> _livestock_queue;
+    std::vector<KeptRow> _kept_fish_rows;
+    std::vector<KeptRow> _kept_livestock_rows;
     Job _job;
     bool _processing = false;
     double _running_sec = 0.0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/core/log.hpp"
 #include "src/resources/farm/farm_catalog.hpp"
 #include "src/resources/farm/farm_livestock_catalog.hpp"
 #include "src/resources/farm/farm_trusted_time.hpp"
@@ -57,18 +58,54 @@ std::string read_string(const Json& obj, const char* key) {
     return m != nullptr && m->is_string() ? m->get<std::string>() : std::string();
 }
 
-// The object rows of `value[key]` that carry a whole number under `place_key` (none below zero unless
-// `negative_ok`): `row(e, place)` for each. A row without a place cannot be shown or worked.
-template <class Row>
-void for_each_placed_row(const Json& value, const char* key, const char* place_key, bool negative_ok, Row&& row) {
-    for (const Json& e : JsonUtil::get_array(value, key)) {
-        if (!e.is_object()) continue;
-        const auto place = read_int(e, place_key);
-        if (!place || (!negative_ok && *place < 0)) continue;
-        row(e, *place);
-    }
+// A plot row's values as loading reads them (the index -1 when the row has none).
+FarmPlotEntry plot_values(const Json& e) {
+    FarmPlotEntry out;
+    out.index = read_int(e, "index").value_or(-1);
+    out.crop_id = read_string(e, "crop_id");
+    out.planted_at = read_time(e, "planted_at");
+    return out;
+}
+
+// A pen row's values as loading reads them (the slot -1 when the row has none); the eggs as saved.
+FarmPenEntry pen_values(const Json& e) {
+    FarmPenEntry out;
+    out.pen_id = read_string(e, "pen_id");
+    out.slot = read_int(e, "slot").value_or(-1);
+    out.fed_until = read_time(e, "fed_until");
+    out.last_produce_at = read_time(e, "last_produce_at");
+    out.pending_qty = read_int(e, "pending_qty").value_or(0);
+    return out;
+}
+
+// Whether a row's place is one this version can show: a whole number read from the row, in 0..limit - 1.
+bool has_place(const Json& e, const char* place_key, int64_t limit) {
+    const auto place = read_int(e, place_key);
+    return place && *place >= 0 && *place < limit;
+}
+
+// The saved row with the game's changes laid over it: a value is written only where it differs from what
+// loading read from the row, so the rest stays as the save holds it.
+template <class T>
+void lay_over(Json& out, const char* key, const T& now, const T& read) {
+    if (now != read) out[key] = now;
+}
+
+FarmPenEntry unfed_hen(const std::string& pen_id, int64_t slot) {
+    FarmPenEntry hen;
+    hen.pen_id = pen_id;
+    hen.slot = slot;
+    hen.last_produce_at = FarmTrustedTime::now_unix();
+    return hen;
 }
 } // namespace
+
+int64_t FarmPenEntry::pending_in_use() const {
+    if (inert) return 0;
+    const auto pen = FarmCatalog::get_pen(pen_id);
+    if (!pen) return 0;
+    return std::clamp<int64_t>(pending_qty, 0, std::max<int64_t>(1, pen->max_pending_qty));
+}
 
 void FarmData::_reset_fields() {
     unlocked_plot_count = DEFAULT_PLOT_COUNT;
@@ -96,7 +133,7 @@ void FarmData::ensure_defaults() {
         const int64_t count = get_unlocked_pen_slots(pen->pen_id);
         for (int64_t slot = 0; slot < count; ++slot) {
             if (get_animal_slot(pen->pen_id, slot) != nullptr) continue;
-            animals.push_back({pen->pen_id, slot, 0, FarmTrustedTime::now_unix(), 0});
+            animals.push_back(unfed_hen(pen->pen_id, slot));
         }
     }
     std::vector<FarmLivestockEntry> kept;
@@ -134,7 +171,7 @@ bool FarmData::try_expand_pen(const std::string& pen_id) {
     if (!can_expand_pen(pen_id)) return false;
     const int64_t slot = get_unlocked_pen_slots(pen_id);
     unlocked_pen_slots[pen_id] = slot + 1;
-    if (get_animal_slot(pen_id, slot) == nullptr) animals.push_back({pen_id, slot, 0, FarmTrustedTime::now_unix(), 0});
+    if (get_animal_slot(pen_id, slot) == nullptr) animals.push_back(unfed_hen(pen_id, slot));
     mark_changed();
     return true;
 }
@@ -152,24 +189,29 @@ bool FarmData::try_expand_livestock() {
 
 FarmPlotEntry* FarmData::get_plot(int64_t index) {
     for (auto& p : plots)
-        if (p.index == index) return &p;
+        if (p.index == index && !p.inert) return &p;
     return nullptr;
 }
 const FarmPlotEntry* FarmData::get_plot(int64_t index) const { return const_cast<FarmData*>(this)->get_plot(index); }
 
 void FarmData::set_plot(int64_t index, const std::string& crop_id, int64_t planted_at) {
-    std::erase_if(plots, [index](const FarmPlotEntry& p) { return p.index == index; });
-    plots.push_back({index, crop_id, planted_at});
+    std::erase_if(plots, [index](const FarmPlotEntry& p) { return p.index == index && !p.inert; });
+    FarmPlotEntry plot;
+    plot.index = index;
+    plot.crop_id = crop_id;
+    plot.planted_at = planted_at;
+    plots.push_back(std::move(plot));
     mark_changed();
 }
 
 void FarmData::clear_plot(int64_t index) {
-    if (std::erase_if(plots, [index](const FarmPlotEntry& p) { return p.index == index; }) > 0) mark_changed();
+    if (std::erase_if(plots, [index](const FarmPlotEntry& p) { return p.index == index && !p.inert; }) > 0)
+        mark_changed();
 }
 
 FarmPenEntry* FarmData::get_animal_slot(const std::string& pen_id, int64_t slot) {
     for (auto& a : animals)
-        if (a.slot == slot && a.pen_id == pen_id) return &a;
+        if (a.slot == slot && a.pen_id == pen_id && !a.inert) return &a;
     return nullptr;
 }
 const FarmPenEntry* FarmData::get_animal_slot(const std::string& pen_id, int64_t slot) const {
@@ -183,6 +225,13 @@ FarmLivestockEntry* FarmData::get_livestock_entry(int64_t slot) {
 }
 const FarmLivestockEntry* FarmData::get_livestock_entry(int64_t slot) const {
     return const_cast<FarmData*>(this)->get_livestock_entry(slot);
+}
+
+int64_t FarmData::pending_products(const std::string& pen_id) const {
+    int64_t total = 0;
+    for (const FarmPenEntry& a : animals)
+        if (a.pen_id == pen_id) total += a.pending_in_use();
+    return total;
 }
 
 void FarmData::add_livestock(const FarmLivestockEntry& entry) {
@@ -220,6 +269,15 @@ void FarmData::end_batch_mutations() {
 // The saved form is built key by key (an initializer list would build every entry twice): it is made on
 // every farm save, once a second while the home island is shown.
 Json FarmData::plot_to_json(const FarmPlotEntry& e) {
+    if (e.saved_row) {
+        Json out = *e.saved_row;
+        if (e.inert) return out;
+        const FarmPlotEntry read = plot_values(out);
+        lay_over(out, "index", e.index, read.index);
+        lay_over(out, "crop_id", e.crop_id, read.crop_id);
+        lay_over(out, "planted_at", e.planted_at, read.planted_at);
+        return out;
+    }
     Json out = Json::object();
     out["index"] = e.index;
     out["crop_id"] = e.crop_id;
@@ -228,6 +286,17 @@ Json FarmData::plot_to_json(const FarmPlotEntry& e) {
 }
 
 Json FarmData::pen_to_json(const FarmPenEntry& e) {
+    if (e.saved_row) {
+        Json out = *e.saved_row;
+        if (e.inert) return out;
+        const FarmPenEntry read = pen_values(out);
+        lay_over(out, "pen_id", e.pen_id, read.pen_id);
+        lay_over(out, "slot", e.slot, read.slot);
+        lay_over(out, "fed_until", e.fed_until, read.fed_until);
+        lay_over(out, "last_produce_at", e.last_produce_at, read.last_produce_at);
+        lay_over(out, "pending_qty", e.pending_qty, read.pending_qty);
+        return out;
+    }
     Json out = Json::object();
     out["pen_id"] = e.pen_id;
     out["slot"] = e.slot;
@@ -279,18 +348,45 @@ void FarmData::load_from_dict(const Json& value) {
             if (const auto count = read_int(holder, "v")) unlocked_pen_slots[it.key()] = *count;
         }
         unlocked_livestock_slots = read_int(value, "unlocked_livestock_slots").value_or(DEFAULT_LIVESTOCK_SLOTS);
-        for_each_placed_row(value, "plots", "index", false, [&](const Json& e, int64_t index) {
-            plots.push_back({index, read_string(e, "crop_id"), read_time(e, "planted_at")});
-        });
-        for_each_placed_row(value, "animals", "slot", false, [&](const Json& e, int64_t slot) {
-            const int64_t pending =
-                std::clamp<int64_t>(read_int(e, "pending_qty").value_or(0), 0, FarmCatalog::MAX_CHICKEN_PENDING_EGGS);
-            animals.push_back(
-                {read_string(e, "pen_id"), slot, read_time(e, "fed_until"), read_time(e, "last_produce_at"), pending});
-        });
-        for_each_placed_row(value, "livestock", "slot", true, [&](const Json& e, int64_t slot) {
+        // Every dictionary row is kept; one without a place this version can show stays inert.
+        int64_t inert = 0;
+        for (const Json& e : JsonUtil::get_array(value, "plots")) {
+            if (!e.is_object()) continue;
+            FarmPlotEntry plot;
+            if (has_place(e, "index", MAX_PLOT_COUNT)) {
+                plot = plot_values(e);
+            } else {
+                plot.index = -1;
+                plot.inert = true;
+                ++inert;
+            }
+            plot.saved_row = std::make_shared<const Json>(e);
+            plots.push_back(std::move(plot));
+        }
+        for (const Json& e : JsonUtil::get_array(value, "animals")) {
+            if (!e.is_object()) continue;
+            const auto pen = FarmCatalog::get_pen(read_string(e, "pen_id"));
+            FarmPenEntry hen;
+            if (pen && has_place(e, "slot", std::max<int64_t>(1, pen->max_slots))) {
+                hen = pen_values(e);
+            } else {
+                hen.slot = -1;
+                hen.inert = true;
+                ++inert;
+            }
+            hen.saved_row = std::make_shared<const Json>(e);
+            animals.push_back(std::move(hen));
+        }
+        if (inert > 0)
+            push_warning("FarmData: " + std::to_string(inert) +
+                         " saved plot or pen rows name no plot or pen slot of this farm; they are kept as saved "
+                         "and left alone");
+        for (const Json& e : JsonUtil::get_array(value, "livestock")) {
+            if (!e.is_object()) continue;
+            const auto slot = read_int(e, "slot");
+            if (!slot) continue;
             FarmLivestockEntry entry;
-            entry.slot = slot;
+            entry.slot = *slot;
             entry.species = read_string(e, "species");
             entry.born_at = read_time(e, "born_at");
             entry.fed_until = read_time(e, "fed_until");
@@ -299,7 +395,7 @@ void FarmData::load_from_dict(const Json& value) {
             entry.has_last_growth_tick = tick.has_value();
             entry.last_growth_tick = std::max<int64_t>(0, tick.value_or(0));
             livestock.push_back(entry);
-        });
+        }
     }
     ensure_defaults();
 }

@@ -5,9 +5,14 @@
 // and saves it after every change notice (`farm_changed`; batched changes give one notice).
 //
 // Loading treats the save as outside input: a boolean, a text, a non-finite or out-of-range number where
-// a number belongs counts as missing; counts are clamped, times below 0 read as 0, a hen's waiting eggs
-// are held to 0..6, growth is finite and at least 0, and a plot of a crop this version does not know is
-// kept (it shows as empty).
+// a number belongs counts as missing; counts are clamped, times below 0 read as 0, growth is finite and at
+// least 0, and a plot of a crop this version does not know is kept (it shows as empty).
+//
+// Plot and pen rows are kept as the save holds them: each remembers its saved row, and writing lays over
+// it only the values the game changed, so a row nobody worked goes back to the file byte for byte. A row
+// that stands for no plot or hen of this version (no whole index or slot in range, a pen the catalog does
+// not know) is inert: never shown or worked, written back as it was read. A hen's waiting eggs are kept
+// as saved and held to 0..the pen's most where they are used (pending_in_use).
 
 #include <cstdint>
 #include <map>
@@ -18,10 +23,14 @@
 #include "engine/core/json.hpp"
 #include "engine/core/signal.hpp"
 
+// An inert row reads as an empty, never-fed row of no pen (index or slot -1, times and eggs 0), so every
+// pass over the rows leaves it alone; the lookups by place skip it.
 struct FarmPlotEntry {
     int64_t index = 0;
     std::string crop_id;
     int64_t planted_at = 0;
+    std::shared_ptr<const Json> saved_row; // the row as read; null for a plot planted in play
+    bool inert = false;
 };
 
 struct FarmPenEntry {
@@ -29,7 +38,12 @@ struct FarmPenEntry {
     int64_t slot = 0;
     int64_t fed_until = 0;
     int64_t last_produce_at = 0;
-    int64_t pending_qty = 0;
+    int64_t pending_qty = 0; // as saved; use pending_in_use
+    std::shared_ptr<const Json> saved_row;
+    bool inert = false;
+
+    // The waiting eggs held to 0..the pen's most (0 for an inert row or a pen the catalog does not know).
+    int64_t pending_in_use() const;
 };
 
 struct FarmLivestockEntry {
@@ -83,6 +97,8 @@ public:
     const FarmLivestockEntry* get_livestock_entry(int64_t slot) const;
     bool is_livestock_slot_empty(int64_t slot) const { return get_livestock_entry(slot) == nullptr; }
     int64_t count_livestock() const { return int64_t(livestock.size()); }
+    // The eggs (products) waiting in all rows of the pen, each row's held to its range.
+    int64_t pending_products(const std::string& pen_id) const;
     void add_livestock(const FarmLivestockEntry& entry);
     bool remove_livestock(int64_t slot);
     int64_t find_first_empty_livestock_slot(int64_t capacity) const;
@@ -93,9 +109,10 @@ public:
     bool is_batch_open() const { return _batch_mutations > 0; }
 
     Json to_dict() const;
-    // Reading keeps every plot and pen row the save holds (a plot is read from its first row, a repeated
-    // index goes with the plot's next planting or clearing); livestock keeps, per slot, the first row of a
-    // known species within the unlocked slots (ensure_defaults).
+    // Reading keeps every plot and pen row the save holds that is a dictionary (a plot is read from its
+    // first row, a repeated index goes with the plot's next planting or clearing, a row without a place is
+    // inert); livestock keeps, per slot, the first row of a known species within the unlocked slots
+    // (ensure_defaults).
     void load_from_dict(const Json& value);
     static std::unique_ptr<FarmData> from_dict(const Json& value);
 

@@ -277,10 +277,7 @@ bool FarmManager::_daughter_collect_step(const InventoryRef& backpack) {
     bool full = false;
     for (const auto& pen : FarmCatalog::get_all_pens()) {
         auto pending_without_room = [&] {
-            int64_t pending = 0;
-            for (const auto& a : farm.animals)
-                if (a.pen_id == pen->pen_id) pending += a.pending_qty;
-            return pending > 0 && pen->product_item &&
+            return farm.pending_products(pen->pen_id) > 0 && pen->product_item &&
                    Ops::count_pickup_capacity_across(inventories, pen->product_item.get()) <= 0;
         };
         if (pending_without_room()) {
@@ -318,10 +315,7 @@ bool FarmManager::_daughter_feed_step(const InventoryRef& backpack) {
     const InventoryList inventories = farm_inventories(backpack);
     bool full = false;
     for (const auto& pen : FarmCatalog::get_all_pens()) {
-        int64_t pending = 0;
-        for (const auto& a : farm.animals)
-            if (a.pen_id == pen->pen_id) pending += a.pending_qty;
-        if (pending > 0 && pen->product_item &&
+        if (farm.pending_products(pen->pen_id) > 0 && pen->product_item &&
             Ops::count_pickup_capacity_across(inventories, pen->product_item.get()) <= 0) {
             full = true;
             continue;

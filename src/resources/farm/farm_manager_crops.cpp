@@ -207,7 +207,7 @@ FarmPenSlotView FarmManager::get_animal_slot_view(const std::string& pen_id, int
     view.display_name = LocaleManager::tr(pen->display_name);
     view.fed = entry->fed_until > now;
     view.satiety_left_sec = view.fed ? double(entry->fed_until - now) : 0.0;
-    view.pending_qty = entry->pending_qty;
+    view.pending_qty = entry->pending_in_use();
     view.max_pending_qty = pen->max_pending_qty;
     if (view.fed) {
         const double since = double(now - entry->last_produce_at);
@@ -236,7 +236,7 @@ std::string FarmManager::feed_animal_slot(const std::string& pen_id, int64_t slo
     FarmPenEntry* entry = farm.get_animal_slot(pen_id, slot);
     if (entry == nullptr) return "栏位无效";
     if (entry->fed_until > now) return "已喂食，饱食中无法再次喂食";
-    if (entry->pending_qty > 0) return "请先收取产物";
+    if (entry->pending_in_use() > 0) return "请先收取产物";
     const int64_t amount = std::max<int64_t>(1, pen->feed_amount);
     if (!Ops::try_consume_priority(inventories, pen->feed_item.get(), amount))
         return pen->format_feed_shortage_message(Ops::count_item_across(inventories, pen->feed_item.get()));
@@ -257,14 +257,15 @@ std::string FarmManager::collect_animal_slot(const std::string& pen_id, int64_t 
     _settle_before_action();
     FarmPenEntry* entry = farm.get_animal_slot(pen_id, slot);
     if (entry == nullptr) return "栏位无效";
-    if (entry->pending_qty <= 0) return "暂无可收取产物";
+    const int64_t pending = entry->pending_in_use();
+    if (pending <= 0) return "暂无可收取产物";
     const int64_t room = Ops::count_pickup_capacity_across(inventories, pen->product_item.get());
     if (room <= 0) return STORAGE_FULL_MSG;
-    const int64_t give = std::min(entry->pending_qty, room);
+    const int64_t give = std::min(pending, room);
     // The eggs leave the slot only once they are all placed.
     if (!Ops::give_all_or_nothing(inventories, pen->product_item, give)) return STORAGE_FULL_MSG;
     last_collect_qty = give;
-    entry->pending_qty -= give;
+    entry->pending_qty = pending - give;
     farm.mark_changed();
     if (!_daughter_running && pen_id == FarmCatalog::PEN_CHICKEN)
         if (auto* audio = autoload<AudioManager>()) audio->play_chicken_cluck_sfx();
@@ -277,9 +278,7 @@ std::string FarmManager::collect_animal_products(const std::string& pen_id, cons
     const auto pen = FarmCatalog::get_pen(pen_id);
     if (!pen || !pen->product_item) return "畜栏无效";
     _settle_before_action();
-    int64_t total = 0;
-    for (const auto& a : farm.animals)
-        if (a.pen_id == pen_id) total += std::max<int64_t>(0, a.pending_qty);
+    const int64_t total = farm.pending_products(pen_id);
     if (total <= 0) return "暂无可收取产物";
     const int64_t room = Ops::count_pickup_capacity_across(inventories, pen->product_item.get());
     if (room <= 0) return STORAGE_FULL_MSG;
@@ -290,9 +289,10 @@ std::string FarmManager::collect_animal_products(const std::string& pen_id, cons
     int64_t left = give;
     for (auto& a : farm.animals) {
         if (left <= 0) break;
-        if (a.pen_id != pen_id || a.pending_qty <= 0) continue;
-        const int64_t take = std::min(left, a.pending_qty);
-        a.pending_qty -= take;
+        const int64_t have = a.pen_id == pen_id ? a.pending_in_use() : 0;
+        if (have <= 0) continue;
+        const int64_t take = std::min(left, have);
+        a.pending_qty = have - take;
         left -= take;
     }
     farm.mark_changed();

@@ -36,11 +36,9 @@ DailyAdManager::~DailyAdManager() {
 
 void DailyAdManager::_enter_tree() {
     _random_bonus_percents = {};
-    // The start's read writes nothing at once: a day roll or a block found now is kept in the profile for
-    // the next ordinary write, and a game stopped before it finds the same roll or block at its next start.
-    _applying_at_start = true;
+    // A day roll or a block found now reaches the disk at once (a forced write). Services started before
+    // this one may not have read their parts yet; the profile store writes those parts as they were saved.
     reload_from_profile();
-    _applying_at_start = false;
     if (Cat::is_module_visible() && _day_poll_timer == nullptr) {
         auto timer = std::make_unique<Timer>();
         timer->set_name("DayPollTimer");
@@ -197,8 +195,8 @@ void DailyAdManager::_apply_profile_state(Json profile) {
 
     _profile_loaded = true;
     _persist_time_state(e.now_unix);
-    // Later (the day poll at midnight, a reload) the reset or the revocation reaches the disk at once.
-    if (day_rolled || _time_cheat_blocked) _save_state(!_applying_at_start);
+    // The reset or the revocation reaches the disk at once, at start as at the day poll or a reload.
+    if (day_rolled || _time_cheat_blocked) _save_state(true);
     state_changed.emit();
 }
 

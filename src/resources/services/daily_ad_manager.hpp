@@ -229,7 +229,6 @@ private:
     bool _time_cheat_blocked = false;
     std::weak_ptr<InventoryData> _player_inventory;
     std::weak_ptr<InventoryData> _warehouse_inventory;
-    bool _applying_at_start = false; // the read made as the service starts: its save is not forced
     bool _profile_loaded = false;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

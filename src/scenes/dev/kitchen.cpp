@@ -243,7 +243,7 @@ void KitchenDevScene::_process(double delta) {
     int64_t percent = -1;
     if (queue && queue->get_active_job().active) {
         const auto& job = queue->get_active_job();
-        percent = job.duration > 0.0 ? int64_t(100.0 * std::min(1.0, job.elapsed / job.duration)) : 100;
+        percent = job.due_sec() > 0.0 ? int64_t(100.0 * std::min(1.0, job.elapsed / job.due_sec())) : 100;
     }
     const bool blocked = kitchen_clock().system_offset != 0;
     if (level == _shown_level && xp == _shown_xp && waiting == _shown_waiting && percent == _shown_percent &&

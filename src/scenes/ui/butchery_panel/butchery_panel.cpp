@@ -43,7 +43,7 @@ bool is_backdrop_press(const InputEvent& e) {
 }
 
 double job_ratio(const ButcheryQueueManager::Job& job) {
-    return std::clamp(job.elapsed / std::max(0.001, job.duration), 0.0, 1.0);
+    return std::clamp(job.elapsed / std::max(0.001, job.due_sec()), 0.0, 1.0);
 }
 
 ItemSelectEntry fish_select_entry(const ButcheryQueueManager::Entry& e, const std::shared_ptr<InventoryData>& inv) {

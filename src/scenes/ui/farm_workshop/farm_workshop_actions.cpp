@@ -315,9 +315,7 @@ void FarmWorkshop::collect_all_eggs() {
     }
     _info(LocaleManager::tr_fmt("收取 %s x%d",
                                 {product_name(FarmCatalog::PEN_CHICKEN), std::to_string(farm->last_collect_qty)}));
-    int64_t left = 0;
-    for (const FarmPenEntry& entry : farm->farm.animals)
-        if (entry.pen_id == FarmCatalog::PEN_CHICKEN) left += std::max<int64_t>(0, entry.pending_qty);
+    const int64_t left = farm->farm.pending_products(FarmCatalog::PEN_CHICKEN);
     if (left > 0) _warn(LocaleManager::tr_fmt(MSG_EGGS_LEFT, {std::to_string(left)}));
 }
 

@@ -3,9 +3,12 @@
 // and a restart that resumes the running job from the last write.
 #include <functional>
 
+#include "engine/core/log.hpp"
 #include "engine/ui/label.hpp"
 #include "src/resources/butchery/butchery_queue_manager.hpp"
 #include "src/resources/fishing/fish_catalog.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "tests/src/resources/cooking/cooking_test_support.hpp"
 
@@ -62,13 +65,15 @@ protected:
         return e;
     }
     void run_seconds(double seconds) { tree->step(int(std::ceil(seconds / FRAME)) + 1, FRAME); }
-    bool toast_seen(const std::string& text) const {
+    // A toast queued or shown with the text, or (`prefix`) with a text that begins with it.
+    bool toast_seen(const std::string& text, bool prefix = false) const {
         auto* hub = autoload<GameNotificationHub>();
         if (hub == nullptr) return false;
+        auto matches = [&](const std::string& shown) { return prefix ? shown.rfind(text, 0) == 0 : shown == text; };
         for (const auto& p : hub->get_pending())
-            if (p.text == text) return true;
+            if (matches(p.text)) return true;
         std::function<bool(Node*)> walk = [&](Node* n) {
-            if (auto* label = dynamic_cast<Label*>(n); label && label->get_text() == text) return true;
+            if (auto* label = dynamic_cast<Label*>(n); label && matches(label->get_text())) return true;
             for (Node* c : n->get_children())
                 if (walk(c)) return true;
             return false;
@@ -150,6 +155,7 @@ TEST_F(ButcheryQueueTest, SavedQueuesAreReadByTheirRules) {
     ASSERT_TRUE(store()->patch_keys(profile));
     queue()->reload_from_profile();
     ASSERT_EQ(queue()->get_fish_queue().size(), 2u);
+    EXPECT_EQ(queue()->get_kept_rows(false).size(), 5u) << "the entries that cannot run are kept as saved";
     EXPECT_EQ(queue()->get_fish_queue()[1].fish.fish_weight_kg, -1.0) << "an unreadable weight counts as missing";
     EXPECT_TRUE(queue()->get_livestock_queue().empty());
     EXPECT_TRUE(queue()->get_active_job().active);
@@ -158,6 +164,91 @@ TEST_F(ButcheryQueueTest, SavedQueuesAreReadByTheirRules) {
     ASSERT_TRUE(store()->patch_keys(profile));
     queue()->reload_from_profile();
     EXPECT_FALSE(queue()->get_active_job().active);
+}
+
+// A save whose queues hold entries this version cannot run beside two fish it can: a slot outside
+// 0..1023 or not whole, an item that is no packaged fish (a wheat, a path out of the packaged folder, a
+// user file, none), animals in a slot past any farm or with a fish for meat, and a running job of such an
+// entry. The two fish are butchered; the others never start, touch nothing the bag holds, show no skip
+// notice, and go back into the file as the save holds them, in their order, the job's entry in front.
+TEST_F(ButcheryQueueTest, EntriesThatCannotRunGoBackAsSavedAndTheOthersRun) {
+    auto keep = put(bag, 5, FISH, 1); // a fish no runnable entry names
+    const Json two = ButcheryQueueManager::entry_to_json(fish_at(2, 2.0), false);
+    const Json three = ButcheryQueueManager::entry_to_json(fish_at(3, 2.5), false);
+    auto with = [](Json e, const char* key, Json value) {
+        e[key] = std::move(value);
+        return e;
+    };
+    Json no_item = two;
+    no_item.erase("item_path");
+    const Json kept_fish[] = {
+        with(two, "slot_idx", 4000),
+        with(two, "slot_idx", -1),
+        with(two, "slot_idx", 5.5),
+        with(with(two, "slot_idx", 5), "item_path", "res://resources/items/ingredients/小麦"),
+        with(with(two, "slot_idx", 5), "item_path", "res://resources/items/fish/../../../secrets"),
+        with(with(two, "slot_idx", 5), "item_path", "user://三文鱼"),
+        with(no_item, "slot_idx", 5),
+    };
+    const Json job_entry = with(two, "slot_idx", 1 << 20);
+    const Json cow{{"item_path", ""}, {"key", "livestock:0"}, {"quantity", 1}, {"slot", 0}, {"species", "cow"}};
+    const Json kept_livestock = Json::array({with(cow, "slot", 99999), with(cow, "item_path", FISH)});
+    Json fish_list = Json::array({kept_fish[0], kept_fish[1], two, "not an entry", kept_fish[2], kept_fish[3], three,
+                                  kept_fish[4], kept_fish[5], kept_fish[6]});
+    Json profile = store()->get_profile();
+    profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE] = fish_list;
+    profile[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE] = kept_livestock;
+    profile[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB] =
+        Json{{"type", "fish"}, {"entry", job_entry}, {"elapsed", 1.0}, {"duration", 3.0}};
+    ASSERT_TRUE(store()->patch_keys(profile));
+    LogCapture log;
+    queue()->reload_from_profile();
+    EXPECT_TRUE(log.contains("8 saved fish entries cannot run in this version"));
+    EXPECT_TRUE(log.contains("2 saved livestock entries cannot run in this version"));
+    EXPECT_FALSE(queue()->get_active_job().active);
+    ASSERT_EQ(queue()->get_fish_queue().size(), 2u);
+    EXPECT_TRUE(queue()->get_livestock_queue().empty());
+
+    run_seconds(2 * ButcheryEconomy::BUTCHERY_TIME_MAX_SEC + 1.0);
+    EXPECT_FALSE(queue()->is_queue_processing());
+    EXPECT_EQ(count(bag, FISH), 1) << "the two queued fish are butchered, the other one stays";
+    EXPECT_EQ(bag->slot_datas[5], keep);
+    EXPECT_GT(count(bag, ButcheryService::FISH_MEAT), 0);
+    EXPECT_FALSE(toast_seen("屠宰任务跳过", true)) << "no entry that cannot run was started";
+
+    quit();
+    Json saved;
+    ProfileSaveCodec::read_file_text(ProfileKeys::SAVE_PATH, &saved);
+    ASSERT_TRUE(saved.is_object());
+    Json expected_fish = Json::array({job_entry});
+    for (const Json& row : kept_fish) expected_fish.push_back(row);
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE].dump(), expected_fish.dump());
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_LIVESTOCK_QUEUE].dump(), kept_livestock.dump());
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB], Json::object());
+}
+
+// A saved entry the game can run goes back as the save holds it while it waits, whatever else it holds;
+// a running job whose saved time is past any job's ends within the longest job.
+TEST_F(ButcheryQueueTest, AWaitingEntryKeepsItsRowAndASavedJobTimeIsHeldToTheLongest) {
+    Json waiting = ButcheryQueueManager::entry_to_json(fish_at(3, 2.5), false);
+    waiting["barrel_note"] = "from a later version";
+    waiting["fish_weight_kg"] = 2.5;
+    const Json running = ButcheryQueueManager::entry_to_json(fish_at(2, 2.0), false);
+    Json profile = store()->get_profile();
+    profile[ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE] = Json::array({waiting});
+    profile[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB] =
+        Json{{"type", "fish"}, {"entry", running}, {"elapsed", 0.0}, {"duration", 1e300}};
+    ASSERT_TRUE(store()->patch_keys(profile));
+    queue()->reload_from_profile();
+    ASSERT_TRUE(queue()->get_active_job().active);
+    run_seconds(ButcheryEconomy::BUTCHERY_TIME_MAX_SEC + 2 * FRAME);
+    EXPECT_EQ(count(bag, FISH), 1) << "the job ended within the longest a fish job takes";
+    ASSERT_TRUE(queue()->get_active_job().active) << "and the waiting fish runs next";
+    quit();
+    Json saved;
+    ProfileSaveCodec::read_file_text(ProfileKeys::SAVE_PATH, &saved);
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB]["entry"].dump(), waiting.dump());
 }
 
 TEST_F(ButcheryQueueTest, ARestartResumesTheJobFromTheLastWrite) {

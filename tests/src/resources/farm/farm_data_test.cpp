@@ -76,13 +76,17 @@ TEST_F(FarmRecord, EntryValuesAreHeldToSaneRanges) {
     farm.load_from_dict(saved);
     EXPECT_EQ(farm.time_anchor_unix, 0);
     EXPECT_FALSE(farm.starter_granted);
-    // A plot of an unknown crop stays (it shows empty); a plot without a place is dropped.
-    ASSERT_EQ(farm.plots.size(), 1u);
-    EXPECT_EQ(farm.plots[0].crop_id, "beans");
-    EXPECT_EQ(farm.plots[0].planted_at, 0);
-    EXPECT_EQ(farm.get_animal_slot("chicken", 0)->pending_qty, 6);
+    // A plot of an unknown crop stays (it shows empty); a plot without a place stays, inert.
+    ASSERT_EQ(farm.plots.size(), 2u);
+    EXPECT_EQ(farm.get_plot(0)->crop_id, "beans");
+    EXPECT_EQ(farm.get_plot(0)->planted_at, 0);
+    EXPECT_TRUE(farm.plots[1].inert);
+    // The waiting eggs are kept as saved and held to 0..6 where they are used.
+    EXPECT_EQ(farm.get_animal_slot("chicken", 0)->pending_qty, 40);
+    EXPECT_EQ(farm.get_animal_slot("chicken", 0)->pending_in_use(), 6);
     EXPECT_EQ(farm.get_animal_slot("chicken", 0)->fed_until, 0);
-    EXPECT_EQ(farm.get_animal_slot("chicken", 1)->pending_qty, 0);
+    EXPECT_EQ(farm.get_animal_slot("chicken", 1)->pending_in_use(), 0);
+    EXPECT_EQ(farm.pending_products("chicken"), 6);
     EXPECT_EQ(farm.get_livestock_entry(0)->growth_elapsed, 0.0);
     EXPECT_EQ(farm.get_livestock_entry(0)->born_at, 0);
     EXPECT_FALSE(farm.get_livestock_entry(0)->has_last_growth_tick);
@@ -91,6 +95,53 @@ TEST_F(FarmRecord, EntryValuesAreHeldToSaneRanges) {
     fresh.load_from_dict(Json::object());
     EXPECT_EQ(fresh.get_animal_slot("chicken", 1)->last_produce_at, T0);
     EXPECT_EQ(fresh.get_animal_slot("chicken", 1)->fed_until, 0);
+}
+
+// Every plot and pen row that is a dictionary goes back as the save holds it, byte for byte: the rows
+// that stand for no plot or hen of this farm stay inert (no lookup finds them, a planting or clearing of
+// a plot leaves them), and a worked row changes only in the values the game changed.
+TEST_F(FarmRecord, PlotAndPenRowsGoBackAsTheSaveHoldsThem) {
+    const Json plots = Json::array({
+        Json{{"crop_id", "wheat"}, {"planted_at", 5}},                          // no index
+        Json{{"index", -1}, {"crop_id", "wheat"}},                              // a negative index
+        Json{{"index", "2"}, {"crop_id", "wheat"}},                             // an index as text
+        Json{{"index", 16}, {"crop_id", "carrot"}},                             // past the most plots
+        Json{{"index", 1e300}, {"crop_id", "carrot"}},                          // a huge index
+        Json{{"index", 1}, {"crop_id", "beans"}, {"planted_at", -9}, {"x", 1}}, // worked as plot 1
+    });
+    const Json animals = Json::array({
+        Json{{"pen_id", "chicken"}, {"pending_qty", 4}},                                 // no slot
+        Json{{"pen_id", "chicken"}, {"slot", -3}, {"pending_qty", 5}},                   // a negative slot
+        Json{{"pen_id", "chicken"}, {"slot", 9}, {"fed_until", T0 + 9}},                 // past the pen's most
+        Json{{"pen_id", "duck"}, {"slot", 0}, {"pending_qty", 2}},                       // a pen the farm lacks
+        Json{{"pen_id", "chicken"}, {"slot", 0}, {"pending_qty", 40}, {"note", "keep"}}, // hen 0
+    });
+    FarmData farm;
+    farm.load_from_dict(Json{{"plots", plots}, {"animals", animals}});
+    // Only the last row of each list is a plot or a hen of this farm.
+    ASSERT_NE(farm.get_plot(1), nullptr);
+    EXPECT_EQ(farm.get_plot(1)->crop_id, "beans");
+    for (const int64_t i : {-1, 2, 16}) EXPECT_EQ(farm.get_plot(i), nullptr) << i;
+    ASSERT_NE(farm.get_animal_slot("chicken", 0), nullptr);
+    EXPECT_EQ(farm.get_animal_slot("chicken", 0)->pending_qty, 40);
+    EXPECT_EQ(farm.get_animal_slot("chicken", -3), nullptr);
+    EXPECT_EQ(farm.pending_products("chicken"), 6) << "only hen 0's eggs, held to six";
+    // Planting plot 2 and clearing the places the inert rows name leave them alone.
+    farm.set_plot(2, "potato", T0);
+    for (const int64_t i : {-1, 16}) farm.clear_plot(i);
+    const Json saved = farm.to_dict();
+    ASSERT_EQ(saved["plots"].size(), plots.size() + 1);
+    for (size_t i = 0; i < plots.size(); ++i) EXPECT_EQ(saved["plots"][i].dump(), plots[i].dump()) << i;
+    EXPECT_EQ(saved["plots"].back()["crop_id"], "potato");
+    // The rows as saved, then hen 1, which the farm adds as its pen's second default slot.
+    ASSERT_EQ(saved["animals"].size(), animals.size() + 1);
+    for (size_t i = 0; i < animals.size(); ++i) EXPECT_EQ(saved["animals"][i].dump(), animals[i].dump()) << i;
+    EXPECT_EQ(saved["animals"].back()["slot"], 1);
+    // A worked hen row changes in what changed only.
+    farm.get_animal_slot("chicken", 0)->fed_until = T0 + 60;
+    Json hen = animals.back();
+    hen["fed_until"] = T0 + 60;
+    EXPECT_EQ(farm.to_dict()["animals"][animals.size() - 1].dump(), hen.dump());
 }
 
 TEST_F(FarmRecord, SavedFormRoundTripsAndBatchesNotifyOnce) {

@@ -8,15 +8,25 @@
 #include <csignal>
 
 #include "engine/core/time.hpp"
+#include "engine/main/launch_options.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "platform/adverts/advert_services.hpp"
 #include "src/components/inventory_component/inventory_data.hpp"
 #include "src/components/inventory_component/slot_data.hpp"
+#include "src/game_boot.hpp"
 #include "src/resources/adverts/ad_milestone_catalog.hpp"
+#include "src/resources/adverts/daily_ad_time_guard.hpp"
+#include "src/resources/butchery/butchery_queue_manager.hpp"
 #include "src/resources/forge/forge_inventory_util.hpp"
 #include "src/resources/items/item_templates.hpp"
+#include "src/resources/pets/pet_manager.hpp"
+#include "src/resources/placement/placed_object_manager.hpp"
+#include "src/resources/save/profile_keys.hpp"
+#include "src/resources/save/profile_save_codec.hpp"
 #include "src/resources/save/profile_test_support.hpp"
 #include "src/resources/services/ad_milestone_manager.hpp"
 #include "src/resources/services/daily_ad_manager.hpp"
+#include "src/scenes/ui/main_menu/main_menu.hpp"
 #include "src/scenes/ui/main_menu/menu_test_support.hpp"
 
 using namespace menu_test;
@@ -102,11 +112,13 @@ TEST_F(DailyAdTest, AProfileWithoutAdvertKeysRollsTheDayAndWritesIt) {
     EXPECT_TRUE(a->is_loaded());
     EXPECT_EQ(a->get_current_day_key(), "2026-03-10");
     EXPECT_TRUE(a->is_daily_ad_dot_visible());
-    // The start writes nothing at once (a game stopped now rolls the same day at its next start); the
-    // next ordinary write holds the roll.
-    EXPECT_FALSE(read_save().contains("daily_ad_last_utc_day"));
-    ASSERT_TRUE(autoload<ProfileStorageManager>()->flush_full_sync());
+    // The roll reaches the disk at once, at the start itself: all twenty keys, with nothing else written
+    // meanwhile (a frame is far inside the store's debounce).
     const Json saved = read_save();
+    int64_t advert_keys = 0;
+    for (auto it = saved.begin(); it != saved.end(); ++it) advert_keys += it.key().rfind("daily_ad_", 0) == 0;
+    ASSERT_EQ(advert_keys, 20) << saved.dump();
+    EXPECT_EQ(saved["coins"], 3);
     EXPECT_EQ(saved["daily_ad_last_utc_day"], "2026-03-10");
     EXPECT_EQ(saved["daily_ad_last_trusted_unix"], int64_t(NOON));
     EXPECT_EQ(saved["daily_ad_xp_watch_count"], 0);
@@ -136,9 +148,9 @@ TEST_F(DailyAdTest, AClockSetBackBlocksAndRevokesTheDaysBonusesUntilItCatchesUp)
     EXPECT_TRUE(a->is_collector_buff_active());
     EXPECT_EQ(a->get_ad_free_uses(), 4);
     EXPECT_EQ(a->get_xp_bonus_block_reason(), "检测到系统时间异常，今日广告奖励暂不可用");
-    EXPECT_FALSE(read_save().contains("daily_ad_time_cheat_blocked")) << "the start wrote at once";
-    ASSERT_TRUE(autoload<ProfileStorageManager>()->flush_full_sync());
+    // The revocation is on disk at once, from the start itself.
     const Json saved = read_save();
+    ASSERT_TRUE(saved.contains("daily_ad_time_cheat_blocked")) << saved.dump();
     EXPECT_EQ(saved["daily_ad_xp_bonus_percent"], 0);
     EXPECT_EQ(saved["daily_ad_time_cheat_blocked"], true);
     EXPECT_EQ(saved["daily_ad_last_trusted_unix"], int64_t(NOON) + 301); // never lowered by a block
@@ -440,4 +452,118 @@ TEST_F(DailyAdTest, ProfilePatchExportAndImport) {
         a->prepare_profile_for_cloud_import(Json{{"daily_ad_free_uses", -3}, {"daily_ad_xp_watch_count", 9}});
     EXPECT_EQ(imported["daily_ad_free_uses"], 0);
     EXPECT_EQ(imported["daily_ad_xp_watch_count"], 5);
+}
+
+// ------------------------------------------------------------------------------------------------ the game's start
+
+namespace {
+// The game's own start-up on a save of an earlier advert day, or with the clock set back, beside the parts
+// that their services lay over the profile at a write once they have read it: the farm, the pets, the
+// placed objects and the butcher's queue and running job.
+class DailyAdGameStart : public ::testing::Test {
+protected:
+    std::unique_ptr<ScopedUserDir> user;
+    std::unique_ptr<SceneTree> tree;
+
+    void TearDown() override { quit(); }
+    void quit() {
+        if (tree) game_shutdown(*tree);
+        tree.reset();
+        user.reset();
+    }
+    static Json saved_parts(int64_t now) {
+        Json pets = Json::array();
+        for (int i = 0; i < 12; ++i)
+            pets.push_back(Json{{"instance_id", "pet" + std::to_string(i)}, {"species_id", "bloodfiend_combat"}});
+        Json farm{{"unlocked_plot_count", 4},
+                  {"starter_granted", true},
+                  {"plots", Json::array({Json{{"index", 1}, {"crop_id", "wheat"}, {"planted_at", now - 100}}})},
+                  {"animals", Json::array({Json{{"pen_id", "chicken"},
+                                                {"slot", 0},
+                                                {"fed_until", now + 900},
+                                                {"last_produce_at", now - 30},
+                                                {"pending_qty", 3}}})}};
+        // A storage chest as the game writes it: all 32 slots, the first holding wood.
+        Json slots = Json::array({Json{{"item_path", "res://resources/items/wood"}, {"quantity", 7}}});
+        while (slots.size() < 32) slots.push_back(nullptr);
+        Json chest{{"id", "chest-1"}, {"placeable_id", "storage_chest"}, {"x", 300}, {"y", 300}, {"realm", "main"},
+                   {"slots", slots}};
+        Json cow{{"item_path", ""}, {"key", "livestock:0"}, {"identity_key", "livestock:0"},
+                 {"slot", 0},       {"species", "cow"},     {"display_name", "牛"},
+                 {"quantity", 1}};
+        Json salmon{{"item_path", "res://resources/items/fish/三文鱼"},
+                    {"key", "inst:0:2"},
+                    {"identity_key", "fish:2:2.00:40.0"},
+                    {"slot_idx", 2},
+                    {"fish_weight_kg", 2.0},
+                    {"fish_length_cm", 40.0},
+                    {"quantity", 1}};
+        return Json{
+            {ProfileKeys::VERSION, ProfileKeys::SAVE_VERSION},
+            {ProfileKeys::COINS, 640},
+            {"farm_data", farm},
+            {PetManager::PROFILE_KEY, Json{{"eggs", Json::array()}, {"pets", pets}, {"active_pet_ids", Json::array()}}},
+            {PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS, Json::array({chest})},
+            {ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB,
+             Json{{"type", "livestock"}, {"entry", cow}, {"elapsed", 3.5}, {"duration", 14.0}}},
+            {ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE, Json::array({salmon})}};
+    }
+};
+} // namespace
+
+// The start's forced write of a day roll or a block reaches the disk before the first frame, and holds
+// every other part as it was saved: none of those services has read its part yet, and none is written.
+TEST_F(DailyAdGameStart, TheStartWritesTheNewDayAtOnceAndEveryOtherPartAsSaved) {
+    const int64_t now = DailyAdTimeGuard::now_unix();
+    const std::string today = DailyAdTimeGuard::get_local_day_key();
+    const struct {
+        const char* name;
+        int64_t trusted;
+        std::string day;
+        bool blocked;
+    } cases[] = {
+        {"an earlier day", now - 3 * 86400, "2000-01-01", false},
+        {"the clock set back", now + 4000, today, true},
+    };
+    const char* parts[] = {"farm_data", PetManager::PROFILE_KEY, PlacedObjectManager::PROFILE_KEY_PLACED_OBJECTS,
+                           ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB, ButcheryQueueManager::PROFILE_KEY_FISH_QUEUE};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quit();
+        user = std::make_unique<ScopedUserDir>();
+        Json profile = saved_parts(now);
+        profile[ProfileKeys::DAILY_AD_LAST_TRUSTED_UNIX] = c.trusted;
+        profile[ProfileKeys::DAILY_AD_LAST_UTC_DAY] = c.day;
+        profile[ProfileKeys::DAILY_AD_XP_WATCH_COUNT] = 2;
+        profile[ProfileKeys::DAILY_AD_XP_BONUS_PERCENT] = 40;
+        profile["daily_ad_random_bonus_attack_percent"] = 10;
+        ASSERT_TRUE(
+            ProfileSaveCodec::write_file_text(ProfileKeys::SAVE_PATH, ProfileSaveCodec::stringify_profile(profile)));
+        tree = std::make_unique<SceneTree>();
+        LaunchOptions options;
+        options.headless = true;
+        options.scene = MainMenu::SCENE_PATH;
+        ASSERT_EQ(game_boot(*tree, options), "");
+        // No frame has run: what the file holds now is the start's own write.
+        Json saved;
+        ProfileSaveCodec::read_file_text(ProfileKeys::SAVE_PATH, &saved);
+        ASSERT_TRUE(saved.is_object());
+        EXPECT_EQ(saved[ProfileKeys::DAILY_AD_TIME_CHEAT_BLOCKED], c.blocked);
+        EXPECT_EQ(saved[ProfileKeys::DAILY_AD_XP_WATCH_COUNT], 0);
+        EXPECT_EQ(saved[ProfileKeys::DAILY_AD_XP_BONUS_PERCENT], 0);
+        EXPECT_EQ(saved["daily_ad_random_bonus_attack_percent"], 0);
+        EXPECT_EQ(saved[ProfileKeys::DAILY_AD_LAST_UTC_DAY], today);
+        EXPECT_EQ(saved[ProfileKeys::DAILY_AD_LAST_TRUSTED_UNIX], std::max(now, c.trusted));
+        EXPECT_EQ(saved[ProfileKeys::COINS], 640);
+        // The farm's clock anchor is the farm clock's own, committed at every write whoever reads.
+        saved["farm_data"].erase("time_anchor_unix");
+        for (const char* part : parts)
+            EXPECT_EQ(saved[part], profile[part]) << part << " was written before it was read";
+        // The services then hold what was saved.
+        tree->step(2);
+        EXPECT_TRUE(autoload<ButcheryQueueManager>()->get_active_job().active);
+        EXPECT_EQ(autoload<ButcheryQueueManager>()->get_fish_queue().size(), 1u);
+        EXPECT_EQ(autoload<PetManager>()->get_collection().pets.size(), 12u);
+        EXPECT_EQ(autoload<DailyAdManager>()->is_time_cheat_blocked(), c.blocked);
+    }
 }

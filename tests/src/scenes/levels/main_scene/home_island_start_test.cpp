@@ -334,6 +334,53 @@ TEST_F(HomeIslandStart, RepeatedFarmRowsAreKept) {
     EXPECT_EQ(cloud["farm_data"]["plots"], profile["farm_data"]["plots"]);
 }
 
+// A save with farm rows that stand for no plot or hen of this farm (a plot without an index, below zero
+// or past any farm, hens without a slot, below zero or of a pen the farm lacks) and a hen holding forty
+// eggs where six is the most. The player plays, collects and harvests as usual: the eggs and crops come
+// from the farm's own plots and hens only, the heap counts as six, and every row nobody worked goes back
+// into the file as the save holds it.
+TEST_F(HomeIslandStart, FarmRowsWithoutAPlaceGoBackAsSaved) {
+    Json profile = farm_profile();
+    Json& farm = profile["farm_data"];
+    const Json odd_plots = Json::array({
+        Json{{"crop_id", "wheat"}, {"planted_at", T0 - 100000}},
+        Json{{"index", -1}, {"crop_id", "wheat"}, {"planted_at", T0 - 100000}},
+        Json{{"index", 1e300}, {"crop_id", "wheat"}, {"planted_at", T0 - 100000}},
+    });
+    const Json odd_hens = Json::array({
+        Json{{"pen_id", "chicken"}, {"pending_qty", 5}, {"fed_until", T0 + 900}, {"last_produce_at", T0 - 30}},
+        Json{{"pen_id", "chicken"}, {"slot", -2}, {"pending_qty", 5}},
+        Json{{"pen_id", "duck"}, {"slot", 0}, {"pending_qty", 5}, {"fed_until", T0 + 900}},
+    });
+    Json heap{{"pen_id", "chicken"}, {"slot", 1}, {"pending_qty", 40}, {"fed_until", 0}, {"last_produce_at", T0 - 30}};
+    for (const Json& row : odd_plots) farm["plots"].push_back(row);
+    farm["plots"].push_back(Json{{"index", 2}, {"crop_id", "wheat"}, {"planted_at", T0 - 100000}});
+    for (const Json& row : odd_hens) farm["animals"].push_back(row);
+    farm["animals"].push_back(heap);
+    write_save(profile);
+    start();
+    seconds(1.0);
+    auto* fm = autoload<FarmManager>();
+    auto bag = PlayerBody::live_player()->get_inventory_data();
+    EXPECT_EQ(fm->get_animal_slot_view(FarmCatalog::PEN_CHICKEN, 1, true).pending_qty, 6);
+    ASSERT_EQ(fm->collect_animal_products(FarmCatalog::PEN_CHICKEN, bag), "");
+    EXPECT_EQ(held(EGG), 3 + 6) << "hen 0's three and the heap as six; the rows without a hen give none";
+    ASSERT_EQ(fm->harvest_all_plots(bag), "");
+    EXPECT_GE(held(WHEAT), 2);
+    EXPECT_LE(held(WHEAT), 5) << "one harvest of the one ripe plot";
+    quit();
+    const Json saved = read_save()["farm_data"];
+    auto rows_like = [](const Json& list, const Json& row) {
+        int64_t n = 0;
+        for (const Json& r : list) n += r.dump() == row.dump();
+        return n;
+    };
+    for (const Json& row : odd_plots) EXPECT_EQ(rows_like(saved["plots"], row), 1) << row.dump();
+    for (const Json& row : odd_hens) EXPECT_EQ(rows_like(saved["animals"], row), 1) << row.dump();
+    heap["pending_qty"] = 0; // collected: the one value of the row the game changed
+    EXPECT_EQ(rows_like(saved["animals"], heap), 1) << saved["animals"].dump();
+}
+
 // A save that holds more than the game lets a player place or queue or hatch: 25 fish barrels (20 is the
 // most of a kind), a butcher's queue one past the most an enqueue takes, 101 pets with the last one
 // active and seven eggs. The home island opens with all of it: every barrel stands, the queue and the

@@ -1,6 +1,7 @@
 // The farm panel over the real farm service: its grids follow the record, the rows' buttons and cost
 // colours follow the inventories and coins, the plots' "收取全部" wakes within a second of a ripe plot,
-// the cards' states, the seed-craft hold at three frame rates, and nothing of it outlives a close.
+// the cards' states (a hen saved with more eggs than a hen holds among them), the seed-craft hold at
+// three frame rates, and nothing of it outlives a close.
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,36 @@ TEST_F(FarmPanel, HenAndLivestockCardStates) {
     pen->_gui_input(drag);
     touch(false, {10, 40});
     EXPECT_EQ(places, 1);
+}
+
+// A saved hen holding forty eggs (six is the most a hen holds) shows six, and a tap on its card's button
+// gives six; the saved row then holds what is left, none.
+TEST_F(FarmPanel, AHenSavedWithAHeapOfEggsShowsAndGivesTheMost) {
+    farm()->farm.load_from_dict(
+        Json{{"animals", Json::array({Json{{"pen_id", FarmCatalog::PEN_CHICKEN}, {"slot", 0}, {"pending_qty", 40}}})}});
+    open();
+    auto click = [this](const Rect2& rect) {
+        const Vector2 at = rect.position + rect.size * 0.5f;
+        InputEventMouseButton down(MouseButton::LEFT, true, at);
+        tree->push_input(down);
+        InputEventMouseButton up(MouseButton::LEFT, false, at);
+        tree->push_input(up);
+        tree->step(2);
+    };
+    // The hens' tab, then the hen's button.
+    TabContainer* tabs = panel->get_tabs();
+    ASSERT_EQ(tabs->get_tab_title(1), "鸡窝");
+    Rect2 tab = tabs->get_tab_rect(1);
+    tab.position += tabs->get_global_rect().position;
+    click(tab);
+    ASSERT_EQ(tabs->get_current_tab(), 1);
+    FarmAnimalCard* hen = panel->get_pen_cards()[0];
+    EXPECT_EQ(hen->get_shown_pending(), FarmCatalog::MAX_CHICKEN_PENDING_EGGS);
+    EXPECT_EQ(hen->get_action_text(), "收取");
+    ASSERT_TRUE(hen->get_action_button()->is_visible_in_tree());
+    click(hen->get_action_button()->get_global_rect());
+    EXPECT_EQ(count(box, EGG) + count(backpack, EGG), FarmCatalog::MAX_CHICKEN_PENDING_EGGS);
+    EXPECT_EQ(farm()->farm.to_dict()["animals"][0]["pending_qty"], 0);
 }
 
 TEST_F(FarmPanel, PopupsAndTheHoldEndWithTheClose) {
