@@ -1,7 +1,8 @@
 // A user folder as a fault leaves it, then the game's own start on it: a save gone beside its backup, a
-// backup beside a save written fewer times, a restore stopped at any file call, a save the system will
-// not hand over, a write forced before the services have read the profile, a folder lock undone by a
-// deletion, versions a number short of equal, the phone's damaged key file, and the start's needless save.
+// backup beside a save written fewer times, a restore stopped at any file call, a save or a backup the
+// system will not hand over, a write forced before the services have read the profile, a folder lock
+// undone by a deletion, a write on its way when the folder goes, versions a number short of equal, the
+// phone's damaged and replaced keys, and the start's day roll-over, written at once.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -440,7 +441,7 @@ TEST_F(SaveStartFaults, AWriteBeforeTheServicesReadKeepsWhatEachOneSaved) {
                 saved[ButcheryQueueManager::PROFILE_KEY_ACTIVE_JOB].contains("entry"));
 
     // The next start forces a write before its first frame ends, as a day's roll-over of the daily
-    // adverts did from the start itself: before the services' deferred reads of the profile.
+    // adverts does from the start itself: before the services' deferred reads of the profile.
     ASSERT_EQ(boot(Game::SCENE_PATH), "");
     ASSERT_TRUE(store()->flush_full_sync());
     Json after = read_profile(K::SAVE_PATH);
@@ -663,22 +664,24 @@ TEST_F(SaveStartFaults, ASaveSetAsideForAReplacedKeyKeepsTheKeyItNeeds) {
 
 // ------------------------------------------------------------------------------------------------ 80
 
-// A start on a new day writes nothing at once: the roll-over waits for the next ordinary write, and the
-// day's counters are reset on disk by then.
-TEST_F(SaveStartFaults, ANewDayWritesNothingAtStartAndTheNextSaveHoldsTheRollOver) {
+// A start on a new day writes the roll-over at once (a forced write), before the first frame: the day's
+// counters are reset on disk, and the rest of the save is as it was.
+TEST_F(SaveStartFaults, ANewDayIsWrittenAtOnceAtStart) {
     Json profile{{K::VERSION, 1}, {K::COINS, 50}};
     profile[K::DAILY_AD_LAST_UTC_DAY] = "2000-01-01";
     profile[K::DAILY_AD_XP_WATCH_COUNT] = 2;
     write_profile(K::SAVE_PATH, profile);
-    const std::string before = read_real(real(K::SAVE_PATH));
     ASSERT_EQ(boot(), "");
-    tree->step(2);
-    store()->wait_for_pending_writes();
-    EXPECT_EQ(read_real(real(K::SAVE_PATH)), before) << "the start wrote the save at once";
+    // No frame has run: the file holds the start's own forced write.
+    Json at_start = read_profile(K::SAVE_PATH);
+    EXPECT_EQ(at_start[K::DAILY_AD_LAST_UTC_DAY], DailyAdTimeGuard::get_local_day_key());
+    EXPECT_EQ(at_start[K::DAILY_AD_XP_WATCH_COUNT], 0);
+    EXPECT_EQ(at_start[K::COINS], 50);
     quit();
-    const Json after = read_profile(K::SAVE_PATH);
+    Json after = read_profile(K::SAVE_PATH);
     EXPECT_EQ(after[K::DAILY_AD_LAST_UTC_DAY], DailyAdTimeGuard::get_local_day_key());
     EXPECT_EQ(after[K::DAILY_AD_XP_WATCH_COUNT], 0);
+    EXPECT_EQ(after[K::COINS], 50);
 }
 
 } // namespace
