@@ -51,6 +51,9 @@ public:
 
     // The one operation item kinds redefine. The base makes the target player put its tool away.
     virtual void use(ItemUseTarget* target);
+    // Whether a click in the world while this item is the hot bar's pick uses it again, as picking it did
+    // (the phone opens once more). Default false: the click belongs to the tool in the player's hand.
+    virtual bool is_used_by_click_in_hand() const { return false; }
 
     // Reads this kind's template fields from a packaged item file; unknown or mistyped fields keep
     // their defaults.

@@ -48,6 +48,9 @@ inline constexpr const char* CORPSE = "corpse";
 inline constexpr const char* COIN_UI = "coin_ui";
 // The player's following camera (the newest one in the tree is the one that shakes).
 inline constexpr const char* GAME_CAMERA = "game_camera";
+// Boxes of what the player reads that are no panel box of a screen (the phone's body, a character's speech
+// bubble, the main menu's title and top bar): the toasts keep clear of them (keep_clear.hpp).
+inline constexpr const char* KEEP_CLEAR_BOX = "keep_clear_box";
 // The pickup feed on the HUD.
 inline constexpr const char* PICKUP_FEED_UI = "pickup_feed_ui";
 // The persistent planting box and warehouse of the home base (the container service recognises them).

@@ -16,7 +16,32 @@
 #include "src/resources/ui/ui_style.hpp"
 
 namespace {
-constexpr float TOAST_LIST_TOP = 26.0f; // the list's top edge when nothing is open under it
+constexpr float TOAST_LIST_TOP = 26.0f;         // the list's top edge when nothing is open under it
+constexpr float TOAST_LIST_HALF_WIDTH = 130.0f; // the list stands centred, this far to each side
+constexpr float TOAST_TEXT_MIN_WIDTH = 200.0f;  // a toast's text in the centred list
+constexpr float TOAST_SIDE_MIN_WIDTH = 120.0f;  // the narrowest column a toast may take beside a box
+
+// The list's column: its left edge and width in view pixels (the anchors stay at the middle).
+void place_list(VBoxContainer* list, float left, float width, float top) {
+    const float middle = Viewport::main().get_size().x * 0.5f;
+    if (list->get_offset(Control::SIDE_LEFT) != left - middle) list->set_offset(Control::SIDE_LEFT, left - middle);
+    if (list->get_offset(Control::SIDE_RIGHT) != left + width - middle)
+        list->set_offset(Control::SIDE_RIGHT, left + width - middle);
+    if (list->get_offset(Control::SIDE_TOP) != top) list->set_offset(Control::SIDE_TOP, top);
+}
+
+// Every toast of the list with its text at most `width` wide (its margins aside): a narrow column wraps
+// the texts instead of reaching past its edge.
+void fit_toasts(VBoxContainer* list, float width) {
+    for (Node* n : list->get_children()) {
+        auto* toast = dynamic_cast<Control*>(n);
+        auto* text = toast != nullptr ? dynamic_cast<Label*>(toast->find_child("Text", false)) : nullptr;
+        if (text == nullptr) continue;
+        const float margins = toast->get_combined_minimum_size().x - text->get_combined_minimum_size().x;
+        const float want = std::max(1.0f, std::min(TOAST_TEXT_MIN_WIDTH, width - std::max(0.0f, margins)));
+        if (text->get_custom_minimum_size().x != want) text->set_custom_minimum_size({want, 0.0f});
+    }
+}
 } // namespace
 
 GameNotificationHub::GameNotificationHub() {
@@ -28,30 +53,46 @@ GameNotificationHub::GameNotificationHub() {
     GameTheme::apply(list);
     list->set_anchor(Control::SIDE_LEFT, 0.5f);
     list->set_anchor(Control::SIDE_RIGHT, 0.5f);
-    list->set_offset(Control::SIDE_LEFT, -130.0f);
-    list->set_offset(Control::SIDE_RIGHT, 130.0f);
+    list->set_offset(Control::SIDE_LEFT, -TOAST_LIST_HALF_WIDTH);
+    list->set_offset(Control::SIDE_RIGHT, TOAST_LIST_HALF_WIDTH);
     list->set_offset(Control::SIDE_TOP, TOAST_LIST_TOP);
     list->set_separation(4);
     list->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     _list = WeakRef<VBoxContainer>(list);
-    // Over an open question, chooser or panel the toasts stay readable without covering its box: the
-    // list moves right above it (or below it) and comes back once the way is clear. A box with no room
-    // above or below it (a card as high as the window) has the toasts under it: they are not drawn.
+    // The toasts stay readable without covering what the player is answering (the open screen's box, or
+    // with none open what stands marked in the scene: a speech bubble, the menu's title): the list moves
+    // right above it or below it, or, where the box leaves no room above or below (the phone), into a
+    // narrower column beside it; it comes back once the way is clear. A box that leaves room nowhere (a
+    // card as wide and high as the window) has the toasts under it: they are not drawn.
     WeakRef<VBoxContainer> weak(list);
     KeepClear::watch_every_frame(this, [weak] {
         VBoxContainer* shown = weak.get();
         if (shown == nullptr || !shown->is_inside_tree()) return;
+        const Vector2 view = Viewport::main().get_size();
         const float height = shown->get_combined_minimum_size().y;
-        float top = TOAST_LIST_TOP;
+        const float natural_left = view.x * 0.5f - TOAST_LIST_HALF_WIDTH;
+        const float natural_width = 2.0f * TOAST_LIST_HALF_WIDTH;
+        float left = natural_left, width = natural_width, top = TOAST_LIST_TOP;
         bool clear = true;
         if (height > 0.0f) {
-            const Rect2 r = shown->get_global_rect();
             const std::vector<Rect2> boxes = KeepClear::top_boxes(shown);
-            top = KeepClear::clear_top(r.position.x, r.size.x, height, TOAST_LIST_TOP, boxes,
-                                       Viewport::main().get_size().y);
-            clear = !KeepClear::meets_any(Rect2(r.position.x, top, r.size.x, height), boxes);
+            top = KeepClear::clear_top(left, width, height, TOAST_LIST_TOP, boxes, view.y);
+            clear = !KeepClear::meets_any(Rect2(left, top, width, height), boxes);
+            if (!clear) {
+                const Rect2 side = KeepClear::beside(Rect2(natural_left, TOAST_LIST_TOP, natural_width, height),
+                                                     TOAST_SIDE_MIN_WIDTH, boxes, view.x);
+                if (side.size.x > 0.0f) {
+                    left = side.position.x;
+                    width = side.size.x;
+                    top = KeepClear::clear_top(left, width, height, TOAST_LIST_TOP, boxes, view.y);
+                    clear = !KeepClear::meets_any(Rect2(left, top, width, height), boxes);
+                } else {
+                    top = TOAST_LIST_TOP;
+                }
+            }
         }
-        if (shown->get_offset(Control::SIDE_TOP) != top) shown->set_offset(Control::SIDE_TOP, top);
+        fit_toasts(shown, width);
+        place_list(shown, left, width, top);
         Color m = shown->get_modulate();
         if (const float want = clear ? 1.0f : 0.0f; m.a != want) {
             m.a = want;
@@ -186,7 +227,7 @@ PanelContainer* GameNotificationHub::_build_toast_panel(const PendingEntry& entr
     label->set_horizontal_alignment(HorizontalAlignment::CENTER);
     label->set_vertical_alignment(VerticalAlignment::CENTER);
     label->set_autowrap_mode(TextWrap::WORD_SMART);
-    label->set_custom_minimum_size({200, 0});
+    label->set_custom_minimum_size({TOAST_TEXT_MIN_WIDTH, 0});
     label->add_theme_font_size_override("font_size", 10);
     label->add_theme_color_override("font_color", kind_color(entry.kind));
     // The source text is already translated: keep the automatic localisation away from it.

@@ -6,7 +6,9 @@
 #include "engine/render/viewport.hpp"
 #include "engine/scene/canvas_item.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "engine/ui/container.hpp"
+#include "src/resources/services/game_groups.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 
 namespace {
@@ -40,16 +42,37 @@ std::vector<Rect2> open_boxes(const Node* context) {
 std::vector<Rect2> top_boxes(const Node* context) {
     std::vector<Rect2> out;
     if (context == nullptr || !context->is_inside_tree()) return out;
+    const Rect2 view = Viewport::main().get_visible_rect();
     const ScreenStack* stack = ScreenStack::of(context);
     const Control* top = stack != nullptr ? stack->get_top_screen() : nullptr;
-    if (top != nullptr && top->is_visible_in_tree()) collect_boxes(top, Viewport::main().get_visible_rect(), out);
+    if (top != nullptr) {
+        if (top->is_visible_in_tree()) collect_boxes(top, view, out);
+        return out;
+    }
+    // No screen: what stands in the scene for the player to read. A marked box inside another marked one
+    // belongs to it.
+    for (const Node* n : context->get_tree()->get_nodes_in_group(GameGroups::KEEP_CLEAR_BOX)) {
+        const auto* c = dynamic_cast<const Control*>(n);
+        if (c == nullptr || !c->is_visible_in_tree()) continue;
+        bool nested = false;
+        for (const Node* p = n->get_parent(); p != nullptr && !nested; p = p->get_parent()) nested = is_marked_box(p);
+        if (!nested) collect_boxes(c, view, out);
+    }
     return out;
 }
+
+void mark_box(Control* box) {
+    if (box != nullptr) box->add_to_group(GameGroups::KEEP_CLEAR_BOX);
+}
+
+bool is_marked_box(const Node* n) { return n != nullptr && n->is_in_group(GameGroups::KEEP_CLEAR_BOX); }
 
 void collect_boxes(const Node* n, const Rect2& view, std::vector<Rect2>& out) {
     const auto* ci = as_canvas_item(n);
     if (ci != nullptr && !ci->is_visible()) return;
-    if (const auto* box = dynamic_cast<const PanelContainer*>(n)) {
+    const auto* control = dynamic_cast<const Control*>(n);
+    if (control != nullptr && (dynamic_cast<const PanelContainer*>(n) != nullptr || is_marked_box(n))) {
+        const Control* box = control;
         const Rect2 r = box->get_global_rect();
         if (!r.grow(1.0f).encloses(view)) {
             if (r.size.x > 0.0f && r.size.y > 0.0f) out.push_back(r);
@@ -95,6 +118,24 @@ float clear_top(float left, float width, float height, float preferred, const st
     if (fits(above)) return above;
     if (fits(below)) return below;
     return preferred;
+}
+
+Rect2 beside(const Rect2& column, float min_width, const std::vector<Rect2>& boxes, float view_width) {
+    float first = 0.0f, last = 0.0f;
+    bool met = false;
+    for (const Rect2& b : boxes) {
+        if (b.position.y >= column.end().y || b.end().y <= column.position.y) continue;
+        first = met ? std::min(first, b.position.x) : b.position.x;
+        last = met ? std::max(last, b.end().x) : b.end().x;
+        met = true;
+    }
+    if (!met) return column;
+    const float left_room = first - GAP - EDGE;
+    const float right_room = view_width - EDGE - (last + GAP);
+    const bool left = left_room >= right_room;
+    const float width = std::min(column.size.x, left ? left_room : right_room);
+    if (width < min_width) return Rect2(column.position, Vector2(0.0f, column.size.y));
+    return Rect2(left ? first - GAP - width : last + GAP, column.position.y, width, column.size.y);
 }
 
 Node* watch_every_frame(Node* parent, std::function<void()> each_frame) {

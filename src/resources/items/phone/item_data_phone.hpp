@@ -18,4 +18,6 @@ public:
     // see it. The panel installs its opener; without one the phone does nothing.
     static void set_panel_opener(PanelOpener opener);
     void use(ItemUseTarget* target) override;
+    // Held in the hot bar, the phone opens again at every click in the world, not only when picked.
+    bool is_used_by_click_in_hand() const override { return true; }
 };

@@ -52,6 +52,9 @@ void GameMenus::pause_game() {
     _game.is_pause_menu_open = true;
     if (_game.pause_menu) _game.pause_menu->open_menu();
     if (Control* bar = _game.hot_bar_control()) bar->hide();
+    // The touch controls step away with the hot bar: the menu is what a tap there reaches. Resuming shows
+    // them again (and the layout editor opened from the menu gives back this hidden state when it closes).
+    if (_game._mobile_ui) _game._mobile_ui->hide();
     _game._apply_mobile_power_profile();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ui/label.hpp"
 #include "src/resources/services/locale_manager.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 #include "src/resources/ui/ui_style.hpp"
 
 QM_REGISTER_SCENE(ChatBubble::SCENE_PATH, ChatBubble)
@@ -75,6 +76,13 @@ ChatBubble::ChatBubble() {
     turn_in_quest_button = add_button(row, "TurnInQuestButton", "提交任务");
     action_button = add_button(row, "ActionButton", "");
     secondary_action_button = add_button(row, "SecondaryActionButton", "");
+    // What the bubble shows stands in the world, in no screen: marked, so a toast that answers it (a quest
+    // taken, a purchase) lies clear of the line and the buttons under it.
+    for (Control* shown : {static_cast<Control*>(speech_panel), static_cast<Control*>(prompt_label),
+                           static_cast<Control*>(trade_button), static_cast<Control*>(forge_button),
+                           static_cast<Control*>(accept_quest_button), static_cast<Control*>(turn_in_quest_button),
+                           static_cast<Control*>(action_button), static_cast<Control*>(secondary_action_button)})
+        KeepClear::mark_box(shown);
 
     // "show": the panel fades in.
     animation_player = make_child<AnimationPlayer>();

@@ -20,6 +20,9 @@ class CoinUi : public HBoxContainer, public CoinCounterTarget {
 public:
     static constexpr const char* SCENE_PATH = "res://scenes/ui/coin_ui/coin_ui";
     static constexpr uint64_t POP_MIN_INTERVAL_MSEC = 100;
+    // The room the gain text takes under the counter (2 px below it, one line at font size 11), for a
+    // screen that must leave the counter and its gain readable.
+    static constexpr float GAIN_TEXT_ROOM = 16.0f;
 
     CoinUi();
     // The coin icon of the counter and of the flying coins (16 x 16).

@@ -212,6 +212,12 @@ void HotBarInventory::_input(InputEvent& event) {
 
 void HotBarInventory::_unhandled_input(InputEvent& event) {
     if (event.is_handled() || !event.is_pressed() || event.is_echo()) return;
+    // A click in the world that no control took, while the pick is an item used from the hand: the item
+    // is used again and the click is spent on it (the tool in hand does not swing).
+    if (event.is_action_pressed("attack")) {
+        if (_use_pick_on_click()) event.set_handled();
+        return;
+    }
     int key_index = -1;
     for (int n = 0; n < SLOT_COUNT && key_index < 0; ++n)
         if (event.is_action_pressed(KEY_ACTIONS[size_t(n)])) key_index = n;
@@ -236,6 +242,16 @@ void HotBarInventory::_unhandled_input(InputEvent& event) {
     if (next < 0) return;
     select_slot_for_wield(next);
     event.set_handled();
+}
+
+bool HotBarInventory::_use_pick_on_click() {
+    if (selected_slot_index < 0 || !is_visible_in_tree() || is_input_blocked()) return false;
+    const auto& inv = _model.get_inventory();
+    SlotRef record = inv && selected_slot_index < inv->get_slot_count() ? inv->get_slot(selected_slot_index) : nullptr;
+    const ItemData* item = record ? record->get_item_data().get() : nullptr;
+    if (item == nullptr || !item->is_used_by_click_in_hand()) return false;
+    hot_bar_use.emit(selected_slot_index);
+    return true;
 }
 
 void HotBarInventory::_process(double) {

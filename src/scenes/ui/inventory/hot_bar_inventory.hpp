@@ -13,9 +13,10 @@
 //   | a placeable             | moves to it   | no (the game scene places)   |
 //   | a weapon, tool, other   | moves to it   | yes (a weapon is wielded)    |
 //   | nothing                 | moves to it   | asked; an empty slot is idle |
-// Keys, the wheel and taps are ignored while the bar is hidden or blocked (the tree paused, the game's
-// menus, inventory screen, workshop, settings or guide open); clicks only while hidden. The bar is scaled
-// to max(1, 0.4 x view width / content width), bottom centre, 8 units above the edge.
+// With an item used from the hand picked (the phone), a click in the world that no control took uses it
+// again. Keys, the wheel, taps and those clicks are ignored while the bar is hidden or blocked (the tree paused, the
+// game's menus, inventory screen, workshop, settings or guide open); clicks only while hidden. The bar is scaled to
+// max(1, 0.4 x view width / content width), bottom centre, 8 units above the edge.
 
 #include <array>
 #include <cstdint>
@@ -117,6 +118,8 @@ private:
     // Tells the game scene that this click starts a placement, so its release places nothing.
     void _arm_placement_click(int index);
     void _notify(const QuickUseChoice& choice);
+    // A click in the world on behalf of the pick (an item used from the hand); answers whether it was used.
+    bool _use_pick_on_click();
     int _cell_index_at(Vector2 view_point) const;
 
     SlotListModel _model;

@@ -114,7 +114,7 @@ Vector2 InventoryScreenLayout::measure_panel_natural_size(InventoryScreenPanel* 
 
 InventoryScreenLayout::RowPlacement InventoryScreenLayout::place_row(const std::vector<Vector2>& sizes,
                                                                      const std::vector<bool>& tight_before,
-                                                                     Vector2 view) {
+                                                                     Vector2 view, float top) {
     RowPlacement row;
     float x = 0.0f, height = 0.0f;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -126,11 +126,12 @@ InventoryScreenLayout::RowPlacement InventoryScreenLayout::place_row(const std::
     if (sizes.empty()) return row;
     row.content = {std::max(1.0f, x), std::max(1.0f, height)};
     const float avail_w = std::max(1.0f, view.x - 2.0f * EDGE_PADDING);
-    const float avail_h = std::max(1.0f, view.y - 2.0f * EDGE_PADDING);
+    top = std::clamp(top, EDGE_PADDING, std::max(EDGE_PADDING, view.y - EDGE_PADDING - 1.0f));
+    const float avail_h = std::max(1.0f, view.y - top - EDGE_PADDING);
     float scale = avail_w / row.content.x;
     if (row.content.y * scale > avail_h) scale = avail_h / row.content.y;
     row.scale = std::clamp(scale, MIN_SCALE, MAX_SCALE);
-    row.origin = {EDGE_PADDING + std::max(0.0f, (avail_w - row.content.x * row.scale) / 2.0f), EDGE_PADDING};
+    row.origin = {EDGE_PADDING + std::max(0.0f, (avail_w - row.content.x * row.scale) / 2.0f), top};
     return row;
 }
 
@@ -166,7 +167,7 @@ void InventoryScreenLayout::apply_adaptive_scale() {
         if (panel != nullptr && !_panel_shown(panel) && panel->panel_control() != nullptr)
             panel->panel_control()->set_position({HIDDEN_PANEL_X, 0.0f});
     if (shown.empty()) return;
-    const RowPlacement row = place_row(sizes, tight, Viewport::main().get_size());
+    const RowPlacement row = place_row(sizes, tight, Viewport::main().get_size(), get_row_top());
     for (size_t i = 0; i < shown.size(); ++i) {
         Control* c = shown[i]->panel_control();
         c->set_position({row.x[i], 0.0f});
@@ -175,6 +176,19 @@ void InventoryScreenLayout::apply_adaptive_scale() {
     }
     _scale_root->set_scale({row.scale, row.scale});
     _scale_root->set_position(row.origin);
+}
+
+void InventoryScreenLayout::keep_below(Control* above, float extra_below) {
+    _kept_readable = WeakRef<Control>(above);
+    _kept_readable_extra = std::max(0.0f, extra_below);
+    schedule_adaptive_scale();
+}
+
+float InventoryScreenLayout::get_row_top() const {
+    const Control* above = _kept_readable.get();
+    if (above == nullptr || !above->is_visible_in_tree()) return EDGE_PADDING;
+    // Its bottom edge in view pixels, whatever layer it stands on.
+    return std::max(EDGE_PADDING, above->get_global_rect().end().y + _kept_readable_extra);
 }
 
 float InventoryScreenLayout::get_ui_scale_factor() const {

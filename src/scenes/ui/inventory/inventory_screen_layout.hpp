@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
 #include "src/scenes/ui/inventory/inventory_screen_panel.hpp"
 
@@ -65,9 +66,16 @@ public:
         float scale = 1.0f;
         Vector2 origin{0.0f, 0.0f};
     };
-    // `tight_before[i]`: panel i is the equipment bar right after the backpack (no gap).
+    // `tight_before[i]`: panel i is the equipment bar right after the backpack (no gap). The row's top edge
+    // is `top` (the top padding unless something above must stay readable); it is scaled to what is left.
     static RowPlacement place_row(const std::vector<Vector2>& sizes, const std::vector<bool>& tight_before,
-                                  Vector2 view);
+                                  Vector2 view, float top = EDGE_PADDING);
+    // Something the screen shares the view with and must leave readable (the main menu's coin counter while
+    // a shop or the warehouse is open): the row stands below `above`'s box and `extra_below` more pixels
+    // under it (room for what shows under it), as long as `above` is shown. Null: nothing is kept clear.
+    void keep_below(Control* above, float extra_below = 0.0f);
+    // The top edge of the row for the current view (in view pixels).
+    float get_row_top() const;
 
     // The open panels in layout order: backpack, equipment bar, external panel, shop panel.
     std::vector<InventoryScreenPanel*> get_visible_panels() const;
@@ -128,5 +136,7 @@ private:
     int _passes = 0;
     Connection _view_size_connection;
     InventoryScreenPanel* _scroll_drag_panel = nullptr;
+    WeakRef<Control> _kept_readable;
+    float _kept_readable_extra = 0.0f;
     std::shared_ptr<bool> _alive;
 };

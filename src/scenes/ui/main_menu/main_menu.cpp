@@ -23,6 +23,7 @@
 #include "src/resources/services/audio_manager.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
@@ -179,6 +180,8 @@ void MainMenu::_build_top_bar(Control* root) {
     right->set_alignment(BoxContainer::ALIGNMENT_END);
     right->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     right->set_anchors_and_offsets_preset(Control::PRESET_TOP_WIDE, Control::PRESET_MODE_MINSIZE, 6);
+    // The toasts that answer these buttons (a ranking asked for without the store's login) keep off them.
+    KeepClear::mark_box(right);
     intro_button = right->make_child<GameplayIntroductionButton>();
     intro_button->pressed.connect([this] { _on_intro_button_pressed(); }, this);
     gift_button = icon_button(right, "GiftButton", ICON_GIFT, "礼包兑换");
@@ -211,6 +214,8 @@ void MainMenu::_build_carousel(Control* root) {
     frame->set_name("Carousel");
     frame->set_separation(4);
     carousel_title = UiKit::title(frame, "", "CarouselTitle");
+    // The name of the level the start button and the ranking are about: toasts keep off it.
+    KeepClear::mark_box(carousel_title);
     auto* row = frame->make_child<HBoxContainer>();
     row->set_separation(6);
     row->set_alignment(BoxContainer::ALIGNMENT_CENTER);

@@ -20,8 +20,10 @@
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/scenes/entities/player/player_manager.hpp"
 #include "src/scenes/interactable/chest/chest.hpp"
+#include "src/scenes/ui/coin_ui/coin_ui.hpp"
 #include "src/scenes/ui/forge_workshop/forge_workshop.hpp"
 #include "src/scenes/ui/inventory/inventory_interface.hpp"
+#include "src/scenes/ui/inventory/inventory_screen_layout.hpp"
 #include "src/scenes/ui/main_menu/main_menu.hpp"
 
 namespace {
@@ -77,6 +79,9 @@ void MainMenu::_build_menu_inventory_view() {
     if (ui == nullptr) return;
     _inventory_ui = ui;
     ui->set_name(InventoryInterface::NODE_NAME);
+    // The coin counter stays readable while a shop or the warehouse is open: the view's panels stand below
+    // it and the gain line it shows under itself, so a purchase or a sale is seen to reach the wallet.
+    ui->screen_layout().keep_below(coin_ui, CoinUi::GAIN_TEXT_ROOM);
     _panel_root->add_child(std::move(view));
     ui->hide();
     install_panel(MenuPanel::INVENTORY, ui, [this] { _on_inventory_force_close(); });

@@ -16,6 +16,7 @@
 #include "engine/ui/widgets.hpp"
 #include "src/resources/items/phone/item_data_phone.hpp"
 #include "src/resources/ui/game_theme.hpp"
+#include "src/resources/ui/keep_clear.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/resources/ui/ui_kit.hpp"
 #include "src/scenes/entities/player/player_body.hpp"
@@ -71,6 +72,9 @@ PhonePanel::PhonePanel() {
     _body = make_child<Control>();
     _body->set_name("PhoneBody");
     _body->set_mouse_filter(MOUSE_FILTER_IGNORE);
+    // The phone is a picture, no panel box: marked, so the answers of its apps (the wheel's toasts) stand
+    // beside it rather than over its screen.
+    KeepClear::mark_box(_body);
     _frame = _body->make_child<TextureRect>();
     _frame->set_name("Frame");
     _frame->set_texture(TextureLoader::load(FRAME, {151, 247}));

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/input_events.hpp"
 #include "engine/physics/shape_2d.hpp"
 #include "engine/render/texture.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "engine/ui/widgets.hpp"
 #include "platform/touch/touch_screen_button.hpp"
 #include "platform/touch/virtual_joystick.hpp"
@@ -50,6 +52,16 @@ void MobileActionButton::_ready() {
         touch->set_shape_centered(false);
         touch->set_shape_offset(Vector2(_size, _size) * 0.5f);
         touch->set_action(_action);
+        // Held, the action reads as held; its press and its release also arrive as input events, as the
+        // key's do, so what listens for the key (the pause menu's escape, the backpack, the map, the
+        // player's stats) hears the button too. The held state is the touch button's, not the events'.
+        const std::string action = _action;
+        auto send = [this, action](bool down) {
+            InputEventAction event(action, down);
+            if (SceneTree* tree = get_tree()) tree->push_input(event);
+        };
+        touch->pressed.connect([send] { send(true); }, this);
+        touch->released.connect([send] { send(false); }, this);
     }
     if (TextureRect* icon = get_icon()) icon->set_texture(TextureLoader::load(_icon_path, {24, 24}));
 }

@@ -4,7 +4,8 @@
 // move, size and fade in the layout editor (`draggable_buttons()`): the left virtual joystick, attack,
 // roll, weapon skill, interact, recover (quick use of a consumable), backpack, map, player stats and pause.
 // Attack, interact and skill have behaviour of their own (mobile_touch_buttons.hpp); the others hold
-// their input action while a finger is on them. Interact and map start hidden.
+// their input action while a finger is on them and send its press and release as events, as its key would.
+// Interact and map start hidden.
 //
 // The layout: `capture_default_offsets()` records every control's default place, scale and opacity (and
 // the joystick's clamp and dead zone); `apply_button_layout(layout)` then puts each control where the
@@ -19,7 +20,8 @@
 
 class VirtualJoystick;
 
-// A round touch button that holds one input action while pressed, with an icon.
+// A round touch button that holds one input action while pressed (and sends its press and release as
+// input events), with an icon.
 class MobileActionButton : public MobileTouchPanel {
     QM_CLASS(MobileActionButton, MobileTouchPanel)
 public:

@@ -3,6 +3,7 @@
 // screen is open over it; a question inside a panel is the topmost screen and Escape answers only it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/gui.hpp"
+#include "engine/ui/label.hpp"
 #include "src/resources/services/game_notification_hub.hpp"
 #include "src/resources/ui/keep_clear.hpp"
 #include "src/resources/ui/screen_stack.hpp"
@@ -64,6 +66,86 @@ TEST(KeepClearPlace, TheColumnGoesAboveOrBelowTheBoxesItMeets) {
     EXPECT_FLOAT_EQ(KeepClear::clear_top(110, 100, 20, 50, boxes, 270), 36.0f);
     // No room either way: where it was.
     EXPECT_FLOAT_EQ(KeepClear::clear_top(110, 100, 100, 50, {Rect2(0, 20, 480, 230)}, 270), 50.0f);
+}
+
+TEST(KeepClearPlace, BesideABoxWithNoRoomAboveOrBelowInTheWiderStrip) {
+    const Rect2 column(110, 26, 260, 24);
+    struct Case {
+        const char* name;
+        std::vector<Rect2> boxes;
+        float left, width; // width 0: no strip is wide enough
+    };
+    const std::vector<Case> cases = {
+        {"a phone in the middle: left, against it", {Rect2(172, 24, 136, 222)}, 2.0f, 166.0f},
+        {"a phone right of the middle: the wider left", {Rect2(240, 24, 136, 222)}, 2.0f, 234.0f},
+        {"a phone left of the middle: the wider right", {Rect2(60, 24, 136, 222)}, 200.0f, 260.0f},
+        {"a card nearly as wide as the view: none", {Rect2(100, 10, 280, 250)}, 0.0f, 0.0f},
+        {"a box away from the column's height: the column as it is", {Rect2(172, 120, 136, 100)}, 110.0f, 260.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect2 side = KeepClear::beside(column, 120.0f, c.boxes, 480.0f);
+        EXPECT_FLOAT_EQ(side.size.x, c.width);
+        if (c.width > 0.0f) {
+            EXPECT_FLOAT_EQ(side.position.x, c.left);
+            EXPECT_FALSE(KeepClear::meets_any(side, c.boxes));
+            EXPECT_GE(side.position.x, 2.0f);
+            EXPECT_LE(side.end().x, 478.0f);
+        }
+    }
+}
+
+// Marked boxes: with no screen open they are what the toasts keep clear of (a speech bubble, a title); a
+// box marked inside a screen is one of its boxes; a marked box under an open screen is not counted.
+TEST_F(KeepClearTest, MarkedBoxesCountAloneOrInsideTheTopScreen) {
+    auto* hud = tree->get_root()->make_child<CanvasLayer>();
+    auto* title = hud->make_child<Label>("迷雾丛林");
+    title->set_rect(Rect2(118, 42, 256, 13));
+    KeepClear::mark_box(title);
+    auto* hidden = hud->make_child<Label>("提示");
+    hidden->set_rect(Rect2(10, 200, 40, 10));
+    KeepClear::mark_box(hidden);
+    hidden->hide();
+    tree->step(1);
+    ASSERT_EQ(KeepClear::top_boxes(title).size(), 1u);
+    EXPECT_EQ(KeepClear::top_boxes(title).front(), Rect2(118, 42, 256, 13));
+    // A screen opens: its boxes only, the marked picture inside it among them.
+    Control* phone = open_screen(Rect2(0, 0, 1, 1));
+    auto* body = phone->make_child<Control>();
+    body->set_rect(Rect2(172, 24, 136, 222));
+    KeepClear::mark_box(body);
+    const std::vector<Rect2> boxes = KeepClear::top_boxes(title);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(std::find(boxes.begin(), boxes.end(), Rect2(172, 24, 136, 222)) != boxes.end());
+    EXPECT_TRUE(std::find(boxes.begin(), boxes.end(), Rect2(118, 42, 256, 13)) == boxes.end());
+}
+
+// A box as high as the view that leaves room at its sides (the phone): the toasts stand beside it in a
+// narrower column, their texts wrapped inside it, drawn; and back in the middle once it closes.
+TEST_F(KeepClearTest, ToastsStandBesideATallNarrowBox) {
+    auto* hub = tree->get_root()->add_child(std::make_unique<GameNotificationHub>());
+    Control* phone = open_screen(Rect2(0, 0, 1, 1));
+    auto* body = phone->make_child<Control>();
+    const Rect2 box(172, 24, 136, 222);
+    body->set_rect(box);
+    KeepClear::mark_box(body);
+    hub->enqueue("没有抽奖次数，请先看广告，看完广告再来抽奖吧");
+    tree->step(3);
+    ASSERT_EQ(hub->get_active_toasts().size(), 1u);
+    PanelContainer* toast = hub->get_active_toasts().front();
+    auto* list = dynamic_cast<Control*>(hub->get_node_or_null("ToastList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->get_modulate().a, 0.99f) << "the toast is not drawn";
+    EXPECT_FALSE(toast->get_global_rect().intersects(box)) << "the toast covers the phone";
+    EXPECT_TRUE(Rect2(0, 0, 480, 270).encloses(toast->get_global_rect())) << "the toast reaches past the view";
+    auto* text = dynamic_cast<Label*>(toast->find_child("Text", false));
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(text->get_global_rect().end().x, toast->get_global_rect().end().x) << "the text is cut";
+    stack->pop_screen(phone);
+    phone->hide();
+    tree->step(2);
+    EXPECT_NEAR(toast->get_global_rect().get_center().x, 240.0f, 1.0f) << "the toast did not come back";
+    EXPECT_GE(toast->get_global_rect().size.x, 220.0f) << "the toast stayed narrow";
 }
 
 TEST_F(KeepClearTest, ToastsMoveOffAnOpenQuestionAndBack) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/os.hpp"
+#include "engine/input/input_events.hpp"
 #include "engine/physics/area_2d.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
@@ -170,6 +171,44 @@ TEST_F(Characters, TheQuestDialogueComesFirstThroughAcceptProgressAndTurnIn) {
     // Nothing left to show: small talk again.
     npc->interact();
     EXPECT_EQ(shown(npc), "闲聊");
+}
+
+// The "accepted" toast of a quest taken by a click on the bubble's accept button lies clear of the bubble
+// that answers it (its line and its buttons), with the character standing where the toasts first show.
+TEST_F(Characters, TheQuestTakenToastLiesClearOfTheSpeechBubble) {
+    Npc* npc = make({"闲聊"}, {"wood"});
+    npc->set_position({240, 100});
+    npc->set_can_interact(true);
+    npc->interact();
+    tree->step(3);
+    ChatBubble* bubble = npc->get_chat_bubble();
+    ASSERT_TRUE(bubble->accept_quest_button->is_visible_in_tree());
+    const Rect2 accept = bubble->accept_quest_button->get_global_rect();
+    InputEventMouseButton down(MouseButton::LEFT, true, accept.get_center());
+    tree->push_input(down);
+    InputEventMouseButton up(MouseButton::LEFT, false, accept.get_center());
+    tree->push_input(up);
+    tree->step(3);
+    ASSERT_EQ(quests->get_quest_state("wood"), QuestManager::QuestState::ACTIVE) << "the click took no quest";
+    ASSERT_TRUE(bubble->is_panel_showing());
+    // The character standing a little lower or higher, so that the bubble's answer stands in the toasts'
+    // first place.
+    const float lift = 36.0f - bubble->speech_panel->get_global_rect().position.y;
+    npc->set_position(npc->get_position() + Vector2(0, lift));
+    tree->step(2);
+    ASSERT_TRUE(bubble->speech_panel->get_global_rect().intersects(Rect2(110, 26, 260, 24)));
+    ASSERT_EQ(hub->get_active_toasts().size(), 1u);
+    const Rect2 toast = hub->get_active_toasts().front()->get_global_rect();
+    auto* list = dynamic_cast<Control*>(hub->get_node_or_null("ToastList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->get_modulate().a, 0.99f) << "the toast is not drawn";
+    std::vector<Control*> answered = {bubble->speech_panel};
+    for (Button* b :
+         {bubble->trade_button, bubble->forge_button, bubble->action_button, bubble->secondary_action_button})
+        if (b->is_visible_in_tree()) answered.push_back(b);
+    for (Control* c : answered)
+        EXPECT_FALSE(toast.intersects(c->get_global_rect()))
+            << "the toast at " << toast.position.x << "," << toast.position.y << " covers " << c->get_name();
 }
 
 TEST_F(Characters, TradeAndForgeAskTheGameSceneOnlyWhenTheCharacterOffersThem) {

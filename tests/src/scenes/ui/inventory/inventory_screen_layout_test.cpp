@@ -69,6 +69,13 @@ TEST(InventoryScreenLayoutMath, TheRowIsScaledToTheViewAndCentred) {
     EXPECT_NEAR(row.scale, 2.82f, 0.005f);
     EXPECT_NEAR(InventoryScreenLayout::place_row(with_big, tight, {1000, 300}).scale, 1.30f, 0.005f);
     EXPECT_NEAR(InventoryScreenLayout::place_row(with_big, tight, {1000, 300}).origin.x, 209.5f, 0.1f);
+    // A row kept below something at the top starts under it and is scaled to the height left; a top past
+    // the view's bottom still leaves a row inside it.
+    const auto lowered = InventoryScreenLayout::place_row(with_big, tight, {1000, 300}, 60.0f);
+    EXPECT_FLOAT_EQ(lowered.origin.y, 60.0f);
+    EXPECT_NEAR(lowered.scale, 232.0f / 219.0f, 1e-4);
+    EXPECT_LE(lowered.origin.y + 219.0f * lowered.scale, 292.0f + 1e-3f);
+    EXPECT_LT(InventoryScreenLayout::place_row(three, tight, {480, 270}, 900.0f).origin.y, 270.0f);
 }
 
 class ScreenLayout : public ScreenTest {

@@ -18,6 +18,7 @@
 #include "engine/ui/widgets.hpp"
 #include "menu_test_support.hpp"
 #include "src/resources/event/duanwu_event_schedule.hpp"
+#include "src/resources/leaderboard/leaderboard_catalog.hpp"
 #include "src/resources/ui/screen_stack.hpp"
 #include "src/scenes/ui/duanwu_event_panel/duanwu_event_panel.hpp"
 #include "src/scenes/ui/gift_redeem_panel/gift_redeem_panel.hpp"
@@ -385,6 +386,30 @@ TEST_F(MainMenuTest, StoreEntriesShowOnlyOnPhonesThatUseTheStore) {
         for (Button* b : {menu->upload_button, menu->download_button, menu->ranking_button, menu->coin_ranking_button})
             EXPECT_EQ(b->is_visible(), c.store_entries) << c.os << " " << b->get_name();
         EXPECT_EQ(menu->quit_button->is_visible(), c.quit) << c.os;
+    }
+}
+
+// On the phone's layout with no store to answer, the ranking asked for by a click says so in a toast that
+// lies clear of the carousel's title (the level the ranking is about) and of the bar of buttons it came from.
+TEST_F(MainMenuTest, TheRankingAnswerLiesClearOfTheCarouselTitleAndTheTopBar) {
+    OS::set_name_override("Android");
+    MainMenu* menu = enter_menu();
+    ASSERT_NE(menu, nullptr);
+    tree->step(2);
+    ASSERT_TRUE(menu->ranking_button->is_visible_in_tree());
+    click(menu->ranking_button);
+    tree->step(3);
+    ASSERT_EQ(hub()->get_active_toasts().size(), 1u) << "the ranking press said nothing";
+    PanelContainer* toast = hub()->get_active_toasts().front();
+    EXPECT_EQ(GameNotificationHub::get_toast_text(toast), LocaleManager::tr(LeaderboardCatalog::MSG_LOGIN_FIRST));
+    const Rect2 shown = toast->get_global_rect();
+    auto* list = dynamic_cast<Control*>(hub()->get_node_or_null("ToastList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->get_modulate().a, 0.99f) << "the toast is not drawn";
+    for (Control* c : std::vector<Control*>{menu->carousel_title, menu->ranking_button, menu->intro_button}) {
+        if (c == nullptr || !c->is_visible_in_tree()) continue;
+        EXPECT_FALSE(shown.intersects(c->get_global_rect()))
+            << "the toast at " << shown.position.x << "," << shown.position.y << " covers " << c->get_name();
     }
 }
 

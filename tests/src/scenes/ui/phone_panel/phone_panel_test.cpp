@@ -8,6 +8,7 @@
 #include "engine/core/rng.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_events.hpp"
+#include "engine/render/viewport.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "platform/adverts/advert_services.hpp"
@@ -192,6 +193,31 @@ TEST_F(PhoneTest, TheLuckyWheelSpendsASpinTurnsAndPays) {
         EXPECT_TRUE(toasted(std::string("恭喜获得: ") + prize.label + "！"));
     }
     EXPECT_FALSE(wheel->get_spin_button()->is_disabled());
+}
+
+// The wheel's answer to a spin with none stored stands beside the phone, drawn and whole, not over it: the
+// wheel's app and its spin button pressed by clicks through the hit test.
+TEST_F(PhoneTest, TheWheelsNoSpinsToastLiesClearOfThePhone) {
+    PhonePanel* phone = PhonePanel::open(nullptr);
+    ASSERT_NE(phone, nullptr);
+    tree->step(2);
+    click(dynamic_cast<Control*>(phone->find_child("LuckyWheelButton", true)));
+    tree->step(2);
+    auto* wheel = dynamic_cast<AdSimulatorGame*>(phone->get_open_app());
+    ASSERT_NE(wheel, nullptr) << "the wheel's button opened nothing";
+    click(wheel->get_spin_button());
+    tree->step(3);
+    ASSERT_EQ(hub()->get_active_toasts().size(), 1u);
+    PanelContainer* toast = hub()->get_active_toasts().front();
+    ASSERT_EQ(GameNotificationHub::get_toast_text(toast), "没有抽奖次数，请先看广告");
+    const Rect2 body = phone->get_body()->get_global_rect();
+    const Rect2 shown = toast->get_global_rect();
+    auto* list = dynamic_cast<Control*>(hub()->get_node_or_null("ToastList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->get_modulate().a, 0.99f) << "the toast is not drawn";
+    EXPECT_FALSE(shown.intersects(body)) << "the toast at " << shown.position.x << "," << shown.position.y
+                                         << " covers the phone";
+    EXPECT_TRUE(Viewport::main().get_visible_rect().encloses(shown)) << "the toast reaches past the view";
 }
 
 TEST_F(PhoneTest, PrizesGoToTheBackpackOnlyAndCoinsNeverFail) {
