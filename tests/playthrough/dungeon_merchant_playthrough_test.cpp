@@ -14,8 +14,6 @@
 #include "engine/render/canvas_commands.hpp"
 #include "engine/render/canvas_renderer.hpp"
 #include "engine/render/image.hpp"
-#include "engine/render/render_device.hpp"
-#include "engine/render/texture.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/canvas_layer.hpp"
 #include "engine/ui/container.hpp"
@@ -108,17 +106,11 @@ TEST(DungeonMerchantPlaythrough, TheEldersBubbleIsDrawnOverEverythingInHisRoom) 
         << on_screen.size.x << " x " << on_screen.size.y;
 
     std::string error;
-    std::unique_ptr<RenderDevice> device = RenderDevice::create_offscreen(Viewport::main().get_window_size(), &error);
-    ASSERT_NE(device, nullptr) << error;
-    TextureLoader::rasterise_pending();
-    CanvasRenderer renderer;
+    Image frame;
     DrawList list;
-    renderer.build(d.root(), list);
+    ASSERT_TRUE(d.draw_frame(frame, &error, &list)) << error;
     for (const std::string& piece : drawn_over(list, bubble, on_screen))
         ADD_FAILURE() << piece << " is drawn over the elder's speech bubble";
-    renderer.render(list, *device, 1.0);
-    Image frame;
-    ASSERT_TRUE(device->read_pixels(frame));
     if (const char* dir = std::getenv("QUELMOR_SHOT_DIR")) {
         EXPECT_TRUE(frame.save_png(std::string(dir) + "/dungeon_merchant_bubble.png"));
     }

@@ -9,9 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/canvas_renderer.hpp"
-#include "engine/render/render_device.hpp"
-#include "engine/render/texture.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/ui/button.hpp"
@@ -31,20 +28,6 @@
 namespace {
 
 constexpr const char* QUEST_ID = "blacksmith_starter";
-
-void save_frame(GameDriver& d, const std::string& name) {
-    const char* dir = std::getenv("QUELMOR_SHOT_DIR");
-    if (dir == nullptr) return;
-    std::string error;
-    std::unique_ptr<RenderDevice> device = RenderDevice::create_offscreen(Viewport::main().get_window_size(), &error);
-    ASSERT_NE(device, nullptr) << error;
-    TextureLoader::rasterise_pending();
-    CanvasRenderer renderer;
-    DrawList list;
-    renderer.build(d.root(), list);
-    renderer.render(list, *device, 1.0);
-    EXPECT_TRUE(device->save_png(std::string(dir) + "/" + name + ".png", &error)) << error;
-}
 
 } // namespace
 
@@ -95,7 +78,7 @@ TEST(EnglishQuestTitlePlaythrough, TheBlacksmithsQuestTitleWearsSquareBrackets) 
     d.tap_key(Key::E);
     d.frames(10);
     expect_english_head("the offer");
-    save_frame(d, "english_quest_offer");
+    d.save_shot("english_quest_offer");
     ASSERT_TRUE(bubble->accept_quest_button->is_visible_in_tree());
     d.click(bubble->accept_quest_button);
     d.frames(10);

@@ -1,8 +1,11 @@
 #include "game_driver.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <iterator>
 #include <thread>
@@ -14,6 +17,9 @@
 #include "engine/physics/collision_shape_2d.hpp"
 #include "engine/physics/physics_world_2d.hpp"
 #include "engine/physics/shape_2d.hpp"
+#include "engine/render/canvas_renderer.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/render_device.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/ui/button.hpp"
@@ -381,4 +387,32 @@ bool GameDriver::walk_beside(Node2D* target, float reach, double max_sec) {
     release_all_keys();
     frames(10);
     return ok;
+}
+
+bool GameDriver::draw_frame(Image& picture, std::string* error, DrawList* drawn) {
+    std::string why;
+    std::unique_ptr<RenderDevice> device = RenderDevice::create_offscreen(Viewport::main().get_window_size(), &why);
+    if (!device) {
+        if (error) *error = "no offscreen renderer: " + why;
+        return false;
+    }
+    // Pictures still waiting for their pixels are drawn as they will be.
+    TextureLoader::rasterise_pending();
+    CanvasRenderer renderer;
+    DrawList list;
+    renderer.build(root(), list);
+    renderer.render(list, *device, 1.0);
+    if (drawn) *drawn = std::move(list);
+    if (device->read_pixels(picture)) return true;
+    if (error) *error = "the frame could not be read back";
+    return false;
+}
+
+void GameDriver::save_shot(const std::string& name) {
+    const char* dir = std::getenv("QUELMOR_SHOT_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    Image picture;
+    std::string error;
+    ASSERT_TRUE(draw_frame(picture, &error)) << error;
+    EXPECT_TRUE(picture.save_png(std::string(dir) + "/" + name + ".png")) << name;
 }

@@ -17,6 +17,8 @@
 #include "engine/scene/scene_tree.hpp"
 
 class Button;
+class Image;
+struct DrawList;
 class Control;
 class Node2D;
 class PhysicsWorld2D;
@@ -61,6 +63,13 @@ public:
     void mouse_up(Vector2 view_pos, MouseButton button = MouseButton::LEFT);
     void click(Vector2 view_pos, MouseButton button = MouseButton::LEFT);
     void click(Control* control);
+    // The frame the renderer draws now, at the window's size, read back into `picture`; what it drew goes to
+    // `drawn` when given. False, with the reason in `error`, when there is no offscreen renderer or the frame
+    // cannot be read back.
+    bool draw_frame(Image& picture, std::string* error = nullptr, DrawList* drawn = nullptr);
+    // That frame saved as QUELMOR_SHOT_DIR/<name>.png, when the variable names a folder: a look at what the
+    // playthrough saw. A frame that cannot be drawn or saved fails the test.
+    void save_shot(const std::string& name);
     // A finger on the screen (the phone profile's touch buttons take only touches): down, up, and a tap
     // held for `hold_frames` frames, on a point or on the centre of a control.
     void touch_down(Vector2 view_pos, int index = 0);

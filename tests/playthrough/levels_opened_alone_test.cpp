@@ -9,9 +9,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/render/canvas_renderer.hpp"
 #include "engine/render/image.hpp"
-#include "engine/render/render_device.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/scene_registry.hpp"
 #include "game_driver.hpp"
@@ -31,14 +29,8 @@ bool is_level_scene(const std::string& path) {
 // The distinct colours on a grid of 16-pixel steps over the drawn frame; "" or why it could not be drawn.
 std::string count_colours(GameDriver& d, size_t& colours) {
     std::string error;
-    std::unique_ptr<RenderDevice> device = RenderDevice::create_offscreen(Viewport::main().get_window_size(), &error);
-    if (!device) return "no offscreen renderer: " + error;
-    CanvasRenderer renderer;
-    DrawList list;
-    renderer.build(d.root(), list);
-    renderer.render(list, *device, 1.0);
     Image picture;
-    if (!device->read_pixels(picture)) return "the frame could not be read back";
+    if (!d.draw_frame(picture, &error)) return error;
     std::unordered_set<uint32_t> seen;
     for (int y = 0; y < picture.get_height(); y += 16)
         for (int x = 0; x < picture.get_width(); x += 16) seen.insert(picture.get_pixel_rgba8(x, y));

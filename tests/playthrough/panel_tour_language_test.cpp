@@ -14,10 +14,8 @@
 #include "engine/core/files.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/os.hpp"
-#include "engine/render/canvas_renderer.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/image.hpp"
-#include "engine/render/render_device.hpp"
 #include "engine/render/viewport.hpp"
 #include "engine/scene/autoload.hpp"
 #include "engine/scene/node2d.hpp"
@@ -92,8 +90,6 @@ std::vector<std::string> chinese_on_screen(GameDriver& d, int* texts_seen = null
     return found;
 }
 
-bool draw_screen(GameDriver& d, Image& picture);
-
 void expect_no_chinese(GameDriver& d, const std::string& where) {
     // QUELMOR_TOUR_SHOTS=folder keeps a picture of each screen looked at, to look at by eye.
     if (const char* folder = std::getenv("QUELMOR_TOUR_SHOTS")) {
@@ -101,7 +97,7 @@ void expect_no_chinese(GameDriver& d, const std::string& where) {
         std::string name = where;
         for (char& ch : name)
             if (ch == ' ' || ch == '\'' || ch == '/') ch = '_';
-        if (draw_screen(d, picture)) picture.save_png(std::string(folder) + "/" + name + ".png");
+        if (d.draw_frame(picture)) picture.save_png(std::string(folder) + "/" + name + ".png");
     }
     int seen = 0;
     for (const std::string& line : chinese_on_screen(d, &seen))
@@ -242,18 +238,6 @@ TEST(PanelTour, LanguageSwitchLeavesNoChineseOnScreen) {
 
 namespace {
 
-// What the renderer drew, read back at the window's size.
-bool draw_screen(GameDriver& d, Image& picture) {
-    std::string error;
-    std::unique_ptr<RenderDevice> device = RenderDevice::create_offscreen(Viewport::main().get_window_size(), &error);
-    if (!device) return false;
-    CanvasRenderer renderer;
-    DrawList list;
-    renderer.build(d.root(), list);
-    renderer.render(list, *device, 1.0);
-    return device->read_pixels(picture);
-}
-
 // Draws characters upright (no turn) on the wheel's surface, where the wheel leaves its corner empty: the
 // picture a label's character must match once turned back.
 class UprightGlyphs : public Control {
@@ -350,7 +334,7 @@ TEST(PanelTour, LuckyWheelLabelsReadFromTheRim) {
     upright->set_size(size);
     d.frames(3);
     Image picture;
-    ASSERT_TRUE(draw_screen(d, picture)) << "the screen could not be drawn";
+    ASSERT_TRUE(d.draw_frame(picture)) << "the screen could not be drawn";
     if (const char* keep = std::getenv("QUELMOR_TOUR_WHEEL_PNG")) picture.save_png(keep);
 
     struct Place {
