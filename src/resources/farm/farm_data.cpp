@@ -84,6 +84,27 @@ bool has_place(const Json& e, const char* place_key, int64_t limit) {
     return place && *place >= 0 && *place < limit;
 }
 
+// Every dictionary row of `rows` goes to `out` with its saved form: read by `values` where `placed` finds a
+// place for it, else kept inert (its place -1, found by no lookup). Answers how many are inert.
+template <typename Entry, typename Placed, typename Values>
+int64_t keep_rows(const Json& rows, int64_t Entry::*place, std::vector<Entry>& out, Placed placed, Values values) {
+    int64_t inert = 0;
+    for (const Json& e : rows) {
+        if (!e.is_object()) continue;
+        Entry entry;
+        if (placed(e)) {
+            entry = values(e);
+        } else {
+            entry.*place = -1;
+            entry.inert = true;
+            ++inert;
+        }
+        entry.saved_row = std::make_shared<const Json>(e);
+        out.push_back(std::move(entry));
+    }
+    return inert;
+}
+
 // The saved row with the game's changes laid over it: a value is written only where it differs from what
 // loading read from the row, so the rest stays as the save holds it.
 template <class T>
@@ -349,34 +370,16 @@ void FarmData::load_from_dict(const Json& value) {
         }
         unlocked_livestock_slots = read_int(value, "unlocked_livestock_slots").value_or(DEFAULT_LIVESTOCK_SLOTS);
         // Every dictionary row is kept; one without a place this version can show stays inert.
-        int64_t inert = 0;
-        for (const Json& e : JsonUtil::get_array(value, "plots")) {
-            if (!e.is_object()) continue;
-            FarmPlotEntry plot;
-            if (has_place(e, "index", MAX_PLOT_COUNT)) {
-                plot = plot_values(e);
-            } else {
-                plot.index = -1;
-                plot.inert = true;
-                ++inert;
-            }
-            plot.saved_row = std::make_shared<const Json>(e);
-            plots.push_back(std::move(plot));
-        }
-        for (const Json& e : JsonUtil::get_array(value, "animals")) {
-            if (!e.is_object()) continue;
-            const auto pen = FarmCatalog::get_pen(read_string(e, "pen_id"));
-            FarmPenEntry hen;
-            if (pen && has_place(e, "slot", std::max<int64_t>(1, pen->max_slots))) {
-                hen = pen_values(e);
-            } else {
-                hen.slot = -1;
-                hen.inert = true;
-                ++inert;
-            }
-            hen.saved_row = std::make_shared<const Json>(e);
-            animals.push_back(std::move(hen));
-        }
+        const int64_t inert = keep_rows(
+                                  JsonUtil::get_array(value, "plots"), &FarmPlotEntry::index, plots,
+                                  [](const Json& e) { return has_place(e, "index", MAX_PLOT_COUNT); }, plot_values) +
+                              keep_rows(
+                                  JsonUtil::get_array(value, "animals"), &FarmPenEntry::slot, animals,
+                                  [](const Json& e) {
+                                      const auto pen = FarmCatalog::get_pen(read_string(e, "pen_id"));
+                                      return pen && has_place(e, "slot", std::max<int64_t>(1, pen->max_slots));
+                                  },
+                                  pen_values);
         if (inert > 0)
             push_warning("FarmData: " + std::to_string(inert) +
                          " saved plot or pen rows name no plot or pen slot of this farm; they are kept as saved "
