@@ -62,8 +62,11 @@ TEST(EnglishQuestTitlePlaythrough, TheBlacksmithsQuestTitleWearsSquareBrackets) 
 
     QuestDefinitionRef quest = autoload<QuestManager>()->get_definition(QUEST_ID);
     ASSERT_NE(quest, nullptr);
-    const std::string head = "[" + locale->translate(quest->title) + "]";
-    ASSERT_NE(head, "[" + quest->title + "]") << "the quest's title has no English row";
+    const std::string english_title = locale->translate(quest->title);
+    ASSERT_NE(english_title, quest->title) << "the quest's title has no English row";
+    // Appended piece by piece: the optimiser misreads a '"[" + text + "]"' chain as an overlapping copy.
+    std::string head = "[";
+    head.append(english_title).append("]");
     ChatBubble* bubble = smith->get_chat_bubble();
     ASSERT_NE(bubble, nullptr);
     auto expect_english_head = [&](const char* what) {
