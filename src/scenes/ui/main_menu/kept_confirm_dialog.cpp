@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "engine/ui/control.hpp"
+#include "engine/ui/panel.hpp"
 #include "src/resources/ui/screen_stack.hpp"
+#include "src/resources/ui/ui_style.hpp"
 #include "src/scenes/ui/panel_confirm_dialog/panel_confirm_dialog.hpp"
 
 namespace KeptConfirmDialog {
@@ -55,12 +57,12 @@ void show(PanelConfirmDialog* dialog, const std::string& title, const std::strin
         stack->push_screen(dialog, std::move(options));
     }
     if (buttons_only) {
-        // A full-window catch beneath the dialog on its own layer: a click beside the question reaches
-        // nothing under it.
+        // The modals' dim beneath the dialog on its own layer: what lies under the question shows it is
+        // not to be used now, and a click beside the question reaches nothing there.
         Node* layer = dialog->get_parent();
         auto* blocker = layer ? static_cast<Control*>(layer->get_node_or_null(BLOCKER_NAME)) : nullptr;
         if (layer != nullptr && blocker == nullptr) {
-            blocker = layer->make_child<Control>();
+            blocker = layer->make_child<ColorRect>(UiStyle::BACKDROP);
             blocker->set_name(BLOCKER_NAME);
             blocker->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
             blocker->set_mouse_filter(Control::MOUSE_FILTER_STOP);
