@@ -1,10 +1,16 @@
 #include "engine/core/log.hpp"
 
 #include <cstdio>
+#include <set>
 
 namespace {
 LogCapture* g_capture = nullptr;
+
+std::set<std::string, std::less<>>& warnings_said_once() {
+    static std::set<std::string, std::less<>> said;
+    return said;
 }
+} // namespace
 
 LogCapture::LogCapture(bool echo) : _previous(g_capture), _echo(echo) { g_capture = this; }
 
@@ -45,3 +51,11 @@ void log_message(LogLevel level, std::string_view text) {
 void print_line(std::string_view text) { log_message(LogLevel::INFO, text); }
 void push_warning(std::string_view text) { log_message(LogLevel::WARNING, text); }
 void push_error(std::string_view text) { log_message(LogLevel::ERROR, text); }
+
+bool push_warning_once(std::string_view key, std::string_view text) {
+    if (!warnings_said_once().emplace(key).second) return false;
+    push_warning(text);
+    return true;
+}
+
+void reset_warnings_said_once() { warnings_said_once().clear(); }

@@ -11,6 +11,13 @@ void print_line(std::string_view text);
 void push_warning(std::string_view text);
 void push_error(std::string_view text);
 
+// A warning said once per process for its key: the first call logs `text` and answers true, later calls with
+// the same key log nothing and answer false. For a fault that would otherwise repeat every frame, such as a
+// service the game asks for and nobody installed.
+bool push_warning_once(std::string_view key, std::string_view text);
+// Forgets which keys were said (tests start each case with a clean slate).
+void reset_warnings_said_once();
+
 // While alive, records every log line (and keeps them off stderr unless `echo` is set).
 // Captures nest: the innermost one records.
 class LogCapture {

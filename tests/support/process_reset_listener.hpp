@@ -13,6 +13,7 @@
 
 #include "engine/audio/audio_server.hpp"
 #include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_map.hpp"
@@ -36,6 +37,7 @@ public:
         Time::set_unix_time_override(std::nullopt);
         Time::set_utc_offset_override(std::nullopt);
         DisplayScreen::reset();
+        reset_warnings_said_once();
     }
     void OnTestStart(const ::testing::TestInfo&) override { reset_process_singletons(); }
     void OnTestEnd(const ::testing::TestInfo&) override {
