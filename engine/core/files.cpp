@@ -264,6 +264,15 @@ FileAccess::DiskPath FileAccess::sibling(const DiskPath& file, std::string_view 
     return out;
 }
 
+FileAccess::DiskPath FileAccess::child(const DiskPath& folder, std::string_view name) {
+    DiskPath out = folder;
+    const std::string below = "/" + std::string(name);
+    out.path += below;
+    if (!out.real.empty()) out.real += below;
+    if (out.folder_fd >= 0) out.in_folder = out.in_folder == "." ? std::string(name) : out.in_folder + below;
+    return out;
+}
+
 std::string FileAccess::file_name(const DiskPath& file) {
     const size_t slash = file.path.find_last_of('/');
     return slash == std::string::npos ? file.path : file.path.substr(slash + 1);
@@ -509,8 +518,27 @@ bool FileAccess::write_atomic_checked(std::string_view path, std::string_view by
     return write_atomic_checked(resolve(path), bytes, on_disk, error, temp_suffix);
 }
 
+namespace {
+// Writes the temporary file beside `file`, checks it and renames it over `file`; with `flush`, the bytes and
+// the rename are on disk before it answers.
+bool replace_file(const FileAccess::DiskPath& file, std::string_view bytes, const FileAccess::DiskCheck& check,
+                  std::string* error, std::string_view temp_suffix, bool flush);
+} // namespace
+
 bool FileAccess::write_atomic_checked(const DiskPath& file, std::string_view bytes, const DiskCheck& check,
                                       std::string* error, std::string_view temp_suffix) {
+    return replace_file(file, bytes, check, error, temp_suffix, true);
+}
+
+bool FileAccess::write_atomic_unflushed(const DiskPath& file, std::string_view bytes, std::string* error,
+                                        std::string_view temp_suffix) {
+    return replace_file(file, bytes, DiskCheck(), error, temp_suffix, false);
+}
+
+namespace {
+bool replace_file(const FileAccess::DiskPath& file, std::string_view bytes, const FileAccess::DiskCheck& check,
+                  std::string* error, std::string_view temp_suffix, bool flush) {
+    using DiskPath = FileAccess::DiskPath;
     if (file.read_only) {
         set_error(error, "FileAccess: res:// is read-only: " + file.path);
         return false;
@@ -520,12 +548,12 @@ bool FileAccess::write_atomic_checked(const DiskPath& file, std::string_view byt
         return false;
     }
     const std::string& real = file.real;
-    const DiskPath tmp = with_suffix(file, temp_suffix.empty() ? std::string_view(".tmp") : temp_suffix);
+    const DiskPath tmp = FileAccess::with_suffix(file, temp_suffix.empty() ? std::string_view(".tmp") : temp_suffix);
     auto drop_tmp = [&tmp] {
         struct stat info {};
         if (stat_file(tmp, info) == 0 && S_ISREG(info.st_mode)) ::unlinkat(at_fd(tmp), at_name(tmp), 0);
     };
-    if (!write_file(tmp, bytes, true, error)) {
+    if (!write_file(tmp, bytes, flush, error)) {
         drop_tmp();
         return false;
     }
@@ -543,8 +571,9 @@ bool FileAccess::write_atomic_checked(const DiskPath& file, std::string_view byt
         return false;
     }
     // The bytes are on disk; without this the rename itself can still roll back to the old file.
-    return sync_folder(file, error);
+    return !flush || sync_folder(file, error);
 }
+} // namespace
 
 bool FileAccess::rename(std::string_view from, std::string_view to, std::string* error) {
     return rename(resolve(from), resolve(to), error);
@@ -645,6 +674,20 @@ void list_open_folder(int dir, const std::string& prefix, bool recursive, std::v
     ::closedir(listing);
 }
 } // namespace
+
+std::vector<std::string> FileAccess::list_dir(const DiskPath& folder) {
+    std::vector<std::string> out;
+    if (folder.real.empty()) return out;
+    int dir = -1;
+    if (folder.folder_fd >= 0) {
+        dir = ::openat(folder.folder_fd, folder.in_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        dir = ::open(folder.real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (dir >= 0) list_open_folder(dir, "", false, out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 std::vector<std::string> FileAccess::list_dir(std::string_view path, bool recursive) {
     std::vector<std::string> out;

@@ -66,6 +66,10 @@ public:
                                      std::string* error = nullptr, std::string_view temp_suffix = ".tmp");
     static bool write_atomic(const DiskPath& file, std::string_view bytes, std::string* error = nullptr,
                              std::string_view temp_suffix = ".tmp");
+    // As write_atomic, without flushing the file or the rename to disk: for a file whose loss costs only
+    // time (a cache entry). A reader still meets the old file or the whole new one.
+    static bool write_atomic_unflushed(const DiskPath& file, std::string_view bytes, std::string* error = nullptr,
+                                       std::string_view temp_suffix = ".tmp");
     // Renames within one root and flushes the target's folder afterwards.
     static bool rename(const DiskPath& from, const DiskPath& to, std::string* error = nullptr);
     static bool remove(const DiskPath& file, std::string* error = nullptr);
@@ -75,6 +79,10 @@ public:
     static DiskPath sibling(const DiskPath& file, std::string_view name);
     // The file's own name, after its folder ("player_inventory_save.json").
     static std::string file_name(const DiskPath& file);
+    // The entry `name` inside the folder `folder`.
+    static DiskPath child(const DiskPath& folder, std::string_view name);
+    // The entry names of the folder, sorted (as list_dir below, not recursive).
+    static std::vector<std::string> list_dir(const DiskPath& folder);
 
     // Renames within one root and flushes the folder afterwards.
     static bool rename(std::string_view from, std::string_view to, std::string* error = nullptr);

@@ -11,6 +11,7 @@
 
 #include <SDL_image.h>
 
+#include "engine/core/file_safety.hpp"
 #include "engine/core/files.hpp"
 
 namespace {
@@ -111,10 +112,6 @@ struct Header {
     uint32_t key_size;
 };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 namespace ArtDiskCache {
@@ -127,20 +124,15 @@ void forget() {
     g_folder_bytes = -1;
 }
 
-int64_t give_way(const std::string& real_folder) {
-    if (real_folder.empty()) return 0;
+int64_t give_way(const FileAccess::DiskPath& folder) {
+    if (folder.real.empty()) return 0;
     int64_t freed = 0;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(real_folder, ec), end;
-    std::vector<std::filesystem::path> files;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string ext = it->path().extension().string();
-        if ((ext == ".px" || ext == ".tmp") && it->is_regular_file(ec)) files.push_back(it->path());
-    }
-    for (const auto& path : files) {
-        std::error_code size_ec, remove_ec;
-        const uintmax_t size = std::filesystem::file_size(path, size_ec);
-        if (std::filesystem::remove(path, remove_ec) && !size_ec) freed += int64_t(size);
+    for (const std::string& name : FileAccess::list_dir(folder)) {
+        const std::string ext = std::filesystem::path(name).extension().string();
+        if (ext != ".px" && ext != ".tmp") continue;
+        const FileAccess::DiskPath entry = FileAccess::child(folder, name);
+        const int64_t size = FileAccess::file_size(entry);
+        if (size >= 0 && FileAccess::remove(entry)) freed += size;
     }
     g_gave_way.store(true);
     return freed;
@@ -159,29 +151,30 @@ bool load(const std::string& file, Vector2i asked, Image& out) {
     if (asked.x > 0 && asked.y > 0 && int64_t(asked.x) * asked.y < MIN_PIXELS) return false;
     uint64_t hash = 0;
     if (!source_hash(file, hash)) return false;
-    const std::string path = FileAccess::globalize(entry_path(file, asked));
-    if (path.empty()) return false;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) return false;
+    // Read through the user folder's handle, as every file of it is.
+    const FileAccess::DiskPath entry = FileAccess::resolve(entry_path(file, asked));
+    const int64_t length = FileAccess::file_size(entry);
+    if (length < int64_t(sizeof(Header))) return false;
+    Bytes bytes;
+    if (FileSafety::read_file(entry, bytes, nullptr, length) != FileSafety::ReadStatus::OK) return false;
     Header h{};
-    if (std::fread(&h, sizeof h, 1, f.get()) != 1 || std::memcmp(h.magic, MAGIC, sizeof MAGIC) != 0) return false;
+    if (bytes.size() < sizeof h) return false;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (std::memcmp(h.magic, MAGIC, sizeof MAGIC) != 0) return false;
     if (h.source_hash != hash || h.width == 0 || h.height == 0 || h.width > MAX_SIDE || h.height > MAX_SIDE ||
         h.key_size > MAX_KEY)
         return false;
     if (int64_t(h.width) * h.height < MIN_PIXELS) return false;
     if (asked.x > 0 && asked.y > 0 && (int64_t(h.width) != asked.x || int64_t(h.height) != asked.y)) return false;
     const std::string key = entry_key(file, asked);
-    const size_t bytes = size_t(h.width) * h.height * 4;
+    const size_t pixel_bytes = size_t(h.width) * h.height * 4;
     // The file's length must be the header's own before anything is made of it.
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) != sizeof h + size_t(h.key_size) + bytes || ec) return false;
-    std::string stored(h.key_size, '\0');
-    if (h.key_size != key.size() || std::fread(stored.data(), 1, stored.size(), f.get()) != stored.size() ||
-        stored != key)
-        return false;
+    if (bytes.size() != sizeof h + size_t(h.key_size) + pixel_bytes) return false;
+    if (h.key_size != key.size() || std::memcmp(bytes.data() + sizeof h, key.data(), key.size()) != 0) return false;
+    const uint8_t* pixels = bytes.data() + sizeof h + key.size();
+    if (pixel_checksum(pixels, pixel_bytes) != h.checksum) return false;
     Image img = Image::for_overwrite(int(h.width), int(h.height));
-    if (std::fread(img.data(), 1, bytes, f.get()) != bytes || std::fgetc(f.get()) != EOF) return false;
-    if (pixel_checksum(img.data(), bytes) != h.checksum) return false;
+    std::memcpy(img.data(), pixels, pixel_bytes);
     out = std::move(img);
     return true;
 }
@@ -214,9 +207,10 @@ bool store(const std::string& file, Vector2i asked, const uint8_t* pixels, Vecto
     if (const int64_t free = FileAccess::free_bytes("user://"); free >= 0 && free - entry_bytes < FREE_MARGIN_BYTES)
         return false;
     if (!FileAccess::dir_exists(FOLDER) && !FileAccess::make_dir_recursive(FOLDER)) return false;
-    const std::string entry = entry_path(file, asked);
-    const std::string path = FileAccess::globalize(entry);
-    if (path.empty()) return false;
+    // Every call goes through the user folder's handle: a copy whose folder was renamed away or replaced
+    // writes nothing into the folder now standing at its path.
+    const FileAccess::DiskPath entry = FileAccess::resolve(entry_path(file, asked));
+    if (entry.real.empty()) return false;
     Header h{};
     std::memcpy(h.magic, MAGIC, sizeof MAGIC);
     h.width = uint32_t(size.x);
@@ -224,23 +218,18 @@ bool store(const std::string& file, Vector2i asked, const uint8_t* pixels, Vecto
     h.source_hash = hash;
     h.checksum = pixel_checksum(pixels, row_bytes, size.y, pitch);
     h.key_size = uint32_t(key.size());
-    // Written beside the entry and renamed over it, so a reader meets the old file or the whole new one;
-    // a file torn by a crash fails its checks and is written again.
-    const std::string temp = path + "." + std::to_string(long(getpid())) + ".tmp";
-    bool ok = false;
-    {
-        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(temp.c_str(), "wb"));
-        ok = f && std::fwrite(&h, sizeof h, 1, f.get()) == 1 &&
-             std::fwrite(key.data(), 1, key.size(), f.get()) == key.size();
-        for (int y = 0; ok && y < size.y; ++y)
-            ok = std::fwrite(pixels + size_t(y) * pitch, 1, row_bytes, f.get()) == row_bytes;
-        if (f && std::fclose(f.release()) != 0) ok = false;
-    }
+    std::string entry_data;
+    entry_data.reserve(size_t(entry_bytes));
+    entry_data.append(reinterpret_cast<const char*>(&h), sizeof h);
+    entry_data.append(key);
+    for (int y = 0; y < size.y; ++y)
+        entry_data.append(reinterpret_cast<const char*>(pixels + size_t(y) * pitch), row_bytes);
     const int64_t old_bytes = std::max<int64_t>(0, FileAccess::file_size(entry));
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    // Written beside the entry and renamed over it, so a reader meets the old file or the whole new one;
+    // a file torn by a crash fails its checks and is written again. A lost entry costs only a rasterising,
+    // so nothing is flushed to disk.
+    if (!FileAccess::write_atomic_unflushed(entry, entry_data, nullptr, "." + std::to_string(long(getpid())) + ".tmp"))
         return false;
-    }
     g_folder_bytes += entry_bytes - old_bytes;
     return true;
 }

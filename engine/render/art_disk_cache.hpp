@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/files.hpp"
 #include "engine/core/math.hpp"
 #include "engine/render/image.hpp"
 
@@ -38,9 +39,9 @@ void set_enabled(bool on);
 bool is_enabled();
 // Forgets the source hashes and the folder's size learnt so far (after files were changed behind it).
 void forget();
-// Removes every entry (and left-over temporary file) in the cache folder at the file-system path
-// `real_folder`, to make room for something that must be written; answers the bytes freed. Safe on any
-// thread: the folder's size is learnt again at the next store.
-int64_t give_way(const std::string& real_folder);
+// Removes every entry (and left-over temporary file) in the cache folder `folder` (FOLDER resolved, through
+// the user folder's handle once it is locked), to make room for something that must be written; answers
+// the bytes freed. Safe on any thread: the folder's size is learnt again at the next store.
+int64_t give_way(const FileAccess::DiskPath& folder);
 
 } // namespace ArtDiskCache

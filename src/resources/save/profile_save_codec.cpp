@@ -66,7 +66,7 @@ ProfileSaveCodec::DiskContext ProfileSaveCodec::context(std::vector<std::string>
     DiskContext ctx;
     ctx.key_file = FileAccess::resolve(DEVICE_KEY_PATH);
     ctx.encrypt = encrypt_on_write();
-    ctx.art_cache_folder = FileAccess::resolve(ArtDiskCache::FOLDER).real;
+    ctx.art_cache_folder = FileAccess::resolve(ArtDiskCache::FOLDER);
     ctx.warnings = warnings;
     return ctx;
 }

@@ -35,7 +35,7 @@ public:
     struct DiskContext {
         FileAccess::DiskPath key_file;                // the device key's file
         bool encrypt = false;                         // encrypt_on_write() as the main thread answered it
-        std::string art_cache_folder;                 // the art cache's folder on disk (it gives way to a save)
+        FileAccess::DiskPath art_cache_folder;        // the art cache's folder (it gives way to a save)
         std::vector<std::string>* warnings = nullptr; // null: each warning is logged at once
     };
     // The context of the main thread's roots and platform; warnings go to `warnings` when given.

@@ -2,10 +2,17 @@
 // that is stale, torn or damaged is never used, and the picture is rasterised and written again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/crypto.hpp"
+#include "engine/core/file_safety.hpp"
 #include "engine/core/files.hpp"
 #include "engine/render/art_disk_cache.hpp"
 #include "engine/render/render_test_support.hpp"
@@ -135,6 +142,52 @@ TEST_F(ArtDiskCacheTest, TexturesRasteriseOnceAcrossStartsAndAgainWhenTheirSourc
         EXPECT_TRUE(same_pixels(kept, green));
         ASSERT_TRUE(FileAccess::write_text(SOURCE, half_filled("#FF0000")));
     }
+}
+
+// Once the user folder is locked, the cache's files go through the folder that was locked, as the saves' do:
+// a copy whose folder was moved away (another copy now stands at its path) keeps writing, reading and, on a
+// full disk, giving way in its own folder, and never touches a file of the folder now at its path.
+TEST_F(ArtDiskCacheTest, ACopyWhoseFolderWasMovedAwayTouchesNothingOfTheFolderNowAtItsPath) {
+    namespace fs = std::filesystem;
+    const std::string base = (fs::temp_directory_path() / ("quelmor-art-moved-" + std::to_string(::getpid()))).string();
+    const std::string held = base + "/game", moved = base + "/moved";
+    fs::remove_all(base);
+    fs::create_directories(held);
+    // The source lies outside the user folder, so moving the folder leaves it where it is.
+    const std::string source = base + "/panel.svg";
+    std::ofstream(source) << half_filled("#FF0000");
+    FileAccess::set_user_root(held);
+    ASSERT_EQ(FileSafety::hold_folder_lock("user://"), FileAccess::LockResult::HELD);
+    ArtDiskCache::forget();
+    const Image red = solid(320, Color(1, 0, 0, 1));
+    ASSERT_TRUE(ArtDiskCache::store(source, {0, 0}, red));
+
+    // The folder moves away; another copy's folder, with a cache of its own, now stands at the path.
+    fs::rename(held, moved);
+    fs::create_directories(held + "/cache/art");
+    const std::string theirs = held + "/cache/art/0000000000000000.px";
+    std::ofstream(theirs) << "another copy's entry";
+    auto names_in = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> theirs_before = names_in(held + "/cache/art");
+
+    Image out;
+    EXPECT_TRUE(ArtDiskCache::load(source, {0, 0}, out)) << "the entry in the folder this copy holds was not read";
+    EXPECT_TRUE(same_pixels(out, red));
+    EXPECT_TRUE(ArtDiskCache::store(source, {640, 640}, solid(640, Color(0, 1, 0, 1))));
+    EXPECT_EQ(names_in(held + "/cache/art"), theirs_before) << "an entry was written into another copy's folder";
+    EXPECT_EQ(names_in(moved + "/cache/art").size(), 2u);
+
+    EXPECT_GT(ArtDiskCache::give_way(FileAccess::resolve(ArtDiskCache::FOLDER)), 0);
+    EXPECT_TRUE(names_in(moved + "/cache/art").empty());
+    EXPECT_TRUE(fs::exists(theirs)) << "giving way removed another copy's file";
+    ArtDiskCache::forget();
+    std::error_code ec;
+    fs::remove_all(base, ec);
 }
 
 } // namespace
