@@ -70,7 +70,6 @@ constexpr const char* AXE = "res://resources/tools/axe";
 constexpr const char* PICKAXE = "res://resources/tools/pickaxe";
 constexpr const char* DAGGER = "res://resources/tools/weapons/sword/匕首";
 constexpr const char* MAGIC_CORE = "res://resources/items/rare/魔核";
-constexpr const char* SPAWN_STAFF = "res://resources/tools/unique/刷怪杖";
 constexpr int64_t DAGGER_WOOD = 12, DAGGER_IRON = 8, DAGGER_COAL = 3;
 constexpr const char* STONE_ITEM = "res://resources/items/rock";
 constexpr const char* WEAPON_NAME = "破晓";

@@ -43,7 +43,6 @@ namespace {
 
 constexpr const char* EQUIP = "res://resources/equip/";
 constexpr const char* PISTOL = "res://resources/tools/weapons/gun/手枪";
-constexpr const char* SPAWN_STAFF = "res://resources/tools/unique/刷怪杖";
 constexpr const char* CRYSTAL_KNIGHT_SET = "res://resources/equip/unique/水晶";
 constexpr float DUMMY_GAP = 45.0f; // px from the player to each dummy
 
