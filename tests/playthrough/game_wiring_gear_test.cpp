@@ -71,11 +71,12 @@ bool onto_the_island(GameDriver& d, const Json& profile) {
     return boot_to_main_menu(d) != nullptr && start_island_from_menu(d);
 }
 
-// The stats panel opened with its key; answers the text of its value or bonus label `name`, then closes.
+// The stats panel opened with its key: the texts of its rows (a picture of it as `shot` with QUELMOR_SHOT_DIR),
+// then closed.
 struct StatsRows {
     std::string defence, defence_bonus, reduction, reduction_bonus, move, move_bonus, weapon_base, attack, attack_bonus;
 };
-StatsRows read_stats_panel(GameDriver& d) {
+StatsRows read_stats_panel(GameDriver& d, const std::string& shot) {
     StatsRows rows;
     d.tap_key(Key::C);
     d.frames(4);
@@ -84,6 +85,7 @@ StatsRows read_stats_panel(GameDriver& d) {
         ADD_FAILURE() << "the stats key opened no stats panel";
         return rows;
     }
+    d.save_shot(shot);
     auto text = [&](const char* name) {
         Label* label = panel->get_value_label(name);
         return label != nullptr && label->is_visible_in_tree() ? label->get_text() : std::string();
@@ -112,6 +114,7 @@ std::vector<int64_t> tooltip_defences(GameDriver& d) {
         d.move_mouse(centre_of(bar->get_cell(i)));
         ItemTooltip* tip = d.wait_shown<ItemTooltip>(2.0);
         Label* row = tip != nullptr ? tip->get_row("DefenceLabel") : nullptr;
+        if (i == 1) d.save_shot("gear_armour_tooltip");
         const std::string text = row != nullptr ? row->get_text() : "";
         const size_t colon = text.rfind(':');
         out.push_back(colon == std::string::npos ? -1 : std::stoll(text.substr(colon + 1)));
@@ -195,7 +198,7 @@ TEST(GameWiring, GearTheTooltipsDefenceIsTheStatsAndTheAffixesReductionAndSpeedC
     int64_t sum = 0;
     for (int64_t v : shown) sum += v;
 
-    const StatsRows rows = read_stats_panel(d);
+    const StatsRows rows = read_stats_panel(d, "gear_stats_crafted_armour");
     EXPECT_EQ(rows.defence, std::to_string(sum)) << "the stats panel's defence is not the worn tooltips' sum";
     EXPECT_EQ(rows.defence, "66");
     EXPECT_EQ(d.player()->get_total_defence(), 66);
@@ -223,7 +226,7 @@ TEST(GameWiring, GearTheGatlingKeepsHalfOfTheAttackBonusesThePistolAllOfThem) {
     // The gatling: base 20 at its 0.82, 16; of +10 and +20 % it keeps +5 and +10 %: (16 + 5) x 1.1 = 23.
     d.tap_key(hot_bar_key(0));
     d.frames(10);
-    StatsRows rows = read_stats_panel(d);
+    StatsRows rows = read_stats_panel(d, "gear_stats_gatling");
     EXPECT_EQ(rows.weapon_base, "16");
     EXPECT_EQ(rows.attack_bonus, "基础 16 · 增益 +5 · 增益 +10%");
     EXPECT_EQ(rows.attack, "23");
@@ -231,7 +234,7 @@ TEST(GameWiring, GearTheGatlingKeepsHalfOfTheAttackBonusesThePistolAllOfThem) {
     // The pistol (base 16 as well) keeps the whole bonus: (16 + 10) x 1.2 = 31.
     d.tap_key(hot_bar_key(1));
     d.frames(10);
-    rows = read_stats_panel(d);
+    rows = read_stats_panel(d, "gear_stats_pistol");
     EXPECT_EQ(rows.weapon_base, "16");
     EXPECT_EQ(rows.attack_bonus, "基础 16 · 增益 +10 · 增益 +20%");
     EXPECT_EQ(rows.attack, "31");
